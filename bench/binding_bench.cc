@@ -8,14 +8,17 @@
 #include <benchmark/benchmark.h>
 #include <jni.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <vector>
 
 #include "../tests/platform/memory_document_client.h"
 #include "binding/java_array_stream.h"
 #include "binding/jni_bridge.h"
+#include "binding/page_buffer.h"
 #include "foundation/buffer.h"
 #include "platform/document.h"
 #include "platform/memory_stream.h"
@@ -142,3 +145,50 @@ BENCHMARK(BM_AssetStreamOverArray)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_AssetCopiedToMemory)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// The page of an int[] render handed to Java: an A4 page at 150 dpi (1240 x
+// 1754 pixels, 8.7 MB) cleared to the background, painted (every row
+// written, as a page renderer whites its page first) and given to the
+// caller as a new int[]. The engine paints into native memory and copies
+// it into the array once; the baseline is the earlier way, which locked the
+// array with Get/ReleaseIntArrayElements for the clear and again for the
+// paint (each lock a copy out and a copy back on this VM).
+constexpr int32_t kPageWidth = 1240, kPageHeight = 1754;
+
+void paintRows(uint8_t* pixels, size_t rowBytes) {
+  for (int32_t y = 0; y < kPageHeight; ++y) std::memset(pixels + y * rowBytes, 0xFF, size_t{kPageWidth} * 4);
+}
+
+void BM_PageHandedToJava(benchmark::State& state) {
+  JNIEnv* env = vmEnv();
+  if (!env) return state.SkipWithError("no Java VM");
+  for (auto _ : state) {
+    tarn::PixelBuffer buffer(kPageWidth, kPageHeight);
+    size_t rowBytes = 0;
+    paintRows(buffer.lock(0, 0, &rowBytes), rowBytes);
+    buffer.unlock();
+    jintArray array = buffer.toJavaArray(env);
+    benchmark::DoNotOptimize(array);
+    env->DeleteLocalRef(array);
+  }
+}
+
+void BM_PageLockedTwiceBaseline(benchmark::State& state) {
+  JNIEnv* env = vmEnv();
+  if (!env) return state.SkipWithError("no Java VM");
+  const size_t rowBytes = size_t{kPageWidth} * 4;
+  for (auto _ : state) {
+    jintArray array = env->NewIntArray(kPageWidth * kPageHeight);
+    jint* cleared = env->GetIntArrayElements(array, nullptr);
+    std::fill(cleared, cleared + kPageWidth * kPageHeight, 0);
+    env->ReleaseIntArrayElements(array, cleared, 0);
+    jint* painted = env->GetIntArrayElements(array, nullptr);
+    paintRows(reinterpret_cast<uint8_t*>(painted), rowBytes);
+    env->ReleaseIntArrayElements(array, painted, 0);
+    benchmark::DoNotOptimize(array);
+    env->DeleteLocalRef(array);
+  }
+}
+
+BENCHMARK(BM_PageHandedToJava)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageLockedTwiceBaseline)->Unit(benchmark::kMillisecond);

@@ -1,7 +1,8 @@
 // Annotating a long document and saving it: 1,000 annotations (a highlight
 // and an ink drawing on each of 500 pages) created with their appearances
-// and appended as an incremental update, against qpdf rewriting the
-// annotated file (the peer runs as a process, so its time includes
+// and appended as an incremental update; and one highlight of 10,000
+// quadrilaterals on a page, created and saved. Each against qpdf rewriting
+// the annotated file (the peer runs as a process, so its time includes
 // starting one).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -26,16 +27,18 @@ constexpr int kPages = 500;
 
 std::string scratch(const char* name) { return "/tmp/pdf_annotations_bench_" + std::to_string(getpid()) + name; }
 
-// A file of kPages pages, each with a line of text.
-std::string longFile() {
+constexpr int kQuads = 10000;
+
+// A file of `pages` pages, each with a line of text.
+std::string longFile(int pages = kPages) {
   std::string kids;
-  for (int i = 0; i < kPages; ++i) kids += std::to_string(4 + 2 * i) + " 0 R ";
+  for (int i = 0; i < pages; ++i) kids += std::to_string(4 + 2 * i) + " 0 R ";
   std::vector<std::string> objects = {
       "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>",
+      "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>",
       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
   };
-  for (int i = 0; i < kPages; ++i) {
+  for (int i = 0; i < pages; ++i) {
     const std::string content = "BT /F 24 Tf 72 700 Td (Page " + std::to_string(i + 1) + " of a long file) Tj ET";
     objects.push_back(
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F 3 0 R >> >> /Contents " +
@@ -69,6 +72,18 @@ uft::Value request(int32_t kind, int32_t page) {
   return properties;
 }
 
+// Writes a copy of the document with its changes to `target`; false when
+// the save raises.
+bool saveCopy(empdf::PDFDocument& document, const std::string& target) {
+  std::remove(target.c_str());
+  try {
+    empdf::saveDocumentCopyToPath(*document.store(), target);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 // Opens the file, annotates every page twice and appends the update to a
 // copy; answers the number of annotations made.
 int annotateAndSave(const std::string& bytes, const std::string& target) {
@@ -82,11 +97,37 @@ int annotateAndSave(const std::string& bytes, const std::string& target) {
       made += manager.createPDFAnnot(request(empdf::kSubtypeHighlight, page)) != nullptr;
       made += manager.createPDFAnnot(request(empdf::kSubtypeInk, page)) != nullptr;
     }
-    std::remove(target.c_str());
-    if (!empdf::saveDocumentCopyToPath(*document->store(), target)) made = -1;
+    if (!saveCopy(*document, target)) made = -1;
   }
   document->release();
   return made;
+}
+
+// kQuads quadrilaterals, one a line of a 100-line column repeated.
+uft::Value manyQuads() {
+  uft::Value vector = uft::Vector::create(0, kQuads * 8);
+  for (int i = 0; i < kQuads; ++i) {
+    const float x = 72 + (i / 100) % 50 * 9.0f, y = 80 + (i % 100) * 6.5f;
+    for (float v : {x, y + 6, x + 8, y + 6, x, y, x + 8, y}) uft::Vector::append(vector, uft::Value::fromFloat(v));
+  }
+  return vector;
+}
+
+// Opens a one-page file, makes one highlight of kQuads quadrilaterals and
+// saves a copy; answers whether both worked.
+bool highlightAndSave(const std::string& bytes, const uft::Value& quads, const std::string& target) {
+  dptest::MemoryDocumentClient client(bytes.data(), bytes.size(), "application/pdf");
+  auto* document = new empdf::PDFDocument(&client);
+  document->setURL(dp::String("file:///bench.pdf"));
+  bool done = false;
+  {
+    empdf::PDFAnnotManager manager(*document);
+    uft::Value properties = request(empdf::kSubtypeHighlight, 0);
+    empdf::putProperty(properties, empdf::kPropQuadPoints, quads);
+    done = manager.createPDFAnnot(properties) != nullptr && saveCopy(*document, target);
+  }
+  document->release();
+  return done;
 }
 
 void BM_AnnotateAndSaveIncrementally(benchmark::State& state) {
@@ -97,16 +138,40 @@ void BM_AnnotateAndSaveIncrementally(benchmark::State& state) {
 }
 BENCHMARK(BM_AnnotateAndSaveIncrementally)->Unit(benchmark::kMillisecond);
 
-void BM_QpdfRewritePeer(benchmark::State& state) {
-  const std::string annotated = scratch("-peer-source.pdf");
-  if (annotateAndSave(longFile(), annotated) != 2 * kPages) {
+// Times qpdf rewriting `annotated`, which the engine made (`made`) before.
+void timeQpdfRewrite(benchmark::State& state, bool made, const std::string& annotated, const char* label) {
+  if (!made) {
     state.SkipWithError("the annotated file could not be made");
     return;
   }
-  const std::string command = "qpdf '" + annotated + "' '" + scratch("-peer.pdf") + "' > /dev/null 2>&1";
+  const std::string command = "qpdf '" + annotated + "' '" + annotated + "-peer.pdf' > /dev/null 2>&1";
   for (auto _ : state) benchmark::DoNotOptimize(std::system(command.c_str()));
-  state.SetLabel("qpdf rewriting the annotated file");
+  state.SetLabel(label);
+}
+
+void BM_QpdfRewritePeer(benchmark::State& state) {
+  const std::string annotated = scratch("-peer-source.pdf");
+  timeQpdfRewrite(state, annotateAndSave(longFile(), annotated) == 2 * kPages, annotated,
+                  "qpdf rewriting the annotated file");
 }
 BENCHMARK(BM_QpdfRewritePeer)->Unit(benchmark::kMillisecond);
+
+void BM_LongHighlightCreateAndSave(benchmark::State& state) {
+  const std::string bytes = longFile(1);
+  const uft::Value quads = manyQuads();
+  const std::string target = scratch("-quads.pdf");
+  for (auto _ : state) {
+    if (!highlightAndSave(bytes, quads, target)) state.SkipWithError("the highlight could not be made");
+  }
+  state.SetLabel("one highlight of 10,000 quadrilaterals");
+}
+BENCHMARK(BM_LongHighlightCreateAndSave)->Unit(benchmark::kMillisecond);
+
+void BM_LongHighlightQpdfPeer(benchmark::State& state) {
+  const std::string annotated = scratch("-quads-source.pdf");
+  timeQpdfRewrite(state, highlightAndSave(longFile(1), manyQuads(), annotated), annotated,
+                  "qpdf rewriting the highlighted file");
+}
+BENCHMARK(BM_LongHighlightQpdfPeer)->Unit(benchmark::kMillisecond);
 
 }  // namespace

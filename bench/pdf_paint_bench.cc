@@ -1,12 +1,16 @@
 // Painting pages at 150 dpi into an RGB bitmap: the test pages of
 // tests/pdf/paint/vector_pages.py and shading_pages.py (shadings of every
-// type, tiling patterns; indexes 0 to 17) and, when the corpus is there,
+// type, tiling patterns; indexes 0 to 20) and, when the corpus is there,
 // its scanned pages (JBIG2 page scans and a 300 dpi JBIG2 stencil with a
-// JPEG 2000 picture, indexes 18 to 20), its text pages in each kind of
-// font and its largest file (21 to 29). The engine, and poppler's page
-// renderer through libpoppler-cpp in the same process when it is there;
-// `mutool draw` and `pdftoppm` run as processes, so their times include
-// starting one and writing the image.
+// JPEG 2000 picture, indexes 21 to 23), its text pages in each kind of
+// font and its largest file (24 to 32), then two pages of long paths (33
+// and 34; 21 and 22 without the corpus): one convex polygon of 160,000
+// points, and 50 small circles stroked under a large matrix. The engine,
+// and poppler's page renderer through libpoppler-cpp in the same process
+// when it is there; `mutool draw` and `pdftoppm` run as processes, so
+// their times include starting one and writing the image. Beside them,
+// generated pages of 10,000 to 30,000 stroked paths
+// (bench/many_paths_page.py), engine against mutool draw.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -18,6 +22,7 @@
 
 #include "../tests/pdf/store/memory_source.h"
 #include "../tests/test_io.h"
+#include "../tests/test_pdf_file.h"
 #include "pdf/paint/page_painter.h"
 #include "pdf/store/store.h"
 #include "runtime/app_context.h"
@@ -38,6 +43,52 @@ struct Page {
   std::string password;
   std::string label;
 };
+
+// Content of `points` vertices of a convex polygon, filled.
+std::string polygonContent(int points) {
+  std::ostringstream content;
+  content.precision(7);
+  for (int i = 0; i < points; ++i) {
+    const double angle = 2 * M_PI * i / points;
+    content << 300 + 250 * std::cos(angle) << ' ' << 400 + 250 * std::sin(angle) << (i == 0 ? " m\n" : " l\n");
+  }
+  content << "h 0 0 1 rg f\n";
+  return content.str();
+}
+
+// Content of 50 circles of radius 1, four curves each, stroked dashed
+// under a matrix that makes each 100 points across: some 16,000 dashes,
+// each an outline of its own, in one stroked path.
+std::string circlesContent() {
+  std::ostringstream content;
+  content << "q 50 0 0 50 0 0 cm 0.02 w [0.01 0.01] 0 d\n";
+  constexpr double r = 1, k = 0.5523 * r;
+  for (int i = 0; i < 50; ++i) {
+    const double x = 1.5 + 2.2 * (i % 5), y = 1.5 + 1.5 * (i / 5);
+    const double curves[4][6] = {{x + r, y + k, x + k, y + r, x, y + r},
+                                 {x - k, y + r, x - r, y + k, x - r, y},
+                                 {x - r, y - k, x - k, y - r, x, y - r},
+                                 {x + k, y - r, x + r, y - k, x + r, y}};
+    content << x + r << ' ' << y << " m";
+    for (const auto& c : curves) {
+      for (double v : c) content << ' ' << v;
+      content << " c";
+    }
+    content << " S\n";
+  }
+  content << "Q\n";
+  return content.str();
+}
+
+// Writes a one-page file (612 x 792) of `content` into the folder.
+std::string pathPage(const std::string& folder, const std::string& name, const std::string& content) {
+  const std::string path = folder + "/" + name + ".pdf";
+  testio::writeFile(path, testpdf::pdfFile({"<< /Type /Catalog /Pages 2 0 R >>",
+                                            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>",
+                                            testpdf::streamObject("", content)}));
+  return path;
+}
 
 // The pages; the vector pages are written once into a temporary folder.
 const std::vector<Page>& pages() {
@@ -65,6 +116,8 @@ const std::vector<Page>& pages() {
       result.push_back(Page{BOOKENGINE_CORPUS_DIR "/pdf/" + std::string(name) + ".pdf", "", name});
     }
 #endif
+    result.push_back(Page{pathPage(folder, "polygon-160000", polygonContent(160000)), "", "polygon-160000"});
+    result.push_back(Page{pathPage(folder, "circles-stroked-scaled", circlesContent()), "", "circles-stroked-scaled"});
     return result;
   }();
   return made;
@@ -72,9 +125,8 @@ const std::vector<Page>& pages() {
 
 const Page& pageOf(const benchmark::State& state) { return pages()[static_cast<size_t>(state.range(0))]; }
 
-void BM_EnginePaint(benchmark::State& state) {
-  if (static_cast<size_t>(state.range(0)) >= pages().size()) return state.SkipWithError("no such page");
-  const Page& page = pageOf(state);
+// Paints page 1 of `page` at kDpi once per iteration.
+void enginePaint(benchmark::State& state, const Page& page) {
   quorrin::AppContext& context = quorrin::defaultAppContext();
   const std::string bytes = testio::readFile(page.path);
   std::vector<uint8_t> pixels;
@@ -99,6 +151,25 @@ void BM_EnginePaint(benchmark::State& state) {
   }
   state.SetLabel(page.label);
 }
+
+void BM_EnginePaint(benchmark::State& state) {
+  if (static_cast<size_t>(state.range(0)) >= pages().size()) return state.SkipWithError("no such page");
+  enginePaint(state, pageOf(state));
+}
+
+// A page of state.range(0) stroked paths, written once per count.
+Page manyPathsPage(const benchmark::State& state) {
+  const std::string count = std::to_string(state.range(0));
+  const std::string path = "/tmp/pdf_paint_bench_paths_" + count + ".pdf";
+  if (access(path.c_str(), R_OK) != 0) {
+    (void)testio::commandOutput("python3 " BOOKENGINE_SOURCE_DIR "/bench/many_paths_page.py " + count + " " + path);
+  }
+  return Page{path, "", count + " paths"};
+}
+
+// A page's cost grows with its paths, also past the points the recording
+// keeps (13,334 paths of three points): against mutool on the same pages.
+void BM_EngineManyPaths(benchmark::State& state) { enginePaint(state, manyPathsPage(state)); }
 
 #ifdef BOOKENGINE_HAVE_POPPLER
 void BM_PopplerPaint(benchmark::State& state) {
@@ -132,22 +203,31 @@ void runCommand(benchmark::State& state, const std::string& before, const std::s
   state.SetLabel(page.label);
 }
 
-void BM_MutoolDrawProcess(benchmark::State& state) {
-  runCommand(state, "mutool draw -q -r 150 -o /tmp/pdf_paint_bench_mutool.ppm", "-p", "1");
+constexpr char kMutoolDraw[] = "mutool draw -q -r 150 -o /tmp/pdf_paint_bench_mutool.ppm";
+
+void BM_MutoolDrawProcess(benchmark::State& state) { runCommand(state, kMutoolDraw, "-p", "1"); }
+
+void BM_MutoolManyPaths(benchmark::State& state) {
+  const Page page = manyPathsPage(state);
+  const std::string line = std::string(kMutoolDraw) + " " + page.path + " 1 > /dev/null 2>&1";
+  for (auto _ : state) benchmark::DoNotOptimize(std::system(line.c_str()));
+  state.SetLabel(page.label);
 }
 
 void BM_PdftoppmProcess(benchmark::State& state) {
   runCommand(state, "pdftoppm -r 150 -f 1 -l 1 -singlefile", "-upw", "/tmp/pdf_paint_bench_pdftoppm");
 }
 
-// vector_pages.py writes six pages, shading_pages.py twelve; three
-// scanned pages of the corpus follow, then eight text pages and the
-// largest file.
-constexpr int kLastPage = 29;
+// vector_pages.py writes nine pages, shading_pages.py twelve; three
+// scanned pages of the corpus follow, then eight text pages, the largest
+// file and the two path pages.
+constexpr int kLastPage = 34;
 
 }  // namespace
 
 BENCHMARK(BM_EnginePaint)->DenseRange(0, kLastPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineManyPaths)->Arg(10000)->Arg(20000)->Arg(30000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MutoolManyPaths)->Arg(10000)->Arg(20000)->Arg(30000)->Unit(benchmark::kMillisecond);
 #ifdef BOOKENGINE_HAVE_POPPLER
 BENCHMARK(BM_PopplerPaint)->DenseRange(0, kLastPage)->Unit(benchmark::kMillisecond);
 #endif

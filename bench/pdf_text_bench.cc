@@ -91,7 +91,8 @@ void BM_PopplerPageText(benchmark::State& state) {
 }  // namespace
 
 // Every hit of a word through the file with the most text, from opening
-// the file on: by the engine's search, and by pdftotext piped into grep.
+// the file on: by the engine's search (forwards, and with argument 1
+// backwards from the end), and by pdftotext piped into grep.
 constexpr char kSearchFile[] = BOOKENGINE_CORPUS_DIR "/pdf/font-type1-pdflatex-4-pages.pdf";
 constexpr char kSearchWord[] = "language";
 
@@ -105,9 +106,13 @@ void BM_EngineSearchWord(benchmark::State& state) {
     OpenedFile file(context, bytes);
     pdf::store::Store& document = file.document;
     pdf::text::PageTextCache pages(document, file.fonts);
+    const bool backwards = state.range(0) != 0;
+    const pdf::text::TextPosition documentEnd{document.pageCount() - 1, pdf::text::TextPosition::kPageEnd};
     pdf::text::SearchRequest request;
-    request.pattern = pdf::text::buildSearchPattern(kSearchWord, 0);
-    request.end = {document.pageCount() - 1, pdf::text::TextPosition::kPageEnd};
+    request.flags = backwards ? pdf::text::kSearchBackwards : 0;
+    request.pattern = pdf::text::buildSearchPattern(kSearchWord, request.flags);
+    request.start = backwards ? documentEnd : pdf::text::TextPosition{};
+    request.end = backwards ? pdf::text::TextPosition{} : documentEnd;
     const pdf::text::PageTextLookup lookup = [&](int32_t page) {
       pdf::text::PageTextRequest key;
       key.pageIndex = page;
@@ -118,7 +123,7 @@ void BM_EngineSearchWord(benchmark::State& state) {
     while (pdf::text::searchText(request, document.pageCount(), lookup, [] { return true; }, found) ==
            pdf::text::SearchStatus::kFound) {
       ++hits;
-      request.start = {found.start.page, found.start.ordinal + 1};
+      request.start = backwards ? found.start : pdf::text::TextPosition{found.start.page, found.start.ordinal + 1};
     }
     benchmark::DoNotOptimize(hits);
   }
@@ -134,7 +139,7 @@ void BM_PdftotextGrepWord(benchmark::State& state) {
   state.SetLabel(hits.substr(hits.find_first_not_of(' ')) + " hits");
 }
 
-BENCHMARK(BM_EngineSearchWord)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineSearchWord)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PdftotextGrepWord)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_EnginePageText)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);

@@ -82,5 +82,21 @@ void BM_LoadWithoutSheets(benchmark::State& state) { run(state, false); }
 BENCHMARK(BM_LoadWithSheets)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadWithoutSheets)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
+// A short chapter linking two sheets of 4,000 rules each: every rule
+// element of the second sheet used to evaluate the links of the first
+// again (28 s to the first page).
+void BM_TwoSheetsOf4000Rules(benchmark::State& state) {
+  xda::installElementDefinitions();
+  xda::initElementDefinitions();
+  xda::installStyleSheetService();
+  std::string sheet;
+  for (int i = 0; i < 4000; ++i) sheet += "p.c" + std::to_string(i) + " { color: red }\n";
+  const std::string xml =
+      "<html xmlns='http://www.w3.org/1999/xhtml'><head><link rel='stylesheet' href='a.css'/>"
+      "<link rel='stylesheet' href='b.css'/></head><body><p class='c1'>a</p><p class='c2'>b</p></body></html>";
+  for (auto _ : state) loadChapter(xml, sheet);
+}
+BENCHMARK(BM_TwoSheetsOf4000Rules)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 #endif

@@ -21,10 +21,10 @@ if ! "$root/scripts/build-release.sh" >"$log" 2>&1; then
 fi
 release="$root/build/release"
 # The engine's own faces ("res:///fonts/..."): without them PDF text in
-# fonts that embed no program is not drawn. Laid out once.
+# fonts that embed no program is not drawn. The script lays out only the
+# files that are missing, so faces added to it reach an older folder too.
 resources="$release/resources"
-if [ ! -d "$resources/fonts" ] &&
-  ! /usr/bin/python3 "$root/scripts/text_resources.py" "$resources" >"$log" 2>&1; then
+if ! /usr/bin/python3 "$root/scripts/text_resources.py" "$resources" >"$log" 2>&1; then
   echo "render: the engine's faces could not be laid out (scripts/text_resources.py);" \
     "text in fonts without a program is not drawn" >&2
   rm -rf "$resources"

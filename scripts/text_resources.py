@@ -6,9 +6,9 @@ reader's style sheet userStyle.css (engine/stylesheets/userStyle.css).
 
     text_resources.py DEST [--dictionaries-only]
 
-The faces are free fonts of Debian packages (fonts-urw-base35 and
+The faces are free fonts of Debian packages (fonts-urw-base35,
 fonts-noto-cjk, the collection split into single OpenType files with
-fontTools); the dictionaries come from hyphen-en-us, hyphen-de and
+fontTools, and fonts-noto-core for the script and symbol faces); the dictionaries come from hyphen-en-us, hyphen-de and
 hyphen-hu. The versions are pinned: a different installed version is
 refused, since the faces' metrics and the break points would change.
 Run with Debian's /usr/bin/python3 (python3-fonttools)."""
@@ -20,6 +20,7 @@ import sys
 PINNED = {
     "fonts-urw-base35": "20200910-7",
     "fonts-noto-cjk": "1:20220127+repack1-1",
+    "fonts-noto-core": "20201225-1",
     "hyphen-en-us": "2.8.8-7",
     "hyphen-de": "1:7.5.0-1",
     "hyphen-hu": "1:7.5.0-1",
@@ -27,6 +28,7 @@ PINNED = {
 
 URW = "/usr/share/fonts/opentype/urw-base35/"
 NOTO = "/usr/share/fonts/opentype/noto/"
+NOTO_CORE = "/usr/share/fonts/truetype/noto/"
 HYPHEN = "/usr/share/hyphen/"
 
 # Engine name: (source file, face number in a collection or None).
@@ -56,6 +58,27 @@ FONTS = {
     "Korrum-Medium.otf": (NOTO + "NotoSansCJK-Regular.ttc", 1),
     "Hanvel-Regular.otf": (NOTO + "NotoSansCJK-Regular.ttc", 2),
     "Tainor-Light.otf": (NOTO + "NotoSansCJK-Regular.ttc", 3),
+    # The script and symbol faces that text falls back on, by the blocks of
+    # its characters.
+    "Script-Hebrew.ttf": (NOTO_CORE + "NotoSansHebrew-Regular.ttf", None),
+    "Script-Arabic.ttf": (NOTO_CORE + "NotoSansArabic-Regular.ttf", None),
+    "Script-Devanagari.ttf": (NOTO_CORE + "NotoSansDevanagari-Regular.ttf", None),
+    "Script-Bengali.ttf": (NOTO_CORE + "NotoSansBengali-Regular.ttf", None),
+    "Script-Gurmukhi.ttf": (NOTO_CORE + "NotoSansGurmukhi-Regular.ttf", None),
+    "Script-Gujarati.ttf": (NOTO_CORE + "NotoSansGujarati-Regular.ttf", None),
+    "Script-Oriya.ttf": (NOTO_CORE + "NotoSansOriya-Regular.ttf", None),
+    "Script-Tamil.ttf": (NOTO_CORE + "NotoSansTamil-Regular.ttf", None),
+    "Script-Telugu.ttf": (NOTO_CORE + "NotoSansTelugu-Regular.ttf", None),
+    "Script-Kannada.ttf": (NOTO_CORE + "NotoSansKannada-Regular.ttf", None),
+    "Script-Malayalam.ttf": (NOTO_CORE + "NotoSansMalayalam-Regular.ttf", None),
+    "Script-Sinhala.ttf": (NOTO_CORE + "NotoSansSinhala-Regular.ttf", None),
+    "Script-Thai.ttf": (NOTO_CORE + "NotoSansThai-Regular.ttf", None),
+    "Script-Lao.ttf": (NOTO_CORE + "NotoSansLao-Regular.ttf", None),
+    "Script-Tibetan.ttf": (NOTO_CORE + "NotoSerifTibetan-Regular.ttf", None),
+    "Script-Khmer.ttf": (NOTO_CORE + "NotoSansKhmer-Regular.ttf", None),
+    "Symbols-Math.ttf": (NOTO_CORE + "NotoSansMath-Regular.ttf", None),
+    "Symbols-Pictographs.ttf": (NOTO_CORE + "NotoSansSymbols2-Regular.ttf", None),
+    "Symbols-Signs.ttf": (NOTO_CORE + "NotoSansSymbols-Regular.ttf", None),
 }
 
 DICTIONARIES = {

@@ -67,8 +67,12 @@ void pathBounds(FloatRect& rect, const imaging::Path& path) {
   const int32_t n = path.count();
   bool pending = false;
   imaging::PathPoint move{};
-  for (int32_t i = 0; i < n; ++i) {
-    const imaging::PathPoint& p = path.at(i);
+  imaging::PathPoint previous{};
+  // The points are walked with a cursor: reading them by index would walk
+  // the point chunks from the first one for every point.
+  auto cursor = path.cursorAt(0);
+  for (int32_t i = 0; i < n; ++i, ++cursor) {
+    const imaging::PathPoint p = *cursor;
     switch (p.kind) {
       case imaging::kMoveTo:
         move = p;
@@ -82,21 +86,25 @@ void pathBounds(FloatRect& rect, const imaging::Path& path) {
       case imaging::kCurve: {
         if (pending) addPoint(rect, move.x, move.y);
         pending = false;
-        if (i == 0 || i + 2 >= n || path.at(i + 1).kind != imaging::kCurve || path.at(i + 2).kind != imaging::kCurve) {
-          break;
-        }
-        const imaging::PathPoint& p0 = path.at(i - 1);
-        const imaging::PathPoint& c2 = path.at(i + 1);
-        const imaging::PathPoint& e = path.at(i + 2);
+        if (i == 0 || i + 2 >= n) break;
+        auto second = cursor;
+        ++second;
+        auto end = second;
+        ++end;
+        if (second->kind != imaging::kCurve || end->kind != imaging::kCurve) break;
+        const imaging::PathPoint& c2 = *second;
+        const imaging::PathPoint& e = *end;
         addPoint(rect, e.x, e.y);
-        cubicExtrema(p0.x, p.x, c2.x, e.x, rect.x0, rect.x1);
-        cubicExtrema(p0.y, p.y, c2.y, e.y, rect.y0, rect.y1);
+        cubicExtrema(previous.x, p.x, c2.x, e.x, rect.x0, rect.x1);
+        cubicExtrema(previous.y, p.y, c2.y, e.y, rect.y0, rect.y1);
         i += 2;
+        cursor = end;
         break;
       }
       default:
         break;
     }
+    previous = *cursor;
   }
 }
 

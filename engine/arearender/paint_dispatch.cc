@@ -169,6 +169,32 @@ void paintPath(RenderPass& pass, const mdom::Node& shape) {
   }
 }
 
+// Painting composites onto the tile as onto a layer, which keeps colour
+// weighted by alpha; the tile is drawn as a colour of its own under its
+// alpha, which would weigh the colour twice. So the tile's colour is divided
+// by its alpha once painted, and weighted again before a later cell is
+// painted into the same raster (the direct strategy paints every cell
+// there).
+void weighColour(const imaging::PlaneTriple& tile, bool divide) {
+  if (tile.colour == nullptr || tile.alpha == nullptr) return;
+  const imaging::RasterView& colour = *tile.colour;
+  const imaging::RasterView& alpha = *tile.alpha;
+  const int32_t samples = colour.layout.samples();
+  const IntRect& rect = alpha.rect;
+  for (int32_t y = rect.y0; y < rect.y1; ++y) {
+    for (int32_t x = rect.x0; x < rect.x1; ++x) {
+      const int32_t a = *alpha.pixel(x, y);
+      if (a == 0 || a == 255) continue;
+      uint8_t* c = colour.pixel(x, y);
+      for (int32_t k = 0; k < samples; ++k) {
+        uint8_t& sample = c[k * colour.layout.sampleStep];
+        sample = static_cast<uint8_t>(divide ? std::min(255, (sample * 255 + a / 2) / a)
+                                             : (sample * a + 127) / 255);
+      }
+    }
+  }
+}
+
 // Paints the content of pattern tiles for the paint servers: the pattern
 // element's children into the tile raster under the tile's matrix, in the
 // current pass, inheriting nothing.
@@ -188,11 +214,13 @@ class PatternPainter final : public imaging::PaintServerRenderer {
     layout.rect = rect;
     const quorrin::RCPtr<imaging::ColorSpace> space =
         imaging::getDeviceColorSpace(context, layout.count == 3 ? imaging::kFamilyRgb : imaging::kFamilyGray);
+    weighColour(target, false);
     PlanesSourceMaker initial(context, target);
     Canvas canvas(context, rasterBounds(rect), target, *space, layout, initial, false);
     PaintState root(m_pass, canvas, drawing);
     StyleScope scope(m_pass);
     mrend::paintChildren(m_pass, element);
+    weighColour(target, true);
     return true;
   }
 

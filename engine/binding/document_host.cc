@@ -1,6 +1,7 @@
 #include "binding/document_host.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -79,14 +80,26 @@ void DocumentHost::releaseStream() {
   stream->release();
 }
 
-void DocumentHost::adoptTocItem(TocItemHandle* handle) {
-  handle->host = this;
-  m_tocItems.push_back(handle);
+int64_t DocumentHost::adoptTocItem(dpdoc::TOCItem* item) {
+  // Ids count up for the whole process: a new document never gives out an
+  // id an item of an old one held.
+  static std::atomic<int64_t> s_lastId{0};
+  const int64_t id = ++s_lastId;
+  m_tocItems.emplace(id, item);
+  return id;
 }
 
-void DocumentHost::forgetTocItem(TocItemHandle* handle) {
-  m_tocItems.erase(std::remove(m_tocItems.begin(), m_tocItems.end(), handle), m_tocItems.end());
-  handle->host = nullptr;
+dpdoc::TOCItem* DocumentHost::tocItem(int64_t id) const {
+  const auto found = m_tocItems.find(id);
+  return found == m_tocItems.end() ? nullptr : found->second;
+}
+
+void DocumentHost::releaseTocItem(int64_t id) {
+  const auto found = m_tocItems.find(id);
+  if (found == m_tocItems.end()) return;
+  dpdoc::TOCItem* item = found->second;
+  m_tocItems.erase(found);
+  item->release();
 }
 
 void DocumentHost::adoptAnnotation(uintptr_t address, int32_t page) { m_annotations[address] = page; }
@@ -100,14 +113,9 @@ std::optional<int32_t> DocumentHost::annotationPage(uintptr_t address) const {
 }
 
 void DocumentHost::releaseTocItems() {
-  std::vector<TocItemHandle*> items;
+  std::map<int64_t, dpdoc::TOCItem*> items;
   items.swap(m_tocItems);
-  for (TocItemHandle* handle : items) {
-    dpdoc::TOCItem* item = handle->item;
-    handle->item = nullptr;
-    handle->host = nullptr;
-    if (item) item->release();
-  }
+  for (const auto& [id, item] : items) item->release();
 }
 
 void DocumentHost::releaseDocument() {
@@ -234,16 +242,22 @@ void DocumentHost::requestDocumentPassword() {
   --s_passwordRequests;
 }
 
-std::string DocumentHost::errorText() {
+std::string DocumentHost::errorText(uint32_t first) {
   std::string message;
   if (!m_document) return message;
   ErrorListRef list(m_document->getErrorList());
   if (!list) return message;
-  for (uint32_t i = 0; i < list->count(); ++i) {
+  for (uint32_t i = first; i < list->count(); ++i) {
+    if (!message.empty()) message += '\n';
     message += textOf(list->item(i));
-    message += '\n';
   }
   return message;
+}
+
+uint32_t DocumentHost::errorCount() {
+  if (!m_document) return 0;
+  ErrorListRef list(m_document->getErrorList());
+  return list ? list->count() : 0;
 }
 
 bool DocumentHost::hasFatalErrors() {
@@ -267,10 +281,19 @@ void DocumentHost::reopen() {
   openStream();
 }
 
+void DocumentHost::reopenForNewLayout() {
+  // A document with unsaved edits (an application sets up again on every
+  // rotation) keeps them: only the layout is replaced.
+  if (m_layout && !m_document->hasUnsavedChanges()) {
+    reopen();
+    return;
+  }
+  retire(std::move(m_layout));
+}
+
 void DocumentHost::setupLayout(const LayoutSettings& settings) {
   if (!m_document) return;
-  if (m_layout) reopen();
-  m_layout.reset();
+  reopenForNewLayout();
   if (!m_document) return;
   m_layout = std::make_unique<Layout>(m_document);
   m_layout->setupLayout(settings, m_isPDF);
@@ -279,8 +302,7 @@ void DocumentHost::setupLayout(const LayoutSettings& settings) {
 void DocumentHost::setupLayoutPDF(double viewportWidth, double viewportHeight, double resolution,
                                   bool showPageNumbers) {
   if (!m_document) return;
-  if (m_layout) reopen();
-  m_layout.reset();
+  reopenForNewLayout();
   if (!m_document) return;
   m_layout = std::make_unique<Layout>(m_document);
   m_layout->setupLayoutPDF(viewportWidth, viewportHeight, resolution, m_isPDF, showPageNumbers);

@@ -21,15 +21,6 @@ namespace tarn {
 
 class DocumentHost;
 
-// A table-of-contents item of the host's document held by a Java object.
-// The document's items must not outlive it: the host releases every item
-// it still tracks before its document goes (closed, re-opened or replaced)
-// and leaves the handle empty (item and host null).
-struct TocItemHandle {
-  dpdoc::TOCItem* item = nullptr;
-  DocumentHost* host = nullptr;
-};
-
 // The binding's side of one open document: the client the document reports
 // to, the client of the stream whose "Content-Type" decides which kind of
 // document to make, and the owner of the page layout built on the document.
@@ -61,8 +52,11 @@ class DocumentHost final : public dpdoc::DocumentClient {
   // True when a document kind accepted the stream's own content type.
   [[nodiscard]] bool typeAccepted() const { return m_typeAccepted; }
   [[nodiscard]] const dp::String& url() const { return m_url; }
-  // The texts of the document's error list, each followed by "\n".
-  [[nodiscard]] std::string errorText();
+  // The texts of the document's error list from entry `first` on, one a
+  // line (no newline after the last).
+  [[nodiscard]] std::string errorText(uint32_t first = 0);
+  // The number of entries of the document's error list.
+  [[nodiscard]] uint32_t errorCount();
   // True when the document announced errors and one of them is fatal.
   [[nodiscard]] bool hasFatalErrors();
 
@@ -76,10 +70,17 @@ class DocumentHost final : public dpdoc::DocumentClient {
   // Re-opens the document and rebuilds the layout with the old settings.
   void reload();
 
-  // Tracks `handle` (whose item comes from this host's document) until
-  // forgetTocItem or until the document goes.
-  void adoptTocItem(TocItemHandle* handle);
-  void forgetTocItem(TocItemHandle* handle);
+  // The table-of-contents items of the document handed to Java, by the id
+  // their objects hold. adoptTocItem takes over the reference of `item` (an
+  // item of this host's document) and answers its id, never 0 and never
+  // given before in this process, so an id that outlived its item, a forged
+  // one or one of another document finds nothing. The items are released
+  // when the document goes.
+  [[nodiscard]] int64_t adoptTocItem(dpdoc::TOCItem* item);
+  // The item under `id`, or null.
+  [[nodiscard]] dpdoc::TOCItem* tocItem(int64_t id) const;
+  // Releases the item under `id` and forgets the id; nothing when unknown.
+  void releaseTocItem(int64_t id);
 
   // The annotations of the document handed to Java, by address with their
   // page: an address that comes back from Java is used only when it is one
@@ -119,12 +120,14 @@ class DocumentHost final : public dpdoc::DocumentClient {
   };
 
   void releaseStream();
-  // Releases the tracked table-of-contents items (and leaves their handles
-  // empty).
+  // Releases the tracked table-of-contents items and forgets their ids.
   void releaseTocItems();
   // Releases the tracked table-of-contents items, then the document.
   void releaseDocument();
   void reopen();
+  // Before a set-up builds a new layout: the old layout goes, and the
+  // document is opened again unless that would drop its unsaved edits.
+  void reopenForNewLayout();
   void contentTypeReady(const dp::String& mimeType);
   // Counts a processing check of a search; asks the cancel callback when due.
   bool pollSearchCancel();
@@ -134,7 +137,7 @@ class DocumentHost final : public dpdoc::DocumentClient {
   dpio::Stream* m_stream = nullptr;
   dpdoc::Document* m_document = nullptr;
   std::unique_ptr<Layout> m_layout;
-  std::vector<TocItemHandle*> m_tocItems;  // not owned
+  std::map<int64_t, dpdoc::TOCItem*> m_tocItems;  // handed to Java: id, item (a reference held)
   std::map<uintptr_t, int32_t> m_annotations;  // handed to Java: address, page
   dp::String m_mimeType;
   dp::String m_url;

@@ -2,6 +2,7 @@
 // page count, title, metadata and page labels.
 
 #include <cstdint>
+#include <string>
 
 #include "binding/document_host.h"
 #include "binding/engine.h"
@@ -28,6 +29,16 @@ bool refuseCutUrl(JNIEnv* env, Engine* engine, const tarn::JavaUtf8& url) {
   return true;
 }
 
+// The whole text of a string argument; null after raising code 2, naming
+// the native and the argument, when the string is null or holds U+0000.
+const char* argumentText(JNIEnv* env, const tarn::JavaUtf8& text, const char* native, const char* argument) {
+  if (text.getWhole()) return text.getWhole();
+  const std::string message =
+      std::string(native) + ": " + argument + (text.get() ? " holds U+0000" : " is null");
+  tarn::raiseException(env, tarn::kErrorNoDocument, message.c_str());
+  return nullptr;
+}
+
 // A metadata value of the document as a Java string, or null.
 jstring metadata(JNIEnv* env, const char* name, jint index) {
   dpdoc::Document* document = tarn::lookupDocument(env);
@@ -36,6 +47,17 @@ jstring metadata(JNIEnv* env, const char* name, jint index) {
   size_t length = 0;
   const char* text = value.data(&length);
   return text ? tarn::newJavaString(env, text, length) : nullptr;
+}
+
+// Raises the failure of a save or update: `what`, then the document's
+// report of it (which names the cause).
+void raiseSaveFailure(JNIEnv* env, dpdoc::Document& document, const char* what) {
+  size_t length = 0;
+  const dp::String failure = document.saveFailure();
+  const char* text = failure.data(&length);
+  std::string message = what;
+  message += text != nullptr ? ": " + std::string(text, length) : std::string(": the document does not save its changes");
+  tarn::raiseException(env, tarn::kErrorSaveFailed, message.c_str());
 }
 
 }  // namespace
@@ -84,7 +106,9 @@ void closeDocument(JNIEnv* env, jobject /*self*/) {
 void updateDocument(JNIEnv* env, jobject /*self*/) {
   tarn::traceNative("updateDocument\n");
   tarn::guardNative(env, [env] {
-    if (dpdoc::Document* document = tarn::lookupDocument(env)) document->updateDocument();
+    dpdoc::Document* document = tarn::lookupDocument(env);
+    if (document == nullptr) return;
+    if (!document->updateDocument()) raiseSaveFailure(env, *document, "the document could not be updated");
   });
 }
 
@@ -92,11 +116,20 @@ jboolean saveDocument(JNIEnv* env, jobject /*self*/, jstring url) {
   tarn::traceNative("saveDocument\n");
   return tarn::guardNative(env, jboolean{JNI_FALSE}, [&]() -> jboolean {
     dpdoc::Document* document = tarn::lookupDocument(env);
-    if (!document) return JNI_FALSE;
+    if (document == nullptr) return JNI_FALSE;
     tarn::JavaUtf8 urlText(env, url);
+    if (url == nullptr) {
+      tarn::raiseException(env, tarn::kErrorSaveFailed, "the document could not be saved: no target URL");
+      return JNI_FALSE;
+    }
     // A URL holding U+0000 would name another file: refused.
-    if (!urlText.getWhole()) return JNI_FALSE;
-    return document->saveDocument(dp::String(urlText.getWhole())) != 0 ? JNI_TRUE : JNI_FALSE;
+    if (!urlText.getWhole()) {
+      tarn::raiseException(env, tarn::kErrorSaveFailed, "the document could not be saved: the URL holds U+0000");
+      return JNI_FALSE;
+    }
+    if (document->saveDocument(dp::String(urlText.getWhole())) != 0) return JNI_TRUE;
+    raiseSaveFailure(env, *document, "the document could not be saved");
+    return JNI_FALSE;
   });
 }
 
@@ -121,13 +154,16 @@ jstring getTitle(JNIEnv* env, jobject /*self*/) {
 jstring getMetadata(JNIEnv* env, jobject /*self*/, jstring name, jint index) {
   tarn::traceNative("getMetadata\n");
   return tarn::guardNative(env, jstring{}, [&]() -> jstring {
+    if (!tarn::lookupDocument(env)) return nullptr;
     tarn::JavaUtf8 nameText(env, name);
-    if (!nameText.getWhole()) {
-      // Without a name there is nothing to ask; the lookup still reports.
-      static_cast<void>(tarn::lookupDocument(env));
+    const char* text = argumentText(env, nameText, "getMetadata", "the name");
+    if (!text) return nullptr;
+    if (index < 0) {
+      const std::string message = "getMetadata: index " + std::to_string(index) + " is negative";
+      tarn::raiseException(env, tarn::kErrorNoDocument, message.c_str());
       return nullptr;
     }
-    return metadata(env, nameText.getWhole(), index);
+    return metadata(env, text, index);
   });
 }
 
@@ -147,9 +183,10 @@ jdouble getPagePosition(JNIEnv* env, jobject /*self*/, jstring name) {
   tarn::traceNative("getPagePosition\n");
   // -1 is the answer of every position native that fails.
   return tarn::guardNative(env, jdouble{-1.0}, [&]() -> jdouble {
-    tarn::JavaUtf8 nameText(env, name);
     dpdoc::Document* document = tarn::lookupDocument(env);
-    if (!document || !nameText.getWhole()) return -1.0;
-    return document->getPagePosition(dp::String(nameText.getWhole()));
+    if (!document) return -1.0;
+    tarn::JavaUtf8 nameText(env, name);
+    const char* text = argumentText(env, nameText, "getPagePosition", "the label");
+    return text ? document->getPagePosition(dp::String(text)) : -1.0;
   });
 }

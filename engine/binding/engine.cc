@@ -138,9 +138,9 @@ LoadFailure EngineBase::failLoad(DocumentHost& host) {
   const char* url = host.url().data(&length);
   const std::string shownUrl = withoutPassword(url ? std::string(url, length) : std::string());
   if (!host.streamOpened()) {
-    failure.message = "the document could not be opened: " + shownUrl + "\n";
+    failure.message = "the document could not be opened: " + shownUrl;
   } else if (!host.typeAccepted()) {
-    failure.message = "not a recognised document: " + shownUrl + "\n";
+    failure.message = "not a recognised document: " + shownUrl;
   }
   failure.code = !host.passwordRequested() ? kErrorLoadFailed
                  : host.hasPassword()      ? kErrorPasswordRefused
@@ -150,7 +150,7 @@ LoadFailure EngineBase::failLoad(DocumentHost& host) {
     const char* reason = failure.code == kErrorPasswordNeeded    ? "the document needs a password: "
                          : failure.code == kErrorPasswordRefused ? "the password was refused: "
                                                                  : "the document could not be loaded: ";
-    failure.message = reason + shownUrl + "\n";
+    failure.message = reason + shownUrl;
   }
   if (m_documentHost.get() == &host) closeDocument();
   return failure;

@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "binding/java_classes.h"
@@ -84,10 +85,14 @@ void logMessage(int priority, const char* format, ...) {
 void traceNative(const char* /*name*/) {}
 
 void raiseException(JNIEnv* env, int code, const char* message) {
+  // Texts gathered from error lists and logs may end in line breaks; a
+  // message carries none at its end.
+  std::string shown = message != nullptr ? message : "";
+  while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r')) shown.pop_back();
   jclass cls = javaClass(JavaClass::kPomaxeException);
   jmethodID constructor = cls ? env->GetMethodID(cls, "<init>", "(ILjava/lang/String;)V") : nullptr;
   if (constructor) {
-    jstring text = newJavaString(env, message);
+    jstring text = newJavaString(env, shown.data(), shown.size());
     jobject exception = text ? env->NewObject(cls, constructor, code, text) : nullptr;
     if (text) env->DeleteLocalRef(text);
     if (exception) {
@@ -100,7 +105,7 @@ void raiseException(JNIEnv* env, int code, const char* message) {
   // by the plain exception that carries our message.
   env->ExceptionClear();
   logMessage(kLogInfo, "Can't throw POMAXE exception\n");
-  throwPlainException(env, message);
+  throwPlainException(env, shown.c_str());
 }
 
 void raiseNamedException(JNIEnv* env, const char* className, const char* message) {

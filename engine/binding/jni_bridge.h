@@ -70,6 +70,8 @@ enum ErrorCode : int {
   kErrorFatalDocument = 12,
   kErrorPasswordNeeded = 17,
   kErrorPasswordRefused = 18,
+  kErrorSaveFailed = 20,       // a save or update wrote nothing; the edits stay
+  kErrorAnnotation = 21,       // an annotation call refused; nothing changed
 };
 
 // Throws a new POMAXEException(code, message); when that class or its

@@ -116,6 +116,12 @@ class Layout final : public dpdoc::RendererClient {
   bool renderWholePage(BitmapSurface& surface, double position, int count);
   bool renderPDFPage(BitmapSurface& surface, double position, int count, int x0, int y0, int x1,
                      int y1, double zoom);
+  // Shows the screen `count` screens from the position; false without a
+  // renderer or when the count passes the first or last screen.
+  bool showScreen(double position, int count);
+  // renderPDFPage on the screen shown: a render whose surface is sized
+  // from that screen's page shows it first, then paints it.
+  void paintPDFPage(BitmapSurface& surface, int x0, int y0, int x1, int y1, double zoom);
   // Paints the zoomed rectangle (x0, y0)-(x1, y1) of the page at the
   // position (after count screens) into the surface's origin, unclamped to
   // the page; answers the renderer's paint result, 0 when nothing painted.

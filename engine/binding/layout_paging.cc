@@ -229,9 +229,7 @@ bool Layout::renderPage(BitmapSurface& surface, double position, int count, int 
                         int x1, int y1, double scale) {
   logMessage(kLogInfo, "-------------tarn::Layout::renderPage %lf %d (%d, %d, %d, %d)\n", position,
              count, x0, y0, x1, y1);
-  if (!m_renderer) return false;
-  navigateNear(position);
-  if (!stepScreens(count)) return false;
+  if (!showScreen(position, count)) return false;
   int X0 = std::max(x0, m_pageRect.x0), Y0 = std::max(y0, m_pageRect.y0);
   int X1 = std::min(x1, m_pageRect.x1), Y1 = std::min(y1, m_pageRect.y1);
   resetNavigationMatrix();
@@ -252,9 +250,18 @@ bool Layout::renderPDFPage(BitmapSurface& surface, double position, int count, i
                            int x1, int y1, double zoom) {
   logMessage(kLogInfo, "-------------tarn::Layout::renderPDFPage %lf %d (%d, %d, %d, %d - %lf)\n",
              position, count, x0, y0, x1, y1, zoom);
+  if (!showScreen(position, count)) return false;
+  paintPDFPage(surface, x0, y0, x1, y1, zoom);
+  return true;
+}
+
+bool Layout::showScreen(double position, int count) {
   if (!m_renderer) return false;
   navigateNear(position);
-  if (!stepScreens(count)) return false;
+  return stepScreens(count);
+}
+
+void Layout::paintPDFPage(BitmapSurface& surface, int x0, int y0, int x1, int y1, double zoom) {
   dpdoc::Rectangle natural;
   m_renderer->getNaturalSize(&natural, 0);
   m_renderer->setViewport(natural.x1 - natural.x0, natural.y1 - natural.y0, 0);
@@ -268,15 +275,12 @@ bool Layout::renderPDFPage(BitmapSurface& surface, double position, int count, i
   m_renderer->setPlayMode(kLayoutPlayMode);
   paintFromOrigin(surface, int64_t{X1} - X0, int64_t{Y1} - Y0);
   m_invalidRect.makeEmpty();
-  return true;
 }
 
 int Layout::renderPDFPageRect(BitmapSurface& surface, double position, int count, int x0, int y0,
                               int x1, int y1, double zoom) {
   logMessage(kLogInfo, "-------------tarn::Layout::renderPDFPageRect %lf %d\n", position, count);
-  if (!m_renderer) return 0;
-  navigateNear(position);
-  if (!stepScreens(count)) return 0;
+  if (!showScreen(position, count)) return 0;
   dpdoc::Rectangle natural;
   m_renderer->getNaturalSize(&natural, 0);
   m_renderer->setViewport(natural.x1 - natural.x0, natural.y1 - natural.y0, 1);

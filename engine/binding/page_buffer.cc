@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -91,29 +92,35 @@ void RasterBuffer::flattenOnWhite(int x1, int y1) {
   unlock();
 }
 
-PixelBuffer::PixelBuffer(JNIEnv* env, int32_t width, int32_t height)
+PixelBuffer::PixelBuffer(int32_t width, int32_t height)
     : RasterBuffer(width, height, dpdoc::kPixelBGRA, static_cast<size_t>(std::max(width, 0)) * 4) {
   if (!isBufferSizeValid(width, height)) return;
-  m_array = env->NewIntArray(static_cast<jsize>(int64_t{width} * height));
-  if (!m_array) env->ExceptionClear();  // the caller reports the missing buffer
+  // calloc: the zeroed pages come from the system untouched, so a page
+  // that the renderer paints whole is written once.
+  m_pixels.reset(static_cast<uint32_t*>(
+      std::calloc(static_cast<size_t>(int64_t{width} * height), sizeof(uint32_t))));
 }
 
-PixelBuffer::~PixelBuffer() {
-  unlockPixels();
-  logMessage(kLogInfo, "~BitmapBuffer done");
+PixelBuffer::~PixelBuffer() { logMessage(kLogInfo, "~BitmapBuffer done"); }
+
+void PixelBuffer::FreePixels::operator()(uint32_t* pixels) const { std::free(pixels); }
+
+jintArray PixelBuffer::toJavaArray(JNIEnv* env) const {
+  if (!m_pixels) return nullptr;
+  const auto count = static_cast<jsize>(int64_t{width()} * height());
+  jintArray array = env->NewIntArray(count);
+  if (!array) {
+    env->ExceptionClear();  // the caller reports the missing buffer
+    return nullptr;
+  }
+  env->SetIntArrayRegion(array, 0, count, reinterpret_cast<const jint*>(m_pixels.get()));
+  return array;
 }
 
 uint8_t* PixelBuffer::lockPixels() {
-  JNIEnv* env = currentEnv();
-  if (!m_array || m_locked || !env) return nullptr;
-  m_locked = env->GetIntArrayElements(m_array, nullptr);
-  return reinterpret_cast<uint8_t*>(m_locked);
-}
-
-void PixelBuffer::unlockPixels() {
-  if (!m_locked) return;
-  if (JNIEnv* env = currentEnv()) env->ReleaseIntArrayElements(m_array, m_locked, 0);
-  m_locked = nullptr;
+  if (!m_pixels || m_locked) return nullptr;
+  m_locked = true;
+  return reinterpret_cast<uint8_t*>(m_pixels.get());
 }
 
 uint8_t* BitmapSurface::lockPixels(int x, int y, int /*width*/, int /*height*/, int* stride) {

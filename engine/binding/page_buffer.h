@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "platform/renderer.h"
 
@@ -64,25 +65,34 @@ class RasterBuffer {
   const size_t m_rowBytes;
 };
 
-// The page of one int[] render: a new Java int[] of exactly width × height
-// colour words (0xAARRGGBB, premultiplied by alpha), held as a local
-// reference of the native call. The render hands the array to its caller,
-// whose it is: no later render writes to it.
+// The page of one int[] render: width × height colour words (0xAARRGGBB,
+// premultiplied by alpha) painted in native memory, which starts as 0
+// (transparent black), and handed to Java once, as a new int[] that
+// belongs to the caller: no later render writes to it. Painting in native
+// memory keeps the VM's array out of the paint, which may call back into
+// Java (fonts and images come through the engine's resource callbacks).
 class PixelBuffer final : public RasterBuffer {
  public:
-  // The array stays null when the size is refused or the VM cannot make it
-  // (the VM's OutOfMemoryError is then cleared; the caller reports it).
-  PixelBuffer(JNIEnv* env, int32_t width, int32_t height);
+  // The pixels stay missing when the size is refused or memory runs out.
+  PixelBuffer(int32_t width, int32_t height);
   ~PixelBuffer() override;
 
-  [[nodiscard]] jintArray array() const { return m_array; }
+  [[nodiscard]] bool hasPixels() const { return m_pixels != nullptr; }
+  // A new Java int[] holding the pixels (a local reference of the native
+  // call), or null when there are none or the VM cannot make the array (the
+  // VM's OutOfMemoryError is then cleared; the caller reports it).
+  [[nodiscard]] jintArray toJavaArray(JNIEnv* env) const;
 
  private:
-  uint8_t* lockPixels() override;
-  void unlockPixels() override;
+  struct FreePixels {
+    void operator()(uint32_t* pixels) const;
+  };
 
-  jintArray m_array = nullptr;
-  jint* m_locked = nullptr;
+  uint8_t* lockPixels() override;
+  void unlockPixels() override { m_locked = false; }
+
+  std::unique_ptr<uint32_t[], FreePixels> m_pixels;
+  bool m_locked = false;
 };
 
 // The locked pixels of an Android bitmap (RGBA_8888), rows `rowBytes`

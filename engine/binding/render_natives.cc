@@ -127,6 +127,10 @@ void raiseEmptyPage(JNIEnv* env, tarn::DocumentHost& host, int32_t width, int32_
                  errorsOf(host).c_str());
 }
 
+void raiseNoMemory(JNIEnv* env, int32_t width, int32_t height) {
+  raiseFormatted(env, tarn::kErrorNoBuffer, "No memory for a page buffer of %d x %d pixels", width, height);
+}
+
 // What an int[] render paints.
 enum class IntRender { kWholePage, kRect, kPDFPage, kPDFRect };
 
@@ -153,6 +157,16 @@ bool renderSize(JNIEnv* env, IntRender kind, const RenderTarget& target, int x0,
   return tarn::checkBufferSize(env, "Page buffer", *width, *height);
 }
 
+// Shows the screen of a whole-page PDF render, whose buffer is sized from
+// that screen's page (not from the page shown before the call); false with
+// the exception raised when there is none.
+bool showRenderedScreen(JNIEnv* env, const RenderTarget& target, double location, int count) {
+  if (!checkLocation(env, *target.host, location)) return false;
+  if (target.layout->showScreen(location, count)) return true;
+  raiseNoScreen(env, location, count);
+  return false;
+}
+
 // Paints into a new int[] that belongs to the caller: no later render
 // writes to it, and its length is this render's width × height.
 jobject renderIntoBuffer(JNIEnv* env, IntRender kind, double location, int count, int x0, int y0,
@@ -161,39 +175,45 @@ jobject renderIntoBuffer(JNIEnv* env, IntRender kind, double location, int count
   if (!lookupTarget(env, &target)) return nullptr;
   const bool pdf = kind == IntRender::kPDFPage || kind == IntRender::kPDFRect;
   const bool rectangle = kind == IntRender::kRect || kind == IntRender::kPDFRect;
+  const bool sizedByPage = kind == IntRender::kPDFPage;
   int32_t width = 0, height = 0;
   if ((pdf && !checkZoom(env, scale)) || (rectangle && !checkRectangle(env, x0, y0, x1, y1)) ||
+      (sizedByPage && !showRenderedScreen(env, target, location, count)) ||
       !renderSize(env, kind, target, x0, y0, x1, y1, scale, &width, &height) ||
-      !checkLocation(env, *target.host, location)) {
+      (!sizedByPage && !checkLocation(env, *target.host, location))) {
     return nullptr;
   }
   if (pdf) target.engine->setBufferSize(width, height);
-  tarn::PixelBuffer buffer(env, width, height);
-  if (!buffer.array()) {
-    raiseFormatted(env, tarn::kErrorNoBuffer, "No memory for a page buffer of %d x %d pixels", width,
-                   height);
+  tarn::PixelBuffer buffer(width, height);
+  if (!buffer.hasPixels()) {
+    raiseNoMemory(env, width, height);
     return nullptr;
   }
   tarn::Layout& layout = *target.layout;
+  // The buffer starts as 0, so a background of 0 (that of PDF layouts,
+  // whose renderer paints its pages white itself) is not written again.
   const uint32_t background = target.engine->backgroundColor();
-  bool painted = false;
+  const auto clearRect = [&](int left, int top, int right, int bottom) {
+    if (background != 0) buffer.clearRect(left, top, right, bottom, background);
+  };
+  bool painted = true;
   {
     tarn::BitmapSurface surface(buffer);
     switch (kind) {
       case IntRender::kWholePage:
-        buffer.clear(background);
+        clearRect(0, 0, width, height);
         painted = layout.renderWholePage(surface, location, count);
         break;
       case IntRender::kRect:
-        buffer.clearRect(x0, y0, x1, y1, background);
+        clearRect(x0, y0, x1, y1);
         painted = layout.renderPage(surface, location, count, x0, y0, x1, y1, 1.0);
         break;
       case IntRender::kPDFPage:
-        buffer.clearRect(0, 0, width, height, background);
-        painted = layout.renderPDFPage(surface, location, count, 0, 0, width, height, scale);
+        clearRect(0, 0, width, height);
+        layout.paintPDFPage(surface, 0, 0, width, height, scale);
         break;
       case IntRender::kPDFRect:
-        buffer.clearRect(0, 0, width, height, background);
+        clearRect(0, 0, width, height);
         painted = layout.renderPDFPage(surface, location, count, x0, y0, x1, y1, scale);
         break;
     }
@@ -203,9 +223,14 @@ jobject renderIntoBuffer(JNIEnv* env, IntRender kind, double location, int count
     tarn::raiseException(env, tarn::kErrorFatalDocument, "Fatal errors detected in the document.");
   }
   if (env->ExceptionCheck()) return nullptr;
+  jintArray pixels = buffer.toJavaArray(env);
+  if (!pixels) {
+    raiseNoMemory(env, width, height);
+    return nullptr;
+  }
   tarn::LocationRef start = layout.getScreenBeginning();
   tarn::LocationRef end = layout.getScreenEnd();
-  return tarn::newJavaBitmapBuffer(env, buffer.array(), width * height, start.get(), end.get());
+  return tarn::newJavaBitmapBuffer(env, pixels, width * height, start.get(), end.get());
 }
 
 // The sizes of a layout set-up: the view, the int[] buffer and the

@@ -1,9 +1,11 @@
 // The table-of-contents natives: the tree reaches Java one level at a time
-// as NativeTOCItem objects, each owning one native item through the handle
-// in its _ptr. The document host releases the item when its document goes
-// (an item must not outlive it); the object then answers as a released one.
+// as NativeTOCItem objects. Each object's _ptr holds the id under which the
+// document host keeps its native item (0: none). Ids from Java are only
+// looked up, never used as addresses: a released, forged or copied id, or
+// one of a document that went, finds no item and raises code 2.
 
 #include <cstdint>
+#include <string>
 
 #include "binding/document_host.h"
 #include "binding/java_classes.h"
@@ -15,30 +17,35 @@
 
 namespace {
 
-using tarn::TocItemHandle;
+constexpr char kNoItem[] = "TOC item holds no native item (released, or not made by the engine)";
+constexpr char kUnknownItem[] =
+    "TOC item is not an item of the loaded document (released, copied, forged or of a closed document)";
 
-// The handle an object holds, or null.
-TocItemHandle* handleOf(JNIEnv* env, jobject item) {
-  if (!item) return nullptr;
-  jlong address = env->GetLongField(item, tarn::javaMemberIds().tocItemPtr);
-  return reinterpret_cast<TocItemHandle*>(static_cast<uintptr_t>(address));
+int64_t idOf(JNIEnv* env, jobject item) { return env->GetLongField(item, tarn::javaMemberIds().tocItemPtr); }
+
+// The native item `item` stands for in the loaded document; null after
+// raising a POMAXEException (1 or 2).
+dpdoc::TOCItem* heldItem(JNIEnv* env, jobject item, tarn::DocumentHost*& host) {
+  const int64_t id = idOf(env, item);
+  if (id == 0) {
+    tarn::raiseException(env, tarn::kErrorNoDocument, kNoItem);
+    return nullptr;
+  }
+  host = tarn::lookupLoadedDocumentHost(env);
+  if (!host) return nullptr;
+  dpdoc::TOCItem* native = host->tocItem(id);
+  if (!native) tarn::raiseException(env, tarn::kErrorNoDocument, kUnknownItem);
+  return native;
 }
 
-// The native item an object owns, or null (released, or its document gone).
-dpdoc::TOCItem* ownedItem(JNIEnv* env, jobject item) {
-  TocItemHandle* handle = handleOf(env, item);
-  return handle ? handle->item : nullptr;
-}
-
-// Gives back what the object holds and clears its _ptr: a second release
-// finds nothing.
-void releaseHandle(JNIEnv* env, jobject item) {
-  TocItemHandle* handle = handleOf(env, item);
-  if (!handle) return;
+// Clears the object's _ptr and releases its item when the loaded document
+// still keeps it. Quiet: an item whose document went, or a second release,
+// has nothing to give back.
+void releaseHandle(JNIEnv* env, jobject item, tarn::DocumentHost* host) {
+  const int64_t id = idOf(env, item);
+  if (id == 0) return;
   env->SetLongField(item, tarn::javaMemberIds().tocItemPtr, 0);
-  if (handle->host) handle->host->forgetTocItem(handle);
-  if (handle->item) handle->item->release();
-  delete handle;
+  if (host) host->releaseTocItem(id);
 }
 
 // A new item object owning `native` (whose reference it takes over), an
@@ -69,10 +76,7 @@ jobject newItemObject(JNIEnv* env, dpdoc::TOCItem* native, tarn::DocumentHost* h
     native->release();
     return nullptr;
   }
-  auto* handle = new TocItemHandle{native, nullptr};
-  host->adoptTocItem(handle);
-  env->SetLongField(item, tarn::javaMemberIds().tocItemPtr,
-                    static_cast<jlong>(reinterpret_cast<uintptr_t>(handle)));
+  env->SetLongField(item, tarn::javaMemberIds().tocItemPtr, static_cast<jlong>(host->adoptTocItem(native)));
   return item;
 }
 
@@ -90,7 +94,7 @@ void attachChildren(JNIEnv* env, jobject object, dpdoc::TOCItem* native, tarn::D
     // never piles them up.
     if (env->PushLocalFrame(8) != 0) return;
     jobject child = newItemObject(env, native->getChild(index), host);
-    dpdoc::TOCItem* childNative = child ? ownedItem(env, child) : nullptr;
+    dpdoc::TOCItem* childNative = child ? host->tocItem(idOf(env, child)) : nullptr;
     bool failed = false;
     if (childNative) {
       attachChildren(env, child, childNative, host, addChild, depth + 1);
@@ -99,7 +103,7 @@ void attachChildren(JNIEnv* env, jobject object, dpdoc::TOCItem* native, tarn::D
         env->CallVoidMethod(object, addChild, child);
         failed = env->ExceptionCheck();
       }
-      releaseHandle(env, child);
+      releaseHandle(env, child, host);
     }
     env->PopLocalFrame(nullptr);
     if (failed) return;
@@ -132,42 +136,46 @@ jobject getFullTOC(JNIEnv* env, jobject /*self*/) {
     }
     jobject root = newItemObject(env, host->document()->getTOCRoot(), host);
     if (!root) return nullptr;
-    attachChildren(env, root, ownedItem(env, root), host, addChild, 0);
-    releaseHandle(env, root);
+    dpdoc::TOCItem* rootNative = host->tocItem(idOf(env, root));
+    if (rootNative) attachChildren(env, root, rootNative, host, addChild, 0);
+    releaseHandle(env, root, host);
     return root;
   });
 }
 
 void releaseTOCItem(JNIEnv* env, jobject item) {
   tarn::traceNative("releaseTOCItem\n");
-  tarn::guardNative(env, [env, item] { releaseHandle(env, item); });
+  tarn::guardNative(env, [env, item] {
+    if (idOf(env, item) == 0) return;
+    // The document may have gone: the item went with it, nothing to raise.
+    tarn::DocumentHost* host = tarn::lookupDocumentHost(env);
+    if (!host) env->ExceptionClear();
+    releaseHandle(env, item, host);
+  });
 }
 
 jint getTOCItemChildCount(JNIEnv* env, jobject item) {
   tarn::traceNative("getTOCItemChildCount\n");
   return tarn::guardNative(env, jint{0}, [env, item]() -> jint {
-    dpdoc::TOCItem* native = ownedItem(env, item);
-    if (!native) {
-      tarn::raiseNullPointer(env);
-      return 0;
-    }
-    return native->getChildCount();
+    tarn::DocumentHost* host = nullptr;
+    dpdoc::TOCItem* native = heldItem(env, item, host);
+    return native ? native->getChildCount() : 0;
   });
 }
 
 jobject getTOCItemChild(JNIEnv* env, jobject item, jint index) {
   tarn::traceNative("getTOCItemChild\n");
   return tarn::guardNative(env, jobject{}, [env, item, index]() -> jobject {
-    dpdoc::TOCItem* native = ownedItem(env, item);
-    if (!native) {
-      tarn::raiseNullPointer(env);
+    tarn::DocumentHost* host = nullptr;
+    dpdoc::TOCItem* native = heldItem(env, item, host);
+    if (!native) return nullptr;
+    const int count = native->getChildCount();
+    if (index < 0 || index >= count) {
+      const std::string message = "TOC item has no child " + std::to_string(index) + " (children: " +
+                                  std::to_string(count) + ")";
+      tarn::raiseException(env, tarn::kErrorNoDocument, message.c_str());
       return nullptr;
     }
-    // A negative index is as far out of range as one past the end.
-    if (index < 0 || index >= native->getChildCount()) {
-      tarn::raiseIndexOutOfBounds(env);
-      return nullptr;
-    }
-    return newItemObject(env, native->getChild(index), handleOf(env, item)->host);
+    return newItemObject(env, native->getChild(index), host);
   });
 }

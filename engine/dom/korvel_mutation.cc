@@ -168,7 +168,7 @@ void KorvelTraversal::removeNode(const Node& node) {
   }
   store.previousSiblingsBuiltFor = -1;
   if (!connected) return;
-  if (listeners.has(kListenAttributeRewrite)) m_selectorLinks.resolveSelectorLinksOver(index);
+  if (listeners.has(kListenAttributeRewrite)) m_selectorLinks.resolveSelectorLinksOver(index, true);
   if (listeners.has(kListenRemoved)) listeners.removed(node, parentNode);
 }
 
@@ -264,12 +264,12 @@ void KorvelTraversal::finishInsert(const Node& childNode, const Node& parentNode
   m_ids.registerSubtreeIds(child);
   // Links follow nodes moved into a detached tree at once; elsewhere when a
   // listener asks for it.
-  if (!inOrder) m_selectorLinks.resolveSelectorLinksOver(child);
+  if (!inOrder) m_selectorLinks.resolveSelectorLinksOver(child, false);
   if (!connected) return;
   ListenerList& listeners = m_dom->listeners();
   m_changes.markRecordChanged(child, kChangedInserted);
   if (inOrder && listeners.has(kListenAttributeRewrite))
-    m_selectorLinks.resolveSelectorLinksOver(child);
+    m_selectorLinks.resolveSelectorLinksOver(child, true);
   if (listeners.has(kListenInserted)) listeners.inserted(childNode, parentNode);
 }
 

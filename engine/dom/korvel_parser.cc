@@ -26,7 +26,7 @@ namespace {
 
 // Error names by code; codes 1 to 26 are expat's own codes in their
 // published order.
-constexpr std::array<const char*, 30> kErrorNames = {
+constexpr std::array<const char*, 32> kErrorNames = {
     nullptr,
     "E_XML_OUT_OF_MEMORY",
     "E_XML_SYNTAX_ERROR",
@@ -57,6 +57,8 @@ constexpr std::array<const char*, 30> kErrorNames = {
     "E_XML_UNEXPECTED_DOCTYPE_NAME",
     "E_XML_USER_HANDLER_ERROR",
     "E_XML_UNBOUND_PREFIX",
+    "E_XML_TOO_DEEP_NESTING",
+    "E_XML_AMPLIFICATION_LIMIT_BREACH",
 };
 static_assert(XML_ERROR_CANT_CHANGE_FEATURE_ONCE_PARSING == 26,
               "expat's first 26 codes keep their published order");
@@ -75,6 +77,7 @@ int tableCode(XML_Error error) {
   if (error >= XML_ERROR_NO_MEMORY && error <= XML_ERROR_CANT_CHANGE_FEATURE_ONCE_PARSING)
     return static_cast<int>(error);
   if (error == XML_ERROR_UNBOUND_PREFIX) return kErrorUnboundPrefix;
+  if (error == XML_ERROR_AMPLIFICATION_LIMIT_BREACH) return kErrorAmplification;
   return 0;
 }
 
@@ -396,10 +399,11 @@ void KorvelParser::startElement(const char* name, const char** atts) {
     attributes = &all;
   }
   int declarations = static_cast<int>(decls.size());
-  if (declarations > kKorvelMaxDataLength ||
-      m_traversal->startElement(elementName, attributes->data(),
-                                static_cast<int>(attributes->size() / 2), declarations) < 0) {
+  if (declarations > kKorvelMaxDataLength) {
     abort(kErrorUserHandler);
+  } else if (m_traversal->startElement(elementName, attributes->data(), static_cast<int>(attributes->size() / 2),
+                                       declarations) < 0) {
+    abort(kErrorTooDeep);  // the builder refuses only elements past kKorvelMaxDepth
   }
   plain.clear();
   m_declaredScratch.clear();

@@ -17,6 +17,8 @@ class ParseError;
 enum KorvelParseErrorCode : int {
   kErrorUserHandler = 28,  // a record limit refused the input
   kErrorUnboundPrefix = 29,
+  kErrorTooDeep = 30,  // an element deeper than the store's kKorvelMaxDepth
+  kErrorAmplification = 31,  // entities expand past the XML parser's amplification limit
 };
 
 // The error name of a parse-error code; one fallback name for codes the
@@ -30,6 +32,7 @@ enum KorvelParseErrorCode : int {
 // become records through the traversal's build operations.
 class KorvelParser {
  public:
+
   explicit KorvelParser(KorvelTraversal* traversal);
   ~KorvelParser();
   KorvelParser(const KorvelParser&) = delete;

@@ -170,7 +170,9 @@ void KorvelSelectorLinks::dropSelectorMatches(KRSelectorLink* link, int32_t owne
   }
 }
 
-void KorvelSelectorLinks::resolvePendingSelectorLinks() {
+void KorvelSelectorLinks::resolvePendingSelectorLinks() { resolvePending(false); }
+
+void KorvelSelectorLinks::resolvePending(bool detachedOwnersOnly) {
   const uft::Value* pending = m_traversal.store().traversalProperties.find(pendingKey());
   if (pending == nullptr) return;
   uft::Value entries = *pending;  // links made while resolving are kept for later
@@ -178,6 +180,7 @@ void KorvelSelectorLinks::resolvePendingSelectorLinks() {
   for (uint32_t i = 0; i < count; ++i) {
     uft::Value entry = *uft::Vector::at(entries, i);
     int32_t element = uft::Tuple::at(entry, 0).asInt();
+    if (detachedOwnersOnly && m_traversal.topology().isConnected(element)) continue;
     int32_t ref = m_traversal.store().findAttributeByConfigName(element, uft::Tuple::at(entry, 1));
     if (ref == -1) continue;
     uft::Value link = m_traversal.store().attributeValue(ref);
@@ -190,10 +193,10 @@ void KorvelSelectorLinks::resolvePendingSelectorLinks() {
 }
 
 // The pending links follow a subtree that moved when it holds an element.
-void KorvelSelectorLinks::resolveSelectorLinksOver(int32_t index) {
+void KorvelSelectorLinks::resolveSelectorLinksOver(int32_t index, bool intoDocument) {
   bool hasElement = false;
   m_traversal.topology().forEachSubtreeElement(index, [&](int32_t) { hasElement = true; });
-  if (hasElement) resolvePendingSelectorLinks();
+  if (hasElement) resolvePending(!intoDocument);
 }
 
 uft::Value KorvelSelectorLinks::selectorLinkOf(int32_t element) {

@@ -37,8 +37,12 @@ class KorvelSelectorLinks {
                                            const uft::Value& parsed, const uft::Value& old);
   // Evaluates (or files) every pending link again.
   void resolvePendingSelectorLinks();
-  // The same after a subtree moved, when it holds an element.
-  void resolveSelectorLinksOver(int32_t index);
+  // The same after a subtree moved, when it holds an element. A move within
+  // detached trees (intoDocument false) changes nothing a link of a
+  // connected element selects (its paths never leave the document): those
+  // are left as they are, so building a sheet of rules in a detached tree
+  // costs no evaluation of the document's links per rule.
+  void resolveSelectorLinksOver(int32_t index, bool intoDocument);
   // Marks the nodes an element's selector link selects as changed.
   void markSelectorMatches(int32_t element);
   // Appends the indexed selector links that select the element to links.
@@ -50,6 +54,9 @@ class KorvelSelectorLinks {
   void dropSelectorMatches(KRSelectorLink* link, int32_t owner);
   [[nodiscard]] uft::Value selectorLinkOf(int32_t element);
   void appendPendingSelectorLink(int32_t element, const uft::Value& config);
+  // Evaluates (or files) the pending links again; only those of elements
+  // outside the document when detachedOwnersOnly.
+  void resolvePending(bool detachedOwnersOnly);
 
   KorvelTraversal& m_traversal;
 };

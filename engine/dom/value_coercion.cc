@@ -216,6 +216,23 @@ void nodeValue(uft::Value* out, const Node& node, xpath::Context* context) {
   *out = text.held.isNull() ? uft::String::fromBytes(text.data, text.length) : text.held;
 }
 
+std::string normalizedNodeText(const Node& node) {
+  ReadText text;
+  nodeText(&text, node, nullptr);
+  std::string normal;
+  bool blank = false;
+  for (char c : text.view()) {
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+      blank = !normal.empty();
+      continue;
+    }
+    if (blank) normal += ' ';
+    blank = false;
+    normal += c;
+  }
+  return normal;
+}
+
 void coerceNode(uft::Value* out, const Node& node, xpath::Context* context,
                 const uft::Value& type) {
   switch (type.atomIndex()) {

@@ -32,6 +32,10 @@ void toBooleanValue(uft::Value* out, const uft::Value& value);
 // text value of any other node; the empty string for no node. With a
 // context, the nodes the value was read from are recorded in it.
 void nodeValue(uft::Value* out, const Node& node, xpath::Context* context);
+// The node's string-value with its white space normalised as XPath's
+// normalize-space() does: runs of blanks made one space, none at either
+// end (the label a list of links shows).
+[[nodiscard]] std::string normalizedNodeText(const Node& node);
 
 // Text for a reader that only looks at its bytes: they lie in place in the
 // tree, in a string held here, or in a buffer of their own. Valid while the

@@ -157,10 +157,18 @@ dp::String PackageDocument::getMetadata(const dp::String& name, int index) {
 
 dpdoc::TOCItem* PackageDocument::getTOCRoot() {
   if (!isLoaded()) return nullptr;
+  if (m_publication->tocFromNavigation()) {
+    return NCXTOCItem::create(this, m_publication->navigationList("toc"), m_publication->navigation(),
+                              NCXTOCItem::Format::kNavigation);
+  }
   return NCXTOCItem::create(this, m_publication->ncxNavMap(), m_publication->ncx());
 }
 
 int PackageDocument::chapterCount() const { return static_cast<int>(m_chapters.size()); }
+
+bool PackageDocument::isPrePaginated(int index) const {
+  return index >= 0 && index < chapterCount() && m_publication->spine()[index].prePaginated;
+}
 
 std::string PackageDocument::entryURL(const std::string& path) const {
   uft::Value value = uft::String::fromBytes(path.data(), path.size());

@@ -45,7 +45,9 @@ class PackageDocument final : public dpdoc::Document {
   [[nodiscard]] int getCapabilities() override { return 0; }
   void setURL(const dp::String& url) override;
   [[nodiscard]] dp::String getMetadata(const dp::String& name, int index) override;
-  // The NCX's navMap as an NCXTOCItem, or null when the package has no NCX.
+  // The table of contents as an NCXTOCItem: the navMap of the NCX the
+  // spine names, else the navigation document's toc nav, else the navMap of
+  // the manifest's NCX; null when the package has none.
   [[nodiscard]] dpdoc::TOCItem* getTOCRoot() override;
   [[nodiscard]] dpdoc::Location* getBeginning() override;
   [[nodiscard]] dpdoc::Location* getEnd() override;
@@ -73,6 +75,8 @@ class PackageDocument final : public dpdoc::Document {
   // --- For the chapters, their clients, locations and iterators ---
   [[nodiscard]] bool isLoaded() const { return m_publication != nullptr; }
   [[nodiscard]] int chapterCount() const;
+  // True when the chapter is a fixed-layout page (false out of range).
+  [[nodiscard]] bool isPrePaginated(int index) const;
   // The chapter's document, opened on first need; null when no provider
   // takes its media type (reported once).
   [[nodiscard]] dpdoc::Document* chapter(int index);

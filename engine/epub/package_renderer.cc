@@ -52,6 +52,13 @@ struct PackageRenderer::Highlight {
 
 namespace {
 
+// The matrix that applies first, then then.
+dpdoc::Matrix product(const dpdoc::Matrix& first, const dpdoc::Matrix& then) {
+  return dpdoc::Matrix{first.a * then.a + first.b * then.c,          first.a * then.b + first.b * then.d,
+                       first.c * then.a + first.d * then.c,          first.c * then.b + first.d * then.d,
+                       first.e * then.a + first.f * then.c + then.e, first.e * then.b + first.f * then.d + then.f};
+}
+
 PackageLocation* ownLocation(dpdoc::Location* location, PackageDocument* document) {
   auto* own = dynamic_cast<PackageLocation*>(location);
   return own != nullptr && own->document() == document ? own : nullptr;
@@ -89,7 +96,7 @@ dpdoc::Renderer* PackageRenderer::rendererOf(int index) {
   if (renderer == nullptr) return nullptr;
   m_renderers.emplace(index, renderer);
   if (m_fontSize != 12.0) renderer->setFontSize(m_fontSize);
-  if (m_hasViewport) renderer->setViewport(m_width, m_height, m_viewportFlags);
+  if (m_hasViewport) giveViewport(index, renderer);
   if (m_hasPageNumbers) renderer->showPageNumbers(m_showPageNumbers);
   renderer->setPagingMode(m_pagingMode);
   if (m_hasMargins) renderer->setMargins(m_margins[0], m_margins[1], m_margins[2], m_margins[3]);
@@ -200,10 +207,21 @@ void PackageRenderer::setViewport(double width, double height, int flags) {
   m_width = width;
   m_height = height;
   m_viewportFlags = flags;
-  forEachRenderer([&](dpdoc::Renderer* r) { r->setViewport(width, height, flags); });
+  for (auto& [index, renderer] : m_renderers) giveViewport(index, renderer);
   // A reflowing chapter has as many pages as the view holds: each chapter
   // gets its renderer now, so that the page counts are those of this view.
   for (int index = 0; index < m_document->chapterCount(); ++index) (void)rendererOf(index);
+}
+
+void PackageRenderer::giveViewport(int index, dpdoc::Renderer* renderer) {
+  renderer->setViewport(m_width, m_height, m_viewportFlags);
+  dpdoc::Rectangle page;
+  if (!m_document->isPrePaginated(index) || renderer->getNaturalSize(&page, 0) == 0) return;
+  const double width = page.x1 - page.x0;
+  const double height = page.y1 - page.y0;
+  if (width > 0 && height > 0 && (width != m_width || height != m_height)) {
+    renderer->setViewport(width, height, m_viewportFlags);
+  }
 }
 
 void PackageRenderer::setViewMatrix(const dpdoc::Matrix& matrix) {
@@ -227,7 +245,23 @@ void PackageRenderer::getNavigationMatrix(dpdoc::Matrix* matrix) {
 
 int PackageRenderer::paint(int x0, int y0, int x1, int y1, dpdoc::Surface* surface) {
   dpdoc::Renderer* renderer = current();
-  return renderer != nullptr ? renderer->paint(x0, y0, x1, y1, surface) : 0;
+  if (renderer == nullptr) return 0;
+  dpdoc::Rectangle page;
+  if (!m_hasViewport || !m_document->isPrePaginated(m_current) || renderer->getNaturalSize(&page, 0) == 0) {
+    return renderer->paint(x0, y0, x1, y1, surface);
+  }
+  // A fixed-layout page of a size of its own is scaled to fit the view and
+  // centred in it, as readers show such pages.
+  const double width = page.x1 - page.x0;
+  const double height = page.y1 - page.y0;
+  if (!(width > 0) || !(height > 0)) return renderer->paint(x0, y0, x1, y1, surface);
+  const double scale = std::min(m_width / width, m_height / height);
+  const dpdoc::Matrix fit{scale, 0, 0, scale, (m_width - width * scale) / 2 - page.x0 * scale,
+                          (m_height - height * scale) / 2 - page.y0 * scale};
+  renderer->setViewMatrix(product(fit, m_viewMatrix));
+  const int painted = renderer->paint(x0, y0, x1, y1, surface);
+  renderer->setViewMatrix(m_viewMatrix);
+  return painted;
 }
 
 void PackageRenderer::rendererNotification(dp::Interface* callback, int value) {

@@ -91,6 +91,9 @@ class PackageRenderer final : public dpdoc::Renderer {
   // The sub-renderer of a chapter, made (with the settings replayed) on
   // first need; null when the chapter has no document or no renderer.
   dpdoc::Renderer* rendererOf(int index);
+  // Gives a chapter's renderer the view's size; a fixed-layout page of a
+  // size of its own is laid out at that size (paint scales it to the view).
+  void giveViewport(int index, dpdoc::Renderer* renderer);
   [[nodiscard]] dpdoc::Renderer* current() const;
   // Shows chapter index at the chapter location (borrowed; null: its
   // beginning, or its end when atEnd).

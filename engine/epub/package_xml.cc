@@ -49,6 +49,27 @@ void registerMetadataNames(mdom::DOM* dom) {
   dom->registerElementClasses(mdom::Node(), entries.data(), static_cast<int>(entries.size()));
 }
 
+// The text of bytes that begin with a UTF-16 byte-order mark, as UTF-8
+// without its XML declaration; empty for other bytes. Readers follow the
+// mark whatever encoding the declaration names (files written as UTF-16
+// often keep a declaration of UTF-8, which the parser would refuse).
+std::string utf8OfUtf16(const uint8_t* bytes, size_t length) {
+  if (length < 2) return std::string();
+  const bool little = bytes[0] == 0xFF && bytes[1] == 0xFE;
+  if (!little && !(bytes[0] == 0xFE && bytes[1] == 0xFF)) return std::string();
+  std::vector<uint16_t> units;
+  units.reserve(length / 2);
+  for (size_t at = 2; at + 1 < length; at += 2) {
+    units.push_back(little ? uint16_t(bytes[at] | bytes[at + 1] << 8) : uint16_t(bytes[at] << 8 | bytes[at + 1]));
+  }
+  std::string text = stringOf(uft::String::fromUTF16Units(units.data(), units.size()));
+  if (text.compare(0, 5, "<?xml") == 0) {
+    const size_t end = text.find("?>");
+    text.erase(0, end == std::string::npos ? text.size() : end + 2);
+  }
+  return text;
+}
+
 }  // namespace
 
 std::string stringOf(const uft::Value& value) {
@@ -67,6 +88,11 @@ std::shared_ptr<XmlFile> parseXml(const dp::Data& bytes, const std::string& url,
   mdom::ParseError parseError;
   size_t length = 0;
   const char* text = reinterpret_cast<const char*>(bytes.data(&length));
+  const std::string fromUtf16 = utf8OfUtf16(bytes.data(), length);
+  if (!fromUtf16.empty()) {
+    text = fromUtf16.data();
+    length = fromUtf16.size();
+  }
   bool ok = true;
   // The parser takes int lengths: feed large files in pieces.
   constexpr size_t kPiece = 1u << 30;

@@ -1,10 +1,13 @@
 #include "epub/publication.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "dom/metadata_reader.h"
+#include "dom/traversal.h"
 #include "epub/package_xml_internal.h"
 #include "foundation/predefined_atoms.h"
+#include "foundation/qname.h"
 #include "foundation/string.h"
 #include "foundation/url.h"
 #include "platform/metadata.h"
@@ -17,6 +20,40 @@ constexpr const char* kContainerPath = "META-INF/container.xml";
 constexpr const char* kEncryptionPath = "META-INF/encryption.xml";
 constexpr const char* kPackageMediaType = "application/oebps-package+xml";
 constexpr const char* kFontObfuscation = "http://www.idpf.org/2008/embedding";
+constexpr const char* kNcxMediaType = "application/x-dtbncx+xml";
+
+// True when a space-separated list holds the token.
+bool hasToken(const std::string& list, const std::string& token) {
+  for (size_t at = 0; at < list.size();) {
+    const size_t start = list.find_first_not_of(" \t\n\r", at);
+    if (start == std::string::npos) break;
+    const size_t end = std::min(list.find_first_of(" \t\n\r", start), list.size());
+    if (list.compare(start, end - start, token) == 0) return true;
+    at = end;
+  }
+  return false;
+}
+
+// The first descendant element of that local name whose epub:type holds
+// the token, in document order; a null node when none.
+mdom::Node descendantOfType(const mdom::Node& parent, const char* localName, const char* type) {
+  static const uft::Value typeName = uft::QName::create(
+      uft::predefinedAtom(uft::atoms::kNsOps), uft::String::atomFromCString(""),
+      uft::String::atomFromCString("type"));
+  if (parent.isNull()) return mdom::Node();
+  mdom::Node child = parent;
+  for (child.traversal()->moveToChild(child, 0, true); !child.isNull();
+       child.traversal()->moveToSibling(child, 1, true)) {
+    uft::Value value;
+    child.traversal()->getAttribute(&value, child, typeName);
+    if (localNameOf(child) == localName && hasToken(stringOf(value.toStringKeepNull()), type)) {
+      return child;
+    }
+    mdom::Node below = descendantOfType(child, localName, type);
+    if (!below.isNull()) return below;
+  }
+  return mdom::Node();
+}
 
 uft::Value stringValue(const std::string& text) {
   return uft::String::fromBytes(text.data(), text.size());
@@ -69,6 +106,7 @@ std::unique_ptr<Publication> Publication::read(const std::shared_ptr<const zip::
   if (!publication->readContainer(*archive, problems)) return nullptr;
   if (!publication->readPackage(*archive, problems)) return nullptr;
   publication->readNCX(*archive, problems);
+  publication->readNavigation(*archive, problems);
   publication->readEncryption(*archive, problems);
   return publication;
 }
@@ -110,6 +148,7 @@ void Publication::readManifest(const mdom::Node& package, std::vector<std::strin
     item.id = attributeOf(element, "id");
     item.href = attributeOf(element, "href");
     item.mediaType = attributeOf(element, "media-type");
+    item.properties = attributeOf(element, "properties");
     if (!hasAttribute(element, "href")) {
       problems->push_back("E_PKG_MISSING_ATTR " + m_url + " item href");
       continue;
@@ -131,6 +170,11 @@ void Publication::readSpine(const mdom::Node& package, std::vector<std::string>*
   m_direction = attributeOf(spine, "page-progression-direction");
   const ManifestItem* pageMap = itemWithId(attributeOf(spine, "page-map"));
   if (pageMap != nullptr) m_pageMapPath = pageMap->path;
+  // The package's layout, which an item's own properties override.
+  bool prePaginated = false;
+  for (const mdom::Node& meta : childrenNamed(childNamed(package, "metadata"), "meta")) {
+    if (attributeOf(meta, "property") == "rendition:layout") prePaginated = hasToken(textOf(meta), "pre-paginated");
+  }
   for (const mdom::Node& element : childrenNamed(spine, "itemref")) {
     std::string idref = attributeOf(element, "idref");
     auto found = m_byId.find(idref);
@@ -138,7 +182,10 @@ void Publication::readSpine(const mdom::Node& package, std::vector<std::string>*
       problems->push_back("E_PKG_BAD_IDREF " + m_url + " itemref " + idref);
       continue;
     }
-    m_spine.push_back({found->second, attributeOf(element, "linear") != "no"});
+    const std::string properties = attributeOf(element, "properties");
+    const bool fixed = hasToken(properties, "rendition:layout-pre-paginated") ||
+                       (prePaginated && !hasToken(properties, "rendition:layout-reflowable"));
+    m_spine.push_back({found->second, attributeOf(element, "linear") != "no", fixed});
   }
 }
 
@@ -169,18 +216,43 @@ void Publication::readMetadata(const mdom::Node& package, std::vector<std::strin
 }
 
 void Publication::readNCX(const zip::Archive& archive, std::vector<std::string>* problems) {
-  if (m_tocId.empty()) return;
-  const ManifestItem* item = itemWithId(m_tocId);
-  if (item == nullptr) {
-    problems->push_back("E_PKG_BAD_IDREF " + m_url + " toc " + m_tocId);
-    return;
+  const ManifestItem* item = nullptr;
+  if (!m_tocId.empty()) {
+    item = itemWithId(m_tocId);
+    if (item == nullptr) problems->push_back("E_PKG_BAD_IDREF " + m_url + " toc " + m_tocId);
+  } else {
+    // EPUB 3 makes the spine's reference optional: an NCX of the manifest.
+    for (const ManifestItem& candidate : m_manifest) {
+      if (candidate.mediaType == kNcxMediaType) {
+        item = &candidate;
+        break;
+      }
+    }
   }
+  if (item == nullptr) return;
   m_ncx = readXmlEntry(archive, item->path, m_url, 'E', problems);
   if (m_ncx != nullptr) m_ncxPath = item->path;
 }
 
+void Publication::readNavigation(const zip::Archive& archive, std::vector<std::string>* problems) {
+  for (const ManifestItem& item : m_manifest) {
+    if (!hasToken(item.properties, "nav")) continue;
+    m_nav = readXmlEntry(archive, item.path, m_url, 'W', problems);
+    if (m_nav != nullptr) m_navPath = item.path;
+    return;
+  }
+}
+
 mdom::Node Publication::ncxNavMap() const {
   return m_ncx == nullptr ? mdom::Node() : childNamed(m_ncx->root, "navMap");
+}
+
+mdom::Node Publication::navigationList(const char* type) const {
+  return m_nav == nullptr ? mdom::Node() : descendantOfType(m_nav->root, "nav", type);
+}
+
+bool Publication::tocFromNavigation() const {
+  return (m_tocId.empty() || m_ncx == nullptr) && !navigationList("toc").isNull();
 }
 
 void Publication::readEncryption(const zip::Archive& archive,

@@ -21,18 +21,23 @@ struct ManifestItem {
   std::string href;       // as written
   std::string path;       // the entry name it designates
   std::string mediaType;  // "" when not given
+  std::string properties;  // space-separated tokens, "" when not given
 };
 
 // One item of the spine, in reading order.
 struct SpineItem {
   size_t manifestIndex;
   bool linear;
+  // A fixed-layout page (rendition:layout pre-paginated, of the item or of
+  // the package).
+  bool prePaginated = false;
 };
 
 // What the package files of an archive say: META-INF/container.xml names
 // the package document, whose manifest, spine and metadata are read here,
-// with the NCX table of contents and the fonts that
-// META-INF/encryption.xml marks as obfuscated.
+// with the table of contents (the NCX, or the navigation document of
+// EPUB 3 books) and the fonts that META-INF/encryption.xml marks as
+// obfuscated.
 class Publication {
  public:
   // Reads the package files of the archive. Problems go to *problems as
@@ -61,11 +66,21 @@ class Publication {
   // The page map's entry name, or "".
   [[nodiscard]] const std::string& pageMapPath() const { return m_pageMapPath; }
   // The NCX file (shared with the table-of-contents items) and its entry
-  // name; null when the spine names no readable NCX.
+  // name: the one the spine names, else the first of the manifest; null
+  // when there is no readable NCX.
   [[nodiscard]] const std::shared_ptr<XmlFile>& ncx() const { return m_ncx; }
   [[nodiscard]] const std::string& ncxPath() const { return m_ncxPath; }
   // The navMap element of the NCX, or a null node.
   [[nodiscard]] mdom::Node ncxNavMap() const;
+  // The navigation document (the manifest item of property "nav"), shared
+  // with the table-of-contents items; null when there is none readable.
+  [[nodiscard]] const std::shared_ptr<XmlFile>& navigation() const { return m_nav; }
+  // The navigation document's nav element of that epub:type ("toc"), or a
+  // null node.
+  [[nodiscard]] mdom::Node navigationList(const char* type) const;
+  // True when the table of contents is the navigation document's: the
+  // spine names no NCX and the navigation document has a toc nav.
+  [[nodiscard]] bool tocFromNavigation() const;
 
   // The entry name that href, written in the file at entry `from`, points to
   // (percent-decoded, without fragment; ".." stops at the package root);
@@ -81,6 +96,7 @@ class Publication {
   void readSpine(const mdom::Node& package, std::vector<std::string>* problems);
   void readMetadata(const mdom::Node& package, std::vector<std::string>* problems);
   void readNCX(const zip::Archive& archive, std::vector<std::string>* problems);
+  void readNavigation(const zip::Archive& archive, std::vector<std::string>* problems);
   void readEncryption(const zip::Archive& archive, std::vector<std::string>* problems);
 
   std::string m_url;
@@ -97,6 +113,8 @@ class Publication {
   std::set<std::string> m_obfuscated;
   std::shared_ptr<XmlFile> m_ncx;
   std::string m_ncxPath;
+  std::shared_ptr<XmlFile> m_nav;
+  std::string m_navPath;
 };
 
 }  // namespace package

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "dom/node.h"
@@ -60,6 +61,9 @@ class ProcessorOwner {
   // The reader clicked a link of the document to url (target: the link's
   // "target", or null). The default opens nothing.
   virtual void openLink(const uft::Value& /*url*/, const uft::Value& /*target*/) {}
+  // Something of the document was left out by a limit and the document goes
+  // on: "W_<code> <detail>". The default drops it.
+  virtual void reportWarning(const std::string& /*warning*/) {}
 };
 
 // The renderer of the current view.

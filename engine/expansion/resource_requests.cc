@@ -15,6 +15,7 @@
 #include "foundation/string.h"
 #include "foundation/url.h"
 #include "platform/package_roots.h"
+#include "platform/partition.h"
 
 namespace xda {
 namespace {
@@ -144,8 +145,17 @@ bool isSamePackage(const uft::Value& documentURL, const uft::Value& url) {
   const std::string root = dpdoc::packageRootOf(urlText(documentURL));
   if (!root.empty()) return urlText(url).compare(0, root.size(), root) == 0;
   if (!schemeIs(url, "file")) return true;
-  // A loose file may read its own folder and below it, nothing else of the
-  // disk.
+  // A loose file in a storage partition may read what lies in that
+  // partition (its reader refuses ".." and encoded separators that would
+  // leave it), nothing else of the disk.
+  const std::string documentText = urlText(documentURL);
+  const dpio::Partition* partition =
+      dpio::findPartitionForUrl(dp::String::fromBytes(documentText.data(), documentText.size()));
+  if (partition != nullptr) {
+    const std::string text = urlText(url);
+    return partition == dpio::findPartitionForUrl(dp::String::fromBytes(text.data(), text.size()));
+  }
+  // Elsewhere its own folder and below it.
   uft::Value folderPath = uft::URL::path(documentURL).toString();
   uft::Value path = uft::URL::path(url).toString();
   if (!folderPath.isString() || !path.isString()) return false;

@@ -70,7 +70,8 @@ void forwardToHost(Processor* processor, const mdom::Node& node, const uft::Valu
 // URLs always, otherwise when it lies in the document's package.
 [[nodiscard]] bool isInsideDocumentPackage(const uft::Value& documentURL, const uft::Value& url);
 // Whether url lies in the package of the document at documentURL: the same
-// scheme and authority, and for a file: document a path inside its folder.
+// scheme and authority, and for a file: document the storage partition
+// that holds it (a path inside its folder when none does).
 [[nodiscard]] bool isSamePackage(const uft::Value& documentURL, const uft::Value& url);
 
 }  // namespace resource_context

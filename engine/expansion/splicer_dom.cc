@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "dom/traversal.h"
 #include "expansion/processor.h"
@@ -600,34 +601,52 @@ mdom::Node SplicerDOM::innerNodeOf(const mdom::Node& node, PositionContext* cont
 
 namespace {
 
-int processWalk(const mdom::Node& root, int force, bool enterAll) {
-  int result = 2;
-  mdom::Traversal* traversal = root.traversal();
-  mdom::Node current;
-  int flags = mdom::kStepStart | mdom::kStepReportEntries;
-  for (;;) {
-    flags = traversal->step(root, &current, flags);
-    if ((flags & mdom::kStepDone) != 0 || current.isNull()) return result;
-    flags &= ~mdom::kStepSkipChildren;
-    auto* splice = dynamic_cast<SplicerTraversal*>(current.traversal());
-    if (splice == nullptr) continue;
-    if (!enterAll && force == 0) {
-      int changed = splice->changeFlags(current);
-      if (changed == 0) {
-        flags |= mdom::kStepSkipChildren;
-        continue;
-      }
-      if ((changed & 0x6) != 0) {
-        result = std::min(result, processWalk(current, 1, true));
-        flags |= mdom::kStepSkipChildren;
-        continue;
-      }
-    }
-    const ExpansionRule* rule = splice->ruleOf(current);
-    if (isTransformed(rule)) {
-      result = std::min(result, rule->transformer.object->process(current, enterAll ? 1 : force));
+int processWalk(const mdom::Node& root, int force, bool enterAll);
+
+// Processes node when its changes (or force) ask for it; answers whether the
+// walk enters its children.
+bool processNode(const mdom::Node& node, int force, bool enterAll, int* result) {
+  auto* splice = dynamic_cast<SplicerTraversal*>(node.traversal());
+  if (splice == nullptr) return true;
+  if (!enterAll && force == 0) {
+    int changed = splice->changeFlags(node);
+    if (changed == 0) return false;
+    if ((changed & 0x6) != 0) {
+      *result = std::min(*result, processWalk(node, 1, true));
+      return false;
     }
   }
+  const ExpansionRule* rule = splice->ruleOf(node);
+  if (isTransformed(rule)) {
+    *result = std::min(*result, rule->transformer.object->process(node, enterAll ? 1 : force));
+  }
+  return true;
+}
+
+// Depth first from root, each level keeping its own node and moving on to
+// its sibling: the nodes a laid-out element shows (its area tree) answer no
+// parent that leads back to the element, so a walk that climbs back up
+// would lose the element's later siblings.
+int processWalk(const mdom::Node& root, int force, bool enterAll) {
+  int result = 2;
+  std::vector<mdom::Node> path{root};
+  bool entering = true;
+  while (!path.empty()) {
+    if (entering && processNode(path.back(), force, enterAll, &result)) {
+      mdom::Node child = path.back();
+      child.traversal()->moveToChild(child, 0, false);
+      if (!child.isNull()) {
+        path.push_back(child);
+        continue;
+      }
+    }
+    if (path.size() == 1) break;
+    mdom::Node& last = path.back();
+    last.traversal()->moveToSibling(last, 1, false);
+    entering = !last.isNull();
+    if (!entering) path.pop_back();
+  }
+  return result;
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "expansion/switch_transformers.h"
 
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dom/link_value.h"
@@ -226,17 +228,102 @@ mdom::Node elementOfFragment(const uft::Value& url, const mdom::Node& context) {
   return found;
 }
 
-// The element the use element's "xlink:href" designates (one layer down):
-// a link's target, or for a same-document reference the element of that
-// id; the empty node when there is none.
-mdom::Node usedElement(SplicerTraversal& splice, const mdom::Node& element) {
-  mdom::Node inner(element.handle(), splice.target());
-  uft::Value href = innerAttribute(splice, inner, kXlinkHrefOrdinal);
+// The element a use element of the layer below designates by its
+// "xlink:href": a link's target, or for a same-document reference the
+// element of that id; the empty node when there is none.
+mdom::Node targetOf(const mdom::Node& inner) {
+  uft::Value href;
+  inner.traversal()->getAttribute(&href, inner, attributeConfig(kXlinkHrefOrdinal));
   if (href.isNull()) return mdom::Node();
   if (!mdom::Link::isLink(href)) return elementOfFragment(href, inner);
   mdom::Node target;
   mdom::Link::target(&target, href, inner);
   return target;
+}
+
+// What showing a node of the layer below shows besides itself: its
+// children, and for a use element the element it designates.
+std::vector<mdom::Node> partsOf(const mdom::Node& node) {
+  std::vector<mdom::Node> parts;
+  mdom::Traversal* traversal = node.traversal();
+  mdom::Node child = node;
+  for (traversal->moveToChild(child, 0, false); !child.isNull(); traversal->moveToSibling(child, 1, false)) {
+    parts.push_back(child);
+  }
+  if (traversal->nodeType(node) == static_cast<int>(nameIdOf(kSvgUse))) {
+    mdom::Node used = targetOf(node);
+    if (!used.isNull()) parts.push_back(used);
+  }
+  return parts;
+}
+
+// True when showing `target` (a node of the layer below) brings in at most
+// kMaxUseNodes nodes, counting what its use elements show each time they
+// show it, and no use shows itself or an element it lies in. The nodes are
+// weighed once each, depth first without recursion, so ten levels of ten
+// uses cost a hundred nodes, and the walk ends after kMaxUseNodes nodes.
+bool fitsUseLimits(const mdom::Node& target) {
+  enum class State { kQueued, kOpen, kWeighed };
+  struct Entry {
+    State state = State::kQueued;
+    int64_t weight = 0;
+  };
+  using Key = std::pair<mdom::Traversal*, uintptr_t>;
+  auto keyOf = [](const mdom::Node& node) { return Key{node.traversal(), node.handle()}; };
+  struct Frame {
+    mdom::Node node;
+    std::vector<mdom::Node> parts;
+    bool opened = false;
+  };
+  std::map<Key, Entry> entries{{keyOf(target), Entry{}}};
+  std::vector<Frame> stack{{target, {}, false}};
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    Entry& entry = entries[keyOf(frame.node)];
+    if (!frame.opened) {
+      if (entry.state != State::kQueued) {  // weighed through another path
+        stack.pop_back();
+        continue;
+      }
+      entry.state = State::kOpen;
+      frame.opened = true;
+      frame.parts = partsOf(frame.node);
+      const std::vector<mdom::Node> parts = frame.parts;  // the stack may move
+      for (const mdom::Node& part : parts) {
+        Entry& found = entries[keyOf(part)];
+        if (found.state == State::kOpen) return false;  // shows an element it lies in
+        if (found.state == State::kQueued) stack.push_back({part, {}, false});
+      }
+      if (static_cast<int64_t>(entries.size()) > UseTransformer::kMaxUseNodes) return false;
+      continue;
+    }
+    int64_t weight = 1;
+    for (const mdom::Node& part : frame.parts) weight += entries[keyOf(part)].weight;
+    if (weight > UseTransformer::kMaxUseNodes) return false;
+    entry.weight = weight;
+    entry.state = State::kWeighed;
+    stack.pop_back();
+  }
+  return true;
+}
+
+// The element the use element shows (one layer down), or the empty node
+// when it designates none or showing it passes the use limits (reported
+// once to the processor's owner).
+mdom::Node usedElement(SplicerTraversal& splice, const mdom::Node& element) {
+  mdom::Node inner(element.handle(), splice.target());
+  mdom::Node target = targetOf(inner);
+  if (target.isNull() || fitsUseLimits(target)) return target;
+  Processor* processor = splice.layer()->processor();
+  if (processor != nullptr && processor->owner() != nullptr) {
+    uft::Value href;
+    inner.traversal()->getAttribute(&href, inner, attributeConfig(kXlinkHrefOrdinal));
+    const uft::Value text = href.isString() ? href : href.toString();
+    processor->owner()->reportWarning("W_PXF_USE_LIMIT " +
+                                      std::string(uft::String::data(text), uft::String::length(text)) +
+                                      " kMaxUseNodes");
+  }
+  return mdom::Node();
 }
 
 // Shows child (one layer down) as the root of element's content.

@@ -8,6 +8,8 @@
 // shows the element its "xlink:href" links to (an element of the same
 // document named by a "#id" reference, or a link's target).
 
+#include <cstdint>
+
 #include "foundation/value.h"
 #include "vocabulary/transformer.h"
 
@@ -33,8 +35,15 @@ class SwitchTransformer final : public Transformer {
                      PositionContext* context) override;
 };
 
+// A use shows nothing, with the warning "W_PXF_USE_LIMIT <href>
+// kMaxUseNodes", when it shows itself or an element it lies in (directly or
+// through other uses), or when what it would show holds more than
+// kMaxUseNodes nodes, counting what the uses inside show each time (ten
+// levels of ten uses each would be ten billion).
 class UseTransformer final : public Transformer {
  public:
+  static constexpr int64_t kMaxUseNodes = 100000;
+
   bool toChild(int outputMode, SplicerTraversal& splice, mdom::Node& node, int index,
                bool elementsOnly) override;
   // 1 when the link has a target, else 0.

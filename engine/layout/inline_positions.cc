@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <vector>
 
+#include "foundation/string.h"
 #include "foundation/tuple.h"
 #include "foundation/vector.h"
 #include "layout/layout_context.h"
@@ -12,6 +14,21 @@
 #include "vocabulary/known_name_table.h"
 
 namespace layout {
+
+uft::Value withoutCommas(const uft::Value& declared) {
+  if (!uft::Tuple::isTuple(declared)) return declared;
+  static const uft::Value comma = uft::String::atomFromCString(",");
+  const size_t length = uft::Tuple::length(declared);
+  std::vector<uft::Value> terms;
+  terms.reserve(length);
+  for (size_t i = 0; i < length; ++i) {
+    const uft::Value& term = uft::Tuple::at(declared, i);
+    if (term != comma) terms.push_back(term);
+  }
+  if (terms.size() == length) return declared;
+  if (terms.size() == 1) return terms.front();
+  return terms.empty() ? uft::Value() : uft::Tuple::fromArray(terms.data(), terms.size());
+}
 
 void LayoutContext::textCharPositions(int32_t n, uft::Value out[5]) {
   static const int32_t kOrdinals[5] = {kXOrdinal, kYOrdinal, kDxOrdinal, kDyOrdinal, kRotateOrdinal};
@@ -22,7 +39,7 @@ void LayoutContext::textCharPositions(int32_t n, uft::Value out[5]) {
     for (int i = 0; i < 5; ++i) {
       const int32_t g = out[i].isNull() ? 0 : static_cast<int32_t>(uft::Vector::length(out[i]));
       if (g >= n) continue;
-      const uft::Value declared = findIn(f.local, config(kOrdinals[i]));
+      const uft::Value declared = withoutCommas(findIn(f.local, config(kOrdinals[i])));
       if (declared.isNull()) continue;
       const bool list = uft::Tuple::isTuple(declared);
       const int32_t count = list ? static_cast<int32_t>(uft::Tuple::length(declared)) : 1;

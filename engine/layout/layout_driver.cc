@@ -179,7 +179,11 @@ void layOutTextArea(const mdom::Node& source, xda::Processor* environment, Probl
 mdom::Node AreaTreeDOM::rootFor(const mdom::Node& source, xda::Processor* environment, bool force) {
   AreaTreeRecord* record = AreaTreeRecord::of(source, true, environment);
   if (record == nullptr) return mdom::Node();
-  if (record->host == nullptr) record->host = new AreaTreeDOM(source, nullptr);
+  // Warnings go to the document that owns the processor, when it takes
+  // them.
+  if (record->host == nullptr) {
+    record->host = new AreaTreeDOM(source, dynamic_cast<ProblemReporter*>(environment->owner()));
+  }
   if (!force) {
     uft::Value laidOut;
     source.traversal()->getNodeProperty(&laidOut, source, chunkKey(0));

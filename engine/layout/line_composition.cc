@@ -43,6 +43,9 @@ struct ComposedLine {
   bool lastSplit = false;  // the last run goes on on the next line
   bool rightToLeft = false;
   bool lastOfChunk = false;  // the chunk's paragraph ended on this line
+  // The line's first word does not fit beside the floats: it would be cut
+  // inside itself where a line further down has room for it.
+  bool wantsWiderBox = false;
   mtext::Ref<mtext::ListOfGlyphRuns> remainder;
   // Keeps the paragraphs of the chunks finished on the line alive.
   std::vector<mtext::Ref<mtext::ListOfGlyphRuns>> finished;
@@ -56,7 +59,9 @@ struct LineBox {
   float top = 0;
 };
 
-LineBox findLineBox(InlineProcessor& p, int32_t n) {
+// The line box at the flow's position, moved down beside the floats until
+// it is at least minWidth wide or no float narrows it.
+LineBox findLineBox(InlineProcessor& p, int32_t n, float minWidth) {
   FlowProcessor& flow = *p.owner();
   LineBox box;
   box.available = flow.inlineSize;
@@ -72,7 +77,7 @@ LineBox findLineBox(InlineProcessor& p, int32_t n) {
     }
     float left = 0, right = box.available;
     const float fit =
-        flow.floatArea().lineBoxAt(area, y, p.lineIncrement, p.minFlowWidth, p.lineIncrement, &left, &right);
+        flow.floatArea().lineBoxAt(area, y, p.lineIncrement, minWidth, p.lineIncrement, &left, &right);
     box.top = fit - y;
     box.left = left;
     box.available = right - left;
@@ -126,6 +131,12 @@ bool breakLine(InlineProcessor& p, const LineBox& box, ComposedLine* line) {
       p.breakPosition = uft::Value();
       line->lastOfChunk = true;
       continue;
+    }
+    // A word is not cut inside itself beside floats: the line goes down to
+    // where it is wider (CSS 2.1 9.5), and is cut only where nothing is.
+    if (line->runs == 0 && box.available < flow.inlineSize && p.paragraph->cutInsideWord()) {
+      line->wantsWiderBox = true;
+      return true;
     }
     // The line is full. The first line after a checkpoint that does not
     // fit below the region's end goes to the next region.
@@ -281,9 +292,14 @@ bool composeLine(InlineProcessor& p) {
   }
   if (!p.contentSeen || p.lineStart >= n) return false;
 
-  const LineBox box = findLineBox(p, n);
+  LineBox box = findLineBox(p, n, p.minFlowWidth);
   ComposedLine line;
   if (!breakLine(p, box, &line)) return false;
+  while (line.wantsWiderBox) {
+    box = findLineBox(p, n, box.available + 1);
+    line = ComposedLine();
+    if (!breakLine(p, box, &line)) return false;
+  }
   if (line.runs == 0) {
     // The engine set nothing of what was fed (a paragraph it could not
     // shape composes as one empty line): those items take no line.

@@ -609,19 +609,20 @@ void StyleApplication::applyMisc() {
       case kYOrdinal:
       case kDxOrdinal:
       case kDyOrdinal: {
-        if (!uft::Tuple::isTuple(declared)) {
-          m_context.setLocal(*key, uft::Value::fromFloat(m_context.resolvePropertyLength(*key, declared, false)));
+        const uft::Value list = withoutCommas(declared);
+        if (!uft::Tuple::isTuple(list)) {
+          m_context.setLocal(*key, uft::Value::fromFloat(m_context.resolvePropertyLength(*key, list, false)));
           break;
         }
         bool plain = true;
         std::vector<uft::Value> items;
-        for (size_t k = 0; k < uft::Tuple::length(declared); ++k) {
-          const uft::Value& item = uft::Tuple::at(declared, k);
+        for (size_t k = 0; k < uft::Tuple::length(list); ++k) {
+          const uft::Value& item = uft::Tuple::at(list, k);
           plain = plain && item.isNumber();
           items.push_back(uft::Value::fromFloat(
               css::Length::isLength(item) || item.isNumber() ? m_context.resolvePropertyLength(*key, item, false) : 0));
         }
-        m_context.setLocal(*key, plain ? declared : uft::Tuple::fromArray(items.data(), items.size()));
+        m_context.setLocal(*key, plain ? list : uft::Tuple::fromArray(items.data(), items.size()));
         break;
       }
       default:

@@ -53,6 +53,11 @@ void forEachEntry(const uft::Value& dict, F visit) {
   }
 }
 
+// The terms of a list of positions (x, y, dx, dy, rotate) without the
+// commas that may separate them: "0,4.5,7.7" and "0 4.5 7.7" are the same
+// list. Other values are answered unchanged.
+[[nodiscard]] uft::Value withoutCommas(const uft::Value& declared);
+
 // The atom index of a string's text, 0 for other values.
 [[nodiscard]] inline uft::AtomIndex keyword(const uft::Value& value) {
   return value.isString() ? value.atomize().atomIndex() : 0;

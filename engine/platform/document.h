@@ -155,10 +155,19 @@ class Document : public dp::Interface {
     return nullptr;
   }
   virtual void deleteAnnotation(Annotation* /*annotation*/) {}
-  // Writes changes back to the document's own URL; the base does nothing.
-  virtual void updateDocument() {}
+  // Writes changes back to the document's own URL; false when that failed
+  // (the document's error list says why). The base does nothing and answers
+  // true.
+  virtual bool updateDocument() { return true; }
   // Saves a copy to another URL; the base answers 0.
   virtual uintptr_t saveDocument(const dp::String& /*url*/) { return 0; }
+  // True while the document holds edits its own file does not (annotations
+  // made, changed or deleted since it was opened or last updated): opening
+  // it again would lose them. The base has none.
+  [[nodiscard]] virtual bool hasUnsavedChanges() { return false; }
+  // Why the last updateDocument or saveDocument wrote nothing; null after a
+  // success, and from kinds that do not say.
+  [[nodiscard]] virtual dp::String saveFailure() { return dp::String(); }
 };
 
 // Loading states given to reportLoadingState (states 1 and 2 mean the

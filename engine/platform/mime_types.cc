@@ -19,11 +19,17 @@ struct Extension {
   const char* extension;  // lower case
   const char* mimeType;
 };
-constexpr std::array<Extension, 10> kExtensions = {{
+constexpr std::array<Extension, 14> kExtensions = {{
     {"xhtml", "application/xhtml+xml"},
     {"epub", "application/epub+zip"},
     {"pdf", "application/pdf"},
     {"html", "text/html"},
+    // Reflow documents open DTBook and other XML files and short-named
+    // HTML files too, so these must not read as unknown bytes.
+    {"htm", "text/html"},
+    {"xml", "application/xml"},
+    {"dtb", "application/x-dtbook+xml"},
+    {"opf", "application/oebps-package+xml"},
     {"svg", "image/svg+xml"},
     {"jpeg", "image/jpeg"},
     {"jpg", "image/jpeg"},

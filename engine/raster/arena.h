@@ -111,6 +111,16 @@ class ChunkedList {
     T* slot;
     Chunk* chunk;
 
+    [[nodiscard]] T& operator*() const { return *slot; }
+    [[nodiscard]] T* operator->() const { return slot; }
+    // Steps to the next element: constant time, for walks in order. The
+    // chunk after a full one always exists, so the step past the last
+    // element lands on the list's cursor.
+    Cursor& operator++() {
+      if (++slot == chunk->end) *this = Cursor{chunk->next->begin, chunk->next};
+      return *this;
+    }
+
     // The element `n` places further (backwards for a negative n); the walk
     // crosses chunks as needed. The caller keeps it within the list.
     [[nodiscard]] Cursor advanced(ptrdiff_t n) const {
@@ -160,6 +170,8 @@ class ChunkedList {
   }
 
   // Element `i`; raises code 2 when i is negative or not below the count.
+  // It walks the chunks from the first: a walk over many elements steps a
+  // cursor instead (cursorAt, then ++).
   [[nodiscard]] T& at(int64_t i) const {
     if (i < 0 || i >= m_count) raiseCountOverflow();
     Chunk* chunk = m_first;
@@ -169,6 +181,13 @@ class ChunkedList {
       i -= room;
       chunk = chunk->next;
     }
+  }
+
+  // The position of element `i` (0 <= i <= count; at the count, the
+  // list's cursor); raises code 2 outside that range.
+  [[nodiscard]] Cursor cursorAt(int64_t i) const {
+    if (i < 0 || i > m_count) raiseCountOverflow();
+    return front().advanced(static_cast<ptrdiff_t>(i));
   }
 
   // Calls f(element&) for every element in insertion order.

@@ -47,6 +47,8 @@ class Path {
 
   [[nodiscard]] int32_t count() const { return m_points.count(); }
   [[nodiscard]] const PathPoint& at(int32_t i) const { return m_points.at(i); }
+  // Point `i` as a position to step on from, for walks over the points.
+  [[nodiscard]] ChunkedList<PathPoint>::Cursor cursorAt(int32_t i) const { return m_points.cursorAt(i); }
   [[nodiscard]] const ChunkedList<PathPoint>& points() const { return m_points; }
   [[nodiscard]] TransientHeap& heap() const { return *m_heap; }
 

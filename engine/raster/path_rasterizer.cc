@@ -141,26 +141,29 @@ FloatRect PathRasterizer::rasterizePath(ArenaVector<RasterEdge>& edges, const Pa
   const Matrix& m = pathMatrix;
   const double s = scale;
   const int32_t last = end < 0 ? path.count() : std::min(end, path.count());
-  first = std::max(first, 0);
-  auto mapped = [&](int32_t i, double& x, double& y) {
-    const PathPoint& p = path.at(i);
+  first = std::min(std::max(first, 0), last);
+  auto mapped = [&](const PathPoint& p, double& x, double& y) {
     x = s * (double{m.a} * p.x + double{m.c} * p.y + m.e);
     y = s * (double{m.b} * p.x + double{m.d} * p.y + m.f);
     return std::isfinite(x) && std::isfinite(y);
   };
-  for (int32_t i = first; i < last; ++i) {
+  // The points are read by stepping a cursor: indexing walks the chunks.
+  const ChunkedList<PathPoint>::Cursor start = path.cursorAt(first);
+  ChunkedList<PathPoint>::Cursor point = start;
+  for (int32_t i = first; i < last; ++i, ++point) {
     double x;
     double y;
-    if (!mapped(i, x, y)) return m_box;
+    if (!mapped(*point, x, y)) return m_box;
   }
   CooperativeScheduler& scheduler = edges.heap().context().scheduler();
   bool open = false;
-  for (int32_t i = first; i < last; ++i) {
+  point = start;
+  for (int32_t i = first; i < last; ++i, ++point) {
     scheduler.chargeWork(kPointCost);
-    const int32_t kind = path.at(i).kind;
+    const int32_t kind = point->kind;
     double x;
     double y;
-    (void)mapped(i, x, y);
+    (void)mapped(*point, x, y);
     if (kind == kMoveTo) {
       closeSubpath();
       m_startX = m_currentX = x;
@@ -175,8 +178,8 @@ FloatRect PathRasterizer::rasterizePath(ArenaVector<RasterEdge>& edges, const Pa
     } else if (i + 2 < last) {
       double cx[4] = {m_currentX, x, 0, 0};
       double cy[4] = {m_currentY, y, 0, 0};
-      (void)mapped(i + 1, cx[2], cy[2]);
-      (void)mapped(i + 2, cx[3], cy[3]);
+      (void)mapped(*++point, cx[2], cy[2]);
+      (void)mapped(*++point, cx[3], cy[3]);
       curveTo(cx, cy);
       i += 2;
     } else {

@@ -201,10 +201,12 @@ Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds
 
   const int32_t last = end < 0 ? path.count() : std::min(end, path.count());
   // Transform first: a non-finite point makes the whole path cover nothing.
+  first = std::min(std::max(first, 0), last);
   ArenaVector<PathPoint> points(heap);
-  if (last > first) points.reserve(static_cast<size_t>(last - first));
-  for (int32_t i = std::max(first, 0); i < last; ++i) {
-    const PathPoint& p = path.at(i);
+  points.reserve(static_cast<size_t>(last - first));
+  ChunkedList<PathPoint>::Cursor point = path.cursorAt(first);
+  for (int32_t i = first; i < last; ++i, ++point) {
+    const PathPoint& p = *point;
     FloatPoint q = transformPoint(matrix, {p.x, p.y});
     if (!std::isfinite(q.x) || !std::isfinite(q.y)) return;
     points.append(PathPoint{q.x, q.y, p.kind});

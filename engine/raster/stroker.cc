@@ -342,13 +342,13 @@ int Stroker::strokePath(TransientHeap& heap, const Path& path, Path& out) const 
 
   const int32_t count = path.count();
   if (count == 0) return m_hairline ? 1 : 2;
-  const int32_t firstKind = path.at(0).kind;
-  if (firstKind != kMoveTo && firstKind != kClose) return m_hairline ? 1 : 2;
+  ChunkedList<PathPoint>::Cursor point = path.cursorAt(0);
+  if (point->kind != kMoveTo && point->kind != kClose) return m_hairline ? 1 : 2;
   FloatPoint current{0, 0};
   FloatPoint start{0, 0};
   bool started = false;
-  for (int32_t i = 0; i < count; ++i) {
-    const PathPoint& p = path.at(i);
+  for (int32_t i = 0; i < count; ++i, ++point) {
+    const PathPoint& p = *point;
     const FloatPoint q{p.x, p.y};
     switch (p.kind) {
       case kMoveTo:
@@ -365,8 +365,9 @@ int Stroker::strokePath(TransientHeap& heap, const Path& path, Path& out) const 
           i = count;
           break;
         }
-        const FloatPoint cubic[4] = {current, q, {path.at(i + 1).x, path.at(i + 1).y},
-                                     {path.at(i + 2).x, path.at(i + 2).y}};
+        const PathPoint& second = *++point;
+        const PathPoint& end = *++point;
+        const FloatPoint cubic[4] = {current, q, {second.x, second.y}, {end.x, end.y}};
         if (m_curveTolerance == 0) {
           builder.addCubic(cubic);
         } else {

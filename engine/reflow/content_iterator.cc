@@ -156,7 +156,8 @@ dp::String ReflowContentIterator::collect(int flags, bool forward) {
   if (onDocumentNode(m_node) && (forward ? m_offset != 0 : m_offset == 0)) return dp::String();
   SegmentScanner scanner(flags, forward);
   size_t boundary = 0;
-  if (isTextNode(m_node)) {
+  const bool fromText = isTextNode(m_node);
+  if (fromText) {
     const TextBytes text(m_node);
     const size_t offset = m_offset < 0 ? text.size() : std::min<size_t>(static_cast<size_t>(m_offset), text.size());
     if (forward ? scanner.scan(text.data(), offset, text.size(), &boundary)
@@ -180,10 +181,13 @@ dp::String ReflowContentIterator::collect(int flags, bool forward) {
         m_offset = static_cast<int32_t>(boundary);
         return scanner.text();
       }
-    } else if (isSegmentBreak(node) && scanner.collected()) {
+    } else if (isSegmentBreak(node) && (scanner.collected() || fromText)) {
+      // A block break ends a segment; one met straight from text is a
+      // segment of its own, a line break, so that words and phrases do not
+      // run across blocks.
       m_node = node;
       m_offset = forward ? 0 : -1;
-      return scanner.text();
+      return scanner.collected() ? scanner.text() : dp::String("\n");
     }
   }
   m_node = root;

@@ -31,10 +31,10 @@ bool nestsTooFar(PXFDocument& owner, const std::string& urlText) {
   return false;
 }
 
-// The embedded-document count of the top-level document above owner.
-const std::shared_ptr<int32_t>& embeddedCountAbove(PXFDocument& owner) {
+// The embedding budget of the top-level document above owner.
+const std::shared_ptr<EmbeddedBudget>& embeddedBudgetAbove(PXFDocument& owner) {
   ExternalObject* above = ExternalObject::embedding(owner);
-  return above != nullptr ? above->embeddedCount() : owner.embeddedDocumentCount();
+  return above != nullptr ? above->embeddedBudget() : owner.embeddedBudget();
 }
 
 }  // namespace
@@ -42,13 +42,14 @@ const std::shared_ptr<int32_t>& embeddedCountAbove(PXFDocument& owner) {
 uft::Value ExternalObject::create(PXFDocument& owner, const uft::Value& url, const uft::Value& hostNode) {
   if (uft::URL::fromValue(url) == nullptr) return uft::Value();
   auto object = std::make_shared<ExternalObject>(owner, url, hostNode);
-  const std::shared_ptr<int32_t>& count = embeddedCountAbove(owner);
-  if (*count >= kMaxEmbedded || nestsTooFar(owner, object->m_urlText)) {
+  const std::shared_ptr<EmbeddedBudget>& budget = embeddedBudgetAbove(owner);
+  if (budget->documents >= kMaxEmbedded || budget->chapterBytes >= kMaxEmbeddedChapterBytes ||
+      nestsTooFar(owner, object->m_urlText)) {
     owner.reportError("W_PXF_EMBED_REFUSED " + object->m_urlText);
     return uft::Value();
   }
-  object->m_embeddedCount = count;
-  ++*count;
+  object->m_embeddedBudget = budget;
+  ++budget->documents;
   object->m_stream = owner.openResource(url);
   if (object->m_stream != nullptr) {
     object->m_stream->setStreamClient(object.get());
@@ -67,7 +68,7 @@ ExternalObject::~ExternalObject() {
   dropStream();
   // The document and its renderer still call their clients while they go.
   releaseContent();
-  if (m_embeddedCount != nullptr) --*m_embeddedCount;
+  if (m_embeddedBudget != nullptr) --m_embeddedBudget->documents;
 }
 
 ExternalObject* ExternalObject::embedding(PXFDocument& document) {
@@ -91,6 +92,14 @@ bool ExternalObject::canContinueProcessing(int kind) {
 }
 
 void ExternalObject::reportLoadingState(int state, uintptr_t) {
+  // A loaded chapter charges its bytes, once; an SVG picture is no chapter.
+  if (state == dpdoc::kLoadingDone && !m_charged && m_embeddedBudget != nullptr &&
+      textOf(m_contentType) != "image/svg+xml") {
+    if (auto* chapter = dynamic_cast<PXFDocument*>(m_document)) {
+      m_charged = true;
+      m_embeddedBudget->chapterBytes += chapter->byteSize();
+    }
+  }
   if (state == 0 || m_renderer != nullptr || m_document == nullptr) return;
   m_renderer = m_document->createRenderer(this);
   if (m_renderer == nullptr) return;

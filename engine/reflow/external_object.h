@@ -13,6 +13,7 @@
 namespace pxf {
 
 class PXFDocument;
+struct EmbeddedBudget;
 
 // A document that an element of a reflow document shows in its box (an
 // image, an SVG file, another XHTML file), opened through the
@@ -38,6 +39,11 @@ class ExternalObject final : public xda::EmbeddedObject,
   // chapter of several hundred pictures (one document each) still shows
   // them all; a fan-out of 5 stops within 4 levels.
   static constexpr int32_t kMaxEmbedded = 512;
+  // The most bytes of embedded chapters below one top-level document; past
+  // them no more documents are embedded. A chapter is laid out in full, so
+  // a short chapter whose pictures are chapters that do the same reached
+  // kMaxEmbedded documents at 25 times its own cost.
+  static constexpr uint64_t kMaxEmbeddedChapterBytes = 256u << 10;
 
   // The object of url shown by hostNode in owner, as a Value, or null when
   // no document came of it: a refused or unreadable resource, a type that
@@ -53,8 +59,8 @@ class ExternalObject final : public xda::EmbeddedObject,
   // The object whose embedded document `document` is, or null.
   [[nodiscard]] static ExternalObject* embedding(PXFDocument& document);
   [[nodiscard]] PXFDocument* owner() const { return m_owner; }
-  // The embedded-document count of the top-level document above this one.
-  [[nodiscard]] const std::shared_ptr<int32_t>& embeddedCount() const { return m_embeddedCount; }
+  // The embedding budget of the top-level document above this one.
+  [[nodiscard]] const std::shared_ptr<EmbeddedBudget>& embeddedBudget() const { return m_embeddedBudget; }
 
   // "pxf::ExternalObject" answers the object itself.
   [[nodiscard]] void* getOptionalInterface(const char* name) override;
@@ -102,9 +108,11 @@ class ExternalObject final : public xda::EmbeddedObject,
   uft::Value m_url;
   std::string m_urlText;
   uft::Value m_hostNode;
-  // The count of the top-level document this object's document is below;
-  // this object counts in it while it lives.
-  std::shared_ptr<int32_t> m_embeddedCount;
+  // The budget of the top-level document this object's document is below;
+  // this object counts in its documents while it lives, and a chapter's
+  // bytes in its chapter bytes once loaded.
+  std::shared_ptr<EmbeddedBudget> m_embeddedBudget;
+  bool m_charged = false;
 };
 
 }  // namespace pxf

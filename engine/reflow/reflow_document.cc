@@ -17,6 +17,7 @@
 #include "foundation/buffer.h"
 #include "foundation/string.h"
 #include "foundation/url.h"
+#include "layout/box_records.h"
 #include "platform/data_url_stream.h"
 #include "platform/document_provider_registry.h"
 #include "platform/never_destroyed.h"
@@ -80,6 +81,8 @@ void installExpansionServices() {
     xda::installElementDefinitions();
     xda::initElementDefinitions();
     xda::installStyleSheetService();
+    // The view's margins reach the layout as the "page-margin" insets.
+    xda::Processor::installInsetsInterner(layout::internInsets);
     return true;
   }();
   (void)installed;
@@ -246,6 +249,8 @@ dp::ErrorList* PXFDocument::getErrorList() {
 void PXFDocument::reportError(const std::string& error) {
   if (m_errors->addError(platformString(error)) && m_client != nullptr) m_client->reportDocumentEvent(0, 0);
 }
+
+void PXFDocument::report(const uft::Value& warning) { reportError(textOf(warning)); }
 
 void PXFDocument::setURL(const dp::String& url) {
   if (m_mainRequested) return;

@@ -12,6 +12,7 @@
 #include "arearender/renderer.h"
 #include "expansion/processor.h"
 #include "foundation/value.h"
+#include "layout/layout_context.h"
 #include "platform/document.h"
 #include "platform/error_list.h"
 #include "reflow/cfi_path.h"
@@ -33,6 +34,14 @@ namespace pxf {
 class ReflowRenderer;
 class StreamReceiver;
 
+// What the embedded documents below one top-level document take: the
+// documents alive, and the bytes of the chapters among them (documents laid
+// out in full as text, not SVG pictures) loaded so far.
+struct EmbeddedBudget {
+  int32_t documents = 0;
+  uint64_t chapterBytes = 0;
+};
+
 // One reflowable XML file (XHTML, HTML written as XML, SVG, DTBook, OEB 1
 // content or plain XML) as a document, whether the binding opens it or an
 // EPUB package opens it as a chapter. It reads everything through its
@@ -51,6 +60,7 @@ class StreamReceiver;
 // alive; then the renderer's release destroys both. Nothing here throws.
 class PXFDocument final : public dpdoc::Document,
                           public xda::ProcessorOwner,
+                          public layout::ProblemReporter,
                           public mrend::RendererHost,
                           public LocationHost {
  public:
@@ -140,6 +150,8 @@ class PXFDocument final : public dpdoc::Document,
   // current pass is over.
   void requestNodeResource(const mdom::Node& node, const uft::Value& url) override;
   void openLink(const uft::Value& url, const uft::Value& target) override;
+  // Into the document's error list.
+  void reportWarning(const std::string& warning) override { reportError(warning); }
 
   // --- mrend::RendererHost ---
   void invalidate(int32_t x0, int32_t y0, int32_t x1, int32_t y1) override;
@@ -170,16 +182,18 @@ class PXFDocument final : public dpdoc::Document,
                            const uft::Value& contentType);
   // Adds the error string to the list; tells the client when it is new.
   void reportError(const std::string& error);
+  // layout::ProblemReporter: a warning of layout goes to the error list.
+  void report(const uft::Value& warning) override;
   // A stream for url when the document may read it, else null: its own
   // URL and its container's URLs through the client, data: decoded here.
   [[nodiscard]] dpio::Stream* openResource(const uft::Value& url);
 
   [[nodiscard]] bool isReady() const { return m_ready; }
   [[nodiscard]] const std::string& urlText() const { return m_urlText; }
-  // How many embedded documents are alive below this document when it is
-  // a top-level one; an embedded document's own count stays unused, its
+  // What the embedded documents below this document take when it is a
+  // top-level one; an embedded document's own budget stays unused, its
   // embeds counting into its top-level document's (ExternalObject).
-  [[nodiscard]] const std::shared_ptr<int32_t>& embeddedDocumentCount() const { return m_embeddedDocumentCount; }
+  [[nodiscard]] const std::shared_ptr<EmbeddedBudget>& embeddedBudget() const { return m_embeddedBudget; }
   [[nodiscard]] xda::Processor* processor() const { return m_processor.get(); }
   [[nodiscard]] int32_t sectionCount() const { return m_sectionCount; }
   // The section laid out (its pages are the layout's); another one is laid
@@ -270,7 +284,7 @@ class PXFDocument final : public dpdoc::Document,
   mrend::Renderer m_areaRenderer;
   uft::Value m_url;  // a URL value, null before setURL
   std::string m_urlText;
-  std::shared_ptr<int32_t> m_embeddedDocumentCount = std::make_shared<int32_t>(0);
+  std::shared_ptr<EmbeddedBudget> m_embeddedBudget = std::make_shared<EmbeddedBudget>();
   // Reads under way, each destroyed when its stream ends.
   std::map<StreamReceiver*, std::unique_ptr<StreamReceiver>> m_receivers;
   // Resources read to the end, by URL text: asked again, they are answered

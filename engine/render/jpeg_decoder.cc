@@ -285,8 +285,10 @@ Outcome JpegDecoder::readHeader() {
     m_wholeFile = true;
     return Outcome::kWait;
   }
+  // A Huffman-coded file needs the kept bytes no more; an arithmetic-coded
+  // one is being read from them, so they stay until the decoder goes.
   m_keepWhole = false;
-  m_whole = std::vector<uint8_t>();
+  if (!m_decodingWhole) m_whole = std::vector<uint8_t>();
   m_buffered = jpeg_has_multiple_scans(&m_info) != 0;
   m_info.buffered_image = m_buffered ? TRUE : FALSE;
   switch (m_info.out_color_space) {

@@ -6,6 +6,7 @@ namespace quorrin {
 
 namespace {
 
+// Equal texts, or both null.
 bool sameCategory(const char* a, const char* b) {
   return a == b || (a != nullptr && b != nullptr && std::strcmp(a, b) == 0);
 }
@@ -39,6 +40,16 @@ void raiseRivazOVEError() { raiseError(makeError(kRivazOVEDomain, 2)); }
 
 bool isRuntimeErrorCode3(const ErrorRecord& error) {
   return error.code == kThreadCancelled && sameCategory(error.category, kRuntimeDomain);
+}
+
+bool isContentError(const ErrorRecord& error) {
+  if (!sameCategory(error.category, kRuntimeDomain)) return false;
+  return error.code == kLimitExceeded || error.code == kMalformedData || error.code == kUnsupported ||
+         error.code == kSizeOverflow;
+}
+
+bool sameError(const ErrorRecord& a, const ErrorRecord& b) {
+  return a.code == b.code && sameCategory(a.category, b.category) && sameCategory(a.detail, b.detail);
 }
 
 void passOnThreadCancel(const ErrorRecord& error) {

@@ -70,6 +70,15 @@ inline constexpr std::array<ErrorKind, 10> kErrorKinds{{
 // cancelled-thread error, which handlers that swallow errors pass on.
 [[nodiscard]] bool isRuntimeErrorCode3(const ErrorRecord& error);
 
+// True for the errors of one operation, resource or object of a document
+// (runtime codes 1, 2, 5 and 6), which a job may go past; false for those
+// that end the job: memory, a cancelled thread, data not there yet, a stop
+// asked for by the client or the job.
+[[nodiscard]] bool isContentError(const ErrorRecord& error);
+
+// True when `a` and `b` are the same error: domain, code and detail.
+[[nodiscard]] bool sameError(const ErrorRecord& a, const ErrorRecord& b);
+
 // Raises `error` again when it is the cancelled-thread error; a handler that
 // swallows every other error calls this first.
 void passOnThreadCancel(const ErrorRecord& error);

@@ -329,6 +329,12 @@ class SelectorCompiler {
         // Comments and processing instructions are no part of the string
         // value, so an element with nothing but them is empty too.
         {"empty", "not(*) and string-length(.) = 0"},
+        // Hyperlinks: a and area elements with an address (href, or SVG's
+        // xlink:href). A reader keeps no history, so no link is visited.
+        {"link",
+         "(local-name() = 'a' or local-name() = 'area') and (@href or @*[local-name() = 'href' and "
+         "namespace-uri() = 'http://www.w3.org/1999/xlink'])"},
+        {"visited", "false()"},
     };
     for (const Known& known : kKnown) {
       if (name == known.name) return filterStep(known.condition);

@@ -45,7 +45,7 @@ struct SelectorNamespaces {
 // (with namespace prefixes), "*", #id, .class, [a], [a=v], [a~=v], [a|=v]
 // (attribute names "a" and "|a" of no namespace, "p|a" of a declared
 // prefix; not "*|a"), [a^=v], [a$=v], [a*=v],
-// :first-child, :last-child, :only-child, :root,
+// :first-child, :last-child, :only-child, :root, :link, :visited (no link),
 // :empty, :first-of-type, :last-of-type and :only-of-type (after an element
 // name), :nth-child(), :nth-last-child(), :nth-of-type(), :nth-last-of-type()
 // (an+b, odd, even), :lang(), and the combinators blank, ">", "+" and "~".

@@ -1,5 +1,6 @@
 #include "stylesheets/style_sheet_service.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -146,6 +147,17 @@ const uft::Value& importConditionKey() {
   return key;
 }
 
+// The key of the number of imports the sheets of an element asked for,
+// kept on the element until its sheets are attached again.
+const uft::Value& importCountKey() {
+  static const uft::Value key = uft::Token::create();
+  return key;
+}
+
+void reportWarning(Processor* processor, const std::string& warning) {
+  if (processor != nullptr && processor->owner() != nullptr) processor->owner()->reportWarning(warning);
+}
+
 mdom::Node newNode(const mdom::Node& near, int type, const uft::Value& name) {
   mdom::Node made(0, near.traversal());
   // createNode answers false for the nodes it makes; the handle tells.
@@ -163,7 +175,9 @@ class SheetBuilder {
     uft::Value condition;
   };
 
-  SheetBuilder(const mdom::Node& near, int depth) : m_depth(depth) {
+  // `chain`: the URLs of the sheet built and of the sheets importing it.
+  SheetBuilder(const mdom::Node& near, int depth, Processor* processor, std::vector<std::string> chain)
+      : m_depth(depth), m_processor(processor), m_chain(std::move(chain)) {
     m_container = newNode(near, mdom::kTransparentNode, uft::String::atomFromCString(""));
   }
 
@@ -286,6 +300,22 @@ class SheetBuilder {
     if (m_depth >= StyleSheetService::kMaxImportDepth) return;
     uft::Value url = resolvedURL(owner, import.url);
     if (url.isNull()) return;
+    const std::string text = textOf(uft::URL::toString(url));
+    if (std::find(m_chain.begin(), m_chain.end(), text) != m_chain.end()) {
+      reportWarning(m_processor, "W_PXF_IMPORT_LOOP " + text);
+      return;
+    }
+    uft::Value count;
+    owner.traversal()->getNodeProperty(&count, owner, importCountKey());
+    const int32_t imports = count.isInt() ? count.asInt() : 0;
+    if (imports >= StyleSheetService::kMaxImportCount) {
+      if (imports == StyleSheetService::kMaxImportCount) {
+        reportWarning(m_processor, "W_PXF_IMPORT_LIMIT " + text + " kMaxImportCount");
+      }
+      owner.traversal()->setNodeProperty(owner, importCountKey(), uft::Value::fromInt(imports + 1));
+      return;
+    }
+    owner.traversal()->setNodeProperty(owner, importCountKey(), uft::Value::fromInt(imports + 1));
     mdom::Node placeholder =
         newNode(m_container, mdom::kTransparentNode, uft::String::atomFromCString(""));
     if (placeholder.handle() == 0) return;
@@ -300,32 +330,39 @@ class SheetBuilder {
   std::vector<Import> m_imports;
   std::vector<std::pair<mdom::Node, uft::Value>> m_selectors;
   int m_depth;
+  Processor* m_processor;
+  std::vector<std::string> m_chain;
 };
 
 void loadSheet(Processor* processor, const mdom::Node& owner, const mdom::Node& target,
-               const uft::Value& url, const uft::Value& condition, int depth);
+               const uft::Value& url, const uft::Value& condition, int depth,
+               const std::vector<std::string>& chain);
 
 // Parses the bytes and attaches their rules as the last child of target
 // (the element, or an import placeholder under it), then loads its imports.
+// `chain`: the URLs of this sheet and of the sheets importing it.
 void attachSheet(Processor* processor, const mdom::Node& owner, const mdom::Node& target,
-                 const char* begin, const char* end, const uft::Value& condition, int depth) {
+                 const char* begin, const char* end, const uft::Value& condition, int depth,
+                 const std::vector<std::string>& chain) {
   uft::Value sheet = css::parseStyleSheet(begin, end, vocabularyPropertyTable());
   const css::StyleSheet* parsed = css::StyleSheet::fromValue(sheet);
   if (parsed == nullptr) return;
   if (processor != nullptr) css::applyPageRules(sheet, processor->sharedDocumentCache());
-  SheetBuilder builder(target, depth);
+  SheetBuilder builder(target, depth, processor, chain);
   builder.addRules(parsed->rules, condition, owner);
   if (builder.container().handle() == 0) return;
   target.traversal()->insertChild(target, builder.container(), nullptr);
   builder.setSelectors();
   for (const SheetBuilder::Import& import : builder.imports()) {
-    loadSheet(processor, owner, import.placeholder, import.url, import.condition, depth + 1);
+    loadSheet(processor, owner, import.placeholder, import.url, import.condition, depth + 1, chain);
   }
 }
 
-// Asks for a linked sheet; a data: URL is read at once.
+// Asks for a linked sheet; a data: URL is read at once. `chain`: the URLs
+// of the sheets importing it.
 void loadSheet(Processor* processor, const mdom::Node& owner, const mdom::Node& target,
-               const uft::Value& url, const uft::Value& condition, int depth) {
+               const uft::Value& url, const uft::Value& condition, int depth,
+               const std::vector<std::string>& chain) {
   if (url.isNull()) return;
   std::string text = textOf(uft::URL::toString(url));
   if (text.compare(0, 5, "data:") == 0) {
@@ -335,7 +372,9 @@ void loadSheet(Processor* processor, const mdom::Node& owner, const mdom::Node& 
     size_t length = 0;
     const auto* bytes = reinterpret_cast<const char*>(data.data(&length));
     if (length <= StyleSheetService::kMaxSheetSize) {
-      attachSheet(processor, owner, target, bytes, bytes + length, condition, depth);
+      std::vector<std::string> inner = chain;
+      inner.push_back(text);
+      attachSheet(processor, owner, target, bytes, bytes + length, condition, depth, inner);
     }
     return;
   }
@@ -358,8 +397,9 @@ mdom::Node importPlaceholderFor(const mdom::Node& node, const std::string& url) 
   }
 }
 
-// Removes the sheets attached to node before.
+// Removes the sheets attached to node before, and forgets their imports.
 void detachSheets(const mdom::Node& node) {
+  node.traversal()->setNodeProperty(node, importCountKey(), uft::Value());
   mdom::Node child = node;
   node.traversal()->moveToChild(child, 0, false);
   while (!child.isNull()) {
@@ -384,7 +424,7 @@ void StyleSheetService::bind(BindingScope& scope, const mdom::Node& node, uint32
   Processor* processor = scope.processor();
   detachSheets(node);
   if (!source.url.isNull()) {
-    loadSheet(processor, node, node, source.url, source.media, 0);
+    loadSheet(processor, node, node, source.url, source.media, 0, {});
     return;
   }
   std::string sheet;
@@ -397,7 +437,7 @@ void StyleSheetService::bind(BindingScope& scope, const mdom::Node& node, uint32
     text.traversal()->textValue(&part, text, 0, -1);
     sheet += textOf(part);
   }
-  attachSheet(processor, node, node, sheet.data(), sheet.data() + sheet.size(), source.media, 0);
+  attachSheet(processor, node, node, sheet.data(), sheet.data() + sheet.size(), source.media, 0, {});
 }
 
 void StyleSheetService::attributeChanged(HandlerContext& context, const mdom::Node& node,
@@ -416,23 +456,28 @@ void StyleSheetService::resourceLoaded(const mdom::Node& node, const uft::Value&
   const char* end = begin + uft::Buffer::length(data);
   std::string text = textOf(uft::URL::fromValue(url) != nullptr ? uft::URL::toString(url) : url);
   mdom::Node placeholder = importPlaceholderFor(node, text);
+  SheetSource source = sourceOf(node, typeOf(node));
+  // The chain of the sheet: its own URL, the URLs of the placeholders it
+  // lies in, and the element's sheet.
+  std::vector<std::string> chain{text};
   if (!placeholder.isNull()) {
     int depth = 1;
-    for (mdom::Node up = placeholder; !up.isNull() && up != node;
-         up.traversal()->moveToParent(up)) {
+    for (mdom::Node up = placeholder; !up.isNull() && up != node; up.traversal()->moveToParent(up)) {
       uft::Value waiting;
       up.traversal()->getNodeProperty(&waiting, up, importKey());
-      if (!waiting.isNull() && up != placeholder) ++depth;
+      if (waiting.isNull() || up == placeholder) continue;
+      chain.push_back(textOf(waiting));
+      ++depth;
     }
+    if (!source.url.isNull()) chain.push_back(textOf(uft::URL::toString(source.url)));
     uft::Value condition;
     placeholder.traversal()->getNodeProperty(&condition, placeholder, importConditionKey());
-    attachSheet(processor, node, placeholder, begin, end, condition, depth);
+    attachSheet(processor, node, placeholder, begin, end, condition, depth, chain);
     return;
   }
-  SheetSource source = sourceOf(node, typeOf(node));
   if (!source.isSheet) return;
   detachSheets(node);
-  attachSheet(processor, node, node, begin, end, source.media, 0);
+  attachSheet(processor, node, node, begin, end, source.media, 0, chain);
 }
 
 StyleSheetService* StyleSheetService::instance() {

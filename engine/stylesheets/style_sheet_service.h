@@ -16,6 +16,12 @@ class StyleSheetService final : public ProcessorExtension {
   static constexpr const char* kUserStyleSheet = "res:///userStyle.css";
   // How deep @import may nest.
   static constexpr int kMaxImportDepth = 8;
+  // The most @import rules one element's sheets load, at every depth
+  // together; the rest are left out with the warning
+  // "W_PXF_IMPORT_LIMIT <url> kMaxImportCount". An import of a sheet of its
+  // own chain (the sheet itself, or one that imports it) loads nothing:
+  // "W_PXF_IMPORT_LOOP <url>".
+  static constexpr int kMaxImportCount = 64;
   // The largest sheet read.
   static constexpr uint32_t kMaxSheetSize = 4u << 20;
 

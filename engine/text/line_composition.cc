@@ -12,9 +12,6 @@
 namespace mtext::cts {
 namespace {
 
-constexpr int32_t kNoBreak = 1;
-constexpr int32_t kBreakAllowed = 2;
-constexpr int32_t kMandatoryBreak = 3;
 constexpr int32_t kNestedRunKind = 4;
 
 struct AccumulatorDeleter {

@@ -11,12 +11,6 @@
 #include "text/text_run.h"
 
 namespace mtext::cts {
-namespace {
-
-constexpr int32_t kBreakAllowed = 2;
-constexpr int32_t kMandatoryBreak = 3;
-
-}  // namespace
 
 float minContentWidth(TextRun* run, int32_t start, int32_t end, LineBreaker* breaker) {
   if (TextRun::errorCode(run) != 0 || start >= end) return 0.0f;

@@ -1,5 +1,6 @@
 #include "text/text_run.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -28,6 +29,13 @@ int64_t countCodePoints(const void* text, int32_t start, int32_t end, DecodeFunc
     ++n;
   }
   return n;
+}
+
+// The position after the first `count` code points from start (all valid).
+int32_t positionAfter(const void* text, int32_t start, int64_t count, DecodeFunction decode) {
+  int32_t position = start;
+  for (int64_t i = 0; i < count; ++i) (void)decode(text, &position, std::numeric_limits<int32_t>::max());
+  return position;
 }
 
 }  // namespace
@@ -122,12 +130,20 @@ void TextRun::appendText(TextRun* run, const void* text, int32_t start, int32_t 
     setError(run, kRunInvalidText);
     return;
   }
-  int64_t total = run->m_count + n;
-  if (total > std::numeric_limits<int32_t>::max() - 1) {
-    setError(run, kRunItemsFailed);
+  const int64_t room = kMaxItems - run->m_count;
+  if (n > room) {
+    end = positionAfter(text, start, room, decode);
+    n = room;
+    if (n == 0) return;
+  }
+  const int32_t total = static_cast<int32_t>(run->m_count + n);
+  // Grown by half at least: a paragraph appended piece by piece is copied
+  // a bounded number of times per item, not once per piece.
+  if (total > run->m_capacity &&
+      !reserve(run, std::max(total, static_cast<int32_t>(std::min<int64_t>(
+                                        kMaxItems, int64_t{run->m_capacity} + run->m_capacity / 2))))) {
     return;
   }
-  if (!reserve(run, static_cast<int32_t>(total))) return;
   int32_t position = start;
   uint32_t source = static_cast<uint32_t>(tag);
   while (position < end) {

@@ -113,6 +113,12 @@ constexpr BitField kJoinState{6, 2};
 constexpr BitField kAttached{8, 1};
 }  // namespace boundary_settings
 
+// Break actions of a boundary (TextRun::breakAction): what the line breaker
+// found between the items before and after it.
+constexpr int32_t kNoBreak = 1;
+constexpr int32_t kBreakAllowed = 2;
+constexpr int32_t kMandatoryBreak = 3;
+
 // How line composition fits an annotation (a child run attached to a base
 // range) into its line and places it over the base. All fields 0: the
 // annotation may reach over neighbouring text without limit, is set at its
@@ -173,9 +179,17 @@ class TextRun : public ItemStyle, public RunEditing, public RunAttachments {
   static TextRun* create(Client* client, int32_t* status, int32_t paragraphLevel);
   static void destroy(TextRun* run);
   static void clear(TextRun* run);
+  // The most items a run holds: text appended past them is left out. A
+  // paragraph is laid out again from its start for every page it spans, so
+  // its cost grows with the square of its length; 16,384 characters (some
+  // 2,700 words) keep the longest paragraph to seconds, where a 50 MB word
+  // would take gigabytes of items and hours.
+  static constexpr int32_t kMaxItems = 1 << 14;
+
   // Appends one character item per code point of text[start, end) decoded by
   // `decode`; `tag` is the caller's source position of start. Input the
-  // decoder rejects stores kRunInvalidText and appends nothing.
+  // decoder rejects stores kRunInvalidText and appends nothing. Code points
+  // past kMaxItems items are left out.
   static void appendText(TextRun* run, const void* text, int32_t start, int32_t end,
                          DecodeFunction decode, int32_t tag);
   // Grows the arrays to hold n items (exact size); false after an error.

@@ -1,6 +1,7 @@
 #include "textlayout/builtin_fonts.h"
 
 #include <array>
+#include <map>
 
 #include "foundation/string.h"
 #include "foundation/url.h"
@@ -41,9 +42,64 @@ constexpr std::array<BuiltinFace, 4> kEastAsian = {{{"res:///fonts/Kaisel-Medium
                                                     {"res:///fonts/Tainor-Light.otf", kStyleNormal, 400}}};
 constexpr BuiltinFace kSymbol = {"res:///fonts/Glyphor.otf", kStyleNormal, 400};
 
+// The script faces, one group of faces a bit of a coverage mask: the
+// scripts the shaping engines serve beyond Latin, Greek, Cyrillic and CJK,
+// then the symbol and mathematical blocks.
+constexpr std::array<std::array<const char*, 3>, 17> kScriptFaces = {{
+    {"res:///fonts/Script-Hebrew.ttf"},
+    {"res:///fonts/Script-Arabic.ttf"},
+    {"res:///fonts/Script-Devanagari.ttf"},
+    {"res:///fonts/Script-Bengali.ttf"},
+    {"res:///fonts/Script-Gurmukhi.ttf"},
+    {"res:///fonts/Script-Gujarati.ttf"},
+    {"res:///fonts/Script-Oriya.ttf"},
+    {"res:///fonts/Script-Tamil.ttf"},
+    {"res:///fonts/Script-Telugu.ttf"},
+    {"res:///fonts/Script-Kannada.ttf"},
+    {"res:///fonts/Script-Malayalam.ttf"},
+    {"res:///fonts/Script-Sinhala.ttf"},
+    {"res:///fonts/Script-Thai.ttf"},
+    {"res:///fonts/Script-Lao.ttf"},
+    {"res:///fonts/Script-Tibetan.ttf"},
+    {"res:///fonts/Script-Khmer.ttf"},
+    {"res:///fonts/Symbols-Math.ttf", "res:///fonts/Symbols-Pictographs.ttf", "res:///fonts/Symbols-Signs.ttf"},
+}};
+
+struct ScriptBlock {
+  int32_t first;
+  int32_t last;
+  uint32_t group;  // index into kScriptFaces
+};
+
+// Code point blocks by their first code point; each names its group.
+constexpr std::array<ScriptBlock, 27> kScriptBlocks = {{
+    {0x0590, 0x05FF, 0},   {0x0600, 0x06FF, 1},   {0x0750, 0x077F, 1},   {0x08A0, 0x08FF, 1},
+    {0x0900, 0x097F, 2},   {0x0980, 0x09FF, 3},   {0x0A00, 0x0A7F, 4},   {0x0A80, 0x0AFF, 5},
+    {0x0B00, 0x0B7F, 6},   {0x0B80, 0x0BFF, 7},   {0x0C00, 0x0C7F, 8},   {0x0C80, 0x0CFF, 9},
+    {0x0D00, 0x0D7F, 10},  {0x0D80, 0x0DFF, 11},  {0x0E00, 0x0E7F, 12},  {0x0E80, 0x0EFF, 13},
+    {0x0F00, 0x0FFF, 14},  {0x1780, 0x17FF, 15},  {0x2100, 0x2BFF, 16},  {0xFB1D, 0xFB4F, 0},
+    {0xFB50, 0xFDFF, 1},   {0xFE70, 0xFEFF, 1},   {0x1D400, 0x1D7FF, 16}, {0x1EE00, 0x1EEFF, 16},
+    {0x1F000, 0x1F0FF, 16}, {0x1F300, 0x1F5FF, 16}, {0x1F680, 0x1F6FF, 16},
+}};
+static_assert(kScriptFaces.size() <= 32, "a group is a bit of the mask");
+
+constexpr bool blocksInOrder() {
+  for (size_t i = 1; i < kScriptBlocks.size(); ++i) {
+    if (kScriptBlocks[i].first <= kScriptBlocks[i - 1].last) return false;
+  }
+  for (const ScriptBlock& block : kScriptBlocks) {
+    if (block.group >= kScriptFaces.size()) return false;
+  }
+  return true;
+}
+static_assert(blocksInOrder(), "blocks ascend without overlapping and name a group");
+
 uft::Value load(const BuiltinFace& face) {
-  return loadBuiltinFontFace(uft::URL::parse(uft::String::fromCString(face.url)), face.style,
-                             face.weight);
+  // Every text run asks for its faces: each URL is parsed once.
+  static std::map<const char*, uft::Value> parsed;
+  auto [entry, fresh] = parsed.try_emplace(face.url);
+  if (fresh) entry->second = uft::URL::parse(uft::String::fromCString(face.url));
+  return loadBuiltinFontFace(entry->second, face.style, face.weight);
 }
 
 }  // namespace
@@ -82,5 +138,27 @@ uft::Value defaultSerifFace(int32_t style, int32_t weight) {
 uft::Value builtinEastAsianFace() { return load(kEastAsian[0]); }
 
 uft::Value builtinSymbolFace() { return load(kSymbol); }
+
+uint32_t scriptFaceGroups(int32_t codePoint) {
+  if (codePoint < kScriptBlocks.front().first) return 0;
+  for (const ScriptBlock& block : kScriptBlocks) {
+    if (codePoint < block.first) return 0;
+    if (codePoint <= block.last) return 1u << block.group;
+  }
+  return 0;
+}
+
+std::vector<uft::Value> scriptFaces(uint32_t groups) {
+  std::vector<uft::Value> faces;
+  for (size_t group = 0; group < kScriptFaces.size(); ++group) {
+    if ((groups & (1u << group)) == 0) continue;
+    for (const char* url : kScriptFaces[group]) {
+      if (url == nullptr) continue;
+      uft::Value face = load(BuiltinFace{url, kStyleNormal, 400});
+      if (!face.isNull()) faces.push_back(face);
+    }
+  }
+  return faces;
+}
 
 }  // namespace mtext

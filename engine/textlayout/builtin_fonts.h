@@ -35,4 +35,14 @@ namespace mtext {
 // The built-in symbol face (style normal, weight 400), or null.
 [[nodiscard]] uft::Value builtinSymbolFace();
 
+// The groups of script faces (a bit each) that cover a code point, 0 for a
+// code point none covers specially: Hebrew, Arabic, the Indic scripts, Thai,
+// Lao, Tibetan and Khmer, then the symbol and mathematical blocks, whose
+// characters the family faces rarely hold.
+[[nodiscard]] uint32_t scriptFaceGroups(int32_t codePoint);
+
+// The script faces of the groups in mask, in group order (style normal,
+// weight 400), leaving out any that cannot be loaded.
+[[nodiscard]] std::vector<uft::Value> scriptFaces(uint32_t groups);
+
 }  // namespace mtext

@@ -146,7 +146,7 @@ uft::Value matchFace(const std::vector<uft::Value>& candidates, const FaceReques
 }
 
 FaceSelection selectFaces(const FontInfo& font, const uft::Value& locale, bool withFallbacks, FaceUsable usable,
-                          bool wideText) {
+                          TextCoverage coverage) {
   const FaceDescription& wanted = font.properties;
   const FaceRequest request{wanted.styles.empty() ? kStyleNormal : wanted.styles[0],
                             wanted.variants.empty() ? kVariantNormal : wanted.variants[0],
@@ -159,9 +159,12 @@ FaceSelection selectFaces(const FontInfo& font, const uft::Value& locale, bool w
   }
   if (selector.family(uft::Value::fromInt(kUaDefault), font, locale, request, true)) return result;
   if (result.primary.isNull() && selector.take(lastResortFace(request))) return result;
-  if (wideText && !request.eastAsian) {
+  if (coverage.wide && !request.eastAsian) {
     uft::Value eastAsian = builtinEastAsianFace();
     if (isUsable(eastAsian, usable)) selector.take(eastAsian);
+  }
+  for (const uft::Value& face : scriptFaces(coverage.scriptGroups)) {
+    if (isUsable(face, usable)) selector.take(face);
   }
   uft::Value zeroWidth = zeroWidthFace();
   if (isUsable(zeroWidth, usable) && selector.take(zeroWidth)) return result;

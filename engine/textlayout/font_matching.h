@@ -44,12 +44,17 @@ struct FaceSelection {
 // order (the document's faces first, then for generic families the
 // built-in ones), then -ua-default, then a last-resort serif face, then the
 // zero-width face, then the symbol face. Without fallbacks it stops at the first face found.
-// Every face is one the engine of `usable` can use. For `wideText` (text
-// with East Asian wide characters) in a language outside East Asia, whose
-// faces hold no such glyphs, the built-in East Asian face comes before the
-// zero-width face, so that the text is not drawn blank.
+// Every face is one the engine of `usable` can use. Faces for what the text
+// holds come before the zero-width face, so that it is not drawn blank: for
+// East Asian wide characters in a language outside East Asia, whose faces
+// hold no such glyphs, the built-in East Asian face; then the script faces
+// of the text's script groups (scriptFaces).
+struct TextCoverage {
+  bool wide = false;           // East Asian wide or fullwidth characters
+  uint32_t scriptGroups = 0;   // scriptFaceGroups of its characters, or-ed
+};
 [[nodiscard]] FaceSelection selectFaces(const FontInfo& font, const uft::Value& locale, bool withFallbacks,
-                                        FaceUsable usable = nullptr, bool wideText = false);
+                                        FaceUsable usable = nullptr, TextCoverage coverage = {});
 
 // Vertical metrics and x-height of a resolved font's primary face at its
 // size: ascent and descent carry the sign of a downward y axis. A font with

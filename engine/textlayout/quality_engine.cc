@@ -17,6 +17,7 @@
 #include "text/text_encoding.h"
 #include "text/text_run.h"
 #include "text/unicode_properties.h"
+#include "textlayout/builtin_fonts.h"
 #include "textlayout/font_core.h"
 #include "textlayout/font_dict.h"
 #include "textlayout/font_matching.h"
@@ -105,16 +106,20 @@ int32_t appendRunText(TextRun* run, const char* text, int32_t length, int32_t ta
 
 namespace {
 
-// Whether the UTF-8 text holds an East Asian wide or fullwidth character.
-bool hasWideCharacters(const uft::Value& text) {
-  if (!text.isString()) return false;
+// What faces the UTF-8 text needs beyond its font's: East Asian wide or
+// fullwidth characters, the script groups of its characters.
+TextCoverage coverageOf(const uft::Value& text) {
+  TextCoverage coverage;
+  if (!text.isString()) return coverage;
   const char* bytes = uft::String::data(text);
   const int32_t end = static_cast<int32_t>(uft::String::length(text));
   int32_t at = 0;
   for (int32_t cp = nextUtf8(bytes, &at, end); cp != -1; cp = nextUtf8(bytes, &at, end)) {
-    if (cp >= 0 && isWide(cp) != 0) return true;
+    if (cp < 0x0590) continue;
+    coverage.wide = coverage.wide || isWide(cp) != 0;
+    coverage.scriptGroups |= scriptFaceGroups(cp);
   }
-  return false;
+  return coverage;
 }
 
 }  // namespace
@@ -129,7 +134,7 @@ const Font* selectRunFaces(ParagraphRun& paragraph, GlyphRunRecord& run, FontFal
     Ref<FontInstance> instance = info->qualityInstance;
     if (!instance) instance = Ref<FontInstance>(new QualityFontInstance(*info));
     const FaceSelection& faces =
-        static_cast<QualityFontInstance&>(*instance).facesFor(run.locale, hasWideCharacters(run.text));
+        static_cast<QualityFontInstance&>(*instance).facesFor(run.locale, coverageOf(run.text));
     primary = faces.primary;
     for (const uft::Value& fallback : faces.fallbacks) {
       if (map == nullptr) break;

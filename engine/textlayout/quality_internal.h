@@ -169,9 +169,8 @@ class QualityFontInstance final : public FontInstance {
   [[nodiscard]] float xHeight(const uft::Value& textContext) const override;
   [[nodiscard]] const FontInfo& entry() const { return *m_entry; }
   // The faces for text in the locale, with fallbacks, selected once per
-  // language tag and per kind of text: with or without East Asian wide
-  // characters (selectFaces).
-  [[nodiscard]] const FaceSelection& facesFor(const uft::Value& locale, bool wideText) const;
+  // language tag and per coverage of the text (selectFaces).
+  [[nodiscard]] const FaceSelection& facesFor(const uft::Value& locale, TextCoverage coverage) const;
 
  private:
   const FontMetrics& metrics() const;

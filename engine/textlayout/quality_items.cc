@@ -67,12 +67,13 @@ const FontMetrics& QualityFontInstance::metrics() const {
   return *m_metrics;
 }
 
-const FaceSelection& QualityFontInstance::facesFor(const uft::Value& locale, bool wideText) const {
-  const std::string tag = std::string(localeTagChars(locale)) + (wideText ? "|wide" : "");
+const FaceSelection& QualityFontInstance::facesFor(const uft::Value& locale, TextCoverage coverage) const {
+  const std::string tag = std::string(localeTagChars(locale)) + (coverage.wide ? "|wide|" : "||") +
+                          std::to_string(coverage.scriptGroups);
   for (const auto& [key, faces] : m_selections) {
     if (key == tag) return faces;
   }
-  m_selections.emplace_back(tag, selectFaces(*m_entry, locale, true, nullptr, wideText));
+  m_selections.emplace_back(tag, selectFaces(*m_entry, locale, true, nullptr, coverage));
   return m_selections.back().second;
 }
 

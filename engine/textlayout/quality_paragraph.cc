@@ -376,6 +376,7 @@ bool QualityParagraph::composeLine(float width, float* lineWidth, int32_t* auxil
   *lineWidth = result.setLength;
   if (widestWord != nullptr) *widestWord = minContentWidth(run, m_lineStart, m_paragraphEnd, p.breaker);
   const bool last = result.nextStart >= m_paragraphEnd;
+  m_cutInsideWord = !last && result.hyphenated == 0 && TextRun::breakAction(run, result.nextStart) == kNoBreak;
   const int32_t nextItem = last ? p.preparedCount : TextRun::itemUserValue(run, result.nextStart);
   *splitPoint = uft::makeStruct<SplitPoint>(splitPointDescriptor(), nextItem, result.contentEnd,
                                             result.nextStart,

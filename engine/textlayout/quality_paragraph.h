@@ -48,6 +48,7 @@ class QualityParagraph final : public ListOfGlyphRuns {
                              int32_t* firstMovedItem, bool* itemWasCut, int32_t offset) override;
   bool reorderRightToLeft() override { return false; }
   bool wasReordered() override { return m_reordered; }
+  bool cutInsideWord() override { return m_cutInsideWord; }
   bool isWiderThan(uint32_t n, float w) override;
   Ref<Annotation> beginAnnotation() override;
   void finishAnnotations() override;
@@ -99,6 +100,7 @@ class QualityParagraph final : public ListOfGlyphRuns {
   uft::Value m_locale;
   bool m_cjk = false;
   bool m_reordered = false;
+  bool m_cutInsideWord = false;  // of the last composed line
 
   friend class QualityAnnotation;
   friend void moveAnnotations(QualityParagraph& from, QualityParagraph& rest, int32_t firstItem);

@@ -147,6 +147,7 @@ class SpeedList final : public ListOfGlyphRuns {
     return any;
   }
   bool wasReordered() override { return false; }
+  bool cutInsideWord() override { return false; }
   bool isWiderThan(uint32_t n, float w) override { return getNaturalWidth() > float(n) * w; }
 
   // Annotations are not laid out by this engine: their base items go into

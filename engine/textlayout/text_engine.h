@@ -141,6 +141,9 @@ class ListOfGlyphRuns : public EngineObject {
   virtual bool reorderRightToLeft() = 0;
   // The last composed line needed visual reordering.
   [[nodiscard]] virtual bool wasReordered() = 0;
+  // The last composed line ends inside a word, not hyphenated: no break
+  // opportunity left room, so it was cut where the width ran out.
+  [[nodiscard]] virtual bool cutInsideWord() = 0;
   // An estimate of the paragraph's width exceeds n x w.
   [[nodiscard]] virtual bool isWiderThan(uint32_t n, float w) = 0;
   [[nodiscard]] virtual Ref<Annotation> beginAnnotation() = 0;

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "foundation/predefined_atoms.h"
+#include "foundation/string.h"
 
 namespace xda {
 namespace {
@@ -12,16 +13,17 @@ namespace {
 struct NameRow {
   uint32_t index;
   VocabularyNamespace space;
-  uft::AtomIndex localName;  // 0: reserved index
+  uft::AtomIndex localName;  // 0: not a predefined atom, see localText
+  const char* localText;     // null: reserved index
   uint32_t flags;
   HandlerKind handler;
 };
 
 constexpr NameRow kNameRows[] = {
-#define VOCAB_NAME(index, constant, space, local, flags, handler) \
-  {index, VocabularyNamespace::space, local, flags, handler},
+#define VOCAB_NAME(index, constant, space, local, localText, flags, handler) \
+  {index, VocabularyNamespace::space, local, localText, flags, handler},
 #define VOCAB_RESERVED_NAME(index) \
-  {index, VocabularyNamespace::kNoNamespace, 0, 0, HandlerKind::kNone},
+  {index, VocabularyNamespace::kNoNamespace, 0, nullptr, 0, HandlerKind::kNone},
 #include "vocabulary/vocabulary_names.inc"
 #undef VOCAB_NAME
 #undef VOCAB_RESERVED_NAME
@@ -83,8 +85,10 @@ class KnownNameTable {
     size_t nextRule = 0;
     for (const NameRow& row : kNameRows) {
       KnownNameRecord& record = m_records[row.index];
-      if (row.localName != 0) {
-        record.qualifiedName = makeName(row.space, uft::predefinedAtom(row.localName));
+      if (row.localText != nullptr) {
+        record.qualifiedName =
+            makeName(row.space, row.localName != 0 ? uft::predefinedAtom(row.localName)
+                                                   : uft::String::atomFromCString(row.localText));
       }
       record.flags = row.flags;
       record.handler = row.handler;

@@ -31,7 +31,7 @@ constexpr bool isDocumentNameId(NameId id) {
 // The record index of every known name, written Prefix + LocalName
 // (kXhtmlP, kSvgFontFace; names without namespace end in "Name": kNoopName).
 enum KnownName : uint32_t {
-#define VOCAB_NAME(index, constant, space, local, flags, handler) constant = index,
+#define VOCAB_NAME(index, constant, space, local, localText, flags, handler) constant = index,
 #define VOCAB_RESERVED_NAME(index)
 #include "vocabulary/vocabulary_names.inc"
 #undef VOCAB_NAME

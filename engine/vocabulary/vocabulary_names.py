@@ -6,8 +6,8 @@ element names with their numbers, flag words and handler kinds, the expansion
 rules and the attribute and property configurations. Every text that the
 predefined atom table (foundation/predefined_atoms.inc) holds is referred to by
 its atom constant, so a known name and its predefined atom are one atom; the
-others (initial values and configuration names outside the fixed atom table)
-are interned when the table is built.
+others (element names, initial values and configuration names outside the
+fixed atom table) are interned when the table is built.
 
 Usage: vocabulary_names.py            rewrites vocabulary_names.inc
        vocabulary_names.py --check    exits 1 when the file is out of date
@@ -43,7 +43,7 @@ def text_ref(atoms, text):
 
 
 def atom_ref(atoms, text):
-    """The atom constant of a name: every name is a predefined atom."""
+    """The atom constant of a namespace prefix or URI: each is a predefined atom."""
     if text not in atoms:
         raise SystemExit("\"%s\" is not a predefined atom: append it to predefined_atoms.inc" % text)
     return atoms[text]
@@ -78,7 +78,7 @@ def generate():
     out.append("#endif")
     out.append("")
     out.append("#ifdef VOCAB_NAME")
-    out.append("// VOCAB_NAME(index, constant, namespace, local-name atom, flags, handler kind)")
+    out.append("// VOCAB_NAME(index, constant, namespace, local-name atom, local-name text, flags, handler kind)")
     out.append("// Reserved indices have no name and no constant.")
     seen = set()
     if [int(r[0]) for r in names] != list(range(RECORD_COUNT)):
@@ -95,7 +95,7 @@ def generate():
         seen.add(constant)
         space = "kNoNamespace" if prefix == "-" else "k" + camel(prefix)
         handler_kind = "HandlerKind::k" + ("None" if handler == "-" else camel(handler))
-        out.append("VOCAB_NAME(%s, %s, %s, %s, %s, %s)" % (index, constant, space, atom_ref(atoms, local),
+        out.append("VOCAB_NAME(%s, %s, %s, %s, %s, %s)" % (index, constant, space, text_ref(atoms, local),
                                                          flags, handler_kind))
     out.append("#endif")
     out.append("")

@@ -1,5 +1,8 @@
 #include "vocabulary/vocabulary_style_sheets.h"
 
+#include <array>
+#include <utility>
+
 #include "dom/attr_config.h"
 #include "foundation/dict.h"
 #include "foundation/string.h"
@@ -10,17 +13,53 @@
 namespace xda {
 namespace {
 
+constexpr int32_t kDisplayOrdinal = 157;
+
+// Other spellings of the vocabulary's properties that books write.
+constexpr std::array<std::pair<const char*, const char*>, 3> kPropertyAliases = {{
+    {"hyphens", "kelvane-hyphenate"},
+    {"-webkit-hyphens", "kelvane-hyphenate"},
+    {"-epub-hyphens", "kelvane-hyphenate"},
+}};
+
+// The display keywords the engine lays out. A declaration of another one
+// is invalid and dropped, as CSS drops what it cannot use, so that an
+// earlier declaration of the rule ("display: none") still holds.
+constexpr std::array<const char*, 21> kDisplayKeywords = {
+    "inline", "block", "list-item", "run-in", "inline-block", "table", "inline-table",
+    "table-row-group", "table-header-group", "table-footer-group", "table-row",
+    "table-column-group", "table-column", "table-cell", "table-caption", "kelvane-other-region",
+    "none", "annotation-ruby", "annotation-ruby-base", "annotation-ruby-text",
+    "annotation-ruby-parenthesis"};
+
+class DisplayParser final : public uft::ValueParser {
+ public:
+  uft::Value parse(uft::ParseContext* context, const uft::Value& text) const override {
+    uft::Value keyword = uft::atomParser->parse(context, text);
+    for (const char* known : kDisplayKeywords) {
+      if (keyword == uft::String::atomFromCString(known)) return keyword;
+    }
+    return uft::Value();
+  }
+  const char* firstChars() const override { return nullptr; }
+};
+
 class VocabularyPropertyTable final : public css::PropertyTable {
  public:
   bool lookup(const std::string& name, uft::Value* configuration,
               const uft::ValueParser** parser) const override {
     const uft::Value& configs = propertyConfigs();
     if (configs.isNull()) return false;
-    uft::Value key = uft::String::atomFromBytes(name.data(), name.size());
-    const uft::Value* found = uft::Dict::find(configs, key);
+    const char* property = name.c_str();
+    for (const auto& [alias, own] : kPropertyAliases) {
+      if (name == alias) property = own;
+    }
+    const uft::Value* found = uft::Dict::find(configs, uft::String::atomFromCString(property));
     if (found == nullptr || found->isNull()) return false;
     *configuration = *found;
-    *parser = mdom::AttrConfig::fromValue(*found)->parser;
+    static const DisplayParser display;
+    *parser = *found == attributeConfig(kDisplayOrdinal) ? &display
+                                                         : mdom::AttrConfig::fromValue(*found)->parser;
     return true;
   }
 };

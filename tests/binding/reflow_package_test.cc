@@ -37,13 +37,17 @@ class ReflowPackageTest : public ::testing::Test {
     if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
   }
 
-  // Opens the book of that name.
+  // Opens the corpus book of that name.
   ::testing::AssertionResult openBook(const char* name) {
+    return openFile(std::string(BOOKENGINE_CORPUS_DIR) + "/epub/" + name);
+  }
+  // Opens the book at that path.
+  ::testing::AssertionResult openFile(const std::string& path) {
     tarn::registerDocumentKinds();
     client.serveFiles();
     book.reset(dpdoc::createDocument(&client, dp::String("application/epub+zip")));
-    if (book == nullptr) return ::testing::AssertionFailure() << "no document for " << name;
-    book->setURL(dp::String((std::string("file://") + BOOKENGINE_CORPUS_DIR + "/epub/" + name).c_str()));
+    if (book == nullptr) return ::testing::AssertionFailure() << "no document for " << path;
+    book->setURL(dp::String(("file://" + path).c_str()));
     return ::testing::AssertionSuccess();
   }
 
@@ -60,6 +64,50 @@ class ReflowPackageTest : public ::testing::Test {
   imagetest::CountingRendererClient view;
   Held<dpdoc::Renderer> renderer;
 };
+
+// A fixed-layout page larger than the view (an SVG page of 1200 x 1600 in
+// a view of 600 x 800, and of 300 x 800) is scaled to fit the view and
+// centred in it: each coloured box where the page's geometry puts it.
+TEST_F(ReflowPackageTest, FixedLayoutPageIsScaledToFitTheView) {
+  struct Box {
+    uint8_t r, g, b;
+    int x0, y0, x1, y1;  // the box at the view's scale, x1 and y1 excluded
+  };
+  struct View {
+    int width, height;
+    std::vector<Box> boxes;
+  };
+  const View kViews[] = {
+      {600, 800, {{0x20, 0x40, 0xc0, 50, 50, 550, 350}, {0xc0, 0x20, 0x20, 150, 450, 450, 750}}},
+      {300, 800, {{0x20, 0x40, 0xc0, 25, 225, 275, 375}, {0xc0, 0x20, 0x20, 75, 425, 225, 575}}},
+  };
+  for (const View& v : kViews) {
+    SCOPED_TRACE(v.width);
+    ASSERT_TRUE(openFile(BOOKENGINE_TEST_DATA "/epub/fixed-layout.epub"));
+    ASSERT_TRUE(showBook(v.width, v.height));
+    Held<dpdoc::Location> first(book->getBeginning());
+    renderer->navigateToLocation(first.get());
+    PixelSurface surface(v.width, v.height);
+    renderer->paint(0, 0, v.width, v.height, &surface);
+    for (const Box& box : v.boxes) {
+      int x0 = v.width, y0 = v.height, x1 = 0, y1 = 0;
+      for (int y = 0; y < v.height; ++y) {
+        for (int x = 0; x < v.width; ++x) {
+          const auto [r, g, b] = surface.rgb(x, y);
+          if (std::abs(r - box.r) > 8 || std::abs(g - box.g) > 8 || std::abs(b - box.b) > 8) continue;
+          x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x + 1), y1 = std::max(y1, y + 1);
+        }
+      }
+      EXPECT_NEAR(x0, box.x0, 1);
+      EXPECT_NEAR(y0, box.y0, 1);
+      EXPECT_NEAR(x1, box.x1, 1);
+      EXPECT_NEAR(y1, box.y1, 1);
+    }
+    first.reset();
+    renderer.reset();
+    book.reset();
+  }
+}
 
 TEST_F(ReflowPackageTest, ChaptersPagedForwardAndBackShowTheSamePages) {
   constexpr int kWidth = 300;

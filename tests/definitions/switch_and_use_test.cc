@@ -193,5 +193,44 @@ TEST(SwitchAndUseTest, AUseShowsTheElementItsLinkNames) {
   }
 }
 
+// A use that shows itself or an element it lies in, directly or through
+// other uses, shows nothing; so does one whose content would pass
+// kMaxUseNodes nodes (ten levels of ten uses: ten billion), while two levels
+// of ten (a hundred rectangles) still show.
+TEST(SwitchAndUseTest, AUseThatLoopsOrFloodsShowsNothing) {
+  std::string levels = "<rect id='l0' width='1' height='1'/>";
+  for (int level = 1; level <= 10; ++level) {
+    levels += "<g id='l" + std::to_string(level) + "'>";
+    for (int i = 0; i < 10; ++i) levels += "<use xlink:href='#l" + std::to_string(level - 1) + "'/>";
+    levels += "</g>";
+  }
+  test::Book book(
+      "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink'>"
+      "<defs>" + levels + "</defs>"
+      "<use id='self' xlink:href='#self'/>"
+      "<g id='g'><rect width='1' height='1'/><use xlink:href='#g'/></g>"
+      "<g id='a'><use xlink:href='#b'/></g><g id='b'><use xlink:href='#a'/></g>"
+      "<use xlink:href='#l2'/><use xlink:href='#l10'/></svg>");
+  mdom::Node root;
+  book.dom->getRootNode(&root);
+  const uintptr_t two = mdom::elementAt(root, {0, 0, 2}).handle();
+  const struct {
+    const char* what;
+    std::initializer_list<int> use;
+    uintptr_t shown;
+  } kCases[] = {
+      {"itself", {0, 1}, 0},
+      {"its parent", {0, 2, 1}, 0},
+      {"a group whose use shows the first", {0, 3, 0}, 0},
+      {"two levels of ten", {0, 5}, two},
+      {"ten levels of ten", {0, 6}, 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    int count = 0;
+    EXPECT_EQ(shownChild(book, mdom::elementAt(root, c.use), 5, &count), c.shown);
+  }
+}
+
 }  // namespace
 }  // namespace xda

@@ -214,7 +214,7 @@ TEST(XhtmlStylesTest, BuiltInStylesAgreeWithChromiumOrDifferOnPurpose) {
     }
     ++elements;
   }
-  EXPECT_EQ(elements, 70u);
+  EXPECT_EQ(elements, 82u);
   for (const std::string& d : found) EXPECT_EQ(intended.count(d), 1u) << "unexpected: " << d;
   for (const std::string& d : intended) EXPECT_EQ(found.count(d), 1u) << "no longer differs: " << d;
 }

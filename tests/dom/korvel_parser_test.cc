@@ -361,7 +361,7 @@ TEST(KorvelParserTest, NestingBeyondTheDepthFieldIsRefused) {
   for (int i = 0; i < kKorvelMaxDepth + 2; ++i) xml += "<a>";
   Parsed parsed = parseXML(xml);
   EXPECT_FALSE(parsed.ok);
-  EXPECT_EQ(parsed.error.rfind("E_XML_USER_HANDLER_ERROR 1 ", 0), 0u) << parsed.error;
+  EXPECT_EQ(parsed.error.rfind("E_XML_TOO_DEEP_NESTING 1 ", 0), 0u) << parsed.error;
   // Every record that was built keeps a depth that fits.
   auto* traversal = static_cast<KorvelTraversal*>(parsed.root.traversal());
   const KorvelStore& store = traversal->store();

@@ -134,28 +134,24 @@ TEST_F(PackageDocumentTest, ErrorListShowsThePackageAndItsChapters) {
   list->release();
 }
 
-TEST_F(PackageDocumentTest, TableOfContentsFollowsTheNCX) {
-  open(fixture("minimal.epub"));
-  dpdoc::TOCItem* root = document->getTOCRoot();
+// One item of a table of contents: its path of child indexes from the
+// root, title, location and number of children.
+struct TocCase {
+  std::vector<int> path;
+  const char* title;
+  const char* where;
+  int children;
+};
+
+// Checks the items of the root's tree; releases the root.
+void expectToc(dpdoc::TOCItem* root, int rootChildren, const std::vector<TocCase>& cases) {
   ASSERT_NE(root, nullptr);
-  ASSERT_EQ(root->getChildCount(), 3);
-  EXPECT_EQ(root->getChild(3), nullptr);
-  struct Case {
-    std::vector<int> path;
-    const char* title;
-    const char* where;
-    int children;
-  };
-  const Case kCases[] = {
-      {{0}, "One", "0:0", 1},
-      {{0, 0}, "One, part two", "0:1", 0},  // chapter%201.xhtml#p2
-      {{1}, "Two", "1:0", 0},
-      {{2}, "Three", "2:0", 0},  // an unknown fragment: the chapter's beginning
-  };
-  for (const Case& c : kCases) {
+  ASSERT_EQ(root->getChildCount(), rootChildren);
+  EXPECT_EQ(root->getChild(rootChildren), nullptr);
+  for (const TocCase& c : cases) {
     SCOPED_TRACE(c.title);
     dpdoc::TOCItem* item = root->getChild(c.path[0]);
-    for (size_t i = 1; i < c.path.size(); ++i) {
+    for (size_t i = 1; i < c.path.size() && item != nullptr; ++i) {
       dpdoc::TOCItem* child = item->getChild(c.path[i]);
       item->release();
       item = child;
@@ -168,6 +164,48 @@ TEST_F(PackageDocumentTest, TableOfContentsFollowsTheNCX) {
     item->release();
   }
   root->release();
+}
+
+const std::vector<TocCase> kNcxToc = {
+    {{0}, "One", "0:0", 1},
+    {{0, 0}, "One, part two", "0:1", 0},  // chapter%201.xhtml#p2
+    {{1}, "Two", "1:0", 0},
+    {{2}, "Three", "2:0", 0},  // an unknown fragment: the chapter's beginning
+};
+
+TEST_F(PackageDocumentTest, TableOfContentsFollowsTheNCX) {
+  open(fixture("minimal.epub"));
+  expectToc(document->getTOCRoot(), 3, kNcxToc);
+}
+
+// EPUB 3 books: the navigation document's toc nav (not its landmarks),
+// its nested lists, a heading without link, white space of the markup
+// collapsed; an NCX of the manifest that the spine does not name.
+TEST_F(PackageDocumentTest, TableOfContentsOfEpub3Books) {
+  struct Book {
+    const char* fixture;
+    int rootChildren;
+    std::vector<TocCase> cases;
+  };
+  const Book kBooks[] = {
+      {"nav-only.epub",
+       2,
+       {{{0}, "One", "0:0", 1},
+        {{0, 0}, "One, part two", "0:1", 0},
+        {{1}, "Part II", "<none>", 1},
+        {{1, 0}, "Two", "1:1", 0}}},
+      {"unlinked-ncx.epub", 3, kNcxToc},
+  };
+  for (const Book& book : kBooks) {
+    SCOPED_TRACE(book.fixture);
+    open(fixture(book.fixture));
+    EXPECT_EQ(host->errors, Strings{});
+    expectToc(document->getTOCRoot(), book.rootChildren, book.cases);
+    EXPECT_GT(document->getPageCount(), 0);
+    document->release();
+    document = nullptr;
+    FakeChapter::all().clear();
+  }
 }
 
 TEST_F(PackageDocumentTest, BookmarksAndLinksGiveLocations) {
@@ -331,6 +369,16 @@ TEST_F(PackageDocumentTest, RightToLeftWithoutNCX) {
   EXPECT_EQ(document->getTOCRoot(), nullptr);
   EXPECT_EQ(host->errors, Strings{"W_PKG_MISSING_METADATA test:///books/book.epub DC.title"});
   EXPECT_EQ(metadata("page-progression-direction"), "rtl");
+}
+
+// A package document in UTF-16 with a byte-order mark whose declaration
+// names UTF-8: the mark decides.
+TEST_F(PackageDocumentTest, PackageInUtf16FollowsItsByteOrderMark) {
+  open(fixture("utf16-package.epub"));
+  EXPECT_EQ(host->states, std::vector<int>{dpdoc::kLoadingDone});
+  EXPECT_EQ(host->errors, Strings{});
+  EXPECT_EQ(metadata("DC.title"), "Zweite Stra\u00dfe");
+  EXPECT_EQ(static_cast<PackageDocument*>(document)->chapterCount(), 1);
 }
 
 TEST_F(PackageDocumentTest, AcceptsTheTwoPackageTypesOnly) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "raster/path.h"
 #include "raster_test_support.h"
 
@@ -46,6 +48,26 @@ TEST_F(RasterArenaTest, ElementsKeepTheirAddressesAndOrder) {
   auto c = list.front().advanced(10);
   EXPECT_EQ(*c.slot, 110);
   EXPECT_EQ(*c.advanced(-7).slot, 103);
+}
+
+TEST_F(RasterArenaTest, SteppedCursorMeetsEveryElementInOrder) {
+  // Chunk sizes of one, of a few, and the path's; counts that end inside a
+  // chunk and at a chunk's end. A walk from each start reaches the list's
+  // cursor after the last element.
+  for (uint32_t chunk : {1u, 3u, 32u}) {
+    for (int32_t count : {0, 1, 3, 7, 64}) {
+      SCOPED_TRACE(std::to_string(chunk) + " a chunk, " + std::to_string(count) + " elements");
+      ChunkedList<int32_t> list(heap, chunk);
+      for (int32_t i = 0; i < count; ++i) list.push(i);
+      for (int32_t from : {0, count / 2, count}) {
+        auto c = list.cursorAt(from);
+        for (int32_t i = from; i < count; ++i, ++c) ASSERT_EQ(*c, i);
+        EXPECT_EQ(c.slot, list.cursor().slot);
+      }
+      EXPECT_EQ(raisedCode([&] { (void)list.cursorAt(count + 1); }), kMalformedData);
+      EXPECT_EQ(raisedCode([&] { (void)list.cursorAt(-1); }), kMalformedData);
+    }
+  }
 }
 
 TEST_F(RasterArenaTest, ChunkSizesThatDoNotFit32BitsRaiseBeforeAllocating) {

@@ -585,7 +585,7 @@ TEST(ExternalObjectTest, AFanOutStopsAtTheBudgetOfEmbeddedDocuments) {
   client.addUnder("file:///book/f/", "application/xhtml+xml", fanOut);
   Painted page(client, "file:///book/c.xhtml");
   auto* document = static_cast<PXFDocument*>(page.document.get());
-  EXPECT_EQ(*document->embeddedDocumentCount(), ExternalObject::kMaxEmbedded);
+  EXPECT_EQ(document->embeddedBudget()->documents, ExternalObject::kMaxEmbedded);
   // A document opened asks for its URL twice (its type, then its bytes);
   // refused ones are never asked for.
   const auto asked = std::count_if(client.requests.begin(), client.requests.end(),
@@ -597,6 +597,29 @@ TEST(ExternalObjectTest, AFanOutStopsAtTheBudgetOfEmbeddedDocuments) {
             errors.end());
   // Once full, a further embed is refused.
   EXPECT_TRUE(objectOf(page, "file:///book/f/").isNull());
+}
+
+// The same fan-out of chapters of 8 KB stops at the bytes of embedded
+// chapters, long before kMaxEmbedded documents are laid out.
+TEST(ExternalObjectTest, AFanOutOfChaptersStopsAtTheirBytes) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  const std::string fanOut = chapter("<p>" + std::string(8 << 10, 'x') +
+                                     "</p><object data='f/'>a</object><object data='f/'>b</object>"
+                                     "<object data='f/'>c</object>");
+  DocumentClient client;
+  client.add("file:///book/c.xhtml", "application/xhtml+xml", fanOut);
+  client.addUnder("file:///book/f/", "application/xhtml+xml", fanOut);
+  Painted page(client, "file:///book/c.xhtml");
+  auto* document = static_cast<PXFDocument*>(page.document.get());
+  const uint64_t perChapter = fanOut.size();
+  const int32_t opened = document->embeddedBudget()->documents;
+  EXPECT_GE(document->embeddedBudget()->chapterBytes, ExternalObject::kMaxEmbeddedChapterBytes);
+  // Documents that were opening when the budget ran out still count.
+  EXPECT_LE(uint64_t(opened), ExternalObject::kMaxEmbeddedChapterBytes / perChapter + ExternalObject::kMaxNesting);
+  std::vector<std::string> errors = errorsOf(page.document.get());
+  EXPECT_NE(std::find_if(errors.begin(), errors.end(),
+                         [](const std::string& e) { return e.rfind("W_PXF_EMBED_REFUSED file:///book/f/", 0) == 0; }),
+            errors.end());
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../render/document_test_support.h"
+#include "../test_folder_device.h"
 #include "../test_surfaces.h"
 #include "chapter_text_fixture.h"
 #include "document_client.h"
@@ -23,6 +24,7 @@
 #include "foundation/buffer.h"
 #include "foundation/string.h"
 #include "foundation/url.h"
+#include "platform/device_registry.h"
 #include "platform/document_provider_registry.h"
 #include "platform/renderer.h"
 #include "raster/halftone.h"
@@ -243,6 +245,92 @@ TEST(ReflowDocumentTest, ChapterReadsOnlyItsFolderDataAndResourceURLs) {
     EXPECT_TRUE(url == "file:///book/text/c.xhtml" || url == "file:///book/text/inside.css" ||
                 url.compare(0, 7, "res:///") == 0)
         << url;
+  }
+}
+
+// A loose file in a storage partition reads what resolves inside the
+// partition, through ".." too; what resolves outside it is not asked for.
+TEST(ReflowDocumentTest, LooseFileReadsItsPartitionAndNothingOutside) {
+  static testdevice::FolderDevice device("file:///shelf/");
+  static const bool added = (dp::DeviceRegistry::instance().addProvider(&device), true);
+  (void)added;
+  struct Case {
+    const char* href;
+    const char* request;  // what the document asks for, or null
+  };
+  const Case kCases[] = {
+      {"../style/book.css", "file:///shelf/style/book.css"},
+      {"../../other/book.css", nullptr},
+      {"/shelf/top.css", "file:///shelf/top.css"},
+      {"file:///etc/book.css", nullptr},
+      {"here.css", "file:///shelf/text/here.css"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.href);
+    DocumentClient client;
+    client.add("file:///shelf/text/c.xhtml", "application/xhtml+xml",
+               chapter(std::string("<link rel='stylesheet' type='text/css' href='") + c.href + "'/>", "<p>x</p>"));
+    DocumentRef document = open(client, "file:///shelf/text/c.xhtml");
+    ASSERT_EQ(client.states, std::vector<int>{dpdoc::kLoadingDone});
+    std::vector<std::string> asked;
+    for (const std::string& url : client.requests) {
+      if (url != "file:///shelf/text/c.xhtml" && url.compare(0, 7, "res:///") != 0) asked.push_back(url);
+    }
+    EXPECT_EQ(asked, c.request ? std::vector<std::string>{c.request} : std::vector<std::string>{});
+  }
+}
+
+// Warnings of layout reach the document's error list and its client.
+TEST(ReflowDocumentTest, LayoutWarningsReachTheDocument) {
+  DocumentClient client;
+  client.add("file:///book/c.xhtml", "application/xhtml+xml",
+             chapter("", "<p style='font-weight: heavy'>x</p><p style='font-weight: bold'>y</p>"));
+  DocumentRef document = open(client, "file:///book/c.xhtml");
+  ASSERT_EQ(client.states, std::vector<int>{dpdoc::kLoadingDone});
+  Screen screen(document.get());
+  ASSERT_NE(screen.renderer.get(), nullptr);
+  (void)screen.paint();
+  EXPECT_EQ(errorsOf(document.get()), std::vector<std::string>{"W_LYT_BAD_PROPERTY font-weight heavy"});
+  EXPECT_GT(client.errorListChanges, 0);
+}
+
+// A chapter refused by a limit of the parser names the limit in its error:
+// nesting past the tree's depth, entities that expand past the parser's
+// amplification limit (a billion laughs, one entity of 100 KB used 1,000
+// times).
+TEST(ReflowDocumentTest, ChapterPastAParserLimitNamesTheLimit) {
+  const std::string html = "<html xmlns='http://www.w3.org/1999/xhtml'>";
+  std::string laughs = "<!ENTITY l0 'lol'>";
+  for (int level = 1; level <= 9; ++level) {
+    laughs += "<!ENTITY l" + std::to_string(level) + " '";
+    for (int i = 0; i < 10; ++i) laughs += "&l" + std::to_string(level - 1) + ";";
+    laughs += "'>";
+  }
+  std::string uses;
+  for (int i = 0; i < 1000; ++i) uses += "&big;";
+  std::string nested;
+  for (int i = 0; i < 40000; ++i) nested += "<div>";
+  const struct {
+    const char* limit;
+    std::string chapter;
+  } kCases[] = {
+      {"E_XML_TOO_DEEP_NESTING", html + "<body>" + nested + "</body></html>"},
+      {"E_XML_AMPLIFICATION_LIMIT_BREACH",
+       "<!DOCTYPE html [" + laughs + "]>" + html + "<body><p>&l9;</p></body></html>"},
+      {"E_XML_AMPLIFICATION_LIMIT_BREACH",
+       "<!DOCTYPE html [<!ENTITY big '" + std::string(100 << 10, 'x') + "'>]>" + html + "<body><p>" + uses +
+           "</p></body></html>"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.limit);
+    DocumentClient client;
+    client.add("file:///b.xhtml", "application/xhtml+xml", c.chapter);
+    DocumentRef document = open(client, "file:///b.xhtml", "text/html");
+    const std::vector<std::string> errors = errorsOf(document.get());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind(std::string("E_PKG_XML_PARSE_ERROR file:///b.xhtml ") + c.limit + " ", 0), 0u)
+        << errors[0];
+    EXPECT_EQ(document->getPageCount(), 0);
   }
 }
 

@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,11 +37,16 @@ using reflow_test::PixelSurface;
 using reflow_test::DocumentRef;
 using reflow_test::RendererRef;
 
+// The view's margins, top, right, bottom and left.
+struct ViewMargins {
+  double top = 0, right = 0, bottom = 0, left = 0;
+};
+
 // The file at `url` (served with its companions by `client`) opened as a
-// reflow document of `type` and painted over w × h RGBA pixels; RGB bytes,
-// empty when it did not load.
+// reflow document of `type` and painted over w × h RGBA pixels, inside the
+// view's margins; RGB bytes, empty when it did not load.
 mrend::test::Picture painted(DocumentClient& client, const std::string& url, const char* type, int32_t w, int32_t h,
-                             std::vector<std::string>* errors = nullptr) {
+                             std::vector<std::string>* errors = nullptr, const ViewMargins& margins = {}) {
   registerReflowDocumentProvider();
   DocumentRef document(dpdoc::createDocument(&client, dp::String(type)));
   mrend::test::Picture p{w, h, {}};
@@ -49,6 +56,7 @@ mrend::test::Picture painted(DocumentClient& client, const std::string& url, con
   RendererRef renderer(document->createRenderer(&view));
   if (!renderer) return p;
   renderer->setViewport(w, h, 1);
+  renderer->setMargins(margins.top, margins.right, margins.bottom, margins.left);
   PixelSurface surface(w, h);
   renderer->paint(0, 0, w, h, &surface);
   if (errors != nullptr) *errors = errorsOf(document.get());
@@ -138,6 +146,12 @@ const SvgCase kShapes[] = {
      "<defs><mask id='m' maskUnits='userSpaceOnUse' x='0' y='0' width='160' height='120'>"
      "<rect x='0' y='0' width='80' height='120' fill='#ffffff'/><rect x='80' y='0' width='80' height='120' "
      "fill='#808080'/></mask></defs><rect x='20' y='20' width='120' height='80' fill='#000080' mask='url(#m)'/>"},
+    // Translucent tiles keep their colours: half blue over white is
+    // 127,127,255, not a darker blue.
+    {"half-opaque pattern tiles",
+     "<defs><pattern id='p' width='20' height='20' patternUnits='userSpaceOnUse'><rect width='10' height='20' "
+     "fill='#0000ff' fill-opacity='0.5'/><rect x='10' width='10' height='20' fill='#c00000' opacity='0.25'/>"
+     "</pattern></defs><rect x='20' y='20' width='120' height='80' fill='url(#p)'/>"},
 };
 
 // `svg` drawn by rsvg-convert and painted as a reflow document (beside the
@@ -201,6 +215,15 @@ TEST(ReflowPaintOracleTest, SvgTextAgreesWithRsvg) {
        "<text x='15' y='70' font-size='40' fill='#ffff00' stroke='#008000' "
        "stroke-width='3'>Ab</text>"},
       {"transformed", "<g transform='translate(40 20) rotate(30)'><text x='0' y='0' font-size='24'>Turn</text></g>"},
+      // Every text element of the document is drawn, not only the first.
+      {"rows of text",
+       "<text x='10' y='30' font-size='20' fill='#c00000'>One</text><text x='10' y='60' font-size='20' "
+       "fill='#0000c0'>Two</text><g><text x='10' y='90' font-size='20' fill='#008000'>Three</text></g>"},
+      // A list of positions written with commas; the square face's advance
+      // is the font size, so these are the glyphs' own places.
+      {"positions with commas",
+       "<text x='10,30,50,70' y='40' font-size='20'>ABCD</text><text x='10, 30 ,50' y='80' "
+       "font-size='20'>EFG</text>"},
   };
   for (const SvgCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -284,6 +307,36 @@ std::string casePage(const std::string& kind, std::string content) {
          head + "</head><body>" + content + "</body></html>";
 }
 
+// Characters that the built-in serif faces lack are drawn in the engine's
+// script and symbol faces, never as blanks: each word alone on a page
+// leaves ink there. A threshold is about half the ink the text takes, so
+// that a missing glyph (or of two words, one) fails it.
+TEST(ReflowPaintOracleTest, ScriptsAndSymbolsTheSerifFacesLackAreDrawn) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  struct Case {
+    const char* name;
+    const char* text;
+    int32_t ink;
+  } const kCases[] = {
+      {"long arrow", "\u27f6", 10},
+      {"double-struck C", "\u2102", 15},
+      {"bold mathematical A", "\U0001d400", 20},
+      {"Arabic", "\u0645\u0631\u062d\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645", 200},
+      {"Hebrew", "\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd", 200},
+      {"Thai", "\u0e2a\u0e27\u0e31\u0e2a\u0e14\u0e35", 90},
+      {"Devanagari", "\u0928\u092e\u0938\u094d\u0924\u0947", 80},
+      {"Tamil", "\u0bb5\u0ba3\u0b95\u0bcd\u0b95\u0bae\u0bcd", 150},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    DocumentClient client;
+    client.add("file:///book/c.xhtml", "application/xhtml+xml",
+               std::string("<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>") + c.text + "</p></body></html>");
+    const mrend::test::Picture got = painted(client, "file:///book/c.xhtml", "application/xhtml+xml", 200, 60);
+    EXPECT_GT(inkedPixels(got), c.ink);
+  }
+}
+
 TEST(ReflowPaintOracleTest, PagesAgreeWithChromium) {
   const std::string python = quorrin::imaging::pythonWith("PIL");
   if (python.empty()) GTEST_SKIP() << "Pillow missing";
@@ -324,7 +377,70 @@ TEST(ReflowPaintOracleTest, PagesAgreeWithChromium) {
     mrend::test::expectSamePage(name, got, chromium, limits);
     ++count;
   }
-  EXPECT_EQ(count, 13);
+  EXPECT_EQ(count, 18);
+}
+
+// The box of the pixels of one colour (within 8 a channel); empty when none.
+struct Box {
+  int32_t x = 0, y = 0, width = 0, height = 0;
+};
+
+Box colourBox(const mrend::test::Picture& p, int r, int g, int b) {
+  int32_t x0 = p.w, y0 = p.h, x1 = -1, y1 = -1;
+  for (int32_t y = 0; y < p.h; ++y) {
+    for (int32_t x = 0; x < p.w; ++x) {
+      const uint8_t* c = p.at(x, y);
+      if (std::abs(c[0] - r) > 8 || std::abs(c[1] - g) > 8 || std::abs(c[2] - b) > 8) continue;
+      x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    }
+  }
+  return x1 < 0 ? Box{} : Box{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+// The view's margins of a reflow page, beside chromium's boxes of the same
+// blocks with the margins on the root element
+// (tests/data/reflow/chromium_view_margins.txt, written by
+// oracle/view_margins.sh): a chapter that sets no body margin keeps the
+// body's own 8 pixels inside the view's margins, and its lines wrap at the
+// width they leave.
+TEST(ReflowPaintOracleTest, ViewMarginsPlaceTheBlocksAsChromium) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  const std::string face = testio::readFile(BOOKENGINE_CORPUS_DIR "/fonts/Ahem.ttf");
+  ASSERT_FALSE(face.empty());
+  const std::string chapter = testio::readFile(BOOKENGINE_TEST_DATA "/reflow/view-margins.xhtml");
+  ASSERT_FALSE(chapter.empty());
+  std::ifstream table(BOOKENGINE_TEST_DATA "/reflow/chromium_view_margins.txt");
+  ASSERT_TRUE(table.good());
+  constexpr int32_t w = 500, h = 400;
+  int32_t boxes = 0;
+  std::string line;
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    ViewMargins m;
+    std::string colour;
+    Box want;
+    ASSERT_TRUE(fields >> m.top >> m.right >> m.bottom >> m.left >> colour >> want.x >> want.y >> want.width >>
+                want.height)
+        << line;
+    SCOPED_TRACE(line);
+    int r = 0, g = 0, b = 0;
+    ASSERT_EQ(std::sscanf(colour.c_str(), "rgb(%d,%d,%d)", &r, &g, &b), 3);
+    DocumentClient client;
+    client.add("file:///book/c.xhtml", "application/xhtml+xml", chapter);
+    client.add("file:///book/Ahem.ttf", "application/x-font-ttf", face);
+    std::vector<std::string> errors;
+    const mrend::test::Picture got =
+        painted(client, "file:///book/c.xhtml", "application/xhtml+xml", w, h, &errors, m);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    const Box box = colourBox(got, r, g, b);
+    // Block edges fall on whole pixels in both.
+    EXPECT_NEAR(box.x, want.x, 1);
+    EXPECT_NEAR(box.y, want.y, 1);
+    EXPECT_NEAR(box.width, want.width, 1);
+    EXPECT_NEAR(box.height, want.height, 1);
+    ++boxes;
+  }
+  EXPECT_EQ(boxes, 12);
 }
 
 #endif  // BOOKENGINE_CORPUS_DIR

@@ -15,6 +15,10 @@
 #include "render/image_location.h"
 #include "runtime/error_record.h"
 
+// Freed memory is overwritten in sanitizer builds, so that a read of it by
+// the uninstrumented JPEG library shows as a failed or wrong decode.
+extern "C" const char* __asan_default_options() { return "max_free_fill_size=1048576:free_fill_byte=255"; }
+
 namespace image {
 namespace {
 
@@ -108,11 +112,15 @@ TEST(ImageDocumentTest, LoadsAndReportsTheState) {
   };
   const Bytes jpeg = imagetest::readFile(kData + "gray8x8.jpg");
   const Bytes png = imagetest::readFile(kData + "palette-short.png");
+  const Bytes arithmetic = imagetest::readFile(kData + "arith-64x48.jpg");
   const Bytes bmp = imagetest::makeSolidBmp(3, 2, 1, 2, 3);
   const std::string url = kURL;
   const Case cases[] = {
       {"JPEG in one piece", "image/jpeg", jpeg, 0, ChunkStream::Ending::kFinal, 2, {}},
       {"JPEG byte by byte", "image/jpeg", jpeg, 1, ChunkStream::Ending::kFinal, 2, {}},
+      {"arithmetic-coded JPEG in one piece", "image/jpeg", arithmetic, 0, ChunkStream::Ending::kFinal, 2, {}},
+      {"arithmetic-coded JPEG byte by byte", "image/jpeg", arithmetic, 1, ChunkStream::Ending::kFinal, 2, {}},
+      {"arithmetic-coded JPEG by its signature", "", arithmetic, 100, ChunkStream::Ending::kFinal, 2, {}},
       {"BMP byte by byte: an empty bitmap before the end is not refused", "image/bmp", bmp, 1,
        ChunkStream::Ending::kFinal, 2, {}},
       {"PNG larger than a bitmap: decoded at a reduced size", "image/png",

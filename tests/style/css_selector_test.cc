@@ -174,6 +174,7 @@ TEST(CssSelectorTest, Specificity) {
       {"li.red.level", 0, 2, 1},
       {"#x34y", 1, 0, 0},
       {"p:first-child", 0, 1, 1},
+      {"a:link", 0, 1, 1},
       {"div#c2 p.lead[lang]", 1, 2, 2},
   };
   for (const Case& c : kCases) {
@@ -186,6 +187,36 @@ TEST(CssSelectorTest, Specificity) {
   }
   EXPECT_EQ(Selector::specificity(1, 2, 3), 0x010203);
   EXPECT_EQ(Selector::specificity(300, 0, 0), 0xFF0000);
+}
+
+// :link matches what chromium's querySelectorAll matches on this document:
+// a and area elements with an address (href, or SVG's xlink:href), never
+// an anchor without one or a link element; no link is visited. Element
+// indexes in document order (0 is the root).
+TEST(CssSelectorTest, LinkPseudoClassesMatchHyperlinks) {
+  xpath::testing::Document document = xpath::testing::parseXML(
+      "<html xmlns='http://www.w3.org/1999/xhtml'><body><p><a href='#n'>x</a><a name='n'>y</a>"
+      "<a href=''>z</a><a id='m' href='#n'>w</a></p><map><area href='c.xhtml'/></map>"
+      "<link href='s.css'/><svg xmlns='http://www.w3.org/2000/svg' "
+      "xmlns:xlink='http://www.w3.org/1999/xlink'><a xlink:href='#n'/></svg><span href='#n'/>"
+      "</body></html>");
+  std::vector<mdom::Node> elements = elementsOf(document);
+  struct Case {
+    const char* text;
+    const char* matched;
+  } const kCases[] = {
+      {"a:link", "3 5 6 11"},
+      {":link", "3 5 6 8 11"},
+      {"p > :link", "3 5 6"},
+      {"a:visited", ""},
+      {":visited", ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    Value selector = compileSelector(c.text);
+    ASSERT_FALSE(selector.isNull());
+    EXPECT_EQ(matchedIndexes(selector, document, elements), c.matched);
+  }
 }
 
 TEST(CssSelectorTest, UnsupportedOrMalformed) {

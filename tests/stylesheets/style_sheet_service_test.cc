@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "../definitions/definitions_test_util.h"
@@ -111,6 +112,47 @@ TEST(StyleSheetServiceTest, ImportsComeBeforeTheRulesOfTheirSheet) {
   book.deliver(2, "p { font-style: oblique; font-size: 30px }");
   EXPECT_EQ(book.style({0, 1, 0}, kFontStyle), "italic");
   EXPECT_EQ(book.style({0, 1, 0}, kFontSize), "30px");
+}
+
+// Imports that lead back to a sheet of their own chain load nothing, and a
+// sheet tree stops asking once it holds kMaxImportCount imports: a sheet
+// that imports itself, or itself twenty times, ends (before, the first never
+// returned and the second grew without bound).
+TEST(StyleSheetServiceTest, ImportLoopsAndFloodsEnd) {
+  std::string flood;
+  for (int i = 0; i < 20; ++i) flood += "@import 'a.css';";
+  std::string wide;
+  for (int i = 0; i < 100; ++i) wide += "@import 'w" + std::to_string(i) + ".css';";
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> sheets;  // by file name
+    size_t loads;  // sheet requests delivered, the link's included
+  };
+  const Case cases[] = {
+      {"itself", {{"a.css", "@import 'a.css'; p { font-style: italic }"}}, 1},
+      {"itself twenty times", {{"a.css", flood + "p { font-style: italic }"}}, 1},
+      {"a pair", {{"a.css", "@import 'b.css'; p { font-style: italic }"}, {"b.css", "@import 'a.css';"}}, 2},
+      {"a hundred others", {{"a.css", wide + "p { font-style: italic }"}},
+       1 + static_cast<size_t>(StyleSheetService::kMaxImportCount)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Loaded book(std::string(kHtml) +
+                    "<head><link rel='stylesheet' href='a.css'/></head><body><p>a</p></body></html>",
+                "epub://book/OEBPS/ch1.xhtml");
+    size_t loads = 0;
+    for (size_t i = 0; i < book.owner.requests.size() && i < 10000; ++i) {
+      const std::string url = book.requested(i);
+      const std::string name = url.substr(url.rfind('/') + 1);
+      const auto found = c.sheets.find(name);
+      const std::string sheet = found == c.sheets.end() ? std::string("p { color: red }") : found->second;
+      if (url == StyleSheetService::kUserStyleSheet) continue;
+      book.deliver(i, sheet.c_str());
+      ++loads;
+    }
+    EXPECT_EQ(loads, c.loads);
+    EXPECT_EQ(book.style({0, 1, 0}, kFontStyle), "italic");
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "text/locale_record.h"
 #include "text_test_support.h"
@@ -69,6 +70,36 @@ TEST(TextRun, InvalidTextAppendsNothing) {
   appendUtf8(run, "more", 2);
   EXPECT_EQ(TextRun::itemCount(run), 2);
   // An empty range does nothing either.
+  TextRun::destroy(run);
+  EXPECT_EQ(client.live, 0);
+}
+
+// A paragraph appended in many pieces grows its arrays by half at least
+// (each growth copies them: growing by the piece was quadratic), and holds
+// at most kMaxItems items: the code points past them are left out whole.
+TEST(TextRun, AppendsGrowGeometricallyUpToTheItemLimit) {
+  FailingClient client = makeClient();
+  TextRun* run = newRun(&client);
+  const std::string piece(100, 'a');
+  int growths = 0;
+  for (int i = 0; i < 150; ++i) {
+    const int32_t before = TextRun::capacity(run);
+    appendUtf8(run, piece.c_str(), 0);
+    if (TextRun::capacity(run) != before) ++growths;
+  }
+  EXPECT_EQ(TextRun::itemCount(run), 15000);
+  EXPECT_LE(growths, 30);
+  EXPECT_EQ(TextRun::errorCode(run), 0);
+
+  const int32_t room = TextRun::kMaxItems - TextRun::itemCount(run);
+  std::string wide;
+  for (int32_t i = 0; i < room + 10; ++i) wide += "\xC3\xA9";
+  appendUtf8(run, wide.c_str(), 0);
+  ASSERT_EQ(TextRun::itemCount(run), TextRun::kMaxItems);
+  EXPECT_EQ(TextRun::itemCode(run, TextRun::kMaxItems - 1), 0xE9);
+  EXPECT_EQ(TextRun::errorCode(run), 0);
+  appendUtf8(run, "more", 0);
+  EXPECT_EQ(TextRun::itemCount(run), TextRun::kMaxItems);
   TextRun::destroy(run);
   EXPECT_EQ(client.live, 0);
 }

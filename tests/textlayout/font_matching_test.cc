@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../test_io.h"
+#include "fontscaler/font.h"
 #include "foundation/buffer.h"
 #include "foundation/dict.h"
 #include "foundation/predefined_atoms.h"
@@ -14,6 +15,7 @@
 #include "foundation/url.h"
 #include "resource_folder.h"
 #include "textlayout/builtin_fonts.h"
+#include "textlayout/font_core.h"
 #include "textlayout/font_dict.h"
 #include "textlayout/font_set.h"
 #include "textlayout/locale.h"
@@ -182,6 +184,55 @@ TEST_F(BuiltinFonts, TableByFamilyAndLanguageGroup) {
   EXPECT_EQ(embeddedFontBytes(), before);
 }
 
+// Each script the shaping engines serve, and the symbol and mathematical
+// blocks, has faces that load and hold its characters; Latin, Greek and
+// CJK are left to the family and East Asian faces.
+TEST_F(BuiltinFonts, ScriptFacesCoverTheirBlocks) {
+  struct Case {
+    int32_t codePoint;
+    const char* faces;  // of scriptFaces(scriptFaceGroups(codePoint))
+  } const kCases[] = {
+      {'A', ""},
+      {0x03B1, ""},  // Greek alpha
+      {0x4E00, ""},
+      {0x05D0, "Script-Hebrew.ttf:1/400 "},
+      {0xFB2A, "Script-Hebrew.ttf:1/400 "},
+      {0x0627, "Script-Arabic.ttf:1/400 "},
+      {0xFEFB, "Script-Arabic.ttf:1/400 "},
+      {0x0915, "Script-Devanagari.ttf:1/400 "},
+      {0x0995, "Script-Bengali.ttf:1/400 "},
+      {0x0A15, "Script-Gurmukhi.ttf:1/400 "},
+      {0x0A95, "Script-Gujarati.ttf:1/400 "},
+      {0x0B15, "Script-Oriya.ttf:1/400 "},
+      {0x0B95, "Script-Tamil.ttf:1/400 "},
+      {0x0C15, "Script-Telugu.ttf:1/400 "},
+      {0x0C95, "Script-Kannada.ttf:1/400 "},
+      {0x0D15, "Script-Malayalam.ttf:1/400 "},
+      {0x0D9A, "Script-Sinhala.ttf:1/400 "},
+      {0x0E01, "Script-Thai.ttf:1/400 "},
+      {0x0E81, "Script-Lao.ttf:1/400 "},
+      {0x0F40, "Script-Tibetan.ttf:1/400 "},
+      {0x1780, "Script-Khmer.ttf:1/400 "},
+      {0x27F6, "Symbols-Math.ttf:1/400 Symbols-Pictographs.ttf:1/400 Symbols-Signs.ttf:1/400 "},
+      {0x2102, "Symbols-Math.ttf:1/400 Symbols-Pictographs.ttf:1/400 Symbols-Signs.ttf:1/400 "},
+      {0x1D400, "Symbols-Math.ttf:1/400 Symbols-Pictographs.ttf:1/400 Symbols-Signs.ttf:1/400 "},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.codePoint);
+    const std::vector<uft::Value> faces = scriptFaces(scriptFaceGroups(c.codePoint));
+    EXPECT_EQ(urls(faces), c.faces);
+    if (faces.empty()) continue;
+    // The group's faces together hold the character.
+    bool held = false;
+    for (const uft::Value& face : faces) {
+      const cts::FontCore* core = ensureFontCore(FontFaceInfo::fromValue(face)->face);
+      int32_t status = 0;
+      held = held || (core != nullptr && core->font()->glyphForChar(&status, uint32_t(c.codePoint)) != 0);
+    }
+    EXPECT_TRUE(held);
+  }
+}
+
 TEST_F(BuiltinFonts, SelectsDocumentFacesThenBuiltinOnes) {
   uft::Value context = makeTextContext(uft::Value(), 77, uft::Value());
   TextContext::fromValue(context)->fontSet = makeFontSet();
@@ -189,13 +240,13 @@ TEST_F(BuiltinFonts, SelectsDocumentFacesThenBuiltinOnes) {
   registerFontFace(TextContext::fromValue(context)->fontSet,
                    FaceDescription{{uft::String::fromCString("Book")}, {1}, {}, {400}},
                    FontFaceInfo::fromValue(bookFace)->face);
-  auto select = [&](const char* families, const char* tag, bool fallbacks, bool wideText = false) {
+  auto select = [&](const char* families, const char* tag, bool fallbacks, TextCoverage coverage = {}) {
     uft::Value properties = uft::Dict::create(2);
     *uft::Dict::lookup(properties, uft::predefinedAtom(uft::atoms::k_font_family),
                        uft::kLookupFindOrInsert) = uft::String::atomFromCString(families);
     uft::Value font = createCSSFont(properties, context);
     const FontInfo* entry = FontInfo::fromValue(CSSFontInternal::fromValue(font)->entry);
-    FaceSelection selection = selectFaces(*entry, locale(tag), fallbacks, nullptr, wideText);
+    FaceSelection selection = selectFaces(*entry, locale(tag), fallbacks, nullptr, coverage);
     std::vector<uft::Value> all = {selection.primary};
     all.insert(all.end(), selection.fallbacks.begin(), selection.fallbacks.end());
     return all;
@@ -216,11 +267,18 @@ TEST_F(BuiltinFonts, SelectsDocumentFacesThenBuiltinOnes) {
   // East Asian face before the zero-width face would draw them blank; a CJK
   // language has that face already.
   const std::string western = "Quillan-Regular.otf:1/400 Quillan-Regular.otf:1/400 ";
-  EXPECT_EQ(urls(select("serif", "en", true, true)),
-            western + "Kaisel-Medium.otf:1/400 72bab1ef-e2f3-467e-bd81-c7c1b889cf5d:1/400 Glyphor.otf:1/400 ");
-  EXPECT_EQ(urls(select("serif", "en", true)),
-            western + "72bab1ef-e2f3-467e-bd81-c7c1b889cf5d:1/400 Glyphor.otf:1/400 ");
-  EXPECT_EQ(urls(select("serif", "ja", true, true)), urls(select("serif", "ja", true)));
+  const std::string last = "72bab1ef-e2f3-467e-bd81-c7c1b889cf5d:1/400 Glyphor.otf:1/400 ";
+  EXPECT_EQ(urls(select("serif", "en", true, {true, 0})), western + "Kaisel-Medium.otf:1/400 " + last);
+  EXPECT_EQ(urls(select("serif", "en", true)), western + last);
+  EXPECT_EQ(urls(select("serif", "ja", true, {true, 0})), urls(select("serif", "ja", true)));
+  // So do characters of the scripts and symbol blocks the family faces lack,
+  // on the faces of their groups.
+  const uint32_t arabicAndArrows = scriptFaceGroups(0x0627) | scriptFaceGroups(0x27F6);
+  EXPECT_EQ(urls(select("serif", "en", true, {false, arabicAndArrows})),
+            western + "Script-Arabic.ttf:1/400 Symbols-Math.ttf:1/400 Symbols-Pictographs.ttf:1/400 "
+                      "Symbols-Signs.ttf:1/400 " + last);
+  EXPECT_EQ(urls(select("serif", "en", true, {true, scriptFaceGroups(0x0E01)})),
+            western + "Kaisel-Medium.otf:1/400 Script-Thai.ttf:1/400 " + last);
   // An unknown family falls to -ua-default, which is the serif row.
   EXPECT_EQ(urls(select("Nowhere", "en", false)), "Quillan-Regular.otf:1/400 ");
 }

@@ -115,6 +115,39 @@ TEST(VocabularyParsersTest, StyleTextKeysDeclarationsByConfiguration) {
   EXPECT_NE(uft::Dict::find(declarations, attributeConfig(120)), nullptr);
 }
 
+// Books spell hyphenation the CSS way; a display the engine does not lay
+// out is dropped, so the declaration before it holds.
+TEST(VocabularyParsersTest, StyleTextAliasesAndDisplayKeywords) {
+  initElementDefinitions();
+  struct Case {
+    const char* text;
+    int32_t ordinal;
+    const char* value;  // null: no declaration of the property
+  } const kCases[] = {
+      {"hyphens: none", 129, "none"},
+      {"-webkit-hyphens: none", 129, "none"},
+      {"-epub-hyphens: none", 129, "none"},
+      {"kelvane-hyphenate: none; hyphens: auto", 129, "auto"},
+      {"display: none; display: oeb-page-head", 157, "none"},
+      {"display: oeb-page-head", 157, nullptr},
+      {"display: table-cell", 157, "table-cell"},
+      {"display: annotation-ruby-text", 157, "annotation-ruby-text"},
+      {"display: inline; display: flex", 157, "inline"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    uft::Value declarations = parse(vocabularyStyleSheetParser(), c.text);
+    ASSERT_TRUE(uft::Dict::isDict(declarations));
+    const uft::Value* found = uft::Dict::find(declarations, attributeConfig(c.ordinal));
+    if (c.value == nullptr) {
+      EXPECT_EQ(found, nullptr);
+    } else {
+      ASSERT_NE(found, nullptr);
+      EXPECT_EQ(*found, test::atom(c.value));
+    }
+  }
+}
+
 TEST(VocabularyParsersTest, ValueFunctions) {
   uft::Value middle = test::atom("middle");
   uft::Value right = test::atom("right");

@@ -27,10 +27,24 @@ inline std::string fixturePath(const char* name) {
 
 // What the engine adds to the published lists, in their form: svg:switch
 // in a reserved record, with its rules, and the SVG test attributes it
-// reads from its children. A record line takes the place of the listed
-// record of its index; other lines come after the listed ones.
+// reads from its children; the XHTML sectioning and grouping elements of
+// HTML5 books in reserved records, for their built-in block styles. A
+// record line takes the place of the listed record of its index; other
+// lines come after the listed ones.
 inline const std::vector<std::string>& nameListAdditions() {
   static const std::vector<std::string> kAdditions = {
+      "record 328 xhtml section http://www.w3.org/1999/xhtml 0x2 -",
+      "record 329 xhtml article http://www.w3.org/1999/xhtml 0x2 -",
+      "record 330 xhtml aside http://www.w3.org/1999/xhtml 0x2 -",
+      "record 331 xhtml nav http://www.w3.org/1999/xhtml 0x2 -",
+      "record 332 xhtml header http://www.w3.org/1999/xhtml 0x2 -",
+      "record 333 xhtml footer http://www.w3.org/1999/xhtml 0x2 -",
+      "record 334 xhtml main http://www.w3.org/1999/xhtml 0x2 -",
+      "record 335 xhtml hgroup http://www.w3.org/1999/xhtml 0x2 -",
+      "record 336 xhtml figure http://www.w3.org/1999/xhtml 0x2 -",
+      "record 337 xhtml figcaption http://www.w3.org/1999/xhtml 0x2 -",
+      "record 338 xhtml details http://www.w3.org/1999/xhtml 0x2 -",
+      "record 339 xhtml summary http://www.w3.org/1999/xhtml 0x2 -",
       "record 382 svg switch http://www.w3.org/2000/svg 0x1 -",
       "rule 382 5 5 257 0x5 17",
       "rule 382 6 6 257 0x5 17",

@@ -28,19 +28,10 @@ std::unique_ptr<PDFAnnot> objectOfKind(int32_t kind, const Dictionary& annotatio
   }
 }
 
-// The reference of page `index`: the linearization hint, else the page tree.
-Reference pageReference(Store& store, int32_t index) {
-  if (store.linearizationDictionary()) {
-    const int32_t number = store.linearizedPageObjectNumber(index);
-    if (number >= 0) return Reference{number, 0};
-  }
-  return quorrin::pdf::store::findPageReference(store.trailer().getDictionary("Root").getDictionary("Pages"), index);
-}
-
 }  // namespace
 
 std::unique_ptr<PDFAnnot> PDFAnnotFactory::newAnnot(const Dictionary& annotation) {
-  return std::unique_ptr<PDFAnnot>(m_manager.document().guarded("PDFAnnotFactory::newAnnot", kFatal, static_cast<PDFAnnot*>(nullptr),
+  return std::unique_ptr<PDFAnnot>(m_manager.document().guarded("PDFAnnotFactory::newAnnot", kError, static_cast<PDFAnnot*>(nullptr),
                                       [&]() -> PDFAnnot* {
                                         const std::string_view subtype = annotation.get("Subtype").nameText();
                                         int32_t kind = -1;
@@ -54,7 +45,7 @@ std::unique_ptr<PDFAnnot> PDFAnnotFactory::newAnnot(const Dictionary& annotation
 
 std::unique_ptr<PDFAnnot> PDFAnnotFactory::newAnnot(const uft::Value& properties) {
   PDFDocument& document = m_manager.document();
-  return std::unique_ptr<PDFAnnot>(document.guarded("PDFAnnotFactory::newAnnot", kFatal, static_cast<PDFAnnot*>(nullptr),
+  return std::unique_ptr<PDFAnnot>(document.guarded("PDFAnnotFactory::newAnnot", kError, static_cast<PDFAnnot*>(nullptr),
                           [&]() -> PDFAnnot* {
     const uft::Value* kindValue = findProperty(properties, kPropSubtype);
     const int32_t kind = kindValue != nullptr && kindValue->isInt() ? kindValue->asInt() : kSubtypeText;
@@ -67,7 +58,7 @@ std::unique_ptr<PDFAnnot> PDFAnnotFactory::newAnnot(const uft::Value& properties
     Store& store = *document.store();
     const int32_t page = pageValue->asInt();
     if (page < 0 || page >= store.pageCount()) quorrin::raiseMalformedData();
-    const Reference pageRef = pageReference(store, page);
+    const Reference pageRef = store.pageReference(page);
     Dictionary pageDictionary = store.pageDictionary(page);
     Object annots = pageDictionary.get("Annots");
     if (annots.isNull()) {

@@ -1,5 +1,7 @@
 #include "pdf/annotations/annotation_kinds.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -7,6 +9,7 @@
 
 #include "foundation/dict.h"
 #include "foundation/string.h"
+#include "foundation/utf.h"
 #include "pdf/annotations/bezier_fit.h"
 #include "pdf/document/pdf_document.h"
 #include "pdf/store/store.h"
@@ -43,6 +46,15 @@ constexpr int32_t kMultiply = 1;
 // The default appearance of a new free-text annotation's text: black
 // 12-point Helvetica.
 constexpr std::string_view kFreeTextAppearance = "/Helv 12 Tf 0 g";
+// The colours of new annotations made without one: yellow highlights,
+// black ink.
+constexpr std::array<float, 3> kDefaultHighlightColour = {1.0f, 1.0f, 0.0f};
+constexpr std::array<float, 3> kDefaultInkColour = {0.0f, 0.0f, 0.0f};
+// A new free-text annotation's text lines: 12-point Helvetica, 14 points
+// apart, 2 points in from the left edge.
+constexpr float kFreeTextSize = 12.0f;
+constexpr float kFreeTextLeading = 14.0f;
+constexpr float kFreeTextInset = 2.0f;
 // Strokes of more numbers than this are drawn as polylines.
 constexpr uint32_t kMaxFittedNumbers = 1000;
 
@@ -55,6 +67,50 @@ std::string noteContent(const std::string& colour) {
   }
   out.append(rest);
   return out;
+}
+
+// A string operand of the free-text font's bytes (WinAnsi, which agrees
+// with Latin-1 from U+00A0 on): other characters show as "?".
+std::string winAnsiOperand(std::string_view utf8) {
+  std::string out = "(";
+  for (size_t at = 0; at < utf8.size();) {
+    const uft::UTF8Sequence sequence =
+        uft::decodeUTF8(reinterpret_cast<const uint8_t*>(utf8.data() + at), utf8.size() - at);
+    at += sequence.byteLength;
+    uint32_t c = sequence.codePoint;
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c > 0xFF) c = '?';
+    if (c == '(' || c == ')' || c == '\\') out += '\\';
+    out += static_cast<char>(c);
+  }
+  return out + ")";
+}
+
+// The free-text appearance in a box of `width` by `height`: a border in
+// `border` (an operator text) and the lines of `text`, clipped to the box.
+std::string freeTextContent(float width, float height, const std::string& border, std::string_view text) {
+  std::string out = "q 0 0 ";
+  appendNumberText(out, width);
+  out += " ";
+  appendNumberText(out, height);
+  out += " re W n " + border + " 1 w 0.5 0.5 ";
+  appendNumberText(out, std::max(0.0f, width - 1));
+  out += " ";
+  appendNumberText(out, std::max(0.0f, height - 1));
+  out += " re S BT /Helv ";
+  appendNumberText(out, kFreeTextSize);
+  out += " Tf 0 g ";
+  appendNumberText(out, kFreeTextLeading);
+  out += " TL ";
+  appendNumberText(out, kFreeTextInset);
+  out += " ";
+  appendNumberText(out, height - kFreeTextSize);
+  out += " Td";
+  for (size_t start = 0; start <= text.size();) {
+    const size_t end = std::min(text.find('\n', start), text.size());
+    out += (start == 0 ? " " : " T* ") + winAnsiOperand(text.substr(start, end - start)) + " Tj";
+    start = end + 1;
+  }
+  return out + " ET Q";
 }
 
 }  // namespace
@@ -109,6 +165,7 @@ void PDFTextAnnot::generateAppearance() {
 
 void PDFHighlightAnnot::initNewAnnot(const uft::Value& properties) {
   initCommonEntries(properties, "Highlight");
+  writeDefaultColor(properties, kDefaultHighlightColour);
   setQuadPoints(properties, true);
   generateAppearance();
 }
@@ -125,9 +182,10 @@ void PDFHighlightAnnot::generateAppearance() {
     CLayout layout;
     layout.setFillColor(colour);
     if (auto quads = dictionary().getOptionalArray("QuadPoints")) {
-      for (uint32_t start = 0; start < quads->count(); start += 8) {
-        float v[8];
-        for (int i = 7; i >= 0; --i) v[i] = quads->getNumber(start + static_cast<uint32_t>(i));
+      const std::vector<float> numbers = quads->numbers();
+      if (numbers.size() % 8 != 0) quorrin::raiseMalformedData();
+      for (size_t start = 0; start < numbers.size(); start += 8) {
+        const float* v = &numbers[start];
         const float x1 = v[0], y1 = v[1], x2 = v[2], y2 = v[3], x3 = v[4], y3 = v[5], x4 = v[6], y4 = v[7];
         layout.setLineWidth((std::fabs(y2 - y4) + std::fabs(x2 - x4)) * 0.0625f);
         layout.moveTo(x3, y3);
@@ -146,6 +204,7 @@ void PDFHighlightAnnot::generateAppearance() {
 
 void PDFInkAnnot::initNewAnnot(const uft::Value& properties) {
   initCommonEntries(properties, "Ink");
+  writeDefaultColor(properties, kDefaultInkColour);
   setInkList(properties, true, false);
   generateAppearance();
 }
@@ -170,15 +229,15 @@ void PDFInkAnnot::generateAppearance() {
     layout.setOpacity(opacity, opacity, 0, true);
     if (auto list = dictionary().getOptionalArray("InkList")) {
       for (uint32_t s = 0; s < list->count(); ++s) {
-        Array stroke(list->get(s));
-        const uint32_t n = stroke.count();
+        const std::vector<float> stroke = Array(list->get(s)).numbers();
+        const uint32_t n = static_cast<uint32_t>(stroke.size());
         if (n == 0) continue;
         if (n % 2 != 0) quorrin::raiseMalformedData();
         if (n <= kMaxFittedNumbers) {
           std::vector<FitPoint> points;
           float lastX = 0, lastY = 0;
           for (uint32_t i = 0; i < n; i += 2) {
-            const float x = stroke.getNumber(i), y = stroke.getNumber(i + 1);
+            const float x = stroke[i], y = stroke[i + 1];
             const bool repeated = i > 0 && std::memcmp(&x, &lastX, sizeof x) == 0 && std::memcmp(&y, &lastY, sizeof y) == 0;
             lastX = x;
             lastY = y;
@@ -194,7 +253,7 @@ void PDFInkAnnot::generateAppearance() {
           }
         } else {
           for (uint32_t i = 0; i < n; i += 2) {
-            const float x = stroke.getNumber(i), y = stroke.getNumber(i + 1);
+            const float x = stroke[i], y = stroke[i + 1];
             if (i == 0) {
               layout.moveTo(x, y);
             } else {
@@ -226,15 +285,30 @@ void PDFFreeTextAnnot::loadProperties(uft::Value& out) {
 
 void PDFFreeTextAnnot::generateAppearance() {
   framed("PDFFreeTextAnnot::generateAppearance", [&] {
-    // An appearance the file brought holds the typed text, which this
-    // appearance does not draw: an edit keeps it.
+    // An appearance the file brought holds the typed text as its maker set
+    // it: an edit keeps it.
     if (auto appearance = dictionary().getOptionalDictionary("AP")) {
       if (!appearance->get("N").isNull()) return;
     }
-    CLayout layout;
-    layout.setLineWidth(1.0f);
-    const Reference form = layout.makeFormXObject(store());
-    setNormalAppearance(CLayout::wrapFormWithOpacity(store(), form, getOpacity(), kMultiply));
+    const quorrin::FloatRect rect = quorrin::pdf::store::readRect(dictionary().getArray("Rect"));
+    const float width = rect.x1 - rect.x0, height = rect.y1 - rect.y0;
+    const ColorRec colour = getColorRec();
+    const std::string border = colour.kind == ColorRec::kNone ? "0 G" : colorOperatorText(colour, true);
+    const std::string content = freeTextContent(width, height, border, getString("Contents").value_or(""));
+    const Reference reference = store().createStreamObject();
+    Dictionary form(store().resolveReference(reference));
+    form.setStreamData(content.data(), content.size());
+    Array box = form.getOrCreateArray("BBox");
+    for (uint32_t i = 0; i < 4; ++i) box.setReal(i, i == 2 ? width : i == 3 ? height : 0.0f);
+    form.setName("Filter", "FlateDecode");
+    Dictionary font = form.getOrCreateDictionary("Resources").getOrCreateDictionary("Font").getOrCreateDictionary("Helv");
+    font.setName("Type", "Font");
+    font.setName("Subtype", "Type1");
+    font.setName("BaseFont", "Helvetica");
+    font.setName("Encoding", "WinAnsiEncoding");
+    form.setName("Subtype", "Form");
+    form.setName("Type", "XObject");
+    setNormalAppearance(reference);
   });
 }
 

@@ -38,8 +38,10 @@ class PDFInkAnnot final : public PDFAnnot {
   void initNewAnnot(const uft::Value& properties) override;
 };
 
-// A typed comment. Its appearance draws nothing of its own; an existing
-// appearance the file brought is kept when the annotation is edited.
+// A typed comment. A new one's appearance draws a border in its colour
+// (black without one) and its contents in 12-point Helvetica, one line for
+// each line of the text; an appearance already present (the file's, or the
+// one made at creation) is kept when the annotation is edited.
 class PDFFreeTextAnnot final : public PDFAnnot {
  public:
   using PDFAnnot::PDFAnnot;

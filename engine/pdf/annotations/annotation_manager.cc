@@ -149,9 +149,20 @@ std::unique_ptr<PDFAnnot> PDFAnnotManager::removePDFAnnotFromList(PDFAnnot* anno
   return nullptr;
 }
 
+int32_t PDFAnnotManager::pageOf(PDFAnnot* annot) {
+  for (const auto& [page, list] : m_pages) {
+    if (!list) continue;
+    if (std::any_of(list->annots.begin(), list->annots.end(),
+                    [&](const std::unique_ptr<PDFAnnot>& held) { return held.get() == annot; })) {
+      return page;
+    }
+  }
+  return annot->getPageNum();
+}
+
 std::vector<PDFAnnot*> PDFAnnotManager::replies(PDFAnnot* annot) {
   std::vector<PDFAnnot*> out;
-  const int32_t page = annot->getPageNum();
+  const int32_t page = pageOf(annot);
   if (page < 0) return out;
   for (PDFAnnot* other : annotationsOfPage(page)) {
     if (other != annot && other->isAnnotSimpleReply() && other->getThreadRoot() == annot) out.push_back(other);
@@ -160,7 +171,7 @@ std::vector<PDFAnnot*> PDFAnnotManager::replies(PDFAnnot* annot) {
 }
 
 void PDFAnnotManager::removeFromAnnots(PDFAnnot* annot) {
-  const int32_t page = annot->getPageNum();
+  const int32_t page = pageOf(annot);
   if (page < 0) return;
   Store& store = *m_document.store();
   removeFromPageAnnots(annot->dictionary(), store, page);
@@ -169,13 +180,15 @@ void PDFAnnotManager::removeFromAnnots(PDFAnnot* annot) {
 
 void PDFAnnotManager::deletePDFAnnot(PDFAnnot* annot) {
   if (annot == nullptr) return;
+  // Out of "Annots" first: the page is the one whose list holds it (an
+  // annotation need not name its page).
   for (PDFAnnot* reply : replies(annot)) {
-    std::unique_ptr<PDFAnnot> held = removePDFAnnotFromList(reply);
     removeFromAnnots(reply);
+    std::unique_ptr<PDFAnnot> held = removePDFAnnotFromList(reply);
     if (held) m_retired.push_back(std::move(held));
   }
-  std::unique_ptr<PDFAnnot> held = removePDFAnnotFromList(annot);
   removeFromAnnots(annot);
+  std::unique_ptr<PDFAnnot> held = removePDFAnnotFromList(annot);
 }
 
 PDFAnnot* PDFAnnotManager::getPDFAnnot(const std::optional<Dictionary>& dictionary) {

@@ -68,6 +68,9 @@ class PDFAnnotManager final : public DocumentAnnotations {
   // Takes the object out of whichever list holds it, found by its page or,
   // without a usable "P", by a search of every list.
   [[nodiscard]] std::unique_ptr<PDFAnnot> removePDFAnnotFromList(PDFAnnot* annot);
+  // The page whose list holds the annotation, else the page its "P" names
+  // (-1 without one).
+  [[nodiscard]] int32_t pageOf(PDFAnnot* annot);
   [[nodiscard]] std::vector<PDFAnnot*> replies(PDFAnnot* annot);
   // Removes the annotation's entry and its popup's from "Annots".
   void removeFromAnnots(PDFAnnot* annot);

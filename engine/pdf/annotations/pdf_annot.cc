@@ -58,14 +58,17 @@ std::vector<float> floatsOf(const uft::Value& vector) {
 }
 
 uft::Value numberVector(const Array& array) {
-  uft::Value vector = uft::Vector::create(0, array.count());
-  for (uint32_t i = 0; i < array.count(); ++i) uft::Vector::append(vector, uft::Value::fromFloat(array.getNumber(i)));
+  const std::vector<float> numbers = array.numbers();
+  uft::Value vector = uft::Vector::create(0, static_cast<uint32_t>(numbers.size()));
+  for (float number : numbers) uft::Vector::append(vector, uft::Value::fromFloat(number));
   return vector;
 }
 
-// The array's elements become exactly `values`.
+// The array's elements become exactly `values`: they are dropped from the
+// end and appended, each in constant time (setting an element by its index
+// walks the array from its start).
 void replaceReals(Array array, const std::vector<float>& values) {
-  while (array.count() > values.size()) array.removeAt(array.count() - 1);
+  for (uint32_t n = array.count(); n > 0; --n) array.removeAt(n - 1);
   for (uint32_t i = 0; i < values.size(); ++i) array.setReal(i, values[i]);
 }
 
@@ -393,6 +396,7 @@ void PDFAnnot::setQuadPoints(const uft::Value& properties, bool create) {
   if (quads == nullptr) return;
   framed("PDFAnnot::setQuadPoints", [&] {
     const std::vector<float> values = floatsOf(*quads);
+    if (values.size() > kMaxQuadPointNumbers) quorrin::raiseRuntimeError(quorrin::kLimitExceeded);
     std::optional<Array> array = m_dictionary.getOptionalArray("QuadPoints");
     if (!array && !create) return;
     if (!array) array = m_dictionary.getOrCreateArray("QuadPoints");
@@ -425,6 +429,15 @@ void PDFAnnot::initCommonEntries(const uft::Value& properties, std::string_view 
   writeTitle(properties);
   writeCurrentDates();
   setColor(properties, true, false);
+}
+
+void PDFAnnot::writeDefaultColor(const uft::Value& properties, const std::array<float, 3>& rgb) {
+  if (findProperty(properties, kPropColor) != nullptr) return;
+  uft::Value colour = uft::Vector::create(0, 3);
+  for (float component : rgb) uft::Vector::append(colour, uft::Value::fromFloat(component));
+  uft::Value fallback = uft::Dict::create(1);
+  putProperty(fallback, kPropColor, colour);
+  setColor(fallback, true, false);
 }
 
 void PDFAnnot::setNormalAppearance(Reference form) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -40,6 +41,10 @@ enum AnnotProperty : int32_t {
   kPropReplies = 32,      // Dict of property Dicts under 1, 2, ...
   kPropQuadPoints = 36,   // Vector of floats
 };
+
+// The most numbers a "QuadPoints" array written from properties holds:
+// 65,536 quadrilaterals of 8 numbers (far more than the lines of a page).
+inline constexpr uint32_t kMaxQuadPointNumbers = 65536 * 8;
 
 // Subtype codes (property 31).
 enum AnnotSubtype : int32_t { kSubtypeText = 0, kSubtypePopup = 1, kSubtypeHighlight = 2, kSubtypeFreeText = 3,
@@ -141,6 +146,9 @@ class PDFAnnot : public dpdoc::Annotation {
   // The steps every new annotation but a note takes: rectangle, Subtype,
   // flags, contents, title, dates and colour.
   void initCommonEntries(const uft::Value& properties, std::string_view subtype);
+  // Writes `rgb` as "C" when the properties give no colour, so that every
+  // reader shows a new annotation in the same colour.
+  void writeDefaultColor(const uft::Value& properties, const std::array<float, 3>& rgb);
   // Makes `form` the normal appearance: AP's "N" (a present N must be a
   // reference), then "R" and "D" removed.
   void setNormalAppearance(quorrin::pdf::store::Reference form);

@@ -235,4 +235,6 @@ int ContentConsumer::runParser(ContentParser& parser) {
   return 1;
 }
 
+bool ContentConsumer::tolerateError(const ErrorRecord&) { return false; }
+
 }  // namespace quorrin::pdf::content

@@ -145,6 +145,12 @@ class ContentConsumer {
   // 43. Runs `parser` into this consumer in the present state.
   virtual int runParser(ContentParser& parser);
 
+  // After an operation of a replay raised `error`, or a parse dropped an
+  // operator for it: true when the replay goes on with the next operation
+  // (the job has taken note of the error), false when the error ends the
+  // replay. The base ends it; a job goes on only past a content error.
+  virtual bool tolerateError(const ErrorRecord& error);
+
   [[nodiscard]] AppContext& context() const { return m_factory.context(); }
   [[nodiscard]] const GStateFactory& factory() const { return m_factory; }
   [[nodiscard]] const GState& state() const { return *m_state; }

@@ -10,6 +10,7 @@
 #include "pdf/content/resource_lookup.h"
 #include "runtime/app_context.h"
 #include "runtime/cooperative_scheduler.h"
+#include "runtime/fresh_stack.h"
 
 namespace quorrin::pdf::content {
 
@@ -87,7 +88,7 @@ int replay(RecordingReader& reader, uint8_t op) {
       return reinterpret_cast<const ProgramRecord*>(reader.readWord())->replay(consumer, reader);
     case kOpSave: {
       RecordingReader::GroupScope group(reader, RecordingReader::GroupKind::kSaved);
-      return consumer.runSaved(reader);
+      return reader.runNested([&] { return consumer.runSaved(reader); });
     }
     case kOpRestore: reader.endSavedGroup(); return 1;
     case kOpEndText: reader.endTextGroup(); return 1;
@@ -123,7 +124,7 @@ int replay(RecordingReader& reader, uint8_t op) {
     case kOpBeginText:
     case kOpBeginTextTransparent: {
       RecordingReader::GroupScope group(reader, RecordingReader::GroupKind::kText);
-      return consumer.runTextObject(reader, op == kOpBeginTextTransparent);
+      return reader.runNested([&] { return consumer.runTextObject(reader, op == kOpBeginTextTransparent); });
     }
     case kOpCharSpacing: return consumer.setCharSpacing(reader.readFloat());
     case kOpWordSpacing: return consumer.setWordSpacing(reader.readFloat());
@@ -161,6 +162,12 @@ RecordingReader::RecordingReader(ContentParser& parser, ContentConsumer& consume
       m_backrefs(new (parser.context().transientHeap().alloc(sizeof(StateBackrefTable))) StateBackrefTable()) {}
 
 AppContext& RecordingReader::context() const { return m_parser.context(); }
+
+int RecordingReader::runNested(const std::function<int()>& group) {
+  int result = 0;
+  callOnFreshStack(context(), [&] { result = group(); });
+  return result;
+}
 
 float RecordingReader::readFloat() { return wordFloat(m_words.next()); }
 
@@ -249,7 +256,7 @@ void RecordingReader::execute(const RecordingRange& range) {
       if (!m_parser.parseMore() || m_opcodes.atTop()) return;
     }
     uint8_t op = m_opcodes.next();
-    {
+    try {
       TransientHeapMark mark(context().transientHeap());
       m_consumer.beforeOperation();
       if (op >= StateBackrefTable::kFirstOpcode) {
@@ -258,6 +265,10 @@ void RecordingReader::execute(const RecordingRange& range) {
         if (StateBackrefTable::takesPart(op)) m_backrefs->add(op, m_bytes.position(), m_words.position());
         replay(*this, op);
       }
+    } catch (const ErrorRecord& error) {
+      // Every operation reads all its operands before it calls the
+      // consumer, so the replay goes on at the next one.
+      if (!m_consumer.tolerateError(error)) throw;
     }
     if (m_groupsToEnd > 0) {
       --m_groupsToEnd;
@@ -311,8 +322,19 @@ void ContentParser::run(ContentConsumer& consumer) {
   ++consumer.m_runDepth;
   TransientHeapMark mark(m_context.transientHeap());
   RecordingReader reader(*this, consumer);
-  reader.execute(m_root);
-  if (m_recordedError) raiseError(*m_recordedError);
+  // Contents run inside each other's replay: each on a stack with room.
+  callOnFreshStack(m_context, [&] { reader.execute(m_root); });
+  for (const ErrorRecord& error : m_droppedErrors) {
+    if (!consumer.tolerateError(error)) raiseError(error);
+  }
+  if (m_recordedError && !consumer.tolerateError(*m_recordedError)) raiseError(*m_recordedError);
+}
+
+void ContentParser::dropOperator(const ErrorRecord& error) {
+  for (const ErrorRecord& known : m_droppedErrors) {
+    if (sameError(known, error)) return;
+  }
+  m_droppedErrors.push_back(error);
 }
 
 // ---- stream contents ----

@@ -3,8 +3,10 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "pdf/content/content_source.h"
 #include "pdf/content/state_backref_table.h"
@@ -28,8 +30,11 @@ enum class ContentWarning : uint8_t {
 };
 inline constexpr size_t kContentWarningKinds = 3;
 
-// Deepest nesting of q groups and text objects in one replay.
-inline constexpr int32_t kMaxReplayGroupDepth = 128;
+// Deepest nesting of q groups and text objects in one replay. A group
+// nested deeper raises runtime code 1. The replay of deep groups moves to a
+// fresh stack when the stack runs short, so this budget, not the stack,
+// bounds the nesting.
+inline constexpr int32_t kMaxReplayGroupDepth = 512;
 
 // A point of a recorded path: kind 0 moveto, 1 lineto, 2 curve point (three
 // per curve segment), 3 closepath.
@@ -146,6 +151,9 @@ class RecordingReader {
 
   // What a nested replay is: the rest of a q group or of a text object.
   enum class GroupKind : uint8_t { kSaved, kText };
+  // Runs the replay of a nested group (`group` answers the consumer's
+  // result) where the stack has room for it.
+  int runNested(const std::function<int()>& group);
   // Opens a nested group (raises past kMaxReplayGroupDepth)
   // and closes it on every exit.
   class GroupScope {
@@ -222,10 +230,16 @@ class ContentParser {
   static constexpr int32_t kMaxNestedRuns = 32;
 
   // Replays the whole content into `consumer`, parsing what is not recorded
-  // yet. Raises the recorded parse error after the replay, transient errors
-  // at once, what the consumer raises, and runtime code 6 for a run nested
-  // deeper than kMaxNestedRuns.
+  // yet. Raises transient errors at once, what the consumer raises and does
+  // not tolerate (ContentConsumer::tolerateError), and runtime code 1 for a
+  // run nested deeper than kMaxNestedRuns; after the replay, each error of
+  // an operator the parse dropped and the recorded parse error, unless the
+  // consumer tolerates them.
   void run(ContentConsumer& consumer);
+  // Notes that the parse dropped an operator for `error` (each error once).
+  void dropOperator(const ErrorRecord& error);
+  // The errors of the operators dropped so far, each once.
+  [[nodiscard]] const std::vector<ErrorRecord>& droppedErrors() const { return m_droppedErrors; }
 
   [[nodiscard]] AppContext& context() const { return m_context; }
   [[nodiscard]] ContentSource& source() const { return *m_source; }
@@ -266,6 +280,7 @@ class ContentParser {
   std::unique_ptr<ContentSource> m_source;
   RCPtr<ContentStream> m_stream;
   std::optional<ErrorRecord> m_recordedError;
+  std::vector<ErrorRecord> m_droppedErrors;
   Warnings m_warnings{};
   void* m_owner;
 };

@@ -155,6 +155,15 @@ void ContentStream::rollBack() {
   m_parser.m_warnings = m_checkpoint.warnings;
 }
 
+bool ContentStream::dropOperator(const ErrorRecord& error) {
+  if (!isContentError(error)) return false;
+  truncate(m_parser.opcodes(), m_checkpoint.opcodes);
+  truncate(m_parser.byteOperands(), m_checkpoint.bytes.index);
+  truncate(m_parser.wordOperands(), m_checkpoint.words.index);
+  m_parser.dropOperator(error);
+  return true;
+}
+
 void ContentStream::restart() {
   m_state = m_checkpoint.state;
   m_clipRule = m_checkpoint.clipRule;

@@ -108,6 +108,10 @@ class ContentStream final : public CountedObject, public OperatorTable {
   int nextLineShowTextSpaced(const OperandView& string, float aw, float ac) override;
   int beginMarkedContent(const OperandView* tag, const OperandView* properties) override;
   int endMarkedContent() override;
+  // Drops an operator that raised a content error: what it recorded since
+  // the checkpoint goes (the points of a path being built stay), the parser
+  // notes the error, and the parse goes on.
+  bool dropOperator(const ErrorRecord& error) override;
 
  private:
   struct Checkpoint {

@@ -357,8 +357,15 @@ const KeywordHandler* findOperator(std::string_view word) {
 bool ContentTokenizer::isOperator(std::string_view word) { return findOperator(word) != nullptr; }
 
 int ContentTokenizer::keyword(std::string_view word) {
-  if (const KeywordHandler* entry = findOperator(word)) return entry->handler(*this);
-  return Tokenizer::keyword(word);
+  try {
+    if (const KeywordHandler* entry = findOperator(word)) return entry->handler(*this);
+    return Tokenizer::keyword(word);
+  } catch (const ErrorRecord& error) {
+    // One bad operator costs only itself, as in the established readers.
+    if (!m_sink->dropOperator(error)) throw;
+    stack().clear();
+    return 1;
+  }
 }
 
 int ContentTokenizer::syntaxError(int kind) {

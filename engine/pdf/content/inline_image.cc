@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "pdf/store/char_class.h"
 #include "pdf/store/decode_stream.h"
@@ -139,13 +140,20 @@ InlineImage::InlineImage(const content::OperandView& dictionary, InputStream& in
     : m_heap(heap) {
   AppContext& context = dictionary.context();
   Dictionary view(Object(const_cast<store::Slot*>(&dictionary.slot()), nullptr, nullptr));
-  readDescription(view, resources);
   RCPtr<BlockStream> data = newCounted<InlineDataStream>(context, input);
   RCPtr<ImageDataUpToEI> upToEI = newCounted<ImageDataUpToEI>(context, *data, input);
+  // A description or data that cannot be read still ends at the "EI", so
+  // that the content goes on after the image.
+  // Samples that this engine cannot decode leave the image out unreported.
+  std::optional<ErrorRecord> damaged;
+  bool described = false;
   try {
+    readDescription(view, resources);
+    described = true;
     readSamples(view, *upToEI);
   } catch (const ErrorRecord& error) {
-    if (std::strcmp(error.category, kRuntimeDomain) != 0 || error.code != kUnsupported) throw;
+    if (!isContentError(error)) throw;
+    if (!described || error.code != kUnsupported) damaged = error;
     m_failed = true;
   }
   // What the decoding left of the data is skipped up to the "EI".
@@ -154,6 +162,7 @@ InlineImage::InlineImage(const content::OperandView& dictionary, InputStream& in
     }
     if (!upToEI->atEI()) raiseMalformedData();
   }
+  if (damaged) raiseError(*damaged);
 }
 
 void InlineImage::readDescription(const Dictionary& dictionary, const Dictionary* resources) {

@@ -29,4 +29,6 @@ float OperandView::numberAt(uint32_t i) const {
   return value;
 }
 
+bool OperatorTable::dropOperator(const ErrorRecord&) { return false; }
+
 }  // namespace quorrin::pdf::content

@@ -7,6 +7,7 @@
 
 namespace quorrin {
 class AppContext;
+struct ErrorRecord;
 }
 namespace quorrin::pdf {
 class InputStream;
@@ -97,6 +98,11 @@ class OperatorTable {
   // BMC, BDC, MP, DP: `tag` and `properties` may be null.
   virtual int beginMarkedContent(const OperandView* tag, const OperandView* properties) = 0;
   virtual int endMarkedContent() = 0;                          // EMC, and after MP and DP
+
+  // An operator (or an unknown keyword) raised `error`: true when the parse
+  // goes on after it, with what it recorded undone and its operands
+  // dropped; false when the error ends the parse. The base ends it.
+  virtual bool dropOperator(const ErrorRecord& error);
 
  protected:
   OperatorTable() = default;

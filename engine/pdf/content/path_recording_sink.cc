@@ -5,6 +5,7 @@
 #include "pdf/content/content_tokenizer.h"
 #include "pdf/store/input_stream.h"
 #include "runtime/app_context.h"
+#include "runtime/cooperative_scheduler.h"
 #include "runtime/error_record.h"
 
 namespace quorrin::pdf::content {
@@ -66,24 +67,47 @@ int PathRecordingSink::rectangle(float x, float y, float width, float height) {
 int PathRecordingSink::inlineImage(const OperandView&, InputStream&) { raiseRuntimeError(kUnsupported); }
 
 PathRange PathCache::points(ContentParser& parser, int64_t position) {
+  const CooperativeThread* thread = parser.context().scheduler().current();
   if (m_parser != &parser || m_position != position) {
-    m_parser = nullptr;
+    // An input belongs to the core thread that made it.
+    if (m_parser != &parser || m_thread != thread) close();
+    m_position = -1;
     m_sink.clear();
     AppContext& context = parser.context();
     TransientHeapMark mark(context.transientHeap());
-    RCPtr<BlockStream> data = parser.source().openData();
-    InputStream input(*data);
-    input.seek(position);
+    if (!m_input) {
+      m_data = parser.source().openData();
+      m_input = std::make_unique<InputStream>(*m_data);
+      m_thread = thread;
+    }
+    m_parser = &parser;
+    // A failed read leaves the input nowhere known: it is opened again.
+    struct CloseUnlessDone {
+      PathCache& cache;
+      bool done = false;
+      ~CloseUnlessDone() {
+        if (!done) cache.close();
+      }
+    } guard{*this};
+    // Forward the input reads on; backward (a new replay) it starts over.
+    m_input->seek(position);
     ContentTokenizer tokenizer(context, m_sink);
     // This stretch was parsed when it was recorded: the operators it skipped
     // then (inside BX ... EX) are skipped again.
     tokenizer.setCompatibilityDepth(std::numeric_limits<int32_t>::max() / 2);
     store::ObjectStack operands(context.transientHeap(), 10);
-    tokenizer.run(input, operands, 0, 0);
-    m_parser = &parser;
+    tokenizer.run(*m_input, operands, 0, 0);
+    guard.done = true;
     m_position = position;
   }
   return PathRange{m_sink.points().bottom(), m_sink.points().count()};
+}
+
+void PathCache::close() {
+  m_parser = nullptr;
+  m_position = -1;
+  m_input.reset();
+  m_data.reset();
 }
 
 }  // namespace quorrin::pdf::content

@@ -1,7 +1,14 @@
 #pragma once
 
+#include <memory>
+
 #include "pdf/content/content_parser.h"
 #include "pdf/content/operator_table.h"
+#include "pdf/store/input_stream.h"
+
+namespace quorrin {
+class CooperativeThread;
+}
 
 namespace quorrin::pdf::content {
 
@@ -97,18 +104,28 @@ class PathCache {
   // The points of the path of `parser`'s content whose construction starts
   // at content position `position`, up to its painting operator; valid until
   // the next call. Raises what reading and parsing the content raise.
+  // The content stays open after the path: a replay asks for its paths in
+  // content order, so it reads (and decodes) the content once, not once a
+  // path.
   PathRange points(ContentParser& parser, int64_t position);
   // Drops what was kept of `parser`'s content: a run ends with it, so that a
   // later parser at the same address is never answered from it.
   void forget(const ContentParser& parser) {
-    if (m_parser == &parser) m_parser = nullptr;
+    if (m_parser == &parser) close();
   }
 
  private:
+  void close();
+
   TransientHeap m_heap;
   PathRecordingSink m_sink;
   const ContentParser* m_parser = nullptr;
   int64_t m_position = -1;
+  // `m_parser`'s content, open after the last path read from it, on the
+  // core thread that opened it.
+  RCPtr<BlockStream> m_data;
+  std::unique_ptr<InputStream> m_input;
+  const CooperativeThread* m_thread = nullptr;
 };
 
 }  // namespace quorrin::pdf::content

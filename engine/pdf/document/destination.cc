@@ -113,7 +113,7 @@ std::optional<std::string> linkAddress(quorrin::pdf::store::Store& store, const 
                                   : uft::URL::resolve(uft::URL::parse(uft::String::fromBytes(base.data(), base.size())), reference);
   const std::string scheme = lowered(valueText(uft::URL::scheme(resolved)));
   for (std::string_view allowed : kAllowedSchemes) {
-    if (scheme == allowed) return valueText(uft::URL::text(resolved));
+    if (scheme == allowed) return valueText(uft::URL::toString(resolved));
   }
   return std::nullopt;
 }

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "pdf/document/updated_document_stream.h"
 #include "pdf/store/store.h"
 #include "platform/file_operations.h"
 #include "platform/partition.h"
@@ -16,6 +17,12 @@ namespace empdf {
 namespace {
 
 constexpr mode_t kFileMode = 0644;
+
+constexpr char kUrlRefused[] = "the URL names no file the document may be saved to";
+constexpr char kTargetExists[] = "the target file exists";
+
+// Raises runtime code 1 with `cause` (a constant text) as its detail.
+[[noreturn]] void refuse(const char* cause) { quorrin::raiseRuntimeError(quorrin::kLimitExceeded, cause); }
 
 // A descriptor closed when the scope ends.
 class FileDescriptor {
@@ -64,17 +71,31 @@ bool writeAll(int fd, const uint8_t* data, size_t length) {
   return true;
 }
 
-// Copies every byte the store reads the document from.
-bool copyDocumentBytes(quorrin::pdf::store::Store& store, int fd) {
-  quorrin::pdf::BlockSource& file = store.file();
-  for (int64_t position = 0; position < file.length();) {
-    quorrin::pdf::BlockRef block = file.getBlockAt(position);
-    if (!block || block->length() == 0) return false;
-    if (!writeAll(fd, block->data(), block->length())) return false;
-    position += static_cast<int64_t>(block->length());
+// Writes every byte a stream delivers to a descriptor; failed() after a
+// write error or a stream that ended short.
+class FileWriter final : public dpio::StreamClient {
+ public:
+  FileWriter(int fd, uint64_t expected) : m_fd(fd), m_expected(expected) {}
+  [[nodiscard]] bool failed() const { return m_failed || m_written != m_expected; }
+
+  void propertyReady(const dp::String&, const dp::String&) override {}
+  void totalLengthReady(uint32_t) override {}
+  void propertiesReady() override {}
+  void bytesReady(uint32_t, const dp::Data& bytes, bool) override {
+    size_t length = 0;
+    const uint8_t* data = bytes.data(&length);
+    if (m_failed || length == 0) return;
+    m_failed = !writeAll(m_fd, data, length);
+    m_written += length;
   }
-  return true;
-}
+  void reportError(const dp::String&) override { m_failed = true; }
+
+ private:
+  int m_fd;
+  uint64_t m_expected;
+  uint64_t m_written = 0;
+  bool m_failed = false;
+};
 
 bool exists(const std::string& path) {
   struct stat status {};
@@ -101,32 +122,44 @@ bool filePathOfUrl(const std::string& url, std::string* path) {
 
 bool updateDocumentFile(quorrin::pdf::store::Store& store, const std::string& documentUrl) {
   std::string path;
-  if (!filePathOfUrl(documentUrl, &path)) quorrin::raiseRuntimeError(quorrin::kLimitExceeded);
+  if (!filePathOfUrl(documentUrl, &path)) refuse(kUrlRefused);
   const int answer = store.writeIncrementalUpdate(path.c_str());
-  if (answer == 0) quorrin::raiseRuntimeError(quorrin::kLimitExceeded);
+  if (answer == 0) refuse("the document's file could not be written");
   return answer == 2;
 }
 
-bool saveDocumentCopy(quorrin::pdf::store::Store& store, const std::string& targetUrl) {
+void saveDocumentCopy(quorrin::pdf::store::Store& store, const std::string& targetUrl) {
   std::string path;
-  return filePathOfUrl(targetUrl, &path) && saveDocumentCopyToPath(store, path);
+  if (!filePathOfUrl(targetUrl, &path)) refuse(kUrlRefused);
+  saveDocumentCopyToPath(store, path);
 }
 
-bool saveDocumentCopyToPath(quorrin::pdf::store::Store& store, const std::string& targetPath) {
-  if (exists(targetPath)) return false;
+void saveDocumentCopyToPath(quorrin::pdf::store::Store& store, const std::string& targetPath) {
+  if (exists(targetPath)) refuse(kTargetExists);
   std::string temporary;
   FileDescriptor fd(createSibling(targetPath, &temporary));
-  if (fd.get() < 0) return false;
+  if (fd.get() < 0) refuse("a new file could not be created beside the target");
   RemoveUnlessKept removal(temporary);
-  if (!copyDocumentBytes(store, fd.get()) || ::fsync(fd.get()) != 0 || !fd.close()) return false;
-  const int answer =
-      store.writeIncrementalUpdate(temporary.c_str(), quorrin::pdf::store::Store::UpdateTarget::kCopy);
-  if (answer == 0) quorrin::raiseRuntimeError(quorrin::kLimitExceeded);
-  if (answer != 1 && answer != 2) return false;
+  // The document's bytes and the update made in memory, through the stream
+  // of the updated document.
+  std::string update;
+  if (const int answer = store.copyUpdate(update); answer != 1 && answer != 2) {
+    refuse("the changes could not be written");
+  }
+  FileWriter writer(fd.get(), static_cast<uint64_t>(store.file().length()) + update.size());
+  auto* stream = new UpdatedDocumentStream(store.file(), std::move(update));
+  const bool fits = stream->fits();
+  if (fits) {
+    stream->setStreamClient(&writer);
+    stream->requestBytes(0, dpio::kStreamWholeLength);
+  }
+  stream->release();
+  if (!fits) refuse("the document with its changes passes 4 GiB");
+  if (writer.failed() || ::fsync(fd.get()) != 0 || !fd.close()) refuse("the document's bytes could not be written");
   // A target that appeared meanwhile is not replaced.
-  if (exists(targetPath) || ::rename(temporary.c_str(), targetPath.c_str()) != 0) return false;
+  if (exists(targetPath)) refuse(kTargetExists);
+  if (::rename(temporary.c_str(), targetPath.c_str()) != 0) refuse("the new file could not be renamed to the target");
   removal.keep();
-  return true;
 }
 
 }  // namespace empdf

@@ -1,6 +1,5 @@
 #include "pdf/document/error_reporter.h"
 
-#include <cstring>
 
 #include "platform/document.h"
 #include "platform/error_list.h"
@@ -60,10 +59,7 @@ dp::String toString(const std::string& message) { return dp::String::fromBytes(m
 
 }  // namespace
 
-bool isDocumentError(const quorrin::ErrorRecord& error) {
-  const bool runtime = error.category != nullptr && std::strcmp(error.category, quorrin::kRuntimeDomain) == 0;
-  return runtime && (error.code == 1 || error.code == 2 || error.code == 5 || error.code == 6);
-}
+bool isDocumentError(const quorrin::ErrorRecord& error) { return quorrin::isContentError(error); }
 
 ErrorReporter::ErrorReporter(dpdoc::DocumentClient* client, ::ErrorList* errors)
     : m_client(client), m_errors(errors) {
@@ -100,6 +96,7 @@ void ErrorReporter::reportCoreException(int32_t page, std::string_view operation
                                         const quorrin::ErrorRecord& error, Severity severity) {
   if (error.flag != 0) return;
   const std::string message = coreExceptionMessage(page, operation, error, severity);
+  m_lastException = message;
   if (isDocumentError(error)) {
     addToList(message);
   } else {
@@ -109,7 +106,8 @@ void ErrorReporter::reportCoreException(int32_t page, std::string_view operation
 
 void ErrorReporter::reportUnknownException(int32_t page, std::string_view operation, Severity severity) {
   const quorrin::ErrorRecord unknown{"%2F", 0, 0, nullptr};
-  toClient(coreExceptionMessage(page, operation, unknown, severity));
+  m_lastException = coreExceptionMessage(page, operation, unknown, severity);
+  toClient(m_lastException);
 }
 
 void ErrorReporter::reportInternalError(std::string_view operation, Severity severity) {

@@ -41,6 +41,9 @@ class ErrorReporter {
   void setURL(std::string url) { m_url = std::move(url); }
   [[nodiscard]] const std::string& url() const { return m_url; }
   [[nodiscard]] ::ErrorList* errors() const { return m_errors; }
+  // The message of the newest core or unknown exception report (whether or
+  // not the list took it: the list keeps one of equal messages).
+  [[nodiscard]] const std::string& lastExceptionMessage() const { return m_lastException; }
 
   // An error record caught by `operation`: "E_PDF_ZR_DOC_EXCEPTION" for the
   // runtime codes 1, 2, 5 and 6 (into the error list), else
@@ -78,6 +81,7 @@ class ErrorReporter {
   dpdoc::DocumentClient* m_client;
   ::ErrorList* m_errors;
   std::string m_url;
+  std::string m_lastException;
 };
 
 // True for the errors reported as the document kind: runtime codes 1, 2, 5

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/rect.h"
+#include "pdf/document/media_annot_properties.h"
 #include "pdf/document/pdf_document.h"
 #include "pdf/store/object.h"
 #include "platform/document.h"
@@ -113,6 +114,8 @@ class PDFMediaAnnot : public dpdoc::Annotation {
   virtual bool hitTest(PDFRenderer& renderer, double x, double y, dpdoc::Event* event) = 0;
 
   [[nodiscard]] const quorrin::pdf::store::Dictionary& dictionary() const { return m_annotation; }
+  // The player's view of the annotation's entries, by path.
+  [[nodiscard]] MediaAnnotProperties properties() const { return MediaAnnotProperties(m_annotation); }
   [[nodiscard]] const quorrin::FloatRect& rect() const { return m_rect; }
   [[nodiscard]] int32_t page() const { return m_page; }
   [[nodiscard]] int32_t index() const { return m_index; }

@@ -1,7 +1,10 @@
 #include "pdf/document/page_labels.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <optional>
+#include <vector>
 
 #include "pdf/document/page_label_numerals.h"
 #include "pdf/document/text_string.h"
@@ -34,36 +37,28 @@ void checkDepth(int depth) {
   if (depth >= kMaxTreeDepth) raiseMalformedData();
 }
 
-// The [lowest, highest] "Limits" of a kid.
-std::pair<int32_t, int32_t> limitsOf(const Dictionary& kid) {
-  Array limits = kid.getArray("Limits");
-  if (limits.count() != 2) raiseMalformedData();
-  return {integerOf(limits.get(0)), integerOf(limits.get(1))};
-}
-
-std::optional<LabelRange> rangeOf(const Dictionary& node, int32_t page, int depth) {
+// Every range of the number tree below `node` in key order: the pairs of
+// its "Nums" arrays, those of its "Kids" in turn. The kids' "Limits" bound
+// keys, not pages (the last range runs on to the document's end), so the
+// walk does not read them.
+void collectRanges(const Dictionary& node, int depth, std::vector<LabelRange>& ranges) {
   checkDepth(depth);
   if (std::optional<Array> nums = node.getOptionalArray("Nums")) {
-    const uint32_t count = nums->count();
-    if (count < 2) return std::nullopt;
-    if (page < integerOf(nums->get(0))) return std::nullopt;
-    uint32_t chosen = 0;
-    for (uint32_t i = 0; i + 1 < count; i += 2) {
-      const int32_t key = integerOf(nums->get(i));
-      if (key > page) break;
-      chosen = i;
-      if (key == page) break;
-    }
-    return LabelRange{nums->get(chosen + 1), integerOf(nums->get(chosen))};
+    for (uint32_t i = 0; i + 1 < nums->count(); i += 2)
+      ranges.push_back(LabelRange{nums->get(i + 1), integerOf(nums->get(i))});
+    return;
   }
   if (std::optional<Array> kids = node.getOptionalArray("Kids")) {
-    for (uint32_t i = 0; i < kids->count(); ++i) {
-      Dictionary kid(kids->get(i));
-      auto [lowest, highest] = limitsOf(kid);
-      if (lowest <= page && page <= highest) return rangeOf(kid, page, depth + 1);
-    }
+    for (uint32_t i = 0; i < kids->count(); ++i) collectRanges(Dictionary(kids->get(i)), depth + 1, ranges);
   }
-  return std::nullopt;
+}
+
+std::vector<LabelRange> labelRanges(const Dictionary& labels) {
+  std::vector<LabelRange> ranges;
+  collectRanges(labels, 0, ranges);
+  std::stable_sort(ranges.begin(), ranges.end(),
+                   [](const LabelRange& a, const LabelRange& b) { return a.start < b.start; });
+  return ranges;
 }
 
 // The style character of a label dictionary: 0 without "S".
@@ -129,38 +124,27 @@ std::optional<int64_t> readNumeral(char style, std::string_view rest) {
   return std::nullopt;
 }
 
-int32_t searchLabel(const Dictionary& node, std::string_view label, int32_t pageCount, int depth) {
-  checkDepth(depth);
-  if (std::optional<Array> nums = node.getOptionalArray("Nums")) {
-    const uint32_t count = nums->count();
-    for (uint32_t i = 0; i + 1 < count; i += 2) {
-      const int64_t key = integerOf(nums->get(i));
-      Dictionary range(nums->get(i + 1));
-      const char style = styleOf(range);
-      std::string_view rest = label;
-      if (range.getOptionalString("P")) {
-        const std::string prefix = prefixOf(range);
-        if (rest.substr(0, prefix.size()) != prefix) continue;
-        rest.remove_prefix(prefix.size());
-      }
-      const int64_t first = range.getIntegerOrDefault("St", 1);
-      std::optional<int64_t> value = readNumeral(style, rest);
-      if (!value) continue;
-      const int64_t page = key + *value - first;
-      // A page past the document is no answer, though the last range runs on.
-      if (page < key || page >= pageCount) continue;
-      if (i + 3 < count && page >= integerOf(nums->get(i + 2))) continue;
-      return static_cast<int32_t>(page);
+// The page `label` names among `ranges`, or -1. A range without a style
+// names its first page by its prefix alone.
+int32_t searchLabel(const std::vector<LabelRange>& ranges, std::string_view label, int32_t pageCount) {
+  for (size_t i = 0; i < ranges.size(); ++i) {
+    if (!ranges[i].value.is(ObjectType::kDictionary)) continue;
+    const int64_t key = ranges[i].start;
+    const int64_t next = i + 1 < ranges.size() ? std::min<int64_t>(ranges[i + 1].start, pageCount) : pageCount;
+    Dictionary range(ranges[i].value);
+    const std::string prefix = prefixOf(range);
+    if (label.substr(0, prefix.size()) != prefix) continue;
+    const std::string_view rest = label.substr(prefix.size());
+    const char style = styleOf(range);
+    if (style == 0) {
+      if (rest.empty() && key < next) return static_cast<int32_t>(key);
+      continue;
     }
-    return -1;
-  }
-  if (std::optional<Array> kids = node.getOptionalArray("Kids")) {
-    for (uint32_t i = 0; i < kids->count(); ++i) {
-      Dictionary kid(kids->get(i));
-      const int32_t found = searchLabel(kid, label, pageCount, depth + 1);
-      auto [lowest, highest] = limitsOf(kid);
-      if (found >= 0 && lowest <= found && found <= highest) return found;
-    }
+    const int64_t first = range.getIntegerOrDefault("St", 1);
+    std::optional<int64_t> value = readNumeral(style, rest);
+    if (!value) continue;
+    const int64_t page = key + *value - first;
+    if (page >= key && page < next) return static_cast<int32_t>(page);
   }
   return -1;
 }
@@ -171,8 +155,12 @@ std::string pageLabel(const Dictionary& catalog, int32_t page) {
   const std::string plain = std::to_string(int64_t{page} + 1);
   std::optional<Dictionary> labels = catalog.getOptionalDictionary("PageLabels");
   if (!labels) return plain;
-  std::optional<LabelRange> range = rangeOf(*labels, page, 0);
-  if (!range || !range->value.is(ObjectType::kDictionary)) return plain;
+  const std::vector<LabelRange> ranges = labelRanges(*labels);
+  const auto after =
+      std::upper_bound(ranges.begin(), ranges.end(), page, [](int32_t p, const LabelRange& r) { return p < r.start; });
+  if (after == ranges.begin()) return plain;
+  const auto range = std::prev(after);
+  if (!range->value.is(ObjectType::kDictionary)) return plain;
   Dictionary label(range->value);
   const int64_t number = int64_t{label.getIntegerOrDefault("St", 1)} + page - range->start;
   const char style = styleOf(label);
@@ -183,7 +171,7 @@ std::string pageLabel(const Dictionary& catalog, int32_t page) {
 
 int32_t pageForLabel(const Dictionary& catalog, std::string_view label, int32_t pageCount) {
   if (std::optional<Dictionary> labels = catalog.getOptionalDictionary("PageLabels")) {
-    return searchLabel(*labels, label, pageCount, 0);
+    return searchLabel(labelRanges(*labels), label, pageCount);
   }
   std::optional<int64_t> number = parseDecimal(label, false);
   if (!number || *number < 1 || *number > pageCount) return -1;

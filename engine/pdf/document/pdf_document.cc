@@ -127,6 +127,7 @@ void PDFDocument::streamLengthReady(uint32_t length) {
 
 void PDFDocument::openCore(uint32_t length) {
   m_open = false;
+  m_pageTreeChecked = false;
   m_store.reset();
   m_fileSource.reset();
   m_source = quorrin::newCounted<PDFStreamDataSource>(m_context, m_context, *m_receiver, int64_t{length});
@@ -199,7 +200,20 @@ void PDFDocument::setDocumentPassword(const dp::String& password) {
 
 int32_t PDFDocument::getIntPageCount() {
   if (!m_open) return 0;
-  return guarded("PDFDocument::getIntPageCount", kError, 0, [&] { return m_store->pageCount(); });
+  return guarded("PDFDocument::getIntPageCount", kError, 0, [&] {
+    const int32_t count = m_store->pageCount();
+    reportPageTreeDamage();
+    return count;
+  });
+}
+
+void PDFDocument::reportPageTreeDamage() {
+  if (m_pageTreeChecked || m_store->linearizationDictionary()) return;
+  m_pageTreeChecked = true;
+  const int32_t skipped = m_store->pageTree().skippedKids;
+  if (skipped == 0) return;
+  m_reporter.addErrorMessage(kNoPage, "W_PDF_PAGE_TREE_DAMAGED",
+                             std::to_string(skipped) + " kids skipped (loops, repeats or no pages)");
 }
 
 dpdoc::Location* PDFDocument::getBeginning() {
@@ -236,6 +250,9 @@ dpdoc::Location* PDFDocument::getLocationFromPagePosition(double position) {
     return getEnd();
   }
   return guarded("PDFDocument::getLocationFromPagePosition", kWarning, static_cast<dpdoc::Location*>(nullptr), [&] {
+    // A fraction names a character of the page's text (see pagePositionOf).
+    const double fraction = position - page;
+    if (fraction > 0) return static_cast<dpdoc::Location*>(textLocationAtFraction(page, fraction));
     LocationFields fields;
     fields.page = page;
     return static_cast<dpdoc::Location*>(PDFLocation::create(this, fields));
@@ -295,7 +312,8 @@ dp::String PDFDocument::getMetadata(const dp::String& name, int index) {
   if (!source) return dp::String();
   std::optional<std::string> value = source->viewerPreference ? getViewerPreferencesMetadata(source->key)
                                                               : getInfoOrEncryptionDictMetadata(source->key);
-  return value ? stringOf(*value) : dp::String();
+  if (!value) return dp::String();
+  return stringOf(source->date ? isoDate(*value) : *value);
 }
 
 int PDFDocument::getPageProgressionDirection() {
@@ -344,22 +362,35 @@ dpdoc::Renderer* PDFDocument::createRenderer(dpdoc::RendererClient* client) {
                  [&] { return static_cast<dpdoc::Renderer*>(new PDFRenderer(this, client)); });
 }
 
-void PDFDocument::updateDocument() {
-  if (!m_open) return;
-  guarded("PDFDocument::updatePDF", kError, false, [&] {
+bool PDFDocument::updateDocument() {
+  m_saveFailure.clear();
+  if (!m_open) return false;
+  const bool updated = guarded("PDFDocument::updatePDF", kError, false, [&] {
     if (updateDocumentFile(*m_store, m_reporter.url())) {
       m_receiver->refresh();
     }
     return true;
   });
+  if (!updated) m_saveFailure = m_reporter.lastExceptionMessage();
+  return updated;
 }
 
 uintptr_t PDFDocument::saveDocument(const dp::String& url) {
+  m_saveFailure.clear();
   if (!m_open) return 0;
-  return guarded("PDFDocument::savePDF", kError, uintptr_t{0}, [&] {
+  const uintptr_t saved = guarded("PDFDocument::savePDF", kError, uintptr_t{0}, [&] {
     if (url.data() == nullptr) quorrin::raiseMalformedData();
-    return uintptr_t{saveDocumentCopy(*m_store, std::string(viewOf(url))) ? 1u : 0u};
+    saveDocumentCopy(*m_store, std::string(viewOf(url)));
+    return uintptr_t{1};
   });
+  if (saved == 0) m_saveFailure = m_reporter.lastExceptionMessage();
+  return saved;
 }
+
+dp::String PDFDocument::saveFailure() {
+  return m_saveFailure.empty() ? dp::String() : dp::String::fromBytes(m_saveFailure.data(), m_saveFailure.size());
+}
+
+bool PDFDocument::hasUnsavedChanges() { return m_open && !m_store->changedObjects().empty(); }
 
 }  // namespace empdf

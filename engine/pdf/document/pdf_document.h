@@ -123,10 +123,15 @@ class PDFDocument final : public dpdoc::Document {
   // reported ("W_PDF_STD_SECURITY_PASSWORD") and asked for again.
   void setDocumentPassword(const dp::String& password) override;
   [[nodiscard]] int getPageProgressionDirection() override;
-  // Appends the changes to the document's own file.
-  void updateDocument() override;
+  // Appends the changes to the document's own file; false (reported) when
+  // that fails or the document is not open.
+  bool updateDocument() override;
   // Writes a copy with the changes to a new file; 1 on success.
   uintptr_t saveDocument(const dp::String& url) override;
+  // True when the store lists changed objects.
+  [[nodiscard]] bool hasUnsavedChanges() override;
+  // The report of the last failed save or update; null after a success.
+  [[nodiscard]] dp::String saveFailure() override;
   // Through the attached annotation list: null, or nothing, without one.
   [[nodiscard]] dpdoc::Annotation* createAnnotation(const uft::Value& properties) override;
   void deleteAnnotation(dpdoc::Annotation* annotation) override;
@@ -172,6 +177,19 @@ class PDFDocument final : public dpdoc::Document {
   // A new content location (one reference for the caller) at a text
   // position; `after` names it as the end of the characters before it.
   [[nodiscard]] PDFLocation* textLocation(const quorrin::pdf::text::TextPosition& position, bool after);
+  // The page position of a location: the page index for a page start, an
+  // item or a destination; for a content location the page index plus its
+  // character's share of the page text (ordinal / (count + 1)), and plus
+  // kPageEndFraction at the end of the page's text. So the positions of a
+  // text range's ends differ and lead back to the same characters through
+  // getLocationFromPagePosition. Raises what building the page text raises.
+  [[nodiscard]] double pagePositionOf(const LocationFields& location);
+  // The fraction of a page's position at the end of its text: below 1, so
+  // the position still truncates to the page.
+  static constexpr double kPageEndFraction = 1.0 - 1.0 / 1048576.0;
+  // A new content location (one reference for the caller) at the character
+  // that the fraction (0 to 1) of a page position names on `page`.
+  [[nodiscard]] PDFLocation* textLocationAtFraction(int32_t page, double fraction);
 
   // The first (or with `last` the last) text position of the characters of
   // `page` that meet `rect` (page space, edges excluded); false when none
@@ -196,6 +214,9 @@ class PDFDocument final : public dpdoc::Document {
                  int32_t page = kNoPage);
 
  private:
+  // Reports once, as a warning in the error list, the kids the page-tree
+  // walk skipped. Raises what reading the tree raises.
+  void reportPageTreeDamage();
   ~PDFDocument() override;
 
   void openCore(uint32_t length);
@@ -208,9 +229,12 @@ class PDFDocument final : public dpdoc::Document {
   quorrin::AppContext& m_context;
   dpdoc::DocumentClient* m_client;  // borrowed
   ErrorReporter m_reporter;
+  std::string m_saveFailure;  // the report of the last failed save or update
   int32_t m_holders = 1;  // the application's, until release
   bool m_released = false;
   bool m_open = false;
+  // The page tree's damage was looked at (and reported, once).
+  bool m_pageTreeChecked = false;
   bool m_urlSet = false;
   std::unique_ptr<PDFStreamReceiver> m_receiver;
   // Destroyed in reverse: the store first, then what it reads.

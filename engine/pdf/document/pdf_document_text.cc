@@ -1,5 +1,6 @@
 // The text operations of the PDF document: search, the text of a range and
 // the content iterator, over the document's page text.
+#include <cmath>
 #include <string>
 
 #include "pdf/document/pdf_content_iterator.h"
@@ -82,6 +83,22 @@ PDFLocation* PDFDocument::textLocation(const text::TextPosition& position, bool 
   fields.position = after && ordinal > 0 ? chars.endLocation(ordinal) : chars.location(ordinal);
   fields.position.context = position.page;
   return PDFLocation::create(this, fields);
+}
+
+double PDFDocument::pagePositionOf(const LocationFields& location) {
+  if (location.kind != LocationKind::kContent) return location.page;
+  if (text::isContentEnd(location.position)) return location.page + kPageEndFraction;
+  const text::TextPosition position = textPosition(location);
+  const uint32_t count = text::PageCharacters(pageText(location.page)->lines()).size();
+  if (position.ordinal >= count) return location.page + kPageEndFraction;
+  return location.page + static_cast<double>(position.ordinal) / (static_cast<double>(count) + 1.0);
+}
+
+PDFLocation* PDFDocument::textLocationAtFraction(int32_t page, double fraction) {
+  const uint32_t count = text::PageCharacters(pageText(page)->lines()).size();
+  const double ordinal = std::round(fraction * (static_cast<double>(count) + 1.0));
+  const uint32_t clamped = fraction >= kPageEndFraction || ordinal >= count ? count : static_cast<uint32_t>(ordinal);
+  return textLocation(text::TextPosition{page, clamped}, false);
 }
 
 bool PDFDocument::findText(dpdoc::Location* start, dpdoc::Location* end, int flags, const dp::String& text,

@@ -193,6 +193,11 @@ int PDFLocation::compare(dpdoc::Location* other) {
   return result.value_or(0);
 }
 
-double PDFLocation::getPagePosition() { return m_document->isOpen() ? m_fields.page : 0.0; }
+double PDFLocation::getPagePosition() {
+  if (!m_document->isOpen()) return 0.0;
+  if (m_fields.kind != LocationKind::kContent) return m_fields.page;
+  return m_document->guarded("PDFLocation::getPagePosition", kWarning, static_cast<double>(m_fields.page),
+                             [&] { return m_document->pagePositionOf(m_fields); });
+}
 
 }  // namespace empdf

@@ -119,6 +119,14 @@ void paintPage(PDFDocument& document, int32_t page, const dpdoc::Matrix& pageToD
   const quorrin::imaging::Matrix matrix = narrowedMatrix(pageToDevice, x0, y0);
   quorrin::pdf::store::Store& store = *document.store();
   const quorrin::pdf::store::Dictionary pageDictionary = store.pageDictionary(page);
+  // What the painting goes past (an operator, a font, an image) is a warning
+  // of the page, listed once.
+  ErrorReporter& reporter = document.reporter();
+  quorrin::pdf::render::PaintErrors& errors =
+      caches.pageErrors(page, [&reporter, page](const quorrin::ErrorRecord& error) {
+        reporter.reportCoreException(page, "PDFRenderer::paint", error, kWarning);
+      });
+  const quorrin::pdf::render::PaintErrorsScope errorsScope(caches, errors);
   quorrin::pdf::render::drawPageContent(store, pageDictionary, matrix, target, &caches);
   // A failed annotation pass is reported on its own; the content stays.
   document.guarded(

@@ -238,6 +238,12 @@ class PDFRenderer final : public dpdoc::Renderer {
   // The selection's moving end goes to the character nearest the point;
   // the selection runs between its anchor and that end.
   void updateSelection(int32_t page, double x, double y);
+  // Moves the selection's start (`flags` not 0) or its end to a copy of
+  // the location `object`: only while the start stays before the end and
+  // both are page starts, content locations or destinations; answers the
+  // selection's index in its type (0), else -1 with nothing changed. The
+  // user's highlights stay as they are.
+  int updateTextSelection(dp::Interface* object, int flags) override;
   // The highlight whose box on `page` holds the page-space point (edges
   // included): type 1, then the selection (2), then type 3, with its index;
   // 0 when none does.

@@ -171,6 +171,36 @@ void PDFRenderer::updateSelection(int32_t page, double x, double y) {
   }
 }
 
+int PDFRenderer::updateTextSelection(dp::Interface* object, int flags) {
+  if (!m_document->isOpen()) return -1;
+  PDFLocation* given = ownLocation(m_document, dynamic_cast<dpdoc::Location*>(object));
+  if (given == nullptr) return -1;
+  return m_document->guarded(
+      "PDFRenderer::updateTextSelection", kWarning, -1,
+      [&] {
+        const bool movesStart = flags != 0;
+        PDFLocation* start = movesStart ? given : m_selectionAnchor;
+        PDFLocation* end = movesStart ? m_selectionEnd : given;
+        auto selectable = [](const PDFLocation* l) {
+          const LocationKind kind = l->fields().kind;
+          return kind == LocationKind::kPageStart || kind == LocationKind::kContent ||
+                 kind == LocationKind::kDestination;
+        };
+        if (start == nullptr || end == nullptr || !selectable(start) || !selectable(end) || start->compare(end) >= 0) {
+          return -1;
+        }
+        PDFLocation* copy = PDFLocation::create(m_document, given->fields(), given->destination());
+        PDFLocation*& replaced = movesStart ? m_selectionAnchor : m_selectionEnd;
+        if (const Highlight* old = m_highlights.at(HighlightSet::kSelection, 0)) repaintHighlight(*old);
+        replaced->release();
+        replaced = copy;
+        m_highlights.select(m_selectionAnchor, m_selectionEnd);
+        repaintHighlight(*m_highlights.at(HighlightSet::kSelection, 0));
+        return 0;
+      },
+      m_currentPage);
+}
+
 int PDFRenderer::highlightAtPoint(int32_t page, double x, double y, int* index) {
   if (!m_document->isOpen()) return 0;
   return m_document->guarded(

@@ -163,13 +163,17 @@ bool acceptsSimpleUse(fonts::FontProgram& program) {
 
 }  // namespace
 
+std::string_view baseFontName(const Dictionary& font) {
+  const Object name = font.get("BaseFont");
+  return name.is(ObjectType::kName) || name.is(ObjectType::kString) ? name.text() : std::string_view();
+}
+
 bool Font::loadEmbeddedProgram(const Dictionary& descriptor, bool requireSimpleUse) {
   static constexpr const char* kKeys[] = {"FontFile", "FontFile2", "FontFile3"};
   for (int32_t k = 0; k < 3; ++k) {
     Object value = descriptor.get(kKeys[k]);
     if (!value.is(ObjectType::kDictionary) || !Dictionary(value).isStream()) continue;
     const Dictionary stream(value);
-    // Decoding faults of the data only mean the program is unusable.
     fonts::ProgramFormat format = fonts::ProgramFormat::kUnknown;
     RCPtr<fonts::FontProgram> program = withTryFrame(
         m_context,
@@ -180,10 +184,10 @@ bool Font::loadEmbeddedProgram(const Dictionary& descriptor, bool requireSimpleU
           return fonts::createFontProgram(m_context, format, *data);
         },
         [](const ErrorRecord& error) {
-          if (std::strcmp(error.category, kRuntimeDomain) != 0 ||
-              (error.code != kMalformedData && error.code != kOutOfMemory)) {
-            raiseError(error);
-          }
+          // A program that cannot be loaded leaves the font to the stand-in
+          // faces, as a font without a program.
+          const bool memory = std::strcmp(error.category, kRuntimeDomain) == 0 && error.code == kOutOfMemory;
+          if (!isContentError(error) && !memory) raiseError(error);
           return RCPtr<fonts::FontProgram>();
         });
     if (program && program->isUsable() && (!requireSimpleUse || acceptsSimpleUse(*program))) {

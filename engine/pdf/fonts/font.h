@@ -144,6 +144,10 @@ class CIDGlyphDecoder final : public GlyphDecoder {
 
 // A loaded PDF font. Counted; lives while the cache or a graphics state
 // holds it.
+// The BaseFont of a font dictionary: a name, or a string read as the name it
+// spells; empty when the entry is missing or of another type.
+[[nodiscard]] std::string_view baseFontName(const store::Dictionary& font);
+
 class Font : public CountedObject {
  public:
   enum class Kind : uint8_t { kSimple, kType0, kType3 };

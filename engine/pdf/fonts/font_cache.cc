@@ -61,6 +61,7 @@ RCPtr<TextMap> FontCache::textMap(const Dictionary& dictionary) {
           RCPtr<Font> font = get(dictionary);
           facts.usable = font->usable() && font->program() != nullptr;
           facts.symbolic = font->symbolic();
+          facts.embedded = font->embedded();
           if (facts.usable) {
             facts.charsetKind = font->program()->getProgramKind();
             facts.builtinEncoding = font->program()->getBuiltinEncoding();

@@ -1,6 +1,7 @@
 #include "pdf/fonts/glyph_list.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 
 namespace quorrin::pdf::text {
@@ -9,6 +10,30 @@ namespace {
 
 // kStandardGlyphList.
 #include "glyphs/standard_glyph_list.inc"
+
+// The value of `digits` upper-case hexadecimal digits, or -1.
+int32_t hexValue(std::string_view digits) {
+  int32_t value = 0;
+  for (char c : digits) {
+    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (digit < 0) return -1;
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
+// A text value for a name without suffix: the list, then the uni and u forms.
+uint16_t valueOfBareName(std::string_view name) {
+  if (const uint16_t listed = unicodeForGlyphName(name)) return listed;
+  int32_t value = -1;
+  if (name.size() >= 7 && name.substr(0, 3) == "uni" && (name.size() - 3) % 4 == 0) {
+    value = hexValue(name.substr(3, 4));
+  } else if (name.size() >= 5 && name.size() <= 7 && name[0] == 'u') {
+    value = hexValue(name.substr(1));
+  }
+  const bool surrogate = value >= 0xD800 && value <= 0xDFFF;
+  return value > 0 && value <= 0xFFFF && !surrogate ? static_cast<uint16_t>(value) : 0;
+}
 
 }  // namespace
 
@@ -23,6 +48,11 @@ uint16_t unicodeForGlyphName(std::string_view name) {
       [](const GlyphListEntry& e, std::string_view key) { return std::string_view(e.name) < key; });
   if (entry == std::end(kStandardGlyphList) || name != entry->name) return 0;
   return entry->unicode;
+}
+
+uint16_t unicodeOfGlyphName(std::string_view name) {
+  const size_t dot = name.find('.');
+  return valueOfBareName(dot == std::string_view::npos ? name : name.substr(0, dot));
 }
 
 }  // namespace quorrin::pdf::text

@@ -22,4 +22,11 @@ struct GlyphListEntry {
 // (".notdef", "nbspace", the uniXXXX forms, private names). Binary search.
 [[nodiscard]] uint16_t unicodeForGlyphName(std::string_view name);
 
+// The Unicode value a font's glyph name stands for, as text extraction
+// reads it: a glyph-list name; "uni" with four upper-case hexadecimal
+// digits (the first character of a longer sequence); "u" with four to six
+// of them; either of these before a suffix ("a.sc", "uni0041.alt").
+// 0 for other names, surrogates and values beyond U+FFFF.
+[[nodiscard]] uint16_t unicodeOfGlyphName(std::string_view name);
+
 }  // namespace quorrin::pdf::text

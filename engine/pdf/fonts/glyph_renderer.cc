@@ -24,6 +24,23 @@ uint32_t stepsOf(const FontProgram& program, const imaging::Matrix& matrix, bool
   return static_cast<uint32_t>(std::max(y ? steps.y : steps.x, 1));
 }
 
+// The outline of glyph `selector` in the transient heap; empty when the
+// program cannot read it: a glyph whose data is damaged is drawn empty, and
+// the text around it keeps its glyphs and advances.
+imaging::Path glyphOutline(FontProgram& program, uint32_t selector, const imaging::Matrix& glyphMatrix,
+                           imaging::Matrix& residual) {
+  TransientHeap& heap = program.context().transientHeap();
+  try {
+    imaging::Path path(heap);
+    program.getGlyphOutline(path, residual, selector, glyphMatrix);
+    return path;
+  } catch (const ErrorRecord& error) {
+    if (!isContentError(error)) throw;
+    residual = imaging::Matrix{};
+    return imaging::Path(heap);
+  }
+}
+
 }  // namespace
 
 GlyphRenderer::GlyphRenderer(FontProgram& program, const imaging::Matrix& matrix)
@@ -71,10 +88,9 @@ GlyphBitmap* GlyphRenderer::render(TransientHeap& heap, FontProgram& program, ui
   // same heap: then they stay until the caller's mark is restored.
   std::optional<TransientHeapMark> mark;
   if (&heap != &context.transientHeap()) mark.emplace(context.transientHeap());
-  imaging::Path path(context.transientHeap());
   imaging::Matrix glyphMatrix, residual;
   imaging::concatMatrix(glyphMatrix, program.getFontMatrix(), m_matrix);
-  program.getGlyphOutline(path, residual, selector, glyphMatrix);
+  const imaging::Path path = glyphOutline(program, selector, glyphMatrix, residual);
   residual.e = static_cast<float>(variant & 0xff) / static_cast<float>(m_steps.x);
   residual.f = static_cast<float>(variant >> 8) / static_cast<float>(m_steps.y);
   const IntRect area = clip != nullptr ? *clip : (m_cff ? m_cell : IntRect{-200, -200, 200, 200});

@@ -81,7 +81,7 @@ SimpleFont::SimpleFont(const Dictionary& dictionary, FontCache& cache)
     m_symbolic = (static_cast<uint32_t>(descriptor->get("Flags").integerValue()) &
                   kNonsymbolicFlag) == 0;
   }
-  m_standardIndex = standardFontIndex(dictionary.getName("BaseFont").nameText());
+  m_standardIndex = standardFontIndex(baseFontName(dictionary));
   if (!descriptor || !loadEmbeddedProgram(*descriptor, true)) {
     RCPtr<fonts::FontProgram> standard = makeStandardFont(cache.programs(), m_standardIndex);
     if (!standard) {
@@ -154,13 +154,16 @@ void SimpleFont::buildGlyphTable(SimpleGlyphTable& table) {
 
 bool SimpleFont::installSubstitute(const std::optional<Dictionary>& descriptor,
                                    FontCache& cache) {
-  if (!descriptor) return false;
+  // Without a descriptor the regular sans face stands in.
   SubstituteParameters parameters;
-  parameters.flags = static_cast<uint32_t>(descriptor->get("Flags").integerValue());
-  parameters.capHeight = flooredNumber(*descriptor, "CapHeight", 680);
-  parameters.stemV = flooredNumber(*descriptor, "StemV", 130);
-  parameters.xHeight = flooredNumber(*descriptor, "XHeight", 0);
-  parameters.italicAngle = std::min(flooredNumber(*descriptor, "ItalicAngle", 0), 0);
+  parameters.stemV = 0;
+  if (descriptor) {
+    parameters.flags = static_cast<uint32_t>(descriptor->get("Flags").integerValue());
+    parameters.capHeight = flooredNumber(*descriptor, "CapHeight", 680);
+    parameters.stemV = flooredNumber(*descriptor, "StemV", 130);
+    parameters.xHeight = flooredNumber(*descriptor, "XHeight", 0);
+    parameters.italicAngle = std::min(flooredNumber(*descriptor, "ItalicAngle", 0), 0);
+  }
   const float missing = missingWidth(descriptor);
   const int32_t face = substituteFontIndex(parameters);
   RCPtr<fonts::FontProgram> program = makeStandardFont(cache.programs(), face);

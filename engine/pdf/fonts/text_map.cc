@@ -21,7 +21,10 @@ EncodingTextMap::EncodingTextMap(const uint16_t* base, const store::Array& diffe
       code = static_cast<uint32_t>(element.integerValue());
     } else if (element.is(store::ObjectType::kName)) {
       if (code > 255) continue;
-      m_values[code++] = unicodeForGlyphName(element.nameText());
+      // A name that stands for no character leaves the base encoding's
+      // value: producers of private names mostly keep the codes' letters.
+      if (const uint16_t value = unicodeOfGlyphName(element.nameText())) m_values[code] = value;
+      ++code;
     } else {
       raiseMalformedData();
     }

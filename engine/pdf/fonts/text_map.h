@@ -45,8 +45,8 @@ class EncodingTextMap final : public TextMap {
   explicit EncodingTextMap(const uint16_t* base);
   // Values copied from `base`, then changed by a Differences array: an
   // integer sets the current code, a name sets the current code's value to
-  // the name's glyph-list value (0 for an unlisted name) and moves to the
-  // next code; names past code 255 are dropped. Any other element raises
+  // the name's value (unicodeOfGlyphName; a name without one keeps the base
+  // value) and moves to the next code; names past code 255 are dropped. Any other element raises
   // runtime code 2.
   EncodingTextMap(const uint16_t* base, const store::Array& differences);
   // Values filled by the caller, who tells whether they are Unicode.

@@ -10,6 +10,7 @@
 #include "pdf/fonts/glyph_list.h"
 #include "pdf/fonts/predefined_cmaps.h"
 #include "pdf/fonts/simple_encoding.h"
+#include "pdf/fonts/simple_glyph_table.h"
 #include "pdf/store/object.h"
 #include "pdf/store/store.h"
 #include "runtime/error_record.h"
@@ -39,16 +40,24 @@ RCPtr<TextMap> programTextMap(AppContext& context, const SimpleFontFacts& facts)
     RCPtr<EncodingTextMap> map = newCounted<EncodingTextMap>(context, true);
     for (size_t code = 0; code < 256; ++code) {
       const char* name = facts.builtinEncoding[code];
-      map->values()[code] = name != nullptr ? unicodeForGlyphName(name) : 0;
+      map->values()[code] = name != nullptr ? unicodeOfGlyphName(name) : 0;
     }
     return map;
   }
   return makeIdentityTextMap(context, facts.usable && facts.charsetKind == 1 && facts.symbolic);
 }
 
+// The built-in text table of Symbol and ZapfDingbats (by BaseFont), or
+// null for other fonts.
+const uint16_t* standardBuiltinTable(const Dictionary& font) {
+  const Object baseFont = font.get("BaseFont");
+  return baseFont.is(ObjectType::kName) ? builtinTextTable(standardFontIndex(baseFont.nameText())) : nullptr;
+}
+
 RCPtr<TextMap> simpleFontTextMap(const Dictionary& font,
                                  const std::function<SimpleFontFacts()>& fontFacts) {
   AppContext& context = contextOf(font);
+  const uint16_t* builtin = standardBuiltinTable(font);
   Object encoding = font.get("Encoding");
   std::string baseName;
   if (encoding.is(ObjectType::kName)) {
@@ -59,6 +68,7 @@ RCPtr<TextMap> simpleFontTextMap(const Dictionary& font,
     if (base.is(ObjectType::kName)) baseName = base.nameText();
     if (std::optional<store::Array> differences = dictionary.getOptionalArray("Differences")) {
       const uint16_t* table = textTableForEncoding(baseName);
+      if (table == nullptr && base.isNull()) table = builtin;
       if (table == nullptr) table = textTableForEncoding("WinAnsiEncoding");
       return newCounted<EncodingTextMap>(context, table, *differences);
     }
@@ -68,7 +78,9 @@ RCPtr<TextMap> simpleFontTextMap(const Dictionary& font,
   if (const uint16_t* table = textTableForEncoding(baseName)) {
     return newCounted<EncodingTextMap>(context, table);
   }
-  return programTextMap(context, fontFacts());
+  const SimpleFontFacts facts = fontFacts();
+  if (builtin != nullptr && !facts.embedded) return newCounted<EncodingTextMap>(context, builtin);
+  return programTextMap(context, facts);
 }
 
 RCPtr<TextMap> type0TextMap(const Dictionary& font, CMapCache& cmaps) {

@@ -20,12 +20,15 @@ struct SimpleFontFacts {
   int32_t charsetKind = 0;  // of the program: 0 named glyphs, 1 sfnt code tables
   bool symbolic = false;
   const char* const* builtinEncoding = nullptr;  // 256 names, or null
+  bool embedded = false;                         // the program is the document's own
 };
 
 // The code-to-Unicode map of a font dictionary, new and owned by the
 // caller: the ToUnicode CMap when the font has one; for a simple font its
 // Encoding read through the glyph list, else the program's built-in names
-// (`fontFacts` is asked only then), else the codes themselves; for a Type 0
+// (`fontFacts` is asked only then), else for Symbol and ZapfDingbats
+// without a program of their own their standard built-in encodings (also
+// under Differences without BaseEncoding), else the codes themselves; for a Type 0
 // font of a known collection its encoding CMap chained with the
 // collection's Unicode CMap (`cmaps` keeps the predefined ones), else the
 // codes themselves. Raises runtime code 2 for a Subtype that is not a name,

@@ -86,7 +86,7 @@ Type0Font::Type0Font(const Dictionary& dictionary, FontCache& cache)
   }
 
   if (!embedded && m_usable) {
-    const std::string_view baseFont = cidFont.getName("BaseFont").nameText();
+    const std::string_view baseFont = baseFontName(cidFont);
     Object flags = descriptor ? descriptor->get("Flags") : Object();
     const bool serif = flags.is(ObjectType::kInteger) && (flags.integerValue() & kSerifFlag) != 0;
     RCPtr<fonts::FontProgram> fallback;

@@ -96,6 +96,8 @@ void readImageInfo(ImageInfo& info, ColorSpaceRef& space, AppContext& context, c
     info.decoderColor = true;
   } else {
     colorSpaceFromObject(space, context, named, resources);
+    // A codec's samples are indexes of this space as they are coded.
+    if (decoder != nullptr && space.kind == kColorSpaceIndexed) decoder->selectIndexSamples();
   }
   checkColor(info, space);
   info.components = space.components;

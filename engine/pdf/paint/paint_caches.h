@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 
 #include "base/rect.h"
 #include "pdf/fonts/font_cache.h"
 #include "pdf/paint/content_bounds.h"
+#include "pdf/paint/paint_errors.h"
 #include "pdf/paint/program_cache.h"
 #include "pdf/paint/type3_glyph_set.h"
 
@@ -28,13 +30,39 @@ class PaintCaches {
   [[nodiscard]] FloatRect& pageBounds(int32_t pageIndex) {
     return m_pageBounds.try_emplace(pageIndex, kBoundsNotComputed).first->second;
   }
+  // The errors of the paints of page `pageIndex`, kept with the caches so
+  // that repaints do not report them again; `report` (which must outlive the
+  // caches) receives them, as given by the first call for the page.
+  PaintErrors& pageErrors(int32_t pageIndex, const std::function<void(const ErrorRecord&)>& report) {
+    return m_pageErrors.try_emplace(pageIndex, report).first->second;
+  }
+  // Where the paint in progress reports the errors it goes past (null: they
+  // are not reported); the caller keeps `errors` alive while it is set.
+  void setErrors(PaintErrors* errors) { m_errors = errors; }
+  void reportError(const ErrorRecord& error) {
+    if (m_errors != nullptr) m_errors->add(error);
+  }
 
  private:
   text::FontCache m_fonts;
   ProgramCache m_programs;
   std::unordered_map<int32_t, FloatRect> m_pageBounds;
+  std::unordered_map<int32_t, PaintErrors> m_pageErrors;
+  PaintErrors* m_errors = nullptr;
   // Last: its sets hold fonts and use the programs.
   Type3GlyphSets m_type3GlyphSets;
+};
+
+// Makes `errors` the caches' error list until the scope ends.
+class PaintErrorsScope {
+ public:
+  PaintErrorsScope(PaintCaches& caches, PaintErrors& errors) : m_caches(caches) { caches.setErrors(&errors); }
+  ~PaintErrorsScope() { m_caches.setErrors(nullptr); }
+  PaintErrorsScope(const PaintErrorsScope&) = delete;
+  PaintErrorsScope& operator=(const PaintErrorsScope&) = delete;
+
+ private:
+  PaintCaches& m_caches;
 };
 
 }  // namespace quorrin::pdf::render

@@ -122,6 +122,12 @@ int RenderConsumer::runSaved(content::RecordingReader& reader) {
   return ContentConsumer::runSaved(reader);
 }
 
+bool RenderConsumer::tolerateError(const ErrorRecord& error) {
+  if (!isContentError(error)) return false;
+  m_caches.reportError(error);
+  return true;
+}
+
 int RenderConsumer::drawImageXObject(std::string_view name) {
   if (state().resources == nullptr) raiseMalformedData();
   const store::Dictionary image =

@@ -95,6 +95,9 @@ class RenderConsumer final : public content::ContentConsumer {
   // The glyphs shown in a clipping mode become the clip (until the Q of
   // the group); a text knockout ends.
   int endTextObject(content::RecordingReader& reader) override;
+  // A content error is reported to the caches' error list and painting goes
+  // on with the next operation; any other error ends the paint.
+  bool tolerateError(const ErrorRecord& error) override;
 
  private:
   // A colour ready to composite: target components and constant alpha, or

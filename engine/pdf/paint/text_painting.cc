@@ -257,17 +257,19 @@ void RenderConsumer::paintType3Run(const GlyphRun& run, const text::Type3Font& f
     return;
   }
   for (const GlyphRecord& g : run.glyphs) {
-    const std::optional<store::Dictionary> procedure = font.glyphProcedure(g.glyph);
-    if (!procedure) continue;
     imaging::Matrix placed = glyphSpace;
     placed.e += g.startX;
     placed.f += g.startY;
     const float matrix[6] = {placed.a, placed.b, placed.c, placed.d, placed.e, placed.f};
-    const std::shared_ptr<content::ContentParser> program = m_caches.programs().find(*procedure, resources);
+    // A glyph without a procedure, or one that cannot be read, is left out
+    // with its advance; the glyphs around it are painted.
     try {
+      const std::optional<store::Dictionary> procedure = font.glyphProcedure(g.glyph);
+      if (!procedure) continue;
+      const std::shared_ptr<content::ContentParser> program = m_caches.programs().find(*procedure, resources);
       runForm(*program, nullptr, matrix);
     } catch (const ErrorRecord& error) {
-      if (!outermost || !isNestingLimit(error)) throw;
+      if (!(outermost && isNestingLimit(error)) && !tolerateError(error)) throw;
     }
   }
 }

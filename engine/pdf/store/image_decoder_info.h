@@ -36,6 +36,11 @@ class ImageDecoderInfo {
   // (1 sample per pixel) instead of its colour channels. False when the codec
   // cannot deliver it.
   virtual bool selectOpacityChannel() { return false; }
+  // Asks, before the first row is read, for samples at their coded values
+  // (in 8-bit samples) instead of scaled over 0..255: the indexes of an
+  // image whose Indexed colour space the codec does not carry. False when
+  // the codec's samples are not scaled.
+  virtual bool selectIndexSamples() { return false; }
   // Whether the delivered samples carry the image's soft mask.
   [[nodiscard]] virtual bool usesSMaskInData() const { return false; }
 

@@ -160,6 +160,12 @@ class JPXFilterStream final : public BlockStream, public ImageDecoderInfo {
     m_opacityOnly = true;
     return true;
   }
+  // Samples of at most 8 bits stay as coded (the first component's
+  // precision is the index's).
+  bool selectIndexSamples() override {
+    m_sampleMaximum = (1 << std::clamp(m_image.geometry().component(0).depth, 1, 8)) - 1;
+    return true;
+  }
   [[nodiscard]] bool definesBitDepth() const override { return true; }
   // The palette is not applied: with one, the samples are its indexes.
   [[nodiscard]] bool suppliesIndex() const override { return m_image.hasPalette(); }
@@ -212,7 +218,7 @@ class JPXFilterStream final : public BlockStream, public ImageDecoderInfo {
     for (int32_t column = 0; column < geometry.tilesAcross(); ++column) {
       int32_t tile = geometry.tileIndex(column, row);
       jp2k::JP2KImageData samples;
-      int32_t result = m_image.decodeRegion(tile, level, 8, 255, 0, &samples);
+      int32_t result = m_image.decodeRegion(tile, level, 8, m_sampleMaximum, 0, &samples);
       if (result != 0) raiseDecoderCode(result);
       jp2k::JP2KRect rect = geometry.tileRect(column, row).atResolution(discard);
       if (column == 0) {
@@ -316,6 +322,7 @@ class JPXFilterStream final : public BlockStream, public ImageDecoderInfo {
   int32_t m_nextRow = 0;
   bool m_done = false;
   bool m_opacityOnly = false;
+  int32_t m_sampleMaximum = 255;  // the 8-bit samples run over 0..this
   std::vector<uint8_t> m_palette;
 };
 

@@ -22,9 +22,12 @@ namespace quorrin::pdf::store {
 namespace {
 
 // Collects the whole update in memory; `flush` writes it to the end of the
-// file in one piece, so an error before it leaves the file untouched.
+// file in one piece, so an error before it leaves the file untouched. Made
+// with a start position instead of a file, it only collects (the bytes are
+// taken with takeBytes).
 class FileOutputSink final : public ByteSink {
  public:
+  explicit FileOutputSink(int64_t start) : m_start(start) { m_buffer.reserve(4096); }
   explicit FileOutputSink(const char* path) {
     m_file = path != nullptr ? std::fopen(path, "r+b") : nullptr;
     if (m_file == nullptr) raiseRuntimeError(kLimitExceeded);
@@ -46,9 +49,12 @@ class FileOutputSink final : public ByteSink {
   }
   void write(std::string_view text) { write(text.data(), text.size()); }
   // The absolute file position of the next byte written.
-  [[nodiscard]] int64_t position() const { return int64_t{m_start} + static_cast<int64_t>(m_buffer.size()); }
+  [[nodiscard]] int64_t position() const { return m_start + static_cast<int64_t>(m_buffer.size()); }
+
+  [[nodiscard]] std::string takeBytes() { return std::move(m_buffer); }
 
   void flushAndClose() {
+    if (m_file == nullptr) return;
     bool written = std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_file) == m_buffer.size() &&
                    std::fflush(m_file) == 0;
     int closed = std::fclose(m_file);
@@ -58,7 +64,7 @@ class FileOutputSink final : public ByteSink {
 
  private:
   std::FILE* m_file = nullptr;
-  long m_start = 0;
+  int64_t m_start = 0;
   std::string m_buffer;
 };
 
@@ -428,14 +434,14 @@ Reference Store::createStreamObject() {
   return Reference{created.heap()->number, 0};
 }
 
-int Store::writeIncrementalUpdate(const char* path, UpdateTarget target) {
-  if (m_changed.empty()) return 1;
-  Dictionary trailer = this->trailer();
-  bool encrypted = !trailer.get("Encrypt").isNull();
-  if (encrypted && !(m_security && m_security->isAuthorized() && m_security->encrypts())) {
-    // Objects could not be encrypted: refuse rather than write them in clear.
-    raiseRuntimeError(kUnsupported);
-  }
+int Store::writeIncrementalUpdate(const char* path, UpdateTarget target) { return writeUpdate(path, nullptr, target); }
+
+int Store::copyUpdate(std::string& update) {
+  update.clear();
+  return writeUpdate(nullptr, &update, UpdateTarget::kCopy);
+}
+
+int Store::writeUpdate(const char* path, std::string* memory, UpdateTarget target) {
   // Which section the update chains to: the newest of the own file, unless
   // a copy's bytes end before it. The sections of a file whose
   // cross-reference data had to be rebuilt are damaged: an update lists
@@ -443,10 +449,20 @@ int Store::writeIncrementalUpdate(const char* path, UpdateTarget target) {
   const bool copy = target == UpdateTarget::kCopy;
   const bool chainToOwnUpdate =
       m_savedXRefStart >= 0 && (!copy || m_savedXRefStart + m_headerOffset < m_file.length());
+  // A copy of bytes that end before the own file's updates still needs what
+  // those updates wrote, with nothing changed since.
+  const bool rewriteOwnUpdates = copy && !chainToOwnUpdate && !m_ownFileObjects.empty();
+  if (m_changed.empty() && !rewriteOwnUpdates) return 1;
+  Dictionary trailer = this->trailer();
+  bool encrypted = !trailer.get("Encrypt").isNull();
+  if (encrypted && !(m_security && m_security->isAuthorized() && m_security->encrypts())) {
+    // Objects could not be encrypted: refuse rather than write them in clear.
+    raiseRuntimeError(kUnsupported);
+  }
   const bool complete = m_rebuilt && !chainToOwnUpdate;
   const int64_t previous = complete ? -1 : chainToOwnUpdate ? m_savedXRefStart : m_xrefStart - m_headerOffset;
 
-  FileOutputSink sink(path);
+  FileOutputSink sink = memory != nullptr ? FileOutputSink(m_file.length()) : FileOutputSink(path);
   std::vector<SaveEntry> entries;
   auto write = [&](ObjectHeap& heap) {
     int64_t offset = sink.position() - m_headerOffset;
@@ -467,7 +483,7 @@ int Store::writeIncrementalUpdate(const char* path, UpdateTarget target) {
   for (ObjectHeap* heap : m_changed) {
     if (written(heap)) write(*heap);
   }
-  if (copy && !chainToOwnUpdate) {
+  if (rewriteOwnUpdates) {
     for (const RCPtr<ObjectHeap>& heap : m_ownFileObjects) write(*heap);
   }
   if (complete) addRebuiltEntries(*this, entries);
@@ -490,6 +506,7 @@ int Store::writeIncrementalUpdate(const char* path, UpdateTarget target) {
   }
   writeStartXRef(sink, start);
   sink.flushAndClose();
+  if (memory != nullptr) *memory = sink.takeBytes();
   if (copy) return 2;
 
   m_highestObjectNumber = std::max(m_highestObjectNumber, highest);

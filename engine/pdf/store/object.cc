@@ -409,6 +409,19 @@ Object Array::get(uint32_t index) const { return resolve(*this, slotAt(index), t
 
 float Array::getNumber(uint32_t index) const { return get(index).numberValue(); }
 
+std::vector<float> Array::numbers() const {
+  Container& body = this->body();
+  const uint32_t n = body.slots.count();
+  std::vector<float> out;
+  out.reserve(n);
+  auto cursor = body.slots.bottom();
+  for (uint32_t i = 0; i < n; ++i) {
+    if (i > 0) cursor.advance(1);
+    out.push_back(resolve(*this, cursor.position, true).numberValue());
+  }
+  return out;
+}
+
 int32_t ArrayReader::integerAt(uint32_t i) const {
   Object value = m_array.get(i);
   if (!value.is(ObjectType::kInteger)) raiseMalformedData();

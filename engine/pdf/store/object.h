@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -363,6 +364,10 @@ class Array : public Object {
   [[nodiscard]] Slot* slotAt(uint32_t index) const;
   // A number element as a float; runtime code 2 for other tags.
   [[nodiscard]] float getNumber(uint32_t index) const;
+  // Every element as a float, read in one walk: reaching an element by its
+  // index walks the storage from the start, so loops over long arrays use
+  // this. Runtime code 2 for an element that is no number.
+  [[nodiscard]] std::vector<float> numbers() const;
   // Sets element `index` (appends at index == count) to a string.
   void setString(uint32_t index, const void* bytes, size_t length);
   // Sets element `index` (appends at index == count) to a real; a present

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "pdf/store/store.h"
@@ -12,15 +13,6 @@ namespace {
 constexpr int kMaxInheritance = 999;
 // Deepest page tree and name tree a walk descends.
 constexpr int kMaxTreeDepth = 256;
-
-// The number of pages under a page-tree node: its "Count" for "Pages" nodes.
-int32_t kidCount(const Dictionary& kid) {
-  if (kid.get("Type").isName("Pages")) {
-    Object count = kid.get("Count");
-    return count.is(ObjectType::kInteger) ? std::max(0, count.integerValue()) : 0;
-  }
-  return 1;
-}
 
 bool sameObject(const Object& a, const Object& b) {
   return a.slot() == b.slot() && a.heap() == b.heap();
@@ -66,33 +58,76 @@ Object lookupNameTreeAt(const Dictionary& node, std::string_view key, int depth)
   return Object();
 }
 
-// Walks the tree below `node` in page order, as findPageReference classes
-// its kids, adding the leaves before `reference` to `index`; true once the
-// leaf is found. One pass over the tree: the kids are read with a cursor.
-// `budget` bounds the kids visited, so that a tree whose nodes list each
-// other many times ends.
-bool countLeavesBefore(const Dictionary& node, Reference reference, int32_t& index, int depth, int64_t& budget) {
-  if (depth >= kMaxTreeDepth) raiseMalformedData();
-  Array kids = node.getArray("Kids");
-  auto cursor = kids.body().slots.bottom();
-  for (uint32_t i = 0, n = kids.count(); i < n; ++i, cursor.advance(1)) {
-    if (--budget < 0) raiseMalformedData();
-    Slot* slot = cursor.position;
-    if (slot->type != ObjectType::kReference) raiseMalformedData();
-    const Reference kidReference = *reinterpret_cast<Reference*>(slot->value);
-    Object resolved = resolve(kids, slot, true);
-    if (!resolved.is(ObjectType::kDictionary)) raiseMalformedData();
-    Dictionary kid(resolved);
-    if (kid.get("Type").isName("Pages")) {
-      if (countLeavesBefore(kid, reference, index, depth + 1, budget)) return true;
-      continue;
-    }
-    if (kidReference == reference) return true;
-    if (index == INT32_MAX) raiseMalformedData();
-    ++index;
-  }
-  return false;
+// A node of the page tree: of type "Pages", or with kids and not of type
+// "Page". Anything else the tree reaches is a page.
+bool isTreeNode(const Dictionary& node) {
+  Object type = node.get("Type");
+  return type.isName("Pages") || (!type.isName("Page") && node.get("Kids").is(ObjectType::kArray));
 }
+
+// Collects the pages below the catalog's "Pages" in page order. Each object
+// is taken once: a kid met again (a loop back to an ancestor, or a node
+// listed twice), a kid that is no reference to a dictionary and a node
+// deeper than kMaxTreeDepth are skipped and counted, so a damaged tree
+// still gives the pages it reaches, and the count is never more than the
+// objects the file holds.
+class PageTreeWalk {
+ public:
+  PageTree read(const Dictionary& catalog) {
+    Slot* slot = catalog.findSlot("Pages");
+    Object root = catalog.get("Pages");
+    if (!root.is(ObjectType::kDictionary)) raiseMalformedData();
+    if (slot->type == ObjectType::kReference) {
+      const Reference reference = *reinterpret_cast<Reference*>(slot->value);
+      m_seen.insert(key(reference));
+      if (!isTreeNode(Dictionary(root))) {
+        m_tree.pages.push_back(reference);
+        return std::move(m_tree);
+      }
+    }
+    visit(Dictionary(root), 0);
+    return std::move(m_tree);
+  }
+
+ private:
+  static uint64_t key(Reference reference) {
+    return (uint64_t{static_cast<uint32_t>(reference.number)} << 32) | static_cast<uint32_t>(reference.generation);
+  }
+
+  void visit(const Dictionary& node, int depth) {
+    Object kidsObject = node.get("Kids");
+    if (!kidsObject.is(ObjectType::kArray)) return;
+    Array kids(kidsObject);
+    for (uint32_t i = 0, n = kids.count(); i < n; ++i) {
+      Slot* slot = kids.slotAt(i);
+      if (slot->type != ObjectType::kReference) {
+        ++m_tree.skippedKids;
+        continue;
+      }
+      const Reference reference = *reinterpret_cast<Reference*>(slot->value);
+      if (!m_seen.insert(key(reference)).second) {
+        ++m_tree.skippedKids;
+        continue;
+      }
+      Object resolved = kids.get(i);
+      if (!resolved.is(ObjectType::kDictionary)) {
+        ++m_tree.skippedKids;
+        continue;
+      }
+      Dictionary kid(resolved);
+      if (!isTreeNode(kid)) {
+        m_tree.pages.push_back(reference);
+      } else if (depth + 1 < kMaxTreeDepth) {
+        visit(kid, depth + 1);
+      } else {
+        ++m_tree.skippedKids;
+      }
+    }
+  }
+
+  PageTree m_tree;
+  std::unordered_set<uint64_t> m_seen;
+};
 
 }  // namespace
 
@@ -124,34 +159,7 @@ Object getInheritedPageAttribute(const Dictionary& page, std::string_view key) {
   }
 }
 
-Reference findPageReference(const Dictionary& pages, int32_t index) {
-  if (index < 0) raiseMalformedData();
-  Dictionary node = pages;
-  for (int depth = 0; depth < kMaxTreeDepth; ++depth) {
-    Array kids = node.getArray("Kids");
-    bool descended = false;
-    for (uint32_t i = 0; i < kids.count(); ++i) {
-      Slot* slot = kids.slotAt(i);
-      if (slot->type != ObjectType::kReference) raiseMalformedData();
-      Reference reference = *reinterpret_cast<Reference*>(slot->value);
-      Object resolved = kids.get(i);
-      if (!resolved.is(ObjectType::kDictionary)) raiseMalformedData();
-      Dictionary kid(resolved);
-      bool isTree = kid.get("Type").isName("Pages");
-      int32_t count = isTree ? kidCount(kid) : 1;
-      if (index >= count) {
-        index -= count;
-        continue;
-      }
-      if (!isTree) return reference;
-      node = kid;
-      descended = true;
-      break;
-    }
-    if (!descended) raiseMalformedData();
-  }
-  raiseMalformedData();
-}
+PageTree readPageTree(const Dictionary& catalog) { return PageTreeWalk().read(catalog); }
 
 Object lookupNameTree(const Dictionary& node, std::string_view key) {
   return lookupNameTreeAt(node, key, 0);
@@ -167,26 +175,31 @@ bool hasDefaultOffGroups(Store& store) {
   return off && off->count() > 0;
 }
 
+const PageTree& Store::pageTree() {
+  if (!m_pageTree) m_pageTree = readPageTree(trailer().getDictionary("Root"));
+  return *m_pageTree;
+}
+
 int32_t Store::pageCount() {
   int32_t count;
   if (m_linearization) {
     count = m_linearization->getInteger("N");
   } else {
-    count = trailer().getDictionary("Root").getDictionary("Pages").getInteger("Count");
+    count = static_cast<int32_t>(pageTree().pages.size());
   }
   if (count <= 0) raiseMalformedData();
   return count;
 }
 
-Dictionary Store::pageDictionary(int32_t page) {
+Reference Store::pageReference(int32_t page) {
   int32_t number = m_linearization ? linearizedPageObjectNumber(page) : -1;
-  Reference reference{number, 0};
-  if (number < 0) {
-    Dictionary pages = trailer().getDictionary("Root").getDictionary("Pages");
-    reference = findPageReference(pages, page);
-  }
-  return Dictionary(resolveReference(reference));
+  if (number >= 0) return Reference{number, 0};
+  const std::vector<Reference>& pages = pageTree().pages;
+  if (page < 0 || static_cast<size_t>(page) >= pages.size()) raiseMalformedData();
+  return pages[static_cast<size_t>(page)];
 }
+
+Dictionary Store::pageDictionary(int32_t page) { return Dictionary(resolveReference(pageReference(page))); }
 
 int32_t Store::pageIndexOfReference(Reference reference) {
   if (m_linearization) {
@@ -207,12 +220,10 @@ int32_t Store::pageIndexOfReference(Reference reference) {
       raiseMalformedData();
     }
   }
-  int32_t index = 0;
-  int64_t budget = int64_t{pageCount()} * 2 + 1024;
-  if (!countLeavesBefore(trailer().getDictionary("Root").getDictionary("Pages"), reference, index, 0, budget)) {
-    raiseMalformedData();
-  }
-  return index;
+  const std::vector<Reference>& pages = pageTree().pages;
+  const auto found = std::find(pages.begin(), pages.end(), reference);
+  if (found == pages.end()) raiseMalformedData();
+  return static_cast<int32_t>(found - pages.begin());
 }
 
 int32_t Store::pageIndexOf(const Dictionary& page) {

@@ -11,7 +11,13 @@ namespace quorrin::pdf::store {
 
 namespace {
 
-constexpr int kMaxFailedAttempts = 1000;
+// The scan gives up after this many failed attempts, or one for every
+// kBytesPerFailedAttempt bytes of a larger file. Binary data that no object
+// header claims (the stream of a damaged object, bytes between objects)
+// fails an attempt at about one byte in 25 (its digits), while text that is
+// no PDF fails far more often.
+constexpr int64_t kMaxFailedAttempts = 1000;
+constexpr int64_t kBytesPerFailedAttempt = 8;
 
 struct ScanState {
   RCPtr<ObjectHeap> trailer;
@@ -44,9 +50,10 @@ void RebuiltXRefSection::scan() {
   // One scratch heap for the numbers of every attempt: a heap per attempt
   // cost an allocation for every damaged byte.
   ObjectHeap scratch(context);
-  int failures = 0;
+  const int64_t maxFailures = std::max(kMaxFailedAttempts, fileLength / kBytesPerFailedAttempt);
+  int64_t failures = 0;
   bool more = true;
-  while (more && failures <= kMaxFailedAttempts && in.refill(false)) {
+  while (more && failures <= maxFailures && in.refill(false)) {
     int64_t attemptStart = in.position();
     withTryFrame(
         context,
@@ -106,7 +113,7 @@ void RebuiltXRefSection::scan() {
           ++failures;
         });
   }
-  if (failures > kMaxFailedAttempts) raiseMalformedData();
+  if (failures > maxFailures) raiseMalformedData();
   takeTrailer(state.trailer ? state.trailer : state.lastXRefStream);
   if (!m_trailer && state.catalog.number >= 0) {
     // Neither keyword nor cross-reference stream: a trailer naming the

@@ -308,12 +308,8 @@ bool Store::prevChainDamaged() {
 }
 
 void Store::checkCatalogReachable() {
-  Dictionary root = trailer().getDictionary("Root");
-  Dictionary pages = root.getDictionary("Pages");
-  Object count = pages.get("Count");
-  if (count.is(ObjectType::kInteger) && count.integerValue() > 0) {
-    (void)Dictionary(resolveReference(findPageReference(pages, 0)));
-  }
+  const PageTree tree = readPageTree(trailer().getDictionary("Root"));
+  if (!tree.pages.empty()) (void)Dictionary(resolveReference(tree.pages.front()));
 }
 
 bool Store::crossReferenceDamaged() {

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -56,6 +57,13 @@ class FileSource {
  private:
   int64_t m_totalLength;
   bool m_takesRequests;
+};
+
+// The pages of a document's page tree in page order, and how many kids the
+// walk skipped (loops, kids that are no page or node, nodes too deep).
+struct PageTree {
+  std::vector<Reference> pages;
+  int32_t skippedKids = 0;
 };
 
 // The object store of one document: finds the file structure, resolves
@@ -174,6 +182,10 @@ class Store {
   // fit. After an error the changed objects stay listed.
   enum class UpdateTarget { kDocumentFile, kCopy };
   int writeIncrementalUpdate(const char* path, UpdateTarget target = UpdateTarget::kDocumentFile);
+  // The same for a copy of the bytes the store reads (file().length() of
+  // them), the update made in memory: `update` receives it when the answer
+  // is 2 and is empty otherwise.
+  int copyUpdate(std::string& update);
   // A new stream object with empty in-memory data and "Length" 0, numbered
   // highest + 1 and listed as changed.
   [[nodiscard]] Reference createStreamObject();
@@ -207,7 +219,13 @@ class Store {
   [[nodiscard]] ByteRangeSet pageRanges(int32_t page);
 
   // Pages.
+  // The page count: "N" of a linearized file, else the pages the page tree
+  // reaches (readPageTree). Raises runtime code 2 when there is none.
   [[nodiscard]] int32_t pageCount();
+  // The page tree's pages, read on first use and kept.
+  [[nodiscard]] const PageTree& pageTree();
+  // The page object of `page`; runtime code 2 for a page out of range.
+  [[nodiscard]] Reference pageReference(int32_t page);
   [[nodiscard]] Dictionary pageDictionary(int32_t page);
   [[nodiscard]] int32_t pageIndexOf(const Dictionary& page);
   [[nodiscard]] int32_t pageIndexOfReference(Reference reference);
@@ -221,6 +239,8 @@ class Store {
 
  private:
   XRefEntry repairedEntry(int32_t number);
+  // The update to the file at `path`, or (with `memory`) into memory.
+  int writeUpdate(const char* path, std::string* memory, UpdateTarget target);
   // True when the cross-reference data read at opening leaves the file
   // unusable: its "Prev" chain loops or cannot be read, or the catalog, the
   // page tree or the first page cannot be reached through it.
@@ -254,6 +274,7 @@ class Store {
   int32_t m_listedHighestObjectNumber = 0;
   std::optional<Dictionary> m_linearization;
   std::optional<HintTables> m_hints;
+  std::optional<PageTree> m_pageTree;
   int8_t m_hintState = 0;  // 0 not decided, 1 available, -1 not
   CooperativeLock m_hintLock{m_context.scheduler()};
   bool m_mainTableIsStream = false;
@@ -286,8 +307,11 @@ class Store {
 [[nodiscard]] imaging::Matrix readMatrix(const Array& array);
 // `key` in a page or page-tree dictionary or the nearest ancestor holding it.
 [[nodiscard]] Object getInheritedPageAttribute(const Dictionary& page, std::string_view key);
-// The reference of page `index` below the "Pages" dictionary.
-[[nodiscard]] Reference findPageReference(const Dictionary& pages, int32_t index);
+// The pages below `catalog`'s "Pages" in page order (the root itself when it
+// is a page). Loops, kids that are no page or node, and nodes past the depth
+// limit are skipped and counted. Raises runtime code 2 when "Pages" is no
+// dictionary.
+[[nodiscard]] PageTree readPageTree(const Dictionary& catalog);
 // The value of `key` in a name tree, or the null object.
 [[nodiscard]] Object lookupNameTree(const Dictionary& node, std::string_view key);
 // True when the document's default optional-content configuration turns

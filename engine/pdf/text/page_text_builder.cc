@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <optional>
 
 #include "pdf/content/text_range_sink.h"
+#include "pdf/text/logical_order.h"
 #include "pdf/text/reading_order.h"
+#include "pdf/text/text_classes.h"
 
 namespace quorrin::pdf::text {
 
@@ -112,6 +115,16 @@ LineFrame PageTextBuilder::charFrame(const PageChar& c) const {
   return f;
 }
 
+std::optional<float> PageTextBuilder::leftwardsGap(const PageChar& c, const TextLine& line) const {
+  const PageChar& last = line.chars.back();
+  if (!isRightToLeftChar(c.codePoint) || !isRightToLeftChar(last.codePoint)) return std::nullopt;
+  const float size = std::max(line.size, m_size);
+  const float back = (last.x0 - c.x1) * line.dx + (last.y0 - c.y1) * line.dy;
+  const float across = (c.y0 - last.y0) * line.dx - (c.x0 - last.x0) * line.dy;
+  if (std::fabs(across) >= 0.5f * size || back <= -kWordSpace * size || back >= kColumnGap * size) return std::nullopt;
+  return back;
+}
+
 PageTextBuilder::Relation PageTextBuilder::classifyRun(const PageChar& c, const LineFrame& piece) const {
   if (!m_open) return Relation::kNewLine;
   const TextLine& line = m_lines.lines.back();
@@ -120,6 +133,11 @@ PageTextBuilder::Relation PageTextBuilder::classifyRun(const PageChar& c, const 
   if (c.codePoint == last.codePoint) {
     const float shift = (c.x0 - last.x0) * line.dx + (c.y0 - last.y0) * line.dy;
     if (std::fabs(shift) < 0.1f * std::max(line.size, m_size)) return Relation::kDuplicate;
+  }
+  // Right-to-left text placed glyph by glyph from the right continues its
+  // line leftwards.
+  if (const std::optional<float> back = leftwardsGap(c, line)) {
+    return *back > kWordSpace * std::max(line.size, m_size) ? Relation::kSpaced : Relation::kSameLine;
   }
   PieceContext run;
   run.line = line.frame;
@@ -192,7 +210,11 @@ void PageTextBuilder::addChar(uint32_t codePoint, float x0, float y0, float x1, 
         !(isNoSpaceChar(last.codePoint) && isNoSpaceChar(codePoint))) {
       ContentLocation between = last.location;
       between.part = 1;
-      line.chars.push_back(PageChar{0x20, last.x1, last.y1, x0, y0, between});
+      // Leftwards the space lies between the new character's end and the
+      // last one's start.
+      const bool leftwards = leftwardsGap(c, line).has_value();
+      line.chars.push_back(leftwards ? PageChar{0x20, x1, y1, last.x0, last.y0, between}
+                                     : PageChar{0x20, last.x1, last.y1, x0, y0, between});
     }
   }
   m_pendingSpace = false;
@@ -219,6 +241,7 @@ PageLines PageTextBuilder::finish(const FloatRect& pageBox) {
   // A region open at the end of the page (images shown outside any group)
   // is kept.
   m_collector.closeRegion();
+  for (TextLine& line : m_lines.lines) putInLogicalOrder(line);
   m_lines.figures = std::move(m_collector.figures());
   m_lines.imageRegions = std::move(m_collector.images());
   const std::vector<TextBlock> blocks = joinBlocks(m_lines.lines, m_lines.regions);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "pdf/text/line_frame.h"
 #include "pdf/text/page_lines.h"
@@ -16,7 +17,9 @@ namespace quorrin::pdf::text {
 // word space starts a new line unless an image lies in it. A character
 // that runs in another direction starts a new line; no space goes between
 // two characters of scripts written without spaces. A character drawn
-// again over the one before it (faked bold) is left out.
+// again over the one before it (faked bold) is left out. Right-to-left
+// letters placed leftwards continue their line; lines come out in logical
+// order (putInLogicalOrder).
 class PageTextBuilder {
  public:
   // The most runs (shown strings and items) and regions a page's text
@@ -73,6 +76,10 @@ class PageTextBuilder {
   // Where a character stands against the current line.
   enum class Relation : uint8_t { kSameLine, kSpaced, kNewLine, kDuplicate };
   [[nodiscard]] Relation classifyRun(const PageChar& c, const LineFrame& piece) const;
+  // For a right-to-left letter after one on the current line, lying before
+  // it along the line (leftwards) on its baseline within a column gap: the
+  // gap between them. Nothing otherwise.
+  [[nodiscard]] std::optional<float> leftwardsGap(const PageChar& c, const TextLine& line) const;
   // The frame of character `c` of the current run.
   [[nodiscard]] LineFrame charFrame(const PageChar& c) const;
   // Marks the lines whose final dash the next line of their block continues.

@@ -46,7 +46,12 @@ FloatRect glyphBox(const render::GlyphRecord& g, const imaging::Matrix& ctm, flo
 
 PageTextConsumer::PageTextConsumer(const content::GStateFactory& factory, FontCache& fonts, PageTextBuilder& builder,
                                    const EmitOptions& options, const std::vector<FloatRect>& linkRects, PairSet& links)
-    : ContentConsumer(factory, 0), m_fonts(fonts), m_builder(builder), m_linkRects(linkRects), m_links(links) {
+    : ContentConsumer(factory, 0),
+      m_fonts(fonts),
+      m_textFonts(fonts),
+      m_builder(builder),
+      m_linkRects(linkRects),
+      m_links(links) {
   m_emitter.options = options;
 }
 
@@ -56,7 +61,7 @@ int PageTextConsumer::setFont(float size, std::string_view name) {
   if (state().resources == nullptr) return 1;
   const auto entry = content::findResource(state().resources->resources(), "Font", name);
   if (entry && entry->is(store::ObjectType::kDictionary)) {
-    mutableState().font.ref = m_fonts.get(store::Dictionary(*entry));
+    mutableState().font.ref = m_textFonts.get(store::Dictionary(*entry));
   }
   return 1;
 }

@@ -8,6 +8,7 @@
 #include "pdf/paint/text_layout.h"
 #include "pdf/text/glyph_emitter.h"
 #include "pdf/text/page_text_builder.h"
+#include "pdf/text/text_only_font.h"
 
 namespace quorrin::pdf::store {
 class Store;
@@ -78,6 +79,7 @@ class PageTextConsumer final : public content::ContentConsumer, public TextSink 
   void recordLinkHits(const render::GlyphRun& run, uint32_t first, float size);
 
   FontCache& m_fonts;
+  TextFontSource m_textFonts;
   PageTextBuilder& m_builder;
   const std::vector<FloatRect>& m_linkRects;
   PairSet& m_links;

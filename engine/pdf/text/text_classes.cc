@@ -86,4 +86,12 @@ bool mayEndLine(uint32_t codePoint) {
   return !containsInRanges(std::begin(kOpeningMarks), std::end(kOpeningMarks), codePoint);
 }
 
+bool isRightToLeftChar(uint32_t c) {
+  return (c >= 0x05D0 && c <= 0x05F4) ||
+         (c >= 0x0600 && c <= 0x08FF && !(c >= 0x064B && c <= 0x065F) && !(c >= 0x0660 && c <= 0x0669) &&
+          !(c >= 0x06F0 && c <= 0x06F9)) ||
+         (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFE) || (c >= 0x10800 && c <= 0x10FFF) ||
+         (c >= 0x1E800 && c <= 0x1EFFF);
+}
+
 }  // namespace quorrin::pdf::text

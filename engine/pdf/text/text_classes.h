@@ -21,6 +21,11 @@ namespace quorrin::pdf::text {
 [[nodiscard]] bool isUnitDigit(uint32_t codePoint);
 [[nodiscard]] bool isUnitLetter(uint32_t codePoint);
 
+// Letters of the scripts written right to left: Hebrew, Arabic, Syriac,
+// Thaana, N'Ko, Samaritan, Mandaic and their presentation forms, and those
+// of the supplementary planes (U+10800..U+10FFF, U+1E800..U+1EFFF).
+[[nodiscard]] bool isRightToLeftChar(uint32_t codePoint);
+
 // Whether a line of reflowed text may start with the character (it is no
 // closing mark: "!", ")", "、", "。", small kana...) or end with it (it is no
 // opening mark: "(", "“", "「"...).

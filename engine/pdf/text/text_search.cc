@@ -155,11 +155,17 @@ class PassScanner {
     // The last page is left out when the range ends at its very start.
     const int32_t lastPage = to.ordinal == 0 && to.page > from.page ? to.page - 1 : to.page;
     if (backwards) {
+      // Page by page from the end, the last hit that starts on the page:
+      // the text reads on into the next page for hits that run across its
+      // end, from a word boundary as at the document's start.
       for (int32_t page = lastPage; page >= from.page; --page) {
         if (!m_canContinue()) return SearchStatus::kCancelled;
         std::deque<MatchNode> nodes;
-        TextSearchSink sink(m_matcher, nodes, record);
+        const MatchRecorder onPage = [&](const TextMatch& match) { return match.start.page == page && record(match); };
+        TextSearchSink sink(m_matcher, nodes, onPage);
+        sink.addBoundary();
         feedPage(sink, page);
+        if (page < lastPage) feedPage(sink, page + 1);
         sink.finish();
         if (have) return SearchStatus::kFound;
       }

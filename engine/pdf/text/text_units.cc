@@ -91,10 +91,12 @@ void TextUnitIterator::loadPage(int32_t page) {
 }
 
 size_t TextUnitIterator::indexOf(uint32_t ordinal) const {
-  return static_cast<size_t>(
+  auto at = static_cast<size_t>(
       std::lower_bound(m_list.begin(), m_list.end(), ordinal,
                        [](const UnitChar& entry, uint32_t value) { return entry.ordinal < value; }) -
       m_list.begin());
+  while (at + 1 < m_list.size() && m_list[at].ordinal == ordinal && m_list[at + 1].ordinal == ordinal) ++at;
+  return at;
 }
 
 std::optional<std::string> TextUnitIterator::next(uint32_t flags) {
@@ -105,6 +107,7 @@ std::optional<std::string> TextUnitIterator::next(uint32_t flags) {
     m_index = m_position.page < 0 ? 0 : indexOf(m_position.ordinal);
   }
   m_builder.reset(flags, true);
+  bool turnedPage = false;
   for (;;) {
     if (m_index >= m_list.size()) {
       if (m_page + 1 >= m_pageCount) {
@@ -116,12 +119,16 @@ std::optional<std::string> TextUnitIterator::next(uint32_t flags) {
       }
       loadPage(m_page + 1);
       m_index = 0;
+      turnedPage = true;
       continue;
     }
     const UnitChar& entry = m_list[m_index++];
     if (m_builder.add(entry.codePoint)) {
       --m_index;
-      m_position = TextPosition{m_page, entry.ordinal};
+      // A unit that the next page's start completes ends with its own
+      // page's text.
+      const bool endsPage = turnedPage && m_index == 0;
+      m_position = endsPage ? TextPosition{m_page - 1, TextPosition::kPageEnd} : TextPosition{m_page, entry.ordinal};
       return m_builder.text();
     }
   }

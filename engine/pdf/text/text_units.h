@@ -79,7 +79,9 @@ class TextUnitIterator {
 
  private:
   void loadPage(int32_t page);
-  // The index of the first entry of the list at or after `ordinal`.
+  // The index of the entry of the page character `ordinal` (past a space
+  // supplied before it, which lies between it and the text before), or of
+  // the first entry after it.
   [[nodiscard]] size_t indexOf(uint32_t ordinal) const;
 
   int32_t m_pageCount;

@@ -2,7 +2,13 @@
 """Writes the small EPUB fixtures of the package tests (made here):
 minimal.epub, an EPUB 2 package with an NCX, three chapters, a page map and
 an obfuscated font; rtl.epub, without NCX, read right to left;
-unreadable-chapter.epub, whose only chapter is not well-formed."""
+unreadable-chapter.epub, whose only chapter is not well-formed;
+nav-only.epub, an EPUB 3 package whose only contents list is its navigation
+document (nested lists, a heading without link, a page list);
+unlinked-ncx.epub, an EPUB 3 package with an NCX that the spine does not
+name; utf16-package.epub, whose package document is UTF-16 with a
+byte-order mark but declares UTF-8; fixed-layout.epub, a pre-paginated
+book whose SVG page (1200 x 1600) is larger than a reader's view."""
 import hashlib
 import zipfile
 
@@ -122,5 +128,101 @@ write("unreadable-chapter.epub", [
     ("META-INF/container.xml", CONTAINER.replace("OEBPS/content.opf", "p.opf"), DEFLATED),
     ("p.opf", RTL_OPF.replace(' page-progression-direction="rtl"', ""), DEFLATED),
     ("a.xhtml", chapter(1).replace("</p>", ""), DEFLATED),
+])
+NAV_OPF = """<?xml version="1.0"?>
+<package xmlns="http://www.idpf.org/2007/opf" version="3.0" unique-identifier="id">
+  <metadata xmlns:dc="http://purl.org/dc/elements/1.1/">
+    <dc:identifier id="id">urn:x:nav</dc:identifier><dc:title>Nav</dc:title>
+  </metadata>
+  <manifest>
+    <item id="c1" href="text/c1.xhtml" media-type="application/xhtml+xml"/>
+    <item id="toc" href="nav/toc.xhtml" media-type="application/xhtml+xml" properties="scripted nav"/>
+    <item id="c2" href="text/c2.xhtml" media-type="application/xhtml+xml"/>
+  </manifest>
+  <spine><itemref idref="c1"/><itemref idref="c2"/></spine>
+</package>"""
+
+NAV = """<?xml version="1.0" encoding="UTF-8"?>
+<html xmlns="http://www.w3.org/1999/xhtml" xmlns:epub="http://www.idpf.org/2007/ops">
+<head><title>Contents</title></head><body>
+  <nav epub:type="landmarks"><ol><li><a epub:type="bodymatter" href="../text/c2.xhtml">Landmark</a></li></ol></nav>
+  <nav epub:type="toc" id="toc"><h1>Contents</h1>
+    <ol>
+      <li><a href="../text/c1.xhtml">One</a>
+        <ol>
+          <li><a href="../text/c1.xhtml#p2">One,
+              <em>part</em> two</a></li>
+        </ol>
+      </li>
+      <li><span>Part II</span>
+        <ol><li><a href="../text/c2.xhtml#p2">Two</a></li></ol>
+      </li>
+    </ol>
+  </nav>
+  <nav epub:type="page-list" hidden=""><ol>
+    <li><a href="../text/c1.xhtml#p1">i</a></li><li><a href="../text/c1.xhtml#p3">ii</a></li>
+    <li><a href="../text/c2.xhtml#p1">1</a></li>
+  </ol></nav>
+</body></html>"""
+
+UNLINKED_OPF = """<?xml version="1.0"?>
+<package xmlns="http://www.idpf.org/2007/opf" version="3.0" unique-identifier="id">
+  <metadata xmlns:dc="http://purl.org/dc/elements/1.1/">
+    <dc:identifier id="id">urn:x:ncx</dc:identifier><dc:title>NCX</dc:title>
+  </metadata>
+  <manifest>
+    <item id="c1" href="text/chapter%201.xhtml" media-type="application/xhtml+xml"/>
+    <item id="c2" href="text/ch2.xhtml" media-type="application/xhtml+xml"/>
+    <item id="c3" href="text/ch3.xhtml" media-type="application/xhtml+xml"/>
+    <item id="n" href="toc.ncx" media-type="application/x-dtbncx+xml"/>
+  </manifest>
+  <spine><itemref idref="c1"/><itemref idref="c2"/><itemref idref="c3"/></spine>
+</package>"""
+
+write("nav-only.epub", [
+    ("mimetype", "application/epub+zip", STORED),
+    ("META-INF/container.xml", CONTAINER.replace("OEBPS/content.opf", "OEBPS/p.opf"), DEFLATED),
+    ("OEBPS/p.opf", NAV_OPF, DEFLATED),
+    ("OEBPS/nav/toc.xhtml", NAV, DEFLATED),
+    ("OEBPS/text/c1.xhtml", chapter(3), DEFLATED),
+    ("OEBPS/text/c2.xhtml", chapter(2), DEFLATED),
+])
+write("unlinked-ncx.epub", [
+    ("mimetype", "application/epub+zip", STORED),
+    ("META-INF/container.xml", CONTAINER, DEFLATED),
+    ("OEBPS/content.opf", UNLINKED_OPF, DEFLATED),
+    ("OEBPS/toc.ncx", NCX, DEFLATED),
+    ("OEBPS/text/chapter 1.xhtml", chapter(3), DEFLATED),
+    ("OEBPS/text/ch2.xhtml", chapter(2), STORED),
+    ("OEBPS/text/ch3.xhtml", chapter(4), DEFLATED),
+])
+write("utf16-package.epub", [
+    ("mimetype", "application/epub+zip", STORED),
+    ("META-INF/container.xml", CONTAINER.replace("OEBPS/content.opf", "p.opf"), DEFLATED),
+    ("p.opf", ("\ufeff" + RTL_OPF.replace('<?xml version="1.0"?>', '<?xml version="1.0" encoding="UTF-8"?>')
+               .replace('<dc:identifier', '<dc:title>Zweite Stra\u00dfe</dc:title><dc:identifier'))
+     .encode("utf-16-le"), DEFLATED),
+    ("a.xhtml", chapter(1), DEFLATED),
+])
+FXL_OPF = """<?xml version="1.0"?>
+<package xmlns="http://www.idpf.org/2007/opf" version="3.0" unique-identifier="id"
+         prefix="rendition: http://www.idpf.org/vocab/rendition/#">
+  <metadata xmlns:dc="http://purl.org/dc/elements/1.1/">
+    <dc:identifier id="id">urn:x:fxl</dc:identifier><dc:title>FXL</dc:title>
+    <meta property="rendition:layout">pre-paginated</meta>
+  </metadata>
+  <manifest><item id="p" href="page.svg" media-type="image/svg+xml"/></manifest>
+  <spine><itemref idref="p"/></spine>
+</package>"""
+FXL_PAGE = """<svg xmlns="http://www.w3.org/2000/svg" width="1200" height="1600">
+  <rect x="0" y="0" width="1200" height="1600" fill="#ffe0e0"/>
+  <rect x="100" y="100" width="1000" height="600" fill="#2040c0"/>
+  <rect x="300" y="900" width="600" height="600" fill="#c02020"/>
+</svg>"""
+write("fixed-layout.epub", [
+    ("mimetype", "application/epub+zip", STORED),
+    ("META-INF/container.xml", CONTAINER.replace("OEBPS/content.opf", "p.opf"), DEFLATED),
+    ("p.opf", FXL_OPF, DEFLATED),
+    ("page.svg", FXL_PAGE, DEFLATED),
 ])
 print(hashlib.sha1(FONT).hexdigest())

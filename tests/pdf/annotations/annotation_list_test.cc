@@ -76,8 +76,9 @@ TEST_F(AnnotationListTest, ListsTheFourKindsAndReportsABadSubtype) {
   ASSERT_EQ(listed.size(), 6u);
   const int32_t kinds[] = {kSubtypeText, kSubtypeText, kSubtypeText, kSubtypeInk, kSubtypeHighlight, kSubtypeHighlight};
   for (size_t i = 0; i < listed.size(); ++i) EXPECT_EQ(listed[i]->getSubtye(), kinds[i]) << i;
+  // Reported as an error, not a fatal one: the document still renders.
   bool reported = false;
-  for (const std::string& error : opened.client->errors) reported |= error.find("F_PDF") == 0 && error.find("PDFAnnotFactory::newAnnot") != std::string::npos;
+  for (const std::string& error : opened.client->errors) reported |= error.find("E_PDF") == 0 && error.find("PDFAnnotFactory::newAnnot") != std::string::npos;
   for (const std::string& error : opened.listed()) reported |= error.find("PDFAnnotFactory::newAnnot") != std::string::npos;
   EXPECT_TRUE(reported);
   EXPECT_TRUE(manager.annotationsOfPage(1).empty());
@@ -162,9 +163,10 @@ TEST_F(AnnotationListTest, DeletingTakesRepliesAndPopupsOutAndWorksWithoutAPage)
   ASSERT_EQ(left.count(), 5u);
   EXPECT_EQ(left.get(0).heap()->number, 14);
   EXPECT_EQ(manager.annotationsOfPage(0).size(), 3u);
-  manager.deletePDFAnnot(manager.annotationsOfPage(0)[0]);  // the ink without "P"
+  // The ink without "P" leaves the "Annots" of the page it is listed on.
+  manager.deletePDFAnnot(manager.annotationsOfPage(0)[0]);
   EXPECT_EQ(manager.annotationsOfPage(0).size(), 2u);
-  EXPECT_EQ(annots().count(), 5u);
+  EXPECT_EQ(annots().count(), 4u);
 }
 
 TEST_F(AnnotationListTest, NewAnnotationsNeedAPageAndAKindWithAnObject) {

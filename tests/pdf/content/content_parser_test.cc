@@ -91,7 +91,11 @@ class LogConsumer final : public AcceptingConsumer {
     return put("inline " + std::to_string(info.width) + "x" + std::to_string(info.height) + " " +
                std::to_string(rowBytes) + " " + std::string(reinterpret_cast<const char*>(samples), length));
   }
-  int paintShading(std::string_view name) override { return put("sh " + std::string(name)); }
+  // A shading named Bad raises runtime code 2.
+  int paintShading(std::string_view name) override {
+    if (name == "Bad") raiseMalformedData();
+    return put("sh " + std::string(name));
+  }
   int setFont(float size, std::string_view name) override { return put("Tf " + std::string(name) + " " + number(size)); }
   int setHorizontalScaling(float v) override { return put("Tz " + number(v)); }
   int setCharSpacing(float v) override { return put("Tc " + number(v)); }
@@ -111,8 +115,15 @@ class LogConsumer final : public AcceptingConsumer {
   }
   int beginTextObject() override { return put("BT"); }
   int endTextObject(RecordingReader&) override { return put("ET"); }
+  bool tolerateError(const ErrorRecord& error) override {
+    if (!tolerates || !isContentError(error)) return false;
+    put("tolerated " + std::to_string(error.code));
+    return true;
+  }
 
   std::string lastBox;
+  // Whether the consumer goes past content errors.
+  bool tolerates = false;
 
  private:
   int put(const std::string& text) {
@@ -416,8 +427,9 @@ TEST_F(ContentParserTest, OperatorsOutOfPlaceAreCountedAndPaintedAsTheyStand) {
     uint32_t badRenderMode;
     uint32_t badDash;
   } cases[] = {
-      // Unknown operators still end the content.
-      {"q Q xyz 1 w", "q; Q / error 2", 0, 0, 0},
+      // An unknown operator is dropped; its error is raised after the
+      // replay to a consumer that does not go past errors.
+      {"q Q xyz 1 w", "q; Q; w 1 / error 2", 0, 0, 0},
       // A curve without a path: its points stand as a stray l's do.
       {"10 10 20 20 30 30 c f", "path 2:10,10 2:20,20 2:30,30 clip2 fill0 stroke0", 1, 0, 0},
       // v needs a current point: without one it is dropped.
@@ -429,12 +441,13 @@ TEST_F(ContentParserTest, OperatorsOutOfPlaceAreCountedAndPaintedAsTheyStand) {
       {"1 Tc BT 1 Tc ET", "Tc 1; BT; Tc 1; ET", 0, 0, 0},
       {"ET 1 w", "w 1", 1, 0, 0},
       {"W W n", "path clip0 fill2 stroke0", 1, 0, 0},
-      // Bad values leave the state as it was; a bad operand type still ends
-      // the content.
+      // Bad values leave the state as it was; an operator with a bad operand
+      // type is dropped.
       {"[3 -1] 0 d [0 0] 0 d [2] 0 d", "d [2] 0", 0, 0, 2},
       {"8 Tr -1 Tr 1 w", "w 1", 0, 2, 0},
       {"/Im0 Do", " / error 2", 0, 0, 0},
       {"BT [/a] TJ ET", "BT; ET / error 2", 0, 0, 0},
+      {"1 w 5 d 3 w", "w 1; w 3 / error 2", 0, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content);
@@ -460,12 +473,49 @@ TEST_F(ContentParserTest, RestoreEndsTheTextObjectsOpenInsideItsGroup) {
   expectReplays(cases);
 }
 
+TEST_F(ContentParserTest, AConsumerThatGoesPastErrorsGetsTheNextOperationAtTheSameDepth) {
+  const ReplayCase cases[] = {
+      // An operation that raises in the consumer; the q group goes on.
+      {"q 1 w /Bad sh 2 w Q 3 w", "q; w 1; tolerated 2; w 2; Q; w 3"},
+      {"BT /Bad sh 1 Tc ET 2 w", "BT; tolerated 2; Tc 1; ET; w 2"},
+      // Dropped operators are told after the replay, each error once.
+      {"1 w xyz 2 w abc 5 d 3 w", "w 1; w 2; w 3; tolerated 2"},
+      // A runaway string ends the content where it starts.
+      {"1 w (open 2 w", "w 1; tolerated 2"},
+  };
+  for (const ReplayCase& c : cases) {
+    SCOPED_TRACE(c.content);
+    ContentParser parser(context, std::make_unique<TestSource>(context, c.content), nullptr);
+    LogConsumer consumer(context);
+    consumer.tolerates = true;
+    EXPECT_EQ(outcome(consumer, raisedCode([&] { parser.run(consumer); })), c.log);
+  }
+}
+
+// Groups nest as deep as the replay's budget, whatever the stack; one more
+// raises runtime code 1 where it opens.
+TEST_F(ContentParserTest, GroupsNestAsDeepAsTheBudget) {
+  for (int32_t depth : {kMaxReplayGroupDepth, kMaxReplayGroupDepth + 1}) {
+    SCOPED_TRACE(depth);
+    std::string content;
+    for (int32_t i = 0; i < depth; ++i) content += i % 2 == 0 ? "q " : "BT ";
+    content += "1 Tc ";
+    for (int32_t i = depth; i-- > 0;) content += i % 2 == 0 ? "Q " : "ET ";
+    content += "2 Tc";
+    const std::string log = replay(content);
+    const bool within = depth <= kMaxReplayGroupDepth;
+    EXPECT_EQ(log.find("Tc 1") != std::string::npos, within);
+    const std::string end = within ? "Tc 2" : " / error 1";
+    EXPECT_EQ(log.substr(log.size() - end.size()), end);
+  }
+}
+
 TEST_F(ContentParserTest, AReplayAfterAnErrorRunsTheRecordingAgainAndRaisesAgain) {
   ContentParser parser(context, std::make_unique<TestSource>(context, "2 w q Q xyz 3 w"), nullptr);
   for (int round = 0; round < 2; ++round) {
     LogConsumer consumer(context);
     EXPECT_EQ(raisedCode([&] { parser.run(consumer); }), 2);
-    EXPECT_EQ(consumer.log, "w 2; q; Q");
+    EXPECT_EQ(consumer.log, "w 2; q; Q; w 3");
   }
   EXPECT_TRUE(parser.complete());
 }
@@ -660,6 +710,39 @@ TEST_F(ContentParserTest, PathsPaintedByReferenceShareABoxThatCoversEachOfThem) 
     int last = i < 9 ? 8 : 11;
     EXPECT_EQ(consumer.boxes[i][0], float(10 * first));
     EXPECT_EQ(consumer.boxes[i][3], float(10 * last + 2));
+  }
+}
+
+// The paths painted by reference are read on from the path before, so a
+// replay opens (and decodes) the content once, not once a path.
+TEST_F(ContentParserTest, PathsPaintedByReferenceReadTheContentOncePerReplay) {
+  std::string content = "0 0 m";
+  for (uint64_t i = 0; i < ContentStream::kMaxRecordedPoints; ++i) content += " 1 1 l";
+  content += " S";
+  constexpr int kPaths = 30;
+  for (int i = 0; i < kPaths; ++i) content += " " + std::to_string(i) + " 0 m 5 5 l f";
+  auto owned = std::make_unique<TestSource>(context, content);
+  TestSource& source = *owned;
+  ContentParser parser(context, std::move(owned), nullptr);
+  struct FirstPoints final : public AcceptingConsumer {
+    explicit FirstPoints(AppContext& context) : AcceptingConsumer(context), cache(context) {}
+    PathCache cache;
+    std::vector<float> x;
+    PathCache* pathCache() override { return &cache; }
+    int paintPath(RecordingReader&, int, const PathRange& path, uint32_t flags) override {
+      if ((flags & kPathByReference) != 0) x.push_back(path.first.position->x);
+      return 1;
+    }
+  } consumer{context};
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    consumer.x.clear();
+    const int opened = source.opened;
+    parser.run(consumer);
+    ASSERT_EQ(consumer.x.size(), size_t{kPaths});
+    for (int i = 0; i < kPaths; ++i) EXPECT_EQ(consumer.x[i], float(i));
+    // The parse opened it when the parser was made.
+    EXPECT_EQ(source.opened - opened, 1);
   }
 }
 

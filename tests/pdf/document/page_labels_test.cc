@@ -75,14 +75,16 @@ TEST(PageLabelsTest, FindsThePageOfALabel) {
     double page;
   };
   const Case cases[] = {
-      {"iv", 3},  {"1", 4},
-      {"iii", 2},
-      {"2", 5},   {"3", -1}, {"AA", 6},  {"BB", 7},   {"AB", -1}, {"aa", -1},
-      {"Appendix-", -1},  // a range without style is never found
-      {"xz", 9},  {"xaa", 10}, {"MMMDCCCLXXXVIII", 11}, {"-5", 13}, {"IV", -1},
+      {"iv", 3},          {"1", 4},
+      {"iii", 2},         {"2", 5},
+      {"3", -1},          {"AA", 6},
+      {"BB", 7},          {"AB", -1},
+      {"aa", -1},         {"Appendix-", 8},  // a range without style: its first page by the prefix
+      {"Appendix-1", -1}, {"xz", 9},
+      {"xaa", 10},        {"MMMDCCCLXXXVIII", 11},
+      {"-5", 13},         {"IV", -1},
       {"", 15},  // the last range names its page by the empty text
-      {"v", -1},
-      {"AAAAAAAAAAAAAAAAAAAAA", -1},
+      {"v", -1},          {"AAAAAAAAAAAAAAAAAAAAA", -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -117,6 +119,30 @@ TEST(PageLabelsTest, KidsLimitWhereTheirRangesAreAccepted) {
   EXPECT_EQ(opened.document->getPagePosition(dp::String("10")), 9);
   EXPECT_EQ(opened.document->getPagePosition(dp::String("13")), -1);  // page 12 lies outside [0, 9]
   EXPECT_EQ(opened.document->getPagePosition(dp::String("ii")), 11);
+}
+
+// Limits bound the keys of a kid, not its pages: the last range of a kid
+// runs on to the next kid's first key, the document's last range to its end.
+TEST(PageLabelsTest, RangesRunPastTheirKidsLimits) {
+  OpenedDocument opened(simpleFile(12, "/PageLabels 3 0 R", "",
+                                   {{3, "<< /Kids [4 0 R 5 0 R] >>"},
+                                    {4, "<< /Limits [0 4] /Nums [0 << /S /r >> 4 << /P (blank) >>] >>"},
+                                    {5, "<< /Limits [6 9] /Nums [6 << /S /D /St 3 >> 9 << /S /D /P (A-) >>] >>"}}));
+  const char* names[] = {"i", "ii", "iii", "iv", "blank", "blank", "3", "4", "5", "A-1", "A-2", "A-3"};
+  for (int page = 0; page < 12; ++page) {
+    SCOPED_TRACE(page);
+    EXPECT_EQ(textOf(opened.document->getPageName(page)), names[page]);
+  }
+  struct Case {
+    const char* label;
+    double page;
+  };
+  const Case cases[] = {{"iv", 3}, {"v", -1}, {"blank", 4}, {"3", 6},    {"5", 8},
+                        {"6", -1}, {"2", -1}, {"A-1", 9},   {"A-3", 11}, {"A-4", -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(opened.document->getPagePosition(dp::String(c.label)), c.page);
+  }
 }
 
 TEST(PageLabelsTest, CyclicKidsEndWithAWarning) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "document_test_support.h"
+#include "pdf/document/document_metadata.h"
 #include "pdf/document/pdf_document_provider.h"
 #include "platform/document_provider_registry.h"
 #include "platform/error_list.h"
@@ -139,7 +140,8 @@ TEST(PDFDocumentTest, PagePositionsOutsideTheDocumentWarnAndClamp) {
     opened.client->errors.clear();
     Held<dpdoc::Location> location(opened.document->getLocationFromPagePosition(c.position));
     ASSERT_TRUE(location);
-    EXPECT_EQ(location->getPagePosition(), c.page);
+    // The end of the document lies at the end of its last page's text.
+    EXPECT_EQ(static_cast<int>(location->getPagePosition()), c.page);
     EXPECT_EQ(opened.client->errors, c.warning ? std::vector<std::string>{c.warning} : std::vector<std::string>{});
   }
 }
@@ -156,10 +158,24 @@ TEST(PDFDocumentTest, DamagedPageTreeCountsNoPagesAndSaysSo) {
   EXPECT_EQ(opened.document->getEnd(), nullptr);
 }
 
+TEST(PDFDocumentTest, PageTreeLoopIsBrokenAndListedOnce) {
+  PdfBuilder file;
+  file.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  file.object(2, "<< /Type /Pages /Kids [2 0 R 3 0 R] /Count 2147483647 >>");
+  file.object(3, "<< /Type /Page /Parent 2 0 R >>");
+  OpenedDocument opened(file.classic("/Root 1 0 R"));
+  ASSERT_TRUE(opened.loaded());
+  EXPECT_EQ(opened.document->getPageCount(), 1.0);
+  EXPECT_EQ(opened.document->getPageCount(), 1.0);
+  EXPECT_EQ(opened.listed(), std::vector<std::string>{"W_PDF_PAGE_TREE_DAMAGED file:///test/doc.pdf "
+                                                      "1 kids skipped (loops, repeats or no pages)"});
+}
+
 // Metadata names of the document model and the reading direction.
 TEST(PDFDocumentTest, MetadataComesFromInfoAndViewerPreferences) {
   const std::string info =
-      "<< /Title <FEFF00480069> /Author (Ren\351e) /CreationDate (D:20240102030405Z) /Subject 7 >>";
+      "<< /Title <FEFF00480069> /Author (Ren\351e) /CreationDate (D:20240102030405Z) /Subject 7 "
+      "/Keywords (pdf, text) /ModDate (D:20240203040506+01'30') /Producer (Typesetter 2) /Creator (Writer) >>";
   OpenedDocument opened(simpleFile(1, "/ViewerPreferences << /Direction /R2L >>", "/Info 3 0 R", {{3, info}}));
   struct Case {
     const char* name;
@@ -169,8 +185,15 @@ TEST(PDFDocumentTest, MetadataComesFromInfoAndViewerPreferences) {
   const Case cases[] = {
       {"DC.title", 0, "Hi"},
       {"DC.title", 1, "<null>"},
-      {"DC.creator", 0, "Ren\xC3\xA9" "e"},
-      {"DC.date", 0, "D:20240102030405Z"},
+      {"DC.creator", 0,
+       "Ren\xC3\xA9"
+       "e"},
+      {"DC.date", 0, "2024-01-02T03:04:05Z"},
+      {"dcterms:modified", 0, "2024-02-03T04:05:06+01:30"},
+      {"DC.subject", 0, "pdf, text"},
+      {"DC.description", 0, "<null>"},  // Subject is no text here
+      {"pdf:Producer", 0, "Typesetter 2"},
+      {"xmp:CreatorTool", 0, "Writer"},
       {"page-progression-direction", 0, "R2L"},
       {"DC.language", 0, "<null>"},
       {"Title", 0, "<null>"},
@@ -181,6 +204,32 @@ TEST(PDFDocumentTest, MetadataComesFromInfoAndViewerPreferences) {
   }
   EXPECT_EQ(opened.pdf()->getInfoOrEncryptionDictMetadata("Subject"), std::nullopt);  // not text
   EXPECT_EQ(opened.document->getPageProgressionDirection(), 2);
+}
+
+TEST(PDFDocumentTest, DatesReadInTheFormOfReflowDocuments) {
+  struct Case {
+    const char* pdf;
+    const char* iso;
+  };
+  const Case cases[] = {
+      {"D:2024", "2024"},
+      {"D:202402", "2024-02"},
+      {"D:20240203", "2024-02-03"},
+      {"D:2024020304", "2024-02-03"},
+      {"D:202402030405", "2024-02-03T04:05"},
+      {"D:20240203040506", "2024-02-03T04:05:06"},
+      {"D:20240203040506Z00'00'", "2024-02-03T04:05:06Z"},
+      {"D:20240203040506-08'00'", "2024-02-03T04:05:06-08:00"},
+      {"D:20240203040506+0530", "2024-02-03T04:05:06+05:30"},
+      {"D:202402030405+02", "2024-02-03T04:05+02:00"},
+      {"20240203", "2024-02-03"},
+      {"D:24", "D:24"},
+      {"March 2024", "March 2024"},
+      {"D:20240203x", "D:20240203x"},
+      {"D:20240203040506+x", "D:20240203040506+x"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(isoDate(c.pdf), c.iso) << c.pdf;
 }
 
 TEST(PDFDocumentTest, PageProgressionDirectionReadsThreeLetterNames) {

@@ -9,6 +9,7 @@
 #include "document_test_support.h"
 #include "pdf/document/pdf_location.h"
 #include "pdf/text/page_characters.h"
+#include "pdf/text/page_text_cache.h"
 
 namespace empdf {
 namespace {
@@ -156,6 +157,40 @@ TEST_F(PDFDocumentTextTest, PageEndsAndTextScans) {
   Held<PDFLocation> to(doc.pdf()->textLocation(last, true));
   EXPECT_EQ(textOf(doc.document->getText(from.get(), to.get())), " here is");
   EXPECT_FALSE(doc.pdf()->scanTextInRect(0, quorrin::FloatRect{0, 0, 50, 50}, false, first));
+}
+
+// A content location's page position names its character: positions grow
+// with the text, truncate to the page and lead back to the same character,
+// so the text between the positions of a range's ends is the range's text.
+TEST_F(PDFDocumentTextTest, ContentPositionsNameTheirCharacters) {
+  namespace text = quorrin::pdf::text;
+  const uint32_t count = text::PageCharacters(doc.pdf()->pageText(1)->lines()).size();
+  ASSERT_GT(count, 100u);
+  double previous = 1.0;
+  for (uint32_t ordinal = 1; ordinal <= count; ++ordinal) {
+    Held<PDFLocation> at(doc.pdf()->textLocation(text::TextPosition{1, ordinal}, ordinal % 2 == 0));
+    const double position = at->getPagePosition();
+    ASSERT_GT(position, previous) << ordinal;
+    ASSERT_LT(position, 2.0) << ordinal;
+    previous = position;
+    Held<dpdoc::Location> back(doc.document->getLocationFromPagePosition(position));
+    ASSERT_EQ(doc.pdf()->textPosition(fieldsOf(back.get())).ordinal, ordinal) << ordinal;
+  }
+  // Page starts and the document's end keep their positions.
+  Held<dpdoc::Location> page2(doc.document->getLocationFromPagePosition(2));
+  EXPECT_EQ(page2->getPagePosition(), 2.0);
+  EXPECT_EQ(fieldsOf(page2.get()).kind, LocationKind::kPageStart);
+  Held<dpdoc::Location> end(doc.document->getEnd());
+  EXPECT_EQ(static_cast<int>(end->getPagePosition()), 3);
+  // A searched word reads back through its positions.
+  Held<dpdoc::Location> start(doc.document->getBeginning());
+  dpdoc::Range found;
+  ASSERT_TRUE(doc.document->findText(start.get(), end.get(), 4, dp::String("information"), &found));
+  Held<dpdoc::Location> first(doc.document->getLocationFromPagePosition(found.beginning->getPagePosition()));
+  Held<dpdoc::Location> last(doc.document->getLocationFromPagePosition(found.end->getPagePosition()));
+  EXPECT_EQ(textOf(doc.document->getText(first.get(), last.get())), "information");
+  found.beginning->release();
+  found.end->release();
 }
 
 TEST(PDFDocumentLifetimeTest, IteratorsAndHighlightsOutliveTheApplicationsRelease) {

@@ -145,7 +145,7 @@ TEST(PDFLocationTest, DocumentBookmarksRoundTripThroughLocations) {
     EXPECT_EQ(location->compare(back.get()), 0);
   }
   EXPECT_EQ(beginning->compare(end.get()), -1);
-  EXPECT_EQ(end->getPagePosition(), 2.0);
+  EXPECT_EQ(end->getPagePosition(), 2.0 + PDFDocument::kPageEndFraction);
 }
 
 TEST(PDFLocationTest, MalformedBookmarkIsReportedEscaped) {

@@ -16,7 +16,7 @@ namespace {
 std::string linkedFile() {
   return simpleFile(3, "", "",
                     {{10, "<< /Subtype /Link /Rect [0 0 10 10] /Dest [102 0 R /Fit] >>"},
-                     {11, "<< /Subtype /Link /Rect [20 0 30 10] /A << /S /URI /URI (https://example.org/a) >> >>"},
+                     {11, "<< /Subtype /Link /Rect [20 0 30 10] /A << /S /URI /URI (https://example.org/a?q=1#sec-2) >> >>"},
                      {12, "<< /Subtype /Link /Rect [40 0 50 10] /A << /S /GoTo /D [101 0 R /XYZ 0 792 0] >> >>"},
                      {13, "<< /Subtype /Link /Rect [60 0 70 10] /A << /S /URI /URI (javascript:alert) >> >>"},
                      {20, "[10 0 R 11 0 R 12 0 R 13 0 R]"}});
@@ -65,7 +65,8 @@ TEST_F(RendererLinksTest, LinkRecordsNameTheirItemsInThePageListAndTheirTargets)
 
   ASSERT_TRUE(renderer->getExternalLinkInfo(0, &record));
   EXPECT_EQ(fieldsOf(record.start).index, 1);
-  EXPECT_EQ(textOf(record.url), "https://example.org/a");
+  // The address keeps its query and fragment.
+  EXPECT_EQ(textOf(record.url), "https://example.org/a?q=1#sec-2");
 }
 
 TEST_F(RendererLinksTest, PointsConvertBetweenViewAndPageSpace) {

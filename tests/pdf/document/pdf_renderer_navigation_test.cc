@@ -108,7 +108,7 @@ TEST(PDFRendererNavigationTest, TheScreenSpansThePagesTheViewportShows) {
     Held<dpdoc::Location> begin(renderer->getScreenBeginning());
     Held<dpdoc::Location> end(renderer->getScreenEnd());
     EXPECT_EQ(begin->getPagePosition(), c.first);
-    EXPECT_EQ(end->getPagePosition(), c.last);
+    EXPECT_EQ(end->getPagePosition(), c.last + PDFDocument::kPageEndFraction);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "../../test_surfaces.h"
@@ -251,6 +252,29 @@ TEST(PDFRendererTest, GreySurfacesAreScreenedAndRgbaIsNot) {
   EXPECT_GT(bytes.size(), 1u);
   EXPECT_TRUE(bytes.count(255));
   EXPECT_TRUE(std::any_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b > 100 && b < 160; }));
+}
+
+// A fault inside the content (an XObject the resources lack, an operator
+// without its operands) costs only itself: what follows is painted, and the
+// error is listed once as a warning of the page, however often it is met.
+TEST(PDFRendererTest, AFaultInTheContentIsListedAndPaintedPast) {
+  const std::string content = "0 g 0 0 20 20 re f /Gone Do scn 80 30 20 20 re f";
+  PdfBuilder file;
+  file.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  file.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  file.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 50] /Contents 4 0 R /Resources << >> >>");
+  file.object(4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+  OpenedDocument opened(file.classic("/Root 1 0 R"));
+  Held<dpdoc::Renderer> renderer(opened.document->createRenderer(nullptr));
+  for (int round = 0; round < 2; ++round) {
+    PixelSurface surface(100, 50);
+    EXPECT_EQ(renderer->paint(0, 0, 100, 50, &surface), 0);
+    EXPECT_FALSE(surface.white(10, 40));
+    EXPECT_FALSE(surface.white(90, 10));
+  }
+  const std::vector<std::string> listed = opened.listed();
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0], "W_PDF_ZR_DOC_EXCEPTION file:///test/doc.pdf Page 0 PDFRenderer::paint quorrin_runtime 2");
 }
 
 }  // namespace

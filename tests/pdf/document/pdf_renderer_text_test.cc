@@ -149,6 +149,36 @@ TEST_F(PDFRendererTextTest, HighlightListsStayOrderedAndTheSelectionApart) {
   EXPECT_EQ(renderer->getHighlightCount(1), 0);
 }
 
+// The selection's ends move to locations while the start stays before the
+// end; the user's highlights stay.
+TEST_F(PDFRendererTextTest, TextSelectionEndsMoveToLocations) {
+  auto [firstStart, firstEnd] = wordAt(0);
+  auto [thirdStart, thirdEnd] = wordAt(2);
+  ASSERT_EQ(renderer->addHighlight(1, thirdStart.get(), thirdEnd.get()), 0);
+  // Without a selection there is no end to keep.
+  EXPECT_EQ(renderer->updateTextSelection(thirdEnd.get(), 0), -1);
+  renderer->setSelection(0, centreX(words[0]), centreY(words[0]));
+  auto selected = [&] {
+    dpdoc::Location* start = nullptr;
+    dpdoc::Location* end = nullptr;
+    EXPECT_TRUE(renderer->getHighlight(2, 0, &start, &end));
+    Held<dpdoc::Location> a(start);
+    Held<dpdoc::Location> b(end);
+    return textOf(doc.document->getText(a.get(), b.get()));
+  };
+  EXPECT_EQ(renderer->updateTextSelection(thirdEnd.get(), 0), 0);
+  EXPECT_EQ(selected().substr(selected().size() - words[2].text.size()), words[2].text);
+  EXPECT_EQ(renderer->updateTextSelection(firstStart.get(), 1), 0);
+  EXPECT_EQ(selected(), words[0].text + " " + words[1].text + " " + words[2].text);
+  // A start after the end, an item location and another object are refused.
+  EXPECT_EQ(renderer->updateTextSelection(thirdEnd.get(), 1), -1);
+  Held<PDFLocation> item(PDFLocation::create(doc.pdf(), LocationFields{LocationKind::kItemStart, 0, 0, {}}));
+  EXPECT_EQ(renderer->updateTextSelection(item.get(), 0), -1);
+  EXPECT_EQ(renderer->updateTextSelection(nullptr, 0), -1);
+  EXPECT_EQ(selected(), words[0].text + " " + words[1].text + " " + words[2].text);
+  EXPECT_EQ(renderer->getHighlightCount(1), 1);
+}
+
 TEST_F(PDFRendererTextTest, RangeInfoAndPaintingCoverTheWord) {
   auto hello = wordAt(1);
   Held<dpdoc::RangeInfo> range(renderer->getRangeInfo(hello.first.get(), hello.second.get()));

@@ -67,7 +67,6 @@ TEST_F(FontTest, MalformedDictionariesRaise) {
   const Case cases[] = {
       {"<< /Type /Font >>", 2},                                  // no Subtype
       {"<< /Subtype /CIDFontType2 /BaseFont /A >>", 5},           // a CID font used directly
-      {"<< /Subtype /Type1 >>", 2},                               // no BaseFont
       {"<< /Subtype /Type1 /BaseFont /A /FontDescriptor 7 >>", 2},  // descriptor not a dictionary
       {"<< /Subtype /Type1 /BaseFont /A /FontDescriptor << >> >>", 2},  // no Flags
       {"<< /Subtype /Type3 /FontMatrix [1 0 0 1 0 0] /Encoding /WinAnsiEncoding >>", 2},
@@ -86,6 +85,26 @@ TEST_F(FontTest, MalformedDictionariesRaise) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
     EXPECT_EQ(raisedCode([&] { (void)load(c.body); }), c.code);
+  }
+}
+
+// A font dictionary's BaseFont, as the standard fonts and the stand-in
+// faces are chosen by it: a string is read as the name it spells.
+TEST_F(FontTest, BaseFontIsANameOrTheStringItSpells) {
+  const struct {
+    const char* body;
+    const char* name;
+  } cases[] = {
+      {"<< /Subtype /Type1 /BaseFont /Helvetica-Bold >>", "Helvetica-Bold"},
+      {"<< /Subtype /Type1 /BaseFont (Helvetica) >>", "Helvetica"},
+      {"<< /Subtype /TrueType >>", ""},
+      {"<< /Subtype /TrueType /BaseFont 12 >>", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    EXPECT_EQ(baseFontName(font(c.body)), c.name);
+    // Each loads: no BaseFont is no reason to refuse a font.
+    EXPECT_TRUE(load(c.body));
   }
 }
 

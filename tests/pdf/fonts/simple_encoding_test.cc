@@ -118,7 +118,12 @@ TEST_F(EncodingTextMapTest, AppliesDifferencesThroughTheGlyphList) {
   };
   const Case cases[] = {
       {"[65 /B /C 300 /D]", {{65, 'B'}, {66, 'C'}}},
-      {"[97 /g42 /fi]", {{97, 0}, {98, 0xFB01}}},
+      // A name that stands for no character keeps the base value.
+      {"[97 /g42 /fi]", {{98, 0xFB01}}},
+      // The uni and u forms, before a suffix too; invalid hexadecimal,
+      // surrogates and values past U+FFFF stand for nothing.
+      {"[65 /uni05D0 /u1F600 /uni0041.sc /a.sc /uniD800 /uni00420043 /uni004a /u0416 /uni05D]",
+       {{65, 0x05D0}, {67, 'A'}, {68, 'a'}, {70, 'B'}, {72, 0x0416}}},
       {"[255 /A /B]", {{255, 'A'}}},
       {"[-1 /A 32 /Euro]", {{32, 0x20AC}}},
       {"[]", {}},

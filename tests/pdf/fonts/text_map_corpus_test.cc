@@ -197,12 +197,6 @@ TEST_P(TextMapCorpusTest, PageTextAgreesWithPdftotext) {
     }
     if (want.empty() && consumer.text.empty()) continue;
     if (consumer.forms || !pageDictionary.get("Annots").isNull()) continue;
-    // Type 3 glyph names outside the glyph list read as no character, where
-    // pdftotext takes the codes themselves.
-    if (GetParam() == "pdf/font-type3-simple.pdf") {
-      EXPECT_EQ(consumer.text, "");
-      continue;
-    }
     if (want.find("\xE2\x80\xAB") != std::string::npos) {
       EXPECT_EQ(sortedCharacters(consumer.text), sortedCharacters(want));
     } else {

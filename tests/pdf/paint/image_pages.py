@@ -11,7 +11,7 @@ rotated, sheared, magnified and shrunk images; constant alpha; soft masks
 of the graphics state (luminosity with a backdrop, alpha, a transfer
 function, None); JPEG (DCT)
 and JPEG 2000 (JPX) data made with cjpeg and opj_compress when they are
-installed. Each page is 200 x 200 points and prints its name.
+installed, among them 4-bit JPX indexes of an Indexed colour space. Each page is 200 x 200 points and prints its name.
 """
 import os
 import shutil
@@ -111,6 +111,26 @@ def codec_image(tool, suffix, width, height, channels, extra=""):
             data)
 
 
+def jpx_indexes(width, height, cell):
+    """4-bit blocks of `cell` pixels (the indexes of PALETTE) coded by
+    opj_compress from raw samples, as a JPX image over an Indexed colour
+    space; None without the encoder."""
+    if shutil.which("opj_compress") is None:
+        return None
+    with tempfile.TemporaryDirectory() as folder:
+        source = os.path.join(folder, "in.raw")
+        with open(source, "wb") as f:
+            f.write(bytes(((x // cell) + (y // cell) * 3) % 16 for y in range(height) for x in range(width)))
+        target = os.path.join(folder, "out.jp2")
+        command = ["opj_compress", "-i", source, "-o", target, "-F", f"{width},{height},1,4,u", "-n", "3"]
+        if subprocess.run(command, capture_output=True).returncode != 0:
+            return None
+        with open(target, "rb") as f:
+            data = f.read()
+    return (f"<< /Type /XObject /Subtype /Image /Width {width} /Height {height} "
+            f"/ColorSpace [/Indexed /DeviceRGB 15 {PALETTE}] /BitsPerComponent 4 /Filter /JPXDecode", data)
+
+
 PALETTE = "<FF0000 00C000 0000FF FFFF00 00FFFF FF00FF 808080 000000 FF8000 8000FF 0080FF 80FF00 " \
           "FFFFFF C0C0C0 400000 004000>"
 
@@ -181,6 +201,9 @@ def pages():
     if jpx:
         codecs["/X"] = jpx
         content += "q 180 0 0 80 10 10 cm /X Do Q"
+    indexes = jpx_indexes(32, 32, 8)
+    if indexes:
+        result["jpx-indexed"] = ({"/I": indexes}, "q 180 0 0 180 10 10 cm /I Do Q")
     if codecs:
         result["codecs"] = (codecs, content)
     return result

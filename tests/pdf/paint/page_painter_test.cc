@@ -10,6 +10,7 @@
 #include "../store/pdf_test_support.h"
 #include "pdf/content/graphics_state.h"
 #include "pdf/paint/paint_caches.h"
+#include "pdf/paint/paint_errors.h"
 #include "pdf/paint/render_consumer.h"
 #include "pdf/paint/tiling_pattern.h"
 #include "square_page_file.h"
@@ -55,11 +56,23 @@ class PagePainterTest : public store::testing::StoreTestBase {
   }
   // The loaded page painted through `pageToDevice` into a white RGB square
   // of `size` pixels.
-  std::vector<uint8_t> draw(int32_t size, const imaging::Matrix& pageToDevice) {
+  std::vector<uint8_t> draw(int32_t size, const imaging::Matrix& pageToDevice, PaintCaches* caches = nullptr) {
     std::vector<uint8_t> rgb(static_cast<size_t>(size * size * 3), 255);
     PageTarget target{rgb.data(), size * 3, size, size, 3, {0, 1, 2}, false};
-    drawPageContent(*m_store, m_store->pageDictionary(0), pageToDevice, target);
+    drawPageContent(*m_store, m_store->pageDictionary(0), pageToDevice, target, caches);
     return rgb;
+  }
+  // The codes of the errors that painting the loaded page went past, each
+  // once, in the order met ("" for none); the paint itself raises nothing.
+  std::string reportedErrors() {
+    std::string codes;
+    PaintErrors errors([&](const ErrorRecord& error) {
+      codes += (codes.empty() ? "" : " ") + std::to_string(error.code);
+    });
+    PaintCaches caches(context);
+    const PaintErrorsScope scope(caches, errors);
+    pixels = draw(kSize, imaging::Matrix{1, 0, 0, -1, 0, kSize}, &caches);
+    return codes;
   }
   // The colour at page point (x, y) (y up), as "r,g,b".
   std::string at(int x, int y) const {
@@ -191,7 +204,7 @@ TEST_F(PagePainterTest, TransparencyGroups) {
   };
   checkCases(cases);
   load("/F Do", resources, {groupForm("/I 1", overlapping)});
-  EXPECT_EQ(store::testing::raisedCode([&] { draw(kSize, imaging::Matrix{1, 0, 0, -1, 0, kSize}); }), 2);
+  EXPECT_EQ(reportedErrors(), "2");
 }
 
 // A page whose Group is a transparency group lies on the white paper as an
@@ -457,7 +470,7 @@ TEST_F(PagePainterTest, TilingCellDictionaries) {
   for (const auto& c : malformed) {
     SCOPED_TRACE(c.label);
     load(c.content, "/Pattern << /P 4 0 R >> /ColorSpace << /U [/Pattern /DeviceRGB] >>", {c.pattern});
-    EXPECT_EQ(store::testing::raisedCode([&] { draw(kSize, imaging::Matrix{1, 0, 0, -1, 0, kSize}); }), 2);
+    EXPECT_EQ(reportedErrors(), "2");
   }
 }
 
@@ -497,7 +510,7 @@ TEST(TilingTiles, PeriodAndDeviceTilesInTheOrderOfTheSteps) {
   EXPECT_LT(rotated.size(), 160u) << tileList(rotated);
 }
 
-TEST_F(PagePainterTest, MalformedShadingsRaise) {
+TEST_F(PagePainterTest, MalformedShadingsAreReported) {
   const std::string resources = "/Shading << /S 4 0 R >>";
   const std::vector<std::string> shadings = {
       axial("0 0 40 0", "/Extend true"),
@@ -525,7 +538,7 @@ TEST_F(PagePainterTest, MalformedShadingsRaise) {
   for (const std::string& shading : shadings) {
     SCOPED_TRACE(shading);
     load("/S sh", resources, {shading});
-    EXPECT_EQ(store::testing::raisedCode([&] { draw(kSize, imaging::Matrix{1, 0, 0, -1, 0, kSize}); }), 2);
+    EXPECT_EQ(reportedErrors(), "2");
   }
 }
 
@@ -603,7 +616,7 @@ TEST_F(PagePainterTest, SoftMasksOfTheGraphicsState) {
   for (const auto& [content, code] : std::vector<std::pair<std::string, int>>{{"/S gs", 5}, {"/B gs", 2}}) {
     SCOPED_TRACE(content);
     load(content, states, {group, rgbGroup});
-    EXPECT_EQ(store::testing::raisedCode([&] { draw(kSize, imaging::Matrix{1, 0, 0, -1, 0, kSize}); }), code);
+    EXPECT_EQ(reportedErrors(), std::to_string(code));
   }
 }
 

@@ -36,6 +36,7 @@
 #include "pdf/paint/annotation_painter.h"
 #include "pdf/paint/page_painter.h"
 #include "pdf/paint/paint_caches.h"
+#include "pdf/paint/paint_errors.h"
 
 namespace quorrin::pdf::render {
 namespace {
@@ -75,6 +76,9 @@ constexpr PageSet kCorpusImages{"corpus", kImageStrict, kLoose, true};
 constexpr PageSet kCorpusShadings{"corpus", kShapeStrict, kLoose};
 constexpr PageSet kCorpusText{"corpus text", kStrict, kLoose};
 constexpr PageSet kTextPages{"text_pages.py", kStrict, kLoose};
+// Pages with one fault each: both oracles paint past it; the text of the
+// font faults is drawn in stand-in faces, whose glyphs differ from theirs.
+constexpr PageSet kFaultPages{"fault_pages.py", kShapeStrict, kLoose};
 // Text in CJK fonts the files do not embed, drawn here with the Noto Sans
 // CJK faces. pdftoppm takes the same faces from the host and places the
 // page a pixel higher; mutool its own (a serif face for Mincho fonts, Latin
@@ -311,6 +315,44 @@ TEST_F(PagesOracleTest, TestPagesAgreeWithPdftoppmAndMutool) {
     EXPECT_FALSE(names.empty()) << set->name;
     compare(*set, folder, names);
   }
+}
+
+// Each page of fault_pages.py holds one fault between a blue box painted
+// before it and a red box after it: both boxes are painted, the fault is
+// reported, and the page agrees with the oracles, who go past such faults.
+TEST_F(PagesOracleTest, FaultPagesPaintBeforeAndAfterTheirFault) {
+  if (!oraclesInstalled()) GTEST_SKIP() << "pdftoppm or mutool is not installed";
+  const HostFaces faces;
+  const std::string folder = m_folder + "/fault_pages.py.d";
+  std::istringstream lines(
+      testio::commandOutput("python3 " + std::string(BOOKENGINE_TEST_DATA) + "/../pdf/paint/fault_pages.py " + folder));
+  std::vector<std::string> names;
+  for (std::string name; std::getline(lines, name);) names.push_back(name);
+  ASSERT_FALSE(names.empty());
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    open(testio::readFile(folder + "/" + name + ".pdf"));
+    PaintCaches caches(context);
+    std::vector<std::string> reported;
+    PaintErrors errors([&](const ErrorRecord& error) {
+      reported.push_back(std::to_string(error.code) + (error.detail != nullptr ? std::string(" ") + error.detail : ""));
+    });
+    Image ours;
+    {
+      const PaintErrorsScope scope(caches, errors);
+      ours = paintPage(0, 72, caches, Image{});
+    }
+    const auto colour = [&](int x, int y) {
+      const uint8_t* p = &ours.rgb[3 * (static_cast<size_t>(y) * ours.width + x)];
+      return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
+    };
+    EXPECT_EQ(colour(35, 165), "0,0,255") << "the box before the fault";
+    EXPECT_EQ(colour(165, 35), "255,0,0") << "the box after the fault";
+    std::printf("%-40s reported:", name.c_str());
+    for (const std::string& code : reported) std::printf(" %s", code.c_str());
+    std::printf("\n");
+  }
+  compare(kFaultPages, folder, names);
 }
 
 #ifdef BOOKENGINE_CORPUS_DIR

@@ -12,6 +12,8 @@ is in DejaVu Sans (embedded from fonts-dejavu-core) and a Type 3 font.
 import os
 import sys
 
+from pdf_writer import pdf_bytes, stream
+
 FONT_FILE = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 
 # Objects 5 to 9 of every file: the TrueType font, its descriptor and
@@ -27,12 +29,6 @@ TYPE3 = ("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [
 GLYPHS = ["1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f",
           "1000 0 0 0 1000 1000 d1 0 0 m 500 1000 l 1000 0 l f"]
 FONTS = "/Font << /F 5 0 R /T 8 0 R >>"
-
-
-def stream(dictionary, data):
-    if isinstance(data, str):
-        data = data.encode("latin-1")
-    return (f"<< {dictionary} /Length {len(data)} >>\nstream\n".encode("latin-1") + data + b"\nendstream")
 
 
 def modes_content():
@@ -105,18 +101,8 @@ def write_pdf(path, content, annotations=False):
         BLUE_FORM,
         *ANNOTATIONS,
     ]
-    out = b"%PDF-1.4\n"
-    offsets = []
-    for number, text in enumerate(objects, start=1):
-        offsets.append(len(out))
-        data = text if isinstance(text, bytes) else text.encode("latin-1")
-        out += f"{number} 0 obj\n".encode("latin-1") + data + b"\nendobj\n"
-    xref = len(out)
-    out += f"xref\n0 {len(objects) + 1}\n0000000000 65535 f \n".encode("latin-1")
-    out += "".join(f"{o:010d} 00000 n \n" for o in offsets).encode("latin-1")
-    out += f"trailer\n<< /Size {len(objects) + 1} /Root 1 0 R >>\nstartxref\n{xref}\n%%EOF\n".encode("latin-1")
     with open(path, "wb") as f:
-        f.write(out)
+        f.write(pdf_bytes(objects))
 
 
 def main():

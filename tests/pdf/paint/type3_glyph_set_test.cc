@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "../store/pdf_test_support.h"
 #include "pdf/fonts/font.h"
 #include "pdf/paint/paint_caches.h"
+#include "pdf/paint/paint_errors.h"
 
 namespace quorrin::pdf::render {
 namespace {
@@ -90,11 +93,20 @@ TEST_F(Type3GlyphSetTest, LargeSetsKeepNoMasks) {
   EXPECT_FALSE(set(200).cacheGlyphs());
 }
 
-TEST_F(Type3GlyphSetTest, SelfDrawingStopsAndErrorsReachTheCaller) {
+// A procedure's errors are reported and the glyph keeps what it painted.
+TEST_F(Type3GlyphSetTest, SelfDrawingStopsAndErrorsAreReported) {
   TransientHeap& heap = context.transientHeap();
-  EXPECT_EQ(raisedCode([&] { (void)set(10).renderGlyph(heap, 3, 0, 0, nullptr); }), kLimitExceeded);
-  EXPECT_EQ(m_caches->type3GlyphSets().nesting, 0);
-  EXPECT_EQ(raisedCode([&] { (void)set(10).renderGlyph(heap, 4, 0, 0, nullptr); }), kMalformedData);
+  for (const std::pair<int32_t, int32_t>& c : {std::pair{3, kLimitExceeded}, std::pair{4, kMalformedData}}) {
+    const int32_t glyph = c.first;
+    const int32_t code = c.second;
+    SCOPED_TRACE(glyph);
+    std::vector<int32_t> reported;
+    PaintErrors errors([&](const ErrorRecord& error) { reported.push_back(error.code); });
+    const PaintErrorsScope scope(*m_caches, errors);
+    EXPECT_EQ(raisedCode([&] { (void)set(10).renderGlyph(heap, glyph, 0, 0, nullptr); }), -1);
+    EXPECT_EQ(reported, std::vector<int32_t>{code});
+    EXPECT_EQ(m_caches->type3GlyphSets().nesting, 0);
+  }
 }
 
 }  // namespace

@@ -99,19 +99,25 @@ class ImageFiltersTest : public PdfTest {
 };
 
 // A JPEG coded by cjpeg: full size row by row, and setScale(4) on 1001 x 601
-// giving 251 x 151 with the pixels of djpeg -scale 1/4.
+// giving 251 x 151 with the pixels of djpeg -scale 1/4; Huffman or
+// arithmetic coding, sequential or progressive.
 TEST_F(ImageFiltersTest, DCTMatchesDjpeg) {
   ASSERT_TRUE(run("command -v cjpeg && command -v djpeg")) << "libjpeg-turbo-progs is not installed";
   struct Case {
     int width, height;
     bool grey;
     int scale;
+    const char* coding;
   };
-  for (const Case& c : {Case{100, 50, false, 1}, Case{1001, 601, false, 4}, Case{37, 23, true, 2}, Case{64, 40, false, 8}}) {
-    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " scale " + std::to_string(c.scale));
+  for (const Case& c : {Case{100, 50, false, 1, ""}, Case{1001, 601, false, 4, ""}, Case{37, 23, true, 2, ""},
+                        Case{64, 40, false, 8, ""}, Case{100, 50, false, 1, "-arithmetic "},
+                        Case{300, 200, false, 2, "-arithmetic -progressive "}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " scale " + std::to_string(c.scale) + " " +
+                 c.coding);
     std::string ppm = tempPath("in.pnm"), jpg = tempPath("in.jpg"), out = tempPath("out.pnm");
     std::ofstream(ppm, std::ios::binary) << makePpm(c.width, c.height, c.grey);
-    ASSERT_TRUE(run("cjpeg -quality 80 " + std::string(c.grey ? "-grayscale " : "") + "'" + ppm + "' > '" + jpg + "'"));
+    ASSERT_TRUE(run("cjpeg -quality 80 " + std::string(c.coding) + std::string(c.grey ? "-grayscale " : "") + "'" +
+                    ppm + "' > '" + jpg + "'"));
     ASSERT_TRUE(run("djpeg -scale 1/" + std::to_string(c.scale) + " -pnm '" + jpg + "' > '" + out + "'"));
     Pnm expected = readPnm(testio::readFile(out));
     ImageDecoderInfo* info = nullptr;
@@ -186,6 +192,35 @@ TEST_F(ImageFiltersTest, JPXMatchesOpjDecompress) {
   std::remove(ppm.c_str());
   std::remove(j2k.c_str());
   std::remove(out.c_str());
+}
+
+// One component of 4 or 2 bits (the indexes of an Indexed colour space, as
+// coded by opj_compress from raw samples): scaled over 0..255 by default,
+// as coded once the image asks for index samples.
+TEST_F(ImageFiltersTest, JPXIndexSamplesAsCoded) {
+  ASSERT_TRUE(run("command -v opj_compress")) << "libopenjp2-tools is not installed";
+  std::string raw = tempPath("in.raw"), j2k = tempPath("in.j2k");
+  for (int bits : {4, 2}) {
+    const int top = (1 << bits) - 1;
+    std::string samples;
+    for (int i = 0; i < 32 * 16; ++i) samples += static_cast<char>((i / 4 + i / 64) % (top + 1));
+    std::ofstream(raw, std::ios::binary) << samples;
+    ASSERT_TRUE(run("opj_compress -i '" + raw + "' -o '" + j2k + "' -F 32,16,1," + std::to_string(bits) + ",u -n 3"));
+    for (bool indexes : {false, true}) {
+      SCOPED_TRACE(std::to_string(bits) + " bits, " + (indexes ? "index samples" : "scaled"));
+      ImageDecoderInfo* info = nullptr;
+      RCPtr<BlockStream> stream = open("JPXDecode", testio::readFile(j2k), &info);
+      ASSERT_NE(info, nullptr);
+      if (indexes) EXPECT_TRUE(info->selectIndexSamples());
+      std::string expected = samples;
+      if (!indexes) {
+        for (char& v : expected) v = static_cast<char>(static_cast<uint8_t>(v) * 255 / top);
+      }
+      EXPECT_TRUE(readAll(*stream, nullptr) == expected);
+    }
+  }
+  std::remove(raw.c_str());
+  std::remove(j2k.c_str());
 }
 
 // The opacity channel alone (SMaskInData): a tiled RGBA JP2 file coded by

@@ -142,6 +142,16 @@ TEST_F(ObjectTest, SettersOfRealsBooleansAndRemovals) {
   EXPECT_EQ(d.getOrCreateArray("E").count(), 14u);
   EXPECT_EQ(d.getOrCreateArray("Fresh").count(), 0u);
   EXPECT_EQ(raisedCode([&] { (void)d.getOrCreateArray("A"); }), kMalformedData);
+
+  // All numbers in one walk, across blocks, as indexing reads them; an
+  // element that is no number raises.
+  Array long_ = d.getOrCreateArray("Long");
+  for (uint32_t i = 0; i < 5000; ++i) long_.setReal(i, static_cast<float>(i) * 0.5f);
+  const std::vector<float> numbers = long_.numbers();
+  ASSERT_EQ(numbers.size(), 5000u);
+  for (uint32_t i : {0u, 1u, 127u, 128u, 4095u, 4999u}) EXPECT_EQ(numbers[i], long_.getNumber(i)) << i;
+  EXPECT_TRUE(d.getOrCreateArray("Fresh").numbers().empty());
+  EXPECT_EQ(raisedCode([&] { (void)a.numbers(); }), kMalformedData);
 }
 
 TEST_F(ObjectTest, StreamDataInMemory) {

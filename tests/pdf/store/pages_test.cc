@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pdf/store/range_lookup.h"
 #include "pdf/store/store.h"
@@ -89,6 +90,53 @@ TEST_F(PagesTest, PageTreeWalkInheritanceAndIndex) {
   EXPECT_EQ(raisedCode([&] { (void)cyclic.pageDictionary(1); }), kMalformedData);
   EXPECT_EQ(raisedCode([&] { (void)getInheritedPageAttribute(Dictionary(cyclic.resolveReference({2, 0})), "X"); }),
             kMalformedData);
+}
+
+// The page count is the pages the tree reaches, whatever "Count" claims;
+// each object is taken once, so loops and repeats end and are counted.
+TEST_F(PagesTest, PageTreeGivesTheReachablePages) {
+  struct Case {
+    const char* name;
+    int32_t root;  // the object the catalog's "Pages" names
+    const char* objects;
+    std::vector<int32_t> pages;  // page object numbers in page order
+    int32_t skippedKids;
+  };
+  const std::string page3 = "3 0 obj << /Type /Page /Parent 2 0 R >> endobj\n";
+  const Case cases[] = {
+      {"Count far above the pages", 2,
+       "2 0 obj << /Type /Pages /Count 2147483647 /Kids [3 0 R] >> endobj\n", {3}, 0},
+      {"Count below the pages", 2,
+       "2 0 obj << /Type /Pages /Count 1 /Kids [3 0 R 4 0 R] >> endobj\n"
+       "4 0 obj << /Type /Page /Parent 2 0 R >> endobj\n", {3, 4}, 0},
+      {"kids list the root before the pages", 2,
+       "2 0 obj << /Type /Pages /Count 2 /Kids [2 0 R 3 0 R] >> endobj\n", {3}, 1},
+      {"a deeper node lists an ancestor", 2,
+       "2 0 obj << /Type /Pages /Count 2 /Kids [4 0 R 3 0 R] >> endobj\n"
+       "4 0 obj << /Type /Pages /Parent 2 0 R /Count 1 /Kids [2 0 R 5 0 R] >> endobj\n"
+       "5 0 obj << /Type /Page /Parent 4 0 R >> endobj\n", {5, 3}, 1},
+      {"a page listed twice, a number and a null among the kids", 2,
+       "2 0 obj << /Type /Pages /Count 3 /Kids [3 0 R 3 0 R 7 9 0 R] >> endobj\n", {3}, 3},
+      {"catalog names the page, the page names the node", 3,
+       "2 0 obj << /Type /Pages /Count 1 /Kids [3 0 R] >> endobj\n", {3}, 0},
+      {"a node without Type, kids of pages without Type", 2,
+       "2 0 obj << /Count 2 /Kids [3 0 R 4 0 R] >> endobj\n"
+       "4 0 obj << /Parent 2 0 R >> endobj\n", {3, 4}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Store& store = openObjects("1 0 obj << /Type /Catalog /Pages " + std::to_string(c.root) + " 0 R >> endobj\n" +
+                               c.objects + page3);
+    ASSERT_EQ(store.pageCount(), static_cast<int32_t>(c.pages.size()));
+    EXPECT_EQ(store.pageTree().skippedKids, c.skippedKids);
+    for (size_t i = 0; i < c.pages.size(); ++i) {
+      const int32_t page = static_cast<int32_t>(i);
+      EXPECT_EQ(store.pageReference(page).number, c.pages[i]);
+      EXPECT_EQ(store.pageIndexOfReference(store.pageReference(page)), page);
+    }
+    EXPECT_EQ(raisedCode([&] { (void)store.pageDictionary(static_cast<int32_t>(c.pages.size())); }),
+              kMalformedData);
+  }
 }
 
 TEST_F(PagesTest, NameTreesCompareUnsignedAndStopOnCycles) {

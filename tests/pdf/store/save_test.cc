@@ -266,6 +266,31 @@ TEST_F(SaveTest, CopyLeavesTheStoreAsItWas) {
   std::remove(copy.c_str());
 }
 
+// A copy made right after an update of the own file, with nothing changed
+// since, still carries what the update wrote: the copy's bytes end before it.
+TEST_F(SaveTest, CopyAfterUpdateWithNothingChangedCarriesTheUpdate) {
+  std::string path = tempPath("updated");
+  std::string copy = tempPath("updated_copy");
+  std::string original = classicFile();
+  writeFile(path, original);
+  Store& store = open(original);
+  setValue(5, "updated");
+  ASSERT_EQ(store.writeIncrementalUpdate(path.c_str()), 2);
+  ASSERT_EQ(store.writeIncrementalUpdate(path.c_str()), 1) << "the own file has it already";
+  writeFile(copy, original);
+  ASSERT_EQ(store.writeIncrementalUpdate(copy.c_str(), Store::UpdateTarget::kCopy), 2);
+  EXPECT_EQ(readFile(copy).substr(0, original.size()), original);
+  EXPECT_EQ(qpdfCheck(copy), "");
+  // The same update made in memory.
+  std::string update;
+  ASSERT_EQ(store.copyUpdate(update), 2);
+  EXPECT_EQ(original + update, readFile(copy));
+  open(readFile(copy));
+  EXPECT_EQ(value(5), "updated");
+  std::remove(path.c_str());
+  std::remove(copy.c_str());
+}
+
 // A file whose every offset is wrong (bytes were inserted after the header)
 // opens through the table rebuilt by scanning. Its update names no "Prev"
 // (the old sections are damaged) and lists every object, as a table or, when

@@ -245,6 +245,37 @@ TEST_F(StoreTest, DamagedFilesAreRebuiltByScanning) {
   EXPECT_EQ(raisedCode([&] { open("%PDF-1.4\n1 0 obj 5 endobj\n"); }), kMalformedData);
 }
 
+// Binary data that no object header claims (here 64 KiB of noise between
+// the objects, as the stream of an object whose header was lost leaves)
+// fails a scan attempt at about every 25th byte: the rebuild still finds
+// the objects after it, whether the table points elsewhere for one object
+// or the file has no table at all.
+TEST_F(StoreTest, RebuildScansPastUnclaimedBinaryData) {
+  std::string noise(64 * 1024, '\0');
+  uint32_t state = 2463534242u;
+  for (char& byte : noise) {
+    state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+    byte = static_cast<char>(state);
+  }
+  PdfBuilder pdf;
+  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+      .object(2, "<< /Type /Pages /Count 1 /Kids [3 0 R] >>")
+      .object(3, "<< /Type /Page /Parent 2 0 R /Resources << /XObject << /Im 5 0 R >> >> >>")
+      .raw(noise)
+      .object(5, "<< /Subtype /Image /Length 3 >>\nstream\nabc\nendstream");
+  const std::string file = pdf.classic("/Root 1 0 R");
+  const std::string imageOffset = std::to_string(pdf.offsetOf(5));
+  std::string misplaced = file;
+  misplaced.replace(misplaced.find(std::string(10 - imageOffset.size(), '0') + imageOffset + " 00000 n"), 10,
+                    "0000000009");
+  std::string untabled = file.substr(0, file.find("xref\n")) + "trailer << /Root 1 0 R >>\n";
+  for (std::string* damaged : {&misplaced, &untabled}) {
+    SCOPED_TRACE(damaged == &misplaced ? "the table misplaces the image" : "no table");
+    open(*damaged);
+    EXPECT_EQ(Dictionary(get(5)).getName("Subtype").nameText(), "Image");
+  }
+}
+
 TEST_F(StoreTest, RebuiltTablesIndexObjectStreams) {
   std::string objects = "4 0 (four)";
   std::string file = "%PDF-1.5\n1 0 obj << /Type /Catalog >> endobj\n"

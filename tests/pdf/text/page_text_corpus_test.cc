@@ -62,9 +62,6 @@ const KnownDifference kKnownDifferences[] = {
     // (four RIGHT-TO-LEFT EMBEDDING and POP DIRECTIONAL FORMATTING each).
     {"pdf/font-cid-truetype-arabic.pdf:1", "right-to-left order",
      "\u202B\u202B\u202B\u202B\u202C\u202C\u202C\u202C", ""},
-    // Glyph names outside the glyph list: pdftotext takes the codes, the
-    // engine gives the glyphs no text.
-    {"pdf/font-type3-simple.pdf:1", "unnamed Type 3 glyphs", "aaabbb", ""},
     // A space character of width 0: pdftotext drops it.
     {"pdf/pdf20-simple.pdf:1", "zero-width space", "", ""},
     // Lines of several columns or table cells in other than content order.
@@ -172,6 +169,114 @@ TEST(PageTextCorpusTest, PagesAgreeWithPdftotext) {
   EXPECT_EQ(listed, std::size(kKnownDifferences)) << "a listed page was not seen";
   RecordProperty("pages", pages);
   RecordProperty("agreeing", spaced);
+}
+
+// The words of a page's text (cut at white space), without the embedding
+// marks pdftotext puts around right-to-left text.
+std::vector<std::string> wordsOfText(const std::string& text) {
+  std::string plain = text;
+  for (const char* mark : {"\xE2\x80\xAA", "\xE2\x80\xAB", "\xE2\x80\xAC", "\xE2\x80\xAD", "\xE2\x80\xAE"}) {
+    for (size_t at = plain.find(mark); at != std::string::npos; at = plain.find(mark)) plain.replace(at, 3, " ");
+  }
+  std::vector<std::string> words;
+  const std::string spaced = normalised(plain, true);
+  for (size_t at = 0; at < spaced.size();) {
+    const size_t end = std::min(spaced.find(' ', at), spaced.size());
+    words.push_back(spaced.substr(at, end - at));
+    at = end + 1;
+  }
+  return words;
+}
+
+// The words two texts share, each as often as both have it.
+size_t sharedWords(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  std::map<std::string, int> counts;
+  for (const std::string& w : a) ++counts[w];
+  size_t shared = 0;
+  for (const std::string& w : b) {
+    if (--counts[w] >= 0) ++shared;
+  }
+  return shared;
+}
+
+// The length of the longest common subsequence of two word lists.
+size_t commonSequence(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  std::vector<size_t> row(b.size() + 1, 0);
+  for (const std::string& w : a) {
+    size_t diagonal = 0;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t up = row[j];
+      row[j] = w == b[j - 1] ? diagonal + 1 : std::max(row[j], row[j - 1]);
+      diagonal = up;
+    }
+  }
+  return row[b.size()];
+}
+
+// Word precision and recall of every corpus page against pdftotext and
+// mutool, and its reading order as the longest common word sequence with
+// pdftotext's: a page that loses a line, or reads one out of its place,
+// fails. Pages whose order is known to differ are held to the words only,
+// those whose words pdftotext cuts otherwise to mutool's words.
+TEST(PageTextCorpusTest, WordsAndReadingOrderAgreeWithPdftotextAndMutool) {
+  if (testio::commandOutput("command -v pdftotext").empty()) GTEST_SKIP() << "pdftotext is not installed";
+  const bool mutool = !testio::commandOutput("command -v mutool").empty();
+  constexpr double kMinShare = 0.98;
+  constexpr double kMinOrder = 0.98;
+  const testing::StandardFontFiles standardFonts;
+  auto expectShares = [&](const std::string& what, size_t shared, size_t ours, size_t theirs,
+                          double least = kMinShare) {
+    EXPECT_GE(double(shared) / double(std::max<size_t>(ours, 1)), least) << what << ": precision";
+    EXPECT_GE(double(shared) / double(std::max<size_t>(theirs, 1)), least) << what << ": recall";
+  };
+  struct Totals {
+    size_t ours = 0, theirs = 0, shared = 0, ordered = 0;
+  } poppler, mupdf;
+  int pages = 0;
+  forEachCorpusPage(
+      [&](const std::string& name, const std::string& path, store::Store& document, FontCache& fonts, int32_t page) {
+        std::vector<std::string> got;
+        try {
+          got = wordsOfText(extractPageLines(document, document.pageDictionary(page), fonts).utf8());
+        } catch (const ErrorRecord&) {
+        }
+        const std::vector<std::string> want = wordsOfText(pdftotextPage(path, page + 1));
+        if (got.empty() && want.empty()) return;
+        ++pages;
+        const std::string key = name + ":" + std::to_string(page + 1);
+        const size_t shared = sharedWords(got, want);
+        const size_t ordered = commonSequence(got, want);
+        poppler.ours += got.size();
+        poppler.theirs += want.size();
+        poppler.shared += shared;
+        poppler.ordered += ordered;
+        const KnownDifference* known = knownDifference(key);
+        const std::string kind = known != nullptr ? known->kind : "";
+        // Pages whose words pdftotext cuts otherwise are held to mutool's; the
+        // spaces pdftotext puts before marks cost a page of annotations 4% of
+        // its words (a line is 1.5% of them).
+        const bool wordsDiffer = kind == "zero-width space" || kind == "rotated text";
+        if (!wordsDiffer) {
+          expectShares(key + " against pdftotext", shared, got.size(), want.size(),
+                       kind == "annotation text" ? 0.95 : kMinShare);
+          if (kind.empty()) EXPECT_GE(double(ordered) / double(std::max<size_t>(want.size(), 1)), kMinOrder) << key;
+        }
+        if (!mutool) return;
+        const std::vector<std::string> second = wordsOfText(mutoolPage(path, page + 1));
+        mupdf.ours += got.size();
+        mupdf.theirs += second.size();
+        mupdf.shared += sharedWords(got, second);
+        mupdf.ordered += commonSequence(got, second);
+        if (wordsDiffer) expectShares(key + " against mutool", sharedWords(got, second), got.size(), second.size());
+      });
+  auto report = [&](const char* peer, const Totals& t) {
+    std::printf("%d pages against %s: %zu words, %zu of the peer's; precision %.4f recall %.4f order %.4f\n", pages,
+                peer, t.ours, t.theirs, double(t.shared) / double(std::max<size_t>(t.ours, 1)),
+                double(t.shared) / double(std::max<size_t>(t.theirs, 1)),
+                double(t.ordered) / double(std::max<size_t>(t.theirs, 1)));
+  };
+  report("pdftotext", poppler);
+  if (mutool) report("mutool", mupdf);
 }
 
 // The words of the lines (cut at spaces), their x extents and baselines
@@ -311,9 +416,9 @@ TEST(PageTextCorpusTest, RegionsAgreeWithMutoolTrace) {
 }
 
 // The first page of a two-column paper reflowed at a phone's width: every
-// word of the page text once, in its reading order (pdftotext's, but for
-// an annotation's word and the spaces before superscript commas), inside
-// the column, lines going down.
+// word of the page text once, in its reading order (pdftotext's, the
+// annotation's word first, but for the spaces before superscript commas),
+// inside the column, lines going down.
 TEST(PageTextCorpusTest, TwoColumnPageReflowsAtPhoneWidth) {
   constexpr float kWidth = 360;
   const std::string path = BOOKENGINE_CORPUS_DIR "/pdf/annot-many-kinds-cjk.pdf";
@@ -350,7 +455,6 @@ TEST(PageTextCorpusTest, TwoColumnPageReflowsAtPhoneWidth) {
   }
   EXPECT_EQ(normalised(words, true), normalised(page.utf8(), true));
   std::string want = normalised(pdftotextPage(path, 1), true);
-  want = want.substr(want.find("title ") + 6);
   for (size_t at = want.find(" ,"); at != std::string::npos; at = want.find(" ,")) want.erase(at, 1);
   EXPECT_EQ(normalised(words, true), want);
   std::printf("%zu words in a column %g wide and %g high\n", items.size(), kWidth, height);

@@ -142,6 +142,122 @@ TEST_F(PageTextTest, DecorationLines) {
 
 // Text of a font without Unicode values never shares a line with mapped
 // text, even on one baseline.
+// Fonts that cannot be drawn still give their text: a Type 3 font the
+// painter refuses, fonts without a program and without the engine's
+// faces, Symbol and ZapfDingbats through their built-in encodings, glyph
+// names through the uni forms. One font a page, shown at 72 700; a page of
+// good text before it shows that a bad font loses only its own runs.
+TEST_F(PageTextTest, FontsThatCannotBeDrawnKeepTheirText) {
+  const std::string map = streamObject("", kToUnicode);
+  const std::string proc = "/CharProcs << /g 7 0 R >> /FontBBox [0 0 500 700] ";
+  std::string widths;
+  for (int i = 0; i < 256; ++i) widths += " 500";
+  struct Case {
+    const char* label;
+    std::string font;
+    std::string shown;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"Type 3 without Widths",
+       "/Subtype /Type3 " + proc +
+           "/FontMatrix [0.001 0 0 0.001 0 0] /Encoding << /Differences [0 /g] >> /ToUnicode 6 0 R",
+       "(Hi!)", "Hi!"},
+      {"Type 3 without FontMatrix",
+       "/Subtype /Type3 " + proc +
+           "/Encoding << /Differences [0 /g] >> /FirstChar 72 /LastChar 73 /Widths [500 500] /ToUnicode 6 0 R",
+       "(Hi)", "Hi"},
+      {"Type 3 without Encoding",
+       "/Subtype /Type3 " + proc +
+           "/FontMatrix [0.001 0 0 0.001 0 0] /FirstChar 72 /LastChar 73 /Widths [500 500] /ToUnicode 6 0 R",
+       "(Hi)", "Hi"},
+      {"Type 3 names of no character keep the codes",
+       "/Subtype /Type3 " + proc +
+           "/FontMatrix [0.001 0 0 0.001 0 0] /Encoding << /Differences [97 /x1 /square] >> /FirstChar 97 /LastChar 98 "
+           "/Widths [500 500]",
+       "(abba)", "abba"},
+      {"uni glyph names",
+       "/Subtype /Type3 " + proc +
+           "/FontMatrix [0.001 0 0 0.001 0 0] /Encoding << /Differences [97 /uni05D0 /uni05D1.alt] >> /FirstChar 97 "
+           "/LastChar 98 /Widths [500 500]",
+       "(ba)", "\xD7\x90\xD7\x91"},
+      {"Helvetica without a face", "/Subtype /Type1 /BaseFont /Helvetica", "(Hello world)", "Hello world"},
+      {"Symbol without a program", "/Subtype /Type1 /BaseFont /Symbol", "(abg \\245)",
+       "\xCE\xB1\xCE\xB2\xCE\xB3 \xE2\x88\x9E"},
+      {"ZapfDingbats without a program", "/Subtype /Type1 /BaseFont /ZapfDingbats", "(34\\254n)",
+       "\xE2\x9C\x93\xE2\x9C\x94\xE2\x91\xA0\xE2\x96\xA0"},
+      {"Symbol under Differences", "/Subtype /Type1 /BaseFont /Symbol /Encoding << /Differences [98 /gamma] >>", "(ab)",
+       "\xCE\xB1\xCE\xB3"},
+  };
+  for (const Case& c : cases) {
+    PdfBuilder pdf;
+    pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.object(3,
+               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Contents 4 0 R /Resources << /Font << "
+               "/T 8 0 R /F 5 0 R >> >> >>");
+    pdf.object(4, streamObject("", "BT /T 10 Tf 72 750 Td (Before) Tj ET BT /F 10 Tf 72 700 Td " + c.shown + " Tj ET"));
+    pdf.object(5, "<< /Type /Font " + c.font + " >>");
+    pdf.object(6, map);
+    pdf.object(7, streamObject("", "500 0 0 0 500 700 d1 0 0 500 700 re f"));
+    pdf.object(8,
+               "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 500 700] /FontMatrix [0.001 0 0 0.001 0 0] "
+               "/CharProcs << /g 7 0 R >> /Encoding << /Differences [0 /g] >> /FirstChar 0 /LastChar 255 "
+               "/Widths [" +
+                   widths + "] /ToUnicode 6 0 R >>");
+    open(pdf.classic("/Root 1 0 R"));
+    FontCache fonts(context);
+    EXPECT_EQ(extractPageLines(*m_store, m_store->pageDictionary(0), fonts).utf8(), "Before\n\n" + c.want + "\n")
+        << c.label;
+  }
+}
+
+// Hebrew shown in visual order (left to right as it appears) and in
+// reading order (each glyph left of the one before) reads in reading order;
+// digits and Latin words keep theirs. Codes a, b, c and d are alef, bet,
+// gimel and dalet; the glyphs are 10 units wide at size 20.
+TEST_F(PageTextTest, RightToLeftTextReadsInLogicalOrder) {
+  const std::string alefBetGimel = "\xD7\x90\xD7\x91\xD7\x92";
+  const std::string dalet = "\xD7\x93";
+  struct Case {
+    const char* label;
+    std::string content;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"visual order", "BT /H 20 Tf 100 700 Td (cba dc) Tj ET", "\xD7\x92" + dalet + " " + alefBetGimel},
+      {"placed leftwards",
+       "BT /H 20 Tf 300 700 Td (a) Tj -10 0 Td (b) Tj -10 0 Td (c) Tj -20 0 Td (c) Tj -10 0 Td (d) Tj ET",
+       alefBetGimel + " \xD7\x92" + dalet},
+      {"leftwards in one string", "BT /H 20 Tf 300 700 Td [(a) 1000 (b) 1000 (c)] TJ ET", alefBetGimel},
+      {"digits keep their order", "BT /H 20 Tf 100 700 Td (21 cba) Tj ET", alefBetGimel + " 21"},
+      {"a Hebrew word in a Latin line", "BT /H 20 Tf 100 700 Td (see cba now) Tj ET", "see " + alefBetGimel + " now"},
+      {"Latin words in a Hebrew line", "BT /H 20 Tf 100 700 Td (ba ok go cba) Tj ET",
+       alefBetGimel + " ok go \xD7\x90\xD7\x91"},
+      {"one letter stays", "BT /H 20 Tf 100 700 Td (a 12) Tj ET", "\xD7\x90 12"},
+  };
+  std::string widths;
+  for (int i = 0; i < 256; ++i) widths += " 500";
+  for (const Case& c : cases) {
+    PdfBuilder pdf;
+    pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.object(3,
+               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Contents 4 0 R /Resources << /Font << "
+               "/H 5 0 R >> >> >>");
+    pdf.object(4, streamObject("", c.content));
+    pdf.object(5,
+               "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 500 700] /FontMatrix [0.001 0 0 0.001 0 0] "
+               "/CharProcs << /g 6 0 R >> /Encoding << /Differences [97 /afii57664 /afii57665 /afii57666 "
+               "/afii57667] >> /FirstChar 0 /LastChar 255 /Widths [" +
+                   widths + "] >>");
+    pdf.object(6, streamObject("", "500 0 0 0 500 700 d1 0 0 500 700 re f"));
+    open(pdf.classic("/Root 1 0 R"));
+    FontCache fonts(context);
+    EXPECT_EQ(extractPageLines(*m_store, m_store->pageDictionary(0), fonts).utf8(), c.want + "\n") << c.label;
+  }
+}
+
 TEST(PageTextBuilderTest, UnmappedTextStartsALine) {
   PageTextBuilder builder;
   ASSERT_TRUE(builder.beginRun(1, 0, 10));

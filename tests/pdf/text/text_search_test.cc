@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -122,6 +123,60 @@ TEST(TextSearchTest, DirectionRangeAndWrap) {
   EXPECT_EQ(find(pages, "ab", 0, {4, 1}), "");
   EXPECT_EQ(find(pages, "ab", 0, {4, 0}, TextPosition{9, 3}), "4:0-2");
   EXPECT_EQ(find(pages, "ab", kSearchBackwards, {7, 0}, TextPosition{3, 0}), "4:0-2");
+}
+
+// Every hit, walked forwards from the start and backwards from the end:
+// the same hits in both directions, whole words that open a page and
+// phrases across a page's end among them.
+TEST(TextSearchTest, BackwardsFindsTheHitsForwardsFinds) {
+  const std::vector<std::vector<std::string>> pages = {
+      {"Goodbye and hello"}, {"world again"}, {"Goodbye", "hello world"}};
+  std::vector<PageLines> lines;
+  for (const auto& page : pages) lines.push_back(linesOf(page));
+  AppContext context;
+  auto walk = [&](const std::string& pattern, uint32_t flags) {
+    const bool backwards = (flags & kSearchBackwards) != 0;
+    const TextPosition first{0, 0};
+    const TextPosition last{2, TextPosition::kPageEnd};
+    std::vector<std::string> hits;
+    TextPosition from = backwards ? last : first;
+    for (int step = 0; step < 20; ++step) {
+      SearchRequest request;
+      request.pattern = buildSearchPattern(pattern, flags);
+      request.flags = flags;
+      request.start = from;
+      request.end = backwards ? first : last;
+      TextMatch found;
+      if (searchText(
+              request, 3,
+              [&](int32_t page) { return newCounted<CachedPageText>(context, lines[static_cast<size_t>(page)]); },
+              [] { return true; }, found) != SearchStatus::kFound) {
+        break;
+      }
+      hits.push_back(std::to_string(found.start.page) + ":" + std::to_string(found.start.ordinal) + "-" +
+                     std::to_string(found.end.page) + ":" + std::to_string(found.end.ordinal));
+      from = backwards ? found.start : found.end;
+    }
+    if (backwards) std::reverse(hits.begin(), hits.end());
+    return hits;
+  };
+  struct Case {
+    const char* pattern;
+    uint32_t flags;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {"goodbye", kSearchWholeWords, {"0:0-0:7", "2:0-2:7"}},
+      {"Goodbye", kSearchWholeWords | kSearchMatchCase, {"0:0-0:7", "2:0-2:7"}},
+      {"hello world", 0, {"0:12-1:5", "2:7-2:18"}},
+      {"again goodbye", kSearchWholeWords, {"1:6-2:7"}},
+      {"o", 0, {"0:1-0:2", "0:2-0:3", "0:16-0:17", "1:1-1:2", "2:1-2:2", "2:2-2:3", "2:11-2:12", "2:14-2:15"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    EXPECT_EQ(walk(c.pattern, c.flags), c.want);
+    EXPECT_EQ(walk(c.pattern, c.flags | kSearchBackwards), c.want);
+  }
 }
 
 TEST(TextSearchTest, WildcardMatchesEveryCharacterButNoMarker) {

@@ -91,6 +91,37 @@ TEST(TextUnitsTest, StepsTurnAroundAtTheirPosition) {
   EXPECT_EQ(units.next(kWords), "one");
 }
 
+// A space supplied between two lines lies before the second line's first
+// character: reading from that character finds it first forwards, the
+// space first backwards, so a one-letter word that opens a line is a word
+// of its own.
+TEST(TextUnitsTest, ALinesFirstCharacterFollowsTheSpaceBetweenLines) {
+  AppContext context;
+  const PageLines lines = linesOf({"ab", "1 cd"});
+  PageTextLookup lookup = [&](int32_t) { return newCounted<CachedPageText>(context, lines); };
+  TextUnitIterator forwards(1, lookup, {0, 2});
+  EXPECT_EQ(forwards.next(0), "1");
+  EXPECT_EQ(forwards.next(0), " ");
+  TextUnitIterator backwards(1, lookup, {0, 2});
+  EXPECT_EQ(backwards.previous(0), " ");
+  EXPECT_EQ(backwards.previous(0), "b");
+  TextUnitIterator both(1, lookup, {0, 0});
+  constexpr uint32_t kWords = kUnitGroupLetters | kUnitGroupDigits;
+  EXPECT_EQ(both.next(kWords), "ab");
+  EXPECT_EQ(both.next(kWords), " ");
+  EXPECT_EQ(both.next(kWords), "1");
+  // A page's last word, completed by the space before the next page, ends
+  // with its page.
+  TextUnitIterator pages(2, lookup, {0, 3});
+  EXPECT_EQ(pages.next(kWords), " ");
+  EXPECT_EQ(pages.next(kWords), "cd");
+  EXPECT_EQ(pages.position().page, 0);
+  EXPECT_EQ(pages.position().ordinal, TextPosition::kPageEnd);
+  EXPECT_EQ(pages.next(kWords), " ");
+  EXPECT_EQ(pages.next(kWords), "ab");
+  EXPECT_EQ(pages.position().page, 1);
+}
+
 TEST(TextSelectionTest, RangeTextBoxesHitsAndWords) {
   PageLines lines = linesOf({"ab cd", "ef"});
   lines.lines[1].block = 1;

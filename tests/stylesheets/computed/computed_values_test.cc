@@ -161,9 +161,6 @@ const Deviation kDeviations[] = {
     {"color", "a img", "*", "0,0,255,1", "0,0,238,1"},
     {"display", "img", "*", "inline-block", "inline"},
     {"display", "script", "*", "inline", "none"},
-    // The vocabulary is XHTML 1.1's: its sectioning elements of HTML have no
-    // built-in style.
-    {"display", "section aside nav figure header", "*", "inline", "block"},
     // A float keeps its declared display; CSS makes it a block.
     {"display", "span", "wasteland", "inline", "block"},
     // Relative weights stay keywords.
@@ -171,7 +168,7 @@ const Deviation kDeviations[] = {
     // "[epub\:type~='landmarks']" names an attribute "epub:type" of no
     // namespace, which no XML document has; chromium matches it with the
     // prefixed attribute epub:type.
-    {"display", "nav", "childrens-literature", "inline", "none"},
+    {"display", "nav", "childrens-literature", "block", "none"},
     // "smaller" steps down the scale of the size keywords, in whole pixels.
     {"font-size", "span", "childrens-literature", "13", "13.33"},
     // An inherited text-indent in em is resolved at the inheriting element's

@@ -85,16 +85,24 @@ public class NativeKelvaneEngine {
     public native double native_nextPageLocation(double location);
     public native double native_findPageLocation(double location, int count);
 
-    // Text and search.
+    // Text and search (see the README for units and answers). Search flags,
+    // to be added: 1 match case, 2 backwards (from start, the later
+    // location, back to end), 4 whole words, 8 wrap, 16 fold accents; the
+    // context of the first form holds at most contextWords words and
+    // contextChars characters on each side of the hit.
     public native SearchResult native_findText(Location start, Location end, int flags,
-            String text, int a, int b);
+            String text, int contextWords, int contextChars);
     public native SearchResult native_findText(Location start, Location end, int flags,
             String text);
-    public native String native_getText(double start, double end);
-    public native String native_getTextAfter(double location, int a, int b);
+    // The text between two page positions, in either order (for a
+    // selection: its start's and end's asDouble()).
+    public native String native_getText(double startPosition, double endPosition);
+    public native String native_getTextAfter(double position, int maxWords, int maxChars);
     public native SearchTextBoxes native_getSearchTextBoxes(Location start, String text);
 
-    // Highlights.
+    // Highlights. Types: 0 none, 1 the user's (and the selection's), 2 the
+    // renderer's pointer selection (not added here), 3 search hits; colours
+    // 0xRRGGBB. addHighlight answers the index in the type's list, or -1.
     public native int native_addHighlight(int type, Location start, Location end);
     public native void native_setHighlightColor(int type, int index, int color);
     public native void native_setDefaultHighlightColor(int type, int color);
@@ -103,18 +111,19 @@ public class NativeKelvaneEngine {
     public native void native_removeHighlight(int type, int index);
     public native void native_removeAllHighlights(int type);
 
-    // Links, hit tests and selection.
+    // Links, hit tests and selection: points in view units of the layout's
+    // screen, from its top left corner.
     public native LinkInfo native_getLinkAtPoint(Location location, double x, double y,
-            double scale);
+            double hitRadius);
     public native Location native_getLocationAtPoint(Location location, double x, double y);
-    public native Selection native_selectWordAtPoint(double location, int x, int y);
+    public native Selection native_selectWordAtPoint(double position, int x, int y);
     public native Rect native_getInvalidRect();
     public native Selection native_moveSelectionRightEndTo(int x, int y);
     public native Selection native_moveSelectionLeftEndTo(int x, int y);
     public native Selection native_clearSelection();
     public native Selection native_getLastSelection();
-    public native Selection native_selectRange(double start, double end);
-    public native Box[] native_getBoxesFromPointToPoint(double location, double x1, double y1,
+    public native Selection native_selectRange(double startPosition, double endPosition);
+    public native Box[] native_getBoxesFromPointToPoint(double position, double x1, double y1,
             double x2, double y2);
 
     // Annotations.

@@ -5,9 +5,10 @@ import java.util.Collections;
 import java.util.List;
 
 /**
- * One table-of-contents entry; _ptr holds the native item until released or
- * until the document it came from is closed, re-opened or replaced (the item
- * then answers as a released one).
+ * One table-of-contents entry; _ptr holds the id under which the engine keeps
+ * the native item, until released or until the document it came from is
+ * closed, re-opened or replaced. A released item, one of a document that went
+ * and one whose _ptr was not set by the engine raise POMAXEException 2.
  * Items of a tree built in one call (the library's getFullTOC) own no native
  * item and carry their children instead.
  */

@@ -59,6 +59,8 @@ public final class RenderPage {
                 System.err.println("render: " + document + " has " + pages + " page(s)");
                 System.exit(1);
             }
+            // The size of the page asked for: the page is shown first.
+            if (page <= pages) engine.native_findPageLocation(page - 1, 0);
             RectD natural = engine.native_getPageSize();
             double naturalWidth = natural.x1 - natural.x0;
             double naturalHeight = natural.y1 - natural.y0;

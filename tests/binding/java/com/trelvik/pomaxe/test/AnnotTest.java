@@ -80,15 +80,9 @@ public final class AnnotTest {
         Check.done("AnnotTest");
     }
 
+    /** Kind, rectangle (its corners given bottom first) and yellow, with the quadrilaterals when given. */
     private static SparseArray properties(int kind, float x0, float y0, float x1, float y1, float[] quads) {
-        SparseArray properties = new SparseArray();
-        properties.put(31, kind);
-        SparseArray rect = new SparseArray();
-        rect.put(26, x0);
-        rect.put(27, y1);
-        rect.put(28, x1);
-        rect.put(29, y0);
-        properties.put(1, rect);
+        SparseArray properties = AnnotSaveTest.properties(kind, x0, y1, x1, y0);
         properties.put(5, new float[] {1, 1, 0});
         if (quads != null) properties.put(36, quads);
         return properties;

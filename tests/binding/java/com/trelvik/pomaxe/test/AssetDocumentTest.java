@@ -103,10 +103,10 @@ public final class AssetDocumentTest {
         byte[] random = new byte[4096];
         new Random(5).nextBytes(random);
         engine.bytes = random;
-        Check.raises(9, "not a recognised document: res:///notes.bin\n",
+        Check.raises(9, "not a recognised document: res:///notes.bin",
                 () -> engine.native_loadDocument("res:///notes.bin"), "random bytes");
         engine.native_enableEpubFormat();
-        Check.raises(9, "not a recognised document: res:///notes.bin\n",
+        Check.raises(9, "not a recognised document: res:///notes.bin",
                 () -> engine.native_loadDocument("res:///notes.bin"), "random bytes, EPUB enabled");
 
         // 64 MiB of random bytes are read once and refused; the time is
@@ -114,7 +114,7 @@ public final class AssetDocumentTest {
         engine.bytes = new byte[64 << 20];
         new Random(6).nextBytes(engine.bytes);
         long started = System.nanoTime();
-        Check.raises(9, "not a recognised document: res:///huge.bin\n",
+        Check.raises(9, "not a recognised document: res:///huge.bin",
                 () -> engine.native_loadDocument("res:///huge.bin"), "64 MiB of random bytes");
         System.out.println("AssetDocumentTest: 64 MiB asset refused in "
                 + (System.nanoTime() - started) / 1_000_000 + " ms");

@@ -173,6 +173,15 @@ public final class ChapterInteractionTest {
         Check.isTrue(word != null && word.first != null && word.second != null, "a word selected");
         Check.equal(60, word.first.x0, "selection starts at the word's start");
         Check.equal(100, word.second.x1, "selection ends at the word's end");
+        // The word under a point reads back through the positions of its
+        // ends, also next to a paragraph's end or start.
+        String[][] taps = {{"10", "10", "Ab"}, {"70", "10", "cd"}, {"10", "30", "hij"}, {"110", "30", "kl"}};
+        for (String[] tap : taps) {
+            Selection s = engine.native_selectWordAtPoint(0, Integer.parseInt(tap[0]), Integer.parseInt(tap[1]));
+            Check.isTrue(s != null, "a word at " + tap[0] + "," + tap[1]);
+            Check.equal(tap[2], engine.native_getText(s.start.asDouble(), s.end.asDouble()), "the text of " + tap[2]);
+        }
+        engine.native_selectWordAtPoint(0, 70, 10);
         Selection grown = engine.native_moveSelectionRightEndTo(150, 30);
         Check.equal(60, grown.first.x0, "a dragged selection keeps its start");
         Check.equal(220, grown.second.x1, "its right end snaps to the word's end");
@@ -215,14 +224,15 @@ public final class ChapterInteractionTest {
     }
 
     private static void checkAnnotations(NativeKelvaneEngine engine) throws Exception {
-        Check.isTrue(engine.native_hitTestForAnnotation(70, 10, 0) == null, "no annotations on a chapter");
-        Check.isTrue(engine.native_createAnnot(1, null) == null, "none made on a chapter");
+        // A chapter has no annotations: every annotation call is refused.
+        Check.raises(21, null, () -> engine.native_hitTestForAnnotation(70, 10, 0), "no annotations on a chapter");
+        Check.raises(21, null, () -> engine.native_createAnnot(1, null), "none made on a chapter");
         for (long junk : new long[] {0x12345678L, -8L, 1L}) {
             Annot forged = InteractionTest.withAddress(junk);
-            Check.isTrue(engine.native_getAnnotParams(forged) == null, "a junk address reads nothing");
-            Check.isTrue(engine.native_getAnnotParam(forged, 0) == null, "a junk address reads no parameter");
-            engine.native_setAnnotParam(forged, 0, "ignored");
-            engine.native_deleteAnnot(forged);
+            Check.raises(21, null, () -> engine.native_getAnnotParams(forged), "a junk address reads nothing");
+            Check.raises(21, null, () -> engine.native_getAnnotParam(forged, 0), "a junk address reads no parameter");
+            Check.raises(21, null, () -> engine.native_setAnnotParam(forged, 0, "ignored"), "a junk address sets nothing");
+            Check.raises(21, null, () -> engine.native_deleteAnnot(forged), "a junk address deletes nothing");
         }
     }
 }

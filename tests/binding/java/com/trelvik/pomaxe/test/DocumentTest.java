@@ -59,7 +59,7 @@ public final class DocumentTest {
         Check.equal("application/pdf", engine.native_getMetadata("kind", 0), "untyped: PDF");
         engine.native_enableEpubFormat();
         Hooks.fakeLog();
-        Check.raises(9, "not a recognised document: asset:FAKE&pages=4\n",
+        Check.raises(9, "not a recognised document: asset:FAKE&pages=4",
                 () -> engine.native_loadDocument("asset:FAKE&pages=4"), "untyped, EPUB on: EPUB kind");
         Check.equal("asked application/octet-stream no\nasked application/epub+zip no\n"
                 + "document gone\n", Hooks.fakeLog(), "the types asked, in order; the old document goes");
@@ -74,14 +74,14 @@ public final class DocumentTest {
         engine.native_initEngine("Reader", "1.0");
 
         // A failed load leaves no document; the message lists the errors.
-        Check.raises(9, "E_FAKE_BROKEN\n", () -> engine.native_loadDocument(
+        Check.raises(9, "E_FAKE_BROKEN", () -> engine.native_loadDocument(
                 fake("fail=1&error=E_FAKE_BROKEN")), "failed load");
         Check.raises(2, "Document not loaded", engine::native_getPageCount, "after a failed load");
-        Check.raises(9, "not a recognised document: data:,plain\n", () -> engine.native_loadDocument("data:,plain"),
+        Check.raises(9, "not a recognised document: data:,plain", () -> engine.native_loadDocument("data:,plain"),
                 "content no kind reads");
         // No stream: the PDF fallback still runs and finds no content; the
         // message says the URL could not be opened.
-        Check.raises(9, "the document could not be opened: file:///no/such/partition\n",
+        Check.raises(9, "the document could not be opened: file:///no/such/partition",
                 () -> engine.native_loadDocument("file:///no/such/partition"), "no stream");
         // "builtin://" exactly is the built-in XHTML document, a reflow
         // document of one page; with a path it is a resource.
@@ -103,18 +103,18 @@ public final class DocumentTest {
 
     private static void checkPasswords(AssetEngine engine) {
         String locked = fake("pages=1&password=open sesame");
-        Check.raises(17, "E_FAKE_PASSWORD\n", () -> engine.native_loadDocument(locked), "none given");
-        Check.raises(17, "E_FAKE_PASSWORD\n", () -> engine.native_loadDocument(locked, ""),
+        Check.raises(17, "E_FAKE_PASSWORD", () -> engine.native_loadDocument(locked), "none given");
+        Check.raises(17, "E_FAKE_PASSWORD", () -> engine.native_loadDocument(locked, ""),
                 "empty password is none");
         Hooks.fakeLog();
-        Check.raises(18, "E_FAKE_PASSWORD\n", () -> engine.native_loadDocument(locked, "wrong"),
+        Check.raises(18, "E_FAKE_PASSWORD", () -> engine.native_loadDocument(locked, "wrong"),
                 "refused password");
         // The wrong answer was given once; the one nested request got none.
         Check.equal("asked application/x-fake yes\nload application/x-fake\npassword wrong\n"
                 + "password (null)\ndocument gone\n", Hooks.fakeLog(), "one nested request");
         engine.native_loadDocument(locked, "open sesame");
         Check.equal(1, engine.native_getPageCount(), "right password");
-        Check.raises(9, "E_FAKE_BROKEN\n", () -> engine.native_loadDocument(
+        Check.raises(9, "E_FAKE_BROKEN", () -> engine.native_loadDocument(
                 fake("fail=1&error=E_FAKE_BROKEN"), "pw"), "failure without a password request");
     }
 
@@ -134,6 +134,8 @@ public final class DocumentTest {
         engine.native_closeDocument();
     }
 
+    static final String RELEASED = "TOC item holds no native item (released, or not made by the engine)";
+
     private static void checkToc(AssetEngine engine) {
         engine.native_loadDocument(fake("pages=3"));
         Check.equal(null, engine.native_getTOCRoot(), "no table of contents");
@@ -145,17 +147,15 @@ public final class DocumentTest {
         NativeTOCItem two = root.native_getTOCItemChild(1);
         Check.equal("Two", two.title, "child title");
         Check.equal(1.0, two.position, "child position");
-        Check.throwsType(IndexOutOfBoundsException.class, () -> root.native_getTOCItemChild(2),
+        Check.raises(2, "TOC item has no child 2 (children: 2)", () -> root.native_getTOCItemChild(2),
                 "index at the count");
-        Check.throwsType(IndexOutOfBoundsException.class, () -> root.native_getTOCItemChild(-1),
+        Check.raises(2, "TOC item has no child -1 (children: 2)", () -> root.native_getTOCItemChild(-1),
                 "negative index");
         // A released item is refused from then on; its children live on.
         root.native_releaseTOCItem();
         root.native_releaseTOCItem();
-        Check.throwsType(NullPointerException.class, root::native_getTOCItemChildCount,
-                "count after release");
-        Check.throwsType(NullPointerException.class, () -> root.native_getTOCItemChild(0),
-                "child after release");
+        Check.raises(2, RELEASED, root::native_getTOCItemChildCount, "count after release");
+        Check.raises(2, RELEASED, () -> root.native_getTOCItemChild(0), "child after release");
         Check.equal(1, two.native_getTOCItemChildCount(), "child usable after its parent's release");
         NativeTOCItem twoA = two.native_getTOCItemChild(0);
         Check.equal(1.5, twoA.position, "grandchild");
@@ -170,8 +170,7 @@ public final class DocumentTest {
         Check.equal(2, children.size(), "full tree children");
         Check.equal("Two.A", children.get(1).getChildren().get(0).title, "full tree grandchild");
         Check.equal(0, Hooks.fakeLiveTocItems(), "full tree holds no native item");
-        Check.throwsType(NullPointerException.class, full::native_getTOCItemChildCount,
-                "full tree item owns nothing");
+        Check.raises(2, RELEASED, full::native_getTOCItemChildCount, "full tree item owns nothing");
         engine.native_closeDocument();
     }
 }

@@ -114,7 +114,7 @@ public final class EngineTest {
 
         // Bytes no document kind reads fail with code 9, and no document is
         // loaded.
-        Check.raises(9, "not a recognised document: data:,plain\n",
+        Check.raises(9, "not a recognised document: data:,plain",
                 () -> first.native_loadDocument("data:,plain"), "loadDocument");
         Natives.expectAll(first, List.of(lookupMethods("native_getPageCount", "native_getTitle",
                 "native_getTOCRoot", "native_getPageSize", "native_renderPage")), 2,

@@ -57,11 +57,13 @@ public final class InteractionTest {
         engine.native_setupLayout(596, 842, 596, 842, 72, false);
         List<Word> words = words(text);
         checkSearch(engine, text);
+        checkSearchFlags(engine, text);
         checkText(engine, text);
         checkSearchBoxes(engine, words);
         checkHitTests(engine, words);
         checkSelection(engine, words);
         checkHighlights(engine, words);
+        checkHighlightTypes(engine, words);
         checkAnnotations(engine, url(text), url(new File(args[1], "epub/minimal.epub")));
         checkLinks(engine, folder);
         engine.native_closeEngine();
@@ -144,6 +146,66 @@ public final class InteractionTest {
         Check.isTrue(!withContext.text.startsWith(" "), "no leading blank");
     }
 
+    private static final int MATCH_CASE = 1;
+    private static final int BACKWARDS = 2;
+    private static final int WHOLE_WORDS = 4;
+    private static final int WRAP = 8;
+    private static final int FOLD_ACCENTS = 16;
+
+    /** The hits of a search walked from one end of the document to the other. */
+    private static int hits(NativeKelvaneEngine engine, String needle, int flags) {
+      boolean backwards = (flags & BACKWARDS) != 0;
+      Location first = new Location(0, null);
+      Location last = new Location(4, null);
+      Location from = backwards ? last : first;
+      int hits = 0;
+      while (hits <= 1000) {
+        SearchResult result = engine.native_findText(from, backwards ? first : last, flags, needle);
+        if (result == null || !result.found)
+          break;
+        hits++;
+        from = backwards ? result.start : result.end;
+      }
+      return hits;
+    }
+
+    /** Occurrences in pdftotext's text, as words when `whole`. */
+    private static int occurrences(String text, String needle, boolean matchCase, boolean whole) {
+      String edge = whole ? "(?<![\\p{L}\\p{N}\\p{M}'])" : "";
+      String end = whole ? "(?![\\p{L}\\p{N}\\p{M}'])" : "";
+      Matcher m = Pattern
+                      .compile(edge + Pattern.quote(needle) + end,
+                          matchCase ? 0 : Pattern.CASE_INSENSITIVE | Pattern.UNICODE_CASE)
+                      .matcher(text);
+      int n = 0;
+      while (m.find()) n++;
+      return n;
+    }
+
+    /** Every flag, both directions, against pdftotext's occurrences. */
+    private static void checkSearchFlags(NativeKelvaneEngine engine, File pdf) throws Exception {
+      String text = run("pdftotext", pdf.getPath(), "-");
+      for (String needle : new String[] {"is", "text", "Text", "information", "the"}) {
+        for (int flags : new int[] {0, MATCH_CASE, WHOLE_WORDS, MATCH_CASE | WHOLE_WORDS}) {
+          int want = occurrences(text, needle, (flags & MATCH_CASE) != 0, (flags & WHOLE_WORDS) != 0);
+          String what = needle + " with flags " + flags;
+          Check.equal(want, hits(engine, needle, flags), what + " forwards");
+          Check.equal(want, hits(engine, needle, flags | BACKWARDS), what + " backwards");
+        }
+      }
+      int plain = hits(engine, "information", 0);
+      Check.isTrue(plain > 0, "information found");
+      Check.equal(0, hits(engine, "\u00EDnformation", 0), "an accent must match without folding");
+      Check.equal(plain, hits(engine, "\u00EDnformation", FOLD_ACCENTS), "accents folded");
+      // Wrapping from past the last hit goes round to the first.
+      Location first = new Location(0, null);
+      SearchResult opening = engine.native_findText(first, new Location(4, null), 0, "information");
+      SearchResult closing = engine.native_findText(new Location(4, null), first, BACKWARDS, "information");
+      SearchResult round = engine.native_findText(closing.end, closing.end, WRAP, "information");
+      Check.isTrue(round != null && round.found, "a wrapping search finds a hit");
+      Check.equal(opening.start.getBookmark(), round.start.getBookmark(), "it wraps to the first hit");
+    }
+
     private static String squeeze(String text) {
         return text.replaceAll("\\s+", " ").trim();
     }
@@ -167,7 +229,7 @@ public final class InteractionTest {
         near(without.x1, boxes.boxes[0].x1, "search box right");
         Check.isTrue(engine.native_getSearchTextBoxes(new Location(0, null), "zzzqqq") == null, "no boxes for no hit");
         SearchTextBoxes second = engine.native_getSearchTextBoxes(new Location(1, null), "without");
-        Check.isTrue(second != null && second.start.asDouble() == 1.0, "a hit on the screen of the start location");
+        Check.isTrue(second != null && (int) second.start.asDouble() == 1, "a hit on the screen of the start location");
     }
 
     private static void checkHitTests(NativeKelvaneEngine engine, List<Word> words) {
@@ -199,6 +261,24 @@ public final class InteractionTest {
         Selection stop = engine.native_selectWordAtPoint(0, (int) meaning.x0 + 3, meaning.cy());
         near(meaning.x0, stop.first.x0, "word before a full stop: start");
         Check.isTrue(stop.second.x1 < meaning.x1 - 1, "the full stop is not selected");
+
+        // Every word of the page reads back through the page positions of
+        // the selection's ends (punctuation around it is not selected),
+        // the page number that opens the last line too.
+        int read = 0;
+        for (Word w : words) {
+          String bare = w.text.replaceAll("^[^\\p{L}\\p{N}]+|[^\\p{L}\\p{N}]+$", "");
+          if (bare.isEmpty() || !bare.matches("[\\p{L}\\p{N}']+"))
+            continue;
+          Selection tapped = engine.native_selectWordAtPoint(0, w.cx(), w.cy());
+          Check.isTrue(tapped != null, "a word at " + w.text);
+          Check.equal(
+              bare, engine.native_getText(tapped.start.asDouble(), tapped.end.asDouble()), "the text of " + w.text);
+          Check.isTrue(tapped.start.asDouble() < tapped.end.asDouble(), "a word's ends have distinct positions");
+          Check.equal(0, (int) tapped.end.asDouble(), "the word's end stays on its page");
+          read++;
+        }
+        Check.isTrue(read > 100, "words read back: " + read);
 
         // Dragging the right end to a later word grows to that word's end.
         Selection start = engine.native_selectWordAtPoint(0, some.cx(), some.cy());
@@ -274,6 +354,51 @@ public final class InteractionTest {
         Check.equal(0, engine.native_getHighlightCount(USER), "all removed");
     }
 
+    /** Pixels of colour `rgb` in a box of page 0 painted at its own size. */
+    private static int pixelsOf(NativeKelvaneEngine engine, int rgb, double x0, double y0, double x1, double y1) {
+        BitmapBuffer painted = engine.native_renderPDFPage(0, 0, 1.0);
+        int width = (int) Math.round(Math.sqrt(painted.length * 596.0 / 842.0));
+        int count = 0;
+        for (int y = (int) y0; y < (int) y1; y++) {
+            for (int x = (int) x0; x < (int) x1; x++) {
+                if ((painted.pixels[y * width + x] & 0xFFFFFF) == rgb) count++;
+            }
+        }
+        return count;
+    }
+
+    /**
+     * A highlight of each type over one word: types 1 and 3 paint the paper
+     * of the word's box in their colours and nothing beside it; types 0 and
+     * 2 take none.
+     */
+    private static void checkHighlightTypes(NativeKelvaneEngine engine, List<Word> words) {
+        Word without = word(words, "without");
+        Selection word = engine.native_selectWordAtPoint(0, without.cx(), without.cy());
+        engine.native_clearSelection();
+        int[] colours = {0x102030, 0xF0E020, 0x20F0E0, 0xE020F0};
+        for (int type = 0; type < 4; type++) {
+            for (int t = 0; t < 4; t++) engine.native_removeAllHighlights(t);
+            engine.native_setDefaultHighlightColor(type, colours[type]);
+            int index = engine.native_addHighlight(type, word.start, word.end);
+            boolean takes = type == 1 || type == 3;
+            Check.equal(takes ? 0 : -1, index, "highlight of type " + type);
+            Check.equal(takes ? 1 : 0, engine.native_getHighlightCount(type), "highlights of type " + type);
+            int inside = pixelsOf(engine, colours[type], without.x0, without.y0, without.x1, without.y1);
+            int area = (int) ((without.x1 - without.x0) * (without.y1 - without.y0));
+            if (takes) {
+                Check.isTrue(inside > area / 3, "type " + type + " paints the word's paper: " + inside + " of " + area);
+            } else {
+                Check.equal(0, inside, "type " + type + " paints nothing");
+            }
+            Check.equal(0, pixelsOf(engine, colours[type], without.x1 + 4, without.y0, without.x1 + 40, without.y1),
+                    "type " + type + " paints nothing beside the word");
+        }
+        for (int t = 0; t < 4; t++) engine.native_removeAllHighlights(t);
+        engine.native_setDefaultHighlightColor(1, 0xCBCBF9);
+        engine.native_setDefaultHighlightColor(3, 0xCBF9CB);
+    }
+
     /**
      * With the selection (the last word selected) shown as a type-1
      * highlight, adds a user highlight over `word` and one of `otherType`
@@ -301,7 +426,8 @@ public final class InteractionTest {
 
     /**
      * Annot addresses are used only while they name a live annotation of the
-     * open document; documents without annotations answer null.
+     * open document; any other is refused (POMAXEException 21), and so is
+     * every annotation call on a document without annotations.
      */
     private static void checkAnnotations(NativeKelvaneEngine engine, String pdf, String epub) throws Exception {
         engine.native_loadDocument(pdf);
@@ -320,27 +446,26 @@ public final class InteractionTest {
         Check.equal(1, (Integer) engine.native_getAnnotParam(note, 16).get(16), "the note's page");
         for (long junk : new long[] {0x12345678L, -8L, 1L}) {
             Annot forged = withAddress(junk);
-            Check.throwsType(NullPointerException.class, () -> engine.native_getAnnotParam(forged, 0), "junk address read");
-            Check.throwsType(NullPointerException.class, () -> engine.native_getAnnotParams(forged), "junk address read all");
-            engine.native_setAnnotParam(forged, 0, "ignored");
-            engine.native_deleteAnnot(forged);
+            Check.raises(21, null, () -> engine.native_getAnnotParam(forged, 0), "junk address read");
+            Check.raises(21, null, () -> engine.native_getAnnotParams(forged), "junk address read all");
+            Check.raises(21, null, () -> engine.native_setAnnotParam(forged, 0, "ignored"), "junk address set");
+            Check.raises(21, null, () -> engine.native_deleteAnnot(forged), "junk address deleted");
         }
         Check.isTrue(engine.native_hitTestForAnnotation(509, 309, 1) != null, "the note survives junk addresses");
         engine.native_deleteAnnot(note);
-        Check.throwsType(NullPointerException.class, () -> engine.native_getAnnotParam(note, 0), "a deleted note");
-        engine.native_setAnnotParam(note, 0, "ignored");
-        engine.native_deleteAnnot(note);
+        Check.raises(21, null, () -> engine.native_getAnnotParam(note, 0), "a deleted note");
+        Check.raises(21, null, () -> engine.native_setAnnotParam(note, 0, "ignored"), "a deleted note set");
+        Check.raises(21, null, () -> engine.native_deleteAnnot(note), "a deleted note deleted");
         Annot again = engine.native_createAnnot(1, properties);
         engine.native_loadDocument(pdf);
         engine.native_setupLayout(596, 842, 596, 842, 72, false);
-        Check.throwsType(NullPointerException.class, () -> engine.native_getAnnotParam(again, 0),
-                "an annotation of a closed document");
+        Check.raises(21, null, () -> engine.native_getAnnotParam(again, 0), "an annotation of a closed document");
 
         engine.native_loadDocument(epub);
         engine.native_setupLayout(596, 842, 596, 842, 72, false);
-        Check.isTrue(engine.native_hitTestForAnnotation(10, 10, 0) == null, "no annotations in a reflow document");
-        Check.isTrue(engine.native_createAnnot(0, properties) == null, "none made in a reflow document");
-        Check.isTrue(engine.native_getAnnotParams(note) == null, "nothing read in a reflow document");
+        Check.raises(21, null, () -> engine.native_hitTestForAnnotation(10, 10, 0), "no annotations in a reflow document");
+        Check.raises(21, null, () -> engine.native_createAnnot(0, properties), "none made in a reflow document");
+        Check.raises(21, null, () -> engine.native_getAnnotParams(note), "nothing read in a reflow document");
     }
 
     private static void checkLinks(NativeKelvaneEngine engine, File folder) {

@@ -25,10 +25,8 @@ public final class LoadTest {
         // The table-of-contents natives are bound on their own class.
         NativeTOCItem item = new NativeTOCItem("t", 0);
         item.native_releaseTOCItem();
-        Check.throwsType(NullPointerException.class, item::native_getTOCItemChildCount,
-                "child count of an empty item");
-        Check.throwsType(NullPointerException.class, () -> item.native_getTOCItemChild(0),
-                "child of an empty item");
+        Check.raises(2, DocumentTest.RELEASED, item::native_getTOCItemChildCount, "child count of an empty item");
+        Check.raises(2, DocumentTest.RELEASED, () -> item.native_getTOCItemChild(0), "child of an empty item");
 
         engine.native_initEngine("Reader", "1.0");
         Check.isTrue(engine.getEngine() != 0, "initEngine publishes the engine");

@@ -243,25 +243,26 @@ public final class NativeSweepTest {
             }, OK),
             row("getPageCount", DOCUMENT, NativeKelvaneEngine::native_getPageCount, ANY),
             row("getTitle", DOCUMENT, NativeKelvaneEngine::native_getTitle, ANY),
-            row("getMetadata(null, 0)", DOCUMENT, e -> e.native_getMetadata(null, 0), Outcome.returns(null)),
-            row("getMetadata(\"\", MIN)", DOCUMENT, e -> e.native_getMetadata("", I_MIN), ANY),
-            row("getMetadata(NUL, 0)", DOCUMENT, e -> e.native_getMetadata("DC.title\u0000x", 0), ANY),
+            row("getMetadata(null, 0)", DOCUMENT, e -> e.native_getMetadata(null, 0), Outcome.raises(2)),
+            row("getMetadata(\"\", MIN)", DOCUMENT, e -> e.native_getMetadata("", I_MIN), Outcome.raises(2)),
+            row("getMetadata(NUL, 0)", DOCUMENT, e -> e.native_getMetadata("DC.title\u0000x", 0), Outcome.raises(2)),
             row("getMetadata(lone surrogate, 0)", DOCUMENT, e -> e.native_getMetadata("\uDC00", 0), ANY),
             row("getMetadata(title, MAX)", DOCUMENT, e -> e.native_getMetadata("DC.title", I_MAX), ANY),
-            row("getMetadata(title, -1)", DOCUMENT, e -> e.native_getMetadata("DC.title", -1), ANY),
+            row("getMetadata(title, -1)", DOCUMENT, e -> e.native_getMetadata("DC.title", -1), Outcome.raises(2)),
             row("getPageName(0)", DOCUMENT, e -> e.native_getPageName(0), ANY),
             row("getPageName(NaN)", DOCUMENT, e -> e.native_getPageName(NAN), ANY),
             row("getPageName(-INF)", DOCUMENT, e -> e.native_getPageName(-INF), ANY),
             row("getPageName(MAX)", DOCUMENT, e -> e.native_getPageName(D_MAX), ANY),
-            row("getPagePosition(null)", DOCUMENT, e -> e.native_getPagePosition(null), Outcome.returns(-1.0)),
-            row("getPagePosition(NUL)", DOCUMENT, e -> e.native_getPagePosition("1\u0000"), Outcome.returns(-1.0)),
+            row("getPagePosition(null)", DOCUMENT, e -> e.native_getPagePosition(null), Outcome.raises(2)),
+            row("getPagePosition(NUL)", DOCUMENT, e -> e.native_getPagePosition("1\u0000"), Outcome.raises(2)),
             row("getPagePosition(lone surrogate)", DOCUMENT, e -> e.native_getPagePosition("\uD800"), ANY),
             row("getTOCRoot", DOCUMENT, NativeKelvaneEngine::native_getTOCRoot, ANY),
             run("reloadDocument", DOCUMENT, NativeKelvaneEngine::native_reloadDocument, ANY),
-            row("saveDocument(null)", DOCUMENT, e -> e.native_saveDocument(null), Outcome.returns(false)),
+            // A save that writes nothing says why.
+            row("saveDocument(null)", DOCUMENT, e -> e.native_saveDocument(null), Outcome.raises(20)),
             row("saveDocument(\"\")", DOCUMENT, e -> e.native_saveDocument(""), ANY),
             row("saveDocument(NUL)", DOCUMENT, e -> e.native_saveDocument("file:///tmp/x\u0000y"),
-                    Outcome.returns(false)),
+                    Outcome.raises(20)),
             run("updateDocument", DOCUMENT, NativeKelvaneEngine::native_updateDocument, ANY),
 
             // Layout set-up.
@@ -478,14 +479,10 @@ public final class NativeSweepTest {
             }));
         List<ItemRow> rows = List.of(
             new ItemRow("child count", NativeTOCItem::native_getTOCItemChildCount, Outcome.returns(3)),
-            new ItemRow("child MIN", i -> i.native_getTOCItemChild(I_MIN),
-                    Outcome.raisesType(IndexOutOfBoundsException.class)),
-            new ItemRow("child -1", i -> i.native_getTOCItemChild(-1),
-                    Outcome.raisesType(IndexOutOfBoundsException.class)),
-            new ItemRow("child at count", i -> i.native_getTOCItemChild(3),
-                    Outcome.raisesType(IndexOutOfBoundsException.class)),
-            new ItemRow("child MAX", i -> i.native_getTOCItemChild(I_MAX),
-                    Outcome.raisesType(IndexOutOfBoundsException.class)),
+            new ItemRow("child MIN", i -> i.native_getTOCItemChild(I_MIN), Outcome.raises(2)),
+            new ItemRow("child -1", i -> i.native_getTOCItemChild(-1), Outcome.raises(2)),
+            new ItemRow("child at count", i -> i.native_getTOCItemChild(3), Outcome.raises(2)),
+            new ItemRow("child MAX", i -> i.native_getTOCItemChild(I_MAX), Outcome.raises(2)),
             new ItemRow("child 0, its child, their counts", i -> {
                 NativeTOCItem child = i.native_getTOCItemChild(0);
                 NativeTOCItem grandchild = child.native_getTOCItemChild(0);
@@ -504,10 +501,11 @@ public final class NativeSweepTest {
             for (ItemRow row : rows) {
                 NativeTOCItem item = state.make.get();
                 // An item lives as long as the document it came from: once
-                // that is closed, re-opened or replaced, it is as if released.
+                // that is closed, re-opened or replaced, it is as if released
+                // (code 2), and without an engine the lookup's code 1.
                 boolean owned = state.name.equals("EPUB root");
                 Outcome expected = owned || row.what.equals("release twice") ? row.whenOwned
-                        : Outcome.raisesType(NullPointerException.class);
+                        : Outcome.raises(state.name.endsWith("engine closed") ? 1 : 2);
                 check(expected, () -> row.call.apply(item), state.name + ": " + row.what);
                 item.native_releaseTOCItem();
             }

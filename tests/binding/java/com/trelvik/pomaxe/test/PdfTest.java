@@ -139,9 +139,9 @@ public final class PdfTest {
     }
 
     private static void checkPasswords(NativeKelvaneEngine engine, String url) {
-        Check.raises(PASSWORD_NEEDED, "the document needs a password: " + url + "\n",
+        Check.raises(PASSWORD_NEEDED, "the document needs a password: " + url + "",
                 () -> engine.native_loadDocument(url), "no password");
-        Check.raises(PASSWORD_REFUSED, "the password was refused: " + url + "\n",
+        Check.raises(PASSWORD_REFUSED, "the password was refused: " + url + "",
                 () -> engine.native_loadDocument(url, "wrong"), "wrong password");
         engine.native_loadDocument(url, "user2");
         Check.equal(30, engine.native_getPageCount(), "opened with the user password");
