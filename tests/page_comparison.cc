@@ -106,7 +106,9 @@ double share(size_t part, size_t whole) { return whole == 0 ? 0 : double(part) /
 class TileCounts {
  public:
   TileCounts(int32_t width, int32_t height)
-      : m_across(width / kTile + 2), m_grid(size_t(m_across) * size_t(height / kTile + 2)), m_ink(2 * m_grid),
+      : m_across(width / kTile + 2),
+        m_grid(size_t(m_across) * size_t(height / kTile + 2)),
+        m_ink(2 * m_grid),
         m_lost(2 * m_grid) {}
 
   void add(int32_t x, int32_t y, bool lost) {
@@ -161,8 +163,7 @@ std::string PageScore::text() const {
 
 PageScore comparePages(const PageView& engine, const PageView& reference, PixelBox region) {
   PageScore s;
-  if (engine.width != reference.width || engine.height != reference.height || engine.width <= 0 ||
-      engine.height <= 0) {
+  if (engine.width != reference.width || engine.height != reference.height || engine.width <= 0 || engine.height <= 0) {
     s.missingInk = s.extraInk = s.tileMissing = s.tileExtra = s.off = s.colourOff = 1;
     s.regionAgreeing = 0;
     return s;
@@ -282,6 +283,29 @@ bool whiten(const Band& band, int32_t width, std::vector<uint8_t>& rgb) {
   return true;
 }
 
+// The square of 2 × kTile pixels centred on the tile that holds the most
+// ink turned white, when that tile holds kTileInk at least.
+bool whitenWord(const PageView& page, std::vector<uint8_t>& rgb) {
+  const int32_t across = page.width / kTile + 1;
+  std::vector<size_t> ink(size_t(across) * size_t(page.height / kTile + 1));
+  for (int32_t y = 0; y < page.height; ++y) {
+    for (int32_t x = 0; x < page.width; ++x) {
+      ink[size_t(y / kTile) * size_t(across) + size_t(x / kTile)] += isInk(pixel(page, x, y)) ? 1 : 0;
+    }
+  }
+  const size_t most = size_t(std::max_element(ink.begin(), ink.end()) - ink.begin());
+  if (ink[most] < kTileInk) return false;
+  const int32_t x0 = int32_t(most % size_t(across)) * kTile - kTile / 2;
+  const int32_t y0 = int32_t(most / size_t(across)) * kTile - kTile / 2;
+  for (int32_t y = std::max(0, y0); y < std::min(page.height, y0 + 2 * kTile); ++y) {
+    for (int32_t x = std::max(0, x0); x < std::min(page.width, x0 + 2 * kTile); ++x) {
+      std::fill_n(rgb.begin() + static_cast<std::ptrdiff_t>((size_t(y) * size_t(page.width) + size_t(x)) * 3), 3,
+                  uint8_t(255));
+    }
+  }
+  return true;
+}
+
 // Each ink pixel recoloured by `recolour`; whether a tenth of the ink then
 // lies further than kOffDifference from its old colour.
 template <typename Recolour>
@@ -306,6 +330,8 @@ const char* damageName(Damage damage) {
       return "blank page";
     case Damage::kMissingLine:
       return "missing line";
+    case Damage::kMissingWord:
+      return "missing word";
     case Damage::kBlackInk:
       return "black ink";
     case Damage::kWrongColour:
@@ -334,6 +360,8 @@ bool damage(Damage damage, int32_t width, int32_t height, std::vector<uint8_t>& 
                   bands.end());
       return bands.size() >= 2 && whiten(bands[bands.size() / 2], width, rgb);
     }
+    case Damage::kMissingWord:
+      return whitenWord(page, rgb);
     case Damage::kBlackInk:
       return recolourInk(rgb, [](uint8_t* c) { c[0] = c[1] = c[2] = std::min({c[0], c[1], c[2]}); });
     case Damage::kWrongColour:
@@ -341,9 +369,9 @@ bool damage(Damage damage, int32_t width, int32_t height, std::vector<uint8_t>& 
     case Damage::kRegionBlanked: {
       const std::vector<Band> bands = inkedBands(page);
       if (bands.empty()) return false;
-      return whiten(*std::max_element(bands.begin(), bands.end(),
-                                      [](const Band& a, const Band& b) { return a.ink < b.ink; }),
-                    width, rgb);
+      return whiten(
+          *std::max_element(bands.begin(), bands.end(), [](const Band& a, const Band& b) { return a.ink < b.ink; }),
+          width, rgb);
     }
   }
   return false;
@@ -359,8 +387,8 @@ DamageVerdicts damageVerdicts(const PageView& engine, const PageView& reference,
     const std::string past =
         pastLimits(comparePages({engine.width, engine.height, damaged.data()}, reference, region), limits);
     if (past.empty()) verdicts.passing.emplace_back(damageName(d));
-    verdicts.text += std::string(verdicts.text.empty() ? "" : "; ") + damageName(d) + ": " +
-                     (past.empty() ? "passes" : past);
+    verdicts.text +=
+        std::string(verdicts.text.empty() ? "" : "; ") + damageName(d) + ": " + (past.empty() ? "passes" : past);
   }
   return verdicts;
 }

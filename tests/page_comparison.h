@@ -54,7 +54,8 @@ struct PageScore {
   double missingInk = 0;
   // Engine ink with no reference ink at or next to it.
   double extraInk = 0;
-  // The largest share of the reference's ink with no engine ink within two, and of the engine's with no reference ink so near, within one
+  // The largest share of the reference's ink with no engine ink within two
+  // pixels, and of the engine's with no reference ink so near, within one
   // tile of kTile × kTile pixels holding at least kTileInk of that side's
   // ink: a missing word is a small share of a page but all of its tile,
   // where renderers that place an edge two pixels apart leave strips.
@@ -107,12 +108,13 @@ std::string pastLimits(const PageScore& score, const PageLimits& limits);
 enum class Damage {
   kBlankPage,      // everything white
   kMissingLine,    // the middle band of inked rows (a line of text) white
+  kMissingWord,    // two tiles square round the most inked tile white
   kBlackInk,       // coloured ink black, its coverage kept
   kWrongColour,    // ink's channels turned round (red to green and so on)
   kRegionBlanked,  // the largest band of inked rows (an image, a block) white
 };
-inline constexpr Damage kDamages[] = {Damage::kBlankPage, Damage::kMissingLine, Damage::kBlackInk,
-                                      Damage::kWrongColour, Damage::kRegionBlanked};
+inline constexpr Damage kDamages[] = {Damage::kBlankPage, Damage::kMissingLine, Damage::kMissingWord,
+                                      Damage::kBlackInk,  Damage::kWrongColour, Damage::kRegionBlanked};
 const char* damageName(Damage damage);
 bool damage(Damage damage, int32_t width, int32_t height, std::vector<uint8_t>& rgb);
 

@@ -28,8 +28,8 @@ struct Page {
   void fill(double x0, double y0, double x1, double y1, const uint8_t (&colour)[3]) {
     for (int32_t y = std::max(0, int32_t(y0)); y < std::min(kHeight, int32_t(std::ceil(y1))); ++y) {
       for (int32_t x = std::max(0, int32_t(x0)); x < std::min(kWidth, int32_t(std::ceil(x1))); ++x) {
-        const double cover = (std::min(x1, x + 1.0) - std::max(x0, double(x))) *
-                             (std::min(y1, y + 1.0) - std::max(y0, double(y)));
+        const double cover =
+            (std::min(x1, x + 1.0) - std::max(x0, double(x))) * (std::min(y1, y + 1.0) - std::max(y0, double(y)));
         uint8_t* c = &rgb[size_t((y * kWidth + x) * 3)];
         for (int k = 0; k < 3; ++k) c[k] = uint8_t(std::lround(c[k] + (colour[k] - c[k]) * cover));
       }
@@ -46,7 +46,9 @@ Page drawnPage(double shift) {
     const double top = 20 + line * 22 + shift;
     for (int word = 0; word < 5; ++word) {
       const double left = 12 + word * 26 + shift;
-      for (int stroke = 0; stroke < 4; ++stroke) page.fill(left + stroke * 4.5, top, left + stroke * 4.5 + 1.5, top + 12, kRed);
+      for (int stroke = 0; stroke < 4; ++stroke) {
+        page.fill(left + stroke * 4.5, top, left + stroke * 4.5 + 1.5, top + 12, kRed);
+      }
       page.fill(left, top + 10.5, left + 15, top + 12, kRed);
     }
   }

@@ -201,8 +201,15 @@ const KnownDifference kKnownDifferences[] = {
     // the page's text is a tenth of its ink.
     {"cjk-vertical", 72, "off", 0.4770, "the hairline frame drawn two grey pixels wide"},
     {"cjk-vertical", 150, "off", 0.2756, "the hairline frame drawn two grey pixels wide"},
-    // Every corpus page beside pdftoppm (EveryCorpusPagePaints):
-    // the region of the refinement (TPGRON) at the top and the drop at the
+    // The truncated TrueType program: its text is drawn in the stand-in
+    // face, whose glyphs at 150 dpi leave whole tiles of the oracles' own
+    // glyphs unmatched.
+    {"fault-truetype-truncated", 150, "tile missing", 0.90, "text drawn in the stand-in face"},
+    // Every corpus page beside pdftoppm (EveryCorpusPagePaints). The
+    // shading's calculator functions take "mod" of reals, which the
+    // calculator refuses: the shading is not drawn, the rest of the page is.
+    {"pdf/shading-type1-function.pdf page 1", 72, "missing", 0.1316, "the Type 1 shading is not drawn"},
+    // The region of the refinement (TPGRON) at the top and the drop at the
     // foot of the page are not drawn.
     {"jbig2/pdfjs-bitmap-refine-template1-tpgron.pdf page 1", 72, "missing", 0.5707, "a refinement region not drawn"},
     // pdftoppm draws ink, highlight, squiggly and strike-out annotations
@@ -286,10 +293,12 @@ void PagesOracleTest::compare(const PageSet& set, const std::string& folder, con
       };
       const pagecompare::PageScore poppler =
           pagecompare::comparePages(view(ours), view(popplerImage), regionOf(popplerImage));
-      const pagecompare::PageScore mupdf = pagecompare::comparePages(view(ours), view(mupdfImage), regionOf(mupdfImage));
+      const pagecompare::PageScore mupdf =
+          pagecompare::comparePages(view(ours), view(mupdfImage), regionOf(mupdfImage));
       std::printf("%-40s %3d dpi: pdftoppm %s\n%-40s %3d dpi: mutool   %s\n", name.c_str(), dpi,
                   poppler.text().c_str(), "", dpi, mupdf.text().c_str());
-      const bool popplerCloser = pagecompare::pastRatio(poppler, set.closer) <= pagecompare::pastRatio(mupdf, set.closer);
+      const bool popplerCloser =
+          pagecompare::pastRatio(poppler, set.closer) <= pagecompare::pastRatio(mupdf, set.closer);
       const Image& closer = popplerCloser ? popplerImage : mupdfImage;
       if (knownDifference(name, dpi) == nullptr) {
         EXPECT_EQ(pagecompare::pastLimits(popplerCloser ? mupdf : poppler, set.other), "")
