@@ -153,7 +153,8 @@ TEST(LatinFoldingTest, TableEdges) {
     uint32_t second;
   };
   const Case cases[] = {{0xBF, 0xBF, 0}, {0xC0, 'A', 0}, {0xE9, 'e', 0}, {0xDF, 's', 's'}, {0x152, 'O', 'E'},
-                        {0x142, 'l', 0}, {0x1EF9, 'y', 0}, {0x250, 0x250, 0}, {0x1E00, 'A', 0}, {0x1EFF, 0x1EFF, 0}};
+                        {0x142, 'l', 0}, {0x1EF9, 'y', 0}, {0x250, 0x250, 0}, {0x1E00, 'A', 0}, {0x1EFF, 'y', 0},
+                        {0x133, 0x133, 0}, {0x192, 'f', 0}, {0x1A2, 'O', 'I'}, {0x1EFD, 0x1EFD, 0}};
   for (const Case& c : cases) {
     const unicode::LatinFold fold = unicode::foldLatinToAscii(c.in);
     EXPECT_EQ(fold.first, c.first) << std::hex << c.in;
