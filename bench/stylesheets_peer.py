@@ -2,7 +2,8 @@
 """Peer of stylesheets_bench: for each chapter of the benchmark, the time
 tinycss2 takes to parse its sheet plus the time cssselect (through lxml)
 takes to match every selector of the sheet over the chapter, whose XML
-parse is not timed. Prints milliseconds per chapter (best of 20 runs).
+parse is not timed. Prints milliseconds per chapter (best of 20 runs), and
+the same for BM_TwoSheetsOf4000Rules (both sheets, best of 3 runs).
 
 Usage: stylesheets_peer.py CORPUS_DIR"""
 import sys
@@ -45,6 +46,10 @@ def main():
             css = z.read(sheet).decode("utf-8")
         best = min(once(root, css) for _ in range(20))
         print("%s %.3f ms" % (book, best * 1000))
+    sheet = "".join("p.c%d { color: red }\n" % i for i in range(4000))
+    root = etree.fromstring("<html><head/><body><p class='c1'>a</p><p class='c2'>b</p></body></html>")
+    best = min(once(root, sheet) + once(root, sheet) for _ in range(3))
+    print("two sheets of 4000 rules %.3f ms" % (best * 1000))
 
 
 if __name__ == "__main__":
