@@ -47,7 +47,7 @@ class FreshStackThread final : public CooperativeThread {
 
 }  // namespace
 
-void callOnFreshStack(AppContext& context, const std::function<void()>& step) {
+bool stackHasRoom() {
   // Once per system thread: the stack does not move.
   thread_local const char* const limit = findStackLimit();
   static const size_t margin = CooperativeThread::stackSizeFor(kStackMargin);
@@ -55,10 +55,10 @@ void callOnFreshStack(AppContext& context, const std::function<void()>& step) {
   const auto at = reinterpret_cast<uintptr_t>(&here);
   const auto lowest = reinterpret_cast<uintptr_t>(limit);
   // Below the stack's lowest address the thread already runs elsewhere.
-  if (limit == nullptr || (at >= lowest && at - lowest >= margin)) {
-    step();
-    return;
-  }
+  return limit == nullptr || (at >= lowest && at - lowest >= margin);
+}
+
+void runOnFreshStack(AppContext& context, const std::function<void()>& step) {
   auto worker = std::make_unique<FreshStackThread>(context, step);
   worker->start(kFreshStackBytes);
   CooperativeScheduler& scheduler = context.scheduler();

@@ -10,7 +10,6 @@
 #include "pdf/content/resource_lookup.h"
 #include "runtime/app_context.h"
 #include "runtime/cooperative_scheduler.h"
-#include "runtime/fresh_stack.h"
 
 namespace quorrin::pdf::content {
 
@@ -163,11 +162,6 @@ RecordingReader::RecordingReader(ContentParser& parser, ContentConsumer& consume
 
 AppContext& RecordingReader::context() const { return m_parser.context(); }
 
-int RecordingReader::runNested(const std::function<int()>& group) {
-  int result = 0;
-  callOnFreshStack(context(), [&] { result = group(); });
-  return result;
-}
 
 float RecordingReader::readFloat() { return wordFloat(m_words.next()); }
 

@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "pdf/content/state_backref_table.h"
 #include "pdf/store/store.h"
 #include "runtime/error_record.h"
+#include "runtime/fresh_stack.h"
 #include "runtime/segmented_stack.h"
 #include "runtime/transient_heap.h"
 
@@ -153,7 +153,12 @@ class RecordingReader {
   enum class GroupKind : uint8_t { kSaved, kText };
   // Runs the replay of a nested group (`group` answers the consumer's
   // result) where the stack has room for it.
-  int runNested(const std::function<int()>& group);
+  template <typename Group>
+  int runNested(Group&& group) {
+    int result = 0;
+    callOnFreshStack(context(), [&] { result = group(); });
+    return result;
+  }
   // Opens a nested group (raises past kMaxReplayGroupDepth)
   // and closes it on every exit.
   class GroupScope {

@@ -330,6 +330,7 @@ TEST_F(PagesOracleTest, TestPagesAgreeWithPdftoppmAndMutool) {
 TEST_F(PagesOracleTest, FaultPagesPaintBeforeAndAfterTheirFault) {
   if (!oraclesInstalled()) GTEST_SKIP() << "pdftoppm or mutool is not installed";
   const HostFaces faces;
+  if (!faces.served()) GTEST_SKIP() << "the engine's faces could not be laid out (fonts-noto-cjk)";
   const std::string folder = m_folder + "/fault_pages.py.d";
   std::istringstream lines(
       testio::commandOutput("python3 " + std::string(BOOKENGINE_TEST_DATA) + "/../pdf/paint/fault_pages.py " + folder));
