@@ -303,11 +303,11 @@ TEST(ReflowScreensTest, PageMapNamesPagesOfTheDocument) {
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0], "W_PKG_MISSING_ELEMENT file:///book/map.xml pagemap href");
   // An empty URL drops the page map: pages are the layout's again (all of
-  // them laid out once the count is asked for).
+  // them laid out once the count is asked for), named from 1.
   screens.document->setPageMapURL(dp::String(""));
   const double pages = screens.document->getPageCount();
   EXPECT_EQ(pages, dynamic_cast<PXFDocument*>(screens.document.get())->laidOutPageCount());
-  EXPECT_EQ(text(screens.document->getPageName(2.7)), "2");
+  EXPECT_EQ(text(screens.document->getPageName(2.7)), "3");
 }
 
 }  // namespace
