@@ -1,5 +1,6 @@
 #include "reflow/page_positions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -246,7 +247,9 @@ double PagePositions::pageCount() const {
 uft::Value PagePositions::pageName(double position) const {
   if (!std::isfinite(position) || std::fabs(position) > 1e15) return uft::Value();
   if (!m_hasPageMap) {
-    const std::string text = std::to_string(static_cast<int64_t>(position) + m_firstPageOffset);
+    // Pages are named by their number in the book, counted from 1.
+    if (!(position >= 0) || position >= evenPageCount()) return uft::Value();
+    const std::string text = std::to_string(static_cast<int64_t>(position) + m_firstPageOffset + 1);
     return uft::String::fromBytes(text.data(), text.size());
   }
   const std::vector<PageMap>& entries = m_pageList.entries;
@@ -259,8 +262,14 @@ uft::Value PagePositions::pageName(double position) const {
 double PagePositions::pagePositionOfName(const uft::Value& name) const {
   if (!name.isString()) return -1;
   if (!m_hasPageMap) {
-    const std::string text(uft::String::data(name), uft::String::length(name));
-    return double(std::strtol(text.c_str(), nullptr, 10)) - m_firstPageOffset;
+    // Only the decimal number of one of this document's pages names one.
+    const char* text = uft::String::data(name);
+    const size_t length = uft::String::length(name);
+    if (length == 0 || length > 15 || !std::all_of(text, text + length, [](char c) { return c >= '0' && c <= '9'; })) {
+      return -1;
+    }
+    const int64_t page = std::strtoll(std::string(text, length).c_str(), nullptr, 10) - m_firstPageOffset - 1;
+    return page >= 0 && page < evenPageCount() ? double(page) : -1;
   }
   const std::vector<PageMap>& entries = m_pageList.entries;
   for (size_t i = 0; i < entries.size(); ++i) {

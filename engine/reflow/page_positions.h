@@ -61,11 +61,11 @@ class PagePositions {
   // A new location, or null with a page map for a position beyond its pages.
   [[nodiscard]] ReflowLocation* locationFromPagePosition(double position);
   [[nodiscard]] double pageCount() const;
-  // The page's name (the publication's page number without page map); null
-  // with a page map outside its pages.
+  // The page's name: without a page map its number in the publication,
+  // counted from 1 (the page offset of the numbering added); null outside
+  // the pages.
   [[nodiscard]] uft::Value pageName(double position) const;
-  // The page position of a page name; -1 with a page map that has no page
-  // of that name.
+  // The page position of a page name; -1 when no page has that name.
   [[nodiscard]] double pagePositionOfName(const uft::Value& name) const;
 
  private:

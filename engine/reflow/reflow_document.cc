@@ -483,6 +483,7 @@ void PXFDocument::ensureLayout() {
     m_layoutValid = true;
     m_sectionChanged = false;
     ++m_layoutGeneration;
+    ++m_layoutPasses;
     m_requestedPages = 1;
     m_inLayout = true;
     // The layout pass: update events reach the expanded tree's handlers
@@ -645,12 +646,11 @@ int32_t PXFDocument::pageOfLocation(const ReflowLocation& location) {
   if (laidOutPages(1) == 0) return -1;
   if (location.onDocumentNode()) return location.offset() == 0 ? 0 : completePageCount() - 1;
   // The start of an element is where its first text begins: a page that
-  // begins inside the element may still begin after its start.
+  // begins inside the element may still begin after its start. An element
+  // without text of its own (a picture) is where it is.
   LocationRef target;
-  if (!isTextNode(location.node()) && location.offset() == 0 && m_processor->expanderDOM() != nullptr) {
-    mdom::Node root;
-    m_processor->expanderDOM()->getRootNode(&root);
-    ContentWalk walk(root, location.node(), true, true);
+  if (!isTextNode(location.node()) && location.offset() == 0) {
+    ContentWalk walk(location.node(), location.node(), true, true);
     while (walk.next()) {
       if (!isTextNode(walk.node()) || !hasVisibleText(walk.node())) continue;
       target = LocationRef::adopt(ReflowLocation::create(this, walk.node(), 0, location.affinity()));
@@ -695,17 +695,43 @@ int32_t PXFDocument::pageOfLocation(const ReflowLocation& location) {
 }
 
 int32_t PXFDocument::positionPageCount() {
-  const int32_t pages = completePageCount();
-  if (m_sectionCount <= 1 || pages == 0) return pages;
-  // The laid-out section's pages for its share of the text, scaled to the
-  // whole text.
-  const LocationRef first = pageBoundary(0, false);
-  const LocationRef last = pageBoundary(pages - 1, true);
-  const uint32_t from = first ? m_textPositions.textOffsetOf(*first) : 0;
-  const uint32_t to = last ? m_textPositions.textOffsetOf(*last) : 0;
-  if (to <= from) return pages * m_sectionCount;
-  const double scaled = double(pages) * (double(m_textPositions.documentLength()) + 1) / double(to - from + 1);
-  return static_cast<int32_t>(std::clamp(std::round(scaled), double(pages), double(INT32_MAX / 2)));
+  if (m_sectionCount <= 1) return completePageCount();
+  // Every section's pages: a count that promises no page the sections do
+  // not have.
+  countSectionPages();
+  return static_cast<int32_t>(m_pageStarts.size());
+}
+
+void PXFDocument::countSectionPages() {
+  ensureLayout();
+  if (m_pageStartsPass == m_layoutPasses) return;
+  const int32_t pass = m_layoutPasses;
+  const int32_t shown = m_currentSection;
+  m_pageStarts.clear();
+  m_sectionFirstPages.clear();
+  for (int32_t section = 0; section < m_sectionCount; ++section) {
+    setCurrentSection(section);
+    m_sectionFirstPages.push_back(static_cast<int32_t>(m_pageStarts.size()));
+    const int32_t pages = completePageCount();
+    for (int32_t page = 0; page < pages; ++page) {
+      // A page without a position begins where the one before it does.
+      const LocationRef first = pageBoundary(page, false);
+      const uint32_t before = m_pageStarts.empty() ? 0 : m_pageStarts.back();
+      m_pageStarts.push_back(first ? std::max(m_textPositions.textOffsetOf(*first), before) : before);
+    }
+  }
+  setCurrentSection(shown);
+  m_pageStartsPass = pass;
+}
+
+int32_t PXFDocument::showSectionOfPage(int32_t page) {
+  if (page < 0) return -1;
+  if (m_sectionCount <= 1) return laidOutPages(page + 1) > page ? page : -1;
+  countSectionPages();
+  if (page >= static_cast<int32_t>(m_pageStarts.size())) return -1;
+  const auto section = std::upper_bound(m_sectionFirstPages.begin(), m_sectionFirstPages.end(), page) - 1;
+  setCurrentSection(static_cast<int32_t>(section - m_sectionFirstPages.begin()));
+  return page - *section;
 }
 
 PagePositions& PXFDocument::numberedPositions() {
@@ -756,6 +782,10 @@ dpdoc::ContentIterator* PXFDocument::getContentIterator(int variety, dpdoc::Loca
 }
 
 uint32_t PXFDocument::pageStartOffset(int32_t page) {
+  if (m_sectionCount > 1) {
+    countSectionPages();
+    return page < static_cast<int32_t>(m_pageStarts.size()) ? m_pageStarts[page] : m_textPositions.documentLength() + 1;
+  }
   if (laidOutPages(page + 1) <= page) return m_textPositions.documentLength() + 1;
   const LocationRef first = pageBoundary(page, false);
   return first ? m_textPositions.textOffsetOf(*first) : 0;
@@ -764,29 +794,40 @@ uint32_t PXFDocument::pageStartOffset(int32_t page) {
 double PXFDocument::pagePositionOf(const ReflowLocation& location) {
   // The text is measured once: not before it is all there.
   if (!m_ready) return 0;
-  if (m_textPositions.hasPageMap() || laidOutPages(1) == 0 || m_sectionCount > 1) {
-    return numberedPositions().pagePositionOf(location);
+  if (m_textPositions.hasPageMap() || laidOutPages(1) == 0) return numberedPositions().pagePositionOf(location);
+  const uint32_t offset = m_textPositions.textOffsetOf(location);
+  int32_t page = 0;
+  if (m_sectionCount > 1) {
+    // The last page that begins at or before the location; a position that
+    // both ends a page and begins the next is on the next one unless its
+    // affinity is backward. Sections other than the current one stay as
+    // they are.
+    countSectionPages();
+    const auto after = std::upper_bound(m_pageStarts.begin(), m_pageStarts.end(), offset);
+    page = std::max(static_cast<int32_t>(after - m_pageStarts.begin()) - 1, 0);
+    if (page > 0 && m_pageStarts[page] == offset && location.affinity() == kAffinityBackward) --page;
+  } else {
+    page = pageOfLocation(location);
   }
   // The screen that shows the location, and its share of that screen's
   // text.
-  const int32_t page = pageOfLocation(location);
   const uint32_t start = pageStartOffset(page);
   const uint32_t next = pageStartOffset(page + 1);
-  const uint32_t offset = m_textPositions.textOffsetOf(location);
   if (next <= start || offset <= start) return page;
   return page + std::min(double(offset - start) / double(next - start), 0.999);
 }
 
 dpdoc::Location* PXFDocument::getLocationFromPagePosition(double position) {
   if (!m_ready) return nullptr;
-  if (m_textPositions.hasPageMap() || laidOutPages(1) == 0 || m_sectionCount > 1) {
+  if (m_textPositions.hasPageMap() || laidOutPages(1) == 0) {
     return numberedPositions().locationFromPagePosition(position);
   }
   if (!(position >= 0) || position >= INT32_MAX) return nullptr;
   const auto page = static_cast<int32_t>(position);
-  if (laidOutPages(page + 1) <= page) return nullptr;
+  const int32_t shown = showSectionOfPage(page);
+  if (shown < 0) return nullptr;
   const double fraction = position - page;
-  LocationRef first = pageBoundary(page, false);
+  LocationRef first = pageBoundary(shown, false);
   if (fraction == 0 && first) return first.release();
   const uint32_t start = pageStartOffset(page);
   const uint32_t next = pageStartOffset(page + 1);

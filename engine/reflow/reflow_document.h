@@ -267,8 +267,16 @@ class PXFDocument final : public dpdoc::Document,
   // The page numbering of the positions brought up to those pages.
   PagePositions& numberedPositions();
   // The text offset where a page's first position lies (0 when it shows
-  // none); past the last page, the end of the text.
+  // none); past the last page, the end of the text. Pages count through
+  // all sections.
   [[nodiscard]] uint32_t pageStartOffset(int32_t page);
+  // Makes the section of a page (counted through all sections) current:
+  // the page within it, or -1 past the last page.
+  [[nodiscard]] int32_t showSectionOfPage(int32_t page);
+  // Lays every section out to its end once a layout pass and notes where
+  // each page begins (m_pageStarts, m_sectionFirstPages); the current
+  // section stays.
+  void countSectionPages();
   // Opens the page map's stream.
   void readPageMap();
   void buildPageList();
@@ -319,6 +327,14 @@ class PXFDocument final : public dpdoc::Document,
   // The pages of the current section the layout is asked for.
   int32_t m_requestedPages = 1;
   int32_t m_layoutGeneration = 0;
+  // Layout passes that laid out from the settings (not a section change).
+  int32_t m_layoutPasses = 0;
+  // A document of several sections: the text offset of the first position
+  // of every page, the pages of all sections in order, and the first page
+  // of each section; counted for layout pass m_pageStartsPass.
+  std::vector<uint32_t> m_pageStarts;
+  std::vector<int32_t> m_sectionFirstPages;
+  int32_t m_pageStartsPass = -1;
   int m_firstPageOffset = 0;
 
   // Page map: its URL text, its reader while it is read and whether its

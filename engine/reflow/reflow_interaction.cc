@@ -19,6 +19,7 @@
 #include "foundation/struct_type.h"
 #include "foundation/url.h"
 #include "platform/event_records.h"
+#include "reflow/content_walk.h"
 #include "reflow/reflow_document.h"
 #include "reflow/reflow_renderer.h"
 #include "textlayout/glyph_set.h"
@@ -607,35 +608,54 @@ bool ReflowInteraction::linkInfo(LinkList& list, bool external, int index, dpdoc
 
 bool ReflowInteraction::moveFocus(int direction) {
   xda::Processor* processor = m_document->processor();
-  if (processor == nullptr) return false;
-  const std::vector<mdom::Node> links = screenLinkElements();
-  if (links.empty()) return false;
+  if (processor == nullptr || processor->expanderDOM() == nullptr || direction < 0 || direction > 3) return false;
+  // The screen runs from its first position to its last (to the end of the
+  // document on the last screen); links are visited in document order.
+  const int32_t page = m_renderer->screenPage();
+  const LocationRef first = m_document->pageBoundary(page, false);
+  const LocationRef last = m_document->pageBoundary(page, true);
+  if (!first || !last) return false;
+  mdom::Node root;
+  processor->expanderDOM()->getRootNode(&root);
+  const mdom::Node endNode = m_renderer->isAtEnd() ? root : last->node();
+  const auto position = [](const mdom::Node& node, const mdom::Node& other) {
+    return node.traversal()->compareDocumentPosition(node, other);
+  };
   const mdom::Node focus = focusNode();
-  const auto current = std::find(links.begin(), links.end(), focus);
+  const bool forward = direction == 0 || direction == 2;
+  mdom::Node start = forward ? first->node() : last->node();
+  bool included = true;
+  if (direction == 2 && !focus.isNull()) {
+    const int bits = position(focus, first->node());
+    const bool precedes = (bits & mdom::kPositionPreceding) != 0 && (bits & 0x08) == 0;
+    if ((!m_ranOutAtStart && !precedes) || (bits & 0x08) != 0) {
+      start = focus;
+      included = false;
+    }
+  } else if (direction == 3 && !m_ranOutAtEnd) {
+    if (focus.isNull()) return false;
+    const int bits = position(focus, last->node());
+    if ((bits & (mdom::kPositionPreceding | 0x10)) == 0) return false;
+    start = focus;
+    included = false;
+  }
+  // An included start inside links starts at the outermost of them.
+  if (included) {
+    const mdom::Node link = outermostLink(start);
+    if (!link.isNull()) start = link;
+  }
   mdom::Node next;
-  switch (direction) {
-    case 0:
-      next = links.front();
-      break;
-    case 1:
-      next = links.back();
-      break;
-    case 2:
-      if (current == links.end() || m_ranOutAtStart) {
-        next = links.front();
-      } else if (current + 1 != links.end()) {
-        next = *(current + 1);
-      }
-      break;
-    case 3:
-      if (m_ranOutAtEnd) {
-        next = links.back();
-      } else if (current != links.end() && current != links.begin()) {
-        next = *(current - 1);
-      }
-      break;
-    default:
-      break;
+  if (included && xda::followLink(start, nullptr)) next = start;
+  for (ContentWalk walk(root, start, forward, included); next.isNull() && walk.next();) {
+    const mdom::Node& node = walk.node();
+    if (forward) {
+      const int bits = position(node, endNode);
+      if ((bits & mdom::kPositionFollowing) != 0 && (bits & 0x10) == 0) return false;
+    } else {
+      const int bits = position(node, first->node());
+      if ((bits & mdom::kPositionPreceding) != 0 && (bits & (0x08 | 0x10)) == 0) return false;
+    }
+    if (xda::followLink(node, nullptr)) next = node;
   }
   if (next.isNull()) return false;
   processor->setFocus(next);

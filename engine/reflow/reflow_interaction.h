@@ -146,6 +146,8 @@ class ReflowInteraction {
   // document order (the outermost of nested links).
   [[nodiscard]] std::vector<mdom::Node> screenLinkElements();
 
+  // Moves the focus to the first (0), last (1), next (2) or previous (3)
+  // link of the screen in document order; false when there is none.
   bool moveFocus(int direction);
   void handleNavigation(int subKind, dpdoc::Event* event, dpdoc::EventRecord* record);
   void handleMouse(const char* type, int x, int y, int button, int modifiers);

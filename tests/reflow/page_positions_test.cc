@@ -101,8 +101,24 @@ TEST(PagePositionsTest, EvenPagesWithoutPageMap) {
   EXPECT_EQ(paged.offsetAtPosition(600.0 / 251), 600u);
   EXPECT_EQ(paged.offsetAtPosition(3.5), 753u + (1002 - 753) / 2);
   EXPECT_EQ(paged.positions.pageCount(), 4);
-  EXPECT_EQ(textOf(paged.positions.pageName(2.7)), "12");
-  EXPECT_EQ(paged.positions.pagePositionOfName(uft::String::fromCString("12")), 2);
+  // Names count from 1 past the numbering's offset; a name no page has is
+  // at -1.
+  const struct {
+    double position;
+    const char* name;
+  } names[] = {{0, "11"}, {2.7, "13"}, {3.9, "14"}, {4, "(none)"}, {-0.5, "(none)"}};
+  for (const auto& page : names) {
+    const uft::Value name = paged.positions.pageName(page.position);
+    EXPECT_EQ(name.isNull() ? "(none)" : textOf(name), page.name) << page.position;
+  }
+  const struct {
+    const char* name;
+    double position;
+  } positions[] = {{"11", 0}, {"13", 2}, {"14", 3}, {"15", -1}, {"10", -1}, {"0", -1}, {"999", -1},
+                   {"i", -1}, {"12x", -1}, {"", -1},  {"-12", -1}, {" 12", -1}, {"99999999999999999999", -1}};
+  for (const auto& page : positions) {
+    EXPECT_EQ(paged.positions.pagePositionOfName(uft::String::fromCString(page.name)), page.position) << page.name;
+  }
   // A single file that nobody numbered is one page, not a division by 0.
   paged.positions.setPageNumbering(0, 0);
   EXPECT_DOUBLE_EQ(at600->getPagePosition(), 600.0 / 1002);

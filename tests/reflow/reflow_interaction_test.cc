@@ -30,6 +30,7 @@
 #include "expansion/event.h"
 #include "expansion/event_listener_record.h"
 #include "expansion/expander_dom.h"
+#include "expansion/link_following.h"
 #include "expansion/processor.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/qname.h"
@@ -345,28 +346,32 @@ TEST(ReflowInteractionTest, DragSelectsAndKeepsStoredHighlights) {
   EXPECT_EQ(t.view.pointerTypes.back(), 3);
 }
 
+// The index in `links` of the focused node (links.size() when it is none
+// of them); -1 without a focus.
+int focusedLink(dpdoc::Renderer* renderer, const std::vector<mdom::Node>& links) {
+  dpdoc::Location* start = nullptr;
+  dpdoc::Location* end = nullptr;
+  if (!renderer->getHighlight(2, 0, &start, &end)) return -1;
+  const mdom::Node node = ReflowLocation::of(start)->node();
+  start->release();
+  end->release();
+  return static_cast<int>(std::find(links.begin(), links.end(), node) - links.begin());
+}
+
 // The keyboard focus moves from link to link of the screen, shows as the
 // focus highlight, runs out at the last link (and passes the event on),
 // comes back from the end, and activating it follows the link.
 TEST(ReflowInteractionTest, FocusMovesFromLinkToLinkAndActivates) {
   if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
   TwoLineChapter t("<div><a href='one.xhtml'>one</a> <a href='two.xhtml'>two</a></div>");
-  mdom::Node links[2];
+  std::vector<mdom::Node> links(2);
   for (int i = 0; i < 2; ++i) {
     links[i] = t.body;
     links[i].traversal()->moveToChild(links[i], 2, true);
     links[i].traversal()->moveToChild(links[i], i, true);
   }
   const auto navigate = [&](int subKind) { return testevent::navigate(t.renderer, subKind); };
-  const auto focused = [&]() {
-    dpdoc::Location* start = nullptr;
-    dpdoc::Location* end = nullptr;
-    if (!t.renderer->getHighlight(2, 0, &start, &end)) return -1;
-    const mdom::Node node = ReflowLocation::of(start)->node();
-    start->release();
-    end->release();
-    return node == links[0] ? 0 : node == links[1] ? 1 : 9;
-  };
+  const auto focused = [&]() { return focusedLink(t.renderer, links); };
   EXPECT_EQ(focused(), -1);
   EXPECT_FALSE(navigate(10));  // nothing to activate
   EXPECT_TRUE(navigate(2));
@@ -391,7 +396,49 @@ TEST(ReflowInteractionTest, FocusMovesFromLinkToLinkAndActivates) {
   EXPECT_EQ(t.renderer->getHighlightColor(2, 7), 0x123456);
   EXPECT_TRUE(navigate(9));
   EXPECT_EQ(t.renderer->getHighlightCount(2), 0);
-  links[0] = links[1] = mdom::Node();
+  links.clear();
+}
+
+// The focus visits the screen's links in document order, whatever order
+// their boxes take on the screen and whether they show text or not.
+TEST(ReflowInteractionTest, FocusFollowsDocumentOrder) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  const char* const cases[] = {
+      "<div><a href='one.xhtml'>one</a> <a href='pic.xhtml'><img style='width: 20px; height: 20px' "
+      "src='none.png'/></a> <a href='two.xhtml'>two</a></div>",
+      "<div dir='rtl'><a href='one.xhtml'>one</a> <a href='two.xhtml'>two</a> <a href='six.xhtml'>six</a></div>",
+      "<div><span style='float: right'><a href='one.xhtml'>one</a></span><a href='two.xhtml'>two</a></div>",
+      "<div><a href='one.xhtml'>o<a href='in.xhtml'>n</a>e</a> <a href='two.xhtml'>two</a></div>",
+  };
+  for (const char* html : cases) {
+    TwoLineChapter t(html);
+    // The outermost links of the document, in document order.
+    std::vector<mdom::Node> links;
+    const std::function<void(mdom::Node)> collect = [&](mdom::Node node) {
+      if (xda::followLink(node, nullptr)) {
+        links.push_back(node);
+        return;
+      }
+      for (node.traversal()->moveToChild(node, 0, true); !node.isNull(); node.traversal()->moveToSibling(node, 1, true)) {
+        collect(node);
+      }
+    };
+    collect(t.body);
+    const auto focused = [&]() { return focusedLink(t.renderer, links); };
+    std::vector<int> forward;
+    std::vector<int> backward;
+    std::vector<int> expected;
+    for (int i = 0; i < static_cast<int>(links.size()); ++i) expected.push_back(i);
+    for (bool ok = testevent::navigate(t.renderer, 0); ok; ok = testevent::navigate(t.renderer, 2)) {
+      forward.push_back(focused());
+    }
+    for (bool ok = testevent::navigate(t.renderer, 1); ok; ok = testevent::navigate(t.renderer, 3)) {
+      backward.insert(backward.begin(), focused());
+    }
+    EXPECT_EQ(forward, expected) << html;
+    EXPECT_EQ(backward, expected) << html;
+    links.clear();
+  }
 }
 
 // Moves the platform's pointer, without the button, to a view point.

@@ -144,6 +144,31 @@ TEST(ReflowScreensTest, ScreensBeginAndEndAtTheirPagesTextAndLeadBackToThem) {
   EXPECT_NE(onScreen.find("Paragraph 20 opens"), std::string::npos) << onScreen;
 }
 
+// A page that shows only a picture is a page of its own: its position,
+// the location at that position and the screen that location leads to
+// agree, as for the pages of text around it.
+TEST(ReflowScreensTest, APicturePageIsShownAtItsPosition) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  DocumentClient client;
+  client.add("file:///book/c.xhtml", "application/xhtml+xml",
+             "<html xmlns='http://www.w3.org/1999/xhtml'><head></head><body><p>Before the picture.</p>"
+             "<img style='display: block; width: 50px; height: " +
+                 std::to_string(kHeight - 10) + "px' alt=''/><p>After the picture.</p></body></html>");
+  registerReflowDocumentProvider();
+  DocumentRef document(dpdoc::createDocument(&client, dp::String("application/xhtml+xml")));
+  document->setURL(dp::String("file:///book/c.xhtml"));
+  CountingRendererClient view;
+  RendererRef renderer(document->createRenderer(&view));
+  renderer->setViewport(kWidth, kHeight, 1);
+  const int pages = static_cast<int>(document->getPageCount());
+  ASSERT_EQ(pages, 3);
+  for (int page = 0; page < pages; ++page) {
+    renderer->navigateToLocation(Held(document->getLocationFromPagePosition(page)).get());
+    EXPECT_EQ(dynamic_cast<ReflowRenderer*>(renderer.get())->currentPage(), page);
+    EXPECT_EQ(Held(renderer->getScreenBeginning())->getPagePosition(), page);
+  }
+}
+
 // A new font size or viewport lays the document out again; the screen
 // becomes the page that shows the first position of the screen before.
 TEST(ReflowScreensTest, FontSizeAndViewportKeepTheScreensFirstPositionOnScreen) {
@@ -278,11 +303,11 @@ TEST(ReflowScreensTest, PageMapNamesPagesOfTheDocument) {
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0], "W_PKG_MISSING_ELEMENT file:///book/map.xml pagemap href");
   // An empty URL drops the page map: pages are the layout's again (all of
-  // them laid out once the count is asked for).
+  // them laid out once the count is asked for), named from 1.
   screens.document->setPageMapURL(dp::String(""));
   const double pages = screens.document->getPageCount();
   EXPECT_EQ(pages, dynamic_cast<PXFDocument*>(screens.document.get())->laidOutPageCount());
-  EXPECT_EQ(text(screens.document->getPageName(2.7)), "2");
+  EXPECT_EQ(text(screens.document->getPageName(2.7)), "3");
 }
 
 }  // namespace
@@ -430,6 +455,32 @@ TEST(ReflowScreensTest, SectionsAreLaidOutOneAtATime) {
   EXPECT_FALSE(renderer->isAtBeginning());
   // Positions run over the whole text, the second section's pages counted.
   EXPECT_GT(document->getPageCount(), 1.5 * reflow->laidOutPageCount());
+}
+
+// The page count of a document of sections is that of the screens paging
+// passes, asked before any section but the first was laid out, and page k
+// is the k-th screen, for the positions both ways.
+TEST(ReflowScreensTest, SectionsPageCountIsTheScreensShown) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  // A short first section: its pages scaled to the whole text promise
+  // more pages than there are.
+  Sectioned s(paragraphs(60, 6));
+  ASSERT_EQ(s.reflow->sectionCount(), 2);
+  const double count = s.document->getPageCount();
+  s.renderer->navigateToLocation(Held(s.document->getBeginning()).get());
+  int screens = 1;
+  for (;; ++screens) {
+    const Held beginning(s.renderer->getScreenBeginning());
+    ASSERT_TRUE(beginning);
+    EXPECT_EQ(beginning->getPagePosition(), screens - 1);
+    EXPECT_EQ(text(Held(s.document->getLocationFromPagePosition(screens - 1))->getBookmark()),
+              text(beginning->getBookmark()))
+        << screens - 1;
+    if (!s.renderer->nextScreen()) break;
+  }
+  EXPECT_EQ(count, screens);
+  EXPECT_EQ(s.document->getPageCount(), count);
+  EXPECT_EQ(Held(s.document->getLocationFromPagePosition(count)).get(), nullptr);
 }
 
 // A long section is laid out only as far as the page shown asks: its first
