@@ -101,7 +101,10 @@ size_t resolveLineBreaks(const uint8_t* c, uint8_t* b, size_t n) {
     } else {
       b[i - 1] = action;
     }
-    before = current;
+    // A combining mark belongs to the character before it and breaks as
+    // that character does (UAX #14 LB9); after a space or a zero width
+    // space it stands alone, as a letter.
+    if (current != kLbCM || c[i - 1] == kLbSP || before == kLbZW) before = current;
   }
   b[n - 1] = kBreakDirect;
   return n;

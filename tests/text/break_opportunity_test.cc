@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "break_walk.h"
 #include "text/unicode_properties.h"
 #ifdef BOOKENGINE_UNICODE_DIR
 #include "unicode_data_files.h"
@@ -12,31 +13,6 @@
 
 namespace mtext::cts {
 namespace {
-
-struct VectorSource {
-  BreakClassSource base;
-  const std::vector<int32_t>* classes;
-  mutable int32_t calls;
-};
-
-int32_t classOf(const BreakClassSource* source, int32_t index) {
-  const auto* s = reinterpret_cast<const VectorSource*>(source);
-  ++s->calls;
-  return (*s->classes)[static_cast<size_t>(index)];
-}
-
-// Positions and kinds found from 0 to the end.
-std::vector<std::pair<int32_t, int32_t>> walk(const std::vector<int32_t>& classes) {
-  VectorSource source{{classOf}, &classes, 0};
-  std::vector<std::pair<int32_t, int32_t>> out;
-  int32_t end = static_cast<int32_t>(classes.size());
-  for (int32_t p = 0; p < end;) {
-    int32_t kind = 0;
-    p = nextBreakOpportunity(p, end, &source.base, &kind);
-    out.push_back({p, kind});
-  }
-  return out;
-}
 
 using Steps = std::vector<std::pair<int32_t, int32_t>>;
 
@@ -64,7 +40,7 @@ TEST(BreakOpportunity, PairTableCases) {
     EXPECT_EQ(walk(c.classes), c.steps);
   }
   std::vector<int32_t> one = {ID, ID};
-  VectorSource source{{classOf}, &one, 0};
+  VectorSource source{{vectorClassAt}, &one, 0};
   int32_t kind = 0;
   EXPECT_EQ(nextBreakOpportunity(1, 2, &source.base, &kind), 2);
   EXPECT_EQ(kind, 1);

@@ -4,9 +4,16 @@
 
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#ifdef BOOKENGINE_UNICODE_DIR
+#include "../text/break_walk.h"
+#include "../text/unicode_data_files.h"
+#include "text/unicode_properties.h"
+#endif
 
 namespace mtext {
 namespace {
@@ -32,6 +39,12 @@ TEST(LineBreaksTest, PairsAndSpacesResolveAsTheTableSays) {
       {{kLbCL, kLbAL}, {0, 0}},
       {{kLbOP, kLbSP, kLbAL}, {3, 3, 0}},
       {{kLbAL, kLbSP, kLbCM}, {0, 3, 0}},
+      // A mark breaks as the character it follows: a number before PO
+      // holds; after a space or ZW it is a letter of its own.
+      {{kLbNU, kLbCM, kLbPO}, {3, 3, 0}},
+      {{kLbID, kLbCM, kLbCM, kLbID}, {3, 3, 0, 0}},
+      {{kLbOP, kLbCM, kLbSP, kLbAL}, {3, 3, 3, 0}},
+      {{kLbZW, kLbCM, kLbAL}, {3, 3, 0}},
       {{kLbSP, kLbAL}, {1, 0}},  // the class before the leading space is AL
       {{kLbID, kLbID}, {0, 0}},
       // Mandatory breaks: after BK, LF, NL and a lone CR; never before them,
@@ -105,11 +118,11 @@ TEST(LineBreaksTest, ClassesFollowTheUnicodeData) {
 
 // LineBreakTest.txt: the opportunities of each line ("÷" after a character)
 // against those of the resolved classes. The lines that differ are those of
-// rules the pair table does not follow: a combining mark taking its base's
-// class, the Hangul syllable rules, and the cells where the table is older
-// than the 5.1 rules (ZW SP before a prohibited class, PO and PR before
-// letters and digits, SY and IS before digits, CB), plus the soft hyphen,
-// which the engine never breaks at. 4462 of the 4914 lines agree.
+// rules the pair table does not follow: a mark after a space that breaks
+// before the space, the Hangul syllable rules, and the cells where the table
+// is older than the 5.1 rules (ZW SP before a prohibited class, PO and PR
+// before letters and digits, SY and IS before digits, CB). 4629 of the 4914
+// lines agree.
 TEST(LineBreaksTest, OpportunitiesAgainstTheUnicodeTest) {
   std::ifstream in(BOOKENGINE_UNICODE_DIR "/LineBreakTest.txt");
   ASSERT_TRUE(in);
@@ -134,7 +147,79 @@ TEST(LineBreaksTest, OpportunitiesAgainstTheUnicodeTest) {
     agreeing += same ? 1 : 0;
   }
   EXPECT_EQ(lines, 4914u);
-  EXPECT_GE(agreeing, 4462u);
+  EXPECT_GE(agreeing, 4629u);
+}
+
+// The speed engine's breaks after each character of a line of
+// LineBreakTest.txt, the class before the line AL.
+std::vector<bool> speedBreaks(const std::vector<int32_t>& codes) {
+  std::vector<uint8_t> classes{kLbAL};
+  for (const int32_t code : codes) classes.push_back(resolvedLineBreakClass(lineBreakClass(uint32_t(code))));
+  std::vector<uint8_t> breaks(codes.size());
+  resolveLineBreaks(classes.data() + 1, breaks.data(), breaks.size());
+  std::vector<bool> out;
+  for (const uint8_t action : breaks) out.push_back(action < 2);
+  return out;
+}
+
+// The quality engine's breaks after each character of the same line.
+std::vector<bool> qualityBreaks(const std::vector<int32_t>& codes) {
+  std::vector<int32_t> classes;
+  for (const int32_t code : codes) classes.push_back(cts::defaultLineBreakClass(code));
+  std::vector<bool> out(codes.size(), false);
+  for (const auto& [position, kind] : cts::walk(classes)) out[size_t(position) - 1] = true;
+  return out;
+}
+
+// The lines of LineBreakTest.txt where the speed engine breaks otherwise
+// than the quality engine, each by a rule of its own; every other line
+// breaks alike in both.
+TEST(LineBreaksTest, SpeedEngineBreaksAsTheQualityEngine) {
+  struct Difference {
+    const char* why;
+    std::set<int> lines;
+  };
+  const Difference differences[] = {
+      {"a mark after a space: the break falls before the space, not after it",
+       {52,   54,   192,  194,  332,  334,  472,  474,  612,  614,  752,  754,  892,  894,  1032, 1034, 1172,
+        1174, 1312, 1314, 1452, 1454, 1592, 1594, 1732, 1734, 1872, 1874, 2012, 2014, 2152, 2154, 2292, 2294,
+        2432, 2434, 2572, 2574, 2712, 2714, 2852, 2854, 2992, 2994, 3132, 3134, 3272, 3274, 3552, 3554, 3692,
+        3694, 3832, 3834, 3945, 3946, 3949, 3950, 3953, 3954, 3957, 3958, 3961, 3962, 3965, 3966, 3969, 3970,
+        3971, 3972, 3973, 3974, 3977, 3978, 3981, 3982, 3985, 3986, 3989, 3990, 3993, 3994, 3997, 3998, 4001,
+        4002, 4005, 4006, 4009, 4010, 4013, 4014, 4017, 4018, 4021, 4022, 4025, 4026, 4029, 4030, 4033, 4034,
+        4037, 4038, 4041, 4042, 4045, 4046, 4049, 4050, 4053, 4054, 4057, 4058, 4061, 4062, 4065, 4066, 4069,
+        4070, 4073, 4074, 4077, 4078, 4081, 4082, 4112, 4114, 4252, 4254, 4392, 4394, 4532, 4534, 4672, 4674,
+        4812, 4814, 4935}},
+      {"ZW before a mark: the table's cell keeps them together",
+       {4365, 4366, 4369, 4370, 4373, 4374, 4377, 4378, 4381, 4382, 4385, 4386, 4389, 4390, 4391,
+        4393, 4397, 4398, 4401, 4402, 4405, 4406, 4409, 4410, 4413, 4414, 4417, 4418, 4421, 4422,
+        4425, 4426, 4429, 4430, 4433, 4434, 4437, 4438, 4441, 4442, 4445, 4446, 4449, 4450, 4453,
+        4454, 4457, 4458, 4461, 4462, 4465, 4466, 4469, 4470, 4473, 4474, 4477, 4478, 4481, 4482,
+        4485, 4486, 4489, 4490, 4493, 4494, 4497, 4498, 4501, 4502}},
+      {"U+FFFC breaks as an ideograph",
+       {463, 465, 731, 733, 775, 777, 783, 785, 811, 813, 823, 825, 3683, 3685}},
+      {"Hangul jamo and syllables are ideographs",
+       {1635, 1637, 1639, 1641, 1775, 1777, 2447, 2449, 2451, 2453, 2471, 2473, 2479, 2481, 2615, 2617, 2755,
+        2757, 2759, 2761}},
+      {"the pair table's cells (BA GL, CL B2, CL BB, CL PR, HY GL, NU PR, PO AL, PO NU, PO OP, SY AL)",
+       {343,  345,  867,  869,  875,  877,  967,  969,  1883, 1885, 3347, 3349, 3523, 3525, 3615, 3617,
+        3619, 3621, 3651, 3653, 3655, 3657, 3659, 3661, 4083, 4085, 4211, 4213, 4215, 4217, 4219, 4221}},
+  };
+  size_t lines = 0;
+  for (const cts::BreakTestCase& c : cts::breakTestCases("LineBreakTest.txt")) {
+    ++lines;
+    const char* why = nullptr;
+    for (const Difference& d : differences) {
+      if (d.lines.count(c.line) != 0) why = d.why;
+    }
+    const bool differ = speedBreaks(c.codes) != qualityBreaks(c.codes);
+    if (why != nullptr) {
+      EXPECT_TRUE(differ) << "line " << c.line << " is listed (" << why << ") but breaks alike";
+    } else {
+      EXPECT_FALSE(differ) << "line " << c.line << " breaks otherwise in the two engines";
+    }
+  }
+  EXPECT_EQ(lines, 4914u);
 }
 
 #endif

@@ -1,7 +1,10 @@
 #include "dom/xpath/operator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "dom/traversal.h"
 #include "dom/value_coercion.h"
@@ -20,9 +23,9 @@ const OperatorPayload* payloadOf(const Value& self) { return OperatorPayload::fr
 
 bool truthOf(const Value& value) { return !value.isNull() && value.isTrue(); }
 
-// Comparison and logic operators give booleans, arithmetic ones numbers;
-// any other name gives null.
-enum class OperatorGroup { kLogic, kArithmetic, kOther };
+// Comparison and logic operators give booleans, arithmetic ones numbers,
+// the union a node set; any other name gives null.
+enum class OperatorGroup { kLogic, kArithmetic, kUnion, kOther };
 
 OperatorGroup groupOf(uft::AtomIndex name) {
   switch (name) {
@@ -42,6 +45,8 @@ OperatorGroup groupOf(uft::AtomIndex name) {
     case atoms::k_mod:
     case atoms::k_unaryminus:
       return OperatorGroup::kArithmetic;
+    case atoms::k_union:
+      return OperatorGroup::kUnion;
     default:
       return OperatorGroup::kOther;
   }
@@ -150,6 +155,89 @@ Value arithmeticResult(const OperatorPayload* op, uft::AtomIndex name, const mdo
   }
 }
 
+// The nodes of a union at one context node, gathered from both operands at
+// its first call there and handed out one by one: in document order, each
+// node once. Kept as the state of the union's dynamic context.
+struct GatheredNodes {
+  std::vector<mdom::Node> nodes;
+  size_t handedOut = 0;
+};
+
+Value gatheredToString(const uft::StructDescriptor*, void*) { return stringFrom("[union nodes]"); }
+
+bool answersNoInterface(const uft::StructDescriptor*, void*, const Value&, void*) { return false; }
+
+const uft::StructDescriptor kGatheredDescriptor =
+    describe<GatheredNodes>("UnionNodes", gatheredToString, answersNoInterface);
+
+// Appends the nodes of operand, iterated from start, and ends its iteration.
+void gatherNodes(const Value& operand, const mdom::Node& start, Context* context,
+                 std::vector<mdom::Node>* nodes) {
+  if (operand.isNull()) return;
+  EvaluationScope scope(context, nullptr);
+  mdom::Node cursor = start;
+  while (nextNode(operand, context, &cursor)) nodes->push_back(cursor);
+  endNodes(operand, context);
+  context->discard(operand);
+}
+
+// Whether a comes before b in document order. The generic tree walk of the
+// base traversal is asked on purpose: it always reports a relative to b,
+// where the XML DOM's own answer reports b relative to a.
+bool precedes(const mdom::Node& a, const mdom::Node& b) {
+  return (a.traversal()->mdom::Traversal::compareDocumentPosition(a, b) & mdom::kPositionPreceding) != 0;
+}
+
+Value gatherInDocumentOrder(const OperatorPayload* op, const mdom::Node& start, Context* context) {
+  GatheredNodes gathered;
+  gatherNodes(op->left, start, context, &gathered.nodes);
+  gatherNodes(op->right, start, context, &gathered.nodes);
+  std::stable_sort(gathered.nodes.begin(), gathered.nodes.end(), precedes);
+  auto same = [](const mdom::Node& a, const mdom::Node& b) {
+    return a.traversal() == b.traversal() && a.sameNode(b);
+  };
+  gathered.nodes.erase(std::unique(gathered.nodes.begin(), gathered.nodes.end(), same), gathered.nodes.end());
+  return makeStruct<GatheredNodes>(&kGatheredDescriptor, std::move(gathered));
+}
+
+// Ends the union's iteration: a step iterating it keeps its own context and
+// drops only the gathered nodes; elsewhere the context goes.
+void unionEnd(const Value& self, Context* context) {
+  DynamicContext* progress = context->dynamicContext(self, false);
+  if (progress == nullptr) return;
+  if (progress->isIterator()) {
+    progress->setState(Value());
+  } else {
+    context->discard(self);
+  }
+}
+
+bool unionNext(const Value& self, Context* context, mdom::Node* cursor) {
+  DynamicContext* progress = context->dynamicContext(self, true);
+  // Position 0 is a first call: a step iterating the union resets it at each
+  // of its input nodes; elsewhere the union marks its own first call.
+  if (progress->position() == 0) {
+    progress->setState(gatherInDocumentOrder(payloadOf(self), *cursor, context));
+    if (!progress->isIterator()) progress->setPosition(1);
+  }
+  GatheredNodes* gathered = uft::structPayload<GatheredNodes>(progress->state(), &kGatheredDescriptor);
+  if (gathered == nullptr || gathered->handedOut == gathered->nodes.size()) {
+    unionEnd(self, context);
+    return false;
+  }
+  *cursor = gathered->nodes[gathered->handedOut++];
+  return true;
+}
+
+bool operatorNext(const Value& self, Context* context, mdom::Node* cursor) {
+  if (groupOf(payloadOf(self)->name.atomIndex()) != OperatorGroup::kUnion) return false;
+  return unionNext(self, context, cursor);
+}
+
+void operatorEnd(const Value& self, Context* context) {
+  if (groupOf(payloadOf(self)->name.atomIndex()) == OperatorGroup::kUnion) unionEnd(self, context);
+}
+
 void operatorConvert(Value* out, const Value& self, const mdom::Node& node, Context* context,
                      const Value& type) {
   const OperatorPayload* op = payloadOf(self);
@@ -182,6 +270,9 @@ void operatorConvert(Value* out, const Value& self, const mdom::Node& node, Cont
       }
       return;
     }
+    case OperatorGroup::kUnion:
+      nodeSetConvert(out, self, node, context, type);
+      return;
     default:
       *out = Value();
       return;
@@ -194,6 +285,8 @@ uft::AtomIndex operatorKind(const Value& self) {
       return atoms::k_boolean;
     case OperatorGroup::kArithmetic:
       return atoms::k_number;
+    case OperatorGroup::kUnion:
+      return atoms::k_nodeset;
     default:
       return atoms::k_unknown;
   }
@@ -216,6 +309,8 @@ void operatorStable(Value* out, const Value& self, const Value& argument) {
 void operatorMatch(Value* out, const Value& self, Context* context, mdom::Node* node) {
   const OperatorPayload* op = payloadOf(self);
   *out = Value();
+  // A union is matched as a node set: the dispatcher looks for the node in it.
+  if (groupOf(op->name.atomIndex()) == OperatorGroup::kUnion) return;
   if (op->leftKind != atoms::k_attribute && op->rightKind != atoms::k_attribute) return;
   DynamicContext* progress = context->dynamicContext(self, true);
   if (progress->position() != 0) {
@@ -227,7 +322,7 @@ void operatorMatch(Value* out, const Value& self, Context* context, mdom::Node* 
   *out = boolAtom(result.isTrue());
 }
 
-constexpr VTable kOperatorRecord = {operatorConvert, nullptr, nullptr, operatorKind,
+constexpr VTable kOperatorRecord = {operatorConvert, operatorNext, operatorEnd, operatorKind,
                                     operatorDependencies, operatorStable, operatorMatch};
 
 Value operatorToString(const uft::StructDescriptor*, void* payload) {

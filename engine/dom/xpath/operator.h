@@ -11,8 +11,8 @@ namespace xpath {
 // Payload of the struct type "Operator": an XPath operator ("and", "or",
 // "equal", "notequal", "less", "lessthanequal", "greater",
 // "greaterthanequal", "plus", "minus", "multiply", "div", "mod",
-// "unaryminus" with a null right operand) over one or two operand
-// expressions. The operands' kinds are fixed when it is built.
+// "unaryminus" with a null right operand, "union" of two node sets) over
+// one or two operand expressions. The operands' kinds are fixed when it is built.
 struct OperatorPayload {
   uft::Value name;
   uft::Value left;

@@ -134,6 +134,9 @@ void matchValue(Value* out, const Value& value, Context* context, mdom::Node* no
   mdom::Node cursor;
   while (mdom::Node::nextValueNode(&cursor, value, context)) {
     if (cursor.sameNode(*node)) {
+      // Found before the end: the iteration ends here, so that the next
+      // match starts the node set afresh.
+      mdom::Node::endValueNodes(value, context);
       *out = boolAtom(true);
       return;
     }

@@ -343,7 +343,15 @@ TEST_F(ContextTest, MatchFallsBackToMembership) {
   mdom::Node c = testing::elementAt(m_element, {2});
   uft::Value out;
   matchValue(&out, path, &context, &c);
-  EXPECT_EQ(testing::textOf(out), "<null>");  // a union is not "nodeset"-kinded
+  EXPECT_EQ(testing::textOf(out), "true");  // a union matches the nodes it holds
+  mdom::Node a = testing::elementAt(m_element, {0});
+  matchValue(&out, path, &context, &a);
+  EXPECT_EQ(testing::textOf(out), "<null>");  // not a member: no answer
+  mdom::Node d = testing::elementAt(m_element, {3});
+  matchValue(&out, path, &context, &d);
+  EXPECT_EQ(testing::textOf(out), "true");
+  matchValue(&out, path, &context, &c);
+  EXPECT_EQ(testing::textOf(out), "true");  // each match starts the union afresh
   matchValue(&out, testing::compile("/r/c"), &context, &c);
   EXPECT_EQ(testing::textOf(out), "true");
   matchValue(&out, testing::compile("/r/d"), &context, &c);

@@ -3,7 +3,8 @@
 // counting string functions (substring() with its rounding rules,
 // string-length(), translate()), the attribute axis (namespaced names with a
 // bound prefix, wildcards) and the node-type tests on the child, descendant
-// and sibling axes (text(), node(), comment(), processing-instruction()).
+// and sibling axes (text(), node(), comment(), processing-instruction()),
+// and the union of node sets.
 // The dialect's known differences (see xmllint_differential_test.cc) are
 // left out.
 
@@ -237,6 +238,35 @@ TEST(XPathOracleTest, NodeTypeTestsSelectTextCommentsAndInstructions) {
       {kMixed, "//b/text()/ancestor::p", "", "p"},
       {kMixed, "count(//p/text()/node())", "", "0"},
       {kMixed, "//comment()/preceding-sibling::node()", "", "'four'"},
+  });
+}
+
+const char kUnion[] = "<r><a n='1'><b/></a><c/><a n='2'>t<c/></a></r>";
+
+// A union holds the nodes of both sides once each, in document order
+// whatever the order of its operands, and serves every consumer of a node
+// set: functions, predicates, further steps and other unions.
+TEST(XPathOracleTest, UnionSelectsBothSidesInDocumentOrder) {
+  check({
+      {kUnion, "//a | //c", "", "a|c|a|c"},
+      {kUnion, "//c | //a", "", "a|c|a|c"},
+      {kUnion, "//a | //a", "", "a|a"},
+      {kUnion, "//a | /r/a[2]", "", "a|a"},
+      {kUnion, "//b | //c | /r", "", "r|b|c|c"},
+      {kUnion, "/r/a/@n | //b", "", "@n=1|b|@n=2"},
+      {kUnion, "//a/@n | //a", "", "a|@n=1|a|@n=2"},
+      {kUnion, "//text() | //b", "", "b|'t'"},
+      {kUnion, "count(//a | //c)", "", "4"},
+      {kUnion, "string(//c | //b)", "", ""},
+      {kUnion, "//missing | //b", "", "b"},
+      {kUnion, "//missing | //none", "", ""},
+      {kUnion, "(//c | //a)/@n", "", "@n=1|@n=2"},
+      {kUnion, "(//c | //a)[2]", "", "c"},
+      {kUnion, "(//c | //a)[last()]", "", "c"},
+      {kUnion, "/r/*[self::c | self::a]/@n", "", "@n=1|@n=2"},
+      {kUnion, "//a[count(b | c) > 0]", "", "a|a"},
+      {kUnion, "boolean(/r/a[1]/b | /r/c)", "", "true"},
+      {kUnion, "boolean(//missing | //none)", "", "false"},
   });
 }
 
