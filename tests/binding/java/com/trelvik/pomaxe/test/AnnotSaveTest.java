@@ -9,6 +9,7 @@ import com.trelvik.pomaxe.POMAXEException;
 import com.trelvik.pomaxe.RectD;
 import com.trelvik.pomaxe.SearchResult;
 import java.io.File;
+import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.StandardCopyOption;
@@ -21,9 +22,9 @@ import java.util.function.IntPredicate;
  * Annotations of every kind made on a corpus page survive what an
  * application does before it saves (a new layout set-up on rotation, a
  * render, a navigation, a search); the saved copy and the updated own file
- * are incremental and clean for qpdf, pdftoppm and mutool show each
- * annotation where the engine does, and the engine reads every parameter
- * back. Then every misuse of the annotation and save natives answers a
+ * are incremental and clean for qpdf, pikepdf lists each annotation with
+ * its contents and colour, pdftoppm and mutool show each annotation where
+ * the engine does, and the engine reads every parameter back. Then every misuse of the annotation and save natives answers a
  * POMAXEException with a message and changes nothing. Geometry is in the
  * view of the page at its natural size (points, y down), which is also the
  * pixel grid of a render at 72 dpi.
@@ -162,6 +163,7 @@ public final class AnnotSaveTest {
         Check.isTrue(engine.native_saveDocument(rootUrl + "/saved.pdf"), "saved to a copy");
         Path saved = root.resolve("saved.pdf");
         checkSavedFile(engine, saved, rootUrl + "/saved.pdf", original, "the copy");
+        checkListedByPikepdf(saved, args[1], "the copy");
         checkReadBack(engine, rootUrl + "/saved.pdf", given, "the copy");
 
         // The own file takes the same edits; a copy made after that has them too.
@@ -267,6 +269,26 @@ public final class AnnotSaveTest {
         Mark words = new Mark("free text words", 482, 302, 588, 320, DARK, 15);
         for (int i = 0; i < 2; i++) {
             Check.isTrue(pictures[i].count(words) >= words.least, what + ": " + names[i] + " shows the typed text");
+        }
+    }
+
+    /**
+     * The four annotations made, as pikepdf lists the first page's: each kind
+     * with its contents and its colour (the highlight's the default yellow).
+     */
+    private static void checkListedByPikepdf(Path file, String script, String what) throws Exception {
+        Process process = new ProcessBuilder("/usr/bin/python3", script, file.toString()).start();
+        String listing = new String(process.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
+        Check.equal(0, process.waitFor(), what + ": annotation_listing.py");
+        List<String> lines = Arrays.asList(listing.split("\n"));
+        String[] expected = {
+            "Text|A note|1.000 0.000 0.000",
+            "Highlight||1.000 1.000 0.000",
+            "Ink||0.000 0.000 1.000",
+            "FreeText|Note|1.000 0.000 0.000",
+        };
+        for (String line : expected) {
+            Check.isTrue(lines.contains(line), what + ": pikepdf lists " + line + " (it lists " + lines + ")");
         }
     }
 
