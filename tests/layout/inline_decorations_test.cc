@@ -61,6 +61,46 @@ TEST(InlineDecorationsTest, RecordsComeAndGoWithTheirElements) {
   EXPECT_TRUE(context.decorationsTuple().isNull());
 }
 
+// A block inside an inline element keeps the text decorations around it
+// but not the inline boxes' backgrounds; popping it brings them back.
+TEST(InlineDecorationsTest, BlocksIsolateThemselvesFromInlineBoxes) {
+  test::LayoutFixture f(
+      "<atf:block text-decoration='underline'><atf:inline background-color='red' text-decoration='overline'>"
+      "<atf:block text-decoration='line-through'><atf:inline background-color='lime'/></atf:block>"
+      "</atf:inline></atf:block>");
+  f.pushPath({0, 0});
+  LayoutContext& context = *f.context;
+  // Kinds in force: t a text decoration, b an inline border or background.
+  const auto kinds = [&context] {
+    std::string out;
+    const uft::Value all = context.decorationsTuple();
+    for (size_t i = 0; !all.isNull() && i < uft::Tuple::length(all); ++i) {
+      out += InlineBorderAndBackground::fromValue(uft::Tuple::at(all, i)) != nullptr ? 'b' : 't';
+    }
+    return out;
+  };
+  const std::string around = kinds();
+  ASSERT_EQ(std::count(around.begin(), around.end(), 'b'), 1);
+  ASSERT_EQ(around.size(), 3u);
+  // The block isolated when it is on top, and from below an inline child
+  // that is already on the stack, as after a page break.
+  for (const bool childFirst : {false, true}) {
+    SCOPED_TRACE(childFirst);
+    context.pushElement(f.element({0, 0, 0}), 0);
+    const int32_t block = context.depth();
+    if (childFirst) context.pushElement(f.element({0, 0, 0, 0}), 0);
+    context.isolateTextDecorations(block);
+    context.isolateTextDecorations(block);  // a second time changes nothing
+    if (!childFirst) context.pushElement(f.element({0, 0, 0, 0}), 0);
+    EXPECT_EQ(kinds(), "tttb");
+    EXPECT_EQ(uft::Tuple::length(context.decorationsForRun()), 4u);
+    context.popElement();
+    EXPECT_EQ(kinds(), "ttt");
+    context.popElement();
+    EXPECT_EQ(kinds(), around);
+  }
+}
+
 // A declared style as style application hands it over: one keyword, or a
 // tuple of them.
 uft::Value styleValue(const std::vector<uft::AtomIndex>& words) {
@@ -399,6 +439,33 @@ TEST(InlineDecorationsTest, DecorationsAgreeWithChromium) {
       EXPECT_NEAR(got[i].bottom, expected[i].bottom + c.lower - c.thinner, 0.5);
     }
   }
+}
+
+// As chromium draws a block inside an underlined span with a background:
+// every line is underlined, but only the span's own lines, before and
+// after the block, stand on its background.
+TEST(InlineDecorationsTest, InlineBackgroundsStayOutOfBlocksInside) {
+  test::BlockFlow f(
+      "<atf:block font-family='Ahem' font-size='20px' line-height='40px'><atf:inline background-color='lime' "
+      "text-decoration='underline'>XX<atf:block>XXXX</atf:block>XX</atf:inline></atf:block>",
+      200);
+  f.run();
+  std::vector<Band> shapes;
+  collectShapes(childAt(nodeOf(f.pageSet), 0), 0, 0, &shapes);
+  int underlines[3] = {0, 0, 0};
+  int backgrounds[3] = {0, 0, 0};
+  for (const Band& s : shapes) {
+    const int line = static_cast<int>((s.top + s.bottom) / 2 / 40);
+    ASSERT_GE(line, 0);
+    ASSERT_LT(line, 3);
+    ++(s.bottom - s.top < 5 ? underlines : backgrounds)[line];
+  }
+  EXPECT_EQ(underlines[0], 1);
+  EXPECT_EQ(underlines[1], 1);
+  EXPECT_EQ(underlines[2], 1);
+  EXPECT_EQ(backgrounds[0], 1);
+  EXPECT_EQ(backgrounds[1], 0);
+  EXPECT_EQ(backgrounds[2], 1);
 }
 
 #endif  // BOOKENGINE_CORPUS_DIR
