@@ -271,6 +271,48 @@ TEST(InlineDecorationsTest, RubyTextStandsOverItsBase) {
   }
 }
 
+// A ruby of two pairs whose line ends between them: each ruby text goes
+// with its own base, the second onto the next line, set over its base
+// there as over a base that starts a line.
+TEST(InlineDecorationsTest, RubyTextsFollowTheirBasesAcrossALineEnd) {
+  const std::string pair = "<atf:inline display='annotation-ruby-base'>%b</atf:inline><atf:inline "
+                           "display='annotation-ruby-text'>%t</atf:inline>";
+  const auto withTexts = [&pair](const std::string& base, const std::string& text) {
+    std::string out = pair;
+    out.replace(out.find("%b"), 2, base);
+    out.replace(out.find("%t"), 2, text);
+    return out;
+  };
+  // The width, the lines of the two bases and where the second starts.
+  const struct {
+    float width;
+    float firstLine, secondLine, secondX;
+  } kCases[] = {{60, 1, 2, 0}, {200, 0, 0, 120}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.width);
+    test::BlockFlow f("<atf:block font-family='Ahem' font-size='20px' line-height='40px'>xxx <atf:inline "
+                      "display='annotation-ruby'>" +
+                          withTexts("aa", "pp") + withTexts("bb", "qq") + "</atf:inline></atf:block>",
+                      c.width);
+    f.run();
+    const test::AreaWalk walk = f.areas(0);
+    std::string shown;
+    for (size_t i = 1; i < 5 && i < walk.texts.size(); ++i) shown += "[" + walk.texts[i] + "]";
+    ASSERT_EQ(shown, "[aa][pp][bb][qq]");
+    // Base em boxes lie 10 below their line's top, the half-size text's
+    // glyph boxes 2 above that, in the middle of the two-letter base.
+    const float lines[] = {c.firstLine, c.secondLine};
+    for (int k = 0; k < 2; ++k) {
+      SCOPED_TRACE(k);
+      const test::Rect& base = walk.textBoxes[1 + 2 * k];
+      const test::Rect& text = walk.textBoxes[2 + 2 * k];
+      EXPECT_FLOAT_EQ(base.y, 40 * lines[k] + 10);
+      EXPECT_FLOAT_EQ(text.y, base.y - 2);
+      EXPECT_FLOAT_EQ(text.x, base.x + 10);
+    }
+    EXPECT_FLOAT_EQ(walk.textBoxes[3].x, c.secondX);
+  }
+}
 struct Band {
   float left, top, right, bottom;
 };
