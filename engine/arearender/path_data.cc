@@ -118,8 +118,7 @@ float fitScale(float destination, float source, float fallback) {
 
 }  // namespace
 
-imaging::Matrix fitRectMatrix(const quorrin::FloatRect& destination, const quorrin::FloatRect& source,
-                              float fallback) {
+imaging::Matrix fitRectMatrix(const quorrin::FloatRect& destination, const quorrin::FloatRect& source, float fallback) {
   const float sx = fitScale(destination.x1 - destination.x0, source.x1 - source.x0, fallback);
   const float sy = fitScale(destination.y1 - destination.y0, source.y1 - source.y0, fallback);
   return imaging::Matrix{sx, 0, 0, sy, destination.x0 - sx * source.x0, destination.y0 - sy * source.y0};

@@ -275,13 +275,9 @@ TEST(InlineDecorationsTest, RubyTextStandsOverItsBase) {
 // with its own base, the second onto the next line, set over its base
 // there as over a base that starts a line.
 TEST(InlineDecorationsTest, RubyTextsFollowTheirBasesAcrossALineEnd) {
-  const std::string pair = "<atf:inline display='annotation-ruby-base'>%b</atf:inline><atf:inline "
-                           "display='annotation-ruby-text'>%t</atf:inline>";
-  const auto withTexts = [&pair](const std::string& base, const std::string& text) {
-    std::string out = pair;
-    out.replace(out.find("%b"), 2, base);
-    out.replace(out.find("%t"), 2, text);
-    return out;
+  const auto pair = [](const std::string& base, const std::string& text) {
+    return "<atf:inline display='annotation-ruby-base'>" + base +
+           "</atf:inline><atf:inline display='annotation-ruby-text'>" + text + "</atf:inline>";
   };
   // The width, the lines of the two bases and where the second starts.
   const struct {
@@ -290,10 +286,11 @@ TEST(InlineDecorationsTest, RubyTextsFollowTheirBasesAcrossALineEnd) {
   } kCases[] = {{60, 1, 2, 0}, {200, 0, 0, 120}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.width);
-    test::BlockFlow f("<atf:block font-family='Ahem' font-size='20px' line-height='40px'>xxx <atf:inline "
-                      "display='annotation-ruby'>" +
-                          withTexts("aa", "pp") + withTexts("bb", "qq") + "</atf:inline></atf:block>",
-                      c.width);
+    test::BlockFlow f(
+        "<atf:block font-family='Ahem' font-size='20px' line-height='40px'>xxx <atf:inline "
+        "display='annotation-ruby'>" +
+            pair("aa", "pp") + pair("bb", "qq") + "</atf:inline></atf:block>",
+        c.width);
     f.run();
     const test::AreaWalk walk = f.areas(0);
     std::string shown;
