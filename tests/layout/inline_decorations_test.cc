@@ -481,30 +481,49 @@ TEST(InlineDecorationsTest, DecorationsAgreeWithChromium) {
 }
 
 // As chromium draws a block inside an underlined span with a background:
-// every line is underlined, but only the span's own lines, before and
-// after the block, stand on its background.
+// every line is underlined, but only the span's own lines (XX), before and
+// after the block (XXXX), stand on its background; also on the pages the
+// block goes on to.
 TEST(InlineDecorationsTest, InlineBackgroundsStayOutOfBlocksInside) {
-  test::BlockFlow f(
-      "<atf:block font-family='Ahem' font-size='20px' line-height='40px'><atf:inline background-color='lime' "
-      "text-decoration='underline'>XX<atf:block>XXXX</atf:block>XX</atf:inline></atf:block>",
-      200);
-  f.run();
-  std::vector<Band> shapes;
-  collectShapes(childAt(nodeOf(f.pageSet), 0), 0, 0, &shapes);
-  int underlines[3] = {0, 0, 0};
-  int backgrounds[3] = {0, 0, 0};
-  for (const Band& s : shapes) {
-    const int line = static_cast<int>((s.top + s.bottom) / 2 / 40);
-    ASSERT_GE(line, 0);
-    ASSERT_LT(line, 3);
-    ++(s.bottom - s.top < 5 ? underlines : backgrounds)[line];
+  const struct {
+    bool underlined;
+    const char* block;
+    float height;
+  } kCases[] = {{true, "XXXX", FlowProcessor::kUnbounded}, {false, "XXXX XXXX XXXX XXXX", 120}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.block);
+    test::BlockFlow f(std::string("<atf:block font-family='Ahem' font-size='20px' line-height='40px'><atf:inline "
+                                  "background-color='lime'") +
+                          (c.underlined ? " text-decoration='underline'" : "") + ">XX<atf:block>" + c.block +
+                          "</atf:block>XX</atf:inline></atf:block>",
+                      100, c.height);
+    f.run();
+    int backgrounds = 0;
+    for (int32_t page = 0; page < f.regionCount(); ++page) {
+      SCOPED_TRACE(page);
+      // What each line shows: s the span's text, k the block's.
+      const test::AreaWalk walk = f.areas(page);
+      std::map<int, std::string> lines;
+      for (size_t i = 0; i < walk.texts.size(); ++i) {
+        lines[static_cast<int>(walk.textBoxes[i].y / 40)] += walk.texts[i] == "XX" ? 's' : 'k';
+      }
+      std::map<int, int> underlines;
+      std::vector<Band> shapes;
+      collectShapes(childAt(nodeOf(f.pageSet), page), 0, 0, &shapes);
+      for (const Band& s : shapes) {
+        const int line = static_cast<int>((s.top + s.bottom) / 2 / 40);
+        ASSERT_TRUE(lines.count(line) > 0);
+        if (s.bottom - s.top < 5) {
+          ++underlines[line];
+        } else {
+          EXPECT_EQ(lines[line].find('k'), std::string::npos) << "a background behind the block's line " << line;
+          ++backgrounds;
+        }
+      }
+      for (const auto& [line, texts] : lines) EXPECT_EQ(underlines[line] > 0, c.underlined) << line;
+    }
+    EXPECT_EQ(backgrounds, 2);
   }
-  EXPECT_EQ(underlines[0], 1);
-  EXPECT_EQ(underlines[1], 1);
-  EXPECT_EQ(underlines[2], 1);
-  EXPECT_EQ(backgrounds[0], 1);
-  EXPECT_EQ(backgrounds[1], 0);
-  EXPECT_EQ(backgrounds[2], 1);
 }
 
 #endif  // BOOKENGINE_CORPUS_DIR
