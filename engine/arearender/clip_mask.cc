@@ -150,10 +150,8 @@ const imaging::ClipRegion& buildClipRegion(RenderPass& pass, StyleContext& style
   return ownClip(pass, scope, state, *result, bounds);
 }
 
-// The bounding-box matrix (x1 - x0, 0, 0, y1 - y0, x0, y0).
-imaging::Matrix boxMatrix(const FloatRect& box) {
-  return imaging::Matrix{box.x1 - box.x0, 0, 0, box.y1 - box.y0, box.x0, box.y0};
-}
+// The object-bounding-box units: the unit square fitted onto a non-empty box.
+imaging::Matrix boxMatrix(const FloatRect& box) { return fitRectMatrix(box, FloatRect{0, 0, 1, 1}, 1); }
 
 }  // namespace
 

@@ -109,6 +109,21 @@ CosSin degreeCosSin(float degrees) {
   return {static_cast<float>(std::cos(radians)), static_cast<float>(std::sin(radians))};
 }
 
+namespace {
+
+float fitScale(float destination, float source, float fallback) {
+  const float scale = source > 0 ? destination / source : fallback;
+  return scale > 0 ? scale : 1;
+}
+
+}  // namespace
+
+imaging::Matrix fitRectMatrix(const quorrin::FloatRect& destination, const quorrin::FloatRect& source, float fallback) {
+  const float sx = fitScale(destination.x1 - destination.x0, source.x1 - source.x0, fallback);
+  const float sy = fitScale(destination.y1 - destination.y0, source.y1 - source.y0, fallback);
+  return imaging::Matrix{sx, 0, 0, sy, destination.x0 - sx * source.x0, destination.y0 - sy * source.y0};
+}
+
 void appendArc(imaging::Path& path, float& x, float& y, const float arc[7]) {
   const float x2 = arc[5];
   const float y2 = arc[6];

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/matrix.h"
+#include "base/rect.h"
 #include "raster/path.h"
 
 namespace uft {
@@ -18,6 +20,12 @@ struct CosSin {
   float sin;
 };
 [[nodiscard]] CosSin degreeCosSin(float degrees);
+
+// The matrix that maps `source` onto `destination`. A source without a
+// positive width (height) scales by `fallback` on that axis; a scale that
+// comes out zero or negative becomes 1.
+[[nodiscard]] quorrin::imaging::Matrix fitRectMatrix(const quorrin::FloatRect& destination,
+                                                     const quorrin::FloatRect& source, float fallback);
 
 // Converts a path data value (svg::Path: absolute, normalised commands) into
 // an imaging path in `heap`: quadratic curves become cubics, elliptical arcs

@@ -3,6 +3,7 @@
 // borders and backgrounds of inline elements, emphasis marks, and the
 // ruby roles and flags of elements.
 
+#include <algorithm>
 #include <cstddef>
 #include <iterator>
 #include <vector>
@@ -66,6 +67,23 @@ uft::Value LayoutContext::decorationsForRun() const {
     --count;
   }
   return tupleOf(m_decorations, count);
+}
+
+void LayoutContext::isolateTextDecorations(int32_t level) {
+  if (level < 0 || level > depth()) return;
+  size_t above = 0;  // the records of level and the frames above it
+  for (int32_t k = level; k <= depth(); ++k) above += static_cast<size_t>(std::max(frame(k).ownDecorations, 0));
+  const auto start = m_decorations.end() - static_cast<std::ptrdiff_t>(std::min(above, m_decorations.size()));
+  const auto isBox = [](const uft::Value& record) { return InlineBorderAndBackground::fromValue(record) != nullptr; };
+  if (std::none_of(m_decorations.begin(), start, isBox)) return;
+  std::vector<uft::Value> kept;
+  kept.reserve(m_decorations.size());
+  std::remove_copy_if(m_decorations.begin(), start, std::back_inserter(kept), isBox);
+  kept.insert(kept.end(), start, m_decorations.end());
+  // A second isolation keeps what the first saved.
+  ElementFrame& f = frame(level);
+  if (!f.savedDecorations) f.savedDecorations.emplace(m_decorations.begin(), start);
+  m_decorations = std::move(kept);
 }
 
 void LayoutContext::recordTextDecorations(const uft::Value& value, const uft::Value& paint) {

@@ -196,8 +196,12 @@ void LayoutContext::popElement() {
   }
   if (m_listMarginSeen && m_listMarginLevel == level) m_listMarginSeen = false;
   if (m_tableMark == level) m_tableMark = 2147483647;
-  m_decorations.resize(m_decorations.size() -
-                       std::min(m_decorations.size(), static_cast<size_t>(std::max(frame.ownDecorations, 0))));
+  if (frame.savedDecorations) {
+    m_decorations = std::move(*frame.savedDecorations);
+  } else {
+    m_decorations.resize(m_decorations.size() -
+                         std::min(m_decorations.size(), static_cast<size_t>(std::max(frame.ownDecorations, 0))));
+  }
   const uft::Value counterLog = frame.counterLog;
   releaseFrame(frame);
   m_frames.pop_back();

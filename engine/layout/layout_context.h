@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "dom/node.h"
@@ -94,6 +95,9 @@ struct ElementFrame {
   int32_t textCombineLevel = -1;
   bool percentMargins = false;
   int32_t ownDecorations = 0;  // decoration records the element added
+  // The records of the frames below before the element isolated itself
+  // from them; in force again once it is popped.
+  std::optional<std::vector<uft::Value>> savedDecorations;
   int32_t svgCharIndex = 0;    // characters of SVG text the element handed out
 };
 
@@ -205,6 +209,10 @@ class LayoutContext {
   // Every record but the top element's last one when that is a text
   // decoration, null when none remain.
   [[nodiscard]] uft::Value decorationsForRun() const;
+  // Until the element at level is popped, the borders and backgrounds of
+  // the inline elements around it are no longer in force; their text
+  // decorations, and the records of level and the frames above, stay.
+  void isolateTextDecorations(int32_t level);
   // A text decoration for every decoration keyword of value (a keyword or
   // nested tuples of them), painted with the first of the paint values
   // found in paint (the top element's own) and then in the presentations

@@ -117,5 +117,27 @@ TEST_F(PathDataTest, RotationsAreTakenModulo360) {
   EXPECT_EQ(exact[3].sin, -1);
 }
 
+TEST(FitRectMatrix, MapsTheSourceOntoTheDestination) {
+  using quorrin::FloatRect;
+  struct Case {
+    const char* name;
+    FloatRect destination, source;
+    float fallback;
+    imaging::Matrix want;
+  };
+  const Case cases[] = {
+      {"scale and offset", {10, 20, 110, 70}, {5, 5, 25, 15}, 7, {5, 0, 0, 5, -15, -5}},
+      {"unit square onto a box", {3, 4, 8, 6}, {0, 0, 1, 1}, 1, {5, 0, 0, 2, 3, 4}},
+      {"source without width or height takes the fallback", {0, 0, 10, 10}, {2, 3, 2, 3}, 4, {4, 0, 0, 4, -8, -12}},
+      {"fallback of zero becomes 1", {0, 0, 10, 10}, {2, 3, 2, 3}, 0, {1, 0, 0, 1, -2, -3}},
+      {"inverted destination scales by 1", {10, 10, 0, 0}, {0, 0, 5, 5}, 3, {1, 0, 0, 1, 10, 10}},
+      {"one axis falls back, the other fits", {0, 0, 30, 30}, {0, 0, -1, 10}, 2, {2, 0, 0, 3, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(fitRectMatrix(c.destination, c.source, c.fallback), c.want);
+  }
+}
+
 }  // namespace
 }  // namespace mrend

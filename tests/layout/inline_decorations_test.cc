@@ -61,6 +61,46 @@ TEST(InlineDecorationsTest, RecordsComeAndGoWithTheirElements) {
   EXPECT_TRUE(context.decorationsTuple().isNull());
 }
 
+// A block inside an inline element keeps the text decorations around it
+// but not the inline boxes' backgrounds; popping it brings them back.
+TEST(InlineDecorationsTest, BlocksIsolateThemselvesFromInlineBoxes) {
+  test::LayoutFixture f(
+      "<atf:block text-decoration='underline'><atf:inline background-color='red' text-decoration='overline'>"
+      "<atf:block text-decoration='line-through'><atf:inline background-color='lime'/></atf:block>"
+      "</atf:inline></atf:block>");
+  f.pushPath({0, 0});
+  LayoutContext& context = *f.context;
+  // Kinds in force: t a text decoration, b an inline border or background.
+  const auto kinds = [&context] {
+    std::string out;
+    const uft::Value all = context.decorationsTuple();
+    for (size_t i = 0; !all.isNull() && i < uft::Tuple::length(all); ++i) {
+      out += InlineBorderAndBackground::fromValue(uft::Tuple::at(all, i)) != nullptr ? 'b' : 't';
+    }
+    return out;
+  };
+  const std::string around = kinds();
+  ASSERT_EQ(std::count(around.begin(), around.end(), 'b'), 1);
+  ASSERT_EQ(around.size(), 3u);
+  // The block isolated when it is on top, and from below an inline child
+  // that is already on the stack, as after a page break.
+  for (const bool childFirst : {false, true}) {
+    SCOPED_TRACE(childFirst);
+    context.pushElement(f.element({0, 0, 0}), 0);
+    const int32_t block = context.depth();
+    if (childFirst) context.pushElement(f.element({0, 0, 0, 0}), 0);
+    context.isolateTextDecorations(block);
+    context.isolateTextDecorations(block);  // a second time changes nothing
+    if (!childFirst) context.pushElement(f.element({0, 0, 0, 0}), 0);
+    EXPECT_EQ(kinds(), "tttb");
+    EXPECT_EQ(uft::Tuple::length(context.decorationsForRun()), 4u);
+    context.popElement();
+    EXPECT_EQ(kinds(), "ttt");
+    context.popElement();
+    EXPECT_EQ(kinds(), around);
+  }
+}
+
 // A declared style as style application hands it over: one keyword, or a
 // tuple of them.
 uft::Value styleValue(const std::vector<uft::AtomIndex>& words) {
@@ -231,6 +271,45 @@ TEST(InlineDecorationsTest, RubyTextStandsOverItsBase) {
   }
 }
 
+// A ruby of two pairs whose line ends between them: each ruby text goes
+// with its own base, the second onto the next line, set over its base
+// there as over a base that starts a line.
+TEST(InlineDecorationsTest, RubyTextsFollowTheirBasesAcrossALineEnd) {
+  const auto pair = [](const std::string& base, const std::string& text) {
+    return "<atf:inline display='annotation-ruby-base'>" + base +
+           "</atf:inline><atf:inline display='annotation-ruby-text'>" + text + "</atf:inline>";
+  };
+  // The width, the lines of the two bases and where the second starts.
+  const struct {
+    float width;
+    float firstLine, secondLine, secondX;
+  } kCases[] = {{60, 1, 2, 0}, {200, 0, 0, 120}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.width);
+    test::BlockFlow f(
+        "<atf:block font-family='Ahem' font-size='20px' line-height='40px'>xxx <atf:inline "
+        "display='annotation-ruby'>" +
+            pair("aa", "pp") + pair("bb", "qq") + "</atf:inline></atf:block>",
+        c.width);
+    f.run();
+    const test::AreaWalk walk = f.areas(0);
+    std::string shown;
+    for (size_t i = 1; i < 5 && i < walk.texts.size(); ++i) shown += "[" + walk.texts[i] + "]";
+    ASSERT_EQ(shown, "[aa][pp][bb][qq]");
+    // Base em boxes lie 10 below their line's top, the half-size text's
+    // glyph boxes 2 above that, in the middle of the two-letter base.
+    const float lines[] = {c.firstLine, c.secondLine};
+    for (int k = 0; k < 2; ++k) {
+      SCOPED_TRACE(k);
+      const test::Rect& base = walk.textBoxes[1 + 2 * k];
+      const test::Rect& text = walk.textBoxes[2 + 2 * k];
+      EXPECT_FLOAT_EQ(base.y, 40 * lines[k] + 10);
+      EXPECT_FLOAT_EQ(text.y, base.y - 2);
+      EXPECT_FLOAT_EQ(text.x, base.x + 10);
+    }
+    EXPECT_FLOAT_EQ(walk.textBoxes[3].x, c.secondX);
+  }
+}
 struct Band {
   float left, top, right, bottom;
 };
@@ -398,6 +477,52 @@ TEST(InlineDecorationsTest, DecorationsAgreeWithChromium) {
       EXPECT_NEAR(got[i].top, expected[i].top + c.lower, 0.5);
       EXPECT_NEAR(got[i].bottom, expected[i].bottom + c.lower - c.thinner, 0.5);
     }
+  }
+}
+
+// As chromium draws a block inside an underlined span with a background:
+// every line is underlined, but only the span's own lines (XX), before and
+// after the block (XXXX), stand on its background; also on the pages the
+// block goes on to.
+TEST(InlineDecorationsTest, InlineBackgroundsStayOutOfBlocksInside) {
+  const struct {
+    bool underlined;
+    const char* block;
+    float height;
+  } kCases[] = {{true, "XXXX", FlowProcessor::kUnbounded}, {false, "XXXX XXXX XXXX XXXX", 120}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.block);
+    test::BlockFlow f(std::string("<atf:block font-family='Ahem' font-size='20px' line-height='40px'><atf:inline "
+                                  "background-color='lime'") +
+                          (c.underlined ? " text-decoration='underline'" : "") + ">XX<atf:block>" + c.block +
+                          "</atf:block>XX</atf:inline></atf:block>",
+                      100, c.height);
+    f.run();
+    int backgrounds = 0;
+    for (int32_t page = 0; page < f.regionCount(); ++page) {
+      SCOPED_TRACE(page);
+      // What each line shows: s the span's text, k the block's.
+      const test::AreaWalk walk = f.areas(page);
+      std::map<int, std::string> lines;
+      for (size_t i = 0; i < walk.texts.size(); ++i) {
+        lines[static_cast<int>(walk.textBoxes[i].y / 40)] += walk.texts[i] == "XX" ? 's' : 'k';
+      }
+      std::map<int, int> underlines;
+      std::vector<Band> shapes;
+      collectShapes(childAt(nodeOf(f.pageSet), page), 0, 0, &shapes);
+      for (const Band& s : shapes) {
+        const int line = static_cast<int>((s.top + s.bottom) / 2 / 40);
+        ASSERT_TRUE(lines.count(line) > 0);
+        if (s.bottom - s.top < 5) {
+          ++underlines[line];
+        } else {
+          EXPECT_EQ(lines[line].find('k'), std::string::npos) << "a background behind the block's line " << line;
+          ++backgrounds;
+        }
+      }
+      for (const auto& [line, texts] : lines) EXPECT_EQ(underlines[line] > 0, c.underlined) << line;
+    }
+    EXPECT_EQ(backgrounds, 2);
   }
 }
 
