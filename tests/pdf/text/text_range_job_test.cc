@@ -11,6 +11,7 @@
 #include "../store/pdf_test_support.h"
 #include "pdf/fonts/font_cache.h"
 #include "pdf/text/page_text_consumer.h"
+#include "pdf/text/text_units.h"
 #include "runtime/cooperative_job.h"
 #include "standard_font_files.h"
 #include "text/text_encoding.h"
@@ -147,6 +148,30 @@ TEST_F(TextRangeJobTest, JobRunsOnItsThreadAndKeepsTheErrorThatEndsIt) {
   EXPECT_STREQ(failingWork.error().category, kRuntimeDomain);
   EXPECT_EQ(failingWork.error().code, kMalformedData);
   EXPECT_EQ(partial.text, "First page, first line\nand its second line\n");
+}
+
+// The word capture hands each word to its owner by pausing the job: the
+// owner reads it while the job is parked, then lets it capture the next.
+TEST_F(TextRangeJobTest, WordCaptureHandsEachWordToTheOwnerJob) {
+  WordCaptureSink capture({0, 0}, {1, TextPosition::kPageEnd},
+                          kUnitGroupLetters | kUnitSkipWhiteSpace | kUnitSkipPunctuation);
+  TextRangeJob work(0, 1, 2, pages, capture);
+  CooperativeJob job(context, 64 * 1024, work);
+  capture.setOwnerJob(&job);
+  std::vector<std::string> words;
+  for (int step = 0; step < 20; ++step) {
+    (void)job.run();
+    if (!capture.found()) break;
+    words.push_back(capture.text());
+    capture.nextUnit();
+  }
+  EXPECT_FALSE(work.failed());
+  // The quotation marks are units of their own; the range's last word
+  // ("ok") is completed by nothing, so it stays unfound.
+  EXPECT_EQ(words, (std::vector<std::string>{"First", "page", "first", "line", "and", "its", "second", "line", "Second",
+                                             "page", "here", "with", "quotes", "\u201C", "fine", "\u201D"}));
+  EXPECT_EQ(capture.text(), "ok");
+  EXPECT_EQ(capture.endPosition(), (TextPosition{1, TextPosition::kPageEnd}));
 }
 
 }  // namespace
