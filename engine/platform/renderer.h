@@ -118,8 +118,11 @@ class Renderer : public dp::Interface {
                           const Matrix* /*matrix*/, int /*flags*/, int /*mode*/) {
     return 0;
   }
-  virtual int paintWithMatrix(const Matrix& /*matrix*/, uintptr_t /*word*/, int /*x0*/,
-                              int /*y0*/, int /*x1*/, int /*y1*/) {
+  // 1 when a highlight the renderer hit-tests meets the view rectangle
+  // x0, y0, x1, y1 under a navigation matrix, seen from `page` (below 0:
+  // the page the matrix shows).
+  virtual int hitTestHighlights(const Matrix& /*matrix*/, int /*x0*/, int /*y0*/, int /*x1*/, int /*y1*/,
+                                int /*page*/) {
     return 0;
   }
   // `callback` is an embedded-object callback interface (id 43).

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "pdf/document/media_annotations.h"
 #include "pdf/document/pdf_document.h"
@@ -80,19 +81,41 @@ quorrin::imaging::Matrix narrowedMatrix(const dpdoc::Matrix& m, int x0, int y0) 
                                   static_cast<float>(m.f - y0)};
 }
 
-// Darkens the pixels of a device rectangle (within the target) by an RGB
-// colour, as a highlighter does: each channel times the colour's.
-void multiplyRect(const quorrin::pdf::render::PageTarget& target, const DeviceRect& rect, uint32_t color) {
-  const int left = pixel(rect.x0, 0, target.width);
-  const int top = pixel(rect.y0, 0, target.height);
-  const int right = pixel(rect.x1, 0, target.width);
-  const int bottom = pixel(rect.y1, 0, target.height);
+// Darkens the pixels that device rectangles (within the target) cover by
+// an RGB colour, as a highlighter does: each channel times the colour's.
+// Where rectangles overlap, the pixels are darkened once.
+void multiplyRects(const quorrin::pdf::render::PageTarget& target, const std::vector<quorrin::FloatRect>& rects,
+                   uint32_t color) {
+  struct Pixels {
+    int left, top, right, bottom;
+  };
+  std::vector<Pixels> areas;
+  Pixels bounds{target.width, target.height, 0, 0};
+  for (const quorrin::FloatRect& rect : rects) {
+    const Pixels area{pixel(rect.x0, 0, target.width), pixel(rect.y0, 0, target.height),
+                      pixel(rect.x1, 0, target.width), pixel(rect.y1, 0, target.height)};
+    if (area.left >= area.right || area.top >= area.bottom) continue;
+    areas.push_back(area);
+    bounds = Pixels{std::min(bounds.left, area.left), std::min(bounds.top, area.top),
+                    std::max(bounds.right, area.right), std::max(bounds.bottom, area.bottom)};
+  }
+  if (areas.empty()) return;
+  const int width = bounds.right - bounds.left;
+  std::vector<uint8_t> covered(static_cast<size_t>(width) * static_cast<size_t>(bounds.bottom - bounds.top), 0);
+  for (const Pixels& area : areas) {
+    for (int y = area.top; y < area.bottom; ++y) {
+      uint8_t* row = covered.data() + static_cast<ptrdiff_t>(y - bounds.top) * width;
+      std::fill(row + (area.left - bounds.left), row + (area.right - bounds.left), 1);
+    }
+  }
   const uint32_t rgb[3] = {(color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF};
   // Gray: the colour's luminance.
   const uint32_t gray = (rgb[0] * 77 + rgb[1] * 150 + rgb[2] * 29) >> 8;
-  for (int y = top; y < bottom; ++y) {
+  for (int y = bounds.top; y < bounds.bottom; ++y) {
     uint8_t* row = target.base + static_cast<ptrdiff_t>(y) * target.stride;
-    for (int x = left; x < right; ++x) {
+    const uint8_t* rowCovered = covered.data() + static_cast<ptrdiff_t>(y - bounds.top) * width;
+    for (int x = bounds.left; x < bounds.right; ++x) {
+      if (rowCovered[x - bounds.left] == 0) continue;
       uint8_t* px = row + static_cast<ptrdiff_t>(x) * target.pixelBytes;
       for (int k = 0; k < (target.gray ? 1 : 3); ++k) {
         uint8_t& channel = px[target.channels[k]];
@@ -150,23 +173,51 @@ PageBox PDFRenderer::pageBoxToView(const PageBox& box, int32_t page) {
   return PageBox{rect.x0, rect.y0, rect.x1, rect.y1};
 }
 
+bool PDFRenderer::highlightRange(const std::vector<quorrin::FloatRect>& boxes, const dpdoc::Matrix& pageToView, int x0,
+                                 int y0, int x1, int y1, std::vector<quorrin::FloatRect>* meeting) {
+  constexpr double kHuge = 3.4028235e38;
+  const dpdoc::Matrix m =
+      concatMatrix(pageToView, dpdoc::Matrix{1, 0, 0, 1, -static_cast<double>(x0), -static_cast<double>(y0)});
+  const double det = std::fabs(m.a * m.d - m.b * m.c);
+  const bool singular =
+      det < 1 && std::max({std::fabs(m.a), std::fabs(m.b), std::fabs(m.c), std::fabs(m.d)}) >= det * kHuge;
+  const double width = x1 - x0;
+  const double height = y1 - y0;
+  bool met = false;
+  for (const quorrin::FloatRect& box : boxes) {
+    if (singular) {
+      m_document->reporter().reportRendererInternalError(m_client, m_currentPage, "PDFRenderer::highlightRange",
+                                                         kWarning);
+      continue;
+    }
+    const DeviceRect r = mapBox(PageBox{box.x0, box.y0, box.x1, box.y1}, m);
+    if (!(r.x1 >= 0 && r.y1 >= 0 && r.x0 <= width && r.y0 <= height)) continue;
+    met = true;
+    if (meeting == nullptr) return true;
+    meeting->push_back(
+        quorrin::FloatRect{static_cast<float>(std::max(r.x0, 0.0)), static_cast<float>(std::max(r.y0, 0.0)),
+                           static_cast<float>(std::min(r.x1, width)), static_cast<float>(std::min(r.y1, height))});
+  }
+  return met;
+}
+
 void PDFRenderer::paintHighlights(int32_t page, const dpdoc::Matrix& pageToDevice, dpdoc::Surface* surface, int x0,
                                   int y0, int x1, int y1) {
   const std::vector<const Highlight*> highlights = m_highlights.paintOrder();
-  const bool focusHere = m_focusBox && m_focusBox->page == page;
+  const bool focusHere = m_focusRange != nullptr && m_focusRangePage == page;
   if (highlights.empty() && !focusHere) return;
   const dpdoc::LockedSurface pixels(surface, x0, y0, x1, y1);
   quorrin::pdf::render::PageTarget target{};
   if (pixels.base() == nullptr || !pageTarget(surface->getPixelLayout(), pixels, x1 - x0, y1 - y0, target)) return;
-  const dpdoc::Matrix toPixels = concatMatrix(pageToDevice, dpdoc::Matrix{1, 0, 0, 1, -static_cast<double>(x0), -static_cast<double>(y0)});
+  // The focus first, then the selection, the user's highlights and the
+  // search hits, each over the union of its boxes.
+  auto paintBoxes = [&](const std::vector<quorrin::FloatRect>& boxes, uint32_t color) {
+    std::vector<quorrin::FloatRect> rects;
+    if (highlightRange(boxes, pageToDevice, x0, y0, x1, y1, &rects)) multiplyRects(target, rects, color);
+  };
+  if (focusHere) paintBoxes(focusBoxes(page), kFocusColor);
   for (const Highlight* highlight : highlights) {
-    for (const quorrin::FloatRect& box : rangeBoxesOnPage(highlight->start, highlight->end, page)) {
-      multiplyRect(target, mapBox(PageBox{box.x0, box.y0, box.x1, box.y1}, toPixels), highlight->color);
-    }
-  }
-  if (focusHere) {
-    const quorrin::FloatRect& box = m_focusBox->rect;
-    multiplyRect(target, mapBox(PageBox{box.x0, box.y0, box.x1, box.y1}, toPixels), kFocusColor);
+    paintBoxes(rangeBoxesOnPage(highlight->start, highlight->end, page), highlight->color);
   }
 }
 
@@ -184,6 +235,7 @@ PDFRenderer::PDFRenderer(PDFDocument* document, dpdoc::RendererClient* client)
 }
 
 PDFRenderer::~PDFRenderer() {
+  if (m_focusRange != nullptr) m_focusRange->release();
   if (m_selectionAnchor != nullptr) m_selectionAnchor->release();
   if (m_selectionEnd != nullptr) m_selectionEnd->release();
   // The highlights' locations go before the document may.
@@ -504,11 +556,16 @@ dpdoc::Matrix PDFRenderer::reflowPageMatrix(const PageBox& size) const {
 }
 
 void PDFRenderer::getVisiblePageRange(int x0, int y0, int x1, int y1, int32_t* first, int32_t* end) {
-  *first = m_currentPage;
-  *end = m_currentPage + 1;
+  visiblePageRange(x0, y0, x1, y1, m_currentPage, m_navigation, first, end);
+}
+
+void PDFRenderer::visiblePageRange(int x0, int y0, int x1, int y1, int32_t referencePage,
+                                   const dpdoc::Matrix& navigation, int32_t* first, int32_t* end) {
+  *first = referencePage;
+  *end = referencePage + 1;
   if (m_pagingMode != kScrollMode) return;
   dpdoc::Matrix inverse;
-  if (!invertMatrix(concatMatrix(m_navigation, m_environment), &inverse)) {
+  if (!invertMatrix(concatMatrix(navigation, m_environment), &inverse)) {
     *first = *end = 0;
     return;
   }
@@ -522,7 +579,7 @@ void PDFRenderer::getVisiblePageRange(int x0, int y0, int x1, int y1, int32_t* f
     }
   }
   const PageStack pages = stack();
-  const double top = pages.pageTop(m_currentPage);
+  const double top = pages.pageTop(referencePage);
   *first = pages.pageAt(minY + top);
   *end = pages.pageAt(maxY + top) + 1;
 }

@@ -129,6 +129,10 @@ class PDFRenderer final : public dpdoc::Renderer {
   // setNavigationMatrix converts it; 0 for a matrix it refuses.
   int convertPointFromDocumentSpaceToDeviceSpace(double x, double y, double* outX, double* outY,
                                                  const dpdoc::Matrix& navigation) override;
+  // 1 when the selection or a highlight of type 1 has a box that meets the
+  // view rectangle (edges touching count) on the pages it shows; search
+  // hits and the focus are not tested. 0 for a matrix it refuses.
+  int hitTestHighlights(const dpdoc::Matrix& matrix, int x0, int y0, int x1, int y1, int page) override;
   [[nodiscard]] bool queryRendererFlag() override { return true; }
   [[nodiscard]] int getPagingMode() override { return m_pagingMode; }
   // Accepts the page, reflow and scrollable page modes; entering the
@@ -195,6 +199,9 @@ class PDFRenderer final : public dpdoc::Renderer {
                                                  const dpdoc::Matrix& navigation);
   // The pages [first, end) a view rectangle shows.
   void getVisiblePageRange(int x0, int y0, int x1, int y1, int32_t* first, int32_t* end);
+  // The same under a navigation matrix seen from `referencePage`.
+  void visiblePageRange(int x0, int y0, int x1, int y1, int32_t referencePage, const dpdoc::Matrix& navigation,
+                        int32_t* first, int32_t* end);
   // Sets the navigation matrix that shows an explicit destination array
   // (XYZ, Fit, FitH, FitV, FitR and the B forms) on the current page within
   // the viewport. Raises runtime code 2 for a malformed array.
@@ -244,6 +251,11 @@ class PDFRenderer final : public dpdoc::Renderer {
   // selection's index in its type (0), else -1 with nothing changed. The
   // user's highlights stay as they are.
   int updateTextSelection(dp::Interface* object, int flags) override;
+  // Takes over `range` (null for none) as the focus highlight of `page`:
+  // its boxes there (in page space, as the range gives them with flag 1)
+  // paint grey under the other highlights. The old focus is released; the
+  // boxes of both are repainted.
+  void setHighlightRange(int32_t page, dpdoc::RangeInfo* range);
   // The highlight whose box on `page` holds the page-space point (edges
   // included): type 1, then the selection (2), then type 3, with its index;
   // 0 when none does.
@@ -321,12 +333,20 @@ class PDFRenderer final : public dpdoc::Renderer {
   void handleKey(dpdoc::Event& event);
   // The focus on link `index` of `page` (-1: none), its box highlighted.
   void focusLink(int32_t page, int32_t index, const std::vector<PageLink>& links);
-  void clearFocusBox();
   [[nodiscard]] bool focusable(const PageLink& link) const;
   // Shows a destination: its page, then its view.
   void showDestination(const Destination& destination);
   // Follows a link: an address through the client, a destination here.
   void followLink(const Destination& destination);
+  // The page-space boxes of the focus highlight on `page`.
+  [[nodiscard]] std::vector<quorrin::FloatRect> focusBoxes(int32_t page);
+  // The boxes of one highlight on `page`, mapped through `pageToView` and
+  // moved so that the view point (x0, y0) is the origin, that meet the
+  // rectangle (0, 0, x1 - x0, y1 - y0), touching included, into `meeting`
+  // (when given). A box whose mapping cannot be inverted is reported and
+  // skipped. True when any box meets the rectangle.
+  bool highlightRange(const std::vector<quorrin::FloatRect>& boxes, const dpdoc::Matrix& pageToView, int x0, int y0,
+                      int x1, int y1, std::vector<quorrin::FloatRect>* meeting);
   // Paints the highlights' boxes on `page` over the pixels x0..x1,
   // y0..y1 of the surface.
   void paintHighlights(int32_t page, const dpdoc::Matrix& pageToDevice, dpdoc::Surface* surface, int x0, int y0,
@@ -357,14 +377,12 @@ class PDFRenderer final : public dpdoc::Renderer {
   double m_pointerX = 0;
   double m_pointerY = 0;
   uint32_t m_pointerState = 0;
-  // The focused link and the box painted over it.
+  // The focused link, whose box is the focus highlight.
   int32_t m_focusedLink = -1;
   int32_t m_focusedLinkPage = 0;
-  struct FocusBox {
-    int32_t page;
-    quorrin::FloatRect rect;
-  };
-  std::optional<FocusBox> m_focusBox;
+  // The focus highlight (owned) and its page.
+  dpdoc::RangeInfo* m_focusRange = nullptr;
+  int32_t m_focusRangePage = 0;
   bool m_externalLinkFocus = false;
   std::vector<std::unique_ptr<PDFMediaAnnot>> m_media;
   PDFMediaAnnot* m_activeMedia = nullptr;

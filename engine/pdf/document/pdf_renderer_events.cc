@@ -4,6 +4,7 @@
 
 #include "pdf/document/media_annotations.h"
 #include "pdf/document/pdf_document.h"
+#include "pdf/document/pdf_range_info.h"
 #include "pdf/document/pdf_renderer.h"
 #include "runtime/error_record.h"
 
@@ -111,19 +112,10 @@ bool PDFRenderer::focusable(const PageLink& link) const {
   return !link.destination->external() || m_externalLinkFocus;
 }
 
-void PDFRenderer::clearFocusBox() {
-  if (!m_focusBox) return;
-  const FocusBox old = *m_focusBox;
-  m_focusBox.reset();
-  repaintBoxes(old.page, {old.rect});
-}
-
 void PDFRenderer::focusLink(int32_t page, int32_t index, const std::vector<PageLink>& links) {
-  clearFocusBox();
   m_focusedLinkPage = page;
   m_focusedLink = index;
-  m_focusBox = FocusBox{page, links[static_cast<size_t>(index)].rect};
-  repaintBoxes(page, {m_focusBox->rect});
+  setHighlightRange(page, new PDFLinkRangeInfo(this, page, links[static_cast<size_t>(index)].rect));
 }
 
 void PDFRenderer::handleKey(dpdoc::Event& event) {
@@ -133,7 +125,7 @@ void PDFRenderer::handleKey(dpdoc::Event& event) {
     return;
   }
   if (key == kKeyClear) {
-    clearFocusBox();
+    setHighlightRange(0, nullptr);
     m_focusedLink = -1;
     m_focusedLinkPage = 0;
     return;
@@ -190,7 +182,7 @@ void PDFRenderer::handleKey(dpdoc::Event& event) {
     focusLink(page, found, links);
     return;
   }
-  clearFocusBox();
+  setHighlightRange(0, nullptr);
   event.rejected = true;
   // A next key that finds nothing keeps the focus, for the host to turn the
   // page and go on from it.

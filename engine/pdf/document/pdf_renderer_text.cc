@@ -49,6 +49,17 @@ std::optional<text::CharacterHit> characterAt(PDFDocument& document, const dpdoc
   return hit;
 }
 
+// The pages from..to of a highlight that lie within the pages [first, end);
+// none when from > to.
+struct PageSpan {
+  int32_t from, to;
+};
+PageSpan highlightSpan(const Highlight& highlight, int32_t first, int32_t end) {
+  const int32_t a = highlight.start->fields().page;
+  const int32_t b = highlight.end->fields().page;
+  return PageSpan{std::max(first, std::min(a, b)), std::min(end - 1, std::max(a, b))};
+}
+
 }  // namespace
 
 PDFLocation* PDFRenderer::hitText(int32_t page, double x, double y, int flags) {
@@ -108,9 +119,10 @@ void PDFRenderer::repaintHighlight(const Highlight& highlight) {
   int32_t first = 0;
   int32_t endPage = 0;
   getVisiblePageRange(0, 0, static_cast<int>(m_viewportWidth), static_cast<int>(m_viewportHeight), &first, &endPage);
-  const int32_t from = std::max(first, std::min(highlight.start->fields().page, highlight.end->fields().page));
-  const int32_t to = std::min(endPage - 1, std::max(highlight.start->fields().page, highlight.end->fields().page));
-  for (int32_t page = from; page <= to; ++page) repaintBoxes(page, rangeBoxesOnPage(highlight.start, highlight.end, page));
+  const PageSpan span = highlightSpan(highlight, first, endPage);
+  for (int32_t page = span.from; page <= span.to; ++page) {
+    repaintBoxes(page, rangeBoxesOnPage(highlight.start, highlight.end, page));
+  }
 }
 
 void PDFRenderer::repaintBoxes(int32_t page, const std::vector<quorrin::FloatRect>& boxes) {
@@ -196,6 +208,73 @@ int PDFRenderer::updateTextSelection(dp::Interface* object, int flags) {
         replaced = copy;
         m_highlights.select(m_selectionAnchor, m_selectionEnd);
         repaintHighlight(*m_highlights.at(HighlightSet::kSelection, 0));
+        return 0;
+      },
+      m_currentPage);
+}
+
+std::vector<quorrin::FloatRect> PDFRenderer::focusBoxes(int32_t page) {
+  std::vector<quorrin::FloatRect> boxes;
+  if (m_focusRange == nullptr || page != m_focusRangePage) return boxes;
+  const int count = m_focusRange->getBoxCount();
+  for (int i = 0; i < count; ++i) {
+    double box[4] = {};
+    if (!m_focusRange->getBox(i, 1, box)) continue;
+    boxes.push_back(quorrin::FloatRect{static_cast<float>(box[0]), static_cast<float>(box[1]),
+                                       static_cast<float>(box[2]), static_cast<float>(box[3])});
+  }
+  return boxes;
+}
+
+void PDFRenderer::setHighlightRange(int32_t page, dpdoc::RangeInfo* range) {
+  dpdoc::RangeInfo* old = m_focusRange;
+  const int32_t oldPage = m_focusRangePage;
+  const int done = m_document->guarded(
+      "PDFRenderer::setHighlightRange", kWarning, -1,
+      [&] {
+        if (old != nullptr) repaintBoxes(oldPage, focusBoxes(oldPage));
+        m_focusRange = range;
+        m_focusRangePage = page;
+        if (range != nullptr) repaintBoxes(page, focusBoxes(page));
+        return 0;
+      },
+      m_currentPage);
+  if (old != nullptr) old->release();
+  if (done < 0) {
+    // Neither the old focus nor the new one stays after a failure.
+    if (range != nullptr) range->release();
+    m_focusRange = nullptr;
+  }
+}
+
+int PDFRenderer::hitTestHighlights(const dpdoc::Matrix& matrix, int x0, int y0, int x1, int y1, int page) {
+  if (!m_document->isOpen()) return 0;
+  return m_document->guarded(
+      "PDFRenderer::hitTestHighlights", kWarning, 0,
+      [&] {
+        dpdoc::Matrix navigation;
+        int32_t shown = m_currentPage;
+        if (!convertNavigationMatrix(matrix, &navigation, &shown)) return 0;
+        const int32_t reference = page < 0 ? shown : page;
+        int32_t first = 0;
+        int32_t end = 0;
+        visiblePageRange(x0, y0, x1, y1, reference, navigation, &first, &end);
+        auto meets = [&](const Highlight& h) {
+          const PageSpan span = highlightSpan(h, first, end);
+          for (int32_t p = span.from; p <= span.to; ++p) {
+            if (highlightRange(rangeBoxesOnPage(h.start, h.end, p), pageToDeviceMatrix(p, reference, navigation), x0,
+                               y0, x1, y1, nullptr)) {
+              return true;
+            }
+          }
+          return false;
+        };
+        if (const Highlight* selection = m_highlights.at(HighlightSet::kSelection, 0); selection && meets(*selection)) {
+          return 1;
+        }
+        for (int i = 0; i < m_highlights.count(HighlightSet::kUser); ++i) {
+          if (meets(*m_highlights.at(HighlightSet::kUser, i))) return 1;
+        }
         return 0;
       },
       m_currentPage);

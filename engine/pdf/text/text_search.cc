@@ -136,8 +136,10 @@ namespace {
 // order, `range.start` first) in the search's direction.
 class PassScanner {
  public:
-  PassScanner(const SearchRequest& request, const PageTextLookup& pages, const std::function<bool()>& canContinue)
-      : m_pages(pages),
+  PassScanner(const SearchRequest& request, int32_t pageCount, const PageTextLookup& pages,
+              const std::function<bool()>& canContinue)
+      : m_pageCount(pageCount),
+        m_pages(pages),
         m_canContinue(canContinue),
         m_matcher(request.pattern, (request.flags & kSearchWholeWords) != 0),
         m_folds(searchFolds(request.flags)) {}
@@ -184,23 +186,10 @@ class PassScanner {
 
  private:
   void feedPage(TextSearchSink& sink, int32_t page) {
-    const RCPtr<CachedPageText> text = m_pages(page);
-    const PageCharacters chars(text->lines());
-    GlyphCharacters folded;
-    for (uint32_t ordinal = 0; ordinal < chars.size(); ++ordinal) {
-      const uint32_t unit = chars.at(ordinal).codePoint;
-      buildGlyphCharacters(&unit, 1, m_folds, folded);
-      const bool lineStart = chars.startsLine(ordinal);
-      const bool lineEnd = chars.endsLine(ordinal);
-      for (uint32_t i = 0; i < folded.count; ++i) {
-        if (sink.addChar({page, ordinal}, static_cast<int32_t>(folded.codePoints[i]), lineEnd && i + 1 == folded.count,
-                         lineStart && i == 0)) {
-          return;
-        }
-      }
-    }
+    extractPageRange(page, page, m_pageCount, m_pages, m_folds, sink);
   }
 
+  int32_t m_pageCount;
   const PageTextLookup& m_pages;
   const std::function<bool()>& m_canContinue;
   PatternMatcher m_matcher;
@@ -214,7 +203,7 @@ SearchStatus searchText(const SearchRequest& request, int32_t pageCount, const P
   if (request.pattern.empty() || pageCount <= 0) return SearchStatus::kNotFound;
   const TextPosition documentStart{0, 0};
   const TextPosition documentEnd{pageCount - 1, TextPosition::kPageEnd};
-  PassScanner scanner(request, pages, canContinue);
+  PassScanner scanner(request, pageCount, pages, canContinue);
   const bool backwards = (request.flags & kSearchBackwards) != 0;
   // The walk stops at the last page whatever the positions say.
   auto clamp = [&](TextPosition p) { return documentEnd < p ? documentEnd : p; };

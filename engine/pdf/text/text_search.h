@@ -16,6 +16,7 @@
 #include "pdf/text/line_joiner.h"
 #include "pdf/text/page_characters.h"
 #include "pdf/text/page_text_cache.h"
+#include "pdf/text/text_range_job.h"
 #include "runtime/counted.h"
 
 namespace quorrin::pdf::text {
@@ -88,7 +89,7 @@ class PatternMatcher {
 // character of a spaced script gets a space first. With whole words, a
 // boundary marker stands on both sides of every character that is no
 // word character.
-class TextSearchSink {
+class TextSearchSink final : public PageCharSink {
  public:
   TextSearchSink(const PatternMatcher& matcher, std::deque<MatchNode>& nodes, const MatchRecorder& record)
       : m_matcher(matcher), m_nodes(nodes), m_record(record), m_joiner(LineJoiner::HeldHyphen::kOptional) {}
@@ -97,7 +98,7 @@ class TextSearchSink {
   void addBoundary();
   // One character at `start` (its end one ordinal on); `last` ends its
   // line, `lineStart` begins one. True when the search has ended.
-  bool addChar(TextPosition start, int32_t codePoint, bool last, bool lineStart);
+  bool addChar(TextPosition start, int32_t codePoint, bool last, bool lineStart) override;
   // The page text ends: a held hyphen is appended and the list drained.
   bool finish();
   [[nodiscard]] bool stopped() const { return m_stopped; }
@@ -128,8 +129,6 @@ struct SearchRequest {
 
 enum class SearchStatus : uint8_t { kFound, kNotFound, kCancelled };
 
-// The text of a page, by page index; raises what building it raises.
-using PageTextLookup = std::function<RCPtr<CachedPageText>(int32_t page)>;
 
 // Runs a search over the pages 0 .. pageCount - 1. `canContinue` is asked
 // before each page; false ends the search cancelled. The first match in

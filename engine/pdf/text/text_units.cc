@@ -63,6 +63,44 @@ bool TextUnitBuilder::add(uint32_t c) {
   return true;
 }
 
+WordCaptureSink::WordCaptureSink(TextPosition start, TextPosition end, uint32_t flags)
+    : m_start(start),
+      m_end(end),
+      m_flags(flags),
+      m_joiner(LineJoiner::HeldHyphen::kDropped),
+      m_endPosition(end),
+      m_lastPosition(start) {
+  m_builder.reset(flags, true);
+}
+
+void WordCaptureSink::nextUnit() {
+  m_builder.reset(m_flags, true);
+  m_found = false;
+  m_endPosition = m_end;
+}
+
+bool WordCaptureSink::addChar(TextPosition at, int32_t codePoint, bool last, bool lineStart) {
+  // A character belongs to the range when it starts before its end and ends
+  // after its start.
+  if (!(at < m_end) || at < m_start) return false;
+  return m_joiner.add(codePoint, at, last, lineStart, [&](int32_t c, TextPosition position, Joined) {
+    const bool completes = m_builder.add(static_cast<uint32_t>(c));
+    if (completes) {
+      m_found = true;
+      m_ending = static_cast<uint32_t>(c);
+      m_endPosition = m_lastPosition;
+    }
+    m_lastPosition = position;
+    if (!completes) return false;
+    if (m_job == nullptr) return true;
+    m_job->pause();
+    // The owner started the next unit: the character that completed the
+    // last one begins it.
+    if (!m_found) (void)m_builder.add(static_cast<uint32_t>(c));
+    return false;
+  });
+}
+
 std::vector<UnitChar> unitCharacters(const PageCharacters& chars, bool afterText) {
   std::vector<UnitChar> list;
   LineJoiner joiner(LineJoiner::HeldHyphen::kDropped);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "pdf/text/line_joiner.h"
 #include "pdf/text/page_characters.h"
 #include "pdf/text/text_search.h"
 
@@ -46,6 +47,47 @@ class TextUnitBuilder {
   uint32_t m_flags = 0;
   bool m_append = true;
   std::string m_text;
+};
+
+// Captures units of the text within [start, end) as a sink of
+// extractPageRange: the lines joined as the units read them (a line-end
+// hyphen before a new line dropped, a space supplied between lines of
+// spaced scripts), the characters fed to a unit builder. A character that
+// completes a unit is the hand-over to the owner: with an owner job the
+// capture pauses the job, so that the owner reads the unit while the job
+// is parked, and captures on when the job runs again (the completing
+// character begins the next unit when the owner started one); without one
+// it stops the extraction.
+class WordCaptureSink final : public PageCharSink {
+ public:
+  WordCaptureSink(TextPosition start, TextPosition end, uint32_t flags);
+
+  void setOwnerJob(CooperativeJob* job) { m_job = job; }
+  bool addChar(TextPosition at, int32_t codePoint, bool last, bool lineStart) override;
+
+  // Whether a character completed the unit.
+  [[nodiscard]] bool found() const { return m_found; }
+  [[nodiscard]] const std::string& text() const { return m_builder.text(); }
+  // The character that completed the unit.
+  [[nodiscard]] uint32_t endingCodePoint() const { return m_ending; }
+  // Where the unit ends: the character before the one that completed it;
+  // the range's end while none did.
+  [[nodiscard]] TextPosition endPosition() const { return m_endPosition; }
+  // Starts the next unit (the owner read the last one).
+  void nextUnit();
+
+ private:
+  TextPosition m_start;
+  TextPosition m_end;
+  uint32_t m_flags;
+  CooperativeJob* m_job = nullptr;
+  LineJoiner m_joiner;
+  TextUnitBuilder m_builder;
+  bool m_found = false;
+  uint32_t m_ending = 0;
+  TextPosition m_endPosition;
+  // The position of the latest character captured.
+  TextPosition m_lastPosition;
 };
 
 // One character of a page as the units read it, at the position of the

@@ -1,0 +1,62 @@
+#pragma once
+
+// The characters of a range of pages, handed in reading order to a sink,
+// directly or as a job on a core thread of its own.
+
+#include <cstdint>
+#include <functional>
+
+#include "pdf/text/glyph_emitter.h"
+#include "pdf/text/page_characters.h"
+#include "pdf/text/page_text_cache.h"
+#include "runtime/cooperative_job.h"
+#include "runtime/error_record.h"
+
+namespace quorrin::pdf::text {
+
+// The text of a page, by page index; raises what building it raises.
+using PageTextLookup = std::function<RCPtr<CachedPageText>(int32_t page)>;
+
+// What receives the characters of pages.
+class PageCharSink {
+ public:
+  virtual ~PageCharSink() = default;
+  // One character at `start` (its end one ordinal on); `last` ends its
+  // line, `lineStart` begins one. True stops the extraction.
+  virtual bool addChar(TextPosition start, int32_t codePoint, bool last, bool lineStart) = 0;
+};
+
+// Hands the characters of the pages first..last, each folded by `folds`,
+// to `sink` in reading order, until it asks to stop; a last page at or
+// beyond `pageCount` stands for the document's last. True when the sink
+// stopped. Raises what the page lookup raises.
+bool extractPageRange(int32_t first, int32_t last, int32_t pageCount, const PageTextLookup& pages,
+                      const EmitOptions& folds, PageCharSink& sink);
+
+// extractPageRange as the work of a job (CooperativeJob runs it on its own
+// core thread). The job never raises: a failure sets failed() and keeps
+// the error. The lookup and the sink must outlive the job.
+class TextRangeJob final : public JobWork {
+ public:
+  TextRangeJob(int32_t first, int32_t last, int32_t pageCount, const PageTextLookup& pages, PageCharSink& sink,
+               const EmitOptions& folds = {})
+      : m_first(first), m_last(last), m_pageCount(pageCount), m_pages(pages), m_sink(sink), m_folds(folds) {}
+
+  void work(CooperativeJob& job) override;
+
+  [[nodiscard]] bool failed() const { return m_failed; }
+  // The error that ended the job, when it failed.
+  [[nodiscard]] const ErrorRecord& error() const { return m_error; }
+
+ private:
+  int32_t m_first;
+  int32_t m_last;
+  int32_t m_pageCount;
+  const PageTextLookup& m_pages;
+  PageCharSink& m_sink;
+  EmitOptions m_folds;
+  bool m_failed = false;
+  ErrorRecord m_error{};
+};
+
+}  // namespace quorrin::pdf::text
