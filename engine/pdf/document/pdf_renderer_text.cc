@@ -227,8 +227,10 @@ std::vector<quorrin::FloatRect> PDFRenderer::focusBoxes(int32_t page) {
 }
 
 void PDFRenderer::setHighlightRange(int32_t page, dpdoc::RangeInfo* range) {
+  // The range the focus already holds, handed again, is kept, not released.
   dpdoc::RangeInfo* old = m_focusRange;
   const int32_t oldPage = m_focusRangePage;
+  const bool again = old != nullptr && old == range;
   const int done = m_document->guarded(
       "PDFRenderer::setHighlightRange", kWarning, -1,
       [&] {
@@ -239,7 +241,7 @@ void PDFRenderer::setHighlightRange(int32_t page, dpdoc::RangeInfo* range) {
         return 0;
       },
       m_currentPage);
-  if (old != nullptr) old->release();
+  if (old != nullptr && !again) old->release();
   if (done < 0) {
     // Neither the old focus nor the new one stays after a failure.
     if (range != nullptr) range->release();

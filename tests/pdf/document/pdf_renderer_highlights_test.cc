@@ -205,8 +205,11 @@ TEST_F(RendererHighlightsTest, FocusHighlightPaintsTheUnionOfItsBoxesClipped) {
   EXPECT_TRUE(client.errors.empty());
 
   // Another page's focus paints nothing here; replacing the focus releases
-  // the old one and repaints its boxes.
-  renderer->setHighlightRange(1, new BoxesRange({{100, 100, 200, 150}}, &releases));
+  // the old one and repaints its boxes; the focus handed again is kept.
+  auto* other = new BoxesRange({{100, 100, 200, 150}}, &releases);
+  renderer->setHighlightRange(1, other);
+  EXPECT_EQ(releases, 1);
+  renderer->setHighlightRange(1, other);
   EXPECT_EQ(releases, 1);
   EXPECT_GT(client.repaints, repaintsAfterSet);
   PixelSurface cleared(612, 792);
