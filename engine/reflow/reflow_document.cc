@@ -509,7 +509,17 @@ int32_t PXFDocument::laidOutPages(int32_t wanted) {
     m_pages.layOut(m_processor.get(), false);
     m_inLayout = false;
   }
-  return m_pages.pageCount();
+  if (!m_pages.isComplete()) return m_pages.pageCount();
+  if (m_shownPagesGeneration != m_layoutGeneration) {
+    // The last pages of a section that show no position (the space after
+    // its content) are no pages to show.
+    m_shownPages = m_pages.pageCount();
+    mdom::Node node;
+    int32_t cluster = -1;
+    while (m_shownPages > 1 && !m_pages.pageBoundary(m_shownPages - 1, false, &node, &cluster)) --m_shownPages;
+    m_shownPagesGeneration = m_layoutGeneration;
+  }
+  return m_shownPages;
 }
 
 void PXFDocument::paintPage(int32_t page, const quorrin::imaging::Matrix& matrix, bool background, int32_t pixelLayout,

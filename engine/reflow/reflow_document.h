@@ -218,7 +218,8 @@ class PXFDocument final : public dpdoc::Document,
   // The pages of the current section laid out so far.
   [[nodiscard]] int32_t laidOutPageCount();
   // Lays the current section out up to `wanted` pages (fewer when it has
-  // fewer, kMaxSectionPages at most); the pages laid out then.
+  // fewer, kMaxSectionPages at most); the pages laid out then, without the
+  // last pages of a complete section that show no position.
   int32_t laidOutPages(int32_t wanted);
   // Lays the current section out to its end: its page count.
   [[nodiscard]] int32_t completePageCount() { return laidOutPages(kMaxSectionPages); }
@@ -327,6 +328,10 @@ class PXFDocument final : public dpdoc::Document,
   // The pages of the current section the layout is asked for.
   int32_t m_requestedPages = 1;
   int32_t m_layoutGeneration = 0;
+  // The pages of the complete current section that laidOutPages answers,
+  // counted for layout generation m_shownPagesGeneration.
+  int32_t m_shownPages = 0;
+  int32_t m_shownPagesGeneration = -1;
   // Layout passes that laid out from the settings (not a section change).
   int32_t m_layoutPasses = 0;
   // A document of several sections: the text offset of the first position

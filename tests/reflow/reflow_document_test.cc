@@ -152,7 +152,7 @@ TEST(ReflowDocumentTest, DocumentElementWithoutRootStyleIsTheFlow) {
 // 0x10) shows it as well. So does the html element's, margins and all.
 TEST(ReflowDocumentTest, BodyBackgroundFillsEveryPage) {
   if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
-  const std::string twoPages = "<p style='height: 300px'>One</p><p style='height: 300px'>Two</p>";
+  const std::string twoPages = "<p style='height: 300px'>One</p><p style='height: 300px'>Two</p><p>Three</p>";
   const struct {
     const char* head;
     const char* body;

@@ -146,26 +146,38 @@ TEST(ReflowScreensTest, ScreensBeginAndEndAtTheirPagesTextAndLeadBackToThem) {
 
 // A page that shows only a picture is a page of its own: its position,
 // the location at that position and the screen that location leads to
-// agree, as for the pages of text around it.
-TEST(ReflowScreensTest, APicturePageIsShownAtItsPosition) {
+// agree, as for the pages of text around it. A last page that shows no
+// position (a paragraph of a line break only) is no page.
+TEST(ReflowScreensTest, EveryCountedPageIsShownAtItsPosition) {
   if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
-  DocumentClient client;
-  client.add("file:///book/c.xhtml", "application/xhtml+xml",
-             "<html xmlns='http://www.w3.org/1999/xhtml'><head></head><body><p>Before the picture.</p>"
-             "<img style='display: block; width: 50px; height: " +
-                 std::to_string(kHeight - 10) + "px' alt=''/><p>After the picture.</p></body></html>");
-  registerReflowDocumentProvider();
-  DocumentRef document(dpdoc::createDocument(&client, dp::String("application/xhtml+xml")));
-  document->setURL(dp::String("file:///book/c.xhtml"));
-  CountingRendererClient view;
-  RendererRef renderer(document->createRenderer(&view));
-  renderer->setViewport(kWidth, kHeight, 1);
-  const int pages = static_cast<int>(document->getPageCount());
-  ASSERT_EQ(pages, 3);
-  for (int page = 0; page < pages; ++page) {
-    renderer->navigateToLocation(Held(document->getLocationFromPagePosition(page)).get());
-    EXPECT_EQ(dynamic_cast<ReflowRenderer*>(renderer.get())->currentPage(), page);
-    EXPECT_EQ(Held(renderer->getScreenBeginning())->getPagePosition(), page);
+  const struct {
+    std::string body;
+    int pages;
+  } cases[] = {
+      {"<p>Before the picture.</p><img style='display: block; width: 50px; height: " + std::to_string(kHeight - 10) +
+           "px' alt=''/><p>After the picture.</p>",
+       3},
+      {"<img style='display: block; width: 50px; height: " + std::to_string(kHeight - 5) +
+           "px' alt=''/><p><br/></p>",
+       1},
+  };
+  for (const auto& c : cases) {
+    DocumentClient client;
+    client.add("file:///book/c.xhtml", "application/xhtml+xml",
+               "<html xmlns='http://www.w3.org/1999/xhtml'><head></head><body>" + c.body + "</body></html>");
+    registerReflowDocumentProvider();
+    DocumentRef document(dpdoc::createDocument(&client, dp::String("application/xhtml+xml")));
+    document->setURL(dp::String("file:///book/c.xhtml"));
+    CountingRendererClient view;
+    RendererRef renderer(document->createRenderer(&view));
+    renderer->setViewport(kWidth, kHeight, 1);
+    ASSERT_EQ(document->getPageCount(), c.pages) << c.body;
+    for (int page = 0; page < c.pages; ++page) {
+      renderer->navigateToLocation(Held(document->getLocationFromPagePosition(page)).get());
+      EXPECT_EQ(dynamic_cast<ReflowRenderer*>(renderer.get())->currentPage(), page) << c.body;
+      EXPECT_EQ(Held(renderer->getScreenBeginning())->getPagePosition(), page) << c.body;
+      EXPECT_EQ(renderer->nextScreen(), page + 1 < c.pages) << c.body;
+    }
   }
 }
 
