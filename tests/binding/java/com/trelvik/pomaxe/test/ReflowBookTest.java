@@ -31,11 +31,7 @@ public final class ReflowBookTest {
 
     public static void main(String[] args) throws Exception {
         File corpus = new File(args[0], "epub");
-        File faces = ReflowTest.faces(new File(args[1]), new File(args[2]));
-        System.loadLibrary("bookengine");
-        NativeKelvaneEngine engine = new ReflowTest.FolderAssets(faces);
-        engine.native_initEngine("ReflowBookTest", "1.0");
-        engine.native_enableEpubFormat();
+        NativeKelvaneEngine engine = ReflowTest.bookEngine("ReflowBookTest", args);
         for (String name : new String[] {"moby-dick.epub", "kusamakura-vertical.epub"}) {
             String book = ReflowTest.fileUrl(new File(corpus, name));
             comparePages(engine, book, 600, 800);

@@ -69,6 +69,19 @@ public final class ReflowTest {
         return n;
     }
 
+    /**
+     * An engine that opens books, its faces served from the folder of the
+     * arguments (the corpus, the tests' data folder, the faces folder).
+     */
+    static NativeKelvaneEngine bookEngine(String program, String[] args) throws IOException, InterruptedException {
+        File faces = faces(new File(args[1]), new File(args[2]));
+        System.loadLibrary("bookengine");
+        NativeKelvaneEngine engine = new FolderAssets(faces);
+        engine.native_initEngine(program, "1.0");
+        engine.native_enableEpubFormat();
+        return engine;
+    }
+
     /** The engine's faces in `faces`, laid out there from the tests' data folder when missing. */
     static File faces(File data, File faces) throws IOException, InterruptedException {
         if (!new File(faces, "fonts").isDirectory()) {

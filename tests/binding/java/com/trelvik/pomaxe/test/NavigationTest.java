@@ -1,0 +1,75 @@
+package com.trelvik.pomaxe.test;
+
+import com.trelvik.pomaxe.NativeKelvaneEngine;
+import com.trelvik.pomaxe.POMAXEException;
+import java.io.File;
+import java.util.Arrays;
+
+/**
+ * Every book of the corpus at two view sizes and two font sizes: the page
+ * count, the pages that show, next and previous page, and the page names
+ * agree with each other, and the count stays what it was once every page
+ * was shown.
+ */
+public final class NavigationTest {
+    private static final int[][] VIEWS = {{600, 800}, {1024, 768}};
+    private static final int[] FONT_SIZES = {12, 18};
+
+    private static void checkBook(NativeKelvaneEngine engine, String book, int w, int h, int font) {
+        String what = book + " at " + w + "x" + h + " font " + font;
+        try {
+            engine.native_loadDocument(book);
+        } catch (POMAXEException e) {
+            return;  // a book that cannot be opened has no pages (LoadTest's)
+        }
+        engine.native_setupLayout(w, h, w, h, 96, "", font, -1, 0, 0, 0, 0, false);
+        final int pages = engine.native_getPageCount();
+        if (pages == 0) {
+            // A book that could not be read has no page to show.
+            Check.raises(6, null, () -> engine.native_renderPage(0, 0), what + ": page 0 of none");
+            engine.native_closeDocument();
+            return;
+        }
+        Check.equal(0.0, engine.native_getStartLocation(), what + ": start location");
+        Check.equal(pages - 1.0, engine.native_findPageLocation(pages - 1, 0), what + ": last page");
+        for (int page = 0; page < pages; page++) {
+            // The screen after (before) the one at each location begins at
+            // the next (previous) location.
+            String at = what + " page " + page;
+            if (page + 1 < pages) {
+                Check.equal(page + 1.0, engine.native_nextPageLocation(page), at + ": next page");
+            } else {
+                Check.raises(6, null, () -> engine.native_nextPageLocation(pages - 1), at + ": next of the last");
+            }
+            if (page > 0) Check.equal(page - 1.0, engine.native_findPageLocation(page, -1), at + ": previous page");
+            String name = engine.native_getPageName(page + 0.5);
+            Check.equal((double) page, name == null ? -2.0 : engine.native_getPagePosition(name), at + ": page named " + name);
+        }
+        for (int page : new int[] {0, pages / 2, pages - 1}) {
+            Check.isTrue(engine.native_renderPage(page, 0).pixels.length == w * h, what + " renders page " + page);
+        }
+        Check.raises(6, null, () -> engine.native_renderPage(pages, 0), what + ": page past the count");
+        Check.raises(6, null, () -> engine.native_renderPage(pages - 1, 1), what + ": screen past the last");
+        Check.equal(pages, engine.native_getPageCount(), what + ": count once every page was shown");
+        Check.equal(null, engine.native_getPageName(pages), what + ": name past the last page");
+        for (String none : new String[] {"0", String.valueOf(pages + 1), "999999", "i", "1x"}) {
+            Check.equal(-1.0, engine.native_getPagePosition(none), what + ": position of page " + none);
+        }
+        engine.native_closeDocument();
+    }
+
+    public static void main(String[] args) throws Exception {
+        File corpus = new File(args[0], "epub");
+        NativeKelvaneEngine engine = ReflowTest.bookEngine("NavigationTest", args);
+        String[] names = corpus.list((dir, name) -> name.endsWith(".epub"));
+        Arrays.sort(names);
+        for (String name : names) {
+            String book = ReflowTest.fileUrl(new File(corpus, name));
+            for (int[] view : VIEWS) {
+                for (int font : FONT_SIZES) checkBook(engine, book, view[0], view[1], font);
+            }
+        }
+        engine.native_closeEngine();
+        Check.done("NavigationTest");
+    }
+}
