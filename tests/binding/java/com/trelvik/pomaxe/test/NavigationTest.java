@@ -6,14 +6,15 @@ import java.io.File;
 import java.util.Arrays;
 
 /**
- * Every book of the corpus at two view sizes and two font sizes: the page
- * count, the pages that show, next and previous page, and the page names
- * agree with each other, and the count stays what it was once every page
- * was shown.
+ * Every book of the corpus at two settings, which between them take two view
+ * sizes and two font sizes: the page count, the pages that show, next and
+ * previous page, and the page names agree with each other, and the count
+ * stays what it was once every page was shown. (Every book laid out four
+ * times took a quarter of an hour under the sanitizers.)
  */
 public final class NavigationTest {
-    private static final int[][] VIEWS = {{600, 800}, {1024, 768}};
-    private static final int[] FONT_SIZES = {12, 18};
+    /** View width, height and font size. */
+    private static final int[][] SETTINGS = {{600, 800, 12}, {1024, 768, 18}};
 
     private static void checkBook(NativeKelvaneEngine engine, String book, int w, int h, int font) {
         String what = book + " at " + w + "x" + h + " font " + font;
@@ -65,9 +66,7 @@ public final class NavigationTest {
         Arrays.sort(names);
         for (String name : names) {
             String book = ReflowTest.fileUrl(new File(corpus, name));
-            for (int[] view : VIEWS) {
-                for (int font : FONT_SIZES) checkBook(engine, book, view[0], view[1], font);
-            }
+            for (int[] setting : SETTINGS) checkBook(engine, book, setting[0], setting[1], setting[2]);
         }
         engine.native_closeEngine();
         Check.done("NavigationTest");
