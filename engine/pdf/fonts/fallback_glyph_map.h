@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pdf/fonts/embedded_cmap.h"
-#include "pdf/fonts/font_program.h"
+#include "fonts/font_program.h"
 #include "pdf/store/block.h"
 
 namespace quorrin::pdf::text {
