@@ -23,7 +23,7 @@
 #include "pdf/fonts/predefined_cmaps.h"
 #include "fonts/glyph_renderer.h"
 #include "fonts/sfnt_font_program.h"
-#include "pdf/store/block.h"
+#include "runtime/block.h"
 #include "pdf/store/store.h"
 #include "raster/path.h"
 #include "runtime/app_context.h"

@@ -5,7 +5,7 @@
 
 #include "base/matrix.h"
 #include "base/rect.h"
-#include "pdf/store/block.h"
+#include "runtime/block.h"
 #include "runtime/cache.h"
 #include "runtime/counted.h"
 

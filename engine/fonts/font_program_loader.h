@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "fonts/font_program.h"
-#include "pdf/store/block.h"
+#include "runtime/block.h"
 
 namespace quorrin::fonts {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pdf/store/block.h"
+#include "runtime/block.h"
 
 namespace quorrin::fonts {
 

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "pdf/store/block.h"
-#include "pdf/store/input_stream.h"
+#include "runtime/block.h"
+#include "runtime/input_stream.h"
 
 namespace quorrin {
 class TransientHeap;

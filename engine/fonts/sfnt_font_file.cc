@@ -7,7 +7,7 @@
 #include "foundation/buffer.h"
 #include "fonts/cff_font_program.h"
 #include "fonts/sfnt_font_program.h"
-#include "pdf/store/block.h"
+#include "runtime/block.h"
 #include "runtime/app_context.h"
 #include "runtime/error_record.h"
 

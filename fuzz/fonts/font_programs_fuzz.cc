@@ -11,7 +11,7 @@
 #include "fonts/font_program_loader.h"
 #include "fonts/glyph_renderer.h"
 #include "fonts/sfnt_font_program.h"
-#include "pdf/store/block.h"
+#include "runtime/block.h"
 #include "raster/path.h"
 #include "runtime/app_context.h"
 #include "runtime/error_record.h"

@@ -21,7 +21,7 @@
 #include "fonts/cff_font_program.h"
 #include "fonts/font_program.h"
 #include "fonts/sfnt_font_program.h"
-#include "pdf/store/block.h"
+#include "runtime/block.h"
 #include "raster/path.h"
 #include "runtime/app_context.h"
 #include "runtime/error_record.h"

@@ -2,7 +2,7 @@
 
 #include "pdf/fonts/embedded_cmap.h"
 #include "fonts/font_program.h"
-#include "pdf/store/block.h"
+#include "runtime/block.h"
 
 namespace quorrin::pdf::text {
 

@@ -42,7 +42,7 @@
 #include "fonts/font_program.h"
 #include "fonts/font_program_loader.h"
 #include "pdf/fonts/simple_glyph_table.h"
-#include "pdf/store/block.h"
+#include "runtime/block.h"
 #include "pdf/store/object.h"
 #include "runtime/counted.h"
 

@@ -1,9 +1,9 @@
-#include "pdf/store/input_stream.h"
+#include "runtime/input_stream.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "pdf/store/char_class.h"
+#include "runtime/char_class.h"
 #include "runtime/error_record.h"
 
 namespace quorrin::pdf {

@@ -1,4 +1,4 @@
-#include "pdf/store/block.h"
+#include "runtime/block.h"
 
 #include <algorithm>
 #include <cstring>

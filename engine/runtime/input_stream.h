@@ -4,13 +4,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "pdf/store/block.h"
+#include "runtime/block.h"
 
 namespace quorrin::pdf {
-
-namespace store {
-class ObjectStack;
-}
 
 // A buffered reader over a block source (random access) or a block stream
 // (sequential). It shows a window of contiguous bytes at the cursor; bytes are
@@ -75,13 +71,6 @@ class InputStream {
   void skipWhitespaceAndComments();
   // Skips white-space bytes only (comments are data here).
   void skipWhiteSpaceBytes();
-  // Reads one number token at the cursor and pushes it (integer, real, or a
-  // boxed integer when the integer part does not fit 32 bits).
-  void readNumber(store::ObjectStack& stack);
-  // Skips white space and comments and reads one integer token through
-  // `stack` (pushed and popped); anything but an integer raises malformed
-  // data.
-  int32_t readInteger(store::ObjectStack& stack);
 
   // Makes sure a lookahead block is held; true when it holds bytes.
   bool peekNextBlock();

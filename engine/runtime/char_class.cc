@@ -1,4 +1,4 @@
-#include "pdf/store/char_class.h"
+#include "runtime/char_class.h"
 
 namespace quorrin::pdf {
 
