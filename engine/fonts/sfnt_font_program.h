@@ -57,8 +57,9 @@ class SfntFontProgram : public FontProgram {
   [[nodiscard]] size_t getMemoryFootprint() const override;
 
   // Loads `glyph` into `element` (a zone sized from 'maxp') with the scalers
-  // of the current size; answers a GlyphLoadCode. Raises runtime code 2 for
-  // reads past the font data.
+  // of the current size; answers a GlyphLoadCode, or the InterpreterError
+  // that stopped a glyph's instructions. Raises runtime code 2 for reads
+  // past the font data.
   [[nodiscard]] int32_t loadGlyph(FontStream& stream, uint32_t glyph, bool hinting,
                                   truetype::GlyphElement& element);
   // Appends the contours of a scaled glyph (26.6) to `path`, quadratic

@@ -110,7 +110,7 @@ void SfntFontProgram::setUpInterpreter(FontStream& stream, GlyphElement& zone) {
   g.grayscale = true;
   resetTwilightContour();
 
-  if (truetype::runFontProgram(m_twilight, zone, g, m_request) != 0) {
+  if (truetype::runFontProgram(m_twilight, zone, g, m_request) != truetype::InterpreterError::kNone) {
     m_request.flags = (m_request.flags | truetype::kGridFittingOff) & ~truetype::kWholePixelAlignment;
     m_usable = false;
   }
@@ -122,7 +122,8 @@ void SfntFontProgram::prepareControlValues(FontStream& stream, GlyphElement& zon
     stream.seek(cvt->offset);
     for (uint32_t i = 0; i < m_global.cvtCount; ++i) m_cvt[i] = stream.readS16();
   }
-  if (truetype::runControlValueProgram(m_twilight, zone, m_global, m_request) != 0) {
+  if (truetype::runControlValueProgram(m_twilight, zone, m_global, m_request) !=
+      truetype::InterpreterError::kNone) {
     m_request.flags = (m_request.flags | truetype::kGridFittingOff) & ~truetype::kWholePixelAlignment;
     m_usable = false;
   }

@@ -604,8 +604,8 @@ int32_t SfntFontProgram::hintNode(Node& node, bool composite) {
     // unscaled coordinates belong to each component, so the instructions
     // measure the scaled originals.
     m_global.useOriginal = composite;
-    code = truetype::runGlyphProgram(node.instructions, node.instructionLength, m_twilight, e,
-                                     m_global, m_request);
+    code = static_cast<int32_t>(truetype::runGlyphProgram(node.instructions, node.instructionLength,
+                                                          m_twilight, e, m_global, m_request));
     m_global.useOriginal = false;
   }
   if (code == 0 && !node.plain) {

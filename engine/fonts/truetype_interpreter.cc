@@ -11,20 +11,17 @@
 namespace quorrin::truetype {
 namespace {
 
-constexpr uint8_t kIf = 0x58, kElse = 0x1B, kEif = 0x59, kEndf = 0x2D;
+using fontdata::truetype::kEif;
+using fontdata::truetype::kElse;
+using fontdata::truetype::kEndf;
+using fontdata::truetype::kIf;
 
 // Bytes of inline data behind `opcode` whose data starts at `p`; -1 when
 // the data (or its count byte) reaches beyond `end`.
 int64_t inlineData(uint8_t opcode, const uint8_t* p, const uint8_t* end) {
-  int64_t n = 0;
-  if (opcode == 0x40 || opcode == 0x41) {
-    if (p >= end) return -1;
-    n = 1 + int64_t{*p} * (opcode == 0x40 ? 1 : 2);
-  } else if (opcode >= 0xB0 && opcode <= 0xB7) {
-    n = opcode - 0xAF;
-  } else if (opcode >= 0xB8 && opcode <= 0xBF) {
-    n = 2 * (opcode - 0xB7);
-  }
+  const bool counted = fontdata::truetype::readsCountByte(opcode);
+  if (counted && p >= end) return -1;
+  const int64_t n = fontdata::truetype::inlineDataLength(opcode, counted ? *p : 0);
   return n > end - p ? -1 : n;
 }
 
@@ -50,7 +47,7 @@ void push(LocalState& s, int32_t v) { *s.sp++ = v; }
 const uint8_t* pushBytes(LocalState& s, const uint8_t* ip, int32_t count, bool words) {
   const int64_t bytes = int64_t{count} * (words ? 2 : 1);
   if (bytes > s.end - ip) return s.end;  // data cut off by the range end: nothing pushed
-  if (!room(s, count)) return fail(s, kStackOverflow);
+  if (!room(s, count)) return fail(s, InterpreterError::kStackOverflow);
   for (int32_t i = 0; i < count; ++i) {
     if (words) {
       push(s, static_cast<int16_t>((ip[0] << 8) | ip[1]));
@@ -75,13 +72,13 @@ const uint8_t* opPushW(LocalState& s, const uint8_t* ip, uint8_t op) {
 }
 
 const uint8_t* opDup(LocalState& s, const uint8_t* ip, uint8_t) {
-  if (!has(s, 1)) return fail(s, kStackUnderflow);
-  if (!room(s, 1)) return fail(s, kStackOverflow);
+  if (!has(s, 1)) return fail(s, InterpreterError::kStackUnderflow);
+  if (!room(s, 1)) return fail(s, InterpreterError::kStackOverflow);
   push(s, s.sp[-1]);
   return ip;
 }
 const uint8_t* opPop(LocalState& s, const uint8_t* ip, uint8_t) {
-  if (!has(s, 1)) return fail(s, kStackUnderflow);
+  if (!has(s, 1)) return fail(s, InterpreterError::kStackUnderflow);
   --s.sp;
   return ip;
 }
@@ -90,26 +87,26 @@ const uint8_t* opClear(LocalState& s, const uint8_t* ip, uint8_t) {
   return ip;
 }
 const uint8_t* opSwap(LocalState& s, const uint8_t* ip, uint8_t) {
-  if (!has(s, 2)) return fail(s, kStackUnderflow);
+  if (!has(s, 2)) return fail(s, InterpreterError::kStackUnderflow);
   std::swap(s.sp[-1], s.sp[-2]);
   return ip;
 }
 const uint8_t* opDepth(LocalState& s, const uint8_t* ip, uint8_t) {
-  if (!room(s, 1)) return fail(s, kStackOverflow);
+  if (!room(s, 1)) return fail(s, InterpreterError::kStackOverflow);
   push(s, depth(s));
   return ip;
 }
 // CINDEX copies, MINDEX moves element k (1 = the top after k is popped).
 const uint8_t* opIndex(LocalState& s, const uint8_t* ip, uint8_t op) {
-  if (!has(s, 1)) return fail(s, kStackUnderflow);
+  if (!has(s, 1)) return fail(s, InterpreterError::kStackUnderflow);
   const int32_t k = pop(s);
-  if (k < 0 || k > depth(s)) return fail(s, kStackUnderflow);
+  if (k < 0 || k > depth(s)) return fail(s, InterpreterError::kStackUnderflow);
   if (k == 0) {
     push(s, 0);
     return ip;
   }
   int32_t* element = s.sp - k;
-  if (element < s.global->stackBase) return fail(s, kStackElementRange);
+  if (element < s.global->stackBase) return fail(s, InterpreterError::kStackElementRange);
   const int32_t v = *element;
   if (op == 0x26) {
     std::copy(element + 1, s.sp, element);
@@ -120,7 +117,7 @@ const uint8_t* opIndex(LocalState& s, const uint8_t* ip, uint8_t op) {
   return ip;
 }
 const uint8_t* opRoll(LocalState& s, const uint8_t* ip, uint8_t) {
-  if (!has(s, 3)) return fail(s, kStackUnderflow);
+  if (!has(s, 3)) return fail(s, InterpreterError::kStackUnderflow);
   const int32_t a = s.sp[-3];
   s.sp[-3] = s.sp[-2];
   s.sp[-2] = s.sp[-1];
@@ -131,13 +128,13 @@ const uint8_t* opRoll(LocalState& s, const uint8_t* ip, uint8_t) {
 // ---- Arithmetic and logic -------------------------------------------------
 
 const uint8_t* opBinary(LocalState& s, const uint8_t* ip, uint8_t op) {
-  if (!has(s, 2)) return fail(s, kStackUnderflow);
+  if (!has(s, 2)) return fail(s, InterpreterError::kStackUnderflow);
   const int32_t b = pop(s);
   const int32_t a = pop(s);
   int32_t r = 0;
   switch (op) {
     case 0x62:
-      if (b == 0) return fail(s, kDivideByZero);
+      if (b == 0) return fail(s, InterpreterError::kDivideByZero);
       // The product in 64 bits: a * 64 overflows 32 bits for |a| >= 2^25.
       r = clamp32(int64_t{a} * 64 / b);
       break;
@@ -149,7 +146,7 @@ const uint8_t* opBinary(LocalState& s, const uint8_t* ip, uint8_t op) {
 }
 
 const uint8_t* opUnary(LocalState& s, const uint8_t* ip, uint8_t op) {
-  if (!has(s, 1)) return fail(s, kStackUnderflow);
+  if (!has(s, 1)) return fail(s, InterpreterError::kStackUnderflow);
   int32_t& v = s.sp[-1];
   switch (op) {
     case 0x56: v = (roundToGrid(s, v) & 64) != 0; break;  // ODD
@@ -162,7 +159,7 @@ const uint8_t* opUnary(LocalState& s, const uint8_t* ip, uint8_t op) {
 // ---- Control flow ---------------------------------------------------------
 
 const uint8_t* opIf(LocalState& s, const uint8_t* ip, uint8_t) {
-  if (!has(s, 1)) return fail(s, kStackUnderflow);
+  if (!has(s, 1)) return fail(s, InterpreterError::kStackUnderflow);
   int32_t condition = pop(s);
   if (condition != 0 && s.compatibilityMode == kCompatibilityMode &&
       compatibilityForcesFalse(s, ip - 1)) {
@@ -184,7 +181,7 @@ const uint8_t* opIf(LocalState& s, const uint8_t* ip, uint8_t) {
       ip += data;
     }
   }
-  return fail(s, kUnclosedIf);
+  return fail(s, InterpreterError::kUnclosedIf);
 }
 
 const uint8_t* opElse(LocalState& s, const uint8_t* ip, uint8_t) {
@@ -201,14 +198,14 @@ const uint8_t* opElse(LocalState& s, const uint8_t* ip, uint8_t) {
       ip += data;
     }
   }
-  return fail(s, kUnclosedIf);
+  return fail(s, InterpreterError::kUnclosedIf);
 }
 
 const uint8_t* opNoop(LocalState&, const uint8_t* ip, uint8_t) { return ip; }
 
 const uint8_t* opJump(LocalState& s, const uint8_t* ip, uint8_t op) {
   const int32_t need = op == 0x1C ? 1 : 2;
-  if (!has(s, need)) return fail(s, kStackUnderflow);
+  if (!has(s, need)) return fail(s, InterpreterError::kStackUnderflow);
   bool jump = true;
   if (op != 0x1C) {
     const int32_t condition = pop(s);
@@ -216,10 +213,10 @@ const uint8_t* opJump(LocalState& s, const uint8_t* ip, uint8_t op) {
   }
   const int32_t offset = pop(s);
   if (!jump) return ip;
-  if (s.jumpBudget <= 1) return fail(s, kJumpBudget);
+  if (s.jumpBudget <= 1) return fail(s, InterpreterError::kJumpBudget);
   --s.jumpBudget;
   const int64_t target = (ip - 1 - s.start) + int64_t{offset};
-  if (target < 0) return fail(s, kJumpBeforeStart);
+  if (target < 0) return fail(s, InterpreterError::kJumpBeforeStart);
   if (target >= s.end - s.start) return s.end;
   return s.start + target;
 }
@@ -250,64 +247,64 @@ const uint8_t* recordBody(LocalState& s, const uint8_t* ip, Definition& d) {
   // A body longer than the 16-bit length field is refused as unclosed.
   if (body < 0 || body > 0xFFFF) {
     d.length = static_cast<uint16_t>(std::min<int64_t>(s.end - ip, 0xFFFF));
-    return fail(s, kUnclosedDefinition);
+    return fail(s, InterpreterError::kUnclosedDefinition);
   }
   d.length = static_cast<uint16_t>(body);
   return ip + body + 1;
 }
 
 const uint8_t* opFdef(LocalState& s, const uint8_t* ip, uint8_t) {
-  if (!has(s, 1)) return fail(s, kStackUnderflow);
+  if (!has(s, 1)) return fail(s, InterpreterError::kStackUnderflow);
   const int32_t number = pop(s);
-  if (s.global->range > kRangeFont || s.codeRange > kRangeFont) return fail(s, kFdefNotAllowed);
+  if (s.global->range > kRangeFont || s.codeRange > kRangeFont) return fail(s, InterpreterError::kFdefNotAllowed);
   if (number < 0 || static_cast<uint32_t>(number) >= s.global->functionCount) {
-    return fail(s, kFunctionRange);
+    return fail(s, InterpreterError::kFunctionRange);
   }
   return recordBody(s, ip, s.global->functions[number]);
 }
 
 const uint8_t* opIdef(LocalState& s, const uint8_t* ip, uint8_t) {
-  if (!has(s, 1)) return fail(s, kStackUnderflow);
+  if (!has(s, 1)) return fail(s, InterpreterError::kStackUnderflow);
   const int32_t opcode = pop(s);
-  if (opcode < 0 || opcode > 255) return fail(s, kIdefOpcodeRange);
-  if (s.global->range > kRangeFont || s.codeRange > kRangeFont) return fail(s, kIdefNotAllowed);
+  if (opcode < 0 || opcode > 255) return fail(s, InterpreterError::kIdefOpcodeRange);
+  if (s.global->range > kRangeFont || s.codeRange > kRangeFont) return fail(s, InterpreterError::kIdefNotAllowed);
   GlobalState& g = *s.global;
   uint32_t slot = 0;
   while (slot < g.idefCount && g.idefs[slot].opcode != opcode) ++slot;
   if (slot == g.idefCount) {
-    if (g.idefCount >= g.idefCapacity) return fail(s, kIdefTableFull);
+    if (g.idefCount >= g.idefCapacity) return fail(s, InterpreterError::kIdefTableFull);
     ++g.idefCount;
   }
   g.idefs[slot].opcode = static_cast<uint8_t>(opcode);
   return recordBody(s, ip, g.idefs[slot]);
 }
 
-const uint8_t* opEndf(LocalState& s, const uint8_t*, uint8_t) { return fail(s, kInvalidOpcode); }
-const uint8_t* opInvalid(LocalState& s, const uint8_t*, uint8_t) { return fail(s, kInvalidOpcode); }
+const uint8_t* opEndf(LocalState& s, const uint8_t*, uint8_t) { return fail(s, InterpreterError::kInvalidOpcode); }
+const uint8_t* opInvalid(LocalState& s, const uint8_t*, uint8_t) { return fail(s, InterpreterError::kInvalidOpcode); }
 
 // Runs a body `count` times; the call budget is taken once.
 const uint8_t* runBody(LocalState& s, const uint8_t* ip, uint32_t range, int32_t start,
                        uint32_t length, int32_t count) {
-  if (range > kRangeFont) return fail(s, kUndefinedFunction);
+  if (range > kRangeFont) return fail(s, InterpreterError::kUndefinedFunction);
   uint32_t programLength = 0;
   const uint8_t* base = programBase(*s.global, range, &programLength);
   // A definition whose body lies outside its program (the program changed
   // since) never runs.
   if (base == nullptr || start < 0 || int64_t{start} + length > programLength) {
-    return fail(s, kUndefinedFunction);
+    return fail(s, InterpreterError::kUndefinedFunction);
   }
-  if (s.callBudget <= 1) return fail(s, kCallBudget);
+  if (s.callBudget <= 1) return fail(s, InterpreterError::kCallBudget);
   const uint8_t* savedEnd = s.end;
   const uint8_t* savedStart = s.start;
   const uint8_t savedRange = s.codeRange;
   const int32_t savedBudget = s.callBudget;
   --s.callBudget;
   s.codeRange = static_cast<uint8_t>(range);
-  for (int32_t i = 0; i < count && s.error == 0; ++i) {
+  for (int32_t i = 0; i < count && s.error == InterpreterError::kNone; ++i) {
     // Every repetition costs an instruction, so that empty bodies repeated
     // a billion times end too.
     if (--s.instructionBudget < 0) {
-      s.error = kInstructionBudget;
+      s.error = InterpreterError::kInstructionBudget;
       break;
     }
     execute(s, base + start, base + start + length);
@@ -316,19 +313,19 @@ const uint8_t* runBody(LocalState& s, const uint8_t* ip, uint32_t range, int32_t
   s.start = savedStart;
   s.codeRange = savedRange;
   s.callBudget = savedBudget;
-  return s.error != 0 ? s.end : ip;
+  return s.error != InterpreterError::kNone ? s.end : ip;
 }
 
 const uint8_t* opCall(LocalState& s, const uint8_t* ip, uint8_t op) {
   const bool loop = op == 0x2A;
-  if (!has(s, loop ? 2 : 1)) return fail(s, kStackUnderflow);
+  if (!has(s, loop ? 2 : 1)) return fail(s, InterpreterError::kStackUnderflow);
   const int32_t number = pop(s);
   const int32_t count = loop ? pop(s) : 1;
   if (number < 0 || static_cast<uint32_t>(number) >= s.global->functionCount) {
-    return fail(s, kFunctionRange);
+    return fail(s, InterpreterError::kFunctionRange);
   }
   const FunctionDefinition& d = s.global->functions[number];
-  if (d.range > kRangeFont) return fail(s, kUndefinedFunction);
+  if (d.range > kRangeFont) return fail(s, InterpreterError::kUndefinedFunction);
   if (count <= 0) return ip;
   return runBody(s, ip, d.range, d.start, d.length, count);
 }
@@ -341,27 +338,27 @@ const uint8_t* opDefined(LocalState& s, const uint8_t* ip, uint8_t op) {
       return runBody(s, ip, g.idefs[i].range, g.idefs[i].start, g.idefs[i].length, 1);
     }
   }
-  return fail(s, kInvalidOpcode);
+  return fail(s, InterpreterError::kInvalidOpcode);
 }
 
 // ---- Storage and control values --------------------------------------------
 
 const uint8_t* opWs(LocalState& s, const uint8_t* ip, uint8_t) {
-  if (!has(s, 2)) return fail(s, kStackUnderflow);
+  if (!has(s, 2)) return fail(s, InterpreterError::kStackUnderflow);
   const int32_t value = pop(s);
   const int32_t index = pop(s);
   if (index < 0 || static_cast<uint32_t>(index) >= s.global->storageCount) {
-    return fail(s, kStorageRange);
+    return fail(s, InterpreterError::kStorageRange);
   }
   s.global->storage[index] = value;
   return ip;
 }
 
 const uint8_t* opRs(LocalState& s, const uint8_t* ip, uint8_t) {
-  if (!has(s, 1)) return fail(s, kStackUnderflow);
+  if (!has(s, 1)) return fail(s, InterpreterError::kStackUnderflow);
   const int32_t index = s.sp[-1];
   if (index < 0 || static_cast<uint32_t>(index) >= s.global->storageCount) {
-    return fail(s, kStorageRange);
+    return fail(s, InterpreterError::kStorageRange);
   }
   s.sp[-1] = compatibleGlyph(s) && compatibilityZeroesStorage(s, index) ? 0
                                                                          : s.global->storage[index];
@@ -369,26 +366,26 @@ const uint8_t* opRs(LocalState& s, const uint8_t* ip, uint8_t) {
 }
 
 const uint8_t* opRcvt(LocalState& s, const uint8_t* ip, uint8_t) {
-  if (!has(s, 1)) return fail(s, kStackUnderflow);
+  if (!has(s, 1)) return fail(s, InterpreterError::kStackUnderflow);
   const int32_t index = s.sp[-1];
   if (index < 0 || static_cast<uint32_t>(index) >= s.global->cvtCapacity) {
-    return fail(s, kControlValueRange);
+    return fail(s, InterpreterError::kControlValueRange);
   }
   s.sp[-1] = readCvt(s, static_cast<uint32_t>(index));
   return ip;
 }
 
 const uint8_t* opWcvt(LocalState& s, const uint8_t* ip, uint8_t op) {
-  if (!has(s, 2)) return fail(s, kStackUnderflow);
+  if (!has(s, 2)) return fail(s, InterpreterError::kStackUnderflow);
   int32_t value = pop(s);
   const int32_t index = pop(s);
   if (index < 0 || static_cast<uint32_t>(index) >= s.global->cvtCount) {
-    return fail(s, kControlValueRange);
+    return fail(s, InterpreterError::kControlValueRange);
   }
   if (op == 0x70) {  // WCVTF: font units
     if (s.compatibilityMode == kCompatibilityMode && compatibilitySkipsCvtWrite(s, ip, index)) {
       s.resultFlags |= kGridFittingOff;
-      return fail(s, kControlValueRange);
+      return fail(s, InterpreterError::kControlValueRange);
     }
     value = s.global->uniformScaler.scale(value);
   } else if (s.directionScaled && value != 0) {
@@ -401,7 +398,7 @@ const uint8_t* opWcvt(LocalState& s, const uint8_t* ip, uint8_t op) {
 // ---- Settings and information ------------------------------------------------
 
 const uint8_t* opSet(LocalState& s, const uint8_t* ip, uint8_t op) {
-  if (!has(s, 1)) return fail(s, kStackUnderflow);
+  if (!has(s, 1)) return fail(s, InterpreterError::kStackUnderflow);
   const int32_t v = pop(s);
   GraphicsStateBlock& gs = s.global->current;
   switch (op) {
@@ -430,7 +427,7 @@ const uint8_t* opFlip(LocalState& s, const uint8_t* ip, uint8_t op) {
 }
 
 const uint8_t* opInstctrl(LocalState& s, const uint8_t* ip, uint8_t) {
-  if (!has(s, 2)) return fail(s, kStackUnderflow);
+  if (!has(s, 2)) return fail(s, InterpreterError::kStackUnderflow);
   const int32_t selector = pop(s);
   const int32_t value = pop(s);
   int32_t& control = s.global->current.instructControl;
@@ -444,7 +441,7 @@ const uint8_t* opInstctrl(LocalState& s, const uint8_t* ip, uint8_t) {
 }
 
 const uint8_t* opMppem(LocalState& s, const uint8_t* ip, uint8_t op) {
-  if (!room(s, 1)) return fail(s, kStackOverflow);
+  if (!room(s, 1)) return fail(s, InterpreterError::kStackOverflow);
   const GlobalState& g = *s.global;
   if (op == 0x4C) {
     push(s, g.pointSize);
@@ -457,7 +454,7 @@ const uint8_t* opMppem(LocalState& s, const uint8_t* ip, uint8_t op) {
 }
 
 const uint8_t* opGetinfo(LocalState& s, const uint8_t* ip, uint8_t) {
-  if (!has(s, 1)) return fail(s, kStackUnderflow);
+  if (!has(s, 1)) return fail(s, InterpreterError::kStackUnderflow);
   const int32_t selector = s.sp[-1];
   const GlobalState& g = *s.global;
   int32_t r = 0;
@@ -471,11 +468,11 @@ const uint8_t* opGetinfo(LocalState& s, const uint8_t* ip, uint8_t) {
 
 // Opcode 0x28: the glyph's scaled unhinted advance width.
 const uint8_t* opAdvance(LocalState& s, const uint8_t* ip, uint8_t) {
-  if (s.global->range != kRangeGlyph) return fail(s, kAdvanceOutsideGlyph);
-  if (!room(s, 1)) return fail(s, kStackOverflow);
+  if (s.global->range != kRangeGlyph) return fail(s, InterpreterError::kAdvanceOutsideGlyph);
+  if (!room(s, 1)) return fail(s, InterpreterError::kStackOverflow);
   const GlyphElement& glyph = s.zones[1];
   const uint32_t n = zonePointCount(glyph);
-  if (n + 1 >= glyph.pointCapacity) return fail(s, kPointRange);
+  if (n + 1 >= glyph.pointCapacity) return fail(s, InterpreterError::kPointRange);
   push(s, wrapSub(glyph.originalX[n + 1], glyph.originalX[n]));
   return ip;
 }
@@ -564,7 +561,7 @@ void beginRun(LocalState& s, GlyphElement (&zones)[2], GlyphElement& twilight,
   }
 }
 
-int32_t endRun(LocalState& s, ScalingRequest& request) {
+InterpreterError endRun(LocalState& s, ScalingRequest& request) {
   request.flags |= s.resultFlags;
   s.global->stackDepth = depth(s);
   return s.error;
@@ -590,7 +587,7 @@ const uint8_t* execute(LocalState& s, const uint8_t* start, const uint8_t* end) 
   const uint8_t* ip = start;
   while (ip < s.end) {
     if (--s.instructionBudget < 0) {
-      s.error = kInstructionBudget;
+      s.error = InterpreterError::kInstructionBudget;
       return s.end;
     }
     const uint8_t op = *ip++;
@@ -599,15 +596,15 @@ const uint8_t* execute(LocalState& s, const uint8_t* start, const uint8_t* end) 
   return ip;
 }
 
-int32_t runFontProgram(GlyphElement& twilight, GlyphElement& glyph, GlobalState& g,
-                       ScalingRequest& request) {
+InterpreterError runFontProgram(GlyphElement& twilight, GlyphElement& glyph, GlobalState& g,
+                                ScalingRequest& request) {
   g.range = kRangeFont;
   g.inSetUp = true;
   g.idefCount = 0;
   std::fill(g.compensation, g.compensation + 4, 0);
   for (uint32_t i = 0; i < g.functionCount; ++i) g.functions[i] = FunctionDefinition{0, 0, 2};
   g.current = g.defaults;
-  if (g.fpgm == nullptr || g.fpgmLength == 0) return 0;
+  if (g.fpgm == nullptr || g.fpgmLength == 0) return InterpreterError::kNone;
   GlyphElement zones[2];
   LocalState s;
   beginRun(s, zones, twilight, glyph, g, request);
@@ -615,8 +612,8 @@ int32_t runFontProgram(GlyphElement& twilight, GlyphElement& glyph, GlobalState&
   return endRun(s, request);
 }
 
-int32_t runControlValueProgram(GlyphElement& twilight, GlyphElement& glyph, GlobalState& g,
-                               ScalingRequest& request) {
+InterpreterError runControlValueProgram(GlyphElement& twilight, GlyphElement& glyph, GlobalState& g,
+                                        ScalingRequest& request) {
   g.defaults = GraphicsStateBlock{};
   const int32_t r = request.compensationReference;
   g.compensation[0] = 0;
@@ -633,7 +630,7 @@ int32_t runControlValueProgram(GlyphElement& twilight, GlyphElement& glyph, Glob
   g.inSetUp = true;
   g.current = g.defaults;
   g.range = kRangeControlValue;
-  int32_t result = 0;
+  InterpreterError result = InterpreterError::kNone;
   if (g.prep != nullptr && g.prepLength > 0 && g.ppem >= 2) {
     GlyphElement zones[2];
     LocalState s;
@@ -645,13 +642,13 @@ int32_t runControlValueProgram(GlyphElement& twilight, GlyphElement& glyph, Glob
   return result;
 }
 
-int32_t runGlyphProgram(const uint8_t* instructions, uint32_t length, GlyphElement& twilight,
-                        GlyphElement& glyph, GlobalState& g, ScalingRequest& request,
-                        GlyphRunResult* result) {
+InterpreterError runGlyphProgram(const uint8_t* instructions, uint32_t length, GlyphElement& twilight,
+                                 GlyphElement& glyph, GlobalState& g, ScalingRequest& request,
+                                 GlyphRunResult* result) {
   g.range = kRangeGlyph;
   g.inSetUp = false;
   g.current = g.defaults;
-  int32_t error = 0;
+  InterpreterError error = InterpreterError::kNone;
   if ((g.current.instructControl & 1) == 0 && g.ppem >= 2 && length > 0) {
     GlyphElement zones[2];
     LocalState s;

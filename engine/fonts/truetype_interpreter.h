@@ -2,44 +2,19 @@
 
 #include <cstdint>
 
+#include "fontdata/truetype_errors.h"
 #include "fonts/glyph_element.h"
 #include "fonts/truetype_math.h"
 #include "fonts/truetype_rounding.h"
 
 // The TrueType bytecode interpreter of the font engine: the per-font state
 // that lives between runs, the graphics state, and the three program
-// runners. A run never allocates and never raises: it ends with an error
-// code (0 or one of InterpreterError) and hands back result flags.
+// runners. A run never allocates and never raises: it ends with an
+// InterpreterError (kNone when the program ran to its end) and hands back
+// result flags.
 namespace quorrin::truetype {
 
-enum InterpreterError : int32_t {
-  kInvalidOpcode = 0x1101,
-  kDivideByZero = 0x1103,
-  kUnclosedDefinition = 0x1104,
-  kUnclosedIf = 0x1105,
-  kCallBudget = 0x1106,
-  kJumpBudget = 0x1107,
-  kFdefNotAllowed = 0x1108,
-  kIdefNotAllowed = 0x1109,
-  kJumpBeforeStart = 0x110B,
-  kAdvanceOutsideGlyph = 0x110D,
-  kStackUnderflow = 0x1110,
-  kStackOverflow = 0x1111,
-  kPointRange = 0x1112,
-  kStackElementRange = 0x1113,
-  kFunctionRange = 0x1114,
-  kUndefinedFunction = 0x1115,
-  kZoneRange = 0x1116,
-  kIdefOpcodeRange = 0x1117,
-  kIdefTableFull = 0x1118,
-  kStorageRange = 0x1119,
-  kContourRange = 0x111A,
-  kControlValueRange = 0x111B,
-  kNotAllowedHere = 0x111C,
-  // Every run may execute a bounded number of instructions (a program
-  // whose calls nest and repeat could otherwise run for ages).
-  kInstructionBudget = 0x111D,
-};
+using fontdata::truetype::InterpreterError;
 
 // Result flags ORed into the scaling request.
 constexpr int32_t kGridFittingOff = 0x400;
@@ -134,24 +109,24 @@ struct GlobalState {
   int32_t stackDepth = 0;  // what the last run left on the stack
 };
 
-// Runs 'fpgm': range 1, definitions reset. Answers the run's error code.
-int32_t runFontProgram(GlyphElement& twilight, GlyphElement& glyph, GlobalState& global,
-                       ScalingRequest& request);
+// Runs 'fpgm': range 1, definitions reset. Answers how the run ended.
+InterpreterError runFontProgram(GlyphElement& twilight, GlyphElement& glyph, GlobalState& global,
+                                ScalingRequest& request);
 // Scales the CVT, clears the twilight zone and runs 'prep'; what 'prep' sets
 // becomes the glyph programs' starting state unless instruct control bit 1
-// is set. Answers the run's error code.
-int32_t runControlValueProgram(GlyphElement& twilight, GlyphElement& glyph, GlobalState& global,
-                               ScalingRequest& request);
+// is set. Answers how the run ended.
+InterpreterError runControlValueProgram(GlyphElement& twilight, GlyphElement& glyph, GlobalState& global,
+                                        ScalingRequest& request);
 
 struct GlyphRunResult {
   uint16_t scanControl = 0;
   int16_t scanType = 0;
   bool scanChanged = false;
 };
-// Runs a glyph's instructions over `glyph`. Answers the run's error code.
-int32_t runGlyphProgram(const uint8_t* instructions, uint32_t length, GlyphElement& twilight,
-                        GlyphElement& glyph, GlobalState& global, ScalingRequest& request,
-                        GlyphRunResult* result = nullptr);
+// Runs a glyph's instructions over `glyph`. Answers how the run ended.
+InterpreterError runGlyphProgram(const uint8_t* instructions, uint32_t length, GlyphElement& twilight,
+                                 GlyphElement& glyph, GlobalState& global, ScalingRequest& request,
+                                 GlyphRunResult* result = nullptr);
 
 // The number of points of a zone: its last contour end plus one.
 [[nodiscard]] inline uint32_t zonePointCount(const GlyphElement& zone) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "fontdata/truetype_arithmetic.h"
+#include "fontdata/truetype_opcodes.h"
 #include "fonts/truetype_interpreter.h"
 
 // The per-run state of the TrueType interpreter and what its instruction
@@ -32,7 +33,7 @@ struct LocalState {
   bool directionScaled;      // control values read through the direction factor
   int32_t directionFactor;   // 16.16; 0 = not computed since the vectors changed
   int16_t fastPath;          // 0 none, 1 both vectors x, 2 both y
-  int32_t error;
+  InterpreterError error;
   const uint8_t* end;
   const uint8_t* start;
   int32_t jumpBudget;
@@ -51,7 +52,7 @@ struct LocalState {
 constexpr int64_t kInstructionsPerRun = 8'000'000;
 
 // Stores `code` and answers the end of the range, which ends the loop.
-inline const uint8_t* fail(LocalState& s, int32_t code) {
+inline const uint8_t* fail(LocalState& s, InterpreterError code) {
   s.error = code;
   return s.end;
 }
@@ -102,7 +103,7 @@ void installGeometryHandlers(Handler* table);
 bool compatibilityForcesFalse(const LocalState& s, const uint8_t* ifOpcode);
 bool compatibilityZeroesStorage(const LocalState& s, int32_t index);
 bool compatibilitySkipsCvtWrite(const LocalState& s, const uint8_t* behind, int32_t index);
-bool compatibilityIsRange(const LocalState& s, int pattern);
+bool compatibilityIsRange(const LocalState& s, const fontdata::truetype::ByteSequence& sequence);
 
 // The dispatch loop.
 const uint8_t* execute(LocalState& s, const uint8_t* start, const uint8_t* end);

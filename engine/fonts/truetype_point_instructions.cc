@@ -148,7 +148,7 @@ int32_t measureOriginal(const LocalState& s, const GlyphElement& za, uint32_t a,
 int64_t loopCount(LocalState& s, int32_t extra) {
   const int64_t count = int64_t{s.loop} + 1;
   if (count < 0 || !has(s, count + extra)) {
-    s.error = kStackUnderflow;
+    s.error = InterpreterError::kStackUnderflow;
     return -1;
   }
   return count;
@@ -174,10 +174,10 @@ const uint8_t* opSvtca(LocalState& s, const uint8_t* ip, uint8_t op) {
 }
 
 const uint8_t* opVectorToLine(LocalState& s, const uint8_t* ip, uint8_t op) {
-  if (!has(s, 2)) return fail(s, kStackUnderflow);
+  if (!has(s, 2)) return fail(s, InterpreterError::kStackUnderflow);
   const int32_t p1 = pop(s);  // zp2
   const int32_t p2 = pop(s);  // zp1
-  if (!validPoint(s, s.zp2, p1) || !validPoint(s, s.zp1, p2)) return fail(s, kPointRange);
+  if (!validPoint(s, s.zp2, p1) || !validPoint(s, s.zp1, p2)) return fail(s, InterpreterError::kPointRange);
   const bool perpendicular = (op & 1) != 0;
   auto unit = [&](const int32_t* x2, const int32_t* y2, const int32_t* x1, const int32_t* y1) {
     int32_t dx = wrapSub(x2[p2], x1[p1]);
@@ -212,7 +212,7 @@ const uint8_t* opVectorToLine(LocalState& s, const uint8_t* ip, uint8_t op) {
 }
 
 const uint8_t* opVectorFromStack(LocalState& s, const uint8_t* ip, uint8_t op) {
-  if (!has(s, 2)) return fail(s, kStackUnderflow);
+  if (!has(s, 2)) return fail(s, InterpreterError::kStackUnderflow);
   const auto y = static_cast<int16_t>(pop(s));
   const auto x = static_cast<int16_t>(pop(s));
   if (op == 0x0A) {
@@ -227,7 +227,7 @@ const uint8_t* opVectorFromStack(LocalState& s, const uint8_t* ip, uint8_t op) {
 }
 
 const uint8_t* opGetVector(LocalState& s, const uint8_t* ip, uint8_t op) {
-  if (!room(s, 2)) return fail(s, kStackOverflow);
+  if (!room(s, 2)) return fail(s, InterpreterError::kStackOverflow);
   *s.sp++ = op == 0x0C ? s.pvX : s.fvX;
   *s.sp++ = op == 0x0C ? s.pvY : s.fvY;
   return ip;
@@ -241,11 +241,11 @@ const uint8_t* opSfvtpv(LocalState& s, const uint8_t* ip, uint8_t) {
 }
 
 const uint8_t* opIsect(LocalState& s, const uint8_t* ip, uint8_t) {
-  if (!has(s, 5)) return fail(s, kStackUnderflow);
+  if (!has(s, 5)) return fail(s, InterpreterError::kStackUnderflow);
   const int32_t a0 = pop(s), a1 = pop(s), b0 = pop(s), b1 = pop(s), p = pop(s);
   if (!validPoint(s, s.zp0, a0) || !validPoint(s, s.zp0, a1) || !validPoint(s, s.zp1, b0) ||
       !validPoint(s, s.zp1, b1) || !validPoint(s, s.zp2, p)) {
-    return fail(s, kPointRange);
+    return fail(s, InterpreterError::kPointRange);
   }
   auto at = [](const GlyphElement* z, int32_t i) { return Point26Dot6{z->x[i], z->y[i]}; };
   const Point26Dot6 r = intersectLines(at(s.zp0, a0), at(s.zp0, a1), at(s.zp1, b0), at(s.zp1, b1));
@@ -258,16 +258,16 @@ const uint8_t* opIsect(LocalState& s, const uint8_t* ip, uint8_t) {
 // ---- Zones, references, loop ---------------------------------------------------
 
 const uint8_t* opSrp(LocalState& s, const uint8_t* ip, uint8_t op) {
-  if (!has(s, 1)) return fail(s, kStackUnderflow);
+  if (!has(s, 1)) return fail(s, InterpreterError::kStackUnderflow);
   const int32_t v = pop(s);
   (op == 0x10 ? s.rp0 : op == 0x11 ? s.rp1 : s.rp2) = v;
   return ip;
 }
 
 const uint8_t* opSzp(LocalState& s, const uint8_t* ip, uint8_t op) {
-  if (!has(s, 1)) return fail(s, kStackUnderflow);
+  if (!has(s, 1)) return fail(s, InterpreterError::kStackUnderflow);
   GlyphElement* zone;
-  if (!zoneOf(s, pop(s), &zone)) return fail(s, kZoneRange);
+  if (!zoneOf(s, pop(s), &zone)) return fail(s, InterpreterError::kZoneRange);
   if (op == 0x13 || op == 0x16) s.zp0 = zone;
   if (op == 0x14 || op == 0x16) s.zp1 = zone;
   if (op == 0x15 || op == 0x16) s.zp2 = zone;
@@ -275,7 +275,7 @@ const uint8_t* opSzp(LocalState& s, const uint8_t* ip, uint8_t op) {
 }
 
 const uint8_t* opSloop(LocalState& s, const uint8_t* ip, uint8_t) {
-  if (!has(s, 1)) return fail(s, kStackUnderflow);
+  if (!has(s, 1)) return fail(s, InterpreterError::kStackUnderflow);
   s.loop = wrapSub(pop(s), 1);
   return ip;
 }
@@ -297,7 +297,7 @@ const uint8_t* opRoundState(LocalState& s, const uint8_t* ip, uint8_t op) {
 }
 
 const uint8_t* opSuperRound(LocalState& s, const uint8_t* ip, uint8_t op) {
-  if (!has(s, 1)) return fail(s, kStackUnderflow);
+  if (!has(s, 1)) return fail(s, InterpreterError::kStackUnderflow);
   const int32_t n = pop(s);
   if (op == 0x76) {
     s.global->current.rounding.setSuper(n);
@@ -308,7 +308,7 @@ const uint8_t* opSuperRound(LocalState& s, const uint8_t* ip, uint8_t op) {
 }
 
 const uint8_t* opRound(LocalState& s, const uint8_t* ip, uint8_t op) {
-  if (!has(s, 1)) return fail(s, kStackUnderflow);
+  if (!has(s, 1)) return fail(s, InterpreterError::kStackUnderflow);
   const int32_t c = s.global->compensation[op & 3];
   s.sp[-1] = op < 0x6C ? roundDistance(s, s.sp[-1], c) : compensate(s.sp[-1], c);
   return ip;
@@ -317,9 +317,9 @@ const uint8_t* opRound(LocalState& s, const uint8_t* ip, uint8_t op) {
 // ---- Point instructions --------------------------------------------------------
 
 const uint8_t* opMdap(LocalState& s, const uint8_t* ip, uint8_t op) {
-  if (!has(s, 1)) return fail(s, kStackUnderflow);
+  if (!has(s, 1)) return fail(s, InterpreterError::kStackUnderflow);
   const int32_t p = pop(s);
-  if (!validPoint(s, s.zp0, p)) return fail(s, kPointRange);
+  if (!validPoint(s, s.zp0, p)) return fail(s, InterpreterError::kPointRange);
   int32_t d = 0;
   if ((op & 1) != 0) {
     const int32_t now = s.project(s, s.zp0->x[p], s.zp0->y[p]);
@@ -332,13 +332,13 @@ const uint8_t* opMdap(LocalState& s, const uint8_t* ip, uint8_t op) {
 }
 
 const uint8_t* opMiap(LocalState& s, const uint8_t* ip, uint8_t op) {
-  if (!has(s, 2)) return fail(s, kStackUnderflow);
+  if (!has(s, 2)) return fail(s, InterpreterError::kStackUnderflow);
   const int32_t index = pop(s);
   const int32_t p = pop(s);
   if (index < 0 || static_cast<uint32_t>(index) >= s.global->cvtCapacity) {
-    return fail(s, kControlValueRange);
+    return fail(s, InterpreterError::kControlValueRange);
   }
-  if (!validPoint(s, s.zp0, p)) return fail(s, kPointRange);
+  if (!validPoint(s, s.zp0, p)) return fail(s, InterpreterError::kPointRange);
   GlyphElement& z = *s.zp0;
   int32_t v = readCvt(s, static_cast<uint32_t>(index));
   if (isTwilight(s, &z)) {
@@ -375,9 +375,9 @@ int32_t keepMinimum(const LocalState& s, int32_t d, int32_t sign) {
 }
 
 const uint8_t* opMdrp(LocalState& s, const uint8_t* ip, uint8_t op) {
-  if (!has(s, 1)) return fail(s, kStackUnderflow);
+  if (!has(s, 1)) return fail(s, InterpreterError::kStackUnderflow);
   const int32_t p = pop(s);
-  if (!validPoint(s, s.zp1, p) || !validPoint(s, s.zp0, s.rp0)) return fail(s, kPointRange);
+  if (!validPoint(s, s.zp1, p) || !validPoint(s, s.zp0, s.rp0)) return fail(s, InterpreterError::kPointRange);
   const auto up = static_cast<uint32_t>(p), r0 = static_cast<uint32_t>(s.rp0);
   const bool twilight = isTwilight(s, s.zp0) || isTwilight(s, s.zp1);
   int32_t original = measureOriginal(s, *s.zp1, up, *s.zp0, r0, twilight, s.dualProject);
@@ -394,13 +394,13 @@ const uint8_t* opMdrp(LocalState& s, const uint8_t* ip, uint8_t op) {
 }
 
 const uint8_t* opMirp(LocalState& s, const uint8_t* ip, uint8_t op) {
-  if (!has(s, 2)) return fail(s, kStackUnderflow);
+  if (!has(s, 2)) return fail(s, InterpreterError::kStackUnderflow);
   const int32_t index = pop(s);
   const int32_t p = pop(s);
   if (index < 0 || static_cast<uint32_t>(index) >= s.global->cvtCapacity) {
-    return fail(s, kControlValueRange);
+    return fail(s, InterpreterError::kControlValueRange);
   }
-  if (!validPoint(s, s.zp1, p) || !validPoint(s, s.zp0, s.rp0)) return fail(s, kPointRange);
+  if (!validPoint(s, s.zp1, p) || !validPoint(s, s.zp0, s.rp0)) return fail(s, InterpreterError::kPointRange);
   const auto up = static_cast<uint32_t>(p), r0 = static_cast<uint32_t>(s.rp0);
   const bool wholePixel = isOriginPhantom(*s.zp0, s.rp0);
   s.rp1 = s.rp0;
@@ -426,7 +426,7 @@ const uint8_t* opMirp(LocalState& s, const uint8_t* ip, uint8_t op) {
   } else {
     v = compensate(v, c);
     // On a fine axis of the compatibility mode the cut-in still applies.
-    if (k == 16 && !(op == 0xE0 && compatibilityIsRange(s, 10)) &&
+    if (k == 16 && !(op == 0xE0 && compatibilityIsRange(s, fontdata::truetype::kMirpFunction)) &&
         std::llabs(int64_t{v} - g) * k > cutIn) {
       v = g;
     }
@@ -439,10 +439,10 @@ const uint8_t* opMirp(LocalState& s, const uint8_t* ip, uint8_t op) {
 }
 
 const uint8_t* opMsirp(LocalState& s, const uint8_t* ip, uint8_t op) {
-  if (!has(s, 2)) return fail(s, kStackUnderflow);
+  if (!has(s, 2)) return fail(s, InterpreterError::kStackUnderflow);
   const int32_t distance = pop(s);
   const int32_t p = pop(s);
-  if (!validPoint(s, s.zp1, p) || !validPoint(s, s.zp0, s.rp0)) return fail(s, kPointRange);
+  if (!validPoint(s, s.zp1, p) || !validPoint(s, s.zp0, s.rp0)) return fail(s, InterpreterError::kPointRange);
   const auto up = static_cast<uint32_t>(p), r0 = static_cast<uint32_t>(s.rp0);
   GlyphElement& z = *s.zp1;
   const GlyphElement& zr = *s.zp0;
@@ -463,11 +463,11 @@ const uint8_t* opAlignrp(LocalState& s, const uint8_t* ip, uint8_t) {
   const int64_t count = loopCount(s, 0);
   if (count < 0) return s.end;
   s.loop = 0;
-  if (count > 0 && !validPoint(s, s.zp0, s.rp0)) return fail(s, kPointRange);
+  if (count > 0 && !validPoint(s, s.zp0, s.rp0)) return fail(s, InterpreterError::kPointRange);
   if (isOriginPhantom(*s.zp0, s.rp0)) noteWholePixel(s);
   for (int64_t i = 0; i < count; ++i) {
     const int32_t p = pop(s);
-    if (!validPoint(s, s.zp1, p)) return fail(s, kPointRange);
+    if (!validPoint(s, s.zp1, p)) return fail(s, InterpreterError::kPointRange);
     const auto up = static_cast<uint32_t>(p);
     s.move(s, *s.zp1, up,
            wrapSub(0, projectCurrent(s, *s.zp1, up, *s.zp0, static_cast<uint32_t>(s.rp0))));
@@ -476,10 +476,10 @@ const uint8_t* opAlignrp(LocalState& s, const uint8_t* ip, uint8_t) {
 }
 
 const uint8_t* opAlignpts(LocalState& s, const uint8_t* ip, uint8_t) {
-  if (!has(s, 2)) return fail(s, kStackUnderflow);
+  if (!has(s, 2)) return fail(s, InterpreterError::kStackUnderflow);
   const int32_t a = pop(s);  // zp1
   const int32_t b = pop(s);  // zp0
-  if (!validPoint(s, s.zp1, a) || !validPoint(s, s.zp0, b)) return fail(s, kPointRange);
+  if (!validPoint(s, s.zp1, a) || !validPoint(s, s.zp0, b)) return fail(s, InterpreterError::kPointRange);
   const auto ua = static_cast<uint32_t>(a), ub = static_cast<uint32_t>(b);
   const int32_t d = projectCurrent(s, *s.zp1, ua, *s.zp0, ub);
   s.move(s, *s.zp0, ub, d >> 1);
@@ -492,14 +492,14 @@ const uint8_t* opIp(LocalState& s, const uint8_t* ip, uint8_t) {
   if (count < 0) return s.end;
   s.loop = 0;
   if (count == 0) return ip;
-  if (!validPoint(s, s.zp0, s.rp1) || !validPoint(s, s.zp1, s.rp2)) return fail(s, kPointRange);
+  if (!validPoint(s, s.zp0, s.rp1) || !validPoint(s, s.zp1, s.rp2)) return fail(s, InterpreterError::kPointRange);
   const auto r1 = static_cast<uint32_t>(s.rp1), r2 = static_cast<uint32_t>(s.rp2);
   const bool twilight = isTwilight(s, s.zp0) || isTwilight(s, s.zp1) || isTwilight(s, s.zp2);
   const int32_t range = measureOriginal(s, *s.zp1, r2, *s.zp0, r1, twilight, s.dualProject);
   const int32_t currentRange = projectCurrent(s, *s.zp1, r2, *s.zp0, r1);
   for (int64_t i = 0; i < count; ++i) {
     const int32_t p = pop(s);
-    if (!validPoint(s, s.zp2, p)) return fail(s, kPointRange);
+    if (!validPoint(s, s.zp2, p)) return fail(s, InterpreterError::kPointRange);
     const auto up = static_cast<uint32_t>(p);
     const int32_t o = measureOriginal(s, *s.zp2, up, *s.zp0, r1, twilight, s.project);
     const int32_t now = projectCurrent(s, *s.zp2, up, *s.zp0, r1);
@@ -527,8 +527,8 @@ bool contoursValid(const LocalState& s, const GlyphElement& zone) {
 }
 
 const uint8_t* opIup(LocalState& s, const uint8_t* ip, uint8_t op) {
-  if (!contoursAllowed(s, s.zp2)) return fail(s, kNotAllowedHere);
-  if (!contoursValid(s, *s.zp2)) return fail(s, kPointRange);
+  if (!contoursAllowed(s, s.zp2)) return fail(s, InterpreterError::kNotAllowedHere);
+  if (!contoursValid(s, *s.zp2)) return fail(s, InterpreterError::kPointRange);
   interpolateUntouched(*s.zp2, (op & 1) != 0, s.global->useOriginal || isTwilight(s, s.zp2));
   return ip;
 }
@@ -572,26 +572,26 @@ const uint8_t* opShp(LocalState& s, const uint8_t* ip, uint8_t op) {
   if (count == 0) return ip;
   GlyphElement* refZone;
   int32_t ref, dx, dy;
-  if (!referenceShift(s, op, &refZone, &ref, &dx, &dy)) return fail(s, kPointRange);
+  if (!referenceShift(s, op, &refZone, &ref, &dx, &dy)) return fail(s, InterpreterError::kPointRange);
   for (int64_t i = 0; i < count; ++i) {
     const int32_t p = pop(s);
-    if (!validPoint(s, s.zp2, p)) return fail(s, kPointRange);
+    if (!validPoint(s, s.zp2, p)) return fail(s, InterpreterError::kPointRange);
     shiftPoint(s, *s.zp2, static_cast<uint32_t>(p), dx, dy, true);
   }
   return ip;
 }
 
 const uint8_t* opShc(LocalState& s, const uint8_t* ip, uint8_t op) {
-  if (!has(s, 1)) return fail(s, kStackUnderflow);
+  if (!has(s, 1)) return fail(s, InterpreterError::kStackUnderflow);
   const int32_t contour = pop(s);
   GlyphElement& z = *s.zp2;
-  if (!contoursAllowed(s, &z)) return fail(s, kNotAllowedHere);
-  if (contour < 0 || contour >= z.contourCount) return fail(s, kContourRange);
+  if (!contoursAllowed(s, &z)) return fail(s, InterpreterError::kNotAllowedHere);
+  if (contour < 0 || contour >= z.contourCount) return fail(s, InterpreterError::kContourRange);
   GlyphElement* refZone;
   int32_t ref, dx, dy;
-  if (!referenceShift(s, op, &refZone, &ref, &dx, &dy)) return fail(s, kPointRange);
+  if (!referenceShift(s, op, &refZone, &ref, &dx, &dy)) return fail(s, InterpreterError::kPointRange);
   const int32_t first = z.contourStart[contour], last = z.contourEnd[contour];
-  if (first > last || !validPoint(s, &z, last)) return fail(s, kPointRange);
+  if (first > last || !validPoint(s, &z, last)) return fail(s, InterpreterError::kPointRange);
   for (int32_t p = first; p <= last; ++p) {
     if (refZone == &z && p == ref) continue;
     shiftPoint(s, z, static_cast<uint32_t>(p), dx, dy, true);
@@ -600,21 +600,21 @@ const uint8_t* opShc(LocalState& s, const uint8_t* ip, uint8_t op) {
 }
 
 const uint8_t* opShz(LocalState& s, const uint8_t* ip, uint8_t op) {
-  if (!has(s, 1)) return fail(s, kStackUnderflow);
+  if (!has(s, 1)) return fail(s, InterpreterError::kStackUnderflow);
   const int32_t number = pop(s);
   GlyphElement* zone;
-  if (!zoneOf(s, number, &zone)) return fail(s, kZoneRange);
+  if (!zoneOf(s, number, &zone)) return fail(s, InterpreterError::kZoneRange);
   const uint8_t range = s.global->range;
   if (!(range == kRangeGlyph || (range == kRangeControlValue && number == 0))) {
-    return fail(s, kNotAllowedHere);
+    return fail(s, InterpreterError::kNotAllowedHere);
   }
   GlyphElement* refZone;
   int32_t ref, dx, dy;
-  if (!referenceShift(s, op, &refZone, &ref, &dx, &dy)) return fail(s, kPointRange);
+  if (!referenceShift(s, op, &refZone, &ref, &dx, &dy)) return fail(s, InterpreterError::kPointRange);
   GlyphElement& z = *zone;
   if (z.contourCount <= 0) return ip;
   const int32_t first = z.contourStart[0], last = z.contourEnd[z.contourCount - 1];
-  if (!validPoint(s, &z, last)) return fail(s, kPointRange);
+  if (!validPoint(s, &z, last)) return fail(s, InterpreterError::kPointRange);
   for (int32_t p = first; p <= last; ++p) {
     if (refZone == &z && p == ref) continue;
     shiftPoint(s, z, static_cast<uint32_t>(p), dx, dy, false);
@@ -630,25 +630,26 @@ const uint8_t* opShpix(LocalState& s, const uint8_t* ip, uint8_t) {
   int32_t dx = fixedMul(mul2Dot14(amount, s.fvX), s.global->xFactor);
   int32_t dy = fixedMul(mul2Dot14(amount, s.fvY), s.global->yFactor);
   if (compatibleGlyph(s)) {
-    if (compatibilityIsRange(s, 7) || compatibilityIsRange(s, 9)) {
+    if (compatibilityIsRange(s, fontdata::truetype::kShiftFunction) ||
+        compatibilityIsRange(s, fontdata::truetype::kShiftPixelFunction)) {
       dx = dy = 0;
-    } else if (compatibilityIsRange(s, 8)) {
+    } else if (compatibilityIsRange(s, fontdata::truetype::kVerticalShiftFunction)) {
       dx = 0;
       if (std::abs(dy) > 64) dy = 0;
     }
   }
   for (int64_t i = 0; i < count; ++i) {
     const int32_t p = pop(s);
-    if (!validPoint(s, s.zp2, p)) return fail(s, kPointRange);
+    if (!validPoint(s, s.zp2, p)) return fail(s, InterpreterError::kPointRange);
     shiftPoint(s, *s.zp2, static_cast<uint32_t>(p), dx, dy, true);
   }
   return ip;
 }
 
 const uint8_t* opUtp(LocalState& s, const uint8_t* ip, uint8_t) {
-  if (!has(s, 1)) return fail(s, kStackUnderflow);
+  if (!has(s, 1)) return fail(s, InterpreterError::kStackUnderflow);
   const int32_t p = pop(s);
-  if (!validPoint(s, s.zp0, p)) return fail(s, kPointRange);
+  if (!validPoint(s, s.zp0, p)) return fail(s, InterpreterError::kPointRange);
   if (s.fvX != 0) s.zp0->touched[p] &= ~1;
   if (s.fvY != 0) s.zp0->touched[p] &= ~2;
   return ip;
@@ -660,17 +661,17 @@ const uint8_t* opFlippt(LocalState& s, const uint8_t* ip, uint8_t) {
   s.loop = 0;
   for (int64_t i = 0; i < count; ++i) {
     const int32_t p = pop(s);
-    if (!validPoint(s, s.zp0, p)) return fail(s, kPointRange);
+    if (!validPoint(s, s.zp0, p)) return fail(s, InterpreterError::kPointRange);
     s.zp0->onCurve[p] ^= 1;
   }
   return ip;
 }
 
 const uint8_t* opFlipRange(LocalState& s, const uint8_t* ip, uint8_t op) {
-  if (!has(s, 2)) return fail(s, kStackUnderflow);
+  if (!has(s, 2)) return fail(s, InterpreterError::kStackUnderflow);
   const int32_t high = pop(s);
   const int32_t low = pop(s);
-  if (!validPoint(s, s.zp0, high) || !validPoint(s, s.zp0, low)) return fail(s, kPointRange);
+  if (!validPoint(s, s.zp0, high) || !validPoint(s, s.zp0, low)) return fail(s, InterpreterError::kPointRange);
   for (int32_t p = low; p <= high; ++p) {
     if (op == 0x81) {
       s.zp0->onCurve[p] |= 1;
@@ -682,9 +683,9 @@ const uint8_t* opFlipRange(LocalState& s, const uint8_t* ip, uint8_t op) {
 }
 
 const uint8_t* opGc(LocalState& s, const uint8_t* ip, uint8_t op) {
-  if (!has(s, 1)) return fail(s, kStackUnderflow);
+  if (!has(s, 1)) return fail(s, InterpreterError::kStackUnderflow);
   const int32_t p = s.sp[-1];
-  if (!validPoint(s, s.zp2, p)) return fail(s, kPointRange);
+  if (!validPoint(s, s.zp2, p)) return fail(s, InterpreterError::kPointRange);
   const GlyphElement& z = *s.zp2;
   s.sp[-1] = op == 0x46 ? s.project(s, z.x[p], z.y[p])
                         : s.dualProject(s, z.originalX[p], z.originalY[p]);
@@ -692,10 +693,10 @@ const uint8_t* opGc(LocalState& s, const uint8_t* ip, uint8_t op) {
 }
 
 const uint8_t* opScfs(LocalState& s, const uint8_t* ip, uint8_t) {
-  if (!has(s, 2)) return fail(s, kStackUnderflow);
+  if (!has(s, 2)) return fail(s, InterpreterError::kStackUnderflow);
   const int32_t value = pop(s);
   const int32_t p = pop(s);
-  if (!validPoint(s, s.zp2, p)) return fail(s, kPointRange);
+  if (!validPoint(s, s.zp2, p)) return fail(s, InterpreterError::kPointRange);
   GlyphElement& z = *s.zp2;
   s.move(s, z, static_cast<uint32_t>(p), wrapSub(value, s.project(s, z.x[p], z.y[p])));
   if (isTwilight(s, &z)) {
@@ -707,10 +708,10 @@ const uint8_t* opScfs(LocalState& s, const uint8_t* ip, uint8_t) {
 
 // MD: 0x49 measures the current (grid-fitted) outline, 0x4A the original.
 const uint8_t* opMd(LocalState& s, const uint8_t* ip, uint8_t op) {
-  if (!has(s, 2)) return fail(s, kStackUnderflow);
+  if (!has(s, 2)) return fail(s, InterpreterError::kStackUnderflow);
   const int32_t q = pop(s);  // zp1
   const int32_t p = pop(s);  // zp0
-  if (!validPoint(s, s.zp1, q) || !validPoint(s, s.zp0, p)) return fail(s, kPointRange);
+  if (!validPoint(s, s.zp1, q) || !validPoint(s, s.zp0, p)) return fail(s, InterpreterError::kPointRange);
   const auto uq = static_cast<uint32_t>(q), up = static_cast<uint32_t>(p);
   int32_t d;
   if (op == 0x49) {
@@ -725,10 +726,10 @@ const uint8_t* opMd(LocalState& s, const uint8_t* ip, uint8_t op) {
 
 // DELTAP1..3 and DELTAC1..3.
 const uint8_t* opDelta(LocalState& s, const uint8_t* ip, uint8_t op) {
-  if (!has(s, 1)) return fail(s, kStackUnderflow);
+  if (!has(s, 1)) return fail(s, InterpreterError::kStackUnderflow);
   const int32_t n = pop(s);
   const int32_t values = static_cast<int32_t>(static_cast<uint32_t>(n) * 2u);
-  if (values < 0 || !has(s, values)) return fail(s, kStackUnderflow);
+  if (values < 0 || !has(s, values)) return fail(s, InterpreterError::kStackUnderflow);
   s.sp -= values;
   const int32_t* pairs = s.sp;  // (argument, index) from the deepest
   const bool points = op == 0x5D || op == 0x71 || op == 0x72;
@@ -750,12 +751,12 @@ const uint8_t* opDelta(LocalState& s, const uint8_t* ip, uint8_t op) {
     const int32_t step = deltaStep(argument, g.current.deltaShift);
     const int32_t index = pairs[position + 1];
     if (points) {
-      if (!validPoint(s, s.zp0, index)) return fail(s, kPointRange);
+      if (!validPoint(s, s.zp0, index)) return fail(s, InterpreterError::kPointRange);
       if (skipAll || (compatible && std::abs(step) < 64)) continue;
       s.move(s, *s.zp0, static_cast<uint32_t>(index), step);
     } else {
       if (index < 0 || static_cast<uint32_t>(index) >= g.cvtCount) {
-        return fail(s, kControlValueRange);
+        return fail(s, InterpreterError::kControlValueRange);
       }
       addToCvt(s, static_cast<uint32_t>(index), step);
     }

@@ -195,7 +195,8 @@ class TrueTypeScaler {
   // The glyph walk with scaling, hinting, placement, transform and output.
   int32_t loadAndHintGlyph(bool hinting, GlyphRequest* request);
 
-  // Program runs.
+  // Program runs: 0, or the InterpreterError that stopped the run (the
+  // pre-program also answers the codes of reading the control values).
   int32_t runFontProgram(GlyphRequest* request);
   int32_t runPreProgram(GlyphRequest* request);
   int32_t runGlyphProgram(GlyphElement* twilight, GlyphElement* glyph, const uint8_t* start, const uint8_t* end,

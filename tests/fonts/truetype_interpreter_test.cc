@@ -113,16 +113,16 @@ TEST(TrueTypeInterpreterTest, StackArithmeticStorage) {
       {"MINDEX 3 of 1 2 3 4", {}, {0xB3, 1, 2, 3, 4, 0xB0, 3, 0x26}, 0, {1, 3, 4, 2}},
       {"CINDEX 2", {}, {0xB3, 1, 2, 3, 4, 0xB0, 2, 0x25}, 0, {1, 2, 3, 4, 3}},
       {"CINDEX 0 leaves 0", {}, {0xB1, 7, 0, 0x25}, 0, {7, 0}},
-      {"CINDEX deeper than the stack", {}, {0xB1, 7, 5, 0x25}, kStackUnderflow, {}},
+      {"CINDEX deeper than the stack", {}, {0xB1, 7, 5, 0x25}, InterpreterError::kStackUnderflow, {}},
       {"ROLL", {}, {0xB2, 1, 2, 3, 0x8A}, 0, {2, 3, 1}},
       {"DUP SWAP DEPTH", {}, {0xB1, 1, 2, 0x20, 0x23, 0x24}, 0, {1, 2, 2, 3}},
       {"CLEAR", {}, {0xB1, 1, 2, 0x22, 0xB0, 9}, 0, {9}},
-      {"POP of an empty stack", {}, {0x21}, kStackUnderflow, {}},
+      {"POP of an empty stack", {}, {0x21}, InterpreterError::kStackUnderflow, {}},
       {"PUSHW sign-extends", {}, {0xB9, 0xFF, 0x9C, 0x01, 0x00}, 0, {-100, 256}},
       {"push cut off by the end", {}, {0xB0, 5, 0xB3, 1, 2}, 0, {5}},
       {"NPUSHB without its count", {}, {0x40}, 0, {}},
       {"DIV 64 by 128", {}, {0xB1, 64, 128, 0x62}, 0, {32}},
-      {"DIV by zero", {}, {0xB1, 1, 0, 0x62}, kDivideByZero, {}},
+      {"DIV by zero", {}, {0xB1, 1, 0, 0x62}, InterpreterError::kDivideByZero, {}},
       // 32767 x 32767 in 26.6 twice doubled, then divided by 1.0: the
       // product a x 64 needs 64 bits.
       {"DIV with a wide product",
@@ -140,12 +140,12 @@ TEST(TrueTypeInterpreterTest, StackArithmeticStorage) {
       {"ODD EVEN round to the grid first", {}, {0xB0, 96, 0x56, 0xB0, 64, 0x56, 0xB0, 95, 0x57},
        0, {0, 1, 0}},
       {"WS RS", {}, {0xB1, 3, 77, 0x42, 0xB0, 3, 0x43}, 0, {77}},
-      {"RS past the storage", {}, {0xB0, 16, 0x43}, kStorageRange, {}},
-      {"WS of a negative index", {}, {0xB8, 0xFF, 0xFF, 0xB0, 1, 0x42}, kStorageRange, {}},
+      {"RS past the storage", {}, {0xB0, 16, 0x43}, InterpreterError::kStorageRange, {}},
+      {"WS of a negative index", {}, {0xB8, 0xFF, 0xFF, 0xB0, 1, 0x42}, InterpreterError::kStorageRange, {}},
       {"WCVTP RCVT", {}, {0xB1, 5, 100, 0x44, 0xB0, 5, 0x45}, 0, {100}},
       {"RCVT below 256 past the font's entries", {}, {0xB0, 200, 0x45}, 0, {0}},
-      {"RCVT 256", {}, {0xB8, 0x01, 0x00, 0x45}, kControlValueRange, {}},
-      {"WCVTP past the font's entries", {}, {0xB1, 20, 1, 0x44}, kControlValueRange, {}},
+      {"RCVT 256", {}, {0xB8, 0x01, 0x00, 0x45}, InterpreterError::kControlValueRange, {}},
+      {"WCVTP past the font's entries", {}, {0xB1, 20, 1, 0x44}, InterpreterError::kControlValueRange, {}},
       {"WCVTF scales font units", {}, {0xB1, 2, 96, 0x70, 0xB0, 2, 0x45}, 0, {96}},
       {"control values scaled by prep set-up", {}, {0xB0, 1, 0x45}, 0, {70}, {0, 70}},
       {"MPPEM MPS GETINFO", {}, {0x4B, 0x4C, 0xB0, 1, 0x88}, 0, {12, 12, 37}},
@@ -163,37 +163,37 @@ TEST(TrueTypeInterpreterTest, ControlFlowAndDefinitions) {
       // An EIF byte inside push data is data, not the end of the IF.
       {"IF over push data", {}, {0xB0, 0, 0x58, 0x40, 2, 0x59, 0x1B, 0xB0, 7, 0x59, 0xB0, 9},
        0, {9}},
-      {"IF running off the end", {}, {0xB0, 0, 0x58, 0xB0, 1}, kUnclosedIf, {}},
+      {"IF running off the end", {}, {0xB0, 0, 0x58, 0xB0, 1}, InterpreterError::kUnclosedIf, {}},
       {"skipped push data past the end", {}, {0xB0, 0, 0x58, 0x40, 5, 1}, 0, {}},
-      {"ELSE running off the end", {}, {0xB0, 1, 0x58, 0xB0, 1, 0x1B}, kUnclosedIf, {}},
+      {"ELSE running off the end", {}, {0xB0, 1, 0x58, 0xB0, 1, 0x1B}, InterpreterError::kUnclosedIf, {}},
       {"JMPR forward", {}, {0xB0, 3, 0x1C, 0xB0, 1, 0xB0, 2}, 0, {2}},
       {"JROT taken", {}, {0xB1, 3, 1, 0x78, 0xB0, 7, 0xB0, 9}, 0, {9}},
       {"JROF not taken", {}, {0xB1, 3, 1, 0x79, 0xB0, 7, 0xB0, 9}, 0, {7, 9}},
       {"jump past the end ends the range", {}, {0xB0, 50, 0x1C, 0xB0, 1}, 0, {}},
-      {"jump before the start", {}, {0xB8, 0xFF, 0xF0, 0x1C}, kJumpBeforeStart, {}},
-      {"tight JMPR loop", {}, {0xB8, 0xFF, 0xFD, 0x1C}, kJumpBudget, {}},
+      {"jump before the start", {}, {0xB8, 0xFF, 0xF0, 0x1C}, InterpreterError::kJumpBeforeStart, {}},
+      {"tight JMPR loop", {}, {0xB8, 0xFF, 0xFD, 0x1C}, InterpreterError::kJumpBudget, {}},
       {"CALL", define0, {0xB0, 0, 0x2B}, 0, {5}},
       {"LOOPCALL", define0, {0xB1, 3, 0, 0x2A}, 0, {5, 5, 5}},
       {"LOOPCALL of none", define0, {0xB1, 0, 0, 0x2A}, 0, {}},
-      {"CALL of an undefined function", define0, {0xB0, 1, 0x2B}, kUndefinedFunction, {}},
-      {"CALL past maxFunctionDefs", define0, {0xB0, 9, 0x2B}, kFunctionRange, {}},
-      {"FDEF in a glyph program", {}, {0xB0, 1, 0x2C, 0x2D}, kFdefNotAllowed, {}},
-      {"IDEF in a glyph program", {}, {0xB0, 0x93, 0x89, 0x2D}, kIdefNotAllowed, {}},
-      {"FDEF without ENDF", {0xB0, 0, 0x2C, 0xB0, 1}, {}, kUnclosedDefinition, {}},
+      {"CALL of an undefined function", define0, {0xB0, 1, 0x2B}, InterpreterError::kUndefinedFunction, {}},
+      {"CALL past maxFunctionDefs", define0, {0xB0, 9, 0x2B}, InterpreterError::kFunctionRange, {}},
+      {"FDEF in a glyph program", {}, {0xB0, 1, 0x2C, 0x2D}, InterpreterError::kFdefNotAllowed, {}},
+      {"IDEF in a glyph program", {}, {0xB0, 0x93, 0x89, 0x2D}, InterpreterError::kIdefNotAllowed, {}},
+      {"FDEF without ENDF", {0xB0, 0, 0x2C, 0xB0, 1}, {}, InterpreterError::kUnclosedDefinition, {}},
       {"recursion ends at the call budget", {0xB0, 1, 0x2C, 0xB0, 1, 0x2B, 0x2D}, {0xB0, 1, 0x2B},
-       kCallBudget, {}},
+       InterpreterError::kCallBudget, {}},
       {"IDEF", {0xB0, 0x93, 0x89, 0xB0, 6, 0x2D}, {0x93}, 0, {6}},
-      {"opcode without definition", {}, {0x92}, kInvalidOpcode, {}},
-      {"0x7B keeps no IDEF", {0xB0, 0x7B, 0x89, 0xB0, 6, 0x2D}, {0x7B}, kInvalidOpcode, {}},
-      {"ENDF run directly", {}, {0x2D}, kInvalidOpcode, {}},
-      {"IDEF opcode above 255", {0xB8, 0x01, 0x00, 0x89, 0x2D}, {}, kIdefOpcodeRange, {}},
-      {"0x28 outside a glyph program", {0x28}, {}, kAdvanceOutsideGlyph, {}},
+      {"opcode without definition", {}, {0x92}, InterpreterError::kInvalidOpcode, {}},
+      {"0x7B keeps no IDEF", {0xB0, 0x7B, 0x89, 0xB0, 6, 0x2D}, {0x7B}, InterpreterError::kInvalidOpcode, {}},
+      {"ENDF run directly", {}, {0x2D}, InterpreterError::kInvalidOpcode, {}},
+      {"IDEF opcode above 255", {0xB8, 0x01, 0x00, 0x89, 0x2D}, {}, InterpreterError::kIdefOpcodeRange, {}},
+      {"0x28 outside a glyph program", {0x28}, {}, InterpreterError::kAdvanceOutsideGlyph, {}},
       {"0x28 in a glyph program", {}, {0x28}, 0, {700 - 0}},
       // 32767 x 32767 calls of an empty body: the instruction budget ends it.
       {"LOOPCALL of an empty body, a billion times",
        {0xB0, 2, 0x2C, 0xB9, 0x7F, 0xFF, 0x00, 3, 0x2A, 0x2D, 0xB0, 3, 0x2C, 0x2D},
        {0xB9, 0x7F, 0xFF, 0x00, 2, 0x2A},
-       kInstructionBudget,
+       InterpreterError::kInstructionBudget,
        {}},
       {"empty range", {}, {}, 0, {}},
   });
@@ -203,7 +203,7 @@ TEST(TrueTypeInterpreterTest, StackOverflowChecksBeforePushing) {
   Machine m;
   Bytes program = {0x40, 65};
   for (int i = 0; i < 65; ++i) program.push_back(1);
-  EXPECT_EQ(m.run(program), kStackOverflow);
+  EXPECT_EQ(m.run(program), InterpreterError::kStackOverflow);
   EXPECT_EQ(m.g.stackDepth, 0);
 }
 
@@ -298,15 +298,15 @@ TEST(TrueTypeInterpreterTest, PointInstructions) {
       // midpoints.
       {"ISECT of parallel lines", {}, {0xB4, 3, 0, 1, 1, 0, 0x0F, 0xB0, 3, 0x46}, 0, {330}},
       {"FLIPPT", {}, {0xB0, 2, 0x80}, 0, {}},
-      {"MDAP of a point past the zone", {}, {0xB0, 99, 0x2F}, kPointRange, {}},
-      {"SZP0 2", {}, {0xB0, 2, 0x13}, kZoneRange, {}},
-      {"SHC of a missing contour", {}, {0xB0, 5, 0x34}, kContourRange, {}},
-      {"IUP in the font program", {0x30}, {}, kNotAllowedHere, {}},
-      {"ALIGNRP with too few points", {}, {0xB1, 1, 3, 0x17, 0x3C}, kStackUnderflow, {}},
-      {"DELTAP1 with too few pairs", {}, {0xB1, 1, 2, 0x5D}, kStackUnderflow, {}},
-      {"DELTAP1 of a negative count", {}, {0xB8, 0xFF, 0xFF, 0x5D}, kStackUnderflow, {}},
-      {"DELTAP1 of a bad point", {}, {0xB2, 0x3F, 40, 1, 0x5D}, kPointRange, {}},
-      {"MIRP of a bad CVT", {}, {0xB0, 1, 0xB8, 0x01, 0x00, 0xE4}, kControlValueRange, {}},
+      {"MDAP of a point past the zone", {}, {0xB0, 99, 0x2F}, InterpreterError::kPointRange, {}},
+      {"SZP0 2", {}, {0xB0, 2, 0x13}, InterpreterError::kZoneRange, {}},
+      {"SHC of a missing contour", {}, {0xB0, 5, 0x34}, InterpreterError::kContourRange, {}},
+      {"IUP in the font program", {0x30}, {}, InterpreterError::kNotAllowedHere, {}},
+      {"ALIGNRP with too few points", {}, {0xB1, 1, 3, 0x17, 0x3C}, InterpreterError::kStackUnderflow, {}},
+      {"DELTAP1 with too few pairs", {}, {0xB1, 1, 2, 0x5D}, InterpreterError::kStackUnderflow, {}},
+      {"DELTAP1 of a negative count", {}, {0xB8, 0xFF, 0xFF, 0x5D}, InterpreterError::kStackUnderflow, {}},
+      {"DELTAP1 of a bad point", {}, {0xB2, 0x3F, 40, 1, 0x5D}, InterpreterError::kPointRange, {}},
+      {"MIRP of a bad CVT", {}, {0xB0, 1, 0xB8, 0x01, 0x00, 0xE4}, InterpreterError::kControlValueRange, {}},
   });
 }
 
@@ -337,7 +337,7 @@ TEST(TrueTypeInterpreterTest, TwilightPoints) {
   EXPECT_EQ(m.twilight.originalX[1], 500);
   // A twilight point past maxTwilightPoints.
   Machine bad;
-  EXPECT_EQ(bad.run({0xB0, 0, 0x13, 0xB0, 4, 0x2F}), kPointRange);
+  EXPECT_EQ(bad.run({0xB0, 0, 0x13, 0xB0, 4, 0x2F}), InterpreterError::kPointRange);
 }
 
 // The compatibility mode: finer rounding on oversampled axes, suppressed
