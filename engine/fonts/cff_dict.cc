@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "fontdata/cff_dict.h"
 #include "fonts/cff_font_program.h"
 #include "fonts/font_stream.h"
 #include "fonts/operand_stack_internal.h"
@@ -52,42 +53,43 @@ class DictRun {
   DictStack m_stack;
 };
 
+// The DICT's bytes as the shared token reader reads them.
+struct DictBytes {
+  const uint8_t* bytes;
+  uint32_t readBigEndian(int64_t position, uint32_t size) const {
+    uint32_t v = 0;
+    for (uint32_t i = 0; i < size; ++i) v = (v << 8) | bytes[position + i];
+    return v;
+  }
+};
+
 void DictRun::run(const uint8_t* p, const uint8_t* end) {
-  while (p < end) {
-    uint8_t b = *p++;
-    if (b >= 32 && b <= 246) {
-      m_stack.pushInteger(b - 139);
-    } else if (b >= 247 && b <= 254) {
-      if (p >= end) raiseMalformedData();
-      int32_t magnitude = (b < 251 ? b - 247 : b - 251) * 256 + *p++ + 108;
-      m_stack.pushInteger(b < 251 ? magnitude : -magnitude);
-    } else if (b == 28) {
-      if (end - p < 2) raiseMalformedData();
-      m_stack.pushInteger(static_cast<int16_t>((p[0] << 8) | p[1]));
-      p += 2;
-    } else if (b == 29) {
-      if (end - p < 4) raiseMalformedData();
-      uint32_t v = (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-      m_stack.pushInteger(static_cast<int32_t>(v));
-      p += 4;
-    } else if (b == 30) {
+  DictBytes bytes{p};
+  const int64_t length = end - p;
+  for (int64_t at = 0; at < length;) {
+    const fontdata::CffDictTokenRead read = fontdata::readCffDictToken(bytes, at, length);
+    if (read.fault != fontdata::CffDictFault::kNone) raiseMalformedData();
+    const fontdata::CffDictToken& token = read.token;
+    if (token.kind == fontdata::CffDictTokenKind::kInteger) {
+      m_stack.pushInteger(token.integer);
+    } else if (token.kind == fontdata::CffDictTokenKind::kReal) {
+      const uint8_t* cursor = p + token.realStart;
       bool isReal = false;
-      double value = CffDict::parseReal(p, end, isReal);
+      double value = CffDict::parseReal(cursor, end, isReal);
       if (isReal) {
         m_stack.pushReal(static_cast<float>(value));
       } else {
         m_stack.pushInteger(static_cast<int32_t>(value));
       }
-    } else if ((b >= 22 && b <= 27) || b == 31 || b == 255) {
-      raiseMalformedData();
-    } else if (b == 12) {
-      if (p >= end) raiseMalformedData();
-      twoByteOperator(*p++);
-      m_stack.clear();
     } else {
-      oneByteOperator(b);
+      if (token.escaped) {
+        twoByteOperator(token.op);
+      } else {
+        oneByteOperator(token.op);
+      }
       m_stack.clear();
     }
+    at = token.next;
   }
 }
 

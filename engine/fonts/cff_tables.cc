@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fontdata/cff_charset.h"
 #include "fonts/cff_font_program.h"
 #include "fonts/font_stream.h"
 #include "fonts/font_tables.h"
@@ -57,9 +58,18 @@ void CffFontProgram::readCharset(FontStream& stream) {
     return;
   }
   const int32_t n = static_cast<int32_t>(m_charStrings.count);
-  stream.seek(position);
-  uint32_t format = stream.readU8();
+  const uint32_t format = stream.readBigEndian(position, 1);
   if (format > 2) raiseMalformedData();
+  // Each walk hands over every range of the charset (one glyph at a time in
+  // format 0); the format was checked above.
+  auto walk = [&](auto&& visit) {
+    (void)fontdata::readCffCharset(stream, position, m_charStrings.count,
+                                   [&](uint32_t glyph, uint32_t first, uint32_t count) {
+                                     visit(static_cast<int32_t>(glyph), static_cast<int32_t>(first),
+                                           static_cast<int32_t>(count));
+                                     return true;
+                                   });
+  };
   if (format == 0) {
     m_ownedCharset.allocate(context(), static_cast<size_t>(n < 1 ? 1 : n) + 1);
     CharsetRange* records = m_ownedCharset.data();
@@ -67,13 +77,12 @@ void CffFontProgram::readCharset(FontStream& stream) {
     int32_t largest = 0;
     bool ordered = true;
     int32_t previous = 0;
-    for (int32_t g = 1; g < n; ++g) {
-      int32_t id = static_cast<int32_t>(stream.readU16());
+    walk([&](int32_t g, int32_t id, int32_t) {
       records[g] = {g, id, 1};
       if (id < previous) ordered = false;
       previous = id;
       largest = std::max(largest, id);
-    }
+    });
     int32_t used = n < 1 ? 1 : n;
     records[used] = {used, -1, 0};
     m_ownedCharset.shrink(static_cast<size_t>(used) + 1);
@@ -84,42 +93,31 @@ void CffFontProgram::readCharset(FontStream& stream) {
     m_charset = records;
     return;
   }
-  const int64_t rangesStart = stream.position();
-  auto readRange = [&](int32_t& firstId, int32_t& nLeft) {
-    firstId = static_cast<int32_t>(stream.readU16());
-    nLeft = static_cast<int32_t>(format == 1 ? stream.readU8() : stream.readU16());
-  };
   int32_t rangeCount = 0;
   int32_t largest = 0;
   bool identity = true;
-  for (int32_t g = 1; g < n; ++rangeCount) {
-    int32_t firstId, nLeft;
-    readRange(firstId, nLeft);
+  walk([&](int32_t g, int32_t firstId, int32_t count) {
     if (firstId != g) identity = false;
-    largest = std::max(largest, firstId + nLeft);
-    g += nLeft + 1;
-  }
+    largest = std::max(largest, firstId + count - 1);
+    ++rangeCount;
+  });
   if (isCidKeyed()) {
     m_cidCount = largest + 1;
-    if (identity) {
-      stream.seek(rangesStart);
-      return;
-    }
+    if (identity) return;
   }
   m_identityCharset = false;
   m_ownedCharset.allocate(context(), static_cast<size_t>(rangeCount) + 1);
   CharsetRange* records = m_ownedCharset.data();
-  stream.seek(rangesStart);
-  int32_t g = 1;
+  int32_t i = 0;
+  int32_t end = 1;
   bool ordered = true;
-  for (int32_t i = 0; i < rangeCount; ++i) {
-    int32_t firstId, nLeft;
-    readRange(firstId, nLeft);
-    records[i] = {g, firstId, nLeft + 1};
+  walk([&](int32_t g, int32_t firstId, int32_t count) {
+    records[i] = {g, firstId, count};
     if (i > 0 && firstId < records[i - 1].firstId) ordered = false;
-    g += nLeft + 1;
-  }
-  records[rangeCount] = {n < 2 ? 1 : g, -1, 0};
+    ++i;
+    end = g + count;
+  });
+  records[rangeCount] = {n < 2 ? 1 : end, -1, 0};
   if (!ordered) sortByIdentifier(records, records + rangeCount);
   m_charset = records;
 }
