@@ -34,8 +34,18 @@ enum TrueTypeScalerError : int32_t {
   kTtUnitsPerEm = 0x140E,
 };
 
-// Soft results of the sub-pixel rules: the caller keeps the glyph's metrics.
-enum TrueTypeSoftResult : int32_t { kTtTooComplex = -19, kTtNotAligned = -20 };
+// How the glyph renderer's requests to the TrueType scaler end: done, a soft
+// result of the sub-pixel rules (the caller keeps the glyph's metrics and
+// asks again), or a failure that the renderer records in its status word.
+enum TrueTypeRequestResult : int32_t {
+  kTtDone = 0,
+  kTtScalerRefused = -1,     // the scaler refused the font or the transform
+  kTtNoScalerMemory = -4,    // no memory for the scaler, or table bytes it could not fetch
+  kTtLoadFailed = -8,        // any other failure of the glyph load
+  kTtSettingsRefused = -13,  // scan settings outside the scaler's ranges
+  kTtTooComplex = -19,
+  kTtNotAligned = -20,
+};
 
 // One outline segment handed to the path callbacks; coordinates 16.16.
 struct OutlineSegment {
