@@ -40,4 +40,21 @@ enum InterpreterError : int32_t {
   kInstructionBudget = 0x111D,
 };
 
+// How a TrueType glyph load ends, alike in every font engine of the
+// library: module 0x14 of the font status codes (a load whose instructions
+// fail answers the InterpreterError instead).
+enum GlyphLoadError : int32_t {
+  kLoaded = 0,
+  kOutsideLimits = 0x1400,    // a glyph box turned inside out, or a profile beyond the loader's limits
+  kBadPoints = 0x1401,        // contour end points out of order or past the profile
+  kTooManyContours = 0x1403,  // more contours than the profile allows
+  kBadContourCount = 0x1407,  // a contour count below -1
+  kFetchFailed = 0x1408,      // the client could not hand over the glyph's bytes
+  kTableMissing = 0x1409,
+  kTooDeep = 0x140B,  // composite glyphs nested or built of too many components
+  kNoFrame = 0x140C,
+  kShortData = 0x140D,  // a glyph's data ends before its outline does
+  kUnitsPerEm = 0x140E,
+};
+
 }  // namespace fontdata::truetype

@@ -21,14 +21,7 @@ struct SfntTable {
 };
 
 // Result codes of TrueType glyph loading (answered, not raised).
-enum GlyphLoadCode : int32_t {
-  kGlyphLoaded = 0,
-  kBadGlyphBox = 0x1400,
-  kBadContours = 0x1401,
-  kBadContourCount = 0x1403,
-  kBadNumberOfContours = 0x1407,
-  kComponentsTooDeep = 0x140B,
-};
+using fontdata::truetype::GlyphLoadError;
 
 // An sfnt font program with TrueType outlines ('glyf' and 'loca'). Glyphs
 // are scaled from font units by the TrueType scaler into 26.6 units at four
@@ -57,7 +50,7 @@ class SfntFontProgram : public FontProgram {
   [[nodiscard]] size_t getMemoryFootprint() const override;
 
   // Loads `glyph` into `element` (a zone sized from 'maxp') with the scalers
-  // of the current size; answers a GlyphLoadCode, or the InterpreterError
+  // of the current size; answers a GlyphLoadError, or the InterpreterError
   // that stopped a glyph's instructions. Raises runtime code 2 for reads
   // past the font data.
   [[nodiscard]] int32_t loadGlyph(FontStream& stream, uint32_t glyph, bool hinting,

@@ -227,7 +227,7 @@ void SfntFontProgram::getGlyphOutline(imaging::Path& path, imaging::Matrix& resi
   for (int attempt = usable ? 0 : 1; attempt < 2 && !loaded; ++attempt) {
     m_hinting = attempt == 0;
     if (m_global.stackBase != nullptr) resetTwilightContour();
-    loaded = loadGlyph(stream, glyph, m_hinting, element) == kGlyphLoaded;
+    loaded = loadGlyph(stream, glyph, m_hinting, element) == GlyphLoadError::kLoaded;
     if (!loaded) m_request.flags &= ~truetype::kWholePixelAlignment;
   }
   if (!loaded) return;
@@ -320,14 +320,14 @@ int32_t SfntFontProgram::loadNode(FontStream& stream, Node& node) {
     if (int64_t{start} + node.length > m_glyf->length) raiseMalformedData();
     const uint8_t* header = stream.view(node.offset, 10);
     node.numberOfContours = static_cast<int16_t>(readU16At(header));
-    if (node.numberOfContours < -1) return kBadNumberOfContours;
+    if (node.numberOfContours < -1) return GlyphLoadError::kBadContourCount;
     node.composite = node.numberOfContours == -1;
     node.hasOutline = !node.composite && !(node.numberOfContours == 0 && node.length == 10);
     node.xMin = static_cast<int16_t>(readU16At(header + 2));
     node.yMin = static_cast<int16_t>(readU16At(header + 4));
     node.xMax = static_cast<int16_t>(readU16At(header + 6));
     node.yMax = static_cast<int16_t>(readU16At(header + 8));
-    if (node.xMax < node.xMin || node.yMax < node.yMin) return kBadGlyphBox;
+    if (node.xMax < node.xMin || node.yMax < node.yMin) return GlyphLoadError::kOutsideLimits;
   }
   // Metrics.
   if (m_hmtx != nullptr) {
@@ -386,7 +386,7 @@ int32_t SfntFontProgram::loadSimple(FontStream& stream, Node& node) {
   uint32_t n = 1;
   int32_t contours = 1;
   if (e.pointCapacity < 1 + GlyphElement::kPhantomPoints || e.contourCapacity < 1) {
-    return kBadContours;
+    return GlyphLoadError::kBadPoints;
   }
   e.contourStart[0] = 0;
   e.contourEnd[0] = 0;
@@ -398,12 +398,12 @@ int32_t SfntFontProgram::loadSimple(FontStream& stream, Node& node) {
   } else {
     contours = node.numberOfContours;
     if (contours < 1 || static_cast<uint32_t>(contours) > m_limits.maxContours) {
-      return kBadContourCount;
+      return GlyphLoadError::kTooManyContours;
     }
     // Contours and points of every component so far count against the zone.
     if (node.baseContour + static_cast<uint32_t>(contours) > zoneContours ||
         static_cast<uint32_t>(contours) > e.contourCapacity) {
-      return kBadContours;
+      return GlyphLoadError::kBadPoints;
     }
     // The glyph's own bytes: its points never run into the next glyph's.
     if (node.length < 10) raiseMalformedData();
@@ -413,14 +413,14 @@ int32_t SfntFontProgram::loadSimple(FontStream& stream, Node& node) {
     for (int32_t c = 0; c < contours; ++c, p += 2) {
       if (glyphEnd - p < 2) raiseMalformedData();
       const auto endPoint = static_cast<int32_t>(readU16At(p));
-      if (endPoint <= previous) return kBadContours;
+      if (endPoint <= previous) return GlyphLoadError::kBadPoints;
       e.contourStart[c] = static_cast<uint16_t>(previous + 1);
       e.contourEnd[c] = static_cast<uint16_t>(endPoint);
       previous = endPoint;
     }
     n = static_cast<uint32_t>(previous) + 1;
     if (node.base + n > zonePoints || n + GlyphElement::kPhantomPoints > e.pointCapacity) {
-      return kBadContours;
+      return GlyphLoadError::kBadPoints;
     }
     e.reach(n + GlyphElement::kPhantomPoints);
     if (glyphEnd - p < 2) raiseMalformedData();
@@ -447,12 +447,12 @@ int32_t SfntFontProgram::loadSimple(FontStream& stream, Node& node) {
   if (int64_t{t.xx} * t.yy - int64_t{t.xy} * t.yx < 0) {
     for (int32_t c = 0; c < contours; ++c) e.contourFlags[c] = 1;
   }
-  return node.parent != nullptr ? place(node, *node.parent) : kGlyphLoaded;
+  return node.parent != nullptr ? place(node, *node.parent) : GlyphLoadError::kLoaded;
 }
 
 int32_t SfntFontProgram::loadComposite(FontStream& stream, Node& node) {
   if (node.depth >= std::min(m_limits.maxComponentDepth, kMaxComponentDepth)) {
-    return kComponentsTooDeep;
+    return GlyphLoadError::kTooDeep;
   }
   GlyphElement& e = node.element;
   e.contourCount = 0;
@@ -472,7 +472,7 @@ int32_t SfntFontProgram::loadComposite(FontStream& stream, Node& node) {
   auto nextS16 = [&next16] { return static_cast<int32_t>(static_cast<int16_t>(next16())); };
   auto next8 = [&stream, &position] { return uint32_t{*stream.view(position++, 1)}; };
   do {
-    if (++components > m_limits.maxComponentElements) return kComponentsTooDeep;
+    if (++components > m_limits.maxComponentElements) return GlyphLoadError::kTooDeep;
     flags = next16();
     auto* child = static_cast<Node*>(heap.alloc(sizeof(Node)));
     new (child) Node();
@@ -517,11 +517,11 @@ int32_t SfntFontProgram::loadComposite(FontStream& stream, Node& node) {
     child->base = node.base + node.points;
     child->baseContour = node.baseContour + static_cast<uint32_t>(e.contourCount);
     if (child->base + GlyphElement::kPhantomPoints + 1 > node.base + e.pointCapacity) {
-      return kBadContours;
+      return GlyphLoadError::kBadPoints;
     }
     child->element = e.from(node.points, static_cast<uint32_t>(e.contourCount));
     int32_t result = loadNode(stream, *child);
-    if (result != kGlyphLoaded) return result;
+    if (result != GlyphLoadError::kLoaded) return result;
   } while ((flags & kMoreComponents) != 0);
   // The composite's own phantom points follow the merged points.
   const uint32_t n = node.points;
@@ -534,7 +534,7 @@ int32_t SfntFontProgram::loadComposite(FontStream& stream, Node& node) {
   scalePoints(node, n, GlyphElement::kPhantomPoints);
   useComponentMetrics(node);
   if (int32_t code = hintNode(node, true); code != 0) return code;
-  return node.parent != nullptr ? place(node, *node.parent) : kGlyphLoaded;
+  return node.parent != nullptr ? place(node, *node.parent) : GlyphLoadError::kLoaded;
 }
 
 // USE_MY_METRICS: the first two phantom points of the component that asked
@@ -658,7 +658,7 @@ int32_t SfntFontProgram::place(Node& child, Node& parent) {
     // Anchor points: one of the points built so far and one of the child's.
     auto parentPoint = static_cast<uint32_t>(child.arg1);
     auto childPoint = static_cast<uint32_t>(child.arg2);
-    if (parentPoint >= parent.points || childPoint >= n) return kBadContours;
+    if (parentPoint >= parent.points || childPoint >= n) return GlyphLoadError::kBadPoints;
     dx = p.x[parentPoint] - c.x[childPoint];
     dy = p.y[parentPoint] - c.y[childPoint];
   } else {
@@ -694,7 +694,7 @@ int32_t SfntFontProgram::place(Node& child, Node& parent) {
   }
   p.contourCount = static_cast<int16_t>(p.contourCount + c.contourCount);
   parent.points += n;
-  return kGlyphLoaded;
+  return GlyphLoadError::kLoaded;
 }
 
 void SfntFontProgram::emitContours(imaging::Path& path, const int32_t* x, const int32_t* y,

@@ -236,7 +236,7 @@ TrueTypeRequestResult FontInstance::requestTrueTypeGlyph(uint32_t glyph, PathSin
     }
   }
   if (error == 0 || error == kTtTooComplex || error == kTtNotAligned) return TrueTypeRequestResult(error);
-  return error == kTtFetchFailed ? kTtNoScalerMemory : kTtLoadFailed;
+  return error == GlyphLoadError::kFetchFailed ? kTtNoScalerMemory : kTtLoadFailed;
 }
 
 // Requests the glyph into `sink` under the retry protocol; the advance comes
