@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "fontdata/cff_dict.h"
-#include "fonts/cff_font_program.h"
 #include "fonts/font_stream.h"
 #include "fonts/operand_stack_internal.h"
 #include "runtime/error_record.h"
@@ -270,9 +269,8 @@ double CffDict::parseReal(const uint8_t*& cursor, const uint8_t* end, bool& isRe
   }
 }
 
-void CffDict::parse(CffFontProgram& program, FontStream& stream, int64_t start, int64_t length,
-                    bool isTopDict) {
-  CffPrivateDict& current = *program.m_current;
+void CffDict::parse(CffTopDict& top, CffPrivateDict& current, int64_t baseOffset,
+                    FontStream& stream, int64_t start, int64_t length, bool isTopDict) {
   if (length <= 0) {
     current.flags |= 1;
     return;
@@ -283,7 +281,7 @@ void CffDict::parse(CffFontProgram& program, FontStream& stream, int64_t start, 
       static_cast<size_t>(length)) {
     raiseMalformedData();
   }
-  DictRun run(program.m_top, current, program.m_baseOffset, isTopDict);
+  DictRun run(top, current, baseOffset, isTopDict);
   run.run(bytes, bytes + length);
 }
 

@@ -48,7 +48,6 @@ CffFontProgram::CffFontProgram(AppContext& context, pdf::BlockSource& source,
                                int32_t charstringType)
     : FontProgram(context, source), m_charstringType(charstringType) {
   m_dicts.allocate(context, 1);
-  m_current = &m_dicts[0];
 }
 
 void CffFontProgram::readFont(FontStream& stream) {
@@ -80,17 +79,17 @@ void CffFontProgram::readFont(FontStream& stream) {
   m_globalSubrs = readCffIndex(stream);
 
   m_dicts.allocate(context(), 1);
-  m_current = &m_dicts[0];
   if (m_topDicts.count == 0) raiseMalformedData();
   CharstringLocation top = cffIndexEntry(stream, m_topDicts, 0);
-  CffDict::parse(*this, stream, top.offset, top.length, true);
+  CffDict::parse(m_top, m_dicts[0], m_baseOffset, stream, top.offset, top.length, true);
 
   if (isCidKeyed()) {
     readFdArray(stream);
   } else {
     CffPrivateDict& dict = m_dicts[0];
     if (dict.privateStart < 0) raiseMalformedData();
-    CffDict::parse(*this, stream, dict.privateStart, dict.privateEnd - dict.privateStart, false);
+    CffDict::parse(m_top, dict, m_baseOffset, stream, dict.privateStart,
+                   dict.privateEnd - dict.privateStart, false);
     readSubrsIndex(stream, dict);
   }
   if (m_top.charStrings < 0) raiseMalformedData();
@@ -113,14 +112,13 @@ void CffFontProgram::readFdArray(FontStream& stream) {
   m_fdArrayIndex = readCffIndex(stream);
   if (m_fdArrayIndex.count > kMaxFontDicts) raiseMalformedData();
   m_dicts.allocate(context(), m_fdArrayIndex.count);
-  m_current = nullptr;
   for (uint32_t j = 0; j < m_fdArrayIndex.count; ++j) {
     CffPrivateDict& dict = m_dicts[j];
-    m_current = &dict;
     CharstringLocation entry = cffIndexEntry(stream, m_fdArrayIndex, j);
-    CffDict::parse(*this, stream, entry.offset, entry.length, false);
+    CffDict::parse(m_top, dict, m_baseOffset, stream, entry.offset, entry.length, false);
     if (dict.privateStart < 0) raiseMalformedData();
-    CffDict::parse(*this, stream, dict.privateStart, dict.privateEnd - dict.privateStart, false);
+    CffDict::parse(m_top, dict, m_baseOffset, stream, dict.privateStart,
+                   dict.privateEnd - dict.privateStart, false);
     readSubrsIndex(stream, dict);
   }
 }

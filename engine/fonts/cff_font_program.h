@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "fontdata/cff_index.h"
+#include "fonts/cff_dict.h"
 #include "fonts/font_program.h"
 #include "fonts/owned_array.h"
 
@@ -12,75 +13,6 @@ namespace quorrin::fonts {
 class FontStream;
 struct HintFrame;
 using fontdata::CffIndex;
-
-// A counted list of blue or stem-snap values as a DICT stores them.
-template <int N>
-struct DeltaArray {
-  int32_t count = 0;
-  float values[N] = {};
-};
-
-// The per-font-dictionary record of CFF and Type 1 programs: the Private
-// DICT values and what a Font DICT of a CID-keyed font sets.
-struct CffPrivateDict {
-  uint32_t flags = 0;  // bit 0: BlueValues seen, or an empty DICT parsed
-  int64_t privateStart = -1;
-  int64_t privateEnd = -1;
-  int64_t subrsPosition = -1;
-  CffIndex subrs;
-  float defaultWidthX = 0;
-  float nominalWidthX = 0;
-  int32_t fontName = -1;
-  int32_t paintType = 0;
-  imaging::Matrix fontMatrix{0.001f, 0, 0, 0.001f, 0, 0};
-  DeltaArray<14> blueValues;
-  DeltaArray<10> otherBlues;
-  DeltaArray<14> familyBlues;
-  DeltaArray<10> familyOtherBlues;
-  DeltaArray<12> stemSnapH;
-  DeltaArray<12> stemSnapV;
-  float blueScale = 0.039625f;
-  float blueShift = 7;
-  float blueFuzz = 1;
-  float stdHW = -1;
-  float stdVW = -1;
-  int32_t forceBold = 0;
-  int32_t languageGroup = 0;
-  float expansionFactor = 0.06f;
-  float initialRandomSeed = 0;
-};
-
-// Top DICT values (string identifiers unless noted).
-struct CffTopDict {
-  int32_t version = -1, notice = -1, copyright = -1, fullName = -1, familyName = -1, weight = -1;
-  int32_t isFixedPitch = 0;
-  float italicAngle = 0;
-  float underlinePosition = -100;
-  float underlineThickness = 50;
-  int32_t paintType = 0;
-  int32_t uniqueId = -1;
-  FloatRect fontBBox{0, 0, 0, 0};
-  float strokeWidth = 0;
-  int32_t postScript = 0;
-  int32_t baseFontName = 0;
-  int32_t registry = -1, ordering = -1, supplement = -1;
-  float cidFontVersion = 0;
-  int32_t cidCount = 8720;
-  int32_t uidBase = -1;
-  int32_t languageGroup = 0;
-  int32_t forceBold = 0;
-  float expansionFactor = 0.06f;
-  float initialRandomSeed = 0;
-  float stdHW = -1, stdVW = -1;
-  uint32_t cidFlags = 0;  // bit 31: CID-keyed (ROS seen)
-  imaging::Matrix topMatrix{};
-  // Table positions, absolute in the font data.
-  int64_t charset = 0;      // 0, 1, 2: the predefined charsets
-  int64_t encoding = 0;     // 0, 1: the predefined encodings
-  int64_t charStrings = -1;
-  int64_t fdSelect = -1;
-  int64_t fdArray = -1;
-};
 
 // A charset range: glyphs first .. first + count - 1 have the identifiers
 // firstId .. firstId + count - 1 (string ids, or CIDs of a CID-keyed font).
@@ -183,8 +115,6 @@ class CffFontProgram : public FontProgram {
   void finishGlyphBox();
 
  private:
-  friend class CffDict;
-
   void readFont(FontStream& stream);
   void readFdArray(FontStream& stream);
   void readSubrsIndex(FontStream& stream, CffPrivateDict& dict);
@@ -195,7 +125,6 @@ class CffFontProgram : public FontProgram {
   [[nodiscard]] const char* stringForId(FontStream& stream, uint32_t id);
   [[nodiscard]] const CffPrivateDict& dictForGlyph(uint32_t glyph) const;
 
-  CffPrivateDict* m_current = nullptr;  // the record a DICT parse fills
   int64_t m_baseOffset = 0;
   uint8_t m_header[4] = {};
   CffIndex m_names, m_topDicts, m_strings, m_globalSubrs, m_fdArrayIndex;
