@@ -1,10 +1,10 @@
 // Painting pages at 150 dpi into an RGB bitmap: the test pages of
 // tests/pdf/paint/vector_pages.py and shading_pages.py (shadings of every
-// type, tiling patterns; indexes 0 to 20) and, when the corpus is there,
+// type, tiling patterns; indexes 0 to 21) and, when the corpus is there,
 // its scanned pages (JBIG2 page scans and a 300 dpi JBIG2 stencil with a
-// JPEG 2000 picture, indexes 21 to 23), its text pages in each kind of
-// font and its largest file (24 to 32), then two pages of long paths (33
-// and 34; 21 and 22 without the corpus): one convex polygon of 160,000
+// JPEG 2000 picture, indexes 22 to 24), its text pages in each kind of
+// font and its largest file (25 to 33), then two pages of long paths (34
+// and 35; 22 and 23 without the corpus): one convex polygon of 160,000
 // points, and 50 small circles stroked under a large matrix. The engine,
 // and poppler's page renderer through libpoppler-cpp in the same process
 // when it is there; `mutool draw` and `pdftoppm` run as processes, so
@@ -276,10 +276,10 @@ void BM_PdftoppmProcess(benchmark::State& state) {
   runCommand(state, "pdftoppm -r 150 -f 1 -l 1 -singlefile", "-upw", "/tmp/pdf_paint_bench_pdftoppm");
 }
 
-// vector_pages.py writes nine pages, shading_pages.py twelve; three
+// vector_pages.py writes ten pages, shading_pages.py twelve; three
 // scanned pages of the corpus follow, then eight text pages, the largest
 // file and the two path pages.
-constexpr int kLastPage = 34;
+constexpr int kLastPage = 35;
 
 }  // namespace
 

@@ -61,7 +61,7 @@ void accumulateGroupAlpha(const PaintArea& area, int32_t y, int32_t x, int32_t c
                           const uint8_t* weights) {
   const PageTarget& target = *area.target;
   uint8_t* row = target.groupAlpha + size_t(y) * size_t(target.width) + size_t(x);
-  const uint8_t* clip = area.clipMask != nullptr ? area.clipMask + size_t(y) * size_t(target.width) + x : nullptr;
+  const uint8_t* clip = area.clipMask != nullptr ? area.clipMask->at(x, y) : nullptr;
   for (int32_t i = 0; i < count; ++i) {
     const int32_t w = weights[i];
     if (area.knockout != nullptr) {
@@ -78,7 +78,7 @@ void accumulateGroupAlpha(const PaintArea& area, int32_t y, int32_t x, int32_t c
 void weighRow(const PaintArea& area, int32_t y, int32_t x, int32_t count, const uint8_t* coverage, float alpha,
               uint8_t* out) {
   const size_t rowStart = size_t(y) * size_t(area.target->width) + size_t(x);
-  const uint8_t* clip = area.clipMask != nullptr ? area.clipMask + rowStart : nullptr;
+  const uint8_t* clip = area.clipMask != nullptr ? area.clipMask->at(x, y) : nullptr;
   const uint8_t* soft = area.softMask != nullptr ? area.softMask + rowStart : nullptr;
   const auto alphaByte = static_cast<int32_t>(std::floor(std::clamp(alpha, 0.0f, 1.0f) * 255.0f + 0.5));
   for (int32_t i = 0; i < count; ++i) {
@@ -108,7 +108,7 @@ void compositeRow(const PaintArea& area, int32_t y, int32_t x, int32_t count, co
     colourStep = 0;
   }
   const size_t rowStart = size_t(y) * size_t(target.width);
-  const uint8_t* clip = area.clipMask != nullptr ? area.clipMask + rowStart : nullptr;
+  const uint8_t* clip = area.clipMask != nullptr ? area.clipMask->at(x, y) : nullptr;
   const uint8_t* soft = area.softMask != nullptr ? area.softMask + rowStart : nullptr;
   std::vector<uint8_t> blended;
   if (blendsWeighted) {
@@ -128,7 +128,7 @@ void compositeRow(const PaintArea& area, int32_t y, int32_t x, int32_t count, co
   for (int32_t i = 0; i < count; ++i, colour += colourStep) {
     int32_t covered = coverage[i];
     const int32_t px = x + i;
-    if (clip != nullptr) covered = (covered * clip[px] + 127) / 255;
+    if (clip != nullptr) covered = (covered * clip[i] + 127) / 255;
     const int32_t shape = covered;
     if (soft != nullptr) covered = (covered * soft[px] + 127) / 255;
     uint8_t* pixel = row + ptrdiff_t{px} * target.pixelBytes;
