@@ -64,10 +64,6 @@ class RenderConsumer final : public content::ContentConsumer {
   int isPathBoxVisible(const float* box, bool stroke) override;
   int paintPath(content::RecordingReader& reader, int visible, const content::PathRange& path,
                 uint32_t flags) override;
-  int paintPathAlternate(content::RecordingReader& reader, int visible, const content::PathRange& path,
-                         uint32_t flags) override {
-    return paintPath(reader, visible, path, flags);
-  }
   int drawFormXObject(std::string_view name, const float* bbox, const float* matrix) override;
   // Runs a form's program as Do does: in a copy of the state, its matrix
   // concatenated and its box {x0, y0, x1, y1} (form space, null: none)
