@@ -83,7 +83,7 @@ class QuietRendererClient : public dpdoc::RendererClient {
   void requestRepaint(int, int, int, int) override {}
   void requestNavigation(const dp::String&, const dp::String&) override {}
   void reportMouseInfo(const dpdoc::MouseInfo&) override {}
-  void clientNotificationA(uintptr_t) override {}
+  void reportScreenChange() override {}
   void reportDocumentSizeChange() override {}
   void clientNotificationB(uintptr_t) override {}
   void reportRendererError(const dp::String&) override {}

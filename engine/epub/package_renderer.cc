@@ -27,7 +27,7 @@ class PackageRenderer::SubClient final : public dpdoc::RendererClient {
     m_client->requestNavigation(url, target);
   }
   void reportMouseInfo(const dpdoc::MouseInfo& info) override { m_client->reportMouseInfo(info); }
-  void clientNotificationA(uintptr_t word) override { m_client->clientNotificationA(word); }
+  void reportScreenChange() override { m_client->reportScreenChange(); }
   void reportDocumentSizeChange() override { m_client->reportDocumentSizeChange(); }
   void clientNotificationB(uintptr_t word) override { m_client->clientNotificationB(word); }
   void reportRendererError(const dp::String& error) override {

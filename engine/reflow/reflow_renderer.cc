@@ -41,6 +41,11 @@ void ReflowRenderer::repaintAll() {
   }
 }
 
+void ReflowRenderer::screenChanged() {
+  repaintAll();
+  if (m_client != nullptr) m_client->reportScreenChange();
+}
+
 int32_t ReflowRenderer::screenPage() {
   if (m_document->laidOutPages(1) == 0) return -1;
   if (m_pageGeneration != m_document->layoutGeneration()) {
@@ -77,7 +82,7 @@ void ReflowRenderer::navigateToLocation(dpdoc::Location* location) {
         LocationRef::adopt(ReflowLocation::create(m_document, target->node(), target->offset(), target->affinity()));
     m_pageGeneration = -1;
   }
-  if (screenPage() != before || m_document->currentSection() != sectionBefore) repaintAll();
+  if (screenPage() != before || m_document->currentSection() != sectionBefore) screenChanged();
 }
 
 dpdoc::Location* ReflowRenderer::getCurrentLocation() {
@@ -204,7 +209,7 @@ bool ReflowRenderer::nextScreen() {
   } else {
     return false;
   }
-  repaintAll();
+  screenChanged();
   return true;
 }
 
@@ -222,7 +227,7 @@ bool ReflowRenderer::previousScreen() {
   } else {
     return false;
   }
-  repaintAll();
+  screenChanged();
   return true;
 }
 

@@ -119,6 +119,9 @@ class ReflowRenderer final : public dpdoc::Renderer {
   [[nodiscard]] int32_t currentPage() const { return m_page; }
   // Asks the client to repaint the whole view.
   void repaintAll();
+  // Another page is the screen: the whole view is repainted and the client
+  // told.
+  void screenChanged();
   // Page space to the view: the navigation matrix, then the environment
   // matrix.
   [[nodiscard]] quorrin::imaging::Matrix viewMatrix() const;
