@@ -85,6 +85,11 @@ void ReflowRenderer::navigateToLocation(dpdoc::Location* location) {
   if (screenPage() != before || m_document->currentSection() != sectionBefore) screenChanged();
 }
 
+void ReflowRenderer::handleEvent(dpdoc::Event* event) {
+  m_interaction->handleEvent(event);
+  m_document->flushExternalObjects();
+}
+
 dpdoc::Location* ReflowRenderer::getCurrentLocation() {
   if (!m_current) return m_document->getBeginning();
   return ReflowLocation::create(m_document, m_current->node(), m_current->offset(), m_current->affinity());
