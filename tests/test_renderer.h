@@ -94,8 +94,10 @@ class RecordingRendererClient : public QuietRendererClient {
  public:
   void requestRepaint(int, int, int, int) override { ++repaints; }
   void reportRendererError(const dp::String& error) override { errors.push_back(textOf(error)); }
+  void reportScreenChange() override { ++screenChanges; }
 
   int repaints = 0;
+  int screenChanges = 0;
   std::vector<std::string> errors;
 };
 
