@@ -16,6 +16,7 @@
 #include "reflow/value_text.h"
 #include "textlayout/glyph_set.h"
 #include "vocabulary/attribute_configs.h"
+#include "vocabulary/attribute_ordinals.h"
 #include "vocabulary/element_definitions.h"
 #include "vocabulary/known_name_table.h"
 
@@ -25,8 +26,6 @@ namespace {
 
 // The mode in which a formatting root shows its element to the layout.
 constexpr int32_t kLayoutMode = 8;
-// The fill of an area-tree element.
-constexpr int32_t kFillOrdinal = 31;
 
 // element (a node of the splicing layer) as the layout sees it.
 mdom::Node inLayoutMode(const mdom::Node& element, xda::SplicerDOM* layer) {
@@ -126,7 +125,7 @@ void findBoundary(const mdom::Node& node, bool last, mdom::Node* text, mdom::Nod
 // tile.
 void countObjects(const mdom::Node& root, bool paintServers, std::map<const xda::EmbeddedObject*, int32_t>* shown) {
   static const int embedKind = static_cast<int>(xda::nameIdOf(xda::kRvtEmbed));
-  static const uft::Value& fill = xda::attributeConfig(kFillOrdinal);
+  static const uft::Value& fill = xda::attributeConfig(xda::kFillOrdinal);
   if (root.isNull()) return;
   mdom::Node current;
   int flags = mdom::kStepStart | mdom::kStepReportEntries | mdom::kStepElements;

@@ -36,6 +36,7 @@
 #include "render/image_document_provider.h"
 #include "style/css_length.h"
 #include "vocabulary/attribute_configs.h"
+#include "vocabulary/attribute_ordinals.h"
 #include "vocabulary/known_name_table.h"
 
 namespace pxf {
@@ -780,8 +781,8 @@ TEST(ExternalObjectTest, AResizedObjectIsMeasuredAgain) {
   picture->processor()->sourceDOM()->getRootNode(&svg);
   svg.traversal()->moveToChild(svg, 0, true);
   ASSERT_FALSE(svg.isNull());
-  svg.traversal()->setAttribute(svg, xda::attributeConfig(278), css::Length::make(120.f, "px"));
-  svg.traversal()->setAttribute(svg, xda::attributeConfig(279), css::Length::make(80.f, "px"));
+  svg.traversal()->setAttribute(svg, xda::attributeConfig(xda::kViewportWidthOrdinal), css::Length::make(120.f, "px"));
+  svg.traversal()->setAttribute(svg, xda::attributeConfig(xda::kViewportHeightOrdinal), css::Length::make(80.f, "px"));
   dpdoc::Rectangle natural;
   ASSERT_NE(object->renderer()->getNaturalSize(&natural, 0), 0);
   ASSERT_EQ(std::vector<double>({natural.x1, natural.y1}), std::vector<double>({120, 80}));
