@@ -108,7 +108,7 @@ TEST(PlainTextTest, TextBetweenLocations) {
   ASSERT_TRUE(chapter.ok) << chapter.error;
   Held beginning(ReflowLocation::beginning(&chapter));
   Held end(ReflowLocation::end(&chapter));
-  EXPECT_EQ(textOf(plainText(beginning.location, end.location)), "Hello, world.Next");
+  EXPECT_EQ(textOf(plainText(beginning.location, end.location)), "Hello, world.\nNext");
   EXPECT_TRUE(plainText(end.location, beginning.location).isNull());
   EXPECT_TRUE(plainText(beginning.location, beginning.location).isNull());
   EXPECT_TRUE(plainText(nullptr, end.location).isNull());
@@ -118,7 +118,7 @@ TEST(PlainTextTest, TextBetweenLocations) {
   Held afterHello(ReflowLocation::of(iterator.getCurrentLocation(0)));
   Held inHello(ReflowLocation::create(&chapter, afterHello->node(), 1, kAffinityBefore));
   EXPECT_EQ(textOf(plainText(inHello.location, afterHello.location)), "ello");
-  EXPECT_EQ(textOf(plainText(inHello.location, end.location)), "ello, world.Next");
+  EXPECT_EQ(textOf(plainText(inHello.location, end.location)), "ello, world.\nNext");
 }
 
 TEST(PlainTextTest, OverTheLimitAnswersNull) {
@@ -134,9 +134,21 @@ TEST(PlainTextTest, OverTheLimitAnswersNull) {
   }
 }
 
+// Runs of white space (line breaks too) as one blank.
+std::string collapsed(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    const bool blank = c == ' ' || c == '\n';
+    if (!blank || out.empty() || out.back() != ' ') out += blank ? ' ' : c;
+  }
+  return out;
+}
+
 // The text of a chapter from its beginning to its end is what xmllint reads
 // of its body, without the elements that the chapter's style sheet hides
-// (display none, visibility hidden) and without scripts.
+// (display none, visibility hidden) and without scripts; its blocks
+// (heading, paragraphs, list items) are a line each, without the blanks
+// between them in the source.
 TEST(PlainTextTest, WholeChapterEqualsXmllintWithoutHiddenText) {
   const std::string path = std::string(BOOKENGINE_TEST_DATA) + "/reflow/hidden-text.xhtml";
   Chapter chapter(testio::readFile(path));
@@ -161,7 +173,9 @@ TEST(PlainTextTest, WholeChapterEqualsXmllintWithoutHiddenText) {
   }
   Held beginning(ReflowLocation::beginning(&chapter));
   Held end(ReflowLocation::end(&chapter));
-  EXPECT_EQ(textOf(plainText(beginning.location, end.location)), want);
+  const std::string text = textOf(plainText(beginning.location, end.location));
+  EXPECT_EQ(collapsed(text), collapsed(want));
+  EXPECT_EQ(text, "A chapter\nText with inline nested marks, caf\xC3\xA9 & more.\nVisible again.\nOne\nTwo \nThe end.");
 }
 
 }  // namespace
