@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -538,7 +539,12 @@ TEST(ReflowScreensTest, SectionsPagesShowEachLetterOnce) {
   PXFDocument* reflow = s.reflow;
   dpdoc::Renderer* renderer = s.renderer.get();
   ASSERT_EQ(reflow->sectionCount(), 3);
-  auto shownText = [&] { return s.shownText(); };
+  // Each letter is a block of its own, a line of the shown text.
+  auto shownText = [&] {
+    std::string shown = s.shownText();
+    shown.erase(std::remove(shown.begin(), shown.end(), '\n'), shown.end());
+    return shown;
+  };
   std::vector<std::string> pages{shownText()};
   while (renderer->nextScreen()) pages.push_back(shownText());
   ASSERT_EQ(reflow->currentSection(), 2);

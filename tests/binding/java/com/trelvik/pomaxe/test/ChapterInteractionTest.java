@@ -140,8 +140,10 @@ public final class ChapterInteractionTest {
         SearchResult next = engine.native_findText(cd.end, new Location(2, null), 0, "second");
         Check.isTrue(next != null && next.found && next.start.asDouble() >= 1, "found in the next chapter");
         Check.isTrue(!engine.native_findText(start, new Location(2, null), 0, "zzz").found, "not found");
+        SearchResult phrase = engine.native_findText(start, new Location(2, null), 0, "efg hij");
+        Check.isTrue(phrase != null && phrase.found, "a phrase found across two paragraphs");
         String text = engine.native_getText(0, 1);
-        Check.isTrue(text.startsWith("Ab cd efg") && text.contains("hij kl next web"), "the chapter's text: " + text);
+        Check.isTrue(text.startsWith("Ab cd efg\nhij kl next web"), "the paragraphs' text, a line apart: " + text);
         Check.equal("Ab cd ", engine.native_getTextAfter(0, 2, 1000), "two words after the start");
         SearchTextBoxes boxes = engine.native_getSearchTextBoxes(start, "cd");
         Check.isTrue(boxes != null && boxes.boxes.length == 1, "one box for a word on one line");
