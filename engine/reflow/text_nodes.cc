@@ -33,7 +33,7 @@ bool displaysAsBlock(const mdom::Node& element) {
       uft::String::atomFromCString("table-caption"),
   };
   uft::Value display;
-  element.traversal()->getAttribute(&display, element, xda::attributeConfig(kDisplayOrdinal));
+  element.traversal()->getAttribute(&display, element, xda::attributeConfig(xda::kDisplayOrdinal));
   return display.isString() && std::find(kBlockDisplays.begin(), kBlockDisplays.end(), display) != kBlockDisplays.end();
 }
 
