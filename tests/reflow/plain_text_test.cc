@@ -81,6 +81,32 @@ TEST(PlainTextTest, SegmentsAcrossNodesAndCharacterClasses) {
   EXPECT_EQ(forward, (std::vector<std::string>{"software", "a", "\xC4\x81", "z", "word", "end"}));
 }
 
+// A paragraph's end ends a segment at its last letter; the break between
+// two paragraphs is a segment of its own, a line break (white space, left
+// out when skipped), so that a walk by characters stops at a word's end
+// there.
+TEST(PlainTextTest, SegmentsStopAtTheBreakBetweenBlocks) {
+  Chapter chapter(page("<p>efg</p><p>hij</p>"));
+  ASSERT_TRUE(chapter.ok) << chapter.error;
+  struct Case {
+    int flags;
+    bool forward;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {0, true, {"e", "f", "g", "\n", "h", "i", "j"}},
+      {0, false, {"j", "i", "h", "\n", "g", "f", "e"}},
+      {kIterateWords, true, {"efg", "\n", "hij"}},
+      {kIterateWords, false, {"hij", "\n", "efg"}},
+      {kIterateWords | kSkipWhiteSpace, true, {"efg", "hij"}},
+      {kIterateWords | kSkipWhiteSpace, false, {"hij", "efg"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.flags) + (c.forward ? " forward" : " backward"));
+    EXPECT_EQ(segments(chapter, c.flags, c.forward), c.want);
+  }
+}
+
 TEST(PlainTextTest, EndsAndCurrentLocation) {
   Chapter chapter(page("<p>One two</p>"));
   ASSERT_TRUE(chapter.ok) << chapter.error;

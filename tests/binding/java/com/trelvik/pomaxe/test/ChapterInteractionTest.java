@@ -176,8 +176,10 @@ public final class ChapterInteractionTest {
         Check.equal(60, word.first.x0, "selection starts at the word's start");
         Check.equal(100, word.second.x1, "selection ends at the word's end");
         // The word under a point reads back through the positions of its
-        // ends, also next to a paragraph's end or start.
-        String[][] taps = {{"10", "10", "Ab"}, {"70", "10", "cd"}, {"10", "30", "hij"}, {"110", "30", "kl"}};
+        // ends, also next to a paragraph's end or start; a word that ends
+        // its paragraph keeps its last letter and stops there.
+        String[][] taps = {{"10", "10", "Ab"}, {"70", "10", "cd"}, {"150", "10", "efg"}, {"10", "30", "hij"},
+                           {"110", "30", "kl"}};
         for (String[] tap : taps) {
             Selection s = engine.native_selectWordAtPoint(0, Integer.parseInt(tap[0]), Integer.parseInt(tap[1]));
             Check.isTrue(s != null, "a word at " + tap[0] + "," + tap[1]);
