@@ -1,0 +1,335 @@
+// A generated book of 150 chapters of prose, shown on a page of 600 x 800
+// pixels at 12 points: opened and shown at its fifth page, its 300th page
+// and its last page; paginated completely; its font size changed to 18
+// points and back, each step timed. The peer is the book's own chapters,
+// each opened alone as an XHTML document and paginated: a book should cost
+// about the sum of its chapters. Every book benchmark reports the
+// process's peak resident memory so far.
+//
+// And the link hit test of the reading application (the binding's layout
+// asked for the link under a point) on a contents page of 25 links.
+//
+// The books are written at start into a temporary folder by python's
+// zipfile, from a fixed seed: every run reads the same books.
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../tests/reflow/document_client.h"
+#include "../tests/render/document_test_support.h"
+#include "../tests/test_io.h"
+#include "binding/document_kinds.h"
+#include "binding/layout.h"
+#include "platform/document_provider_registry.h"
+#include "platform/renderer.h"
+
+namespace {
+
+constexpr int kChapters = 150;
+constexpr int kContentsLinks = 25;
+constexpr int kPageWidth = 600;
+constexpr int kPageHeight = 800;
+constexpr double kFontSize = 12;
+constexpr double kLargerFontSize = 18;
+
+// Writes, into the folder of argv[1]: book.epub (the chapters c0 to cN-1,
+// about 2,000 words of prose each under a heading, and an NCX), each
+// chapter again as its own file cK.xhtml, and contents.epub (a contents
+// page of one link a line to the first links chapters, then those
+// chapters).
+constexpr char kMakeBooks[] = R"PY(
+import os, random, sys, zipfile
+folder, chapters, links = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+random.seed(566)
+words = ("the a of and to in that it was he she for on with as his her at by had not but from they "
+         "harbour lantern morning ledger window quietly river stone merchant afternoon remembered "
+         "considerable nevertheless carriage whispered candle letter garden silence travelled "
+         "beneath Captain Margaret London winter evening shadows promised understanding").split()
+
+def sentence():
+    n = random.randint(6, 28)
+    w = [random.choice(words) for _ in range(n)]
+    if n > 12: w[n // 2] += ","
+    return " ".join(w).capitalize() + random.choice([".", ".", ".", "?", "!"])
+
+def chapter(i):
+    paragraphs, count = [], 0
+    while count < 2000:
+        p = " ".join(sentence() for _ in range(random.randint(2, 7)))
+        count += len(p.split())
+        paragraphs.append("<p>%s</p>" % p)
+    return ('<?xml version="1.0" encoding="utf-8"?>\n<html xmlns="http://www.w3.org/1999/xhtml">'
+            '<head><title>Chapter %d</title></head><body><h2>Chapter %d</h2>%s</body></html>'
+            % (i + 1, i + 1, "".join(paragraphs)))
+
+def book(path, names, texts):
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr(zipfile.ZipInfo("mimetype"), "application/epub+zip", zipfile.ZIP_STORED)
+        z.writestr("META-INF/container.xml", '<?xml version="1.0"?><container version="1.0" '
+                   'xmlns="urn:oasis:names:tc:opendocument:xmlns:container"><rootfiles>'
+                   '<rootfile full-path="OEBPS/content.opf" '
+                   'media-type="application/oebps-package+xml"/></rootfiles></container>')
+        for name, text in zip(names, texts):
+            z.writestr("OEBPS/%s.xhtml" % name, text)
+        items = "".join('<item id="%s" href="%s.xhtml" media-type="application/xhtml+xml"/>' % (n, n)
+                        for n in names)
+        refs = "".join('<itemref idref="%s"/>' % n for n in names)
+        points = "".join('<navPoint id="n%s" playOrder="%d"><navLabel><text>%s</text></navLabel>'
+                         '<content src="%s.xhtml"/></navPoint>' % (n, k + 1, n, n) for k, n in enumerate(names))
+        z.writestr("OEBPS/toc.ncx", '<?xml version="1.0"?><ncx xmlns="http://www.daisy.org/z3986/2005/ncx/" '
+                   'version="2005-1"><navMap>%s</navMap></ncx>' % points)
+        z.writestr("OEBPS/content.opf", '<?xml version="1.0"?><package xmlns="http://www.idpf.org/2007/opf" '
+                   'version="2.0" unique-identifier="id"><metadata xmlns:dc="http://purl.org/dc/elements/1.1/">'
+                   '<dc:title>Bench</dc:title><dc:identifier id="id">urn:bench</dc:identifier></metadata>'
+                   '<manifest><item id="ncx" href="toc.ncx" media-type="application/x-dtbncx+xml"/>%s'
+                   '</manifest><spine toc="ncx">%s</spine></package>' % (items, refs))
+
+names = ["c%d" % i for i in range(chapters)]
+texts = [chapter(i) for i in range(chapters)]
+for name, text in zip(names, texts):
+    open(os.path.join(folder, name + ".xhtml"), "w").write(text)
+book(os.path.join(folder, "book.epub"), names, texts)
+contents = ('<?xml version="1.0" encoding="utf-8"?>\n<html xmlns="http://www.w3.org/1999/xhtml">'
+            '<head><title>Contents</title></head><body><h2>Contents</h2>%s</body></html>'
+            % "".join('<p style="margin: 0.3em 0"><a href="%s.xhtml">Chapter %d</a></p>' % (n, k + 1) for k, n in enumerate(names[:links])))
+book(os.path.join(folder, "contents.epub"), ["contents"] + names[:links], [contents] + texts[:links])
+)PY";
+
+// The folder the books were written to, removed with everything in it when
+// the program ends; empty when python could not write the books.
+struct BookFolder {
+  BookFolder() {
+    char pattern[] = "/tmp/book_bench_XXXXXX";
+    if (mkdtemp(pattern) == nullptr) return;
+    path = pattern;
+    const std::string script = path + "/make_books.py";
+    testio::writeFile(script, kMakeBooks);
+    const testio::CommandResult result =
+        testio::runCommand("/usr/bin/python3 " + script + " " + path + " " + std::to_string(kChapters) + " " +
+                           std::to_string(kContentsLinks));
+    if (result.status != 0) {
+      std::filesystem::remove_all(path);
+      path.clear();
+    }
+  }
+  ~BookFolder() {
+    if (!path.empty()) std::filesystem::remove_all(path);
+  }
+  std::string path;
+};
+
+const std::string& folder() {
+  static const BookFolder made;
+  return made.path;
+}
+
+double peakResidentMegabytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+double residentMegabytes() {
+  long pages = 0, resident = 0;
+  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
+  }
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A document of the file at `path` (of that media type) and a renderer of
+// the page's size at 12 points; null members when the engine's faces
+// could not be laid out or the document could not be made.
+struct OpenFile {
+  // Without a renderer when `withRenderer` is false (for an owner that
+  // makes its own: a document lays out for one renderer at a time).
+  OpenFile(const std::string& path, const char* type, bool withRenderer = true) {
+    if (reflow_test::DocumentClient::resources() == nullptr) return;
+    tarn::registerDocumentKinds();
+    client.serveFiles();
+    document.reset(dpdoc::createDocument(&client, dp::String(type)));
+    if (document == nullptr) return;
+    document->setURL(dp::String(("file://" + path).c_str()));
+    if (!withRenderer) return;
+    renderer.reset(document->createRenderer(&view));
+    if (renderer == nullptr) return;
+    renderer->setViewport(kPageWidth, kPageHeight, 1);
+    renderer->setFontSize(kFontSize);
+  }
+  void paint() {
+    reflow_test::PixelSurface surface(kPageWidth, kPageHeight);
+    renderer->paint(0, 0, kPageWidth, kPageHeight, &surface);
+    benchmark::DoNotOptimize(surface.pixels().data());
+  }
+  reflow_test::DocumentClient client;
+  reflow_test::DocumentRef document;
+  imagetest::CountingRendererClient view;
+  reflow_test::RendererRef renderer;
+};
+
+// The book opened; false (the benchmark skipped) when it could not be.
+bool openBook(benchmark::State& state, OpenFile& book) {
+  if (book.renderer != nullptr) return true;
+  state.SkipWithError(folder().empty() ? "python could not write the books"
+                                       : "the engine's faces could not be laid out, or the book not opened");
+  return false;
+}
+
+std::string bookPath() { return folder() + "/book.epub"; }
+
+// The book opened and shown at page `page` (counted from 1; 0 for the
+// last page, shown from the book's end), painted.
+void BM_BookOpenedAtPage(benchmark::State& state) {
+  const int page = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    OpenFile book(bookPath(), "application/epub+zip");
+    if (!openBook(state, book)) return;
+    testrelease::Held<dpdoc::Location> target(page > 0 ? book.document->getLocationFromPagePosition(page - 1)
+                                                       : book.document->getEnd());
+    book.renderer->navigateToLocation(target.get());
+    book.paint();
+  }
+  state.counters["peak_rss_MB"] = peakResidentMegabytes();
+}
+BENCHMARK(BM_BookOpenedAtPage)->ArgName("page")->Arg(5)->Arg(300)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The book opened and paginated completely: its page count. The resident
+// memory the open book holds then, over that of the process before.
+void BM_BookPaginated(benchmark::State& state) {
+  double pages = 0, growth = 0;
+  for (auto _ : state) {
+    const double before = residentMegabytes();
+    OpenFile book(bookPath(), "application/epub+zip");
+    if (!openBook(state, book)) return;
+    pages = book.document->getPageCount();
+    growth = residentMegabytes() - before;
+  }
+  state.counters["pages"] = pages;
+  state.counters["held_MB"] = growth;
+  state.counters["peak_rss_MB"] = peakResidentMegabytes();
+}
+BENCHMARK(BM_BookPaginated)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The peer: each chapter of the book opened alone as an XHTML document and
+// paginated, one after the other; the sum of their page counts.
+void BM_BookChaptersPaginatedAlone(benchmark::State& state) {
+  double pages = 0;
+  for (auto _ : state) {
+    pages = 0;
+    for (int i = 0; i < kChapters; ++i) {
+      OpenFile chapter(folder() + "/c" + std::to_string(i) + ".xhtml", "application/xhtml+xml");
+      if (!openBook(state, chapter)) return;
+      pages += chapter.document->getPageCount();
+    }
+  }
+  state.counters["pages"] = pages;
+  state.counters["peak_rss_MB"] = peakResidentMegabytes();
+}
+BENCHMARK(BM_BookChaptersPaginatedAlone)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The book opened at page 300 and paginated at 12 points (first_s), then
+// its font size changed to 18 points and back to 12. For each step, the
+// time until its page shows again (*_page_s: the same place painted at the
+// new size) and until the book is paginated again (*_paginated_s). The
+// iteration's time is the whole round.
+void BM_BookFontSizeChangedAndBack(benchmark::State& state) {
+  for (auto _ : state) {
+    OpenFile book(bookPath(), "application/epub+zip");
+    if (!openBook(state, book)) return;
+    testrelease::Held<dpdoc::Location> target(book.document->getLocationFromPagePosition(299));
+    book.renderer->navigateToLocation(target.get());
+    book.paint();
+    auto start = std::chrono::steady_clock::now();
+    state.counters["pages_12pt"] = book.document->getPageCount();
+    state.counters["first_paginated_s"] = secondsSince(start);
+    struct Step {
+      double size;
+      const char* name;
+    };
+    for (const Step step : {Step{kLargerFontSize, "to18"}, Step{kFontSize, "back12"}}) {
+      start = std::chrono::steady_clock::now();
+      book.renderer->setFontSize(step.size);
+      book.paint();
+      state.counters[std::string(step.name) + "_page_s"] = secondsSince(start);
+      const double pages = book.document->getPageCount();
+      state.counters[std::string(step.name) + "_paginated_s"] = secondsSince(start);
+      if (step.size == kLargerFontSize) state.counters["pages_18pt"] = pages;
+    }
+  }
+  state.counters["peak_rss_MB"] = peakResidentMegabytes();
+}
+BENCHMARK(BM_BookFontSizeChangedAndBack)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The binding's layout of the contents book at its first screen, and the
+// centres of the boxes of the links that screen shows.
+struct ContentsPage {
+  ContentsPage() : book(folder() + "/contents.epub", "application/epub+zip", false), layout(book.document.get()) {
+    if (book.document == nullptr) return;
+    tarn::LayoutSettings settings;
+    settings.viewportWidth = kPageWidth;
+    settings.viewportHeight = kPageHeight;
+    settings.resolution = 96;
+    settings.setupText = dp::String("");
+    settings.fontSize = kFontSize;
+    layout.setupLayout(settings, false);
+    dpdoc::Renderer* renderer = layout.renderer();
+    if (renderer == nullptr) return;
+    screen.reset(book.document->getBeginning());
+    renderer->navigateToLocation(screen.get());
+    const int links = renderer->getLinkCount();
+    for (int i = 0; i < links; ++i) {
+      dpdoc::LinkInfo link;
+      if (!renderer->getLinkInfo(i, &link)) continue;
+      testrelease::Held<dpdoc::RangeInfo> range(renderer->getRangeInfo(link.start, link.end));
+      std::array<double, 4> box{};
+      if (range != nullptr && range->getBoxCount() > 0 && range->getBox(0, 0, box.data())) {
+        centres.push_back({(box[0] + box[2]) / 2, (box[1] + box[3]) / 2});
+      }
+    }
+  }
+  OpenFile book;
+  tarn::Layout layout;
+  testrelease::Held<dpdoc::Location> screen;
+  std::vector<std::array<double, 2>> centres;
+};
+
+// One call of the hit test: on the first link, on the last link of the
+// screen (every link before it tried), and beside every link (none hit,
+// every link tried twice: exactly, then within the radius).
+void BM_LinkAtPoint(benchmark::State& state) {
+  static ContentsPage page;
+  if (page.centres.size() < 2) {
+    state.SkipWithError("the contents page shows no links");
+    return;
+  }
+  const int which = static_cast<int>(state.range(0));
+  const std::array<double, 2> point = which == 0   ? page.centres.front()
+                                      : which == 1 ? page.centres.back()
+                                                   : std::array<double, 2>{kPageWidth - 20.0, page.centres[1][1]};
+  const int32_t expected = which == 2 ? tarn::LinkHit::kNone : tarn::LinkHit::kInternal;
+  for (auto _ : state) {
+    const tarn::LinkHit hit = page.layout.getLinkAtPoint(page.screen.get(), point[0], point[1], 4);
+    if (hit.kind != expected) {
+      state.SkipWithError("the point hit another link than the one meant");
+      break;
+    }
+  }
+  state.counters["links"] = static_cast<double>(page.centres.size());
+}
+BENCHMARK(BM_LinkAtPoint)->ArgName("first_last_none")->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
