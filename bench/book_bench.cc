@@ -13,6 +13,7 @@
 // zipfile, from a fixed seed: every run reads the same books.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -42,7 +43,7 @@ constexpr double kFontSize = 12;
 constexpr double kLargerFontSize = 18;
 
 // Writes, into the folder of argv[1]: book.epub (the chapters c0 to cN-1,
-// about 2,000 words of prose each under a heading, and an NCX), each
+// about 1,100 words of prose each under a heading, and an NCX), each
 // chapter again as its own file cK.xhtml, and contents.epub (a contents
 // page of one link a line to the first links chapters, then those
 // chapters).
@@ -63,7 +64,7 @@ def sentence():
 
 def chapter(i):
     paragraphs, count = [], 0
-    while count < 2000:
+    while count < 1120:
         p = " ".join(sentence() for _ in range(random.randint(2, 7)))
         count += len(p.split())
         paragraphs.append("<p>%s</p>" % p)
@@ -138,25 +139,22 @@ double peakResidentMegabytes() {
   return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-double residentMegabytes() {
-  long pages = 0, resident = 0;
-  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(statm);
-  }
-  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+// The bytes of the heap in use now.
+double heapMegabytes() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
 }
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// A document of the file at `path` (of that media type) and a renderer of
-// the page's size at 12 points; null members when the engine's faces
-// could not be laid out or the document could not be made.
+// A document of the file at `path` (of that media type) and, unless
+// `withRenderer` is false (for an owner that makes its own: a document
+// lays out for one renderer at a time), a renderer of the page's size at
+// 12 points; null members when the engine's faces could not be laid out
+// or the document could not be made.
 struct OpenFile {
-  // Without a renderer when `withRenderer` is false (for an owner that
-  // makes its own: a document lays out for one renderer at a time).
   OpenFile(const std::string& path, const char* type, bool withRenderer = true) {
     if (reflow_test::DocumentClient::resources() == nullptr) return;
     tarn::registerDocumentKinds();
@@ -181,23 +179,74 @@ struct OpenFile {
   reflow_test::RendererRef renderer;
 };
 
-// The book opened; false (the benchmark skipped) when it could not be.
-bool openBook(benchmark::State& state, OpenFile& book) {
-  if (book.renderer != nullptr) return true;
-  state.SkipWithError(folder().empty() ? "python could not write the books"
-                                       : "the engine's faces could not be laid out, or the book not opened");
+// The path of the book, written (and the engine's faces laid out) before
+// the benchmark's clock starts; empty (the benchmark skipped) when python
+// could not write it.
+std::string bookPath(benchmark::State& state) {
+  (void)reflow_test::DocumentClient::resources();
+  if (folder().empty()) {
+    state.SkipWithError("python could not write the books");
+    return std::string();
+  }
+  return folder() + "/book.epub";
+}
+
+// Whether the file opened with a renderer; the benchmark is skipped when it
+// did not.
+bool opened(benchmark::State& state, const OpenFile& file) {
+  if (file.renderer != nullptr) return true;
+  state.SkipWithError("the engine's faces could not be laid out, or the file not opened");
   return false;
 }
 
-std::string bookPath() { return folder() + "/book.epub"; }
+// The book opened and paginated completely: its page count. The heap the
+// open book holds then, over the heap in use before it was opened. First
+// of the book benchmarks, so that the process's peak is that of one book.
+void BM_BookPaginated(benchmark::State& state) {
+  const std::string path = bookPath(state);
+  double pages = 0, held = 0;
+  for (auto _ : state) {
+    if (path.empty()) break;
+    const double before = heapMegabytes();
+    OpenFile book(path, "application/epub+zip");
+    if (!opened(state, book)) break;
+    pages = book.document->getPageCount();
+    held = heapMegabytes() - before;
+  }
+  state.counters["pages"] = pages;
+  state.counters["held_MB"] = held;
+  state.counters["peak_rss_MB"] = peakResidentMegabytes();
+}
+BENCHMARK(BM_BookPaginated)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The peer: each chapter of the book opened alone as an XHTML document and
+// paginated, one after the other; the sum of their page counts.
+void BM_BookChaptersPaginatedAlone(benchmark::State& state) {
+  const std::string path = bookPath(state);
+  double pages = 0;
+  for (auto _ : state) {
+    if (path.empty()) break;
+    pages = 0;
+    for (int i = 0; i < kChapters; ++i) {
+      OpenFile chapter(folder() + "/c" + std::to_string(i) + ".xhtml", "application/xhtml+xml");
+      if (!opened(state, chapter)) return;
+      pages += chapter.document->getPageCount();
+    }
+  }
+  state.counters["pages"] = pages;
+  state.counters["peak_rss_MB"] = peakResidentMegabytes();
+}
+BENCHMARK(BM_BookChaptersPaginatedAlone)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The book opened and shown at page `page` (counted from 1; 0 for the
 // last page, shown from the book's end), painted.
 void BM_BookOpenedAtPage(benchmark::State& state) {
+  const std::string path = bookPath(state);
   const int page = static_cast<int>(state.range(0));
   for (auto _ : state) {
-    OpenFile book(bookPath(), "application/epub+zip");
-    if (!openBook(state, book)) return;
+    if (path.empty()) break;
+    OpenFile book(path, "application/epub+zip");
+    if (!opened(state, book)) break;
     testrelease::Held<dpdoc::Location> target(page > 0 ? book.document->getLocationFromPagePosition(page - 1)
                                                        : book.document->getEnd());
     book.renderer->navigateToLocation(target.get());
@@ -207,55 +256,24 @@ void BM_BookOpenedAtPage(benchmark::State& state) {
 }
 BENCHMARK(BM_BookOpenedAtPage)->ArgName("page")->Arg(5)->Arg(300)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The book opened and paginated completely: its page count. The resident
-// memory the open book holds then, over that of the process before.
-void BM_BookPaginated(benchmark::State& state) {
-  double pages = 0, growth = 0;
-  for (auto _ : state) {
-    const double before = residentMegabytes();
-    OpenFile book(bookPath(), "application/epub+zip");
-    if (!openBook(state, book)) return;
-    pages = book.document->getPageCount();
-    growth = residentMegabytes() - before;
-  }
-  state.counters["pages"] = pages;
-  state.counters["held_MB"] = growth;
-  state.counters["peak_rss_MB"] = peakResidentMegabytes();
-}
-BENCHMARK(BM_BookPaginated)->Unit(benchmark::kMillisecond)->Iterations(2);
-
-// The peer: each chapter of the book opened alone as an XHTML document and
-// paginated, one after the other; the sum of their page counts.
-void BM_BookChaptersPaginatedAlone(benchmark::State& state) {
-  double pages = 0;
-  for (auto _ : state) {
-    pages = 0;
-    for (int i = 0; i < kChapters; ++i) {
-      OpenFile chapter(folder() + "/c" + std::to_string(i) + ".xhtml", "application/xhtml+xml");
-      if (!openBook(state, chapter)) return;
-      pages += chapter.document->getPageCount();
-    }
-  }
-  state.counters["pages"] = pages;
-  state.counters["peak_rss_MB"] = peakResidentMegabytes();
-}
-BENCHMARK(BM_BookChaptersPaginatedAlone)->Unit(benchmark::kMillisecond)->Iterations(2);
-
-// The book opened at page 300 and paginated at 12 points (first_s), then
-// its font size changed to 18 points and back to 12. For each step, the
-// time until its page shows again (*_page_s: the same place painted at the
-// new size) and until the book is paginated again (*_paginated_s). The
+// The book opened and paginated at 12 points (first_paginated_s, the peer
+// of the steps), shown at page 300, then its font size changed to 18
+// points and back to 12. For each step, the time until its page shows
+// again (*_page_s: the same place painted at the new size) and until the
+// book is paginated again (*_paginated_s, from the step's start). The
 // iteration's time is the whole round.
 void BM_BookFontSizeChangedAndBack(benchmark::State& state) {
+  const std::string path = bookPath(state);
   for (auto _ : state) {
-    OpenFile book(bookPath(), "application/epub+zip");
-    if (!openBook(state, book)) return;
+    if (path.empty()) break;
+    auto start = std::chrono::steady_clock::now();
+    OpenFile book(path, "application/epub+zip");
+    if (!opened(state, book)) break;
+    state.counters["pages_12pt"] = book.document->getPageCount();
+    state.counters["first_paginated_s"] = secondsSince(start);
     testrelease::Held<dpdoc::Location> target(book.document->getLocationFromPagePosition(299));
     book.renderer->navigateToLocation(target.get());
     book.paint();
-    auto start = std::chrono::steady_clock::now();
-    state.counters["pages_12pt"] = book.document->getPageCount();
-    state.counters["first_paginated_s"] = secondsSince(start);
     struct Step {
       double size;
       const char* name;
