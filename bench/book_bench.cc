@@ -4,7 +4,8 @@
 // points and back, each step timed. The peer is the book's own chapters,
 // each opened alone as an XHTML document and paginated: a book should cost
 // about the sum of its chapters. Every book benchmark reports the
-// process's peak resident memory so far.
+// process's peak resident memory so far (the first one's peak is that of
+// one book, unless the runs are interleaved).
 //
 // And the link hit test of the reading application (the binding's layout
 // asked for the link under a point) on a contents page of 25 links.
@@ -64,7 +65,7 @@ def sentence():
 
 def chapter(i):
     paragraphs, count = [], 0
-    while count < 1120:
+    while count < 1135:
         p = " ".join(sentence() for _ in range(random.randint(2, 7)))
         count += len(p.split())
         paragraphs.append("<p>%s</p>" % p)
