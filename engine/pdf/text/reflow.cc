@@ -42,10 +42,12 @@ bool breaksWithoutSpace(uint32_t before, uint32_t after) {
   return (isNoSpaceChar(before) || isNoSpaceChar(after)) && mayEndLine(before) && mayStartLine(after);
 }
 
-// Appends the words of `line`; the first continues the word before when
-// `continues`. `last` is the last character of the block so far (0 at a
-// block's start), and is updated.
-void appendWords(const TextLine& line, bool continues, uint32_t& last, std::vector<ReflowItem>& out) {
+// Appends the words of `line`, whose first character has ordinal
+// `lineStart`; the first continues the word before when `continues`.
+// `last` is the last character of the block so far (0 at a block's
+// start), and is updated.
+void appendWords(const TextLine& line, uint32_t lineStart, bool continues, uint32_t& last,
+                 std::vector<ReflowItem>& out) {
   const size_t count = line.chars.size() - (line.hyphenJoined ? 1 : 0);
   bool open = false;
   char bytes[4];
@@ -67,10 +69,12 @@ void appendWords(const TextLine& line, bool continues, uint32_t& last, std::vect
       word.block = line.block;
       word.continues = continues && k == 0;
       word.joined = joined;
+      word.from = lineStart + static_cast<uint32_t>(k);
       out.push_back(word);
       open = true;
     }
     ReflowItem& word = out.back();
+    word.to = lineStart + static_cast<uint32_t>(k) + 1;
     int32_t at = 0;
     if (mtext::cts::putUtf8(c.codePoint, bytes, &at, 4)) word.text.append(bytes, static_cast<size_t>(at));
     // The extent along the line and across it, in the line's frame.
@@ -93,6 +97,7 @@ std::vector<ReflowItem> reflowItems(const PageLines& page) {
   int32_t block = -1;
   bool continues = false;
   uint32_t last = 0;
+  uint32_t lineStart = 0;
   for (const TextLine& line : page.lines) {
     if (line.block != block) {
       block = line.block;
@@ -103,8 +108,9 @@ std::vector<ReflowItem> reflowItems(const PageLines& page) {
         taken[f] = true;
       }
     }
-    appendWords(line, continues, last, items);
+    appendWords(line, lineStart, continues, last, items);
     continues = line.hyphenJoined;
+    lineStart += static_cast<uint32_t>(line.chars.size());
   }
   for (size_t f = 0; f < figures.size(); ++f) {
     if (!taken[f]) items.push_back(figureOf(*figures[f]));
@@ -128,6 +134,11 @@ constexpr float kParagraphGap = 5;
 // above its baseline).
 constexpr float kAscent = 1;
 constexpr float kDescent = 0.25f;
+// How far a word's ink reaches above and below its baseline, in font
+// sizes: the accented capitals and the descenders of most faces, short of
+// the lines above and below at a tight line spacing.
+constexpr float kInkAscent = 0.88f;
+constexpr float kInkDescent = 0.2f;
 // Figures are fitted to the column less this margin.
 constexpr float kFigureMargin = 10;
 
@@ -246,6 +257,15 @@ float layoutReflowColumn(std::vector<ReflowItem>& items, float width, float maxF
   }
   column.flushLine(SIZE_MAX, true);
   return column.height();
+}
+
+FloatRect reflowInkBox(const ReflowItem& item) {
+  FloatRect box = item.placed;
+  if (!item.figure) {
+    box.y0 = box.y1 - kInkAscent * item.size;
+    box.y1 += kInkDescent * item.size;
+  }
+  return box;
 }
 
 namespace {

@@ -31,6 +31,10 @@ struct ReflowItem {
   float originX = 0, originY = 0;
   // The block the item belongs to (a figure: its own).
   int32_t block = 0;
+  // The page characters the word shows, by their ordinals in reading
+  // order (the page's lines one after the other): [from, to); a figure
+  // shows none.
+  uint32_t from = 0, to = 0;
   // The word goes on with the word before it, whose line ended in a
   // joined hyphen: no space between them.
   bool continues = false;
@@ -65,6 +69,11 @@ struct ReflowItem {
 // at least `maxFigureHeight` tall (when it is above 0) is scaled to that
 // height. Returns the column's height.
 float layoutReflowColumn(std::vector<ReflowItem>& items, float width, float maxFigureHeight = 0);
+
+// After layoutReflowColumn: the part of the column an item's ink may
+// cover: a figure's placed box; a word's length, from its accented
+// capitals down to its descenders (not up to the line above on its page).
+[[nodiscard]] FloatRect reflowInkBox(const ReflowItem& item);
 
 // The part of a link that lies on a placed word: the link's rectangle (its
 // place in `linkRects`), the word (its place among the items), and the box
