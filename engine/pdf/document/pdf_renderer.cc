@@ -296,9 +296,8 @@ void PDFRenderer::paintReflowed(ReflowView& view, dpdoc::Surface* surface, int x
       dpdoc::Matrix deviceToPage;
       if (!invertMatrix(concatMatrix(toViewMatrix(items[k].placement), toDevice), &deviceToPage)) continue;
       copyMoved(raster.pixels, raster.width, raster.height, concatMatrix(deviceToPage, pageToRaster),
-                pixel(std::floor(area.x0), x0, x1), std::max(top, pixel(std::floor(area.y0), y0, y1)),
-                pixel(std::ceil(area.x1), x0, x1), std::min(bottom, pixel(std::ceil(area.y1), y0, y1)), target, x0,
-                y0);
+                pixel(area.x0, x0, x1), std::max(top, pixel(area.y0, y0, y1)), pixel(area.x1, x0, x1),
+                std::min(bottom, pixel(area.y1, y0, y1)), target, x0, y0);
     }
   }
   if (top < bottom) paintHighlights(m_currentPage, toDevice, surface, x0, top, x1, bottom);

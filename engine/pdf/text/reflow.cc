@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
 
 #include "pdf/content/text_range_sink.h"
@@ -42,12 +43,46 @@ bool breaksWithoutSpace(uint32_t before, uint32_t after) {
   return (isNoSpaceChar(before) || isNoSpaceChar(after)) && mayEndLine(before) && mayStartLine(after);
 }
 
+// How far the ink of a line's characters reaches above and below its
+// baseline, in font sizes: accented capitals and descenders.
+constexpr float kInkAscent = 0.88f;
+constexpr float kInkDescent = 0.22f;
+// What is kept clear between the ink of two lines (their glyphs' smoothed
+// edges), in font sizes.
+constexpr float kInkMargin = 0.1f;
+
+// The room for the ink of horizontal line `index`: the defaults above,
+// short of the descenders of the nearest line above it and the ascenders of
+// the nearest line below it that share some of its width (a line set
+// tighter than its accents and descenders shares what is between).
+void inkRoom(const PageLines& page, size_t index, float& ascent, float& descent) {
+  const TextLine& line = page.lines[index];
+  ascent = kInkAscent * line.size;
+  descent = kInkDescent * line.size;
+  if (line.chars.empty() || line.dy != 0 || line.dx <= 0) return;
+  const float y = line.chars.front().y0;
+  const float x0 = line.chars.front().x0, x1 = line.chars.back().x1;
+  for (size_t k = 0; k < page.lines.size(); ++k) {
+    const TextLine& other = page.lines[k];
+    if (k == index || other.chars.empty() || other.dy != 0 || other.dx <= 0) continue;
+    if (other.chars.back().x1 <= x0 || other.chars.front().x0 >= x1) continue;
+    const float gap = other.chars.front().y0 - y;
+    const float reach = gap > 0 ? kInkDescent * other.size : kInkAscent * other.size;
+    const float mine = gap > 0 ? ascent : descent;
+    const float overlap = mine + reach + kInkMargin * line.size - std::fabs(gap);
+    if (overlap <= 0 || std::fabs(gap) < 0.5f * line.size) continue;
+    const float room = std::max(0.0f, mine - overlap * mine / (mine + reach));
+    (gap > 0 ? ascent : descent) = room;
+  }
+}
+
 // Appends the words of `line`, whose first character has ordinal
-// `lineStart`; the first continues the word before when `continues`.
+// `lineStart` and whose ink has `ascent` and `descent`; the first
+// continues the word before when `continues`.
 // `last` is the last character of the block so far (0 at a block's
 // start), and is updated.
-void appendWords(const TextLine& line, uint32_t lineStart, bool continues, uint32_t& last,
-                 std::vector<ReflowItem>& out) {
+void appendWords(const TextLine& line, uint32_t lineStart, float ascent, float descent, bool continues,
+                 uint32_t& last, std::vector<ReflowItem>& out) {
   const size_t count = line.chars.size() - (line.hyphenJoined ? 1 : 0);
   bool open = false;
   char bytes[4];
@@ -70,6 +105,8 @@ void appendWords(const TextLine& line, uint32_t lineStart, bool continues, uint3
       word.continues = continues && k == 0;
       word.joined = joined;
       word.from = lineStart + static_cast<uint32_t>(k);
+      word.inkAscent = ascent;
+      word.inkDescent = descent;
       out.push_back(word);
       open = true;
     }
@@ -98,7 +135,8 @@ std::vector<ReflowItem> reflowItems(const PageLines& page) {
   bool continues = false;
   uint32_t last = 0;
   uint32_t lineStart = 0;
-  for (const TextLine& line : page.lines) {
+  for (size_t index = 0; index < page.lines.size(); ++index) {
+    const TextLine& line = page.lines[index];
     if (line.block != block) {
       block = line.block;
       last = 0;
@@ -108,7 +146,9 @@ std::vector<ReflowItem> reflowItems(const PageLines& page) {
         taken[f] = true;
       }
     }
-    appendWords(line, lineStart, continues, last, items);
+    float ascent = 0, descent = 0;
+    inkRoom(page, index, ascent, descent);
+    appendWords(line, lineStart, ascent, descent, continues, last, items);
     continues = line.hyphenJoined;
     lineStart += static_cast<uint32_t>(line.chars.size());
   }
@@ -134,11 +174,6 @@ constexpr float kParagraphGap = 5;
 // above its baseline).
 constexpr float kAscent = 1;
 constexpr float kDescent = 0.25f;
-// How far a word's ink reaches above and below its baseline, in font
-// sizes: the accented capitals and the descenders of most faces, short of
-// the lines above and below at a tight line spacing.
-constexpr float kInkAscent = 0.88f;
-constexpr float kInkDescent = 0.2f;
 // Figures are fitted to the column less this margin.
 constexpr float kFigureMargin = 10;
 
@@ -262,8 +297,8 @@ float layoutReflowColumn(std::vector<ReflowItem>& items, float width, float maxF
 FloatRect reflowInkBox(const ReflowItem& item) {
   FloatRect box = item.placed;
   if (!item.figure) {
-    box.y0 = box.y1 - kInkAscent * item.size;
-    box.y1 += kInkDescent * item.size;
+    box.y0 = box.y1 - item.inkAscent;
+    box.y1 += item.inkDescent;
   }
   return box;
 }

@@ -31,6 +31,10 @@ struct ReflowItem {
   float originX = 0, originY = 0;
   // The block the item belongs to (a figure: its own).
   int32_t block = 0;
+  // How far the word's ink may reach above and below its baseline (page
+  // units): its accented capitals and descenders, short of the lines above
+  // and below it on the page.
+  float inkAscent = 0, inkDescent = 0;
   // The page characters the word shows, by their ordinals in reading
   // order (the page's lines one after the other): [from, to); a figure
   // shows none.
@@ -71,8 +75,8 @@ struct ReflowItem {
 float layoutReflowColumn(std::vector<ReflowItem>& items, float width, float maxFigureHeight = 0);
 
 // After layoutReflowColumn: the part of the column an item's ink may
-// cover: a figure's placed box; a word's length, from its accented
-// capitals down to its descenders (not up to the line above on its page).
+// cover: a figure's placed box; a word's length, from its ink ascent above
+// its baseline to its ink descent below.
 [[nodiscard]] FloatRect reflowInkBox(const ReflowItem& item);
 
 // The part of a link that lies on a placed word: the link's rectangle (its
