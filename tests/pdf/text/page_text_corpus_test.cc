@@ -397,8 +397,9 @@ TEST(PageTextCorpusTest, RegionsAgreeWithMutoolTrace) {
     const std::string where = name + " page " + std::to_string(page + 1);
     if (rotation != 0) return;
     // A page of more regions than the builder takes keeps the first.
-    if (lines.partial) {
-      EXPECT_GT(want.size(), got.size()) << where;
+    if (got.size() < want.size()) {
+      // Past the most regions a page keeps, its text is laid out plainly.
+      EXPECT_TRUE(lines.plain) << where;
       ASSERT_EQ(got.size(), static_cast<size_t>(PageTextBuilder::kMaxRegions)) << where;
     } else {
       ASSERT_EQ(got.size(), want.size()) << where;
