@@ -967,14 +967,21 @@ dpdoc::Annotation* PDFRenderer::hitTestForAnnotation(double x, double y, int pag
 }
 
 DestinationHolder PDFRenderer::checkLinks(int32_t page, double x, double y) {
-  // The links of a reflowed page are not placed in its column.
-  if (!m_document->isOpen() || (page == m_currentPage && reflowed() != nullptr)) return nullptr;
+  if (!m_document->isOpen()) return nullptr;
   return m_document->guarded(
       "PDFRenderer::checkLinks", kWarning, DestinationHolder(),
       [&]() -> DestinationHolder {
         double px = 0;
         double py = 0;
         if (!viewToPage(x, y, page, m_navigation, &px, &py)) return nullptr;
+        // On the reflowed page: the page point the word or figure there shows.
+        if (const ReflowView* view = page == m_currentPage ? reflowed() : nullptr) {
+          const std::optional<quorrin::imaging::FloatPoint> shown =
+              view->layout.pagePoint(static_cast<float>(px), static_cast<float>(py), m_reflowScreen);
+          if (!shown) return nullptr;
+          px = shown->x;
+          py = shown->y;
+        }
         DestinationHolder found;
         for (const PageLink& link : page == m_currentPage ? currentLinks() : pageLinks(*m_document, page)) {
           if (px >= link.rect.x0 && px <= link.rect.x1 && py >= link.rect.y0 && py <= link.rect.y1) {

@@ -271,6 +271,9 @@ class PDFRenderer final : public dpdoc::Renderer {
   // navigation matrix; a box mapped so (its bounds).
   [[nodiscard]] dpdoc::Matrix pageToViewMatrix(int32_t page);
   [[nodiscard]] PageBox pageBoxToView(const PageBox& box, int32_t page);
+  // The boxes of a link's rectangle on `page`: the rectangle, or on the
+  // reflowed page its pieces on the words, in the column.
+  [[nodiscard]] std::vector<quorrin::FloatRect> linkBoxes(int32_t page, const quorrin::FloatRect& rect);
   // The boxes of the text between two locations on `page`, in page space.
   [[nodiscard]] std::vector<quorrin::FloatRect> rangeBoxesOnPage(PDFLocation* start, PDFLocation* end, int32_t page);
 

@@ -102,6 +102,11 @@ int PDFRenderer::getWordBoundary(double x, double y, int flags, dpdoc::Location*
       m_currentPage);
 }
 
+std::vector<quorrin::FloatRect> PDFRenderer::linkBoxes(int32_t page, const quorrin::FloatRect& rect) {
+  if (const ReflowView* view = page == m_currentPage ? reflowed() : nullptr) return view->layout.linkBoxes(rect);
+  return {rect};
+}
+
 std::vector<quorrin::FloatRect> PDFRenderer::rangeBoxesOnPage(PDFLocation* start, PDFLocation* end, int32_t page) {
   text::TextPosition a = m_document->textPosition(start->fields());
   text::TextPosition b = m_document->textPosition(end->fields());
@@ -422,7 +427,7 @@ dpdoc::RangeInfo* PDFRenderer::getRangeInfo(dpdoc::Location* start, dpdoc::Locat
     }
     const std::vector<PageLink>& links = a.page == m_currentPage ? currentLinks() : otherPage;
     if (a.index < 0 || static_cast<size_t>(a.index) >= links.size()) return nullptr;
-    return new PDFLinkRangeInfo(this, a.page, links[static_cast<size_t>(a.index)].rect);
+    return new PDFLinkRangeInfo(this, a.page, linkBoxes(a.page, links[static_cast<size_t>(a.index)].rect));
   }
   return new PDFTextRangeInfo(this, from, to);
 }

@@ -112,4 +112,20 @@ std::vector<FloatRect> ReflowPage::rangeBoxes(uint32_t from, uint32_t to) const 
   return boxes;
 }
 
+std::vector<FloatRect> ReflowPage::linkBoxes(const FloatRect& link) const {
+  std::vector<FloatRect> boxes;
+  for (const ReflowLinkPiece& piece : reflowLinkPieces(m_items, {link})) boxes.push_back(piece.box);
+  return boxes;
+}
+
+std::optional<imaging::FloatPoint> ReflowPage::pagePoint(float x, float y, size_t screen) const {
+  for (size_t k = 0; k < m_items.size(); ++k) {
+    if (m_itemScreens[k] != screen || distanceTo(reflowInkBox(m_items[k]), x, y) > 0) continue;
+    imaging::Matrix inverse;
+    if (imaging::invertMatrix(inverse, m_items[k].placement) == 0) continue;
+    return imaging::transformPoint(inverse, {x, y});
+  }
+  return std::nullopt;
+}
+
 }  // namespace quorrin::pdf::text

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/matrix.h"
 #include "base/rect.h"
 #include "pdf/text/page_characters.h"
 #include "pdf/text/reflow.h"
@@ -46,6 +47,12 @@ class ReflowPage {
   [[nodiscard]] std::optional<CharacterHit> hit(float x, float y, size_t screen) const;
   // The column boxes of the characters [from, to): one per word piece.
   [[nodiscard]] std::vector<FloatRect> rangeBoxes(uint32_t from, uint32_t to) const;
+  // The column boxes of the pieces of page rectangle `link` on the placed
+  // words.
+  [[nodiscard]] std::vector<FloatRect> linkBoxes(const FloatRect& link) const;
+  // The page point shown at the column point (x, y) of `screen`: on a
+  // word's ink box or a figure; none elsewhere.
+  [[nodiscard]] std::optional<imaging::FloatPoint> pagePoint(float x, float y, size_t screen) const;
 
  private:
   struct Screen {

@@ -1,5 +1,6 @@
 package com.trelvik.pomaxe.test;
 
+import com.trelvik.pomaxe.LinkInfo;
 import com.trelvik.pomaxe.Location;
 import com.trelvik.pomaxe.NativeKelvaneEngine;
 import com.trelvik.pomaxe.POMAXEException;
@@ -34,6 +35,7 @@ public final class PdfReflowTest {
         checkScreensAreReflowed(engine, screens);
         checkSelection(engine, screens);
         checkSearch(engine, screens);
+        checkLinks(engine, new File(args[0], "nav-named-dests.pdf"));
         engine.native_closeEngine();
         Check.done("PdfReflowTest");
     }
@@ -165,5 +167,22 @@ public final class PdfReflowTest {
         for (int at = page.indexOf("trace"); at >= 0; at = page.indexOf("trace", at + 1)) want++;
         Check.isTrue(want > 3, "the page names traces: " + want);
         Check.equal(want, hits, "every hit of the word");
+    }
+
+    /** A link over words is followed where the words are shown in the column. */
+    private static void checkLinks(NativeKelvaneEngine engine, File pdf) {
+        engine.native_loadDocument("file://" + pdf.getAbsoluteFile().toURI().getRawPath());
+        engine.native_setupLayout(WIDTH, HEIGHT, WIDTH, HEIGHT, 96, "", FONT_SIZE, 0xFFFFFFFF, 0, 0, 0, 0, false);
+        // Page 4's lines each link to a named destination.
+        Location page4 = new Location(3, null);
+        SearchTextBoxes word = engine.native_getSearchTextBoxes(page4, "string");
+        Check.isTrue(word != null && word.boxes.length == 1, "the linked word on the reflowed screen");
+        int x = (int) ((word.boxes[0].x0 + word.boxes[0].x1) / 2);
+        int y = (int) ((word.boxes[0].y0 + word.boxes[0].y1) / 2);
+        LinkInfo link = engine.native_getLinkAtPoint(page4, x, y, 0);
+        Check.isTrue(link != null && link.target != null, "the link under the word: " + x + "," + y);
+        Check.isTrue(link.box.left <= x && link.box.right >= x && link.box.top <= y && link.box.bottom >= y,
+                "the link's box on the word's line in the column");
+        Check.isTrue(engine.native_getLinkAtPoint(page4, WIDTH / 2, HEIGHT - 10, 0) == null, "no link below the text");
     }
 }
