@@ -214,8 +214,9 @@ void copyMoved(const std::vector<uint8_t>& raster, int rasterWidth, int rasterHe
 
 dpdoc::Matrix toViewMatrix(const quorrin::imaging::Matrix& m) { return dpdoc::Matrix{m.a, m.b, m.c, m.d, m.e, m.f}; }
 
-// The most pixels a side of a reflowed page's raster has.
-constexpr double kMaxRasterSide = 8192;
+// The most pixels of a reflowed page's raster (48 MB): at a larger scale
+// the words are scaled up from it.
+constexpr double kMaxRasterPixels = 4096.0 * 4096.0;
 
 }  // namespace
 
@@ -268,8 +269,9 @@ void PDFRenderer::paintReflowed(ReflowView& view, dpdoc::Surface* surface, int x
     // The page drawn once at the scale its words show at; each word and
     // figure is moved from there to its place.
     const double scale = std::hypot(toDevice.a, toDevice.b);
-    const double side = std::max(m_pageBox.x1 - m_pageBox.x0, m_pageBox.y1 - m_pageBox.y0);
-    const double rasterScale = side * scale > kMaxRasterSide ? kMaxRasterSide / side : scale;
+    const double area = (m_pageBox.x1 - m_pageBox.x0) * (m_pageBox.y1 - m_pageBox.y0);
+    const double rasterScale =
+        area * scale * scale > kMaxRasterPixels ? std::sqrt(kMaxRasterPixels / area) : scale;
     const dpdoc::Matrix pageToRaster{rasterScale, 0, 0, -rasterScale, -rasterScale * m_pageBox.x0,
                                      rasterScale * m_pageBox.y1};
     ReflowView::Raster& raster = view.raster;
