@@ -180,8 +180,9 @@ void paintPage(PDFDocument& document, int32_t page, const dpdoc::Matrix& pageToD
 // A reflowed page's pixels: the part of the raster that `deviceToRaster`
 // maps the device pixels left..right, top..bottom onto, copied into the
 // target whose first pixel is device pixel (x0, y0). A mapping that only
-// moves copies whole pixels as they are; any other takes each pixel's
-// centre's nearest raster pixel. Raster pixels outside it are white.
+// moves copies whole pixels as they are; any other averages the raster
+// pixels nearest to points spread over each pixel, up to four by four
+// where it shrinks the raster. Raster pixels outside it are white.
 void copyMoved(const std::vector<uint8_t>& raster, int rasterWidth, int rasterHeight,
                const dpdoc::Matrix& deviceToRaster, int left, int top, int right, int bottom,
                const quorrin::pdf::render::PageTarget& target, int x0, int y0) {
@@ -191,22 +192,38 @@ void copyMoved(const std::vector<uint8_t>& raster, int rasterWidth, int rasterHe
       std::fabs(m.a - 1) < kSame && std::fabs(m.d - 1) < kSame && std::fabs(m.b) < kSame && std::fabs(m.c) < kSame;
   const auto dx = static_cast<int>(std::floor(m.e + 0.5));
   const auto dy = static_cast<int>(std::floor(m.f + 0.5));
+  const double stretch = std::max(std::hypot(m.a, m.b), std::hypot(m.c, m.d));
+  const int samples = moves ? 1 : static_cast<int>(std::clamp(std::ceil(stretch), 1.0, 4.0));
+  const auto rasterPixel = [&](int rx, int ry, uint32_t* sum) {
+    const bool inside = rx >= 0 && ry >= 0 && rx < rasterWidth && ry < rasterHeight;
+    const uint8_t* rgb =
+        inside ? raster.data() + (static_cast<size_t>(ry) * static_cast<size_t>(rasterWidth) + static_cast<size_t>(rx)) * 3
+               : nullptr;
+    for (int k = 0; k < 3; ++k) sum[k] += rgb != nullptr ? rgb[k] : kWhite;
+  };
   for (int y = top; y < bottom; ++y) {
     uint8_t* row = target.base + static_cast<ptrdiff_t>(y - y0) * target.stride;
     for (int x = left; x < right; ++x) {
-      int rx = x + dx;
-      int ry = y + dy;
-      if (!moves) {
-        rx = static_cast<int>(std::floor(m.a * (x + 0.5) + m.c * (y + 0.5) + m.e));
-        ry = static_cast<int>(std::floor(m.b * (x + 0.5) + m.d * (y + 0.5) + m.f));
+      uint32_t sum[3] = {0, 0, 0};
+      if (moves) {
+        rasterPixel(x + dx, y + dy, sum);
+      } else {
+        for (int j = 0; j < samples; ++j) {
+          for (int i = 0; i < samples; ++i) {
+            const double sx = x + (i + 0.5) / samples;
+            const double sy = y + (j + 0.5) / samples;
+            rasterPixel(static_cast<int>(std::floor(m.a * sx + m.c * sy + m.e)),
+                        static_cast<int>(std::floor(m.b * sx + m.d * sy + m.f)), sum);
+          }
+        }
       }
-      if (rx < 0 || ry < 0 || rx >= rasterWidth || ry >= rasterHeight) continue;
-      const uint8_t* rgb = raster.data() + (static_cast<size_t>(ry) * static_cast<size_t>(rasterWidth) + static_cast<size_t>(rx)) * 3;
+      const uint32_t count = static_cast<uint32_t>(samples * samples);
+      const uint32_t rgb[3] = {(sum[0] + count / 2) / count, (sum[1] + count / 2) / count, (sum[2] + count / 2) / count};
       uint8_t* px = row + static_cast<ptrdiff_t>(x - x0) * target.pixelBytes;
       if (target.gray) {
         px[target.channels[0]] = static_cast<uint8_t>((rgb[0] * 77 + rgb[1] * 150 + rgb[2] * 29) >> 8);
       } else {
-        for (int k = 0; k < 3; ++k) px[target.channels[k]] = rgb[k];
+        for (int k = 0; k < 3; ++k) px[target.channels[k]] = static_cast<uint8_t>(rgb[k]);
       }
     }
   }

@@ -221,6 +221,7 @@ class ReflowColumn {
       scale = sx > sy ? sy : sx;
       offset = sx > sy ? (m_figureWidth - sy * w) / 2 : 0;
     }
+    figure.scale = scale;
     figure.placed = FloatRect{offset, m_y, offset + w * scale, m_y + h * scale};
     figure.placement = composeReflowMatrix(1, 0, scale, figure.originX, figure.originY, offset, m_y);
     m_y += h * scale + kParagraphGap;
@@ -231,20 +232,28 @@ class ReflowColumn {
   void flushLine(size_t end, bool paragraphEnd) {
     if (m_line.empty()) return;
     end = std::min(end, m_line.size());
+    // A line wider than the column (a word longer than the width, or words
+    // that may not part) is shown smaller, as wide as the column.
+    float width = 0;
+    for (size_t i = 0; i < end; ++i) {
+      width += (i > 0 ? m_spaces[i] : 0) + m_items[m_line[i]].box.x1 - m_items[m_line[i]].box.x0;
+    }
+    const float scale = width > m_width && m_width > 0 ? m_width / width : 1;
     float ascent = 0, descent = 0;
     for (size_t i = 0; i < end; ++i) {
-      ascent = std::max(ascent, kAscent * m_items[m_line[i]].size);
-      descent = std::max(descent, kDescent * m_items[m_line[i]].size);
+      ascent = std::max(ascent, kAscent * scale * m_items[m_line[i]].size);
+      descent = std::max(descent, kDescent * scale * m_items[m_line[i]].size);
     }
     m_y += m_descent + ascent;
     m_descent = descent;
     float x = 0;
     for (size_t i = 0; i < end; ++i) {
       ReflowItem& item = m_items[m_line[i]];
-      if (i > 0) x += m_spaces[i];
-      const float w = item.box.x1 - item.box.x0;
-      item.placed = FloatRect{x, m_y - (item.box.y1 - item.box.y0), x + w, m_y};
-      item.placement = composeReflowMatrix(item.dx, item.dy, 1, item.originX, item.originY, x, m_y);
+      if (i > 0) x += scale * m_spaces[i];
+      const float w = scale * (item.box.x1 - item.box.x0);
+      item.scale = scale;
+      item.placed = FloatRect{x, m_y - scale * (item.box.y1 - item.box.y0), x + w, m_y};
+      item.placement = composeReflowMatrix(item.dx, item.dy, scale, item.originX, item.originY, x, m_y);
       x += w;
     }
     m_line.erase(m_line.begin(), m_line.begin() + static_cast<std::ptrdiff_t>(end));
@@ -297,8 +306,8 @@ float layoutReflowColumn(std::vector<ReflowItem>& items, float width, float maxF
 FloatRect reflowInkBox(const ReflowItem& item) {
   FloatRect box = item.placed;
   if (!item.figure) {
-    box.y0 = box.y1 - item.inkAscent;
-    box.y1 += item.inkDescent;
+    box.y0 = box.y1 - item.scale * item.inkAscent;
+    box.y1 += item.scale * item.inkDescent;
   }
   return box;
 }

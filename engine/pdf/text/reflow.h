@@ -48,8 +48,10 @@ struct ReflowItem {
   // it, an opening mark with the one after it).
   bool joined = false;
   // Set by the column layout: page space to column space (x right, y
-  // down from the column's top), and the item's box in the column.
+  // down from the column's top), the scale it is shown at, and the item's
+  // box in the column.
   imaging::Matrix placement;
+  float scale = 1;
   FloatRect placed{0, 0, 0, 0};
 };
 
@@ -66,8 +68,8 @@ struct ReflowItem {
 // their size with a quarter size between them (none before a word that
 // continues the one before or is joined to it), a line wrapped at the
 // last space or joined word before the first word that would pass the
-// width (the first word of a line stays,
-// however wide), lines stacked by their words' ascent (one size) and
+// width (the first word of a line stays, a line wider than the column
+// shown smaller to fit it), lines stacked by their words' ascent (one size) and
 // descent (a quarter size), blocks as paragraphs 5 units apart. Figures
 // stand apart likewise, fitted into the width less 10 and centred; one
 // at least `maxFigureHeight` tall (when it is above 0) is scaled to that

@@ -440,10 +440,8 @@ TEST(PageTextCorpusTest, TwoColumnPageReflowsAtPhoneWidth) {
     if (item.continues && !words.empty()) words.pop_back();
     words += item.text + " ";
     EXPECT_GE(item.placed.x0, 0) << item.text;
-    // Only a word alone on its line may pass the width.
-    if (item.placed.x0 > 0) {
-      EXPECT_LE(item.placed.x1, kWidth + 0.01f) << item.text;
-    }
+    // A word longer than the width is shown smaller, within it.
+    EXPECT_LE(item.placed.x1, kWidth + 0.01f) << item.text;
     if (previous != nullptr) {
       // On the same line after the word before, or on a line below it.
       if (item.placed.y1 == previous->placed.y1) {

@@ -33,14 +33,17 @@ TEST(ReflowTest, WordsFillTheColumnInReadingOrder) {
   std::vector<std::string> order;
   for (const ReflowItem& item : items) order.push_back(item.figure ? "[figure]" : item.text);
   EXPECT_EQ(order, (std::vector<std::string>{"title", "one", "two", "three", "[figure]"}));
-  // "title" 50 wide stays alone on its line, unscaled, its baseline one
-  // size down; "one" and "two" (15 wide each, 2.5 apart) share a line a
-  // paragraph gap (5), the title's descent (5) and their ascent (10)
-  // lower; "three" starts its block's line; the figure (200 x 100) is
-  // fitted to 30 x 15 (the width less 10), its bottom 5 above the end.
-  EXPECT_FLOAT_EQ(items[0].placed.x1, 50);
-  EXPECT_FLOAT_EQ(items[0].placed.y1, 20);
-  EXPECT_FLOAT_EQ(items[1].placed.y1, 40);
+  // "title" 50 wide stays alone on its line, shown at 0.8 to fit the 40,
+  // its baseline 0.8 of its size down; "one" and "two" (15 wide each, 2.5
+  // apart) share a line a paragraph gap (5), the title's descent (4) and
+  // their ascent (10) lower; "three" starts its block's line; the figure
+  // (200 x 100) is fitted to 30 x 15 (the width less 10), its bottom 5
+  // above the end.
+  EXPECT_FLOAT_EQ(items[0].placed.x1, 40);
+  EXPECT_FLOAT_EQ(items[0].placed.y1, 16);
+  EXPECT_FLOAT_EQ(items[0].scale, 0.8f);
+  EXPECT_FLOAT_EQ(items[1].placed.y1, 35);
+  EXPECT_FLOAT_EQ(items[1].scale, 1);
   EXPECT_FLOAT_EQ(items[1].placed.x0, 0);
   EXPECT_FLOAT_EQ(items[2].placed.x0, 17.5f);
   EXPECT_FLOAT_EQ(items[2].placed.y1, items[1].placed.y1);
