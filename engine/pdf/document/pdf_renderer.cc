@@ -449,6 +449,7 @@ PDFLocation* PDFRenderer::pageStart(int32_t page) {
 
 dpdoc::Location* PDFRenderer::getCurrentLocation() {
   if (!m_document->isOpen()) return nullptr;
+  if (const ReflowView* view = reflowed()) return reflowScreenLocation(*view, m_reflowScreen);
   return pageStart(m_currentPage);
 }
 

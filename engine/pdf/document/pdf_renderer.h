@@ -67,8 +67,10 @@ class PDFRenderer final : public dpdoc::Renderer {
   [[nodiscard]] int interfaceVersion() override { return 1; }
   [[nodiscard]] int getCapabilities() override { return 11; }
   // Makes the location's page current; a destination location also sets
-  // the view its destination asks for.
+  // the view its destination asks for. In the reflow mode the screen that
+  // shows the location's text (a page's first for other locations).
   void navigateToLocation(dpdoc::Location* location) override;
+  // The current page's start; in the reflow mode the screen's beginning.
   [[nodiscard]] dpdoc::Location* getCurrentLocation() override;
   [[nodiscard]] bool acceptsEvent(int kind) override { return kind >= 0 && kind <= 2; }
   // The start of the first page the viewport shows (the current page but

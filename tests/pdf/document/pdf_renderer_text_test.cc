@@ -326,6 +326,13 @@ TEST_F(PDFRendererTextTest, ReflowScreensStepThroughTheDocumentBothWays) {
 
   for (size_t i = 0; i < beginnings.size() / 2; ++i) ASSERT_TRUE(renderer->nextScreen());
   const double top = position(renderer->getScreenBeginning());
+  // The current location is the screen's beginning: going there again
+  // shows the same screen.
+  EXPECT_EQ(position(renderer->getCurrentLocation()), top);
+  const Held<dpdoc::Location> here(renderer->getCurrentLocation());
+  ASSERT_TRUE(renderer->previousScreen());
+  renderer->navigateToLocation(here.get());
+  EXPECT_EQ(position(renderer->getScreenBeginning()), top);
   renderer->setFontSize(24);
   EXPECT_LE(position(renderer->getScreenBeginning()), top);
   EXPECT_GT(position(renderer->getScreenEnd()), top);
