@@ -367,10 +367,10 @@ TEST_F(PageTextTest, CacheBuildsEachRequestOnce) {
   EXPECT_NE(cache.get(request).get(), turned.get());
 }
 
-// A page too heavy or too fragmented to read block by block keeps all its
-// text, laid out plainly: its lines in the order shown, as one block. Its
-// regions stop at the most.
-TEST_F(PageTextTest, HeavyAndFragmentedPagesAreLaidOutPlainly) {
+// A page too heavy to read block by block keeps all its text, laid out
+// plainly: its lines in the order shown, as one block. Its regions stop at
+// the most.
+TEST_F(PageTextTest, HeavyPagesAreLaidOutPlainly) {
   const auto repeat = [](const std::string& one, int count) {
     std::string out;
     for (int i = 0; i < count; ++i) out += one;
