@@ -688,9 +688,10 @@ TEST_F(PagePainterTest, PathsMissingTheClipAreSkipped) {
 TEST_F(PagePainterTest, SkippingPathsLeavesThePixelsAlone) {
   // Marks that lie outside the page or reach into it from there: the page
   // drawn alone must match the same page drawn 20 pixels into a larger
-  // target, where nothing is outside.
+  // target, where nothing is outside. The hairline runs from outside the
+  // page along its first column of pixels, which it covers.
   load(
-      "0 0 1 RG 0 w -0.1 -10 m -0.1 50 l S "
+      "0 0 1 RG 0 w 0.2 -10 m 0.2 50 l S "
       "1 0 0 RG 6 w 0 j 10 M -12 20 m -3 25 l -12 30 l S "
       "0 1 0 rg 41 10 m 50 10 l 50 20 l f "
       "0.5 g 10 -5 m 20 -5 25 -1 30 -0.5 c 30 -10 l f "
@@ -706,7 +707,7 @@ TEST_F(PagePainterTest, SkippingPathsLeavesThePixelsAlone) {
   }
   EXPECT_EQ(alone, crop);
   pixels = alone;
-  EXPECT_NE(at(0, 10), "255,255,255");  // the hairline left of the page
+  EXPECT_EQ(at(0, 10), "0,0,255");  // the hairline, one whole pixel
   EXPECT_NE(at(0, 25), "255,255,255");  // the miter tip
   EXPECT_NE(at(20, 39), "255,255,255");  // the wide stroke above the page
 }
