@@ -393,26 +393,27 @@ TEST_F(PagesOracleTest, CorpusCjkFallbackPagesAgreeWithPdftoppmAndMutool) {
           {"cjk-noembed-eucjp", "cjk-noembed-jis7", "cjk-90ms-rksj-h", "annot-many-kinds-cjk"});
 }
 
-// The files of every page of a corpus file as an oracle draws it at `dpi`
-// ("pdftoppm" or "mutool"), page 1 first; an empty name for a page it did
-// not draw. One run of the oracle draws all of the file's pages into
-// `folder`.
+// The files of the first `shown` pages of a corpus file of `pages` pages as
+// an oracle draws them at `dpi` ("pdftoppm" or "mutool"), page 1 first; an
+// empty name for a page it did not draw. One run of the oracle draws them
+// all into `folder`.
 std::vector<std::string> oraclePages(const std::string& oracle, const std::string& path, const std::string& password,
-                                     int32_t pages, int dpi, const std::string& folder) {
+                                     int32_t pages, int32_t shown, int dpi, const std::string& folder) {
   const std::string stem = folder + "/" + oracle;
   std::system(("rm -f '" + stem + "'-*.ppm").c_str());
   const std::string quotedPassword = "'" + password + "' ";
   const std::string command =
       oracle == "pdftoppm"
-          ? "pdftoppm -r " + std::to_string(dpi) + " " + (password.empty() ? "" : "-upw " + quotedPassword) + "'" +
-                path + "' '" + stem + "'"
+          ? "pdftoppm -r " + std::to_string(dpi) + " -l " + std::to_string(shown) + " " +
+                (password.empty() ? "" : "-upw " + quotedPassword) + "'" + path + "' '" + stem + "'"
           : "mutool draw -q -r " + std::to_string(dpi) + " " + (password.empty() ? "" : "-p " + quotedPassword) +
-                "-o '" + stem + "-%d.ppm' '" + path + "'";
+                "-o '" + stem + "-%d.ppm' '" + path + "' 1-" + std::to_string(shown);
   std::system((command + " > /dev/null 2>&1").c_str());
-  // pdftoppm numbers its pages with as many digits as the last one has.
+  // pdftoppm numbers its pages with as many digits as the file's last one
+  // has.
   const int digits = oracle == "pdftoppm" ? static_cast<int>(std::to_string(pages).size()) : 1;
   std::vector<std::string> files;
-  for (int32_t page = 1; page <= pages; ++page) {
+  for (int32_t page = 1; page <= shown; ++page) {
     char number[16];
     std::snprintf(number, sizeof number, "%0*d", digits, page);
     const std::string file = stem + "-" + number + ".ppm";
@@ -447,8 +448,10 @@ void PagesOracleTest::compareCorpusPages(int dpi, int32_t maxPages) {
     int agreeing = 0;
     int raised = 0;
     const int32_t pages = std::min(m_store->pageCount(), maxPages);
-    const std::vector<std::string> popplerFiles = oraclePages("pdftoppm", path, password, pages, dpi, m_folder);
-    const std::vector<std::string> mupdfFiles = oraclePages("mutool", path, password, pages, dpi, m_folder);
+    const std::vector<std::string> popplerFiles =
+        oraclePages("pdftoppm", path, password, m_store->pageCount(), pages, dpi, m_folder);
+    const std::vector<std::string> mupdfFiles =
+        oraclePages("mutool", path, password, m_store->pageCount(), pages, dpi, m_folder);
     for (int32_t index = 0; index < pages; ++index) {
       const Image poppler = popplerFiles[index].empty() ? Image{} : readPpm(popplerFiles[index]);
       Image mupdf;
