@@ -272,6 +272,12 @@ TEST_F(PagePainterTest, ShadingsBySh) {
         green}},
       {"a zero matrix paints nothing", "/S sh", {{10, 20, "255,255,255"}}, resources,
        {"<< /ShadingType 1 /ColorSpace /DeviceRGB /Matrix [0 0 0 0 5 5] /Function 5 0 R >>", green}},
+      // floor answers reals, which mod divides as integers: a checkerboard
+      // of squares 10 wide.
+      {"a checkerboard of mod over reals", "/S sh", {{5, 5, "0,0,0"}, {15, 5, "255,255,255"}, {15, 15, "0,0,0"}},
+       resources,
+       {"<< /ShadingType 1 /ColorSpace /DeviceGray /Matrix [40 0 0 40 0 0] /Function 5 0 R >>",
+        stream("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1]", "{ 4 mul floor exch 4 mul floor add 2 mod }")}},
   };
   checkCases(cases);
 }
