@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "dom/dom.h"
 #include "dom/traversal.h"
 #include "expansion/processor.h"
 #include "platform/locked_surface.h"
 #include "raster/halftone.h"
 #include "reflow/reflow_document.h"
+#include "reflow/viewport_meta.h"
 #include "vocabulary/attribute_configs.h"
 #include "vocabulary/attribute_ordinals.h"
 
@@ -38,6 +40,11 @@ void ReflowRenderer::repaintAll() {
     m_client->requestRepaint(dpdoc::kRepaintAllMin, dpdoc::kRepaintAllMin, dpdoc::kRepaintAllMax,
                              dpdoc::kRepaintAllMax);
   }
+}
+
+void ReflowRenderer::screenChanged() {
+  repaintAll();
+  if (m_client != nullptr) m_client->reportScreenChange();
 }
 
 int32_t ReflowRenderer::screenPage() {
@@ -76,7 +83,12 @@ void ReflowRenderer::navigateToLocation(dpdoc::Location* location) {
         LocationRef::adopt(ReflowLocation::create(m_document, target->node(), target->offset(), target->affinity()));
     m_pageGeneration = -1;
   }
-  if (screenPage() != before || m_document->currentSection() != sectionBefore) repaintAll();
+  if (screenPage() != before || m_document->currentSection() != sectionBefore) screenChanged();
+}
+
+void ReflowRenderer::handleEvent(dpdoc::Event* event) {
+  m_interaction->handleEvent(event);
+  m_document->flushExternalObjects();
 }
 
 dpdoc::Location* ReflowRenderer::getCurrentLocation() {
@@ -113,7 +125,8 @@ bool ReflowRenderer::getScreenPageRange(int32_t* range) {
 int ReflowRenderer::getNaturalSize(dpdoc::Rectangle* size, int) {
   if (size == nullptr) return 0;
   *size = dpdoc::Rectangle{0, 0, m_document->viewportWidth(), m_document->viewportHeight()};
-  // A page of a size of its own (an SVG document's) gives that size.
+  // A page of a size of its own (an SVG document's) gives that size; an
+  // XHTML document may declare one in its viewport meta element.
   const int32_t page = screenPage();
   const mdom::Node node = page >= 0 ? m_document->chapterPages().page(page) : mdom::Node();
   if (node.isNull()) return 1;
@@ -123,6 +136,16 @@ int ReflowRenderer::getNaturalSize(dpdoc::Rectangle* size, int) {
   node.traversal()->getAttribute(&height, node, xda::attributeConfig(xda::kHeightOrdinal));
   if (width.isNumber()) size->x1 = width.toDouble();
   if (height.isNumber()) size->y1 = height.toDouble();
+  xda::Processor* processor = m_document->processor();
+  if (width.isNumber() || height.isNumber() || processor == nullptr || processor->sourceDOM() == nullptr) return 1;
+  mdom::Node source;
+  processor->sourceDOM()->getRootNode(&source);
+  double declaredWidth = 0;
+  double declaredHeight = 0;
+  if (declaredViewportSize(source, &declaredWidth, &declaredHeight)) {
+    size->x1 = declaredWidth;
+    size->y1 = declaredHeight;
+  }
   return 1;
 }
 
@@ -203,7 +226,7 @@ bool ReflowRenderer::nextScreen() {
   } else {
     return false;
   }
-  repaintAll();
+  screenChanged();
   return true;
 }
 
@@ -221,7 +244,7 @@ bool ReflowRenderer::previousScreen() {
   } else {
     return false;
   }
-  repaintAll();
+  screenChanged();
   return true;
 }
 

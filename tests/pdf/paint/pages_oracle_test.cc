@@ -192,10 +192,13 @@ struct KnownDifference {
   const char* why;
 };
 const KnownDifference kKnownDifferences[] = {
-    // The green quarter of the page: the engine paints a dark bar there
-    // that mutool does not (pdftoppm leaves the soft masks out).
-    {"soft-masks", 72, "off", 0.0700, "a dark bar over the green quarter"},
-    {"soft-masks", 150, "off", 0.0674, "a dark bar over the green quarter"},
+    // mutool's own rule: the dark bar over the green quarter lies under a
+    // luminosity mask whose group paints nothing there, so the mask is the
+    // black backdrop's luminosity 0, which the inverting transfer function
+    // makes 1: the bar is opaque, as the engine, pdftoppm and ghostscript
+    // paint it; mutool leaves it out.
+    {"soft-masks", 72, "off", 0.0700, "mutool leaves out the bar under the inverted mask"},
+    {"soft-masks", 150, "off", 0.0674, "mutool leaves out the bar under the inverted mask"},
     // The frame around the page is a hairline along its top and bottom
     // edges: the engine draws each one black pixel wide, as pdftoppm does at
     // 72 dpi; at 150 dpi pdftoppm leaves out the bottom one (in the page's
