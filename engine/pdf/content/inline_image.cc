@@ -24,6 +24,11 @@ size_t ImageInfo::rowBytes() const {
   return static_cast<size_t>((bits + 7) / 8);
 }
 
+bool interpolates(const store::Dictionary& image) {
+  const store::Object value = image.getByKeyIndex(store::AbbreviatedName::kInterpolate, true);
+  return value.is(store::ObjectType::kBoolean) && value.booleanValue();
+}
+
 namespace {
 
 // Colour-space resources may name other resources; a chain this long is
@@ -174,6 +179,7 @@ void InlineImage::readDescription(const Dictionary& dictionary, const Dictionary
   if (m_info.width < 0 || m_info.height < 0) raiseMalformedData();
   Object mask = dictionary.getByKeyIndex(AbbreviatedName::kImageMask, true);
   if (!mask.isNull()) m_info.imageMask = mask.booleanValue();
+  m_info.interpolate = interpolates(dictionary);
   Object space = dictionary.getByKeyIndex(AbbreviatedName::kColorSpace, true);
   m_info.colorSpaceOperand = store::copyObjectToHeap(m_heap, *space.slot());
   if (m_info.imageMask) {
