@@ -306,15 +306,8 @@ void RenderConsumer::stroke(const imaging::Path& path, const Paint& paint) {
   TransientHeap& heap = m_context.transientHeap();
   const imaging::Matrix& m = state().deviceMatrix();
   imaging::Path outline(heap);
-  if (imaging::Stroker(params, m_clipRect, m).strokePath(heap, path, outline) == 0) {
-    // A hairline: one device pixel wide.
-    float major = 0;
-    float minor = 0;
-    imaging::matrixScaleFactors(m, major, minor);
-    if (!(major > 0)) return;
-    params.width = kHairlineWidth / major;
-    (void)imaging::Stroker(params, m_clipRect, m).strokePath(heap, path, outline);
-  }
+  // The stroker draws hairlines one device pixel wide itself.
+  (void)imaging::Stroker(params, m_clipRect, m).strokePath(heap, path, outline);
   fill(outline, false, paint);
 }
 
