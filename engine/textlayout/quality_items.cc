@@ -47,7 +47,7 @@ QualityExternalObject::~QualityExternalObject() {
 }
 
 void QualityExternalObject::extent(float* start, float* end, float* trailing) {
-  const float x = locateObjectMarker(m_record->program, m_record.get());
+  const float x = locateObjectMarker(m_record->program, m_record->shapingKey);
   *start = x;
   *end = x + m_record->width;
   *trailing = 0;

@@ -118,6 +118,11 @@ class ListOfGlyphRuns : public EngineObject {
  public:
   // The item becomes the paragraph's last item.
   virtual void appendItem(LineItem* item) = 0;
+  // A warning for the document's errors that the paragraph met once it was
+  // composed, handed out once per paragraph, or null: "W_LYT_PARAGRAPH_TOO_LONG
+  // kMaxItems <characters left out>" when its text passed the most
+  // characters a paragraph holds.
+  [[nodiscard]] virtual uft::Value takeWarning() { return {}; }
   // The width of the whole paragraph on one unbounded line.
   [[nodiscard]] virtual float getNaturalWidth() = 0;
   // Composes the next line at `width`. tabStart is the distance from the
