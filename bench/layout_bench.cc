@@ -294,7 +294,8 @@ void BM_LongParagraphAllPages(benchmark::State& state) {
   state.counters["per_kchar"] = benchmark::Counter(
       static_cast<double>(characters) / 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_LongParagraphAllPages)->Arg(16 << 10)->Arg(64 << 10)->Arg(256 << 10)->Unit(benchmark::kMillisecond);
+// The last: a text node of 4 MB, past the most a paragraph holds.
+BENCHMARK(BM_LongParagraphAllPages)->Arg(16 << 10)->Arg(64 << 10)->Arg(256 << 10)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_CAPTURE(BM_LayoutPages, chapter, chapter)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LayoutPages, paragraph, paragraph)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);

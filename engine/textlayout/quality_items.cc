@@ -3,6 +3,7 @@
 
 #include "foundation/string.h"
 #include "foundation/tuple.h"
+#include "text/text_run.h"
 #include "textlayout/font_matching.h"
 #include "textlayout/font_set.h"
 #include "textlayout/locale.h"
@@ -136,6 +137,7 @@ class QualityEngine final : public TextEngine {
     entry.qualityInstance = Ref<FontInstance>(new QualityFontInstance(entry));
   }
   bool hasFontInstance(const FontInfo& entry) override { return bool(entry.qualityInstance); }
+  [[nodiscard]] int64_t paragraphCharacterLimit() const override { return TextRun::kMaxItems; }
   Ref<FontInstance> getFontInstance(const FontInfo& entry) override {
     return entry.qualityInstance;
   }

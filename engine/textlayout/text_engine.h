@@ -209,6 +209,9 @@ class TextEngine {
   [[nodiscard]] virtual bool hasFontInstance(const FontInfo& entry) = 0;
   // The engine's instance of the entry, or null.
   [[nodiscard]] virtual Ref<FontInstance> getFontInstance(const FontInfo& entry) = 0;
+  // The most characters a paragraph of the engine shows: text past them is
+  // left out, and the paragraph's warning says so. Unlimited by default.
+  [[nodiscard]] virtual int64_t paragraphCharacterLimit() const { return INT64_MAX; }
 
  protected:
   TextEngine() = default;
