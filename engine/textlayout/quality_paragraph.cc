@@ -169,11 +169,9 @@ Ref<LineItem> QualityParagraph::getItem(int32_t index) {
 
 uft::Value QualityParagraph::takeWarning() {
   ParagraphRun& p = *m_paragraph;
-  const int64_t leftOut = TextRun::leftOutCount(p.run);
-  if (!p.prepared || p.warned || leftOut == 0) return {};
+  if (!p.prepared || p.warned || TextRun::leftOutCount(p.run) == 0) return {};
   p.warned = true;
-  return uft::String::fromCString(
-      ("W_LYT_PARAGRAPH_TOO_LONG kMaxItems " + std::to_string(leftOut)).c_str());
+  return uft::String::fromCString("W_LYT_PARAGRAPH_TOO_LONG kMaxItems");
 }
 
 int32_t QualityParagraph::getCharacterCount() {

@@ -120,8 +120,7 @@ class ListOfGlyphRuns : public EngineObject {
   virtual void appendItem(LineItem* item) = 0;
   // A warning for the document's errors that the paragraph met once it was
   // composed, handed out once per paragraph, or null: "W_LYT_PARAGRAPH_TOO_LONG
-  // kMaxItems <characters left out>" when its text passed the most
-  // characters a paragraph holds.
+  // kMaxItems" when its text passed the most characters a paragraph holds.
   [[nodiscard]] virtual uft::Value takeWarning() { return {}; }
   // The width of the whole paragraph on one unbounded line.
   [[nodiscard]] virtual float getNaturalWidth() = 0;

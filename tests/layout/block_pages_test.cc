@@ -386,7 +386,7 @@ TEST(BlockPagesTest, AParagraphOverManyPagesShowsEveryCharacterOnce) {
 }
 
 // Past the most characters a paragraph holds, the rest is left out and
-// the document gets one warning that counts it.
+// the document gets one warning.
 TEST(BlockPagesTest, AParagraphPastItsLimitIsCutWithOneWarning) {
   std::string text;
   while (text.size() < size_t(mtext::cts::TextRun::kMaxItems) + 1000) text += "abcd ";
@@ -396,7 +396,7 @@ TEST(BlockPagesTest, AParagraphPastItsLimitIsCutWithOneWarning) {
   const size_t kept = size_t(mtext::cts::TextRun::kMaxItems);
   EXPECT_EQ(shownCharacters(pages), withoutMarkup(text.substr(0, kept)));
   ASSERT_EQ(pages.reporter.warnings.size(), 1u);
-  EXPECT_EQ(pages.reporter.warnings[0], "W_LYT_PARAGRAPH_TOO_LONG kMaxItems " + std::to_string(text.size() - kept));
+  EXPECT_EQ(pages.reporter.warnings[0], "W_LYT_PARAGRAPH_TOO_LONG kMaxItems");
 }
 
 }  // namespace
