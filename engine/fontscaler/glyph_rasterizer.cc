@@ -215,45 +215,52 @@ void GlyphRasterizer::render(GlyphBitmap* bitmap) {
 
 namespace {
 
-// Runs `tap` over every subpixel of every row in place; subpixels outside a
-// row read as 0.
-template <typename Tap>
+// Runs `tap` over every subpixel of every row in place: tap reads the
+// subpixels from k before to k after the one it is given. Each row is
+// copied once into a buffer with k zeros at each end (subpixels outside a
+// row read as 0), so that the loop over the row checks no bounds.
+template <int32_t K, typename Tap>
 void filterRows(GlyphBitmap* bitmap, Tap tap) {
-  std::vector<int32_t> in;
+  const size_t width = size_t(std::max(bitmap->width, 0));
+  std::vector<uint8_t> padded(width + 2 * K, 0);
+  const uint8_t* in = padded.data() + K;
   for (int32_t r = 0; r < bitmap->height; ++r) {
     uint8_t* row = bitmap->buffer + size_t(r) * size_t(bitmap->bytesPerRow);
-    in.assign(row, row + bitmap->width);
-    auto at = [&](int32_t i) { return i < 0 || i >= bitmap->width ? 0 : in[size_t(i)]; };
-    for (int32_t i = 0; i < bitmap->width; ++i) row[i] = uint8_t(tap(at, i));
+    std::memcpy(padded.data() + K, row, width);
+    for (size_t i = 0; i < width; ++i) row[i] = uint8_t(tap(in + i));
   }
 }
 
 }  // namespace
 
 void GlyphRasterizer::filterLcd5(GlyphBitmap* bitmap) {
-  filterRows(bitmap, [](auto at, int32_t i) {
-    return (at(i - 2) + 11 * at(i - 1) + 12 * at(i) + 11 * at(i + 1) + at(i + 2) + 18) / 36;
+  filterRows<2>(bitmap, [](const uint8_t* p) {
+    return (p[-2] + 11 * p[-1] + 12 * p[0] + 11 * p[1] + p[2] + 18) / 36;
   });
 }
 
 void GlyphRasterizer::filterLcd3(GlyphBitmap* bitmap) {
-  filterRows(bitmap, [](auto at, int32_t i) { return (2 * at(i - 1) + 2 * at(i) + 2 * at(i + 1) + 3) / 6; });
+  filterRows<1>(bitmap, [](const uint8_t* p) { return (2 * p[-1] + 2 * p[0] + 2 * p[1] + 3) / 6; });
 }
 
 void toMonochrome(int32_t threshold, GlyphBitmap* bitmap) {
   const int32_t packed = (bitmap->width + 7) / 8;
+  const int32_t whole = bitmap->width / 8;
   for (int32_t r = 0; r < bitmap->height; ++r) {
     const uint8_t* in = bitmap->buffer + size_t(r) * bitmap->bytesPerRow;
     uint8_t* out = bitmap->buffer + size_t(r) * packed;
     // Packing in place is safe: byte k of the packed row is written after
     // the 8 coverage bytes it reads (8k..8k+7 >= k).
-    for (int32_t k = 0; k < packed; ++k) {
-      uint8_t bits = 0;
-      for (int32_t b = 0; b < 8; ++b) {
-        int32_t x = 8 * k + b;
-        if (x < bitmap->width && in[x] >= threshold) bits = uint8_t(bits | (0x80 >> b));
-      }
-      out[k] = bits;
+    for (int32_t k = 0; k < whole; ++k) {
+      const uint8_t* eight = in + 8 * k;
+      uint32_t bits = 0;
+      for (int32_t b = 0; b < 8; ++b) bits |= uint32_t(eight[b] >= threshold) << (7 - b);
+      out[k] = uint8_t(bits);
+    }
+    if (whole < packed) {
+      uint32_t bits = 0;
+      for (int32_t x = 8 * whole; x < bitmap->width; ++x) bits |= uint32_t(in[x] >= threshold) << (7 - (x & 7));
+      out[whole] = uint8_t(bits);
     }
   }
   bitmap->bytesPerRow = packed;
