@@ -200,15 +200,28 @@ void GlyphRasterizer::render(GlyphBitmap* bitmap) {
       }
     }
     const uint32_t n = banded ? uint32_t(active.size()) : count;
+    // The columns the band's edges reach: the cells left of them stay 0 and
+    // those right of them add nothing, so only the columns between are
+    // summed and the rest of each row is filled.
+    double lowest = right, highest = 0;
     for (uint32_t i = 0; i < n; ++i) {
       const Edge& e = banded ? *active[i] : edges[i];
-      fontdata::coverage::addSegment(cells, stride, top, top, end, right, e.x0 / kUnit - left, e.y0 / kUnit,
-                                     e.x1 / kUnit - left, e.y1 / kUnit, double(e.winding * fontdata::coverage::kFullArea));
+      const double x0 = e.x0 / kUnit - left, x1 = e.x1 / kUnit - left;
+      fontdata::coverage::addSegment(cells, stride, top, top, end, right, x0, e.y0 / kUnit, x1, e.y1 / kUnit,
+                                     double(e.winding * fontdata::coverage::kFullArea));
+      lowest = std::min({lowest, x0, x1});
+      highest = std::max({highest, x0, x1});
     }
+    // Cells are written from the column of the lowest x to the one after
+    // the column of the highest.
+    const int32_t first = n == 0 ? width : std::clamp(int32_t(std::floor(lowest)), 0, width);
+    const int32_t last = n == 0 ? width : std::clamp(int32_t(highest) + 2, first, width);
     for (int32_t row = top; row < end; ++row) {
-      fontdata::coverage::sumRow(cells + size_t(row - top) * size_t(stride), 0, width, true,
-                                 bitmap->buffer + size_t(row - m_y0) * size_t(width),
+      uint8_t* out = bitmap->buffer + size_t(row - m_y0) * size_t(width);
+      std::memset(out, 0, size_t(first));
+      fontdata::coverage::sumRow(cells + size_t(row - top) * size_t(stride) + first, 0, last - first, true, out + first,
                                  [](int32_t area) { return coverageByte(area); });
+      if (last < width) std::memset(out + last, last > first ? out[last - 1] : 0, size_t(width - last));
     }
   }
 }
