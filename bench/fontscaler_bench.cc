@@ -37,6 +37,13 @@ const FontFile kFonts[] = {
     {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0},
 };
 
+// One large glyph (glyph 40 at 2000 pixels per em, some 3 million pixels)
+// of the CFF font and of the hinted TrueType font, in each mode: the
+// passes over the pixels (coverage rows, the LCD filter, the packing to
+// one bit) against FreeType's renderer in the same mode.
+constexpr uint32_t kLargeGlyph = 40;
+constexpr int32_t kLargePpem = 2000;
+
 // Every glyph of the CJK font is 65535 glyphs; a fixed stride keeps one
 // iteration near a second while covering the whole glyph range.
 uint32_t strideFor(uint32_t glyphs) { return glyphs > 4000 ? 16 : 1; }
@@ -109,9 +116,54 @@ void BM_FreeTypeRenderAllGlyphs(benchmark::State& state) {
 BENCHMARK(BM_FreeTypeRenderAllGlyphs)
     ->ArgsProduct({{0, 1, 2}, {12, 24, 48}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
+
+void BM_FreeTypeRenderLargeGlyph(benchmark::State& state) {
+  const FontFile& file = kFonts[state.range(0)];
+  static const FT_Render_Mode kModes[] = {FT_RENDER_MODE_MONO, FT_RENDER_MODE_NORMAL, FT_RENDER_MODE_LCD};
+  const FT_Render_Mode mode = kModes[state.range(1)];
+  std::vector<uint8_t> bytes = testio::readFileBytes(file.path);
+  FT_Library library;
+  FT_Face face;
+  if (bytes.empty() || FT_Init_FreeType(&library) != 0) {
+    state.SkipWithError("font not installed");
+    return;
+  }
+  FT_New_Memory_Face(library, bytes.data(), FT_Long(bytes.size()), FT_Long(file.face), &face);
+  FT_Set_Pixel_Sizes(face, 0, FT_UInt(kLargePpem));
+  for (auto _ : state) {
+    FT_Load_Glyph(face, kLargeGlyph, FT_LOAD_NO_BITMAP);
+    FT_Render_Glyph(face->glyph, mode);
+    benchmark::DoNotOptimize(face->glyph->bitmap.buffer);
+  }
+  state.counters["pixels"] = double(face->glyph->bitmap.width) * face->glyph->bitmap.rows;
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
+}
+BENCHMARK(BM_FreeTypeRenderLargeGlyph)->ArgsProduct({{1, 2}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 #endif
 
 BENCHMARK(BM_EngineRenderAllGlyphs)->ArgsProduct({{0, 1, 2}, {12, 24, 48}})->Unit(benchmark::kMillisecond);
+
+void BM_EngineRenderLargeGlyph(benchmark::State& state) {
+  const FontFile& file = kFonts[state.range(0)];
+  const int32_t mode = int32_t(state.range(1));
+  const testing::Renderer opened(file.path, file.face, mode, 1);
+  if (!openedOrSkipped(state, opened)) return;
+  FontInstance* renderer = opened.instance;
+  int32_t status = 0;
+  const DeviceTransform transform{kLargePpem << 16, 0, 0, -(kLargePpem << 16), 0, 0};
+  GlyphBitmap bitmap;
+  for (auto _ : state) {
+    status = 0;
+    renderer->renderGlyphBitmap(&status, kLargeGlyph, transform, &bitmap);
+    benchmark::DoNotOptimize(bitmap.buffer);
+  }
+  state.counters["pixels"] = double(bitmap.width) * bitmap.height;
+  std::free(bitmap.buffer);
+}
+BENCHMARK(BM_EngineRenderLargeGlyph)
+    ->ArgsProduct({{1, 2}, {FontInstance::kMonochrome, FontInstance::kGray, FontInstance::kLcd}})
+    ->Unit(benchmark::kMillisecond);
 
 const char* const kHintedFonts[] = {
     "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf",

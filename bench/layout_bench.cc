@@ -114,6 +114,22 @@ const Chapter& paragraph() {
   return made;
 }
 
+// One paragraph of `characters` characters of prose: a single text node.
+Chapter longParagraph(size_t characters) {
+  std::string text;
+  const std::string sentence =
+      "Call me Ishmael. Some years ago, never mind how long precisely, having little or no "
+      "money in my purse, and nothing particular to interest me on shore. ";
+  while (text.size() < characters) text += sentence;
+  text.resize(characters);
+  Chapter c;
+  c.layout = "<atf:root xmlns:atf='http://ns.trelvik.com/2004/atf'><atf:block font-size='16px'>" + text +
+             "</atf:block></atf:root>";
+  c.xhtml =
+      "<html xmlns='http://www.w3.org/1999/xhtml'><body><p style='font-size:16px'>" + text + "</p></body></html>";
+  return c;
+}
+
 // A table of 2000 rows of 5 cells of a few words each, some 50 pages.
 const Chapter& table() {
   static const Chapter made = [] {
@@ -250,6 +266,37 @@ void BM_LayoutPages(benchmark::State& state, const Chapter& (*source)()) {
   }
   state.counters["pages"] = pages;
 }
+// One paragraph of state.range(0) characters laid out to its last page,
+// from a fresh context each time: the cost per character should not grow
+// with the paragraph's length.
+void BM_LongParagraphAllPages(benchmark::State& state) {
+  const size_t characters = static_cast<size_t>(state.range(0));
+  layout::test::ParsedDocument document =
+      layout::test::parseLayoutDocument(paged(longParagraph(characters).layout));
+  if (document.root.isNull()) {
+    state.SkipWithError("the paragraph does not parse");
+    return;
+  }
+  mdom::Node root = document.root;
+  root.traversal()->moveToChild(root, 0, true);
+  layout::test::TestEnvironment environment;
+  environment.fonts = layout::test::ahemTextContext(BOOKENGINE_CORPUS_DIR);
+  int32_t pages = 0;
+  for (auto _ : state) {
+    layout::LayoutContext context(&environment, layout::documentTextEngines(), false, -1, nullptr);
+    context.pushElement(root, 0);
+    layout::Paginator paginator(&context);
+    paginator.start();
+    benchmark::DoNotOptimize(paginator.layoutPages(1 << 30));
+    pages = paginator.pageCount();
+  }
+  state.counters["pages"] = pages;
+  state.counters["per_kchar"] = benchmark::Counter(
+      static_cast<double>(characters) / 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+// The last: a text node of 4 MB, past the most a paragraph holds.
+BENCHMARK(BM_LongParagraphAllPages)->Arg(16 << 10)->Arg(64 << 10)->Arg(256 << 10)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
+
 BENCHMARK_CAPTURE(BM_LayoutPages, chapter, chapter)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LayoutPages, paragraph, paragraph)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LayoutPages, table, table)->Arg(1)->Arg(4)->Arg(16)->Arg(48)->Unit(benchmark::kMillisecond);
@@ -365,6 +412,34 @@ BENCHMARK_CAPTURE(BM_MutoolDrawPages, paragraph, paragraph)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_MutoolDrawPages, deepList, deepList)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+// mutool laying out the same paragraph to its last page, as structured
+// text (no pixels drawn).
+void BM_MutoolLongParagraphAllPages(benchmark::State& state) {
+  if (std::system("mutool -v > /dev/null 2>&1") != 0) {
+    state.SkipWithError("mutool is not installed");
+    return;
+  }
+  const std::string path = "/tmp/layout_bench_" + std::to_string(getpid()) + ".xhtml";
+  std::ofstream(path) << longParagraph(static_cast<size_t>(state.range(0))).xhtml;
+  const std::string command =
+      "mutool draw -q -W 600 -H 800 -o /dev/null -F stext '" + path + "' > /dev/null 2>&1";
+  long peak = 0;
+  for (auto _ : state) {
+    if (runMeasured(command, &peak) != 0) {
+      state.SkipWithError("mutool could not lay out the paragraph");
+      break;
+    }
+  }
+  std::remove(path.c_str());
+  state.counters["peak_rss_bytes"] = static_cast<double>(peak);
+}
+BENCHMARK(BM_MutoolLongParagraphAllPages)
+    ->Arg(16 << 10)
+    ->Arg(64 << 10)
+    ->Arg(256 << 10)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 BENCHMARK_CAPTURE(BM_MutoolDrawPages, table, table)
     ->Arg(1)
     ->Arg(4)

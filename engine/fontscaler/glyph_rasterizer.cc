@@ -200,60 +200,80 @@ void GlyphRasterizer::render(GlyphBitmap* bitmap) {
       }
     }
     const uint32_t n = banded ? uint32_t(active.size()) : count;
+    // The columns the band's edges reach: the cells left of them stay 0 and
+    // those right of them add nothing, so only the columns between are
+    // summed and the rest of each row is filled.
+    double lowest = right, highest = 0;
     for (uint32_t i = 0; i < n; ++i) {
       const Edge& e = banded ? *active[i] : edges[i];
-      fontdata::coverage::addSegment(cells, stride, top, top, end, right, e.x0 / kUnit - left, e.y0 / kUnit,
-                                     e.x1 / kUnit - left, e.y1 / kUnit, double(e.winding * fontdata::coverage::kFullArea));
+      const double x0 = e.x0 / kUnit - left, x1 = e.x1 / kUnit - left;
+      fontdata::coverage::addSegment(cells, stride, top, top, end, right, x0, e.y0 / kUnit, x1, e.y1 / kUnit,
+                                     double(e.winding * fontdata::coverage::kFullArea));
+      lowest = std::min({lowest, x0, x1});
+      highest = std::max({highest, x0, x1});
     }
+    // Cells are written from the column of the lowest x to the one after
+    // the column of the highest.
+    const int32_t first = n == 0 ? width : std::clamp(int32_t(std::floor(lowest)), 0, width);
+    const int32_t last = n == 0 ? width : std::clamp(int32_t(highest) + 2, first, width);
     for (int32_t row = top; row < end; ++row) {
-      fontdata::coverage::sumRow(cells + size_t(row - top) * size_t(stride), 0, width, true,
-                                 bitmap->buffer + size_t(row - m_y0) * size_t(width),
+      uint8_t* out = bitmap->buffer + size_t(row - m_y0) * size_t(width);
+      std::memset(out, 0, size_t(first));
+      fontdata::coverage::sumRow(cells + size_t(row - top) * size_t(stride) + first, 0, last - first, true, out + first,
                                  [](int32_t area) { return coverageByte(area); });
+      if (last < width) std::memset(out + last, last > first ? out[last - 1] : 0, size_t(width - last));
     }
   }
 }
 
 namespace {
 
-// Runs `tap` over every subpixel of every row in place; subpixels outside a
-// row read as 0.
-template <typename Tap>
+// Runs `tap` over every subpixel of every row in place: tap reads the
+// subpixels from k before to k after the one it is given. Each row is
+// copied once into a buffer with k zeros at each end (subpixels outside a
+// row read as 0), so that the loop over the row checks no bounds.
+template <int32_t K, typename Tap>
 void filterRows(GlyphBitmap* bitmap, Tap tap) {
-  std::vector<int32_t> in;
+  const size_t width = size_t(std::max(bitmap->width, 0));
+  std::vector<uint8_t> padded(width + 2 * K, 0);
+  const uint8_t* in = padded.data() + K;
   for (int32_t r = 0; r < bitmap->height; ++r) {
     uint8_t* row = bitmap->buffer + size_t(r) * size_t(bitmap->bytesPerRow);
-    in.assign(row, row + bitmap->width);
-    auto at = [&](int32_t i) { return i < 0 || i >= bitmap->width ? 0 : in[size_t(i)]; };
-    for (int32_t i = 0; i < bitmap->width; ++i) row[i] = uint8_t(tap(at, i));
+    std::memcpy(padded.data() + K, row, width);
+    for (size_t i = 0; i < width; ++i) row[i] = uint8_t(tap(in + i));
   }
 }
 
 }  // namespace
 
 void GlyphRasterizer::filterLcd5(GlyphBitmap* bitmap) {
-  filterRows(bitmap, [](auto at, int32_t i) {
-    return (at(i - 2) + 11 * at(i - 1) + 12 * at(i) + 11 * at(i + 1) + at(i + 2) + 18) / 36;
+  filterRows<2>(bitmap, [](const uint8_t* p) {
+    return (p[-2] + 11 * p[-1] + 12 * p[0] + 11 * p[1] + p[2] + 18) / 36;
   });
 }
 
 void GlyphRasterizer::filterLcd3(GlyphBitmap* bitmap) {
-  filterRows(bitmap, [](auto at, int32_t i) { return (2 * at(i - 1) + 2 * at(i) + 2 * at(i + 1) + 3) / 6; });
+  filterRows<1>(bitmap, [](const uint8_t* p) { return (2 * p[-1] + 2 * p[0] + 2 * p[1] + 3) / 6; });
 }
 
 void toMonochrome(int32_t threshold, GlyphBitmap* bitmap) {
   const int32_t packed = (bitmap->width + 7) / 8;
+  const int32_t whole = bitmap->width / 8;
   for (int32_t r = 0; r < bitmap->height; ++r) {
     const uint8_t* in = bitmap->buffer + size_t(r) * bitmap->bytesPerRow;
     uint8_t* out = bitmap->buffer + size_t(r) * packed;
     // Packing in place is safe: byte k of the packed row is written after
     // the 8 coverage bytes it reads (8k..8k+7 >= k).
-    for (int32_t k = 0; k < packed; ++k) {
-      uint8_t bits = 0;
-      for (int32_t b = 0; b < 8; ++b) {
-        int32_t x = 8 * k + b;
-        if (x < bitmap->width && in[x] >= threshold) bits = uint8_t(bits | (0x80 >> b));
-      }
-      out[k] = bits;
+    for (int32_t k = 0; k < whole; ++k) {
+      const uint8_t* eight = in + 8 * k;
+      uint32_t bits = 0;
+      for (int32_t b = 0; b < 8; ++b) bits |= uint32_t(eight[b] >= threshold) << (7 - b);
+      out[k] = uint8_t(bits);
+    }
+    if (whole < packed) {
+      uint32_t bits = 0;
+      for (int32_t x = 8 * whole; x < bitmap->width; ++x) bits |= uint32_t(in[x] >= threshold) << (7 - (x & 7));
+      out[whole] = uint8_t(bits);
     }
   }
   bitmap->bytesPerRow = packed;

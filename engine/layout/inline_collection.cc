@@ -1,5 +1,6 @@
 #include "layout/inline_collection.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -373,7 +374,9 @@ void addText(InlineProcessor& p) {
     p.positionDy = lists[3];
     p.positionRotate = lists[4];
   }
-  CollapsedText cursor(text, &p.pendingSpace, whiteSpace, flow.singleLine ? &positions : nullptr, context.reporter());
+  CollapsedText cursor(text, &p.pendingSpace, whiteSpace, flow.singleLine ? &positions : nullptr, context.reporter(),
+                       std::max<int64_t>(context.top().textEngine->paragraphCharacterLimit() - p.collectedCharacters, 0));
+  p.collectedCharacters += cursor.characters;
   TextMetrics metrics;
   int32_t segment = 0;
   int32_t charIndex = 0;

@@ -96,6 +96,7 @@ void InlineProcessor::resume() {
   }
   state = kBeginAtElement;
   items.runList.clear();
+  collectedCharacters = 0;
   pendingSpace = 1;
   lineStart = feedIndex = 0;
   contentSeen = false;

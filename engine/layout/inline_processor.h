@@ -65,6 +65,10 @@ class InlineProcessor final : public Processor {
   int32_t lineStart = 0;   // base index of the next line's first item
   int32_t feedIndex = 0;   // base index of the next item to feed
   int32_t chunksDone = 0;  // chunks fed completely
+  // Characters of text collected since collection began: a paragraph shows
+  // at most its engine's paragraphCharacterLimit, so text past them is not
+  // read (the chunks of one processor share the count).
+  int64_t collectedCharacters = 0;
   uft::Value breakPosition = uft::Value::fromInt(0);  // the engine's split point; null: chunk done
   // The explicit x, y, dx, dy and rotate values of the characters of the
   // SVG text node being collected: Vectors, or null.

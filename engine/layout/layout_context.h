@@ -58,6 +58,8 @@ class TextEngine {
                                                              uft::AtomIndex writingMode,
                                                              uft::AtomIndex lineBreak,
                                                              const uft::Value& locale) = 0;
+  // The most characters a paragraph shows (text past them is not read).
+  [[nodiscard]] virtual int64_t paragraphCharacterLimit() const { return INT64_MAX; }
 };
 
 // The two engines a document lays text out with: the quality engine by

@@ -123,6 +123,10 @@ bool breakLine(InlineProcessor& p, const LineBox& box, ComposedLine* line) {
     float* measure = flow.mode == 1 ? &p.usedLineWidth : nullptr;
     const bool fits = p.paragraph->composeLine(box.available, &line->width, nullptr, measure,
                                                &p.breakPosition, tabOffset(p), p.tabInterval);
+    if (ProblemReporter* reporter = context.reporter()) {
+      const uft::Value warning = p.paragraph->takeWarning();
+      if (!warning.isNull()) reporter->report(warning);
+    }
     line->rightToLeft = p.paragraph->wasReordered();
     if (fits) {
       line->runs += p.paragraph->getItemCount();

@@ -31,6 +31,8 @@ mtext::Ref<mtext::ExternalObject> EngineAdapter::createInlineBox(float advance, 
                                         pre ? 1 : 0);
 }
 
+int64_t EngineAdapter::paragraphCharacterLimit() const { return m_engine->paragraphCharacterLimit(); }
+
 mtext::Ref<mtext::ListOfGlyphRuns> EngineAdapter::createParagraph(const uft::Value& textContext,
                                                                   bool justify,
                                                                   uft::AtomIndex writingMode,

@@ -30,6 +30,7 @@ class EngineAdapter final : public TextEngine {
                                                      uft::AtomIndex writingMode,
                                                      uft::AtomIndex lineBreak,
                                                      const uft::Value& locale) override;
+  [[nodiscard]] int64_t paragraphCharacterLimit() const override;
 
  private:
   mtext::TextEngine* m_engine;

@@ -131,7 +131,7 @@ int32_t listLength(const uft::Value& list) {
 
 CollapsedText::CollapsedText(const uft::Value& source, uint8_t* pending,
                              const uft::Value& whiteSpaceValue, CharacterPositions* positionLists,
-                             ProblemReporter* reporter)
+                             ProblemReporter* reporter, int64_t characterBudget)
     : text(outputBuffer()),
       pendingSpace(pending),
       whiteSpace(whiteSpaceValue.isNull() ? uft::AtomIndex(atoms::k_normal)
@@ -145,8 +145,20 @@ CollapsedText::CollapsedText(const uft::Value& source, uint8_t* pending,
   OffsetMapWriter map(&offsetMap);
   int32_t runStart = 0;    // first content byte not yet written
   int32_t removedRun = 0;  // collapsing mode: bytes removed since the last content byte
-  for (int32_t i = 0; i < input.length; ++i) {
+  // The written characters are the written bytes less the continuation
+  // bytes of UTF-8 (content, always written); checked at every 1024th byte
+  // that starts a character.
+  int32_t end = input.length;
+  int64_t continuations = 0;
+  for (int32_t i = 0; i < end; ++i) {
     const char byte = input.data[i];
+    const bool continuation = (static_cast<uint8_t>(byte) & 0xC0) == 0x80;
+    continuations += continuation ? 1 : 0;
+    if ((i & 1023) == 0 && !continuation &&
+        i - runStart + static_cast<int64_t>(uft::StringBuffer::length(text)) - continuations > characterBudget) {
+      end = i;
+      break;
+    }
     if (!isWhite(byte)) {
       if (removedRun > 0) {
         map.remove(removedRun);
@@ -181,9 +193,9 @@ CollapsedText::CollapsedText(const uft::Value& source, uint8_t* pending,
     }
     *pendingSpace = white.setsPending ? 1 : 0;
   }
-  uft::StringBuffer::appendBytes(text, input.data + runStart,
-                                 static_cast<uint32_t>(input.length - runStart));
+  uft::StringBuffer::appendBytes(text, input.data + runStart, static_cast<uint32_t>(end - runStart));
   length = static_cast<int32_t>(uft::StringBuffer::length(text));
+  characters = length - continuations;
   if (length == 0) return;
   if (positions == nullptr && !preserving) {
     segmentEnd = length;

@@ -29,8 +29,12 @@ class CollapsedText {
   // text: UTF-8 (other values through their string form); whiteSpace null
   // means "normal"; positions null when the text is not positioned. An
   // unknown white-space value is reported and processed as "normal".
+  // Reading stops once more than characterBudget characters are written
+  // (give the room a paragraph still has: what passes it is not shown), so
+  // `characters` may pass the budget by a few hundred.
   CollapsedText(const uft::Value& text, uint8_t* pendingSpace, const uft::Value& whiteSpace,
-                CharacterPositions* positions, ProblemReporter* reporter);
+                CharacterPositions* positions, ProblemReporter* reporter,
+                int64_t characterBudget = INT64_MAX);
   CollapsedText(const CollapsedText&) = delete;
   CollapsedText& operator=(const CollapsedText&) = delete;
 
@@ -43,6 +47,7 @@ class CollapsedText {
   int32_t segmentStart = 0;
   int32_t segmentEnd = 0;
   int32_t length = 0;
+  int64_t characters = 0;  // code points in the processed text
   uint8_t* pendingSpace;
   uft::AtomIndex whiteSpace;  // the value given, also when it was unknown
   int32_t segmentKind = kPlain;

@@ -58,6 +58,7 @@ class Composer {
 
   // Puts back earlier hyphenation replacements in the range; moves the end.
   void restoreReplacements() {
+    if (!TextRun::mayHoldReplacedItems(m_run)) return;
     for (int32_t i = m_end - 1; i >= m_start; --i) {
       int32_t d = TextRun::restoreReplacedItems(m_run, i, 1);
       m_end += d;
@@ -211,6 +212,10 @@ void Composer::markDecimalSeparator(LineState* st, int32_t e, const TabStop& sto
 
 // Measures from the line start and keeps the candidates; false after an
 // allocation failure.
+// Items past the line start after which a full line inside one word ends
+// without the word's end: more than any hyphenated word holds.
+constexpr int32_t kLongWordItems = 256;
+
 bool Composer::scan(Candidate* line, Candidate* fitting, Candidate* overflow, Candidate* prefix,
                     int32_t forceProgress) {
   LineState* st = &line->state;
@@ -240,6 +245,12 @@ bool Composer::scan(Candidate* line, Candidate* fitting, Candidate* overflow, Ca
       if (action == kBreakAllowed || action == kMandatoryBreak) {
         if (length > m_width) return save(overflow, *line);
         if (!save(fitting, *line)) return false;
+      }
+      // A line inside a word far longer than the line is cut where it is
+      // full: the word's end is not looked for, so that a word of
+      // megabytes costs its length once, not once per line.
+      if (!fitting->present() && prefix->present() && length > m_width && e - m_start > kLongWordItems) {
+        return true;
       }
     }
     if (action == kMandatoryBreak) break;

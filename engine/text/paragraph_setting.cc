@@ -20,7 +20,9 @@ float minContentWidth(TextRun* run, int32_t start, int32_t end, LineBreaker* bre
     TextRun::setError(run, status);
     return 0.0f;
   }
-  for (int32_t i = end - 1; i >= start; --i) end += TextRun::restoreReplacedItems(run, i, 1);
+  if (TextRun::mayHoldReplacedItems(run)) {
+    for (int32_t i = end - 1; i >= start; --i) end += TextRun::restoreReplacedItems(run, i, 1);
+  }
   LineState st = LineState::begin(run, start, acc, 1);
   float result = 0.0f;
   // The child run of the annotation whose base is being measured: no

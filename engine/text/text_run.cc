@@ -105,6 +105,8 @@ void TextRun::clear(TextRun* run) {
   run->releaseEntries();
   run->m_count = 0;
   run->m_letterSpacing = 0;
+  run->m_replacements = 0;
+  run->m_leftOut = 0;
 }
 
 bool TextRun::reserve(TextRun* run, int32_t n) {
@@ -132,6 +134,7 @@ void TextRun::appendText(TextRun* run, const void* text, int32_t start, int32_t 
   }
   const int64_t room = kMaxItems - run->m_count;
   if (n > room) {
+    run->m_leftOut += n - room;
     end = positionAfter(text, start, room, decode);
     n = room;
     if (n == 0) return;

@@ -179,23 +179,24 @@ class TextRun : public ItemStyle, public RunEditing, public RunAttachments {
   static TextRun* create(Client* client, int32_t* status, int32_t paragraphLevel);
   static void destroy(TextRun* run);
   static void clear(TextRun* run);
-  // The most items a run holds: text appended past them is left out. A
-  // paragraph is laid out again from its start for every page it spans, so
-  // its cost grows with the square of its length; 16,384 characters (some
-  // 2,700 words) keep the longest paragraph to seconds, where a 50 MB word
-  // would take gigabytes of items and hours.
-  static constexpr int32_t kMaxItems = 1 << 14;
+  // The most items a run holds: text appended past them is left out and
+  // counted (leftOutCount). An item takes some hundred bytes: 262,144
+  // characters (a chapter of some 45,000 words in one paragraph) keep a
+  // paragraph to tens of megabytes, where a 50 MB word would take gigabytes.
+  static constexpr int32_t kMaxItems = 1 << 18;
 
   // Appends one character item per code point of text[start, end) decoded by
   // `decode`; `tag` is the caller's source position of start. Input the
   // decoder rejects stores kRunInvalidText and appends nothing. Code points
-  // past kMaxItems items are left out.
+  // past kMaxItems items are left out and added to leftOutCount.
   static void appendText(TextRun* run, const void* text, int32_t start, int32_t end,
                          DecodeFunction decode, int32_t tag);
   // Grows the arrays to hold n items (exact size); false after an error.
   static bool reserve(TextRun* run, int32_t n);
 
   static int32_t errorCode(const TextRun* run) { return run->m_error; }
+  // Code points appendText left out past kMaxItems items.
+  static int64_t leftOutCount(const TextRun* run) { return run->m_leftOut; }
   static void setError(TextRun* run, int32_t code) { cts::setError(&run->m_error, code); }
   static Client* client(const TextRun* run) { return run->m_client; }
   static int32_t paragraphLevel(const TextRun* run) { return run->m_paragraphLevel; }
@@ -208,6 +209,9 @@ class TextRun : public ItemStyle, public RunEditing, public RunAttachments {
   // right to left once it is set.
   static int32_t seenRightToLeft(const TextRun* run) { return run->m_seenRightToLeft; }
   static void setSeenRightToLeft(TextRun* run) { run->m_seenRightToLeft = 1; }
+  // Whether an item may hold items replaced by replaceItems: false lets a
+  // composer skip putting back replacements without walking the run.
+  static bool mayHoldReplacedItems(const TextRun* run) { return run->m_replacements > 0; }
   static ChildRunNode* childRuns(const TextRun* run) { return run->m_childList; }
 
   // Item fields.
@@ -470,6 +474,9 @@ class TextRun : public ItemStyle, public RunEditing, public RunAttachments {
   int32_t m_paragraphLevel;
   int32_t m_letterSpacing = 0;
   int32_t m_seenRightToLeft = 0;
+  // At least the number of items holding replaced items (never fewer).
+  int32_t m_replacements = 0;
+  int64_t m_leftOut = 0;
   ClientArray<Item> m_items;
   ClientArray<Boundary> m_boundaries;  // m_capacity + 1 entries
   ChildRunNode* m_childList = nullptr;

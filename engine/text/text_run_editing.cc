@@ -103,11 +103,19 @@ TextRun* copyOut(TextRun* run, int32_t start, int32_t end, int32_t paragraphLeve
     return nullptr;
   }
   int32_t n = end - start;
-  for (int32_t j = 0; j < n; ++j) R::item(copy, j) = R::item(run, start + j);
+  int32_t holders = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    const Item& item = R::item(run, start + j);
+    if (item.style != nullptr && item.style->savedRun != nullptr) ++holders;
+    R::item(copy, j) = item;
+  }
   for (int32_t k = 0; k <= n; ++k) R::boundary(copy, k) = R::boundary(run, start + k);
   R::boundary(copy, 0).attachment = nullptr;
   R::boundary(copy, n).attachment = nullptr;
   R::setCount(copy, n);
+  // The items move to the copy with the replacements they hold.
+  R::addReplacements(copy, holders);
+  R::addReplacements(run, -holders);
   return copy;
 }
 
@@ -249,6 +257,7 @@ int32_t RunEditing::replaceItems(TextRun* run, int32_t start, int32_t end, TextR
   if (style == nullptr) return 0;
   style->savedRun = std::move(saved);
   style->fields.replacementCount = last - first;
+  R::addReplacements(run, 1);
   return d;
 }
 
@@ -275,6 +284,7 @@ int32_t RunEditing::restoreReplacedItems(TextRun* run, int32_t start, int32_t re
       R::boundary(saved.get(), k).attachment = nullptr;
     }
     R::setCount(run, count + d);
+    R::addReplacements(run, R::replacements(saved.get()) - 1);
     total += d;
     if (repeat == 0) break;
   }

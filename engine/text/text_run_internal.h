@@ -22,6 +22,8 @@ class RunRecords {
   static void moveBoundaries(TextRun* r, int32_t from, int32_t to, int32_t n);
   static void setCount(TextRun* r, int32_t n) { r->m_count = n; }
   static void setLetterSpacing(TextRun* r, int32_t on) { r->m_letterSpacing = on; }
+  static int32_t replacements(const TextRun* r) { return r->m_replacements; }
+  static void addReplacements(TextRun* r, int32_t n) { r->m_replacements += n; }
   static int32_t* statusWord(TextRun* r) { return &r->m_error; }
   static void pushChild(TextRun* r, ChildRunNode* node) {
     node->next = r->m_childList;

@@ -60,7 +60,7 @@ void appendWordPart(TextRun* run, const char* bytes, int32_t length, int32_t tag
     TextRun::setItemScale(run, i, record.size);
     TextRun::setItemFont(run, i, const_cast<Font*>(record.ctsFont));
     TextRun::setItemObject(run, i, const_cast<LocaleRecord*>(record.localeTag));
-    TextRun::setItemUserData(run, i, const_cast<RunRecord*>(&record));
+    TextRun::setItemUserData(run, i, const_cast<void*>(record.run->shapingKey));
     TextRun::setItemFontFallback(run, i, record.fallbackMap);
     TextRun::setItemUserValue(run, i, (*userValue)++);
   }
@@ -119,7 +119,7 @@ void releaseReplacement(HyphenationPoints*, int32_t*, TextRun* run) { TextRun::d
 int32_t userValueAt(const QualityParagraph& list, const RunRecord& record, int32_t tag) {
   TextRun* run = list.paragraph().run;
   for (int32_t i = 0; i < TextRun::itemCount(run); ++i) {
-    if (TextRun::itemUserData(run, i) == &record) {
+    if (TextRun::itemUserData(run, i) == record.run->shapingKey) {
       const std::string_view before(record.textBytes, size_t(tag - record.start));
       return TextRun::itemUserValue(run, i) + characterCount(before);
     }

@@ -434,6 +434,7 @@ void claimAnnotationPrograms(QualityParagraph& list, const ProgramHolder& progra
 }
 
 Ref<Annotation> QualityParagraph::beginAnnotation() {
+  appendPending();
   m_paragraph->closeCombineGroup();
   Ref<QualityAnnotation> annotation(new QualityAnnotation(this));
   m_annotations.push_back(annotation);
@@ -446,6 +447,10 @@ Ref<Annotation> QualityParagraph::getAnnotation(int32_t index) {
 }
 
 void QualityParagraph::finishAnnotations() {
+  // Without annotations the items may wait for preparation, which closes
+  // the combine group itself.
+  if (m_annotations.empty()) return;
+  appendPending();
   m_paragraph->closeCombineGroup();
   for (const Ref<QualityAnnotation>& annotation : m_annotations) annotation->bind();
 }

@@ -180,6 +180,7 @@ void rangeBaselineRecord(TextRun* run, int32_t start, int32_t end, int32_t kind,
 }
 
 ParagraphRun::~ParagraphRun() {
+  appended.clear();
   if (breaker != nullptr) invokeSlot2(breaker);
   lineProgram.reset();  // before the run whose client frees it
   TextRun::destroy(run);
@@ -268,6 +269,7 @@ int32_t GlyphRunRecord::appendTo(ParagraphRun& paragraph) {
   record.localeCopy = locale;
   record.textBytes = uft::String::data(text);
   record.fallbackMap = map;
+  shapingKey = &record;
   const int32_t first = TextRun::itemCount(run);
   const int32_t length = static_cast<int32_t>(uft::String::length(text));
   if (length == 0) {
@@ -288,6 +290,85 @@ int32_t GlyphRunRecord::appendTo(ParagraphRun& paragraph) {
   return TextRun::itemCount(run) - first;
 }
 
+namespace {
+
+// Identical values, strings of the same text or tuples of such values.
+bool sameValue(const uft::Value& a, const uft::Value& b) {
+  if (a == b) return true;
+  if (a.isString() && b.isString()) return uft::String::equals(a, b);
+  if (!uft::Tuple::isTuple(a) || !uft::Tuple::isTuple(b)) return false;
+  const size_t n = uft::Tuple::length(a);
+  if (uft::Tuple::length(b) != n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    if (!sameValue(uft::Tuple::at(a, i), uft::Tuple::at(b, i))) return false;
+  }
+  return true;
+}
+
+// Fonts of the same properties in the same document, which resolve to the
+// same faces.
+bool sameFont(const uft::Value& a, const uft::Value& b) {
+  if (a == b) return true;
+  const CSSFontInternal* x = CSSFontInternal::fromValue(a);
+  const CSSFontInternal* y = CSSFontInternal::fromValue(b);
+  return x != nullptr && y != nullptr && sameValue(x->fontFamily, y->fontFamily) &&
+         sameValue(x->fontSize, y->fontSize) && sameValue(x->fontStyle, y->fontStyle) &&
+         sameValue(x->fontWeight, y->fontWeight) && sameValue(x->fontVariant, y->fontVariant) &&
+         x->textContext == y->textContext;
+}
+
+}  // namespace
+
+std::shared_ptr<InlineItem> GlyphRunRecord::appendedCopy() const {
+  auto copy = std::make_shared<GlyphRunRecord>(*this);
+  copy->owner = nullptr;
+  copy->glyphSets = uft::Value();
+  copy->record.next = nullptr;
+  copy->record.run = copy.get();
+  return copy;
+}
+
+bool GlyphRunRecord::appendsAs(const InlineItem& appended) const {
+  const auto* a = dynamic_cast<const GlyphRunRecord*>(&appended);
+  return a != nullptr && sameValue(text, a->text) && sameFont(font, a->font) &&
+         sameValue(locale, a->locale) && sameValue(writingMode, a->writingMode) &&
+         sameValue(textOrientation, a->textOrientation) && combineMode == a->combineMode &&
+         noWrap == a->noWrap && preserveWhiteSpace == a->preserveWhiteSpace &&
+         hyphenationMode == a->hyphenationMode && letterSpacing == a->letterSpacing &&
+         extraInteger == a->extraInteger && extraFlag == a->extraFlag;
+}
+
+void GlyphRunRecord::takeAppendedState(const InlineItem& appended) {
+  const auto& a = static_cast<const GlyphRunRecord&>(appended);
+  shapingKey = a.shapingKey;
+  resolvedFont = a.resolvedFont;
+  syntheticSmallCaps = a.syntheticSmallCaps;
+  startOffset = a.startOffset;
+  endOffset = a.endOffset;
+  underlineOffset = a.underlineOffset;
+  RunRecord* next = record.next;
+  record = a.record;
+  record.next = next;
+  record.run = this;
+  record.textBytes = uft::String::data(text);
+}
+
+std::shared_ptr<InlineItem> ObjectRecord::appendedCopy() const {
+  auto copy = std::make_shared<ObjectRecord>(*this);
+  copy->owner = nullptr;
+  copy->program = ProgramHolder();
+  return copy;
+}
+
+bool ObjectRecord::appendsAs(const InlineItem& appended) const {
+  const auto* a = dynamic_cast<const ObjectRecord*>(&appended);
+  return a != nullptr && width == a->width && breakMode == a->breakMode &&
+         sameValue(writingMode, a->writingMode) && sameValue(locale, a->locale) &&
+         itemKindFlag == a->itemKindFlag && preserveWhiteSpace == a->preserveWhiteSpace;
+}
+
+void ObjectRecord::takeAppendedState(const InlineItem& appended) { shapingKey = appended.shapingKey; }
+
 int32_t ObjectRecord::appendTo(ParagraphRun& paragraph) {
   paragraph.closeCombineGroup();
   TextRun* run = paragraph.run;
@@ -301,6 +382,7 @@ int32_t ObjectRecord::appendTo(ParagraphRun& paragraph) {
   TextRun::setBoundaryBits3to4(run, g, breakMode == 2 || breakMode == 3 ? 1 : 0);
   TextRun::setBoundaryBits3to4(run, g + 1, breakMode == 1 || breakMode == 3 ? 1 : 0);
   TextRun::setItemUserValue(run, g, g);
+  shapingKey = this;
   TextRun::setItemUserData(run, g, this);
   TextRun::setItemStyleValues(run, g, 0.0f, styleCodes(isVerticalRL(writingMode), locale));
   return 1;

@@ -22,6 +22,7 @@ class TextRun;
 struct LineBreaker;
 struct LocaleRecord;
 class GlyphRunRecord;
+class InlineItem;
 
 // The shaping run of one paragraph and what it owns. Lists split from the
 // paragraph share it; the last one destroys it.
@@ -39,6 +40,23 @@ struct ParagraphRun {
   bool vertical = false;  // writing mode "vertical-rl"
   int32_t pendingGroupStart = -1;  // first item of an open combine group
   LineBreaker* breaker = nullptr;  // made at preparation
+  // What preparation left: the item count and the end of the shaped items
+  // (0 when the paragraph cannot be set).
+  int32_t shapedCount = 0;
+  int32_t shapedEnd = 0;
+  bool warned = false;  // the paragraph's warning was handed out
+  // The alignment and line-break rule the breaker was made for.
+  uft::Value justification;
+  uft::Value lineBreak;
+  // Every item appended, in order, with a copy of it as it was appended: a
+  // paragraph made again from the same items (when the layout goes on in a
+  // new region) takes over this run instead of shaping its text again. The
+  // items are kept so that the keys the shaping items carry stay theirs.
+  struct AppendedItem {
+    std::shared_ptr<InlineItem> item;
+    std::shared_ptr<InlineItem> asAppended;
+  };
+  std::vector<AppendedItem> appended;
 
   ParagraphRun() = default;
   ParagraphRun(const ParagraphRun&) = delete;
@@ -81,8 +99,20 @@ class InlineItem {
   // No line may break inside the item's text nor between it and a
   // neighbour that keeps to one line too (white-space pre and nowrap).
   [[nodiscard]] virtual bool keepsOnOneLine() const = 0;
+  // A copy of the item, taken once it is appended.
+  [[nodiscard]] virtual std::shared_ptr<InlineItem> appendedCopy() const = 0;
+  // Whether the item appends what `appended` (an appendedCopy) appended:
+  // the same kind, text and settings.
+  [[nodiscard]] virtual bool appendsAs(const InlineItem& appended) const = 0;
+  // Takes the state that appending gave `appended` (offsets, faces, key)
+  // in place of appending itself.
+  virtual void takeAppendedState(const InlineItem& appended) = 0;
 
   LineItem* owner = nullptr;
+  // The user data the item's shaping items carry, set when it is appended:
+  // its own record. The tail that a split cuts off a run keeps the run's
+  // key, so that the shaping items are never rewritten for a line.
+  const void* shapingKey = nullptr;
 };
 
 class GlyphRunRecord final : public InlineItem {
@@ -90,6 +120,9 @@ class GlyphRunRecord final : public InlineItem {
   int32_t appendTo(ParagraphRun& paragraph) override;
   RunRecord* runRecord() override { return &record; }
   [[nodiscard]] bool keepsOnOneLine() const override { return preserveWhiteSpace != 0 || noWrap != 0; }
+  [[nodiscard]] std::shared_ptr<InlineItem> appendedCopy() const override;
+  [[nodiscard]] bool appendsAs(const InlineItem& appended) const override;
+  void takeAppendedState(const InlineItem& appended) override;
   // The font entry of `font`, or null.
   [[nodiscard]] const FontInfo* entry() const;
   [[nodiscard]] float fontSize() const;
@@ -123,6 +156,9 @@ class ObjectRecord final : public InlineItem {
  public:
   int32_t appendTo(ParagraphRun& paragraph) override;
   [[nodiscard]] bool keepsOnOneLine() const override { return preserveWhiteSpace != 0; }
+  [[nodiscard]] std::shared_ptr<InlineItem> appendedCopy() const override;
+  [[nodiscard]] bool appendsAs(const InlineItem& appended) const override;
+  void takeAppendedState(const InlineItem& appended) override;
 
   float width = 0;
   int32_t breakMode = 0;

@@ -3,6 +3,7 @@
 
 #include "foundation/string.h"
 #include "foundation/tuple.h"
+#include "text/text_run.h"
 #include "textlayout/font_matching.h"
 #include "textlayout/font_set.h"
 #include "textlayout/locale.h"
@@ -47,7 +48,7 @@ QualityExternalObject::~QualityExternalObject() {
 }
 
 void QualityExternalObject::extent(float* start, float* end, float* trailing) {
-  const float x = locateObjectMarker(m_record->program, m_record.get());
+  const float x = locateObjectMarker(m_record->program, m_record->shapingKey);
   *start = x;
   *end = x + m_record->width;
   *trailing = 0;
@@ -136,6 +137,7 @@ class QualityEngine final : public TextEngine {
     entry.qualityInstance = Ref<FontInstance>(new QualityFontInstance(entry));
   }
   bool hasFontInstance(const FontInfo& entry) override { return bool(entry.qualityInstance); }
+  [[nodiscard]] int64_t paragraphCharacterLimit() const override { return TextRun::kMaxItems; }
   Ref<FontInstance> getFontInstance(const FontInfo& entry) override {
     return entry.qualityInstance;
   }

@@ -72,10 +72,7 @@ int32_t tagAt(const TextRun* run, int32_t boundary) {
 }
 
 // The key the shaping items of an item carry as user data.
-const void* userKeyOf(InlineItem& item) {
-  RunRecord* record = item.runRecord();
-  return record != nullptr ? static_cast<const void*>(record) : static_cast<const void*>(&item);
-}
+const void* userKeyOf(const InlineItem& item) { return item.shapingKey; }
 
 // The segment's baseline record for positioning and the line program.
 void segmentRecord(TextRun* run, int32_t start, int32_t end, int32_t kind, bool vertical,
@@ -126,7 +123,41 @@ void QualityParagraph::appendRecord(const std::shared_ptr<InlineItem>& record) {
   if (record == nullptr) return;
   if (RunRecord* runRecord = record->runRecord()) linkRunRecord(runRecord);
   m_items.push_back({record, {}});
-  m_lastAppended = record->appendTo(*m_paragraph);
+  m_pending.push_back(record);
+  // Annotations count their bases in the shaping run as they are made.
+  if (!m_annotations.empty()) appendPending();
+}
+
+void QualityParagraph::appendPending() {
+  for (const std::shared_ptr<InlineItem>& record : m_pending) {
+    record->appendTo(*m_paragraph);
+    m_paragraph->appended.push_back({record, record->appendedCopy()});
+  }
+  m_pending.clear();
+}
+
+void QualityParagraph::takeShapingOf(const std::shared_ptr<ParagraphRun>& earlier) {
+  const ParagraphRun& e = *earlier;
+  const ParagraphRun& own = *m_paragraph;
+  if (!e.prepared || own.prepared || !own.appended.empty() || !m_annotations.empty() ||
+      e.appended.size() != m_items.size() || e.vertical != own.vertical ||
+      !(e.textContext == own.textContext) || !(e.justification == m_justification) ||
+      !(e.lineBreak == m_lineBreak)) {
+    return;
+  }
+  for (size_t i = 0; i < m_items.size(); ++i) {
+    if (!m_items[i].record->appendsAs(*e.appended[i].asAppended)) return;
+  }
+  for (size_t i = 0; i < m_items.size(); ++i) {
+    m_items[i].record->takeAppendedState(*e.appended[i].asAppended);
+  }
+  m_pending.clear();
+  m_paragraph = earlier;
+  m_preparedItems = e.preparedCount;
+  m_shapedCount = e.shapedCount;
+  m_paragraphEnd = e.shapedEnd;
+  m_lineStart = 0;
+  m_firstItem = 0;
 }
 
 void QualityParagraph::appendItem(LineItem* item) { appendRecord(recordOf(item)); }
@@ -136,7 +167,17 @@ Ref<LineItem> QualityParagraph::getItem(int32_t index) {
   return Ref<LineItem>(m_items[size_t(index)].record->owner);
 }
 
-int32_t QualityParagraph::getCharacterCount() { return TextRun::itemCount(m_paragraph->run); }
+uft::Value QualityParagraph::takeWarning() {
+  ParagraphRun& p = *m_paragraph;
+  if (!p.prepared || p.warned || TextRun::leftOutCount(p.run) == 0) return {};
+  p.warned = true;
+  return uft::String::fromCString("W_LYT_PARAGRAPH_TOO_LONG kMaxItems");
+}
+
+int32_t QualityParagraph::getCharacterCount() {
+  appendPending();
+  return TextRun::itemCount(m_paragraph->run);
+}
 
 bool QualityParagraph::isWiderThan(uint32_t n, float w) {
   double sum = 0;
@@ -152,6 +193,7 @@ bool QualityParagraph::isWiderThan(uint32_t n, float w) {
 }
 
 void QualityParagraph::prepare() {
+  appendPending();
   ParagraphRun& p = *m_paragraph;
   if (!p.prepared) {
     uft::Value locale;
@@ -185,6 +227,8 @@ void QualityParagraph::prepare() {
     }
     if (breaker != nullptr) LineBreaker::setJustify(breaker, atomIs(m_justification, atoms::k_justify) ? 1 : 0);
     p.breaker = breaker;
+    p.justification = m_justification;
+    p.lineBreak = m_lineBreak;
     m_preparedItems = p.preparedCount;
     p.closeCombineGroup();
     TextRun* run = p.run;
@@ -202,6 +246,8 @@ void QualityParagraph::prepare() {
     const float neutral[8] = {0, 0, 0, 0, 0, 0, 3.0f, 3.0f};
     positionItems(run, 0, m_paragraphEnd, neutral);
     m_shapedCount = TextRun::itemCount(run);
+    p.shapedCount = m_shapedCount;
+    p.shapedEnd = m_paragraphEnd;
   }
 }
 
@@ -329,7 +375,7 @@ void QualityParagraph::giveItemsGlyphSets(const ProgramHolder& program, int32_t 
     float ascent = 0, descent = 0, gap = 0;
     getFontVerticalMetrics(run->font, engine, &ascent, &descent, &gap);
     GlyphSetListSource source;
-    source.owner = &run->record;
+    source.owner = run->shapingKey;
     source.program = program;
     source.sourceMap = run->sourceMap;
     source.runText = run->text;
@@ -445,6 +491,7 @@ std::shared_ptr<GlyphRunRecord> QualityParagraph::cutRun(GlyphRunRecord& run, in
   const size_t length = uft::String::length(run.text);
   const size_t from = std::min(size_t(std::max(o, 0)), length);
   tail->text = uft::String::fromBytes(uft::String::data(run.text) + from, length - from);
+  tail->shapingKey = run.shapingKey;
   tail->record = run.record;
   tail->record.run = tail.get();
   tail->record.start = x;
@@ -460,8 +507,9 @@ std::shared_ptr<GlyphRunRecord> QualityParagraph::cutRun(GlyphRunRecord& run, in
 Ref<ListOfGlyphRuns> QualityParagraph::split(const uft::Value& value, int32_t,
                                              int32_t* firstMovedItem, bool* itemWasCut,
                                              int32_t offset) {
-  prepare();
   const SplitPoint* point = uft::structPayload<SplitPoint>(value, splitPointDescriptor());
+  if (point != nullptr && point->run != nullptr && point->run != m_paragraph) takeShapingOf(point->run);
+  prepare();
   const SplitPoint empty{0, 0, 0, 0, m_paragraph};
   if (point == nullptr) point = &empty;
   const int32_t d = point->run == m_paragraph ? 0 : point->countDelta;
@@ -498,10 +546,6 @@ Ref<ListOfGlyphRuns> QualityParagraph::split(const uft::Value& value, int32_t,
       x = w;
     }
     std::shared_ptr<GlyphRunRecord> tail = cutRun(*cut, w, x);
-    for (int32_t k = rest->m_lineStart; k < rest->m_paragraphEnd; ++k) {
-      if (TextRun::itemUserData(run, k) != &cut->record) break;
-      TextRun::setItemUserData(run, k, &tail->record);
-    }
     Ref<LineItem> tailItem(new QualityGlyphRun(tail));
     rest->m_items.push_back({tail, tailItem});
     rest->m_chainHead = rest->m_chainTail = &tail->record;

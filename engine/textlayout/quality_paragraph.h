@@ -39,6 +39,7 @@ class QualityParagraph final : public ListOfGlyphRuns {
   ~QualityParagraph() override;
 
   void appendItem(LineItem* item) override;
+  [[nodiscard]] uft::Value takeWarning() override;
   float getNaturalWidth() override;
   bool composeLine(float width, float* lineWidth, int32_t* auxiliary, float* widestWord,
                    uft::Value* splitPoint, float tabStart, float tabInterval) override;
@@ -68,6 +69,12 @@ class QualityParagraph final : public ListOfGlyphRuns {
 
  private:
   void linkRunRecord(RunRecord* record);
+  // Appends the items appended since the last call to the shaping run.
+  void appendPending();
+  // Takes over the prepared run of an earlier paragraph of the same items
+  // (the layout collects a paragraph again to go on in a new region),
+  // before anything is appended; does nothing for other items.
+  void takeShapingOf(const std::shared_ptr<ParagraphRun>& earlier);
   void composeEmptyRest(float* lineWidth, int32_t* auxiliary, float* widestWord,
                         uft::Value* splitPoint);
   int32_t composeRange(int32_t end, float width, TabStopQuery* tabs, LineResult* result);
@@ -80,7 +87,8 @@ class QualityParagraph final : public ListOfGlyphRuns {
 
   std::shared_ptr<ParagraphRun> m_paragraph;
   std::vector<ListEntry> m_items;
-  int32_t m_lastAppended = 0;
+  // Appended items that the shaping run does not hold yet.
+  std::vector<std::shared_ptr<InlineItem>> m_pending;
   int32_t m_lineStart = 0;
   int32_t m_paragraphEnd = 0;
   int32_t m_firstItem = 0;

@@ -314,8 +314,8 @@ Ref<Annotation> SpeedList::beginAnnotation() {
 class SpeedEngine final : public TextEngine {
  public:
   Ref<GlyphRun> createGlyphRun(const uft::Value&, const GlyphRunSettings& s) override {
-    RunSettings settings{s.font, utf8RunText(s.text), keptSourceMap(s.sourceMap), s.locale,
-                         s.glyphOffsets, s.noWrap != 0};
+    RunSettings settings{s.font,         utf8RunText(s.text), keptSourceMap(s.sourceMap), s.locale,
+                         s.glyphOffsets, s.noWrap != 0,       s.letterSpacing};
     return Ref<GlyphRun>(new SpeedGlyphRun(std::make_shared<SpeedRun>(settings)));
   }
 

@@ -173,7 +173,8 @@ SpeedRun::SpeedRun(const RunSettings& settings)
       m_sourceMap(settings.sourceMap),
       m_locale(settings.locale),
       m_glyphOffsets(settings.glyphOffsets),
-      m_noBreak(settings.noBreak) {
+      m_noBreak(settings.noBreak),
+      m_letterSpacing(settings.letterSpacing) {
   m_charCount = characterCount(bytesOf(m_text), uft::String::length(m_text));
   shape();
 }
@@ -230,7 +231,8 @@ void SpeedRun::startStretch(Stretch& stretch, const SpeedFontInstance* instance,
 
 // One glyph per character, in the face of its stretch: the glyph of "?"
 // for one the face lacks, brackets mirrored in right-to-left text, Hebrew
-// points without advance.
+// points without advance; the letter spacing after every character but
+// those points.
 void SpeedRun::shape() {
   const CSSFontInternal* css = CSSFontInternal::fromValue(m_font);
   FontInfo* entry = css != nullptr ? FontInfo::mutableFromValue(css->entry) : nullptr;
@@ -268,6 +270,7 @@ void SpeedRun::shape() {
       if (glyph == 0) glyph = glyphOfCodePoint(*stretch.file, '?');
       advance = isZeroAdvancePoint(cp) ? 0 : stretch.record->advance(glyph);
     }
+    if (!isZeroAdvancePoint(cp)) advance += m_letterSpacing;
     SpeedGlyphSet& set = *stretch.set;
     set.glyphIds.push_back(glyph);
     set.xs.push_back(pen);

@@ -92,6 +92,7 @@ struct RunSettings {
   uft::Value locale;
   uft::Value glyphOffsets;
   bool noBreak = false;
+  float letterSpacing = 0;  // pixels after each character that takes advance
 };
 
 class SpeedRun final : public SpeedItem {
@@ -149,6 +150,7 @@ class SpeedRun final : public SpeedItem {
   uft::Value m_locale;
   uft::Value m_glyphOffsets;
   bool m_noBreak = false;
+  float m_letterSpacing = 0;
   int32_t m_charCount = 0;
   float m_analysedAdvance = 0;
   float m_advance = 0;

@@ -118,6 +118,10 @@ class ListOfGlyphRuns : public EngineObject {
  public:
   // The item becomes the paragraph's last item.
   virtual void appendItem(LineItem* item) = 0;
+  // A warning for the document's errors that the paragraph met once it was
+  // composed, handed out once per paragraph, or null: "W_LYT_PARAGRAPH_TOO_LONG
+  // kMaxItems" when its text passed the most characters a paragraph holds.
+  [[nodiscard]] virtual uft::Value takeWarning() { return {}; }
   // The width of the whole paragraph on one unbounded line.
   [[nodiscard]] virtual float getNaturalWidth() = 0;
   // Composes the next line at `width`. tabStart is the distance from the
@@ -204,6 +208,9 @@ class TextEngine {
   [[nodiscard]] virtual bool hasFontInstance(const FontInfo& entry) = 0;
   // The engine's instance of the entry, or null.
   [[nodiscard]] virtual Ref<FontInstance> getFontInstance(const FontInfo& entry) = 0;
+  // The most characters a paragraph of the engine shows: text past them is
+  // left out, and the paragraph's warning says so. Unlimited by default.
+  [[nodiscard]] virtual int64_t paragraphCharacterLimit() const { return INT64_MAX; }
 
  protected:
   TextEngine() = default;

@@ -8,7 +8,8 @@
 // face; every word is compared by its page and its position on the page.
 // Where the engine differs on purpose, the case gives the engine's words
 // and the reason. Then the master each page width gets: the number of
-// columns on the page.
+// columns on the page. Last, one paragraph over many pages: every
+// character shown once, and past the most a paragraph holds a warning.
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "layout/paginator.h"
+#include "text/text_run.h"
 #include "style/css_length.h"
 #include "xhtml_layout_harness.h"
 
@@ -339,6 +341,62 @@ TEST(BlockPagesTest, PageWidthChoosesOneTwoOrThreeColumns) {
     EXPECT_EQ(columns, c.columns);
     EXPECT_TRUE(pages.reporter.warnings.empty()) << pages.reporter.warnings.front();
   }
+}
+
+// The text of every page, in order, without its white space.
+std::string shownCharacters(const XhtmlPages& pages) {
+  std::string shown;
+  for (int32_t p = 0; p < pages.pageCount(); ++p) {
+    for (const std::string& text : pages.page(p).texts) shown += text;
+  }
+  shown.erase(std::remove(shown.begin(), shown.end(), ' '), shown.end());
+  return shown;
+}
+
+// Numbered words, a styled run among them and a word longer than many
+// lines, to `length` characters.
+std::string longParagraphText(size_t length) {
+  std::string text;
+  for (int n = 0; text.size() < length; ++n) {
+    text += n % 997 == 500 ? "<span style='color:red'>styled " + std::to_string(n) + "</span> "
+            : n % 1499 == 700 ? std::string(300, 'x') + " "
+                              : "w" + std::to_string(n) + " ";
+  }
+  text.pop_back();
+  return text;
+}
+
+std::string withoutMarkup(std::string text) {
+  for (size_t open = text.find('<'); open != std::string::npos; open = text.find('<')) {
+    text.erase(open, text.find('>', open) - open + 1);
+  }
+  text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+  return text;
+}
+
+// A paragraph of some 25 pages goes on where each page ended: nothing is
+// left out or shown twice, and no warning.
+TEST(BlockPagesTest, AParagraphOverManyPagesShowsEveryCharacterOnce) {
+  const std::string text = longParagraphText(40000);
+  XhtmlPages pages(xhtml("", "", text), 400, 400);
+  ASSERT_TRUE(pages.finished);
+  EXPECT_GE(pages.pageCount(), 20);
+  EXPECT_EQ(shownCharacters(pages), withoutMarkup(text));
+  EXPECT_TRUE(pages.reporter.warnings.empty()) << pages.reporter.warnings.front();
+}
+
+// Past the most characters a paragraph holds, the rest is left out and
+// the document gets one warning.
+TEST(BlockPagesTest, AParagraphPastItsLimitIsCutWithOneWarning) {
+  std::string text;
+  while (text.size() < size_t(mtext::cts::TextRun::kMaxItems) + 1000) text += "abcd ";
+  text.pop_back();
+  XhtmlPages pages(xhtml("", "", text), 2000, 2000);
+  ASSERT_TRUE(pages.finished);
+  const size_t kept = size_t(mtext::cts::TextRun::kMaxItems);
+  EXPECT_EQ(shownCharacters(pages), withoutMarkup(text.substr(0, kept)));
+  ASSERT_EQ(pages.reporter.warnings.size(), 1u);
+  EXPECT_EQ(pages.reporter.warnings[0], "W_LYT_PARAGRAPH_TOO_LONG kMaxItems");
 }
 
 }  // namespace

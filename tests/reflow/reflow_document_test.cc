@@ -334,6 +334,19 @@ TEST(ReflowDocumentTest, ChapterPastAParserLimitNamesTheLimit) {
   }
 }
 
+// One paragraph of 300,000 characters: the document shows its first
+// pages and lists the paragraph's limit once, whatever the pages laid out.
+TEST(ReflowDocumentTest, ParagraphPastItsLimitIsListedOnce) {
+  std::string words;
+  while (words.size() < 300000) words += "word ";
+  DocumentClient client;
+  client.add("file:///b.xhtml", "application/xhtml+xml",
+             "<html xmlns='http://www.w3.org/1999/xhtml'><body><p>" + words + "</p></body></html>");
+  DocumentRef document = open(client, "file:///b.xhtml", "text/html");
+  EXPECT_GT(document->getPageCount(), 1);
+  EXPECT_EQ(countStartingWith(errorsOf(document.get()), "W_LYT_PARAGRAPH_TOO_LONG kMaxItems"), 1);
+}
+
 TEST(ReflowDocumentTest, ChapterNotWellFormedFailsWithCauseAndLine) {
   DocumentClient client;
   client.add("file:///b.xhtml", "application/xhtml+xml",

@@ -100,6 +100,10 @@ TEST(TextRun, AppendsGrowGeometricallyUpToTheItemLimit) {
   EXPECT_EQ(TextRun::errorCode(run), 0);
   appendUtf8(run, "more", 0);
   EXPECT_EQ(TextRun::itemCount(run), TextRun::kMaxItems);
+  // Every code point left out is counted, none before the limit.
+  EXPECT_EQ(TextRun::leftOutCount(run), 14);
+  TextRun::clear(run);
+  EXPECT_EQ(TextRun::leftOutCount(run), 0);
   TextRun::destroy(run);
   EXPECT_EQ(client.live, 0);
 }

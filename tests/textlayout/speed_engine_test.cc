@@ -86,8 +86,10 @@ class SpeedParagraphs : public ::testing::Test {
     engine = min::getTextEngine();
   }
 
-  Ref<GlyphRun> run(const std::string& s, uft::Value map = uft::Value(), TextEngine* by = nullptr) {
+  Ref<GlyphRun> run(const std::string& s, uft::Value map = uft::Value(), TextEngine* by = nullptr,
+                    float letterSpacing = 0) {
     GlyphRunSettings settings;
+    settings.letterSpacing = letterSpacing;
     settings.locale = parseLocale(text("en"));
     settings.font = font;
     settings.text = text(s);
@@ -97,12 +99,16 @@ class SpeedParagraphs : public ::testing::Test {
     return runs.back();
   }
 
+  Ref<ListOfGlyphRuns> createList(bool justify = false, TextEngine* by = nullptr) {
+    return (by != nullptr ? by : engine)
+        ->createListOfGlyphRuns(atom(justify ? atoms::k_justify : atoms::k_off), context, atom(atoms::k_horizontal_tb),
+                                atom(atoms::k_normal), parseLocale(text("en")));
+  }
+
   Ref<ListOfGlyphRuns> paragraph(const std::vector<std::string>& spans, bool justify = false,
                                  TextEngine* by = nullptr) {
     if (by == nullptr) by = engine;
-    Ref<ListOfGlyphRuns> list =
-        by->createListOfGlyphRuns(atom(justify ? atoms::k_justify : atoms::k_off), context,
-                                  atom(atoms::k_horizontal_tb), atom(atoms::k_normal), parseLocale(text("en")));
+    Ref<ListOfGlyphRuns> list = createList(justify, by);
     for (const std::string& span : spans) list->appendItem(run(span, uft::Value(), by).get());
     return list;
   }
@@ -409,6 +415,35 @@ TEST_F(SpeedParagraphs, HebrewPointsTakeNoAdvanceAndSitOnTheirLetter) {
   EXPECT_FLOAT_EQ(display[2].x, 0);
   EXPECT_FLOAT_EQ(display[0].x, gimel);
   EXPECT_FLOAT_EQ(display[1].x, gimel + bet / 2);
+}
+
+// Letter spacing follows every character, the last included, but not a
+// point that takes no advance: the glyphs move by it once per character
+// before them and the line grows by it once per character.
+TEST_F(SpeedParagraphs, LetterSpacingFollowsEveryCharacterButAPoint) {
+  const struct {
+    std::string text;
+    std::vector<int> spacingsBefore;  // of each glyph
+    int spacings;                     // in the run's advance
+  } kCases[] = {
+      {"Wave", {0, 1, 2, 3}, 4},
+      {"\xD7\x91\xD6\xB8\xD7\x92", {0, 1, 1}, 2},  // bet, qamats, gimel
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    Ref<ListOfGlyphRuns> plain = createList();
+    plain->appendItem(run(c.text).get());
+    Ref<ListOfGlyphRuns> spaced = createList();
+    spaced->appendItem(run(c.text, uft::Value(), nullptr, 3.0f).get());
+    const std::vector<Line> before = lines(plain, 1e9f), after = lines(spaced, 1e9f);
+    ASSERT_EQ(before.size(), 1u);
+    ASSERT_EQ(after.size(), 1u);
+    ASSERT_EQ(after[0].glyphs.size(), c.spacingsBefore.size());
+    for (size_t k = 0; k < c.spacingsBefore.size(); ++k) {
+      EXPECT_FLOAT_EQ(after[0].glyphs[k].x, before[0].glyphs[k].x + 3.0f * float(c.spacingsBefore[k])) << k;
+    }
+    EXPECT_FLOAT_EQ(after[0].width, before[0].width + 3.0f * float(c.spacings));
+  }
 }
 
 TEST_F(SpeedParagraphs, TextAfterATabStartsAtTheNextStop) {
