@@ -404,8 +404,8 @@ TEST(ReflowInteractionTest, FocusMovesFromLinkToLinkAndActivates) {
 TEST(ReflowInteractionTest, FocusFollowsDocumentOrder) {
   if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
   const char* const cases[] = {
-      "<div><a href='one.xhtml'>one</a> <a href='pic.xhtml'><img style='width: 20px; height: 20px' "
-      "src='none.png'/></a> <a href='two.xhtml'>two</a></div>",
+      ("<div><a href='one.xhtml'>one</a> <a href='pic.xhtml'><img style='width: 20px; height: 20px' "
+       "src='none.png'/></a> <a href='two.xhtml'>two</a></div>"),
       "<div dir='rtl'><a href='one.xhtml'>one</a> <a href='two.xhtml'>two</a> <a href='six.xhtml'>six</a></div>",
       "<div><span style='float: right'><a href='one.xhtml'>one</a></span><a href='two.xhtml'>two</a></div>",
       "<div><a href='one.xhtml'>o<a href='in.xhtml'>n</a>e</a> <a href='two.xhtml'>two</a></div>",
