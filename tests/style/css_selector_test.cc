@@ -271,10 +271,11 @@ TEST(CssSelectorTest, DeclaredNamespaces) {
       "<r xmlns='urn:a' xmlns:e='urn:e'><p e:type='note x'/><p type='note'/><e:p/></r>");
   const char sheet[] =
       "@namespace url(urn:a); @namespace ev url(urn:e);"
-      "p[ev|type~=note] {a: 1} [|type=note] {a: 2} ev|p {a: 3} p {a: 4} [*|type] {a: 5}";
+      "p[ev|type~=note] {a: 1} [|type=note] {a: 2} ev|p {a: 3} p {a: 4} [*|type] {a: 5}"
+      "*|p {a: 6} *|* {a: 7} r > *|p[ev|type] {a: 8}";
   Value parsed = parseStyleSheet(sheet, sheet + sizeof sheet - 1, defaultPropertyTable());
   const StyleSheet* rules = StyleSheet::fromValue(parsed);
-  ASSERT_EQ(uft::Vector::length(rules->rules), 4u);
+  ASSERT_EQ(uft::Vector::length(rules->rules), 7u);
   std::vector<size_t> counts;
   for (uint32_t i = 0; i < uft::Vector::length(rules->rules); ++i) {
     const StyleRule* rule = StyleRule::fromValue(*uft::Vector::at(rules->rules, i));
@@ -282,7 +283,7 @@ TEST(CssSelectorTest, DeclaredNamespaces) {
     xpath::Context context(document.root, 1, nullptr);
     counts.push_back(xpath::testing::nodesOf(selector->path, document.root, &context).size());
   }
-  EXPECT_EQ(counts, (std::vector<size_t>{1, 1, 1, 2}));
+  EXPECT_EQ(counts, (std::vector<size_t>{1, 1, 1, 2, 3, 4, 1}));
 }
 
 }  // namespace
