@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -676,6 +677,24 @@ TEST(BuiltinDTDTest, XhtmlAndOebIdentifiersGetTheBuiltinText) {
   for (const char* name : {"amp", "lt", "gt"}) {
     EXPECT_EQ(text.find("<!ENTITY " + std::string(name) + " "), std::string::npos) << name;
   }
+  // Nothing else: the two html declarations, then one entity a line, each a
+  // name, blanks and the quoted decimal reference of its character.
+  EXPECT_EQ(text.substr(0, builtinEntitiesOffset()),
+            "<!ELEMENT html ANY>\n"
+            "<!ATTLIST html xmlns CDATA #FIXED \"http://www.w3.org/1999/xhtml\">\n");
+  size_t lines = 0;
+  for (size_t at = builtinEntitiesOffset(), end; (end = text.find('\n', at)) != std::string::npos;
+       at = end + 1, ++lines) {
+    const std::string line = text.substr(at, end - at);
+    char name[16] = {};
+    unsigned codePoint = 0;
+    int used = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "<!ENTITY %15[A-Za-z0-9] \"&#%u;\">%n", name, &codePoint, &used), 2)
+        << line;
+    EXPECT_EQ(static_cast<size_t>(used), line.size()) << line;
+  }
+  EXPECT_EQ(lines, builtinEntityCount());
+  EXPECT_EQ(text.back(), '\n');
 }
 
 TEST(BuiltinDTDTest, DocumentWithTheXhtmlDoctypeUsesNamedCharactersAndTheNamespace) {
