@@ -379,8 +379,21 @@ void expandFontLonghands(const uft::Value& value, uft::Value* longhands) {
   });
 }
 
-bool installedExpander(int32_t ordinal, const uft::Value& value, uft::Value* longhands) {
-  return expandShorthand(ordinal, value, longhands, nullptr);
+// Keeps the warnings of one expansion for the style-sheet service.
+class WarningList final : public ProblemReporter {
+ public:
+  explicit WarningList(std::vector<uft::Value>* warnings) : m_warnings(warnings) {}
+  void report(const uft::Value& warning) override { m_warnings->push_back(warning); }
+
+ private:
+  std::vector<uft::Value>* m_warnings;
+};
+
+bool installedExpander(int32_t ordinal, const uft::Value& value, uft::Value* longhands,
+                       std::vector<uft::Value>* warnings) {
+  if (warnings == nullptr) return expandShorthand(ordinal, value, longhands, nullptr);
+  WarningList list(warnings);
+  return expandShorthand(ordinal, value, longhands, &list);
 }
 
 }  // namespace

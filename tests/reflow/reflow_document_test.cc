@@ -295,6 +295,23 @@ TEST(ReflowDocumentTest, LayoutWarningsReachTheDocument) {
   EXPECT_GT(client.errorListChanges, 0);
 }
 
+// A shorthand of a sheet with a term the engine cannot read is dropped and
+// named in the document's error list, once however many elements it styles.
+TEST(ReflowDocumentTest, BadShorthandsOfASheetReachTheDocument) {
+  DocumentClient client;
+  client.add("file:///book/c.xhtml", "application/xhtml+xml",
+             chapter("<style type='text/css'>p { border: 2px wobbly red; margin: 0 } "
+                     "h1 { border-style: solid zebra }</style>",
+                     "<h1>t</h1><p>x</p><p>y</p>"));
+  DocumentRef document = open(client, "file:///book/c.xhtml");
+  ASSERT_EQ(client.states, std::vector<int>{dpdoc::kLoadingDone});
+  Screen screen(document.get());
+  ASSERT_NE(screen.renderer.get(), nullptr);
+  (void)screen.paint();
+  EXPECT_EQ(errorsOf(document.get()), (std::vector<std::string>{"W_LYT_BAD_PROPERTY border wobbly",
+                                                                "W_LYT_BAD_PROPERTY border-style zebra"}));
+}
+
 // A chapter refused by a limit of the parser names the limit in its error:
 // nesting past the tree's depth, entities that expand past the parser's
 // amplification limit (a billion laughs, one entity of 100 KB used 1,000
