@@ -17,6 +17,7 @@
 #include "foundation/qname.h"
 #include "foundation/string.h"
 #include "vocabulary/attribute_configs.h"
+#include "vocabulary/attribute_ordinals.h"
 #include "vocabulary/known_name_services.h"
 #include "vocabulary/known_name_table.h"
 #include "vocabulary/processor_extension.h"
@@ -24,8 +25,6 @@
 
 namespace xda {
 namespace {
-
-constexpr int32_t kSelectorOrdinal = 351;
 
 // Calls visit on start and every node below it, in document order.
 template <typename Visit>

@@ -12,12 +12,10 @@
 #include "foundation/struct_descriptor.h"
 #include "foundation/tuple.h"
 #include "vocabulary/attribute_configs.h"
+#include "vocabulary/attribute_ordinals.h"
 
 namespace xda {
 namespace {
-
-constexpr int32_t kContextOrdinal = 353;
-constexpr int32_t kRefOrdinal = 360;
 
 // The host of a placeholder's splice in the splicing layer: the host
 // element, its splice and the host one layer down.

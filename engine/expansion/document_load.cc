@@ -17,19 +17,12 @@
 #include "foundation/string.h"
 #include "foundation/url.h"
 #include "vocabulary/attribute_configs.h"
+#include "vocabulary/attribute_ordinals.h"
 #include "vocabulary/known_name_table.h"
 #include "vocabulary/vocabulary_namespaces.h"
 
 namespace xda {
 namespace {
-
-constexpr int32_t kXlinkHrefOrdinal = 335;
-constexpr int32_t kTextLayoutOrdinal = 139;
-constexpr int32_t kReportShapeBoxesOrdinal = 140;
-constexpr int32_t kCursorOrdinal = 50;
-constexpr int32_t kAltOrdinal = 250;
-constexpr int32_t kLinkXlinkHrefOrdinal = 339;
-constexpr int32_t kLinkHrefOrdinal = 341;
 
 // The first value of the configuration on start or a node below it.
 uft::Value firstValueBelow(const mdom::Node& start, int32_t ordinal) {
@@ -120,7 +113,7 @@ void Processor::attachUserStyleSheet(const mdom::Node& documentNode) {
   (void)traversal->createNode(container, mdom::kTransparentNode, &empty);
   (void)traversal->createNode(style, mdom::kElementNode, &styleName);
   if (container.handle() == 0 || style.handle() == 0) return;
-  traversal->setAttribute(style, attributeConfig(kXlinkHrefOrdinal),
+  traversal->setAttribute(style, attributeConfig(kUseHrefOrdinal),
                           uft::URL::parse(uft::String::fromCString("res:///userStyle.css")));
   traversal->insertChild(documentNode, container, nullptr);
   traversal->insertChild(container, style, nullptr);
@@ -133,9 +126,9 @@ void Processor::attachUserStyleSheet(const mdom::Node& documentNode) {
   }
   bindSubtree(*this, documentNode, true);
 
-  uft::Value textLayout = firstValueBelow(style, kTextLayoutOrdinal);
+  uft::Value textLayout = firstValueBelow(style, kKelvaneTextLayoutOrdinal);
   if (!textLayout.isNull()) m_textLayout = textLayout;
-  uft::Value shapeBoxes = firstValueBelow(style, kReportShapeBoxesOrdinal);
+  uft::Value shapeBoxes = firstValueBelow(style, kKelvaneReportShapeBoxesOrdinal);
   if (!shapeBoxes.isNull()) {
     traversal->setNodeProperty(documentNode, uft::String::atomFromCString("reportShapeBoxes"),
                                shapeBoxes);

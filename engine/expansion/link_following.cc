@@ -11,14 +11,11 @@
 #include "foundation/string.h"
 #include "foundation/url.h"
 #include "vocabulary/attribute_configs.h"
+#include "vocabulary/attribute_ordinals.h"
 #include "vocabulary/known_name_table.h"
 
 namespace xda {
 namespace {
-
-constexpr int32_t kXlinkHrefOrdinal = 339;
-constexpr int32_t kTargetOrdinal = 340;
-constexpr int32_t kHrefOrdinal = 341;
 
 bool isLinkKind(NameId id) {
   return id == nameIdOf(kDtbookA) || id == nameIdOf(kXhtmlA) || id == nameIdOf(kSvgA) ||
@@ -45,8 +42,8 @@ uft::Value linkAddress(const mdom::Node& node, bool* followable) {
   if (node.isNull() || !isLinkKind(static_cast<NameId>(node.traversal()->nodeType(node)))) {
     return uft::Value();
   }
-  uft::Value href = attributeOf(node, kXlinkHrefOrdinal);
-  if (href.isNull()) href = attributeOf(node, kHrefOrdinal);
+  uft::Value href = attributeOf(node, kLinkXlinkHrefOrdinal);
+  if (href.isNull()) href = attributeOf(node, kLinkHrefOrdinal);
   if (href.isNull()) return uft::Value();
   uft::Value address = uft::URL::fromValue(href) != nullptr ? href : uft::URL::parse(href.toString());
   uft::Value base;

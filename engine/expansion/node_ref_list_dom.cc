@@ -7,6 +7,7 @@
 #include "foundation/struct_type.h"
 #include "foundation/tuple.h"
 #include "vocabulary/attribute_configs.h"
+#include "vocabulary/attribute_ordinals.h"
 #include "vocabulary/known_name_table.h"
 
 namespace xda {
@@ -14,7 +15,6 @@ namespace {
 
 constexpr uintptr_t kDocumentHandle = 1;
 constexpr uintptr_t kFirstItemHandle = 2;
-constexpr int32_t kContextOrdinal = 353;
 
 // The document node's properties on the host, and the host's key of the
 // DOM itself.

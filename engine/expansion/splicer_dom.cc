@@ -16,14 +16,12 @@
 #include "foundation/string.h"
 #include "foundation/struct_descriptor.h"
 #include "vocabulary/attribute_configs.h"
+#include "vocabulary/attribute_ordinals.h"
 #include "vocabulary/known_name_services.h"
 
 namespace xda {
 namespace {
 
-constexpr int32_t kNodeTypeOrdinal = 354;
-constexpr int32_t kDisplayOrdinal = 157;
-constexpr int32_t kFloatOrdinal = 158;
 constexpr NameId kNoopId = nameIdOf(kXdaNoop);
 constexpr NameId kContainerId = nameIdOf(kXdaContainer);
 // Bound of walks up the tree (the source tree's depth is bounded by its

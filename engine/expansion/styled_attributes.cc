@@ -24,14 +24,13 @@
 #include "foundation/struct_descriptor.h"
 #include "foundation/value_parsers.h"
 #include "vocabulary/attribute_configs.h"
+#include "vocabulary/attribute_ordinals.h"
 #include "vocabulary/style_rule_source.h"
 
 namespace xda {
 
 namespace {
 
-constexpr int32_t kStyleOrdinal = 7;
-constexpr int32_t kSelectorOrdinal = 351;
 constexpr int32_t kLinkBits = 0x60;
 constexpr int kSelectorLinks = 64;
 

@@ -20,17 +20,11 @@
 #include "foundation/url.h"
 #include "foundation/vector.h"
 #include "vocabulary/attribute_configs.h"
+#include "vocabulary/attribute_ordinals.h"
 #include "vocabulary/known_name_table.h"
 
 namespace xda {
 namespace {
-
-constexpr int32_t kRequiredNamespaceOrdinal = 362;
-constexpr int32_t kRequiredModulesOrdinal = 363;
-constexpr int32_t kXlinkHrefOrdinal = 335;
-constexpr int32_t kRequiredFeaturesOrdinal = 386;
-constexpr int32_t kRequiredExtensionsOrdinal = 387;
-constexpr int32_t kSystemLanguageOrdinal = 388;
 
 // SVG 1.1 names its features by URI; the fragment, written in hyphenated
 // lower case, is the module of the SVG namespace ("#BasicText" is
@@ -233,7 +227,7 @@ mdom::Node elementOfFragment(const uft::Value& url, const mdom::Node& context) {
 // element of that id; the empty node when there is none.
 mdom::Node targetOf(const mdom::Node& inner) {
   uft::Value href;
-  inner.traversal()->getAttribute(&href, inner, attributeConfig(kXlinkHrefOrdinal));
+  inner.traversal()->getAttribute(&href, inner, attributeConfig(kUseHrefOrdinal));
   if (href.isNull()) return mdom::Node();
   if (!mdom::Link::isLink(href)) return elementOfFragment(href, inner);
   mdom::Node target;
@@ -317,7 +311,7 @@ mdom::Node usedElement(SplicerTraversal& splice, const mdom::Node& element) {
   Processor* processor = splice.layer()->processor();
   if (processor != nullptr && processor->owner() != nullptr) {
     uft::Value href;
-    inner.traversal()->getAttribute(&href, inner, attributeConfig(kXlinkHrefOrdinal));
+    inner.traversal()->getAttribute(&href, inner, attributeConfig(kUseHrefOrdinal));
     const uft::Value text = href.isString() ? href : href.toString();
     processor->owner()->reportWarning("W_PXF_USE_LIMIT " +
                                       std::string(uft::String::data(text), uft::String::length(text)) +

@@ -15,12 +15,11 @@
 #include "foundation/string.h"
 #include "vocabulary/attribute_configs.h"
 #include "vocabulary/attribute_forwarder.h"
+#include "vocabulary/attribute_ordinals.h"
 #include "vocabulary/known_name_services.h"
 
 namespace xda {
 namespace {
-
-constexpr int32_t kContentOrdinal = 3;
 
 int32_t flagsOf(const uft::Value& config) {
   const mdom::AttrConfig* payload = mdom::AttrConfig::fromValue(config);

@@ -16,12 +16,11 @@
 #include "foundation/struct_descriptor.h"
 #include "foundation/struct_type.h"
 #include "vocabulary/attribute_configs.h"
+#include "vocabulary/attribute_ordinals.h"
 #include "vocabulary/known_name_table.h"
 
 namespace xda {
 namespace {
-
-constexpr int32_t kNodeTypeOrdinal = 354;
 
 void destroyTemplateDOM(const uft::StructDescriptor*, void* payload) {
   static_cast<TemplateDOM*>(payload)->~TemplateDOM();

@@ -7,13 +7,12 @@
 #include "expansion/path_step.h"
 #include "expansion/splicer_dom.h"
 #include "vocabulary/attribute_configs.h"
+#include "vocabulary/attribute_ordinals.h"
 #include "vocabulary/known_name_table.h"
 
 namespace xda {
 namespace {
 
-constexpr int32_t kContextOrdinal = 353;
-constexpr int32_t kRefOrdinal = 360;
 constexpr int kForeignObjectMode = 9;
 
 // The site of template content placed under the element: the element is

@@ -6,14 +6,12 @@
 #include "foundation/dict.h"
 #include "foundation/string.h"
 #include "vocabulary/attribute_configs.h"
+#include "vocabulary/attribute_ordinals.h"
 #include "vocabulary/known_name_table.h"
 
 namespace xda {
 namespace {
 
-constexpr int32_t kElementOrdinal = 342;
-constexpr int32_t kAttachOrdinal = 345;
-constexpr int32_t kPresentationAttributesOrdinal = 346;
 constexpr uint32_t kAttachFlag = 0x1;
 constexpr uint32_t kInstancePresentationFlag = 0x100;
 constexpr int kStyleProperties = 0x100;
@@ -56,10 +54,8 @@ void XblDefinitionHandler::bind(BindingScope& scope, const mdom::Node& node, uin
     shadowTemplate.traversal()->getReference(&templateReference, shadowTemplate,
                                              mdom::kStrongReference);
   }
-  uint32_t flags = (attributeIs(node, kAttachOrdinal, "allow") ? kAttachFlag : 0) |
-                   (attributeIs(node, kPresentationAttributesOrdinal, "instance")
-                        ? kInstancePresentationFlag
-                        : 0);
+  uint32_t flags = (attributeIs(node, kDpdfAttachOrdinal, "allow") ? kAttachFlag : 0) |
+                   (attributeIs(node, kDpdfPresentationAttributesOrdinal, "instance") ? kInstancePresentationFlag : 0);
   uft::Value presentation;
   mdom::Node styles = firstChildOfKind(node, nameIdOf(kDpdfPresentation));
   if (!styles.isNull()) {

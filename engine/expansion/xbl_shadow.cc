@@ -19,11 +19,11 @@
 #include "foundation/struct_descriptor.h"
 #include "foundation/tuple.h"
 #include "vocabulary/attribute_configs.h"
+#include "vocabulary/attribute_ordinals.h"
 
 namespace xda {
 namespace {
 
-constexpr int32_t kIncludeOrdinal = 343;
 constexpr uint32_t kInstancePresentationFlag = 0x100;
 // Bound of the nodes one include expression may select.
 constexpr size_t kMaxSelected = 100000;

@@ -8,6 +8,7 @@
 #include "raster/halftone.h"
 #include "reflow/reflow_document.h"
 #include "vocabulary/attribute_configs.h"
+#include "vocabulary/attribute_ordinals.h"
 
 namespace pxf {
 
@@ -20,8 +21,6 @@ bool sameMatrix(const dpdoc::Matrix& a, const dpdoc::Matrix& b) {
 // The bit of the play mode that turns the white backdrop off.
 constexpr int kNoBackground = 0x10;
 // The width and height of a page element.
-constexpr int32_t kPageWidthOrdinal = 120;
-constexpr int32_t kPageHeightOrdinal = 121;
 
 }  // namespace
 
@@ -120,8 +119,8 @@ int ReflowRenderer::getNaturalSize(dpdoc::Rectangle* size, int) {
   if (node.isNull()) return 1;
   uft::Value width;
   uft::Value height;
-  node.traversal()->getAttribute(&width, node, xda::attributeConfig(kPageWidthOrdinal));
-  node.traversal()->getAttribute(&height, node, xda::attributeConfig(kPageHeightOrdinal));
+  node.traversal()->getAttribute(&width, node, xda::attributeConfig(xda::kWidthOrdinal));
+  node.traversal()->getAttribute(&height, node, xda::attributeConfig(xda::kHeightOrdinal));
   if (width.isNumber()) size->x1 = width.toDouble();
   if (height.isNumber()) size->y1 = height.toDouble();
   return 1;

@@ -5,14 +5,12 @@
 #include "dom/traversal.h"
 #include "foundation/string.h"
 #include "vocabulary/attribute_configs.h"
+#include "vocabulary/attribute_ordinals.h"
 #include "vocabulary/known_name_table.h"
 
 namespace pxf {
 
 namespace {
-
-constexpr int32_t kDisplayOrdinal = 157;
-constexpr int32_t kVisibilityOrdinal = 162;
 
 constexpr std::array<uint32_t, 10> kNonContentNames = {
     xda::kXhtmlHead,  xda::kXhtmlTitle, xda::kXhtmlRt,     xda::kXhtmlRp,   xda::kXhtmlScript,
@@ -61,7 +59,7 @@ bool isNonContent(const mdom::Node& element) {
   }
   static const uft::Value none = uft::String::atomFromCString("none");
   static const uft::Value hidden = uft::String::atomFromCString("hidden");
-  return attributeIs(element, kDisplayOrdinal, none) || attributeIs(element, kVisibilityOrdinal, hidden);
+  return attributeIs(element, xda::kDisplayOrdinal, none) || attributeIs(element, xda::kVisibilityOrdinal, hidden);
 }
 
 bool isSegmentBreak(const mdom::Node& element) {

@@ -26,6 +26,7 @@
 #include "style/css_values.h"
 #include "style/style_sheet.h"
 #include "vocabulary/attribute_configs.h"
+#include "vocabulary/attribute_ordinals.h"
 #include "vocabulary/known_name_table.h"
 #include "vocabulary/shorthand_expansion.h"
 #include "vocabulary/vocabulary_namespaces.h"
@@ -34,14 +35,6 @@
 namespace xda {
 namespace {
 
-constexpr int32_t kNameOrdinal = 1;
-constexpr int32_t kRelOrdinal = 268;
-constexpr int32_t kHrefOrdinal = 269;
-constexpr int32_t kMediaOrdinal = 271;
-constexpr int32_t kXlinkHrefOrdinal = 335;
-constexpr int32_t kFontFaceUriOrdinal = 338;
-constexpr int32_t kSelectorOrdinal = 351;
-constexpr int32_t kConditionOrdinal = 352;
 // Important declarations outrank every normal one, whatever the selector.
 constexpr int32_t kImportantPriority = 1 << 24;
 
@@ -127,7 +120,7 @@ SheetSource sourceOf(const mdom::Node& node, NameId id) {
   }
   source.isSheet = true;
   source.media = attributeOf(node, kMediaOrdinal);
-  if (id == nameIdOf(kSvgStyle)) source.url = resolvedURL(node, attributeOf(node, kXlinkHrefOrdinal));
+  if (id == nameIdOf(kSvgStyle)) source.url = resolvedURL(node, attributeOf(node, kUseHrefOrdinal));
   return source;
 }
 
@@ -286,7 +279,7 @@ class SheetBuilder {
         item = newNode(m_container, mdom::kElementNode, uriName);
         uft::Value resolved = resolvedURL(owner, url->url);
         if (item.handle() != 0 && !resolved.isNull()) {
-          traversal->setAttribute(item, attributeConfig(kFontFaceUriOrdinal), resolved);
+          traversal->setAttribute(item, attributeConfig(kFontFaceUriHrefOrdinal), resolved);
         }
       } else if (const css::QuotedString* local = css::QuotedString::fromValue(source)) {
         item = newNode(m_container, mdom::kElementNode, localName);

@@ -10,6 +10,7 @@
 #include "textlayout/font_set.h"
 #include "textlayout/text_context.h"
 #include "vocabulary/attribute_configs.h"
+#include "vocabulary/attribute_ordinals.h"
 #include "vocabulary/known_name_table.h"
 #include "vocabulary/processor_extension.h"
 
@@ -17,12 +18,6 @@ namespace mtext {
 namespace {
 
 // Attribute ordinals of the font-face vocabulary.
-constexpr int32_t kFamilyOrdinal = 328;
-constexpr int32_t kVariantOrdinal = 329;
-constexpr int32_t kWeightOrdinal = 330;
-constexpr int32_t kStyleOrdinal = 331;
-constexpr int32_t kHrefOrdinal = 338;
-constexpr int32_t kNameOrdinal = 1;
 
 // The largest font file a document may supply.
 constexpr uint32_t kMaxFontBytes = 32u << 20;
@@ -79,14 +74,14 @@ uft::Value loadFontFaceSources(const mdom::Node& fontFace) {
   if (sources.isNull()) return uft::Value();
   uft::Value result;
   forEachElementChild(sources, [&](const mdom::Node& child) {
-    if (isElementOf(child, xda::kSvgFontFaceName) && attributeOf(child, kNameOrdinal).isString()) {
+    if (isElementOf(child, xda::kSvgFontFaceName) && attributeOf(child, xda::kNameOrdinal).isString()) {
       result = makeEmptyFontDict();
     }
     return true;
   });
   forEachElementChild(sources, [&](const mdom::Node& child) {
     if (!isElementOf(child, xda::kSvgFontFaceUri)) return true;
-    result = loadFontSource(attributeOf(child, kHrefOrdinal), child);
+    result = loadFontSource(attributeOf(child, xda::kFontFaceUriHrefOrdinal), child);
     const FontDict* record = FontDict::fromValue(result);
     return record == nullptr || !record->isUsable();
   });
@@ -99,10 +94,10 @@ void onFontFaceUpdate(const mdom::Node& fontFace) {
   const FontDict* record = FontDict::fromValue(face);
   if (record == nullptr || !record->isUsable()) return;
   FaceDescription description;
-  if (!parseFontFamilies(description, attributeOf(fontFace, kFamilyOrdinal))) return;
-  parseFontStyles(description, attributeOf(fontFace, kStyleOrdinal));
-  parseFontVariants(description, attributeOf(fontFace, kVariantOrdinal));
-  parseFontWeights(description, attributeOf(fontFace, kWeightOrdinal));
+  if (!parseFontFamilies(description, attributeOf(fontFace, xda::kFontFaceFamilyOrdinal))) return;
+  parseFontStyles(description, attributeOf(fontFace, xda::kFontFaceStyleOrdinal));
+  parseFontVariants(description, attributeOf(fontFace, xda::kFontFaceVariantOrdinal));
+  parseFontWeights(description, attributeOf(fontFace, xda::kFontFaceWeightOrdinal));
   xda::Processor* processor = xda::processorOf(fontFace, nullptr);
   TextContext* context =
       TextContext::fromValue(processor != nullptr ? processor->textContext() : uft::Value());

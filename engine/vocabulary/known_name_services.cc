@@ -13,6 +13,7 @@
 #include "foundation/predefined_atoms.h"
 #include "foundation/qname.h"
 #include "vocabulary/attribute_configs.h"
+#include "vocabulary/attribute_ordinals.h"
 #include "vocabulary/element_definitions.h"
 
 namespace xda {
@@ -20,7 +21,6 @@ namespace {
 
 constexpr int32_t kProcessingInstructionType = 7;
 // Ordinal of xda:chunks, an attribute every element accepts.
-constexpr int32_t kChunksOrdinal = 361;
 
 const uft::Value* findIn(const uft::Value& dict, const uft::Value& key) {
   if (!uft::Dict::isDict(dict)) return nullptr;
@@ -49,7 +49,7 @@ struct CommonAttributeDicts {
     uft::Value dict = uft::Dict::create(1);
     *uft::Dict::lookup(dict, uft::predefinedAtom(uft::atoms::k_id), uft::kLookupFindOrInsert) =
         mdom::AttrConfig::plainId();
-    const uft::Value& chunks = attributeConfig(kChunksOrdinal);
+    const uft::Value& chunks = attributeConfig(kXdaChunksOrdinal);
     if (!chunks.isNull()) {
       const uft::Value& key = uft::QName::qualifiedName(mdom::AttrConfig::fromValue(chunks)->name);
       *uft::Dict::lookup(dict, key, uft::kLookupFindOrInsert) = chunks;

@@ -6,13 +6,10 @@
 #include "dom/attr_config.h"
 #include "foundation/dict.h"
 #include "vocabulary/attribute_configs.h"
+#include "vocabulary/attribute_ordinals.h"
 
 namespace xda {
 namespace {
-
-constexpr int32_t kBorderOrdinal = 26;
-constexpr int32_t kBorderColorOrdinal = 19;
-constexpr int32_t kBorderWidthOrdinal = 21;
 
 ShorthandExpander& installed() {
   static ShorthandExpander expander = nullptr;

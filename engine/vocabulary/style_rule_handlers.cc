@@ -16,16 +16,13 @@
 #include "foundation/string.h"
 #include "style/css_selector.h"
 #include "vocabulary/attribute_configs.h"
+#include "vocabulary/attribute_ordinals.h"
 #include "vocabulary/dict_helpers.h"
 #include "vocabulary/style_rule_handlers_internal.h"
 
 namespace xda {
 namespace {
 
-constexpr int32_t kSelectorOrdinal = 351;
-constexpr int32_t kConditionOrdinal = 352;
-constexpr int32_t kTextDecorationOrdinal = 11;
-constexpr int32_t kUnderlineStyleOrdinal = 380;
 constexpr int32_t kOfficeStylePriority = 1000;
 
 // Whether the rule's condition accepts element: a rule without one applies
@@ -88,9 +85,19 @@ class StylingRuleHandler final : public StyleRuleSource {
 constexpr struct {
   int16_t property;
   int16_t attribute;
-} kOfficeStylePairs[] = {{14, 369}, {57, 370}, {60, 371}, {59, 372}, {45, 367},
-                         {77, 368}, {132, 373}, {134, 375}, {64, 376}, {65, 377},
-                         {63, 379}, {62, 378}, {kTextDecorationOrdinal, kUnderlineStyleOrdinal}};
+} kOfficeStylePairs[] = {{14, 369},
+                         {57, 370},
+                         {60, 371},
+                         {59, 372},
+                         {45, 367},
+                         {77, 368},
+                         {132, 373},
+                         {134, 375},
+                         {64, 376},
+                         {65, 377},
+                         {63, 379},
+                         {62, 378},
+                         {kTextDecorationOrdinal, kOoStyleTextUnderlineStyleOrdinal}};
 
 // The pairs as a Dict keyed by the property or by the attribute.
 uft::Value officeStyleDict(bool byAttribute) {

@@ -8,12 +8,11 @@
 #include "foundation/string.h"
 #include "style/style_sheet.h"
 #include "vocabulary/attribute_configs.h"
+#include "vocabulary/attribute_ordinals.h"
 #include "vocabulary/shorthand_expansion.h"
 
 namespace xda {
 namespace {
-
-constexpr int32_t kDisplayOrdinal = 157;
 
 // Other spellings of the vocabulary's properties that books write.
 constexpr std::array<std::pair<const char*, const char*>, 3> kPropertyAliases = {{

@@ -13,6 +13,7 @@
 #include "runtime/app_context.h"
 #include "runtime/transient_heap.h"
 #include "style/svg_rect.h"
+#include "vocabulary/attribute_ordinals.h"
 
 namespace mrend {
 namespace {
@@ -75,7 +76,8 @@ TEST(ElementBoundsTest, SubtreesUnderTheirTransformsAndReferenceBoxes) {
   expectBox(objectBoundingBox(first), FloatRect{0, 0, 1, 1});
   // A reference box is taken as it is.
   mdom::Node boxed = test::IdLink::find(document.root(), uft::String::fromCString("boxed"));
-  boxed.traversal()->setAttribute(boxed, xda::attributeConfig(181), svg::RealRect::make(2, 3, 4, 5));
+  boxed.traversal()->setAttribute(boxed, xda::attributeConfig(xda::kReferenceBoxOrdinal),
+                                  svg::RealRect::make(2, 3, 4, 5));
   expectBox(objectBoundingBox(boxed), FloatRect{2, 3, 6, 8});
 }
 

@@ -16,6 +16,7 @@
 #include "foundation/bitmap.h"
 #include "foundation/buffer.h"
 #include "render_test_support.h"
+#include "vocabulary/attribute_ordinals.h"
 
 #ifdef BOOKENGINE_CORPUS_DIR
 
@@ -45,7 +46,7 @@ struct Embedded {
     mdom::Node embed = doc.root();
     embed.traversal()->moveToChild(embed, 0, true);
     embed.traversal()->moveToChild(embed, 0, true);
-    embed.traversal()->setAttribute(embed, xda::attributeConfig(182), object);
+    embed.traversal()->setAttribute(embed, xda::attributeConfig(xda::kObjectDataOrdinal), object);
   }
 
   [[nodiscard]] mdom::Node embed() const {

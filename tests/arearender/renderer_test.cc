@@ -15,6 +15,7 @@
 #include "render_test_support.h"
 #include "runtime/error_record.h"
 #include "vocabulary/attribute_configs.h"
+#include "vocabulary/attribute_ordinals.h"
 
 namespace mrend {
 namespace {
@@ -102,7 +103,7 @@ std::vector<std::string> squares(const test::Picture& p) {
 struct PagesDocument {
   PagesDocument() {
     mdom::Node second = test::IdLink::find(document.root(), uft::String::fromCString("second"));
-    second.traversal()->setAttribute(second, xda::attributeConfig(361), uft::Value::fromInt(1));
+    second.traversal()->setAttribute(second, xda::attributeConfig(xda::kXdaChunksOrdinal), uft::Value::fromInt(1));
     document.clearChanges();
   }
   test::AreaDocument document{kPages};
@@ -270,7 +271,7 @@ TEST(RendererTest, LayoutReportsBoxesOnceUntilSomethingChanges) {
   EXPECT_TRUE(host.requests.empty());
   // A changed shape: its page's old box, then its own new one.
   mdom::Node b = test::IdLink::find(document.root(), uft::String::fromCString("b"));
-  b.traversal()->setAttribute(b, xda::attributeConfig(290), uft::String::fromCString("M32 32 H34 V34 Z"));
+  b.traversal()->setAttribute(b, xda::attributeConfig(xda::kDOrdinal), uft::String::fromCString("M32 32 H34 V34 Z"));
   renderer.layout(0);
   EXPECT_EQ(host.requests, (std::vector<Rect>{{0, 0, 30, 30}, {32, 32, 34, 34}}));
   EXPECT_TRUE(source.errors.empty());

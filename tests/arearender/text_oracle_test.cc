@@ -17,6 +17,7 @@
 #include "area_document.h"
 #include "arearender/screen_walk.h"
 #include "render_test_support.h"
+#include "vocabulary/attribute_ordinals.h"
 
 namespace mrend {
 namespace {
@@ -61,7 +62,7 @@ TEST(TextOracleTest, AhemTextAgreesWithRsvg) {
                                 c.textAttributes + " transform='" + c.transform + "'/></rvt:group>");
     ASSERT_TRUE(document.ok);
     mdom::Node element = test::IdLink::find(document.root(), text("t"));
-    element.traversal()->setAttribute(element, xda::attributeConfig(180), lines.line(c.words, c.size));
+    element.traversal()->setAttribute(element, xda::attributeConfig(xda::kGlyphsOrdinal), lines.line(c.words, c.size));
     std::vector<std::string> errors;
     const test::Picture got = test::paint(document.root(), w, h, 0, &errors);
     EXPECT_TRUE(errors.empty()) << errors.front();
@@ -93,7 +94,7 @@ TEST(TextOracleTest, TheScreenWalkReportsTextRuns) {
                               "<rvt:shape d='M0 0 H9 V9 Z'/></rvt:group>");
   for (const char* id : {"a", "b"}) {
     mdom::Node element = test::IdLink::find(document.root(), text(id));
-    element.traversal()->setAttribute(element, xda::attributeConfig(180), lines.line("Ab", 20));
+    element.traversal()->setAttribute(element, xda::attributeConfig(xda::kGlyphsOrdinal), lines.line("Ab", 20));
   }
   test::TestSource source(document.root());
   Renderer renderer;

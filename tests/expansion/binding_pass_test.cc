@@ -12,6 +12,7 @@
 
 #include "expansion/binding_scope.h"
 #include "expansion_test_util.h"
+#include "vocabulary/attribute_ordinals.h"
 #include "vocabulary/processor_extension.h"
 
 namespace xda {
@@ -95,7 +96,7 @@ TEST_F(BindingPassTest, TheLoadBindsEveryStyleSheetOnceWithTheUserSheetLast) {
   mdom::Node user = test::at(last, {0});
   EXPECT_EQ(static_cast<NameId>(user.traversal()->nodeType(user)), nameIdOf(kSvgStyle));
   uft::Value href;
-  user.traversal()->getAttribute(&href, user, attributeConfig(335));
+  user.traversal()->getAttribute(&href, user, attributeConfig(kUseHrefOrdinal));
   EXPECT_EQ(test::textOf(uft::URL::toString(href)), "res:///userStyle.css");
 
   // A second report of the load changes nothing.

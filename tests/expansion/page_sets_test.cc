@@ -11,6 +11,7 @@
 #include "expansion/processor.h"
 #include "expansion_test_util.h"
 #include "runtime/app_context.h"
+#include "vocabulary/attribute_ordinals.h"
 
 namespace xda {
 namespace {
@@ -41,7 +42,7 @@ struct Result {
         uft::Value value = text.find_first_not_of("0123456789") == std::string::npos
                                ? uft::Value::fromInt(std::stoi(text))
                                : test::atom(chunks[s]);
-        set.traversal()->setAttribute(set, attributeConfig(361), value);
+        set.traversal()->setAttribute(set, attributeConfig(kXdaChunksOrdinal), value);
       }
       if (finished[s]) set.traversal()->setAttribute(set, test::atom("finished"), test::atom("true"));
     }

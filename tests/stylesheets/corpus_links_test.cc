@@ -19,6 +19,7 @@
 #include "style/css_selector.h"
 #include "stylesheets/style_sheet_service.h"
 #include "vocabulary/attribute_configs.h"
+#include "vocabulary/attribute_ordinals.h"
 
 #ifdef BOOKENGINE_CORPUS_DIR
 namespace xda {
@@ -65,7 +66,7 @@ Links linksOf(const mdom::Node& root) {
     for (intptr_t state = current.traversal()->nextLinkTarget(current, 64, 0, &rule, &config);
          state != 0; state = current.traversal()->nextLinkTarget(current, 64, state, &rule, &config)) {
       uft::Value selector;
-      rule.traversal()->getAttribute(&selector, rule, attributeConfig(351));
+      rule.traversal()->getAttribute(&selector, rule, attributeConfig(kSelectorOrdinal));
       if (css::Selector::fromValue(mdom::Link::parsedValue(selector)) == nullptr) continue;
       links.matchesByRule[rule.handle()].insert(index);
     }
@@ -79,7 +80,7 @@ Links linksOf(const mdom::Node& root) {
       continue;
     }
     uft::Value selector;
-    current.traversal()->getAttribute(&selector, current, attributeConfig(351));
+    current.traversal()->getAttribute(&selector, current, attributeConfig(kSelectorOrdinal));
     const css::Selector* compiled = css::Selector::fromValue(mdom::Link::parsedValue(selector));
     if (compiled != nullptr) links.selectorOfRule[current.handle()] = test::text(compiled->text);
   }

@@ -17,6 +17,7 @@
 #include "foundation/string.h"
 #include "foundation/url.h"
 #include "vocabulary/attribute_configs.h"
+#include "vocabulary/attribute_ordinals.h"
 
 namespace xda {
 namespace {
@@ -262,20 +263,20 @@ TEST(StyleSheetServiceTest, FontFaceRulesBecomeFontFaceElements) {
   face.traversal()->moveToChild(face, 0, false);
   ASSERT_EQ(static_cast<NameId>(face.traversal()->nodeType(face)), nameIdOf(kSvgFontFace));
   uft::Value family;
-  face.traversal()->getAttribute(&family, face, attributeConfig(328));
+  face.traversal()->getAttribute(&family, face, attributeConfig(kFontFaceFamilyOrdinal));
   EXPECT_EQ(text(family), "[Book Serif]");  // a list of one family
   uft::Value weight;
-  face.traversal()->getAttribute(&weight, face, attributeConfig(330));
+  face.traversal()->getAttribute(&weight, face, attributeConfig(kFontFaceWeightOrdinal));
   EXPECT_EQ(text(weight), "[bold]");
   mdom::Node local = mdom::elementAt(face, {0, 0});
   mdom::Node uri = mdom::elementAt(face, {0, 1});
   ASSERT_EQ(static_cast<NameId>(local.traversal()->nodeType(local)), nameIdOf(kSvgFontFaceName));
   ASSERT_EQ(static_cast<NameId>(uri.traversal()->nodeType(uri)), nameIdOf(kSvgFontFaceUri));
   uft::Value name;
-  local.traversal()->getAttribute(&name, local, attributeConfig(1));
+  local.traversal()->getAttribute(&name, local, attributeConfig(kNameOrdinal));
   EXPECT_EQ(text(name), "BookSerif-Bold");
   uft::Value href;
-  uri.traversal()->getAttribute(&href, uri, attributeConfig(338));
+  uri.traversal()->getAttribute(&href, uri, attributeConfig(kFontFaceUriHrefOrdinal));
   EXPECT_EQ(text(uft::URL::toString(href)), "epub://book/OEBPS/fonts/b.otf");
 }
 

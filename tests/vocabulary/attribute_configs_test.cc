@@ -10,6 +10,7 @@
 #include "foundation/value_parsers.h"
 #include "style/css_length.h"
 #include "style/css_value_parsers.h"
+#include "vocabulary/attribute_ordinals.h"
 #include "vocabulary/element_definitions.h"
 #include "vocabulary_test_util.h"
 
@@ -132,7 +133,7 @@ TEST_F(AttributeConfigsTest, EnvironmentAndFallback) {
     objects.insert(config.word());
   }
   EXPECT_EQ(objects.size(), std::size(kNames));
-  EXPECT_NE(environmentConfig(EnvironmentKey::kWidth), attributeConfig(120));
+  EXPECT_NE(environmentConfig(EnvironmentKey::kWidth), attributeConfig(kWidthOrdinal));
   EXPECT_EQ(globalAttributeDefs(), uft::Dict::empty());
   EXPECT_EQ(uft::Dict::find(globalAttributeDefs(), test::atom("width")), nullptr);
   for (int32_t ordinal : {0, 389, 397, 401, -1}) EXPECT_TRUE(attributeConfig(ordinal).isNull());

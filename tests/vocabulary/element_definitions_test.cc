@@ -9,6 +9,7 @@
 #include "foundation/set.h"
 #include "vocabulary/attribute_configs.h"
 #include "vocabulary/attribute_forwarder.h"
+#include "vocabulary/attribute_ordinals.h"
 #include "vocabulary/element_definitions_internal.h"
 #include "vocabulary/known_name_table.h"
 #include "vocabulary_test_util.h"
@@ -69,10 +70,10 @@ TEST(ElementDefinitionsTest, RunsOnceWhateverTheThreads) {
   for (int i = 0; i < 4; ++i) threads.emplace_back(initElementDefinitions);
   for (std::thread& thread : threads) thread.join();
   const uft::Value styleBefore = knownNameRecordAt(kXhtmlP).attributeDefs;
-  const uft::Value configBefore = attributeConfig(120);
+  const uft::Value configBefore = attributeConfig(kWidthOrdinal);
   initElementDefinitions();
   EXPECT_EQ(knownNameRecordAt(kXhtmlP).attributeDefs, styleBefore);
-  EXPECT_EQ(attributeConfig(120), configBefore);
+  EXPECT_EQ(attributeConfig(kWidthOrdinal), configBefore);
 }
 
 TEST(ElementDefinitionsTest, EveryRecordAndRuleIsDefined) {
@@ -95,12 +96,12 @@ TEST(ElementDefinitionsTest, EveryRecordAndRuleIsDefined) {
   // Inline definitions: an own Dict each, even when empty.
   const KnownNameRecord& content = knownNameRecordAt(kDpContent);
   ASSERT_EQ(uft::Dict::length(content.attributeDefs), 1u);
-  EXPECT_EQ(*uft::Dict::find(content.attributeDefs, test::atom("href")), attributeConfig(269));
+  EXPECT_EQ(*uft::Dict::find(content.attributeDefs, test::atom("href")), attributeConfig(kHrefOrdinal));
   const KnownNameRecord& meta = knownNameRecordAt(kDpMeta);
   EXPECT_EQ(uft::Dict::length(meta.attributeDefs), 2u);
-  EXPECT_EQ(*uft::Dict::find(meta.attributeDefs, test::atom("content")), attributeConfig(3));
+  EXPECT_EQ(*uft::Dict::find(meta.attributeDefs, test::atom("content")), attributeConfig(kContentOrdinal));
   EXPECT_EQ(*uft::Dict::find(knownNameRecordAt(kAqLocalPath).attributeDefs, test::atom("relative")),
-            attributeConfig(400));
+            attributeConfig(kRelativeOrdinal));
   const uft::Value& layout = knownNameRecordAt(kAtfLayout).attributeDefs;
   EXPECT_EQ(uft::Dict::length(layout), 0u);
   EXPECT_NE(layout, uft::Dict::empty());
@@ -109,9 +110,9 @@ TEST(ElementDefinitionsTest, EveryRecordAndRuleIsDefined) {
 
 TEST(ElementDefinitionsTest, InputIndex) {
   initElementDefinitions();
-  const uft::Value& width = attributeConfig(120);
-  const uft::Value& height = attributeConfig(121);
-  const uft::Value& align = attributeConfig(249);
+  const uft::Value& width = attributeConfig(kWidthOrdinal);
+  const uft::Value& height = attributeConfig(kHeightOrdinal);
+  const uft::Value& align = attributeConfig(kAlignOrdinal);
   uft::Value first = AttributeForwarderRef::wrap(new FakeForwarder(uft::Set::single(width)), true);
   uft::Value second =
       AttributeForwarderRef::wrap(new FakeForwarder(uft::Set::pair(width, height)), true);

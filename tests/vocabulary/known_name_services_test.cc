@@ -12,6 +12,7 @@
 #include "foundation/predefined_atoms.h"
 #include "foundation/qname.h"
 #include "vocabulary/attribute_configs.h"
+#include "vocabulary/attribute_ordinals.h"
 #include "vocabulary/element_definitions.h"
 #include "vocabulary/vocabulary_namespaces.h"
 #include "vocabulary_test_util.h"
@@ -26,7 +27,7 @@ using test::textOf;
 class FakeDocumentNames final : public DocumentNameTable {
  public:
   FakeDocumentNames() {
-    uft::Value pairs[] = {test::atom("href"), attributeConfig(269)};
+    uft::Value pairs[] = {test::atom("href"), attributeConfig(kHrefOrdinal)};
     m_defs[0] = uft::Dict::fromPairs(pairs, 1);
   }
   uint32_t entryCount() const override { return 2; }
@@ -52,12 +53,12 @@ TEST_F(KnownNameServicesTest, CommonDictsByPropertyBit) {
   // Both hold "id" and "xda:chunks"; only one the style properties.
   for (const uft::Value& dict : {plain, withProperties}) {
     EXPECT_EQ(*uft::Dict::find(dict, test::atom("id")), mdom::AttrConfig::plainId());
-    EXPECT_EQ(*uft::Dict::find(dict, test::atom("xda:chunks")), attributeConfig(361));
+    EXPECT_EQ(*uft::Dict::find(dict, test::atom("xda:chunks")), attributeConfig(kXdaChunksOrdinal));
   }
   EXPECT_EQ(uft::Dict::length(plain), 2u);
   EXPECT_EQ(uft::Dict::length(withProperties), 180u);
   EXPECT_EQ(uft::Dict::find(plain, test::atom("font-size")), nullptr);
-  EXPECT_EQ(*uft::Dict::find(withProperties, test::atom("font-size")), attributeConfig(57));
+  EXPECT_EQ(*uft::Dict::find(withProperties, test::atom("font-size")), attributeConfig(kFontSizeOrdinal));
   // Every record holds the Dict of its flag word.
   EXPECT_EQ(knownNameRecordAt(kXhtmlP).commonAttributeDefs, plain);
   EXPECT_EQ(knownNameRecordAt(kSvgRect).commonAttributeDefs, withProperties);
@@ -77,24 +78,19 @@ TEST_F(KnownNameServicesTest, AttributeConfigFor) {
     uft::Value expected;
   };
   const Case kCases[] = {
-      {"own definition", nullptr, nameIdOf(kDpContent), test::atom("href"), attributeConfig(269)},
-      {"plain id from the common Dict", nullptr, nameIdOf(kDpContent), test::atom("id"),
-       mdom::AttrConfig::plainId()},
+      {"own definition", nullptr, nameIdOf(kDpContent), test::atom("href"), attributeConfig(kHrefOrdinal)},
+      {"plain id from the common Dict", nullptr, nameIdOf(kDpContent), test::atom("id"), mdom::AttrConfig::plainId()},
       {"chunks by QName", nullptr, nameIdOf(kXhtmlP), makeName(VocabularyNamespace::kXda, "chunks"),
-       attributeConfig(361)},
-      {"property on a property record", nullptr, nameIdOf(kSvgRect), test::atom("fill"),
-       attributeConfig(31)},
+       attributeConfig(kXdaChunksOrdinal)},
+      {"property on a property record", nullptr, nameIdOf(kSvgRect), test::atom("fill"), attributeConfig(kFillOrdinal)},
       {"property on a plain record", nullptr, nameIdOf(kXhtmlP), test::atom("fill"), uft::Value()},
       {"unknown attribute", nullptr, nameIdOf(kXhtmlP), test::atom("nope"), uft::Value()},
       {"not an element id", nullptr, (kDpContent << 8) | 7, test::atom("href"), uft::Value()},
-      {"document name, own Dict", &documentNames, firstDocumentName, test::atom("href"),
-       attributeConfig(269)},
+      {"document name, own Dict", &documentNames, firstDocumentName, test::atom("href"), attributeConfig(kHrefOrdinal)},
       {"document name, properties", &documentNames, firstDocumentName, test::atom("width"),
-       attributeConfig(120)},
-      {"document name, plain common", &documentNames, secondDocumentName, test::atom("width"),
-       uft::Value()},
-      {"document name, id", &documentNames, secondDocumentName, test::atom("id"),
-       mdom::AttrConfig::plainId()},
+       attributeConfig(kWidthOrdinal)},
+      {"document name, plain common", &documentNames, secondDocumentName, test::atom("width"), uft::Value()},
+      {"document name, id", &documentNames, secondDocumentName, test::atom("id"), mdom::AttrConfig::plainId()},
       {"beyond the entries", &documentNames, pastTheTable, test::atom("id"), uft::Value()},
       {"no document table", nullptr, firstDocumentName, test::atom("id"), uft::Value()},
       {"0x1dc00", &documentNames, 0x1dc00, test::atom("id"), uft::Value()},
@@ -114,8 +110,8 @@ TEST_F(KnownNameServicesTest, NamesAndProperties) {
   EXPECT_TRUE(nameOfId(0x1dc00).isNull());
   EXPECT_TRUE(nameOfId(7).isNull());
   EXPECT_TRUE(nameOfId(kFirstDocumentNameId).isNull());
-  EXPECT_EQ(propertyConfigForName(test::atom("width")), attributeConfig(120));
-  EXPECT_EQ(propertyConfigForName(test::atom("font-family")), attributeConfig(14));
+  EXPECT_EQ(propertyConfigForName(test::atom("width")), attributeConfig(kWidthOrdinal));
+  EXPECT_EQ(propertyConfigForName(test::atom("font-family")), attributeConfig(kFontFamilyOrdinal));
   EXPECT_TRUE(propertyConfigForName(test::atom("transform")).isNull());
   EXPECT_TRUE(propertyConfigForName(uft::Value()).isNull());
 }

@@ -11,6 +11,7 @@
 #include "foundation/value_parsers.h"
 #include "foundation/vector.h"
 #include "vocabulary/attribute_configs.h"
+#include "vocabulary/attribute_ordinals.h"
 #include "vocabulary/element_definitions.h"
 #include "vocabulary/vocabulary_style_sheets.h"
 #include "vocabulary_test_util.h"
@@ -109,10 +110,10 @@ TEST(VocabularyParsersTest, StyleTextKeysDeclarationsByConfiguration) {
       parse(vocabularyStyleSheetParser(), "fill: red; width: 3px; bogus: 1; x: 4");
   ASSERT_TRUE(uft::Dict::isDict(declarations));
   EXPECT_EQ(uft::Dict::length(declarations), 2u);  // x is an attribute, not a property
-  const uft::Value* fill = uft::Dict::find(declarations, attributeConfig(31));
+  const uft::Value* fill = uft::Dict::find(declarations, attributeConfig(kFillOrdinal));
   ASSERT_NE(fill, nullptr);
   EXPECT_NE(fill->descriptor(), nullptr);  // parsed by the paint parser
-  EXPECT_NE(uft::Dict::find(declarations, attributeConfig(120)), nullptr);
+  EXPECT_NE(uft::Dict::find(declarations, attributeConfig(kWidthOrdinal)), nullptr);
 }
 
 // Books spell hyphenation the CSS way; a display the engine does not lay
