@@ -169,7 +169,6 @@ void InlineItems::newLinePieceArea(RunListItem& item) {
   item.markWritingMode(item.area);
 }
 
-
 void InlineItems::anchorItemArea(RunListItem& item, LayoutContext& context) {
   AreaTreeNode* area = nodeOf(item.area);
   if (area == nullptr) return;

@@ -69,7 +69,7 @@ void expandFont(uft::Value* out, const uft::Value& term);
 // configuration to value, with the terms as written (no context). A bad
 // term leaves *longhands null: the declaration is dropped. False for
 // ordinals that are no such shorthand. The style-sheet service runs it with
-// no reporter.
+// a reporter that keeps the warnings for the document.
 bool expandShorthand(int32_t ordinal, const uft::Value& value, uft::Value* longhands,
                      ProblemReporter* reporter);
 
