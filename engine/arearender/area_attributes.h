@@ -7,29 +7,30 @@
 #include "dom/node.h"
 #include "foundation/value.h"
 #include "raster/raster_view.h"
+#include "vocabulary/attribute_ordinals.h"
 
 namespace mrend {
 
 // The ordinals of the area-tree attributes the renderer reads.
 enum AreaAttribute : int32_t {
-  kVisibilityAttribute = 162,
-  kGlyphsAttribute = 180,
-  kReferenceBoxAttribute = 181,
-  kObjectDataAttribute = 182,
-  kAllowHighlightAttribute = 185,
-  kWritingModeAttribute = 196,
-  kWidthAttribute = 256,
-  kHeightAttribute = 257,
-  kTransformAttribute = 289,
-  kPathAttribute = 290,
-  kClipPathUnitsAttribute = 310,
-  kMaskUnitsAttribute = 311,
-  kMaskContentUnitsAttribute = 312,
-  kMaskXAttribute = 313,
-  kMaskYAttribute = 314,
-  kMaskWidthAttribute = 315,
-  kMaskHeightAttribute = 316,
-  kPageSetNumberAttribute = 361,
+  kVisibilityAttribute = xda::kVisibilityOrdinal,
+  kGlyphsAttribute = xda::kGlyphsOrdinal,
+  kReferenceBoxAttribute = xda::kReferenceBoxOrdinal,
+  kObjectDataAttribute = xda::kObjectDataOrdinal,
+  kAllowHighlightAttribute = xda::kKelvaneAllowHighlightOrdinal,
+  kWritingModeAttribute = xda::kInternalWritingModeOrdinal,
+  kWidthAttribute = xda::kHtmlWidthOrdinal,
+  kHeightAttribute = xda::kHtmlHeightOrdinal,
+  kTransformAttribute = xda::kTransformOrdinal,
+  kPathAttribute = xda::kDOrdinal,
+  kClipPathUnitsAttribute = xda::kClipPathUnitsOrdinal,
+  kMaskUnitsAttribute = xda::kMaskUnitsOrdinal,
+  kMaskContentUnitsAttribute = xda::kMaskContentUnitsOrdinal,
+  kMaskXAttribute = xda::kMaskXOrdinal,
+  kMaskYAttribute = xda::kMaskYOrdinal,
+  kMaskWidthAttribute = xda::kMaskWidthOrdinal,
+  kMaskHeightAttribute = xda::kMaskHeightOrdinal,
+  kPageSetNumberAttribute = xda::kXdaChunksOrdinal,
 };
 
 // The value of an attribute of `element` (null when absent).

@@ -17,39 +17,12 @@
 #include "style/css_length.h"
 #include "style/svg_matrix.h"
 #include "vocabulary/attribute_configs.h"
+#include "vocabulary/attribute_ordinals.h"
 #include "vocabulary/known_name_table.h"
 
 namespace quorrin::imaging {
 
 namespace {
-
-// Ordinals of the attribute configurations the paint servers read.
-enum PaintAttributeOrdinal : int32_t {
-  kAttrStopOpacity = 55,
-  kAttrStopColor = 56,
-  kAttrX1 = 285,
-  kAttrY1 = 286,
-  kAttrX2 = 287,
-  kAttrY2 = 288,
-  kAttrCx = 293,
-  kAttrCy = 294,
-  kAttrR = 295,
-  kAttrFx = 296,
-  kAttrFy = 297,
-  kAttrGradientHref = 298,
-  kAttrGradientUnits = 299,
-  kAttrSpreadMethod = 300,
-  kAttrGradientTransform = 301,
-  kAttrPatternHref = 302,
-  kAttrPatternUnits = 303,
-  kAttrPatternContentUnits = 304,
-  kAttrPatternTransform = 305,
-  kAttrPatternX = 306,
-  kAttrPatternY = 307,
-  kAttrPatternWidth = 308,
-  kAttrPatternHeight = 309,
-  kAttrOffset = 327,
-};
 
 // The typed value of an attribute: as the document stores it under its
 // configuration, or, where the element's class left it as text, the text
@@ -138,9 +111,9 @@ class Visited {
 // Appends the stop of a gradient-stop element; false when the walk ends.
 bool readStop(AppContext& context, GradientAttributes& a, const mdom::Node& stop, bool colourFlag) {
   float offset = 0;
-  if (!lengthNumber(attributeOf(stop, kAttrOffset), &offset)) offset = 0;
+  if (!lengthNumber(attributeOf(stop, xda::kOffsetOrdinal), &offset)) offset = 0;
   float colour[3] = {0, 0, 0};
-  if (const css::RGBColor* rgb = css::RGBColor::fromValue(attributeOf(stop, kAttrStopColor))) {
+  if (const css::RGBColor* rgb = css::RGBColor::fromValue(attributeOf(stop, xda::kStopColorOrdinal))) {
     colour[0] = rgb->red;
     colour[1] = rgb->green;
     colour[2] = rgb->blue;
@@ -150,7 +123,7 @@ bool readStop(AppContext& context, GradientAttributes& a, const mdom::Node& stop
     colour[0] = rgbToGray(context, colour);
     components = 1;
   }
-  uft::Value opacityValue = attributeOf(stop, kAttrStopOpacity);
+  uft::Value opacityValue = attributeOf(stop, xda::kStopOpacityOrdinal);
   float opacity = opacityValue.isFloat() ? opacityValue.asFloat() : 1.0f;
   return a.addStop(offset, colour, components, opacity);
 }
@@ -191,41 +164,41 @@ void readStops(AppContext& context, GradientAttributes& a, const mdom::Node& ele
 void readGradientElement(AppContext& context, GradientAttributes& a, bool radial, const mdom::Node& node,
                          bool colourFlag) {
   if (!(a.flags & kGradientStops)) readStops(context, a, node, colourFlag);
-  readTransform(&a.transform, kGradientTransform, &a.flags, node, kAttrGradientTransform);
-  readKeyword(kGradientUnits, &a.flags, node, kAttrGradientUnits, [&](const uft::Value& units) {
+  readTransform(&a.transform, kGradientTransform, &a.flags, node, xda::kGradientTransformOrdinal);
+  readKeyword(kGradientUnits, &a.flags, node, xda::kGradientUnitsOrdinal, [&](const uft::Value& units) {
     if (isAtom(units, uft::atoms::k_userSpaceOnUse)) a.objectBoundingBox = false;
   });
-  readKeyword(kGradientSpread, &a.flags, node, kAttrSpreadMethod, [&](const uft::Value& spread) {
+  readKeyword(kGradientSpread, &a.flags, node, xda::kSpreadMethodOrdinal, [&](const uft::Value& spread) {
     if (isAtom(spread, uft::atoms::k_reflect)) a.spreadCode = kSpreadReflect;
     if (isAtom(spread, uft::atoms::k_repeat)) a.spreadCode = kSpreadRepeat;
   });
   if (radial) {
-    readLengthAttribute(&a.radial.cx, kGradientCx, &a.flags, node, kAttrCx);
-    readLengthAttribute(&a.radial.cy, kGradientCy, &a.flags, node, kAttrCy);
-    readLengthAttribute(&a.radial.r, kGradientR, &a.flags, node, kAttrR);
-    readLengthAttribute(&a.radial.fx, kGradientFx, &a.flags, node, kAttrFx);
-    readLengthAttribute(&a.radial.fy, kGradientFy, &a.flags, node, kAttrFy);
+    readLengthAttribute(&a.radial.cx, kGradientCx, &a.flags, node, xda::kRadialCxOrdinal);
+    readLengthAttribute(&a.radial.cy, kGradientCy, &a.flags, node, xda::kRadialCyOrdinal);
+    readLengthAttribute(&a.radial.r, kGradientR, &a.flags, node, xda::kRadialROrdinal);
+    readLengthAttribute(&a.radial.fx, kGradientFx, &a.flags, node, xda::kFxOrdinal);
+    readLengthAttribute(&a.radial.fy, kGradientFy, &a.flags, node, xda::kFyOrdinal);
   } else {
-    readLengthAttribute(&a.linear.x1, kGradientX1, &a.flags, node, kAttrX1);
-    readLengthAttribute(&a.linear.y1, kGradientY1, &a.flags, node, kAttrY1);
-    readLengthAttribute(&a.linear.x2, kGradientX2, &a.flags, node, kAttrX2);
-    readLengthAttribute(&a.linear.y2, kGradientY2, &a.flags, node, kAttrY2);
+    readLengthAttribute(&a.linear.x1, kGradientX1, &a.flags, node, xda::kX1Ordinal);
+    readLengthAttribute(&a.linear.y1, kGradientY1, &a.flags, node, xda::kY1Ordinal);
+    readLengthAttribute(&a.linear.x2, kGradientX2, &a.flags, node, xda::kX2Ordinal);
+    readLengthAttribute(&a.linear.y2, kGradientY2, &a.flags, node, xda::kY2Ordinal);
   }
 }
 
 void readPatternElement(PatternServerAttributes& a, const mdom::Node& node) {
   PatternAttributes& p = a.pattern;
-  readTransform(&p.transform, kPatternTransform, &a.flags, node, kAttrPatternTransform);
-  readKeyword(kPatternUnits, &a.flags, node, kAttrPatternUnits, [&](const uft::Value& units) {
+  readTransform(&p.transform, kPatternTransform, &a.flags, node, xda::kPatternTransformOrdinal);
+  readKeyword(kPatternUnits, &a.flags, node, xda::kPatternUnitsOrdinal, [&](const uft::Value& units) {
     if (isAtom(units, uft::atoms::k_userSpaceOnUse)) p.tileUnitsBox = false;
   });
-  readKeyword(kPatternContentUnits, &a.flags, node, kAttrPatternContentUnits, [&](const uft::Value& units) {
+  readKeyword(kPatternContentUnits, &a.flags, node, xda::kPatternContentUnitsOrdinal, [&](const uft::Value& units) {
     if (isAtom(units, uft::atoms::k_objectBoundingBox)) p.contentUnitsBox = true;
   });
-  readLengthAttribute(&p.x, kPatternX, &a.flags, node, kAttrPatternX);
-  readLengthAttribute(&p.y, kPatternY, &a.flags, node, kAttrPatternY);
-  readLengthAttribute(&p.width, kPatternWidth, &a.flags, node, kAttrPatternWidth);
-  readLengthAttribute(&p.height, kPatternHeight, &a.flags, node, kAttrPatternHeight);
+  readLengthAttribute(&p.x, kPatternX, &a.flags, node, xda::kPatternXOrdinal);
+  readLengthAttribute(&p.y, kPatternY, &a.flags, node, xda::kPatternYOrdinal);
+  readLengthAttribute(&p.width, kPatternWidth, &a.flags, node, xda::kPatternWidthOrdinal);
+  readLengthAttribute(&p.height, kPatternHeight, &a.flags, node, xda::kPatternHeightOrdinal);
   if (!(a.flags & kPatternContent)) {
     // Text between the tags (line breaks, indentation) is not content.
     mdom::Node child = node;
@@ -264,7 +237,7 @@ void readGradientAttributes(AppContext& context, GradientAttributes& a, bool rad
   for (;;) {
     readGradientElement(context, a, radial, current, colourFlag);
     if (a.flags == complete) return;
-    mdom::Node target = linkTarget(current, kAttrGradientHref);
+    mdom::Node target = linkTarget(current, xda::kGradientHrefOrdinal);
     if (target.isNull() || !visited.add(target)) return;
     current = std::move(target);
   }
@@ -278,7 +251,7 @@ void readPatternAttributes(PatternServerAttributes& a, const mdom::Node& node) {
   for (;;) {
     readPatternElement(a, current);
     if (a.flags == kPatternComplete) return;
-    mdom::Node target = linkTarget(current, kAttrPatternHref);
+    mdom::Node target = linkTarget(current, xda::kPatternHrefOrdinal);
     if (target.isNull() || !visited.add(target)) return;
     current = std::move(target);
   }

@@ -37,6 +37,7 @@
 #include "style/css_length.h"
 #include "stylesheets/style_sheet_service.h"
 #include "vocabulary/attribute_configs.h"
+#include "vocabulary/attribute_ordinals.h"
 #include "vocabulary/element_definitions.h"
 #include "vocabulary/known_name_table.h"
 
@@ -45,7 +46,6 @@ namespace pxf {
 namespace {
 
 // The attribute that holds an element's sections (first × 32768 + last).
-constexpr int32_t kChunksConfig = 361;
 constexpr int64_t kSectionPacking = 32768;
 // Weights of the artificial sections.
 constexpr int64_t kSectionBreakWeight = 153599;
@@ -168,7 +168,7 @@ class SectionCutter {
   static void setChunks(const mdom::Node& node, int64_t packed) {
     const uft::Value value = packed <= uft::Value::kMaxInt ? uft::Value::fromInt(static_cast<int32_t>(packed))
                                                            : uft::Value::boxInt64(packed);
-    node.traversal()->setAttribute(node, xda::attributeConfig(kChunksConfig), value);
+    node.traversal()->setAttribute(node, xda::attributeConfig(xda::kXdaChunksOrdinal), value);
   }
 
   int32_t m_maxSections;
@@ -645,7 +645,7 @@ int32_t PXFDocument::sectionOf(const ReflowLocation& location) {
        node.traversal()->moveToParent(node)) {
     if (mdom::nodeKind(node.traversal()->nodeType(node)) != mdom::kElementNode) continue;
     uft::Value chunks;
-    node.traversal()->getAttribute(&chunks, node, xda::attributeConfig(kChunksConfig));
+    node.traversal()->getAttribute(&chunks, node, xda::attributeConfig(xda::kXdaChunksOrdinal));
     if (chunks.isInt()) return std::clamp(static_cast<int32_t>(chunks.asInt() / kSectionPacking), 0, last);
   }
   return 0;

@@ -305,7 +305,7 @@ enum AttributeOrdinal : int32_t {
   kRadialROrdinal = 295,
   kFxOrdinal = 296,
   kFyOrdinal = 297,
-  kXlinkHrefOrdinal = 298,
+  kGradientHrefOrdinal = 298,
   kGradientUnitsOrdinal = 299,
   kSpreadMethodOrdinal = 300,
   kGradientTransformOrdinal = 301,

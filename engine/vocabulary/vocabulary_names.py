@@ -10,7 +10,7 @@ others (element names, initial values and configuration names outside the
 fixed atom table) are interned when the table is built.
 
 attribute_ordinals.h names every configuration's ordinal after its attribute
-or property ("font-size" is kFontSizeOrdinal, "xlink:href" kXlinkHrefOrdinal);
+or property ("font-size" is kFontSizeOrdinal, "ooFo:font-size" kOoFoFontSizeOrdinal);
 a name that repeats is named where it is listed.
 
 Usage: vocabulary_names.py            rewrites both files
