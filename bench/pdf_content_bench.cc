@@ -39,9 +39,6 @@ class TouchingConsumer final : public content::ContentConsumer {
     path.forEach([&](const content::PathPoint& p) { m_sum += p.x; });
     return 1;
   }
-  int paintPathAlternate(content::RecordingReader& r, int v, const content::PathRange& p, uint32_t f) override {
-    return paintPath(r, v, p, f);
-  }
   int drawImageXObject(std::string_view) override { return 1; }
   int drawInlineImage(const render::ImageInfo&, const uint8_t*, size_t length, size_t) override {
     m_sum += static_cast<float>(length);

@@ -1,21 +1,24 @@
 // Painting pages at 150 dpi into an RGB bitmap: the test pages of
 // tests/pdf/paint/vector_pages.py and shading_pages.py (shadings of every
-// type, tiling patterns; indexes 0 to 20) and, when the corpus is there,
+// type, tiling patterns; indexes 0 to 21) and, when the corpus is there,
 // its scanned pages (JBIG2 page scans and a 300 dpi JBIG2 stencil with a
-// JPEG 2000 picture, indexes 21 to 23), its text pages in each kind of
-// font and its largest file (24 to 32), then two pages of long paths (33
-// and 34; 21 and 22 without the corpus): one convex polygon of 160,000
+// JPEG 2000 picture, indexes 22 to 24), its text pages in each kind of
+// font and its largest file (25 to 33), then two pages of long paths (34
+// and 35; 22 and 23 without the corpus): one convex polygon of 160,000
 // points, and 50 small circles stroked under a large matrix. The engine,
 // and poppler's page renderer through libpoppler-cpp in the same process
 // when it is there; `mutool draw` and `pdftoppm` run as processes, so
 // their times include starting one and writing the image. Beside them,
 // generated pages of 10,000 to 30,000 stroked paths
-// (bench/many_paths_page.py), engine against mutool draw.
+// (bench/many_paths_page.py), and of 20,000 `q ... Q` pairs under a clip
+// (bench/clip_pairs_page.py, painted afresh and repainted), engine against
+// mutool draw.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,6 +27,7 @@
 #include "../tests/test_io.h"
 #include "../tests/test_pdf_file.h"
 #include "pdf/paint/page_painter.h"
+#include "pdf/paint/paint_caches.h"
 #include "pdf/store/store.h"
 #include "runtime/app_context.h"
 
@@ -125,30 +129,60 @@ const std::vector<Page>& pages() {
 
 const Page& pageOf(const benchmark::State& state) { return pages()[static_cast<size_t>(state.range(0))]; }
 
-// Paints page 1 of `page` at kDpi once per iteration.
-void enginePaint(benchmark::State& state, const Page& page) {
-  quorrin::AppContext& context = quorrin::defaultAppContext();
-  const std::string bytes = testio::readFile(page.path);
-  std::vector<uint8_t> pixels;
-  const float s = kDpi / 72.0f;
-  for (auto _ : state) {
-    quorrin::RCPtr<quorrin::pdf::BlockSource> source =
-        quorrin::pdf::store::testing::memorySource(context, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    quorrin::pdf::store::FileSource file(static_cast<int64_t>(bytes.size()), false);
-    quorrin::pdf::store::Store store(*source, file);
-    store.openFileStructure();
-    if (!page.password.empty()) (void)store.openSecurityHandler("Standard", page.password.c_str());
-    const quorrin::pdf::store::Dictionary dictionary = store.pageDictionary(0);
-    const quorrin::pdf::store::Array box(quorrin::pdf::store::getInheritedPageAttribute(dictionary, "MediaBox"));
-    const int width = static_cast<int>(std::ceil((box.getNumber(2) - box.getNumber(0)) * s));
-    const int height = static_cast<int>(std::ceil((box.getNumber(3) - box.getNumber(1)) * s));
-    pixels.assign(size_t(width) * size_t(height) * 3, 255);
-    const quorrin::pdf::render::PageTarget target{pixels.data(), width * 3, width, height, 3, {0, 1, 2}, false};
-    quorrin::pdf::render::drawPageContent(
-        store, dictionary,
-        quorrin::imaging::Matrix{s, 0, 0, -s, -box.getNumber(0) * s, box.getNumber(3) * s}, target);
-    benchmark::DoNotOptimize(pixels.data());
+// Page 1 of a file opened in memory, with a white RGB bitmap of its size
+// at kDpi.
+class OpenPage {
+ public:
+  explicit OpenPage(const Page& page)
+      : m_bytes(testio::readFile(page.path)),
+        m_source(quorrin::pdf::store::testing::memorySource(
+            quorrin::defaultAppContext(), reinterpret_cast<const uint8_t*>(m_bytes.data()), m_bytes.size())),
+        m_file(static_cast<int64_t>(m_bytes.size()), false),
+        m_store(*m_source, m_file) {
+    m_store.openFileStructure();
+    if (!page.password.empty()) (void)m_store.openSecurityHandler("Standard", page.password.c_str());
+    m_page = m_store.pageDictionary(0);
+    const quorrin::pdf::store::Array box(quorrin::pdf::store::getInheritedPageAttribute(*m_page, "MediaBox"));
+    const float s = kDpi / 72.0f;
+    m_width = static_cast<int>(std::ceil((box.getNumber(2) - box.getNumber(0)) * s));
+    m_height = static_cast<int>(std::ceil((box.getNumber(3) - box.getNumber(1)) * s));
+    m_matrix = quorrin::imaging::Matrix{s, 0, 0, -s, -box.getNumber(0) * s, box.getNumber(3) * s};
   }
+
+  // Paints the page onto white, with the document's `caches` (null: the
+  // paint's own).
+  void paint(quorrin::pdf::render::PaintCaches* caches) {
+    m_pixels.assign(size_t(m_width) * size_t(m_height) * 3, 255);
+    const quorrin::pdf::render::PageTarget target{m_pixels.data(), m_width * 3, m_width, m_height, 3, {0, 1, 2}, false};
+    quorrin::pdf::render::drawPageContent(m_store, *m_page, m_matrix, target, caches);
+    benchmark::DoNotOptimize(m_pixels.data());
+  }
+
+ private:
+  std::string m_bytes;
+  quorrin::RCPtr<quorrin::pdf::BlockSource> m_source;
+  quorrin::pdf::store::FileSource m_file;
+  quorrin::pdf::store::Store m_store;
+  std::optional<quorrin::pdf::store::Dictionary> m_page;
+  int m_width = 0;
+  int m_height = 0;
+  quorrin::imaging::Matrix m_matrix;
+  std::vector<uint8_t> m_pixels;
+};
+
+// Opens and paints page 1 of `page` at kDpi once per iteration.
+void enginePaint(benchmark::State& state, const Page& page) {
+  for (auto _ : state) OpenPage(page).paint(nullptr);
+  state.SetLabel(page.label);
+}
+
+// Paints page 1 of `page` again and again in one open document with its
+// caches, after a first paint outside the timing.
+void engineRepaint(benchmark::State& state, const Page& page) {
+  OpenPage open(page);
+  quorrin::pdf::render::PaintCaches caches(quorrin::defaultAppContext());
+  open.paint(&caches);
+  for (auto _ : state) open.paint(&caches);
   state.SetLabel(page.label);
 }
 
@@ -170,6 +204,23 @@ Page manyPathsPage(const benchmark::State& state) {
 // A page's cost grows with its paths, also past the points the recording
 // keeps (13,334 paths of three points): against mutool on the same pages.
 void BM_EngineManyPaths(benchmark::State& state) { enginePaint(state, manyPathsPage(state)); }
+
+// A page of 20,000 `q ... Q` pairs under a circular (state.range(0) 0)
+// or rectangular (1) clip at 2400 x 3200 pixels, written once per shape.
+Page clipPairsPage(const benchmark::State& state) {
+  const std::string shape = state.range(0) == 0 ? "circle" : "rect";
+  const std::string path = "/tmp/pdf_paint_bench_clip_pairs_" + shape + ".pdf";
+  if (access(path.c_str(), R_OK) != 0) {
+    (void)testio::commandOutput("python3 " BOOKENGINE_SOURCE_DIR "/bench/clip_pairs_page.py 20000 " + shape + " " +
+                                path);
+  }
+  return Page{path, "", "20000 q/Q under a " + shape + " clip"};
+}
+
+// Saving and restoring a clip that does not change costs no more than the
+// paint between them: against mutool on the same pages.
+void BM_EngineClipPairs(benchmark::State& state) { enginePaint(state, clipPairsPage(state)); }
+void BM_EngineClipPairsRepaint(benchmark::State& state) { engineRepaint(state, clipPairsPage(state)); }
 
 #ifdef BOOKENGINE_HAVE_POPPLER
 void BM_PopplerPaint(benchmark::State& state) {
@@ -214,20 +265,30 @@ void BM_MutoolManyPaths(benchmark::State& state) {
   state.SetLabel(page.label);
 }
 
+void BM_MutoolClipPairs(benchmark::State& state) {
+  const Page page = clipPairsPage(state);
+  const std::string line = std::string(kMutoolDraw) + " " + page.path + " 1 > /dev/null 2>&1";
+  for (auto _ : state) benchmark::DoNotOptimize(std::system(line.c_str()));
+  state.SetLabel(page.label);
+}
+
 void BM_PdftoppmProcess(benchmark::State& state) {
   runCommand(state, "pdftoppm -r 150 -f 1 -l 1 -singlefile", "-upw", "/tmp/pdf_paint_bench_pdftoppm");
 }
 
-// vector_pages.py writes nine pages, shading_pages.py twelve; three
+// vector_pages.py writes ten pages, shading_pages.py twelve; three
 // scanned pages of the corpus follow, then eight text pages, the largest
 // file and the two path pages.
-constexpr int kLastPage = 34;
+constexpr int kLastPage = 35;
 
 }  // namespace
 
 BENCHMARK(BM_EnginePaint)->DenseRange(0, kLastPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineManyPaths)->Arg(10000)->Arg(20000)->Arg(30000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MutoolManyPaths)->Arg(10000)->Arg(20000)->Arg(30000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineClipPairs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineClipPairsRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MutoolClipPairs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 #ifdef BOOKENGINE_HAVE_POPPLER
 BENCHMARK(BM_PopplerPaint)->DenseRange(0, kLastPage)->Unit(benchmark::kMillisecond);
 #endif

@@ -83,7 +83,7 @@ class QuietRendererClient : public dpdoc::RendererClient {
   void requestRepaint(int, int, int, int) override {}
   void requestNavigation(const dp::String&, const dp::String&) override {}
   void reportMouseInfo(const dpdoc::MouseInfo&) override {}
-  void clientNotificationA(uintptr_t) override {}
+  void reportScreenChange() override {}
   void reportDocumentSizeChange() override {}
   void clientNotificationB(uintptr_t) override {}
   void reportRendererError(const dp::String&) override {}
@@ -94,8 +94,10 @@ class RecordingRendererClient : public QuietRendererClient {
  public:
   void requestRepaint(int, int, int, int) override { ++repaints; }
   void reportRendererError(const dp::String& error) override { errors.push_back(textOf(error)); }
+  void reportScreenChange() override { ++screenChanges; }
 
   int repaints = 0;
+  int screenChanges = 0;
   std::vector<std::string> errors;
 };
 

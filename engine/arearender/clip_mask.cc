@@ -1,9 +1,9 @@
-#include "arearender/area_attributes.h"
 #include "arearender/clip_mask.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "arearender/area_attributes.h"
 #include "arearender/element_bounds.h"
 #include "arearender/glyph_runs.h"
 #include "arearender/paint_dispatch.h"
@@ -13,13 +13,13 @@
 #include "arearender/style_scope.h"
 #include "dom/traversal.h"
 #include "foundation/string.h"
+#include "raster/canvas.h"
 #include "raster/clip_region.h"
 #include "raster/color_space.h"
 #include "raster/path_fill_source.h"
 #include "raster/pixel_stages.h"
+#include "raster/plane_buffer.h"
 #include "raster/tracked_alloc.h"
-#include "render/canvas.h"
-#include "render/plane_buffer.h"
 #include "runtime/app_context.h"
 #include "runtime/transient_heap.h"
 #include "vocabulary/attribute_configs.h"

@@ -1,8 +1,8 @@
-#include "arearender/area_attributes.h"
 #include "arearender/paint_dispatch.h"
 
 #include <algorithm>
 
+#include "arearender/area_attributes.h"
 #include "arearender/element_bounds.h"
 #include "arearender/paint_state.h"
 #include "arearender/path_data.h"
@@ -10,12 +10,12 @@
 #include "arearender/style_scope.h"
 #include "dom/traversal.h"
 #include "paint/document_paint.h"
+#include "raster/canvas.h"
 #include "raster/clip_region.h"
 #include "raster/color_space.h"
-#include "render/plane_buffer.h"
 #include "raster/path_fill_source.h"
+#include "raster/plane_buffer.h"
 #include "raster/stroker.h"
-#include "render/canvas.h"
 #include "runtime/app_context.h"
 #include "runtime/transient_heap.h"
 #include "vocabulary/attribute_configs.h"

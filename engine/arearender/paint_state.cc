@@ -1,19 +1,19 @@
-#include "arearender/area_attributes.h"
 #include "arearender/paint_state.h"
 
 #include <algorithm>
 
+#include "arearender/area_attributes.h"
 #include "arearender/clip_mask.h"
 #include "arearender/path_data.h"
 #include "arearender/raster_planes.h"
 #include "arearender/renderer.h"
 #include "dom/traversal.h"
+#include "raster/canvas.h"
 #include "raster/clip_region.h"
 #include "raster/gradient_source.h"
 #include "raster/path_fill_source.h"
+#include "raster/plane_buffer.h"
 #include "raster/tracked_alloc.h"
-#include "render/canvas.h"
-#include "render/plane_buffer.h"
 #include "runtime/app_context.h"
 #include "runtime/transient_heap.h"
 #include "style/svg_matrix.h"

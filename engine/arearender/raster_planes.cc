@@ -1,6 +1,6 @@
 #include "arearender/raster_planes.h"
 
-#include "render/plane_buffer.h"
+#include "raster/plane_buffer.h"
 #include "runtime/app_context.h"
 #include "runtime/transient_heap.h"
 

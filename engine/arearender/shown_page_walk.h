@@ -3,9 +3,9 @@
 #include <cstdint>
 
 #include "dom/node.h"
+#include "raster/canvas.h"
 #include "raster/color_space.h"
 #include "raster/raster_view.h"
-#include "render/canvas.h"
 #include "runtime/counted.h"
 
 namespace mrend {

@@ -1,21 +1,20 @@
-#include "arearender/paint_dispatch.h"
-
 #include <algorithm>
 #include <vector>
 
 #include "arearender/area_attributes.h"
 #include "arearender/element_bounds.h"
 #include "arearender/glyph_runs.h"
+#include "arearender/paint_dispatch.h"
 #include "arearender/paint_state.h"
 #include "arearender/style_scope.h"
 #include "dom/traversal.h"
 #include "paint/document_paint.h"
 #include "pdf/fonts/font_program.h"
 #include "pdf/fonts/glyph_renderer.h"
+#include "raster/canvas.h"
 #include "raster/clip_region.h"
 #include "raster/color_space.h"
 #include "raster/glyph_run_source.h"
-#include "render/canvas.h"
 #include "runtime/app_context.h"
 #include "runtime/transient_heap.h"
 #include "textlayout/glyph_set.h"

@@ -171,7 +171,7 @@ class Layout final : public dpdoc::RendererClient {
   void requestRepaint(int x0, int y0, int x1, int y1) override;
   void requestNavigation(const dp::String& url, const dp::String& target) override;
   void reportMouseInfo(const dpdoc::MouseInfo& info) override;
-  void clientNotificationA(uintptr_t) override {}
+  void reportScreenChange() override {}
   void reportDocumentSizeChange() override;
   void clientNotificationB(uintptr_t) override {}
   void reportRendererError(const dp::String& error) override;

@@ -27,7 +27,14 @@ class PackageRenderer::SubClient final : public dpdoc::RendererClient {
     m_client->requestNavigation(url, target);
   }
   void reportMouseInfo(const dpdoc::MouseInfo& info) override { m_client->reportMouseInfo(info); }
-  void clientNotificationA(uintptr_t word) override { m_client->clientNotificationA(word); }
+  // Held while the package shows a chapter: the view hears of it once.
+  void reportScreenChange() override {
+    if (m_holding) {
+      m_held = true;
+    } else {
+      m_client->reportScreenChange();
+    }
+  }
   void reportDocumentSizeChange() override { m_client->reportDocumentSizeChange(); }
   void clientNotificationB(uintptr_t word) override { m_client->clientNotificationB(word); }
   void reportRendererError(const dp::String& error) override {
@@ -36,8 +43,19 @@ class PackageRenderer::SubClient final : public dpdoc::RendererClient {
   void clientNotificationC(uintptr_t word) override { m_client->clientNotificationC(word); }
   void clientNotificationD(uintptr_t word) override { m_client->clientNotificationD(word); }
 
+  // Holds the chapters' screen-change notices until endHolding, which
+  // tells whether one came.
+  void holdScreenChanges() { m_holding = true; }
+  bool endHolding() {
+    const bool held = m_held;
+    m_holding = m_held = false;
+    return held;
+  }
+
  private:
   dpdoc::RendererClient* m_client;
+  bool m_holding = false;
+  bool m_held = false;
 };
 
 // One highlight: its ends (one reference each), colour and, when it was
@@ -126,13 +144,18 @@ bool PackageRenderer::show(int index, dpdoc::Location* sub, bool atEnd) {
     dpdoc::Document* chapter = m_document->chapter(index);
     target = atEnd ? chapter->getEnd() : chapter->getBeginning();
   }
+  m_subClient->holdScreenChanges();
   if (target != nullptr) renderer->navigateToLocation(target);
   if (target != sub && target != nullptr) target->release();
+  // Another chapter is another screen, whatever page its renderer was on.
+  bool screenChanged = m_subClient->endHolding();
   if (m_current != index) {
     m_current = index;
+    screenChanged = true;
     if (m_playMode != 0) renderer->setPlayMode(m_playMode);
   }
   repaintAll();
+  if (screenChanged) m_client->reportScreenChange();
   return true;
 }
 

@@ -45,6 +45,9 @@ class EmbeddedObject {
   // While set (during a paint or walk into the renderer) the renderer's
   // repaint requests are dropped: painting must not ask for painting.
   bool suppressRepaint = false;
+  // Set when the content reports a new natural size: the element's handler
+  // measures the object again at its next update and clears it.
+  bool naturalSizeChanged = false;
 
  protected:
   // An object whose document and renderer the derived class makes later.

@@ -272,6 +272,10 @@ void EmbeddedObjectHandler::update(ProcessorHolder& holder, const mdom::Node& no
     m_isFlash = false;
   }
   dpdoc::Renderer* renderer = object != nullptr ? object->renderer() : nullptr;
+  if (object != nullptr && object->naturalSizeChanged) {
+    object->naturalSizeChanged = false;
+    changed = true;
+  }
   if (changed && renderer != nullptr) {
     if (w.isNumber() && h.isNumber()) {
       renderer->setViewport(w.toDouble(), h.toDouble(), 1);

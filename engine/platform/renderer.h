@@ -224,7 +224,8 @@ class RendererClient : public dp::Interface {
   }
   virtual void requestNavigation(const dp::String& url, const dp::String& target) = 0;
   virtual void reportMouseInfo(const MouseInfo& info) = 0;
-  virtual void clientNotificationA(uintptr_t word) = 0;
+  // The current screen changed (a page turn or a navigation).
+  virtual void reportScreenChange() = 0;
   virtual void reportDocumentSizeChange() = 0;
   virtual void clientNotificationB(uintptr_t word) = 0;
   virtual void reportRendererError(const dp::String& error) = 0;

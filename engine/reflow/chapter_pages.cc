@@ -3,6 +3,9 @@
 #include "arearender/area_attributes.h"
 #include "arearender/range_geometry.h"
 #include "arearender/renderer.h"
+#include "dom/link_value.h"
+#include "dom/traversal.h"
+#include "expansion/embedded_object.h"
 #include "expansion/processor.h"
 #include "expansion/splicer_dom.h"
 #include "foundation/predefined_atoms.h"
@@ -12,6 +15,8 @@
 #include "layout/formatting_root_hook.h"
 #include "reflow/value_text.h"
 #include "textlayout/glyph_set.h"
+#include "vocabulary/attribute_configs.h"
+#include "vocabulary/attribute_ordinals.h"
 #include "vocabulary/element_definitions.h"
 #include "vocabulary/known_name_table.h"
 
@@ -111,6 +116,37 @@ void findBoundary(const mdom::Node& node, bool last, mdom::Node* text, mdom::Nod
     } else {
       findBoundary(child, last, text, object);
     }
+  }
+}
+
+// Adds the embedded objects below root to *shown, each embed element once;
+// with paintServers, the content of the paint servers (background
+// patterns) that fill its elements too, as twice: a pattern repeats its
+// tile.
+void countObjects(const mdom::Node& root, bool paintServers, std::map<const xda::EmbeddedObject*, int32_t>* shown) {
+  static const int embedKind = static_cast<int>(xda::nameIdOf(xda::kRvtEmbed));
+  static const uft::Value& fill = xda::attributeConfig(xda::kFillOrdinal);
+  if (root.isNull()) return;
+  mdom::Node current;
+  int flags = mdom::kStepStart | mdom::kStepReportEntries | mdom::kStepElements;
+  for (;;) {
+    flags = root.traversal()->step(root, &current, flags);
+    if ((flags & mdom::kStepDone) != 0 || current.isNull()) return;
+    if (current.traversal()->nodeType(current) == embedKind) {
+      const xda::EmbeddedObject* object =
+          xda::EmbeddedObject::of(mrend::attributeOf(current, mrend::kObjectDataAttribute));
+      if (object != nullptr) ++(*shown)[object];
+      continue;
+    }
+    if (!paintServers) continue;
+    uft::Value paint;
+    current.traversal()->getAttribute(&paint, current, fill);
+    if (!mdom::Link::isLink(paint)) continue;
+    mdom::Node server;
+    mdom::Link::target(&server, paint, current);
+    std::map<const xda::EmbeddedObject*, int32_t> tiles;
+    countObjects(server, false, &tiles);
+    for (const auto& tile : tiles) (*shown)[tile.first] += 2;
   }
 }
 
@@ -225,6 +261,12 @@ void ChapterPages::withPage(mrend::Renderer& renderer, int32_t page, std::string
   renderer.setPagePosition(1, m_pageSetNumber, page);
   pass();
   renderer.setTreeSource(nullptr);
+}
+
+std::map<const xda::EmbeddedObject*, int32_t> ChapterPages::shownObjects(int32_t page) const {
+  std::map<const xda::EmbeddedObject*, int32_t> shown;
+  countObjects(this->page(page), true, &shown);
+  return shown;
 }
 
 mdom::Node ChapterPages::layerNodeOf(const mdom::Node& areaNode) const {

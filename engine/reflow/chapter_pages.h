@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,7 @@ struct PaintHighlight;
 }
 
 namespace xda {
+class EmbeddedObject;
 class Processor;
 }
 
@@ -76,6 +78,9 @@ class ChapterPages {
   // Runs `pass` while `renderer` shows page `page` (from 0) of the area
   // tree: hit tests and range geometry. Nothing runs before a layout.
   void withPage(mrend::Renderer& renderer, int32_t page, std::string* errors, const std::function<void()>& pass) const;
+  // How many times page `page` shows each embedded object (its embed
+  // elements, by their object).
+  [[nodiscard]] std::map<const xda::EmbeddedObject*, int32_t> shownObjects(int32_t page) const;
   // The node of the expansion's layer that an area-tree element of the
   // layout stands for (a text element: its source text); other nodes (an
   // SVG document's own pages) as they are.

@@ -1,5 +1,6 @@
 #include "reflow/external_object.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -58,6 +59,8 @@ uft::Value ExternalObject::create(PXFDocument& owner, const uft::Value& url, con
   }
   object->dropStream();
   if (object->m_document == nullptr) return uft::Value();
+  owner.addExternalObject(object.get());
+  object->m_registered = true;
   return EmbeddedObject::wrap(std::move(object));
 }
 
@@ -65,6 +68,7 @@ ExternalObject::ExternalObject(PXFDocument& owner, const uft::Value& url, const 
     : m_owner(&owner), m_url(url), m_urlText(textOf(uft::URL::toString(url))), m_hostNode(hostNode) {}
 
 ExternalObject::~ExternalObject() {
+  if (m_registered) m_owner->removeExternalObject(this);
   dropStream();
   // The document and its renderer still call their clients while they go.
   releaseContent();
@@ -109,9 +113,31 @@ void ExternalObject::reportLoadingState(int state, uintptr_t) {
 
 void ExternalObject::reportDocumentError(const dp::String& error) { m_owner->reportError(stringText(error)); }
 
-void ExternalObject::requestRepaint(int, int, int, int) {
+void ExternalObject::requestRepaint(int x0, int y0, int x1, int y1) {
   if (suppressRepaint) return;
-  m_owner->invalidate(dpdoc::kRepaintAllMin, dpdoc::kRepaintAllMin, dpdoc::kRepaintAllMax, dpdoc::kRepaintAllMax);
+  if (!m_isDirty) {
+    m_dirty[0] = x0, m_dirty[1] = y0, m_dirty[2] = x1, m_dirty[3] = y1;
+    m_isDirty = true;
+  } else {
+    m_dirty[0] = std::min(m_dirty[0], x0), m_dirty[1] = std::min(m_dirty[1], y0);
+    m_dirty[2] = std::max(m_dirty[2], x1), m_dirty[3] = std::max(m_dirty[3], y1);
+  }
+  m_owner->externalRepaintPending();
+}
+
+bool ExternalObject::takeDirtyRectangle(int32_t rect[4]) {
+  if (!m_isDirty) return false;
+  std::copy(m_dirty, m_dirty + 4, rect);
+  std::fill(m_dirty, m_dirty + 4, 0);
+  m_isDirty = false;
+  return true;
+}
+
+void ExternalObject::reportDocumentSizeChange() {
+  // The next layout pass updates the elements, and the one showing this
+  // object measures it again.
+  naturalSizeChanged = true;
+  m_owner->documentChanged();
 }
 
 void ExternalObject::requestNavigation(const dp::String& url, const dp::String& target) {

@@ -61,6 +61,9 @@ class ExternalObject final : public xda::EmbeddedObject,
   [[nodiscard]] PXFDocument* owner() const { return m_owner; }
   // The embedding budget of the top-level document above this one.
   [[nodiscard]] const std::shared_ptr<EmbeddedBudget>& embeddedBudget() const { return m_embeddedBudget; }
+  // The dirty rectangle (x0, y0, x1, y1) into rect, emptied; false when
+  // it was empty.
+  bool takeDirtyRectangle(int32_t rect[4]);
 
   // "pxf::ExternalObject" answers the object itself.
   [[nodiscard]] void* getOptionalInterface(const char* name) override;
@@ -78,7 +81,10 @@ class ExternalObject final : public xda::EmbeddedObject,
 
   // --- dpdoc::RendererClient ---
   void getClientPair(int32_t*) override {}
-  // Ignored while the owner paints the object; else the owner repaints.
+  // Ignored while the owner paints the object or walks its screen; else
+  // the rectangle (of the owner's view, where the object's renderer is
+  // placed) joins the object's dirty rectangle, which the owner's next
+  // layout update sends to its view (PXFDocument::flushExternalObjects).
   void requestRepaint(int x0, int y0, int x1, int y1) override;
   // "_self" stays inside the box and is ignored; "_parent" navigates the
   // owner's view.
@@ -86,8 +92,10 @@ class ExternalObject final : public xda::EmbeddedObject,
   // What the pointer is over inside the object answers the owner's pointer
   // event being handled.
   void reportMouseInfo(const dpdoc::MouseInfo& info) override;
-  void clientNotificationA(uintptr_t) override {}
-  void reportDocumentSizeChange() override {}
+  void reportScreenChange() override {}
+  // The content has a new natural size: the element that shows it
+  // measures it again and the owner lays out anew.
+  void reportDocumentSizeChange() override;
   void clientNotificationB(uintptr_t) override {}
   void reportRendererError(const dp::String& error) override;
   void clientNotificationC(uintptr_t) override {}
@@ -113,6 +121,10 @@ class ExternalObject final : public xda::EmbeddedObject,
   // bytes in its chapter bytes once loaded.
   std::shared_ptr<EmbeddedBudget> m_embeddedBudget;
   bool m_charged = false;
+  // What the object's renderer asked to repaint since the last flush.
+  int32_t m_dirty[4] = {0, 0, 0, 0};
+  bool m_isDirty = false;
+  bool m_registered = false;  // in the owner's list of objects
 };
 
 }  // namespace pxf

@@ -26,6 +26,7 @@
 #include "reflow/builtin_dtd.h"
 #include "reflow/content_iterator.h"
 #include "reflow/content_walk.h"
+#include "reflow/external_object.h"
 #include "reflow/page_labels.h"
 #include "reflow/plain_text.h"
 #include "reflow/reflow_bookmark.h"
@@ -466,6 +467,31 @@ void PXFDocument::setMargins(double top, double right, double bottom, double lef
   m_layoutValid = false;
 }
 
+void PXFDocument::removeExternalObject(ExternalObject* object) {
+  m_externalObjects.erase(std::remove(m_externalObjects.begin(), m_externalObjects.end(), object),
+                          m_externalObjects.end());
+}
+
+void PXFDocument::flushExternalObjects() {
+  if (!m_externalRepaintPending) return;
+  m_externalRepaintPending = false;
+  const bool viewed = m_renderer != nullptr && m_renderer->client() != nullptr;
+  const auto shown =
+      viewed ? m_pages.shownObjects(m_renderer->currentPage()) : std::map<const xda::EmbeddedObject*, int32_t>();
+  for (ExternalObject* object : m_externalObjects) {
+    int32_t dirty[4];
+    if (!object->takeDirtyRectangle(dirty) || !viewed) continue;
+    const auto found = shown.find(object);
+    if (found == shown.end()) continue;
+    if (found->second == 1) {
+      invalidate(dirty[0], dirty[1], dirty[2], dirty[3]);
+    } else {
+      // Shown more than once: the rectangle is one placement's.
+      invalidate(dpdoc::kRepaintAllMin, dpdoc::kRepaintAllMin, dpdoc::kRepaintAllMax, dpdoc::kRepaintAllMax);
+    }
+  }
+}
+
 void PXFDocument::ensureLayout() {
   if (!m_ready) return;
   deliverNodeResources();
@@ -492,6 +518,7 @@ void PXFDocument::ensureLayout() {
     m_pages.layOut(m_processor.get());
     m_inLayout = false;
   }
+  flushExternalObjects();
 }
 
 int32_t PXFDocument::laidOutPageCount() {

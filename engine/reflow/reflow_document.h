@@ -31,6 +31,7 @@ class Stream;
 
 namespace pxf {
 
+class ExternalObject;
 class ReflowRenderer;
 class StreamReceiver;
 
@@ -194,6 +195,17 @@ class PXFDocument final : public dpdoc::Document,
   // top-level one; an embedded document's own budget stays unused, its
   // embeds counting into its top-level document's (ExternalObject).
   [[nodiscard]] const std::shared_ptr<EmbeddedBudget>& embeddedBudget() const { return m_embeddedBudget; }
+  // The documents this document embeds, while they live (not owned).
+  void addExternalObject(ExternalObject* object) { m_externalObjects.push_back(object); }
+  void removeExternalObject(ExternalObject* object);
+  // An embedded document asked for a repaint: the next layout update
+  // flushes the embedded documents' dirty rectangles.
+  void externalRepaintPending() { m_externalRepaintPending = true; }
+  // Sends each embedded document's dirty rectangle to the view: as it is
+  // when the shown page shows the document once, the whole view when it
+  // shows it more than once, nothing when it does not show it; each
+  // rectangle is emptied.
+  void flushExternalObjects();
   [[nodiscard]] xda::Processor* processor() const { return m_processor.get(); }
   [[nodiscard]] int32_t sectionCount() const { return m_sectionCount; }
   // The section laid out (its pages are the layout's); another one is laid
@@ -285,6 +297,9 @@ class PXFDocument final : public dpdoc::Document,
   dpdoc::DocumentClient* m_client;       // borrowed
   ReflowRenderer* m_renderer = nullptr;  // alive while not null; not owned
   ErrorListGroup* m_errors;              // one reference held
+  // Outlives the processor, whose trees hold the objects.
+  std::vector<ExternalObject*> m_externalObjects;
+  bool m_externalRepaintPending = false;
   std::unique_ptr<mdom::KorvelDOM> m_dom;
   std::unique_ptr<xda::Processor> m_processor;
   ChapterPages m_pages;

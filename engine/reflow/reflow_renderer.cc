@@ -40,6 +40,11 @@ void ReflowRenderer::repaintAll() {
   }
 }
 
+void ReflowRenderer::screenChanged() {
+  repaintAll();
+  if (m_client != nullptr) m_client->reportScreenChange();
+}
+
 int32_t ReflowRenderer::screenPage() {
   if (m_document->laidOutPages(1) == 0) return -1;
   if (m_pageGeneration != m_document->layoutGeneration()) {
@@ -76,7 +81,12 @@ void ReflowRenderer::navigateToLocation(dpdoc::Location* location) {
         LocationRef::adopt(ReflowLocation::create(m_document, target->node(), target->offset(), target->affinity()));
     m_pageGeneration = -1;
   }
-  if (screenPage() != before || m_document->currentSection() != sectionBefore) repaintAll();
+  if (screenPage() != before || m_document->currentSection() != sectionBefore) screenChanged();
+}
+
+void ReflowRenderer::handleEvent(dpdoc::Event* event) {
+  m_interaction->handleEvent(event);
+  m_document->flushExternalObjects();
 }
 
 dpdoc::Location* ReflowRenderer::getCurrentLocation() {
@@ -203,7 +213,7 @@ bool ReflowRenderer::nextScreen() {
   } else {
     return false;
   }
-  repaintAll();
+  screenChanged();
   return true;
 }
 
@@ -221,7 +231,7 @@ bool ReflowRenderer::previousScreen() {
   } else {
     return false;
   }
-  repaintAll();
+  screenChanged();
   return true;
 }
 

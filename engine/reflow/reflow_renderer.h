@@ -61,7 +61,9 @@ class ReflowRenderer final : public dpdoc::Renderer {
   // Paints the current page into the rectangle of the surface; answers 0.
   int paint(int x0, int y0, int x1, int y1, dpdoc::Surface* surface) override;
   void rendererNotification(dp::Interface*, int) override {}
-  void handleEvent(dpdoc::Event* event) override { m_interaction->handleEvent(event); }
+  // The event goes to the screen's interaction; what embedded documents
+  // asked to repaint meanwhile goes to the client.
+  void handleEvent(dpdoc::Event* event) override;
   [[nodiscard]] dpdoc::Location* hitTest(double x, double y, int flags) override {
     return m_interaction->hitTest(x, y, flags);
   }
@@ -119,6 +121,9 @@ class ReflowRenderer final : public dpdoc::Renderer {
   [[nodiscard]] int32_t currentPage() const { return m_page; }
   // Asks the client to repaint the whole view.
   void repaintAll();
+  // Another page is the screen: the whole view is repainted and the client
+  // told.
+  void screenChanged();
   // Page space to the view: the navigation matrix, then the environment
   // matrix.
   [[nodiscard]] quorrin::imaging::Matrix viewMatrix() const;

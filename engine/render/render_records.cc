@@ -6,9 +6,9 @@
 #include "foundation/string.h"
 #include "foundation/struct_descriptor.h"
 #include "platform/renderer.h"
+#include "raster/canvas.h"
 #include "raster/path.h"
 #include "runtime/error_record.h"
-#include "render/canvas.h"
 
 namespace mrend {
 

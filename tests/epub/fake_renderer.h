@@ -16,8 +16,12 @@ class FakeRenderer final : public testrender::QuietRenderer {
  public:
   FakeRenderer(FakeChapter* chapter, dpdoc::RendererClient* client) : chapter(chapter), client(client) {}
   int getCapabilities() override { return capabilities; }
+  // Tells its client of every move to another page, as a chapter's
+  // renderer does.
   void navigateToLocation(dpdoc::Location* location) override {
+    const int before = page;
     page = std::min(pageOf(location), chapter->pages - 1);
+    if (page != before) client->reportScreenChange();
   }
   dpdoc::Location* getCurrentLocation() override { return fakeLocation(page); }
   bool acceptsEvent(int kind) override { return accepted.count(kind) != 0; }
@@ -45,11 +49,13 @@ class FakeRenderer final : public testrender::QuietRenderer {
   bool nextScreen() override {
     if (page + 1 >= chapter->pages) return false;
     ++page;
+    client->reportScreenChange();
     return true;
   }
   bool previousScreen() override {
     if (page <= 0) return false;
     --page;
+    client->reportScreenChange();
     return true;
   }
   bool isAtBeginning() override { return page == 0; }

@@ -101,6 +101,23 @@ TEST_F(PackageRendererTest, PagesThroughEveryChapter) {
   EXPECT_EQ(renderers().size(), 3u);
 }
 
+// The view hears once of every move to another screen, also into another
+// chapter whose renderer stays on its page; a move that stays hears none.
+TEST_F(PackageRendererTest, TellsTheViewOnceOfEveryNewScreen) {
+  showChapter("text/chapter%201.xhtml");
+  const int opened = view.screenChanges;
+  int moves = 0;
+  while (renderer->nextScreen()) ++moves;
+  ASSERT_EQ(moves, 8);
+  while (renderer->previousScreen()) ++moves;
+  EXPECT_EQ(view.screenChanges - opened, moves);
+  const int before = view.screenChanges;
+  showChapter("text/chapter%201.xhtml");
+  EXPECT_EQ(view.screenChanges, before);
+  showChapter("text/ch3.xhtml");
+  EXPECT_EQ(view.screenChanges, before + 1);
+}
+
 TEST_F(PackageRendererTest, SettingsReachEverySubRenderer) {
   renderer->setFontSize(16);
   renderer->setViewport(600, 800, 1);

@@ -206,6 +206,31 @@ TEST(EmbeddedObjectHandlerTest, TheViewportComesBeforeTheNaturalSize) {
   }
 }
 
+// The natural size is measured once; an object that reports a new one is
+// measured again at the element's next update.
+TEST(EmbeddedObjectHandlerTest, AnObjectIsMeasuredAgainOnlyWhenItsSizeChanged) {
+  Embed embed("<img src='pic.png'/>", nameIdOf(kXhtmlImg), {{"epub://book/OEBPS/pic.png", "image/png"}});
+  embed.refresh();
+  ASSERT_NE(embed.owner.renderer, nullptr);
+  test::RecordingRenderer& renderer = *embed.owner.renderer;
+  EmbeddedObject* object = EmbeddedObject::of(embed.property("objectData"));
+  ASSERT_NE(object, nullptr);
+  renderer.naturalWidth = 70;
+  renderer.naturalHeight = 30;
+  renderer.calls.clear();
+  embed.refresh();
+  EXPECT_TRUE(renderer.calls.empty());
+  EXPECT_EQ(embed.text("intrinsic-width") + "x" + embed.text("intrinsic-height"), "40x20");
+  object->naturalSizeChanged = true;
+  embed.refresh();
+  EXPECT_EQ(renderer.calls, (std::vector<std::string>{"viewport 300x150 1", "natural size"}));
+  EXPECT_EQ(embed.text("intrinsic-width") + "x" + embed.text("intrinsic-height"), "70x30");
+  EXPECT_FALSE(object->naturalSizeChanged);
+  renderer.calls.clear();
+  embed.refresh();
+  EXPECT_TRUE(renderer.calls.empty());
+}
+
 // A document measured in points (a PDF page) gives its natural size as
 // lengths in points, which layout turns into pixels; its view box keeps
 // the document's own units. Other documents give numbers of pixels.

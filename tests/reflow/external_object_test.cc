@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,7 +18,11 @@
 #include "../raster/raster_test_support.h"
 #include "../render/document_test_support.h"
 #include "../test_io.h"
+#include "../test_release.h"
+#include "../test_renderer.h"
+#include "arearender/area_attributes.h"
 #include "document_client.h"
+#include "dom/dom.h"
 #include "dom/traversal.h"
 #include "epub/zip_archive.h"
 #include "foundation/qname.h"
@@ -26,8 +31,12 @@
 #include "platform/document_provider_registry.h"
 #include "reflow/reflow_document.h"
 #include "reflow/reflow_location.h"
+#include "reflow/reflow_renderer.h"
 #include "reflow/value_text.h"
 #include "render/image_document_provider.h"
+#include "style/css_length.h"
+#include "vocabulary/attribute_configs.h"
+#include "vocabulary/attribute_ordinals.h"
 #include "vocabulary/known_name_table.h"
 
 namespace pxf {
@@ -620,6 +629,175 @@ TEST(ExternalObjectTest, AFanOutOfChaptersStopsAtTheirBytes) {
   EXPECT_NE(std::find_if(errors.begin(), errors.end(),
                          [](const std::string& e) { return e.rfind("W_PXF_EMBED_REFUSED file:///book/f/", 0) == 0; }),
             errors.end());
+}
+
+// What an owner's view is asked: every repaint rectangle, in order.
+class ViewRecorder final : public testrender::QuietRendererClient {
+ public:
+  void requestRepaint(int x0, int y0, int x1, int y1) override { rects.push_back({x0, y0, x1, y1}); }
+  std::vector<std::array<int, 4>> rects;
+};
+
+constexpr std::array<int, 4> kWholeView = {dpdoc::kRepaintAllMin, dpdoc::kRepaintAllMin, dpdoc::kRepaintAllMax,
+                                           dpdoc::kRepaintAllMax};
+
+// A chapter opened and painted with a recording view.
+struct Viewed {
+  std::unique_ptr<dpdoc::Document, Released> document;
+  ViewRecorder view;
+  std::unique_ptr<dpdoc::Renderer, Released> renderer;
+  PixelSurface surface{kWidth, kHeight};
+
+  Viewed(DocumentClient& client, const std::string& url) {
+    registerReflowDocumentProvider();
+    image::registerImageDocumentProvider();
+    document.reset(dpdoc::createDocument(&client, dp::String("application/xhtml+xml")));
+    document->setURL(dp::String(url.c_str()));
+    renderer.reset(document->createRenderer(&view));
+    renderer->setViewport(kWidth, kHeight, 1);
+    renderer->paint(0, 0, kWidth, kHeight, &surface);
+  }
+  PXFDocument& chapter() { return *static_cast<PXFDocument*>(document.get()); }
+  // The objects the shown page shows, with how many boxes show each.
+  std::map<const xda::EmbeddedObject*, int32_t> shown() {
+    return chapter().chapterPages().shownObjects(dynamic_cast<ReflowRenderer&>(*renderer).currentPage());
+  }
+  // The view's requests once the chapter's layout is brought up to date.
+  std::vector<std::array<int, 4>> flushed() {
+    view.rects.clear();
+    testrelease::Held<dpdoc::Location>(renderer->getScreenBeginning());
+    return view.rects;
+  }
+};
+
+// The one object the first page shows, as its renderer's client.
+ExternalObject* onlyObject(Viewed& viewed) {
+  const auto shown = viewed.shown();
+  if (shown.size() != 1) return nullptr;
+  return dynamic_cast<ExternalObject*>(const_cast<xda::EmbeddedObject*>(shown.begin()->first));
+}
+
+// The boxes (width, height) of the objects a page shows.
+std::vector<std::array<float, 2>> objectBoxes(PXFDocument& chapter, int32_t page) {
+  std::vector<std::array<float, 2>> boxes;
+  const mdom::Node root = chapter.chapterPages().page(page);
+  mdom::Node current;
+  int flags = mdom::kStepStart | mdom::kStepReportEntries | mdom::kStepElements;
+  while (!root.isNull()) {
+    flags = root.traversal()->step(root, &current, flags);
+    if ((flags & mdom::kStepDone) != 0 || current.isNull()) break;
+    if (current.traversal()->nodeType(current) != static_cast<int>(xda::nameIdOf(xda::kRvtEmbed))) continue;
+    const uft::Value w = mrend::attributeOf(current, mrend::kWidthAttribute);
+    const uft::Value h = mrend::attributeOf(current, mrend::kHeightAttribute);
+    boxes.push_back({w.isNumber() ? float(w.toDouble()) : -1, h.isNumber() ? float(h.toDouble()) : -1});
+  }
+  return boxes;
+}
+
+// What an embedded document asks to repaint gathers into one rectangle that
+// reaches the view at the chapter's next update, and only while the screen
+// shows the object: nothing while the object is painted, on a page without
+// it, or once sent.
+TEST(ExternalObjectTest, AnObjectsRepaintsReachTheViewAsOneDirtyRectangle) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  std::string body = "<img src='s.svg'/>";
+  for (int i = 0; i < 40; ++i) body += "<p>A paragraph that fills the pages after the picture's own.</p>";
+  DocumentClient client;
+  client.add("file:///book/c.xhtml", "application/xhtml+xml", chapter(body));
+  client.add("file:///book/s.svg", "image/svg+xml", kSizedSvg);
+  Viewed viewed(client, "file:///book/c.xhtml");
+  ExternalObject* object = onlyObject(viewed);
+  ASSERT_NE(object, nullptr);
+  dpdoc::RendererClient& face = *object;
+  EXPECT_TRUE(viewed.flushed().empty());
+  const struct {
+    std::vector<std::array<int, 4>> asked;
+    std::array<int, 4> sent;
+  } kCases[] = {
+      {{{10, 10, 20, 20}}, {10, 10, 20, 20}},
+      // Overlapping requests give their union, one inside another the outer.
+      {{{10, 10, 20, 20}, {15, 5, 30, 18}}, {10, 5, 30, 20}},
+      {{{10, 10, 40, 40}, {12, 12, 20, 20}}, {10, 10, 40, 40}},
+      {{{0, 0, 5, 5}, {50, 30, 60, 40}}, {0, 0, 60, 40}},
+  };
+  for (const auto& c : kCases) {
+    viewed.view.rects.clear();
+    for (const auto& r : c.asked) face.requestRepaint(r[0], r[1], r[2], r[3]);
+    EXPECT_TRUE(viewed.view.rects.empty());
+    EXPECT_EQ(viewed.flushed(), (std::vector<std::array<int, 4>>{c.sent}));
+    EXPECT_TRUE(viewed.flushed().empty());
+  }
+  // While the chapter paints the object its repaints are its own painting.
+  object->suppressRepaint = true;
+  face.requestRepaint(1, 1, 2, 2);
+  object->suppressRepaint = false;
+  EXPECT_TRUE(viewed.flushed().empty());
+  // A screen without the object sends nothing, and the rectangle is gone.
+  ASSERT_TRUE(viewed.renderer->nextScreen());
+  EXPECT_TRUE(viewed.shown().empty());
+  face.requestRepaint(10, 10, 20, 20);
+  EXPECT_TRUE(viewed.flushed().empty());
+  ASSERT_TRUE(viewed.renderer->previousScreen());
+  EXPECT_TRUE(viewed.flushed().empty());
+  face.requestRepaint(3, 4, 5, 6);
+  EXPECT_EQ(viewed.flushed(), (std::vector<std::array<int, 4>>{{3, 4, 5, 6}}));
+}
+
+// A picture repeated as a background is one object shown by many boxes: a
+// rectangle of one of them does not cover the others, so the whole view
+// is repainted.
+TEST(ExternalObjectTest, AnObjectShownByManyBoxesRepaintsTheWholeView) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  DocumentClient client;
+  client.add("file:///book/c.xhtml", "application/xhtml+xml",
+             chapter("<div style='height: 100px; background: url(s.svg)'/>"));
+  client.add("file:///book/s.svg", "image/svg+xml", kSizedSvg);
+  Viewed viewed(client, "file:///book/c.xhtml");
+  const auto shown = viewed.shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_GT(shown.begin()->second, 1);
+  auto* object = dynamic_cast<ExternalObject*>(const_cast<xda::EmbeddedObject*>(shown.begin()->first));
+  ASSERT_NE(object, nullptr);
+  static_cast<dpdoc::RendererClient*>(object)->requestRepaint(10, 10, 20, 20);
+  EXPECT_EQ(viewed.flushed(), (std::vector<std::array<int, 4>>{kWholeView}));
+}
+
+// An embedded document that tells its size changed is measured again and
+// the chapter laid out around its new size; until it tells, the size
+// measured first stays.
+TEST(ExternalObjectTest, AResizedObjectIsMeasuredAgain) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  DocumentClient client;
+  client.add("file:///book/c.xhtml", "application/xhtml+xml", chapter("<img src='s.svg'/><p>After it.</p>"));
+  client.add("file:///book/s.svg", "image/svg+xml", kSizedSvg);
+  Viewed viewed(client, "file:///book/c.xhtml");
+  EXPECT_EQ(objectBoxes(viewed.chapter(), 0), (std::vector<std::array<float, 2>>{{60, 40}}));
+  ExternalObject* object = onlyObject(viewed);
+  ASSERT_NE(object, nullptr);
+  // The picture's own document grows to 120 by 80.
+  auto* picture = dynamic_cast<PXFDocument*>(object->document());
+  ASSERT_NE(picture, nullptr);
+  mdom::Node svg;
+  picture->processor()->sourceDOM()->getRootNode(&svg);
+  svg.traversal()->moveToChild(svg, 0, true);
+  ASSERT_FALSE(svg.isNull());
+  svg.traversal()->setAttribute(svg, xda::attributeConfig(xda::kViewportWidthOrdinal), css::Length::make(120.f, "px"));
+  svg.traversal()->setAttribute(svg, xda::attributeConfig(xda::kViewportHeightOrdinal), css::Length::make(80.f, "px"));
+  dpdoc::Rectangle natural;
+  ASSERT_NE(object->renderer()->getNaturalSize(&natural, 0), 0);
+  ASSERT_EQ(std::vector<double>({natural.x1, natural.y1}), std::vector<double>({120, 80}));
+  (void)viewed.flushed();
+  EXPECT_EQ(objectBoxes(viewed.chapter(), 0), (std::vector<std::array<float, 2>>{{60, 40}}));
+  static_cast<dpdoc::RendererClient*>(object)->reportDocumentSizeChange();
+  (void)viewed.flushed();
+  EXPECT_FALSE(object->naturalSizeChanged);
+  EXPECT_EQ(objectBoxes(viewed.chapter(), 0), (std::vector<std::array<float, 2>>{{120, 80}}));
+  // The page shows the grown picture: blue over its whole box.
+  viewed.renderer->paint(0, 0, kWidth, kHeight, &viewed.surface);
+  const std::vector<uint8_t>& p = viewed.surface.pixels();
+  const auto at = [&](int x, int y) { return &p[(size_t(y) * kWidth + size_t(x)) * 4]; };
+  EXPECT_EQ(std::vector<uint8_t>(at(110, 70), at(110, 70) + 3), (std::vector<uint8_t>{0, 0, 255}));
+  EXPECT_EQ(std::vector<uint8_t>(at(10, 10), at(10, 10) + 3), (std::vector<uint8_t>{255, 0, 0}));
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ class ViewClient final : public dpdoc::RendererClient {
     pointerTypes.push_back(info.pointerType);
     linkURLs.push_back(test::textOf(info.linkURL));
   }
-  void clientNotificationA(uintptr_t) override {}
+  void reportScreenChange() override {}
   void reportDocumentSizeChange() override {}
   void clientNotificationB(uintptr_t type) override { highlightReports.push_back(int(type)); }
   void reportRendererError(const dp::String&) override {}

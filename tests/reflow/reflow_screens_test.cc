@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +71,36 @@ struct Screens {
   DocumentRef document;
   RendererRef renderer;
 };
+
+// The client hears of every move to another screen, and of nothing else:
+// not of a move that stays on the screen, a refused step or a new layout.
+TEST(ReflowScreensTest, TheClientIsToldWhenTheScreenChanges) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  Screens screens;
+  ASSERT_GT(screens.document->getPageCount(), 3);
+  dpdoc::Renderer& r = *screens.renderer;
+  const struct {
+    const char* step;
+    std::function<void()> run;
+    int told;
+  } kSteps[] = {
+      {"the beginning, shown already", [&] { r.navigateToLocation(Held(screens.document->getBeginning()).get()); }, 0},
+      {"previous at the beginning", [&] { EXPECT_FALSE(r.previousScreen()); }, 0},
+      {"next", [&] { EXPECT_TRUE(r.nextScreen()); }, 1},
+      {"the screen's own beginning", [&] { r.navigateToLocation(screens.beginning().get()); }, 0},
+      {"previous", [&] { EXPECT_TRUE(r.previousScreen()); }, 1},
+      {"the end", [&] { r.navigateToLocation(Held(screens.document->getEnd()).get()); }, 1},
+      {"next at the end", [&] { EXPECT_FALSE(r.nextScreen()); }, 0},
+      {"a new font size", [&] { r.setFontSize(14); }, 0},
+      {"the beginning", [&] { r.navigateToLocation(Held(screens.document->getBeginning()).get()); }, 1},
+  };
+  for (const auto& step : kSteps) {
+    SCOPED_TRACE(step.step);
+    const int before = screens.view.screenChanges;
+    step.run();
+    EXPECT_EQ(screens.view.screenChanges - before, step.told);
+  }
+}
 
 // The first and last text of each page; navigating to either, to its page
 // position or to its bookmark shows that page again.

@@ -1,4 +1,4 @@
-#include "render/canvas.h"
+#include "raster/canvas.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "composite_test_support.h"
 #include "raster/channel_converter.h"
 #include "raster/clip_region.h"
 #include "raster/path.h"
@@ -15,7 +16,6 @@
 #include "raster/raster_pipeline.h"
 #include "render/render_records.h"
 #include "runtime/app_context.h"
-#include "composite_test_support.h"
 #include "runtime/transient_heap.h"
 
 namespace mrend {

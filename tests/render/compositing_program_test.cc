@@ -1,4 +1,4 @@
-#include "render/compositing_program.h"
+#include "raster/compositing_program.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "../runtime/raised_code.h"
+#include "composite_test_support.h"
 #include "raster/pixel_stages.h"
 #include "runtime/app_context.h"
 #include "runtime/error_record.h"
-#include "composite_test_support.h"
 #include "runtime/transient_heap.h"
 
 namespace image {

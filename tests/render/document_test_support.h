@@ -102,8 +102,10 @@ class CountingRendererClient final : public testrender::QuietRendererClient {
       ++wholeViewRepaints;
     }
   }
+  void reportScreenChange() override { ++screenChanges; }
 
   int wholeViewRepaints = 0;
+  int screenChanges = 0;
 };
 
 // A 24-bit bottom-up BMP of width x height, every pixel (r, g, b).

@@ -2,14 +2,14 @@
 
 #include <vector>
 
+#include "composite_test_support.h"
+#include "raster/canvas.h"
 #include "raster/pixel_stages.h"
 #include "raster/raster_pipeline.h"
-#include "render/canvas.h"
 #include "render/glyph_mask_coverage.h"
 #include "render/mask_multiply_stage.h"
 #include "render/selector_stage.h"
 #include "runtime/app_context.h"
-#include "composite_test_support.h"
 #include "runtime/transient_heap.h"
 
 namespace mrend {

@@ -226,9 +226,6 @@ int ContentConsumer::beforeOperation() {
 }
 
 PathCache* ContentConsumer::pathCache() { return nullptr; }
-void* ContentConsumer::fontCache() { return nullptr; }
-void* ContentConsumer::secondCache() { return nullptr; }
-void* ContentConsumer::thirdCache() { return nullptr; }
 
 int ContentConsumer::runParser(ContentParser& parser) {
   parser.run(*this);

@@ -40,9 +40,8 @@ struct LocationMarks {
 // fresh one from the job's factory, copied for every q group and nested
 // content and put back after it, also when an error passes), the text
 // matrices and the current content location, and applies every state
-// operator. The operations are declared in their slot order (ConsumerSlot);
-// a job's own operations follow after kFirstJobSlot. Every operation answers
-// 1 (the replay goes on) unless a job decides otherwise; errors are raised.
+// operator. Every operation answers 1 (the replay goes on) unless a job
+// decides otherwise; errors are raised.
 class ContentConsumer {
  public:
   // A consumer whose states come from `factory` (which must outlive it) and
@@ -53,54 +52,53 @@ class ContentConsumer {
   ContentConsumer& operator=(const ContentConsumer&) = delete;
   virtual ~ContentConsumer();
 
-  // 0. gs: applies exactly the keys the dictionary has, as read when the
+  // gs: applies exactly the keys the dictionary has, as read when the
   // content was recorded.
   virtual int setExtGState(const ParsedExtGState& record);
-  // 1. q ... Q: replays the group that follows, up to its Q, in a copy of the
+  // q ... Q: replays the group that follows, up to its Q, in a copy of the
   // state.
   virtual int runSaved(RecordingReader& reader);
-  // 2, 3. BMC, BDC, MP, DP; EMC. Nothing in the base.
+  // BMC, BDC, MP, DP; EMC. Nothing in the base.
   virtual int beginMarkedContent(bool hasMcid, bool figure, int32_t mcid, int32_t structParents,
                                  uintptr_t propertiesKey);
   virtual int endMarkedContent();
-  // 4. ri: 0 Perceptual, 1 RelativeColorimetric (and unknown names), 2
+  // ri: 0 Perceptual, 1 RelativeColorimetric (and unknown names), 2
   // Saturation, 3 AbsoluteColorimetric.
   virtual int setRenderingIntent(uint8_t intent);
-  // 5. family: 0 DeviceGray, 1 DeviceRGB, 2 DeviceCMYK, 3 the resource `name`.
+  // family: 0 DeviceGray, 1 DeviceRGB, 2 DeviceCMYK, 3 the resource `name`.
   virtual int setColorSpace(int32_t family, bool stroke, std::string_view name);
-  // 6. `count` components, and a pattern name (empty when none). No
+  // `count` components, and a pattern name (empty when none). No
   // components and no pattern, or more components than a colour holds, raise
   // runtime code 2.
   virtual int setColor(bool stroke, uint32_t count, const float* components, std::string_view patternName);
-  // 7. cm: CTM := matrix x CTM; the device matrix, its inverse and the user
+  // cm: CTM := matrix x CTM; the device matrix, its inverse and the user
   // clip follow.
   virtual int concatMatrix(const float* matrix);
-  // 8. concatMatrix with [1 0 0 1 tx ty].
+  // concatMatrix with [1 0 0 1 tx ty].
   virtual int translate(float tx, float ty);
-  // 9 to 14: w, J, j, M, d, i (the flatness is not kept).
+  // w, J, j, M, d, i (the flatness is not kept).
   virtual int setLineWidth(float width);
   virtual int setLineCap(uint8_t cap);
   virtual int setLineJoin(uint8_t join);
   virtual int setMiterLimit(float limit);
   virtual int setDash(const float* lengths, uint32_t count, float phase);
   virtual int setFlatness(float flatness);
-  // 15. Whether a path with user-space box {x0, y0, x1, y1} can show.
+  // Whether a path with user-space box {x0, y0, x1, y1} can show.
   virtual int isPathBoxVisible(const float* box, bool stroke) = 0;
-  // 16. flags: the path flag word (fill, clip and stroke bits).
+  // A path painted or clipped; flags: the path flag word (fill, clip and
+  // stroke bits).
   virtual int paintPath(RecordingReader& reader, int visible, const PathRange& path, uint32_t flags) = 0;
-  // 17. No operator calls it: a job's second way to paint a path.
-  virtual int paintPathAlternate(RecordingReader& reader, int visible, const PathRange& path, uint32_t flags) = 0;
-  // 18. Do of a form: the name, its BBox {x0, y0, x1, y1} and Matrix.
+  // Do of a form: the name, its BBox {x0, y0, x1, y1} and Matrix.
   virtual int drawFormXObject(std::string_view name, const float* bbox, const float* matrix);
-  // 19. Do of an image.
+  // Do of an image.
   virtual int drawImageXObject(std::string_view name) = 0;
-  // 20. An inline image: its description, its samples (`length` bytes; the
+  // An inline image: its description, its samples (`length` bytes; the
   // rows after them read as zeros) and the bytes per row.
   virtual int drawInlineImage(const render::ImageInfo& info, const uint8_t* samples, size_t length,
                               size_t rowBytes) = 0;
-  // 21. sh.
+  // sh.
   virtual int paintShading(std::string_view name) = 0;
-  // 22 to 27: Tc, Tw, Tz (as a factor), TL (kept negated, as the line moves
+  // Tc, Tw, Tz (as a factor), TL (kept negated, as the line moves
   // use it), Tr, Ts.
   virtual int setCharSpacing(float value);
   virtual int setWordSpacing(float value);
@@ -108,41 +106,37 @@ class ContentConsumer {
   virtual int setLeading(float value);
   virtual int setTextRenderMode(uint8_t mode);
   virtual int setTextRise(float value);
-  // 28. Td, TD (setLeading true: the leading becomes -ty first): Tlm = [1 0 0
+  // Td, TD (setLeading true: the leading becomes -ty first): Tlm = [1 0 0
   // 1 tx ty] x Tlm; Tm = Tlm.
   virtual int moveTextPosition(float tx, float ty, bool setLeading);
-  // 29. Tm: Tm = Tlm = matrix.
+  // Tm: Tm = Tlm = matrix.
   virtual int setTextMatrix(const float* matrix);
-  // 30. T*: moveTextPosition(0, the state's negated leading).
+  // T*: moveTextPosition(0, the state's negated leading).
   virtual int nextLine();
-  // 31. Tf: keeps the size.
+  // Tf: keeps the size.
   virtual int setFont(float size, std::string_view name);
-  // 32. Tj and ': the string's bytes and the record's cached text box.
+  // Tj and ': the string's bytes and the record's cached text box.
   virtual int showText(const uint8_t* bytes, size_t length, float* textBox) = 0;
-  // 33. TJ: the elements and the record's cached text box.
+  // TJ: the elements and the record's cached text box.
   virtual int showTextArray(uint32_t count, const TextArrayElement* elements, float* textBox) = 0;
-  // 34. BT ... ET: identity text matrices, beginTextObject, the text
+  // BT ... ET: identity text matrices, beginTextObject, the text
   // object's replay, endTextObject. `transparency`: a gs inside changes
   // blend mode or alpha.
   virtual int runTextObject(RecordingReader& reader, bool transparency);
-  // 35. Runs `parser` into this consumer in a copy of the state whose
+  // Runs `parser` into this consumer in a copy of the state whose
   // resources are the parser's; the state comes back afterwards.
   virtual int runParserWithState(ContentParser& parser);
-  // 36. Before every replayed operation: counts it in the location, clears
+  // Before every replayed operation: counts it in the location, clears
   // the location's glyph, character, part and after, and moves the mark
   // cursor past the marks that lie before the location.
   virtual int beforeOperation();
-  // 37. The job's cache of paths recorded by reference (null: their points
-  // are not needed); 38 to 40, the caches of its page services. The base has
-  // none (null).
+  // The job's cache of paths recorded by reference (null: their points
+  // are not needed). The base has none.
   virtual PathCache* pathCache();
-  virtual void* fontCache();
-  virtual void* secondCache();
-  virtual void* thirdCache();
-  // 41, 42. Around the replay of a text object.
+  // Around the replay of a text object.
   virtual int beginTextObject() = 0;
   virtual int endTextObject(RecordingReader& reader) = 0;
-  // 43. Runs `parser` into this consumer in the present state.
+  // Runs `parser` into this consumer in the present state.
   virtual int runParser(ContentParser& parser);
 
   // After an operation of a replay raised `error`, or a parse dropped an
@@ -186,18 +180,5 @@ class ContentConsumer {
   size_t m_markCursor = 0;
   int32_t m_runDepth = 0;
 };
-
-// The slots of the operations above, in declaration order.
-enum class ConsumerSlot : uint8_t {
-  kSetExtGState, kRunSaved, kBeginMarkedContent, kEndMarkedContent, kSetRenderingIntent, kSetColorSpace,
-  kSetColor, kConcatMatrix, kTranslate, kSetLineWidth, kSetLineCap, kSetLineJoin, kSetMiterLimit, kSetDash,
-  kSetFlatness, kIsPathBoxVisible, kPaintPath, kPaintPathAlternate, kDrawFormXObject, kDrawImageXObject,
-  kDrawInlineImage, kPaintShading, kSetCharSpacing, kSetWordSpacing, kSetHorizontalScaling, kSetLeading,
-  kSetTextRenderMode, kSetTextRise, kMoveTextPosition, kSetTextMatrix, kNextLine, kSetFont, kShowText,
-  kShowTextArray, kRunTextObject, kRunParserWithState, kBeforeOperation, kPathCache, kFontCache, kSecondCache,
-  kThirdCache, kBeginTextObject, kEndTextObject, kRunParser, kFirstJobSlot,
-};
-static_assert(static_cast<int>(ConsumerSlot::kBeforeOperation) == 36 &&
-              static_cast<int>(ConsumerSlot::kFirstJobSlot) == 44);
 
 }  // namespace quorrin::pdf::content

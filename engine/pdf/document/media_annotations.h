@@ -66,7 +66,7 @@ class PDFExternalAnnotation final : public dpdoc::DocumentClient, public dpdoc::
   void requestRepaint(int x0, int y0, int x1, int y1) override;
   void requestNavigation(const dp::String&, const dp::String&) override {}
   void reportMouseInfo(const dpdoc::MouseInfo& info) override;
-  void clientNotificationA(uintptr_t) override {}
+  void reportScreenChange() override {}
   void reportDocumentSizeChange() override {}
   void clientNotificationB(uintptr_t) override {}
   void reportRendererError(const dp::String& error) override;

@@ -52,10 +52,6 @@ class BoundsConsumer final : public content::ContentConsumer {
   int runSaved(content::RecordingReader& reader) override;
   int isPathBoxVisible(const float*, bool) override { return 1; }
   int paintPath(content::RecordingReader& reader, int visible, const content::PathRange& path, uint32_t flags) override;
-  int paintPathAlternate(content::RecordingReader& reader, int visible, const content::PathRange& path,
-                         uint32_t flags) override {
-    return paintPath(reader, visible, path, flags);
-  }
   // Runs the form's program with its matrix concatenated, clipped to its
   // BBox.
   int drawFormXObject(std::string_view name, const float* bbox, const float* matrix) override;

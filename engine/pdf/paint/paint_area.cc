@@ -1,8 +1,9 @@
 #include "pdf/paint/paint_area.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <vector>
+#include <cstring>
 
 #include "pdf/paint/blend_row.h"
 
@@ -21,30 +22,30 @@ void blendWeighted(const PaintArea& area, int32_t y, int32_t x, int32_t count, c
            target.alpha != nullptr ? target.alpha + rowStart + x : nullptr);
 }
 
-// The colours of `count` source pixels (colourStep apart) blended at full
-// weight over the knockout group's initial backdrop at (x, y), `channels`
-// samples a pixel in `out`: in a knockout group each paint blends with that
-// backdrop, not with what the group holds.
+// compositeRow works through a row in spans of at most this many pixels,
+// with its scratch rows on the stack.
+constexpr int32_t kSpan = 256;
+
+// The colours of `count` (at most kSpan) source pixels (colourStep apart)
+// blended at full weight over the knockout group's initial backdrop at
+// (x, y), `channels` samples a pixel in `out`: in a knockout group each
+// paint blends with that backdrop, not with what the group holds.
 void blendOverInitial(const PaintArea& area, int32_t y, int32_t x, int32_t count, const uint8_t* colour,
-                      int32_t colourStep, int32_t channels, std::vector<uint8_t>& out) {
+                      int32_t colourStep, int32_t channels, uint8_t* out) {
+  static constexpr int32_t kOffsets[3] = {0, 1, 2};
   const PageTarget& base = *area.knockout;
-  const size_t bytes = size_t(base.pixelBytes);
-  std::vector<uint8_t> row(base.base + base.stride * y + bytes * size_t(x),
-                           base.base + base.stride * y + bytes * size_t(x + count));
-  std::vector<uint8_t> alpha;
-  if (base.alpha != nullptr) {
-    const uint8_t* initial = base.alpha + size_t(y) * size_t(base.width) + size_t(x);
-    alpha.assign(initial, initial + count);
-  }
-  const std::vector<uint8_t> full(static_cast<size_t>(count), 255);
-  blendRow(area.blend, channels, count, full.data(), colour, colourStep, row.data(), base.pixelBytes, base.channels,
-           alpha.empty() ? nullptr : alpha.data());
-  out.resize(size_t(count) * size_t(channels));
+  const uint8_t* initial = base.base + base.stride * y + ptrdiff_t{x} * base.pixelBytes;
   for (int32_t i = 0; i < count; ++i) {
-    for (int32_t k = 0; k < channels; ++k) {
-      out[size_t(i * channels + k)] = row[size_t(i) * bytes + size_t(base.channels[k])];
-    }
+    for (int32_t k = 0; k < channels; ++k) out[i * channels + k] = initial[i * base.pixelBytes + base.channels[k]];
   }
+  std::array<uint8_t, kSpan> alpha;
+  if (base.alpha != nullptr) {
+    std::memcpy(alpha.data(), base.alpha + size_t(y) * size_t(base.width) + size_t(x), size_t(count));
+  }
+  std::array<uint8_t, kSpan> full;
+  full.fill(255);
+  blendRow(area.blend, channels, count, full.data(), colour, colourStep, out, channels, kOffsets,
+           base.alpha != nullptr ? alpha.data() : nullptr);
 }
 
 // d moved to the knockout of s over the initial backdrop value i, with
@@ -61,7 +62,7 @@ void accumulateGroupAlpha(const PaintArea& area, int32_t y, int32_t x, int32_t c
                           const uint8_t* weights) {
   const PageTarget& target = *area.target;
   uint8_t* row = target.groupAlpha + size_t(y) * size_t(target.width) + size_t(x);
-  const uint8_t* clip = area.clipMask != nullptr ? area.clipMask + size_t(y) * size_t(target.width) + x : nullptr;
+  const uint8_t* clip = area.clipMask != nullptr ? area.clipMask->at(x, y) : nullptr;
   for (int32_t i = 0; i < count; ++i) {
     const int32_t w = weights[i];
     if (area.knockout != nullptr) {
@@ -78,7 +79,7 @@ void accumulateGroupAlpha(const PaintArea& area, int32_t y, int32_t x, int32_t c
 void weighRow(const PaintArea& area, int32_t y, int32_t x, int32_t count, const uint8_t* coverage, float alpha,
               uint8_t* out) {
   const size_t rowStart = size_t(y) * size_t(area.target->width) + size_t(x);
-  const uint8_t* clip = area.clipMask != nullptr ? area.clipMask + rowStart : nullptr;
+  const uint8_t* clip = area.clipMask != nullptr ? area.clipMask->at(x, y) : nullptr;
   const uint8_t* soft = area.softMask != nullptr ? area.softMask + rowStart : nullptr;
   const auto alphaByte = static_cast<int32_t>(std::floor(std::clamp(alpha, 0.0f, 1.0f) * 255.0f + 0.5));
   for (int32_t i = 0; i < count; ++i) {
@@ -89,15 +90,15 @@ void weighRow(const PaintArea& area, int32_t y, int32_t x, int32_t count, const 
   }
 }
 
-void compositeRow(const PaintArea& area, int32_t y, int32_t x, int32_t count, const uint8_t* coverage,
+namespace {
+
+// compositeRow over `count` pixels, at most kSpan.
+void compositeSpan(const PaintArea& area, int32_t y, int32_t x, int32_t count, const uint8_t* coverage,
                   const uint8_t* colour, int32_t colourStep, float alpha) {
   const PageTarget& target = *area.target;
   const bool blendsWeighted = area.blend != nullptr && !area.opacityOnly && area.knockout == nullptr;
-  std::vector<uint8_t> weights;
-  if (target.groupAlpha != nullptr || blendsWeighted) {
-    weights.resize(static_cast<size_t>(count));
-    weighRow(area, y, x, count, coverage, alpha, weights.data());
-  }
+  std::array<uint8_t, kSpan> weights;
+  if (target.groupAlpha != nullptr || blendsWeighted) weighRow(area, y, x, count, coverage, alpha, weights.data());
   if (target.groupAlpha != nullptr) accumulateGroupAlpha(area, y, x, count, coverage, weights.data());
   const float scale = std::clamp(alpha, 0.0f, 1.0f) / 255.0f;
   const bool opaque = alpha >= 1.0f;
@@ -108,15 +109,15 @@ void compositeRow(const PaintArea& area, int32_t y, int32_t x, int32_t count, co
     colourStep = 0;
   }
   const size_t rowStart = size_t(y) * size_t(target.width);
-  const uint8_t* clip = area.clipMask != nullptr ? area.clipMask + rowStart : nullptr;
+  const uint8_t* clip = area.clipMask != nullptr ? area.clipMask->at(x, y) : nullptr;
   const uint8_t* soft = area.softMask != nullptr ? area.softMask + rowStart : nullptr;
-  std::vector<uint8_t> blended;
+  std::array<uint8_t, kSpan * 3> blended;
   if (blendsWeighted) {
     blendWeighted(area, y, x, count, weights.data(), colour, colourStep);
     return;
   }
   if (area.blend != nullptr && !area.opacityOnly) {
-    blendOverInitial(area, y, x, count, colour, colourStep, channels, blended);
+    blendOverInitial(area, y, x, count, colour, colourStep, channels, blended.data());
     colour = blended.data();
     colourStep = channels;
   }
@@ -128,7 +129,7 @@ void compositeRow(const PaintArea& area, int32_t y, int32_t x, int32_t count, co
   for (int32_t i = 0; i < count; ++i, colour += colourStep) {
     int32_t covered = coverage[i];
     const int32_t px = x + i;
-    if (clip != nullptr) covered = (covered * clip[px] + 127) / 255;
+    if (clip != nullptr) covered = (covered * clip[i] + 127) / 255;
     const int32_t shape = covered;
     if (soft != nullptr) covered = (covered * soft[px] + 127) / 255;
     uint8_t* pixel = row + ptrdiff_t{px} * target.pixelBytes;
@@ -162,6 +163,16 @@ void compositeRow(const PaintArea& area, int32_t y, int32_t x, int32_t count, co
       uint8_t& d = alphaRow[px];
       d = static_cast<uint8_t>(std::floor(d + (255 - d) * a + 0.5f));
     }
+  }
+}
+
+}  // namespace
+
+void compositeRow(const PaintArea& area, int32_t y, int32_t x, int32_t count, const uint8_t* coverage,
+                  const uint8_t* colour, int32_t colourStep, float alpha) {
+  for (int32_t done = 0; done < count; done += kSpan) {
+    compositeSpan(area, y, x + done, std::min(kSpan, count - done), coverage + done,
+                  colour + ptrdiff_t{done} * colourStep, colourStep, alpha);
   }
 }
 

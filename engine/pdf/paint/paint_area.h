@@ -3,14 +3,15 @@
 #include <cstdint>
 
 #include "base/rect.h"
+#include "pdf/paint/clip_mask.h"
 #include "pdf/paint/page_target.h"
 #include "raster/two_input_stage.h"
 
 namespace quorrin::pdf::render {
 
 // Where a paint lands: the target, the clip (a rectangle of whole pixels
-// and, when a clip path is not such a rectangle, a coverage byte per target
-// pixel), the soft mask in force (an opacity byte per target pixel, or
+// and, when a clip path is not such a rectangle, its coverage mask, whose
+// bounds hold the rectangle), the soft mask in force (an opacity byte per target pixel, or
 // null), and whether paints land in white whatever their colour (the
 // opacity of an alpha soft mask's group), and the kernel of the blend mode
 // in force (null: Normal). In a knockout group `knockout` is the group's
@@ -19,7 +20,7 @@ namespace quorrin::pdf::render {
 struct PaintArea {
   const PageTarget* target;
   IntRect clip;
-  const uint8_t* clipMask;
+  const ClipMask* clipMask;
   const uint8_t* softMask;
   bool opacityOnly;
   imaging::SpanKernel blend = nullptr;

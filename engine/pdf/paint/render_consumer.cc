@@ -108,18 +108,17 @@ RenderConsumer::RenderConsumer(const content::RenderGStateFactory& factory, cons
 
 int RenderConsumer::runSaved(content::RecordingReader& reader) {
   // A clip lasts until the Q that ends its group.
-  const IntRect rect = m_clipRect;
-  std::vector<uint8_t> mask = m_clipMask;
   struct Restore {
     RenderConsumer& consumer;
-    const IntRect& rect;
-    std::vector<uint8_t>& mask;
-    ~Restore() {
-      consumer.m_clipRect = rect;
-      consumer.m_clipMask.swap(mask);
-    }
-  } restore{*this, rect, mask};
+    SavedClip clip;
+    ~Restore() { consumer.restoreClip(std::move(clip)); }
+  } restore{*this, saveClip()};
   return ContentConsumer::runSaved(reader);
+}
+
+void RenderConsumer::restoreClip(SavedClip saved) {
+  m_clipRect = saved.rect;
+  m_clipMask = std::move(saved.mask);
 }
 
 bool RenderConsumer::tolerateError(const ErrorRecord& error) {
@@ -238,7 +237,7 @@ std::unique_ptr<PaintSource> RenderConsumer::sourceOf(const Paint& paint, const 
 PaintArea RenderConsumer::paintArea() const {
   const auto* softMask =
       static_cast<const SoftMask*>(static_cast<const content::RenderGState&>(state()).softMask.ref.get());
-  return PaintArea{&m_target, m_clipRect, m_clipMask.empty() ? nullptr : m_clipMask.data(),
+  return PaintArea{&m_target, m_clipRect, m_clipMask.get(),
                    softMask != nullptr ? softMask->values.data() : nullptr, m_opacityOnly,
                    blendKernelFor(state().blendMode, m_target.gray), m_knockoutBase};
 }
@@ -336,21 +335,21 @@ void RenderConsumer::clip(const imaging::Path& path, bool evenOdd) {
   const IntRect& c = m_clipRect;
   imaging::PathCoverageSource coverage(heap, imaging::RasterBounds{c.x0, c.y0, c.x1, c.y1, c.x0, c.x1}, path, m,
                                        evenOdd);
-  const size_t width = static_cast<size_t>(m_target.width);
-  if (m_clipMask.empty()) m_clipMask.assign(width * static_cast<size_t>(m_target.height), 255);
-  const IntRect& b = coverage.bounds;
-  auto* covered = static_cast<uint8_t*>(heap.alloc(static_cast<size_t>(c.x1 - c.x0) + 1));
-  for (int32_t y = c.y0; y < c.y1; ++y) {
-    uint8_t* row = m_clipMask.data() + size_t(y) * width;
-    if (y < b.y0 || y >= b.y1) {
-      std::fill(row + c.x0, row + c.x1, 0);
-      continue;
-    }
+  const IntRect bounds = coverage.isEmpty() ? IntRect{0, 0, 0, 0} : coverage.bounds;
+  clip(bounds, [&](int32_t y, uint8_t* out) {
     coverage.setRow(y);
-    coverage.coverageRow(c.x0, c.x1, covered);
-    for (int32_t x = c.x0; x < c.x1; ++x) row[x] = static_cast<uint8_t>((row[x] * covered[x - c.x0] + 127) / 255);
+    coverage.coverageRow(m_clipRect.x0, m_clipRect.x1, out);
+  });
+}
+
+void RenderConsumer::clip(const IntRect& bounds, const std::function<void(int32_t y, uint8_t* out)>& rowCoverage) {
+  m_clipRect = IntRect::intersect(m_clipRect, bounds);
+  const IntRect& c = m_clipRect;
+  if (c.x0 >= c.x1 || c.y0 >= c.y1) {
+    m_clipMask.reset();
+    return;
   }
-  m_clipRect = IntRect::intersect(m_clipRect, b);
+  m_clipMask = ClipMask::intersect(m_clipMask.get(), c, rowCoverage);
 }
 
 int RenderConsumer::isPathBoxVisible(const float* box, bool strokes) {
@@ -497,21 +496,17 @@ int RenderConsumer::runForm(content::ContentParser& parser, const float* bbox, c
   // The form runs as a q group: its matrix, its BBox as a clip.
   const imaging::Matrix ctm = state().currentMatrix();
   const imaging::Matrix patternMatrix = m_patternMatrix;
-  const IntRect rect = m_clipRect;
-  std::vector<uint8_t> mask = m_clipMask;
   struct Restore {
     RenderConsumer& consumer;
     const imaging::Matrix& ctm;
     const imaging::Matrix& patternMatrix;
-    const IntRect& rect;
-    std::vector<uint8_t>& mask;
+    SavedClip clip;
     ~Restore() {
       consumer.mutableState().setCurrentMatrix(ctm);
       consumer.m_patternMatrix = patternMatrix;
-      consumer.m_clipRect = rect;
-      consumer.m_clipMask.swap(mask);
+      consumer.restoreClip(std::move(clip));
     }
-  } restore{*this, ctm, patternMatrix, rect, mask};
+  } restore{*this, ctm, patternMatrix, saveClip()};
   concatMatrix(matrix);
   m_patternMatrix = state().deviceMatrix();
   if (bbox != nullptr) {

@@ -10,6 +10,7 @@
 #include "pdf/colorspace/color_space_ref.h"
 #include "pdf/content/content_consumer.h"
 #include "pdf/content/path_recording_sink.h"
+#include "pdf/paint/clip_mask.h"
 #include "pdf/paint/image_painter.h"
 #include "pdf/paint/page_target.h"
 #include "pdf/paint/paint_area.h"
@@ -63,10 +64,6 @@ class RenderConsumer final : public content::ContentConsumer {
   int isPathBoxVisible(const float* box, bool stroke) override;
   int paintPath(content::RecordingReader& reader, int visible, const content::PathRange& path,
                 uint32_t flags) override;
-  int paintPathAlternate(content::RecordingReader& reader, int visible, const content::PathRange& path,
-                         uint32_t flags) override {
-    return paintPath(reader, visible, path, flags);
-  }
   int drawFormXObject(std::string_view name, const float* bbox, const float* matrix) override;
   // Runs a form's program as Do does: in a copy of the state, its matrix
   // concatenated and its box {x0, y0, x1, y1} (form space, null: none)
@@ -136,6 +133,16 @@ class RenderConsumer final : public content::ContentConsumer {
   int runInGroup(GroupKind kind, const IntRect& bounds, const std::function<int()>& run);
   // Intersects the clip with the fill of `path`.
   void clip(const imaging::Path& path, bool evenOdd);
+  // Intersects the clip with `bounds` and the coverage `rowCoverage` writes
+  // for row y over the columns of the new clip rectangle.
+  void clip(const IntRect& bounds, const std::function<void(int32_t y, uint8_t* out)>& rowCoverage);
+  // The clip as it is now; restoring it ends every clip applied since.
+  struct SavedClip {
+    IntRect rect;
+    std::shared_ptr<const ClipMask> mask;
+  };
+  [[nodiscard]] SavedClip saveClip() const { return SavedClip{m_clipRect, m_clipMask}; }
+  void restoreClip(SavedClip saved);
   // Composites the coverage of the device rectangle `bounds` (inside the
   // clip rectangle), whose row y `rowCoverage` writes, one byte a column.
   void composite(const IntRect& bounds, const Paint& paint,
@@ -164,9 +171,10 @@ class RenderConsumer final : public content::ContentConsumer {
   // space of the patterns its resources hold.
   imaging::Matrix m_patternMatrix;
   // The clip: a rectangle of whole pixels and, once a clip path that is not
-  // such a rectangle was applied, a coverage mask of the target's size.
+  // such a rectangle was applied, its coverage mask (shared with the saved
+  // states it has not changed since).
   IntRect m_clipRect;
-  std::vector<uint8_t> m_clipMask;
+  std::shared_ptr<const ClipMask> m_clipMask;
   content::PathCache m_pathCache;
   bool m_opacityOnly;
   // The initial backdrop of the knockout group painted into, or null.

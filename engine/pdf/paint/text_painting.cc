@@ -69,16 +69,10 @@ int RenderConsumer::endTextObject(content::RecordingReader&) {
   m_textClips = false;
   // The clip becomes the part of the old one the clipping glyphs cover.
   const size_t width = static_cast<size_t>(m_target.width);
-  if (m_clipMask.empty()) m_clipMask.assign(width * static_cast<size_t>(m_target.height), 255);
-  const IntRect& c = m_clipRect;
-  for (int32_t y = c.y0; y < c.y1; ++y) {
-    uint8_t* row = m_clipMask.data() + size_t(y) * width;
-    const uint8_t* glyphs = m_textClipMask.empty() ? nullptr : m_textClipMask.data() + size_t(y) * width;
-    for (int32_t x = c.x0; x < c.x1; ++x) {
-      row[x] = glyphs == nullptr ? 0 : static_cast<uint8_t>((row[x] * glyphs[x] + 127) / 255);
-    }
-  }
-  m_clipRect = IntRect::intersect(m_clipRect, m_textClipBounds);
+  clip(m_textClipBounds, [&](int32_t y, uint8_t* out) {
+    const IntRect& c = m_clipRect;
+    std::memcpy(out, m_textClipMask.data() + size_t(y) * width + size_t(c.x0), size_t(c.x1 - c.x0));
+  });
   m_textClipMask.clear();
   m_textClipBounds = IntRect{0, 0, 0, 0};
   return 1;

@@ -43,10 +43,6 @@ class PageTextConsumer final : public content::ContentConsumer, public TextSink 
   // A path painted in a colour that marks the page may underline or
   // strike out text.
   int paintPath(content::RecordingReader& reader, int visible, const content::PathRange& path, uint32_t flags) override;
-  int paintPathAlternate(content::RecordingReader& reader, int visible, const content::PathRange& path,
-                         uint32_t flags) override {
-    return paintPath(reader, visible, path, flags);
-  }
   int drawImageXObject(std::string_view name) override;
   int drawInlineImage(const render::ImageInfo& info, const uint8_t* samples, size_t length, size_t rowBytes) override;
   int paintShading(std::string_view) override { return 1; }

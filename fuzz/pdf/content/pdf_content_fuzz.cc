@@ -175,7 +175,6 @@ class WalkingConsumer final : public quorrin::pdf::content::ContentConsumer {
     path.forEach([&](const quorrin::pdf::content::PathPoint& p) { m_sum += p.x + float(p.kind); });
     return 1;
   }
-  int paintPathAlternate(Reader& r, int v, const PathRange& p, uint32_t f) override { return paintPath(r, v, p, f); }
   int drawImageXObject(std::string_view name) override { return walk(name.data(), name.size()); }
   int drawInlineImage(const quorrin::pdf::render::ImageInfo&, const uint8_t* samples, size_t length,
                       size_t) override {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -55,7 +54,6 @@ class SnapshotConsumer final : public testing::AcceptingConsumer {
  public:
   explicit SnapshotConsumer(AppContext& context) : AcceptingConsumer(context) {}
   int paintPath(RecordingReader&, int, const PathRange&, uint32_t) override { return snapshot(); }
-  int paintPathAlternate(RecordingReader&, int, const PathRange&, uint32_t) override { return snapshot(); }
   int showText(const uint8_t*, size_t, float*) override {
     log += (log.empty() ? "" : "; ") + std::string("Tm ") + num(textMatrix()[4]) + "," + num(textMatrix()[5]);
     return 1;
@@ -112,77 +110,6 @@ TEST(ContentConsumerTest, StateOperatorsApplyAndEveryGroupRestoresItsState) {
   SnapshotConsumer consumer(context);
   EXPECT_EQ(raisedCode([&] { parser.run(consumer); }), 2);
 }
-
-// Every operation's place in the virtual table is its ConsumerSlot: jobs
-// written against the slot numbers (replay tables, the rendering and text
-// consumers) keep meaning the same operations. Readable only where member
-// pointers use the common C++ ABI layout {1 + table offset, adjustment}.
-#if defined(__GXX_ABI_VERSION) && !defined(__arm__) && !defined(__aarch64__)
-template <typename Member>
-int tableSlot(Member member) {
-  struct {
-    uintptr_t pointer;
-    ptrdiff_t adjustment;
-  } raw;
-  static_assert(sizeof raw == sizeof member);
-  std::memcpy(&raw, &member, sizeof raw);
-  // The two destructor entries come first.
-  return static_cast<int>((raw.pointer - 1) / sizeof(void*)) - 2;
-}
-
-TEST(ContentConsumerTest, OperationsSitInTheirSlots) {
-  using C = ContentConsumer;
-  using S = ConsumerSlot;
-  const std::pair<int, S> slots[] = {
-      {tableSlot(&C::setExtGState), S::kSetExtGState},
-      {tableSlot(&C::runSaved), S::kRunSaved},
-      {tableSlot(&C::beginMarkedContent), S::kBeginMarkedContent},
-      {tableSlot(&C::endMarkedContent), S::kEndMarkedContent},
-      {tableSlot(&C::setRenderingIntent), S::kSetRenderingIntent},
-      {tableSlot(&C::setColorSpace), S::kSetColorSpace},
-      {tableSlot(&C::setColor), S::kSetColor},
-      {tableSlot(&C::concatMatrix), S::kConcatMatrix},
-      {tableSlot(&C::translate), S::kTranslate},
-      {tableSlot(&C::setLineWidth), S::kSetLineWidth},
-      {tableSlot(&C::setLineCap), S::kSetLineCap},
-      {tableSlot(&C::setLineJoin), S::kSetLineJoin},
-      {tableSlot(&C::setMiterLimit), S::kSetMiterLimit},
-      {tableSlot(&C::setDash), S::kSetDash},
-      {tableSlot(&C::setFlatness), S::kSetFlatness},
-      {tableSlot(&C::isPathBoxVisible), S::kIsPathBoxVisible},
-      {tableSlot(&C::paintPath), S::kPaintPath},
-      {tableSlot(&C::paintPathAlternate), S::kPaintPathAlternate},
-      {tableSlot(&C::drawFormXObject), S::kDrawFormXObject},
-      {tableSlot(&C::drawImageXObject), S::kDrawImageXObject},
-      {tableSlot(&C::drawInlineImage), S::kDrawInlineImage},
-      {tableSlot(&C::paintShading), S::kPaintShading},
-      {tableSlot(&C::setCharSpacing), S::kSetCharSpacing},
-      {tableSlot(&C::setWordSpacing), S::kSetWordSpacing},
-      {tableSlot(&C::setHorizontalScaling), S::kSetHorizontalScaling},
-      {tableSlot(&C::setLeading), S::kSetLeading},
-      {tableSlot(&C::setTextRenderMode), S::kSetTextRenderMode},
-      {tableSlot(&C::setTextRise), S::kSetTextRise},
-      {tableSlot(&C::moveTextPosition), S::kMoveTextPosition},
-      {tableSlot(&C::setTextMatrix), S::kSetTextMatrix},
-      {tableSlot(&C::nextLine), S::kNextLine},
-      {tableSlot(&C::setFont), S::kSetFont},
-      {tableSlot(&C::showText), S::kShowText},
-      {tableSlot(&C::showTextArray), S::kShowTextArray},
-      {tableSlot(&C::runTextObject), S::kRunTextObject},
-      {tableSlot(&C::runParserWithState), S::kRunParserWithState},
-      {tableSlot(&C::beforeOperation), S::kBeforeOperation},
-      {tableSlot(&C::pathCache), S::kPathCache},
-      {tableSlot(&C::fontCache), S::kFontCache},
-      {tableSlot(&C::secondCache), S::kSecondCache},
-      {tableSlot(&C::thirdCache), S::kThirdCache},
-      {tableSlot(&C::beginTextObject), S::kBeginTextObject},
-      {tableSlot(&C::endTextObject), S::kEndTextObject},
-      {tableSlot(&C::runParser), S::kRunParser},
-  };
-  static_assert(std::size(slots) == static_cast<size_t>(S::kFirstJobSlot));
-  for (const auto& [slot, want] : slots) EXPECT_EQ(slot, static_cast<int>(want));
-}
-#endif
 
 // Logs, at each line width it is given, the operation count of its location
 // and the mark under its cursor; a form runs `nested` in a copy of the state.

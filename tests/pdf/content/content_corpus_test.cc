@@ -135,9 +135,6 @@ class EventLog final : public testing::AcceptingConsumer {
             std::to_string((flags >> kPathFillShift) & 3) + " stroke" + std::to_string((flags & kPathStroke) ? 1 : 0);
     return put(text);
   }
-  int paintPathAlternate(RecordingReader& r, int v, const PathRange& p, uint32_t f) override {
-    return paintPath(r, v, p, f);
-  }
   int drawFormXObject(std::string_view name, const float*, const float*) override {
     return put("Do " + std::string(name));
   }
@@ -316,9 +313,6 @@ class PaintLog final : public ContentConsumer {
     if ((flags & kPathStroke) != 0 && state().strokeColor.patternName.empty()) put("stroke");
     if (((flags >> kPathClipShift) & 3) != 2) put("clip");
     return 1;
-  }
-  int paintPathAlternate(RecordingReader& r, int v, const PathRange& p, uint32_t f) override {
-    return paintPath(r, v, p, f);
   }
   int drawFormXObject(std::string_view name, const float*, const float* matrix) override {
     const ContentSource& source = *state().resources;

@@ -80,9 +80,6 @@ class LogConsumer final : public AcceptingConsumer {
                   (flags >> kPathFillShift) & 3, (flags & kPathStroke) ? 1u : 0u);
     return put(text + bits);
   }
-  int paintPathAlternate(RecordingReader& r, int v, const PathRange& p, uint32_t f) override {
-    return paintPath(r, v, p, f);
-  }
   int drawFormXObject(std::string_view name, const float* bbox, const float* matrix) override {
     return put("form " + std::string(name) + " [" + floats(bbox, 4) + "] [" + floats(matrix, 6) + "]");
   }

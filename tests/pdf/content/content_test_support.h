@@ -177,7 +177,6 @@ class AcceptingConsumer : private TestStateFactory, public ContentConsumer {
       : TestStateFactory(context), ContentConsumer(stateFactory, locationContext, marks) {}
   int isPathBoxVisible(const float*, bool) override { return 1; }
   int paintPath(RecordingReader&, int, const PathRange&, uint32_t) override { return 1; }
-  int paintPathAlternate(RecordingReader&, int, const PathRange&, uint32_t) override { return 1; }
   int drawImageXObject(std::string_view) override { return 1; }
   int drawInlineImage(const render::ImageInfo&, const uint8_t*, size_t, size_t) override { return 1; }
   int paintShading(std::string_view) override { return 1; }

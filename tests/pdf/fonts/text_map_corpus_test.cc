@@ -86,9 +86,6 @@ class TextConsumer final : public content::ContentConsumer {
   }
   int isPathBoxVisible(const float*, bool) override { return 1; }
   int paintPath(content::RecordingReader&, int, const content::PathRange&, uint32_t) override { return 1; }
-  int paintPathAlternate(content::RecordingReader&, int, const content::PathRange&, uint32_t) override {
-    return 1;
-  }
   int drawImageXObject(std::string_view) override { return 1; }
   int drawInlineImage(const render::ImageInfo&, const uint8_t*, size_t, size_t) override { return 1; }
   int paintShading(std::string_view) override { return 1; }

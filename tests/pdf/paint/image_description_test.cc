@@ -119,7 +119,6 @@ class ImageLister final : public content::ContentConsumer {
 
   int isPathBoxVisible(const float*, bool) override { return 1; }
   int paintPath(content::RecordingReader&, int, const content::PathRange&, uint32_t) override { return 1; }
-  int paintPathAlternate(content::RecordingReader&, int, const content::PathRange&, uint32_t) override { return 1; }
   int paintShading(std::string_view) override { return 1; }
   int showText(const uint8_t*, size_t, float*) override { return 1; }
   int showTextArray(uint32_t, const content::TextArrayElement*, float*) override { return 1; }

@@ -192,10 +192,13 @@ const KnownDifference kKnownDifferences[] = {
     {"image-masks", 150, "extra", 0.0771, "upscaled image masks smoothed"},
     {"masks", 150, "tile extra", 1.0, "upscaled masks smoothed"},
     {"inline", 72, "extra", 0.0842, "upscaled inline pictures smoothed"},
-    // The green quarter of the page: the engine paints a dark bar there
-    // that mutool does not (pdftoppm leaves the soft masks out).
-    {"soft-masks", 72, "off", 0.0700, "a dark bar over the green quarter"},
-    {"soft-masks", 150, "off", 0.0674, "a dark bar over the green quarter"},
+    // mutool's own rule: the dark bar over the green quarter lies under a
+    // luminosity mask whose group paints nothing there, so the mask is the
+    // black backdrop's luminosity 0, which the inverting transfer function
+    // makes 1: the bar is opaque, as the engine, pdftoppm and ghostscript
+    // paint it; mutool leaves it out.
+    {"soft-masks", 72, "off", 0.0700, "mutool leaves out the bar under the inverted mask"},
+    {"soft-masks", 150, "off", 0.0674, "mutool leaves out the bar under the inverted mask"},
     // The frame around the page is a hairline: pdftoppm draws it one black
     // pixel wide, mutool one light grey pixel, the engine two grey pixels;
     // the page's text is a tenth of its ink.

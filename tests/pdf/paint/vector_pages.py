@@ -4,7 +4,8 @@
 Usage: vector_pages.py OUT_DIR
 
 Pages: fills by both rules, strokes with every join, cap and dash and a miter
-limit, rectangular, curved, nested and even-odd clips, constant alpha, the
+limit, rectangular, curved, nested and even-odd clips, clips saved and
+restored under a curved clip, constant alpha, the
 blend modes, transparency groups (plain, isolated, knockout, under a blend
 mode, knockout groups of blended objects), and every colour-space family the
 engine paints. Each page is 200 x 200 points;
@@ -78,6 +79,19 @@ PAGES = {
         "0.1 g 100 100 100 100 re f Q",
         "q 1 0 0 1 0 0 cm 30 110 m 90 110 l 60 190 l h W n 0.8 0.8 0.1 rg 0 100 100 100 re f Q",
     ]),
+    # Clips saved and restored under a curved clip: a clip made inside a q
+    # ends at its Q, a form's box clips only the form, and pairs that leave
+    # the clip alone paint under the outer one.
+    "clip-stack": ("/XObject << /Box 7 0 R >>", [
+        circle(100, 100, 80) + " W n",
+        "q " + circle(70, 120, 25) + " W n 0.1 0.3 0.9 rg 0 0 200 200 re f "
+        "q 40 110 60 20 re W n 1 g 0 0 200 200 re f Q 0.2 g 60 100 10 40 re f Q",
+        "0.9 0.3 0.1 rg 0 20 200 40 re f",
+        "q 1 0 0 1 110 90 cm /Box Do Q",
+        "0.9 0.8 0.2 rg 0 160 200 40 re f",
+        " ".join(f"q 0.2 0.6 0.2 rg {8 * i} 97 6 6 re f Q" for i in range(25)),
+    ], ["<< /Type /XObject /Subtype /Form /BBox [0 0 60 60] /Length 37 >>\n"
+        "stream\n0.3 0.7 0.3 rg -200 -200 400 400 re f\nendstream"]),
     "alpha": ("/ExtGState << /A << /ca 0.5 /CA 0.5 >> /B << /ca 0.25 >> >>", [
         "1 0 0 rg 20 20 100 100 re f",
         "q /A gs 0 0 1 rg 80 80 100 100 re f 0 1 0 RG 10 w 30 170 m 170 30 l S Q",

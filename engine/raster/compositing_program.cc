@@ -1,4 +1,4 @@
-#include "render/compositing_program.h"
+#include "raster/compositing_program.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "render/plane_buffer.h"
+#include "raster/plane_buffer.h"
 
 #include <algorithm>
 #include <optional>

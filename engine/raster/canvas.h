@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "raster/color_space.h"
+#include "raster/plane_buffer.h"
 #include "raster/raster_view.h"
-#include "render/plane_buffer.h"
 #include "runtime/counted.h"
 
 namespace quorrin {

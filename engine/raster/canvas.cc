@@ -1,11 +1,11 @@
-#include "render/canvas.h"
+#include "raster/canvas.h"
 
 #include <algorithm>
 #include <new>
 
+#include "raster/compositing_program.h"
 #include "raster/pixel_stages.h"
 #include "raster/raster_pipeline.h"
-#include "render/compositing_program.h"
 #include "runtime/app_context.h"
 #include "runtime/transient_heap.h"
 
