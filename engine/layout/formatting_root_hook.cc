@@ -39,6 +39,14 @@ LayoutHook* makeFormattingRootHook() { return new FormattingRootHook(); }
 
 void FormattingRootHook::root(mdom::Node* out, const mdom::Node& view) {
   AreaTreeRecord* record = AreaTreeRecord::of(view, false);
+  if ((record == nullptr || record->host == nullptr) && m_environment != nullptr &&
+      (isName(typeOf(view), xda::kSvgText) || isName(typeOf(view), xda::kSvgTextArea))) {
+    // An SVG text shown inside another formatting root (an svg element in an
+    // XHTML page) is reached by no walk that lays out changed roots: it is
+    // laid out the first time it is shown.
+    *out = AreaTreeDOM::rootFor(view, m_environment, true);
+    return;
+  }
   if (record == nullptr || record->host == nullptr) {
     *out = mdom::Node();
     return;

@@ -32,7 +32,8 @@ class InlineItems {
   void addEdgeItem(LayoutContext& context, int32_t edge, int32_t side, const uft::Value& decorations,
                    float advance, bool startBorder, bool endBorder, bool flag);
   // Gives the item a fresh text node for a new line piece, after its
-  // current one in its first area's chain.
+  // current one and the decorations its line drew, in its first area's
+  // chain.
   static void newLinePieceArea(RunListItem& item);
   // Moves the context forward to the item's element among the siblings of
   // the top element and makes the item's node that element's area.

@@ -295,8 +295,7 @@ uft::Value widthSide(const uft::Value& term, ProblemReporter* reporter) {
   return term.isString() ? uft::Value::fromFloat(pixels) : uft::Value();
 }
 
-// One to four values spread over the sides as CSS does: one for all, two
-// for top-bottom and right-left, three for top, right-left and bottom.
+// One to four values spread over the sides as CSS does.
 bool expandBox(const uft::Value& value, const int32_t sides[4], uft::Value (*side)(const uft::Value&, ProblemReporter*),
                uft::Value* longhands, ProblemReporter* reporter) {
   const size_t n = termCount(value);
@@ -306,8 +305,7 @@ bool expandBox(const uft::Value& value, const int32_t sides[4], uft::Value (*sid
     items[i] = side(termAt(value, i), reporter);
     if (items[i].isNull()) return false;
   }
-  static constexpr size_t kSource[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 2, 1}, {0, 1, 2, 3}};
-  for (int s = 0; s < 4; ++s) put(longhands, sides[s], items[kSource[n - 1][s]]);
+  for (int s = 0; s < 4; ++s) put(longhands, sides[s], items[sideTermIndex(n, s)]);
   return true;
 }
 
@@ -379,11 +377,29 @@ void expandFontLonghands(const uft::Value& value, uft::Value* longhands) {
   });
 }
 
-bool installedExpander(int32_t ordinal, const uft::Value& value, uft::Value* longhands) {
-  return expandShorthand(ordinal, value, longhands, nullptr);
+// Keeps the warnings of one expansion for the style-sheet service.
+class WarningList final : public ProblemReporter {
+ public:
+  explicit WarningList(std::vector<uft::Value>* warnings) : m_warnings(warnings) {}
+  void report(const uft::Value& warning) override { m_warnings->push_back(warning); }
+
+ private:
+  std::vector<uft::Value>* m_warnings;
+};
+
+bool installedExpander(int32_t ordinal, const uft::Value& value, uft::Value* longhands,
+                       std::vector<uft::Value>* warnings) {
+  if (warnings == nullptr) return expandShorthand(ordinal, value, longhands, nullptr);
+  WarningList list(warnings);
+  return expandShorthand(ordinal, value, longhands, &list);
 }
 
 }  // namespace
+
+size_t sideTermIndex(size_t count, int side) {
+  static constexpr size_t kSource[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 2, 1}, {0, 1, 2, 3}};
+  return kSource[count - 1][side];
+}
 
 void initBorder(Border* border) {
   border->width = 0;

@@ -8,6 +8,7 @@
 // Bad terms are reported as "W_LYT_BAD_PROPERTY <name> <term>" with the term
 // percent-encoded; nothing throws.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "foundation/value.h"
@@ -20,6 +21,12 @@ class ProblemReporter;
 
 // Width 0, colour "currentColor", no style.
 void initBorder(Border* border);
+
+// Which of the count terms (1 to 4) of a box shorthand (margin, padding,
+// border-color...) side takes (0 top, 1 right, 2 bottom, 3 left), as CSS
+// spreads them: one for all sides, two for top-bottom and right-left, three
+// for top, right-left and bottom.
+[[nodiscard]] size_t sideTermIndex(size_t count, int side);
 
 // Reads one border term, or a tuple of them in order, into border. A failing
 // first term gives false and leaves the record alone; a later failing term
@@ -62,7 +69,7 @@ void expandFont(uft::Value* out, const uft::Value& term);
 // configuration to value, with the terms as written (no context). A bad
 // term leaves *longhands null: the declaration is dropped. False for
 // ordinals that are no such shorthand. The style-sheet service runs it with
-// no reporter.
+// a reporter that keeps the warnings for the document.
 bool expandShorthand(int32_t ordinal, const uft::Value& value, uft::Value* longhands,
                      ProblemReporter* reporter);
 

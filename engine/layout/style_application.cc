@@ -59,8 +59,7 @@ void spreadSides(const LayoutContext& context, const uft::Value& value, float si
     items[0] = value;
   }
   if (n == 0) return;
-  static constexpr size_t kSource[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 2, 1}, {0, 1, 2, 3}};
-  for (int side = 0; side < 4; ++side) sides[side] = context.resolveLength(items[kSource[n - 1][side]], true);
+  for (int side = 0; side < 4; ++side) sides[side] = context.resolveLength(items[sideTermIndex(n, side)], true);
 }
 
 bool isBorderWidth(const uft::Value& value) {
@@ -73,21 +72,6 @@ bool isBorderWidth(const uft::Value& value) {
 float sideWidth(const LayoutContext& context, const uft::Value& value) {
   if (value.isString() && isBorderWidth(value)) return borderWidth(value, &context, nullptr);
   return std::max(context.resolveLength(value, true), 0.0f);
-}
-
-// One side from a border shorthand: its width, style and colour in any order.
-void parseBorderSide(const LayoutContext& context, const uft::Value& value, Border* side) {
-  const size_t n = uft::Tuple::isTuple(value) ? uft::Tuple::length(value) : 1;
-  for (size_t i = 0; i < n; ++i) {
-    const uft::Value item = uft::Tuple::isTuple(value) ? uft::Tuple::at(value, i) : value;
-    if (isBorderWidth(item)) {
-      side->width = sideWidth(context, item);
-    } else if (!checkBorderStyle(item, nullptr).isNull()) {
-      side->style = item.atomize();
-    } else if (!item.isNull()) {
-      side->color = item;
-    }
-  }
 }
 
 const int32_t kPercentOfBlock[] = {kHeightOrdinal, kMaxHeightOrdinal, kPageHeightOrdinal, kSvgYOrdinal,
@@ -489,20 +473,21 @@ void StyleApplication::computeBorders() {
     applyHtmlTableFrame(m_context, findIn(m_border, config(kHtmlBorderOrdinal)),
                         findIn(m_border, config(kFrameOrdinal)), m_context.localValue(config(kRulesOrdinal)), sides);
   }
+  // Border shorthands that reach layout unexpanded (built-in styles) are
+  // read by the classifier that expands those of the style sheets.
   const uft::Value all = findIn(m_border, config(kBorderOrdinal));
   if (!all.isNull()) {
-    parseBorderSide(m_context, all, &sides[0]);
+    (void)parseBorder(&sides[0], all, &m_context, m_context.reporter(), nullptr);
     for (int i = 1; i < 4; ++i) sides[i] = sides[0];
   }
   // One to four values spread over the sides as CSS spreads them.
-  static constexpr size_t kSource[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 2, 1}, {0, 1, 2, 3}};
   auto spread = [&](int32_t ordinal, auto assign) {
     const uft::Value given = findIn(m_border, config(ordinal));
     if (given.isNull()) return;
     const size_t n = uft::Tuple::isTuple(given) ? std::min<size_t>(uft::Tuple::length(given), 4) : 1;
     if (n == 0) return;
     for (int side = 0; side < 4; ++side) {
-      const size_t k = kSource[n - 1][side];
+      const size_t k = sideTermIndex(n, side);
       assign(sides[side], uft::Tuple::isTuple(given) ? uft::Tuple::at(given, k) : given);
     }
   };
@@ -523,7 +508,7 @@ void StyleApplication::computeBorders() {
       const int32_t* row = group[side];
       if (row[0] != 0) {
         const uft::Value shorthand = findIn(m_border, config(row[0]));
-        if (!shorthand.isNull()) parseBorderSide(m_context, shorthand, &sides[side]);
+        if (!shorthand.isNull()) (void)parseBorder(&sides[side], shorthand, &m_context, m_context.reporter(), nullptr);
       }
     }
     for (int side = 0; side < 4; ++side) {

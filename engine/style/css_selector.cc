@@ -152,8 +152,17 @@ class SelectorCompiler {
     if (m_p < m_end && m_p->isDelim('*')) {
       ++m_p;
       *typed = true;
-      if (hasPrefix && prefix != "*") return false;  // "ns|*" is not supported
       xpath::makeAnyElementStep(step);
+      if (!hasPrefix || prefix == "*") return true;
+      // "ns|*" and "|*": any element of that namespace, or of none.
+      Value uri = prefix.empty() ? uft::String::fromCString("") : declaredNamespace(prefix);
+      if (uri.isNull()) return false;
+      std::string space = literal(std::string(uft::String::data(uri), uft::String::length(uri)));
+      if (space.empty()) return false;
+      Value filtered;
+      xpath::addCondition(&filtered, *step, filterStep("namespace-uri() = " + space));
+      if (filtered.isNull()) return false;
+      *step = filtered;
       return true;
     }
     if (m_p < m_end && m_p->is(TokenKind::kIdent)) {
@@ -182,10 +191,17 @@ class SelectorCompiler {
     }
     if (hasPrefix && prefix.empty()) return localName;
     if (!hasPrefix) return uft::QName::create(m_namespaces->defaultNamespace, Value(), localName);
+    Value uri = declaredNamespace(prefix);
+    if (uri.isNull()) return Value();
+    return uft::QName::create(uri, atomOf(prefix), localName);
+  }
+
+  // The namespace the sheet declares for prefix; null when it declares none.
+  Value declaredNamespace(const std::string& prefix) const {
     if (m_namespaces == nullptr) return Value();
     auto found = m_namespaces->prefixes.find(prefix);
     if (found == m_namespaces->prefixes.end()) return Value();
-    return uft::QName::create(found->second, atomOf(prefix), localName);
+    return found->second;
   }
 
   Value idCondition() {
@@ -209,17 +225,21 @@ class SelectorCompiler {
   }
 
   // The attribute name of an attribute selector: "name" or "|name" (no
-  // namespace), or "prefix|name" with a declared prefix (a QName). Unlike
-  // an element name, an attribute name without a prefix is in no namespace
-  // whatever the default. "*|name" (any namespace) is refused.
-  Value attributeName(std::string* plain) {
+  // namespace), "prefix|name" with a declared prefix (a QName), or
+  // "*|name" (any namespace: *anyNamespace, the plain name returned).
+  // Unlike an element name, an attribute name without a prefix is in no
+  // namespace whatever the default.
+  Value attributeName(std::string* plain, bool* anyNamespace) {
     Value space;
+    *anyNamespace = false;
     if (m_p + 2 < m_end && m_p->is(TokenKind::kIdent) && m_p[1].isDelim('|') &&
         m_p[2].is(TokenKind::kIdent)) {
-      if (m_namespaces == nullptr) return Value();
-      auto found = m_namespaces->prefixes.find(m_p->text);
-      if (found == m_namespaces->prefixes.end()) return Value();
-      space = found->second;
+      space = declaredNamespace(m_p->text);
+      if (space.isNull()) return Value();
+      m_p += 2;
+    } else if (m_p + 2 < m_end && m_p->isDelim('*') && m_p[1].isDelim('|') &&
+               m_p[2].is(TokenKind::kIdent)) {
+      *anyNamespace = true;
       m_p += 2;
     } else if (m_p < m_end && m_p->isDelim('|')) {
       ++m_p;
@@ -237,14 +257,15 @@ class SelectorCompiler {
     ++m_p;
     skipBlanks();
     std::string plain;
-    Value name = attributeName(&plain);
+    bool anyNamespace = false;
+    Value name = attributeName(&plain, &anyNamespace);
     if (name.isNull()) return Value();
     skipBlanks();
     if (m_p >= m_end) return Value();
     ++m_classes;
     if (m_p->is(TokenKind::kRightBracket)) {
       ++m_p;
-      return name;
+      return anyNamespace ? filterStep("boolean(" + anyNamespaceAttribute(plain) + ")") : name;
     }
     char op = 0;
     if (m_p->isDelim('=')) {
@@ -270,7 +291,37 @@ class SelectorCompiler {
     skipBlanks();
     if (m_p >= m_end || !m_p->is(TokenKind::kRightBracket)) return Value();
     ++m_p;
+    if (anyNamespace) return anyNamespaceAttributeTest(plain, op, value);
     return attributeTest(name, plain, op, value);
+  }
+
+  // The attributes of local name plain in any namespace or none.
+  static std::string anyNamespaceAttribute(const std::string& plain) {
+    return "@*[local-name() = " + literal(plain) + "]";
+  }
+
+  // [*|name op value]: the test holds for any attribute of that local name.
+  static Value anyNamespaceAttributeTest(const std::string& plain, char op,
+                                         const std::string& value) {
+    std::string quoted = literal(value);
+    if (quoted.empty()) return Value();
+    const std::string attribute = anyNamespaceAttribute(plain);
+    switch (op) {
+      case '=':
+        return filterStep(attribute + " = " + quoted);
+      case '~':
+        // A word of the value, which holds no blank.
+        if (value.empty() || value.find_first_of(" \t\r\n\f") != std::string::npos) {
+          return filterStep("false()");
+        }
+        return filterStep("contains(concat(' ', normalize-space(" + attribute + "), ' '), " +
+                          literal(" " + value + " ") + ")");
+      case '|':
+        return filterStep(attribute + " = " + quoted + " or starts-with(" + attribute + ", " +
+                          literal(value + "-") + ")");
+      default:
+        return substringTest(attribute, op, value);
+    }
   }
 
   static Value attributeTest(const Value& name, const std::string& plain, char op,
@@ -283,10 +334,6 @@ class SelectorCompiler {
       case '|': xpath::makeAttributeHyphenWordStep(&condition, name, text); return condition;
       default: break;
     }
-    std::string quoted = literal(value);
-    if (quoted.empty()) return Value();
-    // An empty value matches nothing for the substring tests.
-    if (value.empty()) return filterStep("false()");
     // A name in a namespace is found by its parts: the expression has no
     // prefixes to go by.
     std::string attribute = "@" + plain;
@@ -296,6 +343,16 @@ class SelectorCompiler {
       if (space.empty()) return Value();
       attribute = "@*[local-name() = " + literal(plain) + " and namespace-uri() = " + space + "]";
     }
+    return substringTest(attribute, op, value);
+  }
+
+  // [name^=value], [name$=value] and [name*=value] over the attribute
+  // expression attribute.
+  static Value substringTest(const std::string& attribute, char op, const std::string& value) {
+    std::string quoted = literal(value);
+    if (quoted.empty()) return Value();
+    // An empty value matches nothing for the substring tests.
+    if (value.empty()) return filterStep("false()");
     if (op == '^') return filterStep("starts-with(" + attribute + ", " + quoted + ")");
     if (op == '$') {
       // The value's last characters: XPath 1.0 has no ends-with().

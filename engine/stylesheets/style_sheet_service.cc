@@ -204,8 +204,13 @@ class SheetBuilder {
  private:
   void addStyleRule(const css::StyleRule& rule, const uft::Value& condition) {
     if (!uft::Vector::isVector(rule.selectors)) return;
-    const uft::Value normal = expandShorthands(rule.declarations);
-    const uft::Value important = expandShorthands(rule.important);
+    std::vector<uft::Value> warnings;
+    const uft::Value normal = expandShorthands(rule.declarations, &warnings);
+    const uft::Value important = expandShorthands(rule.important, &warnings);
+    for (const uft::Value& warning : warnings) {
+      const uft::Value text = warning.toString();
+      reportWarning(m_processor, std::string(uft::String::data(text), uft::String::length(text)));
+    }
     for (uint32_t i = 0; i < uft::Vector::length(rule.selectors); ++i) {
       const uft::Value& selector = *uft::Vector::at(rule.selectors, i);
       addRuleElement(selector, normal, condition);

@@ -33,7 +33,7 @@ struct Shorthand {
 
 void installShorthandExpander(ShorthandExpander expander) { installed() = expander; }
 
-uft::Value expandShorthands(const uft::Value& declarations) {
+uft::Value expandShorthands(const uft::Value& declarations, std::vector<uft::Value>* warnings) {
   const ShorthandExpander expander = installed();
   if (expander == nullptr || !uft::Dict::isDict(declarations)) return declarations;
   std::vector<Shorthand> shorthands;
@@ -58,7 +58,7 @@ uft::Value expandShorthands(const uft::Value& declarations) {
   }
   for (const Shorthand& shorthand : shorthands) {
     uft::Value longhands;
-    if (!expander(shorthand.ordinal, shorthand.value, &longhands)) {
+    if (!expander(shorthand.ordinal, shorthand.value, &longhands, warnings)) {
       *uft::Dict::lookup(expanded, shorthand.config, uft::kLookupFindOrInsert) = shorthand.value;
       continue;
     }

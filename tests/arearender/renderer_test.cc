@@ -199,6 +199,47 @@ TEST(RendererTest, ARasterTooLargeIsReportedNotThrown) {
   EXPECT_EQ(pixels[2], 0);
 }
 
+// A group of half opacity over red is composited once whatever the
+// canvas's pixel layout: its layer takes the canvas's own channels, and the
+// overlap of its two shapes shows the upper one alone.
+TEST(RendererTest, GroupLayersTakeEveryPixelLayout) {
+  test::AreaDocument document("<rvt:group xmlns:rvt='http://ns.trelvik.com/2004/rvt'>"
+                              "<rvt:shape d='M0 0 H20 V10 H0 Z' fill='#ff0000'/>"
+                              "<rvt:group opacity='0.5'><rvt:shape d='M0 0 H10 V10 H0 Z' fill='#00ff00'/>"
+                              "<rvt:shape d='M5 0 H15 V10 H5 Z' fill='#0000ff'/></rvt:group>"
+                              "</rvt:group>");
+  // The pixel at x = 2 (green over red), 7 (blue over red, the green under
+  // it hidden) and 17 (red alone), by layout code and bytes per pixel; a
+  // grey canvas takes 0.3 red + 0.59 green + 0.11 blue.
+  const struct {
+    int32_t code;
+    int32_t bytes;
+    std::vector<std::vector<int>> pixels;
+  } kLayouts[] = {
+      {1, 3, {{128, 128, 0}, {128, 0, 128}, {255, 0, 0}}},                    // "RGB"
+      {2, 3, {{0, 128, 128}, {128, 0, 128}, {0, 0, 255}}},                    // "BGR"
+      {34, 4, {{0, 128, 128, 255}, {128, 0, 128, 255}, {0, 0, 255, 255}}},    // "BGRA"
+      {0, 1, {{113}, {52}, {77}}},                                             // "L"
+  };
+  for (const auto& l : kLayouts) {
+    SCOPED_TRACE(l.code);
+    test::TestSource source(document.root());
+    Renderer renderer;
+    renderer.setTreeSource(&source);
+    renderer.setBackgroundColor(css::RGBColor::make(1, 1, 1, uft::Value()));
+    renderer.setPagePosition(0, 0, 0);
+    std::vector<uint8_t> pixels(size_t(20 * 10 * l.bytes), 0);
+    renderer.renderTo(l.code, 0, 0, 20, 10, pixels.data(), 20 * l.bytes, nullptr);
+    EXPECT_TRUE(source.errors.empty());
+    const int32_t xs[] = {2, 7, 17};
+    for (size_t i = 0; i < 3; ++i) {
+      // Halves of 255 round either way.
+      const uint8_t* at = &pixels[size_t((5 * 20 + xs[i]) * l.bytes)];
+      for (int32_t k = 0; k < l.bytes; ++k) EXPECT_NEAR(at[k], l.pixels[i][size_t(k)], 1) << "x " << xs[i] << " byte " << k;
+    }
+  }
+}
+
 // Path data of `points` points zigzagging over (x0, y0)-(x0 + 10, y0 + 10).
 std::string zigzag(int32_t points, int32_t x0, int32_t y0) {
   std::string d = "M" + std::to_string(x0) + " " + std::to_string(y0);

@@ -399,6 +399,53 @@ TEST(BlockPagesTest, AParagraphPastItsLimitIsCutWithOneWarning) {
   EXPECT_EQ(pages.reporter.warnings[0], "W_LYT_PARAGRAPH_TOO_LONG kMaxItems");
 }
 
+// The rvt:shape nodes below node (decoration lines, inline borders).
+int32_t shapesBelow(AreaTreeNode* node) {
+  int32_t count = nodeType(node) == xda::nameIdOf(xda::kRvtShape) ? 1 : 0;
+  for (int32_t i = 0; i < childCount(node); ++i) count += shapesBelow(childAt(node, i));
+  return count;
+}
+
+// A paragraph broken across pages shows each of its lines once, on the
+// same pages and at the same places whether its words stand in a decorated
+// inline element (underline, a background, borders above and below) or
+// not, and no line stands below its page's end.
+TEST(BlockPagesTest, DecoratedLinesBreakAsPlainLines) {
+  std::string words;
+  for (int n = 1; n < 11; ++n) words += " w" + std::to_string(n);
+  const auto paragraph = [&](const std::string& inner) {
+    return xhtml("", "", "<p style='margin:0;width:40px'>w0 " + inner + " w11</p>");
+  };
+  const XhtmlPages plain(paragraph(words.substr(1)), 200, 50);
+  ASSERT_NE(plain.sequence, nullptr);
+  const std::vector<Word> want = plain.words();
+  ASSERT_EQ(want.size(), 12u);
+  for (const Word& word : want) EXPECT_LT(word.baseline, 50) << word;
+  // Lines of the span on each page: w1 to w4, w5, w6 to w10, none.
+  const std::vector<int32_t> spanLines = {4, 1, 5, 0};
+  const struct {
+    const char* style;
+    int32_t linesPerLine;  // decoration lines drawn over each line of the span
+  } kStyles[] = {
+      {"", 0},
+      {"text-decoration:underline", 1},
+      {"text-decoration:underline overline line-through", 3},
+      {"background-color:#ffe0a0", 0},
+      {"border-top:2px solid #0000c0;border-bottom:2px solid #0000c0", 0},
+  };
+  for (const auto& c : kStyles) {
+    SCOPED_TRACE(c.style);
+    XhtmlPages pages(paragraph("<span style='" + std::string(c.style) + "'>" + words.substr(1) + "</span>"), 200, 50);
+    ASSERT_NE(pages.sequence, nullptr);
+    EXPECT_EQ(pages.words(), want);
+    if (c.linesPerLine == 0) continue;
+    ASSERT_EQ(pages.pageCount(), static_cast<int32_t>(spanLines.size()));
+    for (int32_t p = 0; p < pages.pageCount(); ++p) {
+      EXPECT_EQ(shapesBelow(childAt(pages.sequence, p)), spanLines[p] * c.linesPerLine) << "page " << p;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace layout
 

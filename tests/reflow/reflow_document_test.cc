@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -292,6 +293,23 @@ TEST(ReflowDocumentTest, LayoutWarningsReachTheDocument) {
   (void)screen.paint();
   EXPECT_EQ(errorsOf(document.get()), std::vector<std::string>{"W_LYT_BAD_PROPERTY font-weight heavy"});
   EXPECT_GT(client.errorListChanges, 0);
+}
+
+// A shorthand of a sheet with a term the engine cannot read is dropped and
+// named in the document's error list, once however many elements it styles.
+TEST(ReflowDocumentTest, BadShorthandsOfASheetReachTheDocument) {
+  DocumentClient client;
+  client.add("file:///book/c.xhtml", "application/xhtml+xml",
+             chapter("<style type='text/css'>p { border: 2px wobbly red; margin: 0 } "
+                     "h1 { border-style: solid zebra }</style>",
+                     "<h1>t</h1><p>x</p><p>y</p>"));
+  DocumentRef document = open(client, "file:///book/c.xhtml");
+  ASSERT_EQ(client.states, std::vector<int>{dpdoc::kLoadingDone});
+  Screen screen(document.get());
+  ASSERT_NE(screen.renderer.get(), nullptr);
+  (void)screen.paint();
+  EXPECT_EQ(errorsOf(document.get()), (std::vector<std::string>{"W_LYT_BAD_PROPERTY border wobbly",
+                                                                "W_LYT_BAD_PROPERTY border-style zebra"}));
 }
 
 // A chapter refused by a limit of the parser names the limit in its error:
@@ -689,6 +707,24 @@ TEST(BuiltinDTDTest, XhtmlAndOebIdentifiersGetTheBuiltinText) {
   for (const char* name : {"amp", "lt", "gt"}) {
     EXPECT_EQ(text.find("<!ENTITY " + std::string(name) + " "), std::string::npos) << name;
   }
+  // Nothing else: the two html declarations, then one entity a line, each a
+  // name, blanks and the quoted decimal reference of its character.
+  EXPECT_EQ(text.substr(0, builtinEntitiesOffset()),
+            "<!ELEMENT html ANY>\n"
+            "<!ATTLIST html xmlns CDATA #FIXED \"http://www.w3.org/1999/xhtml\">\n");
+  size_t lines = 0;
+  for (size_t at = builtinEntitiesOffset(), end; (end = text.find('\n', at)) != std::string::npos;
+       at = end + 1, ++lines) {
+    const std::string line = text.substr(at, end - at);
+    char name[16] = {};
+    unsigned codePoint = 0;
+    int used = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "<!ENTITY %15[A-Za-z0-9] \"&#%u;\">%n", name, &codePoint, &used), 2)
+        << line;
+    EXPECT_EQ(static_cast<size_t>(used), line.size()) << line;
+  }
+  EXPECT_EQ(lines, builtinEntityCount());
+  EXPECT_EQ(text.back(), '\n');
 }
 
 TEST(BuiltinDTDTest, DocumentWithTheXhtmlDoctypeUsesNamedCharactersAndTheNamespace) {

@@ -222,7 +222,7 @@ TEST(CssSelectorTest, LinkPseudoClassesMatchHyperlinks) {
 TEST(CssSelectorTest, UnsupportedOrMalformed) {
   for (const char* text : {"", "p::before", "a:hover", "p:nth-child(x)", "p >",
                            "*:nth-of-type(2)", "p:nth-child(2n+)", "p:nth-child(1234567n)", "> p", "p..x",
-                           "[", "[a=]", "p:not(.x)", "foo|p", "ns|*", "p $ q", "#", "p.", "[*|lang]", "*:first-of-type",
+                           "[", "[a=]", "p:not(.x)", "foo|p", "ns|*", "p $ q", "#", "p.", "[*|lang=a b]x", "*:first-of-type",
                            "[a^=\"x'y\\\"z\"]"}) {
     SCOPED_TRACE(text);
     EXPECT_TRUE(compileSelector(text).isNull());
@@ -265,16 +265,19 @@ namespace css {
 namespace {
 
 // Namespace prefixes that a sheet declares reach element and attribute
-// names; an attribute name in any namespace ("*|type") is refused.
+// names; "*|" takes a name in any namespace or none, "|" in none, and
+// "ns|*" any element of a declared namespace.
 TEST(CssSelectorTest, DeclaredNamespaces) {
   xpath::testing::Document document = xpath::testing::parseXML(
       "<r xmlns='urn:a' xmlns:e='urn:e'><p e:type='note x'/><p type='note'/><e:p/></r>");
   const char sheet[] =
       "@namespace url(urn:a); @namespace ev url(urn:e);"
-      "p[ev|type~=note] {a: 1} [|type=note] {a: 2} ev|p {a: 3} p {a: 4} [*|type] {a: 5}";
+      "p[ev|type~=note] {a: 1} [|type=note] {a: 2} ev|p {a: 3} p {a: 4} [*|type] {a: 5}"
+      "*|p {a: 6} *|* {a: 7} r > *|p[ev|type] {a: 8} ev|* {a: 9} |* {a: 10} [*|type~=x] {a: 11}"
+      "[*|type|=note] {a: 12} [*|type^=no] {a: 13} [*|type='note'] {a: 14} un|* {a: 15}";
   Value parsed = parseStyleSheet(sheet, sheet + sizeof sheet - 1, defaultPropertyTable());
   const StyleSheet* rules = StyleSheet::fromValue(parsed);
-  ASSERT_EQ(uft::Vector::length(rules->rules), 4u);
+  ASSERT_EQ(uft::Vector::length(rules->rules), 14u);
   std::vector<size_t> counts;
   for (uint32_t i = 0; i < uft::Vector::length(rules->rules); ++i) {
     const StyleRule* rule = StyleRule::fromValue(*uft::Vector::at(rules->rules, i));
@@ -282,7 +285,7 @@ TEST(CssSelectorTest, DeclaredNamespaces) {
     xpath::Context context(document.root, 1, nullptr);
     counts.push_back(xpath::testing::nodesOf(selector->path, document.root, &context).size());
   }
-  EXPECT_EQ(counts, (std::vector<size_t>{1, 1, 1, 2}));
+  EXPECT_EQ(counts, (std::vector<size_t>{1, 1, 1, 2, 2, 3, 4, 1, 1, 0, 1, 1, 2, 1}));
 }
 
 }  // namespace

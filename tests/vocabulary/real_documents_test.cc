@@ -18,6 +18,7 @@
 #include "../style/style_test_util.h"
 #include "dom/attr_config.h"
 #include "dom/xpath/context.h"
+#include "dom/xpath/parser.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/qname.h"
 #include "foundation/value_parsers.h"
@@ -224,6 +225,49 @@ TEST(RealDocumentsTest, StyleNameSelectorFindsTheStyledElements) {
     found.push_back(textOf(uft::QName::localName(name)));
   }
   EXPECT_EQ(found, (std::vector<std::string>{"p", "span"}));
+}
+
+
+// The attribute axis lists every attribute of an element whose name the
+// vocabulary knows: the attributes with configurations of their own ("id",
+// the style properties) and the others, in the order written.
+TEST(RealDocumentsTest, AttributeWildcardsListEveryAttributeOfKnownElements) {
+  std::unique_ptr<mdom::KorvelDOM> dom(mdom::KorvelDOM::create(0, 0));
+  registerKnownNames(*dom);
+  ASSERT_TRUE(domtest::writeText(
+      *dom, "<html xmlns='http://www.w3.org/1999/xhtml'><body><p id='a1' class='x' title='t' "
+            "color='red'/><q lang='en' id='a2'/></body></html>"));
+  mdom::Node root;
+  dom->getRootNode(&root);
+  struct Case {
+    const char* expression;
+    const char* want;
+  } const kCases[] = {
+      {"//*/@*", "id=a1 class=x title=t color=red lang=en id=a2"},
+      {"//@*", "id=a1 class=x title=t color=red lang=en id=a2"},
+      {"//*/attribute::node()", "id=a1 class=x title=t color=red lang=en id=a2"},
+      {"//*[@class]/@*[3]", "title=t"},
+      {"//*[@class]/@*[last()]", "color=red"},
+      {"//*[@class]/@id/../@*[. = 'red']", "color=red"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.expression);
+    xpath::Parser parser(c.expression, nullptr);
+    ASSERT_TRUE(parser.parse());
+    xpath::Context context(root, 1, nullptr);
+    std::string found;
+    mdom::Node cursor;
+    for (int n = 0; n < 20 && root.traversal()->nextValueNode(parser.result(), &context, &cursor);
+         ++n) {
+      uft::Value name;
+      uft::Value text;
+      cursor.traversal()->nodeName(&name, cursor);
+      cursor.traversal()->textValue(&text, cursor, 0, -1);
+      if (n > 0) found += ' ';
+      found += textOf(uft::QName::localName(mdom::AttrConfig::plainName(name))) + "=" + textOf(text);
+    }
+    EXPECT_EQ(found, c.want);
+  }
 }
 
 }  // namespace

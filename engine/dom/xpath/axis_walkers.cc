@@ -461,7 +461,9 @@ mdom::Node listedAttributeAfter(const mdom::Node& element, const Value& after, c
   }
   size_t from = 0;
   if (!after.isNull()) {
-    while (from < names.size() && !sameName(names[from], after)) ++from;
+    // A typed attribute is listed under its configuration, whose own name
+    // is the one its node answers.
+    while (from < names.size() && !sameName(mdom::AttrConfig::plainName(names[from]), after)) ++from;
     ++from;
   }
   for (size_t i = from; i < names.size(); ++i) {

@@ -61,7 +61,15 @@ bool stepNext(const Value& self, Context* context, mdom::Node* cursor) {
   return StepPayload::fromValue(self)->iterator(self, context)->next(cursor);
 }
 
-uft::AtomIndex stepKind(const Value& self) { return StepPayload::fromValue(self)->kind; }
+// The kind of the step's value. A filter with an input (a[b], a[@c = 'd'])
+// yields input nodes, so it is of its input's kind; the stored kind stays
+// the filter expression's, which the selector analysis reads to recognise
+// conditions.
+uft::AtomIndex stepKind(const Value& self) {
+  const StepPayload* step = StepPayload::fromValue(self);
+  if (step->input.isNull() || isNodeKind(step->kind)) return step->kind;
+  return valueKind(step->input);
+}
 
 int stepDependencies(const Value& self, int mask, int* extra) {
   const StepPayload* step = StepPayload::fromValue(self);

@@ -16,11 +16,7 @@ StepContext::StepContext(Context* context, const StepPayload* step)
 
 StepContext::~StepContext() = default;
 
-bool StepContext::producesNodes() const {
-  uft::AtomIndex k = kind();
-  return k == uft::atoms::k_nodeset || k == uft::atoms::k_attribute ||
-         k == uft::atoms::k_namespace;
-}
+bool StepContext::producesNodes() const { return isNodeKind(kind()); }
 
 void StepContext::reset(const mdom::Node& node) {
   m_position = 0;

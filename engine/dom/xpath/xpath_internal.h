@@ -69,6 +69,13 @@ inline uft::Value stringFrom(const std::string& text) {
   return uft::String::fromBytes(text.data(), text.size());
 }
 
+// Whether a value of kind is a set of nodes: "nodeset", "attribute" or
+// "namespace".
+inline bool isNodeKind(uft::AtomIndex kind) {
+  return kind == uft::atoms::k_nodeset || kind == uft::atoms::k_attribute ||
+         kind == uft::atoms::k_namespace;
+}
+
 // Whether value is a name: a string or a uft::QName.
 inline bool isName(const uft::Value& value) {
   return value.isString() || uft::QName::fromValue(value);

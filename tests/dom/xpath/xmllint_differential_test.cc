@@ -17,9 +17,6 @@
 //   includes a itself when it is an x, and //node() includes the document;
 // - node sets keep duplicates (//p/@*/.. yields each p once per attribute);
 // - contains('', '') is false;
-// - a path ending in a predicate that is not numeric and not a comparison
-//   has the kind "boolean" (count() of it is null; as a boolean it tells
-//   whether a node passes), and "|" is not evaluated;
 // - id() reads the attributes xml:id and id, without a DTD.
 
 #include <cstdio>

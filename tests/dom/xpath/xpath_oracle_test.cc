@@ -270,5 +270,28 @@ TEST(XPathOracleTest, UnionSelectsBothSidesInDocumentOrder) {
   });
 }
 
+
+const char kNested[] = "<r><a n='1'><b/></a><a n='2'/><a n='3'><b/>t<b/></a></r>";
+
+// A predicate that is a path keeps the nodes for which it selects anything,
+// and the filtered path is a node set like any other: counted, converted,
+// stepped from and filtered again.
+TEST(XPathOracleTest, PathPredicatesFilterByWhetherTheySelect) {
+  check({
+      {kNested, "//a[b]", "", "a|a"},
+      {kNested, "count(//a[b])", "", "2"},
+      {kNested, "/r/*[b]", "", "a|a"},
+      {kNested, "//a[b]/@n", "", "@n=1|@n=3"},
+      {kNested, "string(//a[b][2]/@n)", "", "3"},
+      {kNested, "//a[b][last()]", "", "a"},
+      {kNested, "//a[text()]/@n", "", "@n=3"},
+      {kNested, "//a[b][@n = '1']/b", "", "b"},
+      {kNested, "count(//a[not(b)])", "", "1"},
+      {kNested, "//a[b] | //a[@n = '2']", "", "a|a|a"},
+      {kNested, "boolean(//a[b])", "", "true"},
+      {kNested, "boolean(//b[a])", "", "false"},
+  });
+}
+
 }  // namespace
 }  // namespace xpath
