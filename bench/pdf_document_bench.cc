@@ -85,10 +85,31 @@ void BM_QpdfShowNpagesPeer(benchmark::State& state) {
 BENCHMARK(BM_QpdfShowNpagesPeer)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 // The first-page files: the corpus's largest text files, a scanned JBIG2
-// page, and (last) a page with no content, written once.
+// page, a file of 400 pages in object streams (the four-page text file
+// copied 100 times by qpdf), and (last) a page with no content; the last
+// two are written once.
+const char* const kFirstPageFiles[] = {"pdf/annot-many-kinds-cjk.pdf", "pdf/font-type1-pdflatex-4-pages.pdf",
+                                       "pdf/annot-many-kinds-2.pdf", "pdf/transp-knockout-groups.pdf",
+                                       "jbig2/jbig2-globals-ubc-042_11.pdf"};
+constexpr int kManyPages = std::size(kFirstPageFiles);
+constexpr int kEmptyPage = kManyPages + 1;
+
+std::string corpusFile(const char* name) { return std::string(BOOKENGINE_CORPUS_DIR "/") + name; }
+
+const std::string& manyPagesPath() {
+  static const std::string path = [] {
+    const std::string file = "/tmp/pdf_document_bench_400_pages.pdf";
+    std::string command = "qpdf --empty --object-streams=generate --pages";
+    for (int i = 0; i < 100; ++i) command += " '" + corpusFile(kFirstPageFiles[1]) + "'";
+    (void)testio::commandOutput(command + " -- " + file);
+    return file;
+  }();
+  return path;
+}
+
 const std::string& emptyPagePath() {
   static const std::string path = [] {
-    const std::string file = "/tmp/pdf_document_bench_empty_" + std::to_string(getpid()) + ".pdf";
+    const std::string file = "/tmp/pdf_document_bench_empty.pdf";
     testio::writeFile(file, testpdf::pdfFile({"<< /Type /Catalog /Pages 2 0 R >>",
                                               "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                                               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"}));
@@ -97,16 +118,15 @@ const std::string& emptyPagePath() {
   return path;
 }
 
-const char* const kFirstPageFiles[] = {"pdf/annot-many-kinds-cjk.pdf", "pdf/font-type1-pdflatex-4-pages.pdf",
-                                       "pdf/annot-many-kinds-2.pdf", "pdf/transp-knockout-groups.pdf",
-                                       "jbig2/jbig2-globals-ubc-042_11.pdf"};
-constexpr int kEmptyPage = std::size(kFirstPageFiles);
-
 std::string firstPagePath(int64_t index) {
-  return index == kEmptyPage ? emptyPagePath() : std::string(BOOKENGINE_CORPUS_DIR "/") + kFirstPageFiles[index];
+  if (index == kManyPages) return manyPagesPath();
+  return index == kEmptyPage ? emptyPagePath() : corpusFile(kFirstPageFiles[index]);
 }
 
-std::string firstPageLabel(int64_t index) { return index == kEmptyPage ? "empty page" : kFirstPageFiles[index]; }
+std::string firstPageLabel(int64_t index) {
+  if (index == kManyPages) return "400 pages in object streams";
+  return index == kEmptyPage ? "empty page" : kFirstPageFiles[index];
+}
 
 constexpr double kFirstPageZoom = 150.0 / 72.0;
 
