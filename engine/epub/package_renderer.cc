@@ -118,7 +118,7 @@ dpdoc::Renderer* PackageRenderer::rendererOf(int index) {
   if (m_hasPageNumbers) renderer->showPageNumbers(m_showPageNumbers);
   renderer->setPagingMode(m_pagingMode);
   if (m_hasMargins) renderer->setMargins(m_margins[0], m_margins[1], m_margins[2], m_margins[3]);
-  renderer->setViewMatrix(m_viewMatrix);
+  giveViewMatrix(index, renderer);
   renderer->setNavigationMatrix(m_navigationMatrix);
   if (!m_rendererString.isNull()) renderer->setRendererString(m_rendererString);
   if (m_hasRendererValue) renderer->setRendererValue(m_rendererValue);
@@ -245,11 +245,33 @@ void PackageRenderer::giveViewport(int index, dpdoc::Renderer* renderer) {
   if (width > 0 && height > 0 && (width != m_width || height != m_height)) {
     renderer->setViewport(width, height, m_viewportFlags);
   }
+  giveViewMatrix(index, renderer);
+}
+
+void PackageRenderer::giveViewMatrix(int index, dpdoc::Renderer* renderer) {
+  dpdoc::Rectangle page;
+  if (!m_hasViewport || !m_document->isPrePaginated(index) || renderer->getNaturalSize(&page, 0) == 0) {
+    renderer->setViewMatrix(m_viewMatrix);
+    return;
+  }
+  // A fixed-layout page of a size of its own is scaled to fit the view and
+  // centred in it, as readers show such pages; its hit tests, boxes and
+  // highlights go through the same matrix.
+  const double width = page.x1 - page.x0;
+  const double height = page.y1 - page.y0;
+  if (!(width > 0) || !(height > 0)) {
+    renderer->setViewMatrix(m_viewMatrix);
+    return;
+  }
+  const double scale = std::min(m_width / width, m_height / height);
+  const dpdoc::Matrix fit{scale, 0, 0, scale, (m_width - width * scale) / 2 - page.x0 * scale,
+                          (m_height - height * scale) / 2 - page.y0 * scale};
+  renderer->setViewMatrix(product(fit, m_viewMatrix));
 }
 
 void PackageRenderer::setViewMatrix(const dpdoc::Matrix& matrix) {
   m_viewMatrix = matrix;
-  forEachRenderer([&](dpdoc::Renderer* r) { r->setViewMatrix(matrix); });
+  for (auto& [index, renderer] : m_renderers) giveViewMatrix(index, renderer);
 }
 
 void PackageRenderer::setNavigationMatrix(const dpdoc::Matrix& matrix) {
@@ -269,22 +291,9 @@ void PackageRenderer::getNavigationMatrix(dpdoc::Matrix* matrix) {
 int PackageRenderer::paint(int x0, int y0, int x1, int y1, dpdoc::Surface* surface) {
   dpdoc::Renderer* renderer = current();
   if (renderer == nullptr) return 0;
-  dpdoc::Rectangle page;
-  if (!m_hasViewport || !m_document->isPrePaginated(m_current) || renderer->getNaturalSize(&page, 0) == 0) {
-    return renderer->paint(x0, y0, x1, y1, surface);
-  }
-  // A fixed-layout page of a size of its own is scaled to fit the view and
-  // centred in it, as readers show such pages.
-  const double width = page.x1 - page.x0;
-  const double height = page.y1 - page.y0;
-  if (!(width > 0) || !(height > 0)) return renderer->paint(x0, y0, x1, y1, surface);
-  const double scale = std::min(m_width / width, m_height / height);
-  const dpdoc::Matrix fit{scale, 0, 0, scale, (m_width - width * scale) / 2 - page.x0 * scale,
-                          (m_height - height * scale) / 2 - page.y0 * scale};
-  renderer->setViewMatrix(product(fit, m_viewMatrix));
-  const int painted = renderer->paint(x0, y0, x1, y1, surface);
-  renderer->setViewMatrix(m_viewMatrix);
-  return painted;
+  // The shown page's size may be known only now that it is laid out.
+  giveViewMatrix(m_current, renderer);
+  return renderer->paint(x0, y0, x1, y1, surface);
 }
 
 void PackageRenderer::rendererNotification(dp::Interface* callback, int value) {
@@ -297,7 +306,9 @@ void PackageRenderer::handleEvent(dpdoc::Event* event) {
 
 dpdoc::Location* PackageRenderer::hitTest(double x, double y, int flags) {
   dpdoc::Renderer* renderer = current();
-  return renderer != nullptr ? wrap(renderer->hitTest(x, y, flags)) : nullptr;
+  if (renderer == nullptr) return nullptr;
+  giveViewMatrix(m_current, renderer);
+  return wrap(renderer->hitTest(x, y, flags));
 }
 
 void PackageRenderer::setPagingMode(int mode) {

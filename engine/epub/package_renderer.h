@@ -94,6 +94,9 @@ class PackageRenderer final : public dpdoc::Renderer {
   // Gives a chapter's renderer the view's size; a fixed-layout page of a
   // size of its own is laid out at that size (paint scales it to the view).
   void giveViewport(int index, dpdoc::Renderer* renderer);
+  // The view matrix of a chapter's renderer: the view's, after the fit of a
+  // fixed-layout page into the view.
+  void giveViewMatrix(int index, dpdoc::Renderer* renderer);
   [[nodiscard]] dpdoc::Renderer* current() const;
   // Shows chapter index at the chapter location (borrowed; null: its
   // beginning, or its end when atEnd).

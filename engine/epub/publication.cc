@@ -55,6 +55,22 @@ mdom::Node descendantOfType(const mdom::Node& parent, const char* localName, con
   return mdom::Node();
 }
 
+// The links of a page list's pages: an NCX pageList's pageTarget content
+// src, a navigation document's page-list nav's ol/li/a href.
+std::vector<std::string> pageLinks(const mdom::Node& list, bool ncx) {
+  std::vector<std::string> links;
+  if (ncx) {
+    for (const mdom::Node& page : childrenNamed(list, "pageTarget")) {
+      links.push_back(attributeOf(childNamed(page, "content"), "src"));
+    }
+  } else {
+    for (const mdom::Node& page : childrenNamed(childNamed(list, "ol"), "li")) {
+      links.push_back(attributeOf(childNamed(page, "a"), "href"));
+    }
+  }
+  return links;
+}
+
 uft::Value stringValue(const std::string& text) {
   return uft::String::fromBytes(text.data(), text.size());
 }
@@ -107,6 +123,7 @@ std::unique_ptr<Publication> Publication::read(const std::shared_ptr<const zip::
   if (!publication->readPackage(*archive, problems)) return nullptr;
   publication->readNCX(*archive, problems);
   publication->readNavigation(*archive, problems);
+  publication->choosePageList();
   publication->readEncryption(*archive, problems);
   return publication;
 }
@@ -241,6 +258,26 @@ void Publication::readNavigation(const zip::Archive& archive, std::vector<std::s
     if (m_nav != nullptr) m_navPath = item.path;
     return;
   }
+}
+
+void Publication::choosePageList() {
+  if (!m_pageMapPath.empty()) return;
+  if (m_ncx != nullptr && leadsIntoSpine(pageLinks(childNamed(m_ncx->root, "pageList"), true), m_ncxPath)) {
+    m_pageMapPath = m_ncxPath;
+  } else if (m_nav != nullptr && leadsIntoSpine(pageLinks(navigationList("page-list"), false), m_navPath)) {
+    m_pageMapPath = m_navPath;
+  }
+}
+
+bool Publication::leadsIntoSpine(const std::vector<std::string>& links, const std::string& from) const {
+  for (const std::string& link : links) {
+    if (link.empty()) continue;
+    const ManifestItem* item = itemAtPath(resolvePath(from, link));
+    for (const SpineItem& spineItem : m_spine) {
+      if (item == &m_manifest[spineItem.manifestIndex]) return true;
+    }
+  }
+  return false;
 }
 
 mdom::Node Publication::ncxNavMap() const {

@@ -63,7 +63,11 @@ class Publication {
   [[nodiscard]] bool isObfuscated(const std::string& path) const {
     return m_obfuscated.count(path) != 0;
   }
-  // The page map's entry name, or "".
+  // The entry name of the file that lists the pages of the printed
+  // edition, or "": the page map the spine names, else the NCX when its
+  // pageList leads into the spine, else the navigation document when its
+  // page-list nav does (a list whose links all lead elsewhere, such as to
+  // the package document, names no page of a chapter).
   [[nodiscard]] const std::string& pageMapPath() const { return m_pageMapPath; }
   // The NCX file (shared with the table-of-contents items) and its entry
   // name: the one the spine names, else the first of the manifest; null
@@ -75,8 +79,8 @@ class Publication {
   // The navigation document (the manifest item of property "nav"), shared
   // with the table-of-contents items; null when there is none readable.
   [[nodiscard]] const std::shared_ptr<XmlFile>& navigation() const { return m_nav; }
-  // The navigation document's nav element of that epub:type ("toc"), or a
-  // null node.
+  // The navigation document's nav element of that epub:type ("toc",
+  // "page-list"), or a null node.
   [[nodiscard]] mdom::Node navigationList(const char* type) const;
   // True when the table of contents is the navigation document's: the
   // spine names no NCX and the navigation document has a toc nav.
@@ -98,6 +102,10 @@ class Publication {
   void readNCX(const zip::Archive& archive, std::vector<std::string>* problems);
   void readNavigation(const zip::Archive& archive, std::vector<std::string>* problems);
   void readEncryption(const zip::Archive& archive, std::vector<std::string>* problems);
+  void choosePageList();
+  // True when one of the links, written in the file at entry `from`, leads
+  // to a spine item.
+  [[nodiscard]] bool leadsIntoSpine(const std::vector<std::string>& links, const std::string& from) const;
 
   std::string m_url;
   std::string m_packagePath;

@@ -171,6 +171,10 @@ dp::String ReflowContentIterator::collect(int flags, bool forward) {
   // forward, one after it (offset 1, or -1 where a backward segment
   // stopped) backward.
   const bool enter = !isTextNode(m_node) && (forward ? m_offset == 0 : m_offset != 0);
+  // The last text scanned, and where its scan ended (its end forward, its
+  // start backward).
+  mdom::Node lastText = fromText ? m_node : mdom::Node();
+  int32_t lastTextEnd = fromText ? (forward ? static_cast<int32_t>(TextBytes(m_node).size()) : 0) : 0;
   ContentWalk walk(root, m_node, forward, enter);
   while (walk.next()) {
     const mdom::Node& node = walk.node();
@@ -181,10 +185,20 @@ dp::String ReflowContentIterator::collect(int flags, bool forward) {
         m_offset = static_cast<int32_t>(boundary);
         return scanner.text();
       }
+      lastText = node;
+      lastTextEnd = forward ? static_cast<int32_t>(text.size()) : 0;
     } else if (isSegmentBreak(node) && (scanner.collected() || fromText)) {
       // A block break ends a segment; one met straight from text is a
       // segment of its own, a line break, so that words and phrases do not
-      // run across blocks.
+      // run across blocks. A segment it ends stops at the end of its text,
+      // so that the next one is that line break.
+      if (scanner.collected() && !lastText.isNull()) {
+        m_node = lastText;
+        m_offset = lastTextEnd;
+        return scanner.text();
+      }
+      // A line break is white space that the caller may skip.
+      if (!scanner.collected() && (flags & kSkipWhiteSpace) != 0) continue;
       m_node = node;
       m_offset = forward ? 0 : -1;
       return scanner.collected() ? scanner.text() : dp::String("\n");

@@ -65,9 +65,9 @@ std::vector<int32_t> labelledPages(double beginning, double end, bool firstScree
   return pages;
 }
 
-std::vector<mrend::PageName> pageNumberLabels(double beginning, double end, bool firstScreen, PageLabelSource& source) {
+std::vector<mrend::PageName> pageNumberLabels(const std::vector<int32_t>& pages, PageLabelSource& source) {
   std::vector<mrend::PageName> labels;
-  for (const int32_t page : labelledPages(beginning, end, firstScreen)) {
+  for (const int32_t page : pages) {
     const uft::Value name = source.pageName(page);
     LabelLine line;
     if (name.isNull() || !source.layOut(name, &line)) continue;

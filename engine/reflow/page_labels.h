@@ -32,11 +32,12 @@ struct LabelLine {
 bool layOutLabelLine(const uft::Value& textContext, const uft::Value& language, const uft::Value& name,
                      LabelLine* line);
 
-// What the labels ask of the renderer that shows the screen.
+// What the labels ask of the renderer that shows the screen, of the pages
+// given to pageNumberLabels.
 class PageLabelSource {
  public:
   virtual ~PageLabelSource() = default;
-  // The name of the printed page at a page position; null for none.
+  // The name of a printed page; null for none.
   [[nodiscard]] virtual uft::Value pageName(int32_t page) = 0;
   // The name laid out in the label style (sans-serif, 12); false when it
   // cannot be.
@@ -48,10 +49,11 @@ class PageLabelSource {
   [[nodiscard]] virtual float viewportHeight() = 0;
 };
 
-// The labels of a screen, last page first; two pages that begin on one line
-// share one label. The baseline is the text's origin kept within 15 and the
-// viewport height less 1, raised by 4.
-[[nodiscard]] std::vector<mrend::PageName> pageNumberLabels(double beginning, double end, bool firstScreen,
+// The labels of the printed pages that begin on a screen, in the order
+// given (last page first); two pages that begin on one line share one label.
+// The baseline is the text's origin kept within 15 and the viewport height
+// less 1, raised by 4.
+[[nodiscard]] std::vector<mrend::PageName> pageNumberLabels(const std::vector<int32_t>& pages,
                                                             PageLabelSource& source);
 
 }  // namespace pxf

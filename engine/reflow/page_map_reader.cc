@@ -1,9 +1,13 @@
 #include "reflow/page_map_reader.h"
 
+#include <vector>
+
 #include "dom/dom.h"
 #include "dom/korvel_dom.h"
 #include "dom/parse_error.h"
 #include "dom/traversal.h"
+#include "dom/value_coercion.h"
+#include "foundation/predefined_atoms.h"
 #include "foundation/qname.h"
 #include "foundation/string.h"
 #include "foundation/url.h"
@@ -38,6 +42,84 @@ uft::Value attributeOf(const mdom::Node& element, const char* name) {
 std::string urlText(const uft::Value& url) {
   if (url.isNull() || url.isString()) return textOf(url);
   return textOf(uft::URL::toString(url));
+}
+
+// The first element child of that local name, or a null node.
+mdom::Node childNamed(const mdom::Node& parent, const char* localName) {
+  if (parent.isNull()) return mdom::Node();
+  mdom::Node child = parent;
+  for (child.traversal()->moveToChild(child, 0, true); !child.isNull() && localNameOf(child) != localName;
+       child.traversal()->moveToSibling(child, 1, true)) {
+  }
+  return child;
+}
+
+// The text of an element's descendants, white space normalised; null for a
+// null node.
+uft::Value labelOf(const mdom::Node& element) {
+  if (element.isNull()) return uft::Value();
+  const std::string label = mdom::normalizedNodeText(element);
+  return uft::String::fromBytes(label.data(), label.size());
+}
+
+// The first descendant nav element whose epub:type holds the token, or a
+// null node.
+mdom::Node navOfType(const mdom::Node& parent, const std::string& token) {
+  static const uft::Value typeName = uft::QName::create(
+      uft::predefinedAtom(uft::atoms::kNsOps), uft::String::atomFromCString(""), uft::String::atomFromCString("type"));
+  mdom::Node child = parent;
+  for (child.traversal()->moveToChild(child, 0, true); !child.isNull(); child.traversal()->moveToSibling(child, 1, true)) {
+    if (localNameOf(child) == "nav") {
+      uft::Value type;
+      child.traversal()->getAttribute(&type, child, typeName);
+      const std::string padded = " " + textOf(type.isNull() ? type : type.toString()) + " ";
+      if (padded.find(" " + token + " ") != std::string::npos) return child;
+    }
+    mdom::Node below = navOfType(child, token);
+    if (!below.isNull()) return below;
+  }
+  return mdom::Node();
+}
+
+// The element that lists the pages and the local name of its page
+// elements: a page map's page-map (page), an NCX's pageList (pageTarget),
+// a navigation document's page-list nav (li of its ol); a null node when
+// the document is none of these.
+mdom::Node pageListElement(const mdom::Node& document, const char** pageName) {
+  mdom::Node root = document;
+  for (root.traversal()->moveToChild(root, 0, true); !root.isNull(); root.traversal()->moveToSibling(root, 1, true)) {
+    const std::string name = localNameOf(root);
+    if (name == "page-map") {
+      *pageName = "page";
+      return root;
+    }
+    if (name == "ncx") {
+      *pageName = "pageTarget";
+      return childNamed(root, "pageList");
+    }
+    if (name == "html") {
+      *pageName = "li";
+      mdom::Node nav = navOfType(root, "page-list");
+      return nav.isNull() ? nav : childNamed(nav, "ol");
+    }
+  }
+  return mdom::Node();
+}
+
+// The name and href of one page element of a page list.
+void readPage(const mdom::Node& page, uft::Value* name, uft::Value* href) {
+  const std::string kind = localNameOf(page);
+  if (kind == "page") {
+    *name = attributeOf(page, "name");
+    *href = attributeOf(page, "href");
+  } else if (kind == "pageTarget") {
+    *name = labelOf(childNamed(childNamed(page, "navLabel"), "text"));
+    *href = attributeOf(childNamed(page, "content"), "src");
+  } else {
+    const mdom::Node link = childNamed(page, "a");
+    *name = labelOf(link.isNull() ? childNamed(page, "span") : link);
+    *href = link.isNull() ? uft::Value() : attributeOf(link, "href");
+  }
 }
 
 }  // namespace
@@ -87,45 +169,38 @@ void PageMapReader::buildPageList() {
     m_reporter("W_PKG_NO_ROOT " + m_href + " pagemapReady");
     return;
   }
-  mdom::Node pageMap = document;
-  for (pageMap.traversal()->moveToChild(pageMap, 0, true); !pageMap.isNull() && localNameOf(pageMap) != "page-map";
-       pageMap.traversal()->moveToSibling(pageMap, 1, true)) {
-  }
+  const char* pageName = "";
+  const mdom::Node pageMap = pageListElement(document, &pageName);
   if (pageMap.isNull()) {
     m_reporter("W_PKG_MISSING_ELEMENT " + m_href + " pagemaps");
     return;
   }
-  PageList list;
-  uft::Value frontName = uft::String::fromCString("");
+  std::vector<PageMap> list;
+  // The last page of another document listed before this one's first: the
+  // page open where this document begins.
+  uft::Value opening;
   mdom::Node page = pageMap;
-  int32_t count = 0;
-  for (page.traversal()->moveToChild(page, 0, true); !page.isNull();
-       page.traversal()->moveToSibling(page, 1, true), ++count) {
-    if (localNameOf(page) != "page") continue;
-    const uft::Value name = attributeOf(page, "name");
-    const uft::Value href = attributeOf(page, "href");
+  for (page.traversal()->moveToChild(page, 0, true); !page.isNull(); page.traversal()->moveToSibling(page, 1, true)) {
+    if (localNameOf(page) != pageName) continue;
+    uft::Value name;
+    uft::Value href;
+    readPage(page, &name, &href);
     if (!href.isString()) {
       m_reporter("W_PKG_MISSING_ELEMENT " + m_href + " pagemap href");
       continue;
     }
     const std::string target = textOf(uft::URL::toString(uft::URL::resolve(m_base, uft::URL::parse(href))));
     if (withoutFragment(target) != m_documentUrl) {
-      frontName = name;
+      if (list.empty()) opening = name.isString() && uft::String::length(name) != 0 ? name : uft::Value();
       continue;
     }
     const size_t hash = target.find('#');
-    std::string fragment = hash == std::string::npos ? std::string() : target.substr(hash);
-    LocationRef location =
-        LocationRef::adopt(locationFromBookmark(m_host, uft::String::fromBytes(fragment.data(), fragment.size())));
-    const uint32_t offset = location && !location->node().isNull() ? m_positions->textOffsetOf(*location.get()) : 0;
-    if (list.entries.empty() && offset != 0 && frontName.isString() && uft::String::length(frontName) != 0) {
-      list.entries.push_back(PageMap{frontName, LocationRef::adopt(ReflowLocation::beginning(m_host)), 0});
-      list.front = true;
-    }
-    list.entries.push_back(PageMap{name, std::move(location), offset});
-    if (list.entries.size() == 1) list.firstPageIndex = count;
+    const std::string fragment = hash == std::string::npos ? std::string() : target.substr(hash);
+    list.push_back(PageMap{
+        name, LocationRef::adopt(locationFromBookmark(m_host, uft::String::fromBytes(fragment.data(), fragment.size())))});
   }
-  m_positions->setPageList(std::move(list));
+  if (list.empty()) opening = uft::Value();
+  m_positions->setPageList(std::move(list), opening);
 }
 
 }  // namespace pxf

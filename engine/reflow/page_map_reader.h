@@ -19,14 +19,16 @@ class PagePositions;
 // Reads a page map, the XML document that names the pages of a printed
 // edition and where each begins:
 //   <page-map><page name="12" href="chapter.xhtml#p12"/>...</page-map>
-// (elements matched by local name; href resolved against the page map's
-// own URL). At the end it builds the page list of this document: the pages
-// whose href names it, each with the location of its fragment (a bookmark of
-// this document) and that location's text offset; the name of the last page
-// of an earlier document becomes a front entry at the beginning when this
-// document's first page begins later. A page map is optional: every problem
-// is a warning ("W_PKG_..." text given to the reporter), and the document
-// reads on without it.
+// or the page list of an NCX (pageList/pageTarget: navLabel/text and
+// content/@src) or of an EPUB 3 navigation document (the page-list nav:
+// ol/li/a, its text and @href). Elements are matched by local name; href is
+// resolved against the page map's own URL. At the end it builds the page
+// list of this document: the pages whose href names it, each with the
+// location of its fragment (a bookmark of this document), and the name of
+// the last page of another document listed before this one's first (the
+// printed page open where this document begins). A page map is
+// optional: every problem is a warning ("W_PKG_..." text given to the
+// reporter), and the document reads on without it.
 class PageMapReader {
  public:
   using Reporter = std::function<void(const std::string& warning)>;

@@ -103,8 +103,9 @@ uint32_t PagePositions::textOffsetOf(const ReflowLocation& location) {
   if (isTextNode(own)) {
     const auto size = static_cast<int64_t>(textByteLength(own));
     const int64_t b = location.offset();
-    const int64_t counted = (b < 0 || b > size) ? size : (b == size ? size - 1 : b);
-    sum += static_cast<uint32_t>(counted < 0 ? 0 : counted);
+    // A position at the text's end counts all of it: the offset is where
+    // the next text begins, so a range ending there keeps its last letter.
+    sum += static_cast<uint32_t>((b < 0 || b > size) ? size : b);
   }
   for (mdom::Node node = previousInDocument(own); !node.isNull(); node = previousInDocument(node)) {
     if (isTextNode(node)) {
@@ -172,11 +173,6 @@ void PagePositions::setPageNumbering(int32_t firstPageOffset, int32_t pageCount)
   m_pageCount = pageCount;
 }
 
-void PagePositions::setPageList(PageList list) {
-  m_pageList = std::move(list);
-  m_firstPageOffset = m_pageList.firstPageIndex;
-}
-
 double PagePositions::evenPagePosition(uint32_t offset) {
   const int64_t pages = evenPageCount();
   const int64_t total = int64_t(documentLength()) + 1;
@@ -187,97 +183,83 @@ double PagePositions::evenPagePosition(uint32_t offset) {
   return double(last) + double(int64_t(offset) - last * per) / double(total - last * per);
 }
 
-double PagePositions::mappedPagePosition(uint32_t offset) {
-  const std::vector<PageMap>& entries = m_pageList.entries;
-  const bool front = m_pageList.front;
-  if (entries.empty()) return -0.01;
-  const double shift = front ? 1 : 0;
-  uint32_t previous = 0;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const uint32_t start = entries[i].textOffset;
-    if (start == offset) return (i == 0 && front) ? -0.001 : double(i) - shift;
-    if (start > offset) {
-      if (i == 1 && front) return -0.001;
-      return double(i) - 1 + double(offset - previous) / double(start - previous) - shift;
-    }
-    previous = start;
-  }
-  const double span = double(int64_t(documentLength()) - previous + 1);
-  return double(entries.size()) - 1 + double(offset - previous) / span - shift;
-}
-
 double PagePositions::pagePositionOf(const ReflowLocation& location) {
-  const uint32_t offset = textOffsetOf(location);
-  return m_hasPageMap ? mappedPagePosition(offset) : evenPagePosition(offset);
+  return evenPagePosition(textOffsetOf(location));
 }
 
 ReflowLocation* PagePositions::locationFromPagePosition(double position) {
   if (!std::isfinite(position)) return nullptr;
   const double whole = std::floor(position);
   const double fraction = position - whole;
-  if (!m_hasPageMap) {
-    const int64_t pages = evenPageCount();
-    const int64_t total = int64_t(documentLength()) + 1;
-    const int64_t per = (total + pages - 1) / pages;
-    double offset = double(pages - 1) > whole
-                        ? position * double(per)
-                        : double(per * (pages - 1)) + double(total - per * (pages - 1)) * fraction;
-    offset = std::min(std::max(offset + 0.000000005, 0.0), double(total));
-    return locationAtTextOffset(static_cast<uint32_t>(offset));
+  const int64_t pages = evenPageCount();
+  const int64_t total = int64_t(documentLength()) + 1;
+  const int64_t per = (total + pages - 1) / pages;
+  double offset = double(pages - 1) > whole ? position * double(per)
+                                            : double(per * (pages - 1)) + double(total - per * (pages - 1)) * fraction;
+  offset = std::min(std::max(offset + 0.000000005, 0.0), double(total));
+  return locationAtTextOffset(static_cast<uint32_t>(offset));
+}
+
+int64_t PagePositions::pageOfPrintedPage(const PageMap& printed) {
+  if (!printed.location || printed.location->node().isNull()) return -1;
+  const double position = m_host->pagePositionOf(*printed.location.get());
+  return std::isfinite(position) && position >= 0 ? static_cast<int64_t>(position) : -1;
+}
+
+uft::Value PagePositions::printedPageName(int64_t page) {
+  // The latest page that printed pages begin on, up to this one: its first
+  // printed page when it is this page, else its last.
+  int64_t latest = -1;
+  const PageMap* first = nullptr;
+  const PageMap* last = nullptr;
+  for (const PageMap& printed : m_pageList) {
+    if (!printed.name.isString()) continue;
+    const int64_t begins = pageOfPrintedPage(printed);
+    if (begins < 0 || begins > page || begins < latest) continue;
+    if (begins > latest) {
+      latest = begins;
+      first = &printed;
+    }
+    last = &printed;
   }
-  const std::vector<PageMap>& entries = m_pageList.entries;
-  if (entries.empty() || position < 0) return ReflowLocation::beginning(m_host);
-  // Page 0 is the first page of this document: a front entry comes before
-  // it, as in pagePositionOf.
-  const double index0 = whole + (m_pageList.front ? 1 : 0);
-  if (index0 >= double(entries.size())) return nullptr;
-  const auto index = static_cast<size_t>(index0);
-  const uint32_t start = entries[index].textOffset;
-  const uint32_t end = index + 1 < entries.size() ? entries[index + 1].textOffset : documentLength() + 1;
-  const double span = end > start ? double(end - start) : 0;
-  return locationAtTextOffset(start + static_cast<uint32_t>(std::floor(span * fraction)));
+  if (first == nullptr) return m_openingName;
+  return latest == page ? first->name : last->name;
 }
 
-double PagePositions::pageCount() const {
-  if (!m_hasPageMap) return m_pageCount;
-  const size_t entries = m_pageList.entries.size();
-  return double(entries) - (m_pageList.front && entries > 0 ? 1 : 0);
-}
-
-uft::Value PagePositions::pageName(double position) const {
-  if (!std::isfinite(position) || std::fabs(position) > 1e15) return uft::Value();
-  if (!m_hasPageMap) {
-    // Pages are named by their number in the book, counted from 1.
-    if (!(position >= 0) || position >= evenPageCount()) return uft::Value();
-    const std::string text = std::to_string(static_cast<int64_t>(position) + m_firstPageOffset + 1);
-    return uft::String::fromBytes(text.data(), text.size());
+std::vector<size_t> PagePositions::printedPagesOn(int64_t page) {
+  std::vector<size_t> found;
+  for (size_t i = 0; i < m_pageList.size(); ++i) {
+    if (pageOfPrintedPage(m_pageList[i]) == page) found.push_back(i);
   }
-  const std::vector<PageMap>& entries = m_pageList.entries;
-  // Named as pagePositionOfName finds them: past a front entry.
-  const double index = position + (m_pageList.front ? 1 : 0);
-  if (entries.empty() || !(position >= 0) || index >= double(entries.size())) return uft::Value();
-  return entries[static_cast<size_t>(index)].name;
+  return found;
 }
 
-double PagePositions::pagePositionOfName(const uft::Value& name) const {
+uft::Value PagePositions::pageName(double position) {
+  if (!std::isfinite(position) || !(position >= 0) || position >= evenPageCount()) return uft::Value();
+  if (m_hasPageMap) return printedPageName(static_cast<int64_t>(position));
+  // Pages are named by their number in the book, counted from 1.
+  const std::string text = std::to_string(static_cast<int64_t>(position) + m_firstPageOffset + 1);
+  return uft::String::fromBytes(text.data(), text.size());
+}
+
+double PagePositions::pagePositionOfName(const uft::Value& name) {
   if (!name.isString()) return -1;
-  if (!m_hasPageMap) {
-    // Only the decimal number of one of this document's pages names one.
-    const char* text = uft::String::data(name);
-    const size_t length = uft::String::length(name);
-    if (length == 0 || length > 15 || !std::all_of(text, text + length, [](char c) { return c >= '0' && c <= '9'; })) {
-      return -1;
+  if (m_hasPageMap) {
+    for (const PageMap& printed : m_pageList) {
+      if (!printed.name.isString() || !uft::String::equals(printed.name, name)) continue;
+      const int64_t page = pageOfPrintedPage(printed);
+      if (page >= 0) return double(page);
     }
-    const int64_t page = std::strtoll(std::string(text, length).c_str(), nullptr, 10) - m_firstPageOffset - 1;
-    return page >= 0 && page < evenPageCount() ? double(page) : -1;
+    return -1;
   }
-  const std::vector<PageMap>& entries = m_pageList.entries;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    if (entries[i].name.isString() && uft::String::equals(entries[i].name, name)) {
-      return double(i) - (m_pageList.front ? 1 : 0);
-    }
+  // Only the decimal number of one of this document's pages names one.
+  const char* text = uft::String::data(name);
+  const size_t length = uft::String::length(name);
+  if (length == 0 || length > 15 || !std::all_of(text, text + length, [](char c) { return c >= '0' && c <= '9'; })) {
+    return -1;
   }
-  return -1;
+  const int64_t page = std::strtoll(std::string(text, length).c_str(), nullptr, 10) - m_firstPageOffset - 1;
+  return page >= 0 && page < evenPageCount() ? double(page) : -1;
 }
 
 }  // namespace pxf

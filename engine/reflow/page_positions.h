@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "foundation/value.h"
@@ -8,30 +9,22 @@
 
 namespace pxf {
 
-// One entry of a page list: a printed page that begins in this document,
-// its name (null when the page map gives none), its location (may be null)
-// and the text offset of that location (0 without one).
+// One printed page of a page map that begins in this document: its name
+// (null when the map gives none) and its location (null when its target is
+// not found).
 struct PageMap {
   uft::Value name;
   LocationRef location;
-  uint32_t textOffset = 0;
-};
-
-// The pages of a page map that lie in this document. `front` is set when
-// the first entry is a page that began in an earlier document and also names
-// this one's beginning; `firstPageIndex` counts the page-map elements before
-// the one of the first entry.
-struct PageList {
-  std::vector<PageMap> entries;
-  bool front = false;
-  int32_t firstPageIndex = 0;
 };
 
 // Page positions of a reflow document: a double whose whole part is a page
 // index from 0 and whose fraction is the part of that page before the
-// position. Pages come from a page list when the document has a page map,
-// else from dividing the document's text evenly into the page count its
-// owner announced. Both rest on text offsets: byte counts of the source
+// position. Until the document is laid out its pages come from dividing the
+// document's text evenly into the page count its owner announced; the
+// document's screens replace them once laid out (the host's page
+// positions). Pages are named by their number, or, when the document has a
+// page map, by the printed pages of the map they show. Both rest on text
+// offsets: byte counts of the source
 // tree's text from the document start (which is offset 1), an image
 // counting one, the head's metadata, scripts and styles not at all. Offsets
 // do not depend on layout, fonts or viewport. The host outlives it.
@@ -49,29 +42,44 @@ class PagePositions {
   // Without a page map: the pages of the whole text (taken as at least one)
   // and the number of the first page in the publication.
   void setPageNumbering(int32_t firstPageOffset, int32_t pageCount);
-  // With a page map (hasPageMap: its URL is not empty), its pages here.
+  // With a page map (hasPageMap: its URL is not empty), the printed pages
+  // of its page list name the pages.
   void setPageMap(bool hasPageMap) { m_hasPageMap = hasPageMap; }
-  // The page list of the page map; its first-page index becomes the first
-  // page's number.
-  void setPageList(PageList list);
-  [[nodiscard]] const PageList& pageList() const { return m_pageList; }
+  // The printed pages of the page map that begin in this document, in the
+  // map's order, and the name of the printed page open where the document
+  // begins (one that began in an earlier document; null for none).
+  void setPageList(std::vector<PageMap> pages, uft::Value openingName = uft::Value()) {
+    m_pageList = std::move(pages);
+    m_openingName = std::move(openingName);
+  }
+  [[nodiscard]] const std::vector<PageMap>& pageList() const { return m_pageList; }
+  [[nodiscard]] const uft::Value& openingName() const { return m_openingName; }
   [[nodiscard]] bool hasPageMap() const { return m_hasPageMap; }
+  // The indexes in the page list of the printed pages that begin on a page
+  // (the whole part of the host's page position of their start), in order.
+  [[nodiscard]] std::vector<size_t> printedPagesOn(int64_t page);
 
+  // The even pages' position of a location.
   [[nodiscard]] double pagePositionOf(const ReflowLocation& location);
-  // A new location, or null with a page map for a position beyond its pages.
+  // A new location at an even pages' position.
   [[nodiscard]] ReflowLocation* locationFromPagePosition(double position);
-  [[nodiscard]] double pageCount() const;
+  [[nodiscard]] double pageCount() const { return m_pageCount; }
   // The page's name: without a page map its number in the publication,
-  // counted from 1 (the page offset of the numbering added); null outside
-  // the pages.
-  [[nodiscard]] uft::Value pageName(double position) const;
-  // The page position of a page name; -1 when no page has that name.
-  [[nodiscard]] double pagePositionOfName(const uft::Value& name) const;
+  // counted from 1 (the page offset of the numbering added); with one the
+  // printed page it shows: the first that begins on it, else the one that
+  // began last before it, else the one open where the document begins.
+  // Null outside the pages and before the first printed page.
+  [[nodiscard]] uft::Value pageName(double position);
+  // The page position of a page name: the page that the name numbers, or on
+  // which the printed page of that name begins; -1 when no page has it.
+  [[nodiscard]] double pagePositionOfName(const uft::Value& name);
 
  private:
   [[nodiscard]] int32_t evenPageCount() const { return m_pageCount < 1 ? 1 : m_pageCount; }
   [[nodiscard]] double evenPagePosition(uint32_t offset);
-  [[nodiscard]] double mappedPagePosition(uint32_t offset);
+  // The page on which a printed page begins; -1 without a location.
+  [[nodiscard]] int64_t pageOfPrintedPage(const PageMap& printed);
+  [[nodiscard]] uft::Value printedPageName(int64_t page);
 
   LocationHost* m_host;
   bool m_measured = false;
@@ -79,7 +87,8 @@ class PagePositions {
   int32_t m_firstPageOffset = 0;
   int32_t m_pageCount = 0;
   bool m_hasPageMap = false;
-  PageList m_pageList;
+  std::vector<PageMap> m_pageList;
+  uft::Value m_openingName;
 };
 
 }  // namespace pxf

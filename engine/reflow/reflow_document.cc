@@ -567,13 +567,17 @@ void PXFDocument::paintPage(int32_t page, const quorrin::imaging::Matrix& matrix
 
 namespace {
 
-// Where the printed pages of a shown page begin, for its labels.
+// Where the printed pages of a shown page begin, for its labels: the
+// pages of the page map by their index in its page list, else the numbered
+// pages by their page position.
 class ShownPageLabels final : public PageLabelSource {
  public:
-  ShownPageLabels(PXFDocument& document, int32_t page, const mrend::Renderer& renderer)
-      : m_document(document), m_page(page), m_renderer(renderer) {}
+  ShownPageLabels(PXFDocument& document, int32_t page, const mrend::Renderer& renderer,
+                  const std::vector<PageMap>* printed)
+      : m_document(document), m_page(page), m_renderer(renderer), m_printed(printed) {}
 
   uft::Value pageName(int32_t page) override {
+    if (m_printed != nullptr) return (*m_printed)[static_cast<size_t>(page)].name;
     const dp::String name = m_document.getPageName(page);
     return name.isNull() ? uft::Value() : dp::String::uftString(name);
   }
@@ -585,7 +589,9 @@ class ShownPageLabels final : public PageLabelSource {
     return true;
   }
   bool pageStart(int32_t page, float labelWidth, float* x, float* originY) override {
-    const LocationRef start = LocationRef::adopt(ReflowLocation::of(m_document.getLocationFromPagePosition(page)));
+    const LocationRef start = m_printed != nullptr
+                                  ? (*m_printed)[static_cast<size_t>(page)].location
+                                  : LocationRef::adopt(ReflowLocation::of(m_document.getLocationFromPagePosition(page)));
     if (!start) return false;
     // The first text of the shown page that reaches the page's start.
     const mdom::Node text = m_document.chapterPages().findText(m_page, [&](const mdom::Node& node, int32_t clusters) {
@@ -611,6 +617,7 @@ class ShownPageLabels final : public PageLabelSource {
   PXFDocument& m_document;
   int32_t m_page;
   const mrend::Renderer& m_renderer;
+  const std::vector<PageMap>* m_printed;
   std::vector<LabelLine> m_lines;
 };
 
@@ -618,8 +625,19 @@ class ShownPageLabels final : public PageLabelSource {
 
 std::vector<mrend::PageName> PXFDocument::pageLabels(int32_t page, double beginning, double end) {
   ensureLayout();
-  ShownPageLabels source(*this, page, m_areaRenderer);
-  return pageNumberLabels(beginning, end, page == 0, source);
+  if (!m_textPositions.hasPageMap()) {
+    ShownPageLabels source(*this, page, m_areaRenderer, nullptr);
+    return pageNumberLabels(labelledPages(beginning, end, page == 0), source);
+  }
+  // The printed pages that begin on the screen, last first.
+  std::vector<int32_t> printed;
+  if (std::isfinite(beginning) && beginning >= 0) {
+    for (const size_t index : m_textPositions.printedPagesOn(static_cast<int64_t>(beginning))) {
+      printed.insert(printed.begin(), static_cast<int32_t>(index));
+    }
+  }
+  ShownPageLabels source(*this, page, m_areaRenderer, &m_textPositions.pageList());
+  return pageNumberLabels(printed, source);
 }
 
 void PXFDocument::withShownPage(int32_t page, const quorrin::imaging::Matrix& matrix,
@@ -777,7 +795,7 @@ PagePositions& PXFDocument::numberedPositions() {
 }
 
 double PXFDocument::getPageCount() {
-  return m_textPositions.hasPageMap() ? m_textPositions.pageCount() : positionPageCount();
+  return positionPageCount();
 }
 
 dpdoc::Location* PXFDocument::getBeginning() { return ReflowLocation::beginning(this); }
@@ -831,7 +849,7 @@ uint32_t PXFDocument::pageStartOffset(int32_t page) {
 double PXFDocument::pagePositionOf(const ReflowLocation& location) {
   // The text is measured once: not before it is all there.
   if (!m_ready) return 0;
-  if (m_textPositions.hasPageMap() || laidOutPages(1) == 0) return numberedPositions().pagePositionOf(location);
+  if (laidOutPages(1) == 0) return numberedPositions().pagePositionOf(location);
   const uint32_t offset = m_textPositions.textOffsetOf(location);
   int32_t page = 0;
   if (m_sectionCount > 1) {
@@ -856,7 +874,7 @@ double PXFDocument::pagePositionOf(const ReflowLocation& location) {
 
 dpdoc::Location* PXFDocument::getLocationFromPagePosition(double position) {
   if (!m_ready) return nullptr;
-  if (m_textPositions.hasPageMap() || laidOutPages(1) == 0) {
+  if (laidOutPages(1) == 0) {
     return numberedPositions().locationFromPagePosition(position);
   }
   if (!(position >= 0) || position >= INT32_MAX) return nullptr;
@@ -892,7 +910,7 @@ void PXFDocument::setPageMapURL(const dp::String& url) {
   m_pageMapBytes = 0;
   m_pageMapEnded = false;
   m_textPositions.setPageMap(!m_pageMapURL.empty());
-  m_textPositions.setPageList(PageList());
+  m_textPositions.setPageList({});
   // What the document may read is known once its own URL is.
   if (m_mainRequested) readPageMap();
 }

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "dom/dom.h"
 #include "dom/traversal.h"
 #include "expansion/processor.h"
 #include "platform/locked_surface.h"
 #include "raster/halftone.h"
 #include "reflow/reflow_document.h"
+#include "reflow/viewport_meta.h"
 #include "vocabulary/attribute_configs.h"
 #include "vocabulary/attribute_ordinals.h"
 
@@ -123,7 +125,8 @@ bool ReflowRenderer::getScreenPageRange(int32_t* range) {
 int ReflowRenderer::getNaturalSize(dpdoc::Rectangle* size, int) {
   if (size == nullptr) return 0;
   *size = dpdoc::Rectangle{0, 0, m_document->viewportWidth(), m_document->viewportHeight()};
-  // A page of a size of its own (an SVG document's) gives that size.
+  // A page of a size of its own (an SVG document's) gives that size; an
+  // XHTML document may declare one in its viewport meta element.
   const int32_t page = screenPage();
   const mdom::Node node = page >= 0 ? m_document->chapterPages().page(page) : mdom::Node();
   if (node.isNull()) return 1;
@@ -133,6 +136,16 @@ int ReflowRenderer::getNaturalSize(dpdoc::Rectangle* size, int) {
   node.traversal()->getAttribute(&height, node, xda::attributeConfig(xda::kHeightOrdinal));
   if (width.isNumber()) size->x1 = width.toDouble();
   if (height.isNumber()) size->y1 = height.toDouble();
+  xda::Processor* processor = m_document->processor();
+  if (width.isNumber() || height.isNumber() || processor == nullptr || processor->sourceDOM() == nullptr) return 1;
+  mdom::Node source;
+  processor->sourceDOM()->getRootNode(&source);
+  double declaredWidth = 0;
+  double declaredHeight = 0;
+  if (declaredViewportSize(source, &declaredWidth, &declaredHeight)) {
+    size->x1 = declaredWidth;
+    size->y1 = declaredHeight;
+  }
   return 1;
 }
 

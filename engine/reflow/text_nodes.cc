@@ -1,5 +1,6 @@
 #include "reflow/text_nodes.h"
 
+#include <algorithm>
 #include <array>
 
 #include "dom/traversal.h"
@@ -16,6 +17,25 @@ constexpr std::array<uint32_t, 10> kNonContentNames = {
     xda::kXhtmlHead,  xda::kXhtmlTitle, xda::kXhtmlRt,     xda::kXhtmlRp,   xda::kXhtmlScript,
     xda::kXhtmlStyle, xda::kSvgTitle,   xda::kSvgMetadata, xda::kSvgScript, xda::kSvgStyle,
 };
+
+// The display keywords of block boxes (block-level and table parts, which
+// a reader also lays out apart from the text around them).
+bool displaysAsBlock(const mdom::Node& element) {
+  static const std::array<uft::Value, 9> kBlockDisplays = {
+      uft::String::atomFromCString("block"),
+      uft::String::atomFromCString("list-item"),
+      uft::String::atomFromCString("table"),
+      uft::String::atomFromCString("table-row-group"),
+      uft::String::atomFromCString("table-header-group"),
+      uft::String::atomFromCString("table-footer-group"),
+      uft::String::atomFromCString("table-row"),
+      uft::String::atomFromCString("table-cell"),
+      uft::String::atomFromCString("table-caption"),
+  };
+  uft::Value display;
+  element.traversal()->getAttribute(&display, element, xda::attributeConfig(xda::kDisplayOrdinal));
+  return display.isString() && std::find(kBlockDisplays.begin(), kBlockDisplays.end(), display) != kBlockDisplays.end();
+}
 
 bool attributeIs(const mdom::Node& element, int32_t ordinal, const uft::Value& atom) {
   uft::Value value;
@@ -66,6 +86,15 @@ bool isSegmentBreak(const mdom::Node& element) {
   if (element.isNull()) return false;
   const auto id = static_cast<uint32_t>(element.traversal()->nodeType(element));
   return id == xda::nameIdOf(xda::kXhtmlP) || id == xda::nameIdOf(xda::kXhtmlDiv);
+}
+
+mdom::Node blockOf(const mdom::Node& node) {
+  mdom::Node block = node;
+  for (block.traversal()->moveToParent(block); !block.isNull(); block.traversal()->moveToParent(block)) {
+    if (mdom::nodeKind(block.traversal()->nodeType(block)) != mdom::kElementNode) return mdom::Node();
+    if (displaysAsBlock(block)) return block;
+  }
+  return block;
 }
 
 }  // namespace pxf

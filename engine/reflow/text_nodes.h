@@ -39,5 +39,10 @@ class TextBytes {
 [[nodiscard]] bool isNonContent(const mdom::Node& element);
 // Elements that end a segment of the content iterator (paragraphs, blocks).
 [[nodiscard]] bool isSegmentBreak(const mdom::Node& element);
+// The block that holds a node of the expanded tree: its nearest ancestor
+// whose computed display makes a block box (block, list item, table or one
+// of its parts); a null node when none does. Text of two different blocks is
+// read with a line break between them.
+[[nodiscard]] mdom::Node blockOf(const mdom::Node& node);
 
 }  // namespace pxf

@@ -61,6 +61,8 @@ void TextSearch::start(const mdom::Node& node, int32_t offset, const mdom::Node&
   m_matched = 0;
   m_matchIndex = -1;
   m_afterWhiteSpace = false;
+  m_textBlock = mdom::Node();
+  m_hasTextBlock = false;
   loadText();
   if (m_text.isString()) {
     const uft::Value original = TextBytes(m_cursor.node).value();
@@ -87,6 +89,11 @@ void TextSearch::start(const mdom::Node& node, int32_t offset, const mdom::Node&
 
 void TextSearch::loadText() {
   m_text = isTextNode(m_cursor.node) ? fold(TextBytes(m_cursor.node).value()) : uft::Value();
+  if (!m_text.isString()) return;
+  const mdom::Node block = blockOf(m_cursor.node);
+  m_blockBreak = m_hasTextBlock && !(block == m_textBlock);
+  m_textBlock = block;
+  m_hasTextBlock = true;
 }
 
 void TextSearch::advance() {
@@ -125,6 +132,22 @@ void TextSearch::restartAfter(const Cursor& cursor, int32_t index) {
   const auto length = static_cast<int32_t>(m_text.isString() ? uft::String::length(m_text) : 0);
   m_position = m_forward ? index + 1 : length - index;
   m_afterWhiteSpace = false;
+  m_blockBreak = false;
+}
+
+bool TextSearch::passBlockBreak() {
+  m_blockBreak = false;
+  const bool compared = m_matched > 0 && !m_afterWhiteSpace;
+  m_afterWhiteSpace = true;
+  if (!compared) return true;
+  const auto patternLength = static_cast<int32_t>(m_pattern.size());
+  if (m_pattern[static_cast<size_t>(m_forward ? m_matched : patternLength - 1 - m_matched)] == ' ') {
+    ++m_matched;
+    return true;
+  }
+  m_matched = 0;
+  restartAfter(m_matchCursor, m_matchIndex);
+  return false;
 }
 
 bool TextSearch::step() {
@@ -142,6 +165,7 @@ bool TextSearch::step() {
     m_position = -1;
     return false;
   }
+  if (m_blockBreak && !passBlockBreak()) return false;
   const char* text = uft::String::data(m_text);
   const auto length = static_cast<int32_t>(uft::String::length(m_text));
   while (m_matched < patternLength) {

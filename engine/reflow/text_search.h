@@ -22,7 +22,8 @@ enum FindTextFlags : int {
 // step, forward or backward in document order. Texts and pattern are
 // compared as folded UTF-8 bytes (case unless matching case, accents when
 // asked, compatibility forms always); a run of white space in the text
-// counts as one blank; a match may span text nodes. No skip tables: a
+// counts as one blank, and so does the break between texts of two blocks
+// (text_nodes.h: blockOf); a match may span text nodes. No skip tables: a
 // failed partial match restarts one byte after its start. The tree must not
 // change while the search runs.
 class TextSearch {
@@ -58,6 +59,9 @@ class TextSearch {
   void loadText();
   [[nodiscard]] bool whiteSpaceAt(size_t index) const;
   void restartAfter(const Cursor& cursor, int32_t index);
+  // The break before a text of another block than the text before it, read
+  // as white space; false when it ends a partial match.
+  bool passBlockBreak();
   [[nodiscard]] int32_t unfolded(const mdom::Node& node, int32_t foldedOffset) const;
 
   std::string m_pattern;
@@ -73,6 +77,11 @@ class TextSearch {
   Cursor m_matchCursor;
   int32_t m_matchIndex = -1;
   bool m_afterWhiteSpace = false;
+  // The block of the last text met (text_nodes.h) and whether the current
+  // text begins in another one.
+  mdom::Node m_textBlock;
+  bool m_hasTextBlock = false;
+  bool m_blockBreak = false;
 };
 
 // findText of a reflow document: the next (backward: previous) occurrence

@@ -97,6 +97,12 @@ dpdoc::Location* ImageDocument::getLocationFromBookmark(const dp::String& bookma
   return ImageLocation::create(bookmark.isNull() || bookmark.length() == 0 ? kImageBeginning : kImageEnd);
 }
 
+double ImageDocument::getPagePosition(const dp::String& name) {
+  size_t length = 0;
+  const char* text = name.isNull() ? nullptr : name.data(&length);
+  return text != nullptr && length == 1 && text[0] == '1' ? 0.0 : -1.0;
+}
+
 dpdoc::Location* ImageDocument::getLocationFromPagePosition(double position) {
   return ImageLocation::create(position);
 }

@@ -61,7 +61,8 @@ class ImageDocument final : public dpdoc::Document, public dpio::StreamClient {
   [[nodiscard]] double getPageCount() override { return 1.0; }
   [[nodiscard]] dpdoc::Location* getLocationFromPagePosition(double position) override;
   [[nodiscard]] dp::String getPageName(double) override { return dp::String("1"); }
-  [[nodiscard]] double getPagePosition(const dp::String&) override { return 0.0; }
+  // The one page is named "1"; any other name names no page (-1).
+  [[nodiscard]] double getPagePosition(const dp::String& name) override;
   [[nodiscard]] dpdoc::ContentIterator* getContentIterator(int variety, dpdoc::Location* start) override;
   // A new image renderer for this document, owned by the caller.
   [[nodiscard]] dpdoc::Renderer* createRenderer(dpdoc::RendererClient* client) override;

@@ -76,10 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       pageMap.feed(text.data(), text.size());
       pageMap.finish();
       r.positions().setPageMap(true);
-      for (const double position : {-1.0, 0.0, 0.5, 1.25, 7.0})
-        exercise(r.positions().locationFromPagePosition(position));
+      for (const double position : {-1.0, 0.0, 0.5, 1.25, 7.0}) (void)r.positions().pageName(position);
+      for (const pxf::PageMap& page : r.positions().pageList()) (void)r.positions().pagePositionOfName(page.name);
       r.positions().setPageMap(false);
-      r.positions().setPageList(pxf::PageList());
+      r.positions().setPageList({});
       break;
     }
     default: {

@@ -65,9 +65,11 @@ class ReflowPackageTest : public ::testing::Test {
   Held<dpdoc::Renderer> renderer;
 };
 
-// A fixed-layout page larger than the view (an SVG page of 1200 x 1600 in
-// a view of 600 x 800, and of 300 x 800) is scaled to fit the view and
-// centred in it: each coloured box where the page's geometry puts it.
+// A fixed-layout page larger than the view (an SVG page of 1200 x 1600 and
+// an XHTML page whose viewport meta element gives it that size, in a view
+// of 600 x 800, and of 300 x 800) is scaled to fit the view and centred in
+// it: each coloured box where the page's geometry puts it; a tap on the
+// XHTML page's word finds the word through the same scale.
 TEST_F(ReflowPackageTest, FixedLayoutPageIsScaledToFitTheView) {
   struct Box {
     uint8_t r, g, b;
@@ -76,10 +78,11 @@ TEST_F(ReflowPackageTest, FixedLayoutPageIsScaledToFitTheView) {
   struct View {
     int width, height;
     std::vector<Box> boxes;
+    double wordX, wordY;  // inside the word of the low box
   };
   const View kViews[] = {
-      {600, 800, {{0x20, 0x40, 0xc0, 50, 50, 550, 350}, {0xc0, 0x20, 0x20, 150, 450, 450, 750}}},
-      {300, 800, {{0x20, 0x40, 0xc0, 25, 225, 275, 375}, {0xc0, 0x20, 0x20, 75, 425, 225, 575}}},
+      {600, 800, {{0x20, 0x40, 0xc0, 50, 50, 550, 350}, {0xc0, 0x20, 0x20, 150, 450, 450, 750}}, 165, 480},
+      {300, 800, {{0x20, 0x40, 0xc0, 25, 225, 275, 375}, {0xc0, 0x20, 0x20, 75, 425, 225, 575}}, 82, 440},
   };
   for (const View& v : kViews) {
     SCOPED_TRACE(v.width);
@@ -87,21 +90,34 @@ TEST_F(ReflowPackageTest, FixedLayoutPageIsScaledToFitTheView) {
     ASSERT_TRUE(showBook(v.width, v.height));
     Held<dpdoc::Location> first(book->getBeginning());
     renderer->navigateToLocation(first.get());
-    PixelSurface surface(v.width, v.height);
-    renderer->paint(0, 0, v.width, v.height, &surface);
-    for (const Box& box : v.boxes) {
-      int x0 = v.width, y0 = v.height, x1 = 0, y1 = 0;
-      for (int y = 0; y < v.height; ++y) {
-        for (int x = 0; x < v.width; ++x) {
-          const auto [r, g, b] = surface.rgb(x, y);
-          if (std::abs(r - box.r) > 8 || std::abs(g - box.g) > 8 || std::abs(b - box.b) > 8) continue;
-          x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x + 1), y1 = std::max(y1, y + 1);
+    for (const char* page : {"SVG", "XHTML"}) {
+      SCOPED_TRACE(page);
+      PixelSurface surface(v.width, v.height);
+      renderer->paint(0, 0, v.width, v.height, &surface);
+      for (const Box& box : v.boxes) {
+        int x0 = v.width, y0 = v.height, x1 = 0, y1 = 0;
+        for (int y = 0; y < v.height; ++y) {
+          for (int x = 0; x < v.width; ++x) {
+            const auto [r, g, b] = surface.rgb(x, y);
+            if (std::abs(r - box.r) > 8 || std::abs(g - box.g) > 8 || std::abs(b - box.b) > 8) continue;
+            x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x + 1), y1 = std::max(y1, y + 1);
+          }
         }
+        EXPECT_NEAR(x0, box.x0, 1);
+        EXPECT_NEAR(y0, box.y0, 1);
+        EXPECT_NEAR(x1, box.x1, 1);
+        EXPECT_NEAR(y1, box.y1, 1);
       }
-      EXPECT_NEAR(x0, box.x0, 1);
-      EXPECT_NEAR(y0, box.y0, 1);
-      EXPECT_NEAR(x1, box.x1, 1);
-      EXPECT_NEAR(y1, box.y1, 1);
+      if (page[0] == 'S') {
+        ASSERT_TRUE(renderer->nextScreen());
+        continue;
+      }
+      Held<dpdoc::Location> hit(renderer->hitTest(v.wordX, v.wordY, 0));
+      ASSERT_TRUE(hit);
+      Held<dpdoc::Location> end(book->getEnd());
+      const dp::String text = book->getText(hit.get(), end.get());
+      ASSERT_FALSE(text.isNull());
+      EXPECT_NE(std::string(text.data(), text.length()).find("ord"), std::string::npos);
     }
     first.reset();
     renderer.reset();

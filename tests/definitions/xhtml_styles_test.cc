@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -68,16 +70,12 @@ const Difference kDifferences[] = {
     {"blockquote", "margin-top", "17.92", "16"},
     {"blockquote", "margin-bottom", "17.92", "16"},
     {"big", "font-size", "1.17", "1.2"},
-    // Lists indent by a margin and space themselves with x-list-margin
-    // instead of a padding and vertical margins.
+    // Lists space themselves with x-list-margin instead of vertical
+    // margins.
     {"ul", "margin-top", "0", "16"},
     {"ul", "margin-bottom", "0", "16"},
-    {"ul", "margin-left", "40", "0"},
-    {"ul", "padding-left", "0", "40"},
     {"ol", "margin-top", "0", "16"},
     {"ol", "margin-bottom", "0", "16"},
-    {"ol", "margin-left", "40", "0"},
-    {"ol", "padding-left", "0", "40"},
     // Centring is the plain keyword; cells have no 1px padding.
     {"center", "text-align", "center", "-webkit-center"},
     {"caption", "text-align", "center", "-webkit-center"},
@@ -146,7 +144,7 @@ std::map<std::string, std::string> engineStyle(const KnownNameRecord& record) {
   for (const char* box : {"margin", "padding"}) {
     for (const char* side : sides) style[std::string(box) + "-" + side] = "0";
   }
-  // The margin shorthand (one to four terms), then the longhands 62 to 65.
+  // The margin shorthand (one to four terms), then the longhands.
   if (const uft::Value* margin = styleValue(record, 18)) {
     size_t n = uft::Tuple::isTuple(*margin) ? uft::Tuple::length(*margin) : 1;
     auto term = [&](size_t i) { return n == 1 ? *margin : uft::Tuple::at(*margin, i); };
@@ -155,10 +153,15 @@ std::map<std::string, std::string> engineStyle(const KnownNameRecord& record) {
       style[std::string("margin-") + sides[side]] = lengthPx(term(kSideTerm[n - 1][side]), fontRatio * 16);
     }
   }
-  const int32_t kLonghands[] = {62, 65, 63, 64};  // top, right, bottom, left
-  for (size_t side = 0; side < 4; ++side) {
-    if (const uft::Value* value = styleValue(record, kLonghands[side])) {
-      style[std::string("margin-") + sides[side]] = lengthPx(*value, fontRatio * 16);
+  // The margin longhands 62 to 65 and the padding longhands 85 to 88, top,
+  // right, bottom, left.
+  const std::pair<const char*, std::array<int32_t, 4>> kLonghands[] = {{"margin-", {62, 65, 63, 64}},
+                                                                        {"padding-", {87, 86, 88, 85}}};
+  for (const auto& [box, ordinals] : kLonghands) {
+    for (size_t side = 0; side < 4; ++side) {
+      if (const uft::Value* value = styleValue(record, ordinals[side])) {
+        style[box + std::string(sides[side])] = lengthPx(*value, fontRatio * 16);
+      }
     }
   }
   const std::pair<int32_t, const char*> kKeywords[] = {

@@ -180,12 +180,14 @@ TEST_F(PackageDocumentTest, TableOfContentsFollowsTheNCX) {
 
 // EPUB 3 books: the navigation document's toc nav (not its landmarks),
 // its nested lists, a heading without link, white space of the markup
-// collapsed; an NCX of the manifest that the spine does not name.
+// collapsed; an NCX of the manifest that the spine does not name. A page
+// list that leads into the spine becomes the chapters' page map.
 TEST_F(PackageDocumentTest, TableOfContentsOfEpub3Books) {
   struct Book {
     const char* fixture;
     int rootChildren;
     std::vector<TocCase> cases;
+    const char* pageMap;
   };
   const Book kBooks[] = {
       {"nav-only.epub",
@@ -193,8 +195,9 @@ TEST_F(PackageDocumentTest, TableOfContentsOfEpub3Books) {
        {{{0}, "One", "0:0", 1},
         {{0, 0}, "One, part two", "0:1", 0},
         {{1}, "Part II", "<none>", 1},
-        {{1, 0}, "Two", "1:1", 0}}},
-      {"unlinked-ncx.epub", 3, kNcxToc},
+        {{1, 0}, "Two", "1:1", 0}},
+       "test:///books/book.epub/OEBPS/nav/toc.xhtml"},
+      {"unlinked-ncx.epub", 3, kNcxToc, ""},
   };
   for (const Book& book : kBooks) {
     SCOPED_TRACE(book.fixture);
@@ -202,6 +205,7 @@ TEST_F(PackageDocumentTest, TableOfContentsOfEpub3Books) {
     EXPECT_EQ(host->errors, Strings{});
     expectToc(document->getTOCRoot(), book.rootChildren, book.cases);
     EXPECT_GT(document->getPageCount(), 0);
+    for (FakeChapter* chapter : FakeChapter::all()) EXPECT_EQ(chapter->pageMapURL, book.pageMap);
     document->release();
     document = nullptr;
     FakeChapter::all().clear();

@@ -61,7 +61,7 @@ class FakeSource final : public PageLabelSource {
 TEST(PageLabelsTest, LabelsOfAScreen) {
   FakeSource source;
   source.origins = {{5, 300}, {6, 0}, {7, 900}, {8, 900}, {12, 50}};
-  const std::vector<mrend::PageName> labels = pageNumberLabels(4.3, 6.2, false, source);
+  const std::vector<mrend::PageName> labels = pageNumberLabels(labelledPages(4.3, 6.2, false), source);
   ASSERT_EQ(labels.size(), 2u);
   // Page 7's name ("7") at the top, clamped to 15 - 4; then "6".
   EXPECT_EQ(labels[0].y, 11);
@@ -73,12 +73,12 @@ TEST(PageLabelsTest, LabelsOfAScreen) {
   EXPECT_EQ(labels[0].boxOpacity, 0.5f);
   // Two pages starting on one line (here both below the bottom, clamped to
   // 599 - 4): one label.
-  const std::vector<mrend::PageName> bottom = pageNumberLabels(6.5, 8.5, false, source);
+  const std::vector<mrend::PageName> bottom = pageNumberLabels(labelledPages(6.5, 8.5, false), source);
   ASSERT_EQ(bottom.size(), 1u);
   EXPECT_EQ(bottom[0].y, 595);
   // A page without name or not shown gets none.
-  EXPECT_TRUE(pageNumberLabels(12.5, 13.5, false, source).empty());
-  EXPECT_TRUE(pageNumberLabels(10.5, 11.5, false, source).empty());
+  EXPECT_TRUE(pageNumberLabels(labelledPages(12.5, 13.5, false), source).empty());
+  EXPECT_TRUE(pageNumberLabels(labelledPages(10.5, 11.5, false), source).empty());
 }
 
 }  // namespace

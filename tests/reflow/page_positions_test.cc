@@ -44,14 +44,6 @@ class PagedChapter final : public LocationHost {
   PagePositions positions;
 };
 
-std::vector<PageMap> entriesAt(std::initializer_list<uint32_t> offsets) {
-  std::vector<PageMap> entries;
-  for (const uint32_t offset : offsets) {
-    entries.push_back(PageMap{uft::String::fromCString(std::to_string(entries.size() + 1).c_str()), {}, offset});
-  }
-  return entries;
-}
-
 TEST(PagePositionsTest, TextOffsets) {
   // html/head/title "T" is skipped; body (2) / p (1) "abc", img, p (3) "de".
   PagedChapter paged("<p>abc</p><img src='x.png'/><p>d<b>e</b></p>", "<style>p{}</style>");
@@ -62,9 +54,10 @@ TEST(PagePositionsTest, TextOffsets) {
     uint32_t want;
   };
   const Case cases[] = {
-      // The end of a text counts one byte less than its length.
-      {"#point(/1/2/1/1:0)", 1}, {"#point(/1/2/1/1:2)", 3},   {"#point(/1/2/1/1:3)", 3}, {"#point(/1/2/2)", 4},
-      {"#point(/1/2/3/1:0)", 5}, {"#point(/1/2/3/2/1:1)", 6}, {"#point(:1)", 7},         {"#point(/1/2/3:1)", 5},
+      // The end of a text counts its whole length: it is where the next
+      // content begins.
+      {"#point(/1/2/1/1:0)", 1}, {"#point(/1/2/1/1:2)", 3},   {"#point(/1/2/1/1:3)", 4}, {"#point(/1/2/2)", 4},
+      {"#point(/1/2/3/1:0)", 5}, {"#point(/1/2/3/2/1:1)", 7}, {"#point(:1)", 7},         {"#point(/1/2/3:1)", 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bookmark);
@@ -124,33 +117,53 @@ TEST(PagePositionsTest, EvenPagesWithoutPageMap) {
   EXPECT_DOUBLE_EQ(at600->getPagePosition(), 600.0 / 1002);
 }
 
-TEST(PagePositionsTest, PageMapEntries) {
+// With a page map, a page is named by the printed page it shows (here the
+// even pages of 1000 bytes in four: 251 bytes each): the first that begins
+// on it, else the last begun before it, else the one open where the
+// document begins; before the first printed page it has no name. A name
+// leads to the page its printed page begins on.
+TEST(PagePositionsTest, PrintedPagesNameThePagesTheyShow) {
   PagedChapter paged("<p>" + std::string(1000, 'x') + "</p>");
   ASSERT_TRUE(paged.chapter.ok) << paged.chapter.error;
+  paged.positions.setPageNumbering(0, 4);
   paged.positions.setPageMap(true);
-  EXPECT_EQ(paged.positions.pagePositionOf(*LocationRef::adopt(paged.positions.locationAtTextOffset(5)).get()), -0.01);
-  PageList list;
-  list.entries = entriesAt({1, 500, 900});
-  paged.positions.setPageList(std::move(list));
-  LocationRef at700 = LocationRef::adopt(paged.positions.locationAtTextOffset(700));
-  EXPECT_DOUBLE_EQ(at700->getPagePosition(), 1.5);
-  EXPECT_EQ(paged.offsetAtPosition(1.5), 700u);
-  EXPECT_EQ(paged.offsetAtPosition(3), 0xFFFFFFFFu);
-  EXPECT_EQ(paged.offsetAtPosition(-1), 0u);
-  EXPECT_EQ(paged.positions.pageCount(), 3);
-  EXPECT_EQ(textOf(paged.positions.pageName(1.5)), "2");
-  EXPECT_TRUE(paged.positions.pageName(3).isNull());
-  // A front entry: positions before the second entry's start are -0.001.
-  PageList front;
-  front.entries = entriesAt({0, 500, 900});
-  front.front = true;
-  paged.positions.setPageList(std::move(front));
-  LocationRef at100 = LocationRef::adopt(paged.positions.locationAtTextOffset(100));
-  EXPECT_EQ(at100->getPagePosition(), -0.001);
-  EXPECT_DOUBLE_EQ(at700->getPagePosition(), 0.5);
-  EXPECT_EQ(paged.positions.pageCount(), 2);
-  EXPECT_EQ(paged.positions.pagePositionOfName(uft::String::fromCString("1")), -1);
-  EXPECT_EQ(paged.positions.pagePositionOfName(uft::String::fromCString("2")), 0);
+  EXPECT_TRUE(paged.positions.pageName(0).isNull()) << "no printed page yet";
+  const struct {
+    const char* name;
+    uint32_t offset;  // 0: no location
+  } printed[] = {{"v", 300}, {"1", 400}, {nullptr, 600}, {"2", 900}, {"lost", 0}};
+  auto pageList = [&] {
+    std::vector<PageMap> pages;
+    for (const auto& page : printed) {
+      pages.push_back(PageMap{page.name ? uft::String::fromCString(page.name) : uft::Value(),
+                              page.offset ? LocationRef::adopt(paged.positions.locationAtTextOffset(page.offset))
+                                          : LocationRef()});
+    }
+    return pages;
+  };
+  paged.positions.setPageList(pageList());
+  EXPECT_EQ(paged.positions.pageCount(), 4) << "the pages stay the document's";
+  const struct {
+    double position;
+    const char* name;
+  } names[] = {{0.5, "(none)"}, {1, "v"}, {1.9, "v"}, {2.2, "1"}, {3, "2"}, {4, "(none)"}, {-1, "(none)"}};
+  for (const auto& page : names) {
+    const uft::Value name = paged.positions.pageName(page.position);
+    EXPECT_EQ(name.isNull() ? "(none)" : textOf(name), page.name) << page.position;
+  }
+  EXPECT_EQ(paged.positions.printedPagesOn(1), (std::vector<size_t>{0, 1}));
+  const struct {
+    const char* name;
+    double position;
+  } positions[] = {{"v", 1}, {"1", 1}, {"2", 3}, {"lost", -1}, {"iv", -1}, {"3", -1}, {"", -1}};
+  for (const auto& page : positions) {
+    EXPECT_EQ(paged.positions.pagePositionOfName(uft::String::fromCString(page.name)), page.position) << page.name;
+  }
+  // A printed page that began in an earlier document names the pages
+  // before this one's first printed page, and leads to none of them.
+  paged.positions.setPageList(pageList(), uft::String::fromCString("iv"));
+  EXPECT_EQ(textOf(paged.positions.pageName(0.5)), "iv");
+  EXPECT_EQ(paged.positions.pagePositionOfName(uft::String::fromCString("iv")), -1);
 }
 
 TEST(PagePositionsTest, PageMapDocuments) {
@@ -160,8 +173,8 @@ TEST(PagePositionsTest, PageMapDocuments) {
     const char* what;
     std::string xml;
     std::vector<std::string> names;  // of the entries, "<null>" for none
-    std::vector<uint32_t> offsets;
-    bool front;
+    std::vector<uint32_t> offsets;  // of their locations, 0 for none
+    const char* opening;            // the page open where the document begins
     std::vector<std::string> warnings;
   };
   const std::string other = "<page name='i' href='other.xhtml#x'/><page name='ii' href='other.xhtml'/>";
@@ -169,34 +182,52 @@ TEST(PagePositionsTest, PageMapDocuments) {
       {"pages of this and other documents",
        "<page-map xmlns='http://www.idpf.org/2007/opf'>" + other +
            "<page name='1' href='chapter.xhtml#b'/><page href='chapter.xhtml#point(/1/2/2/1:50)'/></page-map>",
-       {"ii", "1", "<null>"},
-       {0, 101, 151},
-       true,
+       {"1", "<null>"},
+       {101, 151},
+       "ii",
        {}},
-      {"first page at the start: no front entry",
+      {"a page at the document's start; a fragment alone names the map",
        "<page-map>" + other + "<page name='1' href='chapter.xhtml'/><page name='2' href='#b'/></page-map>",
        {"1"},
        {0},
-       false,
+       "ii",
        {}},
       {"a fragment without number sign gets one",
        "<page-map><page name='1' href='chapter.xhtml#a'/></page-map>",
        {"1"},
        {1},
-       false,
+       "<null>",
        {}},
-      {"only other documents", "<page-map>" + other + "</page-map>", {}, {}, false, {}},
+      {"only other documents", "<page-map>" + other + "</page-map>", {}, {}, "<null>", {}},
+      {"an NCX's page list",
+       "<ncx xmlns='http://www.daisy.org/z3986/2005/ncx/'><navMap/><pageList><navLabel><text>Pages</text></navLabel>"
+       "<pageTarget type='front' value='2'><navLabel><text>ii</text></navLabel><content src='other.xhtml'/></pageTarget>"
+       "<pageTarget><navLabel><text> 1 </text></navLabel><content src='chapter.xhtml#b'/></pageTarget>"
+       "<pageTarget><navLabel><text>2</text></navLabel></pageTarget></pageList></ncx>",
+       {"1"},
+       {101},
+       "ii",
+       {"W_PKG_MISSING_ELEMENT file:///map.xml pagemap href"}},
+      {"a navigation document's page list, not its table of contents",
+       "<html xmlns='http://www.w3.org/1999/xhtml' xmlns:epub='http://www.idpf.org/2007/ops'><body>"
+       "<nav epub:type='toc'><ol><li><a href='chapter.xhtml'>Chapter</a></li></ol></nav>"
+       "<section><nav epub:type='page-list'><ol><li><a href='chapter.xhtml#a'>1</a></li>"
+       "<li><a href='chapter.xhtml#b'>\n  2</a></li></ol></nav></section></body></html>",
+       {"1", "2"},
+       {1, 101},
+       "<null>",
+       {}},
       {"page without href",
        "<page-map><page name='1'/></page-map>",
        {},
        {},
-       false,
+       "<null>",
        {"W_PKG_MISSING_ELEMENT file:///map.xml pagemap href"}},
       {"other root",
        "<pagemap><page name='1' href='chapter.xhtml'/></pagemap>",
        {},
        {},
-       false,
+       "<null>",
        {"W_PKG_MISSING_ELEMENT file:///map.xml pagemaps"}},
   };
   for (const Case& c : cases) {
@@ -205,19 +236,19 @@ TEST(PagePositionsTest, PageMapDocuments) {
     PageMapReader reader(&paged, &paged.positions, uft::String::fromCString("file:///map.xml"),
                          uft::String::fromCString("file:///chapter.xhtml"),
                          [&warnings](const std::string& warning) { warnings.push_back(warning); });
-    paged.positions.setPageList(PageList());
+    paged.positions.setPageList({});
     reader.feed(c.xml.data(), c.xml.size());
     reader.finish();
-    const PageList& list = paged.positions.pageList();
     std::vector<std::string> names;
     std::vector<uint32_t> offsets;
-    for (const PageMap& entry : list.entries) {
-      names.push_back(textOf(entry.name));
-      offsets.push_back(entry.textOffset);
+    for (const PageMap& entry : paged.positions.pageList()) {
+      names.push_back(entry.name.isNull() ? "<null>" : textOf(entry.name));
+      offsets.push_back(entry.location ? paged.positions.textOffsetOf(*entry.location.get()) : 0);
     }
     EXPECT_EQ(names, c.names);
     EXPECT_EQ(offsets, c.offsets);
-    EXPECT_EQ(list.front, c.front);
+    const uft::Value opening = paged.positions.openingName();
+    EXPECT_EQ(opening.isNull() ? "<null>" : textOf(opening), c.opening);
     EXPECT_EQ(warnings, c.warnings);
   }
   std::vector<std::string> warnings;

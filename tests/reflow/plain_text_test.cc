@@ -81,6 +81,32 @@ TEST(PlainTextTest, SegmentsAcrossNodesAndCharacterClasses) {
   EXPECT_EQ(forward, (std::vector<std::string>{"software", "a", "\xC4\x81", "z", "word", "end"}));
 }
 
+// A paragraph's end ends a segment at its last letter; the break between
+// two paragraphs is a segment of its own, a line break (white space, left
+// out when skipped), so that a walk by characters stops at a word's end
+// there.
+TEST(PlainTextTest, SegmentsStopAtTheBreakBetweenBlocks) {
+  Chapter chapter(page("<p>efg</p><p>hij</p>"));
+  ASSERT_TRUE(chapter.ok) << chapter.error;
+  struct Case {
+    int flags;
+    bool forward;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {0, true, {"e", "f", "g", "\n", "h", "i", "j"}},
+      {0, false, {"j", "i", "h", "\n", "g", "f", "e"}},
+      {kIterateWords, true, {"efg", "\n", "hij"}},
+      {kIterateWords, false, {"hij", "\n", "efg"}},
+      {kIterateWords | kSkipWhiteSpace, true, {"efg", "hij"}},
+      {kIterateWords | kSkipWhiteSpace, false, {"hij", "efg"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.flags) + (c.forward ? " forward" : " backward"));
+    EXPECT_EQ(segments(chapter, c.flags, c.forward), c.want);
+  }
+}
+
 TEST(PlainTextTest, EndsAndCurrentLocation) {
   Chapter chapter(page("<p>One two</p>"));
   ASSERT_TRUE(chapter.ok) << chapter.error;
@@ -108,7 +134,7 @@ TEST(PlainTextTest, TextBetweenLocations) {
   ASSERT_TRUE(chapter.ok) << chapter.error;
   Held beginning(ReflowLocation::beginning(&chapter));
   Held end(ReflowLocation::end(&chapter));
-  EXPECT_EQ(textOf(plainText(beginning.location, end.location)), "Hello, world.Next");
+  EXPECT_EQ(textOf(plainText(beginning.location, end.location)), "Hello, world.\nNext");
   EXPECT_TRUE(plainText(end.location, beginning.location).isNull());
   EXPECT_TRUE(plainText(beginning.location, beginning.location).isNull());
   EXPECT_TRUE(plainText(nullptr, end.location).isNull());
@@ -118,7 +144,7 @@ TEST(PlainTextTest, TextBetweenLocations) {
   Held afterHello(ReflowLocation::of(iterator.getCurrentLocation(0)));
   Held inHello(ReflowLocation::create(&chapter, afterHello->node(), 1, kAffinityBefore));
   EXPECT_EQ(textOf(plainText(inHello.location, afterHello.location)), "ello");
-  EXPECT_EQ(textOf(plainText(inHello.location, end.location)), "ello, world.Next");
+  EXPECT_EQ(textOf(plainText(inHello.location, end.location)), "ello, world.\nNext");
 }
 
 TEST(PlainTextTest, OverTheLimitAnswersNull) {
@@ -134,9 +160,21 @@ TEST(PlainTextTest, OverTheLimitAnswersNull) {
   }
 }
 
+// Runs of white space (line breaks too) as one blank.
+std::string collapsed(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    const bool blank = c == ' ' || c == '\n';
+    if (!blank || out.empty() || out.back() != ' ') out += blank ? ' ' : c;
+  }
+  return out;
+}
+
 // The text of a chapter from its beginning to its end is what xmllint reads
 // of its body, without the elements that the chapter's style sheet hides
-// (display none, visibility hidden) and without scripts.
+// (display none, visibility hidden) and without scripts; its blocks
+// (heading, paragraphs, list items) are a line each, without the blanks
+// between them in the source.
 TEST(PlainTextTest, WholeChapterEqualsXmllintWithoutHiddenText) {
   const std::string path = std::string(BOOKENGINE_TEST_DATA) + "/reflow/hidden-text.xhtml";
   Chapter chapter(testio::readFile(path));
@@ -161,7 +199,9 @@ TEST(PlainTextTest, WholeChapterEqualsXmllintWithoutHiddenText) {
   }
   Held beginning(ReflowLocation::beginning(&chapter));
   Held end(ReflowLocation::end(&chapter));
-  EXPECT_EQ(textOf(plainText(beginning.location, end.location)), want);
+  const std::string text = textOf(plainText(beginning.location, end.location));
+  EXPECT_EQ(collapsed(text), collapsed(want));
+  EXPECT_EQ(text, "A chapter\nText with inline nested marks, caf\xC3\xA9 & more.\nVisible again.\nOne\nTwo \nThe end.");
 }
 
 }  // namespace

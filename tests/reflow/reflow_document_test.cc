@@ -549,7 +549,7 @@ TEST(ReflowDocumentTest, TextAndContentIteratorFromBeginningToEnd) {
   ASSERT_EQ(client.states, (std::vector<int>{dpdoc::kLoadingDone, dpdoc::kLoadingDone}));
   HeldLocation beginning(document->getBeginning());
   HeldLocation end(document->getEnd());
-  EXPECT_EQ(textOf(document->getText(beginning.get(), end.get())), "Hello, world.Next");
+  EXPECT_EQ(textOf(document->getText(beginning.get(), end.get())), "Hello, world.\nNext");
   EXPECT_EQ(textOf(document->getText(end.get(), beginning.get())), "<null>");
   // Locations of another document are no locations of this one.
   HeldLocation otherBeginning(other->getBeginning());
@@ -569,7 +569,7 @@ TEST(ReflowDocumentTest, TextAndContentIteratorFromBeginningToEnd) {
   EXPECT_EQ(textOf(words->next(flags)), "<null>");
   // The iterator stood past the skipped comma and blank.
   EXPECT_EQ(textOf(document->getText(beginning.get(), afterHello.get())), "Hello, ");
-  EXPECT_EQ(textOf(document->getText(afterHello.get(), end.get())), "world.Next");
+  EXPECT_EQ(textOf(document->getText(afterHello.get(), end.get())), "world.\nNext");
   EXPECT_EQ(textOf(other->getText(otherBeginning.get(), afterHello.get())), "<null>");
   EXPECT_EQ(textOf(other->getText(otherBeginning.get(), otherEnd.get())), "Other");
   IteratorRef back(document->getContentIterator(1, end.get()));

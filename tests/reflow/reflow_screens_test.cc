@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -312,44 +314,45 @@ TEST(ReflowScreensTest, LocationsHeldPastTheDocumentAreDetached) {
 
 // A page map names the printed pages that begin in the document; it may
 // arrive before the document has loaded (an EPUB package names it first).
-TEST(ReflowScreensTest, PageMapNamesPagesOfTheDocument) {
+// The pages stay the layout's screens: a screen is named by the printed
+// page it shows (the first that begins on it, else the one begun last
+// before it, else the one of an earlier document open where this one
+// begins), and a name leads to the screen where its printed page begins.
+TEST(ReflowScreensTest, PageMapNamesTheScreensByThePrintedPagesTheyShow) {
   if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
   Screens screens(
       "<page-map xmlns='http://www.idpf.org/2007/opf'>"
       "<page name='ix' href='other.xhtml#x'/>"
       "<page name='x' href='c.xhtml#p4'/><page name='xi' href='c.xhtml#p12'/>"
       "<page name='xii' href='c.xhtml#p20'/><page name='xiii'/></page-map>");
-  // Page ix began in an earlier document: the front part, before page 0.
-  EXPECT_EQ(screens.document->getPageCount(), 3);
-  EXPECT_EQ(text(screens.document->getPageName(0)), "x");
-  EXPECT_EQ(text(screens.document->getPageName(2.5)), "xii");
-  EXPECT_EQ(text(screens.document->getPageName(3)), "<null>");
+  auto* reflow = dynamic_cast<PXFDocument*>(screens.document.get());
+  const double pages = screens.document->getPageCount();
+  EXPECT_EQ(pages, reflow->laidOutPageCount());
+  std::map<int, std::string> named;  // screen: the first printed page on it
+  const std::pair<const char*, const char*> printed[] = {{"x", "#p4"}, {"xi", "#p12"}, {"xii", "#p20"}};
+  for (const auto& [page, bookmark] : printed) {
+    const int screen =
+        static_cast<int>(Held(screens.document->getLocationFromBookmark(dp::String(bookmark)))->getPagePosition());
+    EXPECT_TRUE(named.emplace(screen, page).second) << "one printed page a screen";
+    EXPECT_EQ(screens.document->getPagePosition(dp::String(page)), screen) << page;
+  }
+  ASSERT_GT(named.begin()->first, 0) << "page x begins after the first screen";
+  std::string shown = "ix";  // began in an earlier document
+  for (int screen = 0; screen < pages; ++screen) {
+    const auto found = named.find(screen);
+    if (found != named.end()) shown = found->second;
+    EXPECT_EQ(text(screens.document->getPageName(screen + 0.5)), shown) << screen;
+  }
+  EXPECT_EQ(text(screens.document->getPageName(pages)), "<null>");
   EXPECT_EQ(text(screens.document->getPageName(-0.5)), "<null>");
-  EXPECT_EQ(screens.document->getPagePosition(dp::String("x")), 0);
-  EXPECT_EQ(screens.document->getPagePosition(dp::String("ix")), -1);
-  EXPECT_EQ(screens.document->getPagePosition(dp::String("vii")), -1);
-  Held page11(screens.document->getLocationFromBookmark(dp::String("#p12")));
-  EXPECT_EQ(page11->getPagePosition(), 1);
-  EXPECT_EQ(Held(screens.document->getBeginning())->getPagePosition(), -0.001);
-  // The page's location has its position and leads to the screen that
-  // shows it.
-  Held mapped(screens.document->getLocationFromPagePosition(1.5));
-  ASSERT_TRUE(mapped);
-  EXPECT_NEAR(mapped->getPagePosition(), 1.5, 0.001);
-  EXPECT_EQ(Held(screens.document->getLocationFromPagePosition(1))->getPagePosition(), 1);
-  screens.renderer->navigateToLocation(mapped.get());
-  Held beginning = screens.beginning();
-  Held end = screens.end();
-  EXPECT_LE(beginning->compare(mapped.get()), 0);
-  EXPECT_GE(end->compare(mapped.get()), 0);
+  // Pages of other documents and names of no page lead nowhere.
+  for (const char* none : {"ix", "xiii", "vii", "1"}) EXPECT_EQ(screens.document->getPagePosition(dp::String(none)), -1);
   const std::vector<std::string> errors = imagetest::errorsOf(screens.document.get());
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0], "W_PKG_MISSING_ELEMENT file:///book/map.xml pagemap href");
-  // An empty URL drops the page map: pages are the layout's again (all of
-  // them laid out once the count is asked for), named from 1.
+  // An empty URL drops the page map: pages are named from 1.
   screens.document->setPageMapURL(dp::String(""));
-  const double pages = screens.document->getPageCount();
-  EXPECT_EQ(pages, dynamic_cast<PXFDocument*>(screens.document.get())->laidOutPageCount());
+  EXPECT_EQ(screens.document->getPageCount(), pages);
   EXPECT_EQ(text(screens.document->getPageName(2.7)), "3");
 }
 
@@ -359,9 +362,9 @@ TEST(ReflowScreensTest, PageMapNamesPagesOfTheDocument) {
 namespace pxf {
 namespace {
 
-// With page numbers shown, every printed page that begins on the screen
-// gets a label at the height of its first line, last page first, at the
-// right edge of the text.
+// With page numbers shown, every printed page of the page map that begins
+// on the screen gets a label at the height of its first line, last page
+// first, at the right edge of the text.
 TEST(ReflowScreensTest, PageNumberLabelsMarkWherePrintedPagesBegin) {
   if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
   std::string map = "<page-map>";
@@ -375,9 +378,14 @@ TEST(ReflowScreensTest, PageNumberLabelsMarkWherePrintedPagesBegin) {
     const int32_t page = screens.reflow().currentPage();
     const double beginning = Held(screens.renderer->getScreenBeginning())->getPagePosition();
     const double end = Held(screens.renderer->getScreenEnd())->getPagePosition();
-    const std::vector<int32_t> pages = labelledPages(beginning, end, page == 0);
+    size_t pages = 0;  // the printed pages that begin on the screen
+    for (int i = 0; i < 24; ++i) {
+      const std::string bookmark = "#p" + std::to_string(i);
+      const double start = Held(screens.document->getLocationFromBookmark(dp::String(bookmark.c_str())))->getPagePosition();
+      pages += static_cast<int64_t>(start) == static_cast<int64_t>(beginning) ? 1 : 0;
+    }
     const std::vector<mrend::PageName> labels = document->pageLabels(page, beginning, end);
-    ASSERT_EQ(labels.size(), pages.size()) << beginning << " to " << end;
+    ASSERT_EQ(labels.size(), pages) << beginning << " to " << end;
     for (size_t i = 0; i < labels.size(); ++i) {
       EXPECT_GE(labels[i].y, 11);
       EXPECT_LE(labels[i].y, kHeight - 5);
@@ -569,7 +577,12 @@ TEST(ReflowScreensTest, SectionsPagesShowEachLetterOnce) {
   PXFDocument* reflow = s.reflow;
   dpdoc::Renderer* renderer = s.renderer.get();
   ASSERT_EQ(reflow->sectionCount(), 3);
-  auto shownText = [&] { return s.shownText(); };
+  // Each letter is a block of its own, a line of the shown text.
+  auto shownText = [&] {
+    std::string shown = s.shownText();
+    shown.erase(std::remove(shown.begin(), shown.end(), '\n'), shown.end());
+    return shown;
+  };
   std::vector<std::string> pages{shownText()};
   while (renderer->nextScreen()) pages.push_back(shownText());
   ASSERT_EQ(reflow->currentSection(), 2);

@@ -87,6 +87,11 @@ TEST(TextSearchTest, FoldingAndWhiteSpaceTable) {
       {"softhyphen", 0, "soft\xC2\xADhyphen"},
       {"'quoted'", 0, "\xE2\x80\x98quoted\xE2\x80\x99"},
       {"a", kFindBackward, "a"},
+      // Two paragraphs (a hidden one between them) meet as at a blank.
+      {"split soft", 0, "split\nsoft"},
+      {"split soft", kFindBackward, "split\nsoft"},
+      {"splitsoft", 0, "<none>"},
+      {"splitsoft", kFindBackward, "<none>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pattern);

@@ -66,7 +66,12 @@ TEST(ImageDocumentTest, OnePageLocationsAndBookmarks) {
   DocumentHolder document(new ImageDocument(&client, dp::String("image/png")));
   EXPECT_EQ(document->getPageCount(), 1.0);
   EXPECT_STREQ(document->getPageName(0.5).data(), "1");
-  EXPECT_EQ(document->getPagePosition(dp::String("7")), 0.0);
+  // Its one page is "1"; a name no page has is at -1.
+  const struct {
+    const char* name;
+    double position;
+  } names[] = {{"1", 0.0}, {"7", -1.0}, {"0", -1.0}, {"", -1.0}, {"1x", -1.0}, {"01", -1.0}};
+  for (const auto& page : names) EXPECT_EQ(document->getPagePosition(dp::String(page.name)), page.position) << page.name;
   EXPECT_EQ(document->getTOCRoot(), nullptr);
   EXPECT_TRUE(document->getMetadata(dp::String("DC.title"), 0).isNull());
 

@@ -8,7 +8,8 @@ document (nested lists, a heading without link, a page list);
 unlinked-ncx.epub, an EPUB 3 package with an NCX that the spine does not
 name; utf16-package.epub, whose package document is UTF-16 with a
 byte-order mark but declares UTF-8; fixed-layout.epub, a pre-paginated
-book whose SVG page (1200 x 1600) is larger than a reader's view."""
+book whose SVG page and XHTML page (1200 x 1600, the XHTML page's size set
+by its viewport meta element) are larger than a reader's view."""
 import hashlib
 import zipfile
 
@@ -211,18 +212,27 @@ FXL_OPF = """<?xml version="1.0"?>
     <dc:identifier id="id">urn:x:fxl</dc:identifier><dc:title>FXL</dc:title>
     <meta property="rendition:layout">pre-paginated</meta>
   </metadata>
-  <manifest><item id="p" href="page.svg" media-type="image/svg+xml"/></manifest>
-  <spine><itemref idref="p"/></spine>
+  <manifest><item id="p" href="page.svg" media-type="image/svg+xml"/>
+    <item id="x" href="page.xhtml" media-type="application/xhtml+xml"/></manifest>
+  <spine><itemref idref="p"/><itemref idref="x"/></spine>
 </package>"""
 FXL_PAGE = """<svg xmlns="http://www.w3.org/2000/svg" width="1200" height="1600">
   <rect x="0" y="0" width="1200" height="1600" fill="#ffe0e0"/>
   <rect x="100" y="100" width="1000" height="600" fill="#2040c0"/>
   <rect x="300" y="900" width="600" height="600" fill="#c02020"/>
 </svg>"""
+FXL_XHTML = """<?xml version="1.0"?>
+<html xmlns="http://www.w3.org/1999/xhtml"><head><title>Page</title>
+<meta name="viewport" content="width=1200, height=1600"/>
+<style>html { background: #ffe0e0 } body { margin: 0 } div { height: 600px }
+.top { margin: 100px 0 0 100px; width: 1000px; background: #2040c0 }
+.low { margin: 200px 0 0 300px; width: 600px; background: #c02020; color: #c02020; font-size: 100px }</style>
+</head><body><div class="top"></div><div class="low">word</div></body></html>"""
 write("fixed-layout.epub", [
     ("mimetype", "application/epub+zip", STORED),
     ("META-INF/container.xml", CONTAINER.replace("OEBPS/content.opf", "p.opf"), DEFLATED),
     ("p.opf", FXL_OPF, DEFLATED),
     ("page.svg", FXL_PAGE, DEFLATED),
+    ("page.xhtml", FXL_XHTML, DEFLATED),
 ])
 print(hashlib.sha1(FONT).hexdigest())

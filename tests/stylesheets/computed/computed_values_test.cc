@@ -145,7 +145,7 @@ const Deviation kDeviations[] = {
     {"padding-", "*", "*", "~", "*"},
     // Built-in styles (tests/definitions/xhtml_styles_test.cc): vertical
     // margins of CSS 2.1's appendix D (1.12em where chromium has 1em; the
-    // headings' own), lists indented by a margin, cells without padding,
+    // headings' own), cells without padding,
     // links blue, images inline blocks.
     {"margin-top margin-bottom", "p blockquote ol", "*", "18", "16"},
     {"margin-top margin-bottom", "h2", "childrens-literature georgia-cfi", "18", "19.92"},
@@ -153,8 +153,6 @@ const Deviation kDeviations[] = {
     {"margin-top margin-bottom", "h3", "*", "16", "18.72"},
     {"margin-top margin-bottom", "h4", "childrens-literature", "18", "21.28"},
     {"margin-top margin-bottom", "h5", "childrens-literature", "20", "22.18"},
-    {"margin-left", "ol", "*", "40", "0"},
-    {"padding-left", "ol", "*", "0", "40"},
     {"padding-", "td", "*", "0", "1"},
     {"color", "a img", "*", "0,0,255,1", "0,0,238,1"},
     {"display", "img", "*", "inline-block", "inline"},

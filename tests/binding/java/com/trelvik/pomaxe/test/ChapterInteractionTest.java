@@ -140,8 +140,10 @@ public final class ChapterInteractionTest {
         SearchResult next = engine.native_findText(cd.end, new Location(2, null), 0, "second");
         Check.isTrue(next != null && next.found && next.start.asDouble() >= 1, "found in the next chapter");
         Check.isTrue(!engine.native_findText(start, new Location(2, null), 0, "zzz").found, "not found");
+        SearchResult phrase = engine.native_findText(start, new Location(2, null), 0, "efg hij");
+        Check.isTrue(phrase != null && phrase.found, "a phrase found across two paragraphs");
         String text = engine.native_getText(0, 1);
-        Check.isTrue(text.startsWith("Ab cd efg") && text.contains("hij kl next web"), "the chapter's text: " + text);
+        Check.isTrue(text.startsWith("Ab cd efg\nhij kl next web"), "the paragraphs' text, a line apart: " + text);
         Check.equal("Ab cd ", engine.native_getTextAfter(0, 2, 1000), "two words after the start");
         SearchTextBoxes boxes = engine.native_getSearchTextBoxes(start, "cd");
         Check.isTrue(boxes != null && boxes.boxes.length == 1, "one box for a word on one line");
@@ -174,8 +176,10 @@ public final class ChapterInteractionTest {
         Check.equal(60, word.first.x0, "selection starts at the word's start");
         Check.equal(100, word.second.x1, "selection ends at the word's end");
         // The word under a point reads back through the positions of its
-        // ends, also next to a paragraph's end or start.
-        String[][] taps = {{"10", "10", "Ab"}, {"70", "10", "cd"}, {"10", "30", "hij"}, {"110", "30", "kl"}};
+        // ends, also next to a paragraph's end or start; a word that ends
+        // its paragraph keeps its last letter and stops there.
+        String[][] taps = {{"10", "10", "Ab"}, {"70", "10", "cd"}, {"150", "10", "efg"}, {"10", "30", "hij"},
+                           {"110", "30", "kl"}};
         for (String[] tap : taps) {
             Selection s = engine.native_selectWordAtPoint(0, Integer.parseInt(tap[0]), Integer.parseInt(tap[1]));
             Check.isTrue(s != null, "a word at " + tap[0] + "," + tap[1]);

@@ -31,6 +31,14 @@ public final class NavigationTest {
             engine.native_closeDocument();
             return;
         }
+        // A book numbers its pages from 1, or its page list names each page
+        // by the printed page it shows.
+        String[] names = new String[pages];
+        boolean numbered = true;
+        for (int page = 0; page < pages; page++) {
+            names[page] = engine.native_getPageName(page + 0.5);
+            numbered = numbered && String.valueOf(page + 1).equals(names[page]);
+        }
         Check.equal(0.0, engine.native_getStartLocation(), what + ": start location");
         Check.equal(pages - 1.0, engine.native_findPageLocation(pages - 1, 0), what + ": last page");
         for (int page = 0; page < pages; page++) {
@@ -43,8 +51,19 @@ public final class NavigationTest {
                 Check.raises(6, null, () -> engine.native_nextPageLocation(pages - 1), at + ": next of the last");
             }
             if (page > 0) Check.equal(page - 1.0, engine.native_findPageLocation(page, -1), at + ": previous page");
-            String name = engine.native_getPageName(page + 0.5);
-            Check.equal((double) page, name == null ? -2.0 : engine.native_getPagePosition(name), at + ": page named " + name);
+            // Each page's name leads back to it; a printed page's name leads
+            // to the page it begins on, at or before each page that shows it
+            // (only pages before the first printed page have none).
+            String name = names[page];
+            if (numbered) {
+                Check.equal((double) page, engine.native_getPagePosition(name), at + ": page named " + name);
+            } else if (name == null) {
+                Check.isTrue(page == 0 || names[page - 1] == null, at + ": no name after a named page");
+            } else {
+                double begins = engine.native_getPagePosition(name);
+                Check.isTrue(begins >= 0 && begins <= page && begins == Math.floor(begins),
+                             at + ": printed page " + name + " begins on page " + begins);
+            }
         }
         for (int page : new int[] {0, pages / 2, pages - 1}) {
             Check.isTrue(engine.native_renderPage(page, 0).pixels.length == w * h, what + " renders page " + page);
@@ -53,7 +72,10 @@ public final class NavigationTest {
         Check.raises(6, null, () -> engine.native_renderPage(pages - 1, 1), what + ": screen past the last");
         Check.equal(pages, engine.native_getPageCount(), what + ": count once every page was shown");
         Check.equal(null, engine.native_getPageName(pages), what + ": name past the last page");
-        for (String none : new String[] {"0", String.valueOf(pages + 1), "999999", "i", "1x"}) {
+        // A number past the count names no page of a book whose pages are
+        // numbered; a book's page list names its printed pages instead.
+        String past = numbered ? String.valueOf(pages + 1) : "999999";
+        for (String none : new String[] {"0", past, "999999", "i", "1x"}) {
             Check.equal(-1.0, engine.native_getPagePosition(none), what + ": position of page " + none);
         }
         engine.native_closeDocument();

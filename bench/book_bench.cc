@@ -1,0 +1,354 @@
+// A generated book of 150 chapters of prose, shown on a page of 600 x 800
+// pixels at 12 points: opened and shown at its fifth page, its 300th page
+// and its last page; paginated completely; its font size changed to 18
+// points and back, each step timed. The peer is the book's own chapters,
+// each opened alone as an XHTML document and paginated: a book should cost
+// about the sum of its chapters. Every book benchmark reports the
+// process's peak resident memory so far (the first one's peak is that of
+// one book, unless the runs are interleaved).
+//
+// And the link hit test of the reading application (the binding's layout
+// asked for the link under a point) on a contents page of 25 links.
+//
+// The books are written at start into a temporary folder by python's
+// zipfile, from a fixed seed: every run reads the same books.
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../tests/reflow/document_client.h"
+#include "../tests/render/document_test_support.h"
+#include "../tests/test_io.h"
+#include "binding/document_kinds.h"
+#include "binding/layout.h"
+#include "platform/document_provider_registry.h"
+#include "platform/renderer.h"
+
+namespace {
+
+constexpr int kChapters = 150;
+constexpr int kContentsLinks = 25;
+constexpr int kPageWidth = 600;
+constexpr int kPageHeight = 800;
+constexpr double kFontSize = 12;
+constexpr double kLargerFontSize = 18;
+
+// Writes, into the folder of argv[1]: book.epub (the chapters c0 to cN-1,
+// about 1,100 words of prose each under a heading, and an NCX), each
+// chapter again as its own file cK.xhtml, and contents.epub (a contents
+// page of one link a line to the first links chapters, then those
+// chapters).
+constexpr char kMakeBooks[] = R"PY(
+import os, random, sys, zipfile
+folder, chapters, links = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+random.seed(566)
+words = ("the a of and to in that it was he she for on with as his her at by had not but from they "
+         "harbour lantern morning ledger window quietly river stone merchant afternoon remembered "
+         "considerable nevertheless carriage whispered candle letter garden silence travelled "
+         "beneath Captain Margaret London winter evening shadows promised understanding").split()
+
+def sentence():
+    n = random.randint(6, 28)
+    w = [random.choice(words) for _ in range(n)]
+    if n > 12: w[n // 2] += ","
+    return " ".join(w).capitalize() + random.choice([".", ".", ".", "?", "!"])
+
+def chapter(i):
+    paragraphs, count = [], 0
+    while count < 1135:
+        p = " ".join(sentence() for _ in range(random.randint(2, 7)))
+        count += len(p.split())
+        paragraphs.append("<p>%s</p>" % p)
+    return ('<?xml version="1.0" encoding="utf-8"?>\n<html xmlns="http://www.w3.org/1999/xhtml">'
+            '<head><title>Chapter %d</title></head><body><h2>Chapter %d</h2>%s</body></html>'
+            % (i + 1, i + 1, "".join(paragraphs)))
+
+def book(path, names, texts):
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr(zipfile.ZipInfo("mimetype"), "application/epub+zip", zipfile.ZIP_STORED)
+        z.writestr("META-INF/container.xml", '<?xml version="1.0"?><container version="1.0" '
+                   'xmlns="urn:oasis:names:tc:opendocument:xmlns:container"><rootfiles>'
+                   '<rootfile full-path="OEBPS/content.opf" '
+                   'media-type="application/oebps-package+xml"/></rootfiles></container>')
+        for name, text in zip(names, texts):
+            z.writestr("OEBPS/%s.xhtml" % name, text)
+        items = "".join('<item id="%s" href="%s.xhtml" media-type="application/xhtml+xml"/>' % (n, n)
+                        for n in names)
+        refs = "".join('<itemref idref="%s"/>' % n for n in names)
+        points = "".join('<navPoint id="n%s" playOrder="%d"><navLabel><text>%s</text></navLabel>'
+                         '<content src="%s.xhtml"/></navPoint>' % (n, k + 1, n, n) for k, n in enumerate(names))
+        z.writestr("OEBPS/toc.ncx", '<?xml version="1.0"?><ncx xmlns="http://www.daisy.org/z3986/2005/ncx/" '
+                   'version="2005-1"><navMap>%s</navMap></ncx>' % points)
+        z.writestr("OEBPS/content.opf", '<?xml version="1.0"?><package xmlns="http://www.idpf.org/2007/opf" '
+                   'version="2.0" unique-identifier="id"><metadata xmlns:dc="http://purl.org/dc/elements/1.1/">'
+                   '<dc:title>Bench</dc:title><dc:identifier id="id">urn:bench</dc:identifier></metadata>'
+                   '<manifest><item id="ncx" href="toc.ncx" media-type="application/x-dtbncx+xml"/>%s'
+                   '</manifest><spine toc="ncx">%s</spine></package>' % (items, refs))
+
+names = ["c%d" % i for i in range(chapters)]
+texts = [chapter(i) for i in range(chapters)]
+for name, text in zip(names, texts):
+    open(os.path.join(folder, name + ".xhtml"), "w").write(text)
+book(os.path.join(folder, "book.epub"), names, texts)
+contents = ('<?xml version="1.0" encoding="utf-8"?>\n<html xmlns="http://www.w3.org/1999/xhtml">'
+            '<head><title>Contents</title></head><body><h2>Contents</h2>%s</body></html>'
+            % "".join('<p style="margin: 0.3em 0"><a href="%s.xhtml">Chapter %d</a></p>' % (n, k + 1) for k, n in enumerate(names[:links])))
+book(os.path.join(folder, "contents.epub"), ["contents"] + names[:links], [contents] + texts[:links])
+)PY";
+
+// The folder the books were written to, removed with everything in it when
+// the program ends; empty when python could not write the books.
+struct BookFolder {
+  BookFolder() {
+    char pattern[] = "/tmp/book_bench_XXXXXX";
+    if (mkdtemp(pattern) == nullptr) return;
+    path = pattern;
+    const std::string script = path + "/make_books.py";
+    testio::writeFile(script, kMakeBooks);
+    const testio::CommandResult result =
+        testio::runCommand("/usr/bin/python3 " + script + " " + path + " " + std::to_string(kChapters) + " " +
+                           std::to_string(kContentsLinks));
+    if (result.status != 0) {
+      std::filesystem::remove_all(path);
+      path.clear();
+    }
+  }
+  ~BookFolder() {
+    if (!path.empty()) std::filesystem::remove_all(path);
+  }
+  std::string path;
+};
+
+const std::string& folder() {
+  static const BookFolder made;
+  return made.path;
+}
+
+double peakResidentMegabytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// The bytes of the heap in use now.
+double heapMegabytes() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A document of the file at `path` (of that media type) and, unless
+// `withRenderer` is false (for an owner that makes its own: a document
+// lays out for one renderer at a time), a renderer of the page's size at
+// 12 points; null members when the engine's faces could not be laid out
+// or the document could not be made.
+struct OpenFile {
+  OpenFile(const std::string& path, const char* type, bool withRenderer = true) {
+    if (reflow_test::DocumentClient::resources() == nullptr) return;
+    tarn::registerDocumentKinds();
+    client.serveFiles();
+    document.reset(dpdoc::createDocument(&client, dp::String(type)));
+    if (document == nullptr) return;
+    document->setURL(dp::String(("file://" + path).c_str()));
+    if (!withRenderer) return;
+    renderer.reset(document->createRenderer(&view));
+    if (renderer == nullptr) return;
+    renderer->setViewport(kPageWidth, kPageHeight, 1);
+    renderer->setFontSize(kFontSize);
+  }
+  void paint() {
+    reflow_test::PixelSurface surface(kPageWidth, kPageHeight);
+    renderer->paint(0, 0, kPageWidth, kPageHeight, &surface);
+    benchmark::DoNotOptimize(surface.pixels().data());
+  }
+  reflow_test::DocumentClient client;
+  reflow_test::DocumentRef document;
+  imagetest::CountingRendererClient view;
+  reflow_test::RendererRef renderer;
+};
+
+// The path of the book, written (and the engine's faces laid out) before
+// the benchmark's clock starts; empty (the benchmark skipped) when python
+// could not write it.
+std::string bookPath(benchmark::State& state) {
+  (void)reflow_test::DocumentClient::resources();
+  if (folder().empty()) {
+    state.SkipWithError("python could not write the books");
+    return std::string();
+  }
+  return folder() + "/book.epub";
+}
+
+// Whether the file opened with a renderer; the benchmark is skipped when it
+// did not.
+bool opened(benchmark::State& state, const OpenFile& file) {
+  if (file.renderer != nullptr) return true;
+  state.SkipWithError("the engine's faces could not be laid out, or the file not opened");
+  return false;
+}
+
+// The book opened and paginated completely: its page count. The heap the
+// open book holds then, over the heap in use before it was opened. First
+// of the book benchmarks, so that the process's peak is that of one book.
+void BM_BookPaginated(benchmark::State& state) {
+  const std::string path = bookPath(state);
+  double pages = 0, held = 0;
+  for (auto _ : state) {
+    if (path.empty()) break;
+    const double before = heapMegabytes();
+    OpenFile book(path, "application/epub+zip");
+    if (!opened(state, book)) break;
+    pages = book.document->getPageCount();
+    held = heapMegabytes() - before;
+  }
+  state.counters["pages"] = pages;
+  state.counters["held_MB"] = held;
+  state.counters["peak_rss_MB"] = peakResidentMegabytes();
+}
+BENCHMARK(BM_BookPaginated)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The peer: each chapter of the book opened alone as an XHTML document and
+// paginated, one after the other; the sum of their page counts.
+void BM_BookChaptersPaginatedAlone(benchmark::State& state) {
+  const std::string path = bookPath(state);
+  double pages = 0;
+  for (auto _ : state) {
+    if (path.empty()) break;
+    pages = 0;
+    for (int i = 0; i < kChapters; ++i) {
+      OpenFile chapter(folder() + "/c" + std::to_string(i) + ".xhtml", "application/xhtml+xml");
+      if (!opened(state, chapter)) return;
+      pages += chapter.document->getPageCount();
+    }
+  }
+  state.counters["pages"] = pages;
+  state.counters["peak_rss_MB"] = peakResidentMegabytes();
+}
+BENCHMARK(BM_BookChaptersPaginatedAlone)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The book opened and shown at page `page` (counted from 1; 0 for the
+// last page, shown from the book's end), painted.
+void BM_BookOpenedAtPage(benchmark::State& state) {
+  const std::string path = bookPath(state);
+  const int page = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    if (path.empty()) break;
+    OpenFile book(path, "application/epub+zip");
+    if (!opened(state, book)) break;
+    testrelease::Held<dpdoc::Location> target(page > 0 ? book.document->getLocationFromPagePosition(page - 1)
+                                                       : book.document->getEnd());
+    book.renderer->navigateToLocation(target.get());
+    book.paint();
+  }
+  state.counters["peak_rss_MB"] = peakResidentMegabytes();
+}
+BENCHMARK(BM_BookOpenedAtPage)->ArgName("page")->Arg(5)->Arg(300)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The book opened and paginated at 12 points (first_paginated_s, the peer
+// of the steps), shown at page 300, then its font size changed to 18
+// points and back to 12. For each step, the time until its page shows
+// again (*_page_s: the same place painted at the new size) and until the
+// book is paginated again (*_paginated_s, from the step's start). The
+// iteration's time is the whole round.
+void BM_BookFontSizeChangedAndBack(benchmark::State& state) {
+  const std::string path = bookPath(state);
+  for (auto _ : state) {
+    if (path.empty()) break;
+    auto start = std::chrono::steady_clock::now();
+    OpenFile book(path, "application/epub+zip");
+    if (!opened(state, book)) break;
+    state.counters["pages_12pt"] = book.document->getPageCount();
+    state.counters["first_paginated_s"] = secondsSince(start);
+    testrelease::Held<dpdoc::Location> target(book.document->getLocationFromPagePosition(299));
+    book.renderer->navigateToLocation(target.get());
+    book.paint();
+    struct Step {
+      double size;
+      const char* name;
+    };
+    for (const Step step : {Step{kLargerFontSize, "to18"}, Step{kFontSize, "back12"}}) {
+      start = std::chrono::steady_clock::now();
+      book.renderer->setFontSize(step.size);
+      book.paint();
+      state.counters[std::string(step.name) + "_page_s"] = secondsSince(start);
+      const double pages = book.document->getPageCount();
+      state.counters[std::string(step.name) + "_paginated_s"] = secondsSince(start);
+      if (step.size == kLargerFontSize) state.counters["pages_18pt"] = pages;
+    }
+  }
+  state.counters["peak_rss_MB"] = peakResidentMegabytes();
+}
+BENCHMARK(BM_BookFontSizeChangedAndBack)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The binding's layout of the contents book at its first screen, and the
+// centres of the boxes of the links that screen shows.
+struct ContentsPage {
+  ContentsPage() : book(folder() + "/contents.epub", "application/epub+zip", false), layout(book.document.get()) {
+    if (book.document == nullptr) return;
+    tarn::LayoutSettings settings;
+    settings.viewportWidth = kPageWidth;
+    settings.viewportHeight = kPageHeight;
+    settings.resolution = 96;
+    settings.setupText = dp::String("");
+    settings.fontSize = kFontSize;
+    layout.setupLayout(settings, false);
+    dpdoc::Renderer* renderer = layout.renderer();
+    if (renderer == nullptr) return;
+    screen.reset(book.document->getBeginning());
+    renderer->navigateToLocation(screen.get());
+    const int links = renderer->getLinkCount();
+    for (int i = 0; i < links; ++i) {
+      dpdoc::LinkInfo link;
+      if (!renderer->getLinkInfo(i, &link)) continue;
+      testrelease::Held<dpdoc::RangeInfo> range(renderer->getRangeInfo(link.start, link.end));
+      std::array<double, 4> box{};
+      if (range != nullptr && range->getBoxCount() > 0 && range->getBox(0, 0, box.data())) {
+        centres.push_back({(box[0] + box[2]) / 2, (box[1] + box[3]) / 2});
+      }
+    }
+  }
+  OpenFile book;
+  tarn::Layout layout;
+  testrelease::Held<dpdoc::Location> screen;
+  std::vector<std::array<double, 2>> centres;
+};
+
+// One call of the hit test: on the first link, on the last link of the
+// screen (every link before it tried), and beside every link (none hit,
+// every link tried twice: exactly, then within the radius).
+void BM_LinkAtPoint(benchmark::State& state) {
+  static ContentsPage page;
+  if (page.centres.size() < 2) {
+    state.SkipWithError("the contents page shows no links");
+    return;
+  }
+  const int which = static_cast<int>(state.range(0));
+  const std::array<double, 2> point = which == 0   ? page.centres.front()
+                                      : which == 1 ? page.centres.back()
+                                                   : std::array<double, 2>{kPageWidth - 20.0, page.centres[1][1]};
+  const int32_t expected = which == 2 ? tarn::LinkHit::kNone : tarn::LinkHit::kInternal;
+  for (auto _ : state) {
+    const tarn::LinkHit hit = page.layout.getLinkAtPoint(page.screen.get(), point[0], point[1], 4);
+    if (hit.kind != expected) {
+      state.SkipWithError("the point hit another link than the one meant");
+      break;
+    }
+  }
+  state.counters["links"] = static_cast<double>(page.centres.size());
+}
+BENCHMARK(BM_LinkAtPoint)->ArgName("first_last_none")->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
