@@ -4,10 +4,10 @@
 #include <cstring>
 #include <optional>
 
-#include "pdf/store/char_class.h"
+#include "runtime/char_class.h"
 #include "pdf/store/decode_stream.h"
 #include "pdf/store/inline_data_stream.h"
-#include "pdf/store/input_stream.h"
+#include "runtime/input_stream.h"
 #include "runtime/app_context.h"
 #include "runtime/error_record.h"
 

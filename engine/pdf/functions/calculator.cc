@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "pdf/functions/function_internal.h"
-#include "pdf/store/input_stream.h"
+#include "runtime/input_stream.h"
 #include "pdf/store/store.h"
 #include "pdf/store/tokenizer.h"
 #include "runtime/error_record.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "pdf/functions/function.h"
-#include "pdf/store/block.h"
+#include "runtime/block.h"
 #include "pdf/store/object.h"
 
 namespace quorrin::pdf {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "../store/memory_source.h"
-#include "pdf/store/block.h"
+#include "runtime/block.h"
 #include "runtime/app_context.h"
 #include "runtime/error_record.h"
 
