@@ -3,13 +3,29 @@
 // `qpdf --show-npages` on the same files in the same run. The peers run as
 // processes, so their times include starting one; the ratio is what a
 // reading application sees for "open and show the table of contents".
+//
+// Then the time to the first page: reading the file, opening it and
+// painting page 1 at 150 dpi, against `mutool draw` and `pdftoppm` doing
+// the same in the same run, on the corpus's largest text files and a
+// scanned JBIG2 page. Every side is timed in CPU time (a peer's is its
+// process's, from the children's resource usage). The peers' times include
+// starting a process and writing the image: each also draws a page with
+// no content, and its time on a file less that one is its own open and
+// paint.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "../tests/platform/memory_document_client.h"
 #include "../tests/test_io.h"
+#include "../tests/test_pdf_file.h"
+#include "../tests/test_release.h"
+#include "../tests/test_surfaces.h"
 #include "pdf/document/pdf_document.h"
 
 #ifdef BOOKENGINE_CORPUS_DIR
@@ -67,6 +83,120 @@ void BM_QpdfShowNpagesPeer(benchmark::State& state) {
   runPeer(state, "qpdf --show-npages '" + corpusPath(state.range(0)) + "' > /dev/null 2>&1");
 }
 BENCHMARK(BM_QpdfShowNpagesPeer)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// The first-page files: the corpus's largest text files, a scanned JBIG2
+// page, a file of 400 pages in object streams (the four-page text file
+// copied 100 times by qpdf), and (last) a page with no content; the last
+// two are written once.
+const char* const kFirstPageFiles[] = {"pdf/annot-many-kinds-cjk.pdf", "pdf/font-type1-pdflatex-4-pages.pdf",
+                                       "pdf/annot-many-kinds-2.pdf", "pdf/transp-knockout-groups.pdf",
+                                       "jbig2/jbig2-globals-ubc-042_11.pdf"};
+constexpr int kManyPages = std::size(kFirstPageFiles);
+constexpr int kEmptyPage = kManyPages + 1;
+
+std::string corpusFile(const char* name) { return std::string(BOOKENGINE_CORPUS_DIR "/") + name; }
+
+const std::string& manyPagesPath() {
+  static const std::string path = [] {
+    const std::string file = "/tmp/pdf_document_bench_400_pages.pdf";
+    std::string command = "qpdf --empty --object-streams=generate --pages";
+    for (int i = 0; i < 100; ++i) command += " '" + corpusFile(kFirstPageFiles[1]) + "'";
+    (void)testio::commandOutput(command + " -- " + file);
+    return file;
+  }();
+  return path;
+}
+
+const std::string& emptyPagePath() {
+  static const std::string path = [] {
+    const std::string file = "/tmp/pdf_document_bench_empty.pdf";
+    testio::writeFile(file, testpdf::pdfFile({"<< /Type /Catalog /Pages 2 0 R >>",
+                                              "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"}));
+    return file;
+  }();
+  return path;
+}
+
+std::string firstPagePath(int64_t index) {
+  if (index == kManyPages) return manyPagesPath();
+  return index == kEmptyPage ? emptyPagePath() : corpusFile(kFirstPageFiles[index]);
+}
+
+std::string firstPageLabel(int64_t index) {
+  if (index == kManyPages) return "400 pages in object streams";
+  return index == kEmptyPage ? "empty page" : kFirstPageFiles[index];
+}
+
+constexpr double kFirstPageZoom = 150.0 / 72.0;
+
+// Reads, opens and paints page 1 of the file at 150 dpi as the binding
+// does: the page's natural size as the viewport, zoomed by the view matrix.
+void openAndPaintFirstPage(const std::string& path) {
+  const std::string bytes = testio::readFile(path);
+  dptest::MemoryDocumentClient client(bytes.data(), bytes.size(), "application/pdf");
+  testrelease::Held<dpdoc::Document> document(new empdf::PDFDocument(&client));
+  document->setURL(dp::String("file:///bench.pdf"));
+  testrelease::Held<dpdoc::Renderer> renderer(document->createRenderer(nullptr));
+  dpdoc::Rectangle natural;
+  renderer->getNaturalSize(&natural, 0);
+  renderer->setViewport(natural.x1 - natural.x0, natural.y1 - natural.y0, 0);
+  dpdoc::Matrix zoom;
+  zoom.a = zoom.d = kFirstPageZoom;
+  renderer->setViewMatrix(zoom);
+  const int width = static_cast<int>(std::ceil(kFirstPageZoom * natural.x1));
+  const int height = static_cast<int>(std::ceil(kFirstPageZoom * natural.y1));
+  testsurface::PixelSurface surface(width, height);
+  renderer->paint(0, 0, width, height, &surface);
+  benchmark::DoNotOptimize(surface.pixels().data());
+}
+
+double processSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
+}
+
+double childrenSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+void BM_FirstPage(benchmark::State& state) {
+  const std::string path = firstPagePath(state.range(0));
+  for (auto _ : state) {
+    const double start = processSeconds();
+    openAndPaintFirstPage(path);
+    state.SetIterationTime(processSeconds() - start);
+  }
+  state.SetLabel(firstPageLabel(state.range(0)));
+}
+
+// Runs `before` file `after` once per iteration, timed by the CPU time of
+// its process.
+void runFirstPagePeer(benchmark::State& state, const std::string& before, const std::string& after) {
+  const std::string line = before + " '" + firstPagePath(state.range(0)) + "' " + after + " > /dev/null 2>&1";
+  for (auto _ : state) {
+    const double start = childrenSeconds();
+    benchmark::DoNotOptimize(std::system(line.c_str()));
+    state.SetIterationTime(childrenSeconds() - start);
+  }
+  state.SetLabel(firstPageLabel(state.range(0)));
+}
+
+void BM_FirstPageMutool(benchmark::State& state) {
+  runFirstPagePeer(state, "mutool draw -q -r 150 -o /tmp/pdf_document_bench_mutool.ppm", "1");
+}
+
+void BM_FirstPagePdftoppm(benchmark::State& state) {
+  runFirstPagePeer(state, "pdftoppm -r 150 -f 1 -l 1 -singlefile", "/tmp/pdf_document_bench_pdftoppm");
+}
+
+BENCHMARK(BM_FirstPage)->DenseRange(0, kEmptyPage)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstPageMutool)->DenseRange(0, kEmptyPage)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstPagePdftoppm)->DenseRange(0, kEmptyPage)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "pdf/store/decode_stream.h"
 #include "pdf/store/format_error.h"
 #include "runtime/input_stream.h"
 #include "pdf/store/object_crypt.h"
@@ -270,8 +271,8 @@ RCPtr<ObjectHeap> Store::loadObject(Reference reference) {
     Object streamObject = resolveReference(streamReference);
     if (streamObject.is(ObjectType::kDictionary)) {
       Dictionary stream(streamObject);
-      RCPtr<BlockStream> data = openStreamData(stream, false);
-      InputStream in(*data);
+      RCPtr<BlockSource> data = objectStreamData(stream);
+      InputStream in(*data, 0);
       int32_t count = stream.getInteger("N");
       ObjectHeap scratch(m_context);
       for (int32_t i = 0; i < count; ++i) {
@@ -292,6 +293,23 @@ RCPtr<ObjectHeap> Store::loadObject(Reference reference) {
   RCPtr<ObjectHeap> empty = newCounted<ObjectHeap>(m_context, m_context);
   empty->values().push(Slot{ObjectType::kNull, 0});
   return empty;
+}
+
+RCPtr<BlockSource> Store::objectStreamData(const Dictionary& stream) {
+  ObjectHeap* heap = stream.heap();
+  if (heap != nullptr && m_lastObjectStream.get() == heap && m_lastObjectStreamEdits == heap->editCount) {
+    return RCPtr<BlockSource>::share(m_context, m_lastObjectStreamData.get());
+  }
+  RCPtr<BlockStream> decoding = openStreamData(stream, false);
+  filters::WholeStreamBuffer whole(m_context);
+  whole.readAll(*decoding);
+  RCPtr<BlockSource> data = newCounted<OwnedMemoryBlockSource>(m_context, m_context, whole.data(), whole.size());
+  if (heap != nullptr) {
+    m_lastObjectStream = RCPtr<ObjectHeap>::share(m_context, heap);
+    m_lastObjectStreamEdits = heap->editCount;
+    m_lastObjectStreamData = data;
+  }
+  return data;
 }
 
 bool Store::prevChainDamaged() {
@@ -457,9 +475,11 @@ bool Store::openSecurityHandler(std::string_view handlerName, const char* passwo
   }
   m_security = std::move(handler);
   // Objects loaded before were read as stored: load them again through the
-  // handler. Changed and created objects must stay, so the cache is kept
-  // when there are any.
-  if (m_changed.empty()) {
+  // handler, unless it decrypts nothing (a file without encryption).
+  // Changed and created objects must stay, so the cache is kept when there
+  // are any.
+  const bool decrypts = dynamic_cast<security::NoEncryptionHandler*>(m_security.get()) == nullptr;
+  if (decrypts && m_changed.empty()) {
     m_objects.reset();
     m_objects.emplace(m_context);
   }

@@ -261,6 +261,9 @@ class Store {
   // "Prev" names.
   [[nodiscard]] int64_t mainCrossReferenceOffset();
   RCPtr<ObjectHeap> readAsStoredWhenXRefStream(RCPtr<ObjectHeap>& heap, int64_t position, Reference reference);
+  // The decoded data of the object stream `stream`, decoded once for all
+  // the objects read from it in a row. Raises what decoding raises.
+  [[nodiscard]] RCPtr<BlockSource> objectStreamData(const Dictionary& stream);
   Object fromCache(ObjectHeap& heap, Reference reference);
 
   AppContext& m_context;
@@ -280,6 +283,12 @@ class Store {
   bool m_mainTableIsStream = false;
   CountedCache<int64_t> m_sections;
   std::optional<CountedCache<int32_t>> m_objects;
+  // The object stream decoded last: the stream object it was decoded from
+  // (while that object stays loaded and unedited, its data stays the
+  // same), its edit count then, and the data.
+  RCPtr<ObjectHeap> m_lastObjectStream;
+  uint32_t m_lastObjectStreamEdits = 0;
+  RCPtr<BlockSource> m_lastObjectStreamData;
   std::vector<int32_t> m_loading;
   std::vector<ObjectHeap*> m_changed;  // counted
   uint32_t m_containerCounter = 0;

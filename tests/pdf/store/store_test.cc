@@ -170,6 +170,33 @@ TEST_F(StoreTest, CrossReferenceStreamsObjectStreamsAndHybridTables) {
   EXPECT_EQ(get(20).stringBytes(), "twenty");
 }
 
+// Objects read in turn from two object streams each come from their own
+// stream's data, and an object stream given new data serves the new data.
+TEST_F(StoreTest, ObjectsComeFromTheDataOfTheirObjectStream) {
+  PdfBuilder pdf;
+  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.object(2, "<< /Type /Pages /Count 0 /Kids [] >>");
+  const std::string first = "3 0 4 8 (three) (four)";
+  const std::string second = "7 0 (seven)";
+  pdf.object(5, "<< /Type /ObjStm /N 2 /First 8 /Length " + std::to_string(first.size()) + " >>\nstream\n" +
+                    first + "\nendstream");
+  pdf.object(6, "<< /Type /ObjStm /N 1 /First 4 /Length " + std::to_string(second.size()) + " >>\nstream\n" +
+                    second + "\nendstream");
+  const int64_t streamOffset = pdf.position();
+  const std::string data = entry(0, 0, 255) + entry(1, static_cast<int>(pdf.offsetOf(1)), 0) +
+                           entry(1, static_cast<int>(pdf.offsetOf(2)), 0) + entry(2, 5, 0) + entry(2, 5, 1) +
+                           entry(1, static_cast<int>(pdf.offsetOf(5)), 0) +
+                           entry(1, static_cast<int>(pdf.offsetOf(6)), 0) + entry(2, 6, 0);
+  pdf.object(8, "<< /Type /XRef /Size 8 /W [1 2 1] /Root 1 0 R /Length " + std::to_string(data.size()) +
+                    " >>\nstream\n" + data + "\nendstream");
+  open(pdf.finish(streamOffset));
+  EXPECT_EQ(get(7).stringBytes(), "seven");
+  EXPECT_EQ(get(3).stringBytes(), "three");
+  const std::string edited = "3 0 4 8 (three) (FOUR)";
+  Dictionary(get(5)).setStreamData(edited.data(), edited.size());
+  EXPECT_EQ(get(4).stringBytes(), "FOUR");
+}
+
 TEST_F(StoreTest, EntryLookupRaisesAllButMalformedData) {
   // Entries cut short are malformed: the entry is missing and the scan of the
   // file takes over. An unsupported filter is no damage and is reported.
