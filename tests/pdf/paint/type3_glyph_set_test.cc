@@ -96,7 +96,7 @@ TEST_F(Type3GlyphSetTest, LargeSetsKeepNoMasks) {
 // A procedure's errors are reported and the glyph keeps what it painted.
 TEST_F(Type3GlyphSetTest, SelfDrawingStopsAndErrorsAreReported) {
   TransientHeap& heap = context.transientHeap();
-  for (const std::pair<int32_t, int32_t>& c : {std::pair{3, kLimitExceeded}, std::pair{4, kMalformedData}}) {
+  for (const auto& c : {std::pair{3, kLimitExceeded}, std::pair{4, kMalformedData}}) {
     const int32_t glyph = c.first;
     const int32_t code = c.second;
     SCOPED_TRACE(glyph);
