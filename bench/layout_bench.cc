@@ -240,57 +240,44 @@ std::string paged(const std::string& flat) {
          flat.substr(open, close - open) + "</atf:block></atf:flow></atf:page-sequence></atf:binding></atf:root>";
 }
 
-// Lays the document out to state.range(0) pages, from a fresh context each
-// time (the parsed document is kept).
-void BM_LayoutPages(benchmark::State& state, const Chapter& (*source)()) {
-  layout::test::ParsedDocument document = layout::test::parseLayoutDocument(paged(source().layout));
+// Lays the layout document out to `pages` pages (all of them when it has
+// fewer) from a fresh context each iteration; the parsed document is kept.
+// Answers the pages the last iteration laid out, -1 when it does not parse.
+int32_t layOutPages(benchmark::State& state, const std::string& layout, int32_t pages) {
+  layout::test::ParsedDocument document = layout::test::parseLayoutDocument(paged(layout));
   if (document.root.isNull()) {
-    state.SkipWithError("the chapter does not parse");
-    return;
+    state.SkipWithError("the document does not parse");
+    return -1;
   }
   mdom::Node root = document.root;
   root.traversal()->moveToChild(root, 0, true);
   layout::test::TestEnvironment environment;
   environment.fonts = layout::test::ahemTextContext(BOOKENGINE_CORPUS_DIR);
-  const int32_t pages = static_cast<int32_t>(state.range(0));
+  int32_t laidOut = 0;
   for (auto _ : state) {
     layout::LayoutContext context(&environment, layout::documentTextEngines(), false, -1, nullptr);
     context.pushElement(root, 0);
     layout::Paginator paginator(&context);
     paginator.start();
     benchmark::DoNotOptimize(paginator.layoutPages(pages));
-    if (paginator.pageCount() != pages) {
-      state.SkipWithError("the document ended early");
-      break;
-    }
+    laidOut = paginator.pageCount();
   }
+  return laidOut;
+}
+
+// Lays the chapter out to state.range(0) pages.
+void BM_LayoutPages(benchmark::State& state, const Chapter& (*source)()) {
+  const int32_t pages = static_cast<int32_t>(state.range(0));
+  const int32_t laidOut = layOutPages(state, source().layout, pages);
+  if (laidOut >= 0 && laidOut != pages) state.SkipWithError("the document ended early");
   state.counters["pages"] = pages;
 }
-// One paragraph of state.range(0) characters laid out to its last page,
-// from a fresh context each time: the cost per character should not grow
-// with the paragraph's length.
+
+// One paragraph of state.range(0) characters laid out to its last page:
+// the cost per character should not grow with the paragraph's length.
 void BM_LongParagraphAllPages(benchmark::State& state) {
   const size_t characters = static_cast<size_t>(state.range(0));
-  layout::test::ParsedDocument document =
-      layout::test::parseLayoutDocument(paged(longParagraph(characters).layout));
-  if (document.root.isNull()) {
-    state.SkipWithError("the paragraph does not parse");
-    return;
-  }
-  mdom::Node root = document.root;
-  root.traversal()->moveToChild(root, 0, true);
-  layout::test::TestEnvironment environment;
-  environment.fonts = layout::test::ahemTextContext(BOOKENGINE_CORPUS_DIR);
-  int32_t pages = 0;
-  for (auto _ : state) {
-    layout::LayoutContext context(&environment, layout::documentTextEngines(), false, -1, nullptr);
-    context.pushElement(root, 0);
-    layout::Paginator paginator(&context);
-    paginator.start();
-    benchmark::DoNotOptimize(paginator.layoutPages(1 << 30));
-    pages = paginator.pageCount();
-  }
-  state.counters["pages"] = pages;
+  state.counters["pages"] = layOutPages(state, longParagraph(characters).layout, 1 << 30);
   state.counters["per_kchar"] = benchmark::Counter(
       static_cast<double>(characters) / 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
