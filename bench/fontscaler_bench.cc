@@ -19,8 +19,7 @@
 #include "fontscaler/truetype_scaler.h"
 
 #ifdef BOOKENGINE_HAVE_FREETYPE
-#include <ft2build.h>
-#include FT_FREETYPE_H
+#include "freetype_face.h"
 #endif
 
 namespace {
@@ -90,15 +89,12 @@ void BM_FreeTypeRenderAllGlyphs(benchmark::State& state) {
   const FontFile& file = kFonts[state.range(0)];
   const int32_t ppem = int32_t(state.range(1));
   const bool hinted = state.range(2) != 0;
-  std::vector<uint8_t> bytes = testio::readFileBytes(file.path);
-  FT_Library library;
-  FT_Face face;
-  if (bytes.empty() || FT_Init_FreeType(&library) != 0) {
+  const benchfonts::FreeTypeFace freeType(file.path, ppem, file.face);
+  FT_Face face = freeType.face();
+  if (face == nullptr) {
     state.SkipWithError("font not installed");
     return;
   }
-  FT_New_Memory_Face(library, bytes.data(), FT_Long(bytes.size()), FT_Long(file.face), &face);
-  FT_Set_Pixel_Sizes(face, 0, FT_UInt(ppem));
   const FT_Int32 flags = FT_LOAD_RENDER | FT_LOAD_NO_BITMAP | (hinted ? 0 : FT_LOAD_NO_HINTING);
   const uint32_t glyphs = uint32_t(face->num_glyphs), stride = strideFor(glyphs);
   int64_t rendered = 0;
@@ -110,8 +106,6 @@ void BM_FreeTypeRenderAllGlyphs(benchmark::State& state) {
     }
   }
   state.SetItemsProcessed(rendered);
-  FT_Done_Face(face);
-  FT_Done_FreeType(library);
 }
 BENCHMARK(BM_FreeTypeRenderAllGlyphs)
     ->ArgsProduct({{0, 1, 2}, {12, 24, 48}, {0, 1}})
@@ -121,23 +115,18 @@ void BM_FreeTypeRenderLargeGlyph(benchmark::State& state) {
   const FontFile& file = kFonts[state.range(0)];
   static const FT_Render_Mode kModes[] = {FT_RENDER_MODE_MONO, FT_RENDER_MODE_NORMAL, FT_RENDER_MODE_LCD};
   const FT_Render_Mode mode = kModes[state.range(1)];
-  std::vector<uint8_t> bytes = testio::readFileBytes(file.path);
-  FT_Library library;
-  FT_Face face;
-  if (bytes.empty() || FT_Init_FreeType(&library) != 0) {
+  const benchfonts::FreeTypeFace freeType(file.path, kLargePpem, file.face);
+  FT_Face face = freeType.face();
+  if (face == nullptr) {
     state.SkipWithError("font not installed");
     return;
   }
-  FT_New_Memory_Face(library, bytes.data(), FT_Long(bytes.size()), FT_Long(file.face), &face);
-  FT_Set_Pixel_Sizes(face, 0, FT_UInt(kLargePpem));
   for (auto _ : state) {
     FT_Load_Glyph(face, kLargeGlyph, FT_LOAD_NO_BITMAP);
     FT_Render_Glyph(face->glyph, mode);
     benchmark::DoNotOptimize(face->glyph->bitmap.buffer);
   }
   state.counters["pixels"] = double(face->glyph->bitmap.width) * face->glyph->bitmap.rows;
-  FT_Done_Face(face);
-  FT_Done_FreeType(library);
 }
 BENCHMARK(BM_FreeTypeRenderLargeGlyph)->ArgsProduct({{1, 2}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 #endif
@@ -217,16 +206,13 @@ BENCHMARK(BM_EngineLoadTrueTypeGlyphs)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benc
 // FreeType's version 35 interpreter (the one the scaler's hinting matches),
 // outlines only.
 void BM_FreeTypeLoadTrueTypeGlyphs(benchmark::State& state) {
-  setenv("FREETYPE_PROPERTIES", "truetype:interpreter-version=35", 1);
-  std::vector<uint8_t> bytes = testio::readFileBytes(kHintedFonts[state.range(0)]);
-  FT_Library library;
-  FT_Face face;
-  if (bytes.empty() || FT_Init_FreeType(&library) != 0) {
+  const benchfonts::FreeTypeFace freeType(kHintedFonts[state.range(0)], 16, 0,
+                                          benchfonts::TrueTypeInterpreter::kClassic);
+  FT_Face face = freeType.face();
+  if (face == nullptr) {
     state.SkipWithError("font not installed");
     return;
   }
-  FT_New_Memory_Face(library, bytes.data(), FT_Long(bytes.size()), 0, &face);
-  FT_Set_Pixel_Sizes(face, 0, 16);
   const FT_Int32 flags = FT_LOAD_NO_BITMAP | FT_LOAD_NO_AUTOHINT |
                          (state.range(1) != 0 ? FT_LOAD_TARGET_MONO : FT_LOAD_NO_HINTING);
   const uint32_t glyphs = uint32_t(face->num_glyphs);
@@ -238,8 +224,6 @@ void BM_FreeTypeLoadTrueTypeGlyphs(benchmark::State& state) {
     }
   }
   state.SetItemsProcessed(loaded);
-  FT_Done_Face(face);
-  FT_Done_FreeType(library);
 }
 BENCHMARK(BM_FreeTypeLoadTrueTypeGlyphs)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 #endif

@@ -30,10 +30,7 @@
 #include "runtime/transient_heap.h"
 
 #ifdef BOOKENGINE_HAVE_FREETYPE
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_DRIVER_H
-#include FT_MODULE_H
+#include "freetype_face.h"
 #endif
 
 namespace {
@@ -77,38 +74,11 @@ void BM_EngineGlyphs(benchmark::State& state) {
 BENCHMARK(BM_EngineGlyphs)->ArgsProduct({{0, 1}, {12, 24, 48}})->Unit(benchmark::kMillisecond);
 
 #ifdef BOOKENGINE_HAVE_FREETYPE
-// FreeType's face of a font file at a size, with the classic TrueType
-// interpreter (the engine's); face() is null when the file is missing.
-class FreeTypeFace {
- public:
-  FreeTypeFace(const char* path, int64_t pixelsPerEm) : m_bytes(testio::readFileBytes(path)) {
-    if (m_bytes.empty() || FT_Init_FreeType(&m_library) != 0) return;
-    FT_UInt version = TT_INTERPRETER_VERSION_35;
-    FT_Property_Set(m_library, "truetype", "interpreter-version", &version);
-    if (FT_New_Memory_Face(m_library, m_bytes.data(), static_cast<FT_Long>(m_bytes.size()), 0, &m_face) != 0) {
-      m_face = nullptr;
-      return;
-    }
-    FT_Set_Pixel_Sizes(m_face, 0, static_cast<FT_UInt>(pixelsPerEm));
-  }
-  ~FreeTypeFace() {
-    if (m_face != nullptr) FT_Done_Face(m_face);
-    if (m_library != nullptr) FT_Done_FreeType(m_library);
-  }
-  FreeTypeFace(const FreeTypeFace&) = delete;
-  FreeTypeFace& operator=(const FreeTypeFace&) = delete;
-  [[nodiscard]] FT_Face face() const { return m_face; }
-
- private:
-  std::vector<uint8_t> m_bytes;  // the memory face reads them
-  FT_Library m_library = nullptr;
-  FT_Face m_face = nullptr;
-};
-
 // Arguments: font, pixels per em, hinting (0 none; 1 as the engine: the CFF
 // hinter, or the TrueType bytecode with the classic interpreter).
 void BM_FreeTypeGlyphs(benchmark::State& state) {
-  const FreeTypeFace freeType(kFonts[state.range(0)], state.range(1));
+  const benchfonts::FreeTypeFace freeType(kFonts[state.range(0)], state.range(1), 0,
+                                          benchfonts::TrueTypeInterpreter::kClassic);
   FT_Face face = freeType.face();
   if (face == nullptr) {
     state.SkipWithError("font not installed");
@@ -161,7 +131,7 @@ BENCHMARK(BM_EngineHintedOutlines)->Arg(3)->Arg(6)->Arg(12)->Unit(benchmark::kMi
 
 #ifdef BOOKENGINE_HAVE_FREETYPE
 void BM_FreeTypeHintedOutlines(benchmark::State& state) {
-  const FreeTypeFace freeType(kFonts[1], 4 * state.range(0));
+  const benchfonts::FreeTypeFace freeType(kFonts[1], 4 * state.range(0), 0, benchfonts::TrueTypeInterpreter::kClassic);
   FT_Face face = freeType.face();
   if (face == nullptr) {
     state.SkipWithError("font not installed");
