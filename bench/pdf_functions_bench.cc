@@ -10,7 +10,7 @@
 
 #include "../tests/pdf/store/memory_source.h"
 #include "pdf/functions/function.h"
-#include "pdf/store/block.h"
+#include "runtime/block.h"
 #include "pdf/store/store.h"
 #include "runtime/app_context.h"
 

@@ -131,7 +131,7 @@ stage_threads() {
 # font (140 of the stage's seconds on 2 cores) and runs under
 # LeakSanitizer in the sanitizer stage: valgrind checks the references.
 stage_valgrind() {
-  local programs=(base/base_tests foundation/foundation_tests pdf/fonts/font_file_tests)
+  local programs=(base/base_tests foundation/foundation_tests fonts/font_file_tests)
   local filters=("*" "*" "-SfntFontFileTest.AgreesWithFonttools")
   cmake -S "$root" -B "$root/build/valgrind" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DBOOKENGINE_FOUNDATION_ONLY=ON &&

@@ -14,7 +14,10 @@ const uint8_t* pixel(const PageView& page, int32_t x, int32_t y) {
   return page.rgb + (static_cast<size_t>(y) * static_cast<size_t>(page.width) + static_cast<size_t>(x)) * 3;
 }
 
-bool isInk(const uint8_t* c) { return std::min({c[0], c[1], c[2]}) < 255 - kInkDepth; }
+bool isInk(const uint8_t* c) {
+  constexpr int kInkBelow = 255 - kInkDepth;
+  return c[0] < kInkBelow || c[1] < kInkBelow || c[2] < kInkBelow;
+}
 
 int difference(const uint8_t* a, const uint8_t* b) {
   int d = 0;
@@ -31,26 +34,57 @@ struct InkMask {
   size_t count = 0;
 };
 
-// Marks the pixels at most `reach` pixels from (x, y) in `mask`.
-void markAround(std::vector<uint8_t>& mask, size_t w, size_t h, size_t x, size_t y, size_t reach) {
-  for (size_t ny = y > reach ? y - reach : 0; ny <= std::min(h - 1, y + reach); ++ny) {
-    std::fill_n(mask.begin() + static_cast<std::ptrdiff_t>(ny * w + (x > reach ? x - reach : 0)),
-                std::min(w - 1, x + reach) - (x > reach ? x - reach : 0) + 1, uint8_t(1));
+// `mask` grown by `reach` pixels each way: 1 wherever a pixel of `mask` lies
+// at most `reach` away in x and in y. Rows, then columns, each a running
+// count over a window; rows without ink (`inked` per row) are skipped, so
+// that the white of a page costs little.
+std::vector<uint8_t> grown(const std::vector<uint8_t>& mask, const std::vector<uint8_t>& inked, size_t w, size_t h,
+                           size_t reach) {
+  std::vector<uint8_t> across(w * h);
+  for (size_t y = 0; y < h; ++y) {
+    if (!inked[y]) continue;
+    const uint8_t* row = mask.data() + y * w;
+    uint8_t* to = across.data() + y * w;
+    size_t ones = 0;
+    for (size_t x = 0; x < std::min(w, reach); ++x) ones += row[x];
+    for (size_t x = 0; x < w; ++x) {
+      if (x + reach < w) ones += row[x + reach];
+      if (x > reach) ones -= row[x - reach - 1];
+      to[x] = ones != 0 ? 1 : 0;
+    }
   }
+  std::vector<uint8_t> out(w * h);
+  std::vector<uint8_t> ones(w, 0);  // inked rows in the window: at most 2 reach + 1
+  size_t inkedRows = 0;
+  const auto add = [&](size_t y, int sign) {
+    if (!inked[y]) return;
+    inkedRows += sign > 0 ? 1 : size_t(-1);
+    const uint8_t* row = across.data() + y * w;
+    for (size_t x = 0; x < w; ++x) ones[x] = static_cast<uint8_t>(ones[x] + sign * row[x]);
+  };
+  for (size_t y = 0; y < std::min(h, reach); ++y) add(y, 1);
+  for (size_t y = 0; y < h; ++y) {
+    if (y + reach < h) add(y + reach, 1);
+    if (y > reach) add(y - reach - 1, -1);
+    if (inkedRows == 0) continue;
+    uint8_t* to = out.data() + y * w;
+    for (size_t x = 0; x < w; ++x) to[x] = ones[x] != 0 ? 1 : 0;
+  }
+  return out;
 }
 
 InkMask inkMask(const PageView& page) {
   const size_t w = static_cast<size_t>(page.width), h = static_cast<size_t>(page.height);
-  InkMask m{std::vector<uint8_t>(w * h), std::vector<uint8_t>(w * h), std::vector<uint8_t>(w * h), 0};
-  for (size_t y = 0; y < h; ++y) {
-    for (size_t x = 0; x < w; ++x) {
-      if (!isInk(pixel(page, int32_t(x), int32_t(y)))) continue;
-      m.ink[y * w + x] = 1;
-      ++m.count;
-      markAround(m.near, w, h, x, y, 1);
-      markAround(m.within2, w, h, x, y, 2);
-    }
+  InkMask m{std::vector<uint8_t>(w * h), {}, {}, 0};
+  std::vector<uint8_t> inked(h);
+  for (size_t i = 0; i < w * h; ++i) {
+    if (!isInk(page.rgb + 3 * i)) continue;
+    m.ink[i] = 1;
+    inked[i / w] = 1;
+    ++m.count;
   }
+  m.near = grown(m.ink, inked, w, h, 1);
+  m.within2 = grown(m.ink, inked, w, h, 2);
   return m;
 }
 

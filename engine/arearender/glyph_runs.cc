@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "pdf/fonts/font_program.h"
+#include "fonts/font_program.h"
 #include "raster/path.h"
 #include "textlayout/glyph_set.h"
 

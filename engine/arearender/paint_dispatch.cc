@@ -29,7 +29,6 @@ using quorrin::IntRect;
 
 // Deeper trees are not painted below this many elements: the walk recurses.
 constexpr int32_t kMaxNesting = 256;
-constexpr float kHairlineWidth = 1;
 
 // Counts an element entered; false (and nothing counted) past the limit.
 class Nesting {
@@ -316,17 +315,10 @@ imaging::Path strokeOutline(RenderPass& pass, const IntRect& deviceBounds, const
   params.dashPhase = fs.dashOffset;
   params.dashes = fs.dashArray;
   params.thinned = false;
+  params.gridFitted = false;
   quorrin::TransientHeap& heap = pass.app->transientHeap();
   imaging::Path outline(heap);
-  if (imaging::Stroker(params, deviceBounds, transform).strokePath(heap, path, outline) == 0) {
-    // A hairline: one device pixel wide.
-    float major = 0;
-    float minor = 0;
-    imaging::matrixScaleFactors(transform, major, minor);
-    if (!(major > 0)) return outline;
-    params.width = kHairlineWidth / major;
-    (void)imaging::Stroker(params, deviceBounds, transform).strokePath(heap, path, outline);
-  }
+  (void)imaging::Stroker(params, deviceBounds, transform).strokePath(heap, path, outline);
   return outline;
 }
 

@@ -46,7 +46,8 @@ void Layout::setupLayout(const LayoutSettings& settings, bool isPDF) {
   m_renderer->setFontSize(m_settings.fontSize);
   m_renderer->setViewport(m_settings.viewportWidth, m_settings.viewportHeight, 1);
   m_renderer->showPageNumbers(m_settings.showPageNumbers);
-  m_renderer->setPagingMode(0);
+  // A PDF laid out at a font size shows its pages reflowed.
+  m_renderer->setPagingMode(isPDF ? 2 : 0);
   m_renderer->setPlayMode(kLayoutPlayMode);
   const double* m = m_settings.margins;
   m_renderer->setMargins(m[0], m[1], m[2], m[3]);

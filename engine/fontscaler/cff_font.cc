@@ -5,6 +5,8 @@
 #include <initializer_list>
 #include <new>
 
+#include "fontdata/cff_charset.h"
+#include "fontdata/cff_dict.h"
 #include "fontdata/cff_standard_tables.h"
 #include "fontscaler/fraction.h"
 
@@ -120,31 +122,32 @@ void CffFont::parseDict(uint32_t start, uint32_t end, bool isFontDict) {
     return;
   }
   (void)isFontDict;
-  m_reader.seek(start);
-  while (m_reader.tell() < end && *m_status == 0) {
-    uint32_t b0 = m_reader.readByte();
-    if (b0 >= 32 && b0 <= 246) {
-      stack->pushInteger(int32_t(b0) - 139);
-    } else if (b0 >= 247 && b0 <= 250) {
-      stack->pushInteger(int32_t(b0 - 247) * 256 + int32_t(m_reader.readByte()) + 108);
-    } else if (b0 >= 251 && b0 <= 254) {
-      stack->pushInteger(-int32_t(b0 - 251) * 256 - int32_t(m_reader.readByte()) - 108);
-    } else if (b0 == 28) {
-      stack->pushInteger(int16_t(m_reader.readU16()));
-    } else if (b0 == 29) {
-      stack->pushInteger(int32_t(m_reader.readU32()));
-    } else if (b0 == 30) {
-      parseReal(stack, end);
-    } else if ((b0 >= 22 && b0 <= 27) || b0 == 31 || b0 == 255) {
+  for (int64_t at = start; at < end && *m_status == 0;) {
+    const fontdata::CffDictTokenRead read = fontdata::readCffDictToken(m_reader, at, end);
+    const fontdata::CffDictToken& token = read.token;
+    if (read.fault == fontdata::CffDictFault::kReservedByte) {
       setError(m_status, kStatusCffDictReservedByte);
       break;
+    }
+    if (read.fault == fontdata::CffDictFault::kCutOff) {
+      setError(m_status, kStatusCffDictOverrun);
+      break;
+    }
+    if (read.fault == fontdata::CffDictFault::kRealCutOff) {
+      setError(m_status, kStatusCffMalformedReal);
+      break;
+    }
+    if (token.kind == fontdata::CffDictTokenKind::kInteger) {
+      stack->pushInteger(token.integer);
+    } else if (token.kind == fontdata::CffDictTokenKind::kReal) {
+      m_reader.seek(uint32_t(token.realStart));
+      parseReal(stack, end);
     } else {
-      uint32_t op = b0 == 12 ? 1200 + m_reader.readByte() : b0;
-      if (!handleOperator(op, stack, start)) break;
+      if (!handleOperator(token.escaped ? 1200 + uint32_t(token.op) : token.op, stack, start)) break;
       stack->clear();
     }
+    at = token.next;
   }
-  if (m_reader.tell() > end) setError(m_status, kStatusCffDictOverrun);
   stack->destroy();
 }
 
@@ -356,23 +359,18 @@ uint32_t CffFont::glyphForStandardCode(uint32_t code) {
   if (sid == 0) return 0;
   if (m_charset == 0) return sid < m_charStrings.count ? sid : 0;  // ISOAdobe: glyph i is string i
   if (m_charset < 3) return 0;  // the expert charsets hold no standard characters
-  CffReader r = m_reader;
-  r.seek(m_charset + m_tableStart);
-  const uint32_t format = r.readByte(), glyphs = m_charStrings.count;
-  uint32_t glyph = 1;
-  while (glyph < glyphs && *m_status == 0) {
-    if (format == 0) {
-      if (r.readU16() == sid) return glyph;
-      ++glyph;
-      continue;
-    }
-    if (format != 1 && format != 2) return 0;
-    uint32_t first = r.readU16();
-    uint32_t left = format == 1 ? r.readByte() : r.readU16();
-    if (sid >= first && sid - first <= left) return glyph + (sid - first) < glyphs ? glyph + (sid - first) : 0;
-    glyph += left + 1;
-  }
-  return 0;
+  const uint32_t glyphs = m_charStrings.count;
+  uint32_t found = 0;
+  fontdata::readCffCharset(m_reader, int64_t{m_charset} + m_tableStart, glyphs,
+                           [&](uint32_t glyph, uint32_t first, uint32_t count) {
+                             if (*m_status != 0) return false;
+                             if (sid >= first && sid - first < count) {
+                               if (glyph + (sid - first) < glyphs) found = glyph + (sid - first);
+                               return false;
+                             }
+                             return true;
+                           });
+  return found;
 }
 
 bool CffFont::selectFontDictForGlyph(uint32_t glyph) {

@@ -33,10 +33,11 @@ struct TrueTypeScanSettings {
 };
 // The settings of mode 0 (monochrome), 1 (gray) or 2 (LCD).
 TrueTypeScanSettings trueTypeScanSettings(int32_t mode);
-// 0, or -13 when the loader refuses them: a pixel diameter outside -2.0 to
-// 8.0, a value 1 other than 1, 2, 3, 4, 6, 8, 9, 10 or 16, a value 3 other
-// than 0 or 7, a value 2 or 4 that is 0 or exceeds value 1.
-int32_t checkTrueTypeScanSettings(const TrueTypeScanSettings& settings, int32_t pixelDiameter);
+// kTtDone, or kTtSettingsRefused when the loader refuses them: a pixel
+// diameter outside -2.0 to 8.0, a value 1 other than 1, 2, 3, 4, 6, 8, 9, 10
+// or 16, a value 3 other than 0 or 7, a value 2 or 4 that is 0 or exceeds
+// value 1.
+TrueTypeRequestResult checkTrueTypeScanSettings(const TrueTypeScanSettings& settings, int32_t pixelDiameter);
 
 // Stem darkening and synthetic bold of a TrueType renderer for one device
 // transform: the amounts per 1000 em (16.16, dx after the x oversampling),
@@ -114,11 +115,11 @@ class FontInstance {
   // TrueType glyphs through the TrueType scaler.
   int32_t renderTrueTypeGlyphBitmap(uint32_t glyph, const DeviceTransform& transform, GlyphBitmap* bitmap);
   int32_t renderTrueTypeGlyphOutline(uint32_t glyph, const DeviceTransform& transform, GlyphOutline* outline);
-  int32_t setUpTrueTypeScaler();
+  TrueTypeRequestResult setUpTrueTypeScaler();
   int32_t beginTrueTypeRequest(uint32_t glyph);
   void analyseTrueTypeTransform(const DeviceTransform& transform, int32_t oversampling, int32_t u, int32_t v);
   // `restart` empties the sink before each attempt.
-  int32_t requestTrueTypeGlyph(uint32_t glyph, PathSink* sink, void (*restart)(FontInstance*));
+  TrueTypeRequestResult requestTrueTypeGlyph(uint32_t glyph, PathSink* sink, void (*restart)(FontInstance*));
   int32_t runTrueTypeGlyph(uint32_t glyph, PathSink* sink, void (*restart)(FontInstance*), int32_t* advanceX,
                            int32_t* advanceY);
   // Runs the glyph with the darkening and, when darkening meets an outline

@@ -7,7 +7,10 @@ namespace mtext::cts::tt {
 
 namespace {
 
-constexpr uint8_t kIf = 0x58, kElse = 0x1B, kEif = 0x59, kEndf = 0x2D;
+using fontdata::truetype::kEif;
+using fontdata::truetype::kElse;
+using fontdata::truetype::kEndf;
+using fontdata::truetype::kIf;
 
 enum class ScanEnd { kFound, kCodeEnd, kPastEnd };
 
@@ -52,7 +55,7 @@ bool recordDefinition(ExecutionContext* c, const uint8_t* ip, CodeDefinition* en
   size_t start = size_t(ip - c->codeStart);
   size_t endf = findEndf(c->codeStart, length, start);
   if (endf >= length || endf - start > 0xFFFF) {
-    c->error = kTtMissingEndf;
+    c->error = InterpreterError::kUnclosedDefinition;
     return false;
   }
   const HintingGlobals* g = c->globals;
@@ -66,7 +69,7 @@ bool recordDefinition(ExecutionContext* c, const uint8_t* ip, CodeDefinition* en
     kind = inFont ? kFontProgram : kPreProgram;
     program = inFont ? g->fontProgram : g->preProgram;
     if (program == nullptr || ip < program) {
-      c->error = kTtMissingEndf;
+      c->error = InterpreterError::kUnclosedDefinition;
       return false;
     }
   }
@@ -81,20 +84,20 @@ bool recordDefinition(ExecutionContext* c, const uint8_t* ip, CodeDefinition* en
 // returns the caller's code end after a failure.
 const uint8_t* callDefinition(ExecutionContext* c, const uint8_t* ip, const CodeDefinition& entry, int64_t times) {
   const HintingGlobals* g = c->globals;
-  if (entry.kind != kPreProgram && entry.kind != kFontProgram) return fail(c, kTtUndefinedCall);
+  if (entry.kind != kPreProgram && entry.kind != kFontProgram) return fail(c, InterpreterError::kUndefinedFunction);
   const uint8_t* program = entry.kind == kFontProgram ? g->fontProgram : g->preProgram;
   uint32_t programLength = entry.kind == kFontProgram ? g->fontProgramLength : g->preProgramLength;
   if (program == nullptr || entry.offset < 0 || uint64_t(entry.offset) + entry.length > programLength)
-    return fail(c, kTtUndefinedCall);
-  if (--c->callBudget <= 0) return fail(c, kTtCallBudget);
+    return fail(c, InterpreterError::kUndefinedFunction);
+  if (--c->callBudget <= 0) return fail(c, InterpreterError::kCallBudget);
   const uint8_t* savedStart = c->codeStart;
   const uint8_t* savedEnd = c->codeEnd;
   const uint8_t* body = program + entry.offset;
-  for (int64_t i = 0; i < times && c->error == 0; ++i) {
+  for (int64_t i = 0; i < times && c->error == InterpreterError::kNone; ++i) {
     // Each repetition counts as an instruction, so that a loop of an empty
     // body is bounded too.
     if (i > 0 && --c->instructionBudget <= 0) {
-      c->error = kTtInstructionBudget;
+      c->error = InterpreterError::kInstructionBudget;
       break;
     }
     c->execute(c, body, body + entry.length);
@@ -102,14 +105,14 @@ const uint8_t* callDefinition(ExecutionContext* c, const uint8_t* ip, const Code
   c->codeStart = savedStart;
   c->codeEnd = savedEnd;
   ++c->callBudget;
-  return c->error != 0 ? c->codeEnd : ip;
+  return c->error != InterpreterError::kNone ? c->codeEnd : ip;
 }
 
 // Jumps to the JMPR/JROT/JROF opcode's address plus `offset`.
 const uint8_t* jump(ExecutionContext* c, const uint8_t* ip, int32_t offset) {
-  if (--c->jumpBudget <= 0) return fail(c, kTtJumpBudget);
+  if (--c->jumpBudget <= 0) return fail(c, InterpreterError::kJumpBudget);
   int64_t target = int64_t(ip - 1 - c->codeStart) + offset;
-  if (target < 0) return fail(c, kTtJumpBeforeStart);
+  if (target < 0) return fail(c, InterpreterError::kJumpBeforeStart);
   if (target >= c->codeEnd - c->codeStart) return c->codeEnd;
   return c->codeStart + target;
 }
@@ -117,13 +120,13 @@ const uint8_t* jump(ExecutionContext* c, const uint8_t* ip, int32_t offset) {
 }  // namespace
 
 const uint8_t* opIf(ExecutionContext* c, const uint8_t* ip, uint8_t) {
-  if (!has(c, 1)) return fail(c, kTtStackUnderflow);
+  if (!has(c, 1)) return fail(c, InterpreterError::kStackUnderflow);
   int32_t condition = pop(c);
   if (c->renderingMode == kSubPixelRenderingMode && c->globals->programKind == kGlyphProgram) {
     // Known functions whose test picks a whole-pixel path.
-    if (c->codeEnd - c->codeStart > 18 && codeMatches(c->codeStart, c->codeEnd, kSequenceS3, 18, false))
+    if (c->codeEnd - c->codeStart > 18 && codeMatches(c->codeStart, c->codeEnd, fontdata::truetype::kIfFunction, false))
       condition = 0;
-    if (c->codeEnd - ip > 17 && codeMatches(ip, c->codeEnd, kSequenceS4, 17, false)) condition = 0;
+    if (c->codeEnd - ip > 17 && codeMatches(ip, c->codeEnd, fontdata::truetype::kIfBody, false)) condition = 0;
   }
   if (condition != 0) return ip;
   size_t length = size_t(c->codeEnd - c->codeStart);
@@ -132,7 +135,7 @@ const uint8_t* opIf(ExecutionContext* c, const uint8_t* ip, uint8_t) {
   ScanEnd end = scanBranch(c->codeStart, length, size_t(ip - c->codeStart), true, &next, &atElse);
   if (end == ScanEnd::kPastEnd) return c->codeEnd;
   // An ELSE that is the last byte has no branch to run.
-  if (end == ScanEnd::kCodeEnd || (atElse && next >= length)) return fail(c, kTtMissingEif);
+  if (end == ScanEnd::kCodeEnd || (atElse && next >= length)) return fail(c, InterpreterError::kUnclosedIf);
   return c->codeStart + next;
 }
 
@@ -141,7 +144,7 @@ const uint8_t* opElse(ExecutionContext* c, const uint8_t* ip, uint8_t) {
   size_t next = 0;
   bool atElse = false;
   if (scanBranch(c->codeStart, length, size_t(ip - c->codeStart), false, &next, &atElse) != ScanEnd::kFound)
-    return fail(c, kTtMissingEif);
+    return fail(c, InterpreterError::kUnclosedIf);
   return c->codeStart + next;
 }
 
@@ -151,10 +154,10 @@ const uint8_t* opEif(ExecutionContext*, const uint8_t* ip, uint8_t) { return ip;
 // condition, then the offset.
 const uint8_t* opJump(ExecutionContext* c, const uint8_t* ip, uint8_t op) {
   if (op == 0x1C) {
-    if (!has(c, 1)) return fail(c, kTtStackUnderflow);
+    if (!has(c, 1)) return fail(c, InterpreterError::kStackUnderflow);
     return jump(c, ip, pop(c));
   }
-  if (!has(c, 2)) return fail(c, kTtStackUnderflow);
+  if (!has(c, 2)) return fail(c, InterpreterError::kStackUnderflow);
   int32_t condition = pop(c);
   int32_t offset = pop(c);
   bool taken = op == 0x78 ? condition != 0 : condition == 0;
@@ -162,11 +165,11 @@ const uint8_t* opJump(ExecutionContext* c, const uint8_t* ip, uint8_t op) {
 }
 
 const uint8_t* opFdef(ExecutionContext* c, const uint8_t* ip, uint8_t) {
-  if (!has(c, 1)) return fail(c, kTtStackUnderflow);
+  if (!has(c, 1)) return fail(c, InterpreterError::kStackUnderflow);
   HintingGlobals* g = c->globals;
   int32_t f = pop(c);
-  if (f < 0 || f >= int32_t(g->maxProfile->maxFunctionDefs)) return fail(c, kTtFunctionRange);
-  if (g->programKind == kGlyphProgram) return fail(c, kTtFdefInGlyph);
+  if (f < 0 || f >= int32_t(g->maxProfile->maxFunctionDefs)) return fail(c, InterpreterError::kFunctionRange);
+  if (g->programKind == kGlyphProgram) return fail(c, InterpreterError::kFdefNotAllowed);
   CodeDefinition entry{};
   const uint8_t* next = nullptr;
   if (!recordDefinition(c, ip, &entry, &next)) return c->codeEnd;
@@ -176,14 +179,14 @@ const uint8_t* opFdef(ExecutionContext* c, const uint8_t* ip, uint8_t) {
 
 const uint8_t* opIdef(ExecutionContext* c, const uint8_t* ip, uint8_t) {
   HintingGlobals* g = c->globals;
-  if (g->programKind == kGlyphProgram) return fail(c, kTtIdefInGlyph);
-  if (!has(c, 1)) return fail(c, kTtStackUnderflow);
+  if (g->programKind == kGlyphProgram) return fail(c, InterpreterError::kIdefNotAllowed);
+  if (!has(c, 1)) return fail(c, InterpreterError::kStackUnderflow);
   uint32_t opcode = uint32_t(pop(c));
-  if (opcode > 255) return fail(c, kTtIdefOpcodeRange);
+  if (opcode > 255) return fail(c, InterpreterError::kIdefOpcodeRange);
   uint32_t index = 0;
   while (index < g->instructionDefCount && g->instructionDefs[index].opcode != opcode) ++index;
   if (index == g->instructionDefCount && index >= g->maxProfile->maxInstructionDefs)
-    return fail(c, kTtTooManyIdefs);
+    return fail(c, InterpreterError::kIdefTableFull);
   CodeDefinition entry{};
   const uint8_t* next = nullptr;
   if (!recordDefinition(c, ip, &entry, &next)) return c->codeEnd;
@@ -194,21 +197,21 @@ const uint8_t* opIdef(ExecutionContext* c, const uint8_t* ip, uint8_t) {
 }
 
 const uint8_t* opCall(ExecutionContext* c, const uint8_t* ip, uint8_t) {
-  if (!has(c, 1)) return fail(c, kTtStackUnderflow);
+  if (!has(c, 1)) return fail(c, InterpreterError::kStackUnderflow);
   const HintingGlobals* g = c->globals;
   int32_t f = pop(c);
-  if (f < 0 || f >= int32_t(g->maxProfile->maxFunctionDefs)) return fail(c, kTtFunctionRange);
+  if (f < 0 || f >= int32_t(g->maxProfile->maxFunctionDefs)) return fail(c, InterpreterError::kFunctionRange);
   return callDefinition(c, ip, g->functionDefs[f], 1);
 }
 
 // LOOPCALL pops the function, then the count; the function must exist even
 // when the count is 0.
 const uint8_t* opLoopCall(ExecutionContext* c, const uint8_t* ip, uint8_t) {
-  if (!has(c, 2)) return fail(c, kTtStackUnderflow);
+  if (!has(c, 2)) return fail(c, InterpreterError::kStackUnderflow);
   const HintingGlobals* g = c->globals;
   int32_t f = pop(c);
   int32_t n = pop(c);
-  if (f < 0 || f >= int32_t(g->maxProfile->maxFunctionDefs)) return fail(c, kTtFunctionRange);
+  if (f < 0 || f >= int32_t(g->maxProfile->maxFunctionDefs)) return fail(c, InterpreterError::kFunctionRange);
   return callDefinition(c, ip, g->functionDefs[f], n);
 }
 
@@ -217,7 +220,7 @@ const uint8_t* opUserInstruction(ExecutionContext* c, const uint8_t* ip, uint8_t
   const HintingGlobals* g = c->globals;
   for (uint32_t i = 0; i < g->instructionDefCount; ++i)
     if (g->instructionDefs[i].opcode == op) return callDefinition(c, ip, g->instructionDefs[i], 1);
-  return fail(c, kTtInvalidInstruction);
+  return fail(c, InterpreterError::kInvalidOpcode);
 }
 
 }  // namespace mtext::cts::tt

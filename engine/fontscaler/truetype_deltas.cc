@@ -41,14 +41,14 @@ bool applyDelta(ExecutionContext* c, uint8_t op, int32_t argument, int32_t numbe
   int32_t delta = gs.deltaShift >= 32 ? (step < 0 ? -1 : 0) : (step * 64) >> gs.deltaShift;
   if (!isPointDelta(op)) {
     if (number < 0 || number >= int32_t(c->globals->controlValueCount)) {
-      c->error = kTtControlValueRange;
+      c->error = InterpreterError::kControlValueRange;
       return false;
     }
     c->addToControlValue(c, number, delta);
     return true;
   }
   if (!validPoint(c->zp0, number)) {
-    c->error = kTtPointRange;
+    c->error = InterpreterError::kPointRange;
     return false;
   }
   if (c->renderingMode == kSubPixelRenderingMode) {
@@ -64,10 +64,10 @@ bool applyDelta(ExecutionContext* c, uint8_t op, int32_t argument, int32_t numbe
 }  // namespace
 
 const uint8_t* opDelta(ExecutionContext* c, const uint8_t* ip, uint8_t op) {
-  if (!has(c, 1)) return fail(c, kTtStackUnderflow);
+  if (!has(c, 1)) return fail(c, InterpreterError::kStackUnderflow);
   int32_t n = pop(c);
   if (n <= 0) return ip;
-  if (!has(c, 2 * int64_t(n))) return fail(c, kTtStackUnderflow);
+  if (!has(c, 2 * int64_t(n))) return fail(c, InterpreterError::kStackUnderflow);
   c->stackTop -= 2 * int64_t(n);
   const int32_t* pairs = c->stackTop;  // (argument, number) from the deepest
 

@@ -54,16 +54,16 @@ void TrueTypeScaler::locateTables() {
 
 int32_t TrueTypeScaler::readFontHeader() {
   uint32_t unitsPerEm = Font::unitsPerEm(font);
-  if (unitsPerEm < 16 || unitsPerEm > 16384) return kTtUnitsPerEm;
+  if (unitsPerEm < 16 || unitsPerEm > 16384) return GlyphLoadError::kUnitsPerEm;
   transform.unitsPerEm = uint16_t(unitsPerEm);
   transform.integerPpem = font->forcesIntegerPpem();
   indexToLocFormat = font->indexToLocFormat() == 0 ? 0 : 1;
   int32_t lineGap = 0;
   font->verticalMetrics(&ascender, &descender, &lineGap);
-  if (tables[kTtMaxp].length == 0) return kTtTableMissing;
+  if (tables[kTtMaxp].length == 0) return GlyphLoadError::kTableMissing;
   uint32_t length = tables[kTtMaxp].length;
   const uint8_t* p = fetch(kTtMaxp, 0, length);
-  if (p == nullptr) return kTtFetchFailed;
+  if (p == nullptr) return GlyphLoadError::kFetchFailed;
   // A short (version 0.5) profile reads as zeros past its end instead of
   // reading beyond the table.
   uint8_t bytes[32] = {};
@@ -92,7 +92,7 @@ int32_t TrueTypeScaler::readControlValues(int32_t* destination) {
   uint32_t length = tables[kTtCvt].length;
   if (length == 0) return 0;
   const uint8_t* p = fetch(kTtCvt, 0, length);
-  if (p == nullptr) return kTtFetchFailed;
+  if (p == nullptr) return GlyphLoadError::kFetchFailed;
   for (uint32_t i = 0; i < length / 2; ++i) destination[i] = s16(p + 2 * i);
   give(p);
   return 0;
@@ -101,11 +101,11 @@ int32_t TrueTypeScaler::readControlValues(int32_t* destination) {
 // Offset and length of a glyph's bytes through 'loca'.
 static int32_t locateGlyph(TrueTypeScaler* s, uint32_t glyph, uint32_t* offset, uint32_t* length) {
   *offset = *length = 0;
-  if (s->tables[kTtLoca].length == 0) return kTtTableMissing;
+  if (s->tables[kTtLoca].length == 0) return GlyphLoadError::kTableMissing;
   uint32_t glyfLength = s->tables[kTtGlyf].length;
   if (s->indexToLocFormat == 0) {
     const uint8_t* p = s->getFragment(s->tables[kTtLoca].tag, glyph * 2, 4, s->client);
-    if (p == nullptr) return s->tables[kTtLoca].length = 0, kTtFetchFailed;
+    if (p == nullptr) return s->tables[kTtLoca].length = 0, GlyphLoadError::kFetchFailed;
     uint32_t o = uint32_t(u16(p)) * 2, t = uint32_t(u16(p + 2)) * 2;
     s->releaseFragment(p, s->client);
     // A next offset below the glyph's own gives an empty glyph, never a
@@ -114,7 +114,7 @@ static int32_t locateGlyph(TrueTypeScaler* s, uint32_t glyph, uint32_t* offset, 
     return 0;
   }
   const uint8_t* p = s->getFragment(s->tables[kTtLoca].tag, glyph * 4, 8, s->client);
-  if (p == nullptr) return s->tables[kTtLoca].length = 0, kTtFetchFailed;
+  if (p == nullptr) return s->tables[kTtLoca].length = 0, GlyphLoadError::kFetchFailed;
   uint32_t o = u32(p), t = u32(p + 4);
   s->releaseFragment(p, s->client);
   if (t < o) {
@@ -122,7 +122,7 @@ static int32_t locateGlyph(TrueTypeScaler* s, uint32_t glyph, uint32_t* offset, 
     bool found = false;
     for (uint32_t entry = glyph + 2; entry <= s->profile.numGlyphs; ++entry) {
       const uint8_t* q = s->getFragment(s->tables[kTtLoca].tag, entry * 4, 4, s->client);
-      if (q == nullptr) return s->tables[kTtLoca].length = 0, kTtFetchFailed;
+      if (q == nullptr) return s->tables[kTtLoca].length = 0, GlyphLoadError::kFetchFailed;
       uint32_t next = u32(q);
       s->releaseFragment(q, s->client);
       if (next > o) {
@@ -152,15 +152,15 @@ int32_t TrueTypeScaler::openGlyphData(uint32_t glyph, GlyphData* data, bool* com
   int32_t error = locateGlyph(this, glyph, &offset, &length);
   if (error != 0) return error;
   if (length == 0) return 0;
-  if (length < 10) return kTtShortData;
-  if (tables[kTtGlyf].length == 0) return kTtTableMissing;
+  if (length < 10) return GlyphLoadError::kShortData;
+  if (tables[kTtGlyf].length == 0) return GlyphLoadError::kTableMissing;
   const uint8_t* p = fetch(kTtGlyf, offset, length);
-  if (p == nullptr) return kTtFetchFailed;
+  if (p == nullptr) return GlyphLoadError::kFetchFailed;
   data->fragment = p;
   data->position = p + 10;
   data->end = p + length;
   int16_t count = s16(p);
-  if (count <= -2) return kTtBadContourCount;
+  if (count <= -2) return GlyphLoadError::kBadContourCount;
   if (count == -1) {
     *composite = true;
     *contours = 0;
@@ -171,7 +171,7 @@ int32_t TrueTypeScaler::openGlyphData(uint32_t glyph, GlyphData* data, bool* com
     *contours = count;
   }
   for (int32_t i = 0; i < 4; ++i) box[i] = s16(p + 2 + 2 * i);
-  if (box[2] < box[0] || box[3] < box[1]) return kTtLimits;
+  if (box[2] < box[0] || box[3] < box[1]) return GlyphLoadError::kOutsideLimits;
   return 0;
 }
 
@@ -207,23 +207,24 @@ int32_t readSimpleGlyph(GlyphElement* e, GlyphData* data, const MaxProfile& prof
   *instructionLength = 0;
   *instructions = nullptr;
   if (!hasData) return 0;
-  if (contours <= 0 || contours > profile.maxContours) return kTtTooManyContours;
-  if (!has(data, uint32_t(contours) * 2 + 2)) return kTtShortData;
+  if (contours <= 0 || contours > profile.maxContours) return GlyphLoadError::kTooManyContours;
+  if (!has(data, uint32_t(contours) * 2 + 2)) return GlyphLoadError::kShortData;
   const uint8_t* ends = data->position;
   uint16_t codeLength = u16(ends + 2 * contours);
   data->position = ends + 2 * contours + 2;
-  if (!has(data, codeLength)) return kTtShortData;
+  if (!has(data, codeLength)) return GlyphLoadError::kShortData;
   *instructionLength = codeLength;
   *instructions = data->position;
   data->position += codeLength;
   *contourTotal += uint32_t(contours);
   uint32_t contourLimit = profile.maxContours > profile.maxCompositeContours ? profile.maxContours
                                                                              : profile.maxCompositeContours;
-  if (*contourTotal > contourLimit) return kTtTooManyContours;
+  if (*contourTotal > contourLimit) return GlyphLoadError::kTooManyContours;
   int32_t previous = -1;
   for (int32_t i = 0; i < contours; ++i) {
     int32_t end = s16(ends + 2 * i);
-    if (i > 0 && (end < previous + 1 || previous + 1 > profile.maxPoints || previous < 0)) return kTtBadPoints;
+    if (i > 0 && (end < previous + 1 || previous + 1 > profile.maxPoints || previous < 0))
+      return GlyphLoadError::kBadPoints;
     e->startPoints[i] = int16_t(previous + 1);
     e->endPoints[i] = int16_t(end);
     previous = end;
@@ -231,20 +232,20 @@ int32_t readSimpleGlyph(GlyphElement* e, GlyphData* data, const MaxProfile& prof
   int32_t n = previous + 1;
   uint32_t pointLimit = profile.maxPoints > profile.maxCompositePoints ? profile.maxPoints
                                                                        : profile.maxCompositePoints;
-  if (n <= 0) return kTtBadPoints;
+  if (n <= 0) return GlyphLoadError::kBadPoints;
   *pointTotal += uint32_t(n);
-  if (*pointTotal > pointLimit || uint32_t(n) + 8 > e->pointCapacity) return kTtBadPoints;
+  if (*pointTotal > pointLimit || uint32_t(n) + 8 > e->pointCapacity) return GlyphLoadError::kBadPoints;
   e->contourCount = contours;
   // 16-bit sums, as the point records keep them (see the reader's header).
   const uint8_t* after =
       fontdata::truetype::decodeGlyphPoints<int16_t>(data->position, data->end, uint32_t(n), e->onCurve, e->oox, e->ooy);
-  if (after == nullptr) return kTtShortData;
+  if (after == nullptr) return GlyphLoadError::kShortData;
   data->position = after;
   return 0;
 }
 
 int32_t readComponent(GlyphData* data, ComponentFrame* child, bool* hasInstructions, bool* hasScale, bool* last) {
-  if (!has(data, 4)) return kTtShortData;
+  if (!has(data, 4)) return GlyphLoadError::kShortData;
   uint16_t flags = u16(data->position);
   child->glyph = u16(data->position + 2);
   data->position += 4;
@@ -260,12 +261,12 @@ int32_t readComponent(GlyphData* data, ComponentFrame* child, bool* hasInstructi
   }
   int32_t a, b;
   if (flags & 0x0001) {
-    if (!has(data, 4)) return kTtShortData;
+    if (!has(data, 4)) return GlyphLoadError::kShortData;
     a = xyValues ? s16(data->position) : u16(data->position);
     b = xyValues ? s16(data->position + 2) : u16(data->position + 2);
     data->position += 4;
   } else {
-    if (!has(data, 2)) return kTtShortData;
+    if (!has(data, 2)) return GlyphLoadError::kShortData;
     a = xyValues ? int8_t(data->position[0]) : data->position[0];
     b = xyValues ? int8_t(data->position[1]) : data->position[1];
     data->position += 2;
@@ -285,19 +286,19 @@ int32_t readComponent(GlyphData* data, ComponentFrame* child, bool* hasInstructi
   m[8] = 0x40000000;
   auto scale = [&](int32_t at) { return int32_t(s16(data->position + at)) * 4; };
   if (flags & 0x0080) {
-    if (!has(data, 8)) return kTtShortData;
+    if (!has(data, 8)) return GlyphLoadError::kShortData;
     m[0] = scale(0);
     m[1] = scale(2);
     m[3] = scale(4);
     m[4] = scale(6);
     data->position += 8;
   } else if (flags & 0x0040) {
-    if (!has(data, 4)) return kTtShortData;
+    if (!has(data, 4)) return GlyphLoadError::kShortData;
     m[0] = scale(0);
     m[4] = scale(2);
     data->position += 4;
   } else if (flags & 0x0008) {
-    if (!has(data, 2)) return kTtShortData;
+    if (!has(data, 2)) return GlyphLoadError::kShortData;
     m[0] = m[4] = scale(0);
     data->position += 2;
   }
@@ -307,10 +308,10 @@ int32_t readComponent(GlyphData* data, ComponentFrame* child, bool* hasInstructi
 }
 
 int32_t readInstructions(GlyphData* data, const uint8_t** instructions, uint16_t* length) {
-  if (!has(data, 2)) return kTtShortData;
+  if (!has(data, 2)) return GlyphLoadError::kShortData;
   uint16_t n = u16(data->position);
   data->position += 2;
-  if (!has(data, n)) return kTtShortData;
+  if (!has(data, n)) return GlyphLoadError::kShortData;
   *instructions = data->position;
   *length = n;
   data->position += n;

@@ -247,9 +247,9 @@ int32_t GlyphWalk::readComponents(int32_t index) {
   bool instructions = false;
   int32_t lastChild = -1;
   for (int32_t count = 1;; ++count) {
-    if (f.depth + 1 > depthLimit || count > countLimit || f.depth + 1 >= m_levels) return kTtTooDeep;
+    if (f.depth + 1 > depthLimit || count > countLimit || f.depth + 1 >= m_levels) return GlyphLoadError::kTooDeep;
     int32_t c = take();
-    if (c < 0) return kTtNoFrame;
+    if (c < 0) return GlyphLoadError::kNoFrame;
     ComponentFrame& child = m_frames[c];
     child = ComponentFrame();
     child.state = 3;

@@ -46,42 +46,42 @@ TrueTypeScanSettings trueTypeScanSettings(int32_t mode) {
   }
 }
 
-int32_t checkTrueTypeScanSettings(const TrueTypeScanSettings& s, int32_t pixelDiameter) {
-  if (pixelDiameter < -0x20000 || pixelDiameter > 0x80000) return -13;
+TrueTypeRequestResult checkTrueTypeScanSettings(const TrueTypeScanSettings& s, int32_t pixelDiameter) {
+  if (pixelDiameter < -0x20000 || pixelDiameter > 0x80000) return kTtSettingsRefused;
   bool factor = false;
   for (int32_t v : {1, 2, 3, 4, 6, 8, 9, 10, 16}) factor = factor || s.value1 == v;
-  if (!factor || (s.value3 != 0 && s.value3 != 7)) return -13;
-  if (s.value2 == 0 || s.value2 > s.value1 || s.value4 == 0 || s.value4 > s.value1) return -13;
-  return 0;
+  if (!factor || (s.value3 != 0 && s.value3 != 7)) return kTtSettingsRefused;
+  if (s.value2 == 0 || s.value2 > s.value1 || s.value4 == 0 || s.value4 > s.value1) return kTtSettingsRefused;
+  return kTtDone;
 }
 
 // Opens the scaler for the font once, then gives it the settings of the
-// renderer's mode: 0, -13 (settings refused), -4 (out of memory) or -1 (the
-// scaler refused the font).
-int32_t FontInstance::setUpTrueTypeScaler() {
+// renderer's mode: kTtDone, kTtSettingsRefused, kTtNoScalerMemory or
+// kTtScalerRefused (the scaler refused the font).
+TrueTypeRequestResult FontInstance::setUpTrueTypeScaler() {
   const TrueTypeScanSettings settings = trueTypeScanSettings(m_mode);
-  if (checkTrueTypeScanSettings(settings, 92682) != 0) return -13;
+  if (checkTrueTypeScanSettings(settings, 92682) != kTtDone) return kTtSettingsRefused;
   m_ttRequest.horizontalFactor = uint16_t(settings.value1);
   m_ttRequest.verticalFactor = uint16_t(settings.value2);
   m_ttRequest.renderingMode = settings.value3;
-  if (m_ttState != nullptr) return 0;
+  if (m_ttState != nullptr) return kTtDone;
   m_ttState = static_cast<TrueTypeScaler*>(allocZeroed(m_memory, sizeof(TrueTypeScaler)));
-  if (m_ttState == nullptr) return -4;
+  if (m_ttState == nullptr) return kTtNoScalerMemory;
   m_ttInput.memory[0] = m_ttState;
   m_ttInput.getFragment = getTableFragment;
   m_ttInput.releaseFragment = releaseTableFragment;
   m_ttInput.client = this;
   m_ttInput.font = m_font;
   m_ttInput.pixelDiameter = 92682;  // the square root of two
-  if (TrueTypeScaler::openFont(&m_ttInput, &m_ttOutput) != 0) return -1;
+  if (TrueTypeScaler::openFont(&m_ttInput, &m_ttOutput) != 0) return kTtScalerRefused;
   m_ttFontBlock = allocZeroed(m_memory, m_ttOutput.fontSize);
   m_ttWork = allocZeroed(m_memory, m_ttOutput.workSize);
-  if (m_ttFontBlock == nullptr || m_ttWork == nullptr) return -4;
+  if (m_ttFontBlock == nullptr || m_ttWork == nullptr) return kTtNoScalerMemory;
   m_ttInput.memory[3] = m_ttWork;
   m_ttInput.memory[4] = m_ttFontBlock;
   m_ttConfig.moveTo = m_ttConfig.lineTo = m_ttConfig.quadTo = forward;
   m_ttRequest.config = &m_ttConfig;
-  return 0;
+  return kTtDone;
 }
 
 void FontInstance::tearDownTrueTypeScaler() {
@@ -109,7 +109,7 @@ void FontInstance::analyseTrueTypeTransform(const DeviceTransform& t, int32_t ov
       m_ttSize = magnitude > m_ttSize ? int32_t(magnitude > 0x7FFFFFFF ? 0x7FFFFFFF : magnitude) : m_ttSize;
     }
     m_ttOversampling = oversampling;
-    if (setUpTrueTypeScaler() != 0) {
+    if (setUpTrueTypeScaler() != kTtDone) {
       m_ttStale = true;
       setError(&m_status, kStatusTrueTypeTransform);
       return;
@@ -218,9 +218,10 @@ void FontInstance::loadTrueTypeDarkening(int32_t sign) {
   c.yStrengthGridFit = saturatingAdd(0, int32_t(int64_t(sign) * d.pixelHy * d.quarterTurn));
 }
 
-// 0, or -4 (the scaler could not fetch table bytes), -8 (any other failure),
-// -19 / -20 (soft results of the sub-pixel rules).
-int32_t FontInstance::requestTrueTypeGlyph(uint32_t glyph, PathSink* sink, void (*restart)(FontInstance*)) {
+// kTtDone, kTtNoScalerMemory (the scaler could not fetch table bytes),
+// kTtLoadFailed (any other failure), or a soft result of the sub-pixel rules.
+TrueTypeRequestResult FontInstance::requestTrueTypeGlyph(uint32_t glyph, PathSink* sink,
+                                                         void (*restart)(FontInstance*)) {
   m_ttConfig.userData = sink;
   m_ttInput.glyphIndex = uint16_t(glyph);
   int32_t error = TrueTypeScaler::selectGlyph(&m_ttInput, &m_ttOutput);
@@ -234,8 +235,8 @@ int32_t FontInstance::requestTrueTypeGlyph(uint32_t glyph, PathSink* sink, void 
       error = TrueTypeScaler::loadGlyph(&m_ttInput, &m_ttOutput, &m_ttRequest);
     }
   }
-  if (error == 0 || error == kTtTooComplex || error == kTtNotAligned) return error;
-  return error == kTtFetchFailed ? -4 : -8;
+  if (error == 0 || error == kTtTooComplex || error == kTtNotAligned) return TrueTypeRequestResult(error);
+  return error == GlyphLoadError::kFetchFailed ? kTtNoScalerMemory : kTtLoadFailed;
 }
 
 // Requests the glyph into `sink` under the retry protocol; the advance comes
@@ -244,7 +245,7 @@ int32_t FontInstance::runTrueTypeGlyph(uint32_t glyph, PathSink* sink, void (*re
                                        int32_t* advanceX, int32_t* advanceY) {
   m_ttRequest.options = uint32_t(m_trueTypeControl);
   bool scaled = false;
-  int32_t result = 0;
+  TrueTypeRequestResult result = kTtDone;
   for (int32_t attempt = 0;; ++attempt) {
     restart(this);
     result = requestTrueTypeGlyph(glyph, sink, restart);
@@ -260,20 +261,22 @@ int32_t FontInstance::runTrueTypeGlyph(uint32_t glyph, PathSink* sink, void (*re
     m_ttRequest.options = 0;
     int32_t u = m_ttState->transform.matrix[2], v = m_ttState->transform.matrix[5];
     if (TrueTypeScaler::setTransform(&m_ttInput, &m_ttOutput, &m_ttRequest) != 0) {
-      result = -1;
+      result = kTtScalerRefused;
       break;
     }
     m_ttState->setPenPosition(u, v);
     scaled = true;
   }
   if (scaled) m_ttStale = true;
-  if (result == 0) {
+  if (result == kTtDone) {
     *advanceX = m_ttOutput.advanceX;
     *advanceY = -m_ttOutput.advanceY;
     return 0;
   }
-  int32_t code = result == -8 ? kStatusTrueTypeLoaderFailed : result == -4 ? kStatusTrueTypeLoaderNoMemory : result == -1 ? kStatusTrueTypeLoaderSetUp : kStatusTrueTypeLoaderOther;
-  setError(&m_status, code);
+  setError(&m_status, result == kTtLoadFailed       ? kStatusTrueTypeLoaderFailed
+                      : result == kTtNoScalerMemory ? kStatusTrueTypeLoaderNoMemory
+                      : result == kTtScalerRefused  ? kStatusTrueTypeLoaderSetUp
+                                                    : kStatusTrueTypeLoaderOther);
   return m_status;
 }
 

@@ -7,39 +7,7 @@
 namespace mtext::cts {
 namespace tt {
 
-const uint8_t kSequenceS1[23] = {0x20, 0x20, 0xb0, 0x01, 0x60, 0x46, 0xb0, 0x40, 0x23, 0x42, 0x2f, 0xb0,
-                                 0x01, 0x60, 0x20, 0xb0, 0x64, 0xe0, 0x00, 0xb0, 0x03, 0xe0, 0x01};
-const uint8_t kSequenceS2[21] = {0xb0, 0x00, 0x45, 0xb0, 0x0a, 0x8b, 0x1b, 0xb0, 0x00, 0x59, 0xb1,
-                                 0x21, 0x01, 0x88, 0x52, 0x58, 0xb0, 0x08, 0x63, 0x59, 0x42};
-const uint8_t kSequenceS3[18] = {0x01, 0x20, 0xb0, 0x03, 0x25, 0x23, 0x4a, 0xb0, 0x40,
-                                 0x60, 0xb0, 0x20, 0x63, 0x20, 0xb0, 0x00, 0x52, 0x58};
-const uint8_t kSequenceS4[17] = {0xbd, 0x00, 0x0c, 0xff, 0xfb, 0x00, 0x08, 0xff, 0xd6,
-                                 0x00, 0x02, 0xff, 0xd6, 0x38, 0x38, 0x38, 0x59};
-const uint8_t kSequenceS5[6] = {0x01, 0x18, 0xb0, 0x18, 0x43, 0x58};
-const uint8_t kSequenceS6[5] = {0x01, 0xb0, 0x18, 0x43, 0x58};
-const uint8_t kSequenceS7[4] = {0xb0, 0x16, 0x43, 0x58};
-const uint8_t kSequenceS8[8] = {0x4b, 0x54, 0x58, 0x38, 0x1b, 0x21, 0x21, 0x59};
-const uint8_t kSequenceS9[12] = {0x4b, 0x53, 0x23, 0x4b, 0x51, 0x5a, 0x58, 0x38, 0x1b, 0x21, 0x21, 0x59};
-const uint8_t kSequenceS10[21] = {0x23, 0x4b, 0x54, 0x58, 0x20, 0x20, 0x60, 0xb0, 0x01, 0x60, 0x25,
-                                  0x8a, 0x38, 0x1b, 0x23, 0x21, 0x59, 0xb8, 0xff, 0xff, 0x60};
-const uint8_t kSequenceS11[27] = {0x20, 0x2f, 0xb0, 0x07, 0x2b, 0x5c, 0x58, 0x20, 0x20, 0x47, 0x23, 0x46, 0x61, 0x6a,
-                                  0x20, 0x58, 0x20, 0x64, 0x62, 0x38, 0x1b, 0x21, 0x21, 0x59, 0x1b, 0x21, 0x59};
-
 namespace {
-
-constexpr std::array<uint8_t, 256> makeInlineLengths() {
-  std::array<uint8_t, 256> t{};
-  t[0x40] = 21;
-  t[0x41] = 22;
-  for (int k = 0; k < 8; ++k) {
-    t[0xB0 + k] = uint8_t(k + 1);
-    t[0xB8 + k] = uint8_t(2 * (k + 1));
-  }
-  return t;
-}
-// Bytes of inline data after each opcode; 21 and 22 mark the NPUSHB and
-// NPUSHW forms (a count byte, then that many bytes or words).
-constexpr std::array<uint8_t, 256> kInlineLengths = makeInlineLengths();
 
 struct RoutineRange {
   int first, last;
@@ -92,22 +60,17 @@ const std::array<Routine, 256>& routineTable() {
 }  // namespace
 
 size_t skipInstruction(const uint8_t* code, size_t length, size_t offset) {
-  uint8_t op = code[offset];
-  size_t next = offset + 1;
-  switch (kInlineLengths[op]) {
-    case 21:
-      return next < length ? next + 1 + code[next] : length + 1;
-    case 22:
-      return next < length ? next + 1 + 2 * size_t(code[next]) : length + 1;
-    default:
-      return next + kInlineLengths[op];
-  }
+  const uint8_t op = code[offset];
+  const size_t next = offset + 1;
+  if (fontdata::truetype::readsCountByte(op) && next >= length) return length + 1;
+  return next + fontdata::truetype::inlineDataLength(op, fontdata::truetype::readsCountByte(op) ? code[next] : 0);
 }
 
-bool codeMatches(const uint8_t* code, const uint8_t* end, const uint8_t* sequence, size_t length, bool exact) {
+bool codeMatches(const uint8_t* code, const uint8_t* end, const fontdata::truetype::ByteSequence& sequence,
+                 bool exact) {
   size_t available = size_t(end - code);
-  if (exact ? available != length : available < length) return false;
-  return std::memcmp(code, sequence, length) == 0;
+  if (exact ? available != sequence.length : available < sequence.length) return false;
+  return std::memcmp(code, sequence.bytes, sequence.length) == 0;
 }
 
 int32_t firstPhantomPoint(const GlyphElement* zone) {
@@ -122,7 +85,9 @@ int32_t granularity(const ExecutionContext* c) {
   return fine ? 16 : 1;
 }
 
-const uint8_t* opUnsupported(ExecutionContext* c, const uint8_t*, uint8_t) { return fail(c, kTtInvalidInstruction); }
+const uint8_t* opUnsupported(ExecutionContext* c, const uint8_t*, uint8_t) {
+  return fail(c, InterpreterError::kInvalidOpcode);
+}
 
 }  // namespace tt
 
@@ -132,20 +97,22 @@ void ExecutionContext::run(ExecutionContext* c, const uint8_t* start, const uint
   const std::array<tt::Routine, 256>& table = tt::routineTable();
   HintingGlobals* g = c->globals;
   const uint8_t* ip = start;
-  while (ip < end && c->error == 0) {
+  while (ip < end && c->error == InterpreterError::kNone) {
     if (--c->instructionBudget <= 0) {
-      c->error = kTtInstructionBudget;
+      c->error = InterpreterError::kInstructionBudget;
       break;
     }
     uint8_t op = *ip;
     // The font program's top level only defines functions and pushes.
-    if (g->programKind == kFontProgram && op != 0x2C && op != 0x89 && tt::kInlineLengths[op] == 0) {
-      c->error = kTtFontProgramInstruction;
+    if (g->programKind == kFontProgram && op != fontdata::truetype::kFdef && op != fontdata::truetype::kIdef &&
+        !fontdata::truetype::isPush(op)) {
+      c->error = InterpreterError::kFontProgramInstruction;
       break;
     }
     ip = table[op](c, ip + 1, op);
   }
-  if (c->error != 0) c->resultFlags |= g->programKind == kGlyphProgram ? kTtGlyphProgramFailed : kTtPreProgramFailed;
+  if (c->error != InterpreterError::kNone)
+    c->resultFlags |= g->programKind == kGlyphProgram ? kTtGlyphProgramFailed : kTtPreProgramFailed;
 }
 
 void ExecutionContext::setUp(HintingGlobals* hintingGlobals, GlyphElement* zonePair, int32_t requestRenderingMode,
@@ -165,7 +132,7 @@ void ExecutionContext::setUp(HintingGlobals* hintingGlobals, GlyphElement* zoneP
   project = dualProject = tt::projectX;
   execute = run;
   projectionAspect = 0;
-  error = 0;
+  error = InterpreterError::kNone;
   codeStart = codeEnd = nullptr;
   jumpBudget = g->jumpBudget;
   instructionBudget = g->instructionBudget;

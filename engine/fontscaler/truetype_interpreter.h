@@ -2,42 +2,17 @@
 
 #include <cstdint>
 
+#include "fontdata/truetype_errors.h"
 #include "fontscaler/truetype_hinting.h"
 
 // The TrueType bytecode interpreter. One ExecutionContext per program run:
 // the runner fills it with setUp() and calls execute() over the program; the
-// outcome is the context's error word (0 or one of the codes below) and its
-// result flags, which the runner ORs back into the glyph request. Nothing
+// outcome is the context's error (kNone when the program ran to its end) and
+// its result flags, which the runner ORs back into the glyph request. Nothing
 // here allocates or throws.
 namespace mtext::cts {
 
-// Interpreter error codes (module 0x11).
-enum InterpreterError : uint32_t {
-  kTtInvalidInstruction = 0x1101,
-  kTtDivideByZero = 0x1103,
-  kTtMissingEndf = 0x1104,
-  kTtMissingEif = 0x1105,
-  kTtCallBudget = 0x1106,
-  kTtJumpBudget = 0x1107,
-  kTtFdefInGlyph = 0x1108,
-  kTtIdefInGlyph = 0x1109,
-  kTtJumpBeforeStart = 0x110B,
-  kTtFontProgramInstruction = 0x110C,
-  kTtAdvanceOutsideGlyph = 0x110D,
-  kTtStackUnderflow = 0x1110,
-  kTtStackOverflow = 0x1111,
-  kTtPointRange = 0x1112,
-  kTtFunctionRange = 0x1114,
-  kTtUndefinedCall = 0x1115,
-  kTtZoneRange = 0x1116,
-  kTtIdefOpcodeRange = 0x1117,
-  kTtTooManyIdefs = 0x1118,
-  kTtStorageRange = 0x1119,
-  kTtContourRange = 0x111A,
-  kTtControlValueRange = 0x111B,
-  kTtZoneNotAllowed = 0x111C,
-  kTtInstructionBudget = 0x111D,
-};
+using fontdata::truetype::InterpreterError;
 
 // Result flags ORed into the glyph request.
 enum InterpreterResultFlag : uint32_t {
@@ -77,7 +52,7 @@ struct ExecutionContext {
 
   int32_t projectionAspect;  // 16.16, 0 = not computed yet
   int16_t axisFastPath;      // 0 none, 1 both vectors x, 2 both y
-  uint32_t error;
+  InterpreterError error;
   const uint8_t* codeEnd;
   const uint8_t* codeStart;
   int32_t jumpBudget;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "fontdata/truetype_arithmetic.h"
+#include "fontdata/truetype_opcodes.h"
 #include "fontscaler/truetype_interpreter.h"
 
 // Helpers and instruction routines shared by the interpreter's files. Every
@@ -15,7 +16,7 @@ namespace mtext::cts::tt {
 
 using Routine = const uint8_t* (*)(ExecutionContext* c, const uint8_t* ip, uint8_t op);
 
-inline const uint8_t* fail(ExecutionContext* c, uint32_t code) {
+inline const uint8_t* fail(ExecutionContext* c, InterpreterError code) {
   c->error = code;
   return c->codeEnd;
 }
@@ -58,11 +59,7 @@ inline int64_t loopPoints(const ExecutionContext* c) {
 int32_t firstPhantomPoint(const GlyphElement* zone);
 
 // True when [code, end) begins with `sequence` (or, with `exact`, is it).
-bool codeMatches(const uint8_t* code, const uint8_t* end, const uint8_t* sequence, size_t length, bool exact);
-
-// The known byte sequences that sub-pixel runs recognise.
-extern const uint8_t kSequenceS1[23], kSequenceS2[21], kSequenceS3[18], kSequenceS4[17], kSequenceS5[6],
-    kSequenceS6[5], kSequenceS7[4], kSequenceS8[8], kSequenceS9[12], kSequenceS10[21], kSequenceS11[27];
+bool codeMatches(const uint8_t* code, const uint8_t* end, const fontdata::truetype::ByteSequence& sequence, bool exact);
 
 // Offset of the instruction after the one at `offset` (opcode plus inline
 // data); may exceed `length` for a push cut off by the end.

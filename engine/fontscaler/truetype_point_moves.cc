@@ -77,7 +77,7 @@ int32_t compensation(const ExecutionContext* c, uint8_t op) { return c->globals-
 
 bool s1Matched(const ExecutionContext* c, uint8_t op) {
   return op == 0xE0 && c->renderingMode == kSubPixelRenderingMode &&
-         codeMatches(c->codeStart, c->codeEnd, kSequenceS1, 23, true);
+         codeMatches(c->codeStart, c->codeEnd, fontdata::truetype::kMirpFunction, true);
 }
 
 // A twilight point measured from rp0 starts out (originally and currently)
@@ -119,9 +119,9 @@ void mirpFastPath(ExecutionContext* c, uint8_t op, int32_t n, int32_t p) {
 }  // namespace
 
 const uint8_t* opMdap(ExecutionContext* c, const uint8_t* ip, uint8_t op) {
-  if (!has(c, 1)) return fail(c, kTtStackUnderflow);
+  if (!has(c, 1)) return fail(c, InterpreterError::kStackUnderflow);
   int32_t p = pop(c);
-  if (!validPoint(c->zp0, p)) return fail(c, kTtPointRange);
+  if (!validPoint(c->zp0, p)) return fail(c, InterpreterError::kPointRange);
   c->rp0 = c->rp1 = p;
   axisRule(c);
   int32_t d = 0;
@@ -134,14 +134,14 @@ const uint8_t* opMdap(ExecutionContext* c, const uint8_t* ip, uint8_t op) {
 }
 
 const uint8_t* opMiap(ExecutionContext* c, const uint8_t* ip, uint8_t op) {
-  if (!has(c, 2)) return fail(c, kTtStackUnderflow);
+  if (!has(c, 2)) return fail(c, InterpreterError::kStackUnderflow);
   HintingGlobals* g = c->globals;
   int32_t n = pop(c);
-  if (n < 0 || n >= int32_t(g->controlValueCount)) return fail(c, kTtControlValueRange);
+  if (n < 0 || n >= int32_t(g->controlValueCount)) return fail(c, InterpreterError::kControlValueRange);
   int32_t d = c->readControlValue(c, n);
   int32_t p = pop(c);
   GlyphElement* z = c->zp0;
-  if (!validPoint(z, p)) return fail(c, kTtPointRange);
+  if (!validPoint(z, p)) return fail(c, InterpreterError::kPointRange);
   c->rp0 = c->rp1 = p;
   axisRule(c);
   if (isTwilight(c, z)) {
@@ -158,10 +158,10 @@ const uint8_t* opMiap(ExecutionContext* c, const uint8_t* ip, uint8_t op) {
 }
 
 const uint8_t* opMdrp(ExecutionContext* c, const uint8_t* ip, uint8_t op) {
-  if (!has(c, 1)) return fail(c, kTtStackUnderflow);
+  if (!has(c, 1)) return fail(c, InterpreterError::kStackUnderflow);
   const HintingGlobals* g = c->globals;
   int32_t p = pop(c);
-  if (!validPoint(c->zp0, c->rp0) || !validPoint(c->zp1, p)) return fail(c, kTtPointRange);
+  if (!validPoint(c->zp0, c->rp0) || !validPoint(c->zp1, p)) return fail(c, InterpreterError::kPointRange);
   phantomReferenceRule(c);
   int32_t d = singleWidthTest(c, originalDistance(c, c->zp0, c->rp0, c->zp1, p));
   int32_t r = (op & 4) ? g->currentState.round(c, d, compensation(c, op)) : addCompensation(d, compensation(c, op));
@@ -174,14 +174,14 @@ const uint8_t* opMdrp(ExecutionContext* c, const uint8_t* ip, uint8_t op) {
 }
 
 const uint8_t* opMirp(ExecutionContext* c, const uint8_t* ip, uint8_t op) {
-  if (!has(c, 2)) return fail(c, kTtStackUnderflow);
+  if (!has(c, 2)) return fail(c, InterpreterError::kStackUnderflow);
   const HintingGlobals* g = c->globals;
   int32_t n = pop(c);
-  if (n < 0 || n >= int32_t(g->controlValueCount)) return fail(c, kTtControlValueRange);
+  if (n < 0 || n >= int32_t(g->controlValueCount)) return fail(c, InterpreterError::kControlValueRange);
   int32_t p = pop(c);
   GlyphElement* z0 = c->zp0;
   GlyphElement* z1 = c->zp1;
-  if (!validPoint(z0, c->rp0) || !validPoint(z1, p)) return fail(c, kTtPointRange);
+  if (!validPoint(z0, c->rp0) || !validPoint(z1, p)) return fail(c, InterpreterError::kPointRange);
   c->rp1 = c->rp0;
   c->rp2 = p;
   phantomReferenceRule(c);
@@ -209,13 +209,13 @@ const uint8_t* opMirp(ExecutionContext* c, const uint8_t* ip, uint8_t op) {
 }
 
 const uint8_t* opMsirp(ExecutionContext* c, const uint8_t* ip, uint8_t op) {
-  if (!has(c, 2)) return fail(c, kTtStackUnderflow);
+  if (!has(c, 2)) return fail(c, InterpreterError::kStackUnderflow);
   int32_t d = pop(c);
   int32_t p = pop(c);
   GlyphElement* z0 = c->zp0;
   GlyphElement* z1 = c->zp1;
   int32_t rp0 = c->rp0;
-  if (!validPoint(z0, rp0) || !validPoint(z1, p)) return fail(c, kTtPointRange);
+  if (!validPoint(z0, rp0) || !validPoint(z1, p)) return fail(c, InterpreterError::kPointRange);
   if (isTwilight(c, z1)) placeInTwilight(c, z0, rp0, z1, p, d);
   if (!c->move(c, z1, p, wrapSub(d, currentDistance(c, z0, rp0, z1, p)))) return c->codeEnd;
   c->rp1 = rp0;
@@ -225,13 +225,13 @@ const uint8_t* opMsirp(ExecutionContext* c, const uint8_t* ip, uint8_t op) {
 }
 
 const uint8_t* opAlignrp(ExecutionContext* c, const uint8_t* ip, uint8_t) {
-  if (!validPoint(c->zp0, c->rp0)) return fail(c, kTtPointRange);
+  if (!validPoint(c->zp0, c->rp0)) return fail(c, InterpreterError::kPointRange);
   int64_t count = loopPoints(c);
-  if (!has(c, count)) return fail(c, kTtStackUnderflow);
+  if (!has(c, count)) return fail(c, InterpreterError::kStackUnderflow);
   for (int64_t i = 0; i < count; ++i) {
     int32_t p = pop(c);
     phantomReferenceRule(c);
-    if (!validPoint(c->zp1, p)) return fail(c, kTtPointRange);
+    if (!validPoint(c->zp1, p)) return fail(c, InterpreterError::kPointRange);
     c->move(c, c->zp1, p, wrapNeg(currentDistance(c, c->zp0, c->rp0, c->zp1, p)));
   }
   c->loop = 0;
@@ -239,10 +239,10 @@ const uint8_t* opAlignrp(ExecutionContext* c, const uint8_t* ip, uint8_t) {
 }
 
 const uint8_t* opAlignpts(ExecutionContext* c, const uint8_t* ip, uint8_t) {
-  if (!has(c, 2)) return fail(c, kTtStackUnderflow);
+  if (!has(c, 2)) return fail(c, InterpreterError::kStackUnderflow);
   int32_t p2 = pop(c);
   int32_t p1 = pop(c);
-  if (!validPoint(c->zp1, p2) || !validPoint(c->zp0, p1)) return fail(c, kTtPointRange);
+  if (!validPoint(c->zp1, p2) || !validPoint(c->zp0, p1)) return fail(c, InterpreterError::kPointRange);
   int32_t d = currentDistance(c, c->zp0, p1, c->zp1, p2);
   c->move(c, c->zp0, p1, d >> 1);
   c->move(c, c->zp1, p2, wrapSub(d >> 1, d));
@@ -252,14 +252,14 @@ const uint8_t* opAlignpts(ExecutionContext* c, const uint8_t* ip, uint8_t) {
 // ISECT: point p of zp2 goes to the intersection of line a0-a1 (zp1) and
 // line b0-b1 (zp0).
 const uint8_t* opIsect(ExecutionContext* c, const uint8_t* ip, uint8_t) {
-  if (!has(c, 5)) return fail(c, kTtStackUnderflow);
+  if (!has(c, 5)) return fail(c, InterpreterError::kStackUnderflow);
   int32_t b1 = pop(c), b0 = pop(c), a1 = pop(c), a0 = pop(c), p = pop(c);
   GlyphElement* zb = c->zp0;
   GlyphElement* za = c->zp1;
   GlyphElement* zp = c->zp2;
   if (!validPoint(zb, b1) || !validPoint(zb, b0) || !validPoint(za, a1) || !validPoint(za, a0) ||
       !validPoint(zp, p))
-    return fail(c, kTtPointRange);
+    return fail(c, InterpreterError::kPointRange);
   zp->touch[p] |= 3;
   int32_t a0x = za->x[a0], a0y = za->y[a0], b0x = zb->x[b0], b0y = zb->y[b0];
   int32_t ax = wrapSub(za->x[a1], a0x), ay = wrapSub(za->y[a1], a0y);
@@ -300,20 +300,20 @@ const uint8_t* opIsect(ExecutionContext* c, const uint8_t* ip, uint8_t) {
 
 // GC: projected current (0x46) or original (0x47) position.
 const uint8_t* opGetCoordinate(ExecutionContext* c, const uint8_t* ip, uint8_t op) {
-  if (!has(c, 1)) return fail(c, kTtStackUnderflow);
+  if (!has(c, 1)) return fail(c, InterpreterError::kStackUnderflow);
   int32_t p = c->stackTop[-1];
   const GlyphElement* z = c->zp2;
-  if (!validPoint(z, p)) return fail(c, kTtPointRange);
+  if (!validPoint(z, p)) return fail(c, InterpreterError::kPointRange);
   c->stackTop[-1] = op == 0x46 ? c->project(c, z->x[p], z->y[p]) : c->dualProject(c, z->ox[p], z->oy[p]);
   return ip;
 }
 
 const uint8_t* opSetCoordinate(ExecutionContext* c, const uint8_t* ip, uint8_t) {
-  if (!has(c, 2)) return fail(c, kTtStackUnderflow);
+  if (!has(c, 2)) return fail(c, InterpreterError::kStackUnderflow);
   int32_t k = pop(c);
   int32_t p = pop(c);
   GlyphElement* z = c->zp2;
-  if (!validPoint(z, p)) return fail(c, kTtPointRange);
+  if (!validPoint(z, p)) return fail(c, InterpreterError::kPointRange);
   c->move(c, z, p, wrapSub(k, c->project(c, z->x[p], z->y[p])));
   if (isTwilight(c, z)) {
     z->ox[p] = z->x[p];
@@ -324,10 +324,10 @@ const uint8_t* opSetCoordinate(ExecutionContext* c, const uint8_t* ip, uint8_t) 
 
 // MD: 0x49 measures the current outline, 0x4A the original one.
 const uint8_t* opMeasureDistance(ExecutionContext* c, const uint8_t* ip, uint8_t op) {
-  if (!has(c, 2)) return fail(c, kTtStackUnderflow);
+  if (!has(c, 2)) return fail(c, InterpreterError::kStackUnderflow);
   int32_t p2 = pop(c);
   int32_t p1 = pop(c);
-  if (!validPoint(c->zp0, p1) || !validPoint(c->zp1, p2)) return fail(c, kTtPointRange);
+  if (!validPoint(c->zp0, p1) || !validPoint(c->zp1, p2)) return fail(c, InterpreterError::kPointRange);
   int32_t d = op == 0x49 ? currentDistance(c, c->zp1, p2, c->zp0, p1) : originalDistance(c, c->zp1, p2, c->zp0, p1);
   push(c, d);
   return ip;

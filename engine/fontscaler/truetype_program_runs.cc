@@ -13,15 +13,15 @@ namespace {
 
 // A fresh context over copies of the two zones; returns the run's error
 // word after ORing its result flags into the request.
-int32_t runProgram(HintingGlobals* g, GlyphElement* twilight, GlyphElement* glyph, const uint8_t* start,
-                   const uint8_t* end, GlyphRequest* request) {
+InterpreterError runProgram(HintingGlobals* g, GlyphElement* twilight, GlyphElement* glyph, const uint8_t* start,
+                            const uint8_t* end, GlyphRequest* request) {
   GlyphElement zones[2] = {*twilight, *glyph};
   ExecutionContext context;
   context.setUp(g, zones, request->renderingMode, request->resultFlags, request->horizontalFactor,
                 request->verticalFactor);
   context.execute(&context, start, end);
   request->resultFlags |= context.resultFlags;
-  return int32_t(context.error);
+  return context.error;
 }
 
 GlyphElement* glyphZone(TrueTypeScaler* s) { return reinterpret_cast<GlyphElement*>(s->work + s->workPlan.elements); }
@@ -53,8 +53,8 @@ int32_t TrueTypeScaler::runFontProgram(GlyphRequest* request) {
   for (int32_t& c : g->engineCompensation) c = 0;
   for (uint32_t i = 0; i < profile.maxFunctionDefs; ++i) g->functionDefs[i].kind = kUndefinedKind;
   if (g->fontProgram == nullptr) return 0;
-  return runProgram(g, twilight(), glyphZone(this), g->fontProgram, g->fontProgram + g->fontProgramLength,
-                    request);
+  return int32_t(
+      runProgram(g, twilight(), glyphZone(this), g->fontProgram, g->fontProgram + g->fontProgramLength, request));
 }
 
 int32_t TrueTypeScaler::runPreProgram(GlyphRequest* request) {
@@ -81,7 +81,7 @@ int32_t TrueTypeScaler::runPreProgram(GlyphRequest* request) {
   std::memset(g->storage, 0, clear * sizeof(int32_t));
   error = 0;
   if (g->preProgram != nullptr && g->ppem >= 2) {
-    error = runProgram(g, t, glyphZone(this), g->preProgram, g->preProgram + g->preProgramLength, request);
+    error = int32_t(runProgram(g, t, glyphZone(this), g->preProgram, g->preProgram + g->preProgramLength, request));
   }
   if ((g->currentState.instructionControl & 2) == 0) g->defaultState = g->currentState;
   return error;
@@ -96,7 +96,7 @@ int32_t TrueTypeScaler::runGlyphProgram(GlyphElement* twilightZone, GlyphElement
   if (g->currentState.instructionControl & 1) return 0;
   if (request->renderingMode == kSubPixelRenderingMode && profile.maxStorage >= 9) g->storage[8] = 0;
   if (g->ppem < 2) return 0;
-  return runProgram(g, twilightZone, glyph, start, end, request);
+  return int32_t(runProgram(g, twilightZone, glyph, start, end, request));
 }
 
 }  // namespace mtext::cts

@@ -102,7 +102,7 @@ const uint8_t* opRoundState(ExecutionContext* c, const uint8_t* ip, uint8_t op) 
 // SROUND (0x76) and S45ROUND (0x77): period, phase and threshold from the
 // bits of the popped value.
 const uint8_t* opSuperRound(ExecutionContext* c, const uint8_t* ip, uint8_t op) {
-  if (!has(c, 1)) return fail(c, kTtStackUnderflow);
+  if (!has(c, 1)) return fail(c, InterpreterError::kStackUnderflow);
   int32_t n = pop(c);
   GraphicsState& s = c->globals->currentState;
   int32_t periodCode = (n >> 6) & 3;
@@ -136,7 +136,7 @@ const uint8_t* opSuperRound(ExecutionContext* c, const uint8_t* ip, uint8_t op) 
 // ROUND[ab]: the current round state with the compensation of the opcode's
 // distance type.
 const uint8_t* opRound(ExecutionContext* c, const uint8_t* ip, uint8_t op) {
-  if (!has(c, 1)) return fail(c, kTtStackUnderflow);
+  if (!has(c, 1)) return fail(c, InterpreterError::kStackUnderflow);
   int32_t& v = c->stackTop[-1];
   v = c->globals->currentState.round(c, v, c->globals->engineCompensation[op & 3]);
   return ip;
@@ -144,7 +144,7 @@ const uint8_t* opRound(ExecutionContext* c, const uint8_t* ip, uint8_t op) {
 
 // ODD, EVEN: rounded to grid whatever the round state.
 const uint8_t* opOddEven(ExecutionContext* c, const uint8_t* ip, uint8_t op) {
-  if (!has(c, 1)) return fail(c, kTtStackUnderflow);
+  if (!has(c, 1)) return fail(c, InterpreterError::kStackUnderflow);
   int32_t& v = c->stackTop[-1];
   int32_t odd = (roundToGrid(c, v, 0) >> 6) & 1;
   v = op == 0x56 ? odd : 1 - odd;

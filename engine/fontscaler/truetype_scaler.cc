@@ -158,7 +158,7 @@ int32_t TrueTypeScaler::openFont(ScalerInput* input, ScalerOutput* output) {
   if (input->releaseFragment == nullptr) return kTtNoReleaseFragment;
   std::memset(static_cast<void*>(s), 0, sizeof *s);
   takeCallbacks(s, input);
-  if (s->font == nullptr) return kTtTableMissing;
+  if (s->font == nullptr) return GlyphLoadError::kTableMissing;
   int32_t* m = s->transform.matrix;
   m[0] = m[4] = 0x10000;
   m[8] = 0x40000000;
@@ -166,12 +166,12 @@ int32_t TrueTypeScaler::openFont(ScalerInput* input, ScalerOutput* output) {
   int32_t error = s->readFontHeader();
   if (error != 0) return error;
   const MaxProfile& p = s->profile;
-  if (!profileWithinLimits(p)) return kTtLimits;
+  if (!profileWithinLimits(p)) return GlyphLoadError::kOutsideLimits;
   planWorkMemory(p, &s->workPlan);
   s->planFontMemory(&s->fontPlan);
   output->fontSize = s->fontPlan.end + 4;
   output->workSize = s->workPlan.end + 4;
-  if (uint64_t(s->workPlan.end) + 4 > kWorkLimit) return kTtLimits;
+  if (uint64_t(s->workPlan.end) + 4 > kWorkLimit) return GlyphLoadError::kOutsideLimits;
   s->stateBits = kBitOpened;
   s->fontProgramPending = true;
   return 0;

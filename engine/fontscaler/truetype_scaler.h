@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "fontdata/truetype_errors.h"
 #include "fontscaler/truetype_hinting.h"
 
 // The TrueType glyph scaler: loads simple and composite 'glyf' outlines,
@@ -10,11 +11,16 @@
 // The scaler owns no memory and reads no file: the caller gives it a state
 // record and two memory blocks whose sizes openFont computes, and two
 // callbacks that lend byte ranges (fragments) of the font's tables. Each
-// operation returns 0 or one of the scaler's 16-bit error numbers below.
+// operation returns 0 or an error number: one below, a GlyphLoadError or an
+// InterpreterError.
 namespace mtext::cts {
 
 class Font;
 
+using fontdata::truetype::GlyphLoadError;
+
+// Failures of the scaler's own calls (module 0x10); glyph loads answer a
+// GlyphLoadError, hinted ones also an InterpreterError.
 enum TrueTypeScalerError : int32_t {
   kTtNoState = 0x1001,
   kTtNoMemory = 0x1003,
@@ -22,20 +28,20 @@ enum TrueTypeScalerError : int32_t {
   kTtNoGetFragment = 0x1008,
   kTtGlyphIndex = 0x100A,
   kTtNoReleaseFragment = 0x100D,
-  kTtLimits = 0x1400,
-  kTtBadPoints = 0x1401,
-  kTtTooManyContours = 0x1403,
-  kTtBadContourCount = 0x1407,
-  kTtFetchFailed = 0x1408,
-  kTtTableMissing = 0x1409,
-  kTtTooDeep = 0x140B,
-  kTtNoFrame = 0x140C,
-  kTtShortData = 0x140D,
-  kTtUnitsPerEm = 0x140E,
 };
 
-// Soft results of the sub-pixel rules: the caller keeps the glyph's metrics.
-enum TrueTypeSoftResult : int32_t { kTtTooComplex = -19, kTtNotAligned = -20 };
+// How the glyph renderer's requests to the TrueType scaler end: done, a soft
+// result of the sub-pixel rules (the caller keeps the glyph's metrics and
+// asks again), or a failure that the renderer records in its status word.
+enum TrueTypeRequestResult : int32_t {
+  kTtDone = 0,
+  kTtScalerRefused = -1,     // the scaler refused the font or the transform
+  kTtNoScalerMemory = -4,    // no memory for the scaler, or table bytes it could not fetch
+  kTtLoadFailed = -8,        // any other failure of the glyph load
+  kTtSettingsRefused = -13,  // scan settings outside the scaler's ranges
+  kTtTooComplex = -19,
+  kTtNotAligned = -20,
+};
 
 // One outline segment handed to the path callbacks; coordinates 16.16.
 struct OutlineSegment {
@@ -195,7 +201,8 @@ class TrueTypeScaler {
   // The glyph walk with scaling, hinting, placement, transform and output.
   int32_t loadAndHintGlyph(bool hinting, GlyphRequest* request);
 
-  // Program runs.
+  // Program runs: 0, or the InterpreterError that stopped the run (the
+  // pre-program also answers the codes of reading the control values).
   int32_t runFontProgram(GlyphRequest* request);
   int32_t runPreProgram(GlyphRequest* request);
   int32_t runGlyphProgram(GlyphElement* twilight, GlyphElement* glyph, const uint8_t* start, const uint8_t* end,

@@ -21,7 +21,7 @@ bool referenceShift(ExecutionContext* c, uint8_t op, ReferenceShift* shift) {
   const GlyphElement* z = (op & 1) ? c->zp0 : c->zp1;
   int32_t r = (op & 1) ? c->rp1 : c->rp2;
   if (!validPoint(z, r)) {
-    c->error = kTtPointRange;
+    c->error = InterpreterError::kPointRange;
     return false;
   }
   int32_t d = c->project(c, wrapSub(z->x[r], z->ox[r]), wrapSub(z->y[r], z->oy[r]));
@@ -103,10 +103,10 @@ const uint8_t* opShp(ExecutionContext* c, const uint8_t* ip, uint8_t op) {
   ReferenceShift shift;
   if (!referenceShift(c, op, &shift)) return c->codeEnd;
   int64_t count = loopPoints(c);
-  if (!has(c, count)) return fail(c, kTtStackUnderflow);
+  if (!has(c, count)) return fail(c, InterpreterError::kStackUnderflow);
   for (int64_t i = 0; i < count; ++i) {
     int32_t p = pop(c);
-    if (!validPoint(c->zp2, p)) return fail(c, kTtPointRange);
+    if (!validPoint(c->zp2, p)) return fail(c, InterpreterError::kPointRange);
     shiftPoint(c, c->zp2, p, shift.dx, shift.dy, true);
   }
   c->loop = 0;
@@ -114,14 +114,14 @@ const uint8_t* opShp(ExecutionContext* c, const uint8_t* ip, uint8_t op) {
 }
 
 const uint8_t* opShc(ExecutionContext* c, const uint8_t* ip, uint8_t op) {
-  if (!has(c, 1)) return fail(c, kTtStackUnderflow);
+  if (!has(c, 1)) return fail(c, InterpreterError::kStackUnderflow);
   int32_t contour = pop(c);
   GlyphElement* z = c->zp2;
-  if (!zoneAllowed(c, z)) return fail(c, kTtZoneNotAllowed);
-  if (contour < 0 || contour >= z->contourCount) return fail(c, kTtContourRange);
+  if (!zoneAllowed(c, z)) return fail(c, InterpreterError::kNotAllowedHere);
+  if (contour < 0 || contour >= z->contourCount) return fail(c, InterpreterError::kContourRange);
   int32_t start = z->startPoints[contour];
   int32_t end = z->endPoints[contour];
-  if (!validPoint(z, end) || start < 0) return fail(c, kTtPointRange);
+  if (!validPoint(z, end) || start < 0) return fail(c, InterpreterError::kPointRange);
   ReferenceShift shift;
   if (!referenceShift(c, op, &shift)) return c->codeEnd;
   for (int32_t p = start; p <= end; ++p) {
@@ -132,15 +132,15 @@ const uint8_t* opShc(ExecutionContext* c, const uint8_t* ip, uint8_t op) {
 }
 
 const uint8_t* opShz(ExecutionContext* c, const uint8_t* ip, uint8_t op) {
-  if (!has(c, 1)) return fail(c, kTtStackUnderflow);
+  if (!has(c, 1)) return fail(c, InterpreterError::kStackUnderflow);
   int32_t e = pop(c);
-  if (e != 0 && e != 1) return fail(c, kTtZoneRange);
+  if (e != 0 && e != 1) return fail(c, InterpreterError::kZoneRange);
   GlyphElement* z = &c->zones[e];
-  if (!zoneAllowed(c, z)) return fail(c, kTtZoneNotAllowed);
-  if (z->contourCount <= 0) return fail(c, kTtPointRange);
+  if (!zoneAllowed(c, z)) return fail(c, InterpreterError::kNotAllowedHere);
+  if (z->contourCount <= 0) return fail(c, InterpreterError::kPointRange);
   int32_t first = z->startPoints[0];
   int32_t last = z->endPoints[z->contourCount - 1];
-  if (!validPoint(z, first) || !validPoint(z, last)) return fail(c, kTtPointRange);
+  if (!validPoint(z, first) || !validPoint(z, last)) return fail(c, InterpreterError::kPointRange);
   ReferenceShift shift;
   if (!referenceShift(c, op, &shift)) return c->codeEnd;
   for (int32_t p = first; p <= last; ++p) {
@@ -152,7 +152,7 @@ const uint8_t* opShz(ExecutionContext* c, const uint8_t* ip, uint8_t op) {
 
 const uint8_t* opShpix(ExecutionContext* c, const uint8_t* ip, uint8_t) {
   int64_t count = loopPoints(c);
-  if (!has(c, count + 1)) return fail(c, kTtStackUnderflow);
+  if (!has(c, count + 1)) return fail(c, InterpreterError::kStackUnderflow);
   int32_t amount = pop(c);
   const HintingGlobals* g = c->globals;
   int32_t dx = c->freeX != 0 ? mul26Dot6By2Dot14(amount, c->freeX) : 0;
@@ -163,17 +163,18 @@ const uint8_t* opShpix(ExecutionContext* c, const uint8_t* ip, uint8_t) {
     // Known functions that nudge stems for whole-pixel rendering.
     const uint8_t* s = c->codeStart;
     const uint8_t* e = c->codeEnd;
-    if (codeMatches(s, e, kSequenceS8, 8, true) || codeMatches(s, e, kSequenceS10, 21, true) ||
-        codeMatches(s, e, kSequenceS11, 27, true)) {
+    if (codeMatches(s, e, fontdata::truetype::kShiftFunction, true) ||
+        codeMatches(s, e, fontdata::truetype::kShiftPixelFunction, true) ||
+        codeMatches(s, e, fontdata::truetype::kShiftFlagFunction, true)) {
       dx = dy = 0;
-    } else if (codeMatches(s, e, kSequenceS9, 12, true)) {
+    } else if (codeMatches(s, e, fontdata::truetype::kVerticalShiftFunction, true)) {
       dx = 0;
       if (dy < -64 || dy > 64) dy = 0;
     }
   }
   for (int64_t i = 0; i < count; ++i) {
     int32_t p = pop(c);
-    if (!validPoint(c->zp2, p)) return fail(c, kTtPointRange);
+    if (!validPoint(c->zp2, p)) return fail(c, InterpreterError::kPointRange);
     shiftPoint(c, c->zp2, p, dx, dy, true);
   }
   c->loop = 0;
@@ -181,9 +182,9 @@ const uint8_t* opShpix(ExecutionContext* c, const uint8_t* ip, uint8_t) {
 }
 
 const uint8_t* opUtp(ExecutionContext* c, const uint8_t* ip, uint8_t) {
-  if (!has(c, 1)) return fail(c, kTtStackUnderflow);
+  if (!has(c, 1)) return fail(c, InterpreterError::kStackUnderflow);
   int32_t p = pop(c);
-  if (!validPoint(c->zp0, p)) return fail(c, kTtPointRange);
+  if (!validPoint(c->zp0, p)) return fail(c, InterpreterError::kPointRange);
   if (c->freeX != 0) c->zp0->touch[p] &= uint8_t(~1u);
   if (c->freeY != 0) c->zp0->touch[p] &= uint8_t(~2u);
   return ip;
@@ -191,10 +192,10 @@ const uint8_t* opUtp(ExecutionContext* c, const uint8_t* ip, uint8_t) {
 
 const uint8_t* opFlipPoint(ExecutionContext* c, const uint8_t* ip, uint8_t) {
   int64_t count = loopPoints(c);
-  if (!has(c, count)) return fail(c, kTtStackUnderflow);
+  if (!has(c, count)) return fail(c, InterpreterError::kStackUnderflow);
   for (int64_t i = 0; i < count; ++i) {
     int32_t p = pop(c);
-    if (!validPoint(c->zp0, p)) return fail(c, kTtPointRange);
+    if (!validPoint(c->zp0, p)) return fail(c, InterpreterError::kPointRange);
     c->zp0->onCurve[p] = uint8_t(1 - c->zp0->onCurve[p]);
   }
   c->loop = 0;
@@ -202,22 +203,22 @@ const uint8_t* opFlipPoint(ExecutionContext* c, const uint8_t* ip, uint8_t) {
 }
 
 const uint8_t* opFlipRangeOn(ExecutionContext* c, const uint8_t* ip, uint8_t) {
-  if (!has(c, 2)) return fail(c, kTtStackUnderflow);
+  if (!has(c, 2)) return fail(c, InterpreterError::kStackUnderflow);
   int32_t hi = pop(c);
   int32_t lo = pop(c);
-  if (!validPoint(c->zp0, hi) || !validPoint(c->zp0, lo)) return fail(c, kTtPointRange);
+  if (!validPoint(c->zp0, hi) || !validPoint(c->zp0, lo)) return fail(c, InterpreterError::kPointRange);
   for (int32_t p = lo; p <= hi; ++p) c->zp0->onCurve[p] = 1;
   return ip;
 }
 
 const uint8_t* opIp(ExecutionContext* c, const uint8_t* ip, uint8_t) {
   int64_t count = loopPoints(c);
-  if (!has(c, count)) return fail(c, kTtStackUnderflow);
+  if (!has(c, count)) return fail(c, InterpreterError::kStackUnderflow);
   GlyphElement* z0 = c->zp0;
   GlyphElement* z1 = c->zp1;
   GlyphElement* z2 = c->zp2;
   int32_t r1 = c->rp1, r2 = c->rp2;
-  if (!validPoint(z0, r1) || !validPoint(z1, r2)) return fail(c, kTtPointRange);
+  if (!validPoint(z0, r1) || !validPoint(z1, r2)) return fail(c, InterpreterError::kPointRange);
   bool scaled = isTwilight(c, z0) || isTwilight(c, z1) || isTwilight(c, z2) || c->globals->useScaledOriginals;
   const int32_t* o0x = scaled ? z0->ox : z0->oox;
   const int32_t* o0y = scaled ? z0->oy : z0->ooy;
@@ -229,7 +230,7 @@ const uint8_t* opIp(ExecutionContext* c, const uint8_t* ip, uint8_t) {
   int32_t current = c->project(c, wrapSub(z1->x[r2], z0->x[r1]), wrapSub(z1->y[r2], z0->y[r1]));
   for (int64_t i = 0; i < count; ++i) {
     int32_t p = pop(c);
-    if (!validPoint(z2, p)) return fail(c, kTtPointRange);
+    if (!validPoint(z2, p)) return fail(c, InterpreterError::kPointRange);
     if (range != 0 && c->move == moveX) {
       z2->x[p] = wrapAdd(z0->x[r1], fixedMulDiv(wrapSub(z1->x[r2], z0->x[r1]), wrapSub(o2x[p], o0x[r1]), range));
       z2->touch[p] |= 1;
@@ -257,7 +258,7 @@ const uint8_t* opIp(ExecutionContext* c, const uint8_t* ip, uint8_t) {
 // of their contour.
 const uint8_t* opIup(ExecutionContext* c, const uint8_t* ip, uint8_t op) {
   GlyphElement* z = c->zp2;
-  if (!zoneAllowed(c, z)) return fail(c, kTtZoneNotAllowed);
+  if (!zoneAllowed(c, z)) return fail(c, InterpreterError::kNotAllowedHere);
   bool x = op == 0x31;
   const int32_t* ref = c->globals->useScaledOriginals ? (x ? z->ox : z->oy) : (x ? z->oox : z->ooy);
   Axis a{x ? z->x : z->y, x ? z->ox : z->oy, ref, uint8_t(x ? 1 : 2)};
@@ -265,7 +266,7 @@ const uint8_t* opIup(ExecutionContext* c, const uint8_t* ip, uint8_t op) {
     int32_t start = z->startPoints[k];
     int32_t end = z->endPoints[k];
     if (start > end) continue;
-    if (start < 0 || !validPoint(z, end)) return fail(c, kTtPointRange);
+    if (start < 0 || !validPoint(z, end)) return fail(c, InterpreterError::kPointRange);
     int32_t first = start;
     while (first <= end && !(z->touch[first] & a.bit)) ++first;
     if (first > end) continue;

@@ -16,7 +16,7 @@ namespace {
 // from `data`; only values wholly before the code end are pushed, and a cut
 // off push ends the run without an error.
 const uint8_t* pushInline(ExecutionContext* c, const uint8_t* data, int32_t count, int32_t size) {
-  if (!room(c, count)) return fail(c, kTtStackOverflow);
+  if (!room(c, count)) return fail(c, InterpreterError::kStackOverflow);
   int64_t available = (c->codeEnd - data) / size;
   int32_t present = available < count ? int32_t(available) : count;
   for (int32_t i = 0; i < present; ++i, data += size)
@@ -58,23 +58,23 @@ const uint8_t* opPushWords(ExecutionContext* c, const uint8_t* ip, uint8_t op) {
 const uint8_t* opStack(ExecutionContext* c, const uint8_t* ip, uint8_t op) {
   switch (op) {
     case 0x20:
-      if (!has(c, 1)) return fail(c, kTtStackUnderflow);
-      if (!room(c, 1)) return fail(c, kTtStackOverflow);
+      if (!has(c, 1)) return fail(c, InterpreterError::kStackUnderflow);
+      if (!room(c, 1)) return fail(c, InterpreterError::kStackOverflow);
       push(c, c->stackTop[-1]);
       break;
     case 0x21:
-      if (!has(c, 1)) return fail(c, kTtStackUnderflow);
+      if (!has(c, 1)) return fail(c, InterpreterError::kStackUnderflow);
       --c->stackTop;
       break;
     case 0x22:
       c->stackTop = c->globals->stackBase;
       break;
     case 0x23:
-      if (!has(c, 2)) return fail(c, kTtStackUnderflow);
+      if (!has(c, 2)) return fail(c, InterpreterError::kStackUnderflow);
       std::swap(c->stackTop[-1], c->stackTop[-2]);
       break;
     default: {
-      if (!room(c, 1)) return fail(c, kTtStackOverflow);
+      if (!room(c, 1)) return fail(c, InterpreterError::kStackOverflow);
       int32_t n = int32_t(depth(c));
       push(c, n);
     }
@@ -84,11 +84,11 @@ const uint8_t* opStack(ExecutionContext* c, const uint8_t* ip, uint8_t op) {
 
 // CINDEX copies, MINDEX moves, the value k slots below k's own slot.
 const uint8_t* opIndexStack(ExecutionContext* c, const uint8_t* ip, uint8_t op) {
-  if (!has(c, 1)) return fail(c, kTtStackUnderflow);
+  if (!has(c, 1)) return fail(c, InterpreterError::kStackUnderflow);
   int64_t kIndex = depth(c) - 1;
   int32_t k = c->stackTop[-1];
   int32_t* source = stackSlot(c, kIndex, k);
-  if (source == nullptr) return fail(c, kTtStackUnderflow);
+  if (source == nullptr) return fail(c, InterpreterError::kStackUnderflow);
   int32_t* kSlot = c->stackTop - 1;
   if (op == 0x25 || k <= 0) {
     *kSlot = *source;
@@ -102,7 +102,7 @@ const uint8_t* opIndexStack(ExecutionContext* c, const uint8_t* ip, uint8_t op) 
 }
 
 const uint8_t* opRoll(ExecutionContext* c, const uint8_t* ip, uint8_t) {
-  if (!has(c, 3)) return fail(c, kTtStackUnderflow);
+  if (!has(c, 3)) return fail(c, InterpreterError::kStackUnderflow);
   int32_t* s = c->stackTop;
   int32_t third = s[-3];
   s[-3] = s[-2];
@@ -113,13 +113,13 @@ const uint8_t* opRoll(ExecutionContext* c, const uint8_t* ip, uint8_t) {
 
 // Two operands: b on top, a below; the result replaces both.
 const uint8_t* opBinary(ExecutionContext* c, const uint8_t* ip, uint8_t op) {
-  if (!has(c, 2)) return fail(c, kTtStackUnderflow);
+  if (!has(c, 2)) return fail(c, InterpreterError::kStackUnderflow);
   int32_t b = pop(c);
   int32_t a = pop(c);
   int32_t r = 0;
   switch (op) {
     case 0x62:
-      if (b == 0) return fail(c, kTtDivideByZero);
+      if (b == 0) return fail(c, InterpreterError::kDivideByZero);
       r = wrap(int64_t(a) * 64 / b);  // 64-bit product: no overflow
       break;
     case 0x63: r = mul26Dot6(a, b); break;
@@ -131,34 +131,38 @@ const uint8_t* opBinary(ExecutionContext* c, const uint8_t* ip, uint8_t op) {
 
 // NOT, ABS, NEG, FLOOR, CEILING on the top value.
 const uint8_t* opUnary(ExecutionContext* c, const uint8_t* ip, uint8_t op) {
-  if (!has(c, 1)) return fail(c, kTtStackUnderflow);
+  if (!has(c, 1)) return fail(c, InterpreterError::kStackUnderflow);
   c->stackTop[-1] = fontdata::truetype::plainUnary(op, c->stackTop[-1]);
   return ip;
 }
 
 const uint8_t* opWriteStorage(ExecutionContext* c, const uint8_t* ip, uint8_t) {
-  if (!has(c, 2)) return fail(c, kTtStackUnderflow);
+  if (!has(c, 2)) return fail(c, InterpreterError::kStackUnderflow);
   int32_t value = pop(c);
   int32_t index = pop(c);
-  if (index < 0 || index >= int32_t(c->globals->maxProfile->maxStorage)) return fail(c, kTtStorageRange);
+  if (index < 0 || index >= int32_t(c->globals->maxProfile->maxStorage))
+    return fail(c, InterpreterError::kStorageRange);
   c->globals->storage[index] = value;
   return ip;
 }
 
 const uint8_t* opReadStorage(ExecutionContext* c, const uint8_t* ip, uint8_t) {
-  if (!has(c, 1)) return fail(c, kTtStackUnderflow);
+  if (!has(c, 1)) return fail(c, InterpreterError::kStackUnderflow);
   int32_t index = c->stackTop[-1];
-  if (index < 0 || index >= int32_t(c->globals->maxProfile->maxStorage)) return fail(c, kTtStorageRange);
+  if (index < 0 || index >= int32_t(c->globals->maxProfile->maxStorage))
+    return fail(c, InterpreterError::kStorageRange);
   int32_t value = c->globals->storage[index];
   if (c->renderingMode == kSubPixelRenderingMode && c->globals->programKind == kGlyphProgram) {
     // Two known functions test these slots to pick a rendering path that
     // does not suit sub-pixel positioning.
     const uint8_t* s = c->codeStart;
     const uint8_t* e = c->codeEnd;
-    if (index == 24 && (codeMatches(s, e, kSequenceS5, 6, false) || codeMatches(s, e, kSequenceS6, 5, false)) &&
+    if (index == 24 &&
+        (codeMatches(s, e, fontdata::truetype::kStorage24Function, false) ||
+         codeMatches(s, e, fontdata::truetype::kStorage24ShortFunction, false)) &&
         e - s >= 7)
       value = 0;
-    if (index == 22 && codeMatches(s, e, kSequenceS7, 4, false) && e - s >= 5) value = 0;
+    if (index == 22 && codeMatches(s, e, fontdata::truetype::kStorage22Function, false) && e - s >= 5) value = 0;
   }
   c->stackTop[-1] = value;
   return ip;
@@ -166,16 +170,16 @@ const uint8_t* opReadStorage(ExecutionContext* c, const uint8_t* ip, uint8_t) {
 
 // WCVTP (pixels) and WCVTF (font units).
 const uint8_t* opWriteControlValue(ExecutionContext* c, const uint8_t* ip, uint8_t op) {
-  if (!has(c, 2)) return fail(c, kTtStackUnderflow);
+  if (!has(c, 2)) return fail(c, InterpreterError::kStackUnderflow);
   HintingGlobals* g = c->globals;
   int32_t value = pop(c);
   int32_t index = pop(c);
-  if (index < 0 || index >= int32_t(g->controlValueCount)) return fail(c, kTtControlValueRange);
+  if (index < 0 || index >= int32_t(g->controlValueCount)) return fail(c, InterpreterError::kControlValueRange);
   if (op == 0x70) {
     if (c->renderingMode == kSubPixelRenderingMode && g->programKind == kPreProgram && index == 0 &&
-        codeMatches(ip, c->codeEnd, kSequenceS2, 21, true)) {
+        codeMatches(ip, c->codeEnd, fontdata::truetype::kCvtWriteTail, true)) {
       c->resultFlags |= kTtHintingOff;
-      return fail(c, kTtControlValueRange);
+      return fail(c, InterpreterError::kControlValueRange);
     }
     g->controlValues[index] = g->controlValueRoutine != nullptr ? g->controlValueRoutine(&g->controlValue, value) : value;
     return ip;
@@ -196,18 +200,18 @@ const uint8_t* opWriteControlValue(ExecutionContext* c, const uint8_t* ip, uint8
 }
 
 const uint8_t* opReadControlValue(ExecutionContext* c, const uint8_t* ip, uint8_t) {
-  if (!has(c, 1)) return fail(c, kTtStackUnderflow);
+  if (!has(c, 1)) return fail(c, InterpreterError::kStackUnderflow);
   int32_t index = c->stackTop[-1];
   // Indexes past the table up to 255 read 0: fonts rely on it.
   if (index < 0 || (index >= int32_t(c->globals->controlValueCount) && index > 255))
-    return fail(c, kTtControlValueRange);
+    return fail(c, InterpreterError::kControlValueRange);
   c->stackTop[-1] = c->readControlValue(c, index);
   return ip;
 }
 
 // MPPEM and MPS.
 const uint8_t* opSizeQuery(ExecutionContext* c, const uint8_t* ip, uint8_t op) {
-  if (!room(c, 1)) return fail(c, kTtStackOverflow);
+  if (!room(c, 1)) return fail(c, InterpreterError::kStackOverflow);
   HintingGlobals* g = c->globals;
   if (op == 0x4C) {
     push(c, g->pointSize);
@@ -220,7 +224,7 @@ const uint8_t* opSizeQuery(ExecutionContext* c, const uint8_t* ip, uint8_t op) {
 }
 
 const uint8_t* opGetInfo(ExecutionContext* c, const uint8_t* ip, uint8_t) {
-  if (!has(c, 1)) return fail(c, kTtStackUnderflow);
+  if (!has(c, 1)) return fail(c, InterpreterError::kStackUnderflow);
   const HintingGlobals* g = c->globals;
   int32_t selector = c->stackTop[-1];
   int32_t result = 0;
@@ -235,11 +239,11 @@ const uint8_t* opGetInfo(ExecutionContext* c, const uint8_t* ip, uint8_t) {
 // The glyph's unhinted advance width: the distance between the first two
 // phantom points in original scaled coordinates.
 const uint8_t* opAdvanceWidth(ExecutionContext* c, const uint8_t* ip, uint8_t) {
-  if (c->globals->programKind != kGlyphProgram) return fail(c, kTtAdvanceOutsideGlyph);
-  if (!room(c, 1)) return fail(c, kTtStackOverflow);
+  if (c->globals->programKind != kGlyphProgram) return fail(c, InterpreterError::kAdvanceOutsideGlyph);
+  if (!room(c, 1)) return fail(c, InterpreterError::kStackOverflow);
   const GlyphElement* glyph = &c->zones[1];
   int32_t origin = firstPhantomPoint(glyph);
-  if (!validPoint(glyph, origin) || !validPoint(glyph, origin + 1)) return fail(c, kTtPointRange);
+  if (!validPoint(glyph, origin) || !validPoint(glyph, origin + 1)) return fail(c, InterpreterError::kPointRange);
   push(c, wrapSub(glyph->ox[origin + 1], glyph->ox[origin]));
   return ip;
 }

@@ -41,7 +41,7 @@ void installGeneralMove(ExecutionContext* c) {
 
 bool moveX(ExecutionContext* c, GlyphElement* zone, int32_t p, int32_t d) {
   if (!validPoint(zone, p)) {
-    c->error = kTtPointRange;
+    c->error = InterpreterError::kPointRange;
     return false;
   }
   touchAndAdd(&zone->x[p], &zone->touch[p], 1, d);
@@ -50,7 +50,7 @@ bool moveX(ExecutionContext* c, GlyphElement* zone, int32_t p, int32_t d) {
 
 bool moveY(ExecutionContext* c, GlyphElement* zone, int32_t p, int32_t d) {
   if (!validPoint(zone, p)) {
-    c->error = kTtPointRange;
+    c->error = InterpreterError::kPointRange;
     return false;
   }
   touchAndAdd(&zone->y[p], &zone->touch[p], 2, d);
@@ -59,7 +59,7 @@ bool moveY(ExecutionContext* c, GlyphElement* zone, int32_t p, int32_t d) {
 
 bool moveGeneral(ExecutionContext* c, GlyphElement* zone, int32_t p, int32_t d) {
   if (!validPoint(zone, p)) {
-    c->error = kTtPointRange;
+    c->error = InterpreterError::kPointRange;
     return false;
   }
   int32_t fx = c->freeX;
@@ -163,10 +163,10 @@ const uint8_t* opAxisVectors(ExecutionContext* c, const uint8_t* ip, uint8_t op)
 
 // SPVTL, SFVTL (0x06-0x09) and SDPVTL (0x86, 0x87): pops p2, then p1.
 const uint8_t* opVectorToLine(ExecutionContext* c, const uint8_t* ip, uint8_t op) {
-  if (!has(c, 2)) return fail(c, kTtStackUnderflow);
+  if (!has(c, 2)) return fail(c, InterpreterError::kStackUnderflow);
   int32_t p2 = pop(c);
   int32_t p1 = pop(c);
-  if (!validPoint(c->zp2, p2) || !validPoint(c->zp1, p1)) return fail(c, kTtPointRange);
+  if (!validPoint(c->zp2, p2) || !validPoint(c->zp1, p1)) return fail(c, InterpreterError::kPointRange);
   bool perpendicular = (op & 1) != 0;
   if (op == 0x08 || op == 0x09) {
     lineVector(c, p1, p2, false, perpendicular, &c->freeX, &c->freeY);
@@ -187,7 +187,7 @@ const uint8_t* opVectorToLine(ExecutionContext* c, const uint8_t* ip, uint8_t op
 
 // SPVFS, SFVFS: pops y, then x, used as given.
 const uint8_t* opVectorFromStack(ExecutionContext* c, const uint8_t* ip, uint8_t op) {
-  if (!has(c, 2)) return fail(c, kTtStackUnderflow);
+  if (!has(c, 2)) return fail(c, InterpreterError::kStackUnderflow);
   int16_t y = int16_t(pop(c));
   int16_t x = int16_t(pop(c));
   if (op == 0x0A) {
@@ -205,7 +205,7 @@ const uint8_t* opVectorFromStack(ExecutionContext* c, const uint8_t* ip, uint8_t
 
 // GPV, GFV: pushes x, then y.
 const uint8_t* opGetVector(ExecutionContext* c, const uint8_t* ip, uint8_t op) {
-  if (!room(c, 2)) return fail(c, kTtStackOverflow);
+  if (!room(c, 2)) return fail(c, InterpreterError::kStackOverflow);
   push(c, op == 0x0C ? c->projX : c->freeX);
   push(c, op == 0x0C ? c->projY : c->freeY);
   return ip;
@@ -221,7 +221,7 @@ const uint8_t* opFreedomToProjection(ExecutionContext* c, const uint8_t* ip, uin
 }
 
 const uint8_t* opSetReference(ExecutionContext* c, const uint8_t* ip, uint8_t op) {
-  if (!has(c, 1)) return fail(c, kTtStackUnderflow);
+  if (!has(c, 1)) return fail(c, InterpreterError::kStackUnderflow);
   int32_t p = pop(c);
   (op == 0x10 ? c->rp0 : op == 0x11 ? c->rp1 : c->rp2) = p;
   return ip;
@@ -229,9 +229,9 @@ const uint8_t* opSetReference(ExecutionContext* c, const uint8_t* ip, uint8_t op
 
 // SZP0, SZP1, SZP2, SZPS.
 const uint8_t* opSetZone(ExecutionContext* c, const uint8_t* ip, uint8_t op) {
-  if (!has(c, 1)) return fail(c, kTtStackUnderflow);
+  if (!has(c, 1)) return fail(c, InterpreterError::kStackUnderflow);
   int32_t zone = pop(c);
-  if (zone != 0 && zone != 1) return fail(c, kTtZoneRange);
+  if (zone != 0 && zone != 1) return fail(c, InterpreterError::kZoneRange);
   GlyphElement* z = &c->zones[zone];
   if (op == 0x13 || op == 0x16) c->zp0 = z;
   if (op == 0x14 || op == 0x16) c->zp1 = z;
@@ -248,7 +248,7 @@ const uint8_t* opSetState(ExecutionContext* c, const uint8_t* ip, uint8_t op) {
     gs.autoFlip = op == 0x4D;
     return ip;
   }
-  if (!has(c, 1)) return fail(c, kTtStackUnderflow);
+  if (!has(c, 1)) return fail(c, InterpreterError::kStackUnderflow);
   int32_t v = pop(c);
   switch (op) {
     case 0x17: c->loop = wrapSub(v, 1); break;
@@ -284,7 +284,7 @@ const uint8_t* opSetState(ExecutionContext* c, const uint8_t* ip, uint8_t op) {
 // INSTCTRL: pops the selector, then the value; only the font program and the
 // pre-program may change the flags.
 const uint8_t* opInstructionControl(ExecutionContext* c, const uint8_t* ip, uint8_t) {
-  if (!has(c, 2)) return fail(c, kTtStackUnderflow);
+  if (!has(c, 2)) return fail(c, InterpreterError::kStackUnderflow);
   int32_t selector = pop(c);
   int32_t value = pop(c);
   HintingGlobals* g = c->globals;

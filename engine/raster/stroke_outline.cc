@@ -476,20 +476,4 @@ void OutlineStage::dot(const StrokeSubpath& subpath, OutlineWriter& out) const {
   appendCircle(out, first.pointAt(first.t0), m_hw);
 }
 
-void HairlineStage::process(StrokeSubpath& subpath, OutlineWriter& out) {
-  if (subpath.segments.empty()) return;
-  const StrokeSegment& first = subpath.segments[0];
-  out.move(first.pointAt(first.t0));
-  for (const StrokeSegment& s : subpath.segments) {
-    if (s.isCubic()) {
-      FloatPoint part[4];
-      cubicSubrange(s.points, s.t0, s.t1, part);
-      out.cubic(part[1], part[2], part[3]);
-    } else {
-      out.line(s.pointAt(s.t1));
-    }
-  }
-  if (subpath.closed) out.close();
-}
-
 }  // namespace quorrin::imaging

@@ -189,12 +189,6 @@ class DashStage final : public StrokeStage {
   float m_curvedGapThreshold = 0;
 };
 
-// Writes sub-paths as centre-line pieces.
-class HairlineStage final : public StrokeStage {
- public:
-  void process(StrokeSubpath& subpath, OutlineWriter& out) override;
-};
-
 // The semicircle from centre + r through centre + (r.y, -r.x) to centre - r
 // as two cubics (appended).
 void appendSemicircle(OutlineWriter& out, FloatPoint centre, FloatPoint r);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "raster/stroke_stages_internal.h"
 #include "runtime/app_context.h"
@@ -18,6 +19,11 @@ constexpr float kLargest = 3.4028235e38f;
 constexpr float kEpsilon = 1.1920929e-7f;
 // Curves are halved at most this often (1024 line pieces).
 constexpr int kMaxCurveDepth = 10;
+// Strokes up to this device width are hairlines.
+constexpr float kHairlinePixels = 0.3f;
+// A piece whose ends lie this close (device pixels) across an axis runs
+// along it.
+constexpr float kAxisSlack = 1.0f / 1024;
 
 }  // namespace
 
@@ -82,7 +88,10 @@ Stroker::Stroker(const StrokeParams& params, const IntRect& deviceClip, const Ma
   FloatRect device{static_cast<float>(deviceClip.x0), static_cast<float>(deviceClip.y0),
                    static_cast<float>(deviceClip.x1), static_cast<float>(deviceClip.y1)};
   transformRect(m_clip, device, inverse);
-  const float width = params.width;
+  // A hairline (line width 0 among them) is the thinnest line the device
+  // shows: one pixel wide.
+  m_hairline = major * params.width <= kHairlinePixels;
+  const float width = m_hairline ? m_pixelSize : params.width;
   float outset;
   bool unbounded = false;
   if (params.join != kJoinMiter) {
@@ -104,11 +113,16 @@ Stroker::Stroker(const StrokeParams& params, const IntRect& deviceClip, const Ma
     if (m_clip.x0 >= m_clip.x1 || m_clip.y0 >= m_clip.y1) m_clip = FloatRect{0, 0, 0, 0};
   }
   m_flatness = std::max(1.9073486e-6f, 0.25f / major);
-  m_hairline = major * width <= 0.3f;
-  // A near-uniform scale thins the stroke by a quarter pixel.
-  bool nearUniform = params.thinned && (major - minor) <= 0.3f * minor && width * major <= 1000;
+  // A near-uniform scale thins the stroke by a quarter pixel; a hairline
+  // keeps its whole pixel.
+  bool nearUniform = params.thinned && !m_hairline && (major - minor) <= 0.3f * minor && width * major <= 1000;
   float adjusted = nearUniform ? std::max(0.0f, width * major - 0.25f) / major : width;
   m_width = std::max(0.0f, adjusted);
+  m_gridFitted = m_hairline && params.gridFitted;
+  if (m_gridFitted) {
+    m_matrix = matrix;
+    m_inverse = inverse;
+  }
   m_halfWidth = m_width * 0.5f;
   m_halfWidthSquared = m_halfWidth * m_halfWidth;
   m_curveTolerance = params.dashes.count() > 0 || width >= 90 ? 0 : 0.25f / major;
@@ -328,22 +342,83 @@ class SubpathBuilder {
 
 }  // namespace
 
-int Stroker::strokePath(TransientHeap& heap, const Path& path, Path& out) const {
+namespace {
+
+// Device-axis flags of a path point: an end of a straight piece running
+// along x (its y moves) or along y (its x moves).
+constexpr uint8_t kFitY = 1;
+constexpr uint8_t kFitX = 2;
+
+uint8_t axisOfPiece(FloatPoint a, FloatPoint b) {
+  const float dx = std::fabs(a.x - b.x);
+  const float dy = std::fabs(a.y - b.y);
+  if (dy <= kAxisSlack && dx > dy) return kFitY;
+  if (dx <= kAxisSlack && dy > dx) return kFitX;
+  return 0;
+}
+
+float pixelCentre(float v) { return std::floor(v) + 0.5f; }
+
+}  // namespace
+
+Path Stroker::gridFittedPath(TransientHeap& heap, const Path& path) const {
+  const int32_t count = path.count();
+  auto* device = static_cast<FloatPoint*>(heap.alloc(sizeof(FloatPoint) * static_cast<size_t>(count)));
+  auto* flags = static_cast<uint8_t*>(heap.alloc(static_cast<size_t>(count)));
+  // The flags of the two ends of every straight piece, closing pieces too.
+  int32_t start = 0;
+  int32_t previous = 0;
+  ChunkedList<PathPoint>::Cursor point = path.cursorAt(0);
+  for (int32_t i = 0; i < count; ++i, ++point) {
+    device[i] = transformPoint(m_matrix, FloatPoint{point->x, point->y});
+    flags[i] = 0;
+    const auto mark = [&](int32_t from, int32_t to) {
+      const uint8_t axis = axisOfPiece(device[from], device[to]);
+      flags[from] |= axis;
+      flags[to] |= axis;
+    };
+    switch (point->kind) {
+      case kMoveTo: start = previous = i; break;
+      case kLineTo: mark(previous, i); previous = i; break;
+      case kCurve: previous = i + 2; break;
+      case kClose: mark(previous, start); previous = start; break;
+      default: break;
+    }
+  }
+  Path fitted(heap);
+  point = path.cursorAt(0);
+  for (int32_t i = 0; i < count; ++i, ++point) {
+    PathPoint p = *point;
+    if (flags[i] != 0) {
+      FloatPoint d = device[i];
+      if ((flags[i] & kFitY) != 0) d.y = pixelCentre(d.y);
+      if ((flags[i] & kFitX) != 0) d.x = pixelCentre(d.x);
+      const FloatPoint user = transformPoint(m_inverse, d);
+      p.x = user.x;
+      p.y = user.y;
+    }
+    fitted.append(p);
+  }
+  return fitted;
+}
+
+int Stroker::strokePath(TransientHeap& heap, const Path& source, Path& out) const {
   if (m_degenerate) return 2;
   const bool dashed = m_params->dashes.count() > 0;
-  if (m_hairline && !dashed) return 0;
+  std::optional<Path> fitted;
+  if (m_gridFitted && source.count() > 0) fitted.emplace(gridFittedPath(heap, source));
+  const Path& path = fitted ? *fitted : source;
   OutlineWriter writer(out);
-  HairlineStage hairlineStage;
   OutlineStage outlineStage(*this);
-  StrokeStage* head = m_hairline ? static_cast<StrokeStage*>(&hairlineStage) : &outlineStage;
+  StrokeStage* head = &outlineStage;
   DashStage dashStage(heap, *this, *head);
   if (dashed && !dashStage.solid()) head = &dashStage;
   SubpathBuilder builder(heap, *this, dashed && !dashStage.solid(), *head, writer);
 
   const int32_t count = path.count();
-  if (count == 0) return m_hairline ? 1 : 2;
+  if (count == 0) return 2;
   ChunkedList<PathPoint>::Cursor point = path.cursorAt(0);
-  if (point->kind != kMoveTo && point->kind != kClose) return m_hairline ? 1 : 2;
+  if (point->kind != kMoveTo && point->kind != kClose) return 2;
   FloatPoint current{0, 0};
   FloatPoint start{0, 0};
   bool started = false;
@@ -390,7 +465,7 @@ int Stroker::strokePath(TransientHeap& heap, const Path& path, Path& out) const 
   }
   builder.flush();
   writer.flush();
-  return m_hairline ? 1 : 2;
+  return 2;
 }
 
 }  // namespace quorrin::imaging

@@ -54,6 +54,11 @@ struct StrokeParams {
   // (the PDF pages' look); documents whose strokes must keep their width
   // turn it off.
   bool thinned = true;
+  // A hairline's straight pieces that run along a device axis are moved onto
+  // pixel centres, so that the line covers one row or column of pixels fully
+  // instead of two partly (the PDF pages' look). Documents drawn as exact
+  // vectors turn it off.
+  bool gridFitted = true;
 };
 
 enum StrokeSegmentKind : uint8_t { kStrokeLine = 2, kStrokeCubic = 4 };
@@ -104,13 +109,12 @@ class Stroker {
  public:
   Stroker(const StrokeParams& params, const IntRect& deviceClip, const Matrix& matrix);
 
-  // Appends the outline of the stroke of `path` to `out` (in the path's user
-  // space, to be filled with the non-zero rule under the same matrix).
-  // Returns 0 when nothing was done because the stroke is an undashed hairline
-  // (the caller draws it as one), 1 when `out` holds hairline pieces, 2 when
-  // it holds an outline (empty for a singular matrix). Raises the heap's
-  // errors.
-  int strokePath(TransientHeap& heap, const Path& path, Path& out) const;
+  // Appends the outline of the stroke of `source` to `out` (in the path's
+  // user space, to be filled with the non-zero rule under the same matrix),
+  // hairlines, dashed or not, as lines one device pixel wide. Always returns
+  // 2: `out` holds an outline (empty for a singular matrix). Raises the
+  // heap's errors.
+  int strokePath(TransientHeap& heap, const Path& source, Path& out) const;
 
   // 0 inside the clip or on it; 1..8 the outer regions (1 left-above, 2 above,
   // 3 right-above, 4 right, 5 right-below, 6 below, 7 left-below, 8 left).
@@ -130,10 +134,16 @@ class Stroker {
   // offsets magnify chord errors).
   [[nodiscard]] float curveTolerance() const { return m_curveTolerance; }
   [[nodiscard]] float pixelSize() const { return m_pixelSize; }
+  // At most 0.3 device pixels wide (line width 0 among them): drawn one pixel
+  // wide, on the pixel grid when grid fitted.
   [[nodiscard]] bool hairline() const { return m_hairline; }
   [[nodiscard]] bool degenerate() const { return m_degenerate; }
 
  private:
+  // `path` with the points of its straight pieces along a device axis moved
+  // onto pixel centres (StrokeParams::gridFitted), in the transient heap.
+  [[nodiscard]] Path gridFittedPath(TransientHeap& heap, const Path& path) const;
+
   const StrokeParams* m_params;
   float m_pixelSize = 0;
   FloatRect m_clip{};
@@ -141,6 +151,9 @@ class Stroker {
   float m_curveTolerance = 0;
   bool m_hairline = false;
   bool m_degenerate = false;
+  bool m_gridFitted = false;
+  Matrix m_matrix{};
+  Matrix m_inverse{};
   float m_width = 0;
   float m_halfWidth = 0;
   float m_halfWidthSquared = 0;

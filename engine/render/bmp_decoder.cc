@@ -126,7 +126,7 @@ void BmpDecoder::step() {
     case kHeaderSize:
       m_headerSize = readLE32(m_input.take(4));
       if (m_headerSize != kOs2HeaderBytes && (m_headerSize < 16 || m_headerSize > kMaxHeaderBytes)) {
-        fail();
+        fail("BMP header of an unknown size");
         break;
       }
       goTo(kInfoHeader, headerEnd());
@@ -185,13 +185,13 @@ void BmpDecoder::readInfoHeader() {
                          (m_compression == 1 && m_bitCount == 8) || (m_compression == 2 && m_bitCount == 4);
   if (m_width <= 0 || m_height == 0 || m_height == INT32_MIN || m_colorsUsed > kMaxColorsUsed ||
       !supported) {
-    fail();
+    fail(supported ? "BMP header damaged (size or palette)" : "BMP depth or compression not supported");
     return;
   }
   const int32_t rows = std::abs(m_height);
   m_reduction = reduceToFit(m_width, rows, 4);
   if (m_reduction.step == 0) {
-    failTooLarge();
+    failTooLarge(m_width, rows);
     return;
   }
   m_fileStride = static_cast<uint32_t>(((uint64_t{m_bitCount} * uint64_t(m_width) + 31) / 32) * 4);
@@ -274,7 +274,7 @@ void BmpDecoder::dispatchPixels() {
       case 24: m_rowKind = RowKind::k24; break;
       case 16: m_rowKind = RowKind::k16Masks; break;
       case 32: m_rowKind = m_compression == 0 ? RowKind::k32 : RowKind::k32Masks; break;
-      default: fail(); return;
+      default: fail("BMP depth not supported"); return;
     }
     goTo(kRows, m_input.position() + m_fileStride);
     return;
@@ -287,7 +287,7 @@ void BmpDecoder::dispatchPixels() {
     goTo(kRunLength, m_input.position() + 2);
     return;
   }
-  fail();
+  fail("BMP compression not supported");
 }
 
 uint8_t* BmpDecoder::nextRow() {

@@ -129,7 +129,7 @@ void GifDecoder::step() {
       break;
     case kSignature: {
       const uint8_t* p = m_input.take(6);
-      if (std::memcmp(p, "GIF89a", 6) != 0 && std::memcmp(p, "GIF87a", 6) != 0) return fail();
+      if (std::memcmp(p, "GIF89a", 6) != 0 && std::memcmp(p, "GIF87a", 6) != 0) return fail("not a GIF 87a or 89a file");
       goTo(kScreen, 7);
       break;
     }
@@ -189,7 +189,7 @@ void GifDecoder::step() {
       if (size == 0) {
         finish();
       } else if (m_rowsRemaining <= 0) {
-        fail();
+        fail("GIF data past the image's last row");
       } else {
         goTo(kData, size);
       }
@@ -235,7 +235,7 @@ void GifDecoder::readBlock() {
   } else if (introducer == 0x21) {
     goTo(kExtension, 2);
   } else {
-    fail();
+    fail("GIF block of an unknown kind");
   }
 }
 
@@ -258,12 +258,13 @@ void GifDecoder::setUpImage() {
   // An image without pixels has nothing to decode into.
   // Codes grow to 12 bits at most, so the minimum code size (one bit less
   // than the first codes) is at most 11: larger ones name codes past the tables.
-  if (m_width == 0 || m_height == 0 || m_minCodeSize > 11) return fail();
+  if (m_width == 0 || m_height == 0) return fail("GIF image without pixels");
+  if (m_minCodeSize > 11) return fail("GIF code size past 11 bits");
   m_screenWidth = std::max(m_screenWidth, m_left + m_width);
   m_screenHeight = std::max(m_screenHeight, m_top + m_height);
   m_argb = m_transparent || m_left != 0 || m_top != 0 || m_width < m_screenWidth || m_height < m_screenHeight;
   m_reduction = reduceToFit(m_screenWidth, m_screenHeight, m_argb ? 4 : 3);
-  if (m_reduction.step == 0) return failTooLarge();
+  if (m_reduction.step == 0) return failTooLarge(m_screenWidth, m_screenHeight);
   m_rowsRemaining = m_height;
   m_y = 0;
   m_pass = 0;
@@ -302,7 +303,7 @@ void GifDecoder::decompress(const uint8_t* data, size_t count) {
         goTo(kDataSize, 1);
         return;
       }
-      if (!decodeCode(code)) return fail();
+      if (!decodeCode(code)) return fail("GIF data damaged (a code past the table)");
     }
   }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <string>
 
 #include "foundation/bitmap.h"
 #include "foundation/buffer.h"
@@ -107,6 +108,12 @@ Reduction reduceToFit(int64_t width, int64_t height, int bytesPerPixel) {
       return reduction;
     }
   }
+}
+
+std::string tooLargeCause(int64_t width, int64_t height) {
+  if (width <= 0 || height <= 0) return "a picture without pixels";
+  return "a picture of " + std::to_string(width) + " x " + std::to_string(height) +
+         " pixels, past the largest side of " + std::to_string(kMaxImageSide);
 }
 
 bool bitmapHasPixels(const uft::Value& bitmap) {

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "foundation/value.h"
 
@@ -31,6 +33,17 @@ class ImageDecoder {
   // end-of-stream call answers whether the image is complete (the JPEG
   // decoder: true unless it failed).
   virtual bool feed(const uft::Value& output, const uint8_t* bytes, size_t length) = 0;
+
+  // Why the image cannot be decoded, once feed has published the error value
+  // or a decoder has stopped in its error state ("JPEG data: Bogus marker
+  // length", "BMP compression not supported"); empty until then.
+  [[nodiscard]] const std::string& failureCause() const { return m_failureCause; }
+
+ protected:
+  void setFailureCause(std::string cause) { m_failureCause = std::move(cause); }
+
+ private:
+  std::string m_failureCause;
 };
 
 // A new decoder for the MIME type (exact: "image/gif", "image/jpeg",

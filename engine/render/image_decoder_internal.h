@@ -37,6 +37,10 @@ struct Reduction {
 };
 [[nodiscard]] Reduction reduceToFit(int64_t width, int64_t height, int bytesPerPixel);
 
+// The failure cause of a picture reduceToFit refuses: "a picture of 70000 x 20
+// pixels, past the largest side of 65535" or "a picture without pixels".
+[[nodiscard]] std::string tooLargeCause(int64_t width, int64_t height);
+
 // True when the bitmap value has pixels (a non-empty rectangle).
 [[nodiscard]] bool bitmapHasPixels(const uft::Value& bitmap);
 
@@ -103,11 +107,17 @@ class PushDecoder : public ImageDecoder {
   virtual void step() = 0;
   // The next state needs the bytes up to this file offset.
   void needUntil(uint64_t end) { m_needUntil = end; }
-  void fail() { m_progress = Progress::kFailed; }
-  // The image is too large for a bitmap: the error value, then failed.
-  void failTooLarge() {
+  // Stops in the error state; `cause` names what is wrong in the file.
+  void fail(const char* cause) {
+    setFailureCause(cause);
+    m_progress = Progress::kFailed;
+  }
+  // The image of width x height pixels is too large for a bitmap: the error
+  // value, then failed.
+  void failTooLarge(int64_t width, int64_t height) {
+    setFailureCause(tooLargeCause(width, height));
     m_tooLarge = true;
-    fail();
+    m_progress = Progress::kFailed;
   }
   void finish() { m_progress = Progress::kDone; }
   [[nodiscard]] bool isRunning() const { return m_progress == Progress::kRunning; }

@@ -24,6 +24,10 @@ constexpr char kUnreadable[] = "E_PKG_IMAGE_UNREADABLE ";
 constexpr char kTruncated[] = "W_PKG_IMAGE_TRUNCATED ";
 constexpr char kDocumentException[] = "E_PDF_ZR_DOC_EXCEPTION ";
 constexpr char kInternalException[] = "E_PDF_ZR_INTERNAL_EXCEPTION ";
+// The causes the document names itself, when no decoder names one.
+constexpr char kNoMemory[] = "out of memory while decoding";
+constexpr char kUnknownFormat[] = "not a GIF, JPEG, PNG or BMP file";
+constexpr char kEndedEarly[] = "the data ends before the picture's first rows";
 // Core error messages fit a 256-byte buffer with its terminating NUL.
 constexpr size_t kMaxCoreMessage = 255;
 
@@ -126,7 +130,7 @@ void ImageDocument::bytesReady(uint32_t offset, const dp::Data& bytes, bool fina
   } catch (...) {
     // Out of memory while decoding: this read cannot end in a picture.
     m_decoder.reset();
-    fail(kUnreadable);
+    fail(kUnreadable, kNoMemory);
   }
 }
 
@@ -140,7 +144,7 @@ void ImageDocument::receive(uint32_t offset, const dp::Data& bytes, bool final) 
   }
   if (!m_decoder) {
     // Bytes no decoder recognised, or bytes of a read that never began.
-    if (final && !m_readEnded) fail(kUnreadable);
+    if (final && !m_readEnded) fail(kUnreadable, kUnknownFormat);
     return;
   }
   if (m_decoder->feed(m_image, data, length)) {
@@ -149,8 +153,9 @@ void ImageDocument::receive(uint32_t offset, const dp::Data& bytes, bool final) 
     // data ends here; anything that is no bitmap is a refused picture.
     const bool waiting = uft::BitmapImageStruct::isBitmap(image) && !bitmapHasPixels(image) && !final;
     if (!waiting && !bitmapHasPixels(image)) {
+      const std::string cause = decoderCause(kEndedEarly);
       m_decoder.reset();
-      fail(kTooLarge);
+      fail(kTooLarge, cause);
       return;
     }
   }
@@ -160,12 +165,13 @@ void ImageDocument::receive(uint32_t offset, const dp::Data& bytes, bool final) 
 void ImageDocument::endOfData() {
   if (m_readEnded) return;
   const bool complete = m_decoder && m_decoder->feed(m_image, nullptr, 0);
+  const std::string cause = decoderCause(kEndedEarly);
   m_decoder.reset();
   if (!bitmapHasPixels(decodedImage())) {
     // Something published but no picture (an empty bitmap, the error value)
     // is a refused picture, as it is before the end; nothing at all is
     // unreadable data.
-    fail(m_image.resolve().isNull() ? kUnreadable : kTooLarge);
+    fail(m_image.resolve().isNull() ? kUnreadable : kTooLarge, cause);
     return;
   }
   if (!complete) addError(kTruncated);
@@ -179,18 +185,23 @@ void ImageDocument::reportError(const dp::String& error) {
   endOfData();
 }
 
-void ImageDocument::fail(const char* prefix) {
+void ImageDocument::fail(const char* prefix, const std::string& cause) {
   m_finished = true;
   m_readEnded = true;
   // No later read is made: the kept stream goes now, so that one still
   // delivering (this may be inside its callback) stops sending the rest.
   releaseStream();
-  addError(prefix);
+  addError(prefix, cause);
   if (m_client) m_client->reportLoadingState(dpdoc::kLoadingFailed, 0);
 }
 
-void ImageDocument::addError(const char* prefix) {
-  const std::string text = prefix + urlText();
+std::string ImageDocument::decoderCause(const char* otherwise) const {
+  if (m_decoder && !m_decoder->failureCause().empty()) return m_decoder->failureCause();
+  return otherwise;
+}
+
+void ImageDocument::addError(const char* prefix, const std::string& cause) {
+  const std::string text = prefix + urlText() + (cause.empty() ? std::string() : " " + cause);
   // The client's error-list notification.
   if (m_errors->addError(dp::String::fromBytes(text.data(), text.size())) && m_client) {
     m_client->reportDocumentEvent(0, 0);

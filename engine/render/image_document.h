@@ -102,13 +102,16 @@ class ImageDocument final : public dpdoc::Document, public dpio::StreamClient {
   void receive(uint32_t offset, const dp::Data& bytes, bool final);
   // The stream ended (or failed): decides the loading state of this read.
   void endOfData();
-  // Ends the read as failed with "<prefix><url>" in the error list, and
-  // releases the kept stream.
-  void fail(const char* prefix);
+  // Ends the read as failed with "<prefix><url> <cause>" in the error list,
+  // and releases the kept stream.
+  void fail(const char* prefix, const std::string& cause);
+  // Why the current decoder failed, or `otherwise` when it names nothing.
+  [[nodiscard]] std::string decoderCause(const char* otherwise) const;
   // Detaches from and releases the kept stream, if any.
   void releaseStream();
-  // Adds "<prefix><url>" to the error list; tells the client when it is new.
-  void addError(const char* prefix);
+  // Adds "<prefix><url>", then a space and `cause` when there is one, to the
+  // error list; tells the client when it is new.
+  void addError(const char* prefix, const std::string& cause = std::string());
   [[nodiscard]] std::string urlText() const;
 
   dpdoc::DocumentClient* m_client;  // borrowed

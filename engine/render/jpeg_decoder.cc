@@ -102,6 +102,9 @@ class JpegDecoder final : public ImageDecoder {
   bool m_keepWhole = true;
   bool m_wholeFile = false;     // arithmetic coding: decode at the end
   bool m_decodingWhole = false;
+  // Why decoding failed, written where no C++ object may live (libjpeg's
+  // exit routine jumps over frames): libjpeg's own message or ours.
+  char m_cause[JMSG_LENGTH_MAX + 64] = {};
 };
 
 JpegDecoder::JpegDecoder() = default;
@@ -134,7 +137,11 @@ void JpegDecoder::start(const uft::Value&, const uint8_t*, size_t) {
 
 void JpegDecoder::exitOnError(j_common_ptr info) {
   ErrorManager* error = reinterpret_cast<ErrorManager*>(info->err);
-  owner(reinterpret_cast<j_decompress_ptr>(info))->m_state = kFailed;
+  JpegDecoder* self = owner(reinterpret_cast<j_decompress_ptr>(info));
+  char message[JMSG_LENGTH_MAX] = {};
+  (*info->err->format_message)(info, message);
+  std::snprintf(self->m_cause, sizeof self->m_cause, "JPEG data: %s", message);
+  self->m_state = kFailed;
   std::longjmp(error->jump, 1);
 }
 
@@ -185,6 +192,7 @@ bool JpegDecoder::feed(const uft::Value& output, const uint8_t* bytes, size_t le
       break;
   }
   m_state = kFailed;
+  setFailureCause(m_cause);
   publish(output, uft::Value::fromInt(0));
   return true;
 }
@@ -301,10 +309,13 @@ Outcome JpegDecoder::readHeader() {
       m_info.out_color_space = JCS_CMYK;
       break;
     default:
+      std::snprintf(m_cause, sizeof m_cause, "JPEG colour space %d not supported",
+                    static_cast<int>(m_info.jpeg_color_space));
       return Outcome::kError;
   }
   if (!chooseScale()) {
     // Too large: nothing to decode into.
+    std::snprintf(m_cause, sizeof m_cause, "%s", tooLargeCause(m_info.image_width, m_info.image_height).c_str());
     jpeg_abort_decompress(&m_info);
     return Outcome::kError;
   }

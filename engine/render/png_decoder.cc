@@ -14,6 +14,7 @@
 // (the last, shorter one at the end of the stream), so that the image is the
 // same whatever pieces the caller fed.
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -92,6 +93,9 @@ class PngDecoder final : public ImageDecoder {
   bool m_complete = false;
   bool m_failed = false;
   std::vector<uint8_t> m_held;  // less than a block not yet handed to libpng
+  // Why decoding failed, written where no C++ object may live (the error
+  // routine jumps over libpng's frames): the first of ours or libpng's.
+  char m_cause[160] = {};
 };
 
 void PngDecoder::destroyReader() {
@@ -107,6 +111,7 @@ void PngDecoder::start(const uft::Value&, const uint8_t*, size_t) {
   m_rowBytes = 0;
   m_colorType = m_bitDepth = 0;
   m_rgba = m_rowWritten = m_complete = m_failed = false;
+  m_cause[0] = 0;
   m_held.clear();
   if (!startGuarded()) m_failed = true;
 }
@@ -121,8 +126,9 @@ bool PngDecoder::startGuarded() {
   return true;
 }
 
-void PngDecoder::onError(png_structp png, png_const_charp) {
+void PngDecoder::onError(png_structp png, png_const_charp message) {
   PngDecoder* decoder = static_cast<PngDecoder*>(png_get_error_ptr(png));
+  if (decoder->m_cause[0] == 0) std::snprintf(decoder->m_cause, sizeof decoder->m_cause, "PNG data: %s", message);
   decoder->m_failed = true;
   std::longjmp(decoder->m_jump, 1);
 }
@@ -135,6 +141,7 @@ bool PngDecoder::feed(const uft::Value& output, const uint8_t* bytes, size_t len
   m_window.reset();
   if (!ok) {
     m_failed = true;
+    setFailureCause(m_cause);
     publish(output, uft::Value::fromInt(0));
     return length != 0;
   }
@@ -199,7 +206,10 @@ bool PngDecoder::setUpImage() try {
       break;
   }
   m_reduction = reduceToFit(width, height, m_rgba ? 4 : 3);
-  if (m_reduction.step == 0) return false;
+  if (m_reduction.step == 0) {
+    std::snprintf(m_cause, sizeof m_cause, "%s", tooLargeCause(width, height).c_str());
+    return false;
+  }
   m_rowBytes = static_cast<size_t>(m_reduction.width) * (m_rgba ? 4 : 3);
   m_bitmap = createClearedBitmap(m_reduction.width, m_reduction.height,
                                  m_rgba ? uft::atoms::k_RGBA : uft::atoms::k_RGB);

@@ -10,7 +10,7 @@
 #include "foundation/string.h"
 #include "foundation/struct_type.h"
 #include "foundation/url.h"
-#include "pdf/fonts/font_program.h"
+#include "fonts/font_program.h"
 #include "runtime/app_context.h"
 #include "textlayout/font_core.h"
 #include "textlayout/text_context.h"

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "foundation/value.h"
-#include "pdf/fonts/sfnt_font_file.h"
+#include "fonts/sfnt_font_file.h"
 #include "runtime/counted.h"
 
 namespace quorrin::fonts {

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "foundation/value.h"
-#include "pdf/fonts/font_program.h"
+#include "fonts/font_program.h"
 
 // Glyph-set lists: what a text engine hands out for one laid-out glyph run.
 // The run's positioned glyphs are divided into glyph sets (consecutive glyphs

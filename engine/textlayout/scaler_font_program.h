@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "foundation/value.h"
-#include "pdf/fonts/font_program.h"
-#include "pdf/fonts/glyph_renderer.h"
+#include "fonts/font_program.h"
+#include "fonts/glyph_renderer.h"
 
 // The glyphs of the reflow text engines are painted by the core font
 // engine's glyph drawing. For a face the quality engine sets, this program

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "pdf/fonts/font_program.h"
+#include "fonts/font_program.h"
 #include "runtime/app_context.h"
 #include "textlayout/font_dict.h"
 #include "textlayout/font_matching.h"

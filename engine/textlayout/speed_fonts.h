@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "foundation/value.h"
-#include "pdf/fonts/sfnt_font_file.h"
+#include "fonts/sfnt_font_file.h"
 #include "runtime/counted.h"
 #include "textlayout/text_engine.h"
 

@@ -6,7 +6,7 @@
 
 #include "../../tests/pdf/store/memory_source.h"
 #include "pdf/functions/calculator.h"
-#include "pdf/store/block.h"
+#include "runtime/block.h"
 #include "runtime/app_context.h"
 #include "runtime/error_record.h"
 

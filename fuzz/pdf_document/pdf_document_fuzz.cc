@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "../../tests/platform/memory_document_client.h"
+#include "../../tests/test_surfaces.h"
 #include "pdf/document/pdf_document.h"
 #include "pdf/document/pdf_document_provider.h"
 #include "platform/renderer.h"
@@ -116,6 +117,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       renderer->handleEvent(&event);
     }
     renderer->getNaturalSize(&rectangle, 0);
+    // The first page reflowed: painted, hit, a word, its screens.
+    renderer->setPagingMode(2);
+    renderer->setViewport(120, 160, 0);
+    testsurface::PixelSurface surface(120, 160);
+    for (int i = 0; i < 3; ++i) {
+      renderer->paint(0, 0, 120, 160, &surface);
+      release(renderer->hitTest(60, 80, 6));
+      dpdoc::Location* wordStart = nullptr;
+      dpdoc::Location* wordEnd = nullptr;
+      if (renderer->getWordBoundary(60, 80, 6, &wordStart, &wordEnd) != 0) {
+        if (dpdoc::RangeInfo* range = renderer->getRangeInfo(wordStart, wordEnd)) range->release();
+        release(wordStart);
+        release(wordEnd);
+      }
+      release(renderer->getScreenEnd());
+      if (!renderer->nextScreen()) break;
+    }
+    renderer->setFontSize(30);
+    (void)renderer->previousScreen();
+    renderer->paint(0, 0, 120, 160, &surface);
     renderer->release();
   }
   document->release();

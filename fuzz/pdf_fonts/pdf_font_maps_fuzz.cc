@@ -22,7 +22,7 @@
 #include "pdf/fonts/font_cache.h"
 #include "pdf/fonts/simple_encoding.h"
 #include "pdf/fonts/text_map.h"
-#include "pdf/store/block.h"
+#include "runtime/block.h"
 #include "pdf/store/store.h"
 #include "runtime/app_context.h"
 #include "runtime/error_record.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-// Shared helpers of the font scaler tests (and of the PDF font engine's):
+// Shared helpers of the font scaler tests (and of the core font engine's):
 // reading font files and running the python oracle scripts beside the tests.
 
 #include <cstdio>

@@ -45,7 +45,7 @@ TEST(TrueTypeScanSettings, ModesGiveTheLoaderTheirSettings) {
                             c.want.value6, c.want.value7, c.want.value8, c.want.oversampling};
     for (int32_t i = 0; i < 9; ++i) EXPECT_EQ(got[i], want[i]) << "value " << i + 1;
     EXPECT_EQ(s.oversampling, std::max<int32_t>(1, s.value5));
-    EXPECT_EQ(checkTrueTypeScanSettings(s, 92682), 0);
+    EXPECT_EQ(checkTrueTypeScanSettings(s, 92682), kTtDone);
   }
 }
 
@@ -55,19 +55,19 @@ TEST(TrueTypeScanSettings, RefusedSettings) {
     const char* what;
     int32_t value1, value2, value3, value4, diameter, want;
   } const cases[] = {
-      {"gray", 8, 1, 7, 4, 92682, 0},
-      {"value 1 of 16", 16, 16, 0, 16, 92682, 0},
-      {"value 1 of 5", 5, 1, 7, 1, 92682, -13},
-      {"value 1 of 0", 0, 1, 7, 1, 92682, -13},
-      {"value 3 of 1", 8, 1, 1, 4, 92682, -13},
-      {"value 2 of 0", 8, 0, 7, 4, 92682, -13},
-      {"value 2 above value 1", 2, 3, 7, 1, 92682, -13},
-      {"value 4 of 0", 8, 1, 7, 0, 92682, -13},
-      {"value 4 above value 1", 8, 1, 7, 9, 92682, -13},
-      {"diameter 8.0", 8, 1, 7, 4, 0x80000, 0},
-      {"diameter above 8.0", 8, 1, 7, 4, 0x80001, -13},
-      {"diameter -2.0", 8, 1, 7, 4, -0x20000, 0},
-      {"diameter below -2.0", 8, 1, 7, 4, -0x20001, -13},
+      {"gray", 8, 1, 7, 4, 92682, kTtDone},
+      {"value 1 of 16", 16, 16, 0, 16, 92682, kTtDone},
+      {"value 1 of 5", 5, 1, 7, 1, 92682, kTtSettingsRefused},
+      {"value 1 of 0", 0, 1, 7, 1, 92682, kTtSettingsRefused},
+      {"value 3 of 1", 8, 1, 1, 4, 92682, kTtSettingsRefused},
+      {"value 2 of 0", 8, 0, 7, 4, 92682, kTtSettingsRefused},
+      {"value 2 above value 1", 2, 3, 7, 1, 92682, kTtSettingsRefused},
+      {"value 4 of 0", 8, 1, 7, 0, 92682, kTtSettingsRefused},
+      {"value 4 above value 1", 8, 1, 7, 9, 92682, kTtSettingsRefused},
+      {"diameter 8.0", 8, 1, 7, 4, 0x80000, kTtDone},
+      {"diameter above 8.0", 8, 1, 7, 4, 0x80001, kTtSettingsRefused},
+      {"diameter -2.0", 8, 1, 7, 4, -0x20000, kTtDone},
+      {"diameter below -2.0", 8, 1, 7, 4, -0x20001, kTtSettingsRefused},
   };
   for (const Case& c : cases) {
     TrueTypeScanSettings s = gray;

@@ -162,37 +162,48 @@ TEST(TrueTypeInterpreter, ProgramsLeaveStackAndError) {
       {"empty program", G, {}, {}, 0},
       {"dup pop swap", G, push({1, 2}) + Code{DUP, POP, SWAP}, {2, 1}, 0},
       {"depth and clear", G, push({5, 6}) + Code{DEPTH, CLEAR, DEPTH}, {0}, 0},
-      {"swap of one value", G, push({7}) + Code{SWAP}, {7}, kTtStackUnderflow},
+      {"swap of one value", G, push({7}) + Code{SWAP}, {7}, InterpreterError::kStackUnderflow},
       {"cindex 2", G, push({10, 20, 30, 2}) + Code{CINDEX}, {10, 20, 30, 20}, 0},
       {"mindex 2", G, push({10, 20, 30, 2}) + Code{MINDEX}, {10, 30, 20}, 0},
       {"mindex 0", G, push({10, 20, 0}) + Code{MINDEX}, {10, 20, 0}, 0},
-      {"cindex below the stack", G, push({10, 5}) + Code{CINDEX}, {10, 5}, kTtStackUnderflow},
+      {"cindex below the stack", G, push({10, 5}) + Code{CINDEX}, {10, 5}, InterpreterError::kStackUnderflow},
       {"roll", G, push({1, 2, 3}) + Code{ROLL}, {2, 3, 1}, 0},
       {"div", G, push({192, 2, -1, 128}) + Code{DIV, ROLL, ROLL, DIV}, {0, 6144}, 0},
-      {"div by zero", G, push({1, 0}) + Code{DIV}, {}, kTtDivideByZero},
+      {"div by zero", G, push({1, 0}) + Code{DIV}, {}, InterpreterError::kDivideByZero},
       // 0x10000000 * 64 / 128 needs more than 32 bits in between.
-      {"div with a wide product", G, push({0x4000}) + Code{DUP, MUL} + push({1}) + Code{DIV} + push({128}) + Code{DIV},
-       {0x08000000}, 0},
+      {"div with a wide product",
+       G,
+       push({0x4000}) + Code{DUP, MUL} + push({1}) + Code{DIV} + push({128}) + Code{DIV},
+       {0x08000000},
+       0},
       {"mul", G, push({96, 96, -96, 1}) + Code{MUL, ROLL, ROLL, MUL}, {-1, 144}, 0},
-      {"add wraps", G, push({0x4000}) + Code{DUP, MUL} + push({1}) + Code{DIV, DUP, DUP, DUP, ADD, ADD, ADD, DUP, ADD},
-       {int32_t(0x80000000)}, 0},
+      {"add wraps",
+       G,
+       push({0x4000}) + Code{DUP, MUL} + push({1}) + Code{DIV, DUP, DUP, DUP, ADD, ADD, ADD, DUP, ADD},
+       {int32_t(0x80000000)},
+       0},
       {"floor ceiling", G, push({100, -1, 65}) + Code{CEILING, ROLL, FLOOR, ROLL, FLOOR}, {128, 64, -64}, 0},
       {"abs neg", G, push({-5}) + Code{ABS} + push({7}) + Code{NEG}, {5, -7}, 0},
-      {"comparisons and logic", G, push({1, 2}) + Code{LT} + push({3, 3}) + Code{EQ} + push({0, 5}) + Code{OR} +
-                                       push({0}) + Code{NOT} + push({2, 0}) + Code{AND},
-       {1, 1, 1, 1, 0}, 0},
-      {"gc and md", G, push({2, 100}) + Code{SCFS} + push({2}) + Code{GC0} + push({2, 0}) + Code{MD_CUR} +
-                           push({2, 0}) + Code{MD_ORG},
-       {100, 90, 290}, 0},
+      {"comparisons and logic",
+       G,
+       push({1, 2}) + Code{LT} + push({3, 3}) + Code{EQ} + push({0, 5}) + Code{OR} + push({0}) + Code{NOT} +
+           push({2, 0}) + Code{AND},
+       {1, 1, 1, 1, 0},
+       0},
+      {"gc and md",
+       G,
+       push({2, 100}) + Code{SCFS} + push({2}) + Code{GC0} + push({2, 0}) + Code{MD_CUR} + push({2, 0}) + Code{MD_ORG},
+       {100, 90, 290},
+       0},
       {"max min", G, push({-3, 8, 4, 9}) + Code{MIN, ROLL, ROLL, MAX}, {4, 8}, 0},
       {"storage write read", G, push({5, 77}) + Code{WS} + push({5}) + Code{RS}, {77}, 0},
-      {"storage index at the end", G, push({32}) + Code{RS}, {}, kTtStorageRange},
-      {"storage negative index", G, push({-1, 3}) + Code{WS}, {}, kTtStorageRange},
+      {"storage index at the end", G, push({32}) + Code{RS}, {}, InterpreterError::kStorageRange},
+      {"storage negative index", G, push({-1, 3}) + Code{WS}, {}, InterpreterError::kStorageRange},
       {"rcvt past the table", G, push({200, 10}) + Code{RCVT, SWAP, RCVT}, {0, 0}, 0},
-      {"rcvt 256", G, push({256}) + Code{RCVT}, {}, kTtControlValueRange},
-      {"rcvt negative", G, push({-1}) + Code{RCVT}, {}, kTtControlValueRange},
+      {"rcvt 256", G, push({256}) + Code{RCVT}, {}, InterpreterError::kControlValueRange},
+      {"rcvt negative", G, push({-1}) + Code{RCVT}, {}, InterpreterError::kControlValueRange},
       {"wcvtp then rcvt", G, push({5, 321}) + Code{WCVTP} + push({5}) + Code{RCVT}, {321}, 0},
-      {"wcvtp past the table", G, push({10, 1}) + Code{WCVTP}, {}, kTtControlValueRange},
+      {"wcvtp past the table", G, push({10, 1}) + Code{WCVTP}, {}, InterpreterError::kControlValueRange},
       {"wcvtf scales font units", G, push({5, 50}) + Code{WCVTF} + push({5}) + Code{RCVT}, {50}, 0},
       {"getinfo", G, push({1, 6}) + Code{GETINFO, SWAP, GETINFO}, {0, 37}, 0},
       {"mppem", G, Code{MPPEM}, {12}, 0},
@@ -201,53 +212,77 @@ TEST(TrueTypeInterpreter, ProgramsLeaveStackAndError) {
       {"npushw cut off by the end", G, Code{0x41, 2, 0, 5, 0}, {5}, 0},
       {"npushb without its count", G, push({9}) + Code{0x40}, {9}, 0},
       {"npushb 0", G, Code{0x40, 0} + push({4}), {4}, 0},
-      {"stack overflow", G, Code{0x40, 65} + Code(65, 1), {}, kTtStackOverflow},
+      {"stack overflow", G, Code{0x40, 65} + Code(65, 1), {}, InterpreterError::kStackOverflow},
       {"advance width", G, Code{ADVANCE}, {640}, 0},
-      {"advance width outside a glyph", P, Code{ADVANCE}, {}, kTtAdvanceOutsideGlyph},
-      {"unsupported opcodes pop nothing", G, push({1}) + Code{NROUND}, {1}, kTtInvalidInstruction},
-      {"debug", G, push({1}) + Code{DEBUG}, {1}, kTtInvalidInstruction},
-      {"fliprgoff", G, push({1, 2}) + Code{FLIPRGOFF}, {1, 2}, kTtInvalidInstruction},
-      {"endf executed", G, Code{ENDF}, {}, kTtInvalidInstruction},
-      {"undefined opcode 0x7b", G, Code{0x7B}, {}, kTtInvalidInstruction},
-      {"szp0 2", G, push({2}) + Code{SZP0}, {}, kTtZoneRange},
+      {"advance width outside a glyph", P, Code{ADVANCE}, {}, InterpreterError::kAdvanceOutsideGlyph},
+      {"unsupported opcodes pop nothing", G, push({1}) + Code{NROUND}, {1}, InterpreterError::kInvalidOpcode},
+      {"debug", G, push({1}) + Code{DEBUG}, {1}, InterpreterError::kInvalidOpcode},
+      {"fliprgoff", G, push({1, 2}) + Code{FLIPRGOFF}, {1, 2}, InterpreterError::kInvalidOpcode},
+      {"endf executed", G, Code{ENDF}, {}, InterpreterError::kInvalidOpcode},
+      {"undefined opcode 0x7b", G, Code{0x7B}, {}, InterpreterError::kInvalidOpcode},
+      {"szp0 2", G, push({2}) + Code{SZP0}, {}, InterpreterError::kZoneRange},
       // Control flow.
       {"if 0 with else", G, push({0}) + Code{IF} + push({1}) + Code{ELSE} + push({2}) + Code{EIF}, {2}, 0},
       {"if 1 with else", G, push({1}) + Code{IF} + push({1}) + Code{ELSE} + push({2}) + Code{EIF}, {1}, 0},
       {"if over push data", G, push({0}) + Code{IF, 0xB1, EIF, ELSE, 0x40, 1, EIF, EIF} + push({9}), {9}, 0},
-      {"nested if in a skipped branch", G,
-       push({0}) + Code{IF} + push({1}) + Code{IF, EIF, ELSE} + push({5}) + Code{EIF}, {5}, 0},
-      {"if 0 without eif", G, push({0}) + Code{IF} + push({1}), {}, kTtMissingEif},
+      {"nested if in a skipped branch",
+       G,
+       push({0}) + Code{IF} + push({1}) + Code{IF, EIF, ELSE} + push({5}) + Code{EIF},
+       {5},
+       0},
+      {"if 0 without eif", G, push({0}) + Code{IF} + push({1}), {}, InterpreterError::kUnclosedIf},
       {"if 1 without eif", G, push({1}) + Code{IF} + push({1}), {1}, 0},
       {"skipped branch ends at the last eif", G, push({0}) + Code{IF, EIF}, {}, 0},
-      {"else as the last byte", G, push({0}) + Code{IF, ELSE}, {}, kTtMissingEif},
+      {"else as the last byte", G, push({0}) + Code{IF, ELSE}, {}, InterpreterError::kUnclosedIf},
       {"skipped push cut off by the end", G, push({0}) + Code{IF, 0xB3, 1}, {}, 0},
       {"jump past the end", G, push({100}) + Code{JMPR} + push({1}), {}, 0},
-      {"jump before the start", G, push({-10}) + Code{JMPR}, {}, kTtJumpBeforeStart},
-      {"jrot taken and jrof not", G, push({3, 1}) + Code{JROT, 0xB0, 7} + push({4, 1}) + Code{JROF} + push({8}),
-       {8}, 0},
-      {"jump budget", G, Code{0xB8, 0xFF, 0xFD, JMPR}, {}, kTtJumpBudget},
-      {"fdef in a glyph program", G, push({0}) + Code{FDEF, ENDF}, {}, kTtFdefInGlyph},
-      {"idef in a glyph program", G, push({0x90}) + Code{IDEF, ENDF}, {0x90}, kTtIdefInGlyph},
-      {"fdef without endf", P, push({0}) + Code{FDEF} + push({1}), {}, kTtMissingEndf},
-      {"call then call again", P, push({3}) + Code{FDEF} + push({5}) + Code{ENDF} + push({3, 3}) + Code{CALL, SWAP, CALL},
-       {5, 5}, 0},
+      {"jump before the start", G, push({-10}) + Code{JMPR}, {}, InterpreterError::kJumpBeforeStart},
+      {"jrot taken and jrof not",
+       G,
+       push({3, 1}) + Code{JROT, 0xB0, 7} + push({4, 1}) + Code{JROF} + push({8}),
+       {8},
+       0},
+      {"jump budget", G, Code{0xB8, 0xFF, 0xFD, JMPR}, {}, InterpreterError::kJumpBudget},
+      {"fdef in a glyph program", G, push({0}) + Code{FDEF, ENDF}, {}, InterpreterError::kFdefNotAllowed},
+      {"idef in a glyph program", G, push({0x90}) + Code{IDEF, ENDF}, {0x90}, InterpreterError::kIdefNotAllowed},
+      {"fdef without endf", P, push({0}) + Code{FDEF} + push({1}), {}, InterpreterError::kUnclosedDefinition},
+      {"call then call again",
+       P,
+       push({3}) + Code{FDEF} + push({5}) + Code{ENDF} + push({3, 3}) + Code{CALL, SWAP, CALL},
+       {5, 5},
+       0},
       {"loopcall", P, push({3}) + Code{FDEF} + push({5}) + Code{ENDF} + push({3, 3}) + Code{LOOPCALL}, {5, 5, 5}, 0},
-      {"loopcall 0 of an undefined function", P, push({0, 4}) + Code{LOOPCALL}, {}, kTtUndefinedCall},
-      {"call of an undefined function", P, push({4}) + Code{CALL}, {}, kTtUndefinedCall},
-      {"call at maxFunctionDefs", P, push({16}) + Code{CALL}, {}, kTtFunctionRange},
-      {"recursion", P, push({1}) + Code{FDEF} + push({1}) + Code{CALL, ENDF} + push({1}) + Code{CALL}, {},
-       kTtCallBudget},
+      {"loopcall 0 of an undefined function",
+       P,
+       push({0, 4}) + Code{LOOPCALL},
+       {},
+       InterpreterError::kUndefinedFunction},
+      {"call of an undefined function", P, push({4}) + Code{CALL}, {}, InterpreterError::kUndefinedFunction},
+      {"call at maxFunctionDefs", P, push({16}) + Code{CALL}, {}, InterpreterError::kFunctionRange},
+      {"recursion",
+       P,
+       push({1}) + Code{FDEF} + push({1}) + Code{CALL, ENDF} + push({1}) + Code{CALL},
+       {},
+       InterpreterError::kCallBudget},
       {"idef runs on its opcode", P, push({0x90}) + Code{IDEF} + push({6}) + Code{ENDF, 0x90, 0x90}, {6, 6}, 0},
-      {"idef of 0x7b is not run", P, push({0x7B}) + Code{IDEF} + push({6}) + Code{ENDF, 0x7B}, {}, kTtInvalidInstruction},
-      {"idef opcode above 255", P, push({256}) + Code{IDEF, ENDF}, {}, kTtIdefOpcodeRange},
-      {"too many idefs", P, push({0x91, 0x92, 0x93, 0x94, 0x95}) + Code{IDEF, ENDF, IDEF, ENDF, IDEF, ENDF, IDEF, ENDF, IDEF, ENDF},
-       {}, kTtTooManyIdefs},
+      {"idef of 0x7b is not run",
+       P,
+       push({0x7B}) + Code{IDEF} + push({6}) + Code{ENDF, 0x7B},
+       {},
+       InterpreterError::kInvalidOpcode},
+      {"idef opcode above 255", P, push({256}) + Code{IDEF, ENDF}, {}, InterpreterError::kIdefOpcodeRange},
+      {"too many idefs",
+       P,
+       push({0x91, 0x92, 0x93, 0x94, 0x95}) + Code{IDEF, ENDF, IDEF, ENDF, IDEF, ENDF, IDEF, ENDF, IDEF, ENDF},
+       {},
+       InterpreterError::kIdefTableFull},
   };
   for (const StackCase& t : cases) {
     Machine m;
     EXPECT_EQ(m.run(t.kind, t.code), t.error) << t.name;
     // Failed runs are checked for what the failing instruction left.
-    bool popsNothing = t.error == kTtStackUnderflow || t.error == kTtInvalidInstruction || t.error == kTtIdefInGlyph;
+    bool popsNothing = t.error == InterpreterError::kStackUnderflow || t.error == InterpreterError::kInvalidOpcode ||
+                       t.error == InterpreterError::kIdefNotAllowed;
     if (t.error == 0 || popsNothing) {
       EXPECT_EQ(m.stackValues(), t.stack) << t.name;
     }
@@ -259,7 +294,7 @@ TEST(TrueTypeInterpreter, ProgramsLeaveStackAndError) {
 TEST(TrueTypeInterpreter, FontProgramTopLevelOnlyDefines) {
   Machine m;
   Code fpgm = push({2}) + Code{FDEF} + push({11}) + Code{ENDF} + push({1}) + Code{MPPEM};
-  EXPECT_EQ(m.run(kFontProgram, fpgm), kTtFontProgramInstruction);
+  EXPECT_EQ(m.run(kFontProgram, fpgm), InterpreterError::kFontProgramInstruction);
   EXPECT_EQ(m.context.resultFlags, kTtPreProgramFailed);
   // The definition made before the failure stays and runs from the pre-program.
   EXPECT_EQ(m.functions[2].kind, kFontProgram);
@@ -274,7 +309,7 @@ TEST(TrueTypeInterpreter, NinetyNineNestedCalls) {
   EXPECT_EQ(m.run(kPreProgram, recurse + push({98, 1}) + Code{CALL}), 0u);
   EXPECT_EQ(m.stackValues(), std::vector<int32_t>{0});
   EXPECT_EQ(m.context.callBudget, 100);
-  EXPECT_EQ(m.run(kPreProgram, recurse + push({99, 1}) + Code{CALL}), kTtCallBudget);
+  EXPECT_EQ(m.run(kPreProgram, recurse + push({99, 1}) + Code{CALL}), InterpreterError::kCallBudget);
 }
 
 // Rounding: value, compensation and round-state program -> rounded value.
@@ -344,12 +379,19 @@ TEST(TrueTypeInterpreter, PointInstructions) {
       {"mdap rounds", G, mdapCorners, 0, {{0, 0}, {2, 320}, {1, 10}}},
       {"miap ignores a far control value", G, push({2, 1}) + Code{MIAP1}, 0, {{2, 320}}},
       {"miap takes a near control value", G, push({2, 2}) + Code{MIAP1}, 0, {{2, 256}}},
-      {"miap control value past the table", G, push({2, 10}) + Code{MIAP1}, kTtControlValueRange, {{2, 300}}},
+      {"miap control value past the table",
+       G,
+       push({2, 10}) + Code{MIAP1},
+       InterpreterError::kControlValueRange,
+       {{2, 300}}},
       {"mdrp minimum distance", G, push({4, 5}) + Code{SWAP, SRP0, MDRP_MIN_RND}, 0, {{5, 164}}},
       {"mdrp negative minimum distance", G, push({5, 4}) + Code{SWAP, SRP0, MDRP_MIN_RND}, 0, {{4, 46}}},
-      {"mdrp invalid point", G, push({0, 40}) + Code{SWAP, SRP0, MDRP_MIN_RND}, kTtPointRange, {}},
+      {"mdrp invalid point", G, push({0, 40}) + Code{SWAP, SRP0, MDRP_MIN_RND}, InterpreterError::kPointRange, {}},
       {"mirp auto flip", G, push({0, 3, 3}) + Code{ROLL, SRP0, MIRP_MIN}, 0, {{3, 138}}},
-      {"mirp auto flip, general path", G, Code{SPVTCA_X, SFVTCA_X} + push({0, 3, 3}) + Code{ROLL, SRP0, MIRP_MIN}, 0,
+      {"mirp auto flip, general path",
+       G,
+       Code{SPVTCA_X, SFVTCA_X} + push({0, 3, 3}) + Code{ROLL, SRP0, MIRP_MIN},
+       0,
        {{3, 138}}},
       {"mirp without auto flip", G, Code{FLIPOFF} + push({0, 3, 3}) + Code{ROLL, SRP0, MIRP_MIN}, 0, {{3, 74}}},
       {"msirp", G, push({0, 3, 64}) + Code{ROLL, SRP0, MSIRP0}, 0, {{3, 74}}},
@@ -357,36 +399,48 @@ TEST(TrueTypeInterpreter, PointInstructions) {
       {"alignpts", G, push({0, 3}) + Code{ALIGNPTS}, 0, {{0, 155}, {3, 155}}},
       {"scfs", G, push({2, 100}) + Code{SCFS}, 0, {{2, 100}}},
       {"shp from rp1", G, mdapCorners + push({0}) + Code{SRP1} + push({4}) + Code{SHP1}, 0, {{4, 90}, {5, 110}}},
-      {"shp loop of 2", G, mdapCorners + push({4, 5, 0, 2}) + Code{SLOOP, SRP1, SHP1}, 0,
-       {{4, 90}, {5, 100}}},
+      {"shp loop of 2", G, mdapCorners + push({4, 5, 0, 2}) + Code{SLOOP, SRP1, SHP1}, 0, {{4, 90}, {5, 100}}},
       {"shp with sloop 0 pops nothing", G, mdapCorners + push({4, 0, 0}) + Code{SRP1, SLOOP, SHP1}, 0, {{4, 100}}},
       {"shpix", G, push({1, 2, 32, 2}) + Code{SLOOP, SHPIX}, 0, {{1, 42}, {2, 332}}},
-      {"shpix with sloop -3 pops only the amount", G, push({7, 32, -3}) + Code{SLOOP, SHPIX}, 0,
-       {{3, 300}}},
-      {"shc shifts a contour", G, mdapCorners + push({0, 1}) + Code{SWAP, SRP1, SHC1}, 0,
-       {{4, 90}, {6, 190}, {0, 0}}},
-      {"shc keeps its reference", G, mdapCorners + push({0, 0}) + Code{SWAP, SRP1, SHC1}, 0,
+      {"shpix with sloop -3 pops only the amount", G, push({7, 32, -3}) + Code{SLOOP, SHPIX}, 0, {{3, 300}}},
+      {"shc shifts a contour", G, mdapCorners + push({0, 1}) + Code{SWAP, SRP1, SHC1}, 0, {{4, 90}, {6, 190}, {0, 0}}},
+      {"shc keeps its reference",
+       G,
+       mdapCorners + push({0, 0}) + Code{SWAP, SRP1, SHC1},
+       0,
        {{0, 0}, {1, 0}, {3, 290}}},
-      {"shc contour past the count", G, push({2}) + Code{SHC1}, kTtContourRange, {}},
-      {"shz shifts the zone", G, mdapCorners + push({0, 1}) + Code{SWAP, SRP1, SHZ1}, 0,
+      {"shc contour past the count", G, push({2}) + Code{SHC1}, InterpreterError::kContourRange, {}},
+      {"shz shifts the zone",
+       G,
+       mdapCorners + push({0, 1}) + Code{SWAP, SRP1, SHZ1},
+       0,
        {{0, 0}, {1, 0}, {6, 190}, {7, 0}}},
-      {"shz of the glyph zone in the pre-program", P, push({1}) + Code{SHZ1}, kTtZoneNotAllowed, {}},
-      {"shz of zone 2", G, push({2}) + Code{SHZ1}, kTtZoneRange, {}},
-      {"iup shifts and interpolates", G, mdapCorners + push({4, 6}) + Code{MDAP1, MDAP1, IUP_X}, 0,
+      {"shz of the glyph zone in the pre-program", P, push({1}) + Code{SHZ1}, InterpreterError::kNotAllowedHere, {}},
+      {"shz of zone 2", G, push({2}) + Code{SHZ1}, InterpreterError::kZoneRange, {}},
+      {"iup shifts and interpolates",
+       G,
+       mdapCorners + push({4, 6}) + Code{MDAP1, MDAP1, IUP_X},
+       0,
        {{1, 0}, {3, 320}, {4, 128}, {5, 134}, {6, 192}}},
       {"iup with one touched point", G, push({4}) + Code{MDAP1, IUP_X}, 0, {{5, 138}, {6, 228}, {0, 10}}},
-      {"iup in the pre-program on the glyph zone", P, Code{IUP_X}, kTtZoneNotAllowed, {}},
-      {"ip keeps proportions", G, push({4, 6}) + Code{MDAP1, MDAP1} + push({5, 6, 4}) + Code{SRP1, SRP2, IP}, 0,
+      {"iup in the pre-program on the glyph zone", P, Code{IUP_X}, InterpreterError::kNotAllowedHere, {}},
+      {"ip keeps proportions",
+       G,
+       push({4, 6}) + Code{MDAP1, MDAP1} + push({5, 6, 4}) + Code{SRP1, SRP2, IP},
+       0,
        {{5, 134}}},
       {"deltap1 +1 at 12 ppem", G, push({0x38, 1, 1}) + Code{DELTAP1}, 0, {{1, 18}}},
       {"deltap1 -1 at 12 ppem", G, push({0x37, 1, 1}) + Code{DELTAP1}, 0, {{1, 2}}},
       {"deltap1 n = 0", G, push({0}) + Code{DELTAP1}, 0, {{1, 10}}},
-      {"deltap1 unsorted exceptions are missed", G, push({0x48, 1, 0x38, 2, 2}) + Code{DELTAP1}, 0,
+      {"deltap1 unsorted exceptions are missed",
+       G,
+       push({0x48, 1, 0x38, 2, 2}) + Code{DELTAP1},
+       0,
        {{1, 10}, {2, 300}}},
       {"deltap1 sorted exceptions", G, push({0x38, 2, 0x48, 1, 2}) + Code{DELTAP1}, 0, {{1, 10}, {2, 308}}},
       {"deltap1 at delta shift 0", G, push({0}) + Code{SDS} + push({0x3F, 1, 1}) + Code{DELTAP1}, 0, {{1, 522}}},
       {"deltap1 other size", G, push({10}) + Code{SDB} + push({0x38, 1, 1}) + Code{DELTAP1}, 0, {{1, 10}}},
-      {"deltap1 invalid point", G, push({0x38, 40, 1}) + Code{DELTAP1}, kTtPointRange, {}},
+      {"deltap1 invalid point", G, push({0x38, 40, 1}) + Code{DELTAP1}, InterpreterError::kPointRange, {}},
       {"isect of parallel lines", G, push({8, 0, 3, 1, 2}) + Code{ISECT}, 0, {{8, 155}}},
   };
   for (const PointCase& t : cases) {
@@ -456,7 +510,7 @@ TEST(TrueTypeInterpreter, DeltaControlValues) {
   Machine m;
   ASSERT_EQ(m.run(kGlyphProgram, push({0x38, 4, 1}) + Code{DELTAC1} + push({4}) + Code{RCVT}), 0u);
   EXPECT_EQ(m.stackValues(), std::vector<int32_t>{108});
-  EXPECT_EQ(m.run(kGlyphProgram, push({0x38, 10, 1}) + Code{DELTAC1}), kTtControlValueRange);
+  EXPECT_EQ(m.run(kGlyphProgram, push({0x38, 10, 1}) + Code{DELTAC1}), InterpreterError::kControlValueRange);
 }
 
 TEST(TrueTypeInterpreter, VectorsAndInstructionControl) {
@@ -506,14 +560,14 @@ TEST(TrueTypeInterpreter, LoopCallOfAnEmptyBodyIsBounded) {
   Machine m;
   m.globals.instructionBudget = 1000;
   Code program = push({0}) + Code{FDEF, ENDF} + push({0x7FFF, 0}) + Code{LOOPCALL};
-  EXPECT_EQ(m.run(kPreProgram, program), kTtInstructionBudget);
+  EXPECT_EQ(m.run(kPreProgram, program), InterpreterError::kInstructionBudget);
   EXPECT_EQ(m.run(kPreProgram, push({0}) + Code{FDEF, ENDF} + push({500, 0}) + Code{LOOPCALL}), 0u);
 }
 
 TEST(TrueTypeInterpreter, InstructionBudgetEndsALoopFirst) {
   Machine m;
   m.globals.instructionBudget = 100;
-  EXPECT_EQ(m.run(kGlyphProgram, Code{0xB8, 0xFF, 0xFD, JMPR}), kTtInstructionBudget);
+  EXPECT_EQ(m.run(kGlyphProgram, Code{0xB8, 0xFF, 0xFD, JMPR}), InterpreterError::kInstructionBudget);
   EXPECT_EQ(m.context.jumpBudget, 10000 - 49);
 }
 
@@ -522,7 +576,7 @@ TEST(TrueTypeInterpreter, InstructionDefinitionsRunInGlyphPrograms) {
   ASSERT_EQ(m.run(kPreProgram, push({0x90}) + Code{IDEF} + push({6}) + Code{ENDF}), 0u);
   ASSERT_EQ(m.run(kGlyphProgram, Code{0x90, 0x90}), 0u);
   EXPECT_EQ(m.stackValues(), (std::vector<int32_t>{6, 6}));
-  EXPECT_EQ(m.run(kGlyphProgram, Code{0x91}), kTtInvalidInstruction);
+  EXPECT_EQ(m.run(kGlyphProgram, Code{0x91}), InterpreterError::kInvalidOpcode);
 }
 
 TEST(TrueTypeInterpreter, GlyphProgramsRoundWithTheDefaultState) {

@@ -223,21 +223,37 @@ TEST(TrueTypeScaler, LoadsSimpleAndCompositeGlyphs) {
   const LoadCase cases[] = {
       {"empty glyph: one point", kEmpty, 0, {0}, {{0, 0}}, 500},
       {"square", kSquare, 0, {3}, {{0, 0}, {100, 0}, {100, 200}, {0, 200}}, 300},
-      {"offsets; the second component's metrics", kPair, 0, {3, 6},
-       {{10, 20}, {110, 20}, {110, 220}, {10, 220}, {500, 0}, {550, 100}, {600, 0}}, 150},
+      {"offsets; the second component's metrics",
+       kPair,
+       0,
+       {3, 6},
+       {{10, 20}, {110, 20}, {110, 220}, {10, 220}, {500, 0}, {550, 100}, {600, 0}},
+       150},
       {"scale 0.5", kHalf, 0, {3}, {{0, 0}, {50, 0}, {50, 100}, {0, 100}}, 150},
       {"x scale -1", kMirrored, 0, {3}, {{0, 0}, {-100, 0}, {-100, 200}, {0, 200}}, 300},
-      {"anchor points", kAnchored, 0, {3, 6},
-       {{0, 0}, {100, 0}, {100, 200}, {0, 200}, {100, 200}, {150, 300}, {200, 200}}, 300},
-      {"anchor beyond maxPoints is point 0", kFarAnchor, 0, {3, 6},
-       {{0, 0}, {100, 0}, {100, 200}, {0, 200}, {0, 0}, {50, 100}, {100, 0}}, 300},
-      {"nested composite", kNested, 0, {3, 6},
-       {{10, 20}, {110, 20}, {110, 220}, {10, 220}, {500, 0}, {550, 100}, {600, 0}}, 900},
-      {"8-byte glyph", kShort, kTtShortData, {}, {}, 0},
+      {"anchor points",
+       kAnchored,
+       0,
+       {3, 6},
+       {{0, 0}, {100, 0}, {100, 200}, {0, 200}, {100, 200}, {150, 300}, {200, 200}},
+       300},
+      {"anchor beyond maxPoints is point 0",
+       kFarAnchor,
+       0,
+       {3, 6},
+       {{0, 0}, {100, 0}, {100, 200}, {0, 200}, {0, 0}, {50, 100}, {100, 0}},
+       300},
+      {"nested composite",
+       kNested,
+       0,
+       {3, 6},
+       {{10, 20}, {110, 20}, {110, 220}, {10, 220}, {500, 0}, {550, 100}, {600, 0}},
+       900},
+      {"8-byte glyph", kShort, GlyphLoadError::kShortData, {}, {}, 0},
       {"10 bytes, no contours: empty", kTenBytes, 0, {0}, {{0, 0}}, 0},
-      {"12 bytes, no contours", kTwelveBytes, kTtTooManyContours, {}, {}, 0},
-      {"repeat count past the points", kLongRepeat, kTtShortData, {}, {}, 0},
-      {"contour count -2", kBadCount, kTtBadContourCount, {}, {}, 0},
+      {"12 bytes, no contours", kTwelveBytes, GlyphLoadError::kTooManyContours, {}, {}, 0},
+      {"repeat count past the points", kLongRepeat, GlyphLoadError::kShortData, {}, {}, 0},
+      {"contour count -2", kBadCount, GlyphLoadError::kBadContourCount, {}, {}, 0},
   };
   Scaler s(testing::trueTypeFont(testGlyphs(), Profile()));
   ASSERT_TRUE(s.ok());
@@ -272,8 +288,8 @@ TEST(TrueTypeScaler, CompositeDepthAndFrameLimits) {
     uint32_t depth, elements;
     int32_t nested, pair;
   } const cases[] = {
-      {0, 4, kTtTooDeep, 0},  // depth 0 still allows one level
-      {1, 4, kTtTooDeep, 0},
+      {0, 4, GlyphLoadError::kTooDeep, 0},  // depth 0 still allows one level
+      {1, 4, GlyphLoadError::kTooDeep, 0},
       {2, 4, 0, 0},
       {2, 1, 0, 0},  // at least three components per composite
   };
@@ -329,8 +345,10 @@ TEST(TrueTypeScaler, ProfileAndWorkBlockLimits) {
     if (plan.end + 4 + 4 * 60000 >= 512000 && (512000 - 4 - plan.end) % 4 == 0) break;
   }
   uint32_t points = p.maxPoints, exact = 1 + (512000 - 4 - plan.end) / 4;
-  const Case cases[] = {
-      {points, exact, 0}, {points, exact + 1, kTtLimits}, {65527, 64, kTtLimits}, {65528, 64, kTtLimits}};
+  const Case cases[] = {{points, exact, 0},
+                        {points, exact + 1, GlyphLoadError::kOutsideLimits},
+                        {65527, 64, GlyphLoadError::kOutsideLimits},
+                        {65528, 64, GlyphLoadError::kOutsideLimits}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.maxPoints << " points, stack " << c.maxStack);
     Profile q;
@@ -389,7 +407,7 @@ TEST(TrueTypeScaler, ShortProfileReadsAsZeros) {
   EXPECT_EQ(s.m_state.profile.numGlyphs, 3);
   EXPECT_EQ(s.m_state.profile.maxPoints, 0);
   ASSERT_EQ(s.setSize(16 << 16), 0);
-  EXPECT_EQ(s.load(kSquare), kTtTooManyContours);  // no room for contours
+  EXPECT_EQ(s.load(kSquare), GlyphLoadError::kTooManyContours);  // no room for contours
   EXPECT_EQ(s.load(kEmpty), 0);
 }
 

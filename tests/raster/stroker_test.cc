@@ -72,19 +72,22 @@ TEST_F(RasterStrokerTest, SetUp) {
   StrokeParams p;
   p.width = 1;
   p.miterLimit = 10;
+  p.gridFitted = false;
   Stroker s(p, IntRect{0, 0, 100, 100}, Matrix{});
   EXPECT_EQ(s.clip().x0, -20);
   EXPECT_EQ(s.clip().y1, 120);
   EXPECT_FLOAT_EQ(s.width(), 0.75f);
+  p.gridFitted = true;
   p.miterLimit = 25;
   Stroker unbounded(p, IntRect{0, 0, 100, 100}, Matrix{});
   EXPECT_EQ(unbounded.clip().x0, -3.4028235e38f);
   EXPECT_EQ(unbounded.outcode({-1e30f, 5}), 0);
   p.width = 0.2f;
   Stroker thin(p, IntRect{0, 0, 100, 100}, Matrix{});
+  EXPECT_TRUE(thin.hairline());
+  EXPECT_FLOAT_EQ(thin.width(), 1);
   Path line = polyline(heap, {{0, 0}, {5, 5}}, false);
   Path out(heap);
-  EXPECT_EQ(thin.strokePath(heap, line, out), 0);
   // A singular matrix strokes nothing.
   p.width = 4;
   Stroker flat(p, IntRect{0, 0, 100, 100}, Matrix{1, 2, 2, 4, 0, 0});
@@ -134,6 +137,54 @@ TEST_F(RasterStrokerTest, ClosedSquareAndDot) {
              {C, 5, 4}, {C, 4.44772f, 4}, {C, 4, 4.44772f}, {C, 4, 5}, {C, 4, 5.55228f}, {C, 4.44772f, 6},
              {C, 5, 6}, {Z, 0, 0}});
   EXPECT_TRUE(stroke(heap, params(kCapButt, kJoinMiter), dot).empty());
+}
+
+// A hairline is one device pixel wide, and its pieces along a device axis
+// lie on pixel centres: it covers whole rows and columns of pixels. Dashed
+// hairlines are drawn so as well.
+TEST_F(RasterStrokerTest, HairlinesAreOnePixelOnThePixelGrid) {
+  const auto outline = [&](float width, const Matrix& matrix, const Path& path, bool fitted = true,
+                           std::vector<float> dashes = {}) {
+    StrokeParams p;
+    p.width = width;
+    p.gridFitted = fitted;
+    p.dashes.set(context, dashes.data(), static_cast<int32_t>(dashes.size()));
+    Path out(heap);
+    EXPECT_EQ(Stroker(p, IntRect{0, 0, 100, 100}, matrix).strokePath(heap, path, out), 2);
+    return opsOf(out);
+  };
+  const Path line = polyline(heap, {{0.2f, 3.1f}, {10.3f, 3.1f}}, false);
+  expectOps(outline(0, Matrix{}, line), {{M, 0.2f, 4}, {L, 10.3f, 4}, {L, 10.3f, 3}, {L, 0.2f, 3}, {Z, 0, 0}});
+  // 0.2 pixels under a scale of 2; the page's flip leaves the pixel rows.
+  expectOps(outline(0.1f, Matrix{2, 0, 0, 2, 0, 0}, line),
+            {{M, 0.2f, 3.5f}, {L, 10.3f, 3.5f}, {L, 10.3f, 3}, {L, 0.2f, 3}, {Z, 0, 0}});
+  expectOps(outline(0, Matrix{1, 0, 0, -1, 0, 100}, line),
+            {{M, 0.2f, 4}, {L, 10.3f, 4}, {L, 10.3f, 3}, {L, 0.2f, 3}, {Z, 0, 0}});
+  // Exact vectors keep the hairline's place; wider strokes keep their place
+  // and their thinning.
+  expectOps(outline(0, Matrix{}, line, false),
+            {{M, 0.2f, 3.6f}, {L, 10.3f, 3.6f}, {L, 10.3f, 2.6f}, {L, 0.2f, 2.6f}, {Z, 0, 0}});
+  expectOps(outline(0.5f, Matrix{}, line),
+            {{M, 0.2f, 3.225f}, {L, 10.3f, 3.225f}, {L, 10.3f, 2.975f}, {L, 0.2f, 2.975f}, {Z, 0, 0}});
+  expectOps(outline(1, Matrix{}, line),
+            {{M, 0.2f, 3.475f}, {L, 10.3f, 3.475f}, {L, 10.3f, 2.725f}, {L, 0.2f, 2.725f}, {Z, 0, 0}});
+  // A frame: every corner moves both ways, so the outline's edges lie on
+  // pixel edges (and its joins start on the centre line, on pixel centres).
+  // A slanted line keeps its ends.
+  for (const Op& op : outline(0, Matrix{}, polyline(heap, {{2.2f, 2.2f}, {20.7f, 2.2f}, {20.7f, 9.9f}, {2.2f, 9.9f}},
+                                                      true))) {
+    if (op.kind == Z) continue;
+    EXPECT_EQ(op.x * 2, std::round(op.x * 2)) << op.x;
+    EXPECT_EQ(op.y * 2, std::round(op.y * 2)) << op.y;
+  }
+  const std::vector<Op> slanted = outline(0, Matrix{}, polyline(heap, {{0.2f, 0.2f}, {10.2f, 5.2f}}, false));
+  ASSERT_EQ(slanted.size(), 5u);
+  EXPECT_NEAR(slanted[0].x, 0.2f - 0.5f * 0.4472136f, 1e-4);
+  EXPECT_NEAR(slanted[0].y, 0.2f + 0.5f * 0.8944272f, 1e-4);
+  // Dashes 4 on, 2 off: two whole-pixel boxes.
+  expectOps(outline(0, Matrix{}, line, true, {4, 2}),
+            {{M, 0.2f, 4}, {L, 4.2f, 4}, {L, 4.2f, 3}, {L, 0.2f, 3}, {Z, 0, 0},
+             {M, 6.2f, 4}, {L, 10.2f, 4}, {L, 10.2f, 3}, {L, 6.2f, 3}, {Z, 0, 0}});
 }
 
 // Records each dash handed on as its start and end points.
@@ -385,21 +436,21 @@ TEST_F(RasterStrokerTest, DashesMeasureArcLengthAlongCubics) {
     EXPECT_NEAR(arcAt(recorder.ranges[i].first), want[i].first, kTolerance) << i;
     EXPECT_NEAR(arcAt(recorder.ranges[i].second), want[i].second, kTolerance) << i;
   }
-  // A dashed hairline keeps the dashes as curves on the centre line.
+  // A dashed hairline draws the same dashes, each a closed outline one pixel
+  // wide around the arc.
   p.width = 0.2f;
   Stroker thin(p, IntRect{-100, -100, 100, 100}, Matrix{});
   Path outline(heap);
-  ASSERT_EQ(thin.strokePath(heap, cubicPath(heap, c), outline), 1);
-  std::vector<Op> ops = opsOf(outline);
-  int curves = 0;
-  for (size_t i = 0; i < ops.size(); ++i) {
-    if (ops[i].kind != C) continue;
-    ++curves;
-    if (curves % 3 == 0) {
-      EXPECT_NEAR(std::hypot(ops[i].x, ops[i].y), 10, 0.01) << i;  // ends on the circle
+  ASSERT_EQ(thin.strokePath(heap, cubicPath(heap, c), outline), 2);
+  int closes = 0;
+  for (const Op& op : opsOf(outline)) {
+    if (op.kind == Z) {
+      ++closes;
+      continue;
     }
+    EXPECT_NEAR(std::hypot(op.x, op.y), 10, 0.6);
   }
-  EXPECT_EQ(curves, 3 * static_cast<int>(want.size()));
+  EXPECT_EQ(closes, static_cast<int>(want.size()));
 }
 
 TEST_F(RasterStrokerTest, InvisibleGapsOfStraightAndCurvedSubpaths) {

@@ -133,13 +133,13 @@ TEST(ImageDocumentTest, LoadsAndReportsTheState) {
       {"PNG without its end", "image/png", Bytes(png.begin(), png.end() - 12), 5, ChunkStream::Ending::kFinal, 2,
        {"W_PKG_IMAGE_TRUNCATED " + url}},
       {"JPEG cut in half", "image/jpeg", Bytes(jpeg.begin(), jpeg.begin() + long(jpeg.size() / 2)), 7,
-       ChunkStream::Ending::kFinal, 3, {"E_PKG_IMAGE_UNREADABLE " + url}},
+       ChunkStream::Ending::kFinal, 3, {"E_PKG_IMAGE_UNREADABLE " + url + " the data ends before the picture's first rows"}},
       {"BMP header only", "image/bmp", Bytes(bmp.begin(), bmp.begin() + 20), 0, ChunkStream::Ending::kFinal, 3,
-       {"E_PKG_IMAGE_TOO_LARGE " + url}},
+       {"E_PKG_IMAGE_TOO_LARGE " + url + " the data ends before the picture's first rows"}},
       {"bytes no decoder knows", "", Bytes{'h', 'e', 'l', 'l', 'o'}, 0, ChunkStream::Ending::kFinal, 3,
-       {"E_PKG_IMAGE_UNREADABLE " + url}},
+       {"E_PKG_IMAGE_UNREADABLE " + url + " not a GIF, JPEG, PNG or BMP file"}},
       {"a stream that fails", "image/bmp", Bytes(bmp.begin(), bmp.begin() + 30), 10, ChunkStream::Ending::kError, 3,
-       {"E_IO_READ_FAILED", "E_PKG_IMAGE_TOO_LARGE " + url}},
+       {"E_IO_READ_FAILED", "E_PKG_IMAGE_TOO_LARGE " + url + " the data ends before the picture's first rows"}},
       {"a stream that fails after the headers", "image/bmp", Bytes(bmp.begin(), bmp.end() - 2), 10,
        ChunkStream::Ending::kError, 2, {"E_IO_READ_FAILED", "W_PKG_IMAGE_TRUNCATED " + url}},
   };
@@ -153,6 +153,49 @@ TEST(ImageDocumentTest, LoadsAndReportsTheState) {
     EXPECT_EQ(client.errorListChanges, int(c.errors.size()));
     const uft::Value image = document->decodedImage();
     EXPECT_EQ(!image.isNull() && uft::BitmapImageStruct::payload(image)->width() > 0, c.state == 2);
+  }
+}
+
+// A picture that cannot be decoded fails with the error its kind of failure
+// is listed under, followed by what is wrong in the file.
+TEST(ImageDocumentTest, AFailedPictureNamesItsCause) {
+  struct Case {
+    const char* name;
+    const char* type;
+    Bytes bytes;
+    std::string error;
+  };
+  Bytes precision = imagetest::readFile(kData + "gray8x8.jpg");
+  for (size_t k = 0; k + 4 < precision.size(); ++k) {
+    if (precision[k] == 0xFF && precision[k + 1] == 0xC0) {
+      precision[k + 4] = 12;  // the frame's sample precision
+      break;
+    }
+  }
+  Bytes png = imagetest::readFile(kData + "palette-short.png");
+  png[29] ^= 0xFF;  // the header chunk's CRC
+  Bytes compressed = imagetest::makeSolidBmp(3, 2, 1, 2, 3);
+  compressed[30] = 4;  // compression 4: a JPEG inside
+  Bytes wide = imagetest::makeSolidBmp(1, 2, 1, 2, 3);
+  wide[18] = 0x70, wide[19] = 0x11, wide[20] = 0x01;  // 70000 pixels wide
+  const std::string url = kURL;
+  const Case cases[] = {
+      {"JPEG of 12-bit samples", "image/jpeg", precision,
+       "E_PKG_IMAGE_TOO_LARGE " + url + " JPEG data: Unsupported JPEG data precision 12"},
+      {"PNG with a damaged header", "image/png", png, "E_PKG_IMAGE_TOO_LARGE " + url + " PNG data: IHDR: CRC error"},
+      {"BMP of a compression not supported", "image/bmp", compressed,
+       "E_PKG_IMAGE_TOO_LARGE " + url + " BMP depth or compression not supported"},
+      {"BMP too wide", "image/bmp", wide,
+       "E_PKG_IMAGE_TOO_LARGE " + url + " a picture of 70000 x 2 pixels, past the largest side of 65535"},
+      {"GIF of an unknown version", "image/gif", Bytes{'G', 'I', 'F', '9', '0', 'a', 0, 0, 0, 0, 0, 0, 0},
+       "E_PKG_IMAGE_TOO_LARGE " + url + " not a GIF 87a or 89a file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingDocumentClient client;
+    DocumentHolder document = openWith(&client, c.type, c.bytes, 5);
+    EXPECT_EQ(client.states, std::vector<int>{3});
+    EXPECT_EQ(imagetest::errorsOf(document.get()), std::vector<std::string>{c.error});
   }
 }
 

@@ -14,7 +14,7 @@
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
 #include "foundation/tuple.h"
-#include "pdf/fonts/glyph_renderer.h"
+#include "fonts/glyph_renderer.h"
 #include "textlayout/font_set.h"
 #include "textlayout/glyph_set.h"
 #include "textlayout/locale.h"

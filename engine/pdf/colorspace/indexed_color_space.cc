@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "pdf/store/block.h"
+#include "runtime/block.h"
 #include "pdf/store/object.h"
 #include "pdf/store/store.h"
 #include "runtime/error_record.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pdf/store/block.h"
+#include "runtime/block.h"
 #include "pdf/store/object.h"
 
 namespace quorrin::pdf::content {

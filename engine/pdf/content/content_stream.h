@@ -8,7 +8,7 @@
 #include "pdf/content/content_parser.h"
 #include "pdf/content/content_tokenizer.h"
 #include "pdf/content/operator_table.h"
-#include "pdf/store/input_stream.h"
+#include "runtime/input_stream.h"
 #include "runtime/cooperative_sync.h"
 #include "runtime/counted.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "pdf/store/char_class.h"
+#include "runtime/char_class.h"
 #include "pdf/store/decode_stream.h"
 #include "runtime/error_record.h"
 

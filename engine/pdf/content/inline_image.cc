@@ -4,10 +4,10 @@
 #include <cstring>
 #include <optional>
 
-#include "pdf/store/char_class.h"
+#include "runtime/char_class.h"
 #include "pdf/store/decode_stream.h"
 #include "pdf/store/inline_data_stream.h"
-#include "pdf/store/input_stream.h"
+#include "runtime/input_stream.h"
 #include "runtime/app_context.h"
 #include "runtime/error_record.h"
 
@@ -22,6 +22,11 @@ using store::ObjectType;
 size_t ImageInfo::rowBytes() const {
   uint64_t bits = uint64_t(uint32_t(bitsPerComponent)) * uint32_t(components) * uint32_t(width);
   return static_cast<size_t>((bits + 7) / 8);
+}
+
+bool interpolates(const store::Dictionary& image) {
+  const store::Object value = image.getByKeyIndex(store::AbbreviatedName::kInterpolate, true);
+  return value.is(store::ObjectType::kBoolean) && value.booleanValue();
 }
 
 namespace {
@@ -174,6 +179,7 @@ void InlineImage::readDescription(const Dictionary& dictionary, const Dictionary
   if (m_info.width < 0 || m_info.height < 0) raiseMalformedData();
   Object mask = dictionary.getByKeyIndex(AbbreviatedName::kImageMask, true);
   if (!mask.isNull()) m_info.imageMask = mask.booleanValue();
+  m_info.interpolate = interpolates(dictionary);
   Object space = dictionary.getByKeyIndex(AbbreviatedName::kColorSpace, true);
   m_info.colorSpaceOperand = store::copyObjectToHeap(m_heap, *space.slot());
   if (m_info.imageMask) {

@@ -33,6 +33,8 @@ struct ImageInfo {
   // 2 x components inclusive ranges of a colour-key mask, or null.
   int32_t* colorKey = nullptr;
   bool decoderColor = false;
+  // Interpolate is true: smooth the samples when magnified.
+  bool interpolate = false;
   // An inline image's ColorSpace operand, copied into the content parser's
   // heap (null for image XObjects and when absent).
   store::Slot colorSpaceOperand{store::ObjectType::kNull, 0};
@@ -40,6 +42,11 @@ struct ImageInfo {
   // (bitsPerComponent x components x width + 7) / 8.
   [[nodiscard]] size_t rowBytes() const;
 };
+
+// Whether the dictionary of an image (keys in full or abbreviated) sets
+// Interpolate true; anything else, a malformed entry too, counts as false,
+// as the entry is only a hint.
+[[nodiscard]] bool interpolates(const store::Dictionary& image);
 
 // An inline image (BI ... ID data EI) as the content program keeps it: its
 // description, a copy of its colour-space operand and its whole decoded data,

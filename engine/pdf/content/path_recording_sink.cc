@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "pdf/content/content_tokenizer.h"
-#include "pdf/store/input_stream.h"
+#include "runtime/input_stream.h"
 #include "runtime/app_context.h"
 #include "runtime/cooperative_scheduler.h"
 #include "runtime/error_record.h"

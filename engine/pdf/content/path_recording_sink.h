@@ -4,7 +4,7 @@
 
 #include "pdf/content/content_parser.h"
 #include "pdf/content/operator_table.h"
-#include "pdf/store/input_stream.h"
+#include "runtime/input_stream.h"
 
 namespace quorrin {
 class CooperativeThread;

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "pdf/document/pdf_renderer.h"
-#include "pdf/store/block.h"
+#include "runtime/block.h"
 #include "pdf/store/store.h"
 #include "platform/document_provider_registry.h"
 #include "platform/memory_stream.h"

@@ -72,19 +72,19 @@ bool PDFLinkRangeInfo::startsBeforeThisScreen() { return m_page < m_renderer->cu
 bool PDFLinkRangeInfo::startsAfterThisScreen() { return m_page > m_renderer->currentPage(); }
 
 bool PDFLinkRangeInfo::getBox(int index, int flags, double* box) {
-  if (index != 0) return false;
-  putBox(m_renderer, m_rect, m_page, flags, box);
+  if (index < 0 || static_cast<size_t>(index) >= m_boxes.size()) return false;
+  putBox(m_renderer, m_boxes[static_cast<size_t>(index)], m_page, flags, box);
   return true;
 }
 
 bool PDFLinkRangeInfo::getBoxMatrix(int index, double* matrix) {
-  if (index != 0) return false;
+  if (index < 0 || static_cast<size_t>(index) >= m_boxes.size()) return false;
   putMatrix(m_renderer, m_page, matrix);
   return true;
 }
 
 void PDFLinkRangeInfo::queryBox(int index, int* exists) {
-  if (index == 0) *exists = 1;
+  if (index >= 0 && static_cast<size_t>(index) < m_boxes.size()) *exists = 1;
 }
 
 }  // namespace empdf

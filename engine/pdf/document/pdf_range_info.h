@@ -48,16 +48,17 @@ class PDFTextRangeInfo final : public dpdoc::RangeInfo {
 // it. Owned by the caller; release destroys it.
 class PDFLinkRangeInfo final : public dpdoc::RangeInfo {
  public:
-  PDFLinkRangeInfo(PDFRenderer* renderer, int32_t page, const quorrin::FloatRect& rect)
-      : m_renderer(renderer), m_page(page), m_rect(rect) {}
+  // `boxes`: the link's rectangle, or on a reflowed page its pieces on the
+  // words.
+  PDFLinkRangeInfo(PDFRenderer* renderer, int32_t page, std::vector<quorrin::FloatRect> boxes)
+      : m_renderer(renderer), m_page(page), m_boxes(std::move(boxes)) {}
 
   void release() override { delete this; }
   [[nodiscard]] bool startsBeforeThisScreen() override;
   [[nodiscard]] bool endsBeforeThisScreen() override { return startsBeforeThisScreen(); }
   [[nodiscard]] bool startsAfterThisScreen() override;
   [[nodiscard]] bool endsAfterThisScreen() override { return startsAfterThisScreen(); }
-  // One box: the rectangle.
-  [[nodiscard]] int getBoxCount() override { return 1; }
+  [[nodiscard]] int getBoxCount() override { return static_cast<int>(m_boxes.size()); }
   // In page space when `flags` is not 0, else in view space.
   bool getBox(int index, int flags, double* box) override;
   // The page-to-view matrix of the link's page.
@@ -69,7 +70,7 @@ class PDFLinkRangeInfo final : public dpdoc::RangeInfo {
 
   PDFRenderer* m_renderer;
   int32_t m_page;
-  quorrin::FloatRect m_rect;
+  std::vector<quorrin::FloatRect> m_boxes;
 };
 
 }  // namespace empdf

@@ -10,6 +10,7 @@
 #include "pdf/document/media_annotations.h"
 #include "pdf/document/pdf_document.h"
 #include "pdf/document/pdf_location.h"
+#include "pdf/document/pdf_reflow_view.h"
 #include "pdf/paint/annotation_painter.h"
 #include "pdf/paint/content_bounds.h"
 #include "pdf/paint/page_painter.h"
@@ -125,6 +126,31 @@ void multiplyRects(const quorrin::pdf::render::PageTarget& target, const std::ve
   }
 }
 
+// Fills the locked pixels white and makes the page target over them; false
+// for a layout without colour or grey channels.
+bool whiteTarget(dpdoc::Surface* surface, const dpdoc::LockedSurface& pixels, int width, int height,
+                 quorrin::pdf::render::PageTarget& target) {
+  const int layout = surface->getPixelLayout();
+  const auto rowBytes = static_cast<size_t>(width) * static_cast<size_t>(dpdoc::pixelLayoutBytes(layout));
+  for (int y = 0; y < height; ++y) std::memset(pixels.base() + static_cast<ptrdiff_t>(y) * pixels.stride(), kWhite, rowBytes);
+  return pageTarget(layout, pixels, width, height, target);
+}
+
+// Draws the content of page `page` into `target` under `matrix`. What the
+// painting goes past (an operator, a font, an image) is a warning of the
+// page, listed once.
+void drawContent(PDFDocument& document, int32_t page, const quorrin::pdf::store::Dictionary& pageDictionary,
+                 const quorrin::imaging::Matrix& matrix, const quorrin::pdf::render::PageTarget& target,
+                 quorrin::pdf::render::PaintCaches& caches) {
+  ErrorReporter& reporter = document.reporter();
+  quorrin::pdf::render::PaintErrors& errors =
+      caches.pageErrors(page, [&reporter, page](const quorrin::ErrorRecord& error) {
+        reporter.reportCoreException(page, "PDFRenderer::paint", error, kWarning);
+      });
+  const quorrin::pdf::render::PaintErrorsScope errorsScope(caches, errors);
+  quorrin::pdf::render::drawPageContent(*document.store(), pageDictionary, matrix, target, &caches);
+}
+
 // Paints page `page` white over the pixels x0..x1, y0..y1 of the surface,
 // then its content under `pageToDevice` and its annotations on top (which
 // measure zoom and rotation against `baseMatrix`, the page at its base
@@ -134,23 +160,12 @@ void paintPage(PDFDocument& document, int32_t page, const dpdoc::Matrix& pageToD
                int x0, int y0, int x1, int y1) {
   const dpdoc::LockedSurface pixels(surface, x0, y0, x1, y1);
   if (pixels.base() == nullptr) return;
-  const int layout = surface->getPixelLayout();
-  const auto rowBytes = static_cast<size_t>(x1 - x0) * static_cast<size_t>(dpdoc::pixelLayoutBytes(layout));
-  for (int y = y0; y < y1; ++y) std::memset(pixels.base() + static_cast<ptrdiff_t>(y - y0) * pixels.stride(), kWhite, rowBytes);
   quorrin::pdf::render::PageTarget target{};
-  if (!pageTarget(layout, pixels, x1 - x0, y1 - y0, target)) return;
+  if (!whiteTarget(surface, pixels, x1 - x0, y1 - y0, target)) return;
   const quorrin::imaging::Matrix matrix = narrowedMatrix(pageToDevice, x0, y0);
   quorrin::pdf::store::Store& store = *document.store();
   const quorrin::pdf::store::Dictionary pageDictionary = store.pageDictionary(page);
-  // What the painting goes past (an operator, a font, an image) is a warning
-  // of the page, listed once.
-  ErrorReporter& reporter = document.reporter();
-  quorrin::pdf::render::PaintErrors& errors =
-      caches.pageErrors(page, [&reporter, page](const quorrin::ErrorRecord& error) {
-        reporter.reportCoreException(page, "PDFRenderer::paint", error, kWarning);
-      });
-  const quorrin::pdf::render::PaintErrorsScope errorsScope(caches, errors);
-  quorrin::pdf::render::drawPageContent(store, pageDictionary, matrix, target, &caches);
+  drawContent(document, page, pageDictionary, matrix, target, caches);
   // A failed annotation pass is reported on its own; the content stays.
   document.guarded(
       "PDFPaintClient::DrawingFinished", kError, 0,
@@ -162,7 +177,182 @@ void paintPage(PDFDocument& document, int32_t page, const dpdoc::Matrix& pageToD
       page);
 }
 
+// A reflowed page's pixels: the part of the raster that `deviceToRaster`
+// maps the device pixels left..right, top..bottom onto, copied into the
+// target whose first pixel is device pixel (x0, y0). A mapping that only
+// moves copies whole pixels as they are; any other averages the raster
+// pixels nearest to points spread over each pixel, up to four by four
+// where it shrinks the raster. Raster pixels outside it are white.
+void copyMoved(const std::vector<uint8_t>& raster, int rasterWidth, int rasterHeight,
+               const dpdoc::Matrix& deviceToRaster, int left, int top, int right, int bottom,
+               const quorrin::pdf::render::PageTarget& target, int x0, int y0) {
+  const dpdoc::Matrix& m = deviceToRaster;
+  constexpr double kSame = 1e-3;
+  const bool moves =
+      std::fabs(m.a - 1) < kSame && std::fabs(m.d - 1) < kSame && std::fabs(m.b) < kSame && std::fabs(m.c) < kSame;
+  const auto dx = static_cast<int>(std::floor(m.e + 0.5));
+  const auto dy = static_cast<int>(std::floor(m.f + 0.5));
+  const double stretch = std::max(std::hypot(m.a, m.b), std::hypot(m.c, m.d));
+  const int samples = moves ? 1 : static_cast<int>(std::clamp(std::ceil(stretch), 1.0, 4.0));
+  const auto rasterPixel = [&](int rx, int ry, uint32_t* sum) {
+    const bool inside = rx >= 0 && ry >= 0 && rx < rasterWidth && ry < rasterHeight;
+    const uint8_t* rgb =
+        inside ? raster.data() + (static_cast<size_t>(ry) * static_cast<size_t>(rasterWidth) + static_cast<size_t>(rx)) * 3
+               : nullptr;
+    for (int k = 0; k < 3; ++k) sum[k] += rgb != nullptr ? rgb[k] : kWhite;
+  };
+  for (int y = top; y < bottom; ++y) {
+    uint8_t* row = target.base + static_cast<ptrdiff_t>(y - y0) * target.stride;
+    for (int x = left; x < right; ++x) {
+      uint32_t sum[3] = {0, 0, 0};
+      if (moves) {
+        rasterPixel(x + dx, y + dy, sum);
+      } else {
+        for (int j = 0; j < samples; ++j) {
+          for (int i = 0; i < samples; ++i) {
+            const double sx = x + (i + 0.5) / samples;
+            const double sy = y + (j + 0.5) / samples;
+            rasterPixel(static_cast<int>(std::floor(m.a * sx + m.c * sy + m.e)),
+                        static_cast<int>(std::floor(m.b * sx + m.d * sy + m.f)), sum);
+          }
+        }
+      }
+      const uint32_t count = static_cast<uint32_t>(samples * samples);
+      const uint32_t rgb[3] = {(sum[0] + count / 2) / count, (sum[1] + count / 2) / count, (sum[2] + count / 2) / count};
+      uint8_t* px = row + static_cast<ptrdiff_t>(x - x0) * target.pixelBytes;
+      if (target.gray) {
+        px[target.channels[0]] = static_cast<uint8_t>((rgb[0] * 77 + rgb[1] * 150 + rgb[2] * 29) >> 8);
+      } else {
+        for (int k = 0; k < 3; ++k) px[target.channels[k]] = static_cast<uint8_t>(rgb[k]);
+      }
+    }
+  }
+}
+
+dpdoc::Matrix toViewMatrix(const quorrin::imaging::Matrix& m) { return dpdoc::Matrix{m.a, m.b, m.c, m.d, m.e, m.f}; }
+
+// The most pixels of a reflowed page's raster (48 MB): at a larger scale
+// the words are scaled up from it.
+constexpr double kMaxRasterPixels = 4096.0 * 4096.0;
+
 }  // namespace
+
+PDFRenderer::ReflowView* PDFRenderer::reflowed() {
+  if (m_pagingMode != kReflowMode || !m_document->isOpen()) return nullptr;
+  if (!m_reflow) {
+    const double zoom = m_fontSize / 12.0;
+    quorrin::RCPtr<quorrin::pdf::text::CachedPageText> text = m_document->guarded(
+        "PDFRenderer::reflow", kWarning, quorrin::RCPtr<quorrin::pdf::text::CachedPageText>(),
+        [&] { return m_document->pageText(m_currentPage); }, m_currentPage);
+    // A page whose text cannot be read is shown fitted.
+    if (!text) {
+      text = quorrin::newCounted<quorrin::pdf::text::CachedPageText>(m_document->store()->context(),
+                                                                    quorrin::pdf::text::PageLines());
+    }
+    m_reflow = std::make_unique<ReflowView>(m_currentPage, std::move(text), zoom, m_viewportWidth, m_viewportHeight);
+    if (m_reflowAnchor) m_reflowScreen = m_reflow->layout.screenOf(*m_reflowAnchor);
+    m_reflowAnchor.reset();
+    m_reflowScreen = std::min(m_reflowScreen, m_reflow->layout.screenCount() - 1);
+  }
+  return m_reflow->layout.items().empty() ? nullptr : m_reflow.get();
+}
+
+void PDFRenderer::dropReflow(bool keepText) {
+  if (keepText && m_reflow && !m_reflow->layout.items().empty()) {
+    m_reflowAnchor = m_reflow->layout.screenStart(m_reflowScreen);
+  }
+  m_reflow.reset();
+}
+
+dpdoc::Matrix PDFRenderer::columnToView(const ReflowView& view, const dpdoc::Matrix& navigation) const {
+  const double top = view.layout.screenTop(m_reflowScreen);
+  const dpdoc::Matrix column{view.zoom, 0, 0, view.zoom, 0, -top * view.zoom};
+  return concatMatrix(concatMatrix(column, navigation), m_environment);
+}
+
+void PDFRenderer::paintReflowed(ReflowView& view, dpdoc::Surface* surface, int x0, int y0, int x1, int y1) {
+  const dpdoc::Matrix toDevice = columnToView(view, m_navigation);
+  const quorrin::pdf::text::ReflowPage& layout = view.layout;
+  // The screen's band of the column; what lies past it shows on the screens
+  // before and after.
+  const DeviceRect band =
+      mapBox(PageBox{0, layout.screenTop(m_reflowScreen), 1, layout.screenBottom(m_reflowScreen)}, toDevice);
+  const int top = pixel(band.y0, y0, y1);
+  const int bottom = pixel(band.y1, y0, y1);
+  {
+    const dpdoc::LockedSurface pixels(surface, x0, y0, x1, y1);
+    quorrin::pdf::render::PageTarget target{};
+    if (pixels.base() == nullptr || !whiteTarget(surface, pixels, x1 - x0, y1 - y0, target)) return;
+    // The page drawn once at the scale its words show at; each word and
+    // figure is moved from there to its place.
+    const double scale = std::hypot(toDevice.a, toDevice.b);
+    const double area = (m_pageBox.x1 - m_pageBox.x0) * (m_pageBox.y1 - m_pageBox.y0);
+    const double rasterScale =
+        area * scale * scale > kMaxRasterPixels ? std::sqrt(kMaxRasterPixels / area) : scale;
+    const dpdoc::Matrix pageToRaster{rasterScale, 0, 0, -rasterScale, -rasterScale * m_pageBox.x0,
+                                     rasterScale * m_pageBox.y1};
+    ReflowView::Raster& raster = view.raster;
+    if (raster.scale != rasterScale) {
+      raster.scale = 0;
+      raster.width = static_cast<int>(std::ceil((m_pageBox.x1 - m_pageBox.x0) * rasterScale));
+      raster.height = static_cast<int>(std::ceil((m_pageBox.y1 - m_pageBox.y0) * rasterScale));
+      raster.pixels.assign(static_cast<size_t>(raster.width) * static_cast<size_t>(raster.height) * 3, kWhite);
+      if (!m_paintCaches) {
+        m_paintCaches = std::make_unique<quorrin::pdf::render::PaintCaches>(m_document->store()->context());
+      }
+      const quorrin::pdf::render::PageTarget rasterTarget{raster.pixels.data(), raster.width * 3, raster.width,
+                                                          raster.height, 3, {0, 1, 2}, false};
+      quorrin::pdf::store::Store& store = *m_document->store();
+      drawContent(*m_document, view.page, store.pageDictionary(view.page), narrowedMatrix(pageToRaster, 0, 0),
+                  rasterTarget, *m_paintCaches);
+      raster.scale = rasterScale;
+    }
+    const std::vector<quorrin::pdf::text::ReflowItem>& items = layout.items();
+    for (size_t k = 0; k < items.size(); ++k) {
+      if (layout.screenOfItem(k) != m_reflowScreen) continue;
+      const quorrin::FloatRect ink = quorrin::pdf::text::reflowInkBox(items[k]);
+      const DeviceRect area = mapBox(PageBox{ink.x0, ink.y0, ink.x1, ink.y1}, toDevice);
+      dpdoc::Matrix deviceToPage;
+      if (!invertMatrix(concatMatrix(toViewMatrix(items[k].placement), toDevice), &deviceToPage)) continue;
+      copyMoved(raster.pixels, raster.width, raster.height, concatMatrix(deviceToPage, pageToRaster),
+                pixel(area.x0, x0, x1), std::max(top, pixel(area.y0, y0, y1)), pixel(area.x1, x0, x1),
+                std::min(bottom, pixel(area.y1, y0, y1)), target, x0, y0);
+    }
+  }
+  if (top < bottom) paintHighlights(m_currentPage, toDevice, surface, x0, top, x1, bottom);
+  const dpdoc::LockedSurface painted(surface, x0, y0, x1, y1);
+  quorrin::imaging::screenLockedRows(painted, x0, y0, x1, y1);
+}
+
+PDFLocation* PDFRenderer::reflowScreenLocation(const ReflowView& view, size_t screen) {
+  if (screen == 0) return pageStart(view.page);
+  return m_document->guarded(
+      "PDFRenderer::getScreenBeginning", kWarning, static_cast<PDFLocation*>(nullptr),
+      [&] {
+        return m_document->textLocation(quorrin::pdf::text::TextPosition{view.page, view.layout.screenStart(screen)},
+                                        false);
+      },
+      view.page);
+}
+
+bool PDFRenderer::stepScreen(bool forwards) {
+  if (ReflowView* view = reflowed()) {
+    if (forwards && m_reflowScreen + 1 < view->layout.screenCount()) {
+      ++m_reflowScreen;
+      repaintAll();
+      return true;
+    }
+    if (!forwards && m_reflowScreen > 0) {
+      --m_reflowScreen;
+      repaintAll();
+      return true;
+    }
+  }
+  if (!setCurrentPage(m_currentPage + (forwards ? 1 : -1))) return false;
+  // Backwards, the page before shows its last screen.
+  if (ReflowView* view = forwards ? nullptr : reflowed()) m_reflowScreen = view->layout.screenCount() - 1;
+  return true;
+}
 
 dpdoc::Matrix PDFRenderer::pageToViewMatrix(int32_t page) {
   return pageToDeviceMatrix(page, m_currentPage, m_navigation);
@@ -259,6 +449,7 @@ PDFLocation* PDFRenderer::pageStart(int32_t page) {
 
 dpdoc::Location* PDFRenderer::getCurrentLocation() {
   if (!m_document->isOpen()) return nullptr;
+  if (const ReflowView* view = reflowed()) return reflowScreenLocation(*view, m_reflowScreen);
   return pageStart(m_currentPage);
 }
 
@@ -273,6 +464,7 @@ dpdoc::Location* PDFRenderer::getScreenBeginning() {
   int32_t first = 0;
   int32_t last = 0;
   if (!m_document->isOpen() || !screenPages(first, last)) return nullptr;
+  if (const ReflowView* view = reflowed()) return reflowScreenLocation(*view, m_reflowScreen);
   return pageStart(first);
 }
 
@@ -280,6 +472,9 @@ dpdoc::Location* PDFRenderer::getScreenEnd() {
   int32_t first = 0;
   int32_t last = 0;
   if (!m_document->isOpen() || !screenPages(first, last)) return nullptr;
+  if (const ReflowView* view = reflowed(); view != nullptr && m_reflowScreen + 1 < view->layout.screenCount()) {
+    return reflowScreenLocation(*view, m_reflowScreen + 1);
+  }
   LocationFields fields;
   fields.kind = LocationKind::kContent;
   fields.page = last;
@@ -296,6 +491,22 @@ void PDFRenderer::navigateToLocation(dpdoc::Location* location) {
   auto* target = dynamic_cast<PDFLocation*>(location);
   if (target == nullptr || target->document() != m_document) return;
   setCurrentPage(target->fields().page);
+  if (m_pagingMode == kReflowMode) {
+    // The screen that shows the location's text.
+    m_document->guarded(
+        "PDFRenderer::navigateToLocation", kWarning, false,
+        [&] {
+          ReflowView* view = reflowed();
+          if (view == nullptr || target->fields().page != m_currentPage) return false;
+          m_reflowScreen = target->fields().kind == LocationKind::kContent
+                               ? view->layout.screenOf(m_document->textPosition(target->fields()).ordinal)
+                               : 0;
+          return true;
+        },
+        m_currentPage);
+    repaintAll();
+    return;
+  }
   if (target->fields().kind != LocationKind::kDestination || target->destination().isNull()) return;
   m_document->guarded(
       "PDFRenderer::navigateToLocation", kWarning, false,
@@ -386,6 +597,8 @@ bool PDFRenderer::setCurrentPage(int32_t page) {
 
 void PDFRenderer::screenChange(bool pageChanged) {
   if (pageChanged) {
+    dropReflow(false);
+    m_reflowScreen = 0;
     m_links.reset();
     m_pageBox = PageBox();
     m_rotation = 0;
@@ -416,11 +629,30 @@ void PDFRenderer::repaintAll() {
   }
 }
 
-bool PDFRenderer::nextScreen() { return setCurrentPage(m_currentPage + 1); }
+bool PDFRenderer::nextScreen() {
+  return m_pagingMode == kReflowMode ? stepScreen(true) : setCurrentPage(m_currentPage + 1);
+}
 
-bool PDFRenderer::previousScreen() { return setCurrentPage(m_currentPage - 1); }
+bool PDFRenderer::previousScreen() {
+  return m_pagingMode == kReflowMode ? stepScreen(false) : setCurrentPage(m_currentPage - 1);
+}
 
-bool PDFRenderer::isAtEnd() { return m_currentPage + 1 >= m_document->getIntPageCount(); }
+bool PDFRenderer::isAtBeginning() {
+  return m_currentPage == 0 && (reflowed() == nullptr || m_reflowScreen == 0);
+}
+
+bool PDFRenderer::isAtEnd() {
+  if (m_currentPage + 1 < m_document->getIntPageCount()) return false;
+  const ReflowView* view = reflowed();
+  return view == nullptr || m_reflowScreen + 1 >= view->layout.screenCount();
+}
+
+void PDFRenderer::setFontSize(double size) {
+  if (!(size > 0) || size == m_fontSize) return;
+  m_fontSize = size;
+  dropReflow(true);
+  repaintAll();
+}
 
 PageBox PDFRenderer::naturalPageSize(int32_t page) {
   return m_document->guarded(
@@ -473,6 +705,7 @@ void PDFRenderer::setViewport(double width, double height, int) {
   if (width == m_viewportWidth && height == m_viewportHeight) return;
   m_viewportWidth = width;
   m_viewportHeight = height;
+  dropReflow(true);
   repaintAll();
 }
 
@@ -485,6 +718,8 @@ void PDFRenderer::setViewMatrix(const dpdoc::Matrix& matrix) {
 void PDFRenderer::setPagingMode(int mode) {
   if ((mode != kPageMode && mode != kReflowMode && mode != kScrollMode) || mode == m_pagingMode) return;
   m_pagingMode = mode;
+  dropReflow(false);
+  m_reflowScreen = 0;
   if (mode == kReflowMode) m_navigation = dpdoc::Matrix();
   updateExternalAnnotationMatrices();
   repaintAll();
@@ -534,6 +769,10 @@ void PDFRenderer::setNavigationMatrix(const dpdoc::Matrix& matrix) {
 }
 
 dpdoc::Matrix PDFRenderer::pageToDeviceMatrix(int32_t page, int32_t referencePage, const dpdoc::Matrix& navigation) {
+  // The reflowed page's "page space" is its column.
+  if (page == m_currentPage) {
+    if (const ReflowView* view = reflowed()) return columnToView(*view, navigation);
+  }
   PageBox box = m_pageBox;
   int32_t rotation = m_rotation;
   if (page != m_currentPage) m_document->pageGeometry(page, box, rotation);
@@ -589,6 +828,10 @@ int PDFRenderer::paint(int x0, int y0, int x1, int y1, dpdoc::Surface* surface) 
   return m_document->guarded(
       "PDFRenderer::paint", kError, 0,
       [&] {
+        if (ReflowView* view = reflowed()) {
+          paintReflowed(*view, surface, x0, y0, x1, y1);
+          return 0;
+        }
         int32_t first = 0;
         int32_t end = 0;
         getVisiblePageRange(x0, y0, x1, y1, &first, &end);
@@ -751,6 +994,14 @@ DestinationHolder PDFRenderer::checkLinks(int32_t page, double x, double y) {
         double px = 0;
         double py = 0;
         if (!viewToPage(x, y, page, m_navigation, &px, &py)) return nullptr;
+        // On the reflowed page: the page point the word or figure there shows.
+        if (const ReflowView* view = page == m_currentPage ? reflowed() : nullptr) {
+          const std::optional<quorrin::imaging::FloatPoint> shown =
+              view->layout.pagePoint(static_cast<float>(px), static_cast<float>(py), m_reflowScreen);
+          if (!shown) return nullptr;
+          px = shown->x;
+          py = shown->y;
+        }
         DestinationHolder found;
         for (const PageLink& link : page == m_currentPage ? currentLinks() : pageLinks(*m_document, page)) {
           if (px >= link.rect.x0 && px <= link.rect.x1 && py >= link.rect.y0 && py <= link.rect.y1) {

@@ -11,6 +11,7 @@
 #include "pdf/document/page_geometry.h"
 #include "pdf/document/pdf_highlights.h"
 #include "pdf/store/object.h"
+#include "pdf/text/text_selection.h"
 #include "platform/renderer.h"
 
 namespace quorrin::pdf::render {
@@ -38,13 +39,17 @@ struct PageDecoration {
 // a time, 2 reflow, 3 all pages stacked for scrolling), viewport, navigation and
 // environment matrices. It answers the geometry of its pages and navigates
 // between them; pages paint as white sheets with their content and the
-// highlights over it. The reflow mode shows the current page whole, fitted
-// and centred in the viewport. It hit-tests the page text, keeps the text
+// highlights over it. The reflow mode shows the current page's words and
+// figures laid out again in a column as wide as the viewport, a 12-point
+// word at the font size, screen after screen; a page with neither is shown
+// whole, fitted and centred. It hit-tests the page text, keeps the text
 // selection and the highlight lists.
 //
 // Holds a reference on its document, which therefore outlives it. Owned by
 // the caller; release destroys it. Nothing here throws.
 class PDFRenderer final : public dpdoc::Renderer {
+  struct ReflowView;
+
  public:
   static constexpr int kPageMode = 0;
   static constexpr int kReflowMode = 2;
@@ -62,8 +67,10 @@ class PDFRenderer final : public dpdoc::Renderer {
   [[nodiscard]] int interfaceVersion() override { return 1; }
   [[nodiscard]] int getCapabilities() override { return 11; }
   // Makes the location's page current; a destination location also sets
-  // the view its destination asks for.
+  // the view its destination asks for. In the reflow mode the screen that
+  // shows the location's text (a page's first for other locations).
   void navigateToLocation(dpdoc::Location* location) override;
+  // The current page's start; in the reflow mode the screen's beginning.
   [[nodiscard]] dpdoc::Location* getCurrentLocation() override;
   [[nodiscard]] bool acceptsEvent(int kind) override { return kind >= 0 && kind <= 2; }
   // The start of the first page the viewport shows (the current page but
@@ -145,10 +152,12 @@ class PDFRenderer final : public dpdoc::Renderer {
   [[nodiscard]] const PageDecoration& pageDecoration() const { return m_decoration; }
   bool nextScreen() override;
   bool previousScreen() override;
-  [[nodiscard]] bool isAtBeginning() override { return m_currentPage == 0; }
+  [[nodiscard]] bool isAtBeginning() override;
   [[nodiscard]] bool isAtEnd() override;
-  [[nodiscard]] double getFontSize() override { return 12.0; }
-  void setFontSize(double) override {}
+  [[nodiscard]] double getFontSize() override { return m_fontSize; }
+  // The size a 12-point word shows at in the reflow mode, in view units
+  // (a size that is not positive is ignored).
+  void setFontSize(double size) override;
   // Highlights of type 1 (the user's) and 3 (search hits) in lists ordered
   // by start, and the selection (type 2, made by the selection
   // operations); each paints over the text in its colour.
@@ -264,6 +273,9 @@ class PDFRenderer final : public dpdoc::Renderer {
   // navigation matrix; a box mapped so (its bounds).
   [[nodiscard]] dpdoc::Matrix pageToViewMatrix(int32_t page);
   [[nodiscard]] PageBox pageBoxToView(const PageBox& box, int32_t page);
+  // The boxes of a link's rectangle on `page`: the rectangle, or on the
+  // reflowed page its pieces on the words, in the column.
+  [[nodiscard]] std::vector<quorrin::FloatRect> linkBoxes(int32_t page, const quorrin::FloatRect& rect);
   // The boxes of the text between two locations on `page`, in page space.
   [[nodiscard]] std::vector<quorrin::FloatRect> rangeBoxesOnPage(PDFLocation* start, PDFLocation* end, int32_t page);
 
@@ -305,8 +317,30 @@ class PDFRenderer final : public dpdoc::Renderer {
   void showView(double scale, double ox, double oy);
   // The page of rotated `size` fitted and centred in the viewport.
   [[nodiscard]] dpdoc::Matrix reflowPageMatrix(const PageBox& size) const;
+  // --- The reflow mode ---
+  // The current page reflowed at the viewport and font size, built when
+  // first asked for; null outside the reflow mode and for a page shown
+  // fitted.
+  [[nodiscard]] ReflowView* reflowed();
+  // Drops the reflowed page; with `keepText` the screen showing the text
+  // the current screen begins with is shown after the next build.
+  void dropReflow(bool keepText);
+  // Column space of the reflowed page to view space, on its current
+  // screen.
+  [[nodiscard]] dpdoc::Matrix columnToView(const ReflowView& view, const dpdoc::Matrix& navigation) const;
+  // Paints the current screen of the reflowed page: its words and figures
+  // as the page draws them, moved to their places in the column.
+  void paintReflowed(ReflowView& view, dpdoc::Surface* surface, int x0, int y0, int x1, int y1);
+  // A screen's beginning (first) or end location of the reflowed page.
+  [[nodiscard]] PDFLocation* reflowScreenLocation(const ReflowView& view, size_t screen);
+  // Steps one screen forwards or backwards, across pages; false at the
+  // document's end (its start).
+  bool stepScreen(bool forwards);
   // The text position under a view point of `page`, as hitTest.
   [[nodiscard]] PDFLocation* hitText(int32_t page, double x, double y, int flags);
+  // The character under a view point of `page` (flags as for hitTest).
+  [[nodiscard]] std::optional<quorrin::pdf::text::CharacterHit> characterUnder(int32_t page, double x, double y,
+                                                                                int flags);
   // Asks for a repaint of a highlight's boxes on the visible pages.
   void repaintHighlight(const Highlight& highlight);
   // Asks for a repaint of page-space boxes of `page`.
@@ -363,6 +397,13 @@ class PDFRenderer final : public dpdoc::Renderer {
   int32_t m_rotation = 0;
   double m_viewportWidth = 500.0;
   double m_viewportHeight = 500.0;
+  double m_fontSize = 12.0;
+  // The reflow mode: the current page reflowed (see reflowed()), the
+  // screen it shows, and the text position to bring back into view after
+  // the page is laid out again.
+  std::unique_ptr<ReflowView> m_reflow;
+  size_t m_reflowScreen = 0;
+  std::optional<uint32_t> m_reflowAnchor;
   PageDecoration m_decoration;
   // The links of the current page, read when first asked for.
   std::optional<std::vector<PageLink>> m_links;

@@ -115,7 +115,7 @@ bool PDFRenderer::focusable(const PageLink& link) const {
 void PDFRenderer::focusLink(int32_t page, int32_t index, const std::vector<PageLink>& links) {
   m_focusedLinkPage = page;
   m_focusedLink = index;
-  setHighlightRange(page, new PDFLinkRangeInfo(this, page, links[static_cast<size_t>(index)].rect));
+  setHighlightRange(page, new PDFLinkRangeInfo(this, page, linkBoxes(page, links[static_cast<size_t>(index)].rect)));
 }
 
 void PDFRenderer::handleKey(dpdoc::Event& event) {

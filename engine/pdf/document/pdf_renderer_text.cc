@@ -6,6 +6,7 @@
 #include "pdf/document/pdf_document.h"
 #include "pdf/document/pdf_location.h"
 #include "pdf/document/pdf_range_info.h"
+#include "pdf/document/pdf_reflow_view.h"
 #include "pdf/document/pdf_renderer.h"
 #include "pdf/text/page_characters.h"
 #include "pdf/text/page_text_cache.h"
@@ -34,21 +35,6 @@ bool pagePoint(const dpdoc::Matrix& pageToView, double x, double y, float& px, f
 
 namespace {
 
-// The character under a view point of a page, as hitTest finds it.
-std::optional<text::CharacterHit> characterAt(PDFDocument& document, const dpdoc::Matrix& pageToView, int32_t page,
-                                              double x, double y, int flags, bool reflow) {
-  if ((flags & kTextFlag) == 0) return std::nullopt;
-  float px = 0;
-  float py = 0;
-  if (!pagePoint(pageToView, x, y, px, py)) return std::nullopt;
-  const quorrin::RCPtr<text::CachedPageText> lines = document.pageText(page);
-  const text::PageCharacters chars(lines->lines());
-  const bool nearest = (flags & kNearestFlag) != 0 || reflow;
-  const std::optional<text::CharacterHit> hit = text::hitCharacter(chars, px, py, nearest);
-  if (!hit || (!hit->inside && (flags & kNearestFlag) == 0)) return std::nullopt;
-  return hit;
-}
-
 // The pages from..to of a highlight that lie within the pages [first, end);
 // none when from > to.
 struct PageSpan {
@@ -62,16 +48,32 @@ PageSpan highlightSpan(const Highlight& highlight, int32_t first, int32_t end) {
 
 }  // namespace
 
+std::optional<text::CharacterHit> PDFRenderer::characterUnder(int32_t page, double x, double y, int flags) {
+  if ((flags & kTextFlag) == 0) return std::nullopt;
+  float px = 0;
+  float py = 0;
+  if (!pagePoint(pageToViewMatrix(page), x, y, px, py)) return std::nullopt;
+  std::optional<text::CharacterHit> hit;
+  const ReflowView* view = page == m_currentPage ? reflowed() : nullptr;
+  if (view != nullptr) {
+    hit = view->layout.hit(px, py, m_reflowScreen);
+  } else {
+    const quorrin::RCPtr<text::CachedPageText> lines = m_document->pageText(page);
+    const text::PageCharacters chars(lines->lines());
+    hit = text::hitCharacter(chars, px, py, (flags & kNearestFlag) != 0 || m_pagingMode == kReflowMode);
+  }
+  if (!hit || (!hit->inside && (flags & kNearestFlag) == 0)) return std::nullopt;
+  return hit;
+}
+
 PDFLocation* PDFRenderer::hitText(int32_t page, double x, double y, int flags) {
-  const std::optional<text::CharacterHit> hit =
-      characterAt(*m_document, pageToViewMatrix(page), page, x, y, flags, m_pagingMode == kReflowMode);
+  const std::optional<text::CharacterHit> hit = characterUnder(page, x, y, flags);
   if (!hit) return nullptr;
   return m_document->textLocation(text::TextPosition{page, hit->position()}, hit->trailing);
 }
 
 int PDFRenderer::textPointerType(int32_t page, double x, double y) {
-  const std::optional<text::CharacterHit> hit =
-      characterAt(*m_document, pageToViewMatrix(page), page, x, y, kTextFlag, m_pagingMode == kReflowMode);
+  const std::optional<text::CharacterHit> hit = characterUnder(page, x, y, kTextFlag);
   if (!hit) return kPointerDefault;
   return hit->vertical ? kPointerVerticalText : kPointerText;
 }
@@ -88,20 +90,21 @@ int PDFRenderer::getWordBoundary(double x, double y, int flags, dpdoc::Location*
   return m_document->guarded(
       "PDFRenderer::getWordBoundary", kError, 0,
       [&] {
-        float px = 0;
-        float py = 0;
-        if (!pagePoint(pageToViewMatrix(m_currentPage), x, y, px, py)) return 0;
+        const std::optional<text::CharacterHit> hit = characterUnder(m_currentPage, x, y, flags);
+        if (!hit) return 0;
         const quorrin::RCPtr<text::CachedPageText> lines = m_document->pageText(m_currentPage);
         const text::PageCharacters chars(lines->lines());
-        const bool nearest = (flags & kNearestFlag) != 0 || m_pagingMode == kReflowMode;
-        const std::optional<text::CharacterHit> hit = text::hitCharacter(chars, px, py, nearest);
-        if (!hit || (!hit->inside && (flags & kNearestFlag) == 0)) return 0;
         const text::WordRange word = text::wordAround(chars, hit->ordinal);
         *start = m_document->textLocation(text::TextPosition{m_currentPage, word.from}, false);
         *end = m_document->textLocation(text::TextPosition{m_currentPage, word.to}, true);
         return 1;
       },
       m_currentPage);
+}
+
+std::vector<quorrin::FloatRect> PDFRenderer::linkBoxes(int32_t page, const quorrin::FloatRect& rect) {
+  if (const ReflowView* view = page == m_currentPage ? reflowed() : nullptr) return view->layout.linkBoxes(rect);
+  return {rect};
 }
 
 std::vector<quorrin::FloatRect> PDFRenderer::rangeBoxesOnPage(PDFLocation* start, PDFLocation* end, int32_t page) {
@@ -111,7 +114,12 @@ std::vector<quorrin::FloatRect> PDFRenderer::rangeBoxesOnPage(PDFLocation* start
   if (page < a.page || page > b.page) return {};
   const quorrin::RCPtr<text::CachedPageText> lines = m_document->pageText(page);
   const text::PageCharacters chars(lines->lines());
-  return text::rangeBoxes(chars, page == a.page ? a.ordinal : 0, page == b.page ? b.ordinal : chars.size());
+  const uint32_t from = page == a.page ? a.ordinal : 0;
+  const uint32_t to = page == b.page ? b.ordinal : chars.size();
+  // A reflowed page shows only the current page, in its column.
+  if (m_pagingMode == kReflowMode && page != m_currentPage) return {};
+  if (const ReflowView* view = page == m_currentPage ? reflowed() : nullptr) return view->layout.rangeBoxes(from, to);
+  return text::rangeBoxes(chars, from, to);
 }
 
 void PDFRenderer::repaintHighlight(const Highlight& highlight) {
@@ -419,7 +427,7 @@ dpdoc::RangeInfo* PDFRenderer::getRangeInfo(dpdoc::Location* start, dpdoc::Locat
     }
     const std::vector<PageLink>& links = a.page == m_currentPage ? currentLinks() : otherPage;
     if (a.index < 0 || static_cast<size_t>(a.index) >= links.size()) return nullptr;
-    return new PDFLinkRangeInfo(this, a.page, links[static_cast<size_t>(a.index)].rect);
+    return new PDFLinkRangeInfo(this, a.page, linkBoxes(a.page, links[static_cast<size_t>(a.index)].rect));
   }
   return new PDFTextRangeInfo(this, from, to);
 }

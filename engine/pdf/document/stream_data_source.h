@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "pdf/store/block.h"
+#include "runtime/block.h"
 #include "platform/stream.h"
 
 namespace empdf {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "pdf/store/block.h"
+#include "runtime/block.h"
 #include "platform/stream.h"
 
 namespace empdf {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "pdf/fonts/font_resources.h"
+#include "fonts/font_resources.h"
 
 namespace quorrin::pdf::text {
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "pdf/store/block.h"
+#include "runtime/block.h"
 
 namespace quorrin::pdf::text {
 

@@ -7,7 +7,7 @@
 #include "pdf/fonts/compressed_cmap.h"
 #include "pdf/fonts/embedded_cmap.h"
 #include "pdf/fonts/predefined_cmaps.h"
-#include "pdf/store/input_stream.h"
+#include "runtime/input_stream.h"
 #include "pdf/store/object.h"
 #include "runtime/error_record.h"
 

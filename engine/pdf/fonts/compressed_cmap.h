@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "pdf/store/block.h"
-#include "pdf/store/input_stream.h"
+#include "runtime/block.h"
+#include "runtime/input_stream.h"
 
 namespace quorrin::pdf::text {
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "pdf/fonts/cid_widths.h"
-#include "pdf/fonts/font_program_loader.h"
-#include "pdf/fonts/font_stream.h"
+#include "fonts/font_program_loader.h"
+#include "fonts/font_stream.h"
 #include "runtime/error_record.h"
 #include "runtime/try_frame.h"
 

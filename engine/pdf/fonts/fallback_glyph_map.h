@@ -1,8 +1,8 @@
 #pragma once
 
 #include "pdf/fonts/embedded_cmap.h"
-#include "pdf/fonts/font_program.h"
-#include "pdf/store/block.h"
+#include "fonts/font_program.h"
+#include "runtime/block.h"
 
 namespace quorrin::pdf::text {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "pdf/fonts/font_cache.h"
-#include "pdf/fonts/font_program_loader.h"
+#include "fonts/font_program_loader.h"
 #include "pdf/fonts/predefined_cmaps.h"
 #include "pdf/store/decode_stream.h"
 #include "pdf/store/store.h"

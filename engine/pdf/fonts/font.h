@@ -39,10 +39,10 @@
 #include "base/rect.h"
 #include "pdf/fonts/cid_widths.h"
 #include "pdf/fonts/embedded_cmap.h"
-#include "pdf/fonts/font_program.h"
-#include "pdf/fonts/font_program_loader.h"
+#include "fonts/font_program.h"
+#include "fonts/font_program_loader.h"
 #include "pdf/fonts/simple_glyph_table.h"
-#include "pdf/store/block.h"
+#include "runtime/block.h"
 #include "pdf/store/object.h"
 #include "runtime/counted.h"
 

@@ -6,7 +6,7 @@
 
 #include "pdf/fonts/cmap_cache.h"
 #include "pdf/fonts/font.h"
-#include "pdf/fonts/font_program_cache.h"
+#include "fonts/font_program_cache.h"
 #include "pdf/fonts/text_map.h"
 #include "pdf/store/object.h"
 #include "runtime/counted_cache.h"

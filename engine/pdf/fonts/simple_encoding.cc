@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "pdf/fonts/font_tables.h"
+#include "fonts/font_tables.h"
 #include "pdf/fonts/glyph_list.h"
 #include "runtime/error_record.h"
 

@@ -3,7 +3,7 @@
 
 #include "pdf/fonts/font.h"
 #include "pdf/fonts/font_cache.h"
-#include "pdf/fonts/font_tables.h"
+#include "fonts/font_tables.h"
 #include "pdf/fonts/standard_fonts.h"
 #include "runtime/error_record.h"
 #include "runtime/transient_heap.h"

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "fontdata/cff_standard_tables.h"
-#include "pdf/fonts/font_tables.h"
+#include "fonts/font_tables.h"
 #include "pdf/fonts/simple_encoding.h"
 #include "runtime/standard_font_widths.h"
 #include "pdf/store/object.h"

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "pdf/fonts/font_program.h"
-#include "pdf/fonts/font_program_cache.h"
+#include "fonts/font_program.h"
+#include "fonts/font_program_cache.h"
 
 namespace quorrin::pdf::text {
 

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "pdf/functions/function_internal.h"
-#include "pdf/store/input_stream.h"
+#include "runtime/input_stream.h"
 #include "pdf/store/store.h"
 #include "pdf/store/tokenizer.h"
 #include "runtime/error_record.h"
@@ -192,6 +192,10 @@ int32_t CalculatorMachine::popInteger() {
   return value;
 }
 
+int32_t CalculatorMachine::popTruncatedNumber() {
+  return saturatingInteger(popNumber());
+}
+
 bool CalculatorMachine::popBoolean() {
   if (m_stack.empty() || m_stack.back().type != ObjectType::kBoolean) raiseMalformedData();
   bool value = m_stack.back().integer != 0;
@@ -337,10 +341,12 @@ void CalculatorMachine::stepNot(const CalculatorCommand&) {
   else raiseMalformedData();
 }
 
-// mod and idiv.
+// mod and idiv. They are integer operations, but programs in real files
+// give them reals (floor and round answer reals), which other readers
+// divide as integers: a real operand is truncated toward zero as by cvi.
 void CalculatorMachine::stepIntegerDivision(const CalculatorCommand& command) {
-  int32_t divisor = popInteger();
-  int32_t dividend = popInteger();
+  int32_t divisor = popTruncatedNumber();
+  int32_t dividend = popTruncatedNumber();
   if (divisor == 0) raiseStackError();
   const bool remainder = command.op == CalculatorOp::kMod;
   if (divisor == -1) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "pdf/functions/function.h"
-#include "pdf/store/block.h"
+#include "runtime/block.h"
 #include "pdf/store/object.h"
 
 namespace quorrin::pdf {
@@ -66,6 +66,9 @@ class CalculatorMachine {
   void pushInteger(int32_t value) { push(CalculatorValue{store::ObjectType::kInteger, {value}}); }
   void pushBoolean(bool value) { push(CalculatorValue{store::ObjectType::kBoolean, {value ? 1 : 0}}); }
   int32_t popInteger();
+  // Pops an integer, or a real as the integer cvi makes of it; runtime code 2
+  // for an empty stack or a boolean.
+  int32_t popTruncatedNumber();
   bool popBoolean();
   // Raises runtime code 1 when fewer than `count` operands are on the stack.
   void requireDepth(size_t count) const;

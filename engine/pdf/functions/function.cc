@@ -7,7 +7,7 @@
 
 #include "pdf/functions/calculator.h"
 #include "pdf/functions/function_internal.h"
-#include "pdf/store/block.h"
+#include "runtime/block.h"
 #include "pdf/store/store.h"
 #include "runtime/error_record.h"
 

@@ -67,6 +67,7 @@ void readImageInfo(ImageInfo& info, ColorSpaceRef& space, AppContext& context, c
     if (!mask.is(ObjectType::kBoolean)) raiseMalformedData();
     info.imageMask = mask.booleanValue();
   }
+  info.interpolate = interpolates(image);
   space = ColorSpaceRef{};
   if (info.imageMask) {
     info.bitsPerComponent = 1;

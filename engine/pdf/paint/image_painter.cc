@@ -30,6 +30,10 @@ namespace {
 constexpr uint64_t kMaxRasterBytes = uint64_t{1} << 26;
 // Images magnified more than this are sampled nearest-neighbour.
 constexpr float kFilterLimit = 15;
+// An image that does not ask for Interpolate is sampled nearest-neighbour
+// already when magnified more than this: each sample shows as a block, as
+// other readers show small pictures drawn large.
+constexpr float kBlockLimit = 2;
 
 int32_t saturated(double v) {
   if (!(v > -2147483648.0)) return INT32_MIN;
@@ -164,7 +168,8 @@ bool place(Placed& out, const ImagePaint& paint, ImageInfo& info, const imaging:
   p.clip = bounds;
   p.bandX0 = bounds.x0;
   p.bandX1 = bounds.x1;
-  const int32_t kind = measure <= kFilterLimit ? imaging::ImageSampler::kFiltered : imaging::ImageSampler::kNearest;
+  const float limit = info.interpolate ? kFilterLimit : kBlockLimit;
+  const int32_t kind = measure <= limit ? imaging::ImageSampler::kFiltered : imaging::ImageSampler::kNearest;
   out.sampler = &imaging::ImageSampler::create(heap, kind, p, 3, 0);
   out.channels = last.channels;
   return !out.sampler->empty();

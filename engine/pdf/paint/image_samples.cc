@@ -8,7 +8,7 @@
 
 #include "pdf/colorspace/derived_color_space.h"
 #include "pdf/content/inline_image.h"
-#include "pdf/store/block.h"
+#include "runtime/block.h"
 #include "raster/arena.h"
 #include "raster/color_space.h"
 #include "runtime/error_record.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "base/rect.h"
-#include "pdf/store/block.h"
+#include "runtime/block.h"
 
 namespace quorrin {
 class TransientHeap;

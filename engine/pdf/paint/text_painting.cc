@@ -9,7 +9,7 @@
 #include "pdf/content/parsed_ext_gstate.h"
 #include "pdf/content/resource_lookup.h"
 #include "pdf/fonts/font.h"
-#include "pdf/fonts/glyph_renderer.h"
+#include "fonts/glyph_renderer.h"
 #include "pdf/paint/paint_caches.h"
 #include "pdf/paint/render_consumer.h"
 #include "pdf/paint/text_fonts.h"

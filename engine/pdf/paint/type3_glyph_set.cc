@@ -7,7 +7,7 @@
 #include "pdf/content/content_parser.h"
 #include "pdf/content/graphics_state.h"
 #include "pdf/fonts/font.h"
-#include "pdf/fonts/font_program.h"
+#include "fonts/font_program.h"
 #include "pdf/paint/paint_caches.h"
 #include "pdf/paint/render_consumer.h"
 #include "runtime/app_context.h"

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "pdf/store/block.h"
-#include "pdf/store/input_stream.h"
+#include "runtime/block.h"
+#include "runtime/input_stream.h"
 #include "pdf/store/object.h"
 
 namespace quorrin::pdf::render {

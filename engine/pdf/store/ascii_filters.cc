@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "pdf/store/char_class.h"
+#include "runtime/char_class.h"
 #include "pdf/store/decode_stream.h"
 #include "runtime/error_record.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <map>
 
-#include "pdf/store/block.h"
+#include "runtime/block.h"
 #include "runtime/counted_cache.h"
 
 namespace quorrin::pdf {

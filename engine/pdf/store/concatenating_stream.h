@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "pdf/store/block.h"
+#include "runtime/block.h"
 #include "pdf/store/object.h"
 
 namespace quorrin::pdf::store {

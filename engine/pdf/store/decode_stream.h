@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "pdf/store/block.h"
+#include "runtime/block.h"
 #include "pdf/store/object.h"
 
 namespace quorrin::pdf::filters {

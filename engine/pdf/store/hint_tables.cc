@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "pdf/store/input_stream.h"
+#include "runtime/input_stream.h"
 #include "runtime/error_record.h"
 
 namespace quorrin::pdf::store {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "pdf/store/decode_stream.h"
-#include "pdf/store/input_stream.h"
+#include "runtime/input_stream.h"
 #include "pdf/store/object_crypt.h"
 #include "pdf/store/object_writer.h"
 #include "pdf/store/security_handler.h"

@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
-#include "pdf/store/block.h"
-#include "pdf/store/input_stream.h"
+#include "runtime/block.h"
+#include "runtime/input_stream.h"
 
 namespace quorrin::pdf {
 

@@ -5,7 +5,7 @@
 
 #include "pdf/store/concatenating_stream.h"
 #include "pdf/store/format_error.h"
-#include "pdf/store/input_stream.h"
+#include "runtime/input_stream.h"
 #include "pdf/store/store.h"
 #include "runtime/error_record.h"
 #include "runtime/try_frame.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "pdf/store/block.h"
+#include "runtime/block.h"
 #include "pdf/store/object.h"
 #include "runtime/counted.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "pdf/store/char_class.h"
+#include "runtime/char_class.h"
 #include "pdf/store/tokenizer.h"
 #include "runtime/error_record.h"
 

@@ -1,8 +1,9 @@
 #include <algorithm>
 #include <limits>
 
-#include "pdf/store/char_class.h"
+#include "runtime/char_class.h"
 #include "pdf/store/store.h"
+#include "pdf/store/tokenizer.h"
 #include "pdf/store/xref_section_internal.h"
 #include "runtime/error_record.h"
 #include "runtime/try_frame.h"
@@ -83,9 +84,9 @@ void RebuiltXRefSection::scan() {
           }
           int64_t headerPosition = in.position();
           scratch.values().clear();
-          in.readNumber(scratch.values());
+          readNumber(in, scratch.values());
           int32_t number = scratch.values().popInteger();
-          int32_t generation = in.readInteger(scratch.values());
+          int32_t generation = readInteger(in, scratch.values());
           in.skipWhitespaceAndComments();
           in.expect("obj");
           // Every object takes some bytes: a number beyond the file's length
@@ -156,8 +157,8 @@ void RebuiltXRefSection::indexObjectStreams(const std::vector<int32_t>& streams)
           InputStream objects(*data);
           ObjectHeap scratch(context);
           for (int32_t i = 0; i < count; ++i) {
-            int32_t number = objects.readInteger(scratch.values());
-            objects.readInteger(scratch.values());  // the offset: not needed here
+            int32_t number = readInteger(objects, scratch.values());
+            readInteger(objects, scratch.values());  // the offset: not needed here
             if (number < 0 || number > m_store.file().length()) continue;
             if (m_entries.size() <= static_cast<size_t>(number)) m_entries.resize(static_cast<size_t>(number) + 1);
             XRefEntry& slot = m_entries[static_cast<size_t>(number)];

@@ -5,7 +5,7 @@
 #include <ctime>
 
 #include "pdf/store/format_error.h"
-#include "pdf/store/input_stream.h"
+#include "runtime/input_stream.h"
 #include "pdf/store/object_crypt.h"
 #include "pdf/store/security_handler.h"
 #include "pdf/store/tokenizer.h"
@@ -111,7 +111,7 @@ void Store::openFileStructure() {
                  in.findLastBackward("startxref");
     if (found) {
       ObjectHeap scratch(m_context);
-      start = in.readInteger(scratch.values()) + m_headerOffset;
+      start = readInteger(in, scratch.values()) + m_headerOffset;
     } else {
       m_rebuilt = true;
     }
@@ -212,9 +212,9 @@ RCPtr<ObjectHeap> Store::parseObject(InputStream& in, const Reference* reference
   heap->trailer = trailer;
   ObjectStack& values = heap->values();
   if (reference != nullptr && readHeader) {
-    int32_t number = in.readInteger(values);
+    int32_t number = readInteger(in, values);
     if (!allowMismatch && number != reference->number) raiseMalformedData();
-    int32_t generation = in.readInteger(values);
+    int32_t generation = readInteger(in, values);
     in.skipWhitespaceAndComments();
     in.expect("obj");
     heap->number = number;
@@ -275,8 +275,8 @@ RCPtr<ObjectHeap> Store::loadObject(Reference reference) {
       int32_t count = stream.getInteger("N");
       ObjectHeap scratch(m_context);
       for (int32_t i = 0; i < count; ++i) {
-        int32_t number = in.readInteger(scratch.values());
-        int32_t offset = in.readInteger(scratch.values());
+        int32_t number = readInteger(in, scratch.values());
+        int32_t offset = readInteger(in, scratch.values());
         if (number != reference.number) continue;
         int32_t first = stream.getInteger("First");
         int64_t target = int64_t{first} + offset;

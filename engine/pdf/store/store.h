@@ -10,9 +10,9 @@
 
 #include "base/matrix.h"
 #include "base/rect.h"
-#include "pdf/store/block.h"
+#include "runtime/block.h"
 #include "pdf/store/hint_tables.h"
-#include "pdf/store/input_stream.h"
+#include "runtime/input_stream.h"
 #include "pdf/store/object.h"
 #include "pdf/store/xref_section.h"
 #include "runtime/cooperative_sync.h"

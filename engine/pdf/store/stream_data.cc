@@ -1,7 +1,7 @@
 #include <limits>
 
 #include "pdf/store/decode_stream.h"
-#include "pdf/store/input_stream.h"
+#include "runtime/input_stream.h"
 #include "pdf/store/object_crypt.h"
 #include "pdf/store/store.h"
 #include "runtime/error_record.h"

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "pdf/store/char_class.h"
+#include "runtime/char_class.h"
 #include "pdf/store/object_crypt.h"
 #include "runtime/app_context.h"
 #include "runtime/error_record.h"
@@ -191,7 +191,7 @@ int Tokenizer::readKeyword() {
 }
 
 int Tokenizer::readNumberToken() {
-  m_in->readNumber(*m_stack);
+  readNumber(*m_in, *m_stack);
   if (!continueAfterValue && m_depth == 0 && m_stack->newest().type == ObjectType::kInteger) {
     completeReference();
   }
@@ -411,58 +411,54 @@ int64_t Tokenizer::readStreamKeyword() {
   return m_in->position();
 }
 
-}  // namespace quorrin::pdf::store
-
-namespace quorrin::pdf {
-
-int32_t InputStream::readInteger(store::ObjectStack& stack) {
-  skipWhitespaceAndComments();
-  readNumber(stack);
+int32_t readInteger(InputStream& in, ObjectStack& stack) {
+  in.skipWhitespaceAndComments();
+  readNumber(in, stack);
   return stack.popInteger();
 }
 
-void InputStream::readNumber(store::ObjectStack& stack) {
+void readNumber(InputStream& in, ObjectStack& stack) {
   bool negative = false;
-  if (refill(false) && (*cursor() == '-' || *cursor() == '+')) {
-    negative = *cursor() == '-';
-    advance(1);
+  if (in.refill(false) && (*in.cursor() == '-' || *in.cursor() == '+')) {
+    negative = *in.cursor() == '-';
+    in.advance(1);
   }
   const uint8_t* digits;
-  size_t count = scanUntil(digits, 0, kNotDigit);
+  size_t count = in.scanUntil(digits, 0, kNotDigit);
   size_t first = 0;
   while (count - first > 1 && digits[first] == '0') ++first;
   size_t significant = count - first;
-  auto skipRest = [this] {
+  auto skipRest = [&in] {
     const uint8_t* rest;
-    advance(scanUntil(rest, 0, kWhiteSpace | kDelimiter));
+    in.advance(in.scanUntil(rest, 0, kWhiteSpace | kDelimiter));
   };
   if (significant > 10 ||
       (significant == 10 && std::memcmp(digits + first, "2147483647", 10) > 0)) {
-    advance(count);
-    auto* cell = static_cast<store::BoxedCell*>(stack.heap().alloc(sizeof(store::BoxedCell)));
+    in.advance(count);
+    auto* cell = static_cast<BoxedCell*>(stack.heap().alloc(sizeof(BoxedCell)));
     cell->value = negative ? INT32_MIN : INT32_MAX;
-    stack.push(store::Slot{store::ObjectType::kBoxedInteger, reinterpret_cast<uintptr_t>(cell)});
+    stack.push(Slot{ObjectType::kBoxedInteger, reinterpret_cast<uintptr_t>(cell)});
     skipRest();
     return;
   }
   int64_t value = 0;
   for (size_t i = first; i < count; ++i) value = value * 10 + (digits[i] - '0');
-  advance(count);
-  if (refill(false) && *cursor() == '.') {
-    advance(1);
+  in.advance(count);
+  if (in.refill(false) && *in.cursor() == '.') {
+    in.advance(1);
     const uint8_t* fraction;
-    size_t fractionCount = scanUntil(fraction, 0, kNotDigit);
+    size_t fractionCount = in.scanUntil(fraction, 0, kNotDigit);
     size_t used = fractionCount >= 10 ? 9 : fractionCount;
     int64_t fractionValue = 0;
     for (size_t i = 0; i < used; ++i) fractionValue = fractionValue * 10 + (fraction[i] - '0');
-    advance(fractionCount);
-    float real = static_cast<float>(value) + static_cast<float>(fractionValue) * store::kFractionScale[used];
+    in.advance(fractionCount);
+    float real = static_cast<float>(value) + static_cast<float>(fractionValue) * kFractionScale[used];
     if (negative) real = -real;
-    stack.push(store::realSlot(real));
+    stack.push(realSlot(real));
   } else {
-    stack.push(store::integerSlot(static_cast<int32_t>(negative ? -value : value)));
+    stack.push(integerSlot(static_cast<int32_t>(negative ? -value : value)));
   }
   skipRest();
 }
 
-}  // namespace quorrin::pdf
+}  // namespace quorrin::pdf::store

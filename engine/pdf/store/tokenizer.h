@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "pdf/store/input_stream.h"
+#include "runtime/input_stream.h"
 #include "pdf/store/object.h"
 
 namespace quorrin::pdf::store {
@@ -14,6 +14,14 @@ namespace quorrin::pdf::store {
 // bracket or angle, "R", "ID", unknown keywords). This class is the outer
 // object syntax; the syntaxes of array and dictionary contents, inline-image
 // dictionaries and content streams derive from it.
+// Reads one number token at the cursor of `in` and pushes it (integer, real,
+// or a boxed integer when the integer part does not fit 32 bits).
+void readNumber(InputStream& in, ObjectStack& stack);
+// Skips white space and comments and reads one integer token through
+// `stack` (pushed and popped); anything but an integer raises malformed
+// data.
+int32_t readInteger(InputStream& in, ObjectStack& stack);
+
 class Tokenizer {
  public:
   // Deepest nesting of arrays and dictionaries.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "pdf/store/char_class.h"
+#include "runtime/char_class.h"
 #include "pdf/store/format_error.h"
 #include "pdf/store/store.h"
 #include "pdf/store/xref_section_internal.h"

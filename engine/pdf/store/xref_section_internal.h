@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "pdf/store/input_stream.h"
+#include "runtime/input_stream.h"
 #include "pdf/store/xref_section.h"
 
 namespace quorrin::pdf::store {

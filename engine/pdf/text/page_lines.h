@@ -83,8 +83,11 @@ struct PageLines {
   // The rules painted under the page's text runs (underlines, strike-outs),
   // once per run they cross.
   std::vector<DecorationLine> decorations;
-  // More runs or regions than the builder takes: the text ends early.
+  // The extraction was stopped: the text ends early.
   bool partial = false;
+  // The text is laid out plainly: its lines in the order shown, one block
+  // (see PageTextBuilder::finish).
+  bool plain = false;
 
   // The text as UTF-8: lines end with "\n", blocks with a blank line; a
   // joined hyphen and its line end are left out.

@@ -27,8 +27,8 @@ bool isLowercaseStart(uint32_t c) { return (c >= 'a' && c <= 'z') || (c >= 0xDF 
 
 }  // namespace
 
-bool PageTextBuilder::beginRun(float dx, float dy, float size, uintptr_t font, const float* matrix, bool mapped) {
-  if (++m_runs > kMaxRuns) return false;
+void PageTextBuilder::beginRun(float dx, float dy, float size, uintptr_t font, const float* matrix, bool mapped) {
+  ++m_runs;
   m_dx = dx;
   m_dy = dy;
   m_size = size;
@@ -36,16 +36,15 @@ bool PageTextBuilder::beginRun(float dx, float dy, float size, uintptr_t font, c
   m_mapped = mapped;
   static constexpr float kIdentity[4] = {1, 0, 0, 1};
   std::copy_n(matrix != nullptr ? matrix : kIdentity, 4, m_matrix);
-  return true;
 }
 
-bool PageTextBuilder::addImage(const FloatRect& box, bool imageMask, const ContentLocation& at) {
-  if (!m_collector.takesImage(imageMask)) return true;
-  if (++m_regions > kMaxRegions) return false;
-  m_lines.regions.push_back(box);
-  m_collector.addImage(box, at);
+void PageTextBuilder::addImage(const FloatRect& box, bool imageMask, const ContentLocation& at) {
+  if (!m_collector.takesImage(imageMask)) return;
+  if (++m_regions <= kMaxRegions) {
+    m_lines.regions.push_back(box);
+    m_collector.addImage(box, at);
+  }
   closeLine();
-  return true;
 }
 
 void PageTextBuilder::beginFigure() {
@@ -244,8 +243,16 @@ PageLines PageTextBuilder::finish(const FloatRect& pageBox) {
   for (TextLine& line : m_lines.lines) putInLogicalOrder(line);
   m_lines.figures = std::move(m_collector.figures());
   m_lines.imageRegions = std::move(m_collector.images());
-  const std::vector<TextBlock> blocks = joinBlocks(m_lines.lines, m_lines.regions);
-  orderBlocks(m_lines.lines, blocks, pageBox);
+  m_lines.plain = m_runs > kMaxRuns || m_regions > kMaxRegions;
+  if (!m_lines.plain) {
+    const std::vector<TextBlock> blocks = joinBlocks(m_lines.lines, m_lines.regions);
+    m_lines.plain = blocks.size() > kMaxBlocks;
+    if (m_lines.plain) {
+      for (TextLine& line : m_lines.lines) line.block = 0;
+    } else {
+      orderBlocks(m_lines.lines, blocks, pageBox);
+    }
+  }
   joinHyphens();
   return std::move(m_lines);
 }

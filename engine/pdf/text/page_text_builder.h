@@ -22,10 +22,13 @@ namespace quorrin::pdf::text {
 // order (putInLogicalOrder).
 class PageTextBuilder {
  public:
-  // The most runs (shown strings and items) and regions a page's text
-  // takes; past them the text is marked partial and extraction stops.
+  // The most runs (shown strings and items) and regions of a page laid
+  // out in detail: past them its text is laid out plainly (see finish),
+  // and the regions past the most are not kept.
   static constexpr int32_t kMaxRuns = 10000;
   static constexpr int32_t kMaxRegions = 200;
+  // The most blocks of a page laid out in detail.
+  static constexpr size_t kMaxBlocks = 200;
 
   // The most painted paths kept for decoration lines, and the most
   // decoration lines a page records.
@@ -39,12 +42,11 @@ class PageTextBuilder {
   // unit vector) at font size `size`, both in default user space, in the
   // font `font` (an identity, 0 for none) with the glyph matrix `matrix`
   // (its first four numbers), its text mapped to Unicode by the font or
-  // not (`mapped`). False when the page has too many runs.
-  bool beginRun(float dx, float dy, float size, uintptr_t font = 0, const float* matrix = nullptr, bool mapped = true);
+  // not (`mapped`).
+  void beginRun(float dx, float dy, float size, uintptr_t font = 0, const float* matrix = nullptr, bool mapped = true);
   // An image with its box, shown at `at`; it ends the current line. An
-  // image mask outside a figure is left out. False when the page has too
-  // many.
-  bool addImage(const FloatRect& box, bool imageMask, const ContentLocation& at);
+  // image mask outside a figure is left out.
+  void addImage(const FloatRect& box, bool imageMask, const ContentLocation& at);
   // A Figure marked-content group begins, or a group ends: each stores the
   // region open; a figure's beginning and end end the current line.
   void beginFigure();
@@ -67,9 +69,11 @@ class PageTextBuilder {
   void closeLine();
   void markPartial() { m_lines.partial = true; }
 
-  // The lines, joined into blocks in reading order on the page `pageBox`
-  // (default user space), with hyphens at line ends joined to the words
-  // the next lines continue.
+  // The lines with hyphens at line ends joined to the words the next lines
+  // continue, laid out in detail: joined into blocks in reading order on
+  // the page `pageBox` (default user space); or plainly, as one block in
+  // the order shown, for a page too heavy to order: one of more than
+  // kMaxRuns runs, kMaxRegions regions or kMaxBlocks blocks.
   [[nodiscard]] PageLines finish(const FloatRect& pageBox);
 
  private:

@@ -106,10 +106,7 @@ void PageTextConsumer::collectRun(const render::GlyphRun& run, const Font& font,
   const float scale = size > 0 ? size : 1;
   const float matrix[4] = {m.a / scale, m.b / scale, m.c / scale, m.d / scale};
   RCPtr<TextMap> map = m_fonts.textMap(font.dictionary());
-  if (!m_builder.beginRun(dx / along, dy / along, size, reinterpret_cast<uintptr_t>(&font), matrix,
-                          map->hasUnicode())) {
-    raiseStopExtraction();
-  }
+  m_builder.beginRun(dx / along, dy / along, size, reinterpret_cast<uintptr_t>(&font), matrix, map->hasUnicode());
   recordLinkHits(run, m_emitter.glyphCounter, size);
   FloatRect runBox = glyphBox(run.glyphs.front(), state().currentMatrix(), size);
   for (const render::GlyphRecord& g : run.glyphs) {
@@ -263,7 +260,7 @@ void PageTextConsumer::addImageRegion(bool imageMask) {
   // An image fills the unit square of its user space.
   FloatRect box;
   imaging::transformRect(box, FloatRect{0, 0, 1, 1}, state().currentMatrix());
-  if (!m_builder.addImage(box, imageMask, location())) raiseStopExtraction();
+  m_builder.addImage(box, imageMask, location());
 }
 
 int PageTextConsumer::drawImageXObject(std::string_view name) {

@@ -7,11 +7,9 @@ namespace quorrin::pdf::text {
 
 namespace {
 
-// How many of the latest blocks a line may join, and the most blocks put
-// in reading order (a page of more keeps the order shown): both bound the
-// work on pages of scattered characters.
+// How many of the latest blocks a line may join: it bounds the work on
+// pages of scattered characters.
 constexpr size_t kJoinWindow = 64;
-constexpr size_t kMaxOrderedBlocks = 4000;
 
 constexpr int32_t kNoLink = -1;
 
@@ -223,7 +221,7 @@ std::vector<TextBlock> joinBlocks(std::vector<TextLine>& lines, const std::vecto
 
 void orderBlocks(std::vector<TextLine>& lines, const std::vector<TextBlock>& blocks, const FloatRect& pageBox) {
   const size_t count = blocks.size();
-  if (count == 0 || count > kMaxOrderedBlocks) return;
+  if (count == 0) return;
   // One column per writing direction; the one of most blocks gives the
   // reading frame.
   std::vector<Column> columns;

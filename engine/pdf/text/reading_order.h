@@ -23,8 +23,7 @@ std::vector<TextBlock> joinBlocks(std::vector<TextLine>& lines, const std::vecto
 // by column; then the footer (blocks of one line, each the lowest among
 // those it overlaps along, below every block of more lines); then text at
 // other angles in the order shown. The lines of a block stay in their
-// order; the blocks are numbered again in the new order. A page of more
-// than 4000 blocks keeps them in the order shown.
+// order; the blocks are numbered again in the new order.
 void orderBlocks(std::vector<TextLine>& lines, const std::vector<TextBlock>& blocks, const FloatRect& pageBox);
 
 }  // namespace quorrin::pdf::text

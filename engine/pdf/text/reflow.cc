@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
 
 #include "pdf/content/text_range_sink.h"
@@ -42,10 +43,46 @@ bool breaksWithoutSpace(uint32_t before, uint32_t after) {
   return (isNoSpaceChar(before) || isNoSpaceChar(after)) && mayEndLine(before) && mayStartLine(after);
 }
 
-// Appends the words of `line`; the first continues the word before when
-// `continues`. `last` is the last character of the block so far (0 at a
-// block's start), and is updated.
-void appendWords(const TextLine& line, bool continues, uint32_t& last, std::vector<ReflowItem>& out) {
+// How far the ink of a line's characters reaches above and below its
+// baseline, in font sizes: accented capitals and descenders.
+constexpr float kInkAscent = 0.88f;
+constexpr float kInkDescent = 0.22f;
+// What is kept clear between the ink of two lines (their glyphs' smoothed
+// edges), in font sizes.
+constexpr float kInkMargin = 0.1f;
+
+// The room for the ink of horizontal line `index`: the defaults above,
+// short of the descenders of the nearest line above it and the ascenders of
+// the nearest line below it that share some of its width (a line set
+// tighter than its accents and descenders shares what is between).
+void inkRoom(const PageLines& page, size_t index, float& ascent, float& descent) {
+  const TextLine& line = page.lines[index];
+  ascent = kInkAscent * line.size;
+  descent = kInkDescent * line.size;
+  if (line.chars.empty() || line.dy != 0 || line.dx <= 0) return;
+  const float y = line.chars.front().y0;
+  const float x0 = line.chars.front().x0, x1 = line.chars.back().x1;
+  for (size_t k = 0; k < page.lines.size(); ++k) {
+    const TextLine& other = page.lines[k];
+    if (k == index || other.chars.empty() || other.dy != 0 || other.dx <= 0) continue;
+    if (other.chars.back().x1 <= x0 || other.chars.front().x0 >= x1) continue;
+    const float gap = other.chars.front().y0 - y;
+    const float reach = gap > 0 ? kInkDescent * other.size : kInkAscent * other.size;
+    const float mine = gap > 0 ? ascent : descent;
+    const float overlap = mine + reach + kInkMargin * line.size - std::fabs(gap);
+    if (overlap <= 0 || std::fabs(gap) < 0.5f * line.size) continue;
+    const float room = std::max(0.0f, mine - overlap * mine / (mine + reach));
+    (gap > 0 ? ascent : descent) = room;
+  }
+}
+
+// Appends the words of `line`, whose first character has ordinal
+// `lineStart` and whose ink has `ascent` and `descent`; the first
+// continues the word before when `continues`.
+// `last` is the last character of the block so far (0 at a block's
+// start), and is updated.
+void appendWords(const TextLine& line, uint32_t lineStart, float ascent, float descent, bool continues,
+                 uint32_t& last, std::vector<ReflowItem>& out) {
   const size_t count = line.chars.size() - (line.hyphenJoined ? 1 : 0);
   bool open = false;
   char bytes[4];
@@ -67,10 +104,14 @@ void appendWords(const TextLine& line, bool continues, uint32_t& last, std::vect
       word.block = line.block;
       word.continues = continues && k == 0;
       word.joined = joined;
+      word.from = lineStart + static_cast<uint32_t>(k);
+      word.inkAscent = ascent;
+      word.inkDescent = descent;
       out.push_back(word);
       open = true;
     }
     ReflowItem& word = out.back();
+    word.to = lineStart + static_cast<uint32_t>(k) + 1;
     int32_t at = 0;
     if (mtext::cts::putUtf8(c.codePoint, bytes, &at, 4)) word.text.append(bytes, static_cast<size_t>(at));
     // The extent along the line and across it, in the line's frame.
@@ -93,7 +134,9 @@ std::vector<ReflowItem> reflowItems(const PageLines& page) {
   int32_t block = -1;
   bool continues = false;
   uint32_t last = 0;
-  for (const TextLine& line : page.lines) {
+  uint32_t lineStart = 0;
+  for (size_t index = 0; index < page.lines.size(); ++index) {
+    const TextLine& line = page.lines[index];
     if (line.block != block) {
       block = line.block;
       last = 0;
@@ -103,8 +146,11 @@ std::vector<ReflowItem> reflowItems(const PageLines& page) {
         taken[f] = true;
       }
     }
-    appendWords(line, continues, last, items);
+    float ascent = 0, descent = 0;
+    inkRoom(page, index, ascent, descent);
+    appendWords(line, lineStart, ascent, descent, continues, last, items);
     continues = line.hyphenJoined;
+    lineStart += static_cast<uint32_t>(line.chars.size());
   }
   for (size_t f = 0; f < figures.size(); ++f) {
     if (!taken[f]) items.push_back(figureOf(*figures[f]));
@@ -175,6 +221,7 @@ class ReflowColumn {
       scale = sx > sy ? sy : sx;
       offset = sx > sy ? (m_figureWidth - sy * w) / 2 : 0;
     }
+    figure.scale = scale;
     figure.placed = FloatRect{offset, m_y, offset + w * scale, m_y + h * scale};
     figure.placement = composeReflowMatrix(1, 0, scale, figure.originX, figure.originY, offset, m_y);
     m_y += h * scale + kParagraphGap;
@@ -185,20 +232,28 @@ class ReflowColumn {
   void flushLine(size_t end, bool paragraphEnd) {
     if (m_line.empty()) return;
     end = std::min(end, m_line.size());
+    // A line wider than the column (a word longer than the width, or words
+    // that may not part) is shown smaller, as wide as the column.
+    float width = 0;
+    for (size_t i = 0; i < end; ++i) {
+      width += (i > 0 ? m_spaces[i] : 0) + m_items[m_line[i]].box.x1 - m_items[m_line[i]].box.x0;
+    }
+    const float scale = width > m_width && m_width > 0 ? m_width / width : 1;
     float ascent = 0, descent = 0;
     for (size_t i = 0; i < end; ++i) {
-      ascent = std::max(ascent, kAscent * m_items[m_line[i]].size);
-      descent = std::max(descent, kDescent * m_items[m_line[i]].size);
+      ascent = std::max(ascent, kAscent * scale * m_items[m_line[i]].size);
+      descent = std::max(descent, kDescent * scale * m_items[m_line[i]].size);
     }
     m_y += m_descent + ascent;
     m_descent = descent;
     float x = 0;
     for (size_t i = 0; i < end; ++i) {
       ReflowItem& item = m_items[m_line[i]];
-      if (i > 0) x += m_spaces[i];
-      const float w = item.box.x1 - item.box.x0;
-      item.placed = FloatRect{x, m_y - (item.box.y1 - item.box.y0), x + w, m_y};
-      item.placement = composeReflowMatrix(item.dx, item.dy, 1, item.originX, item.originY, x, m_y);
+      if (i > 0) x += scale * m_spaces[i];
+      const float w = scale * (item.box.x1 - item.box.x0);
+      item.scale = scale;
+      item.placed = FloatRect{x, m_y - scale * (item.box.y1 - item.box.y0), x + w, m_y};
+      item.placement = composeReflowMatrix(item.dx, item.dy, scale, item.originX, item.originY, x, m_y);
       x += w;
     }
     m_line.erase(m_line.begin(), m_line.begin() + static_cast<std::ptrdiff_t>(end));
@@ -246,6 +301,15 @@ float layoutReflowColumn(std::vector<ReflowItem>& items, float width, float maxF
   }
   column.flushLine(SIZE_MAX, true);
   return column.height();
+}
+
+FloatRect reflowInkBox(const ReflowItem& item) {
+  FloatRect box = item.placed;
+  if (!item.figure) {
+    box.y0 = box.y1 - item.scale * item.inkAscent;
+    box.y1 += item.scale * item.inkDescent;
+  }
+  return box;
 }
 
 namespace {

@@ -31,6 +31,14 @@ struct ReflowItem {
   float originX = 0, originY = 0;
   // The block the item belongs to (a figure: its own).
   int32_t block = 0;
+  // How far the word's ink may reach above and below its baseline (page
+  // units): its accented capitals and descenders, short of the lines above
+  // and below it on the page.
+  float inkAscent = 0, inkDescent = 0;
+  // The page characters the word shows, by their ordinals in reading
+  // order (the page's lines one after the other): [from, to); a figure
+  // shows none.
+  uint32_t from = 0, to = 0;
   // The word goes on with the word before it, whose line ended in a
   // joined hyphen: no space between them.
   bool continues = false;
@@ -40,8 +48,10 @@ struct ReflowItem {
   // it, an opening mark with the one after it).
   bool joined = false;
   // Set by the column layout: page space to column space (x right, y
-  // down from the column's top), and the item's box in the column.
+  // down from the column's top), the scale it is shown at, and the item's
+  // box in the column.
   imaging::Matrix placement;
+  float scale = 1;
   FloatRect placed{0, 0, 0, 0};
 };
 
@@ -58,13 +68,18 @@ struct ReflowItem {
 // their size with a quarter size between them (none before a word that
 // continues the one before or is joined to it), a line wrapped at the
 // last space or joined word before the first word that would pass the
-// width (the first word of a line stays,
-// however wide), lines stacked by their words' ascent (one size) and
+// width (the first word of a line stays, a line wider than the column
+// shown smaller to fit it), lines stacked by their words' ascent (one size) and
 // descent (a quarter size), blocks as paragraphs 5 units apart. Figures
 // stand apart likewise, fitted into the width less 10 and centred; one
 // at least `maxFigureHeight` tall (when it is above 0) is scaled to that
 // height. Returns the column's height.
 float layoutReflowColumn(std::vector<ReflowItem>& items, float width, float maxFigureHeight = 0);
+
+// After layoutReflowColumn: the part of the column an item's ink may
+// cover: a figure's placed box; a word's length, from its ink ascent above
+// its baseline to its ink descent below.
+[[nodiscard]] FloatRect reflowInkBox(const ReflowItem& item);
 
 // The part of a link that lies on a placed word: the link's rectangle (its
 // place in `linkRects`), the word (its place among the items), and the box

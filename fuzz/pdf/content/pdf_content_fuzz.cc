@@ -14,9 +14,9 @@
 #include "pdf/content/inline_image.h"
 #include "pdf/content/path_recording_sink.h"
 #include "pdf/content/program_records.h"
-#include "pdf/store/block.h"
-#include "pdf/store/char_class.h"
-#include "pdf/store/input_stream.h"
+#include "runtime/block.h"
+#include "runtime/char_class.h"
+#include "runtime/input_stream.h"
 #include "runtime/app_context.h"
 #include "runtime/error_record.h"
 

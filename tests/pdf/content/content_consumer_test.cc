@@ -11,7 +11,7 @@
 #include "../store/pdf_test_support.h"
 #include "content_test_support.h"
 #include "pdf/content/content_parser.h"
-#include "pdf/store/block.h"
+#include "runtime/block.h"
 #include "runtime/app_context.h"
 
 namespace quorrin::pdf::content {

@@ -11,9 +11,9 @@
 #include "pdf/content/content_consumer.h"
 #include "pdf/content/content_tokenizer.h"
 #include "pdf/content/operator_table.h"
-#include "pdf/store/block.h"
-#include "pdf/store/char_class.h"
-#include "pdf/store/input_stream.h"
+#include "runtime/block.h"
+#include "runtime/char_class.h"
+#include "runtime/input_stream.h"
 #include "runtime/app_context.h"
 #include "runtime/error_record.h"
 

@@ -222,6 +222,41 @@ TEST(PDFRendererTest, ReflowModeShowsThePageFittedAndCentred) {
   EXPECT_EQ(renderer->getPagingMode(), PDFRenderer::kReflowMode);
 }
 
+// A page with words and a picture, reflowed into a column 200 wide: the
+// words first, then the picture (400 by 200 on the page) fitted to the
+// column less 10, its colours where the page had them.
+TEST(PDFRendererTest, ReflowModeFitsAPictureToTheColumn) {
+  const std::string content =
+      "BT /F 12 Tf 72 700 Td (A caption of words) Tj ET q 400 0 0 200 100 300 cm BI /W 2 /H 1 /BPC 8 /CS /RGB ID " +
+      std::string("\xFF\x00\x00\x00\x00\xFF", 6) + " EI Q";
+  PdfBuilder file;
+  file.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  file.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  file.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Contents 4 0 R /Resources << /Font << /F "
+                 "5 0 R >> >> >>");
+  file.object(4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+  file.object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  OpenedDocument opened(file.classic("/Root 1 0 R"));
+  Held<dpdoc::Renderer> renderer(opened.document->createRenderer(nullptr));
+  renderer->setViewport(200, 400, 0);
+  renderer->setPagingMode(PDFRenderer::kReflowMode);
+  PixelSurface surface(200, 400);
+  renderer->paint(0, 0, 200, 400, &surface);
+  // The picture is 190 by 95: red on its left half, blue on its right.
+  int top = -1;
+  int bottom = -1;
+  for (int y = 0; y < 400; ++y) {
+    if (surface.rgb(47, y) == std::array<int, 3>{255, 0, 0}) {
+      if (top < 0) top = y;
+      bottom = y;
+    }
+  }
+  ASSERT_GT(top, 12) << "below the words";
+  EXPECT_NEAR(bottom - top + 1, 95, 2);
+  EXPECT_EQ(surface.rgb(142, (top + bottom) / 2), (std::array<int, 3>{0, 0, 255}));
+  EXPECT_TRUE(surface.white(195, (top + bottom) / 2));
+}
+
 // A grey surface gets the page through its tone table and screen; an RGBA
 // surface keeps the painted bytes.
 TEST(PDFRendererTest, GreySurfacesAreScreenedAndRgbaIsNot) {

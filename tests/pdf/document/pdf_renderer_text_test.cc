@@ -291,6 +291,54 @@ TEST_F(PDFRendererTextTest, NavigatingToAHighlightShowsItsText) {
   EXPECT_LE(box[3], 300);
 }
 
+// In the reflow mode each page is a run of screens: stepping forwards and
+// back through the document visits the same screens, each ending where the
+// next begins; a new font size keeps the text of the screen's top in view.
+TEST_F(PDFRendererTextTest, ReflowScreensStepThroughTheDocumentBothWays) {
+  renderer->setPagingMode(PDFRenderer::kReflowMode);
+  renderer->setViewport(300, 400, 0);
+  renderer->setFontSize(16);
+  const auto position = [](dpdoc::Location* location) {
+    const Held<dpdoc::Location> held(location);
+    return held ? held->getPagePosition() : -1.0;
+  };
+  std::vector<double> beginnings;
+  double lastEnd = 0;
+  do {
+    const double begin = position(renderer->getScreenBeginning());
+    const double end = position(renderer->getScreenEnd());
+    ASSERT_LT(begin, end);
+    // A screen begins where the one before ended, or at its page's start.
+    if (!beginnings.empty()) {
+      EXPECT_TRUE(begin == lastEnd || begin == static_cast<int>(begin)) << begin << " after " << lastEnd;
+      EXPECT_GT(begin, beginnings.back());
+    }
+    beginnings.push_back(begin);
+    lastEnd = end;
+  } while (renderer->nextScreen());
+  EXPECT_TRUE(renderer->isAtEnd());
+  EXPECT_EQ(renderer->currentPage(), 3);
+  EXPECT_GT(beginnings.size(), 8u);
+  std::vector<double> backwards{position(renderer->getScreenBeginning())};
+  while (renderer->previousScreen()) backwards.insert(backwards.begin(), position(renderer->getScreenBeginning()));
+  EXPECT_EQ(backwards, beginnings);
+  EXPECT_TRUE(renderer->isAtBeginning());
+
+  for (size_t i = 0; i < beginnings.size() / 2; ++i) ASSERT_TRUE(renderer->nextScreen());
+  const double top = position(renderer->getScreenBeginning());
+  // The current location is the screen's beginning: going there again
+  // shows the same screen.
+  EXPECT_EQ(position(renderer->getCurrentLocation()), top);
+  const Held<dpdoc::Location> here(renderer->getCurrentLocation());
+  ASSERT_TRUE(renderer->previousScreen());
+  renderer->navigateToLocation(here.get());
+  EXPECT_EQ(position(renderer->getScreenBeginning()), top);
+  renderer->setFontSize(24);
+  EXPECT_LE(position(renderer->getScreenBeginning()), top);
+  EXPECT_GT(position(renderer->getScreenEnd()), top);
+  EXPECT_TRUE(client.errors.empty());
+}
+
 }  // namespace
 }  // namespace empdf
 

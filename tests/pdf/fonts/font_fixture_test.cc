@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "font_listing.h"
-#include "font_test_support.h"
+#include "../../fontscaler/test_support.h"
 #include "runtime/app_context.h"
 
 namespace quorrin::pdf::text {
@@ -26,7 +26,8 @@ struct Expected {
 
 TEST(FontFixtureTest, FixturesAgreeWithPdffontsAndFontTools) {
   const std::string folder = ::testing::TempDir() + "font_fixtures_" + std::to_string(getpid());
-  std::istringstream lines(fonts::testing::runScript("font_fixtures.py", "'" + folder + "'"));
+  std::istringstream lines(mtext::cts::testing::runPythonScript(
+      std::string(BOOKENGINE_TEST_DATA) + "/../pdf/fonts/font_fixtures.py", "'" + folder + "'"));
   std::map<std::string, std::vector<Expected>> expected;
   std::string file;
   Expected e{};

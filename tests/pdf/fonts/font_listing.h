@@ -12,7 +12,7 @@
 #include "../../runtime/raised_code.h"
 #include "../../test_io.h"
 #include "../store/memory_source.h"
-#include "pdf/fonts/cff_font_program.h"
+#include "fonts/cff_font_program.h"
 #include "pdf/fonts/font.h"
 #include "pdf/fonts/font_cache.h"
 #include "pdf/store/object.h"

@@ -12,7 +12,7 @@
 #include "../../textlayout/resource_folder.h"
 #include "../store/pdf_test_support.h"
 #include "pdf/fonts/font_cache.h"
-#include "pdf/fonts/font_program_loader.h"
+#include "fonts/font_program_loader.h"
 #include "pdf/fonts/predefined_cmaps.h"
 #include "platform/data_string.h"
 #include "platform/memory_stream.h"

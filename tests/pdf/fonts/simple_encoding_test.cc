@@ -6,7 +6,7 @@
 #include <string>
 
 #include "../store/pdf_test_support.h"
-#include "pdf/fonts/font_tables.h"
+#include "fonts/font_tables.h"
 #include "pdf/fonts/glyph_list.h"
 #include "pdf/fonts/text_map.h"
 

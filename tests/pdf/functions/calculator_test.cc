@@ -7,7 +7,7 @@
 #include <string>
 
 #include "../store/memory_source.h"
-#include "pdf/store/block.h"
+#include "runtime/block.h"
 #include "runtime/app_context.h"
 #include "runtime/error_record.h"
 
@@ -68,6 +68,9 @@ TEST_F(CalculatorTest, IntegerAndStackOperators) {
       {"7 2 mod", "i1"}, {"-7 2 mod", "i-1"}, {"7 -2 idiv", "i-3"}, {"1 0 mod", "code 1"},
       {"1 0 idiv", "code 1"}, {"-2147483647 1 sub 1 add -1 add -1 idiv", "i-2147483648"},
       {"-2147483647 1 sub 1 add -1 add -1 mod", "i0"},
+      // Reals are divided as the integers cvi makes of them.
+      {"4.0 floor 2 mod", "i0"}, {"7.9 2.0 mod", "i1"}, {"-7.9 2 idiv", "i-3"}, {"1 0.5 mod", "code 1"},
+      {"2147483647 2.0 mul 2 mod", "i1"}, {"true 2 mod", "code 2"}, {"2 true idiv", "code 2"},
       {"1 31 bitshift", "i-2147483648"}, {"1 32 bitshift", "i0"}, {"-8 -1 bitshift", "i2147483644"},
       {"8 -32 bitshift", "i0"},
       {"true false xor", "b1"}, {"12 10 and", "i8"}, {"5 not", "i-6"}, {"true not", "b0"},

@@ -101,6 +101,10 @@ TEST_F(PagePainterTest, FillsStrokesClipsAndColours) {
        "0 g 0 0 40 40 re 10 10 20 20 re f", {{20, 20, "0,0,0"}, {5, 5, "0,0,0"}}},
       {"even-odd cuts it out", "0 g 0 0 40 40 re 10 10 20 20 re f*", {{20, 20, "255,255,255"}, {5, 5, "0,0,0"}}},
       {"stroke", "1 0 0 RG 4 w 5 20 m 35 20 l S", {{20, 20, "255,0,0"}, {20, 19, "255,0,0"}, {20, 24, "255,255,255"}}},
+      {"a hairline covers the row of pixels it runs in", "1 0 0 RG 0 w 5 20.2 m 35 20.2 l S",
+       {{20, 20, "255,0,0"}, {20, 19, "255,255,255"}, {20, 21, "255,255,255"}}},
+      {"a dashed hairline shows its dashes", "1 0 0 RG 0 w [4 4] 0 d 5 20.2 m 35 20.2 l S",
+       {{7, 20, "255,0,0"}, {11, 20, "255,255,255"}, {15, 20, "255,0,0"}}},
       {"clip lasts until Q",
        "q 0 0 15 40 re W n 1 0 0 rg 0 0 40 40 re f Q 0 1 0 rg 30 30 5 5 re f",
        {{5, 5, "255,0,0"}, {20, 5, "255,255,255"}, {32, 32, "0,255,0"}}},
@@ -268,6 +272,12 @@ TEST_F(PagePainterTest, ShadingsBySh) {
         green}},
       {"a zero matrix paints nothing", "/S sh", {{10, 20, "255,255,255"}}, resources,
        {"<< /ShadingType 1 /ColorSpace /DeviceRGB /Matrix [0 0 0 0 5 5] /Function 5 0 R >>", green}},
+      // floor answers reals, which mod divides as integers: a checkerboard
+      // of squares 10 wide.
+      {"a checkerboard of mod over reals", "/S sh", {{5, 5, "0,0,0"}, {15, 5, "255,255,255"}, {15, 15, "0,0,0"}},
+       resources,
+       {"<< /ShadingType 1 /ColorSpace /DeviceGray /Matrix [40 0 0 40 0 0] /Function 5 0 R >>",
+        stream("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1]", "{ 4 mul floor exch 4 mul floor add 2 mod }")}},
   };
   checkCases(cases);
 }
@@ -579,6 +589,13 @@ TEST_F(PagePainterTest, ImagesAndTheirMasks) {
         imageStream(2, 1, gray, std::string("\xff\0", 2))}},
       {"a 16-bit image keeps the high byte", kWholePageImage, {{20, 20, "18,18,18"}}, image,
        {imageStream(1, 1, "/ColorSpace /DeviceGray /BitsPerComponent 16", std::string("\x12\xff", 2))}},
+      {"a picture drawn at eight times its size shows its samples as blocks", "q 16 0 0 2 0 19 cm /I Do Q",
+       {{7, 20, "0,0,0"}, {8, 20, "255,255,255"}}, image, {imageStream(2, 1, gray, std::string("\0\xff", 2))}},
+      {"an inline picture too", std::string("q 16 0 0 2 0 19 cm BI /W 2 /H 1 /CS /G /BPC 8 ID \0\xff EI Q", 56),
+       {{7, 20, "0,0,0"}, {8, 20, "255,255,255"}}, "", {}},
+      {"a picture that asks for Interpolate is smoothed", "q 16 0 0 2 0 19 cm /I Do Q",
+       {{7, 20, "108,108,108"}, {8, 20, "147,147,147"}}, image,
+       {imageStream(2, 1, gray + " /Interpolate true", std::string("\0\xff", 2))}},
       {"an image mask paints a shading pattern", "/Pattern cs /P scn " + kWholePageImage,
        {{5, 20, "255,0,0"}, {35, 20, "0,0,255"}},
        image + " /Pattern << /P << /PatternType 2 /Shading 5 0 R >> >>",
@@ -688,9 +705,10 @@ TEST_F(PagePainterTest, PathsMissingTheClipAreSkipped) {
 TEST_F(PagePainterTest, SkippingPathsLeavesThePixelsAlone) {
   // Marks that lie outside the page or reach into it from there: the page
   // drawn alone must match the same page drawn 20 pixels into a larger
-  // target, where nothing is outside.
+  // target, where nothing is outside. The hairline runs from outside the
+  // page along its first column of pixels, which it covers.
   load(
-      "0 0 1 RG 0 w -0.1 -10 m -0.1 50 l S "
+      "0 0 1 RG 0 w 0.2 -10 m 0.2 50 l S "
       "1 0 0 RG 6 w 0 j 10 M -12 20 m -3 25 l -12 30 l S "
       "0 1 0 rg 41 10 m 50 10 l 50 20 l f "
       "0.5 g 10 -5 m 20 -5 25 -1 30 -0.5 c 30 -10 l f "
@@ -706,7 +724,7 @@ TEST_F(PagePainterTest, SkippingPathsLeavesThePixelsAlone) {
   }
   EXPECT_EQ(alone, crop);
   pixels = alone;
-  EXPECT_NE(at(0, 10), "255,255,255");  // the hairline left of the page
+  EXPECT_EQ(at(0, 10), "0,0,255");  // the hairline, one whole pixel
   EXPECT_NE(at(0, 25), "255,255,255");  // the miter tip
   EXPECT_NE(at(20, 39), "255,255,255");  // the wide stroke above the page
 }

@@ -75,6 +75,9 @@ constexpr PageSet kImagePages{"image_pages.py", kImageStrict, kLoose, true};
 constexpr PageSet kCorpusImages{"corpus", kImageStrict, kLoose, true};
 constexpr PageSet kCorpusShadings{"corpus", kShapeStrict, kLoose};
 constexpr PageSet kCorpusText{"corpus text", kStrict, kLoose};
+// Vertical text in a frame of hairlines, which mutool draws too light to
+// count as ink: beside it only missing ink fails.
+constexpr PageSet kCorpusHairlineFrame{"corpus text", kStrict, {0.30, 1, 1, 1, 1, 1}};
 constexpr PageSet kTextPages{"text_pages.py", kStrict, kLoose};
 // Pages with one fault each: both oracles paint past it; the text of the
 // font faults is drawn in stand-in faces, whose glyphs differ from theirs.
@@ -169,6 +172,9 @@ class PagesOracleTest : public store::testing::StoreTestBase {
   // Compares the first page of each file with both oracles at 72 and 150
   // dpi, the files named `name`.pdf in `folder`.
   void compare(const PageSet& set, const std::string& folder, const std::vector<std::string>& names);
+  // The first `maxPages` pages of every corpus file at `dpi` beside both
+  // oracles.
+  void compareCorpusPages(int dpi, int32_t maxPages);
 
   std::string m_folder;
 };
@@ -186,12 +192,6 @@ struct KnownDifference {
   const char* why;
 };
 const KnownDifference kKnownDifferences[] = {
-    // Pictures of a few samples shown larger than their samples: both
-    // oracles paint each sample as a block (the pictures do not ask for
-    // Interpolate), the engine smooths between samples.
-    {"image-masks", 150, "extra", 0.0771, "upscaled image masks smoothed"},
-    {"masks", 150, "tile extra", 1.0, "upscaled masks smoothed"},
-    {"inline", 72, "extra", 0.0842, "upscaled inline pictures smoothed"},
     // mutool's own rule: the dark bar over the green quarter lies under a
     // luminosity mask whose group paints nothing there, so the mask is the
     // black backdrop's luminosity 0, which the inverting transfer function
@@ -199,37 +199,43 @@ const KnownDifference kKnownDifferences[] = {
     // paint it; mutool leaves it out.
     {"soft-masks", 72, "off", 0.0700, "mutool leaves out the bar under the inverted mask"},
     {"soft-masks", 150, "off", 0.0674, "mutool leaves out the bar under the inverted mask"},
-    // The frame around the page is a hairline: pdftoppm draws it one black
-    // pixel wide, mutool one light grey pixel, the engine two grey pixels;
-    // the page's text is a tenth of its ink.
-    {"cjk-vertical", 72, "off", 0.4770, "the hairline frame drawn two grey pixels wide"},
-    {"cjk-vertical", 150, "off", 0.2756, "the hairline frame drawn two grey pixels wide"},
+    // The frame around the page is a hairline along its top and bottom
+    // edges: the engine draws each one black pixel wide, as pdftoppm does at
+    // 72 dpi; at 150 dpi pdftoppm leaves out the bottom one (in the page's
+    // last, partly covered row of pixels) and mutool draws both light grey.
+    // The page's text is a tenth of its ink.
+    {"cjk-vertical", 150, "off", 0.2599, "pdftoppm leaves out the bottom hairline"},
     // The truncated TrueType program: its text is drawn in the stand-in
     // face, whose glyphs at 150 dpi leave whole tiles of the oracles' own
     // glyphs unmatched.
     {"fault-truetype-truncated", 150, "tile missing", 0.90, "text drawn in the stand-in face"},
-    // Every corpus page beside pdftoppm (EveryCorpusPagePaints). The
-    // shading's calculator functions take "mod" of reals, which the
-    // calculator refuses: the shading is not drawn, the rest of the page is.
-    {"pdf/shading-type1-function.pdf page 1", 72, "missing", 0.1316, "the Type 1 shading is not drawn"},
-    // The region of the refinement (TPGRON) at the top and the drop at the
-    // foot of the page are not drawn.
-    {"jbig2/pdfjs-bitmap-refine-template1-tpgron.pdf page 1", 72, "missing", 0.5707, "a refinement region not drawn"},
+    // A checkerboard of "floor" and "mod" in a calculator function: mutool
+    // draws a line along its top and right edges (it evaluates the function
+    // at the end of the domain, where the parity turns), pdftoppm paints it
+    // black (it refuses "mod" of reals).
+    {"shading-type1-function", 72, "tile missing", 1.0, "mutool's line along the checkerboard's edges"},
+    {"shading-type1-function", 150, "tile missing", 1.0, "mutool's line along the checkerboard's edges"},
+    // Every corpus page beside the closer oracle (EveryCorpusPagePaints,
+    // CorpusPagesPaintAt150Dpi).
+    {"pdf/shading-type1-function.pdf page 1", 72, "tile missing", 1.0, "mutool's line along the checkerboard's edges"},
+    {"pdf/shading-type1-function.pdf page 1", 150, "tile missing", 1.0, "mutool's line along the checkerboard's edges"},
+    {"pdf/cjk-vertical.pdf page 1", 150, "off", 0.2599, "pdftoppm leaves out the bottom hairline"},
+    {"pdf/cjk-vertical.pdf page 2", 150, "off", 0.5000, "pdftoppm leaves out the bottom hairline"},
+    {"pdf/cjk-vertical.pdf page 3", 150, "off", 0.5000, "pdftoppm leaves out the bottom hairline"},
+    // The template-1 refinement with typical prediction: mutool cannot
+    // decode the file (it lacks intermediate regions), pdftoppm keeps a
+    // stroke that the refinement removes and fills the second, wholly
+    // predicted region with noise; the engine's page is the one the same
+    // image refined with template 0 gives (tests/codecs/jbig2).
+    {"jbig2/pdfjs-bitmap-refine-template1-tpgron.pdf page 1", 72, "missing", 0.5707, "pdftoppm's refinement"},
+    {"jbig2/pdfjs-bitmap-refine-template1-tpgron.pdf page 1", 150, "missing", 0.6003, "pdftoppm's refinement"},
     // pdftoppm draws ink, highlight, squiggly and strike-out annotations
-    // that have no appearance stream; the engine draws only appearances.
+    // that have no appearance stream (mutool draws less of them still); the
+    // engine draws only appearances.
     {"pdf/annot-ink-no-appearance.pdf page 1", 72, "missing", 0.3803, "pdftoppm draws annotations without appearance"},
+    {"pdf/annot-ink-no-appearance.pdf page 1", 150, "missing", 0.3961, "pdftoppm draws annotations without appearance"},
     {"pdf/annot-many-kinds-2.pdf page 1", 72, "tile missing", 1.0, "pdftoppm draws annotations without appearance"},
-    // pdftoppm's own rules: the hairline frame (above), the soft masks it
-    // leaves out, the OpenType glyphs it draws bolder (mutool agrees with
-    // the engine), the highlight it draws from crossed quad points in black
-    // where the engine paints the annotation's yellow appearance.
-    {"pdf/cjk-vertical.pdf page 1", 72, "off", 0.4770, "the hairline frame drawn two grey pixels wide"},
-    {"pdf/cjk-vertical.pdf page 2", 72, "off", 0.6649, "the hairline frame drawn two grey pixels wide"},
-    {"pdf/cjk-vertical.pdf page 3", 72, "off", 0.6649, "the hairline frame drawn two grey pixels wide"},
-    {"pdf/font-opentype-embedded.pdf page 1", 72, "tile extra", 1.0, "pdftoppm draws the glyphs thinner"},
-    {"pdf/img-jpx-smaskindata.pdf page 1", 72, "off", 0.3486, "pdftoppm leaves the soft mask out"},
-    {"pdf/pdf20-utf8-string-annotation.pdf page 1", 72, "off", 0.9994, "pdftoppm draws the highlight from its quads"},
-    {"pdf/transp-smask-alpha-bc.pdf page 1", 72, "missing", 0.8538, "pdftoppm leaves the soft mask out"},
+    {"pdf/annot-many-kinds-2.pdf page 1", 150, "tile missing", 1.0, "pdftoppm draws annotations without appearance"},
 };
 
 const KnownDifference* knownDifference(const std::string& page, int dpi) {
@@ -372,9 +378,11 @@ TEST_F(PagesOracleTest, FaultPagesPaintBeforeAndAfterTheirFault) {
 // vertical CJK.
 TEST_F(PagesOracleTest, CorpusTextPagesAgreeWithPdftoppmAndMutool) {
   if (!oraclesInstalled()) GTEST_SKIP() << "pdftoppm or mutool is not installed";
-  compare(kCorpusText, std::string(BOOKENGINE_CORPUS_DIR) + "/pdf",
+  const std::string folder = std::string(BOOKENGINE_CORPUS_DIR) + "/pdf";
+  compare(kCorpusText, folder,
           {"font-truetype-libreoffice", "font-mmtype1", "font-cff-glyph_accent", "font-opentype-embedded",
-           "font-type3-simple", "font-cid-cff", "font-cid-truetype-arabic", "cjk-vertical"});
+           "font-type3-simple", "font-cid-cff", "font-cid-truetype-arabic"});
+  compare(kCorpusHairlineFrame, folder, {"cjk-vertical"});
 }
 
 // The corpus pages whose CJK fonts are not embedded: Japan1 in the CMaps
@@ -388,13 +396,42 @@ TEST_F(PagesOracleTest, CorpusCjkFallbackPagesAgreeWithPdftoppmAndMutool) {
           {"cjk-noembed-eucjp", "cjk-noembed-jis7", "cjk-90ms-rksj-h", "annot-many-kinds-cjk"});
 }
 
-// Every page of every corpus file painted with its annotations at 72 dpi,
-// with the engine's faces served when they can be laid out:
-// nothing may crash, hang or raise anything but a runtime error of the
-// file. Each page pdftoppm draws must keep the corpus limits beside it (or
-// differ as listed); prints, per file, how many pages do.
-TEST_F(PagesOracleTest, EveryCorpusPagePaints) {
-  if (!oraclesInstalled()) GTEST_SKIP() << "pdftoppm or mutool is not installed";
+// The files of the first `shown` pages of a corpus file of `pages` pages as
+// an oracle draws them at `dpi` ("pdftoppm" or "mutool"), page 1 first; an
+// empty name for a page it did not draw. One run of the oracle draws them
+// all into `folder`.
+std::vector<std::string> oraclePages(const std::string& oracle, const std::string& path, const std::string& password,
+                                     int32_t pages, int32_t shown, int dpi, const std::string& folder) {
+  const std::string stem = folder + "/" + oracle;
+  std::system(("rm -f '" + stem + "'-*.ppm").c_str());
+  const std::string quotedPassword = "'" + password + "' ";
+  const std::string command =
+      oracle == "pdftoppm"
+          ? "pdftoppm -r " + std::to_string(dpi) + " -l " + std::to_string(shown) + " " +
+                (password.empty() ? "" : "-upw " + quotedPassword) + "'" + path + "' '" + stem + "'"
+          : "mutool draw -q -r " + std::to_string(dpi) + " " + (password.empty() ? "" : "-p " + quotedPassword) +
+                "-o '" + stem + "-%d.ppm' '" + path + "' 1-" + std::to_string(shown);
+  std::system((command + " > /dev/null 2>&1").c_str());
+  // pdftoppm numbers its pages with as many digits as the file's last one
+  // has.
+  const int digits = oracle == "pdftoppm" ? static_cast<int>(std::to_string(pages).size()) : 1;
+  std::vector<std::string> files;
+  for (int32_t page = 1; page <= shown; ++page) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%0*d", digits, page);
+    const std::string file = stem + "-" + number + ".ppm";
+    files.push_back(std::ifstream(file).good() ? file : std::string());
+  }
+  return files;
+}
+
+// The pages of every corpus file (up to `maxPages` of each) painted with
+// their annotations at `dpi`, with the engine's faces served when they can
+// be laid out: nothing may crash, hang or raise anything but a runtime error
+// of the file. Each page an oracle draws must keep the corpus limits beside
+// the closer of pdftoppm and mutool (or differ as listed); prints, per
+// file, how many pages do.
+void PagesOracleTest::compareCorpusPages(int dpi, int32_t maxPages) {
   const HostFaces faces;
   const std::string corpus = BOOKENGINE_CORPUS_DIR;
   int files = 0;
@@ -413,39 +450,73 @@ TEST_F(PagesOracleTest, EveryCorpusPagePaints) {
     PaintCaches caches(context);
     int agreeing = 0;
     int raised = 0;
-    const int32_t pages = m_store->pageCount();
+    const int32_t pages = std::min(m_store->pageCount(), maxPages);
+    const std::vector<std::string> popplerFiles =
+        oraclePages("pdftoppm", path, password, m_store->pageCount(), pages, dpi, m_folder);
+    const std::vector<std::string> mupdfFiles =
+        oraclePages("mutool", path, password, m_store->pageCount(), pages, dpi, m_folder);
     for (int32_t index = 0; index < pages; ++index) {
-      const std::string stem = m_folder + "/page";
-      const std::string pdftoppm = "pdftoppm -r 72 -f " + std::to_string(index + 1) + " -l " +
-                                   std::to_string(index + 1) + " -singlefile " +
-                                   (password.empty() ? "" : "-upw '" + password + "' ") + "'" + path + "' " + stem +
-                                   " > /dev/null 2>&1";
-      const Image poppler = std::system(pdftoppm.c_str()) == 0 ? readPpm(stem + ".ppm") : Image{};
+      const Image poppler = popplerFiles[index].empty() ? Image{} : readPpm(popplerFiles[index]);
+      Image mupdf;
+      const auto readMupdf = [&]() -> const Image& {
+        if (mupdf.rgb.empty() && !mupdfFiles[index].empty()) mupdf = readPpm(mupdfFiles[index]);
+        return mupdf;
+      };
+      const Image& sized = poppler.rgb.empty() ? readMupdf() : poppler;
       Image ours;
       try {
-        ours = paintPage(index, 72, caches, poppler);
+        ours = paintPage(index, dpi, caches, sized);
       } catch (const ErrorRecord&) {
         ++raised;
         continue;
       }
-      if (poppler.rgb.empty()) continue;
-      const pagecompare::PageScore score = pagecompare::comparePages(view(ours), view(poppler));
+      if (sized.rgb.empty()) continue;
+      // The closer oracle of those that drew the page at its size; mutool is
+      // asked only when the page is not pdftoppm's.
+      const char* closerName = nullptr;
+      pagecompare::PageScore score;
+      const auto consider = [&](const char* oracle, const Image& image) {
+        if (image.width != ours.width || image.height != ours.height) return;
+        const pagecompare::PageScore candidate = pagecompare::comparePages(view(ours), view(image));
+        if (closerName == nullptr ||
+            pagecompare::pastRatio(candidate, kCorpusPage) < pagecompare::pastRatio(score, kCorpusPage)) {
+          closerName = oracle;
+          score = candidate;
+        }
+      };
+      consider("pdftoppm", poppler);
+      if (closerName == nullptr || !pagecompare::pastLimits(score, kCorpusPage).empty()) consider("mutool", readMupdf());
       const std::string past = pagecompare::pastLimits(score, kCorpusPage);
       const std::string page = name + " page " + std::to_string(index + 1);
-      expectAsListed(page, 72, score, past);
+      expectAsListed(page, dpi, score, past);
       agreeing += past.empty() ? 1 : 0;
       if (past.empty()) continue;
-      std::printf("%-50s page %3d: %s\n", name.c_str(), index + 1, score.text().c_str());
-      // The pages that differ stay beside pdftoppm's for a look.
-      std::string kept = name + "-page" + std::to_string(index + 1);
+      std::printf("%-50s page %3d at %d dpi beside %s: %s\n", name.c_str(), index + 1, dpi, closerName,
+                  score.text().c_str());
+      // The pages that differ stay beside the oracles' for a look.
+      std::string kept = name + "-page" + std::to_string(index + 1) + "-" + std::to_string(dpi);
       std::replace(kept.begin(), kept.end(), '/', '-');
       kept = m_folder + "/" + kept;
       writePpm(kept + "-ours.ppm", ours);
-      std::rename((stem + ".ppm").c_str(), (kept + "-poppler.ppm").c_str());
+      if (!poppler.rgb.empty()) writePpm(kept + "-poppler.ppm", poppler);
+      if (!readMupdf().rgb.empty()) writePpm(kept + "-mupdf.ppm", mupdf);
     }
-    std::printf("%-50s %3d of %3d pages agree with pdftoppm, %d raised\n", name.c_str(), agreeing, pages, raised);
+    std::printf("%-50s %3d of %3d pages agree at %d dpi, %d raised\n", name.c_str(), agreeing, pages, dpi, raised);
   }
   EXPECT_GT(files, 0);
+}
+
+TEST_F(PagesOracleTest, EveryCorpusPagePaints) {
+  if (!oraclesInstalled()) GTEST_SKIP() << "pdftoppm or mutool is not installed";
+  compareCorpusPages(72, INT32_MAX);
+}
+
+// At 150 dpi the first three pages of each file: two thirds of the corpus's
+// pages are those of nine copies of one 30-page file, encrypted or stored
+// in different ways, which the 72 dpi pass shows whole.
+TEST_F(PagesOracleTest, CorpusPagesPaintAt150Dpi) {
+  if (!oraclesInstalled()) GTEST_SKIP() << "pdftoppm or mutool is not installed";
+  compareCorpusPages(150, 3);
 }
 
 // The corpus files whose first page is images only. Left out: img-lzw (a
@@ -462,14 +533,14 @@ TEST_F(PagesOracleTest, CorpusImagePagesAgreeWithPdftoppmAndMutool) {
           {"jbig2-globals-ubc-042_10", "pdfjs-bitmap-halftone", "pdfjs-bitmap-mmr", "pdfjs-bitmap-symbol"});
 }
 
-// The corpus files of shadings of every type. Left out: shading-type1-function,
-// whose calculator functions take "mod" of reals, which the calculator
-// refuses (runtime code 2 ends the page there).
+// The corpus files of shadings of every type. The function-based one takes
+// "mod" of reals in a calculator function, which mutool divides as integers
+// and pdftoppm refuses (it paints that square black).
 TEST_F(PagesOracleTest, CorpusShadingPagesAgreeWithPdftoppmAndMutool) {
   if (!oraclesInstalled()) GTEST_SKIP() << "pdftoppm or mutool is not installed";
   const HostFaces faces;
   compare(kCorpusShadings, std::string(BOOKENGINE_CORPUS_DIR) + "/pdf",
-          {"shading-type3-radial", "shading-type4-freeform", "shading-type5-lattice",
+          {"shading-type1-function", "shading-type3-radial", "shading-type4-freeform", "shading-type5-lattice",
            "shading-type6-coons", "shading-type7-tensor", "shading-types-2-3-6-7"});
 }
 #endif

@@ -1,10 +1,10 @@
-#include "pdf/store/input_stream.h"
+#include "runtime/input_stream.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "pdf/store/char_class.h"
+#include "runtime/char_class.h"
 #include "pdf_test_support.h"
 
 namespace quorrin::pdf {

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "pdf/store/block.h"
-#include "pdf/store/input_stream.h"
+#include "runtime/block.h"
+#include "runtime/input_stream.h"
 #include "pdf/store/object.h"
 #include "pdf/store/tokenizer.h"
 #include "runtime/app_context.h"

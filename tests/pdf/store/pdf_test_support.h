@@ -13,8 +13,8 @@
 
 #include "../../runtime/raised_code.h"
 #include "memory_source.h"
-#include "pdf/store/block.h"
-#include "pdf/store/input_stream.h"
+#include "runtime/block.h"
+#include "runtime/input_stream.h"
 #include "pdf/store/object.h"
 #include "pdf/store/object_writer.h"
 #include "pdf/store/store.h"

@@ -397,8 +397,9 @@ TEST(PageTextCorpusTest, RegionsAgreeWithMutoolTrace) {
     const std::string where = name + " page " + std::to_string(page + 1);
     if (rotation != 0) return;
     // A page of more regions than the builder takes keeps the first.
-    if (lines.partial) {
-      EXPECT_GT(want.size(), got.size()) << where;
+    if (got.size() < want.size()) {
+      // Past the most regions a page keeps, its text is laid out plainly.
+      EXPECT_TRUE(lines.plain) << where;
       ASSERT_EQ(got.size(), static_cast<size_t>(PageTextBuilder::kMaxRegions)) << where;
     } else {
       ASSERT_EQ(got.size(), want.size()) << where;
@@ -439,10 +440,8 @@ TEST(PageTextCorpusTest, TwoColumnPageReflowsAtPhoneWidth) {
     if (item.continues && !words.empty()) words.pop_back();
     words += item.text + " ";
     EXPECT_GE(item.placed.x0, 0) << item.text;
-    // Only a word alone on its line may pass the width.
-    if (item.placed.x0 > 0) {
-      EXPECT_LE(item.placed.x1, kWidth + 0.01f) << item.text;
-    }
+    // A word longer than the width is shown smaller, within it.
+    EXPECT_LE(item.placed.x1, kWidth + 0.01f) << item.text;
     if (previous != nullptr) {
       // On the same line after the word before, or on a line below it.
       if (item.placed.y1 == previous->placed.y1) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -260,9 +262,9 @@ TEST_F(PageTextTest, RightToLeftTextReadsInLogicalOrder) {
 
 TEST(PageTextBuilderTest, UnmappedTextStartsALine) {
   PageTextBuilder builder;
-  ASSERT_TRUE(builder.beginRun(1, 0, 10));
+  builder.beginRun(1, 0, 10);
   builder.addChar('a', 72, 700, 77, 700);
-  ASSERT_TRUE(builder.beginRun(1, 0, 10, 0, nullptr, false));
+  builder.beginRun(1, 0, 10, 0, nullptr, false);
   builder.addChar('b', 77, 700, 82, 700);
   const PageLines page = builder.finish({0, 0, 600, 800});
   ASSERT_EQ(page.lines.size(), 2u);
@@ -346,18 +348,6 @@ TEST_F(PageTextTest, AnnotationAppearancesAddTheirText) {
   }
 }
 
-TEST_F(PageTextTest, ManyBlocksKeepTheOrderShown) {
-  for (const int blocks : {4000, 4001}) {
-    std::string content = "BT /T 1 Tf 1 0 0 1 5 5 Tm (z) Tj ";
-    for (int i = 1; i < blocks; ++i) {
-      content += "1 0 0 1 " + std::to_string(5 + 9 * (i % 60)) + " " + std::to_string(20 + 9 * (i / 60)) + " Tm (a) Tj ";
-    }
-    const PageLines page = lines(content + "ET");
-    ASSERT_EQ(page.lines.size(), static_cast<size_t>(blocks));
-    EXPECT_EQ(page.lines.front().chars[0].codePoint == 'z', blocks > 4000) << blocks;
-  }
-}
-
 // Equal requests share one build; another rotation or text state is
 // another entry.
 TEST_F(PageTextTest, CacheBuildsEachRequestOnce) {
@@ -377,28 +367,59 @@ TEST_F(PageTextTest, CacheBuildsEachRequestOnce) {
   EXPECT_NE(cache.get(request).get(), turned.get());
 }
 
-// Past the run and region limits the text so far is kept and marked
-// partial; at the limits it is whole.
-TEST_F(PageTextTest, LimitsMarkThePagePartial) {
+// A page too heavy to read block by block keeps all its text, laid out
+// plainly: its lines in the order shown, as one block. Its regions stop at
+// the most.
+TEST_F(PageTextTest, HeavyPagesAreLaidOutPlainly) {
+  const auto repeat = [](const std::string& one, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += one;
+    return out;
+  };
+  // Blocks of "ab" set apart on a grid, row by row up the page.
+  const auto blocks = [](size_t count) {
+    std::string out;
+    for (size_t i = 0; i < count; ++i) {
+      out += "BT /T 1 Tf 1 0 0 1 " + std::to_string(5 + 9 * (i % 60)) + " " + std::to_string(200 + 9 * (i / 60)) +
+             " Tm (ab) Tj ET ";
+    }
+    return out;
+  };
+  // The right column shown before the left.
+  const std::string columns = "BT /T 10 Tf 300 100 Td (right) Tj ET BT /T 10 Tf 72 100 Td (left) Tj ET ";
+  const std::string image = "BI /W 1 /H 1 /BPC 8 /CS /G ID x EI ";
   struct Case {
     const char* label;
-    std::string one;
-    int count;
-    bool partial;
+    std::string content;
+    bool plain;
+    size_t regions;
   };
   const Case cases[] = {
-      // The first run is the "z".
-      {"runs at the limit", "(a) Tj ", PageTextBuilder::kMaxRuns - 1, false},
-      {"one run more", "(a) Tj ", PageTextBuilder::kMaxRuns, true},
-      {"regions at the limit", "BI /W 1 /H 1 /BPC 8 /CS /G ID x EI ", PageTextBuilder::kMaxRegions, false},
-      {"one region more", "BI /W 1 /H 1 /BPC 8 /CS /G ID x EI ", PageTextBuilder::kMaxRegions + 1, true},
+      {"runs at the limit", columns + "BT /T 10 Tf 72 600 Td " + repeat("(a) Tj ", PageTextBuilder::kMaxRuns - 2) + "ET",
+       false, 0},
+      {"one run more", columns + "BT /T 10 Tf 72 600 Td " + repeat("(a) Tj ", PageTextBuilder::kMaxRuns - 1) + "ET",
+       true, 0},
+      {"regions at the limit", columns + repeat(image, PageTextBuilder::kMaxRegions), false,
+       PageTextBuilder::kMaxRegions},
+      {"one region more", columns + repeat(image, PageTextBuilder::kMaxRegions + 1), true,
+       PageTextBuilder::kMaxRegions},
+      {"blocks at the limit", columns + blocks(PageTextBuilder::kMaxBlocks - 2), false, 0},
+      {"one block more", columns + blocks(PageTextBuilder::kMaxBlocks - 1), true, 0},
   };
   for (const Case& c : cases) {
-    std::string content = "BT /T 1 Tf (z) Tj ET ";
-    for (int i = 0; i < c.count; ++i) content += c.one;
-    const PageLines page = lines(content.substr(0, content.size() - 1));
-    EXPECT_EQ(page.partial, c.partial) << c.label;
-    EXPECT_EQ(page.utf8().substr(0, 1), "z") << c.label;
+    const PageLines page = lines(c.content);
+    EXPECT_EQ(page.plain, c.plain) << c.label;
+    EXPECT_FALSE(page.partial) << c.label;
+    EXPECT_EQ(page.regions.size(), c.regions) << c.label;
+    const std::string text = page.utf8();
+    // Read in detail the left column comes first; plainly the order shown.
+    EXPECT_EQ(text.find("right") < text.find("left"), c.plain) << c.label;
+    if (c.plain) {
+      for (const TextLine& line : page.lines) EXPECT_EQ(line.block, 0) << c.label;
+    }
+    // No text is lost.
+    EXPECT_EQ(std::count(text.begin(), text.end(), 'a'), std::count(c.content.begin(), c.content.end(), 'a'))
+        << c.label;
   }
 }
 

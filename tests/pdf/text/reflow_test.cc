@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/matrix.h"
+#include "pdf/text/reflow_page.h"
 
 namespace quorrin::pdf::text {
 namespace {
@@ -32,14 +33,17 @@ TEST(ReflowTest, WordsFillTheColumnInReadingOrder) {
   std::vector<std::string> order;
   for (const ReflowItem& item : items) order.push_back(item.figure ? "[figure]" : item.text);
   EXPECT_EQ(order, (std::vector<std::string>{"title", "one", "two", "three", "[figure]"}));
-  // "title" 50 wide stays alone on its line, unscaled, its baseline one
-  // size down; "one" and "two" (15 wide each, 2.5 apart) share a line a
-  // paragraph gap (5), the title's descent (5) and their ascent (10)
-  // lower; "three" starts its block's line; the figure (200 x 100) is
-  // fitted to 30 x 15 (the width less 10), its bottom 5 above the end.
-  EXPECT_FLOAT_EQ(items[0].placed.x1, 50);
-  EXPECT_FLOAT_EQ(items[0].placed.y1, 20);
-  EXPECT_FLOAT_EQ(items[1].placed.y1, 40);
+  // "title" 50 wide stays alone on its line, shown at 0.8 to fit the 40,
+  // its baseline 0.8 of its size down; "one" and "two" (15 wide each, 2.5
+  // apart) share a line a paragraph gap (5), the title's descent (4) and
+  // their ascent (10) lower; "three" starts its block's line; the figure
+  // (200 x 100) is fitted to 30 x 15 (the width less 10), its bottom 5
+  // above the end.
+  EXPECT_FLOAT_EQ(items[0].placed.x1, 40);
+  EXPECT_FLOAT_EQ(items[0].placed.y1, 16);
+  EXPECT_FLOAT_EQ(items[0].scale, 0.8f);
+  EXPECT_FLOAT_EQ(items[1].placed.y1, 35);
+  EXPECT_FLOAT_EQ(items[1].scale, 1);
   EXPECT_FLOAT_EQ(items[1].placed.x0, 0);
   EXPECT_FLOAT_EQ(items[2].placed.x0, 17.5f);
   EXPECT_FLOAT_EQ(items[2].placed.y1, items[1].placed.y1);
@@ -171,6 +175,52 @@ TEST(ReflowTest, MatrixTurnsTheLineToTheColumn) {
     EXPECT_FLOAT_EQ(up.x, c.up.x) << c.label;
     EXPECT_FLOAT_EQ(up.y, c.up.y) << c.label;
   }
+}
+
+// A page of twenty blocks reflowed into screens: every word on exactly one
+// screen and inside its band, the screens' character ranges in order, a
+// point on a word hitting one of its characters, and a word's range boxed
+// where the word was placed.
+TEST(ReflowTest, ScreensCutBetweenLinesAndFindTheirCharacters) {
+  PageLines page;
+  for (int32_t block = 0; block < 20; ++block) {
+    page.lines.push_back(lineOf("alpha beta gamma delta", 72, 700 - 30.0f * block, 10, block));
+  }
+  const PageCharacters chars(page);
+  const ReflowPage reflowed(chars, 60, 50);
+  ASSERT_GT(reflowed.screenCount(), 3u);
+  EXPECT_EQ(reflowed.screenStart(0), 0u);
+  for (size_t s = 1; s < reflowed.screenCount(); ++s) {
+    EXPECT_GT(reflowed.screenStart(s), reflowed.screenStart(s - 1));
+    EXPECT_GT(reflowed.screenTop(s), reflowed.screenTop(s - 1));
+  }
+  const std::vector<ReflowItem>& items = reflowed.items();
+  for (size_t k = 0; k < items.size(); ++k) {
+    const size_t screen = reflowed.screenOfItem(k);
+    EXPECT_EQ(reflowed.screenOf(items[k].from), screen) << k;
+    const FloatRect ink = reflowInkBox(items[k]);
+    EXPECT_GE(ink.y0, reflowed.screenTop(screen)) << k;
+    EXPECT_LE(ink.y1, reflowed.screenBottom(screen)) << k;
+    const float x = (items[k].placed.x0 + items[k].placed.x1) / 2;
+    const float y = (items[k].placed.y0 + items[k].placed.y1) / 2;
+    const std::optional<CharacterHit> hit = reflowed.hit(x, y, screen);
+    ASSERT_TRUE(hit.has_value()) << k;
+    EXPECT_TRUE(hit->inside);
+    EXPECT_GE(hit->ordinal, items[k].from);
+    EXPECT_LT(hit->ordinal, items[k].to);
+    const std::vector<FloatRect> boxes = reflowed.rangeBoxes(items[k].from, items[k].to);
+    ASSERT_EQ(boxes.size(), 1u) << k;
+    EXPECT_NEAR(boxes[0].x0, items[k].placed.x0, 0.01f);
+    EXPECT_NEAR(boxes[0].x1, items[k].placed.x1, 0.01f);
+    EXPECT_NEAR(boxes[0].y1, items[k].placed.y1, 0.01f);
+  }
+  // A point between lines hits the nearest word of the screen, not one of
+  // the screen below.
+  const size_t last = reflowed.screenCount() - 2;
+  const std::optional<CharacterHit> below = reflowed.hit(5, reflowed.screenBottom(last) + 1000, last);
+  ASSERT_TRUE(below.has_value());
+  EXPECT_FALSE(below->inside);
+  EXPECT_LT(below->ordinal, reflowed.screenStart(last + 1));
 }
 
 }  // namespace

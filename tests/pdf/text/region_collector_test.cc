@@ -82,13 +82,13 @@ TEST(RegionCollectorTest, ImagesInARowMakeOneRegionUntilAFigure) {
 // the region open at the end of the page.
 TEST(RegionCollectorTest, BuilderKeepsImageBoxesAndTheLastRegion) {
   PageTextBuilder builder;
-  ASSERT_TRUE(builder.addImage({0, 0, 40, 1000}, false, at(1)));
-  ASSERT_TRUE(builder.addImage({100, 0, 140, 1000}, true, at(2)));  // a mask: left out
+  builder.addImage({0, 0, 40, 1000}, false, at(1));
+  builder.addImage({100, 0, 140, 1000}, true, at(2));  // a mask: left out
   PageLines lines = builder.finish({0, 0, 600, 800});
   EXPECT_EQ(lines.regions.size(), 1u);
   EXPECT_TRUE(lines.imageRegions.empty());
   PageTextBuilder second;
-  ASSERT_TRUE(second.addImage({0, 0, 40, 40}, false, at(1)));
+  second.addImage({0, 0, 40, 40}, false, at(1));
   EXPECT_EQ(second.finish({0, 0, 600, 800}).imageRegions.size(), 1u);
 }
 

@@ -1,0 +1,188 @@
+package com.trelvik.pomaxe.test;
+
+import com.trelvik.pomaxe.LinkInfo;
+import com.trelvik.pomaxe.Location;
+import com.trelvik.pomaxe.NativeKelvaneEngine;
+import com.trelvik.pomaxe.POMAXEException;
+import com.trelvik.pomaxe.SearchResult;
+import com.trelvik.pomaxe.SearchTextBoxes;
+import com.trelvik.pomaxe.Selection;
+import java.io.File;
+import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.List;
+
+/**
+ * A two-column corpus page laid out at a phone's size and font size: its
+ * words flow into one column, screen after screen, and text, selection
+ * and search work on those screens.
+ */
+public final class PdfReflowTest {
+    private static final int WIDTH = 360;
+    private static final int HEIGHT = 640;
+    /** A 12-point word shows 20 pixels high: the page's 10-point text at about 17. */
+    private static final int FONT_SIZE = 20;
+
+    public static void main(String[] args) throws Exception {
+        System.loadLibrary("bookengine");
+        File pdf = new File(args[0], "annot-many-kinds-cjk.pdf");
+        NativeKelvaneEngine engine = new NativeKelvaneEngine();
+        engine.native_initEngine("PdfReflowTest", "1.0");
+        engine.native_loadDocument("file://" + pdf.getAbsoluteFile().toURI().getRawPath());
+        engine.native_setupLayout(WIDTH, HEIGHT, WIDTH, HEIGHT, 96, "", FONT_SIZE, 0xFFFFFFFF, 0, 0, 0, 0, false);
+        List<Double> screens = screens(engine);
+        checkScreensShowEveryWordOnce(engine, screens);
+        checkScreensAreReflowed(engine, screens);
+        checkSelection(engine, screens);
+        checkSearch(engine, screens);
+        checkLinks(engine, new File(args[0], "nav-named-dests.pdf"));
+        engine.native_closeEngine();
+        Check.done("PdfReflowTest");
+    }
+
+    private static List<String> words(String text) {
+        String squeezed = text.replaceAll("\\s+", " ").trim();
+        return squeezed.isEmpty() ? List.of() : Arrays.asList(squeezed.split(" "));
+    }
+
+    /** The beginning positions of the page's screens, then the page's end. */
+    private static List<Double> screens(NativeKelvaneEngine engine) {
+        List<Double> starts = new ArrayList<>();
+        double at = engine.native_getStartLocation();
+        Check.equal(0.0, at, "the first screen starts the page");
+        while (starts.size() < 100) {
+            starts.add(at);
+            double next;
+            try {
+                next = engine.native_findPageLocation(at, 1);
+            } catch (POMAXEException atEnd) {
+                break;
+            }
+            Check.isTrue(next > at, "screens go forwards: " + next + " after " + at);
+            Check.equal(0, (int) next, "every screen is of the one page");
+            at = next;
+        }
+        starts.add(1.0);
+        System.out.println("screens " + starts);
+        Check.isTrue(starts.size() > 4, "the page takes several phone screens: " + (starts.size() - 1));
+        return starts;
+    }
+
+    /** The screens' texts one after the other hold the page's words once each, in reading order. */
+    private static void checkScreensShowEveryWordOnce(NativeKelvaneEngine engine, List<Double> screens) {
+        List<String> shown = new ArrayList<>();
+        for (int s = 0; s + 1 < screens.size(); s++) {
+            List<String> screen = words(engine.native_getText(screens.get(s), screens.get(s + 1)));
+            Check.isTrue(!screen.isEmpty(), "screen " + s + " shows words");
+            shown.addAll(screen);
+        }
+        List<String> page = words(engine.native_getText(0, 1));
+        Check.isTrue(page.size() > 600, "words of the page: " + page.size());
+        Check.equal(page, shown, "the screens show the page's words once each, in order");
+    }
+
+    /** Each screen is painted as a column of lines as wide as the view, not the page scaled down. */
+    private static void checkScreensAreReflowed(NativeKelvaneEngine engine, List<Double> screens) {
+        for (int s = 0; s + 1 < screens.size(); s++) {
+            int[] pixels = engine.native_renderPage(screens.get(s), 0).pixels;
+            Check.equal(WIDTH * HEIGHT, pixels.length, "screen " + s + " painted whole");
+            int lines = 0;
+            boolean inLine = false;
+            int left = WIDTH;
+            int right = 0;
+            for (int y = 0; y < HEIGHT; y++) {
+                boolean ink = false;
+                for (int x = 0; x < WIDTH; x++) {
+                    int p = pixels[y * WIDTH + x];
+                    if (((p >> 16) & 0xFF) < 128 && ((p >> 8) & 0xFF) < 128 && (p & 0xFF) < 128) {
+                        ink = true;
+                        left = Math.min(left, x);
+                        right = Math.max(right, x);
+                    }
+                }
+                if (ink && !inLine) lines++;
+                inLine = ink;
+            }
+            // Body text of 9-10 points shows in lines of about 20 pixels:
+            // a full screen holds some thirty, spread over the view's width.
+            if (s + 2 < screens.size()) {
+                Check.isTrue(lines > 20, "screen " + s + " holds lines of text: " + lines);
+                Check.isTrue(left < 20 && right > WIDTH - 60, "screen " + s + " lines fill the width: " + left + ".." + right);
+            }
+        }
+    }
+
+    /** A tap on a screen selects a word of that screen, its boxes where it was tapped, its text read back. */
+    private static void checkSelection(NativeKelvaneEngine engine, List<Double> screens) {
+        int tapped = 0;
+        for (int s = 0; s + 1 < screens.size(); s++) {
+            double begin = screens.get(s);
+            double end = screens.get(s + 1);
+            List<String> screen = words(engine.native_getText(begin, end));
+            for (int y = 8; y < HEIGHT; y += 24) {
+                for (int x = 30; x < WIDTH; x += 100) {
+                    Selection tap = engine.native_selectWordAtPoint(begin, x, y);
+                    if (tap == null) continue;
+                    String where = "screen " + s + " at " + x + "," + y;
+                    double a = tap.start.asDouble();
+                    double b = tap.end.asDouble();
+                    Check.isTrue(begin <= a && a < b && b <= end, where + ": the word is on the screen: " + a + ".." + b);
+                    String word = engine.native_getText(a, b).trim();
+                    Check.isTrue(!word.isEmpty() && !word.contains(" "), where + ": one word: " + word);
+                    boolean onScreen = false;
+                    for (String w : screen) onScreen |= w.contains(word);
+                    Check.isTrue(onScreen, where + ": " + word + " is among the screen's words");
+                    // The selection's boxes lie on the tapped line, within the view.
+                    Check.isTrue(tap.first.y0 <= y + 12 && tap.second.y1 >= y - 12,
+                            where + ": the selection is on the tapped line: " + tap.first.y0 + ".." + tap.second.y1);
+                    Check.isTrue(tap.first.x0 >= -1 && tap.second.x1 <= WIDTH + 1, where + ": inside the view");
+                    tapped++;
+                }
+            }
+        }
+        Check.isTrue(tapped > 100, "words selected on the screens: " + tapped);
+        engine.native_clearSelection();
+    }
+
+    /** Every hit of a word lies on the screen its position leads to, its box on that screen. */
+    private static void checkSearch(NativeKelvaneEngine engine, List<Double> screens) {
+        int hits = 0;
+        Location from = new Location(0, null);
+        Location pageEnd = new Location(1, null);
+        for (SearchResult hit = engine.native_findText(from, pageEnd, 0, "trace"); hit != null && hit.found;
+                hit = engine.native_findText(hit.end, pageEnd, 0, "trace")) {
+            double at = hit.start.asDouble();
+            double begin = engine.native_findPageLocation(at, 0);
+            int screen = screens.indexOf(begin);
+            Check.isTrue(screen >= 0, "the hit leads to a screen's beginning: " + begin);
+            Check.isTrue(begin <= at && at < screens.get(screen + 1), "the hit lies on that screen: " + at);
+            SearchTextBoxes boxes = engine.native_getSearchTextBoxes(new Location(begin, null), "trace");
+            Check.isTrue(boxes != null && boxes.boxes.length >= 1, "the screen has a box of the word");
+            Check.isTrue(boxes.boxes[0].y0 >= 0 && boxes.boxes[0].y1 <= HEIGHT && boxes.boxes[0].x1 <= WIDTH,
+                    "the box lies within the screen");
+            hits++;
+        }
+        String page = engine.native_getText(0, 1).toLowerCase();
+        int want = 0;
+        for (int at = page.indexOf("trace"); at >= 0; at = page.indexOf("trace", at + 1)) want++;
+        Check.isTrue(want > 3, "the page names traces: " + want);
+        Check.equal(want, hits, "every hit of the word");
+    }
+
+    /** A link over words is followed where the words are shown in the column. */
+    private static void checkLinks(NativeKelvaneEngine engine, File pdf) {
+        engine.native_loadDocument("file://" + pdf.getAbsoluteFile().toURI().getRawPath());
+        engine.native_setupLayout(WIDTH, HEIGHT, WIDTH, HEIGHT, 96, "", FONT_SIZE, 0xFFFFFFFF, 0, 0, 0, 0, false);
+        // Page 4's lines each link to a named destination.
+        Location page4 = new Location(3, null);
+        SearchTextBoxes word = engine.native_getSearchTextBoxes(page4, "string");
+        Check.isTrue(word != null && word.boxes.length == 1, "the linked word on the reflowed screen");
+        int x = (int) ((word.boxes[0].x0 + word.boxes[0].x1) / 2);
+        int y = (int) ((word.boxes[0].y0 + word.boxes[0].y1) / 2);
+        LinkInfo link = engine.native_getLinkAtPoint(page4, x, y, 0);
+        Check.isTrue(link != null && link.target != null, "the link under the word: " + x + "," + y);
+        Check.isTrue(link.box.left <= x && link.box.right >= x && link.box.top <= y && link.box.bottom >= y,
+                "the link's box on the word's line in the column");
+        Check.isTrue(engine.native_getLinkAtPoint(page4, WIDTH / 2, HEIGHT - 10, 0) == null, "no link below the text");
+    }
+}
