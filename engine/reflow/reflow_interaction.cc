@@ -273,6 +273,10 @@ RangeBoxes ReflowInteraction::rangeBoxes(const ReflowLocation& start, const Refl
   RangeBoxes result;
   const int32_t page = shownPage(m_renderer);
   if (page < 0) return result;
+  // A hit test asks for the boxes of every link of the screen: they are
+  // found once per screen.
+  Link* link = screenLink(page, start, end);
+  if (link != nullptr && link->boxes) return *link->boxes;
   mrend::TextRange range;
   if (!areaRangeOf(start, end, range)) return result;
   struct Collector final : mrend::BoxReceiver {
@@ -285,6 +289,7 @@ RangeBoxes ReflowInteraction::rangeBoxes(const ReflowLocation& start, const Refl
   } collector(result);
   range.receiver = &collector;
   m_document->withShownPage(page, m_renderer->viewMatrix(), [&](mrend::Renderer& area) { area.getRangeBoxes(range); });
+  if (link != nullptr) link->boxes = result;
   return result;
 }
 
@@ -498,6 +503,20 @@ std::vector<mdom::Node> ReflowInteraction::screenLinkElements() {
   return links;
 }
 
+ReflowInteraction::Link* ReflowInteraction::screenLink(int32_t page, const ReflowLocation& start,
+                                                       const ReflowLocation& end) {
+  const auto same = [](const LocationRef& a, const ReflowLocation& b) {
+    return a->node() == b.node() && a->offset() == b.offset();
+  };
+  for (LinkList* list : {&m_internal, &m_external}) {
+    if (list->page != page || list->generation != m_document->layoutGeneration()) continue;
+    for (Link& link : list->links) {
+      if (same(link.start, start) && same(link.end, end)) return &link;
+    }
+  }
+  return nullptr;
+}
+
 void ReflowInteraction::buildLinks(LinkList& list, bool external) {
   m_document->ensureLayout();
   list.links.clear();
@@ -531,15 +550,16 @@ void ReflowInteraction::buildLinks(LinkList& list, bool external) {
   }
 }
 
-int ReflowInteraction::getLinkCount() {
-  buildLinks(m_internal, false);
-  return static_cast<int>(m_internal.links.size());
+int ReflowInteraction::screenLinkCount(LinkList& list, bool external) {
+  // The page first: it brings the layout (and its generation) up to date.
+  const int32_t page = shownPage(m_renderer);
+  if (list.page != page || list.generation != m_document->layoutGeneration()) buildLinks(list, external);
+  return static_cast<int>(list.links.size());
 }
 
-int ReflowInteraction::getExternalLinkCount() {
-  buildLinks(m_external, true);
-  return static_cast<int>(m_external.links.size());
-}
+int ReflowInteraction::getLinkCount() { return screenLinkCount(m_internal, false); }
+
+int ReflowInteraction::getExternalLinkCount() { return screenLinkCount(m_external, true); }
 
 bool ReflowInteraction::getLinkInfo(int index, dpdoc::LinkInfo* info) {
   return linkInfo(m_internal, false, index, info);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -110,6 +111,8 @@ class ReflowInteraction {
     // released with the last copy); an external link's address.
     std::shared_ptr<dpdoc::Location> target;
     dp::String url;
+    // Its boxes on the list's screen, once asked for.
+    std::optional<RangeBoxes> boxes;
   };
   struct LinkList {
     std::vector<Link> links;
@@ -139,8 +142,14 @@ class ReflowInteraction {
   // The range between two locations as the current page shows it (the
   // receiver left unset); false when the page shows nothing of it.
   [[nodiscard]] bool areaRangeOf(const ReflowLocation& start, const ReflowLocation& end, mrend::TextRange& out);
+  // The link of a list made for the page and the current layout whose
+  // range runs from start to end, or null.
+  [[nodiscard]] Link* screenLink(int32_t page, const ReflowLocation& start, const ReflowLocation& end);
   // Rebuilds a link list from the current screen.
   void buildLinks(LinkList& list, bool external);
+  // The size of a link list, rebuilt first when it was made for another
+  // page or layout.
+  int screenLinkCount(LinkList& list, bool external);
   bool linkInfo(LinkList& list, bool external, int index, dpdoc::LinkInfo* info);
   // The link elements of the expanded tree shown on the current page, in
   // document order (the outermost of nested links).

@@ -20,6 +20,13 @@ bool sameMatrix(const dpdoc::Matrix& a, const dpdoc::Matrix& b) {
   return a.a == b.a && a.b == b.b && a.c == b.c && a.d == b.d && a.e == b.e && a.f == b.f;
 }
 
+// One more reference on a location for the caller, or null.
+dpdoc::Location* shared(const LocationRef& location) {
+  if (!location) return nullptr;
+  location->addRef();
+  return location.get();
+}
+
 // The bit of the play mode that turns the white backdrop off.
 constexpr int kNoBackground = 0x10;
 // The width and height of a page element.
@@ -32,6 +39,7 @@ ReflowRenderer::ReflowRenderer(PXFDocument* document, dpdoc::RendererClient* cli
 ReflowRenderer::~ReflowRenderer() {
   // Its nodes and locations go before the document may.
   m_interaction.reset();
+  m_edges = ScreenEdges();
   m_document->rendererReleased(this);
 }
 
@@ -100,25 +108,38 @@ bool ReflowRenderer::acceptsEvent(int kind) {
   return kind == 0 || kind == 1 || kind == 2 || kind == 17 || kind == 18 || kind == 33 || kind == 34;
 }
 
-dpdoc::Location* ReflowRenderer::getScreenBeginning() {
+ReflowRenderer::ScreenEdges& ReflowRenderer::screenEdges() {
+  // The page first: it brings the layout (and its generation) up to date.
   const int32_t page = screenPage();
-  return page < 0 ? nullptr : m_document->pageBoundary(page, false).release();
+  const bool atEnd = isAtEnd();
+  const int32_t generation = m_document->layoutGeneration();
+  if (page == m_edges.page && generation == m_edges.generation && atEnd == m_edges.atEnd) return m_edges;
+  m_edges = ScreenEdges();
+  m_edges.page = page;
+  m_edges.generation = generation;
+  m_edges.atEnd = atEnd;
+  if (page < 0) return m_edges;
+  m_edges.beginning = m_document->pageBoundary(page, false);
+  m_edges.end =
+      atEnd ? LocationRef::adopt(ReflowLocation::of(m_document->getEnd())) : m_document->pageBoundary(page, true);
+  return m_edges;
 }
 
-dpdoc::Location* ReflowRenderer::getScreenEnd() {
-  const int32_t page = screenPage();
-  if (page < 0) return nullptr;
-  if (isAtEnd()) return m_document->getEnd();
-  return m_document->pageBoundary(page, true).release();
-}
+dpdoc::Location* ReflowRenderer::getScreenBeginning() { return shared(screenEdges().beginning); }
+
+dpdoc::Location* ReflowRenderer::getScreenEnd() { return shared(screenEdges().end); }
 
 bool ReflowRenderer::getScreenPageRange(int32_t* range) {
   if (range == nullptr) return false;
-  const LocationRef beginning = LocationRef::adopt(ReflowLocation::of(getScreenBeginning()));
-  const LocationRef end = LocationRef::adopt(ReflowLocation::of(getScreenEnd()));
-  if (!beginning || !end) return false;
-  range[0] = static_cast<int32_t>(beginning->getPagePosition());
-  range[1] = static_cast<int32_t>(end->getPagePosition());
+  ScreenEdges& edges = screenEdges();
+  if (!edges.beginning || !edges.end) return false;
+  if (!edges.rangeKnown) {
+    edges.range[0] = static_cast<int32_t>(edges.beginning->getPagePosition());
+    edges.range[1] = static_cast<int32_t>(edges.end->getPagePosition());
+    edges.rangeKnown = true;
+  }
+  range[0] = edges.range[0];
+  range[1] = edges.range[1];
   return true;
 }
 

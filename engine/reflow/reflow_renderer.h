@@ -133,6 +133,20 @@ class ReflowRenderer final : public dpdoc::Renderer {
   int32_t screenPage();
 
  private:
+  // The screen's beginning and end and their page positions, found once for
+  // the page, layout and end state they were asked for (hit tests, links
+  // and range boxes ask for them again and again). The positions are found
+  // when first asked for: they may lay out the rest of the section.
+  struct ScreenEdges {
+    int32_t page = -1;
+    int32_t generation = -1;
+    bool atEnd = false;
+    LocationRef beginning;
+    LocationRef end;
+    bool rangeKnown = false;
+    int32_t range[2] = {-1, -1};
+  };
+  [[nodiscard]] ScreenEdges& screenEdges();
   // Shows page (a page of the layout) and makes its first position the
   // current location (kept when the page shows none).
   void showPage(int32_t page);
@@ -155,6 +169,7 @@ class ReflowRenderer final : public dpdoc::Renderer {
   std::vector<mrend::PageName> m_labels;
   int32_t m_labelPage = -1;
   int32_t m_labelGeneration = -1;
+  ScreenEdges m_edges;
 };
 
 }  // namespace pxf

@@ -701,6 +701,55 @@ TEST(ReflowInteractionTest, LinkFromAnEarlierScreenIsClippedToTheScreen) {
   link = text = mdom::Node();
 }
 
+// The screen's edges, its links and their boxes are found once per screen
+// and again for another page or a new layout at the same page.
+TEST(ReflowInteractionTest, ScreenLinksFollowPagesAndLayouts) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  TwoLineChapter t("<div><a href='http://example.org/'>qr</a></div>");
+  t.client.topLevel = t.document;
+  // The boxes of the screen's one external link, page space, asked twice;
+  // none when the screen shows no link.
+  const auto linkBoxes = [&] {
+    std::vector<std::array<double, 4>> boxes;
+    for (int pass = 0; pass < 2; ++pass) {
+      if (t.renderer->getExternalLinkCount() != 1) return boxes;
+      dpdoc::LinkInfo info;
+      EXPECT_TRUE(t.renderer->getExternalLinkInfo(0, &info));
+      boxes.clear();
+      testrelease::Held<dpdoc::RangeInfo> range(t.renderer->getRangeInfo(info.start, info.end));
+      for (int i = 0; i < range->getBoxCount(); ++i) {
+        std::array<double, 4> box{};
+        EXPECT_TRUE(range->getBox(i, 1, box.data()));
+        boxes.push_back(box);
+      }
+    }
+    return boxes;
+  };
+  const auto pageRange = [&] {
+    std::array<int32_t, 2> range{-1, -1};
+    EXPECT_TRUE(t.renderer->getScreenPageRange(range.data()));
+    return range;
+  };
+  const std::vector<std::array<double, 4>> third{{10, 50, 50, 70}};
+  ASSERT_EQ(t.document->getPageCount(), 1);
+  EXPECT_EQ(linkBoxes(), third);
+  const std::array<int32_t, 2> whole = pageRange();
+  // Shorter screens: the first shows no link, a later one shows it higher up.
+  t.renderer->setViewport(kWidth, 45, 1);
+  ASSERT_GE(t.document->getPageCount(), 2);
+  EXPECT_TRUE(linkBoxes().empty());
+  EXPECT_EQ(pageRange()[0], whole[0]);
+  std::vector<std::array<double, 4>> later;
+  while (later.empty() && t.renderer->nextScreen()) later = linkBoxes();
+  ASSERT_EQ(later.size(), 1u);
+  EXPECT_LT(later[0][1], 50);
+  EXPECT_GT(pageRange()[0], whole[0]);
+  // Back to one screen: the link's boxes and the range of the first layout.
+  t.renderer->setViewport(kWidth, kHeight, 1);
+  EXPECT_EQ(linkBoxes(), third);
+  EXPECT_EQ(pageRange(), whole);
+}
+
 // Typed text goes to the focused link as "textInput", with the expander
 // layer's caches held while it is dispatched; without a focus nothing is
 // sent.
