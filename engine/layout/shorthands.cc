@@ -17,6 +17,7 @@
 #include "style/css_value_parsers.h"
 #include "style/css_values.h"
 #include "vocabulary/attribute_configs.h"
+#include "vocabulary/attribute_ordinals.h"
 #include "vocabulary/known_name_services.h"
 #include "vocabulary/shorthand_expansion.h"
 
@@ -236,35 +237,41 @@ std::string textOf(const uft::Value& term) {
 // Configuration ordinals of the shorthands and of their longhands, sides in
 // the order top, right, bottom, left.
 enum ShorthandOrdinal : int32_t {
-  kFont = 10,
-  kBackground = 16,
-  kPadding = 17,
-  kMargin = 18,
-  kBorderColor = 19,
-  kBorderStyle = 20,
-  kBorderWidth = 21,
-  kBorderBottom = 22,
-  kBorderLeft = 23,
-  kBorderRight = 24,
-  kBorderTop = 25,
-  kBorderAll = 26,
-  kOutline = 27,
-  kListStyle = 28,
+  kFont = xda::kFontOrdinal,
+  kBackground = xda::kBackgroundOrdinal,
+  kPadding = xda::kPaddingOrdinal,
+  kMargin = xda::kMarginOrdinal,
+  kBorderColor = xda::kBorderColorOrdinal,
+  kBorderStyle = xda::kBorderStyleOrdinal,
+  kBorderWidth = xda::kBorderWidthOrdinal,
+  kBorderBottom = xda::kBorderBottomOrdinal,
+  kBorderLeft = xda::kBorderLeftOrdinal,
+  kBorderRight = xda::kBorderRightOrdinal,
+  kBorderTop = xda::kBorderTopOrdinal,
+  kBorderAll = xda::kBorderOrdinal,
+  kOutline = xda::kOutlineOrdinal,
+  kListStyle = xda::kListStyleOrdinal,
 };
-constexpr int32_t kPaddingSides[4] = {87, 86, 88, 85};
-constexpr int32_t kMarginSides[4] = {62, 65, 63, 64};
-constexpr int32_t kBorderColorSides[4] = {107, 104, 110, 101};
-constexpr int32_t kBorderStyleSides[4] = {108, 105, 111, 102};
-constexpr int32_t kBorderWidthSides[4] = {109, 106, 112, 103};
-constexpr int32_t kOutlineParts[3] = {154, 155, 156};  // colour, style, width
-constexpr int32_t kBackgroundColor = 77;
-constexpr int32_t kBackgroundImage = 74;
-constexpr int32_t kBackgroundRepeat = 78;
-constexpr int32_t kBackgroundX = 79;
-constexpr int32_t kBackgroundY = 80;
-constexpr int32_t kListStyleImage = 234;
-constexpr int32_t kListStylePosition = 235;
-constexpr int32_t kListStyleType = 236;
+constexpr int32_t kPaddingSides[4] = {xda::kPaddingTopOrdinal, xda::kPaddingRightOrdinal, xda::kPaddingBottomOrdinal,
+                                      xda::kPaddingLeftOrdinal};
+constexpr int32_t kMarginSides[4] = {xda::kMarginTopOrdinal, xda::kMarginRightOrdinal, xda::kMarginBottomOrdinal,
+                                     xda::kMarginLeftOrdinal};
+constexpr int32_t kBorderColorSides[4] = {xda::kBorderTopColorOrdinal, xda::kBorderRightColorOrdinal,
+                                          xda::kBorderBottomColorOrdinal, xda::kBorderLeftColorOrdinal};
+constexpr int32_t kBorderStyleSides[4] = {xda::kBorderTopStyleOrdinal, xda::kBorderRightStyleOrdinal,
+                                          xda::kBorderBottomStyleOrdinal, xda::kBorderLeftStyleOrdinal};
+constexpr int32_t kBorderWidthSides[4] = {xda::kBorderTopWidthOrdinal, xda::kBorderRightWidthOrdinal,
+                                          xda::kBorderBottomWidthOrdinal, xda::kBorderLeftWidthOrdinal};
+constexpr int32_t kOutlineParts[3] = {xda::kOutlineColorOrdinal, xda::kOutlineStyleOrdinal,
+                                      xda::kOutlineWidthOrdinal};  // colour, style, width
+constexpr int32_t kBackgroundColor = xda::kBackgroundColorOrdinal;
+constexpr int32_t kBackgroundImage = xda::kBackgroundImageOrdinal;
+constexpr int32_t kBackgroundRepeat = xda::kBackgroundRepeatOrdinal;
+constexpr int32_t kBackgroundX = xda::kBackgroundPositionHorizontalOrdinal;
+constexpr int32_t kBackgroundY = xda::kBackgroundPositionVerticalOrdinal;
+constexpr int32_t kListStyleImage = xda::kListStyleImageOrdinal;
+constexpr int32_t kListStylePosition = xda::kListStylePositionOrdinal;
+constexpr int32_t kListStyleType = xda::kListStyleTypeOrdinal;
 
 void put(uft::Value* longhands, int32_t ordinal, const uft::Value& value) {
   *slotIn(*longhands, xda::attributeConfig(ordinal)) = value;
