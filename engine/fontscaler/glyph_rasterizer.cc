@@ -235,6 +235,8 @@ namespace {
 template <int32_t K, typename Tap>
 void filterRows(GlyphBitmap* bitmap, Tap tap) {
   const size_t width = size_t(std::max(bitmap->width, 0));
+  // An empty glyph may come without a buffer: nothing to filter.
+  if (width == 0 || bitmap->buffer == nullptr) return;
   std::vector<uint8_t> padded(width + 2 * K, 0);
   const uint8_t* in = padded.data() + K;
   for (int32_t r = 0; r < bitmap->height; ++r) {
