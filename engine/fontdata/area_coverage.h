@@ -63,7 +63,6 @@ struct CellRows {
 // Readies the cells of columns from..to (inclusive) of a row for writing:
 // each block among them written for the first time is cleared.
 inline void touchColumns(uint32_t* cells, uint64_t* touched, int32_t from, int32_t to) {
-  if (touched == nullptr) return;
   for (int32_t block = from >> kBlockShift, last = to >> kBlockShift; block <= last; ++block) {
     uint64_t& word = touched[block >> 6];
     const uint64_t bit = uint64_t{1} << (block & 63);
@@ -78,12 +77,13 @@ inline void touchColumns(uint32_t* cells, uint64_t* touched, int32_t from, int32
 // crosses takes the area right of the piece within the column, the next
 // column the rest of the piece's height there. The last cell takes what the
 // others leave of the whole height.
-template <typename Real>
+// Rows with masks (kMasked) first ready the columns written.
+template <bool kMasked, typename Real>
 inline void addToRow(uint32_t* cells, uint64_t* touched, Real xa, Real xb, Real h) {
   const Real xl = std::min(xa, xb), xr = std::max(xa, xb);
   const auto c0 = static_cast<int32_t>(xl);
   const auto c1 = static_cast<int32_t>(xr);
-  touchColumns(cells, touched, c0, c1 + 1);
+  if (kMasked) touchColumns(cells, touched, c0, c1 + 1);
   const auto total = static_cast<int32_t>(h);
   if (c0 == c1) {
     const auto right = static_cast<int32_t>(h * (static_cast<Real>(c0 + 1) - (xl + xr) / 2));
@@ -109,14 +109,10 @@ inline void addToRow(uint32_t* cells, uint64_t* touched, Real xa, Real xb, Real 
   cells[c1 + 1] += static_cast<uint32_t>(total - last);
 }
 
-// Adds the part of a segment (topY < bottomY, x from topX at the top to
-// bottomX at the bottom, within 0..width from the cells' left side) inside
-// the rows first..end-1, row by row; `height` is kFullArea times the winding
-// sign, `rows` the cells from row `base` on. Answers the rows the segment
-// crossed.
-template <typename Real>
-inline int32_t addSegment(const CellRows& rows, int32_t base, int32_t first, int32_t end, Real width, Real topX,
-                          Real topY, Real bottomX, Real bottomY, Real height) {
+// addSegment for rows with masks (kMasked) or without.
+template <bool kMasked, typename Real>
+inline int32_t addSegmentToRows(const CellRows& rows, int32_t base, int32_t first, int32_t end, Real width, Real topX,
+                                Real topY, Real bottomX, Real bottomY, Real height) {
   const Real yTop = std::max(topY, static_cast<Real>(first));
   const Real yBottom = std::min(bottomY, static_cast<Real>(end));
   if (!(yBottom > yTop)) return 0;
@@ -136,11 +132,24 @@ inline int32_t addSegment(const CellRows& rows, int32_t base, int32_t first, int
   for (int32_t r = r0; r < r1; ++r, cells += rows.stride, touched += rows.words) {
     const Real yb = std::min(bottomY, static_cast<Real>(r + 1));
     const Real xb = std::clamp(yb == bottomY ? bottomX : topX + slope * (yb - topY), Real(0), width);
-    addToRow(cells, touched, xa, xb, (yb - ya) * height);
+    addToRow<kMasked>(cells, touched, xa, xb, (yb - ya) * height);
     ya = yb;
     xa = xb;
   }
   return r1 - r0;
+}
+
+// Adds the part of a segment (topY < bottomY, x from topX at the top to
+// bottomX at the bottom, within 0..width from the cells' left side) inside
+// the rows first..end-1, row by row; `height` is kFullArea times the winding
+// sign, `rows` the cells from row `base` on. Answers the rows the segment
+// crossed.
+template <typename Real>
+inline int32_t addSegment(const CellRows& rows, int32_t base, int32_t first, int32_t end, Real width, Real topX,
+                          Real topY, Real bottomX, Real bottomY, Real height) {
+  return rows.touched != nullptr
+             ? addSegmentToRows<true>(rows, base, first, end, width, topX, topY, bottomX, bottomY, height)
+             : addSegmentToRows<false>(rows, base, first, end, width, topX, topY, bottomX, bottomY, height);
 }
 
 // The first block at or after `block` of a row's mask words that a segment
