@@ -11,15 +11,10 @@ namespace text = quorrin::pdf::text;
 
 PDFContentIterator::PDFContentIterator(PDFDocument* document, const text::TextPosition& start)
     : m_document(document),
-      m_units(document->getIntPageCount(),
-              [document](int32_t page) {
-                // The reader may stop the reading between pages.
-                if (!document->canContinueProcessing(4)) {
-                  quorrin::raiseError(quorrin::ErrorRecord{quorrin::kRivazOVEDomain, 4, 1, nullptr});
-                }
-                return document->pageText(page);
-              },
-              start) {
+      m_units(
+          document->context(), document->getIntPageCount(),
+          [document](int32_t page) { return document->pageText(page); }, start,
+          [document] { return document->canContinueProcessing(4); }) {
   m_document->addHolder();
 }
 

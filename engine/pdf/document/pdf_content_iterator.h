@@ -22,8 +22,8 @@ class PDFContentIterator final : public dpdoc::ContentIterator {
   PDFContentIterator& operator=(const PDFContentIterator&) = delete;
 
   void release() override { delete this; }
-  // The next unit, or null at the end (or when the client stops the
-  // reading: "RivazOVE" code 4 is reported).
+  // The next unit, or null at the end (or when the client, asked while a
+  // step works long, stops the reading: "RivazOVE" code 4 is reported).
   [[nodiscard]] dp::String next(int flags) override;
   // The unit before the current position, or null at the start.
   [[nodiscard]] dp::String previous(int flags) override;

@@ -24,6 +24,8 @@ class PageCharSink {
   // One character at `start` (its end one ordinal on); `last` ends its
   // line, `lineStart` begins one. True stops the extraction.
   virtual bool addChar(TextPosition start, int32_t codePoint, bool last, bool lineStart) = 0;
+  // A job ran through all its pages without being stopped.
+  virtual void endOfRange() {}
 };
 
 // Hands the characters of the pages first..last, each folded by `folds`,
@@ -34,8 +36,9 @@ bool extractPageRange(int32_t first, int32_t last, int32_t pageCount, const Page
                       const EmitOptions& folds, PageCharSink& sink);
 
 // extractPageRange as the work of a job (CooperativeJob runs it on its own
-// core thread). The job never raises: a failure sets failed() and keeps
-// the error. The lookup and the sink must outlive the job.
+// core thread), telling the sink the end of the range when it ran through.
+// The job never raises: a failure sets failed() and keeps the error. The
+// lookup and the sink must outlive the job.
 class TextRangeJob final : public JobWork {
  public:
   TextRangeJob(int32_t first, int32_t last, int32_t pageCount, const PageTextLookup& pages, PageCharSink& sink,

@@ -126,14 +126,14 @@ TEST_F(PDFDocumentTextTest, TextOfAPageAndTheIteratorAgreeWithPdftotext) {
   for (int i = 5; i >= 0; --i) EXPECT_EQ(textOf(units->previous(13)), forwards[static_cast<size_t>(i)]);
   EXPECT_EQ(textOf(units->previous(13)), "<null>");
 
-  // A client that stops the reading ends it (quietly, as a cancellation);
-  // the reading goes on when asked again.
-  Held<dpdoc::ContentIterator> stopped(doc.document->getContentIterator(1, page1.get()));
+  // The client is asked only while a step works past its deadline (the
+  // text tests stop long steps): these quick steps read on unasked.
+  Held<dpdoc::ContentIterator> quick(doc.document->getContentIterator(1, page1.get()));
   doc.client->continues = false;
-  EXPECT_EQ(textOf(stopped->next(13)), "<null>");
-  EXPECT_EQ(doc.client->asked.back(), 4);
-  doc.client->continues = true;
-  EXPECT_EQ(textOf(stopped->next(13)), "information");
+  const size_t asked = doc.client->asked.size();
+  EXPECT_EQ(textOf(quick->next(13)), "information");
+  EXPECT_EQ(textOf(quick->next(13)), "Really");
+  EXPECT_EQ(doc.client->asked.size(), asked);
 }
 
 TEST_F(PDFDocumentTextTest, PageEndsAndTextScans) {
