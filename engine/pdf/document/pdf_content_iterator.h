@@ -31,11 +31,22 @@ class PDFContentIterator final : public dpdoc::ContentIterator {
   [[nodiscard]] dpdoc::Location* getCurrentLocation(int flags) override;
 
  private:
-  ~PDFContentIterator() override;
+  ~PDFContentIterator() override = default;
 
   [[nodiscard]] dp::String step(const char* operation, int flags, bool forwards);
 
-  PDFDocument* m_document;  // one holder reference
+  // One holder reference on the document, dropped once the units' job has
+  // ended (members end in reverse order).
+  struct DocumentHold {
+    explicit DocumentHold(PDFDocument* document);
+    ~DocumentHold();
+    DocumentHold(const DocumentHold&) = delete;
+    DocumentHold& operator=(const DocumentHold&) = delete;
+    PDFDocument* document;
+  };
+
+  PDFDocument* m_document;
+  DocumentHold m_hold;
   quorrin::pdf::text::TextUnitIterator m_units;
 };
 

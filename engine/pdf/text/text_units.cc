@@ -5,6 +5,7 @@
 
 #include "pdf/text/line_joiner.h"
 #include "pdf/text/text_classes.h"
+#include "runtime/app_context.h"
 #include "runtime/host_clock.h"
 #include "text/text_encoding.h"
 

@@ -14,7 +14,10 @@
 #include "pdf/text/line_joiner.h"
 #include "pdf/text/page_characters.h"
 #include "pdf/text/text_search.h"
-#include "runtime/app_context.h"
+
+namespace quorrin {
+class AppContext;
+}
 
 namespace quorrin::pdf::text {
 
@@ -55,12 +58,12 @@ class TextUnitBuilder {
 // Captures units of the text within [start, end) as a sink of
 // extractPageRange: the lines joined as the units read them (a line-end
 // hyphen before a new line of its page dropped, a space supplied between
-// lines of spaced scripts), the characters fed to a unit builder. A character that
-// completes a unit is the hand-over to the owner: with an owner job the
-// capture pauses the job, so that the owner reads the unit while the job
-// is parked, and captures on when the job runs again (the completing
-// character begins the next unit when the owner started one); without one
-// it stops the extraction.
+// lines of spaced scripts), the characters fed to a unit builder. A
+// character that completes a unit is the hand-over to the owner: with an
+// owner job the capture pauses the job, so that the owner reads the unit
+// while the job is parked, and captures on when the job runs again (the
+// completing character begins the next unit when the owner started one);
+// without one it stops the extraction.
 class WordCaptureSink final : public PageCharSink {
  public:
   WordCaptureSink(TextPosition start, TextPosition end, uint32_t flags);

@@ -136,6 +136,20 @@ TEST_F(PDFDocumentTextTest, TextOfAPageAndTheIteratorAgreeWithPdftotext) {
   EXPECT_EQ(doc.client->asked.size(), asked);
 }
 
+// An iterator released after its document, in the middle of a reading:
+// its reading ends before the document goes.
+TEST(PDFDocumentIteratorTest, OutlivesItsDocumentMidReading) {
+  OpenedDocument opened(testio::readFile(kFile));
+  ASSERT_TRUE(opened.loaded());
+  Held<dpdoc::Location> start(opened.document->getBeginning());
+  Held<dpdoc::ContentIterator> units(opened.document->getContentIterator(1, start.get()));
+  start.reset();
+  EXPECT_EQ(textOf(units->next(13)), "Hello");
+  opened.document.reset();
+  EXPECT_EQ(textOf(units->next(13)), "here");
+  units.reset();
+}
+
 TEST_F(PDFDocumentTextTest, PageEndsAndTextScans) {
   // The end of page 2 (position 2.9) closes the page's text.
   Held<PDFLocation> end(doc.pdf()->getPageEnd(2.9));
