@@ -42,6 +42,7 @@ void TextRangeJob::work(CooperativeJob& job) {
         m_failed = true;
         m_error = error;
       });
+  m_done = true;
 }
 
 }  // namespace quorrin::pdf::text

@@ -47,6 +47,8 @@ class TextRangeJob final : public JobWork {
 
   void work(CooperativeJob& job) override;
 
+  // The job ran through its pages, was stopped by its sink, or failed.
+  [[nodiscard]] bool done() const { return m_done; }
   [[nodiscard]] bool failed() const { return m_failed; }
   // The error that ended the job, when it failed.
   [[nodiscard]] const ErrorRecord& error() const { return m_error; }
@@ -58,6 +60,7 @@ class TextRangeJob final : public JobWork {
   const PageTextLookup& m_pages;
   PageCharSink& m_sink;
   EmitOptions m_folds;
+  bool m_done = false;
   bool m_failed = false;
   ErrorRecord m_error{};
 };

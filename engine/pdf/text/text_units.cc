@@ -65,19 +65,14 @@ bool TextUnitBuilder::add(uint32_t c) {
   return true;
 }
 
-WordCaptureSink::WordCaptureSink(TextPosition start, TextPosition end, uint32_t flags)
+WordCaptureSink::WordCaptureSink(TextPosition start, TextPosition end, uint32_t flags, size_t handOver)
     : m_start(start),
       m_end(end),
+      m_flags(flags),
+      m_handOver(std::max<size_t>(handOver, 1)),
       m_joiner(LineJoiner::HeldHyphen::kDropped),
-      m_endPosition(end),
       m_lastPosition(start) {
   m_builder.reset(flags, true);
-}
-
-void WordCaptureSink::nextUnit(uint32_t flags) {
-  m_builder.reset(flags, true);
-  m_found = false;
-  m_endPosition = m_end;
 }
 
 bool WordCaptureSink::addChar(TextPosition at, int32_t codePoint, bool last, bool lineStart) {
@@ -99,20 +94,14 @@ void WordCaptureSink::endOfRange() {
 }
 
 bool WordCaptureSink::capture(int32_t c, TextPosition position) {
-  const bool completes = m_builder.add(static_cast<uint32_t>(c));
-  if (completes) {
-    m_found = true;
-    m_ending = static_cast<uint32_t>(c);
-    m_endPosition = m_lastPosition;
-    m_endingPosition = position;
-  }
+  const TextPosition before = m_lastPosition;
   m_lastPosition = position;
-  if (!completes) return false;
+  if (!m_builder.add(static_cast<uint32_t>(c))) return false;
+  m_units.push_back(Unit{m_builder.text(), static_cast<uint32_t>(c), before, position});
+  m_builder.reset(m_flags, true);
+  (void)m_builder.add(static_cast<uint32_t>(c));
   if (m_job == nullptr) return true;
-  m_job->pause();
-  // The owner started the next unit: the character that completed the
-  // last one begins it.
-  if (!m_found) (void)m_builder.add(static_cast<uint32_t>(c));
+  if (m_units.size() >= m_handOver) m_job->pause();
   return false;
 }
 
@@ -132,20 +121,25 @@ std::vector<UnitChar> unitCharacters(const PageCharacters& chars, bool afterText
   return list;
 }
 
-// The forward steps' capture: the units from the first step's position to
-// the document's end, read by a text-range job that pauses at each.
+// The forward steps' capture: the units under `flags` from the first
+// step's position to the document's end, read by a text-range job that
+// hands them over a few dozen at a time (a hand-over switches threads
+// twice, far dearer than reading a unit).
 struct TextUnitIterator::ForwardCapture {
   // The job reads page text, which builds pages not yet built.
   static constexpr size_t kStackBytes = 256 * 1024;
+  static constexpr size_t kHandOver = 32;
 
   ForwardCapture(AppContext& context, int32_t pageCount, const PageTextLookup& pages, TextPosition start,
-                 uint32_t flags)
-      : sink(start, TextPosition{pageCount - 1, TextPosition::kPageEnd}, flags),
+                 uint32_t unitFlags)
+      : flags(unitFlags),
+        sink(start, TextPosition{pageCount - 1, TextPosition::kPageEnd}, unitFlags, kHandOver),
         work(start.page, pageCount - 1, pageCount, pages, sink),
         job(context, kStackBytes, work) {
     sink.setOwnerJob(&job);
   }
 
+  uint32_t flags;
   WordCaptureSink sink;
   TextRangeJob work;
   // Destroyed first: a paused job unwinds while the sink still exists.
@@ -191,26 +185,31 @@ std::optional<std::string> TextUnitIterator::next(uint32_t flags) {
   if (m_pageCount <= 0 || m_page >= m_pageCount) return std::nullopt;
   // A later step backwards starts from the position again.
   m_loaded = false;
+  // Units captured under other flags are read again from the position.
+  if (m_forward != nullptr && m_forward->flags != flags) m_forward.reset();
   if (m_forward == nullptr) {
     const TextPosition start = m_position.page < 0 ? TextPosition{0, 0} : m_position;
     m_forward = std::make_unique<ForwardCapture>(m_context, m_pageCount, m_pages, start, flags);
-  } else {
-    m_forward->sink.nextUnit(flags);
   }
-  while (!m_forward->job.runUntil(hostClockTicks() + kStepDeadline)) stopUnlessContinuing();
-  if (m_forward->work.failed()) {
+  WordCaptureSink& sink = m_forward->sink;
+  if (!sink.found() && !m_forward->work.done()) {
+    while (!m_forward->job.runUntil(hostClockTicks() + kStepDeadline)) stopUnlessContinuing();
+  }
+  // The units captured before a failure are read first.
+  if (!sink.found() && m_forward->work.failed()) {
     const ErrorRecord error = m_forward->work.error();
     m_forward.reset();
     raiseError(error);
   }
-  const WordCaptureSink& sink = m_forward->sink;
   if (sink.found()) {
     const TextPosition at = sink.endingPosition();
     // A unit that the next page's start completes ends with its own page's
     // text.
     m_position = sink.endPosition().page < at.page ? TextPosition{at.page - 1, TextPosition::kPageEnd} : at;
     m_page = m_position.page;
-    return sink.text();
+    std::string unit = sink.text();
+    sink.takeUnit();
+    return unit;
   }
   // The document's end: its last unit, completed by nothing.
   std::optional<std::string> last;

@@ -5,6 +5,7 @@
 // out.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -58,47 +59,54 @@ class TextUnitBuilder {
 // Captures units of the text within [start, end) as a sink of
 // extractPageRange: the lines joined as the units read them (a line-end
 // hyphen before a new line of its page dropped, a space supplied between
-// lines of spaced scripts), the characters fed to a unit builder. A
-// character that completes a unit is the hand-over to the owner: with an
-// owner job the capture pauses the job, so that the owner reads the unit
-// while the job is parked, and captures on when the job runs again (the
-// completing character begins the next unit when the owner started one);
-// without one it stops the extraction.
+// lines of spaced scripts), the characters fed to a unit builder; the
+// character that completes a unit begins the next. Completed units wait
+// for the owner, who reads the first and takes it. With an owner job the
+// capture pauses the job once `handOver` units wait, so that the owner
+// reads them while the job is parked, and captures on when the job runs
+// again; without one it stops the extraction at the first.
 class WordCaptureSink final : public PageCharSink {
  public:
-  WordCaptureSink(TextPosition start, TextPosition end, uint32_t flags);
+  WordCaptureSink(TextPosition start, TextPosition end, uint32_t flags, size_t handOver = 1);
 
   void setOwnerJob(CooperativeJob* job) { m_job = job; }
   bool addChar(TextPosition at, int32_t codePoint, bool last, bool lineStart) override;
   // A hyphen held at the range's end is captured as it stands.
   void endOfRange() override;
 
-  // Whether a character completed the unit.
-  [[nodiscard]] bool found() const { return m_found; }
-  [[nodiscard]] const std::string& text() const { return m_builder.text(); }
-  // The character that completed the unit.
-  [[nodiscard]] uint32_t endingCodePoint() const { return m_ending; }
-  // Where the unit ends: the character before the one that completed it;
-  // the range's end while none did.
-  [[nodiscard]] TextPosition endPosition() const { return m_endPosition; }
-  // Where the character that completed the unit lies.
-  [[nodiscard]] TextPosition endingPosition() const { return m_endingPosition; }
-  // Starts the next unit under `flags` (the owner read the last one).
-  void nextUnit(uint32_t flags);
+  // Whether a completed unit waits.
+  [[nodiscard]] bool found() const { return !m_units.empty(); }
+  // The first waiting unit, else the unit begun and not completed.
+  [[nodiscard]] const std::string& text() const { return found() ? m_units.front().text : m_builder.text(); }
+  // The character that completed the first waiting unit.
+  [[nodiscard]] uint32_t endingCodePoint() const { return m_units.front().ending; }
+  // Where the first waiting unit ends: the character before the one that
+  // completed it; the range's end while none waits.
+  [[nodiscard]] TextPosition endPosition() const { return found() ? m_units.front().endPosition : m_end; }
+  // Where the character that completed the first waiting unit lies.
+  [[nodiscard]] TextPosition endingPosition() const { return m_units.front().endingPosition; }
+  // The owner read the first waiting unit.
+  void takeUnit() { m_units.pop_front(); }
 
  private:
+  struct Unit {
+    std::string text;
+    uint32_t ending;
+    TextPosition endPosition;
+    TextPosition endingPosition;
+  };
+
   // Feeds one joined character to the unit; true stops the extraction.
   bool capture(int32_t codePoint, TextPosition at);
 
   TextPosition m_start;
   TextPosition m_end;
+  uint32_t m_flags;
+  size_t m_handOver;
   CooperativeJob* m_job = nullptr;
   LineJoiner m_joiner;
   TextUnitBuilder m_builder;
-  bool m_found = false;
-  uint32_t m_ending = 0;
-  TextPosition m_endPosition;
-  TextPosition m_endingPosition;
+  std::deque<Unit> m_units;
   // The position of the latest character captured.
   TextPosition m_lastPosition;
   // The page of the latest character joined.

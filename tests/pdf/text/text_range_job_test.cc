@@ -202,7 +202,7 @@ TEST_F(TextRangeJobTest, WordCaptureHandsEachWordToTheOwnerJob) {
     (void)job.run();
     if (!capture.found()) break;
     words.push_back(capture.text());
-    capture.nextUnit(kUnitGroupLetters | kUnitSkipWhiteSpace | kUnitSkipPunctuation);
+    capture.takeUnit();
   }
   EXPECT_FALSE(work.failed());
   // The quotation marks are units of their own; the range's last word

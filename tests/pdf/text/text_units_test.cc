@@ -94,6 +94,9 @@ TEST(TextUnitsTest, StepsTurnAroundAtTheirPosition) {
   EXPECT_EQ(units.previous(kWords), "one");
   EXPECT_EQ(units.previous(kWords), std::nullopt);
   EXPECT_EQ(units.next(kWords), "one");
+  // Other flags read on from the position.
+  EXPECT_EQ(units.next(0), "t");
+  EXPECT_EQ(units.next(kWords), "wo");
 }
 
 // A space supplied between two lines lies before the second line's first
@@ -127,10 +130,9 @@ TEST(TextUnitsTest, ALinesFirstCharacterFollowsTheSpaceBetweenLines) {
   EXPECT_EQ(pages.position().page, 1);
 }
 
-// Forward steps over pages whose text takes long to build: the step asks
-// the client at each deadline and reads the same units; a client that
-// declines stops the step with the cancellation, and the next step reads
-// on from where the last one ended.
+// Forward steps over pages whose text takes long to build: a client that
+// declines at the step's deadline stops it with the cancellation; asked
+// again, the reading starts where it stood and reads the same units.
 TEST(TextUnitsTest, LongStepsAskTheClientAndStopWhenItDeclines) {
   AppContext context;
   const std::vector<PageLines> lines = {linesOf({"one"}), linesOf({"two"}), linesOf({"three"})};
@@ -141,16 +143,11 @@ TEST(TextUnitsTest, LongStepsAskTheClientAndStopWhenItDeclines) {
   };
   constexpr uint32_t kWords = kUnitGroupLetters | kUnitSkipWhiteSpace;
   int asked = 0;
-  bool continues = true;
+  bool continues = false;
   TextUnitIterator units(context, 3, slow, {0, 0}, [&] {
     ++asked;
     return continues;
   });
-  // "one" is complete once the next page's text is there.
-  EXPECT_EQ(units.next(kWords), "one");
-  EXPECT_GE(asked, 2);
-  continues = false;
-  asked = 0;
   ErrorRecord stopped{};
   withTryFrame(
       context, [&] { (void)units.next(kWords); }, [&](const ErrorRecord& error) { stopped = error; });
@@ -158,9 +155,31 @@ TEST(TextUnitsTest, LongStepsAskTheClientAndStopWhenItDeclines) {
   EXPECT_EQ(stopped.code, 4);
   EXPECT_EQ(asked, 1);
   continues = true;
+  asked = 0;
+  EXPECT_EQ(units.next(kWords), "one");
+  EXPECT_GE(asked, 2);
   EXPECT_EQ(units.next(kWords), "two");
   EXPECT_EQ(units.next(kWords), "three");
   EXPECT_EQ(units.next(kWords), std::nullopt);
+}
+
+// A page whose text cannot be read fails the step that needs it; the
+// units before it are read first.
+TEST(TextUnitsTest, AFailingPageFailsTheStepThatNeedsIt) {
+  AppContext context;
+  const PageLines first = linesOf({"one two"});
+  PageTextLookup failing = [&](int32_t page) {
+    if (page == 1) raiseRuntimeError(kMalformedData);
+    return newCounted<CachedPageText>(context, first);
+  };
+  constexpr uint32_t kWords = kUnitGroupLetters | kUnitSkipWhiteSpace;
+  TextUnitIterator units(context, 2, failing, {0, 0});
+  EXPECT_EQ(units.next(kWords), "one");
+  ErrorRecord failed{};
+  withTryFrame(
+      context, [&] { (void)units.next(kWords); }, [&](const ErrorRecord& error) { failed = error; });
+  EXPECT_EQ(failed.code, kMalformedData);
+  EXPECT_EQ(units.position().ordinal, 4u);
 }
 
 TEST(TextSelectionTest, RangeTextBoxesHitsAndWords) {
