@@ -81,10 +81,11 @@ bool WordCaptureSink::addChar(TextPosition at, int32_t codePoint, bool last, boo
   if (!(at < m_end) || at < m_start) return false;
   auto emit = [&](int32_t c, TextPosition position, Joined) { return capture(c, position); };
   // Pages join as the steps backwards read them: a hyphen held at a page's
-  // end stays.
+  // end stays, and a page after the range's first reads on after text.
   if (at.page != m_page) {
     m_page = at.page;
     if (m_joiner.finish(emit)) return true;
+    if (at.page > m_start.page) m_joiner.continueAfterText();
   }
   return m_joiner.add(codePoint, at, last, lineStart, emit);
 }

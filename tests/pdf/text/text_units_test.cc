@@ -69,6 +69,8 @@ TEST(TextUnitsTest, UnitRulesForwardsAndBackwards) {
       // A hyphen that ends the text or its page stays.
       {{{"a co-"}}, kWords, "a|co|-|"},
       {{{"a co-"}, {"operate"}}, kWords, "a|co|-|operate|"},
+      // A page reads on after the pages before it, empty ones too.
+      {{{}, {"$"}}, kUnitGroupLetters, " |$|"},
       {{{"one two"}, {}, {"three"}}, kWords, "one|two|three|"},
       {{{}}, kWords, ""},
   };
