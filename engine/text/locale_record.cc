@@ -160,13 +160,14 @@ bool isSeparator(char c) { return c == '-' || c == '_'; }
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// Compares text[0 .. length - 1] with the NUL-terminated field, ignoring case.
+// Compares text[0 .. length - 1] (no NUL among them) with the
+// NUL-terminated field, ignoring case. Most fields differ at their first
+// character: the comparison stops there rather than measuring the field.
 bool sameField(const char* text, size_t length, const char* field) {
-  if (std::strlen(field) != length) return false;
   for (size_t i = 0; i < length; ++i) {
-    if (lower(text[i]) != lower(field[i])) return false;
+    if (field[i] == '\0' || lower(text[i]) != lower(field[i])) return false;
   }
-  return true;
+  return field[length] == '\0';
 }
 
 // The last record with this language and region (empty region: the

@@ -115,6 +115,28 @@ class BmpLineBreakClasses {
   int32_t m_unique = 0;
 };
 
+// The code points of the Basic Multilingual Plane that have a mirror, a
+// bit each. The shaping pass asks for the mirror of every character it
+// maps and almost none has one: the bit answers before the two table
+// searches. Built once from the mirror tables.
+class BmpMirrors {
+ public:
+  BmpMirrors() {
+    for (uint16_t pair : kMirrorPairs) {
+      mark(pair);
+      mark(pair + 1);
+    }
+    for (uint32_t entry : kMirrorOneWay) mark(entry & 0xFFFF);
+  }
+  bool has(int32_t cp) const { return ((m_bits[cp >> 6] >> (cp & 63)) & 1) != 0; }
+
+ private:
+  void mark(uint32_t cp) {
+    if (cp <= 0xFFFF) m_bits[cp >> 6] |= uint64_t(1) << (cp & 63);
+  }
+  uint64_t m_bits[0x10000 / 64] = {};
+};
+
 }  // namespace
 
 int32_t defaultLineBreakClass(int32_t cp) {
@@ -199,6 +221,8 @@ int32_t isCompatibilityCharacter(int32_t cp) {
 }
 
 int32_t mirroredCharacter(int32_t cp) {
+  static const BmpMirrors bmp;
+  if (cp >= 0 && cp <= 0xFFFF && !bmp.has(cp)) return cp;
   int32_t lo = 0;
   int32_t hi = static_cast<int32_t>(sizeof kMirrorPairs / sizeof kMirrorPairs[0]);
   while (lo < hi) {
