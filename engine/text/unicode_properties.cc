@@ -1,5 +1,6 @@
 #include "text/unicode_properties.h"
 
+#include <array>
 #include <cstring>
 
 namespace mtext::cts {
@@ -28,8 +29,22 @@ uint32_t searchWindow(const uint32_t* table, int32_t lo, int32_t hi, uint32_t cp
   return 0;
 }
 
+// The entry of a range table for the code point. Code points below 256 are
+// answered from a copy of their entries made on first use: book text is
+// mostly Latin, and every character asks several tables.
+template <const uint32_t* Table, int32_t End128, int32_t End256, int32_t End>
+uint32_t tableEntry(int32_t cp) {
+  static const std::array<uint32_t, 256> kLatin = [] {
+    std::array<uint32_t, 256> entries{};
+    for (int32_t c = 0; c < 256; ++c) entries[size_t(c)] = findRangeEntry(Table, End128, End256, End, c);
+    return entries;
+  }();
+  if (uint32_t(cp) < 256) return kLatin[size_t(cp)];
+  return findRangeEntry(Table, End128, End256, End, cp);
+}
+
 #define BOOKENGINE_LOOKUP(name, cp) \
-  findRangeEntry(k##name##Table, k##name##End128, k##name##End256, k##name##End, cp)
+  tableEntry<k##name##Table, k##name##End128, k##name##End256, k##name##End>(cp)
 
 bool hasFinalConsonant(int32_t cp) { return (cp - kSyllableBase) % 28 != 0; }
 
