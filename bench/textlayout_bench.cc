@@ -250,6 +250,7 @@ int64_t setParagraph(mtext::TextEngine* engine, const BodyDocument& document, co
 void BM_QualityChapter(benchmark::State& state) {
   const BodyDocument document = bodyDocument();
   if (document.font.isNull()) return state.SkipWithError("fonts-dejavu-core missing");
+  benchmark::DoNotOptimize(chapterBytes());  // the chapter is made before the timing
   mtext::TextEngine* engine = mtext::cts::getTextEngine();
   const uft::Value english = mtext::parseLocale(uft::String::fromCString("en-US"));
   const uft::Value german = mtext::parseLocale(uft::String::fromCString("de"));
@@ -275,6 +276,7 @@ BENCHMARK(BM_QualityChapter)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMilliseco
 void BM_SpeedChapter(benchmark::State& state) {
   const BodyDocument document = bodyDocument();
   if (document.font.isNull()) return state.SkipWithError("fonts-dejavu-core missing");
+  benchmark::DoNotOptimize(chapterBytes());  // the chapter is made before the timing
   mtext::TextEngine* engine = mtext::min::getTextEngine();
   const uft::Value english = mtext::parseLocale(uft::String::fromCString("en-US"));
   int64_t lines = 0;
