@@ -150,10 +150,11 @@ std::vector<uint32_t> codePoints(const std::string& text) {
 
 // The features the script engines ask for, enough to reach every kind of
 // lookup in these fonts.
-const std::vector<uint32_t> kGsubFeatures = {tag("ccmp"), tag("locl"), tag("rlig"), tag("liga"), tag("clig"),
-                                             tag("calt"), tag("dlig"), tag("smcp"), tag("onum"), tag("init"),
-                                             tag("medi"), tag("fina"), tag("isol"), tag("frac")};
-const std::vector<uint32_t> kGposFeatures = {tag("kern"), tag("mark"), tag("mkmk"), tag("curs"), tag("dist")};
+const std::vector<uint32_t> kGsubFeatures = {
+    tag("ccmp"), tag("locl"), tag("rlig"), tag("liga"), tag("clig"), tag("calt"), tag("dlig"), tag("smcp"), tag("onum"),
+    tag("init"), tag("medi"), tag("fina"), tag("isol"), tag("frac"), tag("vert"), tag("vrt2"), tag("hwid")};
+const std::vector<uint32_t> kGposFeatures = {tag("kern"), tag("mark"), tag("mkmk"), tag("curs"),
+                                             tag("dist"), tag("palt"), tag("vpal")};
 
 struct Shaped {
   std::vector<testing::Placed> placed;
@@ -208,6 +209,8 @@ TEST(FontLayoutCache, ShapingThroughTheCachePlacesGlyphsAsThePlainWalk) {
       {"/usr/share/fonts/truetype/noto/NotoNaskhArabic-Regular.ttf", "arab",
        "\xD8\xA8\xD9\x90\xD8\xB3\xD9\x92\xD9\x85\xD9\x90 \xD9\x84\xD9\x84\xD9\x87"},
       {"/usr/share/fonts/truetype/noto/NotoSerif-Regular.ttf", "latn", "Th office AVA fi fl"},
+      {"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", "kana",
+       "\xE3\x80\x8C\xE3\x81\x82\xE3\x83\xBC\xE6\xBC\xA2\xEF\xBC\x88\xE3\x80\x82\xE3\x80\x8D"},
       {"/usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf", "deva",
        "\xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7 \xE0\xA4\xB9\xE0\xA4\xBF\xE0\xA4\x82"},
   };
