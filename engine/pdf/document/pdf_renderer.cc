@@ -276,6 +276,13 @@ dpdoc::Matrix PDFRenderer::columnToView(const ReflowView& view, const dpdoc::Mat
   return concatMatrix(concatMatrix(column, navigation), m_environment);
 }
 
+quorrin::pdf::render::PaintCaches& PDFRenderer::paintCaches() {
+  if (!m_paintCaches) {
+    m_paintCaches = std::make_unique<quorrin::pdf::render::PaintCaches>(m_document->store()->context());
+  }
+  return *m_paintCaches;
+}
+
 void PDFRenderer::paintReflowed(ReflowView& view, dpdoc::Surface* surface, int x0, int y0, int x1, int y1) {
   const dpdoc::Matrix toDevice = columnToView(view, m_navigation);
   const quorrin::pdf::text::ReflowPage& layout = view.layout;
@@ -303,14 +310,11 @@ void PDFRenderer::paintReflowed(ReflowView& view, dpdoc::Surface* surface, int x
       raster.width = static_cast<int>(std::ceil((m_pageBox.x1 - m_pageBox.x0) * rasterScale));
       raster.height = static_cast<int>(std::ceil((m_pageBox.y1 - m_pageBox.y0) * rasterScale));
       raster.pixels.assign(static_cast<size_t>(raster.width) * static_cast<size_t>(raster.height) * 3, kWhite);
-      if (!m_paintCaches) {
-        m_paintCaches = std::make_unique<quorrin::pdf::render::PaintCaches>(m_document->store()->context());
-      }
       const quorrin::pdf::render::PageTarget rasterTarget{raster.pixels.data(), raster.width * 3, raster.width,
                                                           raster.height, 3, {0, 1, 2}, false};
       // The raster shows the page upright, as the words' boxes are.
       drawPage(*m_document, view.page, narrowedMatrix(pageToRaster, 0, 0), pageMatrix(m_pageBox, 0), rasterTarget,
-               *m_paintCaches);
+               paintCaches());
       raster.scale = rasterScale;
     }
     const std::vector<quorrin::pdf::text::ReflowItem>& items = layout.items();
@@ -692,11 +696,8 @@ int PDFRenderer::getMarkedArea(dpdoc::Rectangle* area, int flags) {
   return m_document->guarded(
       "PDFRenderer::getMarkedArea", kWarning, 0,
       [&] {
-        if (!m_paintCaches) {
-          m_paintCaches = std::make_unique<quorrin::pdf::render::PaintCaches>(m_document->store()->context());
-        }
         const quorrin::FloatRect bounds =
-            quorrin::pdf::render::pageContentBounds(*m_document->store(), m_currentPage, *m_paintCaches);
+            quorrin::pdf::render::pageContentBounds(*m_document->store(), m_currentPage, paintCaches());
         const DeviceRect rect =
             mapBox(PageBox{bounds.x0, bounds.y0, bounds.x1, bounds.y1}, pageMatrix(m_pageBox, m_rotation));
         *area = dpdoc::Rectangle{rect.x0, rect.y0, rect.x1, rect.y1};
@@ -849,11 +850,8 @@ int PDFRenderer::paint(int x0, int y0, int x1, int y1, dpdoc::Surface* surface) 
           const int right = pixel(rect.x1, x0, x1);
           const int bottom = pixel(rect.y1, y0, y1);
           if (left < right && top < bottom) {
-            if (!m_paintCaches) {
-              m_paintCaches = std::make_unique<quorrin::pdf::render::PaintCaches>(m_document->store()->context());
-            }
             const dpdoc::Matrix pageToDevice = pageToDeviceMatrix(page, m_currentPage, m_navigation);
-            paintPage(*m_document, page, pageToDevice, pageMatrix(box, rotation), *m_paintCaches, surface, left, top,
+            paintPage(*m_document, page, pageToDevice, pageMatrix(box, rotation), paintCaches(), surface, left, top,
                       right, bottom);
             paintHighlights(page, pageToDevice, surface, left, top, right, bottom);
             if (page == m_currentPage) {

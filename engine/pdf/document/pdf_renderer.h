@@ -331,6 +331,8 @@ class PDFRenderer final : public dpdoc::Renderer {
   // Paints the current screen of the reflowed page: its words and figures
   // as the page draws them, moved to their places in the column.
   void paintReflowed(ReflowView& view, dpdoc::Surface* surface, int x0, int y0, int x1, int y1);
+  // The document's paint caches, made on first use.
+  [[nodiscard]] quorrin::pdf::render::PaintCaches& paintCaches();
   // A screen's beginning (first) or end location of the reflowed page.
   [[nodiscard]] PDFLocation* reflowScreenLocation(const ReflowView& view, size_t screen);
   // Steps one screen forwards or backwards, across pages; false at the
@@ -407,8 +409,7 @@ class PDFRenderer final : public dpdoc::Renderer {
   PageDecoration m_decoration;
   // The links of the current page, read when first asked for.
   std::optional<std::vector<PageLink>> m_links;
-  // The document's parsed appearance and glyph programs, made on the first
-  // paint.
+  // The document's parsed appearance and glyph programs (see paintCaches()).
   std::unique_ptr<quorrin::pdf::render::PaintCaches> m_paintCaches;
   HighlightSet m_highlights;
   // Where the selection began and its moving end (a reference on each).
