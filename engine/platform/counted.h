@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 namespace dp {
 
@@ -17,6 +18,49 @@ class Counted : public Base {
 
  private:
   int32_t m_references = 0;
+};
+
+// One counted reference on an object with addRef and release, released
+// with the holder; copies add a reference.
+template <class T>
+class CountedRef {
+ public:
+  CountedRef() = default;
+  // Takes over the caller's reference.
+  static CountedRef adopt(T* object) {
+    CountedRef ref;
+    ref.m_object = object;
+    return ref;
+  }
+  // Adds a reference of its own.
+  static CountedRef share(T* object) {
+    if (object != nullptr) object->addRef();
+    return adopt(object);
+  }
+  CountedRef(const CountedRef& other) : m_object(other.m_object) {
+    if (m_object != nullptr) m_object->addRef();
+  }
+  CountedRef(CountedRef&& other) noexcept : m_object(other.m_object) { other.m_object = nullptr; }
+  CountedRef& operator=(CountedRef other) noexcept {
+    std::swap(m_object, other.m_object);
+    return *this;
+  }
+  ~CountedRef() {
+    if (m_object != nullptr) m_object->release();
+  }
+  [[nodiscard]] T* get() const { return m_object; }
+  T* operator->() const { return m_object; }
+  T& operator*() const { return *m_object; }
+  explicit operator bool() const { return m_object != nullptr; }
+  // Hands the reference to the caller.
+  [[nodiscard]] T* release() {
+    T* object = m_object;
+    m_object = nullptr;
+    return object;
+  }
+
+ private:
+  T* m_object = nullptr;
 };
 
 }  // namespace dp

@@ -32,11 +32,10 @@ namespace imaging = quorrin::imaging;
 
 namespace {
 
-constexpr int kSelectionType = 1;
+using Lists = dpdoc::HighlightLists<ReflowLocation>;
+constexpr int kSelectionType = Lists::kUser;
 constexpr int kFocusType = 2;
-constexpr int kSecondType = 3;
-constexpr int kSelectionColor = 0xCBCBF9;
-constexpr int kSecondColor = 0xCBF9CB;
+constexpr int kSecondType = Lists::kSearch;
 
 // Pointer types reported to the client.
 constexpr int kPointerDefault = 3;
@@ -53,16 +52,11 @@ bool isTextNode(const mdom::Node& node) {
   return kind == mdom::kTextNode || kind == mdom::kCDATASectionNode;
 }
 
-void setColor(Highlight& highlight, int color) {
-  highlight.red = float((color >> 16) & 255) / 255.0f;
-  highlight.green = float((color >> 8) & 255) / 255.0f;
-  highlight.blue = float(color & 255) / 255.0f;
-}
+// A colour as the host gives it: its low three bytes.
+uint32_t rgbOf(int color) { return static_cast<uint32_t>(color) & 0xFFFFFF; }
 
-int colorOf(const Highlight& highlight) {
-  const auto byte = [](float c) { return static_cast<int>(std::floor(c * 255.0f + 0.5f)); };
-  return byte(highlight.red) * 65536 + byte(highlight.green) * 256 + byte(highlight.blue);
-}
+// The 0-to-1 channel of a colour `shift` bits up.
+float channel(uint32_t color, int shift) { return float((color >> shift) & 255) / 255.0f; }
 
 LocationRef adoptLocation(dpdoc::Location* location) {
   ReflowLocation* reflow = ReflowLocation::of(location);
@@ -71,11 +65,6 @@ LocationRef adoptLocation(dpdoc::Location* location) {
     return LocationRef();
   }
   return LocationRef::adopt(reflow);
-}
-
-LocationRef share(ReflowLocation* location) {
-  if (location != nullptr) location->addRef();
-  return LocationRef::adopt(location);
 }
 
 // The pointer types of the CSS cursor keywords.
@@ -310,7 +299,7 @@ dpdoc::RangeInfo* ReflowInteraction::getRangeInfo(dpdoc::Location* start, dpdoc:
   ReflowLocation* b = ReflowLocation::of(end);
   if (a != nullptr && b != nullptr && a->host() == m_document && b->host() == m_document && !a->node().isNull() &&
       !b->node().isNull()) {
-    return new ReflowRangeInfo(this, share(a), share(b));
+    return new ReflowRangeInfo(this, LocationRef::share(a), LocationRef::share(b));
   }
   LocationRef beginning = LocationRef::adopt(ReflowLocation::beginning(m_document));
   return new ReflowRangeInfo(this, beginning, beginning);
@@ -339,10 +328,6 @@ LocationRef ReflowInteraction::locationOfHit(const mrend::HitResult& hit) {
 
 // --- Highlights ---
 
-std::vector<Highlight>* ReflowInteraction::listOf(int type) {
-  return type == kSelectionType || type == kSecondType ? &m_lists[type] : nullptr;
-}
-
 mdom::Node ReflowInteraction::focusNode() const {
   xda::Processor* processor = m_document->processor();
   return processor == nullptr ? mdom::Node() : mdom::Node::fromValue(processor->focusedNode());
@@ -359,19 +344,12 @@ void ReflowInteraction::repaintFocus() {
 }
 
 int ReflowInteraction::addHighlight(int type, dpdoc::Location* start, dpdoc::Location* end) {
-  std::vector<Highlight>* list = listOf(type);
-  ReflowLocation* a = ReflowLocation::of(start);
-  ReflowLocation* b = ReflowLocation::of(end);
-  if (list == nullptr || a == nullptr || b == nullptr || a->compareTo(*b) >= 0) return -1;
-  // After every highlight whose start is equal or less.
-  const auto at = std::upper_bound(list->begin(), list->end(), a,
-                                   [](ReflowLocation* s, const Highlight& h) { return s->compareTo(*h.start) < 0; });
-  Highlight highlight{share(a), share(b)};
-  setColor(highlight, type == kSecondType ? kSecondColor : kSelectionColor);
-  if (type == kSelectionType && list->empty()) m_anchor = highlight.start;
-  const auto index = static_cast<int>(at - list->begin());
-  list->insert(at, highlight);
-  repaintRange(*a, *b);
+  const bool firstSelection = type == kSelectionType && m_highlights.count(type) == 0;
+  const int index = m_highlights.add(type, ReflowLocation::of(start), ReflowLocation::of(end));
+  if (index < 0) return -1;
+  const Highlight& added = *m_highlights.at(type, index);
+  if (firstSelection) m_anchor = added.start;
+  repaintRange(*added.start, *added.end);
   return index;
 }
 
@@ -382,10 +360,10 @@ void ReflowInteraction::removeHighlight(int type, int index) {
     m_focusShown = false;
     return;
   }
-  std::vector<Highlight>* list = listOf(type);
-  if (list == nullptr || index < 0 || static_cast<size_t>(index) >= list->size()) return;
-  const Highlight gone = (*list)[size_t(index)];
-  list->erase(list->begin() + index);
+  const Highlight* highlight = m_highlights.at(type, index);
+  if (highlight == nullptr) return;
+  const Highlight gone = *highlight;
+  m_highlights.remove(type, index);
   repaintRange(*gone.start, *gone.end);
 }
 
@@ -394,16 +372,14 @@ void ReflowInteraction::removeAllHighlights(int type) {
     m_focusShown = false;
     return;
   }
-  std::vector<Highlight>* list = listOf(type);
-  if (list == nullptr || list->empty()) return;
-  list->clear();
+  if (m_highlights.count(type) == 0) return;
+  m_highlights.clear(type);
   m_renderer->repaintAll();
 }
 
 int ReflowInteraction::getHighlightCount(int type) {
   if (type == kFocusType) return focusShown() ? 1 : 0;
-  const std::vector<Highlight>* list = listOf(type);
-  return list == nullptr ? 0 : static_cast<int>(list->size());
+  return m_highlights.count(type);
 }
 
 bool ReflowInteraction::getHighlight(int type, int index, dpdoc::Location** start, dpdoc::Location** end) {
@@ -414,18 +390,17 @@ bool ReflowInteraction::getHighlight(int type, int index, dpdoc::Location** star
     *end = ReflowLocation::create(m_document, focusNode(), 1, kAffinityNone);
     return true;
   }
-  std::vector<Highlight>* list = listOf(type);
-  if (list == nullptr || index < 0 || static_cast<size_t>(index) >= list->size()) return false;
-  *start = share((*list)[size_t(index)].start.get()).release();
-  *end = share((*list)[size_t(index)].end.get()).release();
+  const Highlight* highlight = m_highlights.at(type, index);
+  if (highlight == nullptr) return false;
+  *start = LocationRef(highlight->start).release();
+  *end = LocationRef(highlight->end).release();
   return true;
 }
 
 int ReflowInteraction::getHighlightColor(int type, int index) {
   if (type == kFocusType) return m_focusColor;
-  std::vector<Highlight>* list = listOf(type);
-  if (list == nullptr || index < 0 || static_cast<size_t>(index) >= list->size()) return 0;
-  return colorOf((*list)[size_t(index)]);
+  const Highlight* highlight = m_highlights.at(type, index);
+  return highlight == nullptr ? 0 : static_cast<int>(highlight->color);
 }
 
 void ReflowInteraction::setHighlightColor(int type, int index, int color) {
@@ -435,10 +410,8 @@ void ReflowInteraction::setHighlightColor(int type, int index, int color) {
     if (focusShown()) repaintFocus();
     return;
   }
-  std::vector<Highlight>* list = listOf(type);
-  if (list == nullptr || index < 0 || static_cast<size_t>(index) >= list->size()) return;
-  Highlight& highlight = (*list)[size_t(index)];
-  setColor(highlight, color);
+  if (!m_highlights.setColor(type, index, rgbOf(color))) return;
+  const Highlight& highlight = *m_highlights.at(type, index);
   repaintRange(*highlight.start, *highlight.end);
 }
 
@@ -468,9 +441,9 @@ std::vector<mrend::PaintHighlight> ReflowInteraction::screenHighlights() {
     mrend::TextRange range;
     if (!areaRangeOf(*from, *to, range)) return;
     mrend::PaintHighlight record;
-    record.red = highlight.red;
-    record.green = highlight.green;
-    record.blue = highlight.blue;
+    record.red = channel(highlight.color, 16);
+    record.green = channel(highlight.color, 8);
+    record.blue = channel(highlight.color, 0);
     record.name = uft::String::fromCString("");
     record.startNode = range.startNode;
     record.startOffset = range.startOffset;
@@ -480,15 +453,17 @@ std::vector<mrend::PaintHighlight> ReflowInteraction::screenHighlights() {
     record.index = index;
     records.push_back(record);
   };
-  for (size_t i = 0; i < m_lists[kSelectionType].size(); ++i) add(m_lists[kSelectionType][i], 1, int(i));
+  const std::vector<Highlight>& selections = m_highlights.list(kSelectionType);
+  for (size_t i = 0; i < selections.size(); ++i) add(selections[i], kSelectionType, int(i));
   if (m_drag.start) add(m_drag, kSelectionType, -1);
   if (focusShown()) {
     Highlight focus{LocationRef::adopt(ReflowLocation::create(m_document, focusNode(), 0, kAffinityNone)),
-                    LocationRef::adopt(ReflowLocation::create(m_document, focusNode(), 1, kAffinityNone))};
-    setColor(focus, m_focusColor);
+                    LocationRef::adopt(ReflowLocation::create(m_document, focusNode(), 1, kAffinityNone)),
+                    rgbOf(m_focusColor)};
     add(focus, kFocusType, 0);
   }
-  for (size_t i = 0; i < m_lists[kSecondType].size(); ++i) add(m_lists[kSecondType][i], kSecondType, int(i));
+  const std::vector<Highlight>& seconds = m_highlights.list(kSecondType);
+  for (size_t i = 0; i < seconds.size(); ++i) add(seconds[i], kSecondType, int(i));
   return records;
 }
 
@@ -736,10 +711,9 @@ void ReflowInteraction::dispatchMouse(const char* type, const mdom::Node& node, 
 }
 
 void ReflowInteraction::dragSelect(bool press, const ReflowLocation& at) {
-  LocationRef location = share(const_cast<ReflowLocation*>(&at));
+  LocationRef location = LocationRef::share(const_cast<ReflowLocation*>(&at));
   if (press || !m_drag.start) {
-    m_drag = Highlight{location, location};
-    setColor(m_drag, kSelectionColor);
+    m_drag = Highlight{location, location, Lists::kUserColor};
     m_anchor = location;
     repaintRange(at, at);
     return;
@@ -749,8 +723,8 @@ void ReflowInteraction::dragSelect(bool press, const ReflowLocation& at) {
   LocationRef end = before ? m_anchor : location;
   const ReflowLocation* from = start->compareTo(*m_drag.start) < 0 ? start.get() : m_drag.start.get();
   const ReflowLocation* to = end->compareTo(*m_drag.end) > 0 ? end.get() : m_drag.end.get();
-  LocationRef repaintFrom = share(const_cast<ReflowLocation*>(from));
-  LocationRef repaintTo = share(const_cast<ReflowLocation*>(to));
+  LocationRef repaintFrom = LocationRef::share(const_cast<ReflowLocation*>(from));
+  LocationRef repaintTo = LocationRef::share(const_cast<ReflowLocation*>(to));
   m_drag.start = start;
   m_drag.end = end;
   repaintRange(*repaintFrom, *repaintTo);

@@ -9,6 +9,7 @@
 #include "arearender/range_geometry.h"
 #include "base/rect.h"
 #include "dom/node.h"
+#include "platform/highlight_lists.h"
 #include "platform/renderer.h"
 #include "reflow/reflow_location.h"
 
@@ -49,12 +50,7 @@ struct RangeBoxes {
   std::vector<bool> allowHighlight;
 };
 
-// A highlight: its two ends (one reference each) and its colour (0 to 1).
-struct Highlight {
-  LocationRef start;
-  LocationRef end;
-  float red = 0, green = 0, blue = 0;
-};
+using Highlight = dpdoc::Highlight<ReflowLocation>;
 
 // What a reader does on a reflow renderer's screen besides turning pages:
 // hit tests, range boxes, highlights (type 1 the reader's, 3 a second list,
@@ -122,8 +118,6 @@ class ReflowInteraction {
 
   // The location of an area-tree hit: before the caret it gives in text.
   [[nodiscard]] LocationRef locationOfHit(const mrend::HitResult& hit);
-  // The list of a stored type, or null for any other type.
-  [[nodiscard]] std::vector<Highlight>* listOf(int type);
   // Asks the client to repaint the boxes of a range (once the document has
   // been laid out).
   void repaintRange(const ReflowLocation& start, const ReflowLocation& end);
@@ -167,7 +161,7 @@ class ReflowInteraction {
 
   PXFDocument* m_document;     // borrowed
   ReflowRenderer* m_renderer;  // the owner
-  std::vector<Highlight> m_lists[4];
+  dpdoc::HighlightLists<ReflowLocation> m_highlights;
   int m_focusColor = 0x808080;
   bool m_focusShown = false;
   bool m_ranOutAtStart = false;

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <unordered_set>
-#include <utility>
 
 #include "dom/node.h"
 #include "foundation/value.h"
@@ -136,39 +135,6 @@ class ReflowLocation final : public dp::Counted<dpdoc::Location>, public HostedR
 };
 
 // One counted reference on a location, released with the holder.
-class LocationRef {
- public:
-  LocationRef() = default;
-  // Takes over the caller's reference.
-  static LocationRef adopt(ReflowLocation* location) {
-    LocationRef ref;
-    ref.m_location = location;
-    return ref;
-  }
-  LocationRef(const LocationRef& other) : m_location(other.m_location) {
-    if (m_location != nullptr) m_location->addRef();
-  }
-  LocationRef(LocationRef&& other) noexcept : m_location(other.m_location) { other.m_location = nullptr; }
-  LocationRef& operator=(LocationRef other) noexcept {
-    std::swap(m_location, other.m_location);
-    return *this;
-  }
-  ~LocationRef() {
-    if (m_location != nullptr) m_location->release();
-  }
-  [[nodiscard]] ReflowLocation* get() const { return m_location; }
-  ReflowLocation* operator->() const { return m_location; }
-  ReflowLocation& operator*() const { return *m_location; }
-  explicit operator bool() const { return m_location != nullptr; }
-  // Hands the reference to the caller.
-  [[nodiscard]] ReflowLocation* release() {
-    ReflowLocation* location = m_location;
-    m_location = nullptr;
-    return location;
-  }
-
- private:
-  ReflowLocation* m_location = nullptr;
-};
+using LocationRef = dp::CountedRef<ReflowLocation>;
 
 }  // namespace pxf

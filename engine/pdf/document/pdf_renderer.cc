@@ -417,7 +417,7 @@ void PDFRenderer::paintHighlights(int32_t page, const dpdoc::Matrix& pageToDevic
   };
   if (focusHere) paintBoxes(focusBoxes(page), kFocusColor);
   for (const Highlight* highlight : highlights) {
-    paintBoxes(rangeBoxesOnPage(highlight->start, highlight->end, page), highlight->color);
+    paintBoxes(rangeBoxesOnPage(highlight->start.get(), highlight->end.get(), page), highlight->color);
   }
 }
 

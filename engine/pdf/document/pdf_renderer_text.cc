@@ -123,13 +123,13 @@ std::vector<quorrin::FloatRect> PDFRenderer::rangeBoxesOnPage(PDFLocation* start
 }
 
 void PDFRenderer::repaintHighlight(const Highlight& highlight) {
-  if (m_client == nullptr || highlight.start == nullptr) return;
+  if (m_client == nullptr || !highlight.start) return;
   int32_t first = 0;
   int32_t endPage = 0;
   getVisiblePageRange(0, 0, static_cast<int>(m_viewportWidth), static_cast<int>(m_viewportHeight), &first, &endPage);
   const PageSpan span = highlightSpan(highlight, first, endPage);
   for (int32_t page = span.from; page <= span.to; ++page) {
-    repaintBoxes(page, rangeBoxesOnPage(highlight.start, highlight.end, page));
+    repaintBoxes(page, rangeBoxesOnPage(highlight.start.get(), highlight.end.get(), page));
   }
 }
 
@@ -272,7 +272,7 @@ int PDFRenderer::hitTestHighlights(const dpdoc::Matrix& matrix, int x0, int y0, 
         auto meets = [&](const Highlight& h) {
           const PageSpan span = highlightSpan(h, first, end);
           for (int32_t p = span.from; p <= span.to; ++p) {
-            if (highlightRange(rangeBoxesOnPage(h.start, h.end, p), pageToDeviceMatrix(p, reference, navigation), x0,
+            if (highlightRange(rangeBoxesOnPage(h.start.get(), h.end.get(), p), pageToDeviceMatrix(p, reference, navigation), x0,
                                y0, x1, y1, nullptr)) {
               return true;
             }
@@ -298,7 +298,7 @@ int PDFRenderer::highlightAtPoint(int32_t page, double x, double y, int* index) 
         for (const int type : {HighlightSet::kUser, HighlightSet::kSelection, HighlightSet::kSearch}) {
           for (int i = 0; i < m_highlights.count(type); ++i) {
             const Highlight* h = m_highlights.at(type, i);
-            for (const quorrin::FloatRect& box : rangeBoxesOnPage(h->start, h->end, page)) {
+            for (const quorrin::FloatRect& box : rangeBoxesOnPage(h->start.get(), h->end.get(), page)) {
               if (x >= box.x0 && x <= box.x1 && y >= box.y0 && y <= box.y1) {
                 *index = i;
                 return type;
@@ -344,12 +344,12 @@ int PDFRenderer::getHighlightColor(int type, int index) {
 void PDFRenderer::navigateToHighlight(int type, int index) {
   const Highlight* highlight = m_highlights.at(type, index);
   if (highlight == nullptr) return;
-  PDFLocation* start = highlight->start;
+  PDFLocation* start = highlight->start.get();
   const int32_t page = start->fields().page;
   const std::vector<quorrin::FloatRect> boxes =
       start->fields().kind == LocationKind::kContent && type != HighlightSet::kSelection
           ? m_document->guarded("PDFRenderer::navigateToHighlight", kWarning, std::vector<quorrin::FloatRect>(),
-                                [&] { return rangeBoxesOnPage(start, highlight->end, page); }, page)
+                                [&] { return rangeBoxesOnPage(start, highlight->end.get(), page); }, page)
           : std::vector<quorrin::FloatRect>();
   if (boxes.empty() || m_pagingMode == kReflowMode) {
     navigateToLocation(start);
@@ -376,12 +376,12 @@ int PDFRenderer::getHighlightCount(int type) { return m_highlights.count(type); 
 bool PDFRenderer::getHighlight(int type, int index, dpdoc::Location** start, dpdoc::Location** end) {
   const Highlight* highlight = m_highlights.at(type, index);
   if (highlight == nullptr || start == nullptr || end == nullptr) return false;
-  highlight->start->addRef();
-  highlight->end->addRef();
+  dp::CountedRef<PDFLocation> from = highlight->start;
+  dp::CountedRef<PDFLocation> to = highlight->end;
   if (*start != nullptr) (*start)->release();
   if (*end != nullptr) (*end)->release();
-  *start = highlight->start;
-  *end = highlight->end;
+  *start = from.release();
+  *end = to.release();
   return true;
 }
 
