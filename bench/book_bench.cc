@@ -31,6 +31,7 @@
 #include "../tests/test_io.h"
 #include "binding/document_kinds.h"
 #include "binding/layout.h"
+#include "epub/package_document.h"
 #include "platform/document_provider_registry.h"
 #include "platform/renderer.h"
 
@@ -200,21 +201,37 @@ bool opened(benchmark::State& state, const OpenFile& file) {
   return false;
 }
 
-// The book opened and paginated completely: its page count. The heap the
-// open book holds then, over the heap in use before it was opened. First
-// of the book benchmarks, so that the process's peak is that of one book.
+// The book's page count asked for until it is exact (each call counts some
+// more chapters); *calls gets the number of calls, *first the first answer.
+double paginatedCompletely(dpdoc::Document* book, int* calls = nullptr, double* first = nullptr) {
+  auto* package = dynamic_cast<package::PackageDocument*>(book);
+  double pages = book->getPageCount();
+  if (first != nullptr) *first = pages;
+  int asked = 1;
+  for (; package != nullptr && !package->pageCountIsExact(); ++asked) pages = book->getPageCount();
+  if (calls != nullptr) *calls = asked;
+  return pages;
+}
+
+// The book opened and paginated completely: its page count, the estimate
+// the first call answered and the calls it took. The heap the open book
+// holds then, over the heap in use before it was opened. First of the book
+// benchmarks, so that the process's peak is that of one book.
 void BM_BookPaginated(benchmark::State& state) {
   const std::string path = bookPath(state);
-  double pages = 0, held = 0;
+  double pages = 0, held = 0, estimate = 0;
+  int calls = 0;
   for (auto _ : state) {
     if (path.empty()) break;
     const double before = heapMegabytes();
     OpenFile book(path, "application/epub+zip");
     if (!opened(state, book)) break;
-    pages = book.document->getPageCount();
+    pages = paginatedCompletely(book.document.get(), &calls, &estimate);
     held = heapMegabytes() - before;
   }
   state.counters["pages"] = pages;
+  state.counters["first_estimate"] = estimate;
+  state.counters["calls"] = calls;
   state.counters["held_MB"] = held;
   state.counters["peak_rss_MB"] = peakResidentMegabytes();
 }
@@ -240,7 +257,8 @@ void BM_BookChaptersPaginatedAlone(benchmark::State& state) {
 BENCHMARK(BM_BookChaptersPaginatedAlone)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The book opened and shown at page `page` (counted from 1; 0 for the
-// last page, shown from the book's end), painted.
+// last page, shown from the book's end), painted. The page count is
+// estimated then: the page is that of the estimate.
 void BM_BookOpenedAtPage(benchmark::State& state) {
   const std::string path = bookPath(state);
   const int page = static_cast<int>(state.range(0));
@@ -270,7 +288,7 @@ void BM_BookFontSizeChangedAndBack(benchmark::State& state) {
     auto start = std::chrono::steady_clock::now();
     OpenFile book(path, "application/epub+zip");
     if (!opened(state, book)) break;
-    state.counters["pages_12pt"] = book.document->getPageCount();
+    state.counters["pages_12pt"] = paginatedCompletely(book.document.get());
     state.counters["first_paginated_s"] = secondsSince(start);
     testrelease::Held<dpdoc::Location> target(book.document->getLocationFromPagePosition(299));
     book.renderer->navigateToLocation(target.get());
@@ -284,7 +302,7 @@ void BM_BookFontSizeChangedAndBack(benchmark::State& state) {
       book.renderer->setFontSize(step.size);
       book.paint();
       state.counters[std::string(step.name) + "_page_s"] = secondsSince(start);
-      const double pages = book.document->getPageCount();
+      const double pages = paginatedCompletely(book.document.get());
       state.counters[std::string(step.name) + "_paginated_s"] = secondsSince(start);
       if (step.size == kLargerFontSize) state.counters["pages_18pt"] = pages;
     }
