@@ -279,10 +279,13 @@ BENCHMARK(BM_BookOpenedAtPage)->ArgName("page")->Arg(5)->Arg(300)->Arg(0)->Unit(
 // of the steps), shown at page 300, then its font size changed to 18
 // points and back to 12. For each step, the time until its page shows
 // again (*_page_s: the same place painted at the new size) and until the
-// book is paginated again (*_paginated_s, from the step's start). The
-// iteration's time is the whole round.
+// book is paginated again (*_paginated_s, from the step's start). With
+// paginated_at_18 clear, the book is not paginated at 18 points (a reader
+// who looks at a page and goes back): back12_paginated_s then is the way
+// back to the kept layouts. The iteration's time is the whole round.
 void BM_BookFontSizeChangedAndBack(benchmark::State& state) {
   const std::string path = bookPath(state);
+  const bool paginatedAt18 = state.range(0) != 0;
   for (auto _ : state) {
     if (path.empty()) break;
     auto start = std::chrono::steady_clock::now();
@@ -302,14 +305,15 @@ void BM_BookFontSizeChangedAndBack(benchmark::State& state) {
       book.renderer->setFontSize(step.size);
       book.paint();
       state.counters[std::string(step.name) + "_page_s"] = secondsSince(start);
+      if (step.size == kLargerFontSize && !paginatedAt18) continue;
       const double pages = paginatedCompletely(book.document.get());
       state.counters[std::string(step.name) + "_paginated_s"] = secondsSince(start);
-      if (step.size == kLargerFontSize) state.counters["pages_18pt"] = pages;
+      state.counters[std::string("pages_") + step.name] = pages;
     }
   }
   state.counters["peak_rss_MB"] = peakResidentMegabytes();
 }
-BENCHMARK(BM_BookFontSizeChangedAndBack)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BookFontSizeChangedAndBack)->ArgName("paginated_at_18")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The binding's layout of the contents book at its first screen, and the
 // centres of the boxes of the links that screen shows.
