@@ -201,37 +201,21 @@ bool opened(benchmark::State& state, const OpenFile& file) {
   return false;
 }
 
-// The book's page count asked for until it is exact (each call counts some
-// more chapters); *calls gets the number of calls, *first the first answer.
-double paginatedCompletely(dpdoc::Document* book, int* calls = nullptr, double* first = nullptr) {
-  auto* package = dynamic_cast<package::PackageDocument*>(book);
-  double pages = book->getPageCount();
-  if (first != nullptr) *first = pages;
-  int asked = 1;
-  for (; package != nullptr && !package->pageCountIsExact(); ++asked) pages = book->getPageCount();
-  if (calls != nullptr) *calls = asked;
-  return pages;
-}
-
-// The book opened and paginated completely: its page count, the estimate
-// the first call answered and the calls it took. The heap the open book
-// holds then, over the heap in use before it was opened. First of the book
-// benchmarks, so that the process's peak is that of one book.
+// The book opened and paginated completely: its page count. The heap the
+// open book holds then, over the heap in use before it was opened. First
+// of the book benchmarks, so that the process's peak is that of one book.
 void BM_BookPaginated(benchmark::State& state) {
   const std::string path = bookPath(state);
-  double pages = 0, held = 0, estimate = 0;
-  int calls = 0;
+  double pages = 0, held = 0;
   for (auto _ : state) {
     if (path.empty()) break;
     const double before = heapMegabytes();
     OpenFile book(path, "application/epub+zip");
     if (!opened(state, book)) break;
-    pages = paginatedCompletely(book.document.get(), &calls, &estimate);
+    pages = book.document->getPageCount();
     held = heapMegabytes() - before;
   }
   state.counters["pages"] = pages;
-  state.counters["first_estimate"] = estimate;
-  state.counters["calls"] = calls;
   state.counters["held_MB"] = held;
   state.counters["peak_rss_MB"] = peakResidentMegabytes();
 }
@@ -257,8 +241,9 @@ void BM_BookChaptersPaginatedAlone(benchmark::State& state) {
 BENCHMARK(BM_BookChaptersPaginatedAlone)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The book opened and shown at page `page` (counted from 1; 0 for the
-// last page, shown from the book's end), painted. The page count is
-// estimated then: the page is that of the estimate.
+// last page, shown from the book's end), painted. The chapters before it
+// are estimated, not laid out: count_exact is 0 when some chapter was not
+// counted.
 void BM_BookOpenedAtPage(benchmark::State& state) {
   const std::string path = bookPath(state);
   const int page = static_cast<int>(state.range(0));
@@ -270,6 +255,8 @@ void BM_BookOpenedAtPage(benchmark::State& state) {
                                                        : book.document->getEnd());
     book.renderer->navigateToLocation(target.get());
     book.paint();
+    auto* package = dynamic_cast<package::PackageDocument*>(book.document.get());
+    state.counters["count_exact"] = package != nullptr && package->pageCountIsExact();
   }
   state.counters["peak_rss_MB"] = peakResidentMegabytes();
 }
@@ -291,7 +278,7 @@ void BM_BookFontSizeChangedAndBack(benchmark::State& state) {
     auto start = std::chrono::steady_clock::now();
     OpenFile book(path, "application/epub+zip");
     if (!opened(state, book)) break;
-    state.counters["pages_12pt"] = paginatedCompletely(book.document.get());
+    state.counters["pages_12pt"] = book.document->getPageCount();
     state.counters["first_paginated_s"] = secondsSince(start);
     testrelease::Held<dpdoc::Location> target(book.document->getLocationFromPagePosition(299));
     book.renderer->navigateToLocation(target.get());
@@ -306,7 +293,7 @@ void BM_BookFontSizeChangedAndBack(benchmark::State& state) {
       book.paint();
       state.counters[std::string(step.name) + "_page_s"] = secondsSince(start);
       if (step.size == kLargerFontSize && !paginatedAt18) continue;
-      const double pages = paginatedCompletely(book.document.get());
+      const double pages = book.document->getPageCount();
       state.counters[std::string(step.name) + "_paginated_s"] = secondsSince(start);
       state.counters[std::string("pages_") + step.name] = pages;
     }

@@ -26,11 +26,9 @@ namespace package {
 namespace {
 
 constexpr char kDefaultContentType[] = "application/octet-stream";
-// The chapter bytes that one question about page numbers (a page count, a
-// page position, a page name) counts at most beyond the first chapter it
-// counts (about 70 ms of layout for prose): the count converges over the
-// questions without making one of them wait for the whole book.
-constexpr uint64_t kBytesCountedPerCall = 64 * 1024;
+// A book of at most these chapter bytes (about 70 ms of layout for prose)
+// is counted whole at its first page position.
+constexpr uint64_t kShortBookBytes = 64 * 1024;
 // The views whose page counts are remembered, the current one among them.
 constexpr size_t kRememberedViews = 4;
 
@@ -284,46 +282,43 @@ void PackageDocument::updatePageOffsets() {
   m_pageCount = offset;
 }
 
-void PackageDocument::countOn() {
-  uint64_t counted = 0;
+void PackageDocument::countAll() {
   for (int i = 0; i < chapterCount(); ++i) {
-    if (m_views.front().counts[i] >= 0) continue;
-    if (counted > 0 && counted + m_chapters[i].bytes > kBytesCountedPerCall) break;
-    countChapter(i);
-    counted += std::max<uint64_t>(m_chapters[i].bytes, 1);
+    if (m_views.front().counts[i] < 0) countChapter(i);
   }
   updatePageOffsets();
 }
 
+void PackageDocument::countForPositions(int index) {
+  if (m_bookBytes <= kShortBookBytes) {
+    countAll();
+    return;
+  }
+  if (m_views.front().counts[index] < 0) countChapter(index);
+  updatePageOffsets();
+}
+
 int PackageDocument::chapterAtPosition(double position) {
-  countOn();
+  updatePageOffsets();
   for (;;) {
     if (!(position >= 0 && position < m_pageCount)) return -1;
     int index = 0;
     while (index + 1 < chapterCount() && position >= m_chapters[index + 1].pageOffset) ++index;
     if (m_views.front().counts[index] >= 0) return index;
     // Its own count may move the position into a later chapter.
-    countChapter(index);
-    updatePageOffsets();
+    countForPositions(index);
   }
 }
 
 double PackageDocument::chapterPageOffset(int index) {
   if (index < 0 || index >= chapterCount()) return 0;
-  // No other chapter is counted here, so that a position read back from
-  // the page it was shown at is that page; a short book is counted whole.
-  if (m_views.front().counts[index] < 0) countChapter(index);
-  if (m_bookBytes <= kBytesCountedPerCall) {
-    countOn();
-  } else {
-    updatePageOffsets();
-  }
+  countForPositions(index);
   return m_chapters[index].pageOffset;
 }
 
 double PackageDocument::getPageCount() {
   if (!isLoaded()) return 0;
-  countOn();
+  countAll();
   return m_pageCount;
 }
 
@@ -484,7 +479,7 @@ dp::String PackageDocument::getPageName(double position) {
 
 double PackageDocument::getPagePosition(const dp::String& pageName) {
   if (!isLoaded()) return -1;
-  countOn();
+  countAll();
   for (int i = 0; i < chapterCount(); ++i) {
     const Chapter& entry = m_chapters[i];
     if (entry.pageCount == 0 || chapter(i) == nullptr) continue;

@@ -30,15 +30,15 @@ class StreamCollector;
 // with this document. Page positions count the chapters' pages one after
 // the other (each chapter is told its first-page offset and page count).
 // A chapter's page count is its own once it was asked for (which lays the
-// chapter out to its end); until then it is estimated from the size of its
-// entry and the pages per byte of the chapters counted so far (a
-// fixed-layout page counts 1), so that a page can be shown without laying
-// out the whole book. Every question about page numbers counts some more
-// chapters in reading order (and the chapter a position falls in), so the
-// count converges, chapter by chapter, to the sum of the chapters' own
-// counts; a short book is counted whole at the first question. The counts of the last few views (viewport,
-// font size, margins) are remembered, so that coming back to a view finds
-// them known.
+// chapter out to its end). The book's page count is exact: every chapter
+// is counted. Page positions need only the chapters they fall in: a
+// chapter not counted yet is estimated from the size of its entry and the
+// pages per byte of the chapters counted so far (a fixed-layout page
+// counts 1), so that a page shows without laying out the whole book; the
+// positions of a chapter are exact once the chapters before it are
+// counted (a short book is counted whole at its first position). The
+// counts of the last few views (viewport, font size, margins) are
+// remembered, so that coming back to a view finds them known.
 // Locations are a spine index plus the chapter's own location; their
 // bookmarks read "#epubcfi(/6/N!)" followed by the chapter's bookmark.
 // Problems go to the client and to the document's error list, which also
@@ -91,7 +91,7 @@ class PackageDocument final : public dpdoc::Document {
   // The view changed: the counts known for these settings, if any, come
   // back; the other chapters are estimated until counted again.
   void setViewSettings(const ViewSettings& settings);
-  // Whether every chapter's page count is its own (getPageCount is exact).
+  // Whether every chapter is counted: page positions are exact.
   [[nodiscard]] bool pageCountIsExact() const;
   [[nodiscard]] int chapterCount() const;
   // True when the chapter is a fixed-layout page (false out of range).
@@ -104,7 +104,8 @@ class PackageDocument final : public dpdoc::Document {
   // The spine item's entry URL.
   [[nodiscard]] std::string chapterURL(int index) const;
   // The first page position of a chapter (the chapter counted, so that its
-  // positions lie below the next chapter's first; no other chapter is).
+  // positions lie below the next chapter's first; no other chapter is, but
+  // in a short book).
   [[nodiscard]] double chapterPageOffset(int index);
   // A new stream over a resource of the package ("data:" URLs inline, URLs
   // of other places through the host client); null, with an error reported,
@@ -133,10 +134,11 @@ class PackageDocument final : public dpdoc::Document {
   // layout), the offsets and estimates worked out and told to the chapters
   // that are open.
   void updatePageOffsets();
-  // Counts the chapters not counted yet in reading order, the first of
-  // them whatever its size and the others within a bound of bytes; then
-  // updatePageOffsets.
-  void countOn();
+  // Counts every chapter not counted yet; then updatePageOffsets.
+  void countAll();
+  // Counts the chapter (a short book: every chapter) for its page
+  // positions; then updatePageOffsets.
+  void countForPositions(int index);
   // The chapter whose pages hold a page position, counted (chapters are
   // counted until the one holding it is); -1 outside the book's pages.
   int chapterAtPosition(double position);

@@ -280,22 +280,18 @@ TEST_F(PackageDocumentTest, PagePositionsCountChaptersOneAfterTheOther) {
   }
 }
 
-// A book too long to count at once: its page count is estimated from the
-// chapters counted so far, pages shown out of order land in the chapter
-// whose pages hold them, and the count converges, call by call, to the sum
-// of the chapters' own counts.
-TEST_F(PackageDocumentTest, PageCountOfALongBookConvergesWhilePagesAreShown) {
+// A book too long to count at once: pages shown out of order land in the
+// chapter whose pages hold them, with the chapters not counted yet
+// estimated; the page count counts the rest, and the positions are then
+// those of the chapters' own counts.
+TEST_F(PackageDocumentTest, PagePositionsOfALongBookConvergeToTheExactCount) {
   const int kPages[] = {2, 5, 1, 7, 3, 4, 6, 2};
   open(fixture("long-chapters.epub"));
   auto* package = static_cast<PackageDocument*>(document);
   ASSERT_EQ(package->chapterCount(), 8);
-  const double estimate = document->getPageCount();
-  EXPECT_FALSE(package->pageCountIsExact());
-  EXPECT_GT(estimate, 8);
-  EXPECT_LT(FakeChapter::all().size(), 8u);
   // Every page shown is one of its chapter's own pages, and reads back as
   // the position it was shown at.
-  for (double position : {23.0, 12.0, 0.0, 20.5, 7.0}) {
+  for (double position : {12.0, 3.0, 0.0, 9.5, 7.0}) {
     SCOPED_TRACE(position);
     LocationRef location(document->getLocationFromPagePosition(position));
     ASSERT_NE(location.get(), nullptr);
@@ -304,8 +300,10 @@ TEST_F(PackageDocumentTest, PageCountOfALongBookConvergesWhilePagesAreShown) {
     EXPECT_LT(pageOf(own->sub()), kPages[own->index()]);
     EXPECT_EQ(location->getPagePosition(), static_cast<int>(position));
   }
-  for (int calls = 0; !package->pageCountIsExact() && calls < 20; ++calls) (void)document->getPageCount();
+  EXPECT_FALSE(package->pageCountIsExact());
+  EXPECT_LT(FakeChapter::all().size(), 8u);
   EXPECT_EQ(document->getPageCount(), 30);
+  EXPECT_TRUE(package->pageCountIsExact());
   LocationRef last(document->getLocationFromPagePosition(29));
   EXPECT_EQ(where(last.get()), "7:1");
   // The chapters' first pages follow one another as their counts do.
@@ -324,7 +322,7 @@ TEST_F(PackageDocumentTest, PageCountsOfRecentViewsAreKept) {
   auto* package = static_cast<PackageDocument*>(document);
   auto view = [](double fontSize) { return PackageDocument::ViewSettings{600, 800, fontSize, 0, 0, 0, 0}; };
   package->setViewSettings(view(12));
-  while (!package->pageCountIsExact()) (void)document->getPageCount();
+  EXPECT_EQ(document->getPageCount(), 30);
   package->setViewSettings(view(18));
   EXPECT_FALSE(package->pageCountIsExact());
   package->setViewSettings(view(12));
