@@ -7,6 +7,7 @@
 #include "foundation/string.h"
 #include "foundation/url.h"
 #include "reflow/value_text.h"
+#include "runtime/app_context.h"
 #include "style/css_color.h"
 #include "style/css_length.h"
 #include "stylesheets/style_sheet_service.h"
@@ -14,7 +15,8 @@
 
 namespace pxf {
 
-LaidOutChapter::LaidOutChapter(uint32_t width, uint32_t height) : m_width(width), m_height(height) {}
+LaidOutChapter::LaidOutChapter(uint32_t width, uint32_t height)
+    : m_width(width), m_height(height), m_context(quorrin::defaultAppContext()) {}
 
 LaidOutChapter::~LaidOutChapter() {
   // The area tree and its record (a property of the source element) point
@@ -55,7 +57,7 @@ int32_t LaidOutChapter::pageCount() const { return m_pages.pageCount(); }
 
 void LaidOutChapter::paint(int32_t page, const double matrix[6], int32_t pixelLayout, int32_t x0, int32_t y0,
                            int32_t x1, int32_t y1, uint8_t* pixels, int32_t stride) {
-  mrend::Renderer renderer;
+  mrend::Renderer renderer(m_context);
   renderer.setBackgroundColor(css::RGBColor::make(1, 1, 1, uft::Value()));
   renderer.setMatrix(quorrin::imaging::Matrix{float(matrix[0]), float(matrix[1]), float(matrix[2]), float(matrix[3]),
                                               float(matrix[4]), float(matrix[5])});

@@ -34,6 +34,7 @@
 #include "reflow/stream_receivers.h"
 #include "reflow/text_search.h"
 #include "reflow/value_text.h"
+#include "runtime/app_context.h"
 #include "style/css_color.h"
 #include "style/css_length.h"
 #include "stylesheets/style_sheet_service.h"
@@ -191,7 +192,8 @@ bool hasRootElement(mdom::DOM* dom) {
 
 }  // namespace
 
-PXFDocument::PXFDocument(dpdoc::DocumentClient* client) : m_client(client), m_errors(new ErrorListGroup()) {
+PXFDocument::PXFDocument(dpdoc::DocumentClient* client)
+    : m_client(client), m_errors(new ErrorListGroup()), m_context(quorrin::defaultAppContext()) {
   m_errors->addRef();
   installExpansionServices();
   m_dom.reset(mdom::KorvelDOM::create(0, 0));
