@@ -1,17 +1,15 @@
 #include "reflow/laid_out_chapter.h"
 
 #include "arearender/renderer.h"
-#include "definitions/element_definition_table.h"
 #include "dom/korvel_dom.h"
 #include "dom/parse_error.h"
 #include "foundation/string.h"
 #include "foundation/url.h"
+#include "reflow/reflow_services.h"
 #include "reflow/value_text.h"
 #include "runtime/app_context.h"
 #include "style/css_color.h"
 #include "style/css_length.h"
-#include "stylesheets/style_sheet_service.h"
-#include "vocabulary/element_definitions.h"
 
 namespace pxf {
 
@@ -28,11 +26,8 @@ LaidOutChapter::~LaidOutChapter() {
 }
 
 bool LaidOutChapter::load(const char* bytes, size_t length, const uft::Value& url) {
-  xda::installElementDefinitions();
-  xda::initElementDefinitions();
-  xda::installStyleSheetService();
   m_dom.reset(mdom::KorvelDOM::create(0, 0));
-  m_processor = std::make_unique<xda::Processor>();
+  m_processor = std::make_unique<xda::Processor>(reflowServices());
   m_processor->setOwner(this);
   m_processor->attachSourceDOM(m_dom.get());
   // Pages of the page size, in pixels.
