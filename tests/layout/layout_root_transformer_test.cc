@@ -115,5 +115,29 @@ TEST(LayoutRootTransformerTest, ABodyShowsTheAreaTreeOfTheDirectLayout) {
   EXPECT_NE(expected.find("rvt:page\n"), std::string::npos) << expected;
 }
 
+// Formatting roots are laid out only in documents whose services have a
+// layout engine: in one process, a chapter read without one shows the
+// body's own children while the same chapter read with one shows the root
+// of its area tree.
+TEST(LayoutRootTransformerTest, OnlyDocumentsWithALayoutEngineLayOutTheirBodies) {
+  xda::test::Book laidOut(kChapter, 600, 800, nullptr, test::laidOutServices());
+  xda::test::Book plain(kChapter, 600, 800);
+  const struct {
+    xda::test::Book* book;
+    const char* firstChild;
+  } kCases[] = {{&laidOut, "xda:container"}, {&plain, "xhtml:h1"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.firstChild);
+    const mdom::Node body = c.book->inMode(mdom::elementAt(c.book->splicedRoot(), {0, 1}), 7);
+    xda::processChanges(body, 1);
+    mdom::Node child = body;
+    body.traversal()->moveToChild(child, 0, true);
+    ASSERT_FALSE(child.isNull());
+    uft::Value name;
+    child.traversal()->nodeName(&name, child);
+    EXPECT_EQ(xda::test::text(name), c.firstChild);
+  }
+}
+
 }  // namespace
 }  // namespace layout
