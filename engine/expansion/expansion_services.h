@@ -12,6 +12,7 @@
 #include "foundation/value.h"
 #include "vocabulary/element_definitions.h"
 #include "vocabulary/handler_table.h"
+#include "vocabulary/style_rule_source.h"
 
 namespace layout {
 class LayoutHook;
@@ -43,7 +44,9 @@ struct ResultServices {
 // A null entry is a service the document goes without.
 struct ExpansionServices {
   // The expansion's own handlers (page layouts, links, embedded objects,
-  // XBL definitions and content) in the handler table; nothing else.
+  // XBL definitions and content) in the handler table and the vocabulary's
+  // style-rule handlers, whose conditions use the expansion's functions;
+  // nothing else.
   ExpansionServices();
 
   // Each document's text context (null: documents have none).
@@ -61,6 +64,8 @@ struct ExpansionServices {
   // The handlers of the element kinds: the style-sheet service, the font
   // faces, scripts and event handlers, and the expansion's own.
   HandlerTable handlers;
+  // The handlers of the style-rule elements.
+  StyleRuleSources styleRules;
 };
 
 }  // namespace xda

@@ -3,7 +3,6 @@
 #include "dom/dom.h"
 #include "dom/traversal.h"
 #include "expansion/expander_dom.h"
-#include "expansion/expansion_functions.h"
 #include "expansion/event.h"
 #include "expansion/event_dispatch.h"
 #include "expansion/filter_dom.h"
@@ -190,7 +189,6 @@ int Processor::pageCountOfSet(int pageSet) {
 void Processor::attachSourceDOM(mdom::DOM* dom) {
   if (dom == nullptr || m_sourceDOM != nullptr) return;
   m_sourceDOM = dom;
-  installExpansionFunctions();
   registerKnownNames(*dom);
   dom->setValueParser(sourceExpressionParser());
   m_expanderDOM = std::make_unique<ExpanderDOM>(dom, this);
