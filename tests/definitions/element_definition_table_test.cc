@@ -247,7 +247,9 @@ TEST(ElementDefinitionTableTest, RecordsMatchTheReferenceTable) {
       // Formatting roots are laid out only in documents with a layout
       // engine; the transformer itself is always there.
       EXPECT_EQ(dynamic_cast<LayoutRootTransformer*>(made) != nullptr, kind == "layout-root");
-      if (kind.empty()) EXPECT_EQ(made, nullptr);
+      if (kind.empty()) {
+        EXPECT_EQ(made, nullptr);
+      }
     }
     static const std::map<std::string, uint32_t> kListenerTypes = {
         {"", 0}, {"click", 4}, {"ui", 12}, {"action", 1}, {"update", 1}};
