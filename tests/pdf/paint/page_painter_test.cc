@@ -152,6 +152,24 @@ TEST_F(PagePainterTest, ClipMasksReadInAnyOrder) {
   checkCases(cases);
 }
 
+// An image along the device's axes on edges between pixels: its edge rows
+// and columns are partly covered, the rows between them wholly, upright and
+// turned a quarter. It spans x 10.25 .. 30.75 and y 4.5 .. 14.75.
+TEST_F(PagePainterTest, ImagesOnEdgesBetweenPixels) {
+  const std::string resources = "/XObject << /I 4 0 R >>";
+  const std::vector<std::string> image = {
+      stream("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+             std::string("\xff\0\0\xff\0\0\xff\0\0\xff\0\0", 12))};
+  // Half of the bottom row's samples, 3/4 of the top row's and of the
+  // side columns', 6/16 and 9/16 in two corners.
+  const std::vector<Probe> probes = {{20, 3, "255,255,255"}, {20, 4, "255,127,127"},  {20, 5, "255,0,0"},
+                                     {20, 13, "255,0,0"},    {20, 14, "255,63,63"},   {20, 15, "255,255,255"},
+                                     {10, 9, "255,63,63"},   {30, 9, "255,63,63"},    {10, 4, "255,159,159"},
+                                     {30, 14, "255,111,111"}, {31, 9, "255,255,255"}};
+  checkCases({{"upright", "q 20.5 0 0 10.25 10.25 4.5 cm /I Do Q", probes, resources, image},
+              {"turned", "q 0 10.25 -20.5 0 30.75 4.5 cm /I Do Q", probes, resources, image}});
+}
+
 // Blend modes paint every kind of object against what is below it.
 TEST_F(PagePainterTest, BlendModes) {
   const std::string modes =
