@@ -90,12 +90,15 @@ std::string circlesContent() {
   return content.str();
 }
 
-// Writes a one-page file (612 x 792) of `content` into the folder.
-std::string pathPage(const std::string& folder, const std::string& name, const std::string& content) {
+// Writes a one-page file (`width` x `height`) of `content` into the folder.
+std::string pathPage(const std::string& folder, const std::string& name, const std::string& content,
+                     int width = 612, int height = 792) {
   const std::string path = folder + "/" + name + ".pdf";
+  const std::string box = std::to_string(width) + " " + std::to_string(height);
   testio::writeFile(path, testpdf::pdfFile({"<< /Type /Catalog /Pages 2 0 R >>",
                                             "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                                            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>",
+                                            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + box +
+                                                "] /Contents 4 0 R >>",
                                             testpdf::streamObject("", content)}));
   return path;
 }
@@ -163,6 +166,8 @@ class OpenPage {
     quorrin::pdf::render::drawPageContent(m_store, *m_page, m_matrix, target, caches);
     benchmark::DoNotOptimize(m_pixels.data());
   }
+  [[nodiscard]] int width() const { return m_width; }
+  [[nodiscard]] int height() const { return m_height; }
 
  private:
   std::string m_bytes;
@@ -286,8 +291,9 @@ void BM_PdftoppmProcess(benchmark::State& state) {
 // Page 1 of every PDF of the corpus at 72 and 150 dpi, the engine against
 // `mutool draw` in CPU time (the peer's from its process's resource use),
 // each page's peer run right after the engine's. The peer's time includes
-// starting a process and writing the image: BM_CorpusMutool/empty-page is
-// that floor, to take off its times. Files the engine does not open are
+// starting a process and writing the image: each of its runs is followed
+// by one on an empty page of the same size, whose mean time is the
+// counter floor_ms, to take off. Files the engine does not open are
 // skipped with an error.
 double processSeconds() {
   timespec now{};
@@ -328,24 +334,38 @@ void corpusPaint(benchmark::State& state, const Page& page, int dpi) {
   }
 }
 
+// The CPU time of running `line`, from the children's resource use.
+double childSeconds(const std::string& line) {
+  const double start = childrenSeconds();
+  benchmark::DoNotOptimize(std::system(line.c_str()));
+  return childrenSeconds() - start;
+}
+
 void corpusMutool(benchmark::State& state, const Page& page, int dpi) {
-  const std::string password = page.password.empty() ? "" : " -p " + page.password;
-  const std::string line = "mutool draw -q -r " + std::to_string(dpi) + password +
-                           " -o /tmp/pdf_paint_bench_corpus.ppm '" + page.path + "' 1 > /dev/null 2>&1";
-  for (auto _ : state) {
-    const double start = childrenSeconds();
-    benchmark::DoNotOptimize(std::system(line.c_str()));
-    state.SetIterationTime(childrenSeconds() - start);
+  int width = 0;
+  int height = 0;
+  try {
+    const OpenPage open(page, 72);
+    width = open.width();
+    height = open.height();
+  } catch (...) {
+    return state.SkipWithError("the engine does not open the page");
   }
+  const std::string empty = pathPage("/tmp", "pdf_paint_bench_empty", "", width, height);
+  const std::string draw = "mutool draw -q -r " + std::to_string(dpi) + " -o /tmp/pdf_paint_bench_corpus.ppm ";
+  const std::string password = page.password.empty() ? "" : "-p " + page.password + " ";
+  const std::string line = draw + password + "'" + page.path + "' 1 > /dev/null 2>&1";
+  double floor = 0;
+  for (auto _ : state) {
+    state.SetIterationTime(childSeconds(line));
+    floor += childSeconds(draw + empty + " 1 > /dev/null 2>&1");
+  }
+  state.counters["floor_ms"] = benchmark::Counter(1000 * floor, benchmark::Counter::kAvgIterations);
 }
 
 const bool kCorpusRegistered = [] {
   for (int dpi : {72, 150}) {
     const std::string resolution = "/" + std::to_string(dpi);
-    const Page empty{pathPage("/tmp", "pdf_paint_bench_empty", ""), "", "empty-page"};
-    benchmark::RegisterBenchmark(("BM_CorpusMutool/empty-page" + resolution).c_str(), corpusMutool, empty, dpi)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
     for (const Page& page : corpusPages()) {
       benchmark::RegisterBenchmark(("BM_CorpusPaint/" + page.label + resolution).c_str(), corpusPaint, page, dpi)
           ->UseManualTime()
