@@ -689,10 +689,8 @@ int PDFRenderer::getMarkedArea(dpdoc::Rectangle* area, int flags) {
         if (!m_paintCaches) {
           m_paintCaches = std::make_unique<quorrin::pdf::render::PaintCaches>(m_document->store()->context());
         }
-        quorrin::pdf::store::Store& store = *m_document->store();
         const quorrin::FloatRect bounds =
-            quorrin::pdf::render::pageContentBounds(store, store.pageDictionary(m_currentPage),
-                                                    m_paintCaches->pageBounds(m_currentPage), m_paintCaches->fonts());
+            quorrin::pdf::render::pageContentBounds(*m_document->store(), m_currentPage, *m_paintCaches);
         const DeviceRect rect =
             mapBox(PageBox{bounds.x0, bounds.y0, bounds.x1, bounds.y1}, pageMatrix(m_pageBox, m_rotation));
         *area = dpdoc::Rectangle{rect.x0, rect.y0, rect.x1, rect.y1};
