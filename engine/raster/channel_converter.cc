@@ -360,7 +360,8 @@ uint8_t gammaDecodeByte(uint8_t b) { return decodeTable()[b]; }
 uint8_t floatToByte(float v) {
   if (!(v >= 0)) return 0;
   if (v > 1) return 255;
-  return static_cast<uint8_t>(std::floor(255 * static_cast<double>(v) + 0.5));
+  // Not negative here: truncation rounds as floor does, without a call.
+  return static_cast<uint8_t>(static_cast<int32_t>(255 * static_cast<double>(v) + 0.5));
 }
 
 void ChannelConverter::convertPixels(uint8_t* dst, int32_t dstPixelStep, int32_t dstStep,
