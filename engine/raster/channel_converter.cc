@@ -116,6 +116,16 @@ class IdentityConverter8 final : public Converter8 {
   void convertPixel(uint8_t* dst, int32_t dstStep, const uint8_t* src, int32_t srcStep) override {
     for (int32_t k = 0; k < m_components; ++k) dst[k * dstStep] = out(src[k * srcStep]);
   }
+  // Packed pixels alike on both sides are copied as they are.
+  void convertPixels(uint8_t* dst, int32_t dstPixelStep, int32_t dstStep, const uint8_t* src,
+                     int32_t srcPixelStep, int32_t srcStep, int32_t count) override {
+    if (m_decodeGamma || dstStep != 1 || srcStep != 1 || dstPixelStep != m_components ||
+        srcPixelStep != m_components || count <= 0) {
+      ChannelConverter::convertPixels(dst, dstPixelStep, dstStep, src, srcPixelStep, srcStep, count);
+      return;
+    }
+    std::memmove(dst, src, size_t(count) * size_t(m_components));
+  }
 };
 
 class GrayToRgbConverter8 final : public Converter8 {
