@@ -86,8 +86,7 @@ TEST_F(RasterColorTest, ByteRowsEqualTheirPixels) {
     for (const int32_t spread : {0, 1}) {
       SCOPED_TRACE(testing::Message() << c.source << " to " << c.destination << " gamma " << c.gamma << " spread "
                                       << spread);
-      ChannelConverter* converter =
-          createChannelConverter(heap, SampleType::kByte, c.source, c.destination, c.gamma);
+      ChannelConverter* converter = createChannelConverter(heap, SampleType::kByte, c.source, c.destination, c.gamma);
       const int32_t inStep = familyComponents(c.source) + spread;
       const int32_t outStep = converter->components() + spread;
       std::vector<uint8_t> in(size_t(kCount * inStep));

@@ -69,9 +69,8 @@ std::shared_ptr<const ClipMask> ClipMask::ofPath(AppContext& context, const std:
   auto rows = std::make_shared<PathRows>(context, clip, path, matrix, evenOdd);
   const IntRect bounds = IntRect::intersect(clip, rows->bounds());
   if (bounds.x0 >= bounds.x1 || bounds.y0 >= bounds.y1) return nullptr;
-  return std::make_shared<ClipMask>(parent, bounds, [rows, bounds](int32_t y, uint8_t* out) {
-    rows->row(y, bounds.x0, bounds.x1, out);
-  });
+  return std::make_shared<ClipMask>(
+      parent, bounds, [rows, bounds](int32_t y, uint8_t* out) { rows->row(y, bounds.x0, bounds.x1, out); });
 }
 
 }  // namespace quorrin::pdf::render

@@ -33,8 +33,7 @@ class ClipMask {
   // `rowCoverage` writes, weighed by `parent`'s (when given, its bounds
   // holding `bounds`). Every row is made before it returns.
   [[nodiscard]] static std::shared_ptr<const ClipMask> intersect(const std::shared_ptr<const ClipMask>& parent,
-                                                                 const IntRect& bounds,
-                                                                 const RowCoverage& rowCoverage);
+                                                                 const IntRect& bounds, const RowCoverage& rowCoverage);
   // The mask of the fill of `path` under `matrix` within the clip
   // rectangle `clip` and `parent`'s coverage (when given, its bounds holding
   // `clip`), over the part of `clip` the fill reaches; null when it reaches
