@@ -15,11 +15,9 @@
 // mutool draw. Last, page 1 of every PDF of the corpus at 72 and 150 dpi
 // against mutool draw (BM_CorpusPaint, BM_CorpusMutool).
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <ctime>
 #include <filesystem>
 
 #include <cmath>
@@ -32,6 +30,7 @@
 #include "../tests/pdf/store/memory_source.h"
 #include "../tests/test_io.h"
 #include "../tests/test_pdf_file.h"
+#include "cpu_time.h"
 #include "pdf/paint/page_painter.h"
 #include "pdf/paint/paint_caches.h"
 #include "pdf/store/store.h"
@@ -302,18 +301,8 @@ void BM_PdftoppmProcess(benchmark::State& state) {
 // by one on an empty page of the same size, whose mean time is the
 // counter floor_ms, to take off. Files the engine does not open are
 // skipped with an error.
-double processSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
-}
-
-double childrenSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_CHILDREN, &usage);
-  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-}
+using benchtime::childrenSeconds;
+using benchtime::processSeconds;
 
 std::vector<Page> corpusPages() {
   std::vector<Page> result;
