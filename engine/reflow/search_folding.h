@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "foundation/value.h"
 
@@ -54,5 +56,25 @@ struct FoldedCodePoints {
 [[nodiscard]] int32_t unfoldLatinOffset(const uft::Value& text, int32_t offset);
 [[nodiscard]] int32_t unfoldCaseOffset(const uft::Value& text, int32_t offset);
 [[nodiscard]] int32_t unfoldCompatOffset(const uft::Value& text, int32_t offset);
+
+// The folds of search in one pass over a text: case unless case is matched,
+// then Latin letters to ASCII when accents fold, then the compatibility
+// forms. The bytes are those of the string folds run one after the other,
+// and the offset maps are theirs composed; no Value is made.
+class SearchFold {
+ public:
+  SearchFold(bool foldCase, bool foldAccents) : m_foldCase(foldCase), m_foldAccents(foldAccents) {}
+
+  // The folded bytes of text in *out, replacing what it held.
+  void fold(const char* bytes, size_t length, std::string* out) const;
+  // Unfolded byte offset -> folded byte offset, and back (an offset inside
+  // the folded result of one code point maps to the end of that code point).
+  [[nodiscard]] int32_t foldedOffset(const char* bytes, size_t length, int32_t offset) const;
+  [[nodiscard]] int32_t unfoldedOffset(const char* bytes, size_t length, int32_t offset) const;
+
+ private:
+  bool m_foldCase;
+  bool m_foldAccents;
+};
 
 }  // namespace unicode

@@ -9,21 +9,43 @@ namespace detail {
 
 namespace {
 
-// One code point of a string: its bytes, and the fold's result unless the
+// The code points one code point folds to through a chain: at most three
+// of each fold's results, none for a removed character.
+struct Folded {
+  uint32_t codePoints[27];
+  uint32_t count;
+};
+
+Folded foldThrough(uint32_t codePoint, const FoldChain& chain) {
+  Folded folded{{codePoint}, 1};
+  for (size_t f = 0; f < chain.count; ++f) {
+    Folded next{{}, 0};
+    for (uint32_t i = 0; i < folded.count; ++i) {
+      const FoldedCodePoints result = chain.folds[f](folded.codePoints[i]);
+      for (const uint32_t c : {result.first, result.second, result.third}) {
+        if (c != 0) next.codePoints[next.count++] = c;
+      }
+    }
+    folded = next;
+  }
+  return folded;
+}
+
+// One code point of a string: its bytes, and the chain's result unless the
 // sequence is malformed (then its bytes stand for themselves).
 struct Unit {
   uint32_t byteLength;
   bool folds;
-  FoldedCodePoints result;
+  Folded result;
 };
 
 // Every fold keeps an ASCII character one ASCII character (the case fold
 // changes only capitals), so the maps count ASCII bytes without folding.
-Unit unitAt(const uint8_t* bytes, size_t available, CodePointFold fold) {
+Unit unitAt(const uint8_t* bytes, size_t available, const FoldChain& chain) {
   if (bytes[0] < 0x80) return Unit{1, false, {}};
   const uft::UTF8Sequence sequence = uft::decodeUTF8(bytes, available);
   if (sequence.malformed) return Unit{sequence.byteLength, false, {}};
-  return Unit{sequence.byteLength, true, fold(sequence.codePoint)};
+  return Unit{sequence.byteLength, true, foldThrough(sequence.codePoint, chain)};
 }
 
 uint32_t encodedLength(uint32_t codePoint) {
@@ -35,8 +57,9 @@ uint32_t encodedLength(uint32_t codePoint) {
 
 uint32_t foldedLength(const Unit& unit) {
   if (!unit.folds) return unit.byteLength;
-  const FoldedCodePoints& r = unit.result;
-  return encodedLength(r.first) + encodedLength(r.second) + encodedLength(r.third);
+  uint32_t length = 0;
+  for (uint32_t i = 0; i < unit.result.count; ++i) length += encodedLength(unit.result.codePoints[i]);
+  return length;
 }
 
 void appendEncoded(std::string* out, uint32_t codePoint) {
@@ -56,6 +79,23 @@ void appendEncoded(std::string* out, uint32_t codePoint) {
     out->push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
     out->push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
   }
+}
+
+// ASCII bytes copied, the capitals lowered when asked: a loop without
+// branches that the compiler vectorises.
+void appendAscii(std::string* out, const char* bytes, size_t length, bool lowerCapitals) {
+  const size_t start = out->size();
+  out->append(bytes, length);
+  if (!lowerCapitals) return;
+  char* copied = out->data() + start;
+  for (size_t i = 0; i < length; ++i) {
+    const auto byte = static_cast<uint8_t>(copied[i]);
+    copied[i] = static_cast<char>(byte + (static_cast<uint8_t>(byte - 'A') < 26 ? 32 : 0));
+  }
+}
+
+FoldChain chainOf(CodePointFold fold, FastPath fastPath) {
+  return FoldChain{{fold}, 1, fastPath == FastPath::kAsciiWithoutCapitals};
 }
 
 bool needsNoFold(const char* bytes, size_t length, FastPath fastPath) {
@@ -104,6 +144,51 @@ FoldedCodePoints foldByRanges(uint32_t codePoint, const FoldRange* ranges, size_
   return specials[low - 1].result;
 }
 
+void foldBytes(const char* bytes, size_t length, const FoldChain& chain, std::string* out) {
+  out->clear();
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes);
+  for (size_t at = 0; at < length;) {
+    size_t asciiEnd = at;
+    while (asciiEnd < length && data[asciiEnd] < 0x80) ++asciiEnd;
+    if (asciiEnd > at) {
+      appendAscii(out, bytes + at, asciiEnd - at, chain.lowersCapitals);
+      at = asciiEnd;
+      continue;
+    }
+    const Unit unit = unitAt(data + at, length - at, chain);
+    if (unit.folds) {
+      for (uint32_t i = 0; i < unit.result.count; ++i) appendEncoded(out, unit.result.codePoints[i]);
+    } else {
+      out->append(bytes + at, unit.byteLength);
+    }
+    at += unit.byteLength;
+  }
+}
+
+int32_t foldOffset(const char* bytes, size_t length, int32_t offset, const FoldChain& chain) {
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes);
+  size_t at = 0;
+  int64_t folded = 0;
+  while (at < length && static_cast<int64_t>(at) < offset) {
+    const Unit unit = unitAt(data + at, length - at, chain);
+    folded += foldedLength(unit);
+    at += unit.byteLength;
+  }
+  return static_cast<int32_t>(folded);
+}
+
+int32_t unfoldOffset(const char* bytes, size_t length, int32_t offset, const FoldChain& chain) {
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes);
+  size_t at = 0;
+  int64_t folded = 0;
+  while (at < length && folded < offset) {
+    const Unit unit = unitAt(data + at, length - at, chain);
+    folded += foldedLength(unit);
+    at += unit.byteLength;
+  }
+  return static_cast<int32_t>(at);
+}
+
 uft::Value foldString(const uft::Value& text, CodePointFold fold, FastPath fastPath) {
   if (!text.isString()) return text;
   const char* bytes = uft::String::data(text);
@@ -111,54 +196,44 @@ uft::Value foldString(const uft::Value& text, CodePointFold fold, FastPath fastP
   if (needsNoFold(bytes, length, fastPath)) return text;
   std::string out;
   out.reserve(length + length / 4);
-  const bool lowerCapitals = fastPath == FastPath::kAsciiWithoutCapitals;
-  for (size_t at = 0; at < length;) {
-    const auto byte = static_cast<uint8_t>(bytes[at]);
-    if (byte < 0x80) {
-      out.push_back(static_cast<char>(lowerCapitals && byte >= 'A' && byte <= 'Z' ? byte + 32 : byte));
-      ++at;
-      continue;
-    }
-    const Unit unit = unitAt(reinterpret_cast<const uint8_t*>(bytes) + at, length - at, fold);
-    if (unit.folds) {
-      appendEncoded(&out, unit.result.first);
-      appendEncoded(&out, unit.result.second);
-      appendEncoded(&out, unit.result.third);
-    } else {
-      out.append(bytes + at, unit.byteLength);
-    }
-    at += unit.byteLength;
-  }
+  foldBytes(bytes, length, chainOf(fold, fastPath), &out);
   return uft::String::fromBytes(out.data(), out.size());
 }
 
 int32_t foldOffset(const uft::Value& text, int32_t offset, CodePointFold fold) {
   if (!text.isString()) return offset;
-  const auto* bytes = reinterpret_cast<const uint8_t*>(uft::String::data(text));
-  const size_t length = uft::String::length(text);
-  size_t at = 0;
-  int64_t folded = 0;
-  while (at < length && static_cast<int64_t>(at) < offset) {
-    const Unit unit = unitAt(bytes + at, length - at, fold);
-    folded += foldedLength(unit);
-    at += unit.byteLength;
-  }
-  return static_cast<int32_t>(folded);
+  return foldOffset(uft::String::data(text), uft::String::length(text), offset, chainOf(fold, FastPath::kPureAscii));
 }
 
 int32_t unfoldOffset(const uft::Value& text, int32_t offset, CodePointFold fold) {
   if (!text.isString()) return offset;
-  const auto* bytes = reinterpret_cast<const uint8_t*>(uft::String::data(text));
-  const size_t length = uft::String::length(text);
-  size_t at = 0;
-  int64_t folded = 0;
-  while (at < length && folded < offset) {
-    const Unit unit = unitAt(bytes + at, length - at, fold);
-    folded += foldedLength(unit);
-    at += unit.byteLength;
-  }
-  return static_cast<int32_t>(at);
+  return unfoldOffset(uft::String::data(text), uft::String::length(text), offset,
+                      chainOf(fold, FastPath::kPureAscii));
 }
 
 }  // namespace detail
+namespace {
+
+detail::FoldChain searchChain(bool foldCase, bool foldAccents) {
+  detail::FoldChain chain{{}, 0, foldCase};
+  if (foldCase) chain.folds[chain.count++] = unicode::foldCase;
+  if (foldAccents) chain.folds[chain.count++] = foldLatinToAscii;
+  chain.folds[chain.count++] = foldCompat;
+  return chain;
+}
+
+}  // namespace
+
+void SearchFold::fold(const char* bytes, size_t length, std::string* out) const {
+  detail::foldBytes(bytes, length, searchChain(m_foldCase, m_foldAccents), out);
+}
+
+int32_t SearchFold::foldedOffset(const char* bytes, size_t length, int32_t offset) const {
+  return detail::foldOffset(bytes, length, offset, searchChain(m_foldCase, m_foldAccents));
+}
+
+int32_t SearchFold::unfoldedOffset(const char* bytes, size_t length, int32_t offset) const {
+  return detail::unfoldOffset(bytes, length, offset, searchChain(m_foldCase, m_foldAccents));
+}
+
 }  // namespace unicode

@@ -6,6 +6,7 @@
 #include "dom/node.h"
 #include "foundation/value.h"
 #include "platform/document.h"
+#include "reflow/search_folding.h"
 
 namespace pxf {
 
@@ -23,9 +24,13 @@ enum FindTextFlags : int {
 // compared as folded UTF-8 bytes (case unless matching case, accents when
 // asked, compatibility forms always); a run of white space in the text
 // counts as one blank, and so does the break between texts of two blocks
-// (text_nodes.h: blockOf); a match may span text nodes. No skip tables: a
-// failed partial match restarts one byte after its start. The tree must not
-// change while the search runs.
+// (text_nodes.h: blockOf); a match may span text nodes. The hit is the
+// first position in the walk's order where the pattern matches: a failed
+// partial match restarts one byte after its start, and the scan for a
+// start looks for the pattern's first byte with memchr. A step scans one
+// node's text up to its end or a completed match. Each text is folded once
+// per visit into a buffer the search keeps. The tree must not change while
+// the search runs.
 class TextSearch {
  public:
   TextSearch(const uft::Value& pattern, bool matchCase, bool forward, bool foldAccents);
@@ -58,30 +63,45 @@ class TextSearch {
   void advance();
   void loadText();
   [[nodiscard]] bool whiteSpaceAt(size_t index) const;
-  void restartAfter(const Cursor& cursor, int32_t index);
+  // Moves the position to the next byte that can start a match: one equal
+  // to the pattern's first byte that is no part of white space. False when
+  // the text has none.
+  bool skipToFirstByte();
+  // A failed partial match: the scan goes on one byte after its start, in
+  // the text where it began.
+  void restartMatch();
   // The break before a text of another block than the text before it, read
-  // as white space; false when it ends a partial match.
-  bool passBlockBreak();
+  // as white space; restarts the partial match it ends.
+  void passBlockBreak();
   [[nodiscard]] int32_t unfolded(const mdom::Node& node, int32_t foldedOffset) const;
+  [[nodiscard]] char patternByte(int32_t matched) const;
 
+  unicode::SearchFold m_fold;
   std::string m_pattern;
-  bool m_matchCase;
   bool m_forward;
-  bool m_foldAccents;
+  // The pattern's first byte (in the search's direction) is no blank and no
+  // control byte, so only bytes equal to it can start a match.
+  bool m_skipsToFirstByte = false;
   mdom::Node m_root;
   Cursor m_cursor;
   bool m_done = false;
   int32_t m_position = -1;  // from the start (forward) or end (backward) of m_text
-  uft::Value m_text;        // the folded text of the current node, or null
+  bool m_hasText = false;   // the current node is a text node, folded in m_text
+  std::string m_text;
   int32_t m_matched = 0;
   Cursor m_matchCursor;
   int32_t m_matchIndex = -1;
+  // The folded text of the match's first node once the match went on into
+  // the next node.
+  std::string m_matchText;
+  bool m_holdsMatchText = false;
   bool m_afterWhiteSpace = false;
-  // The block of the last text met (text_nodes.h) and whether the current
-  // text begins in another one.
-  mdom::Node m_textBlock;
-  bool m_hasTextBlock = false;
-  bool m_blockBreak = false;
+  // The text met before the current one, and whether the current text's
+  // block break (text_nodes.h) is still to be passed. The blocks are looked
+  // up only where the break can change the result.
+  mdom::Node m_previousText;
+  mdom::Node m_lastText;
+  bool m_breakDue = false;
 };
 
 // findText of a reflow document: the next (backward: previous) occurrence
