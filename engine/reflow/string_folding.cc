@@ -1,3 +1,4 @@
+#include <cstring>
 #include <string>
 
 #include "foundation/string.h"
@@ -81,18 +82,16 @@ void appendEncoded(std::string* out, uint32_t codePoint) {
   }
 }
 
-// ASCII bytes copied, the capitals lowered when asked: a loop without
-// branches that the compiler vectorises.
-void appendAscii(std::string* out, const char* bytes, size_t length, bool lowerCapitals) {
-  const size_t start = out->size();
-  out->append(bytes, length);
-  if (!lowerCapitals) return;
-  char* copied = out->data() + start;
-  for (size_t i = 0; i < length; ++i) {
-    const auto byte = static_cast<uint8_t>(copied[i]);
-    copied[i] = static_cast<char>(byte + (static_cast<uint8_t>(byte - 'A') < 26 ? 32 : 0));
-  }
+// Eight ASCII bytes with their capitals lowered: a byte's top bit after
+// adding 0x3F marks "at least A", after adding 0x25 "above Z"; ASCII bytes
+// never carry into the next.
+uint64_t lowerAsciiWord(uint64_t word) {
+  constexpr uint64_t kTopBits = 0x8080808080808080u;
+  const uint64_t capitals = (word + 0x3F3F3F3F3F3F3F3Fu) & ~(word + 0x2525252525252525u) & kTopBits;
+  return word | (capitals >> 2);
 }
+
+char lowerAscii(uint8_t byte) { return static_cast<char>(byte + (static_cast<uint8_t>(byte - 'A') < 26 ? 32 : 0)); }
 
 FoldChain chainOf(CodePointFold fold, FastPath fastPath) {
   return FoldChain{{fold}, 1, fastPath == FastPath::kAsciiWithoutCapitals};
@@ -145,24 +144,49 @@ FoldedCodePoints foldByRanges(uint32_t codePoint, const FoldRange* ranges, size_
 }
 
 void foldBytes(const char* bytes, size_t length, const FoldChain& chain, std::string* out) {
-  out->clear();
   const auto* data = reinterpret_cast<const uint8_t*>(bytes);
+  // Room for the rest of the text as it is: ASCII folds byte for byte, and
+  // a character that folds longer makes more room first.
+  out->resize(length);
+  size_t written = 0;
+  // The last character folded and its folded bytes: prose repeats its few
+  // characters beyond ASCII (accented letters, quotes, dashes).
+  uint32_t lastCodePoint = 0;
+  std::string lastFolded;
   for (size_t at = 0; at < length;) {
-    size_t asciiEnd = at;
-    while (asciiEnd < length && data[asciiEnd] < 0x80) ++asciiEnd;
-    if (asciiEnd > at) {
-      appendAscii(out, bytes + at, asciiEnd - at, chain.lowersCapitals);
-      at = asciiEnd;
+    uint64_t word = 0;
+    if (length - at >= 8 && (std::memcpy(&word, data + at, 8), (word & 0x8080808080808080u) == 0)) {
+      if (chain.lowersCapitals) word = lowerAsciiWord(word);
+      std::memcpy(out->data() + written, &word, 8);
+      at += 8;
+      written += 8;
       continue;
     }
-    const Unit unit = unitAt(data + at, length - at, chain);
-    if (unit.folds) {
-      for (uint32_t i = 0; i < unit.result.count; ++i) appendEncoded(out, unit.result.codePoints[i]);
-    } else {
-      out->append(bytes + at, unit.byteLength);
+    if (data[at] < 0x80) {
+      (*out)[written++] = chain.lowersCapitals ? lowerAscii(data[at]) : bytes[at];
+      ++at;
+      continue;
     }
-    at += unit.byteLength;
+    const uft::UTF8Sequence sequence = uft::decodeUTF8(data + at, length - at);
+    const char* folded = bytes + at;
+    size_t foldedLength = sequence.byteLength;
+    if (!sequence.malformed) {
+      if (sequence.codePoint != lastCodePoint) {
+        const Folded result = foldThrough(sequence.codePoint, chain);
+        lastFolded.clear();
+        for (uint32_t i = 0; i < result.count; ++i) appendEncoded(&lastFolded, result.codePoints[i]);
+        lastCodePoint = sequence.codePoint;
+      }
+      folded = lastFolded.data();
+      foldedLength = lastFolded.size();
+    }
+    at += sequence.byteLength;
+    const size_t needed = written + foldedLength + (length - at);
+    if (needed > out->size()) out->resize(needed + needed / 4);
+    std::memcpy(out->data() + written, folded, foldedLength);
+    written += foldedLength;
   }
+  out->resize(written);
 }
 
 int32_t foldOffset(const char* bytes, size_t length, int32_t offset, const FoldChain& chain) {

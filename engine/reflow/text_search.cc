@@ -133,25 +133,17 @@ bool TextSearch::whiteSpaceAt(size_t index) const {
 bool TextSearch::skipToFirstByte() {
   const char* text = m_text.data();
   const size_t length = m_text.size();
-  const char first = patternByte(0);
-  const bool firstIsAscii = static_cast<uint8_t>(first) < 0x80;
-  auto position = static_cast<size_t>(m_position);
-  while (position < length) {
-    const void* found = m_forward ? std::memchr(text + position, first, length - position)
-                                  : memrchr(text, first, length - position);
-    if (found == nullptr) break;
-    const auto index = static_cast<size_t>(static_cast<const char*>(found) - text);
-    position = m_forward ? index : length - 1 - index;
-    // An ASCII byte above the blank is never white space; a byte of a
-    // longer sequence may belong to a white space character.
-    if (firstIsAscii || !whiteSpaceAt(index)) {
-      m_position = static_cast<int32_t>(position);
-      return true;
-    }
-    ++position;
+  const auto position = static_cast<size_t>(m_position);
+  const void* found = position >= length ? nullptr
+                      : m_forward        ? std::memchr(text + position, patternByte(0), length - position)
+                                         : memrchr(text, patternByte(0), length - position);
+  if (found == nullptr) {
+    m_position = static_cast<int32_t>(length);
+    return false;
   }
-  m_position = static_cast<int32_t>(length);
-  return false;
+  const auto index = static_cast<size_t>(static_cast<const char*>(found) - text);
+  m_position = static_cast<int32_t>(m_forward ? index : length - 1 - index);
+  return true;
 }
 
 void TextSearch::restartMatch() {

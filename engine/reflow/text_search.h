@@ -63,9 +63,9 @@ class TextSearch {
   void advance();
   void loadText();
   [[nodiscard]] bool whiteSpaceAt(size_t index) const;
-  // Moves the position to the next byte that can start a match: one equal
-  // to the pattern's first byte that is no part of white space. False when
-  // the text has none.
+  // Moves the position to the next byte equal to the pattern's first (a
+  // byte of a white space character among them is refused by the compare).
+  // False when the text has none.
   bool skipToFirstByte();
   // A failed partial match: the scan goes on one byte after its start, in
   // the text where it began.
