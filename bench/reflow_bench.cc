@@ -38,7 +38,7 @@ namespace {
 constexpr size_t kTextBytes = 4u << 20;
 
 // Paragraphs of words from a fixed-seed xorshift, capitals and an accented
-// letter among them; the last paragraph holds the pattern's text.
+// letter among them; the last paragraph holds "quiet zebra".
 struct Text {
   std::string xhtml;
   std::string plain;  // one paragraph a line
