@@ -89,16 +89,16 @@ class TextSearch {
   bool m_hasText = false;   // the current node is a text node, folded in m_text
   std::string m_text;
   int32_t m_matched = 0;
+  int32_t m_matchIndex = -1;  // in the folded text of the match's first node
+  // Once a partial match goes on past its first node: that node and its
+  // folded text (before, the first node is the current one).
   Cursor m_matchCursor;
-  int32_t m_matchIndex = -1;
-  // The folded text of the match's first node once the match went on into
-  // the next node.
   std::string m_matchText;
   bool m_holdsMatchText = false;
   bool m_afterWhiteSpace = false;
-  // The text met before the current one, and whether the current text's
-  // block break (text_nodes.h) is still to be passed. The blocks are looked
-  // up only where the break can change the result.
+  // The text met before the last (current) one, and whether the current
+  // text's block break (text_nodes.h) is still to be passed. The blocks are
+  // looked up only where the break can change the result.
   mdom::Node m_previousText;
   mdom::Node m_lastText;
   bool m_breakDue = false;
