@@ -1,5 +1,6 @@
 #include "reflow/text_search.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "dom/traversal.h"
@@ -19,6 +20,17 @@ namespace {
 bool isWhiteSpace(uint32_t c) {
   return c <= 0x20 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200B) || c == 0x202F || c == 0x205F ||
          c == 0x3000;
+}
+
+// How rare a byte is in prose, higher for rarer: the letters by their
+// frequency in English (capitals as their small letters), other ASCII
+// marks as rare as 'v', bytes of longer characters as common as 'e'.
+int rarity(uint8_t byte) {
+  static constexpr char kByFrequency[] = "etaoinshrdlcumwfgypbvkjxqz";
+  if (byte >= 0x80) return 0;
+  const auto small = static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + 32 : byte);
+  const void* found = std::memchr(kByFrequency, small, sizeof(kByFrequency) - 1);
+  return found == nullptr ? 20 : static_cast<int>(static_cast<const char*>(found) - kByFrequency);
 }
 
 // The search of a reflow document: the non-content elements are left out.
@@ -45,7 +57,21 @@ std::string urlText(const uft::Value& url) {
 TextSearch::TextSearch(const uft::Value& pattern, bool matchCase, bool forward, bool foldAccents)
     : m_fold(!matchCase, foldAccents), m_forward(forward) {
   if (pattern.isString()) m_fold.fold(uft::String::data(pattern), uft::String::length(pattern), &m_pattern);
-  m_skipsToFirstByte = !m_pattern.empty() && static_cast<uint8_t>(patternByte(0)) > 0x20;
+  m_skipIndex = rarestLeadingByte();
+}
+
+int32_t TextSearch::rarestLeadingByte() const {
+  int32_t rarest = -1;
+  int best = -1;
+  for (int32_t i = 0; i < static_cast<int32_t>(m_pattern.size()); ++i) {
+    const auto byte = static_cast<uint8_t>(patternByte(i));
+    if (byte <= 0x20) break;
+    if (rarity(byte) > best) {
+      best = rarity(byte);
+      rarest = i;
+    }
+  }
+  return rarest;
 }
 
 uft::Value TextSearch::fold(const uft::Value& text) const {
@@ -130,20 +156,24 @@ bool TextSearch::whiteSpaceAt(size_t index) const {
   return !sequence.malformed && isWhiteSpace(sequence.codePoint);
 }
 
-bool TextSearch::skipToFirstByte() {
+bool TextSearch::skipToCandidate() {
   const char* text = m_text.data();
   const size_t length = m_text.size();
   const auto position = static_cast<size_t>(m_position);
-  const void* found = position >= length ? nullptr
-                      : m_forward        ? std::memchr(text + position, patternByte(0), length - position)
-                                         : memrchr(text, patternByte(0), length - position);
-  if (found == nullptr) {
-    m_position = static_cast<int32_t>(length);
-    return false;
+  const auto ahead = static_cast<size_t>(m_skipIndex);
+  const size_t from = position + ahead;
+  const char wanted = patternByte(m_skipIndex);
+  const void* found = from >= length ? nullptr
+                      : m_forward    ? std::memchr(text + from, wanted, length - from)
+                                     : memrchr(text, wanted, length - from);
+  if (found != nullptr) {
+    const auto index = static_cast<size_t>(static_cast<const char*>(found) - text);
+    m_position = static_cast<int32_t>((m_forward ? index : length - 1 - index) - ahead);
+    return true;
   }
-  const auto index = static_cast<size_t>(static_cast<const char*>(found) - text);
-  m_position = static_cast<int32_t>(m_forward ? index : length - 1 - index);
-  return true;
+  // A start among the last bytes may match on into the next text.
+  m_position = static_cast<int32_t>(std::max(position, length > ahead ? length - ahead : 0));
+  return static_cast<size_t>(m_position) < length;
 }
 
 void TextSearch::restartMatch() {
@@ -166,7 +196,7 @@ void TextSearch::passBlockBreak() {
   const bool compared = m_matched > 0 && !m_afterWhiteSpace;
   // Uncompared, a break only joins the next white space to the run before
   // it, which matters only where a blank may start the match.
-  if (!compared && (m_afterWhiteSpace || m_skipsToFirstByte)) return;
+  if (!compared && (m_afterWhiteSpace || m_skipIndex >= 0)) return;
   if (blockOf(m_previousText) == blockOf(m_lastText)) return;
   m_afterWhiteSpace = true;
   if (!compared) return;
@@ -195,7 +225,7 @@ bool TextSearch::step() {
   }
   if (m_breakDue) passBlockBreak();
   while (m_matched < patternLength) {
-    if (m_matched == 0 && m_skipsToFirstByte && !skipToFirstByte()) break;
+    if (m_matched == 0 && m_skipIndex >= 0 && !skipToCandidate()) break;
     const auto length = static_cast<int32_t>(m_text.size());
     if (m_position >= length) break;
     const int32_t index = m_forward ? m_position : length - 1 - m_position;

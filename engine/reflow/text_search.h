@@ -27,7 +27,7 @@ enum FindTextFlags : int {
 // (text_nodes.h: blockOf); a match may span text nodes. The hit is the
 // first position in the walk's order where the pattern matches: a failed
 // partial match restarts one byte after its start, and the scan for a
-// start looks for the pattern's first byte with memchr. A step scans one
+// start looks for the pattern's rarest leading byte with memchr. A step scans one
 // node's text up to its end or a completed match. Each text is folded once
 // per visit into a buffer the search keeps. The tree must not change while
 // the search runs.
@@ -63,10 +63,16 @@ class TextSearch {
   void advance();
   void loadText();
   [[nodiscard]] bool whiteSpaceAt(size_t index) const;
-  // Moves the position to the next byte equal to the pattern's first (a
-  // byte of a white space character among them is refused by the compare).
-  // False when the text has none.
-  bool skipToFirstByte();
+  // The pattern byte (in the search's direction) that the scan for a start
+  // looks for: the rarest of those before the first blank or control byte,
+  // whose distance from the start is fixed; -1 when the pattern starts with
+  // one.
+  [[nodiscard]] int32_t rarestLeadingByte() const;
+  // Moves the position to the next start whose byte m_skipIndex on equals
+  // that pattern byte (the compare checks the rest), else to the text's
+  // last m_skipIndex bytes, whose starts may match on into the next text.
+  // False when no start is left.
+  bool skipToCandidate();
   // A failed partial match: the scan goes on one byte after its start, in
   // the text where it began.
   void restartMatch();
@@ -79,9 +85,9 @@ class TextSearch {
   unicode::SearchFold m_fold;
   std::string m_pattern;
   bool m_forward;
-  // The pattern's first byte (in the search's direction) is no blank and no
-  // control byte, so only bytes equal to it can start a match.
-  bool m_skipsToFirstByte = false;
+  // A match's bytes up to this pattern byte are no white space, so they lie
+  // at fixed distances in the text (rarestLeadingByte).
+  int32_t m_skipIndex = -1;
   mdom::Node m_root;
   Cursor m_cursor;
   bool m_done = false;

@@ -120,6 +120,8 @@ TEST(TextSearchTest, RestartsAndFirstBytes) {
       {"abb", 0, "abb"},
       {"abb", kFindBackward, "abb"},
       {"xaaab", 0, "xaaab"},
+      {"aaab", 0, "aaab"},
+      {"xaaa", kFindBackward, "xaaa"},
       {"\xC2\xB5y", 0, "\xC2\xB5y"},
       {"\xC2\xB5x", kFindBackward, "\xC2\xB5x"},
       {"a \xC2\xB5x", 0, "a\xC2\xA0\xC2\xB5x"},
