@@ -219,7 +219,6 @@ uft::Value foldString(const uft::Value& text, CodePointFold fold, FastPath fastP
   const size_t length = uft::String::length(text);
   if (needsNoFold(bytes, length, fastPath)) return text;
   std::string out;
-  out.reserve(length + length / 4);
   foldBytes(bytes, length, chainOf(fold, fastPath), &out);
   return uft::String::fromBytes(out.data(), out.size());
 }
@@ -236,6 +235,7 @@ int32_t unfoldOffset(const uft::Value& text, int32_t offset, CodePointFold fold)
 }
 
 }  // namespace detail
+
 namespace {
 
 detail::FoldChain searchChain(bool foldCase, bool foldAccents) {
