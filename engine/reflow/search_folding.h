@@ -19,6 +19,16 @@
 // raises; the tables are static.
 namespace unicode {
 
+namespace detail {
+// The last character beyond ASCII that a fold folded, and its folded bytes:
+// prose repeats its few such characters (accented letters, quotes, dashes),
+// within a text and from text to text.
+struct LastFold {
+  uint32_t codePoint = 0;
+  std::string folded;
+};
+}  // namespace detail
+
 // Up to three code points; unused places (and a removed character) are 0.
 struct FoldedCodePoints {
   uint32_t first = 0;
@@ -60,13 +70,14 @@ struct FoldedCodePoints {
 // The folds of search in one pass over a text: case unless case is matched,
 // then Latin letters to ASCII when accents fold, then the compatibility
 // forms. The bytes are those of the string folds run one after the other,
-// and the offset maps are theirs composed; no Value is made.
+// and the offset maps are theirs composed; no Value is made. It remembers
+// the last character beyond ASCII it folded, for the next text too.
 class SearchFold {
  public:
   SearchFold(bool foldCase, bool foldAccents) : m_foldCase(foldCase), m_foldAccents(foldAccents) {}
 
   // The folded bytes of text in *out, replacing what it held.
-  void fold(const char* bytes, size_t length, std::string* out) const;
+  void fold(const char* bytes, size_t length, std::string* out);
   // Unfolded byte offset -> folded byte offset, and back (an offset inside
   // the folded result of one code point maps to the end of that code point).
   [[nodiscard]] int32_t foldedOffset(const char* bytes, size_t length, int32_t offset) const;
@@ -75,6 +86,7 @@ class SearchFold {
  private:
   bool m_foldCase;
   bool m_foldAccents;
+  detail::LastFold m_last;
 };
 
 }  // namespace unicode

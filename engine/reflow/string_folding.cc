@@ -143,16 +143,12 @@ FoldedCodePoints foldByRanges(uint32_t codePoint, const FoldRange* ranges, size_
   return specials[low - 1].result;
 }
 
-void foldBytes(const char* bytes, size_t length, const FoldChain& chain, std::string* out) {
+void foldBytes(const char* bytes, size_t length, const FoldChain& chain, LastFold* last, std::string* out) {
   const auto* data = reinterpret_cast<const uint8_t*>(bytes);
   // Room for the rest of the text as it is: ASCII folds byte for byte, and
   // a character that folds longer makes more room first.
   out->resize(length);
   size_t written = 0;
-  // The last character folded and its folded bytes: prose repeats its few
-  // characters beyond ASCII (accented letters, quotes, dashes).
-  uint32_t lastCodePoint = 0;
-  std::string lastFolded;
   for (size_t at = 0; at < length;) {
     uint64_t word = 0;
     if (length - at >= 8 && (std::memcpy(&word, data + at, 8), (word & 0x8080808080808080u) == 0)) {
@@ -171,14 +167,14 @@ void foldBytes(const char* bytes, size_t length, const FoldChain& chain, std::st
     const char* folded = bytes + at;
     size_t foldedLength = sequence.byteLength;
     if (!sequence.malformed) {
-      if (sequence.codePoint != lastCodePoint) {
+      if (sequence.codePoint != last->codePoint) {
         const Folded result = foldThrough(sequence.codePoint, chain);
-        lastFolded.clear();
-        for (uint32_t i = 0; i < result.count; ++i) appendEncoded(&lastFolded, result.codePoints[i]);
-        lastCodePoint = sequence.codePoint;
+        last->folded.clear();
+        for (uint32_t i = 0; i < result.count; ++i) appendEncoded(&last->folded, result.codePoints[i]);
+        last->codePoint = sequence.codePoint;
       }
-      folded = lastFolded.data();
-      foldedLength = lastFolded.size();
+      folded = last->folded.data();
+      foldedLength = last->folded.size();
     }
     at += sequence.byteLength;
     const size_t needed = written + foldedLength + (length - at);
@@ -219,7 +215,8 @@ uft::Value foldString(const uft::Value& text, CodePointFold fold, FastPath fastP
   const size_t length = uft::String::length(text);
   if (needsNoFold(bytes, length, fastPath)) return text;
   std::string out;
-  foldBytes(bytes, length, chainOf(fold, fastPath), &out);
+  LastFold last;
+  foldBytes(bytes, length, chainOf(fold, fastPath), &last, &out);
   return uft::String::fromBytes(out.data(), out.size());
 }
 
@@ -248,8 +245,8 @@ detail::FoldChain searchChain(bool foldCase, bool foldAccents) {
 
 }  // namespace
 
-void SearchFold::fold(const char* bytes, size_t length, std::string* out) const {
-  detail::foldBytes(bytes, length, searchChain(m_foldCase, m_foldAccents), out);
+void SearchFold::fold(const char* bytes, size_t length, std::string* out) {
+  detail::foldBytes(bytes, length, searchChain(m_foldCase, m_foldAccents), &m_last, out);
 }
 
 int32_t SearchFold::foldedOffset(const char* bytes, size_t length, int32_t offset) const {

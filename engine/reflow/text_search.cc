@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "dom/traversal.h"
 #include "expansion/expander_dom.h"
@@ -76,8 +77,9 @@ int32_t TextSearch::rarestLeadingByte() const {
 
 uft::Value TextSearch::fold(const uft::Value& text) const {
   if (!text.isString()) return text;
+  unicode::SearchFold searchFold = m_fold;
   std::string folded;
-  m_fold.fold(uft::String::data(text), uft::String::length(text), &folded);
+  searchFold.fold(uft::String::data(text), uft::String::length(text), &folded);
   return uft::String::fromBytes(folded.data(), folded.size());
 }
 
@@ -116,7 +118,7 @@ void TextSearch::loadText() {
   if (!m_hasText) return;
   const TextBytes bytes(m_cursor.node);
   m_fold.fold(bytes.data(), bytes.size(), &m_text);
-  m_previousText = m_lastText;
+  std::swap(m_previousText, m_lastText);
   m_lastText = m_cursor.node;
   m_breakDue = !m_previousText.isNull();
 }

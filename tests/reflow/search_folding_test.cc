@@ -148,7 +148,7 @@ TEST(SearchFoldingTest, SearchFoldIsTheStringFoldsInTurn) {
       if (foldsCase) steps.push_back(caseStep);
       if (foldsAccents) steps.push_back(accentStep);
       steps.push_back(compatStep);
-      const SearchFold searchFold(foldsCase, foldsAccents);
+      SearchFold searchFold(foldsCase, foldsAccents);
       for (const std::string& bytes : texts) {
         SCOPED_TRACE(testing::PrintToString(bytes) + (foldsCase ? " case" : "") + (foldsAccents ? " accents" : ""));
         // Each step's input, the unfolded text first.
