@@ -191,6 +191,13 @@ void BM_EnginePaint(benchmark::State& state) {
   enginePaint(state, pageOf(state));
 }
 
+// The same pages painted again in one open document with its caches, as a
+// reader returning to a page paints it.
+void BM_EngineRepaint(benchmark::State& state) {
+  if (static_cast<size_t>(state.range(0)) >= pages().size()) return state.SkipWithError("no such page");
+  engineRepaint(state, pageOf(state));
+}
+
 // A page of state.range(0) stroked paths, written once per count.
 Page manyPathsPage(const benchmark::State& state) {
   const std::string count = std::to_string(state.range(0));
@@ -284,6 +291,7 @@ constexpr int kLastPage = 35;
 }  // namespace
 
 BENCHMARK(BM_EnginePaint)->DenseRange(0, kLastPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineRepaint)->DenseRange(0, kLastPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineManyPaths)->Arg(10000)->Arg(20000)->Arg(30000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MutoolManyPaths)->Arg(10000)->Arg(20000)->Arg(30000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineClipPairs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
