@@ -422,6 +422,7 @@ void PXFDocument::deliverNodeResources() {
     if (!node.isNull() && !resource.bytes.isNull()) {
       xda::notifyResourceLoaded(*m_processor, node, resource.bytes, resource.url, resource.contentType);
       m_layoutValid = false;
+      m_contentChanged = true;
     }
   }
   --m_delivering;
@@ -440,7 +441,21 @@ void PXFDocument::invalidate(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
 bool PXFDocument::canContinue() { return m_client == nullptr || m_client->canContinueProcessing(1); }
 
 void PXFDocument::documentChanged() {
-  if (!m_inLayout) m_layoutValid = false;
+  if (m_inLayout) return;
+  m_layoutValid = false;
+  // What the processor reports while it takes a setting is the setting's.
+  if (!m_applyingSettings) m_contentChanged = true;
+}
+
+void PXFDocument::applySettings(const std::function<void()>& apply) {
+  m_applyingSettings = true;
+  apply();
+  m_applyingSettings = false;
+  m_layoutValid = false;
+}
+
+std::array<double, 7> PXFDocument::layoutSettings() const {
+  return {m_viewportWidth, m_viewportHeight, m_fontSize, m_margins[0], m_margins[1], m_margins[2], m_margins[3]};
 }
 
 void PXFDocument::pageSize(unsigned* width, unsigned* height) {
@@ -451,20 +466,25 @@ void PXFDocument::pageSize(unsigned* width, unsigned* height) {
 void PXFDocument::setViewport(double width, double height) {
   m_viewportWidth = width;
   m_viewportHeight = height;
-  m_layoutValid = false;
-  m_processor->setViewportEnvironment(0, css::Length::make(float(width), "px"), css::Length::make(float(height), "px"));
+  applySettings([&] {
+    m_processor->setViewportEnvironment(0, css::Length::make(float(width), "px"),
+                                        css::Length::make(float(height), "px"));
+  });
   m_areaRenderer.setViewport(0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height));
 }
 
 void PXFDocument::setFontSize(double size) {
   m_fontSize = size;
-  m_processor->setRootFontSize(std::floor(float(size) * m_processor->resolution() / 72.0f + 0.5f));
-  m_layoutValid = false;
+  applySettings(
+      [&] { m_processor->setRootFontSize(std::floor(float(size) * m_processor->resolution() / 72.0f + 0.5f)); });
 }
 
 void PXFDocument::setMargins(double top, double right, double bottom, double left) {
-  m_processor->setViewportInsets(float(top), float(right), float(bottom), float(left));
-  m_layoutValid = false;
+  m_margins[0] = top;
+  m_margins[1] = right;
+  m_margins[2] = bottom;
+  m_margins[3] = left;
+  applySettings([&] { m_processor->setViewportInsets(float(top), float(right), float(bottom), float(left)); });
 }
 
 void PXFDocument::removeExternalObject(ExternalObject* object) {
@@ -495,6 +515,11 @@ void PXFDocument::flushExternalObjects() {
 void PXFDocument::ensureLayout() {
   if (!m_ready) return;
   deliverNodeResources();
+  if (!m_layoutValid && !m_contentChanged && m_pages.isLaidOut() && layoutSettings() == m_laidOutSettings) {
+    // The settings came back to those of the pages kept: the pages are
+    // theirs, nothing to lay out.
+    m_layoutValid = true;
+  }
   if (m_layoutValid && m_sectionChanged) {
     // Another section of the same layout: its first page, and the layout of
     // the sections beside it kept.
@@ -507,6 +532,8 @@ void PXFDocument::ensureLayout() {
   }
   for (int pass = 0; pass < kMaxLayoutPasses && !m_layoutValid; ++pass) {
     m_layoutValid = true;
+    m_contentChanged = false;
+    m_laidOutSettings = layoutSettings();
     m_sectionChanged = false;
     ++m_layoutGeneration;
     ++m_layoutPasses;
