@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "arearender/area_attributes.h"
-#include "definitions/element_definition_table.h"
 #include "dom/data_sink.h"
 #include "dom/korvel_dom.h"
 #include "dom/parse_error.h"
@@ -17,7 +16,6 @@
 #include "foundation/buffer.h"
 #include "foundation/string.h"
 #include "foundation/url.h"
-#include "layout/box_records.h"
 #include "platform/data_url_stream.h"
 #include "platform/document_provider_registry.h"
 #include "platform/never_destroyed.h"
@@ -31,15 +29,15 @@
 #include "reflow/plain_text.h"
 #include "reflow/reflow_bookmark.h"
 #include "reflow/reflow_renderer.h"
+#include "reflow/reflow_services.h"
 #include "reflow/stream_receivers.h"
 #include "reflow/text_search.h"
 #include "reflow/value_text.h"
+#include "runtime/app_context.h"
 #include "style/css_color.h"
 #include "style/css_length.h"
-#include "stylesheets/style_sheet_service.h"
 #include "vocabulary/attribute_configs.h"
 #include "vocabulary/attribute_ordinals.h"
-#include "vocabulary/element_definitions.h"
 #include "vocabulary/known_name_table.h"
 
 namespace pxf {
@@ -74,19 +72,6 @@ class BuiltinDTDResolver final : public mdom::EntityResolver {
 BuiltinDTDResolver& dtdResolver() {
   static BuiltinDTDResolver resolver;
   return resolver;
-}
-
-// The element definitions and the style-sheet handler, installed once.
-void installExpansionServices() {
-  static const bool installed = [] {
-    xda::installElementDefinitions();
-    xda::initElementDefinitions();
-    xda::installStyleSheetService();
-    // The view's margins reach the layout as the "page-margin" insets.
-    xda::Processor::installInsetsInterner(layout::internInsets);
-    return true;
-  }();
-  (void)installed;
 }
 
 const uft::Value& white() {
@@ -191,13 +176,13 @@ bool hasRootElement(mdom::DOM* dom) {
 
 }  // namespace
 
-PXFDocument::PXFDocument(dpdoc::DocumentClient* client) : m_client(client), m_errors(new ErrorListGroup()) {
+PXFDocument::PXFDocument(dpdoc::DocumentClient* client)
+    : m_client(client), m_errors(new ErrorListGroup()), m_context(quorrin::defaultAppContext()) {
   m_errors->addRef();
-  installExpansionServices();
   m_dom.reset(mdom::KorvelDOM::create(0, 0));
   m_areaRenderer.setBackgroundColor(white());
   m_areaRenderer.setHost(this);
-  m_processor = std::make_unique<xda::Processor>();
+  m_processor = std::make_unique<xda::Processor>(reflowServices());
   m_processor->setOwner(this);
   m_processor->setDocumentElementIsBlock(true);
   m_processor->attachSourceDOM(m_dom.get());

@@ -25,6 +25,9 @@
 namespace mdom {
 class KorvelDOM;
 }
+namespace quorrin {
+class AppContext;
+}
 
 namespace dpio {
 class Stream;
@@ -315,7 +318,9 @@ class PXFDocument final : public dpdoc::Document,
   ChapterPages m_pages;
   PagePositions m_textPositions{this};
   DocumentCFIPaths m_cfiPaths{this};
-  mrend::Renderer m_areaRenderer;
+  // The execution context the area renderer paints in.
+  quorrin::AppContext& m_context;
+  mrend::Renderer m_areaRenderer{m_context};
   uft::Value m_url;  // a URL value, null before setURL
   std::string m_urlText;
   std::shared_ptr<EmbeddedBudget> m_embeddedBudget = std::make_shared<EmbeddedBudget>();
