@@ -139,7 +139,7 @@ void compositeSpan(const PaintArea& area, int32_t y, int32_t x, int32_t count, c
       if (shape == 0) continue;
       const float s = static_cast<float>(shape) / 255.0f;
       const float a = static_cast<float>(covered) * scale;
-      const uint8_t* initial = initialRow + ptrdiff_t{i} * base->pixelBytes;
+      const uint8_t* initial = initialRow + ptrdiff_t{i} * target.pixelBytes;
       for (int32_t k = 0; k < channels; ++k) {
         const int32_t c = target.channels[k];
         pixel[c] = knockOut(pixel[c], initial[c], colour[k], s, a);
