@@ -36,12 +36,12 @@ const FontFile kFonts[] = {
     {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0},
 };
 
-// One large glyph (glyph 40 at 2000 pixels per em, some 3 million pixels)
-// of the CFF font and of the hinted TrueType font, in each mode: the
-// passes over the pixels (coverage rows, the LCD filter, the packing to
-// one bit) against FreeType's renderer in the same mode.
+// One glyph (glyph 40) of the CFF font and of the hinted TrueType font at
+// 100, 400 and 2000 pixels per em (the last some 2 million pixels), in each
+// mode: the passes over the pixels (coverage rows, the LCD filter, the
+// packing to one bit) against FreeType's renderer in the same mode.
+// Arguments: font, mode (0 one bit, 1 grey, 2 LCD), pixels per em.
 constexpr uint32_t kLargeGlyph = 40;
-constexpr int32_t kLargePpem = 2000;
 
 // Every glyph of the CJK font is 65535 glyphs; a fixed stride keeps one
 // iteration near a second while covering the whole glyph range.
@@ -115,7 +115,7 @@ void BM_FreeTypeRenderLargeGlyph(benchmark::State& state) {
   const FontFile& file = kFonts[state.range(0)];
   static const FT_Render_Mode kModes[] = {FT_RENDER_MODE_MONO, FT_RENDER_MODE_NORMAL, FT_RENDER_MODE_LCD};
   const FT_Render_Mode mode = kModes[state.range(1)];
-  const benchfonts::FreeTypeFace freeType(file.path, kLargePpem, file.face);
+  const benchfonts::FreeTypeFace freeType(file.path, state.range(2), file.face);
   FT_Face face = freeType.face();
   if (face == nullptr) {
     state.SkipWithError("font not installed");
@@ -128,7 +128,9 @@ void BM_FreeTypeRenderLargeGlyph(benchmark::State& state) {
   }
   state.counters["pixels"] = double(face->glyph->bitmap.width) * face->glyph->bitmap.rows;
 }
-BENCHMARK(BM_FreeTypeRenderLargeGlyph)->ArgsProduct({{1, 2}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreeTypeRenderLargeGlyph)
+    ->ArgsProduct({{1, 2}, {0, 1, 2}, {100, 400, 2000}})
+    ->Unit(benchmark::kMillisecond);
 #endif
 
 BENCHMARK(BM_EngineRenderAllGlyphs)->ArgsProduct({{0, 1, 2}, {12, 24, 48}})->Unit(benchmark::kMillisecond);
@@ -140,7 +142,8 @@ void BM_EngineRenderLargeGlyph(benchmark::State& state) {
   if (!openedOrSkipped(state, opened)) return;
   FontInstance* renderer = opened.instance;
   int32_t status = 0;
-  const DeviceTransform transform{kLargePpem << 16, 0, 0, -(kLargePpem << 16), 0, 0};
+  const auto ppem = int32_t(state.range(2));
+  const DeviceTransform transform{ppem << 16, 0, 0, -(ppem << 16), 0, 0};
   GlyphBitmap bitmap;
   for (auto _ : state) {
     status = 0;
@@ -151,7 +154,7 @@ void BM_EngineRenderLargeGlyph(benchmark::State& state) {
   std::free(bitmap.buffer);
 }
 BENCHMARK(BM_EngineRenderLargeGlyph)
-    ->ArgsProduct({{1, 2}, {FontInstance::kMonochrome, FontInstance::kGray, FontInstance::kLcd}})
+    ->ArgsProduct({{1, 2}, {FontInstance::kMonochrome, FontInstance::kGray, FontInstance::kLcd}, {100, 400, 2000}})
     ->Unit(benchmark::kMillisecond);
 
 const char* const kHintedFonts[] = {

@@ -1,7 +1,8 @@
 // Rendering every glyph of a CFF and a TrueType font into 8-bit coverage at
 // 12, 24 and 48 pixels per em: the engine's glyph renderers (which hint)
 // against FreeType's loading, unhinted and hinted, and anti-aliased rendering
-// in the same run. Predefined CMaps: reading one from its compressed table
+// in the same run, and one large glyph at 400 to 2000 pixels per em against
+// FreeType's rendering of it. Predefined CMaps: reading one from its compressed table
 // against reading the published resource text (poppler-data) it expands to,
 // and looking codes up through a Type 0 font's text map. Loading every font
 // of the corpus files with the most fonts (programs parsed, decoders and
@@ -44,6 +45,15 @@ RCPtr<pdf::BlockSource> memorySource(AppContext& context, const std::vector<uint
   return pdf::store::testing::memorySource(context, bytes.data(), bytes.size());
 }
 
+// The program of font `font` of kFonts (0 CFF, 1 TrueType) over `source`.
+RCPtr<fonts::FontProgram> openProgram(AppContext& context, pdf::BlockSource& source, int64_t font) {
+  if (font == 0) {
+    return RCPtr<fonts::FontProgram>::adopt(context,
+                                            constructInBlock<fonts::CffFontProgram>(context, context, source, false));
+  }
+  return RCPtr<fonts::FontProgram>::adopt(context, constructInBlock<fonts::SfntFontProgram>(context, context, source));
+}
+
 // Arguments: font (0 CFF, 1 TrueType), pixels per em.
 void BM_EngineGlyphs(benchmark::State& state) {
   std::vector<uint8_t> bytes = testio::readFileBytes(kFonts[state.range(0)]);
@@ -53,14 +63,7 @@ void BM_EngineGlyphs(benchmark::State& state) {
   }
   AppContext context;
   RCPtr<pdf::BlockSource> source = memorySource(context, bytes);
-  RCPtr<fonts::FontProgram> program;
-  if (state.range(0) == 0) {
-    program = RCPtr<fonts::FontProgram>::adopt(
-        context, constructInBlock<fonts::CffFontProgram>(context, context, *source, false));
-  } else {
-    program = RCPtr<fonts::FontProgram>::adopt(
-        context, constructInBlock<fonts::SfntFontProgram>(context, context, *source));
-  }
+  RCPtr<fonts::FontProgram> program = openProgram(context, *source, state.range(0));
   const auto ppem = static_cast<float>(state.range(1));
   const uint32_t glyphs = program->getGlyphCount();
   for (auto _ : state) {
@@ -97,6 +100,54 @@ void BM_FreeTypeGlyphs(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * glyphs);
 }
 BENCHMARK(BM_FreeTypeGlyphs)->ArgsProduct({{0, 1}, {12, 24, 48}, {0, 1}})->Unit(benchmark::kMillisecond);
+#endif
+
+// One glyph (glyph 40) at 400, 1000 and 2000 pixels per em (the last some
+// 2 million pixels; sizes the renderer does not cache), each time anew: the
+// coverage rows of large glyphs. Arguments: font, pixels per em.
+constexpr uint32_t kLargeGlyph = 40;
+const IntRect kLargeGlyphClip{-4000, -4000, 4000, 4000};
+
+void BM_EngineLargeGlyph(benchmark::State& state) {
+  std::vector<uint8_t> bytes = testio::readFileBytes(kFonts[state.range(0)]);
+  if (bytes.empty()) {
+    state.SkipWithError("font not installed");
+    return;
+  }
+  AppContext context;
+  RCPtr<pdf::BlockSource> source = memorySource(context, bytes);
+  RCPtr<fonts::FontProgram> program = openProgram(context, *source, state.range(0));
+  const auto ppem = static_cast<float>(state.range(1));
+  auto renderer = fonts::createRenderer(*program, imaging::Matrix{ppem, 0, 0, -ppem, 0, 0});
+  double pixels = 0;
+  for (auto _ : state) {
+    TransientHeapMark mark(context.transientHeap());
+    const imaging::GlyphImage* image =
+        renderer->renderGlyph(context.transientHeap(), kLargeGlyph, 0, 0, &kLargeGlyphClip);
+    benchmark::DoNotOptimize(image);
+    pixels = double(image->right - image->left) * (image->bottom - image->top);
+  }
+  state.counters["pixels"] = pixels;
+}
+BENCHMARK(BM_EngineLargeGlyph)->ArgsProduct({{0, 1}, {400, 1000, 2000}})->Unit(benchmark::kMillisecond);
+
+#ifdef BOOKENGINE_HAVE_FREETYPE
+void BM_FreeTypeLargeGlyph(benchmark::State& state) {
+  const benchfonts::FreeTypeFace freeType(kFonts[state.range(0)], state.range(1), 0,
+                                          benchfonts::TrueTypeInterpreter::kClassic);
+  FT_Face face = freeType.face();
+  if (face == nullptr) {
+    state.SkipWithError("font not installed");
+    return;
+  }
+  for (auto _ : state) {
+    FT_Load_Glyph(face, kLargeGlyph, FT_LOAD_NO_BITMAP | FT_LOAD_NO_AUTOHINT);
+    FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL);
+    benchmark::DoNotOptimize(face->glyph->bitmap.buffer);
+  }
+  state.counters["pixels"] = double(face->glyph->bitmap.width) * face->glyph->bitmap.rows;
+}
+BENCHMARK(BM_FreeTypeLargeGlyph)->ArgsProduct({{0, 1}, {400, 1000, 2000}})->Unit(benchmark::kMillisecond);
 #endif
 
 // Hinted TrueType outlines of every glyph: the engine hints at four times
@@ -159,10 +210,8 @@ struct CMapCase {
 const CMapCase kCMaps[] = {
     {"Adobe-Japan1-UCS2", "/usr/share/poppler/cMap/Adobe-Japan1/Adobe-Japan1-UCS2",
      pdf::text::EmbeddedCMap::kCodeToUnicode},
-    {"UniJIS-UCS2-H", "/usr/share/poppler/cMap/Adobe-Japan1/UniJIS-UCS2-H",
-     pdf::text::EmbeddedCMap::kCodeToCid},
-    {"90ms-RKSJ-H", "/usr/share/poppler/cMap/Adobe-Japan1/90ms-RKSJ-H",
-     pdf::text::EmbeddedCMap::kCodeToCid},
+    {"UniJIS-UCS2-H", "/usr/share/poppler/cMap/Adobe-Japan1/UniJIS-UCS2-H", pdf::text::EmbeddedCMap::kCodeToCid},
+    {"90ms-RKSJ-H", "/usr/share/poppler/cMap/Adobe-Japan1/90ms-RKSJ-H", pdf::text::EmbeddedCMap::kCodeToCid},
 };
 
 // Argument: CMap.
@@ -204,10 +253,9 @@ BENCHMARK(BM_CMapFromResourceText)->DenseRange(0, 2)->Unit(benchmark::kMilliseco
 void BM_CIDTextMapLookup(benchmark::State& state) {
   AppContext context;
   pdf::text::CMapCache cmaps(context);
-  auto toUnicode = cmaps.get(pdf::text::kCollectionJapan1, "Adobe-Japan1-UCS2",
-                             pdf::text::EmbeddedCMap::kCodeToUnicode);
-  auto encoding = cmaps.get(pdf::text::kCollectionJapan1, "90ms-RKSJ-H",
-                            pdf::text::EmbeddedCMap::kCodeToCid);
+  auto toUnicode =
+      cmaps.get(pdf::text::kCollectionJapan1, "Adobe-Japan1-UCS2", pdf::text::EmbeddedCMap::kCodeToUnicode);
+  auto encoding = cmaps.get(pdf::text::kCollectionJapan1, "90ms-RKSJ-H", pdf::text::EmbeddedCMap::kCodeToCid);
   pdf::text::CIDTextMap map(encoding.get(), *toUnicode);
   std::vector<uint8_t> codes;
   uint32_t seed = 2463534242u;
@@ -226,18 +274,15 @@ void BM_CIDTextMapLookup(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(sum);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                          static_cast<int64_t>(codes.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(codes.size()));
 }
 BENCHMARK(BM_CIDTextMapLookup)->Unit(benchmark::kMicrosecond);
 
 #ifdef BOOKENGINE_CORPUS_DIR
-const char* const kFontFiles[] = {"annot-many-kinds-cjk.pdf", "font-cid-truetype-arabic.pdf",
-                                  "annot-many-kinds-2.pdf", "shading-type4-freeform.pdf"};
+const char* const kFontFiles[] = {"annot-many-kinds-cjk.pdf", "font-cid-truetype-arabic.pdf", "annot-many-kinds-2.pdf",
+                                  "shading-type4-freeform.pdf"};
 
-std::string fontFilePath(int index) {
-  return std::string(BOOKENGINE_CORPUS_DIR "/pdf/") + kFontFiles[index];
-}
+std::string fontFilePath(int index) { return std::string(BOOKENGINE_CORPUS_DIR "/pdf/") + kFontFiles[index]; }
 
 // Argument: the file. Each round loads every font dictionary of the file
 // into a new font cache.
@@ -256,8 +301,7 @@ void BM_EngineLoadFonts(benchmark::State& state) {
     if (!value.is(pdf::store::ObjectType::kDictionary)) continue;
     pdf::store::Dictionary dictionary(value);
     pdf::store::Object subtype = dictionary.get("Subtype");
-    if (dictionary.get("Type").isName("Font") && !subtype.isName("CIDFontType0") &&
-        !subtype.isName("CIDFontType2")) {
+    if (dictionary.get("Type").isName("Font") && !subtype.isName("CIDFontType0") && !subtype.isName("CIDFontType2")) {
       fonts.push_back(pdf::store::Reference{n, entry.generation});
     }
   }

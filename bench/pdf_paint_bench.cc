@@ -200,6 +200,13 @@ void BM_EnginePaint(benchmark::State& state) {
   enginePaint(state, pageOf(state), static_cast<int>(state.range(1)));
 }
 
+// The same pages painted again in one open document with its caches, as a
+// reader returning to a page paints it.
+void BM_EngineRepaint(benchmark::State& state) {
+  if (static_cast<size_t>(state.range(0)) >= pages().size()) return state.SkipWithError("no such page");
+  engineRepaint(state, pageOf(state));
+}
+
 // The page `script` (in bench/) writes with `arguments`, written once as
 // /tmp/pdf_paint_bench_`name`.pdf.
 Page generatedPage(const std::string& script, const std::string& arguments, const std::string& name,
@@ -306,6 +313,7 @@ constexpr int kLastPage = 39;
 BENCHMARK(BM_EnginePaint)
     ->ArgsProduct({benchmark::CreateDenseRange(0, kLastPage, 1), {72, kDpi}})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineRepaint)->DenseRange(0, kLastPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineManyPaths)->Arg(10000)->Arg(20000)->Arg(30000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MutoolManyPaths)->Arg(10000)->Arg(20000)->Arg(30000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineClipPairs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -15,6 +15,7 @@
 #include "pdf/text/page_text_cache.h"
 #include "pdf/text/page_text_consumer.h"
 #include "pdf/text/text_search.h"
+#include "pdf/text/text_units.h"
 #include "runtime/app_context.h"
 
 #ifdef BOOKENGINE_HAVE_POPPLER
@@ -139,7 +140,37 @@ void BM_PdftotextGrepWord(benchmark::State& state) {
   state.SetLabel(hits.substr(hits.find_first_not_of(' ')) + " hits");
 }
 
+// Every word of the search file, stepped forwards as the content iterator
+// steps (a capture job that hands over each word), over page text built
+// once before the steps.
+void BM_EngineWordSteps(benchmark::State& state) {
+  using namespace quorrin;
+  const quorrin::pdf::text::testing::StandardFontFiles standardFonts;
+  const std::string bytes = testio::readFile(kSearchFile);
+  AppContext context;
+  OpenedFile file(context, bytes);
+  pdf::text::PageTextCache pages(file.document, file.fonts);
+  const pdf::text::PageTextLookup lookup = [&](int32_t page) {
+    pdf::text::PageTextRequest key;
+    key.pageIndex = page;
+    return pages.get(key);
+  };
+  const int32_t count = file.document.pageCount();
+  for (int32_t page = 0; page < count; ++page) (void)lookup(page);
+  constexpr uint32_t kWords =
+      pdf::text::kUnitGroupLetters | pdf::text::kUnitSkipWhiteSpace | pdf::text::kUnitSkipPunctuation;
+  int words = 0;
+  for (auto _ : state) {
+    pdf::text::TextUnitIterator units(context, count, lookup, {0, 0});
+    words = 0;
+    while (units.next(kWords)) ++words;
+    benchmark::DoNotOptimize(words);
+  }
+  state.SetLabel(std::to_string(words) + " words");
+}
+
 BENCHMARK(BM_EngineSearchWord)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineWordSteps)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PdftotextGrepWord)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_EnginePageText)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);

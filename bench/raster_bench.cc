@@ -109,8 +109,7 @@ BENCHMARK(BM_PipelineFill)->Arg(0)->Arg(1)->Arg(2)->Arg(3);
 #include "raster/stroker.h"
 
 #ifdef BOOKENGINE_HAVE_FREETYPE
-#include <ft2build.h>
-#include FT_FREETYPE_H
+#include "freetype_face.h"
 #include FT_OUTLINE_H
 #include FT_STROKER_H
 #endif
@@ -320,8 +319,8 @@ void renderFreetype(FT_Library library, FT_Outline& outline, const IntRect& box,
 }
 
 void BM_FillFreetype(benchmark::State& state) {
-  FT_Library library;
-  FT_Init_FreeType(&library);
+  const benchfonts::FreeTypeLibrary freeType;
+  FT_Library library = freeType.library();
   const std::vector<Shape> shapes = state.range(0) == 0 ? textPage() : denseSet();
   std::vector<FT_Outline> outlines(shapes.size());
   for (size_t i = 0; i < shapes.size(); ++i) toOutline(library, shapes[i], outlines[i], true);
@@ -331,14 +330,13 @@ void BM_FillFreetype(benchmark::State& state) {
     benchmark::DoNotOptimize(pixels.data());
   }
   for (FT_Outline& o : outlines) FT_Outline_Done(library, &o);
-  FT_Done_FreeType(library);
   state.SetItemsProcessed(int64_t(state.iterations()) * static_cast<int64_t>(shapes.size()));
 }
 BENCHMARK(BM_FillFreetype)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_StrokeFreetype(benchmark::State& state) {
-  FT_Library library;
-  FT_Init_FreeType(&library);
+  const benchfonts::FreeTypeLibrary freeType;
+  FT_Library library = freeType.library();
   FT_Stroker stroker;
   FT_Stroker_New(library, &stroker);
   FT_Stroker_Set(stroker, 3 * 32, FT_STROKER_LINECAP_ROUND, FT_STROKER_LINEJOIN_ROUND, 0);
@@ -367,7 +365,6 @@ void BM_StrokeFreetype(benchmark::State& state) {
     benchmark::DoNotOptimize(pixels.data());
   }
   FT_Stroker_Done(stroker);
-  FT_Done_FreeType(library);
   state.SetItemsProcessed(int64_t(state.iterations()) * static_cast<int64_t>(shapes.size()));
 }
 BENCHMARK(BM_StrokeFreetype)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

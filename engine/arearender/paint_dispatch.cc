@@ -318,7 +318,7 @@ imaging::Path strokeOutline(RenderPass& pass, const IntRect& deviceBounds, const
   params.gridFitted = false;
   quorrin::TransientHeap& heap = pass.app->transientHeap();
   imaging::Path outline(heap);
-  (void)imaging::Stroker(params, deviceBounds, transform).strokePath(heap, path, outline);
+  imaging::Stroker(params, deviceBounds, transform).strokePath(heap, path, outline);
   return outline;
 }
 

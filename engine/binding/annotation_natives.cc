@@ -76,7 +76,7 @@ std::optional<PageView> resetForPage(JNIEnv* env, int32_t page) {
   renderer->setViewMatrix(dpdoc::Matrix());
   PageView view;
   view.toViewMatrix = renderer->pageToViewMatrix(page);
-  if (!empdf::invertMatrix(view.toViewMatrix, &view.toPageMatrix)) view.toPageMatrix = dpdoc::Matrix();
+  if (!dpdoc::invertMatrix(view.toViewMatrix, &view.toPageMatrix)) view.toPageMatrix = dpdoc::Matrix();
   return view;
 }
 

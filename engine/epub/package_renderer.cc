@@ -70,13 +70,6 @@ struct PackageRenderer::Highlight {
 
 namespace {
 
-// The matrix that applies first, then then.
-dpdoc::Matrix product(const dpdoc::Matrix& first, const dpdoc::Matrix& then) {
-  return dpdoc::Matrix{first.a * then.a + first.b * then.c,          first.a * then.b + first.b * then.d,
-                       first.c * then.a + first.d * then.c,          first.c * then.b + first.d * then.d,
-                       first.e * then.a + first.f * then.c + then.e, first.e * then.b + first.f * then.d + then.f};
-}
-
 PackageLocation* ownLocation(dpdoc::Location* location, PackageDocument* document) {
   auto* own = dynamic_cast<PackageLocation*>(location);
   return own != nullptr && own->document() == document ? own : nullptr;
@@ -266,7 +259,7 @@ void PackageRenderer::giveViewMatrix(int index, dpdoc::Renderer* renderer) {
   const double scale = std::min(m_width / width, m_height / height);
   const dpdoc::Matrix fit{scale, 0, 0, scale, (m_width - width * scale) / 2 - page.x0 * scale,
                           (m_height - height * scale) / 2 - page.y0 * scale};
-  renderer->setViewMatrix(product(fit, m_viewMatrix));
+  renderer->setViewMatrix(dpdoc::concatMatrix(fit, m_viewMatrix));
 }
 
 void PackageRenderer::setViewMatrix(const dpdoc::Matrix& matrix) {

@@ -46,10 +46,14 @@ CoverageSource::CoverageSource(TransientHeap& heap, const IntRect& clip, const i
   if (clip.x1 <= clip.x0 || clip.y1 <= clip.y0 || path.count() == 0) return;
   findBox(path);
   if (m_box.x1 <= m_box.x0 || m_box.y1 <= m_box.y0) return;
-  m_stride = m_box.x1 - m_box.x0 + 2;
-  const size_t cells = size_t(m_stride) * size_t(m_box.y1 - m_box.y0);
-  m_cells = static_cast<uint32_t*>(heap.alloc(cells * sizeof(uint32_t)));
-  std::memset(m_cells, 0, cells * sizeof(uint32_t));
+  const int32_t stride = fontdata::coverage::cellsPerRow(m_box.x1 - m_box.x0);
+  const int32_t words = fontdata::coverage::wordsPerRow(stride);
+  const auto rows = size_t(m_box.y1 - m_box.y0);
+  m_cells = fontdata::coverage::CellRows{
+      static_cast<uint32_t*>(heap.alloc(size_t(stride) * rows * sizeof(uint32_t))),
+      words == 0 ? nullptr : static_cast<uint64_t*>(heap.alloc(size_t(words) * rows * sizeof(uint64_t))), stride,
+      words};
+  m_cells.clear(0, m_box.y1 - m_box.y0);
   walk(path.count());
   heap.context().scheduler().chargeWork(
       static_cast<int32_t>(std::min<int64_t>(kWorkPerEdgeRow * m_edgeRows, INT32_MAX)));
@@ -188,8 +192,8 @@ void CoverageSource::flatten(const imaging::FloatPoint (&p)[4], int depth) {
 // to the cells.
 void CoverageSource::addPiece(float topX, float topY, float bottomX, float bottomY, float height) {
   m_edgeRows +=
-      fontdata::coverage::addSegment(m_cells, m_stride, m_box.y0, m_box.y0, m_box.y1,
-                                     static_cast<float>(m_box.x1 - m_box.x0), topX, topY, bottomX, bottomY, height);
+      fontdata::coverage::addSegment(m_cells, m_box.y0, m_box.y0, m_box.y1, static_cast<float>(m_box.x1 - m_box.x0),
+                                     topX, topY, bottomX, bottomY, height);
 }
 
 // Adds a segment to the cells. Its parts left of the box run down the box's
@@ -242,8 +246,7 @@ void CoverageSource::addLine(imaging::FloatPoint p, imaging::FloatPoint q) {
 
 // Sums the row's cells from the box's left side into coverage bytes.
 void CoverageSource::writeRow(int32_t row, uint8_t* out) {
-  uint32_t* cells = m_cells + static_cast<ptrdiff_t>(row - m_box.y0) * m_stride;
-  fontdata::coverage::sumRow(cells, m_bounds.x0 - m_box.x0, m_bounds.x1 - m_bounds.x0, false, out,
+  fontdata::coverage::sumRow(m_cells, row - m_box.y0, m_bounds.x0 - m_box.x0, m_bounds.x1 - m_bounds.x0, out,
                              [](int32_t area) { return static_cast<uint8_t>((area * 255 + 32768) >> 16); });
 }
 

@@ -4,6 +4,7 @@
 
 #include "base/matrix.h"
 #include "base/rect.h"
+#include "fontdata/area_coverage.h"
 
 namespace quorrin {
 class TransientHeap;
@@ -52,8 +53,7 @@ class CoverageSource {
   imaging::Matrix m_matrix;
   IntRect m_clip;
   IntRect m_box{0, 0, 0, 0};  // the cells: the clipped box of the path's points
-  int32_t m_stride = 0;       // cells per row: the box's width and two
-  uint32_t* m_cells = nullptr;  // signed areas (2^16 a full pixel) modulo 2^32
+  fontdata::coverage::CellRows m_cells{};  // signed areas (2^16 a full pixel) modulo 2^32
   imaging::PathPoint* m_device = nullptr;  // the path's points through the matrix
   IntRect m_bounds;
   float m_minX, m_minY, m_maxX, m_maxY;  // of the segments

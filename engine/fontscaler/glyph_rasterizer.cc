@@ -42,12 +42,14 @@ void GlyphRasterizer::init(ClientMemory* memory, int32_t* status) {
   m_status = status;
   m_edges.init(memory, status, sizeof(Edge));
   m_scratch.init(memory, status, sizeof(uint32_t));
+  m_touched.init(memory, status, sizeof(uint64_t));
   m_tracker.reset(false);
 }
 
 void GlyphRasterizer::destroy() {
   m_edges.release();
   m_scratch.release();
+  m_touched.release();
 }
 
 void GlyphRasterizer::reset(bool trackTurns) {
@@ -176,12 +178,14 @@ void GlyphRasterizer::render(GlyphBitmap* bitmap) {
     setError(m_status, kStatusScanTooComplex);
     return;
   }
-  const int32_t stride = width + 2;
+  const int32_t stride = fontdata::coverage::cellsPerRow(width);
+  const int32_t words = fontdata::coverage::wordsPerRow(stride);
   const int32_t bandRows = std::clamp(kBandCells / stride, 1, height);
   m_scratch.resize(uint32_t(stride) * uint32_t(bandRows));
+  m_touched.resize(uint32_t(words) * uint32_t(bandRows));
   if (*m_status != 0) return;
-  uint32_t* cells = m_scratch.items<uint32_t>();
-  std::fill(cells, cells + size_t(stride) * size_t(bandRows), 0u);
+  const fontdata::coverage::CellRows cells{m_scratch.items<uint32_t>(),
+                                           words == 0 ? nullptr : m_touched.items<uint64_t>(), stride, words};
   const bool banded = bandRows < height;
   if (banded) std::sort(edges, edges + count, [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
   std::vector<const Edge*>& active = m_active;
@@ -199,29 +203,17 @@ void GlyphRasterizer::render(GlyphBitmap* bitmap) {
         ++next;
       }
     }
+    cells.clear(0, end - top);
     const uint32_t n = banded ? uint32_t(active.size()) : count;
-    // The columns the band's edges reach: the cells left of them stay 0 and
-    // those right of them add nothing, so only the columns between are
-    // summed and the rest of each row is filled.
-    double lowest = right, highest = 0;
     for (uint32_t i = 0; i < n; ++i) {
       const Edge& e = banded ? *active[i] : edges[i];
-      const double x0 = e.x0 / kUnit - left, x1 = e.x1 / kUnit - left;
-      fontdata::coverage::addSegment(cells, stride, top, top, end, right, x0, e.y0 / kUnit, x1, e.y1 / kUnit,
+      fontdata::coverage::addSegment(cells, top, top, end, right, e.x0 / kUnit - left, e.y0 / kUnit,
+                                     e.x1 / kUnit - left, e.y1 / kUnit,
                                      double(e.winding * fontdata::coverage::kFullArea));
-      lowest = std::min({lowest, x0, x1});
-      highest = std::max({highest, x0, x1});
     }
-    // Cells are written from the column of the lowest x to the one after
-    // the column of the highest.
-    const int32_t first = n == 0 ? width : std::clamp(int32_t(std::floor(lowest)), 0, width);
-    const int32_t last = n == 0 ? width : std::clamp(int32_t(highest) + 2, first, width);
     for (int32_t row = top; row < end; ++row) {
-      uint8_t* out = bitmap->buffer + size_t(row - m_y0) * size_t(width);
-      std::memset(out, 0, size_t(first));
-      fontdata::coverage::sumRow(cells + size_t(row - top) * size_t(stride) + first, 0, last - first, true, out + first,
+      fontdata::coverage::sumRow(cells, row - top, 0, width, bitmap->buffer + size_t(row - m_y0) * size_t(width),
                                  [](int32_t area) { return coverageByte(area); });
-      if (last < width) std::memset(out + last, last > first ? out[last - 1] : 0, size_t(width - last));
     }
   }
 }
@@ -268,6 +260,14 @@ void toMonochrome(int32_t threshold, GlyphBitmap* bitmap) {
     // the 8 coverage bytes it reads (8k..8k+7 >= k).
     for (int32_t k = 0; k < whole; ++k) {
       const uint8_t* eight = in + 8 * k;
+      // Most of a large glyph's bytes come in runs of one value (0 and 255
+      // above all): eight equal bytes give eight equal bits at once.
+      uint64_t word;
+      std::memcpy(&word, eight, sizeof word);
+      if (word == eight[0] * 0x0101010101010101ull) {
+        out[k] = eight[0] >= threshold ? 0xFF : 0;
+        continue;
+      }
       uint32_t bits = 0;
       for (int32_t b = 0; b < 8; ++b) bits |= uint32_t(eight[b] >= threshold) << (7 - b);
       out[k] = uint8_t(bits);

@@ -65,6 +65,7 @@ class GlyphRasterizer final : public PathSink {
   int32_t* m_status = nullptr;
   GrowableArray m_edges;
   GrowableArray m_scratch;  // the cells of a band of rows (fontdata::coverage)
+  GrowableArray m_touched;  // their blocks written, one bit each
   BoundsTracker m_tracker;
   // Work lists, kept between glyphs: the edges of the band, and the changes
   // of the active edge count row by row.

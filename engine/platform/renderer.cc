@@ -39,6 +39,25 @@ const LayoutRow& findLayout(int code) {
 
 }  // namespace
 
+Matrix concatMatrix(const Matrix& first, const Matrix& then) {
+  const Matrix& n = first;
+  const Matrix& s = then;
+  return Matrix{n.a * s.a + n.b * s.c, n.a * s.b + n.b * s.d,       n.c * s.a + n.d * s.c,
+                n.c * s.b + n.d * s.d, n.e * s.a + n.f * s.c + s.e, n.e * s.b + n.f * s.d + s.f};
+}
+
+bool invertMatrix(const Matrix& m, Matrix* inverse) {
+  const double det = m.a * m.d - m.b * m.c;
+  if (det == 0) return false;
+  inverse->a = m.d / det;
+  inverse->b = -m.b / det;
+  inverse->c = -m.c / det;
+  inverse->d = m.a / det;
+  inverse->e = (m.c * m.f - m.d * m.e) / det;
+  inverse->f = (m.b * m.e - m.a * m.f) / det;
+  return true;
+}
+
 LinkInfo::~LinkInfo() { reset(nullptr, nullptr, nullptr); }
 
 void LinkInfo::reset(Location* newStart, Location* newEnd, Location* newTarget) {

@@ -67,6 +67,11 @@ struct Matrix {
   double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
 };
 
+// The matrix that applies `first`, then `then`.
+[[nodiscard]] Matrix concatMatrix(const Matrix& first, const Matrix& then);
+// The inverse, or false for a matrix whose determinant is 0.
+[[nodiscard]] bool invertMatrix(const Matrix& matrix, Matrix* inverse);
+
 // A rectangle of device-space coordinates, in the host's double precision
 // (the engine's own device rectangles are base/rect.h's FloatRect).
 struct Rectangle {

@@ -402,8 +402,8 @@ Path Stroker::gridFittedPath(TransientHeap& heap, const Path& path) const {
   return fitted;
 }
 
-int Stroker::strokePath(TransientHeap& heap, const Path& source, Path& out) const {
-  if (m_degenerate) return 2;
+void Stroker::strokePath(TransientHeap& heap, const Path& source, Path& out) const {
+  if (m_degenerate) return;
   const bool dashed = m_params->dashes.count() > 0;
   std::optional<Path> fitted;
   if (m_gridFitted && source.count() > 0) fitted.emplace(gridFittedPath(heap, source));
@@ -416,9 +416,9 @@ int Stroker::strokePath(TransientHeap& heap, const Path& source, Path& out) cons
   SubpathBuilder builder(heap, *this, dashed && !dashStage.solid(), *head, writer);
 
   const int32_t count = path.count();
-  if (count == 0) return 2;
+  if (count == 0) return;
   ChunkedList<PathPoint>::Cursor point = path.cursorAt(0);
-  if (point->kind != kMoveTo && point->kind != kClose) return 2;
+  if (point->kind != kMoveTo && point->kind != kClose) return;
   FloatPoint current{0, 0};
   FloatPoint start{0, 0};
   bool started = false;
@@ -465,7 +465,6 @@ int Stroker::strokePath(TransientHeap& heap, const Path& source, Path& out) cons
   }
   builder.flush();
   writer.flush();
-  return 2;
 }
 
 }  // namespace quorrin::imaging

@@ -111,10 +111,9 @@ class Stroker {
 
   // Appends the outline of the stroke of `source` to `out` (in the path's
   // user space, to be filled with the non-zero rule under the same matrix),
-  // hairlines, dashed or not, as lines one device pixel wide. Always returns
-  // 2: `out` holds an outline (empty for a singular matrix). Raises the
-  // heap's errors.
-  int strokePath(TransientHeap& heap, const Path& source, Path& out) const;
+  // hairlines, dashed or not, as lines one device pixel wide (nothing for a
+  // singular matrix). Raises the heap's errors.
+  void strokePath(TransientHeap& heap, const Path& source, Path& out) const;
 
   // 0 inside the clip or on it; 1..8 the outer regions (1 left-above, 2 above,
   // 3 right-above, 4 right, 5 right-below, 6 below, 7 left-below, 8 left).

@@ -196,11 +196,8 @@ void ReflowRenderer::getNavigationMatrix(dpdoc::Matrix* matrix) {
 
 quorrin::imaging::Matrix ReflowRenderer::viewMatrix() const {
   // The navigation matrix first, then the environment matrix.
-  const dpdoc::Matrix& n = m_navigation;
-  const dpdoc::Matrix& v = m_environment;
-  return quorrin::imaging::Matrix{float(n.a * v.a + n.b * v.c),       float(n.a * v.b + n.b * v.d),
-                                  float(n.c * v.a + n.d * v.c),       float(n.c * v.b + n.d * v.d),
-                                  float(n.e * v.a + n.f * v.c + v.e), float(n.e * v.b + n.f * v.d + v.f)};
+  const dpdoc::Matrix m = dpdoc::concatMatrix(m_navigation, m_environment);
+  return quorrin::imaging::Matrix{float(m.a), float(m.b), float(m.c), float(m.d), float(m.e), float(m.f)};
 }
 
 int ReflowRenderer::paint(int x0, int y0, int x1, int y1, dpdoc::Surface* surface) {

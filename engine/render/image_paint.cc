@@ -221,8 +221,6 @@ void drawImage(const PaintJob& job, quorrin::AppContext& context) {
   compositeImage(target, coverage.rasterizer().bounds(), job.clip, coverage, alpha, colour);
 }
 
-Matrix toMatrix(const FloatMatrix& m) { return Matrix{m[0], m[1], m[2], m[3], m[4], m[5]}; }
-
 }  // namespace
 
 ImageSizeClass classifyImageSize(int32_t width, int32_t height) {
@@ -256,9 +254,15 @@ void paintImage(ImageRenderer& renderer, int x0, int y0, int x1, int y1, dpdoc::
       const PinnedPixels pixels(bitmap->pixels);
       const dpdoc::LockedSurface locked(surface, x0, y0, x1, y1);
       if (locked.base()) {
-        const PaintJob job{pixels.data(), format, bitmap->width(), bitmap->height(),
-                           toMatrix(renderer.imageMatrix()), quorrin::IntRect{x0, y0, x1, y1}, locked.base(),
-                           locked.stride(), surface->getPixelLayout()};
+        const PaintJob job{pixels.data(),
+                           format,
+                           bitmap->width(),
+                           bitmap->height(),
+                           renderer.imageMatrix(),
+                           quorrin::IntRect{x0, y0, x1, y1},
+                           locked.base(),
+                           locked.stride(),
+                           surface->getPixelLayout()};
         quorrin::AppContext& context = quorrin::defaultAppContext();
         quorrin::withTryFrame(
             context,

@@ -7,12 +7,6 @@
 
 namespace image {
 
-FloatMatrix concatMatrix(const FloatMatrix& n, const FloatMatrix& s) {
-  return {n[0] * s[0] + n[1] * s[2],        n[0] * s[1] + n[1] * s[3],
-          n[2] * s[0] + n[3] * s[2],        n[2] * s[1] + n[3] * s[3],
-          n[4] * s[0] + n[5] * s[2] + s[4], n[4] * s[1] + n[5] * s[3] + s[5]};
-}
-
 ImageRenderer::ImageRenderer(ImageDocument* document, dpdoc::RendererClient* client)
     : m_document(document), m_client(client) {}
 
@@ -61,10 +55,10 @@ void ImageRenderer::setViewport(double width, double height, int) {
   invalidateAll();
 }
 
-bool ImageRenderer::storeMatrix(FloatMatrix* stored, const dpdoc::Matrix& matrix) {
-  const FloatMatrix wanted{static_cast<float>(matrix.a), static_cast<float>(matrix.b),
-                           static_cast<float>(matrix.c), static_cast<float>(matrix.d),
-                           static_cast<float>(matrix.e), static_cast<float>(matrix.f)};
+bool ImageRenderer::storeMatrix(quorrin::imaging::Matrix* stored, const dpdoc::Matrix& matrix) {
+  const quorrin::imaging::Matrix wanted{static_cast<float>(matrix.a), static_cast<float>(matrix.b),
+                                        static_cast<float>(matrix.c), static_cast<float>(matrix.d),
+                                        static_cast<float>(matrix.e), static_cast<float>(matrix.f)};
   if (wanted == *stored) return false;
   *stored = wanted;
   return true;
@@ -79,12 +73,8 @@ void ImageRenderer::setNavigationMatrix(const dpdoc::Matrix& matrix) {
 }
 
 void ImageRenderer::getNavigationMatrix(dpdoc::Matrix* matrix) {
-  matrix->a = m_navigation[0];
-  matrix->b = m_navigation[1];
-  matrix->c = m_navigation[2];
-  matrix->d = m_navigation[3];
-  matrix->e = m_navigation[4];
-  matrix->f = m_navigation[5];
+  *matrix =
+      dpdoc::Matrix{m_navigation.a, m_navigation.b, m_navigation.c, m_navigation.d, m_navigation.e, m_navigation.f};
 }
 
 void ImageRenderer::invalidateAll() {
@@ -94,7 +84,11 @@ void ImageRenderer::invalidateAll() {
   }
 }
 
-FloatMatrix ImageRenderer::imageMatrix() const { return concatMatrix(m_navigation, m_environment); }
+quorrin::imaging::Matrix ImageRenderer::imageMatrix() const {
+  quorrin::imaging::Matrix product;
+  quorrin::imaging::concatMatrix(product, m_navigation, m_environment);
+  return product;
+}
 
 int ImageRenderer::paint(int x0, int y0, int x1, int y1, dpdoc::Surface* surface) {
   paintImage(*this, x0, y0, x1, y1, surface);
@@ -103,13 +97,12 @@ int ImageRenderer::paint(int x0, int y0, int x1, int y1, dpdoc::Surface* surface
 
 dpdoc::Location* ImageRenderer::hitTest(double x, double y, int) {
   // A singular matrix maps no view point onto the picture.
-  const FloatMatrix m = imageMatrix();
-  const float det = m[0] * m[3] - m[1] * m[2];
-  if (det == 0) return nullptr;
-  const float px = static_cast<float>(x) - m[4];
-  const float py = static_cast<float>(y) - m[5];
-  const float ix = (m[3] * px - m[2] * py) / det;
-  const float iy = (m[0] * py - m[1] * px) / det;
+  quorrin::imaging::Matrix inverse;
+  if (quorrin::imaging::invertMatrix(inverse, imageMatrix()) == 0) return nullptr;
+  const quorrin::imaging::FloatPoint at = quorrin::imaging::transformPoint(
+      inverse, quorrin::imaging::FloatPoint{static_cast<float>(x), static_cast<float>(y)});
+  const float ix = at.x;
+  const float iy = at.y;
   if (ix < 0 || iy < 0) return nullptr;
   measure();
   if (m_naturalWidth == 0 || m_naturalHeight == 0) return nullptr;

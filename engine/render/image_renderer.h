@@ -1,17 +1,13 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 
+#include "base/matrix.h"
 #include "platform/renderer.h"
 
 namespace image {
 
 class ImageDocument;
-
-// An affine matrix a, b, c, d, e, f in floats: (x, y) maps to
-// (a x + c y + e, b x + d y + f).
-using FloatMatrix = std::array<float, 6>;
 
 // The renderer of an image document: one view of its picture. Keeps the
 // view's geometry (viewport, navigation matrix, environment matrix; a picture
@@ -82,7 +78,7 @@ class ImageRenderer final : public dpdoc::Renderer {
 
   // The picture-to-device matrix: the navigation matrix, then the
   // environment matrix.
-  [[nodiscard]] FloatMatrix imageMatrix() const;
+  [[nodiscard]] quorrin::imaging::Matrix imageMatrix() const;
   // Measures the picture when it has not been measured yet.
   void measure();
   [[nodiscard]] int32_t naturalWidth() const { return m_naturalWidth; }
@@ -96,20 +92,17 @@ class ImageRenderer final : public dpdoc::Renderer {
  private:
   ~ImageRenderer() override = default;
   // Stores the matrix as floats; true when any value changed.
-  static bool storeMatrix(FloatMatrix* stored, const dpdoc::Matrix& matrix);
+  static bool storeMatrix(quorrin::imaging::Matrix* stored, const dpdoc::Matrix& matrix);
   void invalidateAll();
 
   ImageDocument* m_document;
-  FloatMatrix m_navigation{1, 0, 0, 1, 0, 0};
-  FloatMatrix m_environment{1, 0, 0, 1, 0, 0};
+  quorrin::imaging::Matrix m_navigation;
+  quorrin::imaging::Matrix m_environment;
   double m_viewportWidth = 300.0;
   double m_viewportHeight = 381.0;
   dpdoc::RendererClient* m_client;
   int32_t m_naturalWidth = -1;
   int32_t m_naturalHeight = -1;
 };
-
-// The product of two matrices: `first` applied, then `second`.
-[[nodiscard]] FloatMatrix concatMatrix(const FloatMatrix& first, const FloatMatrix& second);
 
 }  // namespace image

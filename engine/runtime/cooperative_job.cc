@@ -4,6 +4,7 @@
 
 #include "runtime/app_context.h"
 #include "runtime/error_record.h"
+#include "runtime/host_clock.h"
 
 namespace quorrin {
 
@@ -22,6 +23,12 @@ class CooperativeJob::JobThread final : public CooperativeThread {
   void run() override {
     WakeCallers wake{m_job};
     m_job.m_work.work(m_job);
+  }
+
+  void workSliceEnded() override {
+    if (m_job.m_deadline == kNoDeadline || hostClockTicks() < m_job.m_deadline) return;
+    m_job.m_overdue = true;
+    m_job.pause();
   }
 
   CooperativeJob& m_job;
@@ -50,16 +57,20 @@ void CooperativeJob::startOrResume() {
   }
 }
 
-int32_t CooperativeJob::run() {
+std::optional<int32_t> CooperativeJob::runUntil(int64_t deadline) {
   CooperativeScheduler& scheduler = m_context.scheduler();
   if (scheduler.mainThread() == nullptr) raiseRuntimeError(kLimitExceeded, "no scheduler");
+  m_deadline = deadline;
+  m_overdue = false;
   startOrResume();
   scheduler.waitIn(m_callers);
+  m_deadline = kNoDeadline;
   if (m_thread->finished() && m_thread->failure()) {
     ErrorRecord error = *m_thread->failure();
     m_thread.reset();
     raiseError(error);
   }
+  if (m_overdue) return std::nullopt;
   return m_result;
 }
 

@@ -3,7 +3,9 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "runtime/cooperative_sync.h"
@@ -47,7 +49,12 @@ class CooperativeJob {
   // ends, with the job's result. An error that ended the job is raised again
   // here (its thread destroyed first). Raises runtime code 1 when the context
   // has no scheduler.
-  int32_t run();
+  int32_t run() { return *runUntil(kNoDeadline); }
+  // The same, but a job still working when the host clock (hostClockTicks)
+  // has reached `deadline` hands the turn back at the end of its work slice
+  // (CooperativeScheduler::chargeWork): the answer is then empty, and the
+  // next run goes on where the job stopped.
+  std::optional<int32_t> runUntil(int64_t deadline);
   // The same start or resume, without waiting for the job.
   void startOrResume();
   // Runs the job once for every leaf of the tree under `node`, depth first in
@@ -73,6 +80,8 @@ class CooperativeJob {
  private:
   class JobThread;
 
+  static constexpr int64_t kNoDeadline = std::numeric_limits<int64_t>::max();
+
   // Builds and starts a fresh job thread in place of the old one.
   void startFreshThread();
 
@@ -86,6 +95,9 @@ class CooperativeJob {
   uint64_t m_key = 0;
   uint64_t m_threadKey = 0;
   int32_t m_result = 0;
+  int64_t m_deadline = kNoDeadline;
+  // The job handed the turn back at the deadline.
+  bool m_overdue = false;
 };
 
 }  // namespace quorrin

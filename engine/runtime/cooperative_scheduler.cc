@@ -127,6 +127,11 @@ bool CooperativeScheduler::currentMayYield() const {
   return m_current != nullptr && m_current->m_yieldEnabled;
 }
 
+void CooperativeScheduler::endWorkSlice() {
+  m_current->workSliceEnded();
+  yieldToNext();
+}
+
 void CooperativeScheduler::setPendingCallback(Callback callback, void* argument,
                                               CooperativeThread* resume) {
   m_pendingCallback = callback;

@@ -76,16 +76,18 @@ class CooperativeScheduler {
   void runUntil(Clock clock, int64_t deadline);
 
   // Work budget of long-running core code: each charge subtracts `units`; an
-  // exhausted budget is refilled to kWorkSlice and the turn goes to the next
-  // runnable thread, when the running thread allows yielding. Otherwise the
-  // budget keeps falling (it stops at the lowest int32 value instead of
-  // wrapping). Passes on the cancelled-thread error of the hand-over.
+  // exhausted budget is refilled to kWorkSlice, the running thread is told
+  // that its slice ended (CooperativeThread::workSliceEnded) and the turn goes
+  // to the next runnable thread, when the running thread allows yielding.
+  // Otherwise the budget keeps falling (it stops at the lowest int32 value
+  // instead of wrapping). Passes on the cancelled-thread error of the
+  // hand-over.
   static constexpr int32_t kWorkSlice = 1000000;
   void chargeWork(int32_t units) {
     m_workBudget = units > 0 && m_workBudget < INT32_MIN + units ? INT32_MIN : m_workBudget - units;
     if (m_workBudget <= 0 && currentMayYield()) {
       m_workBudget = kWorkSlice;
-      yieldToNext();
+      endWorkSlice();
     }
   }
   [[nodiscard]] int32_t workBudget() const { return m_workBudget; }
@@ -101,6 +103,7 @@ class CooperativeScheduler {
   // The same from `self`, which has already left the runnable ring.
   void handOver(CooperativeThread& self, CooperativeThread& target);
   [[nodiscard]] bool currentMayYield() const;
+  void endWorkSlice();
   void afterWake(CooperativeThread& self);
   // Ring bookkeeping.
   void makeCurrent(CooperativeThread& thread);

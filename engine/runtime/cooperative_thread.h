@@ -72,6 +72,9 @@ class CooperativeThread {
  protected:
   // The worker's work; runs on its own thread while it holds the turn.
   virtual void run() = 0;
+  // Called on this thread when it used up a work slice
+  // (CooperativeScheduler::chargeWork), before the turn goes on.
+  virtual void workSliceEnded() {}
 
  private:
   friend class CooperativeScheduler;

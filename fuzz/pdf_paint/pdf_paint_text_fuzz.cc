@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const store::Dictionary page = store.pageDictionary(0);
     render::drawPageContent(store, page, device, target, &caches);
     render::drawPageAnnotations(store, page, device, quorrin::imaging::Matrix{2, 0, 0, -2, 0, 128}, target, caches);
-    render::pageContentBounds(store, page, caches.pageBounds(0), caches.fonts());
+    render::pageContentBounds(store, 0, caches);
   });
   return 0;
 }

@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   request.end = {0, 0};
   request.wrapping = (searchFlags & kSearchWrap) != 0;
   (void)searchText(request, count, lookup, [] { return true; }, found);
-  TextUnitIterator units(count, lookup, {0, 0});
+  TextUnitIterator units(context, count, lookup, {0, 0});
   size_t forwards = 0;
   while (units.next(unitFlags) && forwards < 100000) ++forwards;
   size_t backwards = 0;

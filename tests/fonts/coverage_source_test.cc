@@ -192,6 +192,23 @@ TEST_F(CoverageSourceTest, MatchesExactPixelAreas) {
   }
 }
 
+// A frame 1500 pixels wide: between its edges each row's coverage is the
+// sum carried from the left, full in the border and empty in the hole.
+TEST_F(CoverageSourceTest, WideRowsCarryTheirCoverageBetweenEdges) {
+  const Polygon outer{{0.5f, 0.25f}, {1500.5f, 0.75f}, {1499.2f, 9.6f}, {1.1f, 9.1f}};
+  const Polygon hole{{29.4f, 7.0f}, {1400.1f, 7.4f}, {1400.7f, 2.6f}, {30.3f, 2.2f}};
+  const IntRect clip{0, 0, 1502, 10};
+  const std::vector<int> got = counts({outer, hole}, clip);
+  size_t i = 0;
+  for (int32_t py = clip.y0; py < clip.y1; ++py) {
+    for (int32_t px = clip.x0; px < clip.x1; ++px, ++i) {
+      const double area = pixelArea(outer, px, py) + pixelArea(hole, px, py);
+      const int expected = static_cast<int>(std::min(1.0, std::fabs(area)) * 255 + 0.5);
+      ASSERT_NEAR(got[i], expected, 1) << px << "," << py;
+    }
+  }
+}
+
 // A circle of radius 4 drawn with four cubic arcs covers its area, less what
 // the flattening cuts off.
 TEST_F(CoverageSourceTest, CurvesCoverTheirArea) {

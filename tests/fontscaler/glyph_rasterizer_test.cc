@@ -156,6 +156,38 @@ TEST(GlyphRasterizer, EqualsExactAreaOfConvexShapes) {
   }
 }
 
+// Rows wider than a few hundred pixels, with long stretches between their
+// edges: the coverage there is the sum carried from the left, inside a
+// frame's border as in its hole, and rows taller than one band of cells
+// start each band afresh.
+TEST(GlyphRasterizer, WideRowsCarryTheirCoverageBetweenEdges) {
+  struct Case {
+    const char* what;
+    Polygon outer;
+    Polygon hole;  // of the opposite direction, inside the outer one
+  };
+  const Case cases[] = {
+      {"triangle taller than a band", {{0.3, 0.2}, {2100.6, 3.3}, {7.5, 45.7}}, {}},
+      {"frame",
+       {{0.5, 0.25}, {1500.5, 0.75}, {1499.2, 9.6}, {1.1, 9.1}},
+       {{29.4, 7.0}, {1400.1, 7.4}, {1400.7, 2.6}, {30.3, 2.2}}},
+  };
+  Rasterizer t;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Polygon> polygons{c.outer};
+    if (!c.hole.empty()) polygons.push_back(c.hole);
+    t.fill(polygons);
+    ASSERT_EQ(t.status, 0);
+    for (int32_t y = t.y0; y < t.y1; ++y) {
+      for (int32_t x = t.x0; x < t.x1; ++x) {
+        const double area = clippedArea(c.outer, x, y) - (c.hole.empty() ? 0 : clippedArea(c.hole, x, y));
+        ASSERT_NEAR(t.at(x, y), coverageByte(std::llround(area * 65536)), 1) << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST(GlyphRasterizer, LcdBoundsAndMonochromePacking) {
   Rasterizer t;
   t.fill({{{0, 0}, {32, 0}, {32, 1}, {0, 1}}});

@@ -64,7 +64,7 @@ std::vector<Op> stroke(TransientHeap& heap, const StrokeParams& p, const Path& p
   Stroker stroker(p, IntRect{0, 0, 100, 100}, Matrix{});
   EXPECT_FLOAT_EQ(stroker.halfWidth(), 1);
   Path out(heap);
-  EXPECT_EQ(stroker.strokePath(heap, path, out), 2);
+  stroker.strokePath(heap, path, out);
   return opsOf(out);
 }
 
@@ -91,10 +91,10 @@ TEST_F(RasterStrokerTest, SetUp) {
   // A singular matrix strokes nothing.
   p.width = 4;
   Stroker flat(p, IntRect{0, 0, 100, 100}, Matrix{1, 2, 2, 4, 0, 0});
-  EXPECT_EQ(flat.strokePath(heap, line, out), 2);
+  flat.strokePath(heap, line, out);
   EXPECT_EQ(out.count(), 0);
   Stroker zero(p, IntRect{0, 0, 100, 100}, Matrix{0, 0, 0, 0, 0, 0});
-  EXPECT_EQ(zero.strokePath(heap, line, out), 2);
+  zero.strokePath(heap, line, out);
   EXPECT_EQ(out.count(), 0);
 }
 
@@ -150,7 +150,7 @@ TEST_F(RasterStrokerTest, HairlinesAreOnePixelOnThePixelGrid) {
     p.gridFitted = fitted;
     p.dashes.set(context, dashes.data(), static_cast<int32_t>(dashes.size()));
     Path out(heap);
-    EXPECT_EQ(Stroker(p, IntRect{0, 0, 100, 100}, matrix).strokePath(heap, path, out), 2);
+    Stroker(p, IntRect{0, 0, 100, 100}, matrix).strokePath(heap, path, out);
     return opsOf(out);
   };
   const Path line = polyline(heap, {{0.2f, 3.1f}, {10.3f, 3.1f}}, false);
@@ -441,7 +441,7 @@ TEST_F(RasterStrokerTest, DashesMeasureArcLengthAlongCubics) {
   p.width = 0.2f;
   Stroker thin(p, IntRect{-100, -100, 100, 100}, Matrix{});
   Path outline(heap);
-  ASSERT_EQ(thin.strokePath(heap, cubicPath(heap, c), outline), 2);
+  thin.strokePath(heap, cubicPath(heap, c), outline);
   int closes = 0;
   for (const Op& op : opsOf(outline)) {
     if (op.kind == Z) {
@@ -524,7 +524,7 @@ TEST_F(RasterStrokerTest, CurvesWithExtremeCoordinatesFinish) {
         if (dashed) p.dashes.set(context, pattern, 2);
         Stroker stroker(p, IntRect{0, 0, 100, 100}, Matrix{});
         Path out(heap);
-        EXPECT_EQ(stroker.strokePath(heap, cubicPath(heap, c.c), out), 2);
+        stroker.strokePath(heap, cubicPath(heap, c.c), out);
       }
     }
   }

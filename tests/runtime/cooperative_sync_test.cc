@@ -6,6 +6,7 @@
 #include <atomic>
 #include <climits>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -276,6 +277,52 @@ TEST_F(CooperativeSyncTest, NewKeyRestartsTheJob) {
   job.setKey(7);
   EXPECT_EQ(job.run(), 1);
   EXPECT_EQ(log, (std::vector<std::string>{"unwound with 3"}));
+}
+
+// Charges `slices` whole work slices in quarters, then answers how many
+// quarters it charged; logs how it ends.
+class SlicedWork final : public JobWork {
+ public:
+  SlicedWork(std::vector<std::string>& log, int slices) : m_log(log), m_slices(slices) {}
+
+  void work(CooperativeJob& job) override {
+    withTryFrame(
+        job.context(),
+        [&] {
+          int quarters = 0;
+          for (; quarters < 4 * m_slices; ++quarters) {
+            job.context().scheduler().chargeWork(CooperativeScheduler::kWorkSlice / 4);
+          }
+          job.setResult(quarters);
+          m_log.push_back("ended");
+        },
+        [&](const ErrorRecord& error) {
+          m_log.push_back("unwound with " + std::to_string(error.code));
+          raiseError(error);
+        });
+  }
+
+ private:
+  std::vector<std::string>& m_log;
+  int m_slices;
+};
+
+// A job past its deadline hands the turn back at the end of each work
+// slice and goes on where it stopped; destroyed there, it unwinds.
+TEST_F(CooperativeSyncTest, JobPastItsDeadlineReturnsAtSliceEndsAndResumes) {
+  SlicedWork work(log, 3);
+  {
+    CooperativeJob job(context, 8192, work);
+    EXPECT_EQ(job.runUntil(hostClockTicks() + 60 * 1000000LL), 12);
+    int returns = 0;
+    std::optional<int32_t> result;
+    while (!(result = job.runUntil(0))) ++returns;
+    EXPECT_EQ(*result, 12);
+    EXPECT_EQ(returns, 3);
+    EXPECT_EQ(job.runUntil(0), std::nullopt);
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"ended", "ended", "unwound with 3"}));
+  EXPECT_EQ(scheduler().current(), scheduler().mainThread());
 }
 
 // Answers the number of the job's current leaf.

@@ -2,24 +2,6 @@
 
 namespace empdf {
 
-dpdoc::Matrix concatMatrix(const dpdoc::Matrix& n, const dpdoc::Matrix& s) {
-  return dpdoc::Matrix{n.a * s.a + n.b * s.c,        n.a * s.b + n.b * s.d,
-                       n.c * s.a + n.d * s.c,        n.c * s.b + n.d * s.d,
-                       n.e * s.a + n.f * s.c + s.e, n.e * s.b + n.f * s.d + s.f};
-}
-
-bool invertMatrix(const dpdoc::Matrix& m, dpdoc::Matrix* inverse) {
-  const double det = m.a * m.d - m.b * m.c;
-  if (det == 0) return false;
-  inverse->a = m.d / det;
-  inverse->b = -m.b / det;
-  inverse->c = -m.c / det;
-  inverse->d = m.a / det;
-  inverse->e = (m.c * m.f - m.d * m.e) / det;
-  inverse->f = (m.b * m.e - m.a * m.f) / det;
-  return true;
-}
-
 dpdoc::Matrix narrowed(const dpdoc::Matrix& m) {
   auto f = [](double v) { return static_cast<double>(static_cast<float>(v)); };
   return dpdoc::Matrix{f(m.a), f(m.b), f(m.c), f(m.d), f(m.e), f(m.f)};

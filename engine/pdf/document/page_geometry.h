@@ -15,12 +15,9 @@ struct PageBox {
   double x0 = 0, y0 = 0, x1 = 612, y1 = 792;
 };
 
-// The host's double-precision matrices (dpdoc::Matrix), kept in that
-// precision until narrowed; base/matrix.h has the single-precision forms.
-// `first` applied, then `second`.
-[[nodiscard]] dpdoc::Matrix concatMatrix(const dpdoc::Matrix& first, const dpdoc::Matrix& second);
-// The inverse, or false for a matrix whose determinant is 0.
-[[nodiscard]] bool invertMatrix(const dpdoc::Matrix& matrix, dpdoc::Matrix* inverse);
+// The host's double-precision matrices (dpdoc::Matrix, with their product
+// and inverse in platform/renderer.h) are kept in that precision until
+// narrowed; base/matrix.h has the single-precision forms.
 // The matrix narrowed to floats, as the renderer keeps its matrices.
 [[nodiscard]] dpdoc::Matrix narrowed(const dpdoc::Matrix& matrix);
 

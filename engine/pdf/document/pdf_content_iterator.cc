@@ -9,21 +9,17 @@ namespace empdf {
 
 namespace text = quorrin::pdf::text;
 
+PDFContentIterator::DocumentHold::DocumentHold(PDFDocument* held) : document(held) { document->addHolder(); }
+
+PDFContentIterator::DocumentHold::~DocumentHold() { document->dropHolder(); }
+
 PDFContentIterator::PDFContentIterator(PDFDocument* document, const text::TextPosition& start)
     : m_document(document),
-      m_units(document->getIntPageCount(),
-              [document](int32_t page) {
-                // The reader may stop the reading between pages.
-                if (!document->canContinueProcessing(4)) {
-                  quorrin::raiseError(quorrin::ErrorRecord{quorrin::kRivazOVEDomain, 4, 1, nullptr});
-                }
-                return document->pageText(page);
-              },
-              start) {
-  m_document->addHolder();
-}
-
-PDFContentIterator::~PDFContentIterator() { m_document->dropHolder(); }
+      m_hold(document),
+      m_units(
+          document->context(), document->getIntPageCount(),
+          [document](int32_t page) { return document->pageText(page); }, start,
+          [document] { return document->canContinueProcessing(4); }) {}
 
 dp::String PDFContentIterator::step(const char* operation, int flags, bool forwards) {
   if (!m_document->isOpen()) return dp::String();

@@ -22,8 +22,8 @@ class PDFContentIterator final : public dpdoc::ContentIterator {
   PDFContentIterator& operator=(const PDFContentIterator&) = delete;
 
   void release() override { delete this; }
-  // The next unit, or null at the end (or when the client stops the
-  // reading: "RivazOVE" code 4 is reported).
+  // The next unit, or null at the end (or when the client, asked while a
+  // step works long, stops the reading: "RivazOVE" code 4 is reported).
   [[nodiscard]] dp::String next(int flags) override;
   // The unit before the current position, or null at the start.
   [[nodiscard]] dp::String previous(int flags) override;
@@ -31,11 +31,22 @@ class PDFContentIterator final : public dpdoc::ContentIterator {
   [[nodiscard]] dpdoc::Location* getCurrentLocation(int flags) override;
 
  private:
-  ~PDFContentIterator() override;
+  ~PDFContentIterator() override = default;
 
   [[nodiscard]] dp::String step(const char* operation, int flags, bool forwards);
 
-  PDFDocument* m_document;  // one holder reference
+  // One holder reference on the document, dropped once the units' job has
+  // ended (members end in reverse order).
+  struct DocumentHold {
+    explicit DocumentHold(PDFDocument* document);
+    ~DocumentHold();
+    DocumentHold(const DocumentHold&) = delete;
+    DocumentHold& operator=(const DocumentHold&) = delete;
+    PDFDocument* document;
+  };
+
+  PDFDocument* m_document;
+  DocumentHold m_hold;
   quorrin::pdf::text::TextUnitIterator m_units;
 };
 

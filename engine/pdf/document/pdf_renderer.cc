@@ -151,18 +151,12 @@ void drawContent(PDFDocument& document, int32_t page, const quorrin::pdf::store:
   quorrin::pdf::render::drawPageContent(*document.store(), pageDictionary, matrix, target, &caches);
 }
 
-// Paints page `page` white over the pixels x0..x1, y0..y1 of the surface,
-// then its content under `pageToDevice` and its annotations on top (which
-// measure zoom and rotation against `baseMatrix`, the page at its base
-// zoom).
-void paintPage(PDFDocument& document, int32_t page, const dpdoc::Matrix& pageToDevice,
-               const dpdoc::Matrix& baseMatrix, quorrin::pdf::render::PaintCaches& caches, dpdoc::Surface* surface,
-               int x0, int y0, int x1, int y1) {
-  const dpdoc::LockedSurface pixels(surface, x0, y0, x1, y1);
-  if (pixels.base() == nullptr) return;
-  quorrin::pdf::render::PageTarget target{};
-  if (!whiteTarget(surface, pixels, x1 - x0, y1 - y0, target)) return;
-  const quorrin::imaging::Matrix matrix = narrowedMatrix(pageToDevice, x0, y0);
+// Draws page `page` into `target` under `matrix`: its content, then its
+// annotations on top (which measure zoom and rotation against
+// `baseMatrix`, the page at its base zoom).
+void drawPage(PDFDocument& document, int32_t page, const quorrin::imaging::Matrix& matrix,
+              const dpdoc::Matrix& baseMatrix, const quorrin::pdf::render::PageTarget& target,
+              quorrin::pdf::render::PaintCaches& caches) {
   quorrin::pdf::store::Store& store = *document.store();
   const quorrin::pdf::store::Dictionary pageDictionary = store.pageDictionary(page);
   drawContent(document, page, pageDictionary, matrix, target, caches);
@@ -175,6 +169,18 @@ void paintPage(PDFDocument& document, int32_t page, const dpdoc::Matrix& pageToD
         return 0;
       },
       page);
+}
+
+// Paints page `page` white over the pixels x0..x1, y0..y1 of the surface,
+// then draws it there under `pageToDevice` (drawPage).
+void paintPage(PDFDocument& document, int32_t page, const dpdoc::Matrix& pageToDevice,
+               const dpdoc::Matrix& baseMatrix, quorrin::pdf::render::PaintCaches& caches, dpdoc::Surface* surface,
+               int x0, int y0, int x1, int y1) {
+  const dpdoc::LockedSurface pixels(surface, x0, y0, x1, y1);
+  if (pixels.base() == nullptr) return;
+  quorrin::pdf::render::PageTarget target{};
+  if (!whiteTarget(surface, pixels, x1 - x0, y1 - y0, target)) return;
+  drawPage(document, page, narrowedMatrix(pageToDevice, x0, y0), baseMatrix, target, caches);
 }
 
 // A reflowed page's pixels: the part of the raster that `deviceToRaster`
@@ -302,9 +308,9 @@ void PDFRenderer::paintReflowed(ReflowView& view, dpdoc::Surface* surface, int x
       }
       const quorrin::pdf::render::PageTarget rasterTarget{raster.pixels.data(), raster.width * 3, raster.width,
                                                           raster.height, 3, {0, 1, 2}, false};
-      quorrin::pdf::store::Store& store = *m_document->store();
-      drawContent(*m_document, view.page, store.pageDictionary(view.page), narrowedMatrix(pageToRaster, 0, 0),
-                  rasterTarget, *m_paintCaches);
+      // The raster shows the page upright, as the words' boxes are.
+      drawPage(*m_document, view.page, narrowedMatrix(pageToRaster, 0, 0), pageMatrix(m_pageBox, 0), rasterTarget,
+               *m_paintCaches);
       raster.scale = rasterScale;
     }
     const std::vector<quorrin::pdf::text::ReflowItem>& items = layout.items();
@@ -689,10 +695,8 @@ int PDFRenderer::getMarkedArea(dpdoc::Rectangle* area, int flags) {
         if (!m_paintCaches) {
           m_paintCaches = std::make_unique<quorrin::pdf::render::PaintCaches>(m_document->store()->context());
         }
-        quorrin::pdf::store::Store& store = *m_document->store();
         const quorrin::FloatRect bounds =
-            quorrin::pdf::render::pageContentBounds(store, store.pageDictionary(m_currentPage),
-                                                    m_paintCaches->pageBounds(m_currentPage), m_paintCaches->fonts());
+            quorrin::pdf::render::pageContentBounds(*m_document->store(), m_currentPage, *m_paintCaches);
         const DeviceRect rect =
             mapBox(PageBox{bounds.x0, bounds.y0, bounds.x1, bounds.y1}, pageMatrix(m_pageBox, m_rotation));
         *area = dpdoc::Rectangle{rect.x0, rect.y0, rect.x1, rect.y1};

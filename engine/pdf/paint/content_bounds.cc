@@ -9,10 +9,10 @@
 #include "pdf/colorspace/derived_color_space.h"
 #include "pdf/content/content_parser.h"
 #include "pdf/content/content_stream.h"
-#include "pdf/content/page_content_source.h"
 #include "pdf/content/parsed_ext_gstate.h"
 #include "pdf/content/path_geometry.h"
 #include "pdf/fonts/font.h"
+#include "pdf/paint/paint_caches.h"
 #include "pdf/paint/state_colour.h"
 #include "pdf/paint/text_fonts.h"
 #include "pdf/paint/text_layout.h"
@@ -249,18 +249,19 @@ int BoundsConsumer::drawInlineImage(const ImageInfo&, const uint8_t*, size_t, si
   return 1;
 }
 
-FloatRect pageContentBounds(store::Store& store, const store::Dictionary& page, FloatRect& entry,
-                            text::FontCache& fonts) {
+FloatRect pageContentBounds(store::Store& store, int32_t pageIndex, PaintCaches& caches) {
+  FloatRect& entry = caches.pageBounds(pageIndex);
   if (entry.x0 != kBoundsNotComputed.x0 || entry.y0 != kBoundsNotComputed.y0 || entry.x1 != kBoundsNotComputed.x1 ||
       entry.y1 != kBoundsNotComputed.y1) {
     return entry;
   }
   AppContext& context = store.context();
-  content::ContentParser parser(context, std::make_unique<store::PageContentSource>(store, page), nullptr);
+  const std::shared_ptr<content::ContentParser> program =
+      caches.programs().findPage(store, store.pageDictionary(pageIndex));
   const int32_t noArea[4] = {0, 0, 0, 0};
   const content::GStateFactory factory(context, imaging::Matrix{}, noArea);
-  BoundsConsumer consumer(factory, fonts);
-  consumer.runParserWithState(parser);
+  BoundsConsumer consumer(factory, caches.fonts());
+  consumer.runParserWithState(*program);
   entry = consumer.hasBounds() ? consumer.bounds() : FloatRect{0, 0, 0, 0};
   return entry;
 }

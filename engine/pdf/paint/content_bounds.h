@@ -19,6 +19,8 @@ class Type3Font;
 
 namespace quorrin::pdf::render {
 
+class PaintCaches;
+
 struct GlyphRun;
 
 // The bounds of a page entry whose content bounds are not computed yet.
@@ -89,13 +91,12 @@ class BoundsConsumer final : public content::ContentConsumer {
   text::ContentLocation m_latest{};
 };
 
-// The content bounds of `page` in its user space, held in `entry`, the
-// page's cache entry: while it is kBoundsNotComputed the page's content is
-// run once through a BoundsConsumer with the identity matrix and the
-// document's `fonts`, and the result stored there (a page that marks
+// The content bounds of page `pageIndex` in its user space, held in the
+// page's entry of `caches`: while it is kBoundsNotComputed the page's
+// recording is run once through a BoundsConsumer with the identity matrix
+// and the caches' fonts, and the result stored there (a page that marks
 // nothing keeps {0, 0, 0, 0}). Callers map the bounds to their view
 // themselves. Raises the content's errors, the entry left unchanged.
-FloatRect pageContentBounds(store::Store& store, const store::Dictionary& page, FloatRect& entry,
-                            text::FontCache& fonts);
+FloatRect pageContentBounds(store::Store& store, int32_t pageIndex, PaintCaches& caches);
 
 }  // namespace quorrin::pdf::render

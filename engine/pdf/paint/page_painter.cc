@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "pdf/content/content_parser.h"
-#include "pdf/content/page_content_source.h"
 #include "pdf/paint/paint_caches.h"
 #include "pdf/paint/render_consumer.h"
 
@@ -15,11 +14,11 @@ void drawPageContent(store::Store& store, const store::Dictionary& page, const i
   AppContext& context = store.context();
   std::optional<PaintCaches> own;
   if (caches == nullptr) caches = &own.emplace(context);
-  content::ContentParser parser(context, std::make_unique<store::PageContentSource>(store, page), nullptr);
+  const std::shared_ptr<content::ContentParser> program = caches->programs().findPage(store, page);
   const int32_t clip[4] = {0, 0, target.width, target.height};
   const content::RenderGStateFactory factory(context, pageToDevice, clip);
   RenderConsumer consumer(factory, target, *caches);
-  consumer.runPage(parser, page);
+  consumer.runPage(*program, page);
 }
 
 }  // namespace quorrin::pdf::render

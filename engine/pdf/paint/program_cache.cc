@@ -1,45 +1,74 @@
 #include "pdf/paint/program_cache.h"
 
 #include <algorithm>
+#include <vector>
+
+#include "pdf/content/page_content_source.h"
 
 namespace quorrin::pdf::render {
 
 namespace {
 
-uint32_t editCountOf(const store::Dictionary& stream) {
-  return stream.heap() != nullptr ? stream.heap()->editCount : 0;
+uint32_t editCountOf(const store::Dictionary& object) {
+  return object.heap() != nullptr ? object.heap()->editCount : 0;
 }
 
 }  // namespace
 
-std::shared_ptr<content::ContentParser> ProgramCache::find(
-    const store::Dictionary& stream, const store::OptionalObject<store::Dictionary>& parentResources) {
-  const Key key{stream.heap(), stream.slot()};
+template <typename Parse>
+std::shared_ptr<content::ContentParser> ProgramCache::findOrParse(const store::Dictionary& object, Parse parse) {
+  const Key key{object.heap(), object.slot()};
   auto found = m_entries.find(key);
-  if (found != m_entries.end() && found->second.editCount == editCountOf(stream)) {
+  if (found != m_entries.end() && found->second.editCount == editCountOf(object)) {
     found->second.lastUse = ++m_clock;
     // A program running now (a glyph that shows itself) is not replayed
     // inside its own replay: the nested run gets a parser of its own.
-    if (found->second.program.use_count() > 1) {
-      return content::makeStreamContentParser(m_context, stream, nullptr, parentResources);
-    }
+    if (found->second.program.use_count() > 1) return parse();
     return found->second.program;
   }
-  std::shared_ptr<content::ContentParser> program =
-      content::makeStreamContentParser(m_context, stream, nullptr, parentResources);
-  if (found != m_entries.end()) {
-    found->second.editCount = editCountOf(stream);
-    found->second.lastUse = ++m_clock;
-    found->second.program = program;
-    return program;
+  std::shared_ptr<content::ContentParser> program = parse();
+  if (found == m_entries.end()) {
+    found = m_entries.emplace(key, Entry{object, 0, 0, nullptr}).first;
   }
-  if (m_entries.size() >= kMaxEntries) {
-    m_entries.erase(std::min_element(m_entries.begin(), m_entries.end(), [](const auto& a, const auto& b) {
-      return a.second.lastUse < b.second.lastUse;
-    }));
-  }
-  m_entries.emplace(key, Entry{stream, editCountOf(stream), ++m_clock, program});
+  found->second.editCount = editCountOf(object);
+  found->second.lastUse = ++m_clock;
+  found->second.program = program;
+  evict(found->second);
   return program;
+}
+
+void ProgramCache::evict(const Entry& kept) {
+  // Recordings grow while they are replayed, so their bytes are counted
+  // anew each time a program comes in.
+  const auto bytesOf = [](const Entry& entry) {
+    return sizeof(content::ContentParser) + entry.program->heap().totalBytes();
+  };
+  size_t bytes = 0;
+  std::vector<std::map<Key, Entry>::iterator> idle;
+  for (auto entry = m_entries.begin(); entry != m_entries.end(); ++entry) {
+    bytes += bytesOf(entry->second);
+    if (&entry->second != &kept && entry->second.program.use_count() == 1) idle.push_back(entry);
+  }
+  std::sort(idle.begin(), idle.end(),
+            [](const auto& a, const auto& b) { return a->second.lastUse < b->second.lastUse; });
+  for (const auto& entry : idle) {
+    if (m_entries.size() <= kMaxEntries && bytes <= m_maxBytes) break;
+    bytes -= bytesOf(entry->second);
+    m_entries.erase(entry);
+  }
+}
+
+std::shared_ptr<content::ContentParser> ProgramCache::find(
+    const store::Dictionary& stream, const store::OptionalObject<store::Dictionary>& parentResources) {
+  return findOrParse(stream,
+                     [&] { return content::makeStreamContentParser(m_context, stream, nullptr, parentResources); });
+}
+
+std::shared_ptr<content::ContentParser> ProgramCache::findPage(store::Store& store, const store::Dictionary& page) {
+  return findOrParse(page, [&] {
+    return std::make_shared<content::ContentParser>(m_context, std::make_unique<store::PageContentSource>(store, page),
+                                                    nullptr);
+  });
 }
 
 }  // namespace quorrin::pdf::render

@@ -10,20 +10,22 @@
 
 namespace quorrin::pdf::render {
 
-// The content programs of streams that are painted again and again
-// (annotation appearances, Type 3 glyph procedures): each stream is parsed
-// once and later paints replay its recording. An entry holds its stream, so
-// the stream's identity (its heap and slot) cannot be reused while the
-// entry lives, and it remembers the stream's edit count: a stream edited
-// since (an annotation given a new appearance in place) is parsed again, so
-// an edit never paints a stale program. At most kMaxEntries programs are
-// kept, the least recently used going first. One per document, on its core
+// The content programs of what is painted again and again (pages,
+// annotation appearances, Type 3 glyph procedures): each content is parsed
+// once and later paints replay its recording. An entry holds its stream or
+// page, so the object's identity (its heap and slot) cannot be reused while
+// the entry lives, and it remembers the object's edit count: an object
+// edited since (an annotation given a new appearance in place) is parsed
+// again, so an edit never paints a stale program. At most kMaxEntries
+// programs and, beyond the one asked for, a budget of bytes of recordings
+// (kMaxBytes unless given) are kept, the least recently used going first. One per document, on its core
 // thread.
 class ProgramCache {
  public:
   static constexpr size_t kMaxEntries = 256;
+  static constexpr size_t kMaxBytes = size_t{32} << 20;
 
-  explicit ProgramCache(AppContext& context) : m_context(context) {}
+  explicit ProgramCache(AppContext& context, size_t maxBytes = kMaxBytes) : m_context(context), m_maxBytes(maxBytes) {}
   ProgramCache(const ProgramCache&) = delete;
   ProgramCache& operator=(const ProgramCache&) = delete;
 
@@ -34,6 +36,10 @@ class ProgramCache {
   // frees one that is running.
   [[nodiscard]] std::shared_ptr<content::ContentParser> find(
       const store::Dictionary& stream, const store::OptionalObject<store::Dictionary>& parentResources);
+
+  // The program of page `page` of `store`: its joined "Contents" with its
+  // inherited "Resources" (see store::PageContentSource).
+  [[nodiscard]] std::shared_ptr<content::ContentParser> findPage(store::Store& store, const store::Dictionary& page);
 
   [[nodiscard]] size_t size() const { return m_entries.size(); }
 
@@ -46,13 +52,22 @@ class ProgramCache {
     }
   };
   struct Entry {
-    store::Dictionary stream;
+    store::Dictionary object;
     uint32_t editCount;
     uint64_t lastUse;
     std::shared_ptr<content::ContentParser> program;
   };
 
+  // The cached program of `object`, else (and when that one is running: a
+  // glyph that shows itself gets a parser of its own) what `parse()` makes.
+  template <typename Parse>
+  std::shared_ptr<content::ContentParser> findOrParse(const store::Dictionary& object, Parse parse);
+  // Drops least recently used programs past kMaxEntries or the budget,
+  // keeping `kept` (the one just parsed) and those running now.
+  void evict(const Entry& kept);
+
   AppContext& m_context;
+  size_t m_maxBytes;
   std::map<Key, Entry> m_entries;
   uint64_t m_clock = 0;
 };

@@ -322,7 +322,7 @@ void RenderConsumer::stroke(const imaging::Path& path, const Paint& paint) {
   const imaging::Matrix& m = state().deviceMatrix();
   imaging::Path outline(heap);
   // The stroker draws hairlines one device pixel wide itself.
-  (void)imaging::Stroker(params, m_clipRect, m).strokePath(heap, path, outline);
+  imaging::Stroker(params, m_clipRect, m).strokePath(heap, path, outline);
   fill(outline, false, paint);
 }
 

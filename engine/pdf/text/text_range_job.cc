@@ -33,12 +33,16 @@ bool extractPageRange(int32_t first, int32_t last, int32_t pageCount, const Page
 
 void TextRangeJob::work(CooperativeJob& job) {
   withTryFrame(
-      job.context(), [&] { extractPageRange(m_first, m_last, m_pageCount, m_pages, m_folds, m_sink); },
+      job.context(),
+      [&] {
+        if (!extractPageRange(m_first, m_last, m_pageCount, m_pages, m_folds, m_sink)) m_sink.endOfRange();
+      },
       [&](const ErrorRecord& error) {
         passOnThreadCancel(error);
         m_failed = true;
         m_error = error;
       });
+  m_done = true;
 }
 
 }  // namespace quorrin::pdf::text

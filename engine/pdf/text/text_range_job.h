@@ -24,6 +24,8 @@ class PageCharSink {
   // One character at `start` (its end one ordinal on); `last` ends its
   // line, `lineStart` begins one. True stops the extraction.
   virtual bool addChar(TextPosition start, int32_t codePoint, bool last, bool lineStart) = 0;
+  // A job ran through all its pages without being stopped.
+  virtual void endOfRange() {}
 };
 
 // Hands the characters of the pages first..last, each folded by `folds`,
@@ -34,8 +36,9 @@ bool extractPageRange(int32_t first, int32_t last, int32_t pageCount, const Page
                       const EmitOptions& folds, PageCharSink& sink);
 
 // extractPageRange as the work of a job (CooperativeJob runs it on its own
-// core thread). The job never raises: a failure sets failed() and keeps
-// the error. The lookup and the sink must outlive the job.
+// core thread), telling the sink the end of the range when it ran through.
+// The job never raises: a failure sets failed() and keeps the error. The
+// lookup and the sink must outlive the job.
 class TextRangeJob final : public JobWork {
  public:
   TextRangeJob(int32_t first, int32_t last, int32_t pageCount, const PageTextLookup& pages, PageCharSink& sink,
@@ -44,6 +47,8 @@ class TextRangeJob final : public JobWork {
 
   void work(CooperativeJob& job) override;
 
+  // The job ran through its pages, was stopped by its sink, or failed.
+  [[nodiscard]] bool done() const { return m_done; }
   [[nodiscard]] bool failed() const { return m_failed; }
   // The error that ended the job, when it failed.
   [[nodiscard]] const ErrorRecord& error() const { return m_error; }
@@ -55,6 +60,7 @@ class TextRangeJob final : public JobWork {
   const PageTextLookup& m_pages;
   PageCharSink& m_sink;
   EmitOptions m_folds;
+  bool m_done = false;
   bool m_failed = false;
   ErrorRecord m_error{};
 };

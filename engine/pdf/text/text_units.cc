@@ -5,6 +5,8 @@
 
 #include "pdf/text/line_joiner.h"
 #include "pdf/text/text_classes.h"
+#include "runtime/app_context.h"
+#include "runtime/host_clock.h"
 #include "text/text_encoding.h"
 
 namespace quorrin::pdf::text {
@@ -63,42 +65,45 @@ bool TextUnitBuilder::add(uint32_t c) {
   return true;
 }
 
-WordCaptureSink::WordCaptureSink(TextPosition start, TextPosition end, uint32_t flags)
+WordCaptureSink::WordCaptureSink(TextPosition start, TextPosition end, uint32_t flags, size_t handOver)
     : m_start(start),
       m_end(end),
       m_flags(flags),
+      m_handOver(std::max<size_t>(handOver, 1)),
       m_joiner(LineJoiner::HeldHyphen::kDropped),
-      m_endPosition(end),
       m_lastPosition(start) {
   m_builder.reset(flags, true);
-}
-
-void WordCaptureSink::nextUnit() {
-  m_builder.reset(m_flags, true);
-  m_found = false;
-  m_endPosition = m_end;
 }
 
 bool WordCaptureSink::addChar(TextPosition at, int32_t codePoint, bool last, bool lineStart) {
   // A character belongs to the range when it starts before its end and ends
   // after its start.
   if (!(at < m_end) || at < m_start) return false;
-  return m_joiner.add(codePoint, at, last, lineStart, [&](int32_t c, TextPosition position, Joined) {
-    const bool completes = m_builder.add(static_cast<uint32_t>(c));
-    if (completes) {
-      m_found = true;
-      m_ending = static_cast<uint32_t>(c);
-      m_endPosition = m_lastPosition;
-    }
-    m_lastPosition = position;
-    if (!completes) return false;
-    if (m_job == nullptr) return true;
-    m_job->pause();
-    // The owner started the next unit: the character that completed the
-    // last one begins it.
-    if (!m_found) (void)m_builder.add(static_cast<uint32_t>(c));
-    return false;
-  });
+  auto emit = [&](int32_t c, TextPosition position, Joined) { return capture(c, position); };
+  // Pages join as the steps backwards read them: a hyphen held at a page's
+  // end stays, and a page after the range's first reads on after text.
+  if (at.page != m_page) {
+    m_page = at.page;
+    if (m_joiner.finish(emit)) return true;
+    if (at.page > m_start.page) m_joiner.continueAfterText();
+  }
+  return m_joiner.add(codePoint, at, last, lineStart, emit);
+}
+
+void WordCaptureSink::endOfRange() {
+  (void)m_joiner.finish([&](int32_t c, TextPosition position, Joined) { return capture(c, position); });
+}
+
+bool WordCaptureSink::capture(int32_t c, TextPosition position) {
+  const TextPosition before = m_lastPosition;
+  m_lastPosition = position;
+  if (!m_builder.add(static_cast<uint32_t>(c))) return false;
+  m_units.push_back(Unit{m_builder.text(), static_cast<uint32_t>(c), before, position});
+  m_builder.reset(m_flags, true);
+  (void)m_builder.add(static_cast<uint32_t>(c));
+  if (m_job == nullptr) return true;
+  if (m_units.size() >= m_handOver) m_job->pause();
+  return false;
 }
 
 std::vector<UnitChar> unitCharacters(const PageCharacters& chars, bool afterText) {
@@ -117,13 +122,53 @@ std::vector<UnitChar> unitCharacters(const PageCharacters& chars, bool afterText
   return list;
 }
 
-TextUnitIterator::TextUnitIterator(int32_t pageCount, PageTextLookup pages, TextPosition start)
-    : m_pageCount(pageCount), m_pages(std::move(pages)), m_position(start), m_page(start.page) {}
+// The forward steps' capture: the units under `flags` from the first
+// step's position to the document's end, read by a text-range job that
+// hands them over a few dozen at a time (a hand-over switches threads
+// twice, far dearer than reading a unit).
+struct TextUnitIterator::ForwardCapture {
+  // The job reads page text, which builds pages not yet built.
+  static constexpr size_t kStackBytes = 256 * 1024;
+  static constexpr size_t kHandOver = 32;
+
+  ForwardCapture(AppContext& context, int32_t pageCount, const PageTextLookup& pages, TextPosition start,
+                 uint32_t unitFlags)
+      : flags(unitFlags),
+        sink(start, TextPosition{pageCount - 1, TextPosition::kPageEnd}, unitFlags, kHandOver),
+        work(start.page, pageCount - 1, pageCount, pages, sink),
+        job(context, kStackBytes, work) {
+    sink.setOwnerJob(&job);
+  }
+
+  uint32_t flags;
+  WordCaptureSink sink;
+  TextRangeJob work;
+  // Destroyed first: a paused job unwinds while the sink still exists.
+  CooperativeJob job;
+};
+
+TextUnitIterator::TextUnitIterator(AppContext& context, int32_t pageCount, PageTextLookup pages, TextPosition start,
+                                   ContinueQuery canContinue)
+    : m_context(context),
+      m_pageCount(pageCount),
+      m_pages(std::move(pages)),
+      m_canContinue(std::move(canContinue)),
+      m_position(start),
+      m_page(start.page) {}
+
+TextUnitIterator::~TextUnitIterator() = default;
+
+void TextUnitIterator::stopUnlessContinuing() {
+  if (!m_canContinue || m_canContinue()) return;
+  m_forward.reset();
+  raiseError(ErrorRecord{kRivazOVEDomain, 4, 1, nullptr});
+}
 
 void TextUnitIterator::loadPage(int32_t page) {
+  stopUnlessContinuing();
   m_page = page;
-  m_text = m_pages(page);
-  const PageCharacters chars(m_text->lines());
+  const RCPtr<CachedPageText> text = m_pages(page);
+  const PageCharacters chars(text->lines());
   m_list = unitCharacters(chars, page > 0);
   m_loaded = true;
 }
@@ -138,41 +183,46 @@ size_t TextUnitIterator::indexOf(uint32_t ordinal) const {
 }
 
 std::optional<std::string> TextUnitIterator::next(uint32_t flags) {
-  if (m_pageCount <= 0) return std::nullopt;
-  if (m_page >= m_pageCount) return std::nullopt;
-  if (!m_loaded) {
-    loadPage(std::max(m_position.page, 0));
-    m_index = m_position.page < 0 ? 0 : indexOf(m_position.ordinal);
+  if (m_pageCount <= 0 || m_page >= m_pageCount) return std::nullopt;
+  // A later step backwards starts from the position again.
+  m_loaded = false;
+  // Units captured under other flags are read again from the position.
+  if (m_forward != nullptr && m_forward->flags != flags) m_forward.reset();
+  if (m_forward == nullptr) {
+    const TextPosition start = m_position.page < 0 ? TextPosition{0, 0} : m_position;
+    m_forward = std::make_unique<ForwardCapture>(m_context, m_pageCount, m_pages, start, flags);
   }
-  m_builder.reset(flags, true);
-  bool turnedPage = false;
-  for (;;) {
-    if (m_index >= m_list.size()) {
-      if (m_page + 1 >= m_pageCount) {
-        m_page = m_pageCount;
-        m_loaded = false;
-        m_position = TextPosition{m_pageCount - 1, TextPosition::kPageEnd};
-        if (m_builder.empty()) return std::nullopt;
-        return m_builder.text();
-      }
-      loadPage(m_page + 1);
-      m_index = 0;
-      turnedPage = true;
-      continue;
-    }
-    const UnitChar& entry = m_list[m_index++];
-    if (m_builder.add(entry.codePoint)) {
-      --m_index;
-      // A unit that the next page's start completes ends with its own
-      // page's text.
-      const bool endsPage = turnedPage && m_index == 0;
-      m_position = endsPage ? TextPosition{m_page - 1, TextPosition::kPageEnd} : TextPosition{m_page, entry.ordinal};
-      return m_builder.text();
-    }
+  WordCaptureSink& sink = m_forward->sink;
+  if (!sink.found() && !m_forward->work.done()) {
+    while (!m_forward->job.runUntil(hostClockTicks() + kStepDeadline)) stopUnlessContinuing();
   }
+  // The units captured before a failure are read first.
+  if (!sink.found() && m_forward->work.failed()) {
+    const ErrorRecord error = m_forward->work.error();
+    m_forward.reset();
+    raiseError(error);
+  }
+  if (sink.found()) {
+    const TextPosition at = sink.endingPosition();
+    // A unit that the next page's start completes ends with its own page's
+    // text.
+    m_position = sink.endPosition().page < at.page ? TextPosition{at.page - 1, TextPosition::kPageEnd} : at;
+    m_page = m_position.page;
+    std::string unit = sink.text();
+    sink.takeUnit();
+    return unit;
+  }
+  // The document's end: its last unit, completed by nothing.
+  std::optional<std::string> last;
+  if (!sink.text().empty()) last = sink.text();
+  m_forward.reset();
+  m_page = m_pageCount;
+  m_position = TextPosition{m_pageCount - 1, TextPosition::kPageEnd};
+  return last;
 }
 
 std::optional<std::string> TextUnitIterator::previous(uint32_t flags) {
+  m_forward.reset();
   if (m_pageCount <= 0 || m_page < 0) return std::nullopt;
   if (!m_loaded) {
     const int32_t page = std::min(m_position.page, m_pageCount - 1);

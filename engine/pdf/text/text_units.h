@@ -5,6 +5,9 @@
 // out.
 
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +15,10 @@
 #include "pdf/text/line_joiner.h"
 #include "pdf/text/page_characters.h"
 #include "pdf/text/text_search.h"
+
+namespace quorrin {
+class AppContext;
+}
 
 namespace quorrin::pdf::text {
 
@@ -51,43 +58,59 @@ class TextUnitBuilder {
 
 // Captures units of the text within [start, end) as a sink of
 // extractPageRange: the lines joined as the units read them (a line-end
-// hyphen before a new line dropped, a space supplied between lines of
-// spaced scripts), the characters fed to a unit builder. A character that
-// completes a unit is the hand-over to the owner: with an owner job the
-// capture pauses the job, so that the owner reads the unit while the job
-// is parked, and captures on when the job runs again (the completing
-// character begins the next unit when the owner started one); without one
-// it stops the extraction.
+// hyphen before a new line of its page dropped, a space supplied between
+// lines of spaced scripts), the characters fed to a unit builder; the
+// character that completes a unit begins the next. Completed units wait
+// for the owner, who reads the first and takes it. With an owner job the
+// capture pauses the job once `handOver` units wait, so that the owner
+// reads them while the job is parked, and captures on when the job runs
+// again; without one it stops the extraction at the first.
 class WordCaptureSink final : public PageCharSink {
  public:
-  WordCaptureSink(TextPosition start, TextPosition end, uint32_t flags);
+  WordCaptureSink(TextPosition start, TextPosition end, uint32_t flags, size_t handOver = 1);
 
   void setOwnerJob(CooperativeJob* job) { m_job = job; }
   bool addChar(TextPosition at, int32_t codePoint, bool last, bool lineStart) override;
+  // A hyphen held at the range's end is captured as it stands.
+  void endOfRange() override;
 
-  // Whether a character completed the unit.
-  [[nodiscard]] bool found() const { return m_found; }
-  [[nodiscard]] const std::string& text() const { return m_builder.text(); }
-  // The character that completed the unit.
-  [[nodiscard]] uint32_t endingCodePoint() const { return m_ending; }
-  // Where the unit ends: the character before the one that completed it;
-  // the range's end while none did.
-  [[nodiscard]] TextPosition endPosition() const { return m_endPosition; }
-  // Starts the next unit (the owner read the last one).
-  void nextUnit();
+  // Whether a completed unit waits.
+  [[nodiscard]] bool found() const { return !m_units.empty(); }
+  // The first waiting unit, else the unit begun and not completed.
+  [[nodiscard]] const std::string& text() const { return found() ? m_units.front().text : m_builder.text(); }
+  // The character that completed the first waiting unit.
+  [[nodiscard]] uint32_t endingCodePoint() const { return m_units.front().ending; }
+  // Where the first waiting unit ends: the character before the one that
+  // completed it; the range's end while none waits.
+  [[nodiscard]] TextPosition endPosition() const { return found() ? m_units.front().endPosition : m_end; }
+  // Where the character that completed the first waiting unit lies.
+  [[nodiscard]] TextPosition endingPosition() const { return m_units.front().endingPosition; }
+  // The owner read the first waiting unit.
+  void takeUnit() { m_units.pop_front(); }
 
  private:
+  struct Unit {
+    std::string text;
+    uint32_t ending;
+    TextPosition endPosition;
+    TextPosition endingPosition;
+  };
+
+  // Feeds one joined character to the unit; true stops the extraction.
+  bool capture(int32_t codePoint, TextPosition at);
+
   TextPosition m_start;
   TextPosition m_end;
   uint32_t m_flags;
+  size_t m_handOver;
   CooperativeJob* m_job = nullptr;
   LineJoiner m_joiner;
   TextUnitBuilder m_builder;
-  bool m_found = false;
-  uint32_t m_ending = 0;
-  TextPosition m_endPosition;
+  std::deque<Unit> m_units;
   // The position of the latest character captured.
   TextPosition m_lastPosition;
+  // The page of the latest character joined.
+  int32_t m_page = -1;
 };
 
 // One character of a page as the units read it, at the position of the
@@ -104,35 +127,52 @@ struct UnitChar {
 [[nodiscard]] std::vector<UnitChar> unitCharacters(const PageCharacters& chars, bool afterText);
 
 // Steps through the text of pages 0 .. pageCount - 1 from a position.
+// Forward steps capture their units on a job of their own that reads the
+// pages on; while a step waits for it, `canContinue` is asked every
+// kStepDeadline ticks of work whether to go on.
 class TextUnitIterator {
  public:
-  TextUnitIterator(int32_t pageCount, PageTextLookup pages, TextPosition start);
+  using ContinueQuery = std::function<bool()>;
+  static constexpr int64_t kStepDeadline = 200000;
+
+  TextUnitIterator(AppContext& context, int32_t pageCount, PageTextLookup pages, TextPosition start,
+                   ContinueQuery canContinue = {});
+  ~TextUnitIterator();
+  TextUnitIterator(const TextUnitIterator&) = delete;
+  TextUnitIterator& operator=(const TextUnitIterator&) = delete;
 
   // The unit from the current position on, which moves to the character
   // that completed it (the end of the document after the last unit);
-  // nothing at the end.
+  // nothing at the end. A declined `canContinue` raises {"RivazOVE", 4};
+  // an error of the page lookup is raised again.
   [[nodiscard]] std::optional<std::string> next(uint32_t flags);
   // The unit before the current position, which moves to its start (or
-  // the separator before it); nothing at the start.
+  // the separator before it); nothing at the start. `canContinue` is
+  // asked before each page.
   [[nodiscard]] std::optional<std::string> previous(uint32_t flags);
   [[nodiscard]] TextPosition position() const { return m_position; }
-  // The text of the current page (null before the first step).
-  [[nodiscard]] const CachedPageText* pageText() const { return m_text.get(); }
 
  private:
+  struct ForwardCapture;
+
+  // Raises {"RivazOVE", 4} when the client declines to go on.
+  void stopUnlessContinuing();
   void loadPage(int32_t page);
   // The index of the entry of the page character `ordinal` (past a space
   // supplied before it, which lies between it and the text before), or of
   // the first entry after it.
   [[nodiscard]] size_t indexOf(uint32_t ordinal) const;
 
+  AppContext& m_context;
   int32_t m_pageCount;
   PageTextLookup m_pages;
+  ContinueQuery m_canContinue;
   TextPosition m_position;
+  // The capture of the forward steps since the last move backwards.
+  std::unique_ptr<ForwardCapture> m_forward;
   int32_t m_page = -1;
   // The list of m_page is loaded.
   bool m_loaded = false;
-  RCPtr<CachedPageText> m_text;
   std::vector<UnitChar> m_list;
   size_t m_index = 0;
   TextUnitBuilder m_builder;

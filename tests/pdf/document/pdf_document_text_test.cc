@@ -126,14 +126,28 @@ TEST_F(PDFDocumentTextTest, TextOfAPageAndTheIteratorAgreeWithPdftotext) {
   for (int i = 5; i >= 0; --i) EXPECT_EQ(textOf(units->previous(13)), forwards[static_cast<size_t>(i)]);
   EXPECT_EQ(textOf(units->previous(13)), "<null>");
 
-  // A client that stops the reading ends it (quietly, as a cancellation);
-  // the reading goes on when asked again.
-  Held<dpdoc::ContentIterator> stopped(doc.document->getContentIterator(1, page1.get()));
+  // The client is asked only while a step works past its deadline (the
+  // text tests stop long steps): these quick steps read on unasked.
+  Held<dpdoc::ContentIterator> quick(doc.document->getContentIterator(1, page1.get()));
   doc.client->continues = false;
-  EXPECT_EQ(textOf(stopped->next(13)), "<null>");
-  EXPECT_EQ(doc.client->asked.back(), 4);
-  doc.client->continues = true;
-  EXPECT_EQ(textOf(stopped->next(13)), "information");
+  const size_t asked = doc.client->asked.size();
+  EXPECT_EQ(textOf(quick->next(13)), "information");
+  EXPECT_EQ(textOf(quick->next(13)), "Really");
+  EXPECT_EQ(doc.client->asked.size(), asked);
+}
+
+// An iterator released after its document, in the middle of a reading:
+// its reading ends before the document goes.
+TEST(PDFDocumentIteratorTest, OutlivesItsDocumentMidReading) {
+  OpenedDocument opened(testio::readFile(kFile));
+  ASSERT_TRUE(opened.loaded());
+  Held<dpdoc::Location> start(opened.document->getBeginning());
+  Held<dpdoc::ContentIterator> units(opened.document->getContentIterator(1, start.get()));
+  start.reset();
+  EXPECT_EQ(textOf(units->next(13)), "Hello");
+  opened.document.reset();
+  EXPECT_EQ(textOf(units->next(13)), "here");
+  units.reset();
 }
 
 TEST_F(PDFDocumentTextTest, PageEndsAndTextScans) {

@@ -257,6 +257,35 @@ TEST(PDFRendererTest, ReflowModeFitsAPictureToTheColumn) {
   EXPECT_TRUE(surface.white(195, (top + bottom) / 2));
 }
 
+// An annotation's appearance over a word moves with the word into the
+// column.
+TEST(PDFRendererTest, ReflowModeShowsTheAnnotationOverAWord) {
+  const std::string content = "BT /F 12 Tf 300 400 Td (Marked) Tj ET";
+  const std::string appearance = "0 0.8 0 rg 0 0 60 18 re f";
+  PdfBuilder file;
+  file.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  file.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  file.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Contents 4 0 R /Annots [6 0 R]"
+                 " /Resources << /Font << /F 5 0 R >> >> >>");
+  file.object(4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+  file.object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  file.object(6, "<< /Type /Annot /Subtype /Square /Rect [295 395 355 413] /AP << /N 7 0 R >> >>");
+  file.object(7, "<< /Type /XObject /Subtype /Form /BBox [0 0 60 18] /Length " + std::to_string(appearance.size()) +
+                     " >>\nstream\n" + appearance + "\nendstream");
+  OpenedDocument opened(file.classic("/Root 1 0 R"));
+  Held<dpdoc::Renderer> renderer(opened.document->createRenderer(nullptr));
+  renderer->setViewport(200, 400, 0);
+  renderer->setPagingMode(PDFRenderer::kReflowMode);
+  PixelSurface surface(200, 400);
+  renderer->paint(0, 0, 200, 400, &surface);
+  // The word now starts at the column's left, far from its page place.
+  int green = 0;
+  for (int y = 0; y < 60; ++y) {
+    for (int x = 0; x < 80; ++x) green += surface.rgb(x, y) == std::array<int, 3>{0, 204, 0} ? 1 : 0;
+  }
+  EXPECT_GT(green, 100);
+}
+
 // A grey surface gets the page through its tone table and screen; an RGBA
 // surface keeps the painted bytes.
 TEST(PDFRendererTest, GreySurfacesAreScreenedAndRgbaIsNot) {

@@ -37,9 +37,8 @@ class ContentBoundsTest : public store::testing::StoreTestBase {
     open(squarePageFile(200, content, resources, extra));
   }
   FloatRect bounds() {
-    FloatRect entry = kBoundsNotComputed;
-    text::FontCache fonts(context);
-    return pageContentBounds(*m_store, m_store->pageDictionary(0), entry, fonts);
+    PaintCaches caches(context);
+    return pageContentBounds(*m_store, 0, caches);
   }
 };
 
@@ -154,15 +153,12 @@ TEST_F(ContentBoundsTest, FormsAddTheirPathsThroughTheirMatrixInsideTheirBBox) {
 TEST_F(ContentBoundsTest, ComputedOncePerPageEntry) {
   load("0 w 10 10 20 20 re f");
   PaintCaches caches(context);
-  FloatRect& entry = caches.pageBounds(0);
-  EXPECT_EQ(entry.x0, kBoundsNotComputed.x0);
-  expectNear(pageContentBounds(*m_store, m_store->pageDictionary(0), entry, caches.fonts()),
-             FloatRect{10, 10, 30, 30}, 1e-3f);
+  EXPECT_EQ(caches.pageBounds(0).x0, kBoundsNotComputed.x0);
+  expectNear(pageContentBounds(*m_store, 0, caches), FloatRect{10, 10, 30, 30}, 1e-3f);
   expectNear(caches.pageBounds(0), FloatRect{10, 10, 30, 30}, 1e-3f);
   // A computed entry is answered as it stands, the content not run again.
-  entry = FloatRect{1, 2, 3, 4};
-  expectNear(pageContentBounds(*m_store, m_store->pageDictionary(0), caches.pageBounds(0), caches.fonts()),
-             FloatRect{1, 2, 3, 4}, 0);
+  caches.pageBounds(0) = FloatRect{1, 2, 3, 4};
+  expectNear(pageContentBounds(*m_store, 0, caches), FloatRect{1, 2, 3, 4}, 0);
 }
 
 // The %%HiResBoundingBox ghostscript's bbox device prints for page 1.
@@ -190,9 +186,8 @@ class ContentBoundsOracleTest : public store::testing::StoreTestBase {
       FloatRect theirs{};
       ASSERT_TRUE(ghostscriptBounds(pdf, theirs));
       open(testio::readFile(pdf));
-      FloatRect entry = kBoundsNotComputed;
-      text::FontCache fonts(context);
-      const FloatRect ours = pageContentBounds(*m_store, m_store->pageDictionary(0), entry, fonts);
+      PaintCaches caches(context);
+      const FloatRect ours = pageContentBounds(*m_store, 0, caches);
       std::printf("%-14s ours %8.3f %8.3f %8.3f %8.3f, gs %8.3f %8.3f %8.3f %8.3f\n", name.c_str(), ours.x0, ours.y0,
                   ours.x1, ours.y1, theirs.x0, theirs.y0, theirs.x1, theirs.y1);
       if (std::find(kStrokedPages.begin(), kStrokedPages.end(), name) == kStrokedPages.end()) {

@@ -9,8 +9,10 @@
 #include "../../test_pdf_file.h"
 #include "../store/pdf_test_support.h"
 #include "pdf/content/graphics_state.h"
+#include "pdf/paint/content_bounds.h"
 #include "pdf/paint/paint_caches.h"
 #include "pdf/paint/paint_errors.h"
+#include "pdf/paint/program_cache.h"
 #include "pdf/paint/render_consumer.h"
 #include "pdf/paint/tiling_pattern.h"
 #include "square_page_file.h"
@@ -727,6 +729,47 @@ TEST_F(PagePainterTest, SkippingPathsLeavesThePixelsAlone) {
   EXPECT_EQ(at(0, 10), "0,0,255");  // the hairline, one whole pixel
   EXPECT_NE(at(0, 25), "255,255,255");  // the miter tip
   EXPECT_NE(at(20, 39), "255,255,255");  // the wide stroke above the page
+}
+
+TEST_F(PagePainterTest, APageIsRecordedOnceForItsPaintsAndItsBounds) {
+  load("0 0 1 rg 5 5 10 10 re f /F1 Do", "/XObject << /F1 4 0 R >>",
+       {stream("/Type /XObject /Subtype /Form /BBox [0 0 40 40]", "1 0 0 rg 20 20 10 10 re f")});
+  PaintCaches caches(context);
+  const imaging::Matrix device{1, 0, 0, -1, 0, kSize};
+  const std::vector<uint8_t> first = draw(kSize, device, &caches);
+  const content::ContentParser* recording = caches.programs().findPage(*m_store, m_store->pageDictionary(0)).get();
+  EXPECT_EQ(draw(kSize, device, &caches), first);
+  const FloatRect bounds = pageContentBounds(*m_store, 0, caches);
+  EXPECT_NEAR(bounds.x0, 5, 1);
+  EXPECT_NEAR(bounds.x1, 30, 1);
+  EXPECT_EQ(caches.programs().findPage(*m_store, m_store->pageDictionary(0)).get(), recording);
+  EXPECT_EQ(caches.programs().size(), 1u);
+  pixels = first;
+  EXPECT_EQ(at(7, 7), "0,0,255");
+  EXPECT_EQ(at(25, 25), "255,0,0");
+}
+
+TEST_F(PagePainterTest, RecordingsPastTheByteBudgetGoFirstUnlessRunning) {
+  load("0 0 1 rg 5 5 10 10 re f", "",
+       {stream("/Type /XObject /Subtype /Form /BBox [0 0 40 40]", "0 g"),
+        stream("/Type /XObject /Subtype /Form /BBox [0 0 40 40]", "1 g")});
+  const store::Dictionary page = m_store->pageDictionary(0);
+  const store::Dictionary first(get(4));
+  const store::Dictionary second(get(5));
+  ProgramCache programs(context, 0);
+  {
+    // A program in use stays, and so does the one just parsed.
+    const std::shared_ptr<content::ContentParser> running = programs.findPage(*m_store, page);
+    (void)programs.find(first, std::nullopt);
+    EXPECT_EQ(programs.size(), 2u);
+  }
+  (void)programs.find(second, std::nullopt);
+  EXPECT_EQ(programs.size(), 1u);
+  ProgramCache roomy(context);
+  (void)roomy.findPage(*m_store, page);
+  (void)roomy.find(first, std::nullopt);
+  (void)roomy.find(second, std::nullopt);
+  EXPECT_EQ(roomy.size(), 3u);
 }
 
 }  // namespace

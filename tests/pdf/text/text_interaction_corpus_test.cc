@@ -193,7 +193,7 @@ TEST(TextInteractionCorpusTest, SearchUnitsHitsAndRangesAgreeWithPdftotext) {
     // rules; backwards gives them reversed.
     PageTextLookup one = [&](int32_t) { return newCounted<CachedPageText>(context, lines); };
     std::vector<std::string> forwards;
-    TextUnitIterator reader(1, one, {0, 0});
+    TextUnitIterator reader(context, 1, one, {0, 0});
     while (std::optional<std::string> unit = reader.next(kWords)) forwards.push_back(*unit);
     std::vector<std::string> backwards;
     while (std::optional<std::string> unit = reader.previous(kWords)) backwards.insert(backwards.begin(), *unit);

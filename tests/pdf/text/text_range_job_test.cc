@@ -150,6 +150,45 @@ TEST_F(TextRangeJobTest, JobRunsOnItsThreadAndKeepsTheErrorThatEndsIt) {
   EXPECT_EQ(partial.text, "First page, first line\nand its second line\n");
 }
 
+// A page of many operations outlasts the deadline: the job hands the turn
+// back at its slice ends and, resumed, gives the text a direct run gives.
+TEST_F(TextRangeJobTest, LongPageYieldsAtTheDeadlineAndResumesToTheSameText) {
+  store::testing::PdfBuilder pdf;
+  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.object(2, "<< /Type /Pages /Kids [10 0 R] /Count 1 >>");
+  pdf.object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  std::string content = "BT /H 4 Tf 20 780 Td 5 TL";
+  for (int i = 0; i < 6000; ++i) content += " (w" + std::to_string(i) + ")" + (i % 20 == 19 ? " '" : " Tj");
+  content += " ET";
+  pdf.object(20, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+  pdf.object(10, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Contents 20 0 R"
+                 " /Resources << /Font << /H 5 0 R >> >> >>");
+  open(pdf.classic("/Root 1 0 R"));
+  CollectingSink direct;
+  extractPageRange(0, 0, 1, pages, {}, direct);
+  ASSERT_NE(direct.text.find("w5999"), std::string::npos);
+
+  CollectingSink sink;
+  TextRangeJob work(0, 0, 1, pages, sink);
+  CooperativeJob job(context, 64 * 1024, work);
+  int returns = 0;
+  while (!job.runUntil(0)) ++returns;
+  EXPECT_GE(returns, 2);
+  EXPECT_FALSE(work.failed());
+  EXPECT_EQ(sink.text, direct.text);
+
+  // Destroyed while it waits at a deadline, the job unwinds with no text
+  // after that point.
+  CollectingSink cut;
+  TextRangeJob cutWork(0, 0, 1, pages, cut);
+  {
+    CooperativeJob cutJob(context, 64 * 1024, cutWork);
+    EXPECT_EQ(cutJob.runUntil(0), std::nullopt);
+  }
+  EXPECT_TRUE(cut.text.empty());
+  EXPECT_EQ(context.scheduler().current(), context.scheduler().mainThread());
+}
+
 // The word capture hands each word to its owner by pausing the job: the
 // owner reads it while the job is parked, then lets it capture the next.
 TEST_F(TextRangeJobTest, WordCaptureHandsEachWordToTheOwnerJob) {
@@ -163,7 +202,7 @@ TEST_F(TextRangeJobTest, WordCaptureHandsEachWordToTheOwnerJob) {
     (void)job.run();
     if (!capture.found()) break;
     words.push_back(capture.text());
-    capture.nextUnit();
+    capture.takeUnit();
   }
   EXPECT_FALSE(work.failed());
   // The quotation marks are units of their own; the range's last word

@@ -83,7 +83,7 @@ TEST_F(TextSearchPagesTest, AWordBrokenAtALineEndIsFoundAndReadWhole) {
   EXPECT_EQ(rangeBoxes(chars, joined->start.ordinal, joined->end.ordinal).size(), 2u);
   EXPECT_FALSE(find(lines, "all cooperate", kSearchMatchCase | kSearchWholeWords) == std::nullopt);
 
-  TextUnitIterator units(1, [&](int32_t) { return newCounted<CachedPageText>(context, lines); }, {0, 0});
+  TextUnitIterator units(context, 1, [&](int32_t) { return newCounted<CachedPageText>(context, lines); }, {0, 0});
   constexpr uint32_t kWords = kUnitGroupLetters | kUnitSkipWhiteSpace | kUnitSkipPunctuation;
   EXPECT_EQ(units.next(kWords), "we");
   EXPECT_EQ(units.next(kWords), "can");

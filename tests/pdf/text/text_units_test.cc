@@ -8,6 +8,8 @@
 #include "page_lines_fixture.h"
 #include "pdf/text/text_selection.h"
 #include "runtime/app_context.h"
+#include "runtime/host_clock.h"
+#include "runtime/try_frame.h"
 
 namespace quorrin::pdf::text {
 namespace {
@@ -29,9 +31,9 @@ Walk walk(const std::vector<std::vector<std::string>>& pages, uint32_t flags) {
     return newCounted<CachedPageText>(context, lines[static_cast<size_t>(page)]);
   };
   Walk out;
-  TextUnitIterator forwards(count, lookup, {0, 0});
+  TextUnitIterator forwards(context, count, lookup, {0, 0});
   while (std::optional<std::string> unit = forwards.next(flags)) out.forwards += *unit + "|";
-  TextUnitIterator backwards(count, lookup, {count - 1, TextPosition::kPageEnd});
+  TextUnitIterator backwards(context, count, lookup, {count - 1, TextPosition::kPageEnd});
   while (std::optional<std::string> unit = backwards.previous(flags)) out.backwards = *unit + "|" + out.backwards;
   return out;
 }
@@ -64,6 +66,11 @@ TEST(TextUnitsTest, UnitRulesForwardsAndBackwards) {
       // A dash after a space is no line-end hyphen.
       {{{"a \xE2\x80\x93", "b"}}, kWords, "a|\xE2\x80\x93|b|"},
       {{{"end"}, {"next"}}, kWords, "end|next|"},
+      // A hyphen that ends the text or its page stays.
+      {{{"a co-"}}, kWords, "a|co|-|"},
+      {{{"a co-"}, {"operate"}}, kWords, "a|co|-|operate|"},
+      // A page reads on after the pages before it, empty ones too.
+      {{{}, {"$"}}, kUnitGroupLetters, " |$|"},
       {{{"one two"}, {}, {"three"}}, kWords, "one|two|three|"},
       {{{}}, kWords, ""},
   };
@@ -79,7 +86,7 @@ TEST(TextUnitsTest, StepsTurnAroundAtTheirPosition) {
   const PageLines lines = linesOf({"one two three"});
   PageTextLookup lookup = [&](int32_t) { return newCounted<CachedPageText>(context, lines); };
   constexpr uint32_t kWords = kUnitGroupLetters | kUnitSkipWhiteSpace;
-  TextUnitIterator units(1, lookup, {0, 0});
+  TextUnitIterator units(context, 1, lookup, {0, 0});
   EXPECT_EQ(units.previous(kWords), std::nullopt);
   EXPECT_EQ(units.next(kWords), "one");
   EXPECT_EQ(units.next(kWords), "two");
@@ -89,6 +96,9 @@ TEST(TextUnitsTest, StepsTurnAroundAtTheirPosition) {
   EXPECT_EQ(units.previous(kWords), "one");
   EXPECT_EQ(units.previous(kWords), std::nullopt);
   EXPECT_EQ(units.next(kWords), "one");
+  // Other flags read on from the position.
+  EXPECT_EQ(units.next(0), "t");
+  EXPECT_EQ(units.next(kWords), "wo");
 }
 
 // A space supplied between two lines lies before the second line's first
@@ -99,20 +109,20 @@ TEST(TextUnitsTest, ALinesFirstCharacterFollowsTheSpaceBetweenLines) {
   AppContext context;
   const PageLines lines = linesOf({"ab", "1 cd"});
   PageTextLookup lookup = [&](int32_t) { return newCounted<CachedPageText>(context, lines); };
-  TextUnitIterator forwards(1, lookup, {0, 2});
+  TextUnitIterator forwards(context, 1, lookup, {0, 2});
   EXPECT_EQ(forwards.next(0), "1");
   EXPECT_EQ(forwards.next(0), " ");
-  TextUnitIterator backwards(1, lookup, {0, 2});
+  TextUnitIterator backwards(context, 1, lookup, {0, 2});
   EXPECT_EQ(backwards.previous(0), " ");
   EXPECT_EQ(backwards.previous(0), "b");
-  TextUnitIterator both(1, lookup, {0, 0});
+  TextUnitIterator both(context, 1, lookup, {0, 0});
   constexpr uint32_t kWords = kUnitGroupLetters | kUnitGroupDigits;
   EXPECT_EQ(both.next(kWords), "ab");
   EXPECT_EQ(both.next(kWords), " ");
   EXPECT_EQ(both.next(kWords), "1");
   // A page's last word, completed by the space before the next page, ends
   // with its page.
-  TextUnitIterator pages(2, lookup, {0, 3});
+  TextUnitIterator pages(context, 2, lookup, {0, 3});
   EXPECT_EQ(pages.next(kWords), " ");
   EXPECT_EQ(pages.next(kWords), "cd");
   EXPECT_EQ(pages.position().page, 0);
@@ -120,6 +130,58 @@ TEST(TextUnitsTest, ALinesFirstCharacterFollowsTheSpaceBetweenLines) {
   EXPECT_EQ(pages.next(kWords), " ");
   EXPECT_EQ(pages.next(kWords), "ab");
   EXPECT_EQ(pages.position().page, 1);
+}
+
+// Forward steps over pages whose text takes long to build: a client that
+// declines at the step's deadline stops it with the cancellation; asked
+// again, the reading starts where it stood and reads the same units.
+TEST(TextUnitsTest, LongStepsAskTheClientAndStopWhenItDeclines) {
+  AppContext context;
+  const std::vector<PageLines> lines = {linesOf({"one"}), linesOf({"two"}), linesOf({"three"})};
+  PageTextLookup slow = [&](int32_t page) {
+    const int64_t until = hostClockTicks() + 2 * TextUnitIterator::kStepDeadline;
+    while (hostClockTicks() < until) context.scheduler().chargeWork(CooperativeScheduler::kWorkSlice / 8);
+    return newCounted<CachedPageText>(context, lines[static_cast<size_t>(page)]);
+  };
+  constexpr uint32_t kWords = kUnitGroupLetters | kUnitSkipWhiteSpace;
+  int asked = 0;
+  bool continues = false;
+  TextUnitIterator units(context, 3, slow, {0, 0}, [&] {
+    ++asked;
+    return continues;
+  });
+  ErrorRecord stopped{};
+  withTryFrame(
+      context, [&] { (void)units.next(kWords); }, [&](const ErrorRecord& error) { stopped = error; });
+  EXPECT_STREQ(stopped.category, kRivazOVEDomain);
+  EXPECT_EQ(stopped.code, 4);
+  EXPECT_EQ(asked, 1);
+  continues = true;
+  asked = 0;
+  EXPECT_EQ(units.next(kWords), "one");
+  EXPECT_GE(asked, 2);
+  EXPECT_EQ(units.next(kWords), "two");
+  EXPECT_EQ(units.next(kWords), "three");
+  EXPECT_EQ(units.next(kWords), std::nullopt);
+}
+
+// A page whose text cannot be read fails the step that needs it; the
+// units before it are read first.
+TEST(TextUnitsTest, AFailingPageFailsTheStepThatNeedsIt) {
+  AppContext context;
+  const PageLines first = linesOf({"one two"});
+  PageTextLookup failing = [&](int32_t page) {
+    if (page == 1) raiseRuntimeError(kMalformedData);
+    return newCounted<CachedPageText>(context, first);
+  };
+  constexpr uint32_t kWords = kUnitGroupLetters | kUnitSkipWhiteSpace;
+  TextUnitIterator units(context, 2, failing, {0, 0});
+  EXPECT_EQ(units.next(kWords), "one");
+  ErrorRecord failed{};
+  withTryFrame(
+      context, [&] { (void)units.next(kWords); }, [&](const ErrorRecord& error) { failed = error; });
+  EXPECT_EQ(failed.code, kMalformedData);
+  EXPECT_EQ(units.position().ordinal, 4u);
 }
 
 TEST(TextSelectionTest, RangeTextBoxesHitsAndWords) {
