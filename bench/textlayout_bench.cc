@@ -22,6 +22,9 @@
 #include <new>
 #include <sstream>
 
+#include <sys/resource.h>
+#include <time.h>
+
 #include "../tests/test_io.h"
 #include "../tests/textlayout/face_context.h"
 #include "../tests/textlayout/hyphen_leak_suppression.h"
@@ -41,8 +44,7 @@
 #include "textlayout/text_engine.h"
 
 #ifdef BOOKENGINE_HAVE_FREETYPE
-#include <ft2build.h>
-#include FT_FREETYPE_H
+#include "freetype_face.h"
 #endif
 
 // Allocations through operator new, counted for the paragraph benchmark.
@@ -248,6 +250,7 @@ int64_t setParagraph(mtext::TextEngine* engine, const BodyDocument& document, co
 void BM_QualityChapter(benchmark::State& state) {
   const BodyDocument document = bodyDocument();
   if (document.font.isNull()) return state.SkipWithError("fonts-dejavu-core missing");
+  benchmark::DoNotOptimize(chapterBytes());  // the chapter is made before the timing
   mtext::TextEngine* engine = mtext::cts::getTextEngine();
   const uft::Value english = mtext::parseLocale(uft::String::fromCString("en-US"));
   const uft::Value german = mtext::parseLocale(uft::String::fromCString("de"));
@@ -273,6 +276,7 @@ BENCHMARK(BM_QualityChapter)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMilliseco
 void BM_SpeedChapter(benchmark::State& state) {
   const BodyDocument document = bodyDocument();
   if (document.font.isNull()) return state.SkipWithError("fonts-dejavu-core missing");
+  benchmark::DoNotOptimize(chapterBytes());  // the chapter is made before the timing
   mtext::TextEngine* engine = mtext::min::getTextEngine();
   const uft::Value english = mtext::parseLocale(uft::String::fromCString("en-US"));
   int64_t lines = 0;
@@ -347,8 +351,21 @@ void BM_QualityJapaneseVertical(benchmark::State& state) {
 BENCHMARK(BM_QualityJapaneseVertical)->Unit(benchmark::kMillisecond);
 #endif
 
+// CPU seconds of this process and of its children that have ended.
+double cpuSeconds() {
+  timespec own{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &own);
+  rusage children{};
+  getrusage(RUSAGE_CHILDREN, &children);
+  return double(own.tv_sec) + 1e-9 * double(own.tv_nsec) +
+         double(children.ru_utime.tv_sec + children.ru_stime.tv_sec) +
+         1e-6 * double(children.ru_utime.tv_usec + children.ru_stime.tv_usec);
+}
+
 // The baseline: hb-shape shapes the chapter (one paragraph a line) and a
-// greedy breaker fits its advances into lines of 30 em.
+// greedy breaker fits its advances into lines of 30 em; timed by the CPU
+// time of both (hb-shape's own and the breaker's), as the engine's
+// benchmarks are by their process's.
 void BM_HbShapeGreedyChapter(benchmark::State& state) {
   if (std::system("hb-shape --version > /dev/null 2>&1") != 0) {
     return state.SkipWithError("hb-shape (libharfbuzz-bin) is not installed");
@@ -363,6 +380,7 @@ void BM_HbShapeGreedyChapter(benchmark::State& state) {
   }
   int64_t lines = 0;
   for (auto _ : state) {
+    const double start = cpuSeconds();
     const testio::CommandResult shaped = testio::runCommand(
         std::string("hb-shape --font-file=") + kBodyFont +
         " --font-size=16 --no-glyph-names --no-clusters --text-file=" + input);
@@ -388,11 +406,12 @@ void BM_HbShapeGreedyChapter(benchmark::State& state) {
       }
     }
     benchmark::DoNotOptimize(lines);
+    state.SetIterationTime(cpuSeconds() - start);
   }
   state.SetBytesProcessed(state.iterations() * chapterBytes());
   state.counters["lines"] = double(lines);
 }
-BENCHMARK(BM_HbShapeGreedyChapter)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HbShapeGreedyChapter)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 // Glyphs 3 to 400 of the body font rendered by a fresh scaled font of the
 // reflow font program, at the size in pixels.
@@ -418,12 +437,9 @@ BENCHMARK(BM_ReflowProgramGlyphs)->Arg(12)->Arg(40);
 
 #ifdef BOOKENGINE_HAVE_FREETYPE
 void BM_FreeTypeGlyphs(benchmark::State& state) {
-  const std::vector<uint8_t> bytes = testio::readFileBytes(kBodyFont);
-  FT_Library library;
-  FT_Face face;
-  if (bytes.empty() || FT_Init_FreeType(&library) != 0) return state.SkipWithError("no font");
-  FT_New_Memory_Face(library, bytes.data(), FT_Long(bytes.size()), 0, &face);
-  FT_Set_Pixel_Sizes(face, 0, FT_UInt(state.range(0)));
+  const benchfonts::FreeTypeFace freeType(kBodyFont, state.range(0));
+  FT_Face face = freeType.face();
+  if (face == nullptr) return state.SkipWithError("fonts-dejavu-core missing");
   int64_t rendered = 0;
   for (auto _ : state) {
     for (uint32_t g = 3; g < 400; ++g, ++rendered) {
@@ -432,8 +448,6 @@ void BM_FreeTypeGlyphs(benchmark::State& state) {
     }
   }
   state.SetItemsProcessed(rendered);
-  FT_Done_Face(face);
-  FT_Done_FreeType(library);
 }
 BENCHMARK(BM_FreeTypeGlyphs)->Arg(12)->Arg(40);
 #endif

@@ -324,6 +324,7 @@ void Font::computeBaselines(int32_t* status) {
 }
 
 void Font::releaseAll() {
+  setLayoutCache(nullptr);
   if (m_shared) return;
   if (m_clientData != nullptr && m_clientDataRelease != nullptr) m_clientDataRelease(m_clientData);
   if (m_glyphBoxes != nullptr) m_glyphBoxes->destroy();
@@ -355,6 +356,7 @@ Font* Font::cloneStyled(int32_t* status, const Font* font, bool bold, bool itali
   copy->m_shared = 1;
   copy->m_clientData = nullptr;
   copy->m_clientDataRelease = nullptr;
+  copy->m_layoutCache = nullptr;
   copy->m_syntheticBold = bold ? 1 : 0;
   copy->m_syntheticItalic = italic ? 1 : 0;
   return copy;
@@ -364,6 +366,12 @@ void Font::setClientData(void* data, ClientDataRelease release) {
   if (m_clientData != nullptr && m_clientDataRelease != nullptr) m_clientDataRelease(m_clientData);
   m_clientData = data;
   m_clientDataRelease = release;
+}
+
+void Font::setLayoutCache(LayoutCache* cache) const {
+  LayoutCache* previous = m_layoutCache;
+  m_layoutCache = cache;
+  delete previous;
 }
 
 void Font::boundingBox(int32_t* xMin, int32_t* yMin, int32_t* xMax, int32_t* yMax) const {

@@ -28,6 +28,14 @@ enum BaselineIndex : int32_t {
   kIdeographicTop, kIdeographicCentre, kIdeographicBottom, kRoman, kAscenderLine, kDescenderLine, kBaselineCount
 };
 
+// What the layout services of the text area derive from a font's layout
+// tables and keep for later requests (plans, glyph sets). The font owns it
+// from setLayoutCache until close; each styled copy keeps its own.
+class LayoutCache {
+ public:
+  virtual ~LayoutCache() = default;
+};
+
 struct StyleRequest {
   uint32_t reserved0 = 0;
   uint32_t reserved1 = 0;
@@ -143,6 +151,10 @@ class Font {
   int32_t toolQuirk() const;
   // Every window drops its fetched data.
   void purgeTableData() const;
+  // The layout services' cache of this font (none until set); setting one
+  // releases the previous one.
+  LayoutCache* layoutCache() const { return m_layoutCache; }
+  void setLayoutCache(LayoutCache* cache) const;
 
   // Looks up a BASE coordinate of the "DFLT"-style search.
   static bool baseLookup(int32_t* status, TableWindow* base, uint32_t script, uint32_t baselineTag, int32_t axis,
@@ -191,6 +203,7 @@ class Font {
   int32_t m_hheaDescender = 0;
   int32_t m_weightClass = -1;
   mutable int32_t m_toolQuirk = -1;
+  mutable LayoutCache* m_layoutCache = nullptr;
   int32_t m_openMarker = 0;
   int32_t m_horizontalBaselines[kBaselineCount] = {};
   int32_t m_verticalBaselines[kBaselineCount] = {};

@@ -1,9 +1,34 @@
 // Context and chained context rules: by glyph sequences (format 1), class
 // sequences (format 2) and coverage sequences (format 3).
 
-#include "text/opentype_layout.h"
+#include "text/lookup_dispatch_internal.h"
 
 namespace mtext::cts {
+
+RuleLayout readRule(LayoutTable* window, int32_t* status, uint32_t start, bool chained, bool firstInputStored) {
+  RuleLayout rule;
+  uint32_t cursor = start;
+  if (chained) {
+    rule.backtrackCount = cappedCount(window, status, cursor, cursor + 2, 2);
+    rule.backtrack = cursor + 2;
+    cursor = rule.backtrack + 2 * rule.backtrackCount;
+  }
+  rule.input = cursor + (chained ? 2 : 4);
+  rule.inputCount = cappedCount(window, status, cursor, rule.input, 2);
+  if (rule.inputCount == 0) return rule;
+  uint32_t inputEnd = rule.input + 2 * (firstInputStored ? rule.inputCount : rule.inputCount - 1);
+  if (chained) {
+    rule.lookaheadCount = cappedCount(window, status, inputEnd, inputEnd + 2, 2);
+    rule.lookahead = inputEnd + 2;
+    uint32_t recordsAt = rule.lookahead + 2 * rule.lookaheadCount;
+    rule.recordCount = cappedCount(window, status, recordsAt, recordsAt + 2, 4);
+    rule.records = recordsAt + 2;
+  } else {
+    rule.records = inputEnd;
+    rule.recordCount = cappedCount(window, status, cursor + 2, rule.records, 4);
+  }
+  return rule;
+}
 
 namespace {
 
@@ -30,47 +55,6 @@ struct RuleMatcher {
 };
 
 enum : int32_t { kBacktrack, kInput, kLookahead };
-
-// Where the sequences and lookup records of a rule lie, and their counts.
-struct RuleLayout {
-  uint32_t backtrack = 0;
-  uint32_t backtrackCount = 0;
-  uint32_t input = 0;
-  uint32_t inputCount = 0;
-  uint32_t lookahead = 0;
-  uint32_t lookaheadCount = 0;
-  uint32_t records = 0;
-  uint32_t recordCount = 0;
-};
-
-// Reads a rule of format 1 or 2 (whose stored input values start with the
-// second glyph) or the body of a format 3 subtable (from its byte 2, every
-// input Coverage stored). A rule without input glyphs has inputCount 0 and
-// nothing else read.
-RuleLayout readRule(LayoutTable* window, int32_t* status, uint32_t start, bool chained, bool firstInputStored) {
-  RuleLayout rule;
-  uint32_t cursor = start;
-  if (chained) {
-    rule.backtrackCount = cappedCount(window, status, cursor, cursor + 2, 2);
-    rule.backtrack = cursor + 2;
-    cursor = rule.backtrack + 2 * rule.backtrackCount;
-  }
-  rule.input = cursor + (chained ? 2 : 4);
-  rule.inputCount = cappedCount(window, status, cursor, rule.input, 2);
-  if (rule.inputCount == 0) return rule;
-  uint32_t inputEnd = rule.input + 2 * (firstInputStored ? rule.inputCount : rule.inputCount - 1);
-  if (chained) {
-    rule.lookaheadCount = cappedCount(window, status, inputEnd, inputEnd + 2, 2);
-    rule.lookahead = inputEnd + 2;
-    uint32_t recordsAt = rule.lookahead + 2 * rule.lookaheadCount;
-    rule.recordCount = cappedCount(window, status, recordsAt, recordsAt + 2, 4);
-    rule.records = recordsAt + 2;
-  } else {
-    rule.records = inputEnd;
-    rule.recordCount = cappedCount(window, status, cursor + 2, rule.records, 4);
-  }
-  return rule;
-}
 
 // The walks of a rule from the context's position: backtrack (value j
 // against the j-th glyph found walking backward, or value count - 1 - j in

@@ -1,8 +1,9 @@
-// A font's layout requests: the feature set and lookup plan of one script,
-// language and tag list, built, asked or applied, and freed; the font's
+// A font's layout requests: the lookup plan of one script, language and tag
+// list (kept in the font's layout cache), asked or applied; the font's
 // ligature carets.
 
 #include "fontscaler/font.h"
+#include "text/font_layout_cache.h"
 #include "text/opentype_layout.h"
 
 namespace mtext::cts {
@@ -30,13 +31,9 @@ int32_t hasLayoutFeatures(const Font* font, int32_t* status, uint32_t tableTag, 
   }
   TableWindow* window = layoutTable(font, tableTag);
   if (window == nullptr) return 0;
-  ClientMemory* memory = mallocClientMemory();
-  FeatureSet* set = FeatureSet::create(memory, status, window, scriptTag, languageTag, 0);
-  LookupPlan* plan = LookupPlan::create(memory, status, window, set, tags, count);
-  bool any = plan != nullptr && LookupPlan::hasLookups(memory, status, plan);
-  LookupPlan::destroy(plan);
-  FeatureSet::destroy(set);
-  return any ? 1 : 0;
+  const LayoutRequest request{tableTag, scriptTag, languageTag, 0, tags, count};
+  const RequestPlan plan = FontLayoutCache::plan(font, window, request, status);
+  return plan.get() != nullptr && LookupPlan::hasLookups(mallocClientMemory(), status, plan.get()) ? 1 : 0;
 }
 
 int32_t applyLayoutFeatures(const Font* font, uint32_t tableTag, uint32_t scriptTag, uint32_t languageTag,
@@ -52,16 +49,14 @@ int32_t applyLayoutFeatures(const Font* font, uint32_t tableTag, uint32_t script
   }
   int32_t status = 0;
   ClientMemory* memory = mallocClientMemory();
-  FeatureSet* set = FeatureSet::create(memory, &status, window, scriptTag, languageTag, addVertical);
-  LookupPlan* plan = LookupPlan::create(memory, &status, window, set, tags, count);
-  if (plan != nullptr && LookupPlan::hasLookups(memory, &status, plan) && status == 0) {
+  const LayoutRequest request{tableTag, scriptTag, languageTag, addVertical, tags, count};
+  const RequestPlan plan = FontLayoutCache::plan(font, window, request, &status);
+  if (plan.get() != nullptr && LookupPlan::hasLookups(memory, &status, plan.get()) && status == 0) {
     bool gsub = tableTag == kTagGSUB;
-    end = applyLookupPlan(memory, &status, run, tableTag, window, font->tableWindow(kTableGDEF), plan, lowerBound,
-                          lookaheadLimit, start, end, filter, gsub ? backtrackQuirk : nullptr,
+    end = applyLookupPlan(memory, &status, run, tableTag, window, font->tableWindow(kTableGDEF), plan.get(),
+                          lowerBound, lookaheadLimit, start, end, filter, gsub ? backtrackQuirk : nullptr,
                           gsub ? font : nullptr);
   }
-  LookupPlan::destroy(plan);
-  FeatureSet::destroy(set);
   TextRun::setError(run, status);
   return end;
 }

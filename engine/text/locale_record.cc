@@ -158,29 +158,56 @@ constexpr LocaleRecord kLocales[kRecordCount] = {
 
 bool isSeparator(char c) { return c == '-' || c == '_'; }
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// Compares text[0 .. length - 1] with the NUL-terminated field, ignoring case.
-bool sameField(const char* text, size_t length, const char* field) {
-  if (std::strlen(field) != length) return false;
+// The order of text[0 .. length - 1] (no NUL among them), ignoring case,
+// against the NUL-terminated field: negative, 0 or positive.
+constexpr int32_t compareField(const char* text, size_t length, const char* field) {
   for (size_t i = 0; i < length; ++i) {
-    if (lower(text[i]) != lower(field[i])) return false;
+    if (field[i] == '\0') return 1;
+    const char a = lower(text[i]);
+    const char b = lower(field[i]);
+    if (a != b) return a < b ? -1 : 1;
+  }
+  return field[length] == '\0' ? 0 : -1;
+}
+
+constexpr size_t fieldLength(const char* field) {
+  size_t length = 0;
+  while (field[length] != '\0') ++length;
+  return length;
+}
+
+constexpr bool languagesAscend() {
+  for (int32_t i = 1; i < kRecordCount; ++i) {
+    const char* before = kLocales[i - 1].language;
+    if (compareField(before, fieldLength(before), kLocales[i].language) > 0) return false;
   }
   return true;
 }
+static_assert(languagesAscend(), "the record search needs the records sorted by language");
 
 // The last record with this language and region (empty region: the
-// language-only record), or null.
+// language-only record), or null: the records of the language follow each
+// other, found by binary search.
 const LocaleRecord* findRecord(const char* language, size_t languageLength, const char* region,
                                size_t regionLength) {
-  for (int32_t i = kRecordCount - 1; i >= 0; --i) {
-    const LocaleRecord& record = kLocales[i];
-    if (sameField(language, languageLength, record.language) &&
-        sameField(region, regionLength, record.region)) {
-      return &record;
+  int32_t lo = 0;
+  int32_t hi = kRecordCount;
+  while (lo < hi) {
+    const int32_t mid = lo + (hi - lo) / 2;
+    if (compareField(language, languageLength, kLocales[mid].language) > 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
     }
   }
-  return nullptr;
+  const LocaleRecord* found = nullptr;
+  for (int32_t i = lo; i < kRecordCount && compareField(language, languageLength, kLocales[i].language) == 0;
+       ++i) {
+    if (compareField(region, regionLength, kLocales[i].region) == 0) found = &kLocales[i];
+  }
+  return found;
 }
 
 size_t partLength(const char* text) {

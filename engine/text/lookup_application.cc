@@ -2,13 +2,12 @@
 // subtable dispatch by lookup type and format, and nested lookups of matched
 // context rules.
 
-#include "text/opentype_layout.h"
+#include "text/lookup_dispatch_internal.h"
+#include "text/lookup_start_glyphs.h"
 
 namespace mtext::cts {
 
 namespace {
-
-using Processor = LookupResult (*)(LookupContext*);
 
 LookupResult applyContext3(LookupContext* context) { return applyCoverageContext(context, 0); }
 LookupResult applyChainContext3(LookupContext* context) { return applyCoverageContext(context, 1); }
@@ -29,51 +28,6 @@ Processor contextProcessor(bool chained, uint32_t format, bool* ownCoverage) {
   }
 }
 
-// The processor of a lookup type and subtable format; none for a combination
-// that is not supported. `ownCoverage` is set for the format 3 context
-// processors, which check their own coverages.
-Processor processorFor(uint32_t tableTag, uint32_t type, uint32_t format, bool* ownCoverage) {
-  *ownCoverage = false;
-  if (tableTag == kTagGSUB) {
-    switch (type) {
-      case 1:
-        return format == 1 ? substituteSingleDelta : format == 2 ? substituteSingleArray : nullptr;
-      case 2:
-        return format == 1 ? substituteMultiple : nullptr;
-      case 3:
-        return format == 1 ? substituteAlternate : nullptr;
-      case 4:
-        return format == 1 ? substituteLigature : nullptr;
-      case 5:
-      case 6:
-        return contextProcessor(type == 6, format, ownCoverage);
-      default:
-        return nullptr;
-    }
-  }
-  switch (type) {
-    case 1:
-      return format == 1 ? positionSingleShared : format == 2 ? positionSingleArray : nullptr;
-    case 2:
-      return format == 1 ? positionPairGlyphs : format == 2 ? positionPairClasses : nullptr;
-    case 3:
-      return format == 1 ? attachCursive : nullptr;
-    case 4:
-      return format == 1 ? attachMarkToBase : nullptr;
-    case 5:
-      return format == 1 ? attachMarkToLigature : nullptr;
-    case 6:
-      return format == 1 ? attachMarkToMark : nullptr;
-    case 7:
-    case 8:
-      return contextProcessor(type == 8, format, ownCoverage);
-    default:
-      return nullptr;
-  }
-}
-
-bool isMarkAttachment(uint32_t tableTag, uint32_t type) { return tableTag == kTagGPOS && type >= 4 && type <= 6; }
-
 // Tries the lookup's subtables at the context's position; the first that
 // applies gives the result.
 LookupResult trySubtables(LookupContext* context, uint32_t lookup, uint32_t type, uint32_t subtableCount) {
@@ -84,24 +38,10 @@ LookupResult trySubtables(LookupContext* context, uint32_t lookup, uint32_t type
       setError(status, kOtNestingLimit);
       return LookupResult();
     }
-    uint32_t subtable = resolveOffset16(window, status, lookup, 6 + 2 * i);
+    const ResolvedSubtable resolved = resolveSubtable(window, status, context->tableTag, lookup, type, i);
+    const uint32_t subtable = resolved.offset;
+    const uint32_t subtableType = resolved.type;
     if (subtable == 0) continue;
-    uint32_t subtableType = type;
-    bool extension = (context->tableTag == kTagGSUB && type == 7) || (context->tableTag == kTagGPOS && type == 9);
-    if (extension) {
-      if (window->readU16(status, subtable) != 1) {
-        setError(status, kOtUnsupportedSubtable);
-        continue;
-      }
-      subtableType = window->readU16(status, subtable + 2);
-      uint32_t offset = window->readU32(status, subtable + 4);
-      // An extension that leads to another extension is not supported.
-      if (offset == 0 || subtableType == type) {
-        setError(status, kOtUnsupportedSubtable);
-        continue;
-      }
-      subtable += offset;
-    }
     if (isMarkAttachment(context->tableTag, subtableType) &&
         boundaryBit29(TextRun::boundaryValue(context->run, context->position)) != 0) {
       continue;
@@ -145,6 +85,71 @@ bool errorPending(const LookupContext* context) {
 
 }  // namespace
 
+Processor processorFor(uint32_t tableTag, uint32_t type, uint32_t format, bool* ownCoverage) {
+  *ownCoverage = false;
+  if (tableTag == kTagGSUB) {
+    switch (type) {
+      case 1:
+        return format == 1 ? substituteSingleDelta : format == 2 ? substituteSingleArray : nullptr;
+      case 2:
+        return format == 1 ? substituteMultiple : nullptr;
+      case 3:
+        return format == 1 ? substituteAlternate : nullptr;
+      case 4:
+        return format == 1 ? substituteLigature : nullptr;
+      case 5:
+      case 6:
+        return contextProcessor(type == 6, format, ownCoverage);
+      default:
+        return nullptr;
+    }
+  }
+  switch (type) {
+    case 1:
+      return format == 1 ? positionSingleShared : format == 2 ? positionSingleArray : nullptr;
+    case 2:
+      return format == 1 ? positionPairGlyphs : format == 2 ? positionPairClasses : nullptr;
+    case 3:
+      return format == 1 ? attachCursive : nullptr;
+    case 4:
+      return format == 1 ? attachMarkToBase : nullptr;
+    case 5:
+      return format == 1 ? attachMarkToLigature : nullptr;
+    case 6:
+      return format == 1 ? attachMarkToMark : nullptr;
+    case 7:
+    case 8:
+      return contextProcessor(type == 8, format, ownCoverage);
+    default:
+      return nullptr;
+  }
+}
+
+ResolvedSubtable resolveSubtable(LayoutTable* window, int32_t* status, uint32_t tableTag, uint32_t lookup,
+                                 uint32_t type, uint32_t index) {
+  ResolvedSubtable resolved;
+  resolved.type = type;
+  uint32_t subtable = resolveOffset16(window, status, lookup, 6 + 2 * index);
+  if (subtable == 0) return resolved;
+  bool extension = (tableTag == kTagGSUB && type == 7) || (tableTag == kTagGPOS && type == 9);
+  if (extension) {
+    if (window->readU16(status, subtable) != 1) {
+      setError(status, kOtUnsupportedSubtable);
+      return resolved;
+    }
+    resolved.type = window->readU16(status, subtable + 2);
+    uint32_t offset = window->readU32(status, subtable + 4);
+    // An extension that leads to another extension is not supported.
+    if (offset == 0 || resolved.type == type) {
+      setError(status, kOtUnsupportedSubtable);
+      return resolved;
+    }
+    subtable += offset;
+  }
+  resolved.offset = subtable;
+  return resolved;
+}
+
 int32_t applyLookupPlan(ClientMemory* memory, int32_t* status, TextRun* run, uint32_t tableTag, TableWindow* window,
                         TableWindow* gdef, const LookupPlan* plan, int32_t lowerBound, int32_t lookaheadLimit,
                         int32_t rangeStart, int32_t rangeEnd, LookupFilter* filter,
@@ -186,6 +191,7 @@ int32_t applyLookupPlan(ClientMemory* memory, int32_t* status, TextRun* run, uin
     while (k + same < plan->count && plan->lookupOffsets[k + same] == lookup) ++same;
     context.features = plan->featureIndices + k;
     context.featureCount = same;
+    const LookupStartGlyphs* starts = plan->startGlyphs != nullptr ? plan->startGlyphs[k] : nullptr;
     k += same;
 
     uint32_t type = table.readU16(status, lookup);
@@ -205,7 +211,9 @@ int32_t applyLookupPlan(ClientMemory* memory, int32_t* status, TextRun* run, uin
     context.position = rangeStart;
     while (context.position < context.rangeEnd) {
       if (subtablesLeft < 0) return context.rangeEnd;
-      if (context.isSkipped(context.position)) {
+      // A glyph no subtable covers is passed over without trying them.
+      if (context.isSkipped(context.position) ||
+          (starts != nullptr && !starts->contains(context.glyph(context.position)))) {
         ++context.position;
         continue;
       }

@@ -6,7 +6,8 @@
 // dispatch, and the subtable processors.
 //
 // Every structure is addressed by its byte offset from the start of its
-// table. Nothing is cached: each lookup reads the font data again. Errors are
+// table. Only a font's layout cache keeps anything (its plans and the glyphs
+// each planned lookup can start at); every lookup reads the font data. Errors are
 // recorded in the caller's status word (first error wins) and never stop the
 // walk by themselves.
 
@@ -283,6 +284,8 @@ struct FeatureSet {
   static void destroy(FeatureSet* set);
 };
 
+class LookupStartGlyphs;
+
 // The lookups to apply, in LookupList order, each with the position of the
 // requested tag that asked for it.
 struct LookupPlan {
@@ -290,6 +293,10 @@ struct LookupPlan {
   uint32_t* lookupOffsets = nullptr;
   int32_t* featureIndices = nullptr;
   ClientMemory* memory = nullptr;
+  // Per step, the glyphs at which the step's lookup can apply (a null entry:
+  // any glyph); none when not known. Not owned: a font's cached plan points
+  // into the font's layout cache.
+  const LookupStartGlyphs* const* startGlyphs = nullptr;
 
   static LookupPlan* create(ClientMemory* memory, int32_t* status, TableWindow* window, const FeatureSet* set,
                             const uint32_t* tags, int32_t tagCount);

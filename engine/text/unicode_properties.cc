@@ -1,5 +1,6 @@
 #include "text/unicode_properties.h"
 
+#include <array>
 #include <cstring>
 
 namespace mtext::cts {
@@ -28,8 +29,22 @@ uint32_t searchWindow(const uint32_t* table, int32_t lo, int32_t hi, uint32_t cp
   return 0;
 }
 
+// The entry of a range table for the code point. Code points below 256 are
+// answered from a copy of their entries made on first use: book text is
+// mostly Latin, and every character asks several tables.
+template <const uint32_t* Table, int32_t End128, int32_t End256, int32_t End>
+uint32_t tableEntry(int32_t cp) {
+  static const std::array<uint32_t, 256> kLatin = [] {
+    std::array<uint32_t, 256> entries{};
+    for (int32_t c = 0; c < 256; ++c) entries[size_t(c)] = findRangeEntry(Table, End128, End256, End, c);
+    return entries;
+  }();
+  if (uint32_t(cp) < 256) return kLatin[size_t(cp)];
+  return findRangeEntry(Table, End128, End256, End, cp);
+}
+
 #define BOOKENGINE_LOOKUP(name, cp) \
-  findRangeEntry(k##name##Table, k##name##End128, k##name##End256, k##name##End, cp)
+  tableEntry<k##name##Table, k##name##End128, k##name##End256, k##name##End>(cp)
 
 bool hasFinalConsonant(int32_t cp) { return (cp - kSyllableBase) % 28 != 0; }
 
@@ -113,6 +128,28 @@ class BmpLineBreakClasses {
   uint16_t m_blockOf[kBlockCount] = {};
   uint8_t m_blocks[kBlockCount][kBlockSize] = {};
   int32_t m_unique = 0;
+};
+
+// The code points of the Basic Multilingual Plane that have a mirror, a
+// bit each. The shaping pass asks for the mirror of every character it
+// maps and almost none has one: the bit answers before the two table
+// searches. Built once from the mirror tables.
+class BmpMirrors {
+ public:
+  BmpMirrors() {
+    for (uint16_t pair : kMirrorPairs) {
+      mark(pair);
+      mark(pair + 1);
+    }
+    for (uint32_t entry : kMirrorOneWay) mark(entry & 0xFFFF);
+  }
+  bool has(int32_t cp) const { return ((m_bits[cp >> 6] >> (cp & 63)) & 1) != 0; }
+
+ private:
+  void mark(uint32_t cp) {
+    if (cp <= 0xFFFF) m_bits[cp >> 6] |= uint64_t(1) << (cp & 63);
+  }
+  uint64_t m_bits[0x10000 / 64] = {};
 };
 
 }  // namespace
@@ -199,6 +236,8 @@ int32_t isCompatibilityCharacter(int32_t cp) {
 }
 
 int32_t mirroredCharacter(int32_t cp) {
+  static const BmpMirrors bmp;
+  if (cp >= 0 && cp <= 0xFFFF && !bmp.has(cp)) return cp;
   int32_t lo = 0;
   int32_t hi = static_cast<int32_t>(sizeof kMirrorPairs / sizeof kMirrorPairs[0]);
   while (lo < hi) {

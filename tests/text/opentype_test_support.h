@@ -74,9 +74,38 @@ struct HandLookup {
   uint32_t flags = 0;
 };
 
-// A GSUB or GPOS table holding only a LookupList of the lookups, and a plan
-// that applies lookup 0 to a run of the glyphs (each given `advance` when
-// non-zero). The run stays for the caller to read.
+// A GSUB or GPOS table holding only a LookupList of the lookups; the table
+// offsets of the lookups go to `lookupOffsets`.
+inline TableBytes lookupListTable(const std::vector<HandLookup>& lookups, std::vector<uint32_t>* lookupOffsets) {
+  TableBytes bytes;
+  bytes.u32(0x00010000).list({0, 0, 10});
+  bytes.u16(uint32_t(lookups.size()));
+  uint32_t at = 2 + 2 * uint32_t(lookups.size());
+  for (const HandLookup& lookup : lookups) {
+    bytes.u16(at);
+    lookupOffsets->push_back(10 + at);
+    uint32_t size = 6 + 2 * uint32_t(lookup.subtables.size());
+    for (const TableBytes& subtable : lookup.subtables) size += subtable.size();
+    at += size;
+  }
+  for (const HandLookup& lookup : lookups) {
+    uint32_t n = uint32_t(lookup.subtables.size());
+    bytes.list({lookup.type, lookup.flags, n});
+    uint32_t offset = 6 + 2 * n;
+    for (const TableBytes& subtable : lookup.subtables) {
+      bytes.u16(offset);
+      offset += subtable.size();
+    }
+    for (const TableBytes& subtable : lookup.subtables) {
+      bytes.data.insert(bytes.data.end(), subtable.data.begin(), subtable.data.end());
+    }
+  }
+  return bytes;
+}
+
+// The table of the lookups (lookupListTable) and a plan that applies lookup
+// 0 to a run of the glyphs (each given `advance` when non-zero). The run
+// stays for the caller to read.
 struct HandLayout {
   TableBytes bytes;
   TextRun* run = nullptr;
@@ -86,29 +115,8 @@ struct HandLayout {
   HandLayout(const std::vector<HandLookup>& lookups, const std::vector<int32_t>& glyphs, uint32_t tableTag,
              BacktrackOrderPredicate backtrackOrder = nullptr, LookupFilter* filter = nullptr,
              TableWindow* gdef = nullptr, int32_t advance = 0) {
-    bytes.u32(0x00010000).list({0, 0, 10});
-    bytes.u16(uint32_t(lookups.size()));
-    uint32_t at = 2 + 2 * uint32_t(lookups.size());
     std::vector<uint32_t> lookupOffsets;
-    for (const HandLookup& lookup : lookups) {
-      bytes.u16(at);
-      lookupOffsets.push_back(10 + at);
-      uint32_t size = 6 + 2 * uint32_t(lookup.subtables.size());
-      for (const TableBytes& subtable : lookup.subtables) size += subtable.size();
-      at += size;
-    }
-    for (const HandLookup& lookup : lookups) {
-      uint32_t n = uint32_t(lookup.subtables.size());
-      bytes.list({lookup.type, lookup.flags, n});
-      uint32_t offset = 6 + 2 * n;
-      for (const TableBytes& subtable : lookup.subtables) {
-        bytes.u16(offset);
-        offset += subtable.size();
-      }
-      for (const TableBytes& subtable : lookup.subtables) {
-        bytes.data.insert(bytes.data.end(), subtable.data.begin(), subtable.data.end());
-      }
-    }
+    bytes = lookupListTable(lookups, &lookupOffsets);
     Window w(bytes);
     LookupPlan plan;
     int32_t feature = 0;
