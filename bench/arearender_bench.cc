@@ -13,6 +13,7 @@
 
 #include "../tests/arearender/expanded_document.h"
 #include "arearender/renderer.h"
+#include "runtime/app_context.h"
 #include "style/css_color.h"
 
 namespace {
@@ -55,7 +56,7 @@ std::string page() {
 void BM_RenderExpandedSvg(benchmark::State& state) {
   mrend::test::ExpandedDocument source(kWidth, kHeight);
   if (!source.load(page())) state.SkipWithError("the page does not parse");
-  mrend::Renderer renderer;
+  mrend::Renderer renderer{quorrin::defaultAppContext()};
   renderer.setTreeSource(&source);
   renderer.setBackgroundColor(css::RGBColor::make(1, 1, 1, uft::Value()));
   std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 3);

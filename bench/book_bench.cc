@@ -31,6 +31,7 @@
 #include "../tests/test_io.h"
 #include "binding/document_kinds.h"
 #include "binding/layout.h"
+#include "epub/package_document.h"
 #include "platform/document_provider_registry.h"
 #include "platform/renderer.h"
 
@@ -240,7 +241,9 @@ void BM_BookChaptersPaginatedAlone(benchmark::State& state) {
 BENCHMARK(BM_BookChaptersPaginatedAlone)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The book opened and shown at page `page` (counted from 1; 0 for the
-// last page, shown from the book's end), painted.
+// last page, shown from the book's end), painted. The chapters before it
+// are estimated, not laid out: count_exact is 0 when some chapter was not
+// counted.
 void BM_BookOpenedAtPage(benchmark::State& state) {
   const std::string path = bookPath(state);
   const int page = static_cast<int>(state.range(0));
@@ -252,6 +255,8 @@ void BM_BookOpenedAtPage(benchmark::State& state) {
                                                        : book.document->getEnd());
     book.renderer->navigateToLocation(target.get());
     book.paint();
+    auto* package = dynamic_cast<package::PackageDocument*>(book.document.get());
+    state.counters["count_exact"] = package != nullptr && package->pageCountIsExact();
   }
   state.counters["peak_rss_MB"] = peakResidentMegabytes();
 }
@@ -261,10 +266,13 @@ BENCHMARK(BM_BookOpenedAtPage)->ArgName("page")->Arg(5)->Arg(300)->Arg(0)->Unit(
 // of the steps), shown at page 300, then its font size changed to 18
 // points and back to 12. For each step, the time until its page shows
 // again (*_page_s: the same place painted at the new size) and until the
-// book is paginated again (*_paginated_s, from the step's start). The
-// iteration's time is the whole round.
+// book is paginated again (*_paginated_s, from the step's start). With
+// paginated_at_18 clear, the book is not paginated at 18 points (a reader
+// who looks at a page and goes back): back12_paginated_s then is the way
+// back to the kept layouts. The iteration's time is the whole round.
 void BM_BookFontSizeChangedAndBack(benchmark::State& state) {
   const std::string path = bookPath(state);
+  const bool paginatedAt18 = state.range(0) != 0;
   for (auto _ : state) {
     if (path.empty()) break;
     auto start = std::chrono::steady_clock::now();
@@ -284,14 +292,15 @@ void BM_BookFontSizeChangedAndBack(benchmark::State& state) {
       book.renderer->setFontSize(step.size);
       book.paint();
       state.counters[std::string(step.name) + "_page_s"] = secondsSince(start);
+      if (step.size == kLargerFontSize && !paginatedAt18) continue;
       const double pages = book.document->getPageCount();
       state.counters[std::string(step.name) + "_paginated_s"] = secondsSince(start);
-      if (step.size == kLargerFontSize) state.counters["pages_18pt"] = pages;
+      state.counters[std::string("pages_") + step.name] = pages;
     }
   }
   state.counters["peak_rss_MB"] = peakResidentMegabytes();
 }
-BENCHMARK(BM_BookFontSizeChangedAndBack)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BookFontSizeChangedAndBack)->ArgName("paginated_at_18")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The binding's layout of the contents book at its first screen, and the
 // centres of the boxes of the links that screen shows.

@@ -14,25 +14,32 @@
 #include <string>
 
 #include "definitions/element_definition_table.h"
+#include "expansion/expansion_services.h"
 #include "dom/korvel_dom.h"
 #include "vocabulary/element_definitions.h"
 #include "vocabulary/known_name_services.h"
 
 namespace {
 
+// The source of the built-in definitions, as a document's services hold it.
+xda::ElementDefinitionSource builtInDefinitions() {
+  xda::ExpansionServices services;
+  xda::addElementDefinitions(services);
+  return services.definitions;
+}
+
 // Registered first, so that it runs before any other benchmark has made the
 // tables.
 void BM_FirstDefinitionsRun(benchmark::State& state) {
-  xda::installElementDefinitions();
+  const xda::ElementDefinitionSource definitions = builtInDefinitions();
   size_t before = mallinfo2().uordblks;
-  for (auto _ : state) xda::initElementDefinitions();  // the first iteration does the work
+  for (auto _ : state) xda::initElementDefinitions(definitions);  // the first iteration does the work
   state.counters["bytes_held"] = static_cast<double>(mallinfo2().uordblks - before);
 }
 BENCHMARK(BM_FirstDefinitionsRun)->Iterations(1)->Unit(benchmark::kMicrosecond);
 
 void BM_RegisterKnownNames(benchmark::State& state) {
-  xda::installElementDefinitions();
-  xda::initElementDefinitions();
+  xda::initElementDefinitions(builtInDefinitions());
   for (auto _ : state) {
     std::unique_ptr<mdom::KorvelDOM> dom(mdom::KorvelDOM::create(0, 0));
     xda::registerKnownNames(*dom);

@@ -140,7 +140,7 @@ int64_t walkReading(const mdom::Node& root, const std::vector<uft::Value>& prope
 void walkExpanded(benchmark::State& state, bool cached) {
   xda::initElementDefinitions();
   std::unique_ptr<mdom::KorvelDOM> dom = parseEngine(chapter());
-  xda::Processor processor;
+  xda::Processor processor{xda::ExpansionServices()};
   processor.attachSourceDOM(dom.get());
   if (cached) processor.expanderDOM()->raiseAttributeCacheDepth();
   std::vector<uft::Value> properties;
@@ -163,7 +163,7 @@ BENCHMARK(BM_ExpansionWalkCached)->Unit(benchmark::kMillisecond);
 // and its changes flushed, as the document's processing loop leaves it.
 struct ProcessedChapter {
   std::unique_ptr<mdom::KorvelDOM> dom = parseEngine(chapter());
-  xda::Processor processor;
+  xda::Processor processor{xda::ExpansionServices()};
   ProcessedChapter() {
     xda::initElementDefinitions();
     processor.attachSourceDOM(dom.get());

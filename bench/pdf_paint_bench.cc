@@ -15,9 +15,15 @@
 // (bench/many_paths_page.py), and of 20,000 `q ... Q` pairs under a clip
 // (bench/clip_pairs_page.py, painted afresh and repainted), and of 1,000
 // small knockout groups or soft masks (bench/transparency_page.py), engine
-// against mutool draw.
+// against mutool draw. Last, page 1 of every PDF of the corpus at 72 and 150
+// dpi against mutool draw (BM_CorpusPaint, BM_CorpusMutool).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
 
 #include <cmath>
 #include <cstdlib>
@@ -87,12 +93,15 @@ std::string circlesContent() {
   return content.str();
 }
 
-// Writes a one-page file (612 x 792) of `content` into the folder.
-std::string pathPage(const std::string& folder, const std::string& name, const std::string& content) {
+// Writes a one-page file (`width` x `height`) of `content` into the folder.
+std::string pathPage(const std::string& folder, const std::string& name, const std::string& content,
+                     int width = 612, int height = 792) {
   const std::string path = folder + "/" + name + ".pdf";
+  const std::string box = std::to_string(width) + " " + std::to_string(height);
   testio::writeFile(path, testpdf::pdfFile({"<< /Type /Catalog /Pages 2 0 R >>",
                                             "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                                            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>",
+                                            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + box +
+                                                "] /Contents 4 0 R >>",
                                             testpdf::streamObject("", content)}));
   return path;
 }
@@ -165,6 +174,8 @@ class OpenPage {
     quorrin::pdf::render::drawPageContent(m_store, *m_page, m_matrix, target, caches);
     benchmark::DoNotOptimize(m_pixels.data());
   }
+  [[nodiscard]] int width() const { return m_width; }
+  [[nodiscard]] int height() const { return m_height; }
 
  private:
   std::string m_bytes;
@@ -302,6 +313,98 @@ void BM_MutoolTransparency(benchmark::State& state) { mutoolPaint(state, transpa
 void BM_PdftoppmProcess(benchmark::State& state) {
   runCommand(state, "pdftoppm -r 150 -f 1 -l 1 -singlefile", "-upw", "/tmp/pdf_paint_bench_pdftoppm");
 }
+
+#ifdef BOOKENGINE_CORPUS_DIR
+// Page 1 of every PDF of the corpus at 72 and 150 dpi, the engine against
+// `mutool draw` in CPU time (the peer's from its process's resource use),
+// each page's peer run right after the engine's. The peer's time includes
+// starting a process and writing the image: each of its runs is followed
+// by one on an empty page of the same size, whose mean time is the
+// counter floor_ms, to take off. Files the engine does not open are
+// skipped with an error.
+double processSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
+}
+
+double childrenSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+std::vector<Page> corpusPages() {
+  std::vector<Page> result;
+  for (const char* folder : {"/pdf", "/jbig2"}) {
+    for (const auto& entry : std::filesystem::directory_iterator(BOOKENGINE_CORPUS_DIR + std::string(folder))) {
+      if (entry.path().extension() != ".pdf") continue;
+      const std::string name = entry.path().stem().string();
+      result.push_back(Page{entry.path().string(), name == "enc-pdfjs-issue3371-aes-jbig2-jpx" ? "ELXRTQWS" : "", name});
+    }
+  }
+  std::sort(result.begin(), result.end(), [](const Page& a, const Page& b) { return a.label < b.label; });
+  return result;
+}
+
+void corpusPaint(benchmark::State& state, const Page& page, int dpi) {
+  try {
+    OpenPage(page, dpi).paint(nullptr);
+  } catch (...) {
+    return state.SkipWithError("the engine does not open the page");
+  }
+  for (auto _ : state) {
+    const double start = processSeconds();
+    OpenPage(page, dpi).paint(nullptr);
+    state.SetIterationTime(processSeconds() - start);
+  }
+}
+
+// The CPU time of running `line`, from the children's resource use.
+double childSeconds(const std::string& line) {
+  const double start = childrenSeconds();
+  benchmark::DoNotOptimize(std::system(line.c_str()));
+  return childrenSeconds() - start;
+}
+
+void corpusMutool(benchmark::State& state, const Page& page, int dpi) {
+  int width = 0;
+  int height = 0;
+  try {
+    const OpenPage open(page, 72);
+    width = open.width();
+    height = open.height();
+  } catch (...) {
+    return state.SkipWithError("the engine does not open the page");
+  }
+  const std::string empty = pathPage("/tmp", "pdf_paint_bench_empty", "", width, height);
+  const std::string draw = "mutool draw -q -r " + std::to_string(dpi) + " -o /tmp/pdf_paint_bench_corpus.ppm ";
+  const std::string password = page.password.empty() ? "" : "-p " + page.password + " ";
+  const std::string line = draw + password + "'" + page.path + "' 1 > /dev/null 2>&1";
+  double floor = 0;
+  for (auto _ : state) {
+    state.SetIterationTime(childSeconds(line));
+    floor += childSeconds(draw + empty + " 1 > /dev/null 2>&1");
+  }
+  state.counters["floor_ms"] = benchmark::Counter(1000 * floor, benchmark::Counter::kAvgIterations);
+}
+
+const bool kCorpusRegistered = [] {
+  for (int dpi : {72, 150}) {
+    const std::string resolution = "/" + std::to_string(dpi);
+    for (const Page& page : corpusPages()) {
+      benchmark::RegisterBenchmark(("BM_CorpusPaint/" + page.label + resolution).c_str(), corpusPaint, page, dpi)
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(("BM_CorpusMutool/" + page.label + resolution).c_str(), corpusMutool, page, dpi)
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+  return true;
+}();
+#endif
 
 // vector_pages.py writes ten pages, shading_pages.py twelve; three
 // scanned pages of the corpus follow, then eight text pages, the largest

@@ -16,6 +16,7 @@
 #include "dom/korvel_dom.h"
 #include "dom/parse_error.h"
 #include "expansion/binding_pass.h"
+#include "expansion/expansion_services.h"
 #include "expansion/processor.h"
 #include "foundation/buffer.h"
 #include "foundation/string.h"
@@ -43,11 +44,22 @@ constexpr Chapter kChapters[] = {
     {"wasteland.epub", "EPUB/wasteland-content.xhtml", "EPUB/wasteland.css"},
 };
 
+// The services of a chapter read with the definitions and the style sheets.
+const xda::ExpansionServices& styledServices() {
+  static const xda::ExpansionServices services = [] {
+    xda::ExpansionServices made;
+    xda::addElementDefinitions(made);
+    xda::addStyleSheetService(made);
+    return made;
+  }();
+  return services;
+}
+
 // Reads and loads a chapter, delivering sheet for every sheet it asks for.
 void loadChapter(const std::string& xml, const std::string& sheet) {
   std::unique_ptr<mdom::KorvelDOM> dom(mdom::KorvelDOM::create(0, 0));
   xda::test::PageOwner owner(600, 800);
-  auto processor = std::make_unique<xda::Processor>();
+  auto processor = std::make_unique<xda::Processor>(styledServices());
   processor->setOwner(&owner);
   processor->attachSourceDOM(dom.get());
   uft::Value base = uft::URL::parse(uft::String::fromCString("epub://book/text/chapter.xhtml"));
@@ -67,9 +79,7 @@ void loadChapter(const std::string& xml, const std::string& sheet) {
 }
 
 void run(benchmark::State& state, bool withSheets) {
-  xda::installElementDefinitions();
-  xda::initElementDefinitions();
-  xda::installStyleSheetService();
+  xda::initElementDefinitions(styledServices().definitions);
   const Chapter& chapter = kChapters[state.range(0)];
   std::string xml = unzipped(chapter.book, chapter.chapter);
   std::string sheet = withSheets ? unzipped(chapter.book, chapter.sheet) : std::string();
@@ -86,9 +96,7 @@ BENCHMARK(BM_LoadWithoutSheets)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)
 // element of the second sheet used to evaluate the links of the first
 // again (28 s to the first page).
 void BM_TwoSheetsOf4000Rules(benchmark::State& state) {
-  xda::installElementDefinitions();
-  xda::initElementDefinitions();
-  xda::installStyleSheetService();
+  xda::initElementDefinitions(styledServices().definitions);
   std::string sheet;
   for (int i = 0; i < 4000; ++i) sheet += "p.c" + std::to_string(i) + " { color: red }\n";
   const std::string xml =

@@ -184,7 +184,7 @@ const imaging::ClipRegion& clipRegionFor(RenderPass& pass, const mdom::Node& cli
   StyleScope root(styles);
   imaging::Matrix units;
   if (isKeyword(attributeOf(clipPath, kClipPathUnitsAttribute), "objectBoundingBox")) {
-    const FloatRect box = objectBoundingBox(element);
+    const FloatRect box = objectBoundingBox(heap, element);
     if (!(box.x0 < box.x1) || !(box.y0 < box.y1)) return emptyRegion(heap);
     units = boxMatrix(box);
   }
@@ -201,7 +201,7 @@ bool applyMask(RenderPass& pass, const PaintState& state, const mdom::Node& mask
   StyleScope scope(pass, mask);
   const bool userUnits = isKeyword(attributeOf(mask, kMaskUnitsAttribute), "userSpaceOnUse");
   const bool contentInBox = isKeyword(attributeOf(mask, kMaskContentUnitsAttribute), "objectBoundingBox");
-  const FloatRect box = objectBoundingBox(state.node());
+  const FloatRect box = objectBoundingBox(heap, state.node());
   const bool emptyBox = !(box.x0 < box.x1) || !(box.y0 < box.y1);
   if (contentInBox && emptyBox) return false;
 

@@ -10,7 +10,6 @@
 #include "arearender/style_scope.h"
 #include "dom/traversal.h"
 #include "raster/path.h"
-#include "runtime/app_context.h"
 #include "runtime/transient_heap.h"
 #include "style/svg_rect.h"
 #include "vocabulary/attribute_configs.h"
@@ -140,7 +139,8 @@ void embedBounds(FloatRect& rect, const imaging::Matrix& m, float w, float h) {
   rect.y1 = std::max(rect.y1, m.b * w + m.d * h + m.f);
 }
 
-void subtreeBounds(FloatRect& rect, const mdom::Node& element, TransformContext& context) {
+void subtreeBounds(quorrin::TransientHeap& heap, FloatRect& rect, const mdom::Node& element,
+                   TransformContext& context) {
   switch (kindOf(element)) {
     case kTextKind: {
       const uft::Value glyphs = attributeOf(element, kGlyphsAttribute);
@@ -154,7 +154,6 @@ void subtreeBounds(FloatRect& rect, const mdom::Node& element, TransformContext&
     default: {
       const uft::Value data = attributeOf(element, kPathAttribute);
       if (data.isNull()) break;
-      quorrin::TransientHeap& heap = quorrin::defaultAppContext().transientHeap();
       quorrin::TransientHeapMark mark(heap);
       imaging::Path path = buildPathFromData(heap, data);
       if (context.isIdentity()) {
@@ -171,7 +170,7 @@ void subtreeBounds(FloatRect& rect, const mdom::Node& element, TransformContext&
   child.traversal()->moveToChild(child, 0, true);
   for (; !child.isNull(); child.traversal()->moveToSibling(child, 1, true)) {
     TransformContext inner(context, child);
-    subtreeBounds(rect, child, inner);
+    subtreeBounds(heap, rect, child, inner);
   }
 }
 
@@ -183,11 +182,11 @@ bool readReferenceBox(const mdom::Node& element, FloatRect& out) {
   return true;
 }
 
-FloatRect objectBoundingBox(const mdom::Node& element) {
+FloatRect objectBoundingBox(quorrin::TransientHeap& heap, const mdom::Node& element) {
   FloatRect box = kEmptyBox;
   if (readReferenceBox(element, box)) return box;
   TransformContext root{imaging::Matrix{}};
-  subtreeBounds(box, element, root);
+  subtreeBounds(heap, box, element, root);
   return box;
 }
 
@@ -198,7 +197,7 @@ FloatRect GeometryBounds::bounds() {
   if (m_path != nullptr) {
     pathBounds(m_rect, *m_path);
   } else {
-    m_rect = objectBoundingBox(m_element);
+    m_rect = objectBoundingBox(m_heap, m_element);
   }
   return m_rect;
 }

@@ -5,6 +5,9 @@
 #include "dom/node.h"
 #include "raster/gradient_source.h"
 
+namespace quorrin {
+class TransientHeap;
+}
 namespace quorrin::imaging {
 class Path;
 }
@@ -51,27 +54,29 @@ class TransformContext {
 
 // Extends `rect` by the geometry of `element` and of its descendants
 // (paths, glyph runs, embedded objects' boxes) in the root space of
-// `context`. Raises the heap's errors.
-void subtreeBounds(quorrin::FloatRect& rect, const mdom::Node& element, TransformContext& context);
+// `context`, building paths in `heap`. Raises the heap's errors.
+void subtreeBounds(quorrin::TransientHeap& heap, quorrin::FloatRect& rect, const mdom::Node& element,
+                   TransformContext& context);
 
 // The `referenceBox` attribute of an element as (x0, y0, x1, y1); false
 // when it has none.
 bool readReferenceBox(const mdom::Node& element, quorrin::FloatRect& out);
 
 // The object bounding box of an element: its reference box, else the tight
-// bounds of its subtree in its own user space.
-[[nodiscard]] quorrin::FloatRect objectBoundingBox(const mdom::Node& element);
+// bounds of its subtree in its own user space (paths built in `heap`).
+[[nodiscard]] quorrin::FloatRect objectBoundingBox(quorrin::TransientHeap& heap, const mdom::Node& element);
 
 // The box a paint server in object units refers to, computed when first
 // asked: the element's reference box, else (with a path) the path's tight
 // bounds, else the element's subtree bounds.
 class GeometryBounds final : public quorrin::imaging::BoundsProvider {
  public:
-  GeometryBounds(const mdom::Node& element, const quorrin::imaging::Path* path)
-      : m_element(element), m_path(path) {}
+  GeometryBounds(quorrin::TransientHeap& heap, const mdom::Node& element, const quorrin::imaging::Path* path)
+      : m_heap(heap), m_element(element), m_path(path) {}
   [[nodiscard]] quorrin::FloatRect bounds() override;
 
  private:
+  quorrin::TransientHeap& m_heap;
   const mdom::Node& m_element;
   const quorrin::imaging::Path* m_path;
   quorrin::FloatRect m_rect = kEmptyBox;

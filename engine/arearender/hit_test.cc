@@ -107,7 +107,7 @@ class HitWalk final : public ShownPageWalk {
                      scope.effects().maskElement, 1, false);
     *m_record.hitFlag = 0;
     static const SolidPaint white(1, 1, 1);
-    GeometryBounds geometry(shape, &path);
+    GeometryBounds geometry(heap, shape, &path);
     if (areas.fill) {
       fillPath(m_pass, state.target(), white.paint, state.transform(), path, scope.fillStroke().fillRuleEvenOdd != 0, 1,
                geometry);
@@ -230,7 +230,7 @@ void Renderer::hitTest(HitResult& out, int32_t x, int32_t y, int32_t, int32_t fl
   // Also the answer after an error: nothing hit, and every number 0.
   out = HitResult();
   if (m_treeSource == nullptr) return;
-  quorrin::AppContext& context = quorrin::defaultAppContext();
+  quorrin::AppContext& context = m_context;
   quorrin::TransientHeapMark mark(context.transientHeap());
   try {
     PixelCanvas pixel(context);

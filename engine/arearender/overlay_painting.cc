@@ -91,7 +91,7 @@ void paintHighlight(const Renderer& renderer, imaging::Surface& surface, const q
   }
   imaging::RasterView* colour = surface.planes().colour;
   if (colour == nullptr) return;
-  quorrin::TransientHeap& heap = quorrin::defaultAppContext().transientHeap();
+  quorrin::TransientHeap& heap = renderer.context().transientHeap();
   quorrin::TransientHeapMark mark(heap);
   imaging::Path rectangles(heap);
   HighlightRectangles collect(rectangles);

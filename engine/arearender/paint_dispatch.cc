@@ -82,7 +82,7 @@ void paintPage(RenderPass& pass, const mdom::Node& page) {
     state.intersectClip(imaging::ClipRegion::fromCoverage(heap, drawableRect(state.target().bounds()), coverage));
   }
   if (const Paint* background = scope.effects().viewportFill) {
-    GeometryBounds geometry(page, &outline);
+    GeometryBounds geometry(heap, page, &outline);
     fillPath(pass, state.target(), *background, state.transform(), outline, true, 1, geometry);
   }
   paintChildren(pass, page);
@@ -156,7 +156,7 @@ void paintPath(RenderPass& pass, const mdom::Node& shape) {
   }
   ScopedState s(pass, scope, opacity);
   PaintState& state = s.state;
-  GeometryBounds geometry(shape, &path);
+  GeometryBounds geometry(heap, shape, &path);
   if (fill != nullptr) {
     fillPath(pass, state.target(), *fill, state.transform(), path, fs.fillRuleEvenOdd != 0, fillOpacity,
              geometry);

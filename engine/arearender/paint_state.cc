@@ -50,7 +50,7 @@ bool elementTransform(const mdom::Node& element, imaging::Matrix& out) {
 }
 
 RenderPass::RenderPass(Renderer& owner, bool direct)
-    : StyleContext(quorrin::defaultAppContext()), renderer(&owner), directMode(direct) {
+    : StyleContext(owner.context()), renderer(&owner), directMode(direct) {
   owner.m_currentPass = this;
 }
 

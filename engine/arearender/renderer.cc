@@ -100,7 +100,7 @@ void Renderer::renderTo(int32_t pixelLayout, int32_t x0, int32_t y0, int32_t x1,
                         int32_t stride, const uint8_t* levelTable, const PaintHighlight* highlights,
                         int32_t highlightCount, const PageName* labels, int32_t labelCount) {
   if (int64_t{x1} - x0 < 1 || int64_t{y1} - y0 < 1 || pixels == nullptr || m_treeSource == nullptr) return;
-  quorrin::AppContext& context = quorrin::defaultAppContext();
+  quorrin::AppContext& context = m_context;
   quorrin::TransientHeap& heap = context.transientHeap();
   quorrin::TransientHeapMark mark(heap);
   try {

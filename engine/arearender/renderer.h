@@ -8,6 +8,7 @@
 #include "foundation/value.h"
 
 namespace quorrin {
+class AppContext;
 struct ErrorRecord;
 }
 
@@ -58,7 +59,9 @@ class TreeSource {
 // points to. Used by one thread at a time; nothing it does throws.
 class Renderer {
  public:
-  Renderer() = default;
+  // Paints and measures in `context`, the execution context of the document
+  // that owns the renderer (not owned; it outlives the renderer).
+  explicit Renderer(quorrin::AppContext& context) : m_context(context) {}
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
   ~Renderer() = default;
@@ -119,6 +122,7 @@ class Renderer {
   [[nodiscard]] float getNodeOrigin(const mdom::Node& node, bool vertical) const;
   [[nodiscard]] float getNodeOriginY(const mdom::Node& node) const { return getNodeOrigin(node, true); }
 
+  [[nodiscard]] quorrin::AppContext& context() const { return m_context; }
   [[nodiscard]] const quorrin::imaging::Matrix& matrix() const { return m_matrix; }
   [[nodiscard]] bool hasBackground() const { return m_hasBackground; }
   [[nodiscard]] int32_t paginated() const { return m_paginated; }
@@ -138,6 +142,7 @@ class Renderer {
  private:
   friend class RenderPass;
 
+  quorrin::AppContext& m_context;
   RenderPass* m_currentPass = nullptr;
   int32_t m_viewport[4] = {0, 0, 0, 0};
   bool m_hasBackground = false;

@@ -96,7 +96,7 @@ bool ScreenItem::transform(double out[6]) const {
 
 void Renderer::walkScreen(ScreenWalker* walker, int32_t flags, LocationMaker* maker) {
   if (walker == nullptr || m_treeSource == nullptr) return;
-  quorrin::AppContext& context = quorrin::defaultAppContext();
+  quorrin::AppContext& context = m_context;
   quorrin::TransientHeapMark mark(context.transientHeap());
   try {
     PixelCanvas pixel(context);

@@ -64,7 +64,7 @@ void paintText(RenderPass& pass, const mdom::Node& text) {
   const bool strokeOn = stroke != nullptr && scope.paint().strokeWidth > 0;
   if (fill == nullptr && !strokeOn) return;
   const FillStrokeProperties& fs = scope.fillStroke();
-  GeometryBounds geometry(text, nullptr);
+  GeometryBounds geometry(heap, text, nullptr);
   const IntRect deviceBounds = drawableRect(state.target().bounds());
   for (GlyphRunIterator runs(glyphs, state.transform()); runs.valid(); runs.next()) {
     if (fill != nullptr) fillGlyphRun(pass, runs, *fill, fs.fillOpacity, geometry);

@@ -274,7 +274,7 @@ void Renderer::layout(uintptr_t word) {
   if (m_treeSource == nullptr) return;
   const mdom::Node root = m_treeSource->rootNode(word);
   if (root.isNull()) return;
-  quorrin::AppContext& context = quorrin::defaultAppContext();
+  quorrin::AppContext& context = m_context;
   quorrin::TransientHeapMark mark(context.transientHeap());
   try {
     BoundsPass pass(*this, m_host);

@@ -7,6 +7,7 @@
 
 #include "definitions/layout_root_transformer.h"
 #include "definitions/special_element_handlers.h"
+#include "expansion/expansion_services.h"
 #include "dom/attr_config.h"
 #include "expansion/content_transformer.h"
 #include "expansion/derived_value_rules.h"
@@ -386,7 +387,7 @@ bool defineRecord(uint32_t index) {
       rule.transformer.construct<SwitchTransformer>();
     } else if (spec->transformer == TransformerKind::kUse) {
       rule.transformer.construct<UseTransformer>();
-    } else if (spec->transformer == TransformerKind::kLayoutRoot && layoutRootMakerInstalled()) {
+    } else if (spec->transformer == TransformerKind::kLayoutRoot) {
       rule.transformer.construct<LayoutRootTransformer>();
     }
   }
@@ -395,14 +396,11 @@ bool defineRecord(uint32_t index) {
   return true;
 }
 
-// The library installs the definitions while it loads.
-[[maybe_unused]] const bool g_installed = (installElementDefinitions(), true);
-
 }  // namespace
 
-void installElementDefinitions() {
-  installElementDefinitionSource(defineRecord);
-  installSpecialElementHandlers();
+void addElementDefinitions(ExpansionServices& services) {
+  services.definitions = defineRecord;
+  addSpecialElementHandlers(services.handlers);
 }
 
 uft::Value makeClickListeners() { return listenerDict(kClickEvents); }

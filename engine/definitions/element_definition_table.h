@@ -10,11 +10,11 @@
 
 namespace xda {
 
-// Installs the definitions as the driver's definition source, and the shared
-// handlers of script and event-handler elements (idempotent).
-// The library does it while it loads; a program linked without the shared
-// library calls it before the first DOM registers the known names.
-void installElementDefinitions();
+struct ExpansionServices;
+
+// Makes the definitions the source the known-name table is filled from, and
+// adds the shared handlers of script and event-handler elements.
+void addElementDefinitions(ExpansionServices& services);
 
 // New listener Dicts (one reference, owned by the caller): an element's
 // handler gets the pointer and activation events of links, the events of

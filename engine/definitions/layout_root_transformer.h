@@ -1,5 +1,6 @@
 #pragma once
 
+#include "expansion/expansion_services.h"
 #include "expansion/layout_transformer.h"
 
 namespace xda {
@@ -8,14 +9,16 @@ namespace xda {
 // svg:textArea, and the xhtml:body, css:block and oo:body containers): the
 // element, shown in mode 8, is laid out by the layout root object the
 // layout engine makes, and the root of its area tree is the element's
-// child. The definitions give it only when a layout engine installed its
-// maker; without one, formatting roots show their children unchanged.
+// child. It applies in documents whose services have a layout root maker;
+// elsewhere formatting roots show their children unchanged.
 class LayoutRootTransformer final : public LayoutTransformer {
  public:
   LayoutRootTransformer() : LayoutTransformer(2, 8) {}
 
-  [[nodiscard]] layout::LayoutHook* createLayoutObject() override {
-    return createLayoutRootHandler();
+  [[nodiscard]] bool needsLayoutEngine() const override { return true; }
+
+  [[nodiscard]] layout::LayoutHook* createLayoutObject(const ExpansionServices& services) override {
+    return services.layoutRootMaker();
   }
 };
 

@@ -4,6 +4,7 @@
 #include "dom/traversal.h"
 #include "expansion/binding_scope.h"
 #include "foundation/struct_descriptor.h"
+#include "vocabulary/handler_table.h"
 #include "vocabulary/known_name_table.h"
 #include "vocabulary/processor_extension.h"
 
@@ -37,11 +38,11 @@ const uft::Value& handlerElementKey() {
   return key;
 }
 
-void installSpecialElementHandlers() {
+void addSpecialElementHandlers(HandlerTable& handlers) {
   static ScriptHandler scripts;
   static HandlerElementHandler handlerElements;
-  installSharedHandler(HandlerKind::kScript, &scripts);
-  installSharedHandler(HandlerKind::kHandlerElement, &handlerElements);
+  handlers.setShared(HandlerKind::kScript, &scripts);
+  handlers.setShared(HandlerKind::kHandlerElement, &handlerElements);
 }
 
 }  // namespace xda

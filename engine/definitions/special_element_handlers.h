@@ -7,11 +7,13 @@
 
 namespace xda {
 
+class HandlerTable;
+
 // The node-property key of an element's handler-element value; the
 // handler-element handler clears it when the element leaves the document.
 [[nodiscard]] const uft::Value& handlerElementKey();
 
-// Installs both handlers as the shared handlers of their kinds (idempotent).
-void installSpecialElementHandlers();
+// Makes both the shared handlers of their kinds in `handlers`.
+void addSpecialElementHandlers(HandlerTable& handlers);
 
 }  // namespace xda

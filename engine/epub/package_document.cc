@@ -1,5 +1,6 @@
 #include "epub/package_document.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -25,6 +26,11 @@ namespace package {
 namespace {
 
 constexpr char kDefaultContentType[] = "application/octet-stream";
+// A book of at most these chapter bytes (about 70 ms of layout for prose)
+// is counted whole at its first page position.
+constexpr uint64_t kShortBookBytes = 64 * 1024;
+// The views whose page counts are remembered, the current one among them.
+constexpr size_t kRememberedViews = 4;
 
 std::string textOf(const dp::String& text) {
   return text.isNull() ? std::string() : std::string(text.data(), text.length());
@@ -53,6 +59,9 @@ struct PackageDocument::Chapter {
   dpdoc::Document* document = nullptr;
   uft::Value errorList;  // the wrapper of its list in the group
   bool opened = false;
+  uint32_t bytes = 0;  // of its entry
+  // The numbering last told to it: its first page position and its count,
+  // its own or estimated.
   int pageOffset = -1;
   int pageCount = -1;
 };
@@ -144,6 +153,13 @@ void PackageDocument::packageRead(const dp::Data& bytes, const std::string& erro
     m_fontKey = deobfuscationKey(m_publication->uniqueIdentifier());
   }
   m_chapters.resize(m_publication->spine().size());
+  for (int i = 0; i < chapterCount(); ++i) {
+    const zip::Entry* entry = m_archive->find(
+        m_publication->manifest()[m_publication->spine()[i].manifestIndex].path);
+    m_chapters[i].bytes = entry != nullptr ? entry->size : 0;
+    m_bookBytes += m_chapters[i].bytes;
+  }
+  m_views.push_back(ViewCounts{ViewSettings{}, std::vector<int>(m_chapters.size(), -1)});
   std::string direction = textOf(getMetadata(dp::String("page-progression-direction"), 0));
   m_direction = direction == "rtl" ? 2 : direction == "ltr" ? 1 : 0;
   m_client->reportLoadingState(dpdoc::kLoadingDone, 0);
@@ -199,18 +215,65 @@ dpdoc::Document* PackageDocument::chapter(int index) {
     chapter.document->setPageMapURL(platformString(entryURL(m_publication->pageMapPath())));
   }
   chapter.document->setURL(platformString(url));
+  if (chapter.pageOffset >= 0) chapter.document->setPageNumbering(chapter.pageOffset, chapter.pageCount);
   return chapter.document;
 }
 
+void PackageDocument::setViewSettings(const ViewSettings& settings) {
+  if (!isLoaded() || m_views.front().settings == settings) return;
+  auto known = m_views.begin();
+  while (known != m_views.end() && known->settings != settings) ++known;
+  ViewCounts view = known != m_views.end()
+                        ? std::move(*known)
+                        : ViewCounts{settings, std::vector<int>(m_chapters.size(), -1)};
+  if (known != m_views.end()) m_views.erase(known);
+  m_views.insert(m_views.begin(), std::move(view));
+  if (m_views.size() > kRememberedViews) m_views.pop_back();
+}
+
+bool PackageDocument::pageCountIsExact() const {
+  if (!isLoaded()) return true;
+  const std::vector<int>& counts = m_views.front().counts;
+  return std::find(counts.begin(), counts.end(), -1) == counts.end();
+}
+
+void PackageDocument::countChapter(int index) {
+  dpdoc::Document* document = chapter(index);
+  double pages = document != nullptr ? document->getPageCount() : 0;
+  m_views.front().counts[index] =
+      std::isfinite(pages) && pages > 0 && pages < 1e9 ? static_cast<int>(pages) : 0;
+}
+
 void PackageDocument::updatePageOffsets() {
+  std::vector<int>& counts = m_views.front().counts;
+  // Pages per byte of the counted reflowing chapters; without one, the
+  // first reflowing chapter is counted for it.
+  uint64_t countedPages = 0, countedBytes = 0;
+  int firstReflowing = -1;
+  for (int i = 0; i < chapterCount(); ++i) {
+    if (counts[i] >= 0) countChapter(i);
+    if (isPrePaginated(i)) continue;
+    if (firstReflowing < 0) firstReflowing = i;
+    if (counts[i] < 0) continue;
+    countedPages += counts[i];
+    countedBytes += m_chapters[i].bytes;
+  }
+  if (countedBytes == 0 && firstReflowing >= 0 && counts[firstReflowing] < 0) {
+    countChapter(firstReflowing);
+    countedPages = counts[firstReflowing];
+    countedBytes = m_chapters[firstReflowing].bytes;
+  }
+  const double pagesPerByte = countedBytes > 0 ? double(countedPages) / double(countedBytes) : 0;
   int offset = 0;
   for (int i = 0; i < chapterCount(); ++i) {
-    dpdoc::Document* document = chapter(i);
-    double pages = document != nullptr ? document->getPageCount() : 0;
-    int count = std::isfinite(pages) && pages > 0 && pages < 1e9 ? static_cast<int>(pages) : 0;
     Chapter& entry = m_chapters[i];
-    if (document != nullptr && (entry.pageOffset != offset || entry.pageCount != count)) {
-      document->setPageNumbering(offset, count);
+    int count = counts[i];
+    if (count < 0) {
+      const double estimate = isPrePaginated(i) ? 1 : std::round(entry.bytes * pagesPerByte);
+      count = static_cast<int>(std::clamp(estimate, 1.0, 1e9));
+    }
+    if (entry.document != nullptr && (entry.pageOffset != offset || entry.pageCount != count)) {
+      entry.document->setPageNumbering(offset, count);
     }
     entry.pageOffset = offset;
     entry.pageCount = count;
@@ -219,14 +282,43 @@ void PackageDocument::updatePageOffsets() {
   m_pageCount = offset;
 }
 
-double PackageDocument::chapterPageOffset(int index) {
+void PackageDocument::countAll() {
+  for (int i = 0; i < chapterCount(); ++i) {
+    if (m_views.front().counts[i] < 0) countChapter(i);
+  }
   updatePageOffsets();
-  return index >= 0 && index < chapterCount() ? m_chapters[index].pageOffset : 0;
+}
+
+void PackageDocument::countForPositions(int index) {
+  if (m_bookBytes <= kShortBookBytes) {
+    countAll();
+    return;
+  }
+  if (m_views.front().counts[index] < 0) countChapter(index);
+  updatePageOffsets();
+}
+
+int PackageDocument::chapterAtPosition(double position) {
+  updatePageOffsets();
+  for (;;) {
+    if (!(position >= 0 && position < m_pageCount)) return -1;
+    int index = 0;
+    while (index + 1 < chapterCount() && position >= m_chapters[index + 1].pageOffset) ++index;
+    if (m_views.front().counts[index] >= 0) return index;
+    // Its own count may move the position into a later chapter.
+    countForPositions(index);
+  }
+}
+
+double PackageDocument::chapterPageOffset(int index) {
+  if (index < 0 || index >= chapterCount()) return 0;
+  countForPositions(index);
+  return m_chapters[index].pageOffset;
 }
 
 double PackageDocument::getPageCount() {
   if (!isLoaded()) return 0;
-  updatePageOffsets();
+  countAll();
   return m_pageCount;
 }
 
@@ -369,38 +461,28 @@ dp::String PackageDocument::getText(dpdoc::Location* start, dpdoc::Location* end
 
 dpdoc::Location* PackageDocument::getLocationFromPagePosition(double position) {
   if (!isLoaded()) return nullptr;
-  updatePageOffsets();
-  if (!(position >= 0 && position < m_pageCount)) {
+  const int index = chapterAtPosition(position);
+  if (index < 0) {
     reportError("W_PKG_POSITION_INVALID " + m_url);
     return nullptr;
   }
-  for (int i = 0; i < chapterCount(); ++i) {
-    const Chapter& entry = m_chapters[i];
-    if (position < entry.pageOffset + entry.pageCount) {
-      return makeLocation(i, entry.document->getLocationFromPagePosition(position - entry.pageOffset));
-    }
-  }
-  return nullptr;
+  const Chapter& entry = m_chapters[index];
+  return makeLocation(index, entry.document->getLocationFromPagePosition(position - entry.pageOffset));
 }
 
 dp::String PackageDocument::getPageName(double position) {
   if (!isLoaded()) return dp::String();
-  updatePageOffsets();
-  for (int i = 0; i < chapterCount(); ++i) {
-    const Chapter& entry = m_chapters[i];
-    if (position >= entry.pageOffset && position < entry.pageOffset + entry.pageCount) {
-      return entry.document->getPageName(position - entry.pageOffset);
-    }
-  }
-  return dp::String();
+  const int index = chapterAtPosition(position);
+  if (index < 0 || m_chapters[index].document == nullptr) return dp::String();
+  return m_chapters[index].document->getPageName(position - m_chapters[index].pageOffset);
 }
 
 double PackageDocument::getPagePosition(const dp::String& pageName) {
   if (!isLoaded()) return -1;
-  updatePageOffsets();
+  countAll();
   for (int i = 0; i < chapterCount(); ++i) {
     const Chapter& entry = m_chapters[i];
-    if (entry.document == nullptr || entry.pageCount == 0) continue;
+    if (entry.pageCount == 0 || chapter(i) == nullptr) continue;
     double position = entry.document->getPagePosition(pageName);
     if (position >= 0) return entry.pageOffset + position;
   }

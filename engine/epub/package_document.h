@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -28,6 +29,16 @@ class StreamCollector;
 // through a client of their own, which answers "dpdoc::Document_topLevel"
 // with this document. Page positions count the chapters' pages one after
 // the other (each chapter is told its first-page offset and page count).
+// A chapter's page count is its own once it was asked for (which lays the
+// chapter out to its end). The book's page count is exact: every chapter
+// is counted. Page positions need only the chapters they fall in: a
+// chapter not counted yet is estimated from the size of its entry and the
+// pages per byte of the chapters counted so far (a fixed-layout page
+// counts 1), so that a page shows without laying out the whole book; the
+// positions of a chapter are exact once the chapters before it are
+// counted (a short book is counted whole at its first position). The
+// counts of the last few views (viewport, font size, margins) are
+// remembered, so that coming back to a view finds them known.
 // Locations are a spine index plus the chapter's own location; their
 // bookmarks read "#epubcfi(/6/N!)" followed by the chapter's bookmark.
 // Problems go to the client and to the document's error list, which also
@@ -74,6 +85,14 @@ class PackageDocument final : public dpdoc::Document {
 
   // --- For the chapters, their clients, locations and iterators ---
   [[nodiscard]] bool isLoaded() const { return m_publication != nullptr; }
+  // The view's settings that the chapters' page counts depend on: viewport
+  // width and height, font size, margins (top, right, bottom, left).
+  using ViewSettings = std::array<double, 7>;
+  // The view changed: the counts known for these settings, if any, come
+  // back; the other chapters are estimated until counted again.
+  void setViewSettings(const ViewSettings& settings);
+  // Whether every chapter is counted: page positions are exact.
+  [[nodiscard]] bool pageCountIsExact() const;
   [[nodiscard]] int chapterCount() const;
   // True when the chapter is a fixed-layout page (false out of range).
   [[nodiscard]] bool isPrePaginated(int index) const;
@@ -84,7 +103,9 @@ class PackageDocument final : public dpdoc::Document {
   [[nodiscard]] std::string entryURL(const std::string& path) const;
   // The spine item's entry URL.
   [[nodiscard]] std::string chapterURL(int index) const;
-  // The first page position of a chapter (page counts brought up to date).
+  // The first page position of a chapter (the chapter counted, so that its
+  // positions lie below the next chapter's first; no other chapter is, but
+  // in a short book).
   [[nodiscard]] double chapterPageOffset(int index);
   // A new stream over a resource of the package ("data:" URLs inline, URLs
   // of other places through the host client); null, with an error reported,
@@ -101,8 +122,26 @@ class PackageDocument final : public dpdoc::Document {
   struct Chapter;
   class WorkScope;
   ~PackageDocument() override;
+  // The counts of one view, by chapter (-1: not counted).
+  struct ViewCounts {
+    ViewSettings settings;
+    std::vector<int> counts;
+  };
   void packageRead(const dp::Data& bytes, const std::string& error);
+  // Asks the chapter for its page count, which lays it out to its end.
+  void countChapter(int index);
+  // The counted chapters asked again (a chapter's count follows its
+  // layout), the offsets and estimates worked out and told to the chapters
+  // that are open.
   void updatePageOffsets();
+  // Counts every chapter not counted yet; then updatePageOffsets.
+  void countAll();
+  // Counts the chapter (a short book: every chapter) for its page
+  // positions; then updatePageOffsets.
+  void countForPositions(int index);
+  // The chapter whose pages hold a page position, counted (chapters are
+  // counted until the one holding it is); -1 outside the book's pages.
+  int chapterAtPosition(double position);
   // The spine index of an entry URL (fragment in *fragment), or -1.
   int spineIndexOfURL(const std::string& url, std::string* fragment) const;
   // The location's spine index and chapter location, for null the
@@ -121,6 +160,9 @@ class PackageDocument final : public dpdoc::Document {
   std::vector<Chapter> m_chapters;
   int m_direction = 0;
   double m_pageCount = 0;
+  uint64_t m_bookBytes = 0;  // of all chapters' entries
+  // The current view's counts first, then the views before it.
+  std::vector<ViewCounts> m_views;
   // Loading work under way, and whether the holder released the document
   // meanwhile (it is then destroyed when the work ends).
   int m_busy = 0;

@@ -78,7 +78,9 @@ PackageLocation* ownLocation(dpdoc::Location* location, PackageDocument* documen
 }  // namespace
 
 PackageRenderer::PackageRenderer(PackageDocument* document, dpdoc::RendererClient* client)
-    : m_document(document), m_client(client), m_subClient(new SubClient(client)) {}
+    : m_document(document), m_client(client), m_subClient(new SubClient(client)) {
+  giveViewSettings();
+}
 
 PackageRenderer::~PackageRenderer() {
   for (Highlight& highlight : m_highlights) {
@@ -122,6 +124,10 @@ dpdoc::Renderer* PackageRenderer::rendererOf(int index) {
     renderer->setHighlightColor(highlight.type, highlight.subIndex, highlight.color);
   }
   return renderer;
+}
+
+void PackageRenderer::giveViewSettings() {
+  m_document->setViewSettings({m_width, m_height, m_fontSize, m_margins[0], m_margins[1], m_margins[2], m_margins[3]});
 }
 
 void PackageRenderer::repaintAll() {
@@ -223,6 +229,7 @@ void PackageRenderer::setViewport(double width, double height, int flags) {
   m_width = width;
   m_height = height;
   m_viewportFlags = flags;
+  giveViewSettings();
   for (auto& [index, renderer] : m_renderers) giveViewport(index, renderer);
   // A reflowing chapter has as many pages as the view holds: each chapter
   // gets its renderer now, so that the page counts are those of this view.
@@ -345,6 +352,7 @@ bool PackageRenderer::isAtEnd() {
 
 void PackageRenderer::setFontSize(double size) {
   m_fontSize = size;
+  giveViewSettings();
   forEachRenderer([size](dpdoc::Renderer* r) { r->setFontSize(size); });
 }
 
@@ -514,6 +522,7 @@ void PackageRenderer::setMargins(double top, double right, double bottom, double
   m_margins[1] = right;
   m_margins[2] = bottom;
   m_margins[3] = left;
+  giveViewSettings();
   forEachRenderer([&](dpdoc::Renderer* r) { r->setMargins(top, right, bottom, left); });
 }
 

@@ -108,6 +108,8 @@ class PackageRenderer final : public dpdoc::Renderer {
   // The highlight's chapter index, or -1 when its ends lie in two chapters.
   [[nodiscard]] static int chapterOf(const Highlight& highlight);
   void repaintAll();
+  // Tells the document the settings that the chapters' page counts follow.
+  void giveViewSettings();
   template <class Apply>
   void forEachRenderer(Apply apply);
 

@@ -19,6 +19,7 @@
 #include "vocabulary/attribute_configs.h"
 #include "vocabulary/attribute_ordinals.h"
 #include "vocabulary/known_name_services.h"
+#include "vocabulary/handler_table.h"
 #include "vocabulary/known_name_table.h"
 #include "vocabulary/processor_extension.h"
 #include "vocabulary/vocabulary_namespaces.h"
@@ -57,13 +58,13 @@ HandlerContext contextOf(Processor& processor) {
 // shared kind's, or a new one from the kind's factory (replacing the one
 // cached before). Kinds whose handlers work on the expanding layer only
 // have none here.
-ProcessorExtension* bindingHandlerOf(const mdom::Node& node, NameId id) {
-  if (isProcessingInstruction(node)) return styleSheetPIHandler(node);
+ProcessorExtension* bindingHandlerOf(const HandlerTable& handlers, const mdom::Node& node, NameId id) {
+  if (isProcessingInstruction(node)) return styleSheetPIHandler(handlers, node);
   const KnownNameRecord* record = knownNameRecord(id);
   if (record == nullptr || record->handler == HandlerKind::kNone) return nullptr;
   if ((record->flags & kPerNodeHandler) != 0) return nullptr;
-  if ((record->flags & kSharedHandler) != 0) return record->sharedHandler();
-  ProcessorExtension* made = record->newHandler();
+  if ((record->flags & kSharedHandler) != 0) return handlers.sharedHandlerOf(*record);
+  ProcessorExtension* made = handlers.newHandlerFor(*record);
   if (made != nullptr) {
     node.traversal()->setNodeProperty(node, elementHandlerKey(), ElementHandlerRef::wrap(made));
   }
@@ -94,7 +95,7 @@ const uft::Value& loadPropertyKey() {
   return key;
 }
 
-ProcessorExtension* styleSheetPIHandler(const mdom::Node& pi) {
+ProcessorExtension* styleSheetPIHandler(const HandlerTable& handlers, const mdom::Node& pi) {
   if (pi.isNull() || !isProcessingInstruction(pi)) return nullptr;
   uft::Value name;
   pi.traversal()->nodeName(&name, pi);
@@ -105,14 +106,14 @@ ProcessorExtension* styleSheetPIHandler(const mdom::Node& pi) {
       std::memcmp(uft::String::data(target), kTarget, sizeof(kTarget) - 1) != 0) {
     return nullptr;
   }
-  return sharedHandlerOf(HandlerKind::kStyleSheet);
+  return handlers.shared(HandlerKind::kStyleSheet);
 }
 
-ProcessorExtension* boundHandlerOf(const mdom::Node& node, bool wantsChanges) {
+ProcessorExtension* boundHandlerOf(const HandlerTable& handlers, const mdom::Node& node, bool wantsChanges) {
   if (node.isNull()) return nullptr;
-  if (isProcessingInstruction(node)) return styleSheetPIHandler(node);
+  if (isProcessingInstruction(node)) return styleSheetPIHandler(handlers, node);
   NameId id = typeOf(node);
-  return handlerFor(node, id, wantsChanges ? static_cast<uint32_t>(kChangeNotifications) : 0);
+  return handlerFor(handlers, node, id, wantsChanges ? static_cast<uint32_t>(kChangeNotifications) : 0);
 }
 
 void bindSubtree(Processor& processor, const mdom::Node& start, bool isLoad) {
@@ -126,7 +127,7 @@ void bindSubtree(Processor& processor, const mdom::Node& start, bool isLoad) {
   forEachNode(start, [&](const mdom::Node& node) {
     NameId id = typeOf(node);
     if (!isProcessingInstruction(node) && !isStaticNameSetType(static_cast<int32_t>(id))) return;
-    ProcessorExtension* handler = bindingHandlerOf(node, id);
+    ProcessorExtension* handler = bindingHandlerOf(processor.services().handlers, node, id);
     uft::Value listeners = processor.kindListenersOf(id);
     if (!listeners.isNull()) events::registerEventTypes(root, listeners);
     if (handler != nullptr) handler->bind(scope, node, id);
@@ -201,15 +202,15 @@ void unbindSubtree(Processor& processor, const mdom::Node& start) {
     if (!isProcessingInstruction(node) && !isStaticNameSetType(static_cast<int32_t>(id))) return;
     const KnownNameRecord* record = knownNameRecord(id);
     if (record != nullptr && (record->flags & kPerNodeHandler) != 0) return;
-    if (ProcessorExtension* handler = boundHandlerOf(node, false)) {
+    if (ProcessorExtension* handler = boundHandlerOf(processor.services().handlers, node, false)) {
       handler->unbind(context, node, id);
     }
   });
 }
 
-void notifyResourceLoaded(Processor&, const mdom::Node& node, const uft::Value& data,
+void notifyResourceLoaded(Processor& processor, const mdom::Node& node, const uft::Value& data,
                           const uft::Value& url, const uft::Value& contentType) {
-  if (ProcessorExtension* handler = boundHandlerOf(node, false)) {
+  if (ProcessorExtension* handler = boundHandlerOf(processor.services().handlers, node, false)) {
     handler->resourceLoaded(node, data, url, contentType);
   }
 }

@@ -12,18 +12,20 @@
 
 namespace xda {
 
+class HandlerTable;
 class Processor;
 class ProcessorExtension;
 struct OwnNameRecord;
 
-// The shared handler of "xml-stylesheet" processing instructions, null for
-// any other node.
-[[nodiscard]] ProcessorExtension* styleSheetPIHandler(const mdom::Node& pi);
+// The shared style-sheet handler of `handlers` for "xml-stylesheet"
+// processing instructions, null for any other node.
+[[nodiscard]] ProcessorExtension* styleSheetPIHandler(const HandlerTable& handlers, const mdom::Node& pi);
 
-// The handler that hears of node's removal, attribute changes and
-// resources: a processing instruction's, or the handler of its kind (a
+// The handler of `handlers` that hears of node's removal, attribute changes
+// and resources: a processing instruction's, or the handler of its kind (a
 // known kind; with wantsChanges only one whose kind asks for changes).
-[[nodiscard]] ProcessorExtension* boundHandlerOf(const mdom::Node& node, bool wantsChanges);
+[[nodiscard]] ProcessorExtension* boundHandlerOf(const HandlerTable& handlers, const mdom::Node& node,
+                                                 bool wantsChanges);
 
 // Runs the handlers of the subtree at start as it enters the document (a
 // new handler per node for kinds whose factory makes them), then sends

@@ -6,10 +6,12 @@
 #include "expansion/event.h"
 #include "expansion/expander_dom.h"
 #include "expansion/node_steps_internal.h"
+#include "expansion/processor.h"
 #include "expansion/processor_attachment.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
 #include "foundation/struct_type.h"
+#include "vocabulary/handler_table.h"
 #include "vocabulary/known_name_table.h"
 #include "vocabulary/processor_extension.h"
 
@@ -25,8 +27,12 @@ class ElementHandlerAccessor final : public events::ExtEventListener {
                    uint32_t kind, const uft::Value& event) const override {
     auto* payload = uft::structPayload<ElementHandlerExtEventListener>(
         listener, ElementHandlerExtEventListener::descriptor());
-    ProcessorExtension* handler = handlerFor(node, kind, 0);
-    if (payload == nullptr || handler == nullptr) return;
+    // An event dispatched without a processor reaches the handlers of the
+    // node's own document.
+    Processor* owner = processor != nullptr ? processor : processorOf(node, nullptr);
+    if (payload == nullptr || owner == nullptr) return;
+    ProcessorExtension* handler = handlerFor(owner->services().handlers, node, kind, 0);
+    if (handler == nullptr) return;
     ProcessorHolder holder(processor);
     payload->operation(*handler, holder, node, kind, event);
     holder.clear();
@@ -55,7 +61,7 @@ const uft::Value& elementHandlerKey() {
 namespace {
 
 // The handler cached on node, or null.
-ProcessorExtension* cachedHandlerOf(const mdom::Node& node, NameId) {
+ProcessorExtension* cachedHandlerOf(const HandlerTable&, const mdom::Node& node, NameId) {
   mdom::Traversal* traversal = node.traversal();
   if (traversal == nullptr) return nullptr;
   uft::Value cached;
@@ -65,11 +71,11 @@ ProcessorExtension* cachedHandlerOf(const mdom::Node& node, NameId) {
 
 }  // namespace
 
-ProcessorExtension* elementHandlerOf(const mdom::Node& node, NameId id) {
+ProcessorExtension* elementHandlerOf(const HandlerTable& handlers, const mdom::Node& node, NameId id) {
   if (node.traversal() == nullptr) return nullptr;
-  if (ProcessorExtension* handler = cachedHandlerOf(node, id)) return handler;
+  if (ProcessorExtension* handler = cachedHandlerOf(handlers, node, id)) return handler;
   const KnownNameRecord* record = knownNameRecord(id);
-  ProcessorExtension* made = record != nullptr ? record->newHandler() : nullptr;
+  ProcessorExtension* made = record != nullptr ? handlers.newHandlerFor(*record) : nullptr;
   if (made != nullptr) {
     node.traversal()->setNodeProperty(node, elementHandlerKey(), ElementHandlerRef::wrap(made));
   }
@@ -79,27 +85,27 @@ ProcessorExtension* elementHandlerOf(const mdom::Node& node, NameId id) {
 namespace {
 
 // The handler for node of kind id, a node's own handler taken through own.
-ProcessorExtension* resolveHandler(const mdom::Node& node, NameId id, uint32_t mask,
-                                   ProcessorExtension* (*own)(const mdom::Node&, NameId)) {
+ProcessorExtension* resolveHandler(const HandlerTable& handlers, const mdom::Node& node, NameId id, uint32_t mask,
+                                   ProcessorExtension* (*own)(const HandlerTable&, const mdom::Node&, NameId)) {
   const KnownNameRecord* record = knownNameRecord(id);
   if (record == nullptr || record->handler == HandlerKind::kNone) return nullptr;
   if (mask != 0 && (record->flags & mask) == 0) return nullptr;
-  if ((record->flags & kSharedHandler) != 0) return record->sharedHandler();
+  if ((record->flags & kSharedHandler) != 0) return handlers.sharedHandlerOf(*record);
   bool expanded = inExpandingLayer(node);
-  if ((record->flags & kPerNodeHandler) != 0) return expanded ? own(node, id) : nullptr;
-  if (!expanded) return own(node, id);
+  if ((record->flags & kPerNodeHandler) != 0) return expanded ? own(handlers, node, id) : nullptr;
+  if (!expanded) return own(handlers, node, id);
   mdom::Node inner = ExpanderDOM::sourceNodeOf(node);
-  return own(inner, static_cast<NameId>(inner.traversal()->nodeType(inner)));
+  return own(handlers, inner, static_cast<NameId>(inner.traversal()->nodeType(inner)));
 }
 
 }  // namespace
 
-ProcessorExtension* handlerFor(const mdom::Node& node, NameId id, uint32_t mask) {
-  return resolveHandler(node, id, mask, elementHandlerOf);
+ProcessorExtension* handlerFor(const HandlerTable& handlers, const mdom::Node& node, NameId id, uint32_t mask) {
+  return resolveHandler(handlers, node, id, mask, elementHandlerOf);
 }
 
-ProcessorExtension* existingHandlerFor(const mdom::Node& node, NameId id) {
-  return resolveHandler(node, id, 0, cachedHandlerOf);
+ProcessorExtension* existingHandlerFor(const HandlerTable& handlers, const mdom::Node& node, NameId id) {
+  return resolveHandler(handlers, node, id, 0, cachedHandlerOf);
 }
 
 const uft::StructDescriptor* ElementHandlerExtEventListener::descriptor() {

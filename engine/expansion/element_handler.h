@@ -11,6 +11,9 @@
 namespace mdom {
 class Node;
 }
+namespace xda {
+class HandlerTable;
+}
 
 namespace xda {
 
@@ -21,20 +24,22 @@ class ProcessorHolder;
 [[nodiscard]] const uft::Value& elementHandlerKey();
 
 // The node's own handler: the one cached on it, else a new one made by the
-// kind's factory and cached (a known kind only). Null when there is none.
-// The node keeps ownership.
-[[nodiscard]] ProcessorExtension* elementHandlerOf(const mdom::Node& node, NameId id);
+// kind's factory in `handlers` and cached (a known kind only). Null when
+// there is none. The node keeps ownership.
+[[nodiscard]] ProcessorExtension* elementHandlerOf(const HandlerTable& handlers, const mdom::Node& node, NameId id);
 
-// The handler for a node of kind id: the shared handler of a shared kind,
-// else the node's own (for a node of the expanding layer, the handler of the
+// The handler for a node of kind id from its document's `handlers`: the
+// shared handler of a shared kind, else the node's own (for a node of the expanding layer, the handler of the
 // node one layer down, unless the kind makes one per node). A nonzero mask
 // answers null for a kind whose flags share no bit with it. Null for
 // document-defined kinds and anything that is not a known element.
-[[nodiscard]] ProcessorExtension* handlerFor(const mdom::Node& node, NameId id, uint32_t mask);
+[[nodiscard]] ProcessorExtension* handlerFor(const HandlerTable& handlers, const mdom::Node& node, NameId id,
+                                             uint32_t mask);
 
 // The handler handlerFor finds, without making one: a node that has no
 // handler yet answers null.
-[[nodiscard]] ProcessorExtension* existingHandlerFor(const mdom::Node& node, NameId id);
+[[nodiscard]] ProcessorExtension* existingHandlerFor(const HandlerTable& handlers, const mdom::Node& node,
+                                                     NameId id);
 
 // Payload of "events::ElementHandlerExtEventListener": an operation of the
 // element-handler interface, called on the handler of the node an event

@@ -19,6 +19,7 @@
 #include "style/svg_rect.h"
 #include "vocabulary/attribute_configs.h"
 #include "vocabulary/known_name_table.h"
+#include "vocabulary/handler_table.h"
 
 namespace xda {
 namespace {
@@ -342,13 +343,8 @@ void EmbeddedObjectHandler::handleEvent(ProcessorHolder& holder, const mdom::Nod
   (void)forwardEvent(*object->renderer(), event);
 }
 
-void EmbeddedObjectHandler::install() {
-  static const bool installed = [] {
-    installHandlerFactory(HandlerKind::kEmbeddedObject,
-                          []() -> ProcessorExtension* { return new EmbeddedObjectHandler; });
-    return true;
-  }();
-  (void)installed;
+void EmbeddedObjectHandler::addTo(HandlerTable& handlers) {
+  handlers.setFactory(HandlerKind::kEmbeddedObject, []() -> ProcessorExtension* { return new EmbeddedObjectHandler; });
 }
 
 }  // namespace xda

@@ -18,6 +18,8 @@
 
 namespace xda {
 
+class HandlerTable;
+
 class EmbeddedObjectHandler final : public ProcessorExtension {
  public:
   // Passes pointer, key, text and focus events on to the object's renderer.
@@ -31,8 +33,8 @@ class EmbeddedObjectHandler final : public ProcessorExtension {
   // decides the element's box.
   void update(ProcessorHolder& holder, const mdom::Node& node, uint32_t nameId) override;
 
-  // Installs the factory of the embedded-object kinds, once.
-  static void install();
+  // Makes its factory the embedded-object kind's in `handlers`.
+  static void addTo(HandlerTable& handlers);
 
  private:
   static constexpr uint32_t kNoBox = 0xd01;  // xda:noop

@@ -16,7 +16,6 @@
 #include "foundation/qname.h"
 #include "foundation/string.h"
 #include "foundation/tuple.h"
-#include "vocabulary/style_rule_source.h"
 
 namespace xda {
 namespace {
@@ -177,7 +176,5 @@ xpath::Resolver* expansionFunctions() {
   static ExpansionFunctions functions;
   return &functions;
 }
-
-void installExpansionFunctions() { installConditionResolver(expansionFunctions()); }
 
 }  // namespace xda

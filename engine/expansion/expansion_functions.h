@@ -15,7 +15,5 @@ namespace xda {
 
 // The process's resolver of these functions (stateless).
 [[nodiscard]] xpath::Resolver* expansionFunctions();
-// Makes them the functions of styling-rule conditions.
-void installExpansionFunctions();
 
 }  // namespace xda

@@ -23,7 +23,9 @@ namespace {
 ProcessorExtension* handlerOf(ForwardingContext* context) {
   if (context == nullptr || context->node == nullptr || context->node->isNull()) return nullptr;
   const mdom::Node& node = *context->node;
-  return existingHandlerFor(node, static_cast<NameId>(node.traversal()->nodeType(node)));
+  Processor* processor = processorOf(node, nullptr);
+  if (processor == nullptr) return nullptr;
+  return existingHandlerFor(processor->services().handlers, node, static_cast<NameId>(node.traversal()->nodeType(node)));
 }
 
 HandlerContext handlerContextOf(ForwardingContext* context) {

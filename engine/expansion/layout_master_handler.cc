@@ -6,6 +6,7 @@
 #include "foundation/vector.h"
 #include "style/css_values.h"
 #include "vocabulary/known_name_table.h"
+#include "vocabulary/handler_table.h"
 
 namespace xda {
 namespace {
@@ -57,13 +58,9 @@ void LayoutMasterHandler::unbind(HandlerContext& context, const mdom::Node& node
   context.processor->invalidateExpandedTree();
 }
 
-void LayoutMasterHandler::install() {
+void LayoutMasterHandler::addTo(HandlerTable& handlers) {
   static LayoutMasterHandler handler;
-  static const bool installed = [] {
-    installSharedHandler(HandlerKind::kPageLayout, &handler);
-    return true;
-  }();
-  (void)installed;
+  handlers.setShared(HandlerKind::kPageLayout, &handler);
 }
 
 }  // namespace xda

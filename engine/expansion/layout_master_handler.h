@@ -10,6 +10,8 @@
 
 namespace xda {
 
+class HandlerTable;
+
 class LayoutMasterHandler final : public ProcessorExtension {
  public:
   // Appends the element's expanded reference to the list.
@@ -17,8 +19,8 @@ class LayoutMasterHandler final : public ProcessorExtension {
   // Removes it; the list of the last element becomes null, not empty.
   void unbind(HandlerContext& context, const mdom::Node& node, uint32_t nameId) override;
 
-  // Installs the one handler for its kind of element (once).
-  static void install();
+  // Makes the one handler the page-layout kind's in `handlers`.
+  static void addTo(HandlerTable& handlers);
 };
 
 }  // namespace xda

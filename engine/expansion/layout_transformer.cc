@@ -8,6 +8,7 @@
 #include "expansion/layout_hook.h"
 #include "expansion/path_matcher.h"
 #include "expansion/path_step.h"
+#include "expansion/processor.h"
 #include "expansion/splicer_dom.h"
 #include "foundation/struct_descriptor.h"
 #include "foundation/struct_type.h"
@@ -260,21 +261,7 @@ void LayoutPathStep::Items::last(mdom::Node* out) {
   if (m_step->m_hasExtraItem && !out->isNull()) out->traversal()->moveToChild(*out, 0, false);
 }
 
-LayoutRootMaker& installedLayoutRootMaker() {
-  static LayoutRootMaker maker = nullptr;
-  return maker;
-}
-
 }  // namespace
-
-void installLayoutRootMaker(LayoutRootMaker maker) { installedLayoutRootMaker() = maker; }
-
-bool layoutRootMakerInstalled() { return installedLayoutRootMaker() != nullptr; }
-
-layout::LayoutHook* createLayoutRootHandler() {
-  LayoutRootMaker maker = installedLayoutRootMaker();
-  return maker != nullptr ? maker() : nullptr;
-}
 
 TransformerRef::TransformerRef(layout::LayoutHook* object, bool owns)
     : layoutObject(object),
@@ -311,8 +298,9 @@ uft::Value LayoutTransformer::layoutStateOf(const mdom::Node& element) {
   uft::Value state;
   splice.getNodeProperty(&state, element, layoutStateKey());
   if (TransformerRef::fromValue(state) != nullptr) return state;
-  layout::LayoutHook* object = createLayoutObject();
-  object->setEnvironment(splice.layer()->processor());
+  Processor* processor = splice.layer()->processor();
+  layout::LayoutHook* object = createLayoutObject(processor->services());
+  object->setEnvironment(processor);
   state = TransformerRef::make(object);
   splice.setNodeProperty(element, layoutStateKey(), state);
   return state;

@@ -15,15 +15,7 @@ class LayoutHook;
 
 namespace xda {
 
-// Makes a new layout object of a formatting root (the caller owns it). The
-// layout engine, which sits above the expansion and the definitions,
-// installs it when it is part of the program.
-using LayoutRootMaker = layout::LayoutHook* (*)();
-void installLayoutRootMaker(LayoutRootMaker maker);
-// Whether a layout engine installed its maker.
-[[nodiscard]] bool layoutRootMakerInstalled();
-// A new layout object from the installed maker, or null without one.
-[[nodiscard]] layout::LayoutHook* createLayoutRootHandler();
+struct ExpansionServices;
 
 // The struct type "xda::TransformerRef": the layout state of one flow-root
 // element, kept as its node property. The Value made for the element owns
@@ -69,8 +61,9 @@ class LayoutTransformer : public Transformer {
   PathStep* pathStep(int outputMode, mdom::NodeList& path, int index, const mdom::Node& node,
                      PositionContext* context) override;
 
-  // A new layout object with no processor (the caller owns it).
-  [[nodiscard]] virtual layout::LayoutHook* createLayoutObject() = 0;
+  // A new layout object with no processor (the caller owns it), made
+  // through the services of the element's document; never null.
+  [[nodiscard]] virtual layout::LayoutHook* createLayoutObject(const ExpansionServices& services) = 0;
 
   // The element's TransformerRef Value (element in its splice), made with a
   // new layout object on first use.

@@ -13,6 +13,7 @@
 #include "vocabulary/attribute_configs.h"
 #include "vocabulary/attribute_ordinals.h"
 #include "vocabulary/known_name_table.h"
+#include "vocabulary/handler_table.h"
 
 namespace xda {
 namespace {
@@ -84,12 +85,8 @@ void LinkHandler::handleEvent(ProcessorHolder& holder, const mdom::Node& node, u
   }
 }
 
-void LinkHandler::install() {
-  static const bool installed = [] {
-    installHandlerFactory(HandlerKind::kLink, []() -> ProcessorExtension* { return new LinkHandler; });
-    return true;
-  }();
-  (void)installed;
+void LinkHandler::addTo(HandlerTable& handlers) {
+  handlers.setFactory(HandlerKind::kLink, []() -> ProcessorExtension* { return new LinkHandler; });
 }
 
 }  // namespace xda

@@ -14,6 +14,8 @@
 
 namespace xda {
 
+class HandlerTable;
+
 // The reader's navigation: goes to an address of the document.
 class LinkNavigator {
  public:
@@ -39,8 +41,8 @@ class LinkHandler final : public ProcessorExtension {
                    const uft::Value& event) override;
   [[nodiscard]] bool pressed() const { return m_pressed; }
 
-  // Makes it the handler of the link kinds (once).
-  static void install();
+  // Makes its factory the link kind's in `handlers`.
+  static void addTo(HandlerTable& handlers);
 
  private:
   bool m_pressed = false;

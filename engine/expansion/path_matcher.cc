@@ -84,7 +84,7 @@ bool PathMatcher::fill(int level, mdom::Node node, bool continued) {
                 static_cast<NameId>(splice->nodeType(node)) == kNoopId;
     Entry& entry = m_entries[static_cast<size_t>(level)];
     PathStep* step = nullptr;
-    if (!dead && isTransformed(rule) && level < m_total - 1) {
+    if (!dead && isTransformed(rule, *splice) && level < m_total - 1) {
       if (entry.step == nullptr) {
         entry.step = rule->transformer.object->pathStep(rule->contentMode, m_path,
                                                         level + m_start, node, m_context);

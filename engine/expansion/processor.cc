@@ -1,22 +1,15 @@
 #include "expansion/processor.h"
 
-#include <atomic>
-
 #include "dom/dom.h"
 #include "dom/traversal.h"
-#include "expansion/embedded_object_handler.h"
 #include "expansion/expander_dom.h"
-#include "expansion/expansion_functions.h"
 #include "expansion/event.h"
 #include "expansion/event_dispatch.h"
 #include "expansion/filter_dom.h"
-#include "expansion/layout_master_handler.h"
-#include "expansion/link_following.h"
 #include "expansion/processor_attachment.h"
 #include "expansion/source_value_parser.h"
 #include "expansion/splicer_dom.h"
 #include "expansion/vertical_writing.h"
-#include "expansion/xbl_handlers.h"
 #include "foundation/dict.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
@@ -24,6 +17,7 @@
 #include "foundation/vector.h"
 #include "style/css_values.h"
 #include "vocabulary/attribute_configs.h"
+#include "vocabulary/element_definitions.h"
 #include "vocabulary/known_name_table.h"
 
 namespace xda {
@@ -78,11 +72,6 @@ const uft::Value& textContextKey() {
   return key;
 }
 
-std::atomic<Processor::TextContextMaker>& textContextMaker() {
-  static std::atomic<Processor::TextContextMaker> maker{nullptr};
-  return maker;
-}
-
 // Serial numbers of text contexts, process-wide like the documents' one
 // processing thread.
 int32_t nextTextContextSerial() {
@@ -92,8 +81,6 @@ int32_t nextTextContextSerial() {
 
 }  // namespace
 
-void Processor::installTextContextMaker(TextContextMaker maker) { textContextMaker() = maker; }
-
 uft::Value Processor::textContext() {
   if (m_sourceDOM == nullptr) return uft::Value();
   mdom::Node root;
@@ -101,7 +88,7 @@ uft::Value Processor::textContext() {
   if (root.isNull()) return uft::Value();
   uft::Value context;
   root.traversal()->getNodeProperty(&context, root, textContextKey());
-  TextContextMaker maker = textContextMaker();
+  const TextContextMaker maker = m_services.textContextMaker;
   if (!context.isNull() || maker == nullptr) return context;
   uft::Value reference;
   root.traversal()->getReference(&reference, root, mdom::kStrongReference);
@@ -121,10 +108,13 @@ uft::Value Processor::sharedDocumentCache() {
   return record;
 }
 
-Processor::Processor()
-    : m_writingMode(uft::String::atomFromCString("horizontal-tb")),
+Processor::Processor(const ExpansionServices& services)
+    : m_services(services),
+      m_writingMode(uft::String::atomFromCString("horizontal-tb")),
       m_textLayout(uft::String::atomFromCString("optimizeQuality")),
-      m_medium(uft::String::atomFromCString("screen")) {}
+      m_medium(uft::String::atomFromCString("screen")) {
+  initElementDefinitions(m_services.definitions);
+}
 
 Processor::~Processor() {
   while (!m_teardown.empty()) {
@@ -199,11 +189,6 @@ int Processor::pageCountOfSet(int pageSet) {
 void Processor::attachSourceDOM(mdom::DOM* dom) {
   if (dom == nullptr || m_sourceDOM != nullptr) return;
   m_sourceDOM = dom;
-  LayoutMasterHandler::install();
-  installExpansionFunctions();
-  LinkHandler::install();
-  EmbeddedObjectHandler::install();
-  installXblHandlers();
   registerKnownNames(*dom);
   dom->setValueParser(sourceExpressionParser());
   m_expanderDOM = std::make_unique<ExpanderDOM>(dom, this);

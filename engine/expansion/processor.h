@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dom/node.h"
+#include "expansion/expansion_services.h"
 #include "foundation/value.h"
 #include "vocabulary/known_name_services.h"
 
@@ -112,7 +113,10 @@ class Processor : private DocumentNameTable {
   static constexpr float kDefaultResolution = 96.0f;
   static constexpr float kDefaultRootFontSize = 14.0f;
 
-  Processor();
+  // A processor over the services of its document (copied). The first
+  // processor of the program fills the known-name table from the services'
+  // definitions.
+  explicit Processor(const ExpansionServices& services);
   Processor(const Processor&) = delete;
   Processor& operator=(const Processor&) = delete;
   // Destroys the layers (filtering first), then takes the processor's
@@ -125,7 +129,7 @@ class Processor : private DocumentNameTable {
   // The owner's answer; 1 without owner.
   virtual int canContinueProcessing(int a, int b);
   // The text settings of the document, kept on the source root and made on
-  // first use by the installed maker (each with the next process-wide
+  // first use by the services' maker (each with the next process-wide
   // serial number); null without a maker or without a root.
   [[nodiscard]] virtual uft::Value textContext();
   [[nodiscard]] virtual float resolution() const;
@@ -201,22 +205,8 @@ class Processor : private DocumentNameTable {
   // none carries one.
   [[nodiscard]] int32_t chunkNumberOf(const mdom::Node& node);
 
-  // What the processor reads of the layout result through the code above
-  // it, installed while the library loads (null: none).
-  struct ResultServices {
-    // The number of glyph positions of a result text (its "glyphs" list);
-    // 0 for none.
-    int32_t (*glyphPositionCount)(const mdom::Node& text);
-    // The index-th node of page set number (its pages, or the nodes that
-    // elementSize numbers), found forward from start in document order; the
-    // empty node when there is none.
-    mdom::Node (*findNodeByNumberAndIndex)(const mdom::Node& start, int32_t number,
-                                           int32_t index);
-    // The set number of a page and its index among the pages of its set.
-    void (*pageNumberAndIndex)(const mdom::Node& page, int32_t* number, int32_t* index);
-  };
-  static void installResultServices(const ResultServices* services);
-  [[nodiscard]] static const ResultServices* installedResultServices();
+  // The services of the document, as handed at construction.
+  [[nodiscard]] const ExpansionServices& services() const { return m_services; }
 
   // The first (backward: last) source position of the content of a result
   // element: an xda::LocationAndOffset of the expanded node that stands for
@@ -269,17 +259,6 @@ class Processor : private DocumentNameTable {
   // under the splicing layer's root: each one that is a float is stored,
   // the other pointer keeps its contents.
   void elementSize(int32_t nodeNumber, int32_t index, float* width, float* height);
-
-  // Makes the text context of a document: a struct Value of the text code
-  // holding the reference of the source root and a serial number.
-  using TextContextMaker = uft::Value (*)(const uft::Value& rootReference, int32_t serial);
-  // Installed by the text code while the library loads (null: none).
-  static void installTextContextMaker(TextContextMaker maker);
-  // Interns the insets value of four page margins (the layout code's).
-  using InsetsInterner = uft::Value (*)(float a, float b, float c, float d);
-  // Installed by the layout code while the library loads (null: none, and
-  // "page-margin" is left as it is).
-  static void installInsetsInterner(InsetsInterner interner);
 
   // Appends a document-defined kind named name (attribute Dict value) and
   // answers its record; ids are handed out in order from 0x1dc01.
@@ -378,6 +357,7 @@ class Processor : private DocumentNameTable {
     OwnNameEntry entry;
   };
 
+  const ExpansionServices m_services;
   ProcessorOwner* m_owner = nullptr;
   mdom::DOM* m_sourceDOM = nullptr;
   // Destroyed in reverse order of declaration: filtering, splicing,

@@ -1,7 +1,6 @@
 // The reading environment of a processor: viewport, page size, medium and
 // page margins, kept in the splicing layer's environment.
 
-#include <atomic>
 #include <utility>
 
 #include "dom/dom.h"
@@ -15,17 +14,10 @@
 namespace xda {
 namespace {
 
-std::atomic<Processor::InsetsInterner>& insetsInterner() {
-  static std::atomic<Processor::InsetsInterner> interner{nullptr};
-  return interner;
-}
-
 constexpr int32_t kWidthConfig = 120;
 constexpr int32_t kHeightConfig = 121;
 
 }  // namespace
-
-void Processor::installInsetsInterner(InsetsInterner interner) { insetsInterner() = interner; }
 
 void Processor::setViewportEnvironment(int mode, const uft::Value& pageWidth,
                                        const uft::Value& pageHeight) {
@@ -62,14 +54,14 @@ void Processor::setViewportInsets(float a, float b, float c, float d) {
   for (int i = 0; i < 4; ++i) same = same && insets[i] == m_viewportInsets[i];
   if (same) return;
   for (int i = 0; i < 4; ++i) m_viewportInsets[i] = insets[i];
-  InsetsInterner interner = insetsInterner();
+  const InsetsInterner interner = m_services.insetsInterner;
   if (m_splicerDOM == nullptr || interner == nullptr) return;
   m_splicerDOM->setEnvironmentValue(environmentConfig(EnvironmentKey::kPageMargin),
                                     interner(a, b, c, d));
 }
 
 void Processor::elementSize(int32_t nodeNumber, int32_t index, float* width, float* height) {
-  const ResultServices* services = installedResultServices();
+  const ResultServices* services = m_services.results;
   if (m_splicerDOM == nullptr || services == nullptr) return;
   m_expanderDOM->raiseAttributeCacheDepth();
   mdom::Node root;

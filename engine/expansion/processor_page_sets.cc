@@ -1,8 +1,6 @@
 // Page sets of the layout result: page counts and set numbers, read from
 // the splicing layer.
 
-#include <atomic>
-
 #include "dom/dom.h"
 #include "dom/traversal.h"
 #include "expansion/node_steps_internal.h"
@@ -58,15 +56,8 @@ NameId idOf(const mdom::Node& node) {
   return static_cast<NameId>(node.traversal()->nodeType(node));
 }
 
-std::atomic<const Processor::ResultServices*>& resultServices() {
-  static std::atomic<const Processor::ResultServices*> services{nullptr};
-  return services;
-}
-
-int32_t glyphPositions(const mdom::Node& text) {
-  const Processor::ResultServices* services = resultServices();
-  if (services == nullptr) return 0;
-  return services->glyphPositionCount(text);
+int32_t glyphPositions(const ResultServices* services, const mdom::Node& text) {
+  return services != nullptr ? services->glyphPositionCount(text) : 0;
 }
 
 // The deepest first (backward: last) element of element's subtree.
@@ -99,12 +90,6 @@ int orderOf(const LocationAndOffset& a, const LocationAndOffset& b) {
 }
 
 }  // namespace
-
-void Processor::installResultServices(const ResultServices* services) {
-  resultServices() = services;
-}
-
-const Processor::ResultServices* Processor::installedResultServices() { return resultServices(); }
 
 void Processor::countPages(PageSetRecord* records, int32_t count) {
   if (records == nullptr || count <= 0) return;
@@ -183,7 +168,7 @@ uft::Value Processor::boundaryLocation(const mdom::Node& element, bool backward,
   walkElements(element, kWalk | (backward ? mdom::kStepReverse : 0),
                [&](const mdom::Node& node, NameId id) {
                  if (id == kText) {
-                   int32_t positions = glyphPositions(node);
+                   int32_t positions = glyphPositions(m_services.results, node);
                    if (positions == 0) return Visit::kEnter;
                    context.resultOffset = backward ? positions : 0;
                    context.edge = backward ? 2 : 1;
@@ -230,7 +215,7 @@ uft::Value Processor::boundaryLocation(const mdom::Node& element, bool backward,
 }
 
 uft::Value Processor::extremeGroupValue(int32_t setNumber, int32_t pageIndex, bool backward) {
-  const ResultServices* services = resultServices();
+  const ResultServices* services = m_services.results;
   if (m_splicerDOM == nullptr || services == nullptr) return uft::Value();
   mdom::Node root;
   m_splicerDOM->getRootNode(&root);

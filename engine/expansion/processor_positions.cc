@@ -119,7 +119,7 @@ PageProbe probePage(Processor& processor, const mdom::Node& candidate,
     if (static_cast<NameId>(page.traversal()->nodeType(page)) == kPage) break;
     toParent(page);
   }
-  const Processor::ResultServices* services = Processor::installedResultServices();
+  const ResultServices* services = processor.services().results;
   if (page.isNull() || services == nullptr) return probe;
   int32_t set = 0;
   int32_t index = 0;

@@ -62,7 +62,7 @@ bool SourceListener::notifies(int32_t bits) const {
 }
 
 bool SourceListener::wantsAttributeChange(const mdom::Node& node, const uft::Value&) {
-  return notifies(kAttrModifiedNotices) || boundHandlerOf(node, true) != nullptr;
+  return notifies(kAttrModifiedNotices) || boundHandlerOf(m_processor->services().handlers, node, true) != nullptr;
 }
 
 void SourceListener::attributeChanged(const mdom::Node& node, const uft::Value& name,
@@ -70,7 +70,7 @@ void SourceListener::attributeChanged(const mdom::Node& node, const uft::Value& 
   if (notifies(kAttrModifiedNotices)) {
     sendMutationEvent(*m_processor, node, "DOMAttrModified", name, oldValue, newValue);
   }
-  ProcessorExtension* handler = boundHandlerOf(node, true);
+  ProcessorExtension* handler = boundHandlerOf(m_processor->services().handlers, node, true);
   if (handler == nullptr) return;
   mdom::DOM* source = m_processor->sourceDOM();
   HandlerContext context{source != nullptr ? SourceAttachment::fromValue(source->value()) : nullptr,

@@ -125,9 +125,12 @@ bool isDocumentElement(const mdom::Node& element) {
 
 }  // namespace
 
-bool isTransformed(const ExpansionRule* rule) {
-  return rule != nullptr && (rule->ruleFlags & kRuleTransformer) != 0 &&
-         rule->transformer.object != nullptr;
+bool isTransformed(const ExpansionRule* rule, const SplicerTraversal& splice) {
+  if (rule == nullptr || (rule->ruleFlags & kRuleTransformer) == 0 || rule->transformer.object == nullptr) {
+    return false;
+  }
+  return !rule->transformer.object->needsLayoutEngine() ||
+         splice.layer()->processor()->services().layoutRootMaker != nullptr;
 }
 
 // The node's identity Token, made on first request (a node property).
@@ -323,7 +326,7 @@ bool SplicerTraversal::moveToChild(mdom::Node& node, int index, bool elementsOnl
     return true;
   }
   const ExpansionRule* rule = m_cachedEntry;
-  if (isTransformed(rule)) {
+  if (isTransformed(rule, *this)) {
     return rule->transformer.object->toChild(rule->contentMode, *this, node, index, elementsOnly);
   }
   if (rule == nullptr || rule->contentMode == m_site.mode) {
@@ -366,7 +369,7 @@ bool SplicerTraversal::moveToSibling(mdom::Node& node, int offset, bool elements
 int SplicerTraversal::childCount(const mdom::Node& node, bool elementsOnly) {
   ensureResolved(node);
   if (m_cachedNameId == kNoopId) return 0;
-  if (isTransformed(m_cachedEntry)) {
+  if (isTransformed(m_cachedEntry, *this)) {
     return m_cachedEntry->transformer.object->childCount(*this, node, elementsOnly);
   }
   return target()->childCount(node, elementsOnly);
@@ -584,7 +587,7 @@ mdom::Node SplicerDOM::innerNodeOf(const mdom::Node& node, PositionContext* cont
     const ExpansionRule* rule = hostSplice->ruleOf(host);
     mdom::Node hostInner(host.handle(), hostSplice->target());
     mdom::Node mapped;
-    if (isTransformed(rule)) {
+    if (isTransformed(rule, *hostSplice)) {
       rule->transformer.object->innerNodeOf(mapped, *hostSplice, hostInner, in, context);
     } else {
       mapped = hostInner;
@@ -615,7 +618,7 @@ bool processNode(const mdom::Node& node, int force, bool enterAll, int* result) 
     }
   }
   const ExpansionRule* rule = splice->ruleOf(node);
-  if (isTransformed(rule)) {
+  if (isTransformed(rule, *splice)) {
     *result = std::min(*result, rule->transformer.object->process(node, enterAll ? 1 : force));
   }
   return true;

@@ -156,8 +156,10 @@ class SplicerDOM final : public mdom::DelegationHost {
   int32_t m_liveSplices = 0;
 };
 
-// True when the rule carries a constructed transformer.
-[[nodiscard]] bool isTransformed(const ExpansionRule* rule);
+// True when the rule carries a constructed transformer that applies in the
+// document of splice: one that needs a layout engine applies only where the
+// document's services have a layout root maker.
+[[nodiscard]] bool isTransformed(const ExpansionRule* rule, const SplicerTraversal& splice);
 
 // The node's identity Token, made on first request and kept as its node
 // property. A new reference.

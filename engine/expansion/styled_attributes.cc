@@ -160,7 +160,7 @@ uft::Value StyledAttributes::bestRuleValue(const uft::Value& config) {
   forEachRule(replay, [&](const mdom::Node& rule) {
     if (collecting) m_layer.m_cachedRules.push_back(rule);
     StyleRuleSource* handler =
-        specialHandlerForId(static_cast<NameId>(rule.traversal()->nodeType(rule)));
+        m_layer.processor()->services().styleRules.forId(static_cast<NameId>(rule.traversal()->nodeType(rule)));
     if (handler == nullptr) return;
     m_layer.withCacheOff([&] {
       int32_t priority = handler->priority(m_view, m_node, rule);
@@ -247,7 +247,7 @@ void StyledAttributes::collect(ExpanderDOM::AttributeState& state) {
   bool fontFace = static_cast<NameId>(m_type) == nameIdOf(kSvgFontFace);
   if (!fontFace) forEachRule(replay, [&](const mdom::Node& rule) {
     StyleRuleSource* handler =
-        specialHandlerForId(static_cast<NameId>(rule.traversal()->nodeType(rule)));
+        m_layer.processor()->services().styleRules.forId(static_cast<NameId>(rule.traversal()->nodeType(rule)));
     if (handler == nullptr) return;
     int32_t priority = m_layer.withCacheOff([&] { return handler->priority(m_view, m_node, rule); });
     // Among rules of one priority the one later in the document comes

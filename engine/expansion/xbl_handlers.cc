@@ -8,6 +8,7 @@
 #include "vocabulary/attribute_configs.h"
 #include "vocabulary/attribute_ordinals.h"
 #include "vocabulary/known_name_table.h"
+#include "vocabulary/handler_table.h"
 
 namespace xda {
 namespace {
@@ -80,15 +81,11 @@ void XblContentHandler::bind(BindingScope&, const mdom::Node& node, uint32_t) {
   }
 }
 
-void installXblHandlers() {
+void addXblHandlers(HandlerTable& handlers) {
   static XblDefinitionHandler definitions;
   static XblContentHandler contents;
-  static const bool installed = [] {
-    installSharedHandler(HandlerKind::kXblDefinition, &definitions);
-    installSharedHandler(HandlerKind::kXblContent, &contents);
-    return true;
-  }();
-  (void)installed;
+  handlers.setShared(HandlerKind::kXblDefinition, &definitions);
+  handlers.setShared(HandlerKind::kXblContent, &contents);
 }
 
 }  // namespace xda

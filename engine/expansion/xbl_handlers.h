@@ -11,6 +11,8 @@
 
 namespace xda {
 
+class HandlerTable;
+
 class XblDefinitionHandler final : public ProcessorExtension {
  public:
   void bind(BindingScope& scope, const mdom::Node& node, uint32_t nameId) override;
@@ -21,7 +23,7 @@ class XblContentHandler final : public ProcessorExtension {
   void bind(BindingScope& scope, const mdom::Node& node, uint32_t nameId) override;
 };
 
-// Makes them the handlers of their kinds (once).
-void installXblHandlers();
+// Makes them the handlers of their kinds in `handlers`.
+void addXblHandlers(HandlerTable& handlers);
 
 }  // namespace xda

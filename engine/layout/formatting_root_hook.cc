@@ -1,7 +1,6 @@
 #include "layout/formatting_root_hook.h"
 
 #include "dom/traversal.h"
-#include "expansion/layout_transformer.h"
 #include "expansion/position_context.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/tuple.h"
@@ -28,12 +27,6 @@ bool hangsBelow(const AreaTreeNode* child, const AreaTreeNode* node) {
   }
   return false;
 }
-
-LayoutHook* makeFormattingRootHook() { return new FormattingRootHook(); }
-
-// Every formatting root that the definitions give a layout root transformer
-// is laid out by this hook; whoever links the hook installs it.
-[[maybe_unused]] const bool g_makerInstalled = (xda::installLayoutRootMaker(makeFormattingRootHook), true);
 
 }  // namespace
 

@@ -1,20 +1,20 @@
 #include "reflow/laid_out_chapter.h"
 
 #include "arearender/renderer.h"
-#include "definitions/element_definition_table.h"
 #include "dom/korvel_dom.h"
 #include "dom/parse_error.h"
 #include "foundation/string.h"
 #include "foundation/url.h"
+#include "reflow/reflow_services.h"
 #include "reflow/value_text.h"
+#include "runtime/app_context.h"
 #include "style/css_color.h"
 #include "style/css_length.h"
-#include "stylesheets/style_sheet_service.h"
-#include "vocabulary/element_definitions.h"
 
 namespace pxf {
 
-LaidOutChapter::LaidOutChapter(uint32_t width, uint32_t height) : m_width(width), m_height(height) {}
+LaidOutChapter::LaidOutChapter(uint32_t width, uint32_t height)
+    : m_width(width), m_height(height), m_context(quorrin::defaultAppContext()) {}
 
 LaidOutChapter::~LaidOutChapter() {
   // The area tree and its record (a property of the source element) point
@@ -26,11 +26,8 @@ LaidOutChapter::~LaidOutChapter() {
 }
 
 bool LaidOutChapter::load(const char* bytes, size_t length, const uft::Value& url) {
-  xda::installElementDefinitions();
-  xda::initElementDefinitions();
-  xda::installStyleSheetService();
   m_dom.reset(mdom::KorvelDOM::create(0, 0));
-  m_processor = std::make_unique<xda::Processor>();
+  m_processor = std::make_unique<xda::Processor>(reflowServices());
   m_processor->setOwner(this);
   m_processor->attachSourceDOM(m_dom.get());
   // Pages of the page size, in pixels.
@@ -55,7 +52,7 @@ int32_t LaidOutChapter::pageCount() const { return m_pages.pageCount(); }
 
 void LaidOutChapter::paint(int32_t page, const double matrix[6], int32_t pixelLayout, int32_t x0, int32_t y0,
                            int32_t x1, int32_t y1, uint8_t* pixels, int32_t stride) {
-  mrend::Renderer renderer;
+  mrend::Renderer renderer(m_context);
   renderer.setBackgroundColor(css::RGBColor::make(1, 1, 1, uft::Value()));
   renderer.setMatrix(quorrin::imaging::Matrix{float(matrix[0]), float(matrix[1]), float(matrix[2]), float(matrix[3]),
                                               float(matrix[4]), float(matrix[5])});

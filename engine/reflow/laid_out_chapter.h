@@ -11,6 +11,9 @@
 namespace mdom {
 class KorvelDOM;
 }
+namespace quorrin {
+class AppContext;
+}
 
 namespace pxf {
 
@@ -62,6 +65,8 @@ class LaidOutChapter final : public xda::ProcessorOwner {
 
   uint32_t m_width;
   uint32_t m_height;
+  // The execution context its pages are painted in.
+  quorrin::AppContext& m_context;
   std::unique_ptr<mdom::KorvelDOM> m_dom;
   std::unique_ptr<xda::Processor> m_processor;
   ChapterPages m_pages;

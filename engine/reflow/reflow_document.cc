@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "arearender/area_attributes.h"
-#include "definitions/element_definition_table.h"
 #include "dom/data_sink.h"
 #include "dom/korvel_dom.h"
 #include "dom/parse_error.h"
@@ -17,7 +16,6 @@
 #include "foundation/buffer.h"
 #include "foundation/string.h"
 #include "foundation/url.h"
-#include "layout/box_records.h"
 #include "platform/data_url_stream.h"
 #include "platform/document_provider_registry.h"
 #include "platform/never_destroyed.h"
@@ -31,15 +29,15 @@
 #include "reflow/plain_text.h"
 #include "reflow/reflow_bookmark.h"
 #include "reflow/reflow_renderer.h"
+#include "reflow/reflow_services.h"
 #include "reflow/stream_receivers.h"
 #include "reflow/text_search.h"
 #include "reflow/value_text.h"
+#include "runtime/app_context.h"
 #include "style/css_color.h"
 #include "style/css_length.h"
-#include "stylesheets/style_sheet_service.h"
 #include "vocabulary/attribute_configs.h"
 #include "vocabulary/attribute_ordinals.h"
-#include "vocabulary/element_definitions.h"
 #include "vocabulary/known_name_table.h"
 
 namespace pxf {
@@ -74,19 +72,6 @@ class BuiltinDTDResolver final : public mdom::EntityResolver {
 BuiltinDTDResolver& dtdResolver() {
   static BuiltinDTDResolver resolver;
   return resolver;
-}
-
-// The element definitions and the style-sheet handler, installed once.
-void installExpansionServices() {
-  static const bool installed = [] {
-    xda::installElementDefinitions();
-    xda::initElementDefinitions();
-    xda::installStyleSheetService();
-    // The view's margins reach the layout as the "page-margin" insets.
-    xda::Processor::installInsetsInterner(layout::internInsets);
-    return true;
-  }();
-  (void)installed;
 }
 
 const uft::Value& white() {
@@ -191,13 +176,13 @@ bool hasRootElement(mdom::DOM* dom) {
 
 }  // namespace
 
-PXFDocument::PXFDocument(dpdoc::DocumentClient* client) : m_client(client), m_errors(new ErrorListGroup()) {
+PXFDocument::PXFDocument(dpdoc::DocumentClient* client)
+    : m_client(client), m_errors(new ErrorListGroup()), m_context(quorrin::defaultAppContext()) {
   m_errors->addRef();
-  installExpansionServices();
   m_dom.reset(mdom::KorvelDOM::create(0, 0));
   m_areaRenderer.setBackgroundColor(white());
   m_areaRenderer.setHost(this);
-  m_processor = std::make_unique<xda::Processor>();
+  m_processor = std::make_unique<xda::Processor>(reflowServices());
   m_processor->setOwner(this);
   m_processor->setDocumentElementIsBlock(true);
   m_processor->attachSourceDOM(m_dom.get());
@@ -422,6 +407,7 @@ void PXFDocument::deliverNodeResources() {
     if (!node.isNull() && !resource.bytes.isNull()) {
       xda::notifyResourceLoaded(*m_processor, node, resource.bytes, resource.url, resource.contentType);
       m_layoutValid = false;
+      m_contentChanged = true;
     }
   }
   --m_delivering;
@@ -440,7 +426,21 @@ void PXFDocument::invalidate(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
 bool PXFDocument::canContinue() { return m_client == nullptr || m_client->canContinueProcessing(1); }
 
 void PXFDocument::documentChanged() {
-  if (!m_inLayout) m_layoutValid = false;
+  if (m_inLayout) return;
+  m_layoutValid = false;
+  // What the processor reports while it takes a setting is the setting's.
+  if (!m_applyingSettings) m_contentChanged = true;
+}
+
+void PXFDocument::applySettings(const std::function<void()>& apply) {
+  m_applyingSettings = true;
+  apply();
+  m_applyingSettings = false;
+  m_layoutValid = false;
+}
+
+std::array<double, 7> PXFDocument::layoutSettings() const {
+  return {m_viewportWidth, m_viewportHeight, m_fontSize, m_margins[0], m_margins[1], m_margins[2], m_margins[3]};
 }
 
 void PXFDocument::pageSize(unsigned* width, unsigned* height) {
@@ -451,20 +451,25 @@ void PXFDocument::pageSize(unsigned* width, unsigned* height) {
 void PXFDocument::setViewport(double width, double height) {
   m_viewportWidth = width;
   m_viewportHeight = height;
-  m_layoutValid = false;
-  m_processor->setViewportEnvironment(0, css::Length::make(float(width), "px"), css::Length::make(float(height), "px"));
+  applySettings([&] {
+    m_processor->setViewportEnvironment(0, css::Length::make(float(width), "px"),
+                                        css::Length::make(float(height), "px"));
+  });
   m_areaRenderer.setViewport(0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height));
 }
 
 void PXFDocument::setFontSize(double size) {
   m_fontSize = size;
-  m_processor->setRootFontSize(std::floor(float(size) * m_processor->resolution() / 72.0f + 0.5f));
-  m_layoutValid = false;
+  applySettings(
+      [&] { m_processor->setRootFontSize(std::floor(float(size) * m_processor->resolution() / 72.0f + 0.5f)); });
 }
 
 void PXFDocument::setMargins(double top, double right, double bottom, double left) {
-  m_processor->setViewportInsets(float(top), float(right), float(bottom), float(left));
-  m_layoutValid = false;
+  m_margins[0] = top;
+  m_margins[1] = right;
+  m_margins[2] = bottom;
+  m_margins[3] = left;
+  applySettings([&] { m_processor->setViewportInsets(float(top), float(right), float(bottom), float(left)); });
 }
 
 void PXFDocument::removeExternalObject(ExternalObject* object) {
@@ -495,6 +500,11 @@ void PXFDocument::flushExternalObjects() {
 void PXFDocument::ensureLayout() {
   if (!m_ready) return;
   deliverNodeResources();
+  if (!m_layoutValid && !m_contentChanged && m_pages.isLaidOut() && layoutSettings() == m_laidOutSettings) {
+    // The settings came back to those of the pages kept: the pages are
+    // theirs, nothing to lay out.
+    m_layoutValid = true;
+  }
   if (m_layoutValid && m_sectionChanged) {
     // Another section of the same layout: its first page, and the layout of
     // the sections beside it kept.
@@ -507,6 +517,8 @@ void PXFDocument::ensureLayout() {
   }
   for (int pass = 0; pass < kMaxLayoutPasses && !m_layoutValid; ++pass) {
     m_layoutValid = true;
+    m_contentChanged = false;
+    m_laidOutSettings = layoutSettings();
     m_sectionChanged = false;
     ++m_layoutGeneration;
     ++m_layoutPasses;

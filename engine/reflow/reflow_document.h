@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -23,6 +24,9 @@
 
 namespace mdom {
 class KorvelDOM;
+}
+namespace quorrin {
+class AppContext;
 }
 
 namespace dpio {
@@ -217,7 +221,10 @@ class PXFDocument final : public dpdoc::Document,
   [[nodiscard]] int32_t sectionOf(const ReflowLocation& location);
   [[nodiscard]] uint32_t byteSize() const { return m_byteSize; }
 
-  // Layout settings of the renderer face.
+  // Layout settings of the renderer face. Settings that come back to those
+  // of the pages laid out last, with the tree unchanged, find those pages
+  // valid: a font size changed and changed back before the document was
+  // laid out again costs no layout.
   void setViewport(double width, double height);
   [[nodiscard]] double viewportWidth() const { return m_viewportWidth; }
   [[nodiscard]] double viewportHeight() const { return m_viewportHeight; }
@@ -270,6 +277,12 @@ class PXFDocument final : public dpdoc::Document,
  private:
   ~PXFDocument() override;
   void finishLoading();
+  // Runs apply, which hands a layout setting to the processor; the layout
+  // is then out of date.
+  void applySettings(const std::function<void()>& apply);
+  // Viewport width and height, font size, margins (top, right, bottom,
+  // left).
+  [[nodiscard]] std::array<double, 7> layoutSettings() const;
   void computeArtificialSections();
   void deliverNodeResources();
   void addReceiver(std::unique_ptr<StreamReceiver> receiver, dpio::Stream* stream, bool withInfo);
@@ -305,7 +318,9 @@ class PXFDocument final : public dpdoc::Document,
   ChapterPages m_pages;
   PagePositions m_textPositions{this};
   DocumentCFIPaths m_cfiPaths{this};
-  mrend::Renderer m_areaRenderer;
+  // The execution context the area renderer paints in.
+  quorrin::AppContext& m_context;
+  mrend::Renderer m_areaRenderer{m_context};
   uft::Value m_url;  // a URL value, null before setURL
   std::string m_urlText;
   std::shared_ptr<EmbeddedBudget> m_embeddedBudget = std::make_shared<EmbeddedBudget>();
@@ -335,7 +350,13 @@ class PXFDocument final : public dpdoc::Document,
   double m_viewportWidth = 300.0;
   double m_viewportHeight = 150.0;
   double m_fontSize = 12.0;
+  double m_margins[4] = {0, 0, 0, 0};
   bool m_layoutValid = false;
+  // The settings of the last layout pass, and whether the tree or its
+  // resources changed since.
+  std::array<double, 7> m_laidOutSettings{};
+  bool m_contentChanged = true;
+  bool m_applyingSettings = false;
   // Only the current section changed since the last layout: the layout
   // goes on with it, the sections beside it keeping their pages.
   bool m_sectionChanged = false;

@@ -13,6 +13,7 @@
 #include "expansion/processor.h"
 #include "expansion/processor_attachment.h"
 #include "expansion/resource_requests.h"
+#include "expansion/expansion_services.h"
 #include "foundation/buffer.h"
 #include "foundation/dict.h"
 #include "foundation/qname.h"
@@ -483,13 +484,8 @@ StyleSheetService* StyleSheetService::instance() {
   return &service;
 }
 
-void installStyleSheetService() {
-  installSharedHandler(HandlerKind::kStyleSheet, StyleSheetService::instance());
+void addStyleSheetService(ExpansionServices& services) {
+  services.handlers.setShared(HandlerKind::kStyleSheet, StyleSheetService::instance());
 }
-
-namespace {
-// The library installs the service while it loads.
-[[maybe_unused]] const bool g_installed = (installStyleSheetService(), true);
-}  // namespace
 
 }  // namespace xda

@@ -10,6 +10,8 @@
 
 namespace xda {
 
+struct ExpansionServices;
+
 class StyleSheetService final : public ProcessorExtension {
  public:
   // The URL of the reader's own sheet, appended to every document.
@@ -35,8 +37,7 @@ class StyleSheetService final : public ProcessorExtension {
   [[nodiscard]] static StyleSheetService* instance();
 };
 
-// Makes the service the handler of the style-sheet kinds; the library does
-// it while it loads.
-void installStyleSheetService();
+// Makes the service the handler of the style-sheet kinds in `services`.
+void addStyleSheetService(ExpansionServices& services);
 
 }  // namespace xda

@@ -1,6 +1,6 @@
 #include "textlayout/text_context.h"
 
-#include "expansion/processor.h"
+#include "expansion/expansion_services.h"
 #include "textlayout/font_face_collection.h"
 #include "vocabulary/known_name_table.h"
 #include "foundation/predefined_atoms.h"
@@ -17,14 +17,6 @@ uft::Value contextString(const uft::StructDescriptor*, void*) {
 uft::Value makeDocumentContext(const uft::Value& rootReference, int32_t serial) {
   return makeTextContext(rootReference, serial, uft::Value());
 }
-
-// The expansion processor makes each document's context through this maker,
-// and the document's font-face elements register their faces in it.
-const bool kMakerInstalled = [] {
-  xda::Processor::installTextContextMaker(makeDocumentContext);
-  xda::installSharedHandler(xda::HandlerKind::kFontFace, fontFaceHandler());
-  return true;
-}();
 
 }  // namespace
 
@@ -45,6 +37,11 @@ uft::Value makeTextContext(const uft::Value& document, int32_t id, const uft::Va
   uft::Value keyAtom = key.isString() ? key : uft::predefinedAtom(uft::atoms::kEmptyString);
   return uft::makeStruct<TextContext>(TextContext::descriptor(), uft::Value(), uft::Value(), document, id,
                                       keyAtom);
+}
+
+void addTextServices(xda::ExpansionServices& services) {
+  services.textContextMaker = makeDocumentContext;
+  services.handlers.setShared(xda::HandlerKind::kFontFace, fontFaceHandler());
 }
 
 std::string cacheIdentity(const uft::Value& textContext) {

@@ -5,6 +5,10 @@
 
 #include "foundation/value.h"
 
+namespace xda {
+struct ExpansionServices;
+}
+
 // The text settings of one reflowable document: its own font set (the faces
 // of its font-face rules), the hyphenation dictionaries it names, the
 // document it belongs to and the identity by which the process-wide font
@@ -33,5 +37,10 @@ struct TextContext {
 // the package key when set, else the context's own id. Two books never share
 // an entry, whatever URLs they use; the documents of one package do.
 [[nodiscard]] std::string cacheIdentity(const uft::Value& textContext);
+
+// Makes the text code the maker of each document's text context in
+// `services`, and the font-face elements' handler the one that registers
+// their faces in it.
+void addTextServices(xda::ExpansionServices& services);
 
 }  // namespace mtext

@@ -107,16 +107,13 @@ void deriveRules(KnownNameRecord& record) {
   }
 }
 
-std::atomic<ElementDefinitionSource> g_source{nullptr};
-
-void runDefinitions() {
+void runDefinitions(ElementDefinitionSource source) {
   mdom::AttrConfig::initBuiltIns();
   mdom::AttrConfig::fromValue(mdom::AttrConfig::xmlSpace())->setFlags(kXmlInheritedFlags);
   mdom::AttrConfig::fromValue(mdom::AttrConfig::xmlLang())->setFlags(kXmlInheritedFlags);
   initAttributeConfigs();
   knownNameRecordAt(0).defaultStyle = uft::Dict::empty();
   for (uint32_t index = 1; index < kKnownNameCount; ++index) {
-    ElementDefinitionSource source = g_source.load(std::memory_order_acquire);
     if (source != nullptr && source(index)) continue;
     if (hasInlineDefinition(index)) runInlineDefinition(index);
   }
@@ -166,11 +163,7 @@ uft::Value buildInputIndex(const uft::Value& attributes) {
   return index;
 }
 
-void installElementDefinitionSource(ElementDefinitionSource source) {
-  g_source.store(source, std::memory_order_release);
-}
-
-void initElementDefinitions() {
+void initElementDefinitions(ElementDefinitionSource source) {
   if (g_state.load(std::memory_order_acquire) == kDone) return;
   // A definition that registers known names again, on the running thread.
   if (g_runner.load(std::memory_order_acquire) == std::this_thread::get_id()) return;
@@ -179,7 +172,7 @@ void initElementDefinitions() {
   g_state.store(kRunning, std::memory_order_release);
   g_runner.store(std::this_thread::get_id(), std::memory_order_release);
   try {
-    runDefinitions();
+    runDefinitions(source);
   } catch (...) {
     // Out of memory part way: a later call starts again from the beginning.
     g_runner.store(std::thread::id(), std::memory_order_release);

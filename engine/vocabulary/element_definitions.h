@@ -10,18 +10,15 @@ namespace xda {
 // records get the driver's inline definition.
 using ElementDefinitionSource = bool (*)(uint32_t index);
 
-// Installs the source of the element definitions (an area above this one
-// holds them); called while the library loads, before any DOM registers the
-// known names. Until one is installed every record gets the inline
-// definition.
-void installElementDefinitionSource(ElementDefinitionSource source);
-
-// Fills the Dicts of the whole known-name table once per process: the
-// attribute configurations first, then every record's definition in record
-// order, then the common attribute Dicts and each rule's input index.
-// Idempotent and thread-safe: a later call returns at once, a call from
-// another thread waits until the first run has finished, and a call made on
-// the running thread from inside a definition returns at once.
-void initElementDefinitions();
+// Fills the Dicts of the whole known-name table once per process from
+// `source` (an area above this one holds the definitions; null: every
+// record gets the inline definition): the attribute configurations first,
+// then every record's definition in record order, then the common attribute
+// Dicts and each rule's input index. The first call decides the source: the
+// documents of one program all hand the same one. Idempotent and
+// thread-safe: a later call returns at once, a call from another thread
+// waits until the first run has finished, and a call made on the running
+// thread from inside a definition returns at once.
+void initElementDefinitions(ElementDefinitionSource source = nullptr);
 
 }  // namespace xda

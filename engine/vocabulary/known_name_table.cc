@@ -1,7 +1,6 @@
 #include "vocabulary/known_name_table.h"
 
 #include <array>
-#include <atomic>
 #include <iterator>
 
 #include "foundation/predefined_atoms.h"
@@ -134,29 +133,6 @@ KnownNameTable& table() {
   return instance;
 }
 
-constexpr size_t kHandlerKinds = static_cast<size_t>(HandlerKind::kCount);
-
-// The stand-in of a shared handler kind whose unit has installed nothing:
-// every operation is the interface default.
-ProcessorExtension* defaultSharedHandler(HandlerKind kind) {
-  static ProcessorExtension handlers[kHandlerKinds];
-  return &handlers[static_cast<size_t>(kind)];
-}
-
-std::array<std::atomic<ProcessorExtension*>, kHandlerKinds>& installedHandlers() {
-  static std::array<std::atomic<ProcessorExtension*>, kHandlerKinds> handlers{};
-  return handlers;
-}
-
-std::array<std::atomic<HandlerFactory>, kHandlerKinds>& installedFactories() {
-  static std::array<std::atomic<HandlerFactory>, kHandlerKinds> factories{};
-  return factories;
-}
-
-bool isSharedKind(HandlerKind kind) {
-  return kind >= HandlerKind::kPageLayout && kind < HandlerKind::kCount;
-}
-
 }  // namespace
 
 KnownNameRecord& knownNameRecordAt(uint32_t index) { return table().record(index); }
@@ -171,38 +147,6 @@ const ExpansionRule* ruleForMode(const KnownNameRecord& record, int32_t mode) {
     if (record.rules[i].mode == mode) return &record.rules[i];
   }
   return nullptr;
-}
-
-ProcessorExtension* KnownNameRecord::sharedHandler() const {
-  if ((flags & kSharedHandler) == 0) return nullptr;
-  return sharedHandlerOf(handler);
-}
-
-ProcessorExtension* KnownNameRecord::newHandler() const {
-  if ((flags & (kSharedHandler | kPerNodeHandler)) != kPerNodeHandler) return nullptr;
-  HandlerFactory factory = handlerFactoryOf(handler);
-  return factory != nullptr ? factory() : nullptr;
-}
-
-ProcessorExtension* sharedHandlerOf(HandlerKind kind) {
-  if (!isSharedKind(kind)) return nullptr;
-  ProcessorExtension* installed = installedHandlers()[static_cast<size_t>(kind)].load();
-  return installed != nullptr ? installed : defaultSharedHandler(kind);
-}
-
-HandlerFactory handlerFactoryOf(HandlerKind kind) {
-  if (kind != HandlerKind::kLink && kind != HandlerKind::kEmbeddedObject) return nullptr;
-  return installedFactories()[static_cast<size_t>(kind)].load();
-}
-
-void installSharedHandler(HandlerKind kind, ProcessorExtension* handler) {
-  if (isSharedKind(kind)) installedHandlers()[static_cast<size_t>(kind)].store(handler);
-}
-
-void installHandlerFactory(HandlerKind kind, HandlerFactory factory) {
-  if (kind == HandlerKind::kLink || kind == HandlerKind::kEmbeddedObject) {
-    installedFactories()[static_cast<size_t>(kind)].store(factory);
-  }
 }
 
 }  // namespace xda

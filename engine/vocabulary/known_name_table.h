@@ -109,12 +109,6 @@ struct KnownNameRecord {
   uft::Value commonAttributeDefs;
   uft::Value listeners;
   uft::Value defaultStyle;
-
-  // The shared handler of a kSharedHandler record, else null.
-  [[nodiscard]] ProcessorExtension* sharedHandler() const;
-  // A new handler for one node of a kPerNodeHandler record without
-  // kSharedHandler (the caller owns it), else null.
-  [[nodiscard]] ProcessorExtension* newHandler() const;
 };
 
 // The record of index i (0 to 475). The table is built on first use; every
@@ -125,16 +119,5 @@ struct KnownNameRecord {
 [[nodiscard]] const KnownNameRecord* knownNameRecord(NameId id);
 // The rule of the record that applies in mode, or null.
 [[nodiscard]] const ExpansionRule* ruleForMode(const KnownNameRecord& record, int32_t mode);
-
-// The shared handler objects of the kinds kPageLayout to kFontFace and the
-// factories of kLink and kEmbeddedObject. Until the unit that implements a
-// kind installs its own, a shared kind is an object whose operations are the
-// interface defaults and a per-node kind has no factory.
-[[nodiscard]] ProcessorExtension* sharedHandlerOf(HandlerKind kind);
-[[nodiscard]] HandlerFactory handlerFactoryOf(HandlerKind kind);
-// Installs a unit's handler object (not owned; it must outlive the table) or
-// factory for its kind; called while the library loads.
-void installSharedHandler(HandlerKind kind, ProcessorExtension* handler);
-void installHandlerFactory(HandlerKind kind, HandlerFactory factory);
 
 }  // namespace xda

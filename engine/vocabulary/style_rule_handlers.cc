@@ -4,6 +4,7 @@
 // OpenDocument formatting attributes that stand for style properties.
 
 #include <iterator>
+#include <memory>
 
 #include "dom/attr_config.h"
 #include "dom/link_value.h"
@@ -18,7 +19,7 @@
 #include "vocabulary/attribute_configs.h"
 #include "vocabulary/attribute_ordinals.h"
 #include "vocabulary/dict_helpers.h"
-#include "vocabulary/style_rule_handlers_internal.h"
+#include "vocabulary/style_rule_source.h"
 
 namespace xda {
 namespace {
@@ -28,7 +29,7 @@ constexpr int32_t kOfficeStylePriority = 1000;
 // Whether the rule's condition accepts element: a rule without one applies
 // everywhere; an XPath condition applies where its boolean() is true; a
 // condition that did not compile applies nowhere.
-bool conditionHolds(mdom::Traversal& traversal, const mdom::Node& element,
+bool conditionHolds(xpath::Resolver* functions, mdom::Traversal& traversal, const mdom::Node& element,
                     const mdom::Node& rule) {
   uft::Value condition;
   traversal.getAttribute(&condition, rule, attributeConfig(kConditionOrdinal));
@@ -38,7 +39,7 @@ bool conditionHolds(mdom::Traversal& traversal, const mdom::Node& element,
     if (condition.isNull()) return false;
   }
   uft::Value result;
-  xpath::Context evaluation(element, 1, conditionResolver());
+  xpath::Context evaluation(element, 1, functions);
   xpath::convertValue(&result, condition, element, &evaluation,
                       uft::predefinedAtom(uft::atoms::k_boolean));
   return result == uft::Value::fromBool(true);
@@ -46,6 +47,8 @@ bool conditionHolds(mdom::Traversal& traversal, const mdom::Node& element,
 
 class StylingRuleHandler final : public StyleRuleSource {
  public:
+  explicit StylingRuleHandler(xpath::Resolver* conditionFunctions) : m_functions(conditionFunctions) {}
+
   int32_t priority(mdom::Traversal&, const mdom::Node&, const mdom::Node& rule) override {
     // Read in the rule's own tree: the selector link the DOM made of the
     // selector, which a layer above would hide.
@@ -57,7 +60,7 @@ class StylingRuleHandler final : public StyleRuleSource {
   }
   uft::Value value(mdom::Traversal& traversal, const mdom::Node& element, const mdom::Node& rule,
                    const uft::Value& configuration) override {
-    if (!conditionHolds(traversal, element, rule)) return uft::Value();
+    if (!conditionHolds(m_functions, traversal, element, rule)) return uft::Value();
     uft::Value value;
     traversal.getAttribute(&value, rule, configuration);
     return value;
@@ -65,7 +68,7 @@ class StylingRuleHandler final : public StyleRuleSource {
   intptr_t nextProperty(mdom::Traversal& traversal, const mdom::Node& element,
                         const mdom::Node& rule, int mask, intptr_t position,
                         const uft::Value** name, const uft::Value** value) override {
-    if (position == 0 && !conditionHolds(traversal, element, rule)) return 0;
+    if (position == 0 && !conditionHolds(m_functions, traversal, element, rule)) return 0;
     for (position = traversal.nextAttribute(rule, kStyleProperty, position, name, value);
          position != 0; position = traversal.nextAttribute(rule, kStyleProperty, position, name, value)) {
       const mdom::AttrConfig* config = mdom::AttrConfig::fromValue(**name);
@@ -79,6 +82,9 @@ class StylingRuleHandler final : public StyleRuleSource {
   void forward(const mdom::Node& rule, int mask, intptr_t position) override {
     rule.traversal()->endAttributes(rule, mask, position);
   }
+
+ private:
+  xpath::Resolver* m_functions;
 };
 
 // The style property of each ooStyle:text-properties attribute.
@@ -179,12 +185,13 @@ class OfficeStyleHandler final : public StyleRuleSource {
 
 }  // namespace
 
-StyleRuleSource* builtInStyleRuleSource(NameId id) {
-  static StylingRuleHandler stylingRule;
+std::unique_ptr<StyleRuleSource> makeStylingRuleSource(xpath::Resolver* conditionFunctions) {
+  return std::make_unique<StylingRuleHandler>(conditionFunctions);
+}
+
+StyleRuleSource* officeStyleSource() {
   static OfficeStyleHandler officeStyle;
-  if (id == nameIdOf(kKvqStylingRule)) return &stylingRule;
-  if (id == nameIdOf(kOoStyleStyle)) return &officeStyle;
-  return nullptr;
+  return &officeStyle;
 }
 
 }  // namespace xda

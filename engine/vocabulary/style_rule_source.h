@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "foundation/value.h"
 #include "vocabulary/known_name_table.h"
@@ -45,19 +46,22 @@ class StyleRuleSource {
   virtual void forward(const mdom::Node& rule, int mask, intptr_t position) = 0;
 };
 
-// The rule handler of a name id: the object installed for kvq:styling-rule or
-// ooStyle:style, else the vocabulary's own handler of that name; null for
-// every other id.
-[[nodiscard]] StyleRuleSource* specialHandlerForId(NameId id);
-// Installs a handler in place of the vocabulary's own for one of the two rule
-// names (not owned; it must live as long as the process; null restores the
-// vocabulary's own); ids of other names are ignored.
-void installStyleRuleSource(NameId id, StyleRuleSource* handler);
+// The handlers of the two style-rule names one document reads (not owned).
+struct StyleRuleSources {
+  StyleRuleSource* stylingRule = nullptr;  // kvq:styling-rule
+  StyleRuleSource* officeStyle = nullptr;  // ooStyle:style
 
-// The resolver of the functions and variables that styling-rule conditions
-// may use beyond XPath's own (the medium, the interactive state); installed
-// by the expansion layer, which knows them (not owned; null: none).
-void installConditionResolver(xpath::Resolver* resolver);
-[[nodiscard]] xpath::Resolver* conditionResolver();
+  // The handler of a rule's name id; null for every other id.
+  [[nodiscard]] StyleRuleSource* forId(NameId id) const;
+};
+
+// A new handler of kvq:styling-rule (the caller owns it) whose conditions
+// may use, beyond XPath's own, the functions and variables of
+// conditionFunctions (the medium, the interactive state; not owned, it must
+// outlive the handler; null: none).
+[[nodiscard]] std::unique_ptr<StyleRuleSource> makeStylingRuleSource(xpath::Resolver* conditionFunctions);
+// The vocabulary's handler of ooStyle:style, made on first use and living as
+// long as the process.
+[[nodiscard]] StyleRuleSource* officeStyleSource();
 
 }  // namespace xda

@@ -52,6 +52,9 @@ class Transformer {
   // no identifiers: node becomes null and the answer is false.
   virtual bool nodeById(int outputMode, mdom::Traversal& traversal, mdom::Node& node,
                         const uft::Value& id);
+  // Whether the transformer lays its element out through a layout engine,
+  // and so applies only in documents that have one.
+  [[nodiscard]] virtual bool needsLayoutEngine() const { return false; }
 };
 
 // Room for a transformer embedded in a rule: an interface pointer and four

@@ -14,6 +14,7 @@
 #include "../../tests/arearender/expanded_document.h"
 #include "arearender/hit_test.h"
 #include "arearender/renderer.h"
+#include "runtime/app_context.h"
 #include "arearender/screen_walk.h"
 #include "style/css_color.h"
 
@@ -68,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                                        : input.substr(cut + 1);
   mrend::test::ExpandedDocument source(kWidth, kHeight);
   if (!source.load(text)) return 0;
-  mrend::Renderer renderer;
+  mrend::Renderer renderer{quorrin::defaultAppContext()};
   renderer.setTreeSource(&source);
   renderer.setViewport(0, 0, kWidth, kHeight);
   renderer.layout(0);

@@ -37,8 +37,7 @@ struct Element {
 // The named records and the attribute names of each, once.
 const std::vector<Element>& elements() {
   static const std::vector<Element> table = [] {
-    xda::installElementDefinitions();
-    xda::initElementDefinitions();
+    xda::initElementDefinitions(fuzzing::definedServices().definitions);
     std::vector<Element> named;
     for (uint32_t index = 1; index < xda::kKnownNameCount; ++index) {
       const xda::KnownNameRecord& record = xda::knownNameRecordAt(index);

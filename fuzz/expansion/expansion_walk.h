@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "definitions/element_definition_table.h"
 #include "dom/korvel_dom.h"
 #include "dom/node.h"
 #include "dom/parse_error.h"
@@ -63,10 +64,20 @@ inline void walkAndProcess(xda::Processor& processor, const mdom::Node& root) {
   }
 }
 
+// The services of the documents: the expansion and the built-in definitions.
+inline const xda::ExpansionServices& definedServices() {
+  static const xda::ExpansionServices services = [] {
+    xda::ExpansionServices made;
+    xda::addElementDefinitions(made);
+    return made;
+  }();
+  return services;
+}
+
 // Parses bytes as XML under a processor, then walks and processes it.
 inline void processDocument(const char* bytes, size_t size) {
   std::unique_ptr<mdom::KorvelDOM> dom(mdom::KorvelDOM::create(0, 0));
-  xda::Processor processor;
+  xda::Processor processor(definedServices());
   processor.attachSourceDOM(dom.get());
   mdom::ParseError error;
   dom->write(nullptr, bytes, static_cast<int>(size), &error, nullptr);

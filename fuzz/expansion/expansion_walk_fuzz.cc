@@ -4,17 +4,9 @@
 // expansion_walk.h does.
 #include <cstdint>
 
-#include "definitions/element_definition_table.h"
 #include "expansion_walk.h"
-#include "vocabulary/element_definitions.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool defined = [] {
-    xda::installElementDefinitions();
-    xda::initElementDefinitions();
-    return true;
-  }();
-  (void)defined;
   fuzzing::processDocument(reinterpret_cast<const char*>(data), size);
   return 0;
 }

@@ -50,13 +50,12 @@ constexpr int32_t kProperties[] = {14, 18, 45, 57, 59, 60, 62, 77, 132, 134, 157
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = [] {
-    xda::installElementDefinitions();
-    xda::initElementDefinitions();
-    xda::installStyleSheetService();
-    return true;
+  static const xda::ExpansionServices services = [] {
+    xda::ExpansionServices made;
+    xda::addElementDefinitions(made);
+    xda::addStyleSheetService(made);
+    return made;
   }();
-  (void)ready;
   if (size > 16384) return 0;
   std::vector<std::string> text = parts(data, size);
   std::string xml =
@@ -65,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       "<body><div id='d' class='c'><p>x<span>y</span></p><p class='c'/></div></body></html>";
   std::unique_ptr<mdom::KorvelDOM> dom(mdom::KorvelDOM::create(0, 0));
   xda::test::PageOwner owner(600, 800);
-  auto processor = std::make_unique<xda::Processor>();
+  auto processor = std::make_unique<xda::Processor>(services);
   processor->setOwner(&owner);
   processor->attachSourceDOM(dom.get());
   uft::Value base = uft::URL::parse(uft::String::fromCString("epub://book/OEBPS/ch.xhtml"));

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../definitions/defined_services.h"
 #include "../dom/text_sink.h"
 #include "dom/attr_config.h"
 #include "dom/link_value.h"
@@ -92,7 +93,7 @@ class ReferenceParser final : public uft::ValueParser {
 class AreaDocument {
  public:
   explicit AreaDocument(const std::string& xml) : m_dom(mdom::KorvelDOM::create(0, 0)) {
-    xda::initElementDefinitions();
+    xda::test::defineVocabulary();
     const xda::KnownName kinds[] = {xda::kRvtGroup,          xda::kRvtPage,           xda::kRvtPageset,
                                     xda::kRvtShape,          xda::kRvtText,           xda::kRvtClipPath,
                                     xda::kRvtMask,           xda::kRvtLinearGradient, xda::kRvtRadialGradient,

@@ -70,15 +70,16 @@ TEST(ElementBoundsTest, SubtreesUnderTheirTransformsAndReferenceBoxes) {
   // The parent of the two groups: each group's own transform counts.
   TransformContext identity{imaging::Matrix{}};
   FloatRect box = kEmptyBox;
-  subtreeBounds(box, root, identity);
+  quorrin::TransientHeap& heap = quorrin::defaultAppContext().transientHeap();
+  subtreeBounds(heap, box, root, identity);
   expectBox(box, FloatRect{10, 20, 200, 200});
   // The translated group alone, in its own space: its transform does not count.
-  expectBox(objectBoundingBox(first), FloatRect{0, 0, 1, 1});
+  expectBox(objectBoundingBox(heap, first), FloatRect{0, 0, 1, 1});
   // A reference box is taken as it is.
   mdom::Node boxed = test::IdLink::find(document.root(), uft::String::fromCString("boxed"));
   boxed.traversal()->setAttribute(boxed, xda::attributeConfig(xda::kReferenceBoxOrdinal),
                                   svg::RealRect::make(2, 3, 4, 5));
-  expectBox(objectBoundingBox(boxed), FloatRect{2, 3, 6, 8});
+  expectBox(objectBoundingBox(heap, boxed), FloatRect{2, 3, 6, 8});
 }
 
 }  // namespace

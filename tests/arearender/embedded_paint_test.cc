@@ -59,7 +59,7 @@ struct Embedded {
   // The view painted in a client layout of `bytes` bytes per pixel, as RGB.
   test::Picture paint(int32_t layout, int32_t bytes) {
     test::TestSource source(doc.root());
-    Renderer renderer;
+    Renderer renderer{quorrin::defaultAppContext()};
     renderer.setTreeSource(&source);
     renderer.setBackgroundColor(css::RGBColor::make(1, 1, 1, uft::Value()));
     std::vector<uint8_t> pixels(size_t(kView * kView * bytes), 0x55);
@@ -179,7 +179,7 @@ TEST(EmbeddedPaintTest, TheObjectAnswersHitsOnItsEmbed) {
                                       uft::String::fromCString("hidden"));
     }
     test::TestSource source(embedded.doc.root());
-    Renderer renderer;
+    Renderer renderer{quorrin::defaultAppContext()};
     renderer.setTreeSource(&source);
     const struct {
       int32_t x, y, flags;
@@ -214,7 +214,7 @@ TEST(EmbeddedPaintTest, HitsMissWhatTheClipsCutAway) {
     Embedded embedded("png/basn2c08.png", "image/png", 32, 32, c.group, c.embed, kClipPaths);
     (void)embedded.paint(dpdoc::kPixelRGB, 3);
     test::TestSource source(embedded.doc.root());
-    Renderer renderer;
+    Renderer renderer{quorrin::defaultAppContext()};
     renderer.setTreeSource(&source);
     for (const auto& p : kPoints) {
       SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(p.x) + ", " + std::to_string(p.y));
@@ -244,7 +244,7 @@ TEST(EmbeddedPaintTest, TheScreenWalkReportsEmbeds) {
   };
   Embedded embedded("png/basn2c08.png", "image/png", 32, 32);
   test::TestSource source(embedded.doc.root());
-  Renderer renderer;
+  Renderer renderer{quorrin::defaultAppContext()};
   renderer.setTreeSource(&source);
   Items texts;
   renderer.walkScreen(&texts, ScreenItem::kTextRun, nullptr);

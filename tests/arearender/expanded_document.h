@@ -10,8 +10,8 @@
 #include <string>
 
 #include "../definitions/page_owner.h"
+#include "../layout/laid_out_services.h"
 #include "arearender/renderer.h"
-#include "definitions/element_definition_table.h"
 #include "dom/korvel_dom.h"
 #include "dom/parse_error.h"
 #include "expansion/processor.h"
@@ -23,9 +23,9 @@ namespace mrend::test {
 class ExpandedDocument final : public TreeSource, public TreeErrorHandler {
  public:
   ExpandedDocument(unsigned width, unsigned height)
-      : m_owner(width, height), m_dom(mdom::KorvelDOM::create(0, 0)), m_processor(std::make_unique<xda::Processor>()) {
-    xda::installElementDefinitions();
-    xda::initElementDefinitions();
+      : m_owner(width, height),
+        m_dom(mdom::KorvelDOM::create(0, 0)),
+        m_processor(std::make_unique<xda::Processor>(layout::test::laidOutServices())) {
     m_processor->setOwner(&m_owner);
     m_processor->attachSourceDOM(m_dom.get());
   }

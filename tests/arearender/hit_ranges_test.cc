@@ -66,7 +66,7 @@ class TwoLines {
   test::AhemLines ahem;
   test::AreaDocument document;
   test::TestSource source;
-  Renderer renderer;
+  Renderer renderer{quorrin::defaultAppContext()};
   mdom::Node lines[3];
 };
 
@@ -169,7 +169,7 @@ TEST(HitRangesTest, ShapesAreHitByTheirPointerEvents) {
                                             "<rvt:shape d='M0 0 H20 V20 H0 Z' ") +
                                 c.attributes + "/></rvt:group>");
     test::TestSource source(document.root());
-    Renderer renderer;
+    Renderer renderer{quorrin::defaultAppContext()};
     renderer.setTreeSource(&source);
     renderer.setPagePosition(0, 0, 0);
     HitResult hit;
@@ -194,7 +194,7 @@ struct FailingSource final : TreeSource, TreeErrorHandler {
 
 TEST(HitRangesTest, AFailedHitTestWritesNothingHitAndZeros) {
   FailingSource source;
-  Renderer renderer;
+  Renderer renderer{quorrin::defaultAppContext()};
   renderer.setTreeSource(&source);
   HitResult hit;
   hit.x = hit.y = hit.textA = hit.embeddedX = 7;
@@ -346,7 +346,7 @@ TEST(HitRangesTest, PageLabelsWhitenTheirBoxAndDrawTheirText) {
       "<rvt:group xmlns:rvt='http://ns.trelvik.com/2004/rvt'>"
       "<rvt:shape d='M0 0 H400 V60 H0 Z' fill='#000000'/></rvt:group>");
   test::TestSource source(document.root());
-  Renderer renderer;
+  Renderer renderer{quorrin::defaultAppContext()};
   renderer.setTreeSource(&source);
   renderer.setPagePosition(0, 0, 0);
   test::AhemLines ahem;

@@ -16,6 +16,7 @@
 #include "../page_comparison.h"
 #include "../test_io.h"
 #include "arearender/renderer.h"
+#include "runtime/app_context.h"
 #include "foundation/string.h"
 #include "style/css_color.h"
 
@@ -53,7 +54,7 @@ struct Picture {
 inline Picture paint(const mdom::Node& root, int32_t w, int32_t h, int32_t paginated = 1,
                      std::vector<std::string>* errors = nullptr) {
   TestSource source(root);
-  Renderer renderer;
+  Renderer renderer{quorrin::defaultAppContext()};
   renderer.setTreeSource(&source);
   renderer.setBackgroundColor(css::RGBColor::make(1, 1, 1, uft::Value()));
   renderer.setPagePosition(paginated, 0, 0);

@@ -34,7 +34,7 @@ class RecordingHost final : public RendererHost {
 constexpr Rect kWholePlane{-2147483647, -2147483647, 2147483647, 2147483647};
 
 TEST(RendererTest, ViewportAndPagePositionAskForRepaints) {
-  Renderer renderer;
+  Renderer renderer{quorrin::defaultAppContext()};
   EXPECT_EQ(renderer.matrix(), (quorrin::imaging::Matrix{}));
   EXPECT_FALSE(renderer.hasBackground());
   EXPECT_EQ(renderer.paginated(), 1);
@@ -61,7 +61,7 @@ TEST(RendererTest, ViewportAndPagePositionAskForRepaints) {
 
 TEST(RendererTest, ErrorsAreReportedWithTheOperation) {
   test::TestSource source{mdom::Node()};
-  Renderer renderer;
+  Renderer renderer{quorrin::defaultAppContext()};
   renderer.setTreeSource(&source);
   renderer.reportError("layout", quorrin::ErrorRecord{quorrin::kRuntimeDomain, 2, 0, nullptr});
   renderer.reportError("layout", quorrin::ErrorRecord{quorrin::kRuntimeDomain, 0, 0, nullptr});
@@ -131,7 +131,7 @@ TEST(RendererTest, PaginatedModeShowsOnePageOfOnePageSet) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::TestSource source(document.root());
-    Renderer renderer;
+    Renderer renderer{quorrin::defaultAppContext()};
     renderer.setTreeSource(&source);
     renderer.setBackgroundColor(css::RGBColor::make(1, 1, 1, uft::Value()));
     renderer.setPagePosition(c.paginated, c.set, c.index);
@@ -147,7 +147,7 @@ TEST(RendererTest, BackdropEmptyRectanglesAndTheHostsStop) {
   test::AreaDocument& document = pages.document;
   test::TestSource source(document.root());
   RecordingHost host;
-  Renderer renderer;
+  Renderer renderer{quorrin::defaultAppContext()};
   renderer.setTreeSource(&source);
   renderer.setHost(&host);
   const std::vector<uint8_t> red = [] {
@@ -183,7 +183,7 @@ TEST(RendererTest, ARasterTooLargeIsReportedNotThrown) {
                               "<rvt:group opacity='0.5'><rvt:shape d='M0 0 H4 V4 H0 Z' fill='#0000ff'/></rvt:group>"
                               "</rvt:group>");
   test::TestSource source(document.root());
-  Renderer renderer;
+  Renderer renderer{quorrin::defaultAppContext()};
   renderer.setTreeSource(&source);
   renderer.setPagePosition(0, 0, 0);
   // A surface claimed 60000 pixels square over a buffer of one row: the
@@ -224,7 +224,7 @@ TEST(RendererTest, GroupLayersTakeEveryPixelLayout) {
   for (const auto& l : kLayouts) {
     SCOPED_TRACE(l.code);
     test::TestSource source(document.root());
-    Renderer renderer;
+    Renderer renderer{quorrin::defaultAppContext()};
     renderer.setTreeSource(&source);
     renderer.setBackgroundColor(css::RGBColor::make(1, 1, 1, uft::Value()));
     renderer.setPagePosition(0, 0, 0);
@@ -259,7 +259,7 @@ TEST(RendererTest, LayoutReportsBoxesOnceUntilSomethingChanges) {
   document.clearChanges();
   test::TestSource source(document.root());
   RecordingHost host;
-  Renderer renderer;
+  Renderer renderer{quorrin::defaultAppContext()};
   renderer.setTreeSource(&source);
   renderer.setHost(&host);
   renderer.layout(0);
@@ -289,7 +289,7 @@ TEST(RendererTest, LayoutReportsTheBoxesOfShownEmbeds) {
   document.clearChanges();
   test::TestSource source(document.root());
   RecordingHost host;
-  Renderer renderer;
+  Renderer renderer{quorrin::defaultAppContext()};
   renderer.setTreeSource(&source);
   renderer.setHost(&host);
   renderer.layout(0);

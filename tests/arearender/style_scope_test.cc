@@ -31,7 +31,7 @@ TEST(StyleScopeTest, PropertiesPaintsAndReferences) {
   ASSERT_TRUE(document.ok);
   // What the scopes copy goes with the pass's heap mark, before the document.
   quorrin::TransientHeapMark mark(quorrin::defaultAppContext().transientHeap());
-  Renderer renderer;
+  Renderer renderer{quorrin::defaultAppContext()};
   RenderPass pass(renderer, false);
   StyleScope root(pass);
   StyleScope outer(pass, byId(document, "outer"));

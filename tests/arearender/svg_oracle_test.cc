@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../definitions/definitions_test_util.h"
+#include "../layout/laid_out_services.h"
 #include "../raster/raster_test_support.h"
 #include "render_test_support.h"
 
@@ -69,7 +70,7 @@ TEST(SvgOracleTest, ExpandedShapesAgreeWithRsvg) {
     const std::string svg = svgDocument(c.body);
     const std::vector<uint8_t> rgba = quorrin::imaging::renderSvgRgba(python, svg, kWidth, kHeight);
     ASSERT_FALSE(rgba.empty());
-    xda::test::Book book(svg, kWidth, kHeight);
+    xda::test::Book book(svg, kWidth, kHeight, nullptr, layout::test::laidOutServices());
     std::vector<std::string> errors;
     const test::Picture got = test::paint(book.splicedRoot(), kWidth, kHeight, 1, &errors);
     EXPECT_TRUE(errors.empty()) << errors.front();

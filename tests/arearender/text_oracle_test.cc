@@ -97,7 +97,7 @@ TEST(TextOracleTest, TheScreenWalkReportsTextRuns) {
     element.traversal()->setAttribute(element, xda::attributeConfig(xda::kGlyphsOrdinal), lines.line("Ab", 20));
   }
   test::TestSource source(document.root());
-  Renderer renderer;
+  Renderer renderer{quorrin::defaultAppContext()};
   renderer.setTreeSource(&source);
   renderer.setPagePosition(0, 0, 0);
   Recorder none;

@@ -12,7 +12,7 @@
 
 #include "../dom/text_sink.h"
 #include "../test_value_text.h"
-#include "definitions/element_definition_table.h"
+#include "defined_services.h"
 #include "page_owner.h"
 #include "dom/korvel_dom.h"
 #include "dom/parse_error.h"
@@ -36,7 +36,7 @@ struct KnownDocument {
 };
 
 inline KnownDocument parseKnown(const std::string& xml) {
-  installElementDefinitions();
+  defineVocabulary();
   KnownDocument document;
   document.dom.reset(mdom::KorvelDOM::create(0, 0));
   registerKnownNames(*document.dom);
@@ -51,14 +51,13 @@ struct Book {
   PageOwner owner;
   std::unique_ptr<Processor> processor;
 
-  // url (may be null) is the document's own.
+  // url (may be null) is the document's own; services are those of the
+  // areas the test reads the document with.
   explicit Book(const std::string& xml, unsigned width = 600, unsigned height = 800,
-                const char* url = nullptr)
+                const char* url = nullptr, const ExpansionServices& services = definedServices())
       : owner(width, height) {
-    installElementDefinitions();
-    initElementDefinitions();
     dom.reset(mdom::KorvelDOM::create(0, 0));
-    processor = std::make_unique<Processor>();
+    processor = std::make_unique<Processor>(services);
     processor->setOwner(&owner);
     processor->attachSourceDOM(dom.get());
     mdom::ParseError error;

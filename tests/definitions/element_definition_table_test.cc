@@ -12,6 +12,7 @@
 
 #include "../test_io.h"
 #include "../test_value_text.h"
+#include "defined_services.h"
 #include "definitions/layout_root_transformer.h"
 #include "expansion/content_transformer.h"
 #include "expansion/switch_transformers.h"
@@ -73,10 +74,7 @@ std::string describeLiteral(const std::string& text) {
   return result;
 }
 
-void defineAll() {
-  installElementDefinitions();
-  initElementDefinitions();
-}
+void defineAll() { test::defineVocabulary(); }
 
 // One record of the reference table: its lines after "record", split at
 // blanks (a style or rule value keeps its blanks).
@@ -246,10 +244,10 @@ TEST(ElementDefinitionTableTest, RecordsMatchTheReferenceTable) {
       EXPECT_EQ(dynamic_cast<XBLContentTransformer*>(made) != nullptr, kind == "xbl-content");
       EXPECT_EQ(dynamic_cast<SwitchTransformer*>(made) != nullptr, kind == "switch");
       EXPECT_EQ(dynamic_cast<UseTransformer*>(made) != nullptr, kind == "use");
-      // Formatting roots are laid out only where a layout engine is linked.
-      const bool laidOut = kind == "layout-root" && layoutRootMakerInstalled();
-      EXPECT_EQ(dynamic_cast<LayoutRootTransformer*>(made) != nullptr, laidOut);
-      if (kind.empty() || (kind == "layout-root" && !laidOut)) {
+      // Formatting roots are laid out only in documents with a layout
+      // engine; the transformer itself is always there.
+      EXPECT_EQ(dynamic_cast<LayoutRootTransformer*>(made) != nullptr, kind == "layout-root");
+      if (kind.empty()) {
         EXPECT_EQ(made, nullptr);
       }
     }

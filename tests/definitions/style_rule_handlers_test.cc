@@ -70,7 +70,7 @@ TEST(StyleRuleHandlersTest, StylingRuleAppliesWhereItsConditionHolds) {
       "<kvq:styling-rule font-style='italic' condition='(('/>"
       "<kvq:styling-rule font-style='italic' condition='count(../*) &gt; 6'/>"
       "<h:p id='a'/><h:p id='b'/>");
-  StyleRuleSource* handler = specialHandlerForId(nameIdOf(kKvqStylingRule));
+  StyleRuleSource* handler = test::definedServices().styleRules.forId(nameIdOf(kKvqStylingRule));
   ASSERT_NE(handler, nullptr);
   const mdom::Node& a = doc.elements[5];
   const mdom::Node& b = doc.elements[6];
@@ -103,7 +103,7 @@ TEST(StyleRuleHandlersTest, OfficeStyleReadsItsTextProperties) {
       " s:text-underline-style='solid' fo:line-break='strict'/></s:style>"
       "<s:style><s:text-properties s:text-underline-style='dotted'/></s:style>"
       "<s:style/><h:p/>");
-  StyleRuleSource* handler = specialHandlerForId(nameIdOf(kOoStyleStyle));
+  StyleRuleSource* handler = test::definedServices().styleRules.forId(nameIdOf(kOoStyleStyle));
   ASSERT_NE(handler, nullptr);
   const mdom::Node& p = doc.elements[3];
   const struct {

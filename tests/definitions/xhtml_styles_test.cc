@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 
+#include "defined_services.h"
 #include "definitions/element_definition_table.h"
 #include "foundation/dict.h"
 #include "foundation/qname.h"
@@ -187,8 +188,7 @@ const KnownNameRecord* xhtmlRecord(const std::string& local) {
 }
 
 TEST(XhtmlStylesTest, BuiltInStylesAgreeWithChromiumOrDifferOnPurpose) {
-  installElementDefinitions();
-  initElementDefinitions();
+  test::defineVocabulary();
   std::set<std::string> intended;
   for (const Difference& d : kDifferences) {
     intended.insert(std::string(d.element) + " " + d.property + " " + d.engine + " " + d.chromium);

@@ -280,6 +280,59 @@ TEST_F(PackageDocumentTest, PagePositionsCountChaptersOneAfterTheOther) {
   }
 }
 
+// A book too long to count at once: pages shown out of order land in the
+// chapter whose pages hold them, with the chapters not counted yet
+// estimated; the page count counts the rest, and the positions are then
+// those of the chapters' own counts.
+TEST_F(PackageDocumentTest, PagePositionsOfALongBookConvergeToTheExactCount) {
+  const int kPages[] = {2, 5, 1, 7, 3, 4, 6, 2};
+  open(fixture("long-chapters.epub"));
+  auto* package = static_cast<PackageDocument*>(document);
+  ASSERT_EQ(package->chapterCount(), 8);
+  // Every page shown is one of its chapter's own pages, and reads back as
+  // the position it was shown at.
+  for (double position : {12.0, 3.0, 0.0, 9.5, 7.0}) {
+    SCOPED_TRACE(position);
+    LocationRef location(document->getLocationFromPagePosition(position));
+    ASSERT_NE(location.get(), nullptr);
+    auto* own = dynamic_cast<PackageLocation*>(location.get());
+    ASSERT_NE(own, nullptr);
+    EXPECT_LT(pageOf(own->sub()), kPages[own->index()]);
+    EXPECT_EQ(location->getPagePosition(), static_cast<int>(position));
+  }
+  EXPECT_FALSE(package->pageCountIsExact());
+  EXPECT_LT(FakeChapter::all().size(), 8u);
+  EXPECT_EQ(document->getPageCount(), 30);
+  EXPECT_TRUE(package->pageCountIsExact());
+  LocationRef last(document->getLocationFromPagePosition(29));
+  EXPECT_EQ(where(last.get()), "7:1");
+  // The chapters' first pages follow one another as their counts do.
+  int offset = 0;
+  for (int i = 0; i < 8; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(package->chapterPageOffset(i), offset);
+    offset += kPages[i];
+  }
+}
+
+// The counts of a view come back with it: a view seen before is counted
+// already; past the views remembered, the oldest is counted again.
+TEST_F(PackageDocumentTest, PageCountsOfRecentViewsAreKept) {
+  open(fixture("long-chapters.epub"));
+  auto* package = static_cast<PackageDocument*>(document);
+  auto view = [](double fontSize) { return PackageDocument::ViewSettings{600, 800, fontSize, 0, 0, 0, 0}; };
+  package->setViewSettings(view(12));
+  EXPECT_EQ(document->getPageCount(), 30);
+  package->setViewSettings(view(18));
+  EXPECT_FALSE(package->pageCountIsExact());
+  package->setViewSettings(view(12));
+  EXPECT_TRUE(package->pageCountIsExact());
+  EXPECT_EQ(document->getPageCount(), 30);
+  for (double size : {14, 16, 18, 20}) package->setViewSettings(view(size));
+  package->setViewSettings(view(12));
+  EXPECT_FALSE(package->pageCountIsExact());
+}
+
 TEST_F(PackageDocumentTest, TextSearchAndIterationCrossChapters) {
   open(fixture("minimal.epub"));
   LocationRef from(document->getLocationFromBookmark(dp::String("text/chapter%201.xhtml#p3")));

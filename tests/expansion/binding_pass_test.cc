@@ -44,19 +44,15 @@ class RecordingHandler final : public ProcessorExtension {
   std::vector<std::string> calls;
 };
 
-// Installs a recording handler as the style-sheet service for one test.
+// Documents read with a recording handler as their style-sheet service.
 class BindingPassTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    m_previous = sharedHandlerOf(HandlerKind::kStyleSheet);
-    installSharedHandler(HandlerKind::kStyleSheet, &handler);
+  BindingPassTest() : services(test::definedServices()) {
+    services.handlers.setShared(HandlerKind::kStyleSheet, &handler);
   }
-  void TearDown() override { installSharedHandler(HandlerKind::kStyleSheet, m_previous); }
 
   RecordingHandler handler;
-
- private:
-  ProcessorExtension* m_previous = nullptr;
+  ExpansionServices services;
 };
 
 constexpr const char* kBook =
@@ -73,7 +69,7 @@ mdom::Node makeElement(const mdom::Node& near, const char* local) {
 }
 
 TEST_F(BindingPassTest, TheLoadBindsEveryStyleSheetOnceWithTheUserSheetLast) {
-  Expanded doc(kBook);
+  Expanded doc(kBook, nullptr, services);
   mdom::Node head = test::at(doc.source.root, {0, 0});
   // Before the load, insertions wait for it.
   head.traversal()->insertChild(head, makeElement(head, "style"), nullptr);
@@ -108,7 +104,7 @@ TEST_F(BindingPassTest, TheLoadBindsEveryStyleSheetOnceWithTheUserSheetLast) {
 }
 
 TEST_F(BindingPassTest, AfterTheLoadInsertionsRemovalsAndChangesReachTheHandlers) {
-  Expanded doc(kBook);
+  Expanded doc(kBook, nullptr, services);
   doc.processor->attachUserStyleSheet(doc.source.root);
   handler.calls.clear();
   mdom::Node head = test::at(doc.source.root, {0, 0});
@@ -131,10 +127,11 @@ TEST(StyleSheetInstructionTest, OnlyXmlStylesheetInstructionsHaveAHandler) {
   first.traversal()->moveToChild(first, 0, false);
   mdom::Node second = first;
   second.traversal()->moveToSibling(second, 1, false);
-  EXPECT_EQ(styleSheetPIHandler(first), sharedHandlerOf(HandlerKind::kStyleSheet));
-  EXPECT_EQ(styleSheetPIHandler(second), nullptr);
+  const HandlerTable& handlers = doc.processor->services().handlers;
+  EXPECT_EQ(styleSheetPIHandler(handlers, first), handlers.shared(HandlerKind::kStyleSheet));
+  EXPECT_EQ(styleSheetPIHandler(handlers, second), nullptr);
   mdom::Node element = test::at(doc.source.root, {0});
-  EXPECT_EQ(styleSheetPIHandler(element), nullptr);
+  EXPECT_EQ(styleSheetPIHandler(handlers, element), nullptr);
 }
 
 }  // namespace

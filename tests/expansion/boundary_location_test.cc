@@ -18,7 +18,6 @@ using test::setInt;
 // 12 and 0 glyph positions; group 2 one text of 3 (the stand-in counts
 // characters).
 struct OnePage {
-  test::ResultServicesInstalled services;
   test::Expanded doc{std::string("<xda:container") + test::kResultNamespaces +
                      "><rvt:pageset><rvt:page>"
                      "<rvt:group><rvt:text/><xda:container><rvt:shape/><rvt:text/></xda:container>"
@@ -26,7 +25,8 @@ struct OnePage {
                      "<rvt:group><rvt:text/><rvt:text>fives</rvt:text><rvt:text>twelve chars</rvt:text>"
                      "<rvt:text/></rvt:group>"
                      "<rvt:group><rvt:text>end</rvt:text></rvt:group>"
-                     "</rvt:page></rvt:pageset></xda:container>"};
+                     "</rvt:page></rvt:pageset></xda:container>",
+                     nullptr, test::resultStandInServices()};
 
   OnePage() {
     setInt(doc, {0, 0}, test::kChunks, 0);

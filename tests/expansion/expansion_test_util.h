@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../dom/korvel_test_util.h"
+#include "../definitions/defined_services.h"
 #include "../test_value_text.h"
 #include "dom/attr_config.h"
 #include "definitions/element_definition_table.h"
@@ -45,12 +46,6 @@ enum Ordinal : int32_t {
   kNodeType = 354,
   kWritingMode = 142,
 };
-
-// Fills the known-name table with the built-in element definitions, once.
-inline void defineVocabulary() {
-  installElementDefinitions();
-  initElementDefinitions();
-}
 
 inline const uft::Value& config(int32_t ordinal) { return attributeConfig(ordinal); }
 
@@ -114,11 +109,12 @@ struct Expanded {
   // The processor is attached first, so that the known names are
   // registered before the text is parsed, as for every document the engine
   // reads.
-  // url: the document's address (none when null).
-  explicit Expanded(const std::string& xml, const char* url = nullptr) {
-    defineVocabulary();
+  // url: the document's address (none when null); services: those the
+  // document is read with.
+  explicit Expanded(const std::string& xml, const char* url = nullptr,
+                    const ExpansionServices& services = definedServices()) {
     source.dom.reset(mdom::KorvelDOM::create(0, 0));
-    processor = std::make_unique<Processor>();
+    processor = std::make_unique<Processor>(services);
     processor->setOwner(&owner);
     processor->attachSourceDOM(source.dom.get());
     source.ok = write(xml, url);

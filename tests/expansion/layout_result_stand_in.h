@@ -65,19 +65,16 @@ inline void pageNumberAndIndex(const mdom::Node& page, int32_t* number, int32_t*
   }
 }
 
-inline const Processor::ResultServices& resultStandIn() {
-  static const Processor::ResultServices services = {glyphCount, findNodeByNumberAndIndex, pageNumberAndIndex};
+// The services of a document whose layout result is read by the stand-in.
+inline const ExpansionServices& resultStandInServices() {
+  static const ResultServices results = {glyphCount, findNodeByNumberAndIndex, pageNumberAndIndex};
+  static const ExpansionServices services = [] {
+    ExpansionServices made = definedServices();
+    made.results = &results;
+    return made;
+  }();
   return services;
 }
-
-// Installs the stand-in for the life of the object; declare it before the
-// document.
-struct ResultServicesInstalled {
-  ResultServicesInstalled() {
-    Processor::installResultServices(&resultStandIn());
-  }
-  ~ResultServicesInstalled() { Processor::installResultServices(nullptr); }
-};
 
 // The element reached by child indexes from the source root, with an
 // integer attribute set.

@@ -100,7 +100,7 @@ class StandInLayoutTransformer final : public LayoutTransformer {
  public:
   StandInLayoutTransformer(uint32_t options, Script& script)
       : LayoutTransformer(options, kInnerMode), m_script(script) {}
-  layout::LayoutHook* createLayoutObject() override { return new StandInLayout(m_script); }
+  layout::LayoutHook* createLayoutObject(const ExpansionServices&) override { return new StandInLayout(m_script); }
 
  private:
   Script& m_script;

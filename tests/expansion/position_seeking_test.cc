@@ -24,14 +24,14 @@ constexpr const char* kPage =
 // Sets 0 (pages a, b) and 1 (page c), each page one group with one text;
 // three elements before the first set are on no page.
 struct Pages {
-  test::ResultServicesInstalled services;
   test::Expanded doc{std::string("<xda:container") + test::kResultNamespaces +
                      "><x/><y/><z/><rvt:pageset>"
                      "<rvt:page><rvt:group><rvt:text>a</rvt:text></rvt:group></rvt:page>"
                      "<rvt:page><rvt:group><rvt:text>b</rvt:text></rvt:group></rvt:page>"
                      "</rvt:pageset><rvt:pageset>"
                      "<rvt:page><rvt:group><rvt:text>c</rvt:text></rvt:group></rvt:page>"
-                     "</rvt:pageset></xda:container>"};
+                     "</rvt:pageset></xda:container>",
+                     nullptr, test::resultStandInServices()};
 
   Pages() {
     setInt(doc, {0, 3}, test::kChunks, 0);

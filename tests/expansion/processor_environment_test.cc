@@ -59,8 +59,9 @@ uft::Value insetsStandIn(float a, float b, float c, float d) {
 }
 
 TEST(ProcessorEnvironmentTest, UnchangedValuesMarkNothing) {
-  Processor::installInsetsInterner(insetsStandIn);
-  Expanded doc(kPage);
+  ExpansionServices services = test::definedServices();
+  services.insetsInterner = insetsStandIn;
+  Expanded doc(kPage, nullptr, services);
   doc.processor->expanderDOM()->clearChanges();
   doc.processor->setViewportInsets(0, 0, 0, 0);
   doc.processor->setMedium(test::atom("screen"));
@@ -75,7 +76,6 @@ TEST(ProcessorEnvironmentTest, UnchangedValuesMarkNothing) {
   doc.processor->expanderDOM()->clearChanges();
   doc.processor->setViewportInsets(1, 2, 1, 2);
   EXPECT_EQ(rootMarks(doc), 0);
-  Processor::installInsetsInterner(nullptr);
 
   // A new medium marks the source root.
   doc.source.dom->clearChanges();
@@ -87,7 +87,7 @@ TEST(ProcessorEnvironmentTest, LayoutMastersAreListedWhileInTheDocument) {
   Expanded doc(
       "<root xmlns='http://www.w3.org/1999/XSL/Format'><layout-master-set/>"
       "<layout-master-set/></root>");
-  ProcessorExtension* handler = sharedHandlerOf(HandlerKind::kPageLayout);
+  ProcessorExtension* handler = doc.processor->services().handlers.shared(HandlerKind::kPageLayout);
   ASSERT_NE(dynamic_cast<LayoutMasterHandler*>(handler), nullptr);
   mdom::Node first = test::at(doc.source.root, {0, 0});
   mdom::Node second = test::at(doc.source.root, {0, 1});
@@ -108,9 +108,9 @@ TEST(ProcessorEnvironmentTest, LayoutMastersAreListedWhileInTheDocument) {
 }
 
 TEST(ProcessorEnvironmentTest, ElementSizeReadsFloatsAndKeepsTheRest) {
-  test::ResultServicesInstalled services;
   test::Expanded doc(std::string("<xda:container") + test::kResultNamespaces +
-                     "><rvt:pageset><rvt:page/><rvt:page/></rvt:pageset></xda:container>");
+                     "><rvt:pageset><rvt:page/><rvt:page/></rvt:pageset></xda:container>",
+                     nullptr, test::resultStandInServices());
   test::setInt(doc, {0, 0}, test::kChunks, 4);
   mdom::Node page = test::at(doc.source.root, {0, 0, 1});
   // Result elements carry their sizes as floats; "auto" is no size.

@@ -47,7 +47,7 @@ TEST(ProcessorTest, LayersNameThemselvesAndFindTheirProcessor) {
 }
 
 TEST(ProcessorTest, WithoutOwnerTheForwardingOperationsAnswerTheirDefaults) {
-  Processor processor;
+  Processor processor(test::definedServices());
   EXPECT_EQ(processor.canContinueProcessing(1, 2), 1);
   EXPECT_EQ(processor.pageSetCount(), 1);
   EXPECT_EQ(processor.currentPageSet(), 0);
@@ -116,7 +116,7 @@ TEST(ProcessorTest, ResolutionAndRootFontSizeMarkTheTreeOnlyWhenTheyChange) {
 }
 
 TEST(ProcessorTest, DocumentDefinedKindsTakeIdsInOrderAndUnknownIdsAnswerNull) {
-  Processor processor;
+  Processor processor(test::definedServices());
   uft::Value listeners = uft::Dict::create(1);
   for (int i = 0; i < 5; ++i) {
     OwnNameRecord* record = processor.addOwnName(test::atom("kind"), uft::Dict::create(1));
@@ -142,7 +142,7 @@ TEST(ProcessorTest, DestroyedProcessorLeavesItsSourceDomUsableAndDetached) {
   ASSERT_TRUE(source.ok);
   test::TestOwner owner;
   {
-    Processor processor;
+    Processor processor(test::definedServices());
     processor.setOwner(&owner);
     processor.attachSourceDOM(source.dom.get());
     EXPECT_EQ(processorOf(source.root, nullptr), &processor);
@@ -177,9 +177,10 @@ struct TextContextStandIn {
 };
 
 TEST(ProcessorTest, DocumentRecordsAreMadeOnceAndKept) {
-  Processor::installTextContextMaker(TextContextStandIn::make);
-  Expanded one(kPage);
-  Expanded two(kPage);
+  ExpansionServices services = test::definedServices();
+  services.textContextMaker = TextContextStandIn::make;
+  Expanded one(kPage, nullptr, services);
+  Expanded two(kPage, nullptr, services);
   uft::Value context = one.processor->textContext();
   auto* payload = uft::structPayload<TextContextStandIn>(context, TextContextStandIn::descriptor());
   ASSERT_NE(payload, nullptr);
@@ -189,7 +190,8 @@ TEST(ProcessorTest, DocumentRecordsAreMadeOnceAndKept) {
                                                        TextContextStandIn::descriptor());
   ASSERT_NE(other, nullptr);
   EXPECT_NE(other->serial, payload->serial);
-  Processor::installTextContextMaker(nullptr);
+  // A document read without the text code has no text context.
+  EXPECT_TRUE(Expanded(kPage).processor->textContext().isNull());
 
   uft::Value layout = one.processor->sharedDocumentCache();
   const css::PageLayout* record = css::PageLayout::fromValue(layout);
@@ -197,7 +199,7 @@ TEST(ProcessorTest, DocumentRecordsAreMadeOnceAndKept) {
   EXPECT_TRUE(uft::Dict::isDict(record->data));
   EXPECT_TRUE(record->masters.isNull());
   EXPECT_EQ(one.processor->sharedDocumentCache(), layout);
-  EXPECT_TRUE(Processor().sharedDocumentCache().isNull());
+  EXPECT_TRUE(Processor(test::definedServices()).sharedDocumentCache().isNull());
 }
 
 TEST(ProcessorAttachmentTest, CopiedAttachmentsOwnNoListener) {

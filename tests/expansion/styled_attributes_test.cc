@@ -46,12 +46,17 @@ class WeightedRules final : public StyleRuleSource {
 
 WeightedRules& rules() {
   static WeightedRules instance;
-  static const bool installed = [] {
-    installStyleRuleSource(nameIdOf(kKvqStylingRule), &instance);
-    return true;
-  }();
-  (void)installed;
   return instance;
+}
+
+// The services of documents whose styling rules are read by the stand-in.
+const ExpansionServices& weightedServices() {
+  static const ExpansionServices services = [] {
+    ExpansionServices made = test::definedServices();
+    made.styleRules.stylingRule = &rules();
+    return made;
+  }();
+  return services;
 }
 
 std::string document(const std::string& element, const std::string& attributes,
@@ -83,7 +88,6 @@ std::string enumerated(const mdom::Node& node, const uft::Value& configuration) 
 }
 
 TEST(StyledAttributesTest, CascadeTable) {
-  rules();
   test::defineVocabulary();
   // svg:svg takes style properties as attributes (its source level) and has
   // a built-in display of inline (its default level).
@@ -126,7 +130,7 @@ TEST(StyledAttributesTest, CascadeTable) {
   for (const Case& c : cases) {
     for (int depth : {0, 1}) {
       SCOPED_TRACE(std::string(c.what) + (depth ? ", cache on" : ", cache off"));
-      Expanded doc(document(c.element, c.attributes, c.ruleList));
+      Expanded doc(document(c.element, c.attributes, c.ruleList), nullptr, weightedServices());
       ExpanderDOM* layer = doc.processor->expanderDOM();
       if (depth) layer->raiseAttributeCacheDepth();
       mdom::Node element = styledElement(doc);
@@ -143,7 +147,8 @@ TEST(StyledAttributesTest, CascadeTable) {
 }
 
 TEST(StyledAttributesTest, CachedElementReusesItsRules) {
-  Expanded doc(document("svg:svg", "", "<kvq:styling-rule weight='1' font-style='oblique'/>"));
+  Expanded doc(document("svg:svg", "", "<kvq:styling-rule weight='1' font-style='oblique'/>"), nullptr,
+               weightedServices());
   ExpanderDOM* layer = doc.processor->expanderDOM();
   layer->raiseAttributeCacheDepth();
   mdom::Node element = styledElement(doc);
@@ -170,7 +175,7 @@ TEST(StyledAttributesTest, CachedElementReusesItsRules) {
 TEST(StyledAttributesTest, EnumerationLeftEarlyIsEnded) {
   for (int depth : {0, 1}) {
     SCOPED_TRACE(depth);
-    Expanded doc(document("p", "font-size='3' font-style='x'", ""));
+    Expanded doc(document("p", "font-size='3' font-style='x'", ""), nullptr, weightedServices());
     if (depth) doc.processor->expanderDOM()->raiseAttributeCacheDepth();
     mdom::Node element = styledElement(doc);
     const uft::Value* name = nullptr;

@@ -13,6 +13,7 @@
 
 #include "../definitions/definitions_test_util.h"
 #include "../dom/korvel_test_util.h"
+#include "laid_out_services.h"
 #include "area_walk.h"
 #include "dom/traversal.h"
 #include "expansion/processor.h"
@@ -32,9 +33,8 @@ AreaTreeNode* areaOf(const mdom::Node& node) {
 }
 
 TEST(LayoutRootTransformerTest, FormattingRootsAreLaidOutThroughTheLayoutEngine) {
-  xda::installElementDefinitions();
-  xda::initElementDefinitions();
-  ASSERT_TRUE(xda::layoutRootMakerInstalled());
+  const xda::ExpansionServices& services = test::laidOutServices();
+  xda::initElementDefinitions(services.definitions);
   // Each record and its rules that lay the element out (the others show a
   // template or keep their children).
   const std::pair<xda::KnownName, int> kRoots[] = {
@@ -50,7 +50,7 @@ TEST(LayoutRootTransformerTest, FormattingRootsAreLaidOutThroughTheLayoutEngine)
       if (dynamic_cast<xda::TemplateTransformer*>(rule.transformer.object) != nullptr) continue;
       auto* transformer = dynamic_cast<xda::LayoutRootTransformer*>(rule.transformer.object);
       ASSERT_NE(transformer, nullptr) << "rule " << i + 1;
-      std::unique_ptr<LayoutHook> made(transformer->createLayoutObject());
+      std::unique_ptr<LayoutHook> made(transformer->createLayoutObject(services));
       EXPECT_NE(dynamic_cast<FormattingRootHook*>(made.get()), nullptr);
       ++laidOut;
     }
@@ -81,14 +81,14 @@ constexpr const char* kChapter =
 // carries the layout root object, and its child is the root of the area
 // tree that the layout driver makes for the body's layout view.
 TEST(LayoutRootTransformerTest, ABodyShowsTheAreaTreeOfTheDirectLayout) {
-  xda::test::Book direct(kChapter, 600, 800);
+  xda::test::Book direct(kChapter, 600, 800, nullptr, test::laidOutServices());
   const mdom::Node directView = direct.inMode(mdom::elementAt(direct.splicedRoot(), {0, 1}), 8);
   const mdom::Node directRoot = AreaTreeDOM::rootFor(directView, direct.processor.get(), true);
   ASSERT_NE(areaOf(directRoot), nullptr);
   std::string expected;
   dump(directRoot, 0, expected);
 
-  xda::test::Book book(kChapter, 600, 800);
+  xda::test::Book book(kChapter, 600, 800, nullptr, test::laidOutServices());
   const mdom::Node body = book.inMode(mdom::elementAt(book.splicedRoot(), {0, 1}), 7);
   const xda::KnownNameRecord& record =
       xda::knownNameRecordAt(xda::nameIndexOf(xda::nameIdOf(xda::kXhtmlBody)));
@@ -113,6 +113,30 @@ TEST(LayoutRootTransformerTest, ABodyShowsTheAreaTreeOfTheDirectLayout) {
   }
   EXPECT_EQ(texts, 3u) << expected;
   EXPECT_NE(expected.find("rvt:page\n"), std::string::npos) << expected;
+}
+
+// Formatting roots are laid out only in documents whose services have a
+// layout engine: in one process, a chapter read without one shows the
+// body's own children while the same chapter read with one shows the root
+// of its area tree.
+TEST(LayoutRootTransformerTest, OnlyDocumentsWithALayoutEngineLayOutTheirBodies) {
+  xda::test::Book laidOut(kChapter, 600, 800, nullptr, test::laidOutServices());
+  xda::test::Book plain(kChapter, 600, 800);
+  const struct {
+    xda::test::Book* book;
+    const char* firstChild;
+  } kCases[] = {{&laidOut, "xda:container"}, {&plain, "xhtml:h1"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.firstChild);
+    const mdom::Node body = c.book->inMode(mdom::elementAt(c.book->splicedRoot(), {0, 1}), 7);
+    xda::processChanges(body, 1);
+    mdom::Node child = body;
+    body.traversal()->moveToChild(child, 0, true);
+    ASSERT_FALSE(child.isNull());
+    uft::Value name;
+    child.traversal()->nodeName(&name, child);
+    EXPECT_EQ(xda::test::text(name), c.firstChild);
+  }
 }
 
 }  // namespace

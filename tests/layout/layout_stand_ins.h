@@ -9,7 +9,7 @@
 #include <string>
 
 #include "../dom/text_sink.h"
-#include "definitions/element_definition_table.h"
+#include "laid_out_services.h"
 #include "dom/korvel_dom.h"
 #include "dom/traversal.h"
 #include "expansion/processor.h"
@@ -23,6 +23,7 @@ namespace test {
 // The root font size, resolution and language are the caller's.
 class TestEnvironment final : public xda::Processor {
  public:
+  TestEnvironment() : xda::Processor(laidOutServices()) {}
   [[nodiscard]] float resolution() const override { return dpi; }
   [[nodiscard]] float rootFontSize() const override { return rootFont; }
   [[nodiscard]] uft::Value defaultLanguage() const override { return language; }
@@ -130,7 +131,7 @@ struct ParsedDocument {
 };
 
 inline ParsedDocument parseLayoutDocument(const std::string& xml) {
-  xda::installElementDefinitions();
+  xda::test::defineVocabulary();
   ParsedDocument document;
   document.dom.reset(mdom::KorvelDOM::create(0, 0));
   xda::registerKnownNames(*document.dom);

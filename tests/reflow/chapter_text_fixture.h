@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "../test_value_text.h"
-#include "definitions/element_definition_table.h"
 #include "dom/dom.h"
 #include "dom/korvel_dom.h"
 #include "dom/parse_error.h"
@@ -19,8 +18,7 @@
 #include "platform/data_string.h"
 #include "platform/document.h"
 #include "reflow/reflow_location.h"
-#include "stylesheets/style_sheet_service.h"
-#include "vocabulary/element_definitions.h"
+#include "reflow/reflow_services.h"
 
 namespace pxf {
 namespace test {
@@ -70,11 +68,8 @@ class RecordingClient final : public dpdoc::DocumentClient {
 class Chapter final : public LocationHost {
  public:
   explicit Chapter(const std::string& xhtml, const char* url = "file:///chapter.xhtml") {
-    xda::installElementDefinitions();
-    xda::initElementDefinitions();
-    xda::installStyleSheetService();
     m_dom.reset(mdom::KorvelDOM::create(0, 0));
-    m_processor = std::make_unique<xda::Processor>();
+    m_processor = std::make_unique<xda::Processor>(reflowServices());
     m_processor->setOwner(&m_owner);
     m_processor->attachSourceDOM(m_dom.get());
     const uft::Value address = uft::URL::parse(uft::String::fromCString(url));

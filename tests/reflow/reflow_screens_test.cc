@@ -252,6 +252,32 @@ TEST(ReflowScreensTest, FontSizeAndViewportKeepTheScreensFirstPositionOnScreen) 
   EXPECT_EQ(screens.view.wholeViewRepaints, repaints);
 }
 
+// A font size changed and changed back before the document is laid out
+// again finds the pages it had: no layout, the same screen. Once the other
+// size was laid out, the way back lays out again.
+TEST(ReflowScreensTest, FontSizeChangedAndBackKeepsThePagesLaidOut) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  Screens screens;
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(screens.renderer->nextScreen());
+  auto* document = dynamic_cast<PXFDocument*>(screens.document.get());
+  const int32_t page = screens.reflow().screenPage();
+  const int generation = document->layoutGeneration();
+  const std::string shown = text(screens.document->getText(screens.beginning().get(), screens.end().get()));
+  screens.renderer->setFontSize(20);
+  screens.renderer->setFontSize(12);
+  EXPECT_EQ(screens.reflow().screenPage(), page);
+  EXPECT_EQ(document->layoutGeneration(), generation);
+  EXPECT_EQ(text(screens.document->getText(screens.beginning().get(), screens.end().get())), shown);
+  screens.renderer->setFontSize(20);
+  EXPECT_NE(screens.reflow().screenPage(), -1);
+  EXPECT_GT(document->layoutGeneration(), generation);
+  const int larger = document->layoutGeneration();
+  screens.renderer->setFontSize(12);
+  EXPECT_EQ(screens.reflow().screenPage(), page);
+  EXPECT_GT(document->layoutGeneration(), larger);
+  EXPECT_EQ(text(screens.document->getText(screens.beginning().get(), screens.end().get())), shown);
+}
+
 // A screen in the middle of the document reads its text, iterates its words
 // and searches from where it begins.
 TEST(ReflowScreensTest, TextIteratorAndSearchFromAMidDocumentScreen) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../definitions/definitions_test_util.h"
+#include "styled_services.h"
 #include "../style/style_test_util.h"
 #include "dom/link_value.h"
 #include "expansion/binding_pass.h"
@@ -88,7 +89,6 @@ Links linksOf(const mdom::Node& root) {
 }
 
 TEST(CorpusLinksTest, LinkedElementsAreTheElementsCssselectMatches) {
-  installStyleSheetService();
   char folder[] = "/tmp/corpus_links_testXXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
   int compared = 0;
@@ -108,7 +108,7 @@ TEST(CorpusLinksTest, LinkedElementsAreTheElementsCssselectMatches) {
     for (const std::string& chapter : chapters) {
       SCOPED_TRACE(chapter);
       std::string url = "epub://book/text/" + baseName(chapter).substr(4);
-      test::Book doc(readFile(chapter), 600, 800, url.c_str());
+      test::Book doc(readFile(chapter), 600, 800, url.c_str(), test::styledServices());
       mdom::Node root;
       doc.dom->getRootNode(&root);
       doc.processor->attachUserStyleSheet(root);

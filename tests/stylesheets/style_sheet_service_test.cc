@@ -10,6 +10,7 @@
 #include <string>
 
 #include "../definitions/definitions_test_util.h"
+#include "styled_services.h"
 #include "../dom/korvel_test_util.h"
 #include "../test_io.h"
 #include "expansion/binding_pass.h"
@@ -30,10 +31,10 @@ constexpr int32_t kTextIndent = 134;
 
 using test::text;
 
-// A document whose load has completed, with the service installed.
+// A document whose load has completed, read with the service.
 struct Loaded : test::Book {
-  explicit Loaded(const std::string& xml, const char* url = nullptr) : Book(xml, 600, 800, url) {
-    installStyleSheetService();
+  explicit Loaded(const std::string& xml, const char* url = nullptr)
+      : Book(xml, 600, 800, url, test::styledServices()) {
     mdom::Node root;
     dom->getRootNode(&root);
     processor->attachUserStyleSheet(root);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../definitions/definitions_test_util.h"
+#include "styled_services.h"
 #include "../dom/korvel_test_util.h"
 #include "../test_io.h"
 #include "expansion/binding_pass.h"
@@ -97,7 +98,6 @@ void deliverSheets(test::Book& book, SheetAt sheetAt) {
 
 // The document element of book's expanding layer, after its load.
 mdom::Node loadedRoot(test::Book& book) {
-  installStyleSheetService();
   mdom::Node source;
   book.dom->getRootNode(&source);
   book.processor->attachUserStyleSheet(source);
@@ -110,7 +110,8 @@ TEST(VerticalSheetsTest, TheRulesOfAStyleElementTurnOnce) {
   test::Book book(
       "<html xmlns='http://www.w3.org/1999/xhtml'><head><style>"
       "html { -epub-writing-mode: vertical-rl; max-height: 28em; margin: 1px 2px }"
-      "p { margin-top: 3px }</style></head><body><p>a</p></body></html>");
+      "p { margin-top: 3px }</style></head><body><p>a</p></body></html>",
+      600, 800, nullptr, test::styledServices());
   mdom::Node html = loadedRoot(book);
   deliverSheets(book, [](const std::string&) { return std::string(); });
   mdom::Node p = mdom::elementAt(html, {1, 0});
@@ -149,7 +150,7 @@ TEST(VerticalChaptersTest, EveryBoxFromTheBodyOnTurnsOnce) {
   for (std::string name; std::getline(names, name);) {
     SCOPED_TRACE(name);
     std::string text = withAttribute(fromBook(name), "p", "style", kParagraphStyle, false);
-    test::Book book(text, 600, 800, (kPackage + name).c_str());
+    test::Book book(text, 600, 800, (kPackage + name).c_str(), test::styledServices());
     mdom::Node html = loadedRoot(book);
     // The package's sheets come from the book; any other is empty.
     deliverSheets(book, [](const std::string& url) {

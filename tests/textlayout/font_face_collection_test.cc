@@ -9,11 +9,11 @@
 #include <string>
 
 #include "../definitions/definitions_test_util.h"
+#include "../stylesheets/styled_services.h"
 #include "../test_io.h"
 #include "foundation/buffer.h"
 #include "foundation/set.h"
 #include "foundation/string.h"
-#include "stylesheets/style_sheet_service.h"
 #include "textlayout/font_dict.h"
 #include "textlayout/font_set.h"
 #include "textlayout/text_context.h"
@@ -24,6 +24,16 @@ namespace {
 constexpr const char* kBase = "http://book.example/OEBPS/chapter.xhtml";
 constexpr const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
+// The services of a chapter read with the style sheets and the text code.
+const xda::ExpansionServices& textServices() {
+  static const xda::ExpansionServices services = [] {
+    xda::ExpansionServices made = xda::test::styledServices();
+    addTextServices(made);
+    return made;
+  }();
+  return services;
+}
+
 // A chapter with one style element holding `css`, served with the font
 // files named in `fonts` (URL text -> file), its load complete and its
 // expansion configured.
@@ -31,9 +41,8 @@ struct Chapter : xda::test::Book {
   Chapter(const std::string& css, const std::map<std::string, std::string>& fonts)
       : Book("<html xmlns='http://www.w3.org/1999/xhtml'><head><style>" + css +
                  "</style></head><body><p>a</p></body></html>",
-             600, 800, kBase) {
+             600, 800, kBase, textServices()) {
     for (const auto& [url, file] : fonts) owner.resources[url] = testio::readFile(file);
-    xda::installStyleSheetService();
     mdom::Node root;
     dom->getRootNode(&root);
     processor->attachUserStyleSheet(root);

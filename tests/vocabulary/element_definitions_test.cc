@@ -67,7 +67,7 @@ TEST(ElementDefinitionsTest, ForwarderReferencesOwnAtMostOnce) {
 TEST(ElementDefinitionsTest, RunsOnceWhateverTheThreads) {
   // Threads that ask at once all see one finished run.
   std::vector<std::thread> threads;
-  for (int i = 0; i < 4; ++i) threads.emplace_back(initElementDefinitions);
+  for (int i = 0; i < 4; ++i) threads.emplace_back([] { initElementDefinitions(); });
   for (std::thread& thread : threads) thread.join();
   const uft::Value styleBefore = knownNameRecordAt(kXhtmlP).attributeDefs;
   const uft::Value configBefore = attributeConfig(kWidthOrdinal);

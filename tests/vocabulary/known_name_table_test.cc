@@ -6,6 +6,7 @@
 #include <set>
 
 #include "foundation/qname.h"
+#include "vocabulary/handler_table.h"
 #include "vocabulary_test_util.h"
 
 namespace xda {
@@ -87,35 +88,43 @@ TEST(KnownNameTableTest, FlagWordsAndHandlers) {
       {kXhtmlP, 0x2, false},       {kCssTable, 0x1, false},
       {kNoopName, 0x0, false},
   };
+  // An empty handler table: the defaults of the shared kinds, no factories.
+  const HandlerTable handlers;
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.index);
     const KnownNameRecord& record = knownNameRecordAt(c.index);
     EXPECT_EQ(record.flags, c.flags);
-    EXPECT_EQ(record.sharedHandler() != nullptr, c.shared);
-    // No per-node factory is installed yet: a per-node kind makes nothing.
-    EXPECT_EQ(record.newHandler(), nullptr);
+    EXPECT_EQ(handlers.sharedHandlerOf(record) != nullptr, c.shared);
+    // No per-node factory is set: a per-node kind makes nothing.
+    EXPECT_EQ(handlers.newHandlerFor(record), nullptr);
   }
   // One shared object per handler kind, the same for every record of it.
-  EXPECT_EQ(knownNameRecordAt(kXhtmlScript).sharedHandler(),
-            knownNameRecordAt(kSvgScript).sharedHandler());
-  EXPECT_NE(knownNameRecordAt(kXhtmlScript).sharedHandler(),
-            knownNameRecordAt(kXhtmlStyle).sharedHandler());
+  EXPECT_EQ(handlers.sharedHandlerOf(knownNameRecordAt(kXhtmlScript)),
+            handlers.sharedHandlerOf(knownNameRecordAt(kSvgScript)));
+  EXPECT_NE(handlers.sharedHandlerOf(knownNameRecordAt(kXhtmlScript)),
+            handlers.sharedHandlerOf(knownNameRecordAt(kXhtmlStyle)));
 }
 
-TEST(KnownNameTableTest, InstalledHandlersReplaceTheDefaults) {
-  static ProcessorExtension installed;
-  ProcessorExtension* before = sharedHandlerOf(HandlerKind::kHandlerElement);
-  installSharedHandler(HandlerKind::kHandlerElement, &installed);
-  EXPECT_EQ(knownNameRecordAt(kSvgHandler).sharedHandler(), &installed);
-  installSharedHandler(HandlerKind::kHandlerElement, nullptr);
-  EXPECT_EQ(sharedHandlerOf(HandlerKind::kHandlerElement), before);
+TEST(KnownNameTableTest, HandlersSetInATableReplaceTheDefaults) {
+  static ProcessorExtension own;
+  HandlerTable handlers;
+  ProcessorExtension* before = handlers.shared(HandlerKind::kHandlerElement);
+  handlers.setShared(HandlerKind::kHandlerElement, &own);
+  EXPECT_EQ(handlers.sharedHandlerOf(knownNameRecordAt(kSvgHandler)), &own);
+  EXPECT_EQ(HandlerTable().shared(HandlerKind::kHandlerElement), before) << "another table keeps its defaults";
+  handlers.setShared(HandlerKind::kHandlerElement, nullptr);
+  EXPECT_EQ(handlers.shared(HandlerKind::kHandlerElement), before);
+  // Kinds of the other family are ignored.
+  handlers.setShared(HandlerKind::kLink, &own);
+  EXPECT_EQ(handlers.shared(HandlerKind::kLink), nullptr);
+  handlers.setFactory(HandlerKind::kFontFace, [] { return new ProcessorExtension(); });
+  EXPECT_EQ(handlers.factory(HandlerKind::kFontFace), nullptr);
 
-  installHandlerFactory(HandlerKind::kLink, [] { return new ProcessorExtension(); });
-  ProcessorExtension* made = knownNameRecordAt(kXhtmlA).newHandler();
+  handlers.setFactory(HandlerKind::kLink, [] { return new ProcessorExtension(); });
+  ProcessorExtension* made = handlers.newHandlerFor(knownNameRecordAt(kXhtmlA));
   EXPECT_NE(made, nullptr);
   uft::Value ref = ElementHandlerRef::wrap(made);  // owns and deletes it
   EXPECT_EQ(ElementHandlerRef::handlerOf(ref), made);
-  installHandlerFactory(HandlerKind::kLink, nullptr);
 }
 
 TEST(KnownNameTableTest, RulesByMode) {

@@ -129,19 +129,24 @@ void compositeSpan(const PaintArea& area, int32_t y, int32_t x, int32_t count, c
   const PageTarget* base = area.knockout;
   const uint8_t* initialRow = base != nullptr ? base->pixelAt(x, y) : nullptr;
   const uint8_t* initialAlpha = base != nullptr && base->alpha != nullptr ? base->alphaAt(x, y) : nullptr;
+  // Locals the compiler need not read again after each byte written.
+  std::array<int32_t, 3> offsets{};
+  for (int32_t k = 0; k < channels; ++k) offsets[size_t(k)] = target.channels[k];
+  const ptrdiff_t pixelBytes = target.pixelBytes;
   for (int32_t i = 0; i < count; ++i, colour += colourStep) {
     int32_t covered = coverage[i];
     if (clip != nullptr) covered = (covered * clip[i] + 127) / 255;
+    // No shape leaves the pixel as it is, knocked out or not.
+    if (covered == 0) continue;
     const int32_t shape = covered;
     if (soft != nullptr) covered = (covered * soft[i] + 127) / 255;
-    uint8_t* pixel = row + ptrdiff_t{i} * target.pixelBytes;
+    uint8_t* pixel = row + i * pixelBytes;
     if (initialRow != nullptr) {
-      if (shape == 0) continue;
       const float s = static_cast<float>(shape) / 255.0f;
       const float a = static_cast<float>(covered) * scale;
-      const uint8_t* initial = initialRow + ptrdiff_t{i} * target.pixelBytes;
+      const uint8_t* initial = initialRow + i * pixelBytes;
       for (int32_t k = 0; k < channels; ++k) {
-        const int32_t c = target.channels[k];
+        const int32_t c = offsets[size_t(k)];
         pixel[c] = knockOut(pixel[c], initial[c], colour[k], s, a);
       }
       if (alphaRow != nullptr && initialAlpha != nullptr) {
@@ -151,19 +156,21 @@ void compositeSpan(const PaintArea& area, int32_t y, int32_t x, int32_t count, c
     }
     // Full weight takes the colour as it is (what the blend gives then).
     if (covered == 255 && opaque) {
-      for (int32_t k = 0; k < channels; ++k) pixel[target.channels[k]] = colour[k];
+      for (int32_t k = 0; k < channels; ++k) pixel[offsets[size_t(k)]] = colour[k];
       if (alphaRow != nullptr) alphaRow[i] = 255;
       continue;
     }
     const float a = static_cast<float>(covered) * scale;
     if (!(a > 0)) continue;
+    // d moved by a (0..1) toward c lies in 0..255: truncating it plus a
+    // half rounds it as floor would, without a library call.
     for (int32_t k = 0; k < channels; ++k) {
-      uint8_t& d = pixel[target.channels[k]];
-      d = static_cast<uint8_t>(std::floor(d + (colour[k] - d) * a + 0.5f));
+      uint8_t& d = pixel[offsets[size_t(k)]];
+      d = static_cast<uint8_t>(static_cast<int32_t>(d + (colour[k] - d) * a + 0.5f));
     }
     if (alphaRow != nullptr) {
       uint8_t& d = alphaRow[i];
-      d = static_cast<uint8_t>(std::floor(d + (255 - d) * a + 0.5f));
+      d = static_cast<uint8_t>(static_cast<int32_t>(d + (255 - d) * a + 0.5f));
     }
   }
 }

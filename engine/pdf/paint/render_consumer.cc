@@ -338,16 +338,8 @@ void RenderConsumer::clip(const imaging::Path& path, bool evenOdd) {
     m_clipRect = IntRect::intersect(m_clipRect, rect);
     return;
   }
-  TransientHeap& heap = m_context.transientHeap();
-  TransientHeapMark mark(heap);
-  const IntRect& c = m_clipRect;
-  imaging::PathCoverageSource coverage(heap, imaging::RasterBounds{c.x0, c.y0, c.x1, c.y1, c.x0, c.x1}, path, m,
-                                       evenOdd);
-  const IntRect bounds = coverage.isEmpty() ? IntRect{0, 0, 0, 0} : coverage.bounds;
-  clip(bounds, [&](int32_t y, uint8_t* out) {
-    coverage.setRow(y);
-    coverage.coverageRow(m_clipRect.x0, m_clipRect.x1, out);
-  });
+  m_clipMask = ClipMask::ofPath(m_context, m_clipMask, m_clipRect, path, m, evenOdd);
+  m_clipRect = m_clipMask != nullptr ? m_clipMask->bounds() : IntRect{0, 0, 0, 0};
 }
 
 void RenderConsumer::clip(const IntRect& bounds, const std::function<void(int32_t y, uint8_t* out)>& rowCoverage) {
@@ -357,7 +349,7 @@ void RenderConsumer::clip(const IntRect& bounds, const std::function<void(int32_
     m_clipMask.reset();
     return;
   }
-  m_clipMask = ClipMask::intersect(m_clipMask.get(), c, rowCoverage);
+  m_clipMask = ClipMask::intersect(m_clipMask, c, rowCoverage);
 }
 
 int RenderConsumer::isPathBoxVisible(const float* box, bool strokes) {

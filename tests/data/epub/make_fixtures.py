@@ -9,7 +9,10 @@ unlinked-ncx.epub, an EPUB 3 package with an NCX that the spine does not
 name; utf16-package.epub, whose package document is UTF-16 with a
 byte-order mark but declares UTF-8; fixed-layout.epub, a pre-paginated
 book whose SVG page and XHTML page (1200 x 1600, the XHTML page's size set
-by its viewport meta element) are larger than a reader's view."""
+by its viewport meta element) are larger than a reader's view;
+long-chapters.epub, eight chapters of about 30,000 bytes each whose page
+counts differ (2, 5, 1, 7, 3, 4, 6, 2 pages): a book too long to count at
+once."""
 import hashlib
 import zipfile
 
@@ -235,4 +238,25 @@ write("fixed-layout.epub", [
     ("page.svg", FXL_PAGE, DEFLATED),
     ("page.xhtml", FXL_XHTML, DEFLATED),
 ])
+LONG_PAGES = [2, 5, 1, 7, 3, 4, 6, 2]
+LONG_OPF = """<?xml version="1.0"?>
+<package xmlns="http://www.idpf.org/2007/opf" version="2.0" unique-identifier="id">
+  <metadata xmlns:dc="http://purl.org/dc/elements/1.1/"><dc:identifier id="id">urn:x:long</dc:identifier></metadata>
+  <manifest>%s</manifest>
+  <spine>%s</spine>
+</package>""" % ("".join('<item id="c%d" href="c%d.xhtml" media-type="application/xhtml+xml"/>' % (i, i)
+                         for i in range(len(LONG_PAGES))),
+               "".join('<itemref idref="c%d"/>' % i for i in range(len(LONG_PAGES))))
+
+
+def long_chapter(pages):
+    text = chapter(pages)
+    return text.replace("</body>", "<!--%s--></body>" % ("x" * (30000 - len(text))))
+
+
+write("long-chapters.epub", [
+    ("mimetype", "application/epub+zip", STORED),
+    ("META-INF/container.xml", CONTAINER.replace("OEBPS/content.opf", "p.opf"), DEFLATED),
+    ("p.opf", LONG_OPF, DEFLATED),
+] + [("c%d.xhtml" % i, long_chapter(pages), DEFLATED) for i, pages in enumerate(LONG_PAGES)])
 print(hashlib.sha1(FONT).hexdigest())

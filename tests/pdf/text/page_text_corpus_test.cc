@@ -221,8 +221,8 @@ size_t commonSequence(const std::vector<std::string>& a, const std::vector<std::
 TEST(PageTextCorpusTest, WordsAndReadingOrderAgreeWithPdftotextAndMutool) {
   if (testio::commandOutput("command -v pdftotext").empty()) GTEST_SKIP() << "pdftotext is not installed";
   const bool mutool = !testio::commandOutput("command -v mutool").empty();
-  constexpr double kMinShare = 0.98;
-  constexpr double kMinOrder = 0.98;
+  static constexpr double kMinShare = 0.98;
+  static constexpr double kMinOrder = 0.98;
   const testing::StandardFontFiles standardFonts;
   auto expectShares = [&](const std::string& what, size_t shared, size_t ours, size_t theirs,
                           double least = kMinShare) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../../definitions/definitions_test_util.h"
+#include "../../layout/laid_out_services.h"
 #include "../../layout/layout_stand_ins.h"
 #include "../../style/style_test_util.h"
 #include "expansion/binding_pass.h"
@@ -248,7 +249,10 @@ TEST(ComputedValuesTest, CorpusChaptersAgreeWithChromium) {
   if (runCommand("chromium --version >/dev/null 2>&1 && echo yes") != "yes\n") {
     GTEST_SKIP() << "chromium missing";
   }
-  installStyleSheetService();
+  // Read as the library reads them: with the style sheets, the text code
+  // and the layout engine.
+  xda::ExpansionServices services = layout::test::laidOutServices();
+  addStyleSheetService(services);
   layout::test::SquareTextEngine quality, wordBased;
   layout::TextEngines engines;
   engines.quality = &quality;
@@ -264,7 +268,7 @@ TEST(ComputedValuesTest, CorpusChaptersAgreeWithChromium) {
     for (const auto& [path, theirs] : documents) {
       SCOPED_TRACE(path);
       const std::string url = "epub://book/" + path;
-      test::Book doc(readFile(folder + "/" + path), 600, 800, url.c_str());
+      test::Book doc(readFile(folder + "/" + path), 600, 800, url.c_str(), services);
       mdom::Node root;
       doc.dom->getRootNode(&root);
       doc.processor->setRootFontSize(16);

@@ -1,0 +1,22 @@
+#include "expansion/expansion_services.h"
+
+#include <memory>
+
+#include "expansion/embedded_object_handler.h"
+#include "expansion/expansion_functions.h"
+#include "expansion/layout_master_handler.h"
+#include "expansion/link_following.h"
+#include "expansion/xbl_handlers.h"
+
+namespace xda {
+
+ExpansionServices::ExpansionServices() {
+  LayoutMasterHandler::addTo(handlers);
+  LinkHandler::addTo(handlers);
+  EmbeddedObjectHandler::addTo(handlers);
+  addXblHandlers(handlers);
+  static const std::unique_ptr<StyleRuleSource> stylingRules = makeStylingRuleSource(expansionFunctions());
+  styleRules = {stylingRules.get(), officeStyleSource()};
+}
+
+}  // namespace xda
