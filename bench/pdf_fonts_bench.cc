@@ -73,7 +73,6 @@ void BM_EngineGlyphs(benchmark::State& state) {
     state.SkipWithError("font not installed");
     return;
   }
-  AppContext& context = font.context;
   fonts::FontProgram* program = font.program.get();
   const auto ppem = static_cast<float>(state.range(1));
   const uint32_t glyphs = program->getGlyphCount();
