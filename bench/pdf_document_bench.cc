@@ -13,12 +13,12 @@
 // no content, and its time on a file less that one is its own open and
 // paint.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <string>
 
 #include "../tests/platform/memory_document_client.h"
@@ -26,6 +26,7 @@
 #include "../tests/test_pdf_file.h"
 #include "../tests/test_release.h"
 #include "../tests/test_surfaces.h"
+#include "cpu_time.h"
 #include "pdf/document/pdf_document.h"
 
 #ifdef BOOKENGINE_CORPUS_DIR
@@ -130,39 +131,35 @@ std::string firstPageLabel(int64_t index) {
 
 constexpr double kFirstPageZoom = 150.0 / 72.0;
 
+// Paints the renderer's page at 150 dpi as the binding does: the page's
+// natural size as the viewport, zoomed by the view matrix.
+void paintShownPage(dpdoc::Renderer& renderer) {
+  dpdoc::Rectangle natural;
+  renderer.getNaturalSize(&natural, 0);
+  renderer.setViewport(natural.x1 - natural.x0, natural.y1 - natural.y0, 0);
+  dpdoc::Matrix zoom;
+  zoom.a = zoom.d = kFirstPageZoom;
+  renderer.setViewMatrix(zoom);
+  const int width = static_cast<int>(std::ceil(kFirstPageZoom * natural.x1));
+  const int height = static_cast<int>(std::ceil(kFirstPageZoom * natural.y1));
+  testsurface::PixelSurface surface(width, height);
+  renderer.paint(0, 0, width, height, &surface);
+  benchmark::DoNotOptimize(surface.pixels().data());
+}
+
 // Reads, opens and paints page 1 of the file at 150 dpi as the binding
-// does: the page's natural size as the viewport, zoomed by the view matrix.
+// does.
 void openAndPaintFirstPage(const std::string& path) {
   const std::string bytes = testio::readFile(path);
   dptest::MemoryDocumentClient client(bytes.data(), bytes.size(), "application/pdf");
   testrelease::Held<dpdoc::Document> document(new empdf::PDFDocument(&client));
   document->setURL(dp::String("file:///bench.pdf"));
   testrelease::Held<dpdoc::Renderer> renderer(document->createRenderer(nullptr));
-  dpdoc::Rectangle natural;
-  renderer->getNaturalSize(&natural, 0);
-  renderer->setViewport(natural.x1 - natural.x0, natural.y1 - natural.y0, 0);
-  dpdoc::Matrix zoom;
-  zoom.a = zoom.d = kFirstPageZoom;
-  renderer->setViewMatrix(zoom);
-  const int width = static_cast<int>(std::ceil(kFirstPageZoom * natural.x1));
-  const int height = static_cast<int>(std::ceil(kFirstPageZoom * natural.y1));
-  testsurface::PixelSurface surface(width, height);
-  renderer->paint(0, 0, width, height, &surface);
-  benchmark::DoNotOptimize(surface.pixels().data());
+  paintShownPage(*renderer);
 }
 
-double processSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
-}
-
-double childrenSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_CHILDREN, &usage);
-  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-}
+using benchtime::childrenSeconds;
+using benchtime::processSeconds;
 
 void BM_FirstPage(benchmark::State& state) {
   const std::string path = firstPagePath(state.range(0));
@@ -193,6 +190,61 @@ void BM_FirstPageMutool(benchmark::State& state) {
 void BM_FirstPagePdftoppm(benchmark::State& state) {
   runFirstPagePeer(state, "pdftoppm -r 150 -f 1 -l 1 -singlefile", "/tmp/pdf_document_bench_pdftoppm");
 }
+
+// Resident memory while a 352-page file (the four-page text file copied
+// 88 times by qpdf) is shown page after page at 150 dpi in one document
+// and renderer, as a reader pages through a book: the resident bytes after
+// each page, as counters of growth over the first page (at the last page
+// and at most), which stay flat when nothing is kept per page shown.
+const std::string& bookPath() {
+  static const std::string path = [] {
+    const std::string file = "/tmp/pdf_document_bench_352_pages.pdf";
+    std::string command = "qpdf --empty --pages";
+    for (int i = 0; i < 88; ++i) command += " '" + corpusFile(kFirstPageFiles[1]) + "'";
+    (void)testio::commandOutput(command + " -- " + file);
+    return file;
+  }();
+  return path;
+}
+
+double residentMegabytes() {
+  long pages = 0;
+  long resident = 0;
+  FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (statm == nullptr) return 0;
+  if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+  std::fclose(statm);
+  return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+void BM_PageAfterPageMemory(benchmark::State& state) {
+  const std::string bytes = testio::readFile(bookPath());
+  double lastGrowth = 0;
+  double mostGrowth = 0;
+  int pages = 0;
+  for (auto _ : state) {
+    dptest::MemoryDocumentClient client(bytes.data(), bytes.size(), "application/pdf");
+    testrelease::Held<dpdoc::Document> document(new empdf::PDFDocument(&client));
+    document->setURL(dp::String("file:///bench.pdf"));
+    testrelease::Held<dpdoc::Renderer> renderer(document->createRenderer(nullptr));
+    pages = static_cast<int>(document->getPageCount());
+    double first = 0;
+    for (int page = 0; page < pages; ++page) {
+      testrelease::Held<dpdoc::Location> location(document->getLocationFromPagePosition(page));
+      renderer->navigateToLocation(location.get());
+      paintShownPage(*renderer);
+      const double resident = residentMegabytes();
+      if (page == 0) first = resident;
+      lastGrowth = resident - first;
+      mostGrowth = std::max(mostGrowth, lastGrowth);
+    }
+  }
+  state.counters["pages"] = pages;
+  state.counters["MB_growth_last"] = lastGrowth;
+  state.counters["MB_growth_most"] = mostGrowth;
+  state.counters["MB_resident"] = residentMegabytes();
+}
+BENCHMARK(BM_PageAfterPageMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_FirstPage)->DenseRange(0, kEmptyPage)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstPageMutool)->DenseRange(0, kEmptyPage)->UseManualTime()->Unit(benchmark::kMillisecond);

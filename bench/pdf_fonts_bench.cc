@@ -45,25 +45,35 @@ RCPtr<pdf::BlockSource> memorySource(AppContext& context, const std::vector<uint
   return pdf::store::testing::memorySource(context, bytes.data(), bytes.size());
 }
 
-// The program of font `font` of kFonts (0 CFF, 1 TrueType) over `source`.
-RCPtr<fonts::FontProgram> openProgram(AppContext& context, pdf::BlockSource& source, int64_t font) {
-  if (font == 0) {
-    return RCPtr<fonts::FontProgram>::adopt(context,
-                                            constructInBlock<fonts::CffFontProgram>(context, context, source, false));
+// Font `font` of kFonts (0 CFF, 1 TrueType) read into memory and opened as
+// a program; `program` is null when the font is not installed.
+struct BenchFont {
+  explicit BenchFont(int64_t font) : bytes(testio::readFileBytes(kFonts[font])) {
+    if (bytes.empty()) return;
+    source = memorySource(context, bytes);
+    if (font == 0) {
+      program = RCPtr<fonts::FontProgram>::adopt(
+          context, constructInBlock<fonts::CffFontProgram>(context, context, *source, false));
+    } else {
+      program = RCPtr<fonts::FontProgram>::adopt(context,
+                                                 constructInBlock<fonts::SfntFontProgram>(context, context, *source));
+    }
   }
-  return RCPtr<fonts::FontProgram>::adopt(context, constructInBlock<fonts::SfntFontProgram>(context, context, source));
-}
+
+  AppContext context;
+  std::vector<uint8_t> bytes;
+  RCPtr<pdf::BlockSource> source;
+  RCPtr<fonts::FontProgram> program;
+};
 
 // Arguments: font (0 CFF, 1 TrueType), pixels per em.
 void BM_EngineGlyphs(benchmark::State& state) {
-  std::vector<uint8_t> bytes = testio::readFileBytes(kFonts[state.range(0)]);
-  if (bytes.empty()) {
+  BenchFont font(state.range(0));
+  if (!font.program) {
     state.SkipWithError("font not installed");
     return;
   }
-  AppContext context;
-  RCPtr<pdf::BlockSource> source = memorySource(context, bytes);
-  RCPtr<fonts::FontProgram> program = openProgram(context, *source, state.range(0));
+  fonts::FontProgram* program = font.program.get();
   const auto ppem = static_cast<float>(state.range(1));
   const uint32_t glyphs = program->getGlyphCount();
   for (auto _ : state) {
@@ -109,14 +119,13 @@ constexpr uint32_t kLargeGlyph = 40;
 const IntRect kLargeGlyphClip{-4000, -4000, 4000, 4000};
 
 void BM_EngineLargeGlyph(benchmark::State& state) {
-  std::vector<uint8_t> bytes = testio::readFileBytes(kFonts[state.range(0)]);
-  if (bytes.empty()) {
+  BenchFont font(state.range(0));
+  if (!font.program) {
     state.SkipWithError("font not installed");
     return;
   }
-  AppContext context;
-  RCPtr<pdf::BlockSource> source = memorySource(context, bytes);
-  RCPtr<fonts::FontProgram> program = openProgram(context, *source, state.range(0));
+  AppContext& context = font.context;
+  fonts::FontProgram* program = font.program.get();
   const auto ppem = static_cast<float>(state.range(1));
   auto renderer = fonts::createRenderer(*program, imaging::Matrix{ppem, 0, 0, -ppem, 0, 0});
   double pixels = 0;

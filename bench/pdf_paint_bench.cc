@@ -1,20 +1,27 @@
-// Painting pages at 150 dpi into an RGB bitmap: the test pages of
+// Painting pages at 72 and 150 dpi into an RGB bitmap: the test pages of
 // tests/pdf/paint/vector_pages.py and shading_pages.py (shadings of every
 // type, tiling patterns; indexes 0 to 21) and, when the corpus is there,
 // its scanned pages (JBIG2 page scans and a 300 dpi JBIG2 stencil with a
 // JPEG 2000 picture, indexes 22 to 24), its text pages in each kind of
 // font and its largest file (25 to 33), then two pages of long paths (34
 // and 35; 22 and 23 without the corpus): one convex polygon of 160,000
-// points, and 50 small circles stroked under a large matrix. The engine,
+// points, and 50 small circles stroked under a large matrix; last the
+// corpus's transparency pages (groups, knockout groups, blend modes, soft
+// masks; 36 to 39). The engine,
 // and poppler's page renderer through libpoppler-cpp in the same process
-// when it is there; `mutool draw` and `pdftoppm` run as processes, so
+// when it is there, at 150 dpi; `mutool draw` and `pdftoppm` run as processes, so
 // their times include starting one and writing the image. Beside them,
 // generated pages of 10,000 to 30,000 stroked paths
 // (bench/many_paths_page.py), and of 20,000 `q ... Q` pairs under a clip
-// (bench/clip_pairs_page.py, painted afresh and repainted), engine against
-// mutool draw.
+// (bench/clip_pairs_page.py, painted afresh and repainted), and of 1,000
+// small knockout groups or soft masks (bench/transparency_page.py), engine
+// against mutool draw. Last, page 1 of every PDF of the corpus at 72 and 150
+// dpi against mutool draw (BM_CorpusPaint, BM_CorpusMutool).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
 
 #include <cmath>
 #include <cstdlib>
@@ -26,6 +33,7 @@
 #include "../tests/pdf/store/memory_source.h"
 #include "../tests/test_io.h"
 #include "../tests/test_pdf_file.h"
+#include "cpu_time.h"
 #include "pdf/paint/page_painter.h"
 #include "pdf/paint/paint_caches.h"
 #include "pdf/store/store.h"
@@ -84,12 +92,15 @@ std::string circlesContent() {
   return content.str();
 }
 
-// Writes a one-page file (612 x 792) of `content` into the folder.
-std::string pathPage(const std::string& folder, const std::string& name, const std::string& content) {
+// Writes a one-page file (`width` x `height`) of `content` into the folder.
+std::string pathPage(const std::string& folder, const std::string& name, const std::string& content,
+                     int width = 612, int height = 792) {
   const std::string path = folder + "/" + name + ".pdf";
+  const std::string box = std::to_string(width) + " " + std::to_string(height);
   testio::writeFile(path, testpdf::pdfFile({"<< /Type /Catalog /Pages 2 0 R >>",
                                             "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                                            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>",
+                                            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + box +
+                                                "] /Contents 4 0 R >>",
                                             testpdf::streamObject("", content)}));
   return path;
 }
@@ -122,6 +133,11 @@ const std::vector<Page>& pages() {
 #endif
     result.push_back(Page{pathPage(folder, "polygon-160000", polygonContent(160000)), "", "polygon-160000"});
     result.push_back(Page{pathPage(folder, "circles-stroked-scaled", circlesContent()), "", "circles-stroked-scaled"});
+#ifdef BOOKENGINE_CORPUS_DIR
+    for (const char* name : {"transp-group", "transp-knockout-groups", "transp-blendmodes", "transp-smask-alpha-bc"}) {
+      result.push_back(Page{BOOKENGINE_CORPUS_DIR "/pdf/" + std::string(name) + ".pdf", "", name});
+    }
+#endif
     return result;
   }();
   return made;
@@ -130,10 +146,10 @@ const std::vector<Page>& pages() {
 const Page& pageOf(const benchmark::State& state) { return pages()[static_cast<size_t>(state.range(0))]; }
 
 // Page 1 of a file opened in memory, with a white RGB bitmap of its size
-// at kDpi.
+// at `dpi`.
 class OpenPage {
  public:
-  explicit OpenPage(const Page& page)
+  explicit OpenPage(const Page& page, int dpi = kDpi)
       : m_bytes(testio::readFile(page.path)),
         m_source(quorrin::pdf::store::testing::memorySource(
             quorrin::defaultAppContext(), reinterpret_cast<const uint8_t*>(m_bytes.data()), m_bytes.size())),
@@ -143,7 +159,7 @@ class OpenPage {
     if (!page.password.empty()) (void)m_store.openSecurityHandler("Standard", page.password.c_str());
     m_page = m_store.pageDictionary(0);
     const quorrin::pdf::store::Array box(quorrin::pdf::store::getInheritedPageAttribute(*m_page, "MediaBox"));
-    const float s = kDpi / 72.0f;
+    const float s = static_cast<float>(dpi) / 72.0f;
     m_width = static_cast<int>(std::ceil((box.getNumber(2) - box.getNumber(0)) * s));
     m_height = static_cast<int>(std::ceil((box.getNumber(3) - box.getNumber(1)) * s));
     m_matrix = quorrin::imaging::Matrix{s, 0, 0, -s, -box.getNumber(0) * s, box.getNumber(3) * s};
@@ -157,6 +173,8 @@ class OpenPage {
     quorrin::pdf::render::drawPageContent(m_store, *m_page, m_matrix, target, caches);
     benchmark::DoNotOptimize(m_pixels.data());
   }
+  [[nodiscard]] int width() const { return m_width; }
+  [[nodiscard]] int height() const { return m_height; }
 
  private:
   std::string m_bytes;
@@ -170,9 +188,9 @@ class OpenPage {
   std::vector<uint8_t> m_pixels;
 };
 
-// Opens and paints page 1 of `page` at kDpi once per iteration.
-void enginePaint(benchmark::State& state, const Page& page) {
-  for (auto _ : state) OpenPage(page).paint(nullptr);
+// Opens and paints page 1 of `page` at `dpi` once per iteration.
+void enginePaint(benchmark::State& state, const Page& page, int dpi = kDpi) {
+  for (auto _ : state) OpenPage(page, dpi).paint(nullptr);
   state.SetLabel(page.label);
 }
 
@@ -186,9 +204,10 @@ void engineRepaint(benchmark::State& state, const Page& page) {
   state.SetLabel(page.label);
 }
 
+// Page state.range(0) at state.range(1) dpi.
 void BM_EnginePaint(benchmark::State& state) {
   if (static_cast<size_t>(state.range(0)) >= pages().size()) return state.SkipWithError("no such page");
-  enginePaint(state, pageOf(state));
+  enginePaint(state, pageOf(state), static_cast<int>(state.range(1)));
 }
 
 // The same pages painted again in one open document with its caches, as a
@@ -198,14 +217,21 @@ void BM_EngineRepaint(benchmark::State& state) {
   engineRepaint(state, pageOf(state));
 }
 
-// A page of state.range(0) stroked paths, written once per count.
+// The page `script` (in bench/) writes with `arguments`, written once as
+// /tmp/pdf_paint_bench_`name`.pdf.
+Page generatedPage(const std::string& script, const std::string& arguments, const std::string& name,
+                   const std::string& label) {
+  const std::string path = "/tmp/pdf_paint_bench_" + name + ".pdf";
+  if (access(path.c_str(), R_OK) != 0) {
+    (void)testio::commandOutput("python3 " BOOKENGINE_SOURCE_DIR "/bench/" + script + " " + arguments + " " + path);
+  }
+  return Page{path, "", label};
+}
+
+// A page of state.range(0) stroked paths.
 Page manyPathsPage(const benchmark::State& state) {
   const std::string count = std::to_string(state.range(0));
-  const std::string path = "/tmp/pdf_paint_bench_paths_" + count + ".pdf";
-  if (access(path.c_str(), R_OK) != 0) {
-    (void)testio::commandOutput("python3 " BOOKENGINE_SOURCE_DIR "/bench/many_paths_page.py " + count + " " + path);
-  }
-  return Page{path, "", count + " paths"};
+  return generatedPage("many_paths_page.py", count, "paths_" + count, count + " paths");
 }
 
 // A page's cost grows with its paths, also past the points the recording
@@ -213,21 +239,28 @@ Page manyPathsPage(const benchmark::State& state) {
 void BM_EngineManyPaths(benchmark::State& state) { enginePaint(state, manyPathsPage(state)); }
 
 // A page of 20,000 `q ... Q` pairs under a circular (state.range(0) 0)
-// or rectangular (1) clip at 2400 x 3200 pixels, written once per shape.
+// or rectangular (1) clip at 2400 x 3200 pixels.
 Page clipPairsPage(const benchmark::State& state) {
   const std::string shape = state.range(0) == 0 ? "circle" : "rect";
-  const std::string path = "/tmp/pdf_paint_bench_clip_pairs_" + shape + ".pdf";
-  if (access(path.c_str(), R_OK) != 0) {
-    (void)testio::commandOutput("python3 " BOOKENGINE_SOURCE_DIR "/bench/clip_pairs_page.py 20000 " + shape + " " +
-                                path);
-  }
-  return Page{path, "", "20000 q/Q under a " + shape + " clip"};
+  return generatedPage("clip_pairs_page.py", "20000 " + shape, "clip_pairs_" + shape,
+                       "20000 q/Q under a " + shape + " clip");
 }
 
 // Saving and restoring a clip that does not change costs no more than the
 // paint between them: against mutool on the same pages.
 void BM_EngineClipPairs(benchmark::State& state) { enginePaint(state, clipPairsPage(state)); }
 void BM_EngineClipPairsRepaint(benchmark::State& state) { engineRepaint(state, clipPairsPage(state)); }
+
+// A page of 1,000 small knockout groups (state.range(0) 0) or squares
+// under soft masks (1) at 2400 x 3200 pixels.
+Page transparencyPage(const benchmark::State& state) {
+  const std::string kind = state.range(0) == 0 ? "groups" : "masks";
+  return generatedPage("transparency_page.py", "1000 " + kind, "transparency_" + kind, "1000 small " + kind);
+}
+
+// Each group or soft mask costs what it covers, not a page: against mutool
+// on the same pages.
+void BM_EngineTransparency(benchmark::State& state) { enginePaint(state, transparencyPage(state)); }
 
 #ifdef BOOKENGINE_HAVE_POPPLER
 void BM_PopplerPaint(benchmark::State& state) {
@@ -265,38 +298,121 @@ constexpr char kMutoolDraw[] = "mutool draw -q -r 150 -o /tmp/pdf_paint_bench_mu
 
 void BM_MutoolDrawProcess(benchmark::State& state) { runCommand(state, kMutoolDraw, "-p", "1"); }
 
-void BM_MutoolManyPaths(benchmark::State& state) {
-  const Page page = manyPathsPage(state);
+// mutool draws page 1 of `page` once per iteration.
+void mutoolPaint(benchmark::State& state, const Page& page) {
   const std::string line = std::string(kMutoolDraw) + " " + page.path + " 1 > /dev/null 2>&1";
   for (auto _ : state) benchmark::DoNotOptimize(std::system(line.c_str()));
   state.SetLabel(page.label);
 }
 
-void BM_MutoolClipPairs(benchmark::State& state) {
-  const Page page = clipPairsPage(state);
-  const std::string line = std::string(kMutoolDraw) + " " + page.path + " 1 > /dev/null 2>&1";
-  for (auto _ : state) benchmark::DoNotOptimize(std::system(line.c_str()));
-  state.SetLabel(page.label);
-}
+void BM_MutoolManyPaths(benchmark::State& state) { mutoolPaint(state, manyPathsPage(state)); }
+void BM_MutoolClipPairs(benchmark::State& state) { mutoolPaint(state, clipPairsPage(state)); }
+void BM_MutoolTransparency(benchmark::State& state) { mutoolPaint(state, transparencyPage(state)); }
 
 void BM_PdftoppmProcess(benchmark::State& state) {
   runCommand(state, "pdftoppm -r 150 -f 1 -l 1 -singlefile", "-upw", "/tmp/pdf_paint_bench_pdftoppm");
 }
 
+#ifdef BOOKENGINE_CORPUS_DIR
+// Page 1 of every PDF of the corpus at 72 and 150 dpi, the engine against
+// `mutool draw` in CPU time (the peer's from its process's resource use),
+// each page's peer run right after the engine's. The peer's time includes
+// starting a process and writing the image: each of its runs is followed
+// by one on an empty page of the same size, whose mean time is the
+// counter floor_ms, to take off. Files the engine does not open are
+// skipped with an error.
+using benchtime::childrenSeconds;
+using benchtime::processSeconds;
+
+std::vector<Page> corpusPages() {
+  std::vector<Page> result;
+  for (const char* folder : {"/pdf", "/jbig2"}) {
+    for (const auto& entry : std::filesystem::directory_iterator(BOOKENGINE_CORPUS_DIR + std::string(folder))) {
+      if (entry.path().extension() != ".pdf") continue;
+      const std::string name = entry.path().stem().string();
+      result.push_back(Page{entry.path().string(), name == "enc-pdfjs-issue3371-aes-jbig2-jpx" ? "ELXRTQWS" : "", name});
+    }
+  }
+  std::sort(result.begin(), result.end(), [](const Page& a, const Page& b) { return a.label < b.label; });
+  return result;
+}
+
+void corpusPaint(benchmark::State& state, const Page& page, int dpi) {
+  try {
+    OpenPage(page, dpi).paint(nullptr);
+  } catch (...) {
+    return state.SkipWithError("the engine does not open the page");
+  }
+  for (auto _ : state) {
+    const double start = processSeconds();
+    OpenPage(page, dpi).paint(nullptr);
+    state.SetIterationTime(processSeconds() - start);
+  }
+}
+
+// The CPU time of running `line`, from the children's resource use.
+double childSeconds(const std::string& line) {
+  const double start = childrenSeconds();
+  benchmark::DoNotOptimize(std::system(line.c_str()));
+  return childrenSeconds() - start;
+}
+
+void corpusMutool(benchmark::State& state, const Page& page, int dpi) {
+  int width = 0;
+  int height = 0;
+  try {
+    const OpenPage open(page, 72);
+    width = open.width();
+    height = open.height();
+  } catch (...) {
+    return state.SkipWithError("the engine does not open the page");
+  }
+  const std::string empty = pathPage("/tmp", "pdf_paint_bench_empty", "", width, height);
+  const std::string draw = "mutool draw -q -r " + std::to_string(dpi) + " -o /tmp/pdf_paint_bench_corpus.ppm ";
+  const std::string password = page.password.empty() ? "" : "-p " + page.password + " ";
+  const std::string line = draw + password + "'" + page.path + "' 1 > /dev/null 2>&1";
+  double floor = 0;
+  for (auto _ : state) {
+    state.SetIterationTime(childSeconds(line));
+    floor += childSeconds(draw + empty + " 1 > /dev/null 2>&1");
+  }
+  state.counters["floor_ms"] = benchmark::Counter(1000 * floor, benchmark::Counter::kAvgIterations);
+}
+
+const bool kCorpusRegistered = [] {
+  for (int dpi : {72, 150}) {
+    const std::string resolution = "/" + std::to_string(dpi);
+    for (const Page& page : corpusPages()) {
+      benchmark::RegisterBenchmark(("BM_CorpusPaint/" + page.label + resolution).c_str(), corpusPaint, page, dpi)
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(("BM_CorpusMutool/" + page.label + resolution).c_str(), corpusMutool, page, dpi)
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+  return true;
+}();
+#endif
+
 // vector_pages.py writes ten pages, shading_pages.py twelve; three
 // scanned pages of the corpus follow, then eight text pages, the largest
-// file and the two path pages.
-constexpr int kLastPage = 35;
+// file, the two path pages and four transparency pages.
+constexpr int kLastPage = 39;
 
 }  // namespace
 
-BENCHMARK(BM_EnginePaint)->DenseRange(0, kLastPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EnginePaint)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, kLastPage, 1), {72, kDpi}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineRepaint)->DenseRange(0, kLastPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineManyPaths)->Arg(10000)->Arg(20000)->Arg(30000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MutoolManyPaths)->Arg(10000)->Arg(20000)->Arg(30000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineClipPairs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineClipPairsRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MutoolClipPairs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineTransparency)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MutoolTransparency)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 #ifdef BOOKENGINE_HAVE_POPPLER
 BENCHMARK(BM_PopplerPaint)->DenseRange(0, kLastPage)->Unit(benchmark::kMillisecond);
 #endif

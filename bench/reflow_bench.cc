@@ -1,5 +1,6 @@
 // findText over a chapter of 4 MB of text, against grep -i over the same
-// text: a pattern found only in the last paragraph, so both read it all.
+// text (CPU time of each, the peer's from its process): a hit in the last
+// paragraph, misses forward and backward, every occurrence of a word.
 // A page of text, 600 x 800 pixels in the engine's faces, opened, laid out
 // and painted by the reflow document (and painted again alone), against
 // `mutool draw` (mupdf-tools) drawing the first page of the same XHTML;
@@ -7,15 +8,22 @@
 // one of its long sections.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <memory>
-#include <cmath>
 #include <string>
+#include <vector>
 
 #include "../tests/reflow/chapter_text_fixture.h"
 #include "../tests/reflow/document_client.h"
@@ -28,10 +36,9 @@
 namespace {
 
 constexpr size_t kTextBytes = 4u << 20;
-constexpr const char* kPattern = "QUIET ZEBRA";
 
 // Paragraphs of words from a fixed-seed xorshift, capitals and an accented
-// letter among them; the last paragraph holds the pattern's text.
+// letter among them; the last paragraph holds "quiet zebra".
 struct Text {
   std::string xhtml;
   std::string plain;  // one paragraph a line
@@ -64,39 +71,148 @@ const Text& text() {
   return made;
 }
 
-void BM_FindTextFourMegabytes(benchmark::State& state) {
-  pxf::test::Chapter chapter(text().xhtml);
+// The chapter of the search cases, parsed and expanded once (a reader
+// searches a chapter it shows); kept to the end of the run.
+pxf::test::Chapter& searchChapter() {
+  static auto* chapter = new pxf::test::Chapter(text().xhtml);
+  return *chapter;
+}
+
+// A search as the reader makes it, and the grep -i that reads the same
+// text for it: a hit in the last paragraph; misses that read everything,
+// forward with accents folded and backward from the end; and every
+// occurrence of a word, each search starting at the previous hit's end,
+// against grep -i -o -w printing each one.
+struct SearchCase {
+  const char* pattern;
+  int flags;
+  bool every;  // every occurrence, else the first
+  bool found;  // the first occurrence exists
+  const char* grepOption;
+};
+
+const SearchCase kLastParagraph{"QUIET ZEBRA", 0, false, true, "-c"};
+const SearchCase kAccentsMiss{"CAFE ZEBRA", pxf::kFindFoldAccents, false, false, "-c"};
+const SearchCase kBackwardMiss{"ZEBRA QUIET", pxf::kFindBackward, false, false, "-c"};
+const SearchCase kEveryWord{"Harpoon", 0, true, true, "-ow"};
+
+// Occurrences of the word in the plain text, ignoring case: what the
+// search of every occurrence must count.
+int64_t occurrences(const std::string& word) {
+  std::string lower = text().plain;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string needle = word;
+  for (char& c : needle) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  int64_t count = 0;
+  for (size_t at = lower.find(needle); at != std::string::npos; at = lower.find(needle, at + needle.size())) ++count;
+  return count;
+}
+
+double processSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
+}
+
+// The hits of one search case: one search, or (every) searches from each
+// hit's end up to the chapter's end.
+int64_t runSearch(pxf::test::Chapter& chapter, const SearchCase& search) {
+  pxf::test::RecordingClient client;
+  pxf::LocationRef beginning = pxf::LocationRef::adopt(pxf::ReflowLocation::beginning(&chapter));
+  pxf::LocationRef end = pxf::LocationRef::adopt(pxf::ReflowLocation::end(&chapter));
+  const bool backward = (search.flags & pxf::kFindBackward) != 0;
+  pxf::LocationRef from = backward ? end : beginning;
+  pxf::LocationRef limit = backward ? beginning : end;
+  int64_t hits = 0;
+  for (;;) {
+    dpdoc::Range found;
+    const bool hit = pxf::findText(&chapter, &client, uft::Value(), from.get(), limit.get(), search.flags,
+                                   dp::String(search.pattern), &found);
+    if (found.beginning != nullptr) found.beginning->release();
+    if (!hit) break;
+    ++hits;
+    from = pxf::LocationRef::adopt(pxf::ReflowLocation::of(found.end));
+    if (!search.every) break;
+  }
+  return hits;
+}
+
+void BM_FindText(benchmark::State& state, const SearchCase& search) {
+  pxf::test::Chapter& chapter = searchChapter();
   if (!chapter.ok) {
     state.SkipWithError(chapter.error.c_str());
     return;
   }
-  pxf::test::RecordingClient client;
-  pxf::LocationRef beginning = pxf::LocationRef::adopt(pxf::ReflowLocation::beginning(&chapter));
-  pxf::LocationRef end = pxf::LocationRef::adopt(pxf::ReflowLocation::end(&chapter));
+  const int64_t expected = search.every ? occurrences(search.pattern) : search.found ? 1 : 0;
+  int64_t hits = 0;
   for (auto _ : state) {
-    dpdoc::Range found;
-    const bool hit =
-        pxf::findText(&chapter, &client, uft::Value(), beginning.get(), end.get(), 0, dp::String(kPattern), &found);
-    benchmark::DoNotOptimize(hit);
-    if (found.beginning != nullptr) found.beginning->release();
-    if (found.end != nullptr) found.end->release();
-    if (!hit) state.SkipWithError("pattern not found");
+    const double start = processSeconds();
+    hits = runSearch(chapter, search);
+    state.SetIterationTime(processSeconds() - start);
   }
+  if (hits != expected) state.SkipWithError("the search found another number of hits");
+  state.counters["hits"] = static_cast<double>(hits);
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text().plain.size()));
 }
-BENCHMARK(BM_FindTextFourMegabytes)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FindText, lastParagraph, kLastParagraph)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FindText, accentsMiss, kAccentsMiss)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FindText, backwardMiss, kBackwardMiss)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FindText, everyWord, kEveryWord)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_GrepIgnoreCaseFourMegabytes(benchmark::State& state) {
-  const std::string file = "/tmp/reflow-bench-" + std::to_string(getpid()) + ".txt";
-  FILE* f = std::fopen(file.c_str(), "w");
-  std::fwrite(text().plain.data(), 1, text().plain.size(), f);
-  std::fclose(f);
-  const std::string command = std::string("grep -i -c '") + kPattern + "' " + file + " > /dev/null";
-  for (auto _ : state) benchmark::DoNotOptimize(std::system(command.c_str()));
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text().plain.size()));
-  std::remove(file.c_str());
+// Runs grep (no shell between) with its output in a file; the CPU seconds
+// of its process, and in *lines the lines it printed. Negative when it
+// could not run.
+double runGrep(const std::vector<std::string>& arguments, const std::string& output, int64_t* lines) {
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t child = 0;
+  const int spawned = posix_spawnp(&child, "grep", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  rusage usage{};
+  if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) > 1) return -1;
+  std::ifstream printed(output);
+  *lines = 0;
+  for (std::string line; std::getline(printed, line);) ++*lines;
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
 }
-BENCHMARK(BM_GrepIgnoreCaseFourMegabytes)->Unit(benchmark::kMillisecond);
+
+// grep -i over the plain text in the locale of the run (its output goes
+// to a file: written to /dev/null, grep stops at its first hit); of an
+// empty file, the cost of its start.
+void BM_GrepIgnoreCase(benchmark::State& state, const SearchCase& search, bool emptyFile) {
+  const std::string base = "/tmp/reflow-bench-" + std::to_string(getpid());
+  const std::string file = base + ".txt";
+  std::ofstream(file, std::ios::binary) << (emptyFile ? std::string() : text().plain);
+  int64_t lines = 0;
+  for (auto _ : state) {
+    const double seconds = runGrep({"grep", "-i", search.grepOption, search.pattern, file}, base + ".out", &lines);
+    if (seconds < 0) {
+      state.SkipWithError("grep could not run");
+      break;
+    }
+    state.SetIterationTime(seconds);
+  }
+  state.counters["lines"] = static_cast<double>(lines);
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(emptyFile ? 0 : text().plain.size()));
+  std::remove(file.c_str());
+  std::remove((base + ".out").c_str());
+}
+BENCHMARK_CAPTURE(BM_GrepIgnoreCase, lastParagraph, kLastParagraph, false)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GrepIgnoreCase, accentsMiss, kAccentsMiss, false)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GrepIgnoreCase, backwardMiss, kBackwardMiss, false)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GrepIgnoreCase, everyWord, kEveryWord, false)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GrepIgnoreCase, start, kLastParagraph, true)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 constexpr int kPageWidth = 600;
 constexpr int kPageHeight = 800;

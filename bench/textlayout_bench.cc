@@ -22,13 +22,12 @@
 #include <new>
 #include <sstream>
 
-#include <sys/resource.h>
-#include <time.h>
 
 #include "../tests/test_io.h"
 #include "../tests/textlayout/face_context.h"
 #include "../tests/textlayout/hyphen_leak_suppression.h"
 #include "../tests/textlayout/resource_folder.h"
+#include "cpu_time.h"
 #include "foundation/buffer.h"
 #include "foundation/dict.h"
 #include "foundation/predefined_atoms.h"
@@ -352,15 +351,7 @@ BENCHMARK(BM_QualityJapaneseVertical)->Unit(benchmark::kMillisecond);
 #endif
 
 // CPU seconds of this process and of its children that have ended.
-double cpuSeconds() {
-  timespec own{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &own);
-  rusage children{};
-  getrusage(RUSAGE_CHILDREN, &children);
-  return double(own.tv_sec) + 1e-9 * double(own.tv_nsec) +
-         double(children.ru_utime.tv_sec + children.ru_stime.tv_sec) +
-         1e-6 * double(children.ru_utime.tv_usec + children.ru_stime.tv_usec);
-}
+double cpuSeconds() { return benchtime::processSeconds() + benchtime::childrenSeconds(); }
 
 // The baseline: hb-shape shapes the chapter (one paragraph a line) and a
 // greedy breaker fits its advances into lines of 30 em; timed by the CPU

@@ -110,6 +110,11 @@ void DelegatingTraversal::textValue(uft::Value* out, const Node& node, int start
   m_target->textValue(out, node, start, end);
 }
 
+// The text is the target's as textValue gives it, so its bytes are too.
+bool DelegatingTraversal::textBytes(const Node& node, const char** data, size_t* length) {
+  return m_target->textBytes(node, data, length);
+}
+
 void DelegatingTraversal::replaceText(const Node& node, int start, int end,
                                       const uft::Value& text) {
   m_target->replaceText(node, start, end, text);

@@ -42,6 +42,7 @@ class DelegatingTraversal : public Traversal {
   int nodeType(const Node& node) override;
   void nodeName(uft::Value* out, const Node& node) override;
   void textValue(uft::Value* out, const Node& node, int start, int end) override;
+  bool textBytes(const Node& node, const char** data, size_t* length) override;
   void replaceText(const Node& node, int start, int end, const uft::Value& text) override;
   void lookupNamespaceURI(uft::Value* out, const Node& node, const uft::Value& prefix) override;
   void baseURL(uft::Value* out, const Node& node) override;

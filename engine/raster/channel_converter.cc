@@ -116,6 +116,16 @@ class IdentityConverter8 final : public Converter8 {
   void convertPixel(uint8_t* dst, int32_t dstStep, const uint8_t* src, int32_t srcStep) override {
     for (int32_t k = 0; k < m_components; ++k) dst[k * dstStep] = out(src[k * srcStep]);
   }
+  // Packed pixels alike on both sides are copied as they are.
+  void convertPixels(uint8_t* dst, int32_t dstPixelStep, int32_t dstStep, const uint8_t* src,
+                     int32_t srcPixelStep, int32_t srcStep, int32_t count) override {
+    if (m_decodeGamma || dstStep != 1 || srcStep != 1 || dstPixelStep != m_components ||
+        srcPixelStep != m_components || count <= 0) {
+      ChannelConverter::convertPixels(dst, dstPixelStep, dstStep, src, srcPixelStep, srcStep, count);
+      return;
+    }
+    std::memmove(dst, src, size_t(count) * size_t(m_components));
+  }
 };
 
 class GrayToRgbConverter8 final : public Converter8 {
@@ -360,7 +370,8 @@ uint8_t gammaDecodeByte(uint8_t b) { return decodeTable()[b]; }
 uint8_t floatToByte(float v) {
   if (!(v >= 0)) return 0;
   if (v > 1) return 255;
-  return static_cast<uint8_t>(std::floor(255 * static_cast<double>(v) + 0.5));
+  // Not negative here: truncation rounds as floor does, without a call.
+  return static_cast<uint8_t>(static_cast<int32_t>(255 * static_cast<double>(v) + 0.5));
 }
 
 void ChannelConverter::convertPixels(uint8_t* dst, int32_t dstPixelStep, int32_t dstStep,

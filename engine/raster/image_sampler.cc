@@ -45,6 +45,13 @@ ImageSampler& ImageSampler::create(TransientHeap& heap, int32_t kind, const Samp
   if (kind == kFiltered) {
     sampler->m_filter = ResampleFilter::choose(filterKind, preset, sampler->m_scaleMeasure);
     sampler->m_filter.buildPhaseTable(heap);
+  }
+  // Every device pixel on one sample's centre: a filter that keeps such a
+  // sample as it is gives what the nearest sample does.
+  if (kind == kFiltered && sampler->onSampleCentres() && sampler->m_filter.keepsCentredSamples()) {
+    sampler->m_kind = kNearest;
+  }
+  if (sampler->m_kind == kFiltered) {
     sampler->m_kernel = KernelDescription{sampler->m_filter.taps, sampler->m_filter.taps, sampler->m_filter.table};
     sampler->m_rowKernel = rowKernelFor(sampler->m_filter.taps);
   }
@@ -87,6 +94,12 @@ void ImageSampler::init(const SamplerParameters& p) {
     m_drawRect = IntRect{m_drawRect.x0, m_drawRect.y0, m_drawRect.x0, m_drawRect.y0};
     m_empty = true;
   }
+}
+
+bool ImageSampler::onSampleCentres() const {
+  const Matrix& m = m_inverse;
+  return !m_tiled && !m_empty && m.b == 0 && m.c == 0 && std::abs(m.a) == 1 && std::abs(m.d) == 1 &&
+         m_matrix.e == std::floor(m_matrix.e) && m_matrix.f == std::floor(m_matrix.f);
 }
 
 void ImageSampler::allocate(TransientHeap& heap) {

@@ -84,6 +84,8 @@ class ImageSampler {
  private:
   ImageSampler() = default;
   void init(const SamplerParameters& p);
+  // Whether the matrix puts every device pixel on a sample's centre.
+  [[nodiscard]] bool onSampleCentres() const;
   void allocate(TransientHeap& heap);
   // The image position of device pixel centre (x + 0.5, y + 0.5), relative to
   // the image's first pixel.

@@ -241,6 +241,17 @@ void ResampleFilter::locate(float coordinate, int32_t& anchor, int32_t& phase) c
   phase = std::clamp(static_cast<int32_t>(std::floor(fraction * static_cast<float>(phases) + 0.5f)), 0, phases);
 }
 
+bool ResampleFilter::keepsCentredSamples() const {
+  int32_t anchor = 0;
+  int32_t phase = 0;
+  locate(0.5f, anchor, phase);
+  const int16_t* set = table + int64_t{phase} * taps;
+  for (int32_t k = 0; k < taps; ++k) {
+    if (set[k] != (anchor + first + k == 0 ? 2048 : 0)) return false;
+  }
+  return true;
+}
+
 void ResampleFilter::buildPhaseTable(TransientHeap& heap) {
   uint32_t count = checkedProduct(uint64_t(phases) + 1, uint64_t(taps), 0x7fffffffu / 2, 2);
   table = static_cast<int16_t*>(heap.alloc(elementBytes(count, sizeof(int16_t))));

@@ -109,6 +109,9 @@ struct ResampleFilter {
   // The phase and the anchor index of a source coordinate (pixel centres at
   // i + 0.5): the footprint covers anchor + first .. anchor + last.
   void locate(float coordinate, int32_t& anchor, int32_t& phase) const;
+  // Whether a position on a sample's centre takes that sample alone, as it
+  // is (after buildPhaseTable).
+  [[nodiscard]] bool keepsCentredSamples() const;
 };
 
 // The cubic family of kinds 3..6: Keys (a = -0.5) for preset 0, Mitchell

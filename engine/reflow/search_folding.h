@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "foundation/value.h"
 
@@ -16,6 +18,16 @@
 // the end of the string, so a fold and its offset maps always agree. Nothing
 // raises; the tables are static.
 namespace unicode {
+
+namespace detail {
+// The last character beyond ASCII that a fold folded, and its folded bytes:
+// prose repeats its few such characters (accented letters, quotes, dashes),
+// within a text and from text to text.
+struct LastFold {
+  uint32_t codePoint = 0;
+  std::string folded;
+};
+}  // namespace detail
 
 // Up to three code points; unused places (and a removed character) are 0.
 struct FoldedCodePoints {
@@ -54,5 +66,27 @@ struct FoldedCodePoints {
 [[nodiscard]] int32_t unfoldLatinOffset(const uft::Value& text, int32_t offset);
 [[nodiscard]] int32_t unfoldCaseOffset(const uft::Value& text, int32_t offset);
 [[nodiscard]] int32_t unfoldCompatOffset(const uft::Value& text, int32_t offset);
+
+// The folds of search in one pass over a text: case unless case is matched,
+// then Latin letters to ASCII when accents fold, then the compatibility
+// forms. The bytes are those of the string folds run one after the other,
+// and the offset maps are theirs composed; no Value is made. It remembers
+// the last character beyond ASCII it folded, for the next text too.
+class SearchFold {
+ public:
+  SearchFold(bool foldCase, bool foldAccents) : m_foldCase(foldCase), m_foldAccents(foldAccents) {}
+
+  // The folded bytes of text in *out, replacing what it held.
+  void fold(const char* bytes, size_t length, std::string* out);
+  // Unfolded byte offset -> folded byte offset, and back (an offset inside
+  // the folded result of one code point maps to the end of that code point).
+  [[nodiscard]] int32_t foldedOffset(const char* bytes, size_t length, int32_t offset) const;
+  [[nodiscard]] int32_t unfoldedOffset(const char* bytes, size_t length, int32_t offset) const;
+
+ private:
+  bool m_foldCase;
+  bool m_foldAccents;
+  detail::LastFold m_last;
+};
 
 }  // namespace unicode

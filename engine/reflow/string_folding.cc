@@ -1,3 +1,4 @@
+#include <cstring>
 #include <string>
 
 #include "foundation/string.h"
@@ -9,21 +10,43 @@ namespace detail {
 
 namespace {
 
-// One code point of a string: its bytes, and the fold's result unless the
+// The code points one code point folds to through a chain: at most three
+// of each fold's results, none for a removed character.
+struct Folded {
+  uint32_t codePoints[27];
+  uint32_t count;
+};
+
+Folded foldThrough(uint32_t codePoint, const FoldChain& chain) {
+  Folded folded{{codePoint}, 1};
+  for (size_t f = 0; f < chain.count; ++f) {
+    Folded next{{}, 0};
+    for (uint32_t i = 0; i < folded.count; ++i) {
+      const FoldedCodePoints result = chain.folds[f](folded.codePoints[i]);
+      for (const uint32_t c : {result.first, result.second, result.third}) {
+        if (c != 0) next.codePoints[next.count++] = c;
+      }
+    }
+    folded = next;
+  }
+  return folded;
+}
+
+// One code point of a string: its bytes, and the chain's result unless the
 // sequence is malformed (then its bytes stand for themselves).
 struct Unit {
   uint32_t byteLength;
   bool folds;
-  FoldedCodePoints result;
+  Folded result;
 };
 
 // Every fold keeps an ASCII character one ASCII character (the case fold
 // changes only capitals), so the maps count ASCII bytes without folding.
-Unit unitAt(const uint8_t* bytes, size_t available, CodePointFold fold) {
+Unit unitAt(const uint8_t* bytes, size_t available, const FoldChain& chain) {
   if (bytes[0] < 0x80) return Unit{1, false, {}};
   const uft::UTF8Sequence sequence = uft::decodeUTF8(bytes, available);
   if (sequence.malformed) return Unit{sequence.byteLength, false, {}};
-  return Unit{sequence.byteLength, true, fold(sequence.codePoint)};
+  return Unit{sequence.byteLength, true, foldThrough(sequence.codePoint, chain)};
 }
 
 uint32_t encodedLength(uint32_t codePoint) {
@@ -35,8 +58,9 @@ uint32_t encodedLength(uint32_t codePoint) {
 
 uint32_t foldedLength(const Unit& unit) {
   if (!unit.folds) return unit.byteLength;
-  const FoldedCodePoints& r = unit.result;
-  return encodedLength(r.first) + encodedLength(r.second) + encodedLength(r.third);
+  uint32_t length = 0;
+  for (uint32_t i = 0; i < unit.result.count; ++i) length += encodedLength(unit.result.codePoints[i]);
+  return length;
 }
 
 void appendEncoded(std::string* out, uint32_t codePoint) {
@@ -56,6 +80,21 @@ void appendEncoded(std::string* out, uint32_t codePoint) {
     out->push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
     out->push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
   }
+}
+
+// Eight ASCII bytes with their capitals lowered: a byte's top bit after
+// adding 0x3F marks "at least A", after adding 0x25 "above Z"; ASCII bytes
+// never carry into the next.
+uint64_t lowerAsciiWord(uint64_t word) {
+  constexpr uint64_t kTopBits = 0x8080808080808080u;
+  const uint64_t capitals = (word + 0x3F3F3F3F3F3F3F3Fu) & ~(word + 0x2525252525252525u) & kTopBits;
+  return word | (capitals >> 2);
+}
+
+char lowerAscii(uint8_t byte) { return static_cast<char>(byte + (static_cast<uint8_t>(byte - 'A') < 26 ? 32 : 0)); }
+
+FoldChain chainOf(CodePointFold fold, FastPath fastPath) {
+  return FoldChain{{fold}, 1, fastPath == FastPath::kAsciiWithoutCapitals};
 }
 
 bool needsNoFold(const char* bytes, size_t length, FastPath fastPath) {
@@ -104,61 +143,118 @@ FoldedCodePoints foldByRanges(uint32_t codePoint, const FoldRange* ranges, size_
   return specials[low - 1].result;
 }
 
-uft::Value foldString(const uft::Value& text, CodePointFold fold, FastPath fastPath) {
-  if (!text.isString()) return text;
-  const char* bytes = uft::String::data(text);
-  const size_t length = uft::String::length(text);
-  if (needsNoFold(bytes, length, fastPath)) return text;
-  std::string out;
-  out.reserve(length + length / 4);
-  const bool lowerCapitals = fastPath == FastPath::kAsciiWithoutCapitals;
+void foldBytes(const char* bytes, size_t length, const FoldChain& chain, LastFold* last, std::string* out) {
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes);
+  // Room for the rest of the text as it is: ASCII folds byte for byte, and
+  // a character that folds longer makes more room first.
+  out->resize(length);
+  size_t written = 0;
   for (size_t at = 0; at < length;) {
-    const auto byte = static_cast<uint8_t>(bytes[at]);
-    if (byte < 0x80) {
-      out.push_back(static_cast<char>(lowerCapitals && byte >= 'A' && byte <= 'Z' ? byte + 32 : byte));
+    uint64_t word = 0;
+    if (length - at >= 8 && (std::memcpy(&word, data + at, 8), (word & 0x8080808080808080u) == 0)) {
+      if (chain.lowersCapitals) word = lowerAsciiWord(word);
+      std::memcpy(out->data() + written, &word, 8);
+      at += 8;
+      written += 8;
+      continue;
+    }
+    if (data[at] < 0x80) {
+      (*out)[written++] = chain.lowersCapitals ? lowerAscii(data[at]) : bytes[at];
       ++at;
       continue;
     }
-    const Unit unit = unitAt(reinterpret_cast<const uint8_t*>(bytes) + at, length - at, fold);
-    if (unit.folds) {
-      appendEncoded(&out, unit.result.first);
-      appendEncoded(&out, unit.result.second);
-      appendEncoded(&out, unit.result.third);
-    } else {
-      out.append(bytes + at, unit.byteLength);
+    const uft::UTF8Sequence sequence = uft::decodeUTF8(data + at, length - at);
+    const char* folded = bytes + at;
+    size_t foldedLength = sequence.byteLength;
+    if (!sequence.malformed) {
+      if (sequence.codePoint != last->codePoint) {
+        const Folded result = foldThrough(sequence.codePoint, chain);
+        last->folded.clear();
+        for (uint32_t i = 0; i < result.count; ++i) appendEncoded(&last->folded, result.codePoints[i]);
+        last->codePoint = sequence.codePoint;
+      }
+      folded = last->folded.data();
+      foldedLength = last->folded.size();
     }
-    at += unit.byteLength;
+    at += sequence.byteLength;
+    const size_t needed = written + foldedLength + (length - at);
+    if (needed > out->size()) out->resize(needed + needed / 4);
+    std::memcpy(out->data() + written, folded, foldedLength);
+    written += foldedLength;
   }
-  return uft::String::fromBytes(out.data(), out.size());
+  out->resize(written);
 }
 
-int32_t foldOffset(const uft::Value& text, int32_t offset, CodePointFold fold) {
-  if (!text.isString()) return offset;
-  const auto* bytes = reinterpret_cast<const uint8_t*>(uft::String::data(text));
-  const size_t length = uft::String::length(text);
+int32_t foldOffset(const char* bytes, size_t length, int32_t offset, const FoldChain& chain) {
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes);
   size_t at = 0;
   int64_t folded = 0;
   while (at < length && static_cast<int64_t>(at) < offset) {
-    const Unit unit = unitAt(bytes + at, length - at, fold);
+    const Unit unit = unitAt(data + at, length - at, chain);
     folded += foldedLength(unit);
     at += unit.byteLength;
   }
   return static_cast<int32_t>(folded);
 }
 
-int32_t unfoldOffset(const uft::Value& text, int32_t offset, CodePointFold fold) {
-  if (!text.isString()) return offset;
-  const auto* bytes = reinterpret_cast<const uint8_t*>(uft::String::data(text));
-  const size_t length = uft::String::length(text);
+int32_t unfoldOffset(const char* bytes, size_t length, int32_t offset, const FoldChain& chain) {
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes);
   size_t at = 0;
   int64_t folded = 0;
   while (at < length && folded < offset) {
-    const Unit unit = unitAt(bytes + at, length - at, fold);
+    const Unit unit = unitAt(data + at, length - at, chain);
     folded += foldedLength(unit);
     at += unit.byteLength;
   }
   return static_cast<int32_t>(at);
 }
 
+uft::Value foldString(const uft::Value& text, CodePointFold fold, FastPath fastPath) {
+  if (!text.isString()) return text;
+  const char* bytes = uft::String::data(text);
+  const size_t length = uft::String::length(text);
+  if (needsNoFold(bytes, length, fastPath)) return text;
+  std::string out;
+  LastFold last;
+  foldBytes(bytes, length, chainOf(fold, fastPath), &last, &out);
+  return uft::String::fromBytes(out.data(), out.size());
+}
+
+int32_t foldOffset(const uft::Value& text, int32_t offset, CodePointFold fold) {
+  if (!text.isString()) return offset;
+  return foldOffset(uft::String::data(text), uft::String::length(text), offset, chainOf(fold, FastPath::kPureAscii));
+}
+
+int32_t unfoldOffset(const uft::Value& text, int32_t offset, CodePointFold fold) {
+  if (!text.isString()) return offset;
+  return unfoldOffset(uft::String::data(text), uft::String::length(text), offset,
+                      chainOf(fold, FastPath::kPureAscii));
+}
+
 }  // namespace detail
+
+namespace {
+
+detail::FoldChain searchChain(bool foldCase, bool foldAccents) {
+  detail::FoldChain chain{{}, 0, foldCase};
+  if (foldCase) chain.folds[chain.count++] = unicode::foldCase;
+  if (foldAccents) chain.folds[chain.count++] = foldLatinToAscii;
+  chain.folds[chain.count++] = foldCompat;
+  return chain;
+}
+
+}  // namespace
+
+void SearchFold::fold(const char* bytes, size_t length, std::string* out) {
+  detail::foldBytes(bytes, length, searchChain(m_foldCase, m_foldAccents), &m_last, out);
+}
+
+int32_t SearchFold::foldedOffset(const char* bytes, size_t length, int32_t offset) const {
+  return detail::foldOffset(bytes, length, offset, searchChain(m_foldCase, m_foldAccents));
+}
+
+int32_t SearchFold::unfoldedOffset(const char* bytes, size_t length, int32_t offset) const {
+  return detail::unfoldOffset(bytes, length, offset, searchChain(m_foldCase, m_foldAccents));
+}
+
 }  // namespace unicode

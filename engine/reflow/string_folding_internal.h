@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "foundation/value.h"
 #include "reflow/search_folding.h"
@@ -40,9 +41,25 @@ struct SpecialFold {
 // without capitals comes back as it is).
 enum class FastPath { kPureAscii, kAsciiWithoutCapitals };
 
+// One fold, or several applied one after the other to each code point: the
+// same bytes as the string folds run in turn, since every fold keeps a
+// malformed sequence as it is and starts each result with a lead byte.
+struct FoldChain {
+  CodePointFold folds[3];
+  size_t count;
+  bool lowersCapitals;  // the chain holds the case fold
+};
+
 [[nodiscard]] uft::Value foldString(const uft::Value& text, CodePointFold fold, FastPath fastPath);
 [[nodiscard]] int32_t foldOffset(const uft::Value& text, int32_t offset, CodePointFold fold);
 [[nodiscard]] int32_t unfoldOffset(const uft::Value& text, int32_t offset, CodePointFold fold);
+
+// The chain's folded bytes of text in *out (replacing what it held), with
+// `last` kept for this chain; and the chain's offset maps over the unfolded
+// bytes.
+void foldBytes(const char* bytes, size_t length, const FoldChain& chain, LastFold* last, std::string* out);
+[[nodiscard]] int32_t foldOffset(const char* bytes, size_t length, int32_t offset, const FoldChain& chain);
+[[nodiscard]] int32_t unfoldOffset(const char* bytes, size_t length, int32_t offset, const FoldChain& chain);
 
 }  // namespace detail
 }  // namespace unicode

@@ -1,5 +1,9 @@
 #include "reflow/text_search.h"
 
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
 #include "dom/traversal.h"
 #include "expansion/expander_dom.h"
 #include "expansion/processor.h"
@@ -17,6 +21,17 @@ namespace {
 bool isWhiteSpace(uint32_t c) {
   return c <= 0x20 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200B) || c == 0x202F || c == 0x205F ||
          c == 0x3000;
+}
+
+// How rare a byte is in prose, higher for rarer: the letters by their
+// frequency in English (capitals as their small letters), other ASCII
+// marks as rare as 'v', bytes of longer characters as common as 'e'.
+int rarity(uint8_t byte) {
+  static constexpr char kByFrequency[] = "etaoinshrdlcumwfgypbvkjxqz";
+  if (byte >= 0x80) return 0;
+  const auto small = static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + 32 : byte);
+  const void* found = std::memchr(kByFrequency, small, sizeof(kByFrequency) - 1);
+  return found == nullptr ? 20 : static_cast<int>(static_cast<const char*>(found) - kByFrequency);
 }
 
 // The search of a reflow document: the non-content elements are left out.
@@ -41,18 +56,39 @@ std::string urlText(const uft::Value& url) {
 }  // namespace
 
 TextSearch::TextSearch(const uft::Value& pattern, bool matchCase, bool forward, bool foldAccents)
-    : m_matchCase(matchCase), m_forward(forward), m_foldAccents(foldAccents) {
-  const uft::Value folded = fold(pattern);
-  if (folded.isString()) m_pattern.assign(uft::String::data(folded), uft::String::length(folded));
+    : m_fold(!matchCase, foldAccents), m_forward(forward) {
+  if (pattern.isString()) m_fold.fold(uft::String::data(pattern), uft::String::length(pattern), &m_pattern);
+  m_skipIndex = rarestLeadingByte();
+}
+
+int32_t TextSearch::rarestLeadingByte() const {
+  int32_t rarest = -1;
+  int best = -1;
+  for (int32_t i = 0; i < static_cast<int32_t>(m_pattern.size()); ++i) {
+    const auto byte = static_cast<uint8_t>(patternByte(i));
+    if (byte <= 0x20) break;
+    if (rarity(byte) > best) {
+      best = rarity(byte);
+      rarest = i;
+    }
+  }
+  return rarest;
 }
 
 uft::Value TextSearch::fold(const uft::Value& text) const {
-  uft::Value folded = m_matchCase ? text : unicode::foldCaseString(text);
-  if (m_foldAccents) folded = unicode::foldLatinString(folded);
-  return unicode::foldCompatString(folded);
+  if (!text.isString()) return text;
+  unicode::SearchFold searchFold = m_fold;
+  std::string folded;
+  searchFold.fold(uft::String::data(text), uft::String::length(text), &folded);
+  return uft::String::fromBytes(folded.data(), folded.size());
 }
 
 bool TextSearch::passes(const mdom::Node&) const { return true; }
+
+char TextSearch::patternByte(int32_t matched) const {
+  const auto index = static_cast<size_t>(matched);
+  return m_pattern[m_forward ? index : m_pattern.size() - 1 - index];
+}
 
 void TextSearch::start(const mdom::Node& node, int32_t offset, const mdom::Node& root) {
   m_root = root;
@@ -60,24 +96,14 @@ void TextSearch::start(const mdom::Node& node, int32_t offset, const mdom::Node&
   m_done = m_cursor.node.isNull();
   m_matched = 0;
   m_matchIndex = -1;
+  m_holdsMatchText = false;
   m_afterWhiteSpace = false;
-  m_textBlock = mdom::Node();
-  m_hasTextBlock = false;
+  m_lastText = mdom::Node();
   loadText();
-  if (m_text.isString()) {
-    const uft::Value original = TextBytes(m_cursor.node).value();
-    uft::Value step = original;
-    int32_t folded = offset;
-    if (!m_matchCase) {
-      folded = unicode::foldCaseOffset(step, folded);
-      step = unicode::foldCaseString(step);
-    }
-    if (m_foldAccents) {
-      folded = unicode::foldLatinOffset(step, folded);
-      step = unicode::foldLatinString(step);
-    }
-    folded = unicode::foldCompatOffset(step, folded);
-    const auto length = static_cast<int32_t>(uft::String::length(m_text));
+  if (m_hasText) {
+    const TextBytes original(m_cursor.node);
+    const int32_t folded = m_fold.foldedOffset(original.data(), original.size(), offset);
+    const auto length = static_cast<int32_t>(m_text.size());
     m_position = m_forward ? folded : length - folded;
     return;
   }
@@ -88,15 +114,23 @@ void TextSearch::start(const mdom::Node& node, int32_t offset, const mdom::Node&
 }
 
 void TextSearch::loadText() {
-  m_text = isTextNode(m_cursor.node) ? fold(TextBytes(m_cursor.node).value()) : uft::Value();
-  if (!m_text.isString()) return;
-  const mdom::Node block = blockOf(m_cursor.node);
-  m_blockBreak = m_hasTextBlock && !(block == m_textBlock);
-  m_textBlock = block;
-  m_hasTextBlock = true;
+  m_hasText = isTextNode(m_cursor.node);
+  if (!m_hasText) return;
+  const TextBytes bytes(m_cursor.node);
+  m_fold.fold(bytes.data(), bytes.size(), &m_text);
+  std::swap(m_previousText, m_lastText);
+  m_lastText = m_cursor.node;
+  m_breakDue = !m_previousText.isNull();
 }
 
 void TextSearch::advance() {
+  // A partial match goes on into the next text: its first text is kept for
+  // a restart.
+  if (m_matched > 0 && !m_holdsMatchText) {
+    m_matchCursor = m_cursor;
+    m_matchText.swap(m_text);
+    m_holdsMatchText = true;
+  }
   const int base = mdom::kStepReportEntries | (m_forward ? 0 : mdom::kStepReverse);
   bool skip = m_cursor.skipContent;
   for (;;) {
@@ -114,9 +148,9 @@ void TextSearch::advance() {
 }
 
 bool TextSearch::whiteSpaceAt(size_t index) const {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(uft::String::data(m_text));
+  const auto* bytes = reinterpret_cast<const uint8_t*>(m_text.data());
   if (bytes[index] < 0x80) return bytes[index] <= 0x20;
-  const size_t length = uft::String::length(m_text);
+  const size_t length = m_text.size();
   size_t start = index;
   while (start > 0 && index - start < 3 && (bytes[start] & 0xC0) == 0x80) --start;
   const uft::UTF8Sequence sequence = uft::decodeUTF8(bytes + start, length - start);
@@ -124,30 +158,55 @@ bool TextSearch::whiteSpaceAt(size_t index) const {
   return !sequence.malformed && isWhiteSpace(sequence.codePoint);
 }
 
-void TextSearch::restartAfter(const Cursor& cursor, int32_t index) {
-  if (!(cursor.node == m_cursor.node)) {
-    m_cursor = cursor;
-    loadText();
-  }
-  const auto length = static_cast<int32_t>(m_text.isString() ? uft::String::length(m_text) : 0);
-  m_position = m_forward ? index + 1 : length - index;
-  m_afterWhiteSpace = false;
-  m_blockBreak = false;
-}
-
-bool TextSearch::passBlockBreak() {
-  m_blockBreak = false;
-  const bool compared = m_matched > 0 && !m_afterWhiteSpace;
-  m_afterWhiteSpace = true;
-  if (!compared) return true;
-  const auto patternLength = static_cast<int32_t>(m_pattern.size());
-  if (m_pattern[static_cast<size_t>(m_forward ? m_matched : patternLength - 1 - m_matched)] == ' ') {
-    ++m_matched;
+bool TextSearch::skipToCandidate() {
+  const char* text = m_text.data();
+  const size_t length = m_text.size();
+  const auto position = static_cast<size_t>(m_position);
+  const auto ahead = static_cast<size_t>(m_skipIndex);
+  const size_t from = position + ahead;
+  const char wanted = patternByte(m_skipIndex);
+  const void* found = from >= length ? nullptr
+                      : m_forward    ? std::memchr(text + from, wanted, length - from)
+                                     : memrchr(text, wanted, length - from);
+  if (found != nullptr) {
+    const auto index = static_cast<size_t>(static_cast<const char*>(found) - text);
+    m_position = static_cast<int32_t>((m_forward ? index : length - 1 - index) - ahead);
     return true;
   }
+  // A start among the last bytes may match on into the next text.
+  m_position = static_cast<int32_t>(std::max(position, length > ahead ? length - ahead : 0));
+  return static_cast<size_t>(m_position) < length;
+}
+
+void TextSearch::restartMatch() {
   m_matched = 0;
-  restartAfter(m_matchCursor, m_matchIndex);
-  return false;
+  if (m_holdsMatchText) {
+    m_cursor = m_matchCursor;
+    m_text.swap(m_matchText);
+    m_holdsMatchText = false;
+    m_hasText = true;
+    m_lastText = m_cursor.node;
+  }
+  const auto length = static_cast<int32_t>(m_text.size());
+  m_position = m_forward ? m_matchIndex + 1 : length - m_matchIndex;
+  m_afterWhiteSpace = false;
+  m_breakDue = false;
+}
+
+void TextSearch::passBlockBreak() {
+  m_breakDue = false;
+  const bool compared = m_matched > 0 && !m_afterWhiteSpace;
+  // Uncompared, a break only joins the next white space to the run before
+  // it, which matters only where a blank may start the match.
+  if (!compared && (m_afterWhiteSpace || m_skipIndex >= 0)) return;
+  if (blockOf(m_previousText) == blockOf(m_lastText)) return;
+  m_afterWhiteSpace = true;
+  if (!compared) return;
+  if (patternByte(m_matched) == ' ') {
+    ++m_matched;
+    return;
+  }
+  restartMatch();
 }
 
 bool TextSearch::step() {
@@ -155,78 +214,70 @@ bool TextSearch::step() {
   if (m_matched == patternLength && patternLength > 0) {
     m_matched = 0;
     m_matchIndex = -1;
+    m_holdsMatchText = false;
   }
   if (m_done || patternLength == 0) return false;
   if (m_position < 0) {
     advance();
     return false;
   }
-  if (!m_text.isString()) {
+  if (!m_hasText) {
     m_position = -1;
     return false;
   }
-  if (m_blockBreak && !passBlockBreak()) return false;
-  const char* text = uft::String::data(m_text);
-  const auto length = static_cast<int32_t>(uft::String::length(m_text));
+  if (m_breakDue) passBlockBreak();
   while (m_matched < patternLength) {
-    if (m_position >= length) {
-      m_position = -1;
-      return false;
-    }
+    if (m_matched == 0 && m_skipIndex >= 0 && !skipToCandidate()) break;
+    const auto length = static_cast<int32_t>(m_text.size());
+    if (m_position >= length) break;
     const int32_t index = m_forward ? m_position : length - 1 - m_position;
-    char byte = text[index];
-    if (whiteSpaceAt(static_cast<size_t>(index))) {
+    const auto byte = static_cast<uint8_t>(m_text[static_cast<size_t>(index)]);
+    char compared = static_cast<char>(byte);
+    if (byte < 0x80 ? byte <= 0x20 : whiteSpaceAt(static_cast<size_t>(index))) {
       if (m_afterWhiteSpace) {
         ++m_position;
         continue;
       }
       m_afterWhiteSpace = true;
-      byte = ' ';
+      compared = ' ';
     } else {
       m_afterWhiteSpace = false;
     }
-    const char wanted = m_pattern[static_cast<size_t>(m_forward ? m_matched : patternLength - 1 - m_matched)];
-    if (byte == wanted) {
-      if (m_matched == 0) {
-        m_matchCursor = m_cursor;
-        m_matchIndex = index;
-      }
+    if (compared == patternByte(m_matched)) {
+      if (m_matched == 0) m_matchIndex = index;
       ++m_matched;
       ++m_position;
     } else if (m_matched > 0) {
-      m_matched = 0;
-      restartAfter(m_matchCursor, m_matchIndex);
-      return false;
+      restartMatch();
     } else {
       ++m_position;
     }
   }
-  return true;
+  if (m_matched == patternLength) return true;
+  m_position = -1;
+  return false;
 }
 
 int32_t TextSearch::unfolded(const mdom::Node& node, int32_t foldedOffset) const {
-  const uft::Value original = TextBytes(node).value();
-  const uft::Value cased = m_matchCase ? original : unicode::foldCaseString(original);
-  const uft::Value accented = m_foldAccents ? unicode::foldLatinString(cased) : cased;
-  int32_t offset = unicode::unfoldCompatOffset(accented, foldedOffset);
-  if (m_foldAccents) offset = unicode::unfoldLatinOffset(cased, offset);
-  if (!m_matchCase) offset = unicode::unfoldCaseOffset(original, offset);
-  return offset;
+  const TextBytes original(node);
+  return m_fold.unfoldedOffset(original.data(), original.size(), foldedOffset);
 }
 
 bool TextSearch::takeMatch(mdom::Node* startNode, int32_t* startOffset, mdom::Node* endNode, int32_t* endOffset) const {
   if (m_pattern.empty() || m_matched != static_cast<int32_t>(m_pattern.size())) return false;
-  const auto length = static_cast<int32_t>(m_text.isString() ? uft::String::length(m_text) : 0);
+  // A match within one text began in the current node.
+  const mdom::Node& first = m_holdsMatchText ? m_matchCursor.node : m_cursor.node;
+  const auto length = static_cast<int32_t>(m_text.size());
   if (m_forward) {
-    *startNode = m_matchCursor.node;
-    *startOffset = unfolded(m_matchCursor.node, m_matchIndex);
+    *startNode = first;
+    *startOffset = unfolded(first, m_matchIndex);
     *endNode = m_cursor.node;
     *endOffset = unfolded(m_cursor.node, m_position);
   } else {
     *startNode = m_cursor.node;
     *startOffset = unfolded(m_cursor.node, length - m_position);
-    *endNode = m_matchCursor.node;
-    *endOffset = unfolded(m_matchCursor.node, m_matchIndex + 1);
+    *endNode = first;
+    *endOffset = unfolded(first, m_matchIndex + 1);
   }
   return true;
 }

@@ -6,6 +6,7 @@
 #include "dom/node.h"
 #include "foundation/value.h"
 #include "platform/document.h"
+#include "reflow/search_folding.h"
 
 namespace pxf {
 
@@ -23,9 +24,13 @@ enum FindTextFlags : int {
 // compared as folded UTF-8 bytes (case unless matching case, accents when
 // asked, compatibility forms always); a run of white space in the text
 // counts as one blank, and so does the break between texts of two blocks
-// (text_nodes.h: blockOf); a match may span text nodes. No skip tables: a
-// failed partial match restarts one byte after its start. The tree must not
-// change while the search runs.
+// (text_nodes.h: blockOf); a match may span text nodes. The hit is the
+// first position in the walk's order where the pattern matches: a failed
+// partial match restarts one byte after its start, and the scan for a
+// start looks for the pattern's rarest leading byte with memchr. A step scans one
+// node's text up to its end or a completed match. Each text is folded once
+// per visit into a buffer the search keeps. The tree must not change while
+// the search runs.
 class TextSearch {
  public:
   TextSearch(const uft::Value& pattern, bool matchCase, bool forward, bool foldAccents);
@@ -58,30 +63,51 @@ class TextSearch {
   void advance();
   void loadText();
   [[nodiscard]] bool whiteSpaceAt(size_t index) const;
-  void restartAfter(const Cursor& cursor, int32_t index);
+  // The pattern byte (in the search's direction) that the scan for a start
+  // looks for: the rarest of those before the first blank or control byte,
+  // whose distance from the start is fixed; -1 when the pattern starts with
+  // one.
+  [[nodiscard]] int32_t rarestLeadingByte() const;
+  // Moves the position to the next start whose byte m_skipIndex on equals
+  // that pattern byte (the compare checks the rest), else to the text's
+  // last m_skipIndex bytes, whose starts may match on into the next text.
+  // False when no start is left.
+  bool skipToCandidate();
+  // A failed partial match: the scan goes on one byte after its start, in
+  // the text where it began.
+  void restartMatch();
   // The break before a text of another block than the text before it, read
-  // as white space; false when it ends a partial match.
-  bool passBlockBreak();
+  // as white space; restarts the partial match it ends.
+  void passBlockBreak();
   [[nodiscard]] int32_t unfolded(const mdom::Node& node, int32_t foldedOffset) const;
+  [[nodiscard]] char patternByte(int32_t matched) const;
 
+  unicode::SearchFold m_fold;
   std::string m_pattern;
-  bool m_matchCase;
   bool m_forward;
-  bool m_foldAccents;
+  // A match's bytes up to this pattern byte are no white space, so they lie
+  // at fixed distances in the text (rarestLeadingByte).
+  int32_t m_skipIndex = -1;
   mdom::Node m_root;
   Cursor m_cursor;
   bool m_done = false;
   int32_t m_position = -1;  // from the start (forward) or end (backward) of m_text
-  uft::Value m_text;        // the folded text of the current node, or null
+  bool m_hasText = false;   // the current node is a text node, folded in m_text
+  std::string m_text;
   int32_t m_matched = 0;
+  int32_t m_matchIndex = -1;  // in the folded text of the match's first node
+  // Once a partial match goes on past its first node: that node and its
+  // folded text (before, the first node is the current one).
   Cursor m_matchCursor;
-  int32_t m_matchIndex = -1;
+  std::string m_matchText;
+  bool m_holdsMatchText = false;
   bool m_afterWhiteSpace = false;
-  // The block of the last text met (text_nodes.h) and whether the current
-  // text begins in another one.
-  mdom::Node m_textBlock;
-  bool m_hasTextBlock = false;
-  bool m_blockBreak = false;
+  // The text met before the last (current) one, and whether the current
+  // text's block break (text_nodes.h) is still to be passed. The blocks are
+  // looked up only where the break can change the result.
+  mdom::Node m_previousText;
+  mdom::Node m_lastText;
+  bool m_breakDue = false;
 };
 
 // findText of a reflow document: the next (backward: previous) occurrence

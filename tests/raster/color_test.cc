@@ -70,6 +70,38 @@ TEST_F(RasterColorTest, ByteConvertersMatchTheReference) {
   }
 }
 
+// A row of byte pixels converted at once equals its pixels converted one
+// by one, packed or spread out, with and without the gamma decode.
+TEST_F(RasterColorTest, ByteRowsEqualTheirPixels) {
+  struct Case {
+    int32_t source;
+    int32_t destination;
+    bool gamma;
+  };
+  const Case cases[] = {{kFamilyGray, kFamilyGray, false}, {kFamilyRgb, kFamilyRgb, false},
+                        {kFamilyRgb, kFamilyRgb, true},    {kFamilyCmyk, kFamilyCmyk, false},
+                        {kFamilyGray, kFamilyRgb, false},  {kFamilyCmyk, kFamilyRgb, false}};
+  constexpr int32_t kCount = 37;
+  for (const Case& c : cases) {
+    for (const int32_t spread : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << c.source << " to " << c.destination << " gamma " << c.gamma << " spread "
+                                      << spread);
+      ChannelConverter* converter = createChannelConverter(heap, SampleType::kByte, c.source, c.destination, c.gamma);
+      const int32_t inStep = familyComponents(c.source) + spread;
+      const int32_t outStep = converter->components() + spread;
+      std::vector<uint8_t> in(size_t(kCount * inStep));
+      for (size_t i = 0; i < in.size(); ++i) in[i] = uint8_t(i * 53 + 7);
+      std::vector<uint8_t> row(size_t(kCount * outStep), 0);
+      std::vector<uint8_t> pixels = row;
+      converter->convertPixels(row.data(), outStep, 1, in.data(), inStep, 1, kCount);
+      for (int32_t i = 0; i < kCount; ++i) {
+        converter->convertPixel(pixels.data() + i * outStep, 1, in.data() + i * inStep, 1);
+      }
+      EXPECT_EQ(row, pixels);
+    }
+  }
+}
+
 float convertF(ChannelConverter& converter, std::vector<float> in, int k) {
   float out[4] = {};
   converter.convertPixel(reinterpret_cast<uint8_t*>(out), 4, reinterpret_cast<const uint8_t*>(in.data()), 4);

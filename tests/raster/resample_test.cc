@@ -174,6 +174,53 @@ TEST_F(ImageSamplerTest, NearestSamplingEdgesAndTiles) {
   EXPECT_EQ(row[4], image.pixels[6]);  // (0, 5) wraps to (0, 1)
 }
 
+// A matrix that puts every device pixel on a sample's centre gives, for
+// each filter, what the filter gives a 1/1024 pixel off (where the nearest
+// phase is the same): the samples as they are for Keys and the box, the
+// filter's blur for Mitchell and the B-spline.
+TEST_F(ImageSamplerTest, FilteringOnSampleCentres) {
+  // Not a ramp, which a symmetric blur would keep.
+  GrayImage image(8, 6);
+  for (size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = uint8_t(i * 97 % 256);
+  const Matrix matrices[] = {{1, 0, 0, 1, 0, 0}, {1, 0, 0, -1, 0, 6}, {-1, 0, 0, 1, 8, 0}, {1, 0, 0, 1, 3, -2}};
+  struct Filter {
+    int32_t kind;
+    int32_t preset;
+    bool keepsSamples;
+  };
+  const Filter filters[] = {{3, 0, true}, {0, 0, true}, {3, 1, false}, {3, 2, false}};
+  for (const Matrix& m : matrices) {
+    for (const Filter& f : filters) {
+      SCOPED_TRACE(testing::Message() << m.a << " " << m.d << " " << m.e << " " << m.f << " kind " << f.kind
+                                      << " preset " << f.preset);
+      TransientHeapMark caseMark(heap);
+      SamplerParameters p;
+      p.image = image.raster();
+      p.clip = IntRect{0, 0, 8, 6};
+      p.bandX0 = -2;
+      p.bandX1 = 12;
+      p.matrix = Matrix{m.a, 0, 0, m.d, m.e + 3, m.f + 2};
+      ImageSampler& exact = ImageSampler::create(heap, ImageSampler::kFiltered, p, f.kind, f.preset);
+      p.matrix.e += 1.0f / 1024;
+      ImageSampler& off = ImageSampler::create(heap, ImageSampler::kFiltered, p, f.kind, f.preset);
+      bool same = true;
+      for (int32_t y = 0; y < 6; ++y) {
+        exact.fetchRow(y, 0, 8);
+        off.fetchRow(y, 0, 8);
+        for (int32_t x = 0; x < 8; ++x) {
+          const uint8_t got = exact.outputRaster().data[x + 2];
+          EXPECT_EQ(got, off.outputRaster().data[x + 2]) << x << "," << y;
+          // The sample the pixel's centre lands on.
+          const int32_t sx = m.a > 0 ? x - 3 - int32_t(m.e) : int32_t(m.e) + 2 - x;
+          const int32_t sy = m.d > 0 ? y - 2 - int32_t(m.f) : int32_t(m.f) + 1 - y;
+          if (sx >= 0 && sx < 8 && sy >= 0 && sy < 6) same = same && got == image.pixels[size_t(sy * 8 + sx)];
+        }
+      }
+      EXPECT_EQ(same, f.keepsSamples);
+    }
+  }
+}
+
 // Rows sampled over whole spans, in spans of changing extent and order,
 // equal the same pixels sampled one at a time: the columns kept from one
 // row's span never leak into another span. The matrices' inverses are exact

@@ -117,6 +117,61 @@ TEST(SearchFoldingTest, MalformedAndTruncatedUtf8StaysInBounds) {
   EXPECT_EQ(bytesOf(foldLatinString(string("\xC3\xA9\xC3"))), "e\xC3");
 }
 
+// The one-pass fold of search gives the bytes of the string folds run one
+// after the other (case, accents, compatibility) and composes their offset
+// maps, for each combination of folds, over letters that fold into several,
+// into ASCII or away, and over malformed UTF-8.
+TEST(SearchFoldingTest, SearchFoldIsTheStringFoldsInTurn) {
+  const std::string texts[] = {
+      "Plain ASCII, no change",
+      "\xC3\x9F\xC4\xB0\xC3\x89\xC5\x92uvre \xEF\xAC\x83x",  // sharp s, I with dot, E acute, OE, ffi
+      "soft\xC2\xADhyphen \xE2\x80\x98Q\xE2\x80\x99 \xC4\xB2 \xC7\x85",  // curly quotes, IJ, Dz
+      "\xE1\xBA\x9E\xC7\xB0\xE1\xBA\x96 \xCE\x91",                   // capital sharp s, j caron, h line, alpha
+      "\xC3",
+      "ab\xE2\x82Z",
+      "\x80\x80X\xFF\xC3\xA9\xC3",
+      "\xC3\xA9\xEF\xAC",
+  };
+  using Fold = uft::Value (*)(const uft::Value&);
+  using Map = int32_t (*)(const uft::Value&, int32_t);
+  struct Step {
+    Fold fold;
+    Map forward;
+    Map inverse;
+  };
+  const Step caseStep{foldCaseString, foldCaseOffset, unfoldCaseOffset};
+  const Step accentStep{foldLatinString, foldLatinOffset, unfoldLatinOffset};
+  const Step compatStep{foldCompatString, foldCompatOffset, unfoldCompatOffset};
+  for (const bool foldsCase : {false, true}) {
+    for (const bool foldsAccents : {false, true}) {
+      std::vector<Step> steps;
+      if (foldsCase) steps.push_back(caseStep);
+      if (foldsAccents) steps.push_back(accentStep);
+      steps.push_back(compatStep);
+      SearchFold searchFold(foldsCase, foldsAccents);
+      for (const std::string& bytes : texts) {
+        SCOPED_TRACE(testing::PrintToString(bytes) + (foldsCase ? " case" : "") + (foldsAccents ? " accents" : ""));
+        // Each step's input, the unfolded text first.
+        std::vector<uft::Value> stages{string(bytes)};
+        for (const Step& step : steps) stages.push_back(step.fold(stages.back()));
+        std::string folded = "stale";
+        searchFold.fold(bytes.data(), bytes.size(), &folded);
+        EXPECT_EQ(folded, bytesOf(stages.back()));
+        for (int32_t offset = 0; offset <= static_cast<int32_t>(bytes.size()); ++offset) {
+          int32_t want = offset;
+          for (size_t i = 0; i < steps.size(); ++i) want = steps[i].forward(stages[i], want);
+          EXPECT_EQ(searchFold.foldedOffset(bytes.data(), bytes.size(), offset), want) << "offset " << offset;
+        }
+        for (int32_t offset = 0; offset <= static_cast<int32_t>(folded.size()); ++offset) {
+          int32_t want = offset;
+          for (size_t i = steps.size(); i-- > 0;) want = steps[i].inverse(stages[i], want);
+          EXPECT_EQ(searchFold.unfoldedOffset(bytes.data(), bytes.size(), offset), want) << "folded " << offset;
+        }
+      }
+    }
+  }
+}
+
 #ifdef BOOKENGINE_UNICODE_DIR
 
 std::vector<uint32_t> parseList(const std::string& text) {

@@ -100,6 +100,43 @@ TEST(TextSearchTest, FoldingAndWhiteSpaceTable) {
   }
 }
 
+// A match is the first in the walk's order: a partial match that fails in
+// the next text starts again one byte after its start in the first text,
+// in both directions; a first byte that is also part of a white space
+// character does not start a match; a pattern that starts with a blank
+// still finds its white space.
+TEST(TextSearchTest, RestartsAndFirstBytes) {
+  Chapter chapter(
+      page("<p>xaa<i>ab</i> and ab<i>bb</i>; a\xC2\xA0\xC2\xB5x \xC2\xB5y\xE3\x80\x80z \xC4\x80\xE3\x80\x80.</p>"));
+  ASSERT_TRUE(chapter.ok) << chapter.error;
+  struct Case {
+    const char* pattern;
+    int flags;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"aab", 0, "aab"},
+      {"aab", kFindBackward, "aab"},
+      {"abb", 0, "abb"},
+      {"abb", kFindBackward, "abb"},
+      {"xaaab", 0, "xaaab"},
+      {"aaab", 0, "aaab"},
+      {"xaaa", kFindBackward, "xaaa"},
+      {"\xC2\xB5y", 0, "\xC2\xB5y"},
+      {"\xC2\xB5x", kFindBackward, "\xC2\xB5x"},
+      {"a \xC2\xB5x", 0, "a\xC2\xA0\xC2\xB5x"},
+      {"y z", kFindBackward, "y\xE3\x80\x80z"},
+      {"\xC4\x80", kFindMatchCase | kFindBackward, "\xC4\x80"},
+      {" and", 0, " and"},
+      {"and ", kFindBackward, "and "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.pattern) + ((c.flags & kFindBackward) != 0 ? " backward" : ""));
+    Search search(chapter);
+    EXPECT_EQ(search.find(c.pattern, c.flags), c.want);
+  }
+}
+
 TEST(TextSearchTest, DirectionsAndLimits) {
   Chapter chapter(page("<p>one two one two</p>"));
   ASSERT_TRUE(chapter.ok) << chapter.error;

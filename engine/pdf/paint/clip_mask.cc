@@ -1,23 +1,76 @@
 #include "pdf/paint/clip_mask.h"
 
+#include "raster/path_coverage_source.h"
+#include "runtime/transient_heap.h"
+
 namespace quorrin::pdf::render {
 
-ClipMask::ClipMask(const IntRect& bounds)
+namespace {
+
+// The coverage of a path's fill in a heap of its own, which lives as long
+// as the mask that reads it.
+class PathRows {
+ public:
+  PathRows(AppContext& context, const IntRect& clip, const imaging::Path& path, const imaging::Matrix& matrix,
+           bool evenOdd)
+      : m_heap(context, 4096, 1024),
+        m_coverage(*m_heap.make<imaging::PathCoverageSource>(
+            m_heap, imaging::RasterBounds{clip.x0, clip.y0, clip.x1, clip.y1, clip.x0, clip.x1}, path, matrix,
+            evenOdd)) {}
+
+  // Where the fill reaches inside the clip; empty when nowhere.
+  [[nodiscard]] IntRect bounds() const { return m_coverage.isEmpty() ? IntRect{0, 0, 0, 0} : m_coverage.bounds; }
+
+  void row(int32_t y, int32_t x0, int32_t x1, uint8_t* out) {
+    m_coverage.setRow(y);
+    m_coverage.coverageRow(x0, x1, out);
+  }
+
+ private:
+  TransientHeap m_heap;
+  imaging::PathCoverageSource& m_coverage;
+};
+
+}  // namespace
+
+ClipMask::ClipMask(std::shared_ptr<const ClipMask> parent, const IntRect& bounds, RowCoverage rowCoverage)
     : m_bounds(bounds),
       m_width(size_t(bounds.x1 - bounds.x0)),
-      m_values(m_width * size_t(bounds.y1 - bounds.y0)) {}
+      m_parent(std::move(parent)),
+      m_rowCoverage(std::move(rowCoverage)),
+      m_missing(size_t(bounds.y1 - bounds.y0)),
+      m_values(new uint8_t[m_width * m_missing]),
+      m_made(m_missing, 0) {}
 
-std::shared_ptr<const ClipMask> ClipMask::intersect(const ClipMask* parent, const IntRect& bounds,
-                                                    const std::function<void(int32_t y, uint8_t* out)>& rowCoverage) {
-  auto mask = std::make_shared<ClipMask>(bounds);
-  for (int32_t y = bounds.y0; y < bounds.y1; ++y) {
-    uint8_t* row = mask->m_values.data() + size_t(y - bounds.y0) * mask->m_width;
-    rowCoverage(y, row);
-    if (parent == nullptr) continue;
-    const uint8_t* outer = parent->at(bounds.x0, y);
-    for (size_t i = 0; i < mask->m_width; ++i) row[i] = static_cast<uint8_t>((outer[i] * row[i] + 127) / 255);
+void ClipMask::makeRow(int32_t y) const {
+  const auto index = size_t(y - m_bounds.y0);
+  uint8_t* row = m_values.get() + index * m_width;
+  m_rowCoverage(y, row);
+  if (m_parent != nullptr) {
+    const uint8_t* outer = m_parent->at(m_bounds.x0, y);
+    for (size_t i = 0; i < m_width; ++i) row[i] = static_cast<uint8_t>((outer[i] * row[i] + 127) / 255);
   }
+  m_made[index] = 1;
+  if (--m_missing != 0) return;
+  m_rowCoverage = nullptr;
+  m_parent.reset();
+}
+
+std::shared_ptr<const ClipMask> ClipMask::intersect(const std::shared_ptr<const ClipMask>& parent,
+                                                    const IntRect& bounds, const RowCoverage& rowCoverage) {
+  auto mask = std::make_shared<ClipMask>(parent, bounds, rowCoverage);
+  for (int32_t y = bounds.y0; y < bounds.y1; ++y) mask->makeRow(y);
   return mask;
+}
+
+std::shared_ptr<const ClipMask> ClipMask::ofPath(AppContext& context, const std::shared_ptr<const ClipMask>& parent,
+                                                 const IntRect& clip, const imaging::Path& path,
+                                                 const imaging::Matrix& matrix, bool evenOdd) {
+  auto rows = std::make_shared<PathRows>(context, clip, path, matrix, evenOdd);
+  const IntRect bounds = IntRect::intersect(clip, rows->bounds());
+  if (bounds.x0 >= bounds.x1 || bounds.y0 >= bounds.y1) return nullptr;
+  return std::make_shared<ClipMask>(
+      parent, bounds, [rows, bounds](int32_t y, uint8_t* out) { rows->row(y, bounds.x0, bounds.x1, out); });
 }
 
 }  // namespace quorrin::pdf::render

@@ -204,6 +204,19 @@ class ImageShape {
     m_coverage = new (heap.alloc(sizeof(imaging::PathCoverageSource))) imaging::PathCoverageSource(
         heap, imaging::RasterBounds{c.x0, c.y0, c.x1, c.y1, c.x0, c.x1}, square, paint.matrix, false);
     m_bounds = m_coverage->isEmpty() ? IntRect{0, 0, 0, 0} : m_coverage->bounds;
+    // Along the device's axes every row between the rows of the top and
+    // bottom edges crosses the same two sides: they share one coverage row.
+    // A row's margin keeps the rounding of the edges out of the range.
+    const imaging::Matrix& m = paint.matrix;
+    if (empty() || !((m.b == 0 && m.c == 0) || (m.a == 0 && m.d == 0))) return;
+    FloatRect box{};
+    imaging::transformRect(box, FloatRect{0, 0, 1, 1}, m);
+    m_sameFrom = std::max(m_bounds.y0, saturated(std::ceil(box.y0)) + 1);
+    m_sameTo = std::min(m_bounds.y1, saturated(std::floor(box.y1)) - 1);
+    if (m_sameFrom < m_sameTo) {
+      m_sameRow = static_cast<uint8_t*>(heap.alloc(static_cast<size_t>(m_bounds.x1 - m_bounds.x0)));
+      rowOfPath(m_sameFrom, m_sameRow);
+    }
   }
 
   [[nodiscard]] const IntRect& bounds() const { return m_bounds; }
@@ -215,13 +228,25 @@ class ImageShape {
       std::memset(out, 255, static_cast<size_t>(n));
       return;
     }
+    if (m_sameRow != nullptr && y >= m_sameFrom && y < m_sameTo) {
+      std::memcpy(out, m_sameRow, static_cast<size_t>(n));
+      return;
+    }
+    rowOfPath(y, out);
+  }
+
+ private:
+  void rowOfPath(int32_t y, uint8_t* out) {
     m_coverage->setRow(y);
     m_coverage->coverageRow(m_bounds.x0, m_bounds.x1, out);
   }
 
- private:
   imaging::PathCoverageSource* m_coverage = nullptr;
   IntRect m_bounds{0, 0, 0, 0};
+  // The rows m_sameFrom .. m_sameTo - 1 share the coverage row m_sameRow.
+  int32_t m_sameFrom = 0;
+  int32_t m_sameTo = 0;
+  uint8_t* m_sameRow = nullptr;
 };
 
 // Composites an image over its shape: the colour samples of `colour` (or

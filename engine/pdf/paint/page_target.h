@@ -3,16 +3,20 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/rect.h"
+
 namespace quorrin::pdf::render {
 
 // The pixels a page is painted into: `width` x `height` pixels of
-// `pixelBytes` bytes, rows `stride` bytes apart. A gray target has one
-// channel (offset channels[0]); an RGB target three (red, green, blue).
-// A target with an `alpha` plane (one byte per pixel, rows `width` bytes
-// apart) is a transparency group's raster: its colours are premultiplied by
-// that alpha. Without one the target is opaque. A non-isolated group's
-// raster also keeps `groupAlpha`: the alpha of what the group painted
-// itself, without the backdrop it started from (same layout as `alpha`).
+// `pixelBytes` bytes, rows `stride` bytes apart, the first at device pixel
+// (x0, y0) (a raster over part of the page starts at its bounds). A gray
+// target has one channel (offset channels[0]); an RGB target three (red,
+// green, blue). A target with an `alpha` plane (one byte per pixel, rows
+// `width` bytes apart) is a transparency group's raster: its colours are
+// premultiplied by that alpha. Without one the target is opaque. A
+// non-isolated group's raster also keeps `groupAlpha`: the alpha of what
+// the group painted itself, without the backdrop it started from (same
+// layout as `alpha`). The accessors take device pixels inside the bounds.
 struct PageTarget {
   uint8_t* base;
   ptrdiff_t stride;
@@ -23,6 +27,20 @@ struct PageTarget {
   bool gray;
   uint8_t* alpha = nullptr;
   uint8_t* groupAlpha = nullptr;
+  int32_t x0 = 0;
+  int32_t y0 = 0;
+
+  [[nodiscard]] IntRect bounds() const { return IntRect{x0, y0, x0 + width, y0 + height}; }
+  [[nodiscard]] uint8_t* pixelAt(int32_t x, int32_t y) const {
+    return base + stride * (y - y0) + ptrdiff_t{x - x0} * pixelBytes;
+  }
+  [[nodiscard]] uint8_t* alphaAt(int32_t x, int32_t y) const { return alpha + planeOffset(x, y); }
+  [[nodiscard]] uint8_t* groupAlphaAt(int32_t x, int32_t y) const { return groupAlpha + planeOffset(x, y); }
+
+ private:
+  [[nodiscard]] size_t planeOffset(int32_t x, int32_t y) const {
+    return size_t(y - y0) * size_t(width) + size_t(x - x0);
+  }
 };
 
 }  // namespace quorrin::pdf::render

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "pdf/paint/blend_row.h"
+#include "pdf/paint/soft_mask.h"
 
 namespace quorrin::pdf::render {
 
@@ -16,10 +17,8 @@ namespace {
 void blendWeighted(const PaintArea& area, int32_t y, int32_t x, int32_t count, const uint8_t* weights,
                    const uint8_t* colour, int32_t colourStep) {
   const PageTarget& target = *area.target;
-  const size_t rowStart = size_t(y) * size_t(target.width);
-  blendRow(area.blend, target.gray ? 1 : 3, count, weights, colour, colourStep,
-           target.base + target.stride * y + ptrdiff_t{x} * target.pixelBytes, target.pixelBytes, target.channels,
-           target.alpha != nullptr ? target.alpha + rowStart + x : nullptr);
+  blendRow(area.blend, target.gray ? 1 : 3, count, weights, colour, colourStep, target.pixelAt(x, y), target.pixelBytes,
+           target.channels, target.alpha != nullptr ? target.alphaAt(x, y) : nullptr);
 }
 
 // compositeRow works through a row in spans of at most this many pixels,
@@ -34,13 +33,13 @@ void blendOverInitial(const PaintArea& area, int32_t y, int32_t x, int32_t count
                       int32_t colourStep, int32_t channels, uint8_t* out) {
   static constexpr int32_t kOffsets[3] = {0, 1, 2};
   const PageTarget& base = *area.knockout;
-  const uint8_t* initial = base.base + base.stride * y + ptrdiff_t{x} * base.pixelBytes;
+  const uint8_t* initial = base.pixelAt(x, y);
   for (int32_t i = 0; i < count; ++i) {
     for (int32_t k = 0; k < channels; ++k) out[i * channels + k] = initial[i * base.pixelBytes + base.channels[k]];
   }
   std::array<uint8_t, kSpan> alpha;
   if (base.alpha != nullptr) {
-    std::memcpy(alpha.data(), base.alpha + size_t(y) * size_t(base.width) + size_t(x), size_t(count));
+    std::memcpy(alpha.data(), base.alphaAt(x, y), size_t(count));
   }
   std::array<uint8_t, kSpan> full;
   full.fill(255);
@@ -61,7 +60,7 @@ uint8_t knockOut(int32_t d, int32_t i, int32_t s, float shape, float a) {
 void accumulateGroupAlpha(const PaintArea& area, int32_t y, int32_t x, int32_t count, const uint8_t* coverage,
                           const uint8_t* weights) {
   const PageTarget& target = *area.target;
-  uint8_t* row = target.groupAlpha + size_t(y) * size_t(target.width) + size_t(x);
+  uint8_t* row = target.groupAlphaAt(x, y);
   const uint8_t* clip = area.clipMask != nullptr ? area.clipMask->at(x, y) : nullptr;
   for (int32_t i = 0; i < count; ++i) {
     const int32_t w = weights[i];
@@ -78,15 +77,19 @@ void accumulateGroupAlpha(const PaintArea& area, int32_t y, int32_t x, int32_t c
 
 void weighRow(const PaintArea& area, int32_t y, int32_t x, int32_t count, const uint8_t* coverage, float alpha,
               uint8_t* out) {
-  const size_t rowStart = size_t(y) * size_t(area.target->width) + size_t(x);
-  const uint8_t* clip = area.clipMask != nullptr ? area.clipMask->at(x, y) : nullptr;
-  const uint8_t* soft = area.softMask != nullptr ? area.softMask + rowStart : nullptr;
-  const auto alphaByte = static_cast<int32_t>(std::floor(std::clamp(alpha, 0.0f, 1.0f) * 255.0f + 0.5));
-  for (int32_t i = 0; i < count; ++i) {
-    int32_t w = coverage[i];
-    if (clip != nullptr) w = (w * clip[i] + 127) / 255;
-    if (soft != nullptr) w = (w * soft[i] + 127) / 255;
-    out[i] = static_cast<uint8_t>((w * alphaByte + 127) / 255);
+  for (int32_t done = 0; done < count; done += kSpan) {
+    const int32_t n = std::min(kSpan, count - done);
+    const int32_t from = x + done;
+    const uint8_t* clip = area.clipMask != nullptr ? area.clipMask->at(from, y) : nullptr;
+    std::array<uint8_t, kSpan> softValues;
+    const uint8_t* soft = area.softMask != nullptr ? area.softMask->row(from, y, n, softValues.data()) : nullptr;
+    const auto alphaByte = static_cast<int32_t>(std::floor(std::clamp(alpha, 0.0f, 1.0f) * 255.0f + 0.5));
+    for (int32_t i = 0; i < n; ++i) {
+      int32_t w = coverage[done + i];
+      if (clip != nullptr) w = (w * clip[i] + 127) / 255;
+      if (soft != nullptr) w = (w * soft[i] + 127) / 255;
+      out[done + i] = static_cast<uint8_t>((w * alphaByte + 127) / 255);
+    }
   }
 }
 
@@ -108,9 +111,9 @@ void compositeSpan(const PaintArea& area, int32_t y, int32_t x, int32_t count, c
     colour = kWhite;
     colourStep = 0;
   }
-  const size_t rowStart = size_t(y) * size_t(target.width);
   const uint8_t* clip = area.clipMask != nullptr ? area.clipMask->at(x, y) : nullptr;
-  const uint8_t* soft = area.softMask != nullptr ? area.softMask + rowStart : nullptr;
+  std::array<uint8_t, kSpan> softValues;
+  const uint8_t* soft = area.softMask != nullptr ? area.softMask->row(x, y, count, softValues.data()) : nullptr;
   std::array<uint8_t, kSpan * 3> blended;
   if (blendsWeighted) {
     blendWeighted(area, y, x, count, weights.data(), colour, colourStep);
@@ -121,47 +124,53 @@ void compositeSpan(const PaintArea& area, int32_t y, int32_t x, int32_t count, c
     colour = blended.data();
     colourStep = channels;
   }
-  uint8_t* row = target.base + target.stride * y;
-  uint8_t* alphaRow = target.alpha != nullptr ? target.alpha + rowStart : nullptr;
+  uint8_t* row = target.pixelAt(x, y);
+  uint8_t* alphaRow = target.alpha != nullptr ? target.alphaAt(x, y) : nullptr;
   const PageTarget* base = area.knockout;
-  const uint8_t* initialRow = base != nullptr ? base->base + base->stride * y : nullptr;
-  const uint8_t* initialAlpha = base != nullptr && base->alpha != nullptr ? base->alpha + rowStart : nullptr;
+  const uint8_t* initialRow = base != nullptr ? base->pixelAt(x, y) : nullptr;
+  const uint8_t* initialAlpha = base != nullptr && base->alpha != nullptr ? base->alphaAt(x, y) : nullptr;
+  // Locals the compiler need not read again after each byte written.
+  std::array<int32_t, 3> offsets{};
+  for (int32_t k = 0; k < channels; ++k) offsets[size_t(k)] = target.channels[k];
+  const ptrdiff_t pixelBytes = target.pixelBytes;
   for (int32_t i = 0; i < count; ++i, colour += colourStep) {
     int32_t covered = coverage[i];
-    const int32_t px = x + i;
     if (clip != nullptr) covered = (covered * clip[i] + 127) / 255;
+    // No shape leaves the pixel as it is, knocked out or not.
+    if (covered == 0) continue;
     const int32_t shape = covered;
-    if (soft != nullptr) covered = (covered * soft[px] + 127) / 255;
-    uint8_t* pixel = row + ptrdiff_t{px} * target.pixelBytes;
+    if (soft != nullptr) covered = (covered * soft[i] + 127) / 255;
+    uint8_t* pixel = row + i * pixelBytes;
     if (initialRow != nullptr) {
-      if (shape == 0) continue;
       const float s = static_cast<float>(shape) / 255.0f;
       const float a = static_cast<float>(covered) * scale;
-      const uint8_t* initial = initialRow + ptrdiff_t{px} * target.pixelBytes;
+      const uint8_t* initial = initialRow + i * pixelBytes;
       for (int32_t k = 0; k < channels; ++k) {
-        const int32_t c = target.channels[k];
+        const int32_t c = offsets[size_t(k)];
         pixel[c] = knockOut(pixel[c], initial[c], colour[k], s, a);
       }
       if (alphaRow != nullptr && initialAlpha != nullptr) {
-        alphaRow[px] = knockOut(alphaRow[px], initialAlpha[px], 255, s, a);
+        alphaRow[i] = knockOut(alphaRow[i], initialAlpha[i], 255, s, a);
       }
       continue;
     }
     // Full weight takes the colour as it is (what the blend gives then).
     if (covered == 255 && opaque) {
-      for (int32_t k = 0; k < channels; ++k) pixel[target.channels[k]] = colour[k];
-      if (alphaRow != nullptr) alphaRow[px] = 255;
+      for (int32_t k = 0; k < channels; ++k) pixel[offsets[size_t(k)]] = colour[k];
+      if (alphaRow != nullptr) alphaRow[i] = 255;
       continue;
     }
     const float a = static_cast<float>(covered) * scale;
     if (!(a > 0)) continue;
+    // d moved by a (0..1) toward c lies in 0..255: truncating it plus a
+    // half rounds it as floor would, without a library call.
     for (int32_t k = 0; k < channels; ++k) {
-      uint8_t& d = pixel[target.channels[k]];
-      d = static_cast<uint8_t>(std::floor(d + (colour[k] - d) * a + 0.5f));
+      uint8_t& d = pixel[offsets[size_t(k)]];
+      d = static_cast<uint8_t>(static_cast<int32_t>(d + (colour[k] - d) * a + 0.5f));
     }
     if (alphaRow != nullptr) {
-      uint8_t& d = alphaRow[px];
-      d = static_cast<uint8_t>(std::floor(d + (255 - d) * a + 0.5f));
+      uint8_t& d = alphaRow[i];
+      d = static_cast<uint8_t>(static_cast<int32_t>(d + (255 - d) * a + 0.5f));
     }
   }
 }

@@ -9,19 +9,19 @@
 
 namespace quorrin::pdf::render {
 
+class SoftMask;
+
 // Where a paint lands: the target, the clip (a rectangle of whole pixels
 // and, when a clip path is not such a rectangle, its coverage mask, whose
-// bounds hold the rectangle), the soft mask in force (an opacity byte per target pixel, or
-// null), and whether paints land in white whatever their colour (the
-// opacity of an alpha soft mask's group), and the kernel of the blend mode
-// in force (null: Normal). In a knockout group `knockout` is the group's
-// initial backdrop (same layout as the target): each paint composites over
-// it and replaces what the group holds in proportion to its shape.
+// bounds hold the rectangle), the soft mask in force (or null), and whether paints land in white whatever their colour
+// (the opacity of an alpha soft mask's group), and the kernel of the blend mode in force (null: Normal). In a knockout
+// group `knockout` is the group's initial backdrop (same layout as the target): each paint composites over it and
+// replaces what the group holds in proportion to its shape.
 struct PaintArea {
   const PageTarget* target;
   IntRect clip;
   const ClipMask* clipMask;
-  const uint8_t* softMask;
+  const SoftMask* softMask;
   bool opacityOnly;
   imaging::SpanKernel blend = nullptr;
   const PageTarget* knockout = nullptr;

@@ -93,13 +93,23 @@ bool deviceRectOfPath(const imaging::Matrix& m, const imaging::Path& path, IntRe
 
 }  // namespace
 
+IntRect formDeviceBounds(const float* bbox, const float* matrix, const imaging::Matrix& device) {
+  FloatRect box{};
+  FloatRect reach{};
+  imaging::transformRect(box, FloatRect{bbox[0], bbox[1], bbox[2], bbox[3]},
+                         imaging::Matrix{matrix[0], matrix[1], matrix[2], matrix[3], matrix[4], matrix[5]});
+  imaging::transformRect(reach, box, device);
+  return IntRect{toPixel(std::floor(reach.x0)), toPixel(std::floor(reach.y0)), toPixel(std::ceil(reach.x1)),
+                 toPixel(std::ceil(reach.y1))};
+}
+
 RenderConsumer::RenderConsumer(const content::RenderGStateFactory& factory, const PageTarget& target,
                                PaintCaches& caches, bool opacityOnly)
     : ContentConsumer(factory, 0),
       m_context(factory.context()),
       m_target(target),
       m_caches(caches),
-      m_clipRect{0, 0, target.width, target.height},
+      m_clipRect(target.bounds()),
       m_pathCache(factory.context()),
       m_opacityOnly(opacityOnly) {
   m_device = imaging::getDeviceColorSpace(m_context, target.gray ? imaging::kFamilyGray : imaging::kFamilyRgb);
@@ -165,8 +175,8 @@ void RenderConsumer::guardImage(bool mayMask, Draw draw) {
     source = sourceOf(fill, rect);
   }
   const uint8_t* colour = fills && !fill.pattern ? fill.colour : nullptr;
-  const ImagePaint paint{&m_context, paintArea(), m_device.get(), state().deviceMatrix(), state().fillAlpha, colour,
-                         source.get()};
+  const ImagePaint paint{&m_context, paintArea(m_clipRect), m_device.get(), state().deviceMatrix(), state().fillAlpha,
+                         colour,     source.get()};
   try {
     draw(paint);
   } catch (const ErrorRecord& error) {
@@ -234,12 +244,17 @@ std::unique_ptr<PaintSource> RenderConsumer::sourceOf(const Paint& paint, const 
   return makeShadingPatternSource(m_context, *paint.pattern, resourcesOf(state()), m_patternMatrix, rect, *m_device);
 }
 
-PaintArea RenderConsumer::paintArea() const {
+PaintArea RenderConsumer::paintArea(const IntRect& paints) {
+  // The backdrop of text that knocks out grows with what the text paints.
+  if (m_knockoutBase == &m_textBackdrop.target()) {
+    m_textBackdrop.cover(m_target, paints);
+    m_knockoutBase = &m_textBackdrop.target();
+  }
   const auto* softMask =
       static_cast<const SoftMask*>(static_cast<const content::RenderGState&>(state()).softMask.ref.get());
-  return PaintArea{&m_target, m_clipRect, m_clipMask.get(),
-                   softMask != nullptr ? softMask->values.data() : nullptr, m_opacityOnly,
-                   blendKernelFor(state().blendMode, m_target.gray), m_knockoutBase};
+  return PaintArea{&m_target,     m_clipRect,    m_clipMask.get(),
+                   softMask,      m_opacityOnly, blendKernelFor(state().blendMode, m_target.gray),
+                   m_knockoutBase};
 }
 
 int RenderConsumer::setExtGState(const content::ParsedExtGState& record) {
@@ -250,7 +265,7 @@ int RenderConsumer::setExtGState(const content::ParsedExtGState& record) {
   const store::Dictionary dictionary = content::lookupResourceDictionary(resources, "ExtGState", record.name());
   // The mask is kept only once it is made: a failure leaves the one before.
   RCPtr<SoftMask> mask =
-      buildSoftMask(m_context, m_target, m_caches, state(), dictionary.get("SMask"), resources);
+      buildSoftMask(m_context, m_target, m_clipRect, m_caches, state(), dictionary.get("SMask"), resources);
   static_cast<content::RenderGState&>(mutableState()).softMask.ref = mask;
   return 1;
 }
@@ -273,7 +288,7 @@ void RenderConsumer::composite(const IntRect& b, const Paint& paint,
   std::vector<uint8_t> colours(source ? width * size_t(channels) : 0);
   std::vector<uint8_t> shapes(source ? width : 0);
   std::vector<uint8_t> covered(width);
-  const PaintArea area = paintArea();
+  const PaintArea area = paintArea(b);
   for (int32_t y = b.y0; y < b.y1; ++y) {
     rowCoverage(y, covered.data());
     if (!source) {
@@ -323,16 +338,8 @@ void RenderConsumer::clip(const imaging::Path& path, bool evenOdd) {
     m_clipRect = IntRect::intersect(m_clipRect, rect);
     return;
   }
-  TransientHeap& heap = m_context.transientHeap();
-  TransientHeapMark mark(heap);
-  const IntRect& c = m_clipRect;
-  imaging::PathCoverageSource coverage(heap, imaging::RasterBounds{c.x0, c.y0, c.x1, c.y1, c.x0, c.x1}, path, m,
-                                       evenOdd);
-  const IntRect bounds = coverage.isEmpty() ? IntRect{0, 0, 0, 0} : coverage.bounds;
-  clip(bounds, [&](int32_t y, uint8_t* out) {
-    coverage.setRow(y);
-    coverage.coverageRow(m_clipRect.x0, m_clipRect.x1, out);
-  });
+  m_clipMask = ClipMask::ofPath(m_context, m_clipMask, m_clipRect, path, m, evenOdd);
+  m_clipRect = m_clipMask != nullptr ? m_clipMask->bounds() : IntRect{0, 0, 0, 0};
 }
 
 void RenderConsumer::clip(const IntRect& bounds, const std::function<void(int32_t y, uint8_t* out)>& rowCoverage) {
@@ -342,7 +349,7 @@ void RenderConsumer::clip(const IntRect& bounds, const std::function<void(int32_
     m_clipMask.reset();
     return;
   }
-  m_clipMask = ClipMask::intersect(m_clipMask.get(), c, rowCoverage);
+  m_clipMask = ClipMask::intersect(m_clipMask, c, rowCoverage);
 }
 
 int RenderConsumer::isPathBoxVisible(const float* box, bool strokes) {
@@ -412,15 +419,7 @@ int RenderConsumer::drawFormXObject(std::string_view name, const float* bbox, co
   if (const std::optional<store::Dictionary> group = transparencyGroup(form->get("Group"))) {
     const GroupKind kind = readGroupKind(*group);
     IntRect bounds = m_clipRect;
-    if (bbox != nullptr) {
-      FloatRect box{};
-      FloatRect device{};
-      imaging::transformRect(box, FloatRect{bbox[0], bbox[1], bbox[2], bbox[3]},
-                             imaging::Matrix{matrix[0], matrix[1], matrix[2], matrix[3], matrix[4], matrix[5]});
-      imaging::transformRect(device, box, state().deviceMatrix());
-      bounds = IntRect::intersect(bounds, IntRect{toPixel(std::floor(device.x0)), toPixel(std::floor(device.y0)),
-                                                  toPixel(std::ceil(device.x1)), toPixel(std::ceil(device.y1))});
-    }
+    if (bbox != nullptr) bounds = IntRect::intersect(bounds, formDeviceBounds(bbox, matrix, state().deviceMatrix()));
     return runInGroup(kind, bounds, [&] { return runForm(*parser, bbox, matrix); });
   }
   return runForm(*parser, bbox, matrix);
@@ -448,8 +447,8 @@ int RenderConsumer::runInGroup(GroupKind kind, const IntRect& bounds, const std:
   if (plain || m_groupDepth >= kMaxGroupRasters) return run();
   if (bounds.x0 >= bounds.x1 || bounds.y0 >= bounds.y1) return 1;
   const GroupRaster raster(m_target, bounds, kind);
-  // Inside the group the state paints plainly; its alpha, soft mask and
-  // blend mode apply to the group as a whole.
+  // Inside the group the state paints plainly, within the group's bounds;
+  // its alpha, soft mask and blend mode apply to the group as a whole.
   int result = 0;
   {
     struct Restore {
@@ -457,6 +456,7 @@ int RenderConsumer::runInGroup(GroupKind kind, const IntRect& bounds, const std:
       content::RenderGState& state;
       PageTarget target;
       const PageTarget* knockoutBase;
+      SavedClip clip;
       int32_t& depth;
       int32_t blendMode;
       float fillAlpha;
@@ -465,23 +465,25 @@ int RenderConsumer::runInGroup(GroupKind kind, const IntRect& bounds, const std:
       ~Restore() {
         consumer.m_target = target;
         consumer.m_knockoutBase = knockoutBase;
+        consumer.restoreClip(std::move(clip));
         --depth;
         state.blendMode = blendMode;
         state.fillAlpha = fillAlpha;
         state.strokeAlpha = strokeAlpha;
         state.softMask.ref = softMask;
       }
-    } restore{*this, s, m_target, m_knockoutBase, m_groupDepth, s.blendMode, s.fillAlpha, s.strokeAlpha,
-              s.softMask.ref};
+    } restore{*this,        s,           m_target,    m_knockoutBase, saveClip(),
+              m_groupDepth, s.blendMode, s.fillAlpha, s.strokeAlpha,  s.softMask.ref};
     ++m_groupDepth;
     m_target = raster.target();
     m_knockoutBase = raster.knockoutBase();
+    m_clipRect = IntRect::intersect(m_clipRect, bounds);
     s.blendMode = 0;
     s.fillAlpha = s.strokeAlpha = 1.0f;
     s.softMask.ref = RCPtr<CountedObject>();
     result = run();
   }
-  raster.compositeInto(paintArea(), s.fillAlpha);
+  raster.compositeInto(paintArea(bounds), s.fillAlpha);
   return result;
 }
 

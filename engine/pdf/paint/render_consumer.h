@@ -10,6 +10,7 @@
 #include "pdf/colorspace/color_space_ref.h"
 #include "pdf/content/content_consumer.h"
 #include "pdf/content/path_recording_sink.h"
+#include "pdf/paint/backdrop_copy.h"
 #include "pdf/paint/clip_mask.h"
 #include "pdf/paint/image_painter.h"
 #include "pdf/paint/page_target.h"
@@ -32,6 +33,11 @@ namespace quorrin::pdf::render {
 
 class PaintCaches;
 struct GlyphRun;
+
+// The device pixels the box {x0, y0, x1, y1} of a form (form space) reaches
+// under the form's `matrix` and the `device` matrix, widened outwards to
+// whole pixels.
+[[nodiscard]] IntRect formDeviceBounds(const float* bbox, const float* matrix, const imaging::Matrix& device);
 
 // The consumer that paints a content's paths into a page target: fills by
 // the non-zero or even-odd rule and strokes with the line style of the
@@ -120,7 +126,9 @@ class RenderConsumer final : public content::ContentConsumer {
   // The source of a pattern or shading paint over `rect`; null when it
   // paints nothing.
   std::unique_ptr<PaintSource> sourceOf(const Paint& paint, const IntRect& rect);
-  [[nodiscard]] PaintArea paintArea() const;
+  // Where paints over the device rectangle `paints` (inside the clip
+  // rectangle) land now.
+  [[nodiscard]] PaintArea paintArea(const IntRect& paints);
   // Runs `draw` with how images paint now (with the fill for image masks
   // when `mayMask`) in a transient-heap mark; an image whose data cannot be
   // decoded (runtime code 5) is left out.
@@ -183,18 +191,18 @@ class RenderConsumer final : public content::ContentConsumer {
   int32_t m_groupDepth = 0;
   // How deep inside tiling cells this consumer paints (0 for a page).
   int32_t m_patternNesting = 0;
-  // The union of the glyphs shown in a clipping mode in the current text
-  // object, a coverage byte per target pixel, and its bounds; `m_textClips`
-  // tells that the text object clips (also when no glyph had an outline).
+  // The glyphs shown in a clipping mode in the current text object, each
+  // run's coverage over its own bounds, and the bounds of their union;
+  // `m_textClips` tells that the text object clips (also when no glyph had
+  // an outline).
   bool m_textClips = false;
-  std::vector<uint8_t> m_textClipMask;
+  std::vector<std::shared_ptr<const ClipMask>> m_textClipRuns;
   IntRect m_textClipBounds{0, 0, 0, 0};
   // The backdrop of the text object that knocks out its own glyphs (the
-  // target over the clip rectangle where it began to), while it runs.
+  // target as it was where it began to, over what the object painted since),
+  // while it runs.
   bool m_textKnocksOut = false;
-  std::vector<uint8_t> m_textBackdropColour;
-  std::vector<uint8_t> m_textBackdropAlpha;
-  PageTarget m_textBackdrop{};
+  BackdropCopy m_textBackdrop;
   // Type 3 glyph procedures running inside each other.
   int32_t m_type3Depth = 0;
 };

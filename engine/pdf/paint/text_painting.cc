@@ -64,16 +64,24 @@ int RenderConsumer::endTextObject(content::RecordingReader&) {
   if (m_textKnocksOut) {
     m_textKnocksOut = false;
     m_knockoutBase = nullptr;
+    m_textBackdrop = BackdropCopy();
   }
   if (!m_textClips) return 1;
   m_textClips = false;
-  // The clip becomes the part of the old one the clipping glyphs cover.
-  const size_t width = static_cast<size_t>(m_target.width);
+  // The clip becomes the part of the old one the clipping glyphs cover: in
+  // each row the most any run covers.
   clip(m_textClipBounds, [&](int32_t y, uint8_t* out) {
     const IntRect& c = m_clipRect;
-    std::memcpy(out, m_textClipMask.data() + size_t(y) * width + size_t(c.x0), size_t(c.x1 - c.x0));
+    std::memset(out, 0, size_t(c.x1 - c.x0));
+    for (const std::shared_ptr<const ClipMask>& glyphs : m_textClipRuns) {
+      const IntRect part = IntRect::intersect(glyphs->bounds(), IntRect{c.x0, y, c.x1, y + 1});
+      if (part.x0 >= part.x1 || part.y0 >= part.y1) continue;
+      const uint8_t* covered = glyphs->at(part.x0, y);
+      uint8_t* row = out + (part.x0 - c.x0);
+      for (int32_t i = 0; i < part.x1 - part.x0; ++i) row[i] = std::max(row[i], covered[i]);
+    }
   });
-  m_textClipMask.clear();
+  m_textClipRuns.clear();
   m_textClipBounds = IntRect{0, 0, 0, 0};
   return 1;
 }
@@ -104,26 +112,10 @@ void RenderConsumer::knockOutTextFromHere() {
   if (m_textKnocksOut || m_knockoutBase != nullptr || !s.textKnockout || !translucent) return;
   const IntRect& c = m_clipRect;
   if (c.x0 >= c.x1 || c.y0 >= c.y1) return;
-  const size_t pixels = size_t(m_target.width) * size_t(m_target.height);
-  m_textBackdropColour.resize(pixels * size_t(m_target.pixelBytes));
-  m_textBackdrop = m_target;
-  m_textBackdrop.base = m_textBackdropColour.data();
-  m_textBackdrop.stride = ptrdiff_t{m_target.width} * m_target.pixelBytes;
-  if (m_target.alpha != nullptr) {
-    m_textBackdropAlpha.resize(pixels);
-    m_textBackdrop.alpha = m_textBackdropAlpha.data();
-  }
-  const size_t rowBytes = size_t(c.x1 - c.x0) * size_t(m_target.pixelBytes);
-  for (int32_t y = c.y0; y < c.y1; ++y) {
-    std::memcpy(m_textBackdrop.base + m_textBackdrop.stride * y + ptrdiff_t{c.x0} * m_target.pixelBytes,
-                m_target.base + m_target.stride * y + ptrdiff_t{c.x0} * m_target.pixelBytes, rowBytes);
-    if (m_target.alpha != nullptr) {
-      const size_t row = size_t(y) * size_t(m_target.width) + size_t(c.x0);
-      std::memcpy(m_textBackdrop.alpha + row, m_target.alpha + row, size_t(c.x1 - c.x0));
-    }
-  }
+  // The backdrop is copied where the object paints, as it paints (see
+  // paintArea).
   m_textKnocksOut = true;
-  m_knockoutBase = &m_textBackdrop;
+  m_knockoutBase = &m_textBackdrop.target();
 }
 
 void RenderConsumer::paintTextRun(const GlyphRun& run, const text::Font& font) {
@@ -196,16 +188,11 @@ void RenderConsumer::addTextClip(const imaging::Path& devicePath) {
   imaging::PathCoverageSource coverage(heap, imaging::RasterBounds{c.x0, c.y0, c.x1, c.y1, c.x0, c.x1}, devicePath,
                                        imaging::Matrix{}, false);
   if (coverage.isEmpty()) return;
-  const size_t width = static_cast<size_t>(m_target.width);
-  if (m_textClipMask.empty()) m_textClipMask.assign(width * static_cast<size_t>(m_target.height), 0);
   const IntRect& b = coverage.bounds;
-  std::vector<uint8_t> covered(size_t(b.x1 - b.x0));
-  for (int32_t y = b.y0; y < b.y1; ++y) {
+  m_textClipRuns.push_back(ClipMask::intersect(nullptr, b, [&](int32_t y, uint8_t* out) {
     coverage.setRow(y);
-    coverage.coverageRow(b.x0, b.x1, covered.data());
-    uint8_t* row = m_textClipMask.data() + size_t(y) * width + b.x0;
-    for (size_t i = 0; i < covered.size(); ++i) row[i] = std::max(row[i], covered[i]);
-  }
+    coverage.coverageRow(b.x0, b.x1, out);
+  }));
   const IntRect& u = m_textClipBounds;
   m_textClipBounds = u.x0 >= u.x1 || u.y0 >= u.y1
                          ? b

@@ -86,39 +86,38 @@ std::optional<store::Dictionary> transparencyGroup(const store::Object& group) {
 
 GroupRaster::GroupRaster(const PageTarget& parent, const IntRect& bounds, GroupKind kind)
     : m_kind(kind), m_bounds(bounds), m_channels(parent.gray ? 1 : 3) {
-  const size_t pixels = size_t(parent.width) * size_t(parent.height);
+  const int32_t width = bounds.x1 - bounds.x0;
+  const size_t pixels = size_t(width) * size_t(bounds.y1 - bounds.y0);
   m_colour.assign(pixels * size_t(m_channels), 0);
   m_alpha.assign(pixels, 0);
-  m_target = PageTarget{m_colour.data(), ptrdiff_t{parent.width} * m_channels, parent.width, parent.height,
-                        m_channels, {0, 1, 2}, parent.gray, m_alpha.data()};
+  m_target = PageTarget{m_colour.data(), ptrdiff_t{width} * m_channels,
+                        width,           bounds.y1 - bounds.y0,
+                        m_channels,      {0, 1, 2},
+                        parent.gray,     m_alpha.data(),
+                        nullptr,         bounds.x0,
+                        bounds.y0};
   if (!kind.isolated) {
     m_groupAlpha.assign(pixels, 0);
     m_target.groupAlpha = m_groupAlpha.data();
     for (int32_t y = bounds.y0; y < bounds.y1; ++y) {
-      const uint8_t* from = parent.base + parent.stride * y;
-      uint8_t* to = m_target.base + m_target.stride * y;
-      const size_t rowStart = size_t(y) * size_t(parent.width);
-      for (int32_t x = bounds.x0; x < bounds.x1; ++x) {
-        const uint8_t* pixel = from + ptrdiff_t{x} * parent.pixelBytes;
-        for (int32_t k = 0; k < m_channels; ++k) to[x * m_channels + k] = pixel[parent.channels[k]];
-        m_alpha[rowStart + size_t(x)] = parent.alpha != nullptr ? parent.alpha[rowStart + size_t(x)] : 255;
+      const uint8_t* from = parent.pixelAt(bounds.x0, y);
+      uint8_t* to = m_target.pixelAt(bounds.x0, y);
+      uint8_t* alpha = m_target.alphaAt(bounds.x0, y);
+      const uint8_t* parentAlpha = parent.alpha != nullptr ? parent.alphaAt(bounds.x0, y) : nullptr;
+      for (int32_t i = 0; i < width; ++i) {
+        const uint8_t* pixel = from + ptrdiff_t{i} * parent.pixelBytes;
+        for (int32_t k = 0; k < m_channels; ++k) to[i * m_channels + k] = pixel[parent.channels[k]];
+        alpha[i] = parentAlpha != nullptr ? parentAlpha[i] : 255;
       }
     }
   }
-  if (kind.knockout) {
-    m_initialColour = m_colour;
-    m_initialAlpha = m_alpha;
-    m_initial = m_target;
-    m_initial.base = m_initialColour.data();
-    m_initial.alpha = m_initialAlpha.data();
-  }
+  if (kind.knockout) m_initial.cover(m_target, bounds);
 }
 
 void GroupRaster::isolatedRow(int32_t y, uint8_t* colours, uint8_t* coverage) const {
   const IntRect& b = m_bounds;
-  const size_t rowStart = size_t(y) * size_t(m_target.width) + size_t(b.x0);
-  const uint8_t* groupAlpha = m_alpha.data() + rowStart;
-  const uint8_t* groupColour = m_colour.data() + rowStart * size_t(m_channels);
+  const uint8_t* groupAlpha = m_target.alphaAt(b.x0, y);
+  const uint8_t* groupColour = m_target.pixelAt(b.x0, y);
   for (size_t i = 0; i < size_t(b.x1 - b.x0); ++i) {
     const int32_t a = groupAlpha[i];
     coverage[i] = uint8_t(a);
@@ -134,12 +133,11 @@ void GroupRaster::isolatedRow(int32_t y, uint8_t* colours, uint8_t* coverage) co
 // alpha ag, all unpremultiplied and in 0..1; it composites by ag.
 void GroupRaster::backdropFreeRow(const PageTarget& parent, int32_t y, uint8_t* colours, uint8_t* coverage) const {
   const IntRect& b = m_bounds;
-  const size_t rowStart = size_t(y) * size_t(m_target.width) + size_t(b.x0);
-  const uint8_t* ownAlpha = m_groupAlpha.data() + rowStart;
-  const uint8_t* totalAlpha = m_alpha.data() + rowStart;
-  const uint8_t* groupColour = m_colour.data() + rowStart * size_t(m_channels);
-  const uint8_t* parentRow = parent.base + parent.stride * y + ptrdiff_t{b.x0} * parent.pixelBytes;
-  const uint8_t* parentAlpha = parent.alpha != nullptr ? parent.alpha + rowStart : nullptr;
+  const uint8_t* ownAlpha = m_target.groupAlphaAt(b.x0, y);
+  const uint8_t* totalAlpha = m_target.alphaAt(b.x0, y);
+  const uint8_t* groupColour = m_target.pixelAt(b.x0, y);
+  const uint8_t* parentRow = parent.pixelAt(b.x0, y);
+  const uint8_t* parentAlpha = parent.alpha != nullptr ? parent.alphaAt(b.x0, y) : nullptr;
   for (size_t i = 0; i < size_t(b.x1 - b.x0); ++i) {
     coverage[i] = ownAlpha[i];
     if (ownAlpha[i] == 0) continue;
@@ -173,15 +171,14 @@ void GroupRaster::compositeInto(const PaintArea& area, float alpha) const {
       compositeRow(area, y, b.x0, b.x1 - b.x0, weights.data(), colours.data(), m_channels, alpha);
       continue;
     }
-    const size_t rowStart = size_t(y) * size_t(parent.width) + size_t(b.x0);
-    const uint8_t* groupAlpha = m_alpha.data() + rowStart;
-    const uint8_t* ownAlpha = m_groupAlpha.data() + rowStart;
-    const uint8_t* groupColour = m_colour.data() + rowStart * size_t(m_channels);
+    const uint8_t* groupAlpha = m_target.alphaAt(b.x0, y);
+    const uint8_t* ownAlpha = m_target.groupAlphaAt(b.x0, y);
+    const uint8_t* groupColour = m_target.pixelAt(b.x0, y);
     std::fill(colours.begin(), colours.begin() + ptrdiff_t(width), uint8_t{255});
     weighRow(area, y, b.x0, b.x1 - b.x0, colours.data(), alpha, weights.data());
-    uint8_t* row = parent.base + parent.stride * y + ptrdiff_t{b.x0} * parent.pixelBytes;
-    uint8_t* parentAlpha = parent.alpha != nullptr ? parent.alpha + rowStart : nullptr;
-    uint8_t* parentOwnAlpha = parent.groupAlpha != nullptr ? parent.groupAlpha + rowStart : nullptr;
+    uint8_t* row = parent.pixelAt(b.x0, y);
+    uint8_t* parentAlpha = parent.alpha != nullptr ? parent.alphaAt(b.x0, y) : nullptr;
+    uint8_t* parentOwnAlpha = parent.groupAlpha != nullptr ? parent.groupAlphaAt(b.x0, y) : nullptr;
     for (size_t i = 0; i < width; ++i) {
       const int32_t w = weights[i];
       if (w == 0) continue;

@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "base/rect.h"
-#include "pdf/paint/paint_area.h"
+#include "pdf/paint/backdrop_copy.h"
 #include "pdf/paint/page_target.h"
+#include "pdf/paint/paint_area.h"
 #include "pdf/store/object.h"
 
 namespace quorrin::pdf::render {
@@ -29,19 +30,20 @@ struct GroupKind {
 // many to look through count as blending.
 [[nodiscard]] bool mayBlend(const store::Dictionary& resources);
 
-// The raster a transparency group paints into, the size of its parent's
-// target with colours premultiplied by an alpha plane, over `bounds` (inside
-// the parent's). An isolated group starts transparent; a non-isolated one
-// starts as a copy of its parent over the bounds, so that what it paints
-// blends with what lies below. A knockout group keeps that initial state as
-// the backdrop each of its paints composites over.
+// The raster a transparency group paints into: its `bounds` (not empty,
+// inside the parent's target), with colours premultiplied by an alpha
+// plane; its paints must lie inside the bounds. An isolated group starts
+// transparent; a non-isolated one starts as a copy of its parent over the
+// bounds, so that what it paints blends with what lies below. A knockout
+// group keeps that initial state as the backdrop each of its paints
+// composites over.
 class GroupRaster {
  public:
   GroupRaster(const PageTarget& parent, const IntRect& bounds, GroupKind kind);
 
   [[nodiscard]] const PageTarget& target() const { return m_target; }
   // The initial backdrop of a knockout group, else null.
-  [[nodiscard]] const PageTarget* knockoutBase() const { return m_kind.knockout ? &m_initial : nullptr; }
+  [[nodiscard]] const PageTarget* knockoutBase() const { return m_kind.knockout ? &m_initial.target() : nullptr; }
 
   // Composites the group into `area` (its parent's, with the clip, soft
   // mask and blend mode in force at the group) at constant alpha `alpha`:
@@ -58,10 +60,8 @@ class GroupRaster {
   std::vector<uint8_t> m_colour;
   std::vector<uint8_t> m_alpha;
   std::vector<uint8_t> m_groupAlpha;  // non-isolated groups only
-  std::vector<uint8_t> m_initialColour;
-  std::vector<uint8_t> m_initialAlpha;
   PageTarget m_target;
-  PageTarget m_initial;
+  BackdropCopy m_initial;  // knockout groups only
 
   // One row of the group as a source of its own: unpremultiplied colours
   // into `colours`, the alpha each composites by into `coverage`.

@@ -128,6 +128,50 @@ TEST_F(PagePainterTest, FillsStrokesClipsAndColours) {
   checkCases(cases);
 }
 
+// A clip path's mask gives the same coverage whatever order its rows are
+// read in, through nested clips and after the inner one is gone, and long
+// after the path itself. A is the triangle x + y < 40, B the one x < y.
+TEST_F(PagePainterTest, ClipMasksReadInAnyOrder) {
+  const std::string a = "0 0 m 40 0 l 0 40 l h W n ";
+  const std::string b = "0 0 m 40 40 l 0 40 l h W n ";
+  std::string otherPaths;
+  for (int i = 0; i < 20; ++i) otherPaths += std::to_string(i) + " 0 m 40 " + std::to_string(i) + " l 20 40 l h f ";
+  const std::vector<Case> cases = {
+      {"bottom rows first, then the top, then the middle",
+       "q " + a + "1 0 0 rg 0 0 40 5 re f 0 0 1 rg 0 30 40 10 re f 0 g 0 10 40 10 re f Q",
+       {{2, 2, "255,0,0"}, {36, 2, "255,0,0"}, {2, 32, "0,0,255"}, {20, 35, "255,255,255"}, {5, 15, "0,0,0"},
+        {30, 15, "255,255,255"}}},
+      {"a clip inside a clip, top rows first",
+       "q " + a + "q " + b + "0 g 0 30 40 10 re f 1 0 0 rg 0 0 40 10 re f Q Q",
+       {{2, 35, "0,0,0"}, {10, 35, "255,255,255"}, {2, 5, "255,0,0"}, {8, 5, "255,255,255"}}},
+      {"the outer clip's rows made after the inner one is gone",
+       "q " + a + "q " + b + "0 g 0 30 40 10 re f Q 1 0 0 rg 0 0 40 10 re f Q",
+       {{2, 35, "0,0,0"}, {10, 35, "255,255,255"}, {8, 5, "255,0,0"}, {30, 5, "255,0,0"}, {36, 8, "255,255,255"}}},
+      {"other paths between the clip and its paint",
+       "q " + a + "0 0 1 rg " + otherPaths + "1 0 0 rg 0 0 40 40 re f Q",
+       {{2, 2, "255,0,0"}, {30, 5, "255,0,0"}, {5, 30, "255,0,0"}, {30, 30, "255,255,255"}}},
+  };
+  checkCases(cases);
+}
+
+// An image along the device's axes on edges between pixels: its edge rows
+// and columns are partly covered, the rows between them wholly, upright and
+// turned a quarter. It spans x 10.25 .. 30.75 and y 4.5 .. 14.75.
+TEST_F(PagePainterTest, ImagesOnEdgesBetweenPixels) {
+  const std::string resources = "/XObject << /I 4 0 R >>";
+  const std::vector<std::string> image = {
+      stream("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+             std::string("\xff\0\0\xff\0\0\xff\0\0\xff\0\0", 12))};
+  // Half of the bottom row's samples, 3/4 of the top row's and of the
+  // side columns', 6/16 and 9/16 in two corners.
+  const std::vector<Probe> probes = {{20, 3, "255,255,255"}, {20, 4, "255,127,127"},  {20, 5, "255,0,0"},
+                                     {20, 13, "255,0,0"},    {20, 14, "255,63,63"},   {20, 15, "255,255,255"},
+                                     {10, 9, "255,63,63"},   {30, 9, "255,63,63"},    {10, 4, "255,159,159"},
+                                     {30, 14, "255,111,111"}, {31, 9, "255,255,255"}};
+  checkCases({{"upright", "q 20.5 0 0 10.25 10.25 4.5 cm /I Do Q", probes, resources, image},
+              {"turned", "q 0 10.25 -20.5 0 30.75 4.5 cm /I Do Q", probes, resources, image}});
+}
+
 // Blend modes paint every kind of object against what is below it.
 TEST_F(PagePainterTest, BlendModes) {
   const std::string modes =

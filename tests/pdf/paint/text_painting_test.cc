@@ -134,7 +134,8 @@ TEST_F(TextPaintingTest, TranslucentTextKnocksOutItsOwnOverlaps) {
   // Unit squares of 10 pixels overlapping by half, red at ca 0.5: with text
   // knockout (the default) the glyphs of one text object are one shape, so
   // their overlap composites once, whether one TJ or two shows draw them;
-  // without knockout, or across two text objects, twice.
+  // without knockout, or across two text objects, twice. Each composites
+  // over the page as it was where the object began to knock out.
   const auto green = [&](int x) { return pixels[(static_cast<size_t>(kSize - 1 - 25) * kSize + x) * 3 + 1]; };
   struct Case {
     const char* name;
@@ -148,6 +149,9 @@ TEST_F(TextPaintingTest, TranslucentTextKnocksOutItsOwnOverlaps) {
       {"no knockout", "/N gs /A gs " + text + "[(a) 500 (a)] TJ ET", 64},
       {"two objects", "/A gs " + text + "(a) Tj ET " + text + "5 0 Td (a) Tj ET", 64},
       {"alpha set inside", text + "/A gs (a) Tj -5 0 Td (a) Tj ET", 128},
+      // The first square under a clip ended inside the object: the second
+      // composites over the page where the first was clipped away.
+      {"clip ended inside", "/A gs " + text + "q 20 0 5 60 re W n (a) Tj Q 1 0 0 1 25 20 Tm (a) Tj ET", 128},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
