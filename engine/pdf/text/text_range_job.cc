@@ -11,22 +11,14 @@ bool extractPageRange(int32_t first, int32_t last, int32_t pageCount, const Page
   // Only the document's pages exist: a last page past them stands for the
   // last one, not for pages to be looked up.
   last = std::min(last, pageCount - 1);
-  GlyphCharacters folded;
   for (int32_t page = std::max(first, 0); page <= last; ++page) {
     const RCPtr<CachedPageText> text = pages(page);
     const PageCharacters chars(text->lines());
-    for (uint32_t ordinal = 0; ordinal < chars.size(); ++ordinal) {
-      const uint32_t unit = chars.at(ordinal).codePoint;
-      buildGlyphCharacters(&unit, 1, folds, folded);
-      const bool lineStart = chars.startsLine(ordinal);
-      const bool lineEnd = chars.endsLine(ordinal);
-      for (uint32_t i = 0; i < folded.count; ++i) {
-        if (sink.addChar({page, ordinal}, static_cast<int32_t>(folded.codePoints[i]), lineEnd && i + 1 == folded.count,
-                         lineStart && i == 0)) {
-          return true;
-        }
-      }
-    }
+    const bool stopped =
+        readPageCharacters(chars, folds, [&](uint32_t ordinal, int32_t c, bool lineEnd, bool lineStart) {
+          return sink.addChar({page, ordinal}, c, lineEnd, lineStart);
+        });
+    if (stopped) return true;
   }
   return false;
 }

@@ -28,6 +28,30 @@ class PageCharSink {
   virtual void endOfRange() {}
 };
 
+// Calls `add(ordinal, codePoint, last, lineStart)` for the characters of
+// one page as text extraction reads them: each page character folded by
+// `folds` (ligatures become their letters, soft hyphens go; see
+// buildGlyphCharacters); `last` is set on the last character that a
+// line's last page character gives, `lineStart` on the first that its
+// first gives. True when `add` answered true, which stops the reading.
+template <class Add>
+bool readPageCharacters(const PageCharacters& chars, const EmitOptions& folds, Add&& add) {
+  GlyphCharacters folded;
+  for (uint32_t ordinal = 0; ordinal < chars.size(); ++ordinal) {
+    const uint32_t unit = chars.at(ordinal).codePoint;
+    buildGlyphCharacters(&unit, 1, folds, folded);
+    const bool lineStart = chars.startsLine(ordinal);
+    const bool lineEnd = chars.endsLine(ordinal);
+    for (uint32_t i = 0; i < folded.count; ++i) {
+      if (add(ordinal, static_cast<int32_t>(folded.codePoints[i]), lineEnd && i + 1 == folded.count,
+              lineStart && i == 0)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 // Hands the characters of the pages first..last, each folded by `folds`,
 // to `sink` in reading order, until it asks to stop; a last page at or
 // beyond `pageCount` stands for the document's last. True when the sink

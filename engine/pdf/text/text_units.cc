@@ -110,14 +110,13 @@ std::vector<UnitChar> unitCharacters(const PageCharacters& chars, bool afterText
   std::vector<UnitChar> list;
   LineJoiner joiner(LineJoiner::HeldHyphen::kDropped);
   if (afterText) joiner.continueAfterText();
-  auto emit = [&](int32_t c, TextPosition at, Joined) {
-    list.push_back(UnitChar{static_cast<uint32_t>(c), at.ordinal});
+  auto emit = [&](int32_t c, TextPosition at, Joined joined) {
+    list.push_back(UnitChar{static_cast<uint32_t>(c), at.ordinal, joined == Joined::kSuppliedSpace});
     return false;
   };
-  for (uint32_t ordinal = 0; ordinal < chars.size(); ++ordinal) {
-    (void)joiner.add(static_cast<int32_t>(chars.at(ordinal).codePoint), {0, ordinal}, chars.endsLine(ordinal),
-                     chars.startsLine(ordinal), emit);
-  }
+  (void)readPageCharacters(chars, EmitOptions{}, [&](uint32_t ordinal, int32_t c, bool last, bool lineStart) {
+    return joiner.add(c, {0, ordinal}, last, lineStart, emit);
+  });
   (void)joiner.finish(emit);
   return list;
 }
@@ -178,7 +177,7 @@ size_t TextUnitIterator::indexOf(uint32_t ordinal) const {
       std::lower_bound(m_list.begin(), m_list.end(), ordinal,
                        [](const UnitChar& entry, uint32_t value) { return entry.ordinal < value; }) -
       m_list.begin());
-  while (at + 1 < m_list.size() && m_list[at].ordinal == ordinal && m_list[at + 1].ordinal == ordinal) ++at;
+  if (at + 1 < m_list.size() && m_list[at].supplied && m_list[at + 1].ordinal == ordinal) ++at;
   return at;
 }
 

@@ -114,13 +114,17 @@ class WordCaptureSink final : public PageCharSink {
 };
 
 // One character of a page as the units read it, at the position of the
-// page character it stands for.
+// page character it stands for (a ligature's letters share theirs).
 struct UnitChar {
   uint32_t codePoint;
   uint32_t ordinal;
+  // A space supplied between lines or pages, before the character at
+  // `ordinal`.
+  bool supplied;
 };
 
-// The characters of a page joined for reading: a hyphen that ends a line
+// The characters of a page joined for reading, as the forward steps read
+// them (ligatures as their letters, no soft hyphens): a hyphen that ends a line
 // before a new one is dropped (the word goes on), a space goes between
 // lines of scripts written with spaces, and between this page and the
 // text before it when `afterText` is set.
@@ -158,9 +162,9 @@ class TextUnitIterator {
   // Raises {"RivazOVE", 4} when the client declines to go on.
   void stopUnlessContinuing();
   void loadPage(int32_t page);
-  // The index of the entry of the page character `ordinal` (past a space
-  // supplied before it, which lies between it and the text before), or of
-  // the first entry after it.
+  // The index of the first entry of the page character `ordinal` (past a
+  // space supplied before it, which lies between it and the text before),
+  // or of the first entry after it.
   [[nodiscard]] size_t indexOf(uint32_t ordinal) const;
 
   AppContext& m_context;

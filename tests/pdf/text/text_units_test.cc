@@ -60,6 +60,9 @@ TEST(TextUnitsTest, UnitRulesForwardsAndBackwards) {
          "op"}},
        kWords | kUnitDropSoftHyphens,
        "coop|"},
+      // Both ways read a ligature as its letters.
+      {{{"Caf\xC3\xA9 \xEF\xAC\x81le"}}, kUnitGroupLetters, "Caf\xC3\xA9| |file|"},
+      {{{"\xEF\xAC\x83"}}, 0, "f|f|i|"},
       // A line-end hyphen before a new line joins the word; lines are spaced.
       {{{"a co-", "operate b"}}, kWords, "a|cooperate|b|"},
       {{{"end", "next"}}, kWords, "end|next|"},
