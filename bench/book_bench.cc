@@ -7,6 +7,10 @@
 // process's peak resident memory so far (the first one's peak is that of
 // one book, unless the runs are interleaved).
 //
+// The book's pages rendered as the binding's render natives do: the
+// location checked against the book's pages, then the page shown and
+// painted; the peer is the earlier check, which counted every chapter.
+//
 // And the link hit test of the reading application (the binding's layout
 // asked for the link under a point) on a contents page of 25 links.
 //
@@ -31,6 +35,7 @@
 #include "../tests/test_io.h"
 #include "binding/document_kinds.h"
 #include "binding/layout.h"
+#include "binding/page_buffer.h"
 #include "epub/package_document.h"
 #include "platform/document_provider_registry.h"
 #include "platform/renderer.h"
@@ -302,18 +307,61 @@ void BM_BookFontSizeChangedAndBack(benchmark::State& state) {
 }
 BENCHMARK(BM_BookFontSizeChangedAndBack)->ArgName("paginated_at_18")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The binding's set-up of a reflow layout of the page's size at 12 points,
+// as the natives make it.
+tarn::LayoutSettings bindingSettings() {
+  tarn::LayoutSettings settings;
+  settings.viewportWidth = kPageWidth;
+  settings.viewportHeight = kPageHeight;
+  settings.resolution = 96;
+  settings.setupText = dp::String("");
+  settings.fontSize = kFontSize;
+  return settings;
+}
+
+// The book opened and set up through the binding's layout, then page
+// `page` (from 0) rendered into the binding's page buffer as the render
+// natives render a whole page: checked (Layout::isPageLocation), shown and
+// painted. With counted set, the book's page count is asked before the
+// render: the peer, the way the natives checked a location before.
+// count_exact is 0 when the render left some chapter uncounted.
+void BM_BookPageRenderedByBinding(benchmark::State& state) {
+  const std::string path = bookPath(state);
+  const auto page = static_cast<double>(state.range(0));
+  const bool counted = state.range(1) != 0;
+  for (auto _ : state) {
+    if (path.empty()) break;
+    OpenFile book(path, "application/epub+zip", false);
+    tarn::Layout layout(book.document.get());
+    if (book.document != nullptr) layout.setupLayout(bindingSettings(), false);
+    if (layout.renderer() == nullptr) {
+      state.SkipWithError("the engine's faces could not be laid out, or the book not opened");
+      break;
+    }
+    if (counted) benchmark::DoNotOptimize(book.document->getPageCount());
+    tarn::PixelBuffer buffer(kPageWidth, kPageHeight);
+    tarn::BitmapSurface surface(buffer);
+    if (!layout.isPageLocation(page) || !layout.renderWholePage(surface, page, 0)) {
+      state.SkipWithError("the page is not one of the book's");
+      break;
+    }
+    auto* package = dynamic_cast<package::PackageDocument*>(book.document.get());
+    state.counters["count_exact"] = package != nullptr && package->pageCountIsExact();
+  }
+  state.counters["peak_rss_MB"] = peakResidentMegabytes();
+}
+BENCHMARK(BM_BookPageRenderedByBinding)
+    ->ArgNames({"page", "counted"})
+    ->ArgsProduct({{4, 299, 559}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
 // The binding's layout of the contents book at its first screen, and the
 // centres of the boxes of the links that screen shows.
 struct ContentsPage {
   ContentsPage() : book(folder() + "/contents.epub", "application/epub+zip", false), layout(book.document.get()) {
     if (book.document == nullptr) return;
-    tarn::LayoutSettings settings;
-    settings.viewportWidth = kPageWidth;
-    settings.viewportHeight = kPageHeight;
-    settings.resolution = 96;
-    settings.setupText = dp::String("");
-    settings.fontSize = kFontSize;
-    layout.setupLayout(settings, false);
+    layout.setupLayout(bindingSettings(), false);
     dpdoc::Renderer* renderer = layout.renderer();
     if (renderer == nullptr) return;
     screen.reset(book.document->getBeginning());

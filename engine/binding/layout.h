@@ -100,6 +100,11 @@ class Layout final : public dpdoc::RendererClient {
   [[nodiscard]] LocationRef getScreenEnd();
   [[nodiscard]] double getScreenEndPosition();
   [[nodiscard]] double getEndLocation();
+  // Whether a page location (from 0) is one of the document's pages. A
+  // book whose pages are not all counted yet is asked only for the chapter
+  // the location falls in, so that a page shows without the whole book laid
+  // out; a location outside the pages found so takes the exact count.
+  [[nodiscard]] bool isPageLocation(double position);
   bool nextScreen();
   bool previousScreen();
   void navigateToLocation(dpdoc::Location* location);

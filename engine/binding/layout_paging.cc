@@ -7,6 +7,7 @@
 #include "binding/jni_bridge.h"
 #include "binding/layout.h"
 #include "binding/page_buffer.h"
+#include "epub/package_document.h"
 
 namespace tarn {
 namespace {
@@ -56,6 +57,18 @@ double Layout::getScreenEndPosition() { return positionOf(getScreenEnd().get());
 double Layout::getEndLocation() {
   LocationRef end(m_document->getEnd());
   return end ? end->getPagePosition() : 0.0;
+}
+
+bool Layout::isPageLocation(double position) {
+  if (!m_document || !std::isfinite(position) || position < 0) return false;
+  auto* book = dynamic_cast<package::PackageDocument*>(m_document);
+  if (book != nullptr && !book->pageCountIsExact()) {
+    // The book's page positions count the chapter they fall in and estimate
+    // the chapters not counted yet.
+    LocationRef location(m_document->getLocationFromPagePosition(position));
+    if (location) return true;
+  }
+  return position < m_document->getPageCount();
 }
 
 void Layout::logScreen(const char* label) {

@@ -101,11 +101,13 @@ std::string errorsOf(tarn::DocumentHost& host) {
   return errors.empty() ? errors : ": " + errors;
 }
 
-// Page locations run from 0 (the first page) to below the page count. A
+// Page locations run from 0 (the first page) to below the page count
+// (Layout::isPageLocation: a book is not counted whole for a page). A
 // document without pages (a book whose chapters could not be read) says why.
-bool checkLocation(JNIEnv* env, tarn::DocumentHost& host, double location) {
+bool checkLocation(JNIEnv* env, const RenderTarget& target, double location) {
+  if (target.layout->isPageLocation(location)) return true;
+  tarn::DocumentHost& host = *target.host;
   const double pages = host.document() ? host.document()->getPageCount() : 0;
-  if (std::isfinite(location) && location >= 0 && location < pages) return true;
   const std::string why = pages > 0 ? std::string() : errorsOf(host);
   raiseFormatted(env, tarn::kErrorNoMorePages,
                  "No more pages: location %g is not a page of this document (locations run from 0 "
@@ -161,7 +163,7 @@ bool renderSize(JNIEnv* env, IntRender kind, const RenderTarget& target, int x0,
 // that screen's page (not from the page shown before the call); false with
 // the exception raised when there is none.
 bool showRenderedScreen(JNIEnv* env, const RenderTarget& target, double location, int count) {
-  if (!checkLocation(env, *target.host, location)) return false;
+  if (!checkLocation(env, target, location)) return false;
   if (target.layout->showScreen(location, count)) return true;
   raiseNoScreen(env, location, count);
   return false;
@@ -180,7 +182,7 @@ jobject renderIntoBuffer(JNIEnv* env, IntRender kind, double location, int count
   if ((pdf && !checkZoom(env, scale)) || (rectangle && !checkRectangle(env, x0, y0, x1, y1)) ||
       (sizedByPage && !showRenderedScreen(env, target, location, count)) ||
       !renderSize(env, kind, target, x0, y0, x1, y1, scale, &width, &height) ||
-      (!sizedByPage && !checkLocation(env, *target.host, location))) {
+      (!sizedByPage && !checkLocation(env, target, location))) {
     return nullptr;
   }
   if (pdf) target.engine->setBufferSize(width, height);
@@ -303,8 +305,7 @@ void renderIntoBitmap(JNIEnv* env, jobject bitmap, BitmapRender kind, double loc
   RenderTarget target;
   if (!lookupTarget(env, &target)) return;
   if ((kind != BitmapRender::kWholePage && !checkZoom(env, scale)) ||
-      (kind == BitmapRender::kRect && !checkRectangle(env, x0, y0, x1, y1)) ||
-      !checkLocation(env, *target.host, location)) {
+      (kind == BitmapRender::kRect && !checkRectangle(env, x0, y0, x1, y1)) || !checkLocation(env, target, location)) {
     return;
   }
   auto width = static_cast<int32_t>(locked.info().width);

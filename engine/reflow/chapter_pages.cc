@@ -157,6 +157,7 @@ ChapterPages::ChapterPages() = default;
 ChapterPages::~ChapterPages() { release(); }
 
 void ChapterPages::release() {
+  ++m_layoutSerial;
   // The area tree and its record (a property of the source element) point
   // into the processor's layers: released before them.
   m_pages = mdom::Node();
@@ -169,6 +170,7 @@ void ChapterPages::release() {
 }
 
 bool ChapterPages::layOut(xda::Processor* processor, bool afresh) {
+  ++m_layoutSerial;
   if (processor == nullptr || processor->splicerDOM() == nullptr) {
     release();
     return false;

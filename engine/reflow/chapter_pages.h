@@ -53,6 +53,9 @@ class ChapterPages {
   // Whether the shown page set is laid out to its end (an SVG document's
   // pages always are).
   [[nodiscard]] bool isComplete() const { return m_complete; }
+  // Counts the layouts and releases: what was read of the pages (their
+  // boundaries, say) holds while it stays the same.
+  [[nodiscard]] uint32_t layoutSerial() const { return m_layoutSerial; }
   // The page element of index `page` (from 0, in the order pages are
   // counted and painted), or the null node.
   [[nodiscard]] mdom::Node page(int32_t page) const;
@@ -98,6 +101,7 @@ class ChapterPages {
   int32_t m_pageSetNumber = 0;  // the number of that page set
   int32_t m_pageCount = 0;
   bool m_complete = false;
+  uint32_t m_layoutSerial = 0;
 };
 
 }  // namespace pxf

@@ -661,11 +661,22 @@ void PXFDocument::withShownPage(int32_t page, const quorrin::imaging::Matrix& ma
 
 LocationRef PXFDocument::pageBoundary(int32_t page, bool last) {
   if (page < 0 || laidOutPages(page + 1) <= page) return LocationRef();
-  mdom::Node node;
-  int32_t cluster = -1;
-  if (!m_pages.pageBoundary(page, last, &node, &cluster)) return LocationRef();
-  // The hit flag is the inverse of the affinity: 0 keeps forward.
-  return LocationRef::adopt(ReflowLocation::fromHit(this, node, cluster, last ? 1 : 0));
+  if (m_boundariesLayout != m_pages.layoutSerial()) {
+    m_boundaries.clear();
+    m_boundariesLayout = m_pages.layoutSerial();
+  }
+  if (m_boundaries.size() <= static_cast<size_t>(page)) m_boundaries.resize(static_cast<size_t>(page) + 1);
+  PageBoundaries& kept = m_boundaries[static_cast<size_t>(page)];
+  if (!kept.found[last]) {
+    kept.found[last] = true;
+    mdom::Node node;
+    int32_t cluster = -1;
+    // The hit flag is the inverse of the affinity: 0 keeps forward.
+    if (m_pages.pageBoundary(page, last, &node, &cluster)) {
+      kept.locations[last] = LocationRef::adopt(ReflowLocation::fromHit(this, node, cluster, last ? 1 : 0));
+    }
+  }
+  return kept.locations[last];
 }
 
 namespace {

@@ -246,7 +246,8 @@ class PXFDocument final : public dpdoc::Document,
   [[nodiscard]] int32_t layoutGeneration() const { return m_layoutGeneration; }
   // The first (last) position that a laid-out page shows, with the affinity
   // that keeps it on that page (forward for the first, backward for the
-  // last); empty when the page shows none.
+  // last); empty when the page shows none. Found once per layout of the
+  // section: the location shared by every caller.
   [[nodiscard]] LocationRef pageBoundary(int32_t page, bool last);
   // The laid-out page that shows a location of this document (its section
   // laid out first): the last page that begins at or before it (a position
@@ -376,6 +377,15 @@ class PXFDocument final : public dpdoc::Document,
   std::vector<uint32_t> m_pageStarts;
   std::vector<int32_t> m_sectionFirstPages;
   int32_t m_pageStartsPass = -1;
+  // The boundaries of the current section's pages (first, then last) found
+  // so far, for layout m_boundariesLayout of the pages (layoutSerial): the
+  // source position of an area node takes a style resolution.
+  struct PageBoundaries {
+    std::array<LocationRef, 2> locations;
+    std::array<bool, 2> found{false, false};
+  };
+  std::vector<PageBoundaries> m_boundaries;
+  uint32_t m_boundariesLayout = 0;
   int m_firstPageOffset = 0;
 
   // Page map: its URL text, its reader while it is read and whether its

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <set>
@@ -18,6 +19,8 @@
 #include "../test_release.h"
 #include "../textlayout/hyphen_leak_suppression.h"
 #include "binding/document_kinds.h"
+#include "binding/layout.h"
+#include "epub/package_document.h"
 #include "platform/document_provider_registry.h"
 #include "platform/renderer.h"
 #include "textlayout/font_dict.h"
@@ -301,6 +304,76 @@ TEST_F(ReflowPackageTest, FloatedPictureOfAnotherFolderStandsBesideTheText) {
   for (const auto& [x, y] : {std::pair<int, int>{0, 0}, {kWidth - 1, kHeight - 1}}) {
     EXPECT_EQ((std::vector<int>{at(x, y)[0], at(x, y)[1], at(x, y)[2], at(x, y)[3]}),
               (std::vector<int>{255, 255, 230, 255}));
+  }
+}
+
+// The render natives' check of a page location (Layout::isPageLocation) on
+// books too long to count at once, each case on the book opened afresh. A
+// late page asks for its own chapter only (the chapters of long-chapters
+// are one page each, so the estimate of the others is right): chapters are
+// left uncounted. The chapters of uneven-chapters after its first, which
+// has one page for 40,000 bytes, are dense with text: the estimate falls
+// far short of the book's pages, yet every page up to the exact count is a
+// page, and the first location past it is none.
+TEST_F(ReflowPackageTest, PageLocationOfABookNeedsOnlyItsChapter) {
+  tarn::LayoutSettings settings;
+  settings.viewportWidth = 300;
+  settings.viewportHeight = 400;
+  settings.resolution = 96;
+  settings.setupText = dp::String("");
+  settings.fontSize = 12;
+  // The book opened afresh and laid out for the view; then `check`.
+  const auto withFreshBook = [&](const char* name,
+                                 const std::function<void(tarn::Layout&, package::PackageDocument&)>& check) {
+    ASSERT_TRUE(openFile(std::string(BOOKENGINE_TEST_DATA "/epub/") + name));
+    {
+      tarn::Layout layout(book.get());
+      layout.setupLayout(settings, false);
+      ASSERT_NE(layout.renderer(), nullptr);
+      auto* package = dynamic_cast<package::PackageDocument*>(book.get());
+      ASSERT_NE(package, nullptr);
+      EXPECT_FALSE(package->pageCountIsExact());
+      check(layout, *package);
+    }
+    book.reset();
+  };
+  const auto pagesOf = [&](const char* name) {
+    double pages = 0;
+    withFreshBook(name, [&](tarn::Layout&, package::PackageDocument&) { pages = book->getPageCount(); });
+    return pages;
+  };
+
+  const double chapterPages = pagesOf("long-chapters.epub");
+  ASSERT_EQ(chapterPages, 8);
+  withFreshBook("long-chapters.epub", [&](tarn::Layout& layout, package::PackageDocument& package) {
+    EXPECT_TRUE(layout.isPageLocation(chapterPages - 2));
+    EXPECT_FALSE(package.pageCountIsExact());
+  });
+
+  const double pages = pagesOf("uneven-chapters.epub");
+  withFreshBook("uneven-chapters.epub", [&](tarn::Layout&, package::PackageDocument&) {
+    testrelease::Held<dpdoc::Location> estimated(book->getLocationFromPagePosition(pages - 1));
+    ASSERT_EQ(estimated.get(), nullptr) << "the estimate reaches the last page";
+  });
+  const struct {
+    const char* name;
+    double position;
+    bool page;
+  } kCases[] = {
+      {"the first page", 0, true},
+      {"the last page", pages - 1, true},
+      {"within the last page", pages - 0.5, true},
+      {"past the last page", pages, false},
+      {"before the first page", -1, false},
+      {"not a number", std::nan(""), false},
+      {"infinite", HUGE_VAL, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    withFreshBook("uneven-chapters.epub", [&](tarn::Layout& layout, package::PackageDocument&) {
+      EXPECT_EQ(layout.isPageLocation(c.position), c.page);
+      EXPECT_EQ(book->getPageCount(), pages);
+    });
   }
 }
 

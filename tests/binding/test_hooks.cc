@@ -28,6 +28,7 @@
 #include "binding/native_table.h"
 #include "binding/natives.h"
 #include "binding/net_provider.h"
+#include "epub/package_document.h"
 #include "platform/device.h"
 #include "platform/device_registry.h"
 #include "platform/document.h"
@@ -313,6 +314,14 @@ JNIEXPORT jint JNICALL Java_com_trelvik_pomaxe_test_Hooks_fillBitmap(JNIEnv* env
   }
   AndroidBitmap_unlockPixels(env, bitmap);
   return info.format;
+}
+
+// Whether the open document is a book whose every chapter has its pages
+// counted (so laid out); false for a book with a chapter not counted yet
+// and for other documents. Raises as lookupDocument does without one.
+JNIEXPORT jboolean JNICALL Java_com_trelvik_pomaxe_test_Hooks_bookChaptersAllCounted(JNIEnv* env, jclass) {
+  auto* book = dynamic_cast<package::PackageDocument*>(tarn::lookupDocument(env));
+  return book != nullptr && book->pageCountIsExact();
 }
 
 // The whole table of contents in one call (exported, not registered).

@@ -503,6 +503,54 @@ TEST(ReflowDocumentTest, PagingToTheEndAndBackShowsTheSamePages) {
   EXPECT_GT(document->getPageCount(), pages);
 }
 
+// The bookmarks of the first and last positions of every page ("-" for a
+// page that shows none), the pages laid out to the end first.
+std::vector<std::string> pageBoundaries(dpdoc::Document* document) {
+  auto* reflow = dynamic_cast<PXFDocument*>(document);
+  std::vector<std::string> bookmarks;
+  const int32_t pages = reflow->completePageCount();
+  for (int32_t page = 0; page < pages; ++page) {
+    for (const bool last : {false, true}) {
+      const LocationRef boundary = reflow->pageBoundary(page, last);
+      bookmarks.push_back(boundary ? boundary->getBookmark().data() : "-");
+    }
+  }
+  return bookmarks;
+}
+
+TEST(ReflowDocumentTest, PageBoundariesFollowEachLayout) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  std::string body;
+  for (int i = 0; i < 60; ++i) body += "<p>Paragraph number " + std::to_string(i) + " of a chapter of pages.</p>";
+  DocumentClient client;
+  client.add("file:///n.xhtml", "application/xhtml+xml", chapter("", body));
+  // Each layout's boundaries against those of a document opened at that
+  // size, which never laid out another: a boundary found for the pages
+  // before holds no more once the pages are laid out again.
+  const auto freshAt = [&](int height) {
+    DocumentRef fresh = open(client, "file:///n.xhtml");
+    Screen screen(fresh.get());
+    screen.renderer->setViewport(kWidth, height, 1);
+    return pageBoundaries(fresh.get());
+  };
+  DocumentRef document = open(client, "file:///n.xhtml");
+  Screen screen(document.get());
+  auto* reflow = dynamic_cast<PXFDocument*>(document.get());
+  // The first page's boundary found while only it is laid out, then the
+  // rest of the pages.
+  ASSERT_TRUE(reflow->pageBoundary(0, false));
+  const std::vector<std::string> whole = pageBoundaries(document.get());
+  ASSERT_GT(whole.size(), 4u);
+  EXPECT_EQ(whole, freshAt(kHeight));
+  EXPECT_EQ(pageBoundaries(document.get()), whole);
+  for (const int height : {kHeight / 2, kHeight}) {
+    SCOPED_TRACE(height);
+    screen.renderer->setViewport(kWidth, height, 1);
+    EXPECT_EQ(pageBoundaries(document.get()), freshAt(height));
+  }
+  EXPECT_NE(freshAt(kHeight / 2), whole);
+}
+
 TEST(ReflowDocumentTest, PageSetLaidOutToItsEndCountsAsFinished) {
   if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
   const struct {

@@ -12,7 +12,9 @@ book whose SVG page and XHTML page (1200 x 1600, the XHTML page's size set
 by its viewport meta element) are larger than a reader's view;
 long-chapters.epub, eight chapters of about 30,000 bytes each whose page
 counts differ (2, 5, 1, 7, 3, 4, 6, 2 pages): a book too long to count at
-once."""
+once; uneven-chapters.epub, a first chapter of one line and 40,000 bytes
+of comment, then two chapters dense with text: the pages per byte of the
+first make the others' estimates far too few."""
 import hashlib
 import zipfile
 
@@ -239,14 +241,21 @@ write("fixed-layout.epub", [
     ("page.xhtml", FXL_XHTML, DEFLATED),
 ])
 LONG_PAGES = [2, 5, 1, 7, 3, 4, 6, 2]
-LONG_OPF = """<?xml version="1.0"?>
+
+
+def spine_opf(count):
+    """A package of the chapters c0.xhtml to c<count - 1>.xhtml, in order."""
+    return """<?xml version="1.0"?>
 <package xmlns="http://www.idpf.org/2007/opf" version="2.0" unique-identifier="id">
   <metadata xmlns:dc="http://purl.org/dc/elements/1.1/"><dc:identifier id="id">urn:x:long</dc:identifier></metadata>
   <manifest>%s</manifest>
   <spine>%s</spine>
 </package>""" % ("".join('<item id="c%d" href="c%d.xhtml" media-type="application/xhtml+xml"/>' % (i, i)
-                         for i in range(len(LONG_PAGES))),
-               "".join('<itemref idref="c%d"/>' % i for i in range(len(LONG_PAGES))))
+                         for i in range(count)),
+               "".join('<itemref idref="c%d"/>' % i for i in range(count)))
+
+
+LONG_OPF = spine_opf(len(LONG_PAGES))
 
 
 def long_chapter(pages):
@@ -259,4 +268,20 @@ write("long-chapters.epub", [
     ("META-INF/container.xml", CONTAINER.replace("OEBPS/content.opf", "p.opf"), DEFLATED),
     ("p.opf", LONG_OPF, DEFLATED),
 ] + [("c%d.xhtml" % i, long_chapter(pages), DEFLATED) for i, pages in enumerate(LONG_PAGES)])
+
+
+def dense_chapter(index):
+    body = "".join("<p>Line %d of chapter %d, dense with text that fills many pages.</p>" % (i, index)
+                   for i in range(300))
+    return ('<?xml version="1.0"?><html xmlns="http://www.w3.org/1999/xhtml"><head><title>c</title>'
+            "</head><body>%s</body></html>" % body)
+
+
+write("uneven-chapters.epub", [
+    ("mimetype", "application/epub+zip", STORED),
+    ("META-INF/container.xml", CONTAINER.replace("OEBPS/content.opf", "p.opf"), DEFLATED),
+    ("p.opf", spine_opf(3), DEFLATED),
+    ("c0.xhtml", chapter(1).replace("</body>", "<!--%s--></body>" % ("x" * 40000)), DEFLATED),
+] + [("c%d.xhtml" % i, dense_chapter(i), DEFLATED) for i in (1, 2)])
+
 print(hashlib.sha1(FONT).hexdigest())

@@ -21,4 +21,5 @@ final class Hooks {
     static native int[] reflowPaint(String url, String type, int width, int height, int page);
     static native int fakeLiveTocItems();
     static native com.trelvik.pomaxe.NativeTOCItem fullToc(com.trelvik.pomaxe.NativeKelvaneEngine engine);
+    static native boolean bookChaptersAllCounted();
 }

@@ -10,11 +10,27 @@ import java.util.Arrays;
  * sizes and two font sizes: the page count, the pages that show, next and
  * previous page, and the page names agree with each other, and the count
  * stays what it was once every page was shown. (Every book laid out four
- * times took a quarter of an hour under the sanitizers.)
+ * times took a quarter of an hour under the sanitizers.) Before the count,
+ * a late page of a book shows without every chapter laid out.
  */
 public final class NavigationTest {
     /** View width, height and font size. */
     private static final int[][] SETTINGS = {{600, 800, 12}, {1024, 768, 18}};
+    /** Books whose late page was rendered before their count. */
+    private static int lateRenders = 0;
+
+    /**
+     * The page at the book's end rendered first lays out the chapter it falls
+     * in, not every chapter (a short book is counted whole at its first
+     * position, so it is left out).
+     */
+    private static void checkLatePage(NativeKelvaneEngine engine, String what, int w, int h) {
+        final double end = Math.floor(engine.native_getEndLocation());
+        if (Hooks.bookChaptersAllCounted() || end < 1) return;
+        Check.isTrue(engine.native_renderPage(end, 0).pixels.length == w * h, what + " renders late page " + end);
+        Check.isTrue(!Hooks.bookChaptersAllCounted(), what + ": late page " + end + " laid out every chapter");
+        lateRenders++;
+    }
 
     private static void checkBook(NativeKelvaneEngine engine, String book, int w, int h, int font) {
         String what = book + " at " + w + "x" + h + " font " + font;
@@ -24,6 +40,7 @@ public final class NavigationTest {
             return;  // a book that cannot be opened has no pages (LoadTest's)
         }
         engine.native_setupLayout(w, h, w, h, 96, "", font, -1, 0, 0, 0, 0, false);
+        checkLatePage(engine, what, w, h);
         final int pages = engine.native_getPageCount();
         if (pages == 0) {
             // A book that could not be read has no page to show.
@@ -83,7 +100,13 @@ public final class NavigationTest {
 
     public static void main(String[] args) throws Exception {
         File corpus = new File(args[0], "epub");
-        NativeKelvaneEngine engine = ReflowTest.bookEngine("NavigationTest", args);
+        File faces = ReflowTest.faces(new File(args[1]), new File(args[2]));
+        // The test copy of the library: its hooks tell whether every chapter
+        // of a book was counted.
+        System.loadLibrary("bookengine_test_hooks");
+        NativeKelvaneEngine engine = new ReflowTest.FolderAssets(faces);
+        engine.native_initEngine("NavigationTest", "1.0");
+        engine.native_enableEpubFormat();
         String[] names = corpus.list((dir, name) -> name.endsWith(".epub"));
         Arrays.sort(names);
         for (String name : names) {
@@ -91,6 +114,7 @@ public final class NavigationTest {
             for (int[] setting : SETTINGS) checkBook(engine, book, setting[0], setting[1], setting[2]);
         }
         engine.native_closeEngine();
+        Check.isTrue(lateRenders > 0, "some book rendered a late page before its count");
         Check.done("NavigationTest");
     }
 }
