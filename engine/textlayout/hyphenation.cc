@@ -88,18 +88,48 @@ bool hasPrefix(const uft::Value& text, const char* prefix) {
   return uft::String::length(text) >= n && std::memcmp(uft::String::data(text), prefix, n) == 0;
 }
 
-// The one loaded dictionary and what it was found for.
-struct DictionaryCache {
+// The engine's own dictionaries ("res:" URLs) are the same for every
+// document; a few stay loaded once read, so that a book whose chapters or
+// paragraphs change language does not read and parse a dictionary again at
+// every change. The least recently used goes first.
+constexpr size_t kKeptEngineDictionaries = 4;
+
+struct KeptDictionary {
+  std::string url;
   std::unique_ptr<HyphenDictionary> dictionary;
+};
+
+// The answer of the last request and what it was found for.
+struct DictionaryCache {
+  const HyphenDictionary* dictionary = nullptr;          // null when none
+  std::unique_ptr<HyphenDictionary> documentDictionary;  // set when `dictionary` is a document's own
+  std::vector<KeptDictionary> engineDictionaries;        // most recently used last
   std::string language;  // normalised tag of the last request
   std::string identity;  // cacheIdentity of the last request's document
   uft::Value url;        // where `dictionary` came from; null when none
   std::string urlIdentity;  // identity the URL was loaded under
 
   void drop() {
-    dictionary.reset();
+    dictionary = nullptr;
+    documentDictionary.reset();
     url = uft::Value();
     urlIdentity.clear();
+  }
+
+  // The engine dictionary read from `engineUrl`, now the most recently
+  // used; null when it is not kept.
+  const HyphenDictionary* keptEngineDictionary(const std::string& engineUrl) {
+    auto kept = std::find_if(engineDictionaries.begin(), engineDictionaries.end(),
+                             [&](const KeptDictionary& entry) { return entry.url == engineUrl; });
+    if (kept == engineDictionaries.end()) return nullptr;
+    std::rotate(kept, kept + 1, engineDictionaries.end());
+    return engineDictionaries.back().dictionary.get();
+  }
+
+  const HyphenDictionary* keepEngineDictionary(const std::string& engineUrl, std::unique_ptr<HyphenDictionary> loaded) {
+    if (engineDictionaries.size() == kKeptEngineDictionaries) engineDictionaries.erase(engineDictionaries.begin());
+    engineDictionaries.push_back(KeptDictionary{engineUrl, std::move(loaded)});
+    return engineDictionaries.back().dictionary.get();
   }
 };
 
@@ -112,7 +142,18 @@ std::string textOf(const uft::Value& atom) {
   return std::string(uft::String::data(atom), uft::String::length(atom));
 }
 
-// Loads the dictionary at url into the cache; false when it gives none.
+// The dictionary read from url, or null.
+std::unique_ptr<HyphenDictionary> readDictionary(const uft::Value& url) {
+  uft::Value bytes = loadResourceBytes(url, kMaxDictionaryBytes);
+  if (bytes.isNull()) return nullptr;
+  uft::Buffer::pin(bytes);
+  std::unique_ptr<HyphenDictionary> dictionary =
+      HyphenDictionary::load(uft::Buffer::data(bytes), uft::Buffer::length(bytes));
+  uft::Buffer::unpin(bytes);
+  return dictionary;
+}
+
+// Makes the dictionary at url the cache's answer; false when it gives none.
 bool tryDictionary(DictionaryCache& cache, const uft::Value& url, const std::string& identity) {
   uft::Value text = urlCacheText(url);
   // The engine's own dictionaries are the same for every document.
@@ -122,14 +163,23 @@ bool tryDictionary(DictionaryCache& cache, const uft::Value& url, const std::str
       (shared || cache.urlIdentity == identity)) {
     return true;
   }
-  uft::Value bytes = loadResourceBytes(url, kMaxDictionaryBytes);
-  if (bytes.isNull()) return false;
-  uft::Buffer::pin(bytes);
-  std::unique_ptr<HyphenDictionary> dictionary =
-      HyphenDictionary::load(uft::Buffer::data(bytes), uft::Buffer::length(bytes));
-  uft::Buffer::unpin(bytes);
-  if (dictionary == nullptr) return false;
-  cache.dictionary = std::move(dictionary);
+  const std::string engineUrl = shared ? textOf(text) : std::string();
+  const HyphenDictionary* found = shared ? cache.keptEngineDictionary(engineUrl) : nullptr;
+  std::unique_ptr<HyphenDictionary> loaded;
+  if (found == nullptr) {
+    loaded = readDictionary(url);
+    if (loaded == nullptr) return false;
+  }
+  cache.documentDictionary.reset();
+  if (loaded != nullptr) {
+    if (shared) {
+      found = cache.keepEngineDictionary(engineUrl, std::move(loaded));
+    } else {
+      cache.documentDictionary = std::move(loaded);
+      found = cache.documentDictionary.get();
+    }
+  }
+  cache.dictionary = found;
   cache.url = url;
   cache.urlIdentity = shared ? std::string() : identity;
   return true;
@@ -194,7 +244,7 @@ const HyphenDictionary* findHyphenDict(const uft::Value& locale, const uft::Valu
   const std::string language = textOf(localeLanguage(locale));
   const std::string primary = textOf(localePrimaryLanguage(locale));
   const std::string identity = cacheIdentity(textContext);
-  if (identity == cache.identity && language == cache.language) return cache.dictionary.get();
+  if (identity == cache.identity && language == cache.language) return cache.dictionary;
   if (language.empty()) return nullptr;
   cache.identity = identity;
   cache.language = language;
@@ -209,7 +259,7 @@ const HyphenDictionary* findHyphenDict(const uft::Value& locale, const uft::Valu
   if (language.find('-') != std::string::npos) candidates.push_back(resourceDictionaryUrl(language));
   candidates.push_back(resourceDictionaryUrl(primary));
   for (const uft::Value& url : candidates) {
-    if (tryDictionary(cache, url, identity)) return cache.dictionary.get();
+    if (tryDictionary(cache, url, identity)) return cache.dictionary;
   }
   cache.drop();
   return nullptr;

@@ -149,7 +149,7 @@ TEST_F(Hyphenation, RefusesDictionariesThatAreNotUtf8OrTooLarge) {
   EXPECT_EQ(HyphenDictionary::load(nullptr, 0), nullptr);
 }
 
-TEST_F(Hyphenation, FindsDictionariesByTagThenLanguageAndCachesOne) {
+TEST_F(Hyphenation, FindsDictionariesByTagThenLanguageAndKeepsTheEngines) {
   const uft::Value bookA = makeTextContext(uft::Value(), 501, uft::Value());
   const uft::Value bookB = makeTextContext(uft::Value(), 502, uft::Value());
   // en-US has its own file; en-GB falls back to hyph_en; fr and he have none.
@@ -161,9 +161,12 @@ TEST_F(Hyphenation, FindsDictionariesByTagThenLanguageAndCachesOne) {
   EXPECT_NE(findHyphenDict(locale("en-GB"), bookA), nullptr);
   EXPECT_EQ(findHyphenDict(locale("fr"), bookA), nullptr);
   EXPECT_EQ(findHyphenDict(locale("fr"), bookA), nullptr);
-  // After a language that found nothing, the first loads again.
-  EXPECT_NE(findHyphenDict(locale("en-US"), bookA), nullptr);
-  EXPECT_GT(s_resources->requests(), requests);
+  // The engine's dictionaries stay loaded: after a language that found
+  // nothing, the first is not read again.
+  const int afterFrench = s_resources->requests();
+  EXPECT_EQ(findHyphenDict(locale("en-US"), bookA), us);
+  EXPECT_EQ(findHyphenDict(locale("en-US"), bookB), us);
+  EXPECT_EQ(s_resources->requests(), afterFrench);
   EXPECT_NE(findHyphenDict(locale("de-DE"), bookB), nullptr);
   EXPECT_NE(findHyphenDict(locale("hu"), bookB), nullptr);
   EXPECT_EQ(findHyphenDict(uft::Value(), bookB), nullptr);
