@@ -29,6 +29,16 @@ constexpr int32_t kChainCost = 100;
 constexpr int32_t kBandCost = 1000;
 constexpr int32_t kPairCost = 200;
 
+// Rasterizer::coverageByte of a coverage that is finite and far below 2^22
+// in magnitude, as a row's sums are: the product with 510 then converts to
+// an integer as it is, and is clamped as one, without branches (the
+// compiler keeps the float clamps of the general form as branches, which a
+// row's mix of edge and inside columns keeps mispredicting).
+uint8_t boundedCoverageByte(float coverage) {
+  const int32_t twice = std::clamp(static_cast<int32_t>(coverage * 510.0f), 0, 510);
+  return static_cast<uint8_t>((twice + 1) >> 1);
+}
+
 template <typename T>
 int threeWay(T a, T b) {
   return a < b ? -1 : (b < a ? 1 : 0);
@@ -813,22 +823,19 @@ void Rasterizer::finishRow() {
     // In locals: the stores could otherwise alias the members.
     Cell* cells = m_cells;
     float* coverage = m_coverage;
+    uint8_t* bytes = m_rowBytes;
     const int32_t spanX0 = m_spanX0;
-    const int32_t from = i;
     for (; i <= blockLast; ++i) {
       sum += cells[i].cover;
       const double v = cells[i].area + sum;
       cells[i] = Cell{0, 0};
       const int32_t kind = classify(v);
       coverage[i] = static_cast<float>(v);
+      bytes[i] = boundedCoverageByte(coverage[i]);
       *run = CoverageRun{spanX0 + i, openKind};
       run += kind != openKind ? 1 : 0;
       openKind = kind;
     }
-    // The bytes in a loop of their own, without dependences or branches in
-    // its steps (vector registers take several columns at once).
-    uint8_t* bytes = m_rowBytes;
-    for (int32_t k = from; k <= blockLast; ++k) bytes[k] = coverageByte(coverage[k]);
   }
   m_runs.extendTo(run);
   // A row written from its first column opened with an empty run of no

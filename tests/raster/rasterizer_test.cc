@@ -129,6 +129,38 @@ TEST_F(RasterRasterizerTest, RectangleRuns) {
   EXPECT_EQ(h.runs()[1].kind, kCoverageFull);
 }
 
+TEST_F(RasterRasterizerTest, CoverageBytesAreTheRoundedCoverage) {
+  // Every byte a row writes is coverageByte of its column's coverage: on
+  // random, often self-intersecting polygons under both rules, reaching
+  // past the columns on both sides, in a narrow row and in one wide enough
+  // to be passed over in blocks.
+  std::mt19937 random(4242);
+  for (const int32_t width : {24, 600}) {
+    std::uniform_real_distribution<double> x(-4, width + 4);
+    std::uniform_real_distribution<double> y(-2, 14);
+    for (int round = 0; round < 20; ++round) {
+      std::vector<std::vector<Pt>> contours(1 + random() % 2);
+      for (auto& c : contours) {
+        const size_t n = 3 + random() % 6;
+        for (size_t i = 0; i < n; ++i) c.push_back({x(random), y(random)});
+      }
+      Path path = polygonPath(heap, contours);
+      for (bool evenOdd : {false, true}) {
+        Rasterizer r(heap, path, RasterBounds{0, 0, width, 12, 0, width}, Matrix{}, evenOdd);
+        std::vector<uint8_t> bytes(static_cast<size_t>(width));
+        for (int32_t row = 0; row < 12; ++row) {
+          r.scanRow(row);
+          r.writeCoverageBytes(0, width, bytes.data());
+          for (int32_t column = 0; column < width; ++column) {
+            ASSERT_EQ(bytes[static_cast<size_t>(column)], Rasterizer::coverageByte(r.coverage(column)))
+                << "width " << width << " round " << round << " rule " << evenOdd << " at " << column << "," << row;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST_F(RasterRasterizerTest, FillRulesOnOverlapsAndCrossings) {
   // Two squares, same orientation, overlapping in 4..6 × 4..6.
   Path squares = polygonPath(heap, {{{0, 0}, {6, 0}, {6, 6}, {0, 6}}, {{4, 4}, {10, 4}, {10, 10}, {4, 10}}});
