@@ -32,7 +32,9 @@ namespace quorrin::imaging {
 //   sum is rounded half up, for weights that carry a constant alpha finer
 //   than a byte (the PDF painter's paints).
 // Each arithmetic gives a running sum `start(d)`, `add(sum, x, w)` of a term
-// x·w and `finish(sum)`, the rounded byte.
+// x·w, `round(sum)`, the rounded byte of a sum known to lie in 0..255 (d
+// moved towards a byte by a weight in range), and `finish(sum)`, which
+// holds any sum in 0..255 first.
 
 struct ByteWeights {
   using Weight = int32_t;
@@ -40,10 +42,12 @@ struct ByteWeights {
   static constexpr Weight kFull = 255;
   [[nodiscard]] static constexpr Sum start(int32_t d) { return 255 * d; }
   [[nodiscard]] static constexpr Sum add(Sum sum, int32_t x, Weight w) { return sum + x * w; }
+  [[nodiscard]] static constexpr uint8_t round(Sum sum) {
+    return static_cast<uint8_t>(bytemath::div255(static_cast<uint32_t>(sum)));
+  }
   [[nodiscard]] static constexpr uint8_t finish(Sum sum) {
-    if (sum <= 0) return 0;
-    const uint32_t v = bytemath::div255(static_cast<uint32_t>(sum));
-    return static_cast<uint8_t>(v > 255 ? 255 : v);
+    const uint32_t v = bytemath::div255(static_cast<uint32_t>(sum < 0 ? 0 : sum));
+    return static_cast<uint8_t>(v < 255 ? v : 255);
   }
 };
 
@@ -54,18 +58,21 @@ struct FloatWeights {
   [[nodiscard]] static constexpr Sum start(int32_t d) { return static_cast<float>(d); }
   [[nodiscard]] static constexpr Sum add(Sum sum, int32_t x, Weight w) { return sum + static_cast<float>(x) * w; }
   // Truncating the sum plus a half rounds it as floor would wherever it is
-  // positive, without a library call.
+  // not negative, without a library call.
+  [[nodiscard]] static constexpr uint8_t round(Sum sum) {
+    return static_cast<uint8_t>(static_cast<int32_t>(sum + 0.5f));
+  }
   [[nodiscard]] static constexpr uint8_t finish(Sum sum) {
     const float v = sum + 0.5f;
-    return v <= 0 ? 0 : v >= 255 ? 255 : static_cast<uint8_t>(static_cast<int32_t>(v));
+    return static_cast<uint8_t>(static_cast<int32_t>(v < 0 ? 0.0f : v < 255 ? v : 255.0f));
   }
 };
 
-// d moved towards s by the weight a: knockOut with i = d, the term that
-// vanishes then left out.
+// d moved towards s (both 0..255) by the weight a (0..full): knockOut with
+// i = d, the term that vanishes then left out.
 template <typename A>
 [[nodiscard]] constexpr uint8_t towards(int32_t d, int32_t s, typename A::Weight a) {
-  return A::finish(A::add(A::start(d), s - d, a));
+  return A::round(A::add(A::start(d), s - d, a));
 }
 
 // The union of two alphas or shapes: 1 - (1 - d)(1 - a).
@@ -81,10 +88,12 @@ template <typename A>
   return A::finish(A::add(A::add(A::start(d), i - d, f), s - i, a));
 }
 
-// A premultiplied s plus d weakened by f (the source's alpha or shape).
+// A premultiplied s plus d weakened by f (the source's alpha or shape):
+// knockOut with i = 0 and a full, its sum gathered as s + d·(1 - f), which
+// never falls below 0.
 template <typename A>
 [[nodiscard]] constexpr uint8_t overPremultiplied(int32_t s, int32_t d, typename A::Weight f) {
-  return knockOut<A>(d, 0, s, f, A::kFull);
+  return A::finish(A::add(A::start(s), d, A::kFull - f));
 }
 
 class ClipRegion;
