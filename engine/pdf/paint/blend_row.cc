@@ -1,13 +1,46 @@
 #include "pdf/paint/blend_row.h"
 
 #include <algorithm>
+#include <iterator>
+#include <string_view>
+#include <utility>
 
+#include "pdf/content/parsed_ext_gstate.h"
 #include "raster/blend_mode.h"
 #include "raster/layer_compositing.h"
 
 namespace quorrin::pdf::render {
 
 namespace {
+
+// The graphics state numbers its blend modes (content::kBlendModes) as the
+// raster's kernel table does, so that blendKernelFor passes the number on.
+constexpr std::pair<int32_t, std::string_view> kKernelModes[] = {
+    {imaging::kBlendNormal, "Normal"},
+    {imaging::kBlendMultiply, "Multiply"},
+    {imaging::kBlendScreen, "Screen"},
+    {imaging::kBlendOverlay, "Overlay"},
+    {imaging::kBlendDarken, "Darken"},
+    {imaging::kBlendLighten, "Lighten"},
+    {imaging::kBlendColorDodge, "ColorDodge"},
+    {imaging::kBlendColorBurn, "ColorBurn"},
+    {imaging::kBlendHardLight, "HardLight"},
+    {imaging::kBlendSoftLight, "SoftLight"},
+    {imaging::kBlendDifference, "Difference"},
+    {imaging::kBlendExclusion, "Exclusion"},
+    {imaging::kBlendHue, "Hue"},
+    {imaging::kBlendSaturation, "Saturation"},
+    {imaging::kBlendColor, "Color"},
+    {imaging::kBlendLuminosity, "Luminosity"},
+};
+constexpr bool numberedAlike() {
+  if (std::size(kKernelModes) != content::kBlendModes.size()) return false;
+  for (const auto& [index, name] : kKernelModes) {
+    if (content::kBlendModes[size_t(index)] != name) return false;
+  }
+  return true;
+}
+static_assert(numberedAlike());
 
 // Pixels blended in one kernel call.
 constexpr int32_t kChunk = 256;
