@@ -32,9 +32,8 @@ namespace quorrin::imaging {
 //   sum is rounded half up, for weights that carry a constant alpha finer
 //   than a byte (the PDF painter's paints).
 // Each arithmetic gives a running sum `start(d)`, `add(sum, x, w)` of a term
-// x·w, `round(sum)`, the rounded byte of a sum known to lie in 0..255 (d
-// moved towards a byte by a weight in range), and `finish(sum)`, which
-// holds any sum in 0..255 first.
+// x·w and `quotient(sum)`, the nearest integer of a sum not below 0. Each
+// rule holds its result in 0..255 only where its sum can leave that range.
 
 struct ByteWeights {
   using Weight = int32_t;
@@ -42,12 +41,8 @@ struct ByteWeights {
   static constexpr Weight kFull = 255;
   [[nodiscard]] static constexpr Sum start(int32_t d) { return 255 * d; }
   [[nodiscard]] static constexpr Sum add(Sum sum, int32_t x, Weight w) { return sum + x * w; }
-  [[nodiscard]] static constexpr uint8_t round(Sum sum) {
-    return static_cast<uint8_t>(bytemath::div255(static_cast<uint32_t>(sum)));
-  }
-  [[nodiscard]] static constexpr uint8_t finish(Sum sum) {
-    const uint32_t v = bytemath::div255(static_cast<uint32_t>(sum < 0 ? 0 : sum));
-    return static_cast<uint8_t>(v < 255 ? v : 255);
+  [[nodiscard]] static constexpr int32_t quotient(Sum sum) {
+    return static_cast<int32_t>(bytemath::div255(static_cast<uint32_t>(sum)));
   }
 };
 
@@ -57,22 +52,16 @@ struct FloatWeights {
   static constexpr Weight kFull = 1.0f;
   [[nodiscard]] static constexpr Sum start(int32_t d) { return static_cast<float>(d); }
   [[nodiscard]] static constexpr Sum add(Sum sum, int32_t x, Weight w) { return sum + static_cast<float>(x) * w; }
-  // Truncating the sum plus a half rounds it as floor would wherever it is
-  // not negative, without a library call.
-  [[nodiscard]] static constexpr uint8_t round(Sum sum) {
-    return static_cast<uint8_t>(static_cast<int32_t>(sum + 0.5f));
-  }
-  [[nodiscard]] static constexpr uint8_t finish(Sum sum) {
-    const float v = sum + 0.5f;
-    return static_cast<uint8_t>(static_cast<int32_t>(v < 0 ? 0.0f : v < 255 ? v : 255.0f));
-  }
+  // Truncating the sum plus a half rounds it as floor would, without a
+  // library call.
+  [[nodiscard]] static constexpr int32_t quotient(Sum sum) { return static_cast<int32_t>(sum + 0.5f); }
 };
 
 // d moved towards s (both 0..255) by the weight a (0..full): knockOut with
-// i = d, the term that vanishes then left out.
+// i = d, the term that vanishes then left out. The sum stays in range.
 template <typename A>
 [[nodiscard]] constexpr uint8_t towards(int32_t d, int32_t s, typename A::Weight a) {
-  return A::round(A::add(A::start(d), s - d, a));
+  return static_cast<uint8_t>(A::quotient(A::add(A::start(d), s - d, a)));
 }
 
 // The union of two alphas or shapes: 1 - (1 - d)(1 - a).
@@ -85,15 +74,18 @@ template <typename A>
 // to the shape f.
 template <typename A>
 [[nodiscard]] constexpr uint8_t knockOut(int32_t d, int32_t i, int32_t s, typename A::Weight f, typename A::Weight a) {
-  return A::finish(A::add(A::add(A::start(d), i - d, f), s - i, a));
+  const typename A::Sum sum = A::add(A::add(A::start(d), i - d, f), s - i, a);
+  const int32_t q = A::quotient(sum < 0 ? 0 : sum);
+  return static_cast<uint8_t>(q < 255 ? q : 255);
 }
 
 // A premultiplied s plus d weakened by f (the source's alpha or shape):
 // knockOut with i = 0 and a full, its sum gathered as s + d·(1 - f), which
-// never falls below 0.
+// never falls below 0 (but passes 1 for an s above its alpha).
 template <typename A>
 [[nodiscard]] constexpr uint8_t overPremultiplied(int32_t s, int32_t d, typename A::Weight f) {
-  return A::finish(A::add(A::start(s), d, A::kFull - f));
+  const int32_t q = A::quotient(A::add(A::start(s), d, A::kFull - f));
+  return static_cast<uint8_t>(q < 255 ? q : 255);
 }
 
 class ClipRegion;
