@@ -2,13 +2,12 @@
 
 #include <new>
 
+#include "raster/layer_compositing.h"
 #include "runtime/transient_heap.h"
 
 namespace quorrin::imaging {
 
 namespace {
-
-using bytemath::over;
 
 PixelStage& makeStage(TransientHeap& heap, const PlaneTriple& planes, PixelStage& backdrop, PixelStage& source,
                       SpanKernel kernel) {
@@ -25,7 +24,9 @@ bool isPacked(const KernelCursor& c, int32_t samples) {
 bool isByteRun(const KernelCursor& c) { return !c.present || isPacked(c, 1); }
 
 // The source's colour s over the backdrop's colour b by the source's alpha a.
-uint8_t overBackdrop(uint32_t s, uint32_t b, uint32_t a) { return over(s, b, a); }
+uint8_t overBackdrop(uint32_t s, uint32_t b, uint32_t a) {
+  return overPremultiplied<ByteWeights>(int32_t(s), int32_t(b), int32_t(a));
+}
 
 // The result's colour c less the backdrop's colour c0 weakened by the
 // result's alpha a, limited to 0..a: ISO 32000-1 section 11.4.8's removal
@@ -77,23 +78,29 @@ void knockoutKernel(const KernelSpan& span, int32_t x, int32_t xEnd) {
     // One-sample planes step by 1, absent ones (FULL) by 0.
     const int32_t ds = dShape.pixelStep, da = dAlpha.pixelStep, ss = sShape.pixelStep, sa = sAlpha.pixelStep;
     for (int32_t i = 0; i < xEnd - x; ++i) {
-      const uint32_t f = sShape.p[i * ss];
-      if (outShape.present) outShape.p[i] = bytemath::unite(dShape.p[i * ds], f);
-      if (outAlpha.present) outAlpha.p[i] = over(sAlpha.p[i * sa], dAlpha.p[i * da], f);
-      for (int32_t k = i * n; k < (i + 1) * n; ++k) outColour.p[k] = over(sColour.p[k], dColour.p[k], f);
+      const int32_t f = sShape.p[i * ss];
+      if (outShape.present) outShape.p[i] = unite<ByteWeights>(dShape.p[i * ds], f);
+      if (outAlpha.present) outAlpha.p[i] = overPremultiplied<ByteWeights>(sAlpha.p[i * sa], dAlpha.p[i * da], f);
+      for (int32_t k = i * n; k < (i + 1) * n; ++k) {
+        outColour.p[k] = overPremultiplied<ByteWeights>(sColour.p[k], dColour.p[k], f);
+      }
     }
     return;
   }
   for (int32_t i = x; i < xEnd; ++i) {
-    const uint32_t f = sShape[0];
+    const int32_t f = sShape[0];
     if (outShape.present) {
-      for (int32_t k = 0; k < outShape.samples; ++k) outShape[k] = bytemath::unite(dShape[k], sShape[k]);
+      for (int32_t k = 0; k < outShape.samples; ++k) outShape[k] = unite<ByteWeights>(dShape[k], sShape[k]);
     }
     if (outAlpha.present) {
-      for (int32_t k = 0; k < outAlpha.samples; ++k) outAlpha[k] = over(sAlpha[k], dAlpha[k], f);
+      for (int32_t k = 0; k < outAlpha.samples; ++k) {
+        outAlpha[k] = overPremultiplied<ByteWeights>(sAlpha[k], dAlpha[k], f);
+      }
     }
     if (outColour.present) {
-      for (int32_t k = 0; k < outColour.samples; ++k) outColour[k] = over(sColour[k], dColour[k], f);
+      for (int32_t k = 0; k < outColour.samples; ++k) {
+        outColour[k] = overPremultiplied<ByteWeights>(sColour[k], dColour[k], f);
+      }
     }
     for (KernelCursor* c : {&outShape, &outAlpha, &outColour, &dShape, &dAlpha, &dColour, &sShape, &sAlpha, &sColour}) {
       c->advance();

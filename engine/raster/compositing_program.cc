@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "raster/layer_compositing.h"
 #include "raster/raster_pipeline.h"
 #include "raster/span_operations.h"
 #include "raster/two_input_stage.h"
@@ -21,6 +22,9 @@ using quorrin::TransientHeap;
 using quorrin::imaging::PixelStage;
 using quorrin::imaging::RowCursor;
 namespace bytemath = quorrin::imaging::bytemath;
+using quorrin::imaging::ByteWeights;
+using quorrin::imaging::towards;
+using quorrin::imaging::unite;
 
 template <typename T, typename... Args>
 T* make(TransientHeap& heap, Args&&... args) {
@@ -42,7 +46,7 @@ bool isUnit(const RowCursor* cursor) {
 // The colour of a composited pixel: moved towards the source by the
 // weight, through the level table when there is one.
 inline uint8_t blendColour(uint8_t d, uint8_t s, uint32_t w, const uint8_t* table) {
-  return table != nullptr ? bytemath::mapped(d, s, w, table) : bytemath::lerp(d, s, w);
+  return table != nullptr ? bytemath::mapped(d, s, w, table) : towards<ByteWeights>(d, s, int32_t(w));
 }
 
 // Byte planes only: a one-byte colour destination with optional one-byte
@@ -64,8 +68,8 @@ void byteKernel(const KernelRecord& k, const PlaneList& planes, int32_t x, int32
     if (kWeights == 2) w = bytemath::div255(w * w1[i]);
     if (w == 0) continue;
     d[i] = blendColour(d[i], s[i * kColourStep], w, k.table);
-    if (a != nullptr) a[i] = bytemath::lerp(a[i], 255, w);
-    if (sh != nullptr) sh[i] = bytemath::lerp(sh[i], 255, w);
+    if (a != nullptr) a[i] = unite<ByteWeights>(a[i], int32_t(w));
+    if (sh != nullptr) sh[i] = unite<ByteWeights>(sh[i], int32_t(w));
   }
 }
 
@@ -120,10 +124,10 @@ void generalKernel(const KernelRecord& k, const PlaneList& planes, int32_t x, in
         }
       }
       for (int32_t c = 0; c < alpha.samples; ++c) {
-        alpha.p[c * alpha.sampleStep] = bytemath::lerp(alpha.p[c * alpha.sampleStep], 255, w);
+        alpha.p[c * alpha.sampleStep] = unite<ByteWeights>(alpha.p[c * alpha.sampleStep], int32_t(w));
       }
       for (int32_t c = 0; c < shape.samples; ++c) {
-        shape.p[c * shape.sampleStep] = bytemath::lerp(shape.p[c * shape.sampleStep], 255, w);
+        shape.p[c * shape.sampleStep] = unite<ByteWeights>(shape.p[c * shape.sampleStep], int32_t(w));
       }
     }
     shape.p += shape.pixelStep;

@@ -1,12 +1,15 @@
+#include "raster/layer_compositing.h"
+
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "raster/blend_mode.h"
 #include "raster/clip_region.h"
 #include "raster/color_space.h"
-#include "raster/layer_compositing.h"
 #include "raster/span_operations.h"
 #include "raster_test_support.h"
 
@@ -153,6 +156,79 @@ TEST_F(LayerCompositingTest, GroupLayerSources) {
   std::vector<uint8_t> colour(t.colour->view.data, t.colour->view.data + 4);
   EXPECT_EQ(alpha, (std::vector<uint8_t>{255, bytemath::unite(128, 100), 200, 255}));
   EXPECT_EQ(colour, back.colour);
+}
+
+// ---- The compositing rule d + (i - d)·f + (s - i)·a in both arithmetics.
+
+// The rational v / 255 rounded to the nearest integer and held in 0..255
+// (v / 255 is never halfway between two integers).
+int32_t nearest255(int64_t v) {
+  if (v <= 0) return 0;
+  const int64_t q = (2 * v + 255) / 510;
+  return q > 255 ? 255 : int32_t(q);
+}
+
+// With byte weights each case of the rule is the exactly rounded rational,
+// as the premultiplied planes store it, and equals the raster's byte steps
+// (lerp, union, over), over every byte combination.
+TEST(CompositingRuleTest, ByteWeightsRoundTheExactValue) {
+  // The first (d, s, a) that differs, checked without an assertion a case.
+  std::string differs;
+  for (int32_t d = 0; d < 256 && differs.empty(); ++d) {
+    for (int32_t s = 0; s < 256 && differs.empty(); ++s) {
+      const uint32_t ud = uint32_t(d), us = uint32_t(s);
+      bool same = unite<ByteWeights>(d, s) == bytemath::unite(ud, us);
+      for (int32_t a = 0; a < 256 && same; ++a) {
+        const int32_t lerp = towards<ByteWeights>(d, s, a);
+        same = lerp == nearest255(255 * d + (s - d) * a) && lerp == bytemath::lerp(ud, us, uint32_t(a)) &&
+               overPremultiplied<ByteWeights>(s, d, a) == bytemath::over(us, ud, uint32_t(a));
+        if (!same) differs = std::to_string(d) + " " + std::to_string(s) + " " + std::to_string(a);
+      }
+      if (!same && differs.empty()) differs = std::to_string(d) + " " + std::to_string(s) + " (union)";
+    }
+  }
+  EXPECT_EQ(differs, "");
+  // Knockouts on a grid, sums below 0 and above 255 held at the ends.
+  const int32_t levels[] = {0, 1, 37, 127, 128, 200, 254, 255};
+  for (int32_t d : levels) {
+    for (int32_t i : levels) {
+      for (int32_t s : levels) {
+        for (int32_t f : levels) {
+          for (int32_t a : levels) {
+            SCOPED_TRACE(testing::Message() << d << " " << i << " " << s << " " << f << " " << a);
+            EXPECT_EQ(knockOut<ByteWeights>(d, i, s, f, a), nearest255(255 * d + (i - d) * f + (s - i) * a));
+          }
+        }
+      }
+    }
+  }
+}
+
+// Float weights carry a constant alpha finer than a byte: the result is
+// the nearest byte within single precision, full weight takes
+// the source, no weight keeps the destination, and out-of-range sums hold
+// at 0 and 255.
+TEST(CompositingRuleTest, FloatWeightsRoundToTheNearestByte) {
+  const float weights[] = {0.0f, 0.001f, 0.25f, 0.5f, 0.5f / 255.0f, 0.7f, 1.0f};
+  for (int32_t d = 0; d < 256; d += 5) {
+    for (int32_t s = 0; s < 256; s += 3) {
+      EXPECT_EQ(towards<FloatWeights>(d, s, 0.0f), d);
+      EXPECT_EQ(towards<FloatWeights>(d, s, 1.0f), s);
+      for (float a : weights) {
+        const double exact = d + (s - d) * double(a);
+        EXPECT_LE(std::abs(towards<FloatWeights>(d, s, a) - exact), 0.5 + 1e-4) << d << " " << s << " " << a;
+        EXPECT_EQ(knockOut<FloatWeights>(d, d, s, 1.0f, a), towards<FloatWeights>(d, s, a))
+            << d << " " << s << " " << a;
+      }
+    }
+  }
+  EXPECT_EQ(knockOut<FloatWeights>(0, 255, 0, 0.0f, 1.0f), 0);
+  EXPECT_EQ(knockOut<FloatWeights>(255, 0, 255, 0.0f, 1.0f), 255);
+  EXPECT_EQ(knockOut<ByteWeights>(0, 255, 0, 0, 255), 0);
+  EXPECT_EQ(knockOut<ByteWeights>(255, 0, 255, 0, 255), 255);
+  // A knockout of full shape replaces the destination by s over i.
+  EXPECT_EQ(knockOut<FloatWeights>(10, 200, 100, 1.0f, 0.5f), 150);
+  EXPECT_EQ(knockOut<ByteWeights>(10, 200, 100, 255, 255), 100);
 }
 
 }  // namespace

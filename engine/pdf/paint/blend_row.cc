@@ -1,20 +1,49 @@
 #include "pdf/paint/blend_row.h"
 
 #include <algorithm>
+#include <iterator>
+#include <string_view>
+#include <utility>
 
+#include "pdf/content/parsed_ext_gstate.h"
 #include "raster/blend_mode.h"
+#include "raster/layer_compositing.h"
 
 namespace quorrin::pdf::render {
 
 namespace {
 
+// The graphics state numbers its blend modes (content::kBlendModes) as the
+// raster's kernel table does, so that blendKernelFor passes the number on.
+constexpr std::pair<int32_t, std::string_view> kKernelModes[] = {
+    {imaging::kBlendNormal, "Normal"},
+    {imaging::kBlendMultiply, "Multiply"},
+    {imaging::kBlendScreen, "Screen"},
+    {imaging::kBlendOverlay, "Overlay"},
+    {imaging::kBlendDarken, "Darken"},
+    {imaging::kBlendLighten, "Lighten"},
+    {imaging::kBlendColorDodge, "ColorDodge"},
+    {imaging::kBlendColorBurn, "ColorBurn"},
+    {imaging::kBlendHardLight, "HardLight"},
+    {imaging::kBlendSoftLight, "SoftLight"},
+    {imaging::kBlendDifference, "Difference"},
+    {imaging::kBlendExclusion, "Exclusion"},
+    {imaging::kBlendHue, "Hue"},
+    {imaging::kBlendSaturation, "Saturation"},
+    {imaging::kBlendColor, "Color"},
+    {imaging::kBlendLuminosity, "Luminosity"},
+};
+constexpr bool numberedAlike() {
+  if (std::size(kKernelModes) != content::kBlendModes.size()) return false;
+  for (const auto& [index, name] : kKernelModes) {
+    if (content::kBlendModes[size_t(index)] != name) return false;
+  }
+  return true;
+}
+static_assert(numberedAlike());
+
 // Pixels blended in one kernel call.
 constexpr int32_t kChunk = 256;
-
-int32_t mul255(int32_t a, int32_t b) {
-  const int32_t t = a * b + 128;
-  return (t + (t >> 8)) >> 8;
-}
 
 // A cursor over a packed row of `samples` samples a pixel.
 imaging::RowCursor packedCursor(uint8_t* data, int32_t samples, int32_t count) {
@@ -25,7 +54,6 @@ imaging::RowCursor packedCursor(uint8_t* data, int32_t samples, int32_t count) {
 }  // namespace
 
 imaging::SpanKernel blendKernelFor(int32_t index, bool gray) {
-  if (index < imaging::kBlendMultiply || index > imaging::kBlendLuminosity) return nullptr;
   return imaging::chooseBlendKernel(index, false, gray ? 1 : 3);
 }
 
@@ -44,7 +72,7 @@ void blendRow(imaging::SpanKernel kernel, int32_t channels, int32_t count, const
       const uint8_t* source = colour + ptrdiff_t{start + i} * colourStep;
       for (int32_t k = 0; k < channels; ++k) {
         cb[i * channels + k] = pixel[offsets[k]];
-        cs[i * channels + k] = static_cast<uint8_t>(mul255(source[k], as[i]));
+        cs[i * channels + k] = static_cast<uint8_t>(imaging::bytemath::div255(uint32_t{source[k]} * as[i]));
       }
       ab[i] = alpha != nullptr ? alpha[start + i] : 255;
     }
@@ -60,12 +88,12 @@ void blendRow(imaging::SpanKernel kernel, int32_t channels, int32_t count, const
     for (int32_t i = 0; i < n; ++i) {
       if (as[i] == 0) continue;
       uint8_t* pixel = backdrop + ptrdiff_t{start + i} * pixelBytes;
-      const int32_t rest = 255 - as[i];
+      // The blended source is premultiplied by its weight: over the backdrop.
       for (int32_t k = 0; k < channels; ++k) {
         pixel[offsets[k]] =
-            static_cast<uint8_t>(std::min(255, out[i * channels + k] + mul255(cb[i * channels + k], rest)));
+            imaging::overPremultiplied<imaging::ByteWeights>(out[i * channels + k], cb[i * channels + k], as[i]);
       }
-      if (alpha != nullptr) alpha[start + i] = static_cast<uint8_t>(as[i] + mul255(ab[i], rest));
+      if (alpha != nullptr) alpha[start + i] = imaging::unite<imaging::ByteWeights>(ab[i], as[i]);
     }
   }
 }

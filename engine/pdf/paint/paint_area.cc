@@ -7,10 +7,15 @@
 
 #include "pdf/paint/blend_row.h"
 #include "pdf/paint/soft_mask.h"
+#include "raster/layer_compositing.h"
 
 namespace quorrin::pdf::render {
 
 namespace {
+
+using imaging::ByteWeights;
+using imaging::FloatWeights;
+using imaging::bytemath::div255;
 
 // The blended form of compositeRow: the source, with the row's weights (of
 // weighRow), goes to the blend kernel of the area.
@@ -47,12 +52,6 @@ void blendOverInitial(const PaintArea& area, int32_t y, int32_t x, int32_t count
            base.alpha != nullptr ? alpha.data() : nullptr);
 }
 
-// d moved to the knockout of s over the initial backdrop value i, with
-// shape `shape` and weight `a` (both 0..1).
-uint8_t knockOut(int32_t d, int32_t i, int32_t s, float shape, float a) {
-  return static_cast<uint8_t>(std::clamp(std::floor(d + (i - d) * shape + (s - i) * a + 0.5f), 0.0f, 255.0f));
-}
-
 // The group alpha of a non-isolated group's raster takes each paint's
 // weight (the row's weights, of weighRow) and, in a knockout group,
 // replaces what the group painted before in proportion to the paint's
@@ -65,10 +64,10 @@ void accumulateGroupAlpha(const PaintArea& area, int32_t y, int32_t x, int32_t c
   for (int32_t i = 0; i < count; ++i) {
     const int32_t w = weights[i];
     if (area.knockout != nullptr) {
-      const int32_t shape = clip != nullptr ? (coverage[i] * clip[i] + 127) / 255 : coverage[i];
-      row[i] = knockOut(row[i], 0, 255, float(shape) / 255.0f, float(w) / 255.0f);
+      const int32_t shape = clip != nullptr ? int32_t(div255(coverage[i] * clip[i])) : coverage[i];
+      row[i] = imaging::knockOut<FloatWeights>(row[i], 0, 255, float(shape) / 255.0f, float(w) / 255.0f);
     } else {
-      row[i] = static_cast<uint8_t>(row[i] + ((255 - row[i]) * w + 127) / 255);
+      row[i] = imaging::unite<ByteWeights>(row[i], w);
     }
   }
 }
@@ -83,12 +82,12 @@ void weighRow(const PaintArea& area, int32_t y, int32_t x, int32_t count, const 
     const uint8_t* clip = area.clipMask != nullptr ? area.clipMask->at(from, y) : nullptr;
     std::array<uint8_t, kSpan> softValues;
     const uint8_t* soft = area.softMask != nullptr ? area.softMask->row(from, y, n, softValues.data()) : nullptr;
-    const auto alphaByte = static_cast<int32_t>(std::floor(std::clamp(alpha, 0.0f, 1.0f) * 255.0f + 0.5));
+    const auto alphaByte = static_cast<uint32_t>(std::floor(std::clamp(alpha, 0.0f, 1.0f) * 255.0f + 0.5));
     for (int32_t i = 0; i < n; ++i) {
-      int32_t w = coverage[done + i];
-      if (clip != nullptr) w = (w * clip[i] + 127) / 255;
-      if (soft != nullptr) w = (w * soft[i] + 127) / 255;
-      out[done + i] = static_cast<uint8_t>((w * alphaByte + 127) / 255);
+      uint32_t w = coverage[done + i];
+      if (clip != nullptr) w = div255(w * clip[i]);
+      if (soft != nullptr) w = div255(w * soft[i]);
+      out[done + i] = static_cast<uint8_t>(div255(w * alphaByte));
     }
   }
 }
@@ -135,11 +134,11 @@ void compositeSpan(const PaintArea& area, int32_t y, int32_t x, int32_t count, c
   const ptrdiff_t pixelBytes = target.pixelBytes;
   for (int32_t i = 0; i < count; ++i, colour += colourStep) {
     int32_t covered = coverage[i];
-    if (clip != nullptr) covered = (covered * clip[i] + 127) / 255;
+    if (clip != nullptr) covered = int32_t(div255(uint32_t(covered) * clip[i]));
     // No shape leaves the pixel as it is, knocked out or not.
     if (covered == 0) continue;
     const int32_t shape = covered;
-    if (soft != nullptr) covered = (covered * soft[i] + 127) / 255;
+    if (soft != nullptr) covered = int32_t(div255(uint32_t(covered) * soft[i]));
     uint8_t* pixel = row + i * pixelBytes;
     if (initialRow != nullptr) {
       const float s = static_cast<float>(shape) / 255.0f;
@@ -147,10 +146,10 @@ void compositeSpan(const PaintArea& area, int32_t y, int32_t x, int32_t count, c
       const uint8_t* initial = initialRow + i * pixelBytes;
       for (int32_t k = 0; k < channels; ++k) {
         const int32_t c = offsets[size_t(k)];
-        pixel[c] = knockOut(pixel[c], initial[c], colour[k], s, a);
+        pixel[c] = imaging::knockOut<FloatWeights>(pixel[c], initial[c], colour[k], s, a);
       }
       if (alphaRow != nullptr && initialAlpha != nullptr) {
-        alphaRow[i] = knockOut(alphaRow[i], initialAlpha[i], 255, s, a);
+        alphaRow[i] = imaging::knockOut<FloatWeights>(alphaRow[i], initialAlpha[i], 255, s, a);
       }
       continue;
     }
@@ -162,16 +161,11 @@ void compositeSpan(const PaintArea& area, int32_t y, int32_t x, int32_t count, c
     }
     const float a = static_cast<float>(covered) * scale;
     if (!(a > 0)) continue;
-    // d moved by a (0..1) toward c lies in 0..255: truncating it plus a
-    // half rounds it as floor would, without a library call.
     for (int32_t k = 0; k < channels; ++k) {
       uint8_t& d = pixel[offsets[size_t(k)]];
-      d = static_cast<uint8_t>(static_cast<int32_t>(d + (colour[k] - d) * a + 0.5f));
+      d = imaging::towards<FloatWeights>(d, colour[k], a);
     }
-    if (alphaRow != nullptr) {
-      uint8_t& d = alphaRow[i];
-      d = static_cast<uint8_t>(static_cast<int32_t>(d + (255 - d) * a + 0.5f));
-    }
+    if (alphaRow != nullptr) alphaRow[i] = imaging::unite<FloatWeights>(alphaRow[i], a);
   }
 }
 

@@ -3,11 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "raster/layer_compositing.h"
 #include "runtime/error_record.h"
 
 namespace quorrin::pdf::render {
 
 namespace {
+
+using imaging::ByteWeights;
+using imaging::towards;
+using imaging::unite;
 
 bool readFlag(const store::Dictionary& group, std::string_view key) {
   const store::Object value = group.get(key);
@@ -58,11 +63,6 @@ bool blendsIn(const store::Object& resources, int32_t depth, int32_t& budget) {
   const store::Dictionary dictionary(resources);
   return anyEntry(dictionary.get("ExtGState"), stateBlends) || objectsBlend(dictionary.get("XObject"), depth, budget) ||
          objectsBlend(dictionary.get("Pattern"), depth, budget) || objectsBlend(dictionary.get("Font"), depth, budget);
-}
-
-// d moved towards g by the weight w (0..255), rounded.
-uint8_t toward(int32_t d, int32_t g, int32_t w) {
-  return static_cast<uint8_t>(d + std::lround((g - d) * w / 255.0));
 }
 
 }  // namespace
@@ -185,12 +185,12 @@ void GroupRaster::compositeInto(const PaintArea& area, float alpha) const {
       uint8_t* pixel = row + ptrdiff_t(i) * parent.pixelBytes;
       for (int32_t k = 0; k < m_channels; ++k) {
         uint8_t& d = pixel[parent.channels[k]];
-        d = toward(d, groupColour[i * size_t(m_channels) + size_t(k)], w);
+        d = towards<ByteWeights>(d, groupColour[i * size_t(m_channels) + size_t(k)], w);
       }
-      if (parentAlpha != nullptr) parentAlpha[i] = toward(parentAlpha[i], groupAlpha[i], w);
+      if (parentAlpha != nullptr) parentAlpha[i] = towards<ByteWeights>(parentAlpha[i], groupAlpha[i], w);
       // What the group painted itself counts as the parent's own painting.
       if (parentOwnAlpha != nullptr) {
-        parentOwnAlpha[i] = toward(parentOwnAlpha[i], 255, (ownAlpha[i] * w + 127) / 255);
+        parentOwnAlpha[i] = unite<ByteWeights>(parentOwnAlpha[i], int32_t(imaging::bytemath::div255(ownAlpha[i] * w)));
       }
     }
   }
