@@ -175,7 +175,7 @@ void BlockProcessor::setUp() {
   m_level = context.depth();
   // The backgrounds and borders of inline elements around the block do
   // not reach into it; their text decorations do.
-  context.isolateTextDecorations(m_level);
+  context.decorations().isolateTextDecorations(m_level);
   m_box = asBox(context.openBoxArea(0, m_level, 0));
   describeCell();
   m_parentMarginOpen = flow.boxFlags[1] != 0;
@@ -979,7 +979,7 @@ void BlockProcessor::resume() {
   }
   // A page break may have rebuilt the context with a new frame for the
   // block, which the inline boxes around it must not reach into either.
-  context.isolateTextDecorations(m_level);
+  context.decorations().isolateTextDecorations(m_level);
   AreaTreeNode* area = context.elementAreaAt(m_level);
   m_box = asBox(area != nullptr ? area : context.openBoxArea(0, m_level, 0));
   // A positive top margin is dropped at the top of a page.

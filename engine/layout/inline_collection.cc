@@ -97,22 +97,22 @@ void addEdges(InlineProcessor& p, bool start) {
   // Margins lie outside the element's own border and background.
   if (start) {
     if (margin != 0) {
-      p.items.addEdgeItem(context, InlineItems::kStartMargin, InlineItems::kStartSide, context.inheritedDecorations(),
-                          margin, false, false, true);
+      p.items.addEdgeItem(context, InlineItems::kStartMargin, InlineItems::kStartSide,
+                          context.decorations().inherited(), margin, false, false, true);
     }
     if (padding != 0 || visible) {
-      p.items.addEdgeItem(context, InlineItems::kStartPadding, InlineItems::kStartSide, context.decorationsForRun(),
+      p.items.addEdgeItem(context, InlineItems::kStartPadding, InlineItems::kStartSide, context.decorations().forRun(),
                           advance, visible, false, true);
     }
     return;
   }
   if (padding != 0 || visible) {
-    p.items.addEdgeItem(context, InlineItems::kEndPadding, InlineItems::kEndSide, context.decorationsForRun(), advance,
-                        false, visible, false);
+    p.items.addEdgeItem(context, InlineItems::kEndPadding, InlineItems::kEndSide, context.decorations().forRun(),
+                        advance, false, visible, false);
   }
   if (margin != 0 || p.items.edgePending) {
-    p.items.addEdgeItem(context, InlineItems::kEndMargin, InlineItems::kEndSide, context.inheritedDecorations(), margin,
-                        false, false, false);
+    p.items.addEdgeItem(context, InlineItems::kEndMargin, InlineItems::kEndSide, context.decorations().inherited(),
+                        margin, false, false, false);
   }
 }
 
@@ -315,7 +315,7 @@ void addTextRun(InlineProcessor& p, const CollapsedText& cursor, const TextMetri
   item->kind = cursor.segmentKind;
   item->textCombine = combine;
   item->forcedBreak = forced;
-  item->decorations = context.decorationsTuple();
+  item->decorations = context.decorations().all();
   item->markWritingMode(item->firstArea);
   if (positioned) {
     // An explicitly placed character starts a chunk of its own there.
@@ -607,7 +607,7 @@ void descend(InlineProcessor& p) {
   }
   if (p.items.edgePending) {
     // Marks the element as present on the line though it has no edge.
-    p.items.addEdgeItem(context, InlineItems::kPlaceholder, InlineItems::kStartSide, context.decorationsTuple(), 0,
+    p.items.addEdgeItem(context, InlineItems::kPlaceholder, InlineItems::kStartSide, context.decorations().all(), 0,
                         false, false, isName(context.top().nodeType, xda::kAtfInline));
   }
   context.pushElement(child, 0);

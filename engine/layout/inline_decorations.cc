@@ -1,12 +1,10 @@
-// The decorations of inline content, kept by the layout context while the
-// elements that declare them are on its stack: text decorations, the
-// borders and backgrounds of inline elements, emphasis marks, and the
-// ruby roles and flags of elements.
+// The decorations of inline content the layout context makes from the
+// styles of the elements on its stack: the records of text decorations and
+// of the borders and backgrounds of inline elements (kept by its decoration
+// stack), emphasis marks, and the ruby roles and flags of elements.
 
-#include <algorithm>
 #include <cstddef>
 #include <iterator>
-#include <vector>
 
 #include "foundation/dict.h"
 #include "foundation/predefined_atoms.h"
@@ -41,50 +39,7 @@ const EmphasisShape kEmphasisShapes[] = {
     {atoms::k_sesame, "\ufe45", "\ufe46"},
 };
 
-uft::Value tupleOf(const std::vector<uft::Value>& records, size_t count) {
-  if (count == 0) return uft::Value();
-  return uft::Tuple::fromArray(records.data(), count);
-}
-
 }  // namespace
-
-void LayoutContext::addDecoration(const uft::Value& record) {
-  m_decorations.push_back(record);
-  ++top().ownDecorations;
-}
-
-uft::Value LayoutContext::decorationsTuple() const { return tupleOf(m_decorations, m_decorations.size()); }
-
-uft::Value LayoutContext::inheritedDecorations() const {
-  const size_t own = m_frames.empty() ? 0 : static_cast<size_t>(top().ownDecorations);
-  return tupleOf(m_decorations, m_decorations.size() - std::min(own, m_decorations.size()));
-}
-
-uft::Value LayoutContext::decorationsForRun() const {
-  size_t count = m_decorations.size();
-  if (count > 0 && !m_frames.empty() && top().ownDecorations > 0 &&
-      TextDecoration::fromValue(m_decorations.back()) != nullptr) {
-    --count;
-  }
-  return tupleOf(m_decorations, count);
-}
-
-void LayoutContext::isolateTextDecorations(int32_t level) {
-  if (level < 0 || level > depth()) return;
-  size_t above = 0;  // the records of level and the frames above it
-  for (int32_t k = level; k <= depth(); ++k) above += static_cast<size_t>(std::max(frame(k).ownDecorations, 0));
-  const auto start = m_decorations.end() - static_cast<std::ptrdiff_t>(std::min(above, m_decorations.size()));
-  const auto isBox = [](const uft::Value& record) { return InlineBorderAndBackground::fromValue(record) != nullptr; };
-  if (std::none_of(m_decorations.begin(), start, isBox)) return;
-  std::vector<uft::Value> kept;
-  kept.reserve(m_decorations.size());
-  std::remove_copy_if(m_decorations.begin(), start, std::back_inserter(kept), isBox);
-  kept.insert(kept.end(), start, m_decorations.end());
-  // A second isolation keeps what the first saved.
-  ElementFrame& f = frame(level);
-  if (!f.savedDecorations) f.savedDecorations.emplace(m_decorations.begin(), start);
-  m_decorations = std::move(kept);
-}
 
 void LayoutContext::recordTextDecorations(const uft::Value& value, const uft::Value& paint) {
   if (m_frames.empty() || static_cast<uint32_t>(top().nodeType) == xda::nameIdOf(xda::kAtfForeignObjectInline)) {
@@ -125,7 +80,7 @@ void LayoutContext::recordTextDecorations(const uft::Value& value, const uft::Va
   d->paint = paints;
   d->kind = atomValue(kind);
   d->cjk = cjk ? 1 : 0;
-  addDecoration(record);
+  m_decorations.add(record);
 }
 
 void LayoutContext::addInlineBorderAndBackground() {
@@ -158,7 +113,7 @@ void LayoutContext::addInlineBorderAndBackground() {
   d->top = top;
   d->height = bottom - top;
   d->alignedSubtree = alignedSubtreeId();
-  addDecoration(record);
+  m_decorations.add(record);
 }
 
 void LayoutContext::applyEmphasisStyle(const uft::Value& value) {

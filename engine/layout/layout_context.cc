@@ -157,6 +157,7 @@ void LayoutContext::pushFrame(const mdom::Node& node, int32_t ordinal) {
   next.local = uft::Dict::create(1);
   next.nodeType = node.isNull() ? 0 : node.traversal()->nodeType(node);
   m_frames.push_back(std::move(next));
+  m_decorations.pushFrame();
   const uint32_t type = static_cast<uint32_t>(top().nodeType);
   if (type == xda::nameIdOf(xda::kAtfListItem)) {
     ++m_listDepth;
@@ -196,12 +197,7 @@ void LayoutContext::popElement() {
   }
   if (m_listMarginSeen && m_listMarginLevel == level) m_listMarginSeen = false;
   if (m_tableMark == level) m_tableMark = 2147483647;
-  if (frame.savedDecorations) {
-    m_decorations = std::move(*frame.savedDecorations);
-  } else {
-    m_decorations.resize(m_decorations.size() -
-                         std::min(m_decorations.size(), static_cast<size_t>(std::max(frame.ownDecorations, 0))));
-  }
+  m_decorations.popFrame();
   const uft::Value counterLog = frame.counterLog;
   releaseFrame(frame);
   m_frames.pop_back();

@@ -2,12 +2,12 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "dom/node.h"
 #include "foundation/value.h"
 #include "layout/context_checkpoint.h"
+#include "layout/decoration_stack.h"
 #include "textlayout/text_engine.h"
 
 namespace xda {
@@ -96,10 +96,6 @@ struct ElementFrame {
   uint32_t textCombine = 0;  // atom index: none or horizontal
   int32_t textCombineLevel = -1;
   bool percentMargins = false;
-  int32_t ownDecorations = 0;  // decoration records the element added
-  // The records of the frames below before the element isolated itself
-  // from them; in force again once it is popped.
-  std::optional<std::vector<uft::Value>> savedDecorations;
   int32_t svgCharIndex = 0;    // characters of SVG text the element handed out
 };
 
@@ -201,20 +197,9 @@ class LayoutContext {
   void fontMetrics(float* ascent, float* descent, float* leading) const;
 
   // --- Decorations of inline content ---
-  // The records in force are those every frame added when its style was
-  // applied, in order; a frame's go when it is popped.
-  void addDecoration(const uft::Value& record);
-  // Every record in force as a tuple, null when none.
-  [[nodiscard]] uft::Value decorationsTuple() const;
-  // The records of the frames below the top one, null when none.
-  [[nodiscard]] uft::Value inheritedDecorations() const;
-  // Every record but the top element's last one when that is a text
-  // decoration, null when none remain.
-  [[nodiscard]] uft::Value decorationsForRun() const;
-  // Until the element at level is popped, the borders and backgrounds of
-  // the inline elements around it are no longer in force; their text
-  // decorations, and the records of level and the frames above, stay.
-  void isolateTextDecorations(int32_t level);
+  // The records every frame added when its style was applied, in order.
+  [[nodiscard]] DecorationStack& decorations() { return m_decorations; }
+  [[nodiscard]] const DecorationStack& decorations() const { return m_decorations; }
   // A text decoration for every decoration keyword of value (a keyword or
   // nested tuples of them), painted with the first of the paint values
   // found in paint (the top element's own) and then in the presentations
@@ -341,7 +326,7 @@ class LayoutContext {
   int32_t m_listDepth = 0;
   int32_t m_pageSet;
   uft::Value m_counters;  // Dict of counter name to integer, or null
-  std::vector<uft::Value> m_decorations;
+  DecorationStack m_decorations;
   int32_t m_listMarginLevel = 0;
   bool m_listMarginSeen = false;
   bool m_singleFlow;

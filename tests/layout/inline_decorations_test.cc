@@ -29,14 +29,14 @@ TEST(InlineDecorationsTest, RecordsComeAndGoWithTheirElements) {
       "border='1px none'/></atf:inline></atf:block>");
   f.pushPath({0});
   LayoutContext& context = *f.context;
-  ASSERT_EQ(uft::Tuple::length(context.decorationsTuple()), 1u);
-  const TextDecoration* under = TextDecoration::fromValue(uft::Tuple::at(context.decorationsTuple(), 0));
+  ASSERT_EQ(uft::Tuple::length(context.decorations().all()), 1u);
+  const TextDecoration* under = TextDecoration::fromValue(uft::Tuple::at(context.decorations().all(), 0));
   ASSERT_NE(under, nullptr);
   EXPECT_EQ(keyword(under->kind), uft::atoms::k_underline);
   EXPECT_EQ(under->offset, 0);
   f.context->pushElement(f.element({0, 0}), 0);
   // Two text decorations (blink makes none), then the border record.
-  const uft::Value all = context.decorationsTuple();
+  const uft::Value all = context.decorations().all();
   ASSERT_EQ(uft::Tuple::length(all), 4u);
   const TextDecoration* through = TextDecoration::fromValue(uft::Tuple::at(all, 2));
   ASSERT_NE(through, nullptr);
@@ -48,17 +48,17 @@ TEST(InlineDecorationsTest, RecordsComeAndGoWithTheirElements) {
   context.fontMetrics(&ascent, &descent, &leading);
   EXPECT_FLOAT_EQ(box->top, ascent - 3);
   EXPECT_FLOAT_EQ(box->height, descent - ascent + 6);
-  EXPECT_EQ(uft::Tuple::length(context.inheritedDecorations()), 1u);
-  EXPECT_EQ(uft::Tuple::length(context.decorationsForRun()), 4u);
+  EXPECT_EQ(uft::Tuple::length(context.decorations().inherited()), 1u);
+  EXPECT_EQ(uft::Tuple::length(context.decorations().forRun()), 4u);
   // An element whose border sides are all none and that has no background
   // adds nothing.
   f.context->pushElement(f.element({0, 0, 1}), 1);
-  EXPECT_EQ(uft::Tuple::length(context.decorationsTuple()), 4u);
+  EXPECT_EQ(uft::Tuple::length(context.decorations().all()), 4u);
   context.popElement();
   context.popElement();
-  EXPECT_EQ(uft::Tuple::length(context.decorationsTuple()), 1u);
+  EXPECT_EQ(uft::Tuple::length(context.decorations().all()), 1u);
   context.popElement();
-  EXPECT_TRUE(context.decorationsTuple().isNull());
+  EXPECT_TRUE(context.decorations().all().isNull());
 }
 
 // A block inside an inline element keeps the text decorations around it
@@ -73,7 +73,7 @@ TEST(InlineDecorationsTest, BlocksIsolateThemselvesFromInlineBoxes) {
   // Kinds in force: t a text decoration, b an inline border or background.
   const auto kinds = [&context] {
     std::string out;
-    const uft::Value all = context.decorationsTuple();
+    const uft::Value all = context.decorations().all();
     for (size_t i = 0; !all.isNull() && i < uft::Tuple::length(all); ++i) {
       out += InlineBorderAndBackground::fromValue(uft::Tuple::at(all, i)) != nullptr ? 'b' : 't';
     }
@@ -89,11 +89,11 @@ TEST(InlineDecorationsTest, BlocksIsolateThemselvesFromInlineBoxes) {
     context.pushElement(f.element({0, 0, 0}), 0);
     const int32_t block = context.depth();
     if (childFirst) context.pushElement(f.element({0, 0, 0, 0}), 0);
-    context.isolateTextDecorations(block);
-    context.isolateTextDecorations(block);  // a second time changes nothing
+    context.decorations().isolateTextDecorations(block);
+    context.decorations().isolateTextDecorations(block);  // a second time changes nothing
     if (!childFirst) context.pushElement(f.element({0, 0, 0, 0}), 0);
     EXPECT_EQ(kinds(), "tttb");
-    EXPECT_EQ(uft::Tuple::length(context.decorationsForRun()), 4u);
+    EXPECT_EQ(uft::Tuple::length(context.decorations().forRun()), 4u);
     context.popElement();
     EXPECT_EQ(kinds(), "ttt");
     context.popElement();
