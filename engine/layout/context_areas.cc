@@ -273,11 +273,10 @@ void LayoutContext::saveCheckpoint(ContextCheckpoint* c) {
     m_checkpoints = c;
   }
   c->m_counterRecords = uft::Value();
-  if (!m_counters.isNull() && uft::Dict::length(m_counters) > 0) {
-    c->m_counterRecords = uft::Vector::single(
-        uft::makeStruct<CounterRestoreRecord>(CounterRestoreRecord::descriptor(), -1, m_counters));
-    // Later changes must not reach the snapshot.
-    m_counters = uft::Value::copyUnique(m_counters);
+  const uft::Value counters = m_counters.snapshot();
+  if (!counters.isNull()) {
+    c->m_counterRecords =
+        uft::Vector::single(uft::makeStruct<CounterRestoreRecord>(CounterRestoreRecord::descriptor(), -1, counters));
   }
   c->m_savedDepth = depth();
   c->m_ordinals.resize(m_frames.size());
@@ -373,7 +372,7 @@ bool LayoutContext::restoreCheckpoint(ContextCheckpoint* c) {
       const CounterRestoreRecord* last =
           CounterRestoreRecord::fromValue(uft::Vector::last(c->m_counterRecords));
       if (last != nullptr && last->level == i + 1) {
-        f.counterLog = uft::Value::copyUnique(last->counters);
+        m_counters.restoreLog(i + 1, last->counters);
         uft::Vector::setLength(c->m_counterRecords, uft::Vector::length(c->m_counterRecords) - 1);
       }
     }
@@ -385,11 +384,11 @@ bool LayoutContext::restoreCheckpoint(ContextCheckpoint* c) {
     ++i;
   }
   if (c->m_counterRecords.isNull()) {
-    m_counters = uft::Value();
+    m_counters.restore(uft::Value());
   } else if (uft::Vector::length(c->m_counterRecords) > 0) {
     const CounterRestoreRecord* first =
         CounterRestoreRecord::fromValue(*uft::Vector::at(c->m_counterRecords, 0));
-    if (first != nullptr && first->level == -1) m_counters = uft::Value::copyUnique(first->counters);
+    if (first != nullptr && first->level == -1) m_counters.restore(first->counters);
     uft::Vector::setLength(c->m_counterRecords, uft::Vector::length(c->m_counterRecords) - 1);
   }
   return true;

@@ -45,8 +45,6 @@ bool isInheritedConfig(const uft::Value& config) {
   return attr != nullptr && (attr->flags & kInheritedFlag) != 0;
 }
 
-uft::Value dictCopy(const uft::Value& dict) { return dict.isNull() ? dict : uft::Value::copyUnique(dict); }
-
 }  // namespace
 
 const uft::Value& alignedSubtreeKey() {
@@ -80,7 +78,7 @@ LayoutContext::LayoutContext(const LayoutContext& other)
       m_nextOrdinal(other.m_nextOrdinal),
       m_listDepth(other.m_listDepth),
       m_pageSet(other.m_pageSet),
-      m_counters(dictCopy(other.m_counters)),
+      m_counters(other.m_counters),
       m_decorations(other.m_decorations),
       m_listMarginLevel(other.m_listMarginLevel),
       m_listMarginSeen(other.m_listMarginSeen),
@@ -93,7 +91,6 @@ LayoutContext::LayoutContext(const LayoutContext& other)
     frame.inheritedLog = dictCopy(frame.inheritedLog);
     frame.local = dictCopy(frame.local);
     frame.presentation = dictCopy(frame.presentation);
-    frame.counterLog = uft::Value();
   }
 }
 
@@ -158,6 +155,7 @@ void LayoutContext::pushFrame(const mdom::Node& node, int32_t ordinal) {
   next.nodeType = node.isNull() ? 0 : node.traversal()->nodeType(node);
   m_frames.push_back(std::move(next));
   m_decorations.pushFrame();
+  m_counters.pushFrame();
   const uint32_t type = static_cast<uint32_t>(top().nodeType);
   if (type == xda::nameIdOf(xda::kAtfListItem)) {
     ++m_listDepth;
@@ -175,15 +173,6 @@ void LayoutContext::popElement() {
   forEachEntry(frame.inheritedLog, [this](const uft::Value& key, const uft::Value& old) {
     *slotIn(m_inherited, key) = old == absentMarker() ? uft::Value() : old;
   });
-  if (!frame.counterLog.isNull() && !m_counters.isNull()) {
-    forEachEntry(frame.counterLog, [this](const uft::Value& name, const uft::Value& old) {
-      if (old.isNull()) {
-        uft::Dict::lookup(m_counters, name, uft::kLookupRemove);
-      } else {
-        *slotIn(m_counters, name) = old;
-      }
-    });
-  }
   m_nextOrdinal = frame.ordinal + 1;
   const uint32_t type = static_cast<uint32_t>(frame.nodeType);
   if (type == xda::nameIdOf(xda::kAtfListItem)) {
@@ -198,7 +187,7 @@ void LayoutContext::popElement() {
   if (m_listMarginSeen && m_listMarginLevel == level) m_listMarginSeen = false;
   if (m_tableMark == level) m_tableMark = 2147483647;
   m_decorations.popFrame();
-  const uft::Value counterLog = frame.counterLog;
+  const uft::Value counterLog = m_counters.popFrame();
   releaseFrame(frame);
   m_frames.pop_back();
   if (m_frames.empty()) return;
@@ -355,33 +344,6 @@ void reportBadProperty(ProblemReporter* reporter, const char* what, const uft::V
 
 void LayoutContext::warn(const char* what, const uft::Value& value) const {
   reportBadProperty(m_reporter, what, value);
-}
-
-void LayoutContext::resetCounter(const uft::Value& name, int32_t n) {
-  if (m_counters.isNull()) m_counters = uft::Dict::create(2);
-  uft::Value& log = top().counterLog;
-  if (log.isNull()) log = uft::Dict::create(1);
-  if (uft::Dict::find(log, name) == nullptr) *slotIn(log, name) = findIn(m_counters, name);
-  *slotIn(m_counters, name) = uft::Value::fromInt(n);
-}
-
-void LayoutContext::resetNamedCounter(const uft::Value& name, int32_t n) {
-  if (name.isString() && name.atomize() == name) resetCounter(name, n);
-}
-
-void LayoutContext::setCounterValue(const uft::Value& name, const uft::Value& value) {
-  if (!name.isString() || name.atomize() != name || m_counters.isNull() || !value.isInt()) return;
-  *slotIn(m_counters, name) = value;
-}
-
-uft::Value LayoutContext::counterValue(const uft::Value& name) const { return findIn(m_counters, name); }
-
-uft::Value LayoutContext::incrementCounter(const uft::Value& name) {
-  const uft::Value current = findIn(m_counters, name);
-  if (!current.isInt() || current.asInt() >= uft::Value::kMaxInt) return uft::Value();
-  const uft::Value next = uft::Value::fromInt(current.asInt() + 1);
-  *slotIn(m_counters, name) = next;
-  return next;
 }
 
 }  // namespace layout

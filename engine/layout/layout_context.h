@@ -7,6 +7,7 @@
 #include "dom/node.h"
 #include "foundation/value.h"
 #include "layout/context_checkpoint.h"
+#include "layout/counter_scope.h"
 #include "layout/decoration_stack.h"
 #include "textlayout/text_engine.h"
 
@@ -80,7 +81,6 @@ struct ElementFrame {
   uft::Value inheritedLog;  // Dict: value of each inherited key before this element changed it
   uft::Value local;         // Dict: non-inherited values and the box records
   uft::Value presentation;  // Dict of paint values, or null
-  uft::Value counterLog;    // Dict: counter values before this element reset them, or null
   TextEngine* textEngine = nullptr;
   float baselineOffset = 0;  // shift of the baseline from the parent's, upwards
   float inlineBase = 100;    // what inline-direction percentages refer to
@@ -230,12 +230,10 @@ class LayoutContext {
   [[nodiscard]] uft::Value inheritedComponent(const uft::Value& config) const;
   void resetTextCombine();
 
-  // --- Counters (the anonymous list counter is named "") ---
-  void resetCounter(const uft::Value& name, int32_t n);
-  void resetNamedCounter(const uft::Value& name, int32_t n);
-  void setCounterValue(const uft::Value& name, const uft::Value& value);
-  [[nodiscard]] uft::Value counterValue(const uft::Value& name) const;
-  uft::Value incrementCounter(const uft::Value& name);
+  // --- Counters ---
+  // The counters in scope, their resets undone as the frames pop.
+  [[nodiscard]] CounterScope& counters() { return m_counters; }
+  [[nodiscard]] const CounterScope& counters() const { return m_counters; }
 
   // --- Areas ---
   // Opens the area of the frame at level (-1: top) in branch (-1: its
@@ -289,7 +287,6 @@ class LayoutContext {
   // Marks level until the frame at level pops.
   void setTableMark(int32_t level) { m_tableMark = level; }
   [[nodiscard]] uft::Value pageLayout() const { return m_pageLayout; }
-  [[nodiscard]] const uft::Value& counters() const { return m_counters; }
   bool listMarkerPending = false;
   bool combineEnded = true;
   // Reports "W_LYT_BAD_PROPERTY " + what + the percent-encoded value.
@@ -325,7 +322,7 @@ class LayoutContext {
   int32_t m_nextOrdinal = 0;
   int32_t m_listDepth = 0;
   int32_t m_pageSet;
-  uft::Value m_counters;  // Dict of counter name to integer, or null
+  CounterScope m_counters;
   DecorationStack m_decorations;
   int32_t m_listMarginLevel = 0;
   bool m_listMarginSeen = false;

@@ -128,7 +128,7 @@ void BlockProcessor::buildListMarker() {
   uft::Value glyphs;
   float width = 0;
   if (style.bullet == Bullet::kNone) {
-    const uft::Value number = formatCounter(type, context.incrementCounter(uft::String::atomFromCString("")));
+    const uft::Value number = formatCounter(type, context.counters().increment(uft::String::atomFromCString("")));
     if (!number.isNull()) {
       const std::string text = std::string(uft::String::data(number), uft::String::length(number)) + ".";
       glyphs = markerGlyphs(context, uft::String::fromBytes(text.data(), text.size()), m_textAlign, &width);

@@ -383,7 +383,7 @@ void StyleApplication::applyListItemValue(const uft::Value& value) {
     m_context.warn("value ", value);
     return;
   }
-  m_context.setCounterValue(uft::String::atomFromCString(""), uft::Value::fromInt(static_cast<int32_t>(n - 1)));
+  m_context.counters().set(uft::String::atomFromCString(""), uft::Value::fromInt(static_cast<int32_t>(n - 1)));
 }
 
 void StyleApplication::applyCounterReset(const uft::Value& value) {
@@ -396,7 +396,7 @@ void StyleApplication::applyCounterReset(const uft::Value& value) {
     }
     n = static_cast<int32_t>(number);
   }
-  m_context.resetCounter(uft::String::atomFromCString(""), n);
+  m_context.counters().reset(uft::String::atomFromCString(""), n);
 }
 
 void StyleApplication::chooseTextEngine() {

@@ -132,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           context.breakAreasAbove(step.argument % (context.depth() + 1), (step.argument & 0x80) != 0);
           break;
         case kIncrement:
-          context.incrementCounter(uft::String::atomFromCString(""));
+          context.counters().increment(uft::String::atomFromCString(""));
           break;
       }
       if (context.depth() < 0) break;

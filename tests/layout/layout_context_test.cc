@@ -120,9 +120,9 @@ TEST(LayoutContextTest, ACopyOwnsItsValuesAndCarriesNoTableMarks) {
   std::unique_ptr<LayoutContext> copy = context.clone();
   EXPECT_FALSE(copy->inTable());
   EXPECT_EQ(copy->depth(), 2);
-  copy->incrementCounter(anonymous());
-  EXPECT_EQ(copy->counterValue(anonymous()), uft::Value::fromInt(4));
-  EXPECT_EQ(context.counterValue(anonymous()), uft::Value::fromInt(3));
+  copy->counters().increment(anonymous());
+  EXPECT_EQ(copy->counters().value(anonymous()), uft::Value::fromInt(4));
+  EXPECT_EQ(context.counters().value(anonymous()), uft::Value::fromInt(3));
   copy->popElement();
   copy->popElement();
   EXPECT_EQ(context.depth(), 2);
@@ -142,22 +142,22 @@ TEST(CountersTest, ResetsAreScopedIncrementsAreNot) {
       "<atf:list-block counter-reset='10'><atf:list-item value='5'/></atf:list-block>"
       "<atf:list-item/></atf:list-block>");
   LayoutContext& context = *fixture.context;
-  EXPECT_TRUE(context.incrementCounter(anonymous()).isNull());
-  EXPECT_TRUE(context.counters().isNull());
+  EXPECT_TRUE(context.counters().increment(anonymous()).isNull());
+  EXPECT_TRUE(context.counters().values().isNull());
   fixture.pushPath({0, 0});
-  EXPECT_EQ(context.incrementCounter(anonymous()), uft::Value::fromInt(1));
+  EXPECT_EQ(context.counters().increment(anonymous()), uft::Value::fromInt(1));
   context.popElement();
   context.pushElement(fixture.element({0, 1}), 1);
   context.pushElement(fixture.element({0, 1, 0}), 0);
-  EXPECT_EQ(context.incrementCounter(anonymous()), uft::Value::fromInt(5));
-  EXPECT_EQ(context.incrementCounter(anonymous()), uft::Value::fromInt(6));
+  EXPECT_EQ(context.counters().increment(anonymous()), uft::Value::fromInt(5));
+  EXPECT_EQ(context.counters().increment(anonymous()), uft::Value::fromInt(6));
   context.popElement();
   context.popElement();
   context.pushElement(fixture.element({0, 2}), 2);
-  EXPECT_EQ(context.incrementCounter(anonymous()), uft::Value::fromInt(2));
+  EXPECT_EQ(context.counters().increment(anonymous()), uft::Value::fromInt(2));
   context.popElement();
   context.popElement();
-  EXPECT_TRUE(context.counterValue(anonymous()).isNull());
+  EXPECT_TRUE(context.counters().value(anonymous()).isNull());
 }
 
 TEST(CheckpointTest, ADeepCheckpointRestoredHigherPushesTheLevelsAgain) {
@@ -170,14 +170,14 @@ TEST(CheckpointTest, ADeepCheckpointRestoredHigherPushesTheLevelsAgain) {
   ASSERT_EQ(context.depth(), 5);
   context.openArea(xda::nameIdOf(xda::kRvtGroup), 0, 0, -1, kContainerArea);
   AreaTreeNode* deep = context.openContainerArea(0, -1, -1);
-  context.incrementCounter(anonymous());
+  context.counters().increment(anonymous());
   ContextCheckpoint checkpoint;
   context.saveCheckpoint(&checkpoint);
   EXPECT_EQ(checkpoint.levelCount(), 6);
   while (context.depth() > 2) context.popElement();
   EXPECT_EQ(checkpoint.savedDepth(), 2);
-  context.incrementCounter(anonymous());
-  EXPECT_EQ(context.counterValue(anonymous()), uft::Value::fromInt(21));
+  context.counters().increment(anonymous());
+  EXPECT_EQ(context.counters().value(anonymous()), uft::Value::fromInt(21));
   // Level 2 is popped once more and pushed again with its styles.
   const uft::Value mark = uft::String::atomFromCString("mark");
   context.setLocal(mark, uft::Value::fromInt(1));
@@ -185,13 +185,13 @@ TEST(CheckpointTest, ADeepCheckpointRestoredHigherPushesTheLevelsAgain) {
   EXPECT_EQ(context.depth(), 5);
   EXPECT_TRUE(findIn(context.frame(2).local, mark).isNull());
   EXPECT_EQ(context.areaAt(5), deep);
-  EXPECT_EQ(context.counterValue(anonymous()), uft::Value::fromInt(51));
+  EXPECT_EQ(context.counters().value(anonymous()), uft::Value::fromInt(51));
   context.popElement();
-  EXPECT_EQ(context.counterValue(anonymous()), uft::Value::fromInt(40));
+  EXPECT_EQ(context.counters().value(anonymous()), uft::Value::fromInt(40));
   context.popElement();
   context.popElement();
   context.popElement();
-  EXPECT_EQ(context.counterValue(anonymous()), uft::Value::fromInt(10));
+  EXPECT_EQ(context.counters().value(anonymous()), uft::Value::fromInt(10));
   ContextCheckpoint empty;
   EXPECT_FALSE(context.restoreCheckpoint(&empty));
 }
@@ -263,7 +263,7 @@ TEST(CheckpointTest, RandomSequencesAgreeWithTheModel) {
       model.levels.pop_back();
       path.pop_back();
     } else if (op == 7) {
-      context.incrementCounter(anonymous());
+      context.counters().increment(anonymous());
       if (model.counter) ++*model.counter;
     } else if (op == 8) {
       context.saveCheckpoint(&checkpoint);
@@ -279,7 +279,7 @@ TEST(CheckpointTest, RandomSequencesAgreeWithTheModel) {
     for (size_t level = 0; level < model.levels.size(); ++level) {
       ASSERT_EQ(context.frame(static_cast<int32_t>(level)).ordinal, model.levels[level].ordinal);
     }
-    const uft::Value counter = context.counterValue(anonymous());
+    const uft::Value counter = context.counters().value(anonymous());
     if (model.counter) {
       ASSERT_EQ(counter, uft::Value::fromInt(*model.counter));
     } else {

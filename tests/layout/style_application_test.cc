@@ -160,7 +160,7 @@ TEST(StyleApplicationTest, ListItemValueSetsTheCounterBelowIt) {
                           c.value + "'/></atf:list-block>");
     fixture.pushPath({0, 0});
     const uft::Value anonymous = uft::String::atomFromCString("");
-    EXPECT_EQ(fixture.context->counterValue(anonymous), c.counter);
+    EXPECT_EQ(fixture.context->counters().value(anonymous), c.counter);
     EXPECT_EQ(fixture.reporter.warnings.size(), c.warnings);
   }
 }
