@@ -79,7 +79,7 @@ const CounterRestoreRecord* CounterRestoreRecord::fromValue(const uft::Value& va
 }
 
 uft::Value LayoutContext::parentKey(int32_t level) {
-  ElementFrame& parent = frame(level);
+  ElementFrame& parent = m_elements.frame(level);
   if (parent.areaBreaks == 0 && !parent.areaIsSubArea) return parent.areaKey;
   AreaTreeNode* area = nodeOf(parent.area);
   if (area == nullptr) return parent.areaKey;
@@ -93,8 +93,8 @@ uft::Value LayoutContext::parentKey(int32_t level) {
 
 AreaTreeNode* LayoutContext::openArea(uint32_t kind, int32_t level, int32_t branch,
                                       int32_t subIndex, AreaCode code) {
-  if (level < 0) level = depth();
-  ElementFrame& f = frame(level);
+  if (level < 0) level = m_elements.depth();
+  ElementFrame& f = m_elements.frame(level);
   if (branch < 0) branch = f.areaBreaks;
   const uft::Value& key = branchKey(branch, subIndex);
   AreaTreeNode* parent = nullptr;
@@ -102,7 +102,7 @@ AreaTreeNode* LayoutContext::openArea(uint32_t kind, int32_t level, int32_t bran
   if (subIndex < 0 && level > 0) {
     f.areaKey = parentKey(level - 1);
     space = f.areaKey;
-    parent = nodeOf(frame(level - 1).area);
+    parent = nodeOf(m_elements.frame(level - 1).area);
   } else if (subIndex >= 0) {
     parent = nodeOf(f.area);
     space = f.areaKey;
@@ -167,18 +167,18 @@ AreaTreeNode* LayoutContext::openBoxArea(uint32_t kind, int32_t level, int32_t b
 }
 
 AreaTreeNode* LayoutContext::openSubLeafArea(uint32_t kind, int32_t level, int32_t subIndex) {
-  ensureAncestorAreas((level < 0 ? depth() : level) + 1);
+  ensureAncestorAreas((level < 0 ? m_elements.depth() : level) + 1);
   return openArea(kind, level, -1, subIndex, kSubLeafArea);
 }
 
 AreaTreeNode* LayoutContext::openSubContainerArea(uint32_t kind, int32_t level, int32_t subIndex) {
-  ensureAncestorAreas((level < 0 ? depth() : level) + 1);
+  ensureAncestorAreas((level < 0 ? m_elements.depth() : level) + 1);
   return openArea(kind, level, -1, subIndex, kSubContainerArea);
 }
 
 AreaTreeNode* LayoutContext::ensureAncestorAreas(int32_t level) {
-  if (level < 0) level = depth();
-  if (level - 1 < 1 || hasArea(level - 1)) return level - 1 >= 0 ? nodeOf(frame(level - 1).area) : nullptr;
+  if (level < 0) level = m_elements.depth();
+  if (level - 1 < 1 || hasArea(level - 1)) return level - 1 >= 0 ? nodeOf(m_elements.frame(level - 1).area) : nullptr;
   int32_t lowest = level - 1;
   while (lowest > 1 && !hasArea(lowest - 1)) --lowest;
   AreaTreeNode* area = nullptr;
@@ -188,10 +188,10 @@ AreaTreeNode* LayoutContext::ensureAncestorAreas(int32_t level) {
   return area;
 }
 
-bool LayoutContext::hasArea(int32_t level) const { return !frame(level).area.isNull(); }
+bool LayoutContext::hasArea(int32_t level) const { return !m_elements.frame(level).area.isNull(); }
 
 AreaTreeNode* LayoutContext::areaAt(int32_t level) const {
-  const ElementFrame& f = frame(level);
+  const ElementFrame& f = m_elements.frame(level);
   AreaTreeNode* area = nodeOf(f.area);
   return f.areaIsSubArea && area != nullptr ? area->parent : area;
 }
@@ -205,52 +205,40 @@ void LayoutContext::breakAreasAbove(int32_t level, bool closeSubArea) {
     c->m_lowestTouched = std::min(c->m_lowestTouched, level);
   }
   int32_t from;
-  ElementFrame& at = frame(level);
+  ElementFrame& at = m_elements.frame(level);
   if (at.areaIsSubArea && closeSubArea) {
     at.area = valueOf(areaAt(level));
     at.areaIsSubArea = false;
     from = level + 1;
   } else {
-    if (level + 1 <= depth()) resetArea(frame(level + 1), frame(level + 1).areaBreaks + 1);
+    if (level + 1 <= m_elements.depth())
+      resetArea(m_elements.frame(level + 1), m_elements.frame(level + 1).areaBreaks + 1);
     from = level + 2;
   }
   clearAreasFrom(from);
 }
 
 void LayoutContext::adoptArea(int32_t level, AreaTreeNode* node, bool subArea) {
-  ElementFrame& f = frame(level < 0 ? depth() : level);
+  ElementFrame& f = m_elements.frame(level < 0 ? m_elements.depth() : level);
   f.area = valueOf(node);
   f.areaIsSubArea = subArea;
 }
 
 void LayoutContext::clearAreasFrom(int32_t level) {
-  for (int32_t at = std::max(level, 0); at <= depth(); ++at) resetArea(frame(at), 0);
+  for (int32_t at = std::max(level, 0); at <= m_elements.depth(); ++at) resetArea(m_elements.frame(at), 0);
 }
 
 void LayoutContext::takeAreaState(const LayoutContext& other) {
-  const int32_t j = std::min(other.depth(), depth());
+  const int32_t j = std::min(other.elements().depth(), m_elements.depth());
   if (j < 0) return;
   breakAreasAbove(j, true);
   for (int32_t level = j; level >= 1; --level) {
-    const ElementFrame& from = other.frame(level);
-    ElementFrame& to = frame(level);
+    const ElementFrame& from = other.elements().frame(level);
+    ElementFrame& to = m_elements.frame(level);
     to.area = from.area;
     to.areaKey = from.areaKey;
     to.areaBreaks = from.areaBreaks;
     to.areaIsSubArea = from.areaIsSubArea;
-  }
-}
-
-void LayoutContext::releaseNodes() {
-  for (ElementFrame& f : m_frames) f.node.clear();
-}
-
-void LayoutContext::rebindNodes(const mdom::Node& root) {
-  mdom::Node node = root;
-  for (size_t level = 0; level < m_frames.size(); ++level) {
-    // A move that finds no child leaves the null handle.
-    if (level > 0 && !node.isNull()) node.traversal()->moveToChild(node, m_frames[level].ordinal, false);
-    m_frames[level].node = node;
   }
 }
 
@@ -278,19 +266,21 @@ void LayoutContext::saveCheckpoint(ContextCheckpoint* c) {
     c->m_counterRecords =
         uft::Vector::single(uft::makeStruct<CounterRestoreRecord>(CounterRestoreRecord::descriptor(), -1, counters));
   }
-  c->m_savedDepth = depth();
-  c->m_ordinals.resize(m_frames.size());
-  c->m_bases.resize(m_frames.size());
-  for (size_t level = 0; level < m_frames.size(); ++level) {
-    c->m_ordinals[level] = m_frames[level].ordinal;
-    c->m_bases[level] = {m_frames[level].inlineBase, m_frames[level].blockBase};
+  c->m_savedDepth = m_elements.depth();
+  const size_t levels = static_cast<size_t>(m_elements.depth() + 1);
+  c->m_ordinals.resize(levels);
+  c->m_bases.resize(levels);
+  for (size_t level = 0; level < levels; ++level) {
+    const ElementFrame& f = m_elements.frame(static_cast<int32_t>(level));
+    c->m_ordinals[level] = f.ordinal;
+    c->m_bases[level] = {f.inlineBase, f.blockBase};
   }
   c->m_areaLevel = -1;
   c->m_area = uft::Value();
-  for (int32_t level = depth(); level >= 0; --level) {
+  for (int32_t level = m_elements.depth(); level >= 0; --level) {
     if (hasArea(level)) {
       c->m_areaLevel = level;
-      c->m_area = frame(level).area;
+      c->m_area = m_elements.frame(level).area;
       break;
     }
   }
@@ -304,10 +294,10 @@ bool LayoutContext::restorePlan(const ContextCheckpoint& c, int32_t* keptDepth, 
   // that level is above the root); a kept top frame holding a sub-area goes
   // back to its own area.
   const int32_t lowest = c.m_lowestTouched;
-  const int32_t kept = std::min(lowest > 0 ? lowest - 1 : lowest, depth());
+  const int32_t kept = std::min(lowest > 0 ? lowest - 1 : lowest, m_elements.depth());
   auto areaOf = [&](int32_t level) -> AreaTreeNode* {
-    if (level == kept && lowest <= 0 && frame(level).areaIsSubArea) return areaAt(level);
-    return nodeOf(frame(level).area);
+    if (level == kept && lowest <= 0 && m_elements.frame(level).areaIsSubArea) return areaAt(level);
+    return nodeOf(m_elements.frame(level).area);
   };
   int32_t i = -1;
   for (int32_t level = kept; level >= 0 && i < 0; --level) {
@@ -339,17 +329,18 @@ bool LayoutContext::restoreCheckpoint(ContextCheckpoint* c) {
   int32_t kept, i;
   std::vector<AreaTreeNode*> chain;  // from the saved area up to (excluding) frame i's
   if (!restorePlan(*c, &kept, &i, &chain)) return false;
-  while (depth() > kept) popElement();
-  if (c->m_lowestTouched <= 0 && depth() >= 0 && top().areaIsSubArea && hasArea(depth())) {
-    top().area = valueOf(areaAt(depth()));
-    top().areaIsSubArea = false;
+  while (m_elements.depth() > kept) popElement();
+  if (c->m_lowestTouched <= 0 && m_elements.depth() >= 0 && m_elements.top().areaIsSubArea &&
+      hasArea(m_elements.depth())) {
+    m_elements.top().area = valueOf(areaAt(m_elements.depth()));
+    m_elements.top().areaIsSubArea = false;
   }
-  mdom::Node node = frame(i).node;
+  mdom::Node node = m_elements.frame(i).node;
   auto entry = chain.rbegin();
   while (true) {
     AreaTreeNode* e = entry != chain.rend() ? *entry : nullptr;
     if (e != nullptr && e->sourceIndex < 0) {
-      ElementFrame& f = frame(i);
+      ElementFrame& f = m_elements.frame(i);
       f.area = valueOf(e);
       f.areaBreaks = 0;
       f.areaIsSubArea = true;
@@ -362,12 +353,12 @@ bool LayoutContext::restoreCheckpoint(ContextCheckpoint* c) {
     node.traversal()->moveToChild(node, ordinal, false);
     if (node.isNull()) break;
     const std::pair<float, float>& bases = c->m_bases[static_cast<size_t>(i + 1)];
-    if (depth() < i + 1) {
+    if (m_elements.depth() < i + 1) {
       pushElement(node, ordinal);
-      top().inlineBase = bases.first;
-      top().blockBase = bases.second;
+      m_elements.top().inlineBase = bases.first;
+      m_elements.top().blockBase = bases.second;
     }
-    ElementFrame& f = frame(i + 1);
+    ElementFrame& f = m_elements.frame(i + 1);
     if (uft::Vector::isVector(c->m_counterRecords) && uft::Vector::length(c->m_counterRecords) > 0) {
       const CounterRestoreRecord* last =
           CounterRestoreRecord::fromValue(uft::Vector::last(c->m_counterRecords));

@@ -48,7 +48,7 @@ bool isInlineBox(int32_t nodeType) {
 
 // The alignment of SVG text lines from its text-anchor.
 uft::Value anchorAlignment(const LayoutContext& context) {
-  switch (keyword(context.getProperty(config(kTextAnchorOrdinal)))) {
+  switch (keyword(context.elements().getProperty(config(kTextAnchorOrdinal)))) {
     case atoms::k_middle:
       return atomValue(atoms::k_center);
     case atoms::k_end:
@@ -64,16 +64,16 @@ void begin(InlineProcessor& p) {
   if (context.singleFlow() && p.items.lineIncrementKind == kNoLineIncrement) {
     p.items.lineIncrementKind = kAutoIncrement;
   }
-  if (flow.containerDepth + 1 != context.depth()) p.firstLineCheck = false;
+  if (flow.containerDepth + 1 != context.elements().depth()) p.firstLineCheck = false;
   if (flow.maxBlockPosition < FlowProcessor::kUnbounded && flow.mode != 1 &&
-      context.depth() < context.tableMark()) {
+      context.elements().depth() < context.tableMark()) {
     context.saveCheckpoint(&p.contextCheckpoint);
   }
   // Elements between the container and the first content were entered
   // before the processor began: a ruby container or base among them opens
   // its base.
-  for (int32_t level = flow.containerDepth + 1; level < context.depth(); ++level) {
-    if (!isName(context.frame(level).nodeType, xda::kAtfInline)) continue;
+  for (int32_t level = flow.containerDepth + 1; level < context.elements().depth(); ++level) {
+    if (!isName(context.elements().frame(level).nodeType, xda::kAtfInline)) continue;
     const bool container = context.isRubyContainer(level);
     if (container) p.rubyLevel = level;
     if (container || context.isRubyBase(level)) p.items.runList.beginBase();
@@ -151,7 +151,7 @@ uft::Value segmentSourceMap(const CollapsedText& cursor) {
 // font size: the distance between the tab stops of kept white space.
 float measureTabInterval(LayoutContext& context) {
   TextEngine* engine = context.textEngines().wordBased;
-  const ElementFrame& top = context.top();
+  const ElementFrame& top = context.elements().top();
   const uft::Value textContext =
       context.environment() != nullptr ? context.environment()->textContext() : uft::Value();
   mtext::GlyphRunSettings settings;
@@ -176,12 +176,12 @@ float measureTabInterval(LayoutContext& context) {
 // The text the top node contributes, or null; forced: it is a line break.
 uft::Value contentText(InlineProcessor& p, bool* forced) {
   LayoutContext& context = *p.context();
-  const int32_t type = context.top().nodeType;
+  const int32_t type = context.elements().top().nodeType;
   *forced = false;
-  if (mdom::nodeKind(type) != mdom::kElementNode) return context.nodeText();
+  if (mdom::nodeKind(type) != mdom::kElementNode) return context.elements().nodeText();
   if (isName(type, xda::kAtfPageNumber)) return uft::String::fromInt(p.owner()->pageNumber);
   if (isName(type, xda::kAtfUserAgentInfo)) {
-    return userAgentInfo(context.getProperty(config(kNameOrdinal)));
+    return userAgentInfo(context.elements().getProperty(config(kNameOrdinal)));
   }
   if (isName(type, xda::kAtfBr) || isName(type, xda::kSvgTbreak)) {
     *forced = true;
@@ -193,7 +193,7 @@ uft::Value contentText(InlineProcessor& p, bool* forced) {
 // The white-space mode of SVG text from its xml:space; a value other than
 // preserve and default is reported and taken as default.
 uft::Value svgWhiteSpace(const LayoutContext& context) {
-  const uft::Value space = context.getProperty(mdom::AttrConfig::xmlSpace());
+  const uft::Value space = context.elements().getProperty(mdom::AttrConfig::xmlSpace());
   const uft::AtomIndex mode = keyword(space);
   if (mode == atoms::k_preserve) return atomValue(atoms::k_svg_space_preserve);
   if (!space.isNull() && mode != atoms::k_default) context.warn("xml:space ", space);
@@ -265,7 +265,7 @@ uft::Value positionAt(const uft::Value& list, int32_t i) {
 void addTextRun(InlineProcessor& p, const CollapsedText& cursor, const TextMetrics& metrics, int32_t hyphenation,
                 bool noWrap, bool forced, int32_t segment, int32_t charIndex) {
   LayoutContext& context = *p.context();
-  const ElementFrame& top = context.top();
+  const ElementFrame& top = context.elements().top();
   int32_t combine = 0;
   if (top.textCombine == atoms::k_horizontal) {
     combine = context.combineEnded ? 2 : 1;
@@ -282,9 +282,9 @@ void addTextRun(InlineProcessor& p, const CollapsedText& cursor, const TextMetri
   settings.noWrap = noWrap ? 1 : 0;
   settings.writingMode = atomValue(top.writingMode);
   settings.combineMode = combine;
-  settings.preserveWhiteSpace = keyword(context.getProperty(config(kWhiteSpaceOrdinal))) == atoms::k_pre;
+  settings.preserveWhiteSpace = keyword(context.elements().getProperty(config(kWhiteSpaceOrdinal))) == atoms::k_pre;
   settings.textOrientation = atomValue(top.textOrientation);
-  const uft::Value spacing = context.inherited(config(kLetterSpacingOrdinal));
+  const uft::Value spacing = context.elements().inherited(config(kLetterSpacingOrdinal));
   if (spacing.isNumber()) settings.letterSpacing = static_cast<float>(spacing.toDouble());
   const bool svg = p.owner()->singleLine;
   const bool positioned = svg && cursor.segmentKind == CollapsedText::kPositioned;
@@ -306,7 +306,7 @@ void addTextRun(InlineProcessor& p, const CollapsedText& cursor, const TextMetri
   uft::Value value = p.items.newItem(context);
   RunListItem* item = RunListItem::fromValue(value);
   item->run = top.textEngine->createTextRun(textContext, settings);
-  AreaTreeNode* area = context.openLeafArea(xda::nameIdOf(xda::kRvtText), context.depth(), segment);
+  AreaTreeNode* area = context.openLeafArea(xda::nameIdOf(xda::kRvtText), context.elements().depth(), segment);
   clearAttached(area);
   item->area = item->firstArea = valueOf(area);
   item->height = metrics.lineHeight;
@@ -354,8 +354,8 @@ void addText(InlineProcessor& p) {
   if (context.singleFlow()) {
     whiteSpace = svgWhiteSpace(context);
   } else {
-    whiteSpace = forced ? atomValue(atoms::k_pre) : context.getProperty(config(kWhiteSpaceOrdinal));
-    hyphenation = hyphenationMode(keyword(context.getProperty(config(kHyphenateOrdinal))));
+    whiteSpace = forced ? atomValue(atoms::k_pre) : context.elements().getProperty(config(kWhiteSpaceOrdinal));
+    hyphenation = hyphenationMode(keyword(context.elements().getProperty(config(kHyphenateOrdinal))));
   }
   const uft::AtomIndex space = keyword(whiteSpace);
   const bool noWrap = flow.singleLine || space == atoms::k_nowrap || space == atoms::k_pre;
@@ -374,8 +374,9 @@ void addText(InlineProcessor& p) {
     p.positionDy = lists[3];
     p.positionRotate = lists[4];
   }
-  CollapsedText cursor(text, &p.pendingSpace, whiteSpace, flow.singleLine ? &positions : nullptr, context.reporter(),
-                       std::max<int64_t>(context.top().textEngine->paragraphCharacterLimit() - p.collectedCharacters, 0));
+  CollapsedText cursor(
+      text, &p.pendingSpace, whiteSpace, flow.singleLine ? &positions : nullptr, context.reporter(),
+      std::max<int64_t>(context.elements().top().textEngine->paragraphCharacterLimit() - p.collectedCharacters, 0));
   p.collectedCharacters += cursor.characters;
   TextMetrics metrics;
   int32_t segment = 0;
@@ -385,7 +386,7 @@ void addText(InlineProcessor& p) {
     if (segment == 0) {
       float ascent = 0, descent = 0;
       p.items.metrics(context, &metrics.lineHeight, &metrics.baseline, &ascent, &descent);
-      metrics.shift = context.top().baselineOffset;
+      metrics.shift = context.elements().top().baselineOffset;
       if (kept) p.tabInterval = measureTabInterval(context);
     } else {
       p.firstLineCheck = false;
@@ -401,13 +402,13 @@ void addText(InlineProcessor& p) {
 // vertical-align, from the running font's ascent a (negative) and descent d.
 void alignInlineBox(const LayoutContext& context, float h, float a, float d, float* shift, float* ascentRef) {
   const bool cjk = context.isCJKLocale();
-  const bool vertical = context.top().writingMode == atoms::k_vertical_rl;
+  const bool vertical = context.elements().top().writingMode == atoms::k_vertical_rl;
   auto middle = [&] {
     *shift -= h * 0.5f;
     if (!vertical && !cjk) *shift -= (d + a) * 0.5f;
     *ascentRef = h;
   };
-  const uft::AtomIndex align = keyword(context.getProperty(config(kVerticalAlignOrdinal)));
+  const uft::AtomIndex align = keyword(context.elements().getProperty(config(kVerticalAlignOrdinal)));
   switch (align == 0 ? atoms::k_baseline : align) {
     case atoms::k_middle:
       middle();
@@ -449,14 +450,14 @@ void alignInlineBox(const LayoutContext& context, float h, float a, float d, flo
 void addInlineBox(InlineProcessor& p, bool isFloat) {
   LayoutContext& context = *p.context();
   FlowProcessor& flow = *p.owner();
-  const int32_t type = context.top().nodeType;
+  const int32_t type = context.elements().top().nodeType;
   p.firstLineCheck = false;
   if (!isFloat && !p.contentSeen) {
     p.items.addIndentIfAny(context);
     p.contentSeen = true;
   }
   const uft::Value alignedSubtree = context.alignedSubtreeId();
-  const int32_t depth = context.depth();
+  const int32_t depth = context.elements().depth();
   FlowProcessor nested(&context, false);
   nested.writingMode = flow.writingMode;
   nested.startBlock();
@@ -471,13 +472,13 @@ void addInlineBox(InlineProcessor& p, bool isFloat) {
   uft::Value value = p.items.newItem(context);
   RunListItem* item = RunListItem::fromValue(value);
   if (isFloat) {
-    const uft::Value side = context.getProperty(config(kFloatOrdinal));
+    const uft::Value side = context.elements().getProperty(config(kFloatOrdinal));
     item->floatSide = side.isNull() ? atomValue(atoms::k_left) : side;
-    item->clear = context.getProperty(config(kClearOrdinal));
+    item->clear = context.elements().getProperty(config(kClearOrdinal));
   } else {
     const float h = nested.consumedExtent + nested.pendingPositiveMargin + nested.pendingNegativeMargin;
     float ascentRef = isName(type, xda::kAtfForeignObjectInline) ? h : nested.lastBaseline;
-    float shift = context.top().baselineOffset;
+    float shift = context.elements().top().baselineOffset;
     float a = 0, d = 0, leading = 0;
     context.fontMetrics(&a, &d, &leading);
     alignInlineBox(context, h, a, d, &shift, &ascentRef);
@@ -485,9 +486,9 @@ void addInlineBox(InlineProcessor& p, bool isFloat) {
     item->ascent = ascentRef + shift;
     p.pendingSpace = 0;
   }
-  const uft::AtomIndex space = keyword(context.getProperty(config(kWhiteSpaceOrdinal)));
-  item->run = context.top().textEngine->createInlineBox(
-      advance, space == atoms::k_nowrap || space == atoms::k_pre ? 3 : 0, context.top().writingMode,
+  const uft::AtomIndex space = keyword(context.elements().getProperty(config(kWhiteSpaceOrdinal)));
+  item->run = context.elements().top().textEngine->createInlineBox(
+      advance, space == atoms::k_nowrap || space == atoms::k_pre ? 3 : 0, context.elements().top().writingMode,
       context.currentLocale(), false, space == atoms::k_pre);
   item->area = item->firstArea = valueOf(area);
   item->alignedSubtreeId = alignedSubtree;
@@ -511,7 +512,7 @@ void enterInline(InlineProcessor& p) {
   const bool container = context.isRubyContainer();
   if (container || context.isRubyBase()) {
     if (container) {
-      p.rubyLevel = context.depth();
+      p.rubyLevel = context.elements().depth();
       p.rubyClosed = false;
     }
     list.beginBase();
@@ -522,7 +523,7 @@ void enterInline(InlineProcessor& p) {
       return;
     }
     list.beginAnnotation(context.rubyAnnotationFlags());
-  } else if (p.rubyLevel == context.depth()) {
+  } else if (p.rubyLevel == context.elements().depth()) {
     p.rubyClosed = false;
     list.cancelBase();
   }
@@ -532,7 +533,7 @@ void enterInline(InlineProcessor& p) {
 
 void enter(InlineProcessor& p) {
   LayoutContext& context = *p.context();
-  const int32_t type = context.top().nodeType;
+  const int32_t type = context.elements().top().nodeType;
   switch (mdom::nodeKind(type)) {
     case mdom::kElementNode:
       break;
@@ -594,10 +595,10 @@ void enter(InlineProcessor& p) {
 
 void descend(InlineProcessor& p) {
   LayoutContext& context = *p.context();
-  mdom::Node child = context.top().node;
+  mdom::Node child = context.elements().top().node;
   child.traversal()->moveToChild(child, 0, false);
   if (child.isNull()) {
-    if (p.owner()->containerDepth == context.depth()) {
+    if (p.owner()->containerDepth == context.elements().depth()) {
       p.state = State::kCompose;
       p.firstLineCheck = false;
     } else {
@@ -608,7 +609,7 @@ void descend(InlineProcessor& p) {
   if (p.items.edgePending) {
     // Marks the element as present on the line though it has no edge.
     p.items.addEdgeItem(context, InlineItems::kPlaceholder, InlineItems::kStartSide, context.decorations().all(), 0,
-                        false, false, isName(context.top().nodeType, xda::kAtfInline));
+                        false, false, isName(context.elements().top().nodeType, xda::kAtfInline));
   }
   context.pushElement(child, 0);
   p.items.edgePending = true;
@@ -617,9 +618,9 @@ void descend(InlineProcessor& p) {
 
 void leave(InlineProcessor& p) {
   LayoutContext& context = *p.context();
-  const int32_t depth = context.depth();
-  if (isInlineBox(context.top().nodeType)) addEdges(p, false);
-  mdom::Node sibling = context.top().node;
+  const int32_t depth = context.elements().depth();
+  if (isInlineBox(context.elements().top().nodeType)) addEdges(p, false);
+  mdom::Node sibling = context.elements().top().node;
   context.popElement();
   RunListItemVector& pairs = p.items.runList;
   if (pairs.baseStart() >= 0 && pairs.annotationStart() >= 0 && context.isRubyContainer()) {
@@ -647,9 +648,9 @@ void leave(InlineProcessor& p) {
   const RunListItemVector& list = p.items.runList;
   const uft::Value mark = context.emphasisMark();
   const bool markRunning = mark.isString() && uft::String::length(mark) > 0;
-  p.items.edgePending = !list.annotationClosed() && list.baseStart() < 0 &&
-                        list.annotationStart() < 0 && !markRunning &&
-                        (context.top().textCombine == 0 || context.top().textCombine == atoms::k_none);
+  p.items.edgePending =
+      !list.annotationClosed() && list.baseStart() < 0 && list.annotationStart() < 0 && !markRunning &&
+      (context.elements().top().textCombine == 0 || context.elements().top().textCombine == atoms::k_none);
   enter(p);
 }
 

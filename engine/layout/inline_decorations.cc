@@ -42,7 +42,8 @@ const EmphasisShape kEmphasisShapes[] = {
 }  // namespace
 
 void LayoutContext::recordTextDecorations(const uft::Value& value, const uft::Value& paint) {
-  if (m_frames.empty() || static_cast<uint32_t>(top().nodeType) == xda::nameIdOf(xda::kAtfForeignObjectInline)) {
+  if (m_elements.empty() ||
+      static_cast<uint32_t>(m_elements.top().nodeType) == xda::nameIdOf(xda::kAtfForeignObjectInline)) {
     return;
   }
   if (uft::Tuple::isTuple(value)) {
@@ -60,21 +61,21 @@ void LayoutContext::recordTextDecorations(const uft::Value& value, const uft::Va
   const uint32_t group = mtext::localeLanguageGroup(currentLocale());
   const bool cjk = group >= 2 && group <= 4;
   float own = 0;
-  if (kind == atoms::k_line_through && top().writingMode != atoms::k_vertical_rl && !cjk) {
+  if (kind == atoms::k_line_through && m_elements.top().writingMode != atoms::k_vertical_rl && !cjk) {
     own = -xHeight() / 2 - thickness / 2;
   }
   uft::Value paints = uft::Dict::create(4);
   for (int32_t ordinal : kPaintOrdinals) {
     const uft::Value& key = config(ordinal);
     uft::Value found = findIn(paint, key);
-    for (int32_t level = depth() - 1; found.isNull() && level >= 0; --level) {
-      found = findIn(frame(level).presentation, key);
+    for (int32_t level = m_elements.depth() - 1; found.isNull() && level >= 0; --level) {
+      found = findIn(m_elements.frame(level).presentation, key);
     }
     if (!found.isNull()) *slotIn(paints, key) = found;
   }
   uft::Value record = uft::makeStruct<TextDecoration>(TextDecoration::descriptor());
   auto* d = uft::structPayload<TextDecoration>(record, TextDecoration::descriptor());
-  d->offset = top().baselineOffset - own;
+  d->offset = m_elements.top().baselineOffset - own;
   d->thickness = thickness;
   d->alignedSubtree = alignedSubtreeId();
   d->paint = paints;
@@ -94,13 +95,13 @@ void LayoutContext::addInlineBorderAndBackground() {
   fontMetrics(&ascent, &descent, &leading);
   float top = ascent;
   float bottom = descent;
-  if (this->top().writingMode == atoms::k_vertical_rl || isCJKLocale()) {
+  if (this->elements().top().writingMode == atoms::k_vertical_rl || isCJKLocale()) {
     const float middle = (descent + ascent) / 2;
     top -= middle;
     bottom -= middle;
   }
-  top -= this->top().baselineOffset;
-  bottom -= this->top().baselineOffset;
+  top -= this->elements().top().baselineOffset;
+  bottom -= this->elements().top().baselineOffset;
   const Insets paddingSides = lineInsets(paddings());
   top -= paddingSides.top;
   bottom += paddingSides.bottom;
@@ -136,7 +137,7 @@ void LayoutContext::applyEmphasisStyle(const uft::Value& value) {
     if (shape != atoms::k_dot && shape != atoms::k_circle && shape != atoms::k_double_circle &&
         shape != atoms::k_triangle && shape != atoms::k_sesame) {
       // Without a shape of its own the mark is the writing mode's filled one.
-      shape = top().writingMode == atoms::k_vertical_rl ? atoms::k_sesame : atoms::k_circle;
+      shape = m_elements.top().writingMode == atoms::k_vertical_rl ? atoms::k_sesame : atoms::k_circle;
       open = false;
     }
     for (const EmphasisShape& s : kEmphasisShapes) {
@@ -148,21 +149,21 @@ void LayoutContext::applyEmphasisStyle(const uft::Value& value) {
       }
     }
   }
-  setInherited(config(kEmphasisStyleOrdinal), mark);
+  m_elements.setInherited(config(kEmphasisStyleOrdinal), mark);
 }
 
 void LayoutContext::applyEmphasisPosition(const uft::Value& value) {
   if (uft::Tuple::isTuple(value) && uft::Tuple::length(value) == 2) {
-    setInherited(config(kEmphasisPositionOrdinal), value);
+    m_elements.setInherited(config(kEmphasisPositionOrdinal), value);
   }
 }
 
 uint32_t LayoutContext::rubyRole(bool container, int32_t level) {
-  if (level < 0) level = depth();
-  ElementFrame& f = frame(level);
+  if (level < 0) level = m_elements.depth();
+  ElementFrame& f = m_elements.frame(level);
   if ((f.rubyFlags & 0xffff) == 0xffff) {
     f.rubyFlags &= 0x10000;
-    const uft::AtomIndex display = keyword(getPropertyAtLevel(level, config(kDisplayOrdinal)));
+    const uft::AtomIndex display = keyword(m_elements.getPropertyAtLevel(level, config(kDisplayOrdinal)));
     const uint32_t role = display == atoms::k_annotation_ruby               ? 1
                           : display == atoms::k_annotation_ruby_base        ? 2
                           : display == atoms::k_annotation_ruby_text        ? 3
@@ -170,8 +171,9 @@ uint32_t LayoutContext::rubyRole(bool container, int32_t level) {
                                                                             : 0;
     f.rubyFlags |= role;
     if (role == 1) {
-      if (keyword(getPropertyAtLevel(level, config(kRubyPositionOrdinal))) != atoms::k_under) f.rubyFlags |= 0x10;
-      switch (keyword(getPropertyAtLevel(level, config(kRubyAlignOrdinal)))) {
+      if (keyword(m_elements.getPropertyAtLevel(level, config(kRubyPositionOrdinal))) != atoms::k_under)
+        f.rubyFlags |= 0x10;
+      switch (keyword(m_elements.getPropertyAtLevel(level, config(kRubyAlignOrdinal)))) {
         case atoms::k_start:
         case atoms::k_left:
           f.rubyFlags |= 64;
@@ -196,11 +198,12 @@ uint32_t LayoutContext::rubyRole(bool container, int32_t level) {
           f.rubyFlags |= 32;
           break;
       }
-      f.rubyFlags |= keyword(getPropertyAtLevel(level, config(kRubyOverhangOrdinal))) == atoms::k_auto ? 512 : 1024;
+      f.rubyFlags |=
+          keyword(m_elements.getPropertyAtLevel(level, config(kRubyOverhangOrdinal))) == atoms::k_auto ? 512 : 1024;
     }
   }
   if (container && (f.rubyFlags & 0xf) == 0 && level > 0) {
-    ElementFrame& parent = frame(level - 1);
+    ElementFrame& parent = m_elements.frame(level - 1);
     if ((parent.rubyFlags & 0xffff) != 0xffff && (parent.rubyFlags & 0xf) == 1) f.rubyFlags = parent.rubyFlags;
   }
   return f.rubyFlags;

@@ -33,8 +33,8 @@ uft::Value withoutCommas(const uft::Value& declared) {
 void LayoutContext::textCharPositions(int32_t n, uft::Value out[5]) {
   static const int32_t kOrdinals[5] = {kXOrdinal, kYOrdinal, kDxOrdinal, kDyOrdinal, kRotateOrdinal};
   for (int i = 0; i < 5; ++i) out[i] = uft::Value();
-  for (int32_t level = depth(); level >= 0; --level) {
-    ElementFrame& f = frame(level);
+  for (int32_t level = m_elements.depth(); level >= 0; --level) {
+    ElementFrame& f = m_elements.frame(level);
     const int32_t k = f.svgCharIndex;
     for (int i = 0; i < 5; ++i) {
       const int32_t g = out[i].isNull() ? 0 : static_cast<int32_t>(uft::Vector::length(out[i]));

@@ -9,6 +9,7 @@
 #include "layout/context_checkpoint.h"
 #include "layout/counter_scope.h"
 #include "layout/decoration_stack.h"
+#include "layout/element_stack.h"
 #include "textlayout/text_engine.h"
 
 namespace xda {
@@ -70,35 +71,6 @@ struct TextEngines {
   TextEngine* wordBased = nullptr;
 };
 
-// The state of one element on the path from the layout root to the element
-// being laid out. Frames are addressed by level; frames move when the stack
-// grows, so nothing keeps their addresses.
-struct ElementFrame {
-  mdom::Node node;
-  int32_t ordinal = 0;   // position among the parent's children
-  int32_t nodeType = 0;  // name id of vocabulary elements; low byte the node kind
-  uft::Value text;       // the node's text once asked for
-  uft::Value inheritedLog;  // Dict: value of each inherited key before this element changed it
-  uft::Value local;         // Dict: non-inherited values and the box records
-  uft::Value presentation;  // Dict of paint values, or null
-  TextEngine* textEngine = nullptr;
-  float baselineOffset = 0;  // shift of the baseline from the parent's, upwards
-  float inlineBase = 100;    // what inline-direction percentages refer to
-  float blockBase = 100;     // block-direction percentages; negative: inlineBase
-  uft::Value area;           // the area node standing for the element now
-  uft::Value areaKey;        // namespace of the children's cached areas
-  int32_t areaBreaks = 0;    // how often the element's area was broken
-  bool areaIsSubArea = false;
-  bool borderedInside = false;
-  uint32_t writingMode = 0;      // atom index: horizontal-tb or vertical-rl
-  uint32_t textOrientation = 0;  // atom index
-  uint32_t rubyFlags = 0xffff;
-  uint32_t textCombine = 0;  // atom index: none or horizontal
-  int32_t textCombineLevel = -1;
-  bool percentMargins = false;
-  int32_t svgCharIndex = 0;    // characters of SVG text the element handed out
-};
-
 // Codes of openArea: the class of the node and whether it is a sub-area
 // opened inside the element's own area.
 enum AreaCode : int32_t {
@@ -110,8 +82,10 @@ enum AreaCode : int32_t {
 };
 
 // The state all processors of one layout run share while they walk the
-// expanded, styled tree: the element stack with the running inherited values
-// and their undo logs, the counters in scope, a few marks, and for every
+// expanded, styled tree. It owns the parts that keep an entry per element
+// frame (the element stack with the running inherited values and their undo
+// logs, the counters in scope, the decoration records in force) and pushes
+// and pops them together; besides them it keeps a few marks and for every
 // frame the area node that stands for its element. One thread uses it.
 class LayoutContext {
  public:
@@ -131,30 +105,16 @@ class LayoutContext {
   void pushElement(const mdom::Node& node, int32_t ordinal);
   // Pops the top frame and undoes what it changed. The stack must not be empty.
   void popElement();
-  [[nodiscard]] int32_t depth() const { return static_cast<int32_t>(m_frames.size()) - 1; }
-  [[nodiscard]] ElementFrame& frame(int32_t level) { return m_frames[static_cast<size_t>(level)]; }
-  [[nodiscard]] const ElementFrame& frame(int32_t level) const {
-    return m_frames[static_cast<size_t>(level)];
-  }
-  [[nodiscard]] ElementFrame& top() { return m_frames.back(); }
-  [[nodiscard]] const ElementFrame& top() const { return m_frames.back(); }
+  // The frames and the running values.
+  [[nodiscard]] ElementStack& elements() { return m_elements; }
+  [[nodiscard]] const ElementStack& elements() const { return m_elements; }
 
-  // --- Values ---
-  // Sets a running inherited value; the first change of a key by the top
-  // element logs the value it found.
-  void setInherited(const uft::Value& key, const uft::Value& value);
-  void setLocal(const uft::Value& key, const uft::Value& value);
-  // Inherited properties from the running values, others from the top frame.
-  [[nodiscard]] uft::Value getProperty(const uft::Value& config) const;
-  [[nodiscard]] uft::Value getPropertyAtLevel(int32_t level, const uft::Value& config) const;
-  [[nodiscard]] uft::Value inherited(const uft::Value& key) const;
-  [[nodiscard]] uft::Value localValue(const uft::Value& key) const;
+  // --- Values of the top element ---
   [[nodiscard]] uft::Value currentFont() const;
   // The running font size, else the root font size.
   [[nodiscard]] float currentFontSize() const;
   [[nodiscard]] uft::Value currentLocale() const;
   [[nodiscard]] bool isCJKLocale() const;
-  [[nodiscard]] uft::Value nodeText();
   // Where the page set laid out lies against the top element's range of
   // page sets: 1 before it, -1 after it, 0 inside (or no range).
   [[nodiscard]] int32_t pageSetPosition() const;
@@ -260,10 +220,6 @@ class LayoutContext {
   void clearAreasFrom(int32_t level);
   // Carries the area state of other's frames over (its depth and below).
   void takeAreaState(const LayoutContext& other);
-  // Lets go of the nodes of every frame, keeping the ordinals; rebindNodes
-  // finds them again under root by the ordinals.
-  void releaseNodes();
-  void rebindNodes(const mdom::Node& root);
 
   // --- Checkpoints ---
   void saveCheckpoint(ContextCheckpoint* checkpoint);
@@ -301,12 +257,10 @@ class LayoutContext {
   friend class StyleApplication;
   friend class ContextCheckpoint;
 
-  void pushFrame(const mdom::Node& node, int32_t ordinal);
   // The ruby role (low 4 bits) and fields of the frame at level (-1: the
   // top), computed once; with container, an element without a role takes
   // its ruby container parent's flags.
   uint32_t rubyRole(bool container, int32_t level = -1);
-  void releaseFrame(ElementFrame& frame);
   [[nodiscard]] uft::Value parentKey(int32_t level);
   // The depth the restore pops to, the level of the nearest area then, and
   // the saved area's chain of parents up to that area; false when the saved
@@ -317,9 +271,7 @@ class LayoutContext {
 
   xda::Processor* m_environment;
   TextEngines m_engines;
-  std::vector<ElementFrame> m_frames;
-  uft::Value m_inherited;  // Dict of the running inherited values
-  int32_t m_nextOrdinal = 0;
+  ElementStack m_elements;
   int32_t m_listDepth = 0;
   int32_t m_pageSet;
   CounterScope m_counters;

@@ -62,7 +62,7 @@ class DocumentLayout {
     if (state->finished) return;
     m_record.keepWindow(chunk, bound, m_source);
     if (state->context != nullptr && state->paginator != nullptr) {
-      state->context->rebindNodes(m_source);
+      state->context->elements().rebindNodes(m_source);
       state->paginator->resume(m_source);
       proceed(*state, state->paginator->layoutPages(target(chunk)) != 0);
     } else {
@@ -107,7 +107,7 @@ class DocumentLayout {
     state.root = state.paginator->root();
     if (!finished) {
       state.paginator->suspend();
-      state.context->releaseNodes();
+      state.context->elements().releaseNodes();
       return;
     }
     if (AreaTreeNode* root = nodeOf(state.root)) {
@@ -142,7 +142,7 @@ void layOutText(const mdom::Node& source, xda::Processor* environment, ProblemRe
 // A length of the top element, or fallback when it is neither a number nor
 // a length.
 float lengthOr(const LayoutContext& context, int32_t ordinal, float fallback) {
-  const uft::Value value = context.getProperty(config(ordinal));
+  const uft::Value value = context.elements().getProperty(config(ordinal));
   const bool given = value.isNumber() || css::Length::isLength(value);
   return given ? context.resolvePropertyLength(config(ordinal), value, false) : fallback;
 }
@@ -153,7 +153,7 @@ void layOutTextArea(const mdom::Node& source, xda::Processor* environment, Probl
   LayoutContext context(environment, documentTextEngines(), true, -1, reporter);
   context.pushElement(source, 0);
   BoxNode* box = asBox(context.openBoxArea(xda::nameIdOf(xda::kRvtGroup), -1, -1));
-  const uft::AtomIndex align = keyword(context.getProperty(config(kDisplayAlignOrdinal)));
+  const uft::AtomIndex align = keyword(context.elements().getProperty(config(kDisplayAlignOrdinal)));
   FlowProcessor flow(&context, false);
   flow.writingMode = atoms::k_horizontal_tb;
   flow.inlineSize = lengthOr(context, kWidthOrdinal, FlowProcessor::kUnbounded);

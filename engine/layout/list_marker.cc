@@ -62,7 +62,7 @@ MarkerStyle markerStyle(const uft::Value& type, int32_t listDepth) {
 // The marker text laid out on one line of unbounded width: its glyphs and
 // width, or null glyphs when the engine makes no run.
 uft::Value markerGlyphs(LayoutContext& context, const uft::Value& text, const uft::Value& textAlign, float* width) {
-  const ElementFrame& top = context.top();
+  const ElementFrame& top = context.elements().top();
   TextEngine* engine = top.textEngine;
   if (engine == nullptr) return uft::Value();
   const uft::Value textContext = context.environment() != nullptr ? context.environment()->textContext() : uft::Value();
@@ -88,7 +88,7 @@ uft::Value markerGlyphs(LayoutContext& context, const uft::Value& text, const uf
 // The list-style-image of the top element as loaded, or null when it is
 // none or cannot be shown.
 uft::Value markerImage(LayoutContext& context) {
-  const css::URLValue* url = css::URLValue::fromValue(context.getProperty(config(kListStyleImageOrdinal)));
+  const css::URLValue* url = css::URLValue::fromValue(context.elements().getProperty(config(kListStyleImageOrdinal)));
   if (url == nullptr) return uft::Value();
   uft::Value image = context.loadResource(url->url);
   float width = 0;
@@ -100,7 +100,7 @@ uft::Value markerImage(LayoutContext& context) {
 
 void BlockProcessor::buildListMarker() {
   LayoutContext& context = *this->context();
-  const uft::Value type = context.getProperty(config(kListStyleTypeOrdinal));
+  const uft::Value type = context.elements().getProperty(config(kListStyleTypeOrdinal));
   const bool vertical = m_writingMode == atoms::k_vertical_rl;
   const bool cjk = context.isCJKLocale();
   float ascent = 0;

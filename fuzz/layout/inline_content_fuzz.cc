@@ -128,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   flow.startBlock();
   for (int32_t region = 1; !flow.run() && region < 40; ++region) {
     std::unique_ptr<layout::LayoutContext> next = context.clone();
-    while (next->depth() > 1) next->popElement();
+    while (next->elements().depth() > 1) next->popElement();
     next->clearAreasFrom(1);
     next->openBoxArea(0, 1, region);
     flow.inlineSize = width;

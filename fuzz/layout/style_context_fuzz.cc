@@ -113,8 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           break;
         }
         case kPop:
-          if (context.depth() > 0) context.popElement();
-          nodes.resize(static_cast<size_t>(context.depth() + 1));
+          if (context.elements().depth() > 0) context.popElement();
+          nodes.resize(static_cast<size_t>(context.elements().depth() + 1));
           break;
         case kCheckpoint:
           context.saveCheckpoint(&checkpoint);
@@ -122,24 +122,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case kRestore:
           if (context.restoreCheckpoint(&checkpoint)) {
             nodes.resize(1);
-            for (int32_t level = 1; level <= context.depth(); ++level) nodes.push_back(context.frame(level).node);
+            for (int32_t level = 1; level <= context.elements().depth(); ++level)
+              nodes.push_back(context.elements().frame(level).node);
           }
           break;
         case kArea:
           context.openContainerArea(0, -1, -1);
           break;
         case kBreak:
-          context.breakAreasAbove(step.argument % (context.depth() + 1), (step.argument & 0x80) != 0);
+          context.breakAreasAbove(step.argument % (context.elements().depth() + 1), (step.argument & 0x80) != 0);
           break;
         case kIncrement:
           context.counters().increment(uft::String::atomFromCString(""));
           break;
       }
-      if (context.depth() < 0) break;
+      if (context.elements().depth() < 0) break;
     }
     float height = 0;
     float fontSize = 0;
-    if (context.depth() >= 0) context.lineHeight(&height, &fontSize);
+    if (context.elements().depth() >= 0) context.lineHeight(&height, &fontSize);
   }
   return 0;
 }

@@ -26,7 +26,7 @@ inline int32_t runInRegions(LayoutContext& context, FlowProcessor& flow, float w
   int32_t regions = 1;
   while (!flow.run() && regions < most) {
     std::unique_ptr<LayoutContext> region = context.clone();
-    while (region->depth() > level) region->popElement();
+    while (region->elements().depth() > level) region->popElement();
     region->clearAreasFrom(level);
     region->openBoxArea(0, level, regions);
     ++regions;

@@ -36,7 +36,7 @@ TEST(ContextAreasTest, OwnAreasAreCachedPerBranch) {
   EXPECT_EQ(context.openContainerArea(0, 2, -1), first);
   context.breakAreasAbove(1, false);
   EXPECT_FALSE(context.hasArea(2));
-  EXPECT_EQ(context.frame(2).areaBreaks, 1);
+  EXPECT_EQ(context.elements().frame(2).areaBreaks, 1);
   AreaTreeNode* second = context.openContainerArea(0, 2, -1);
   EXPECT_NE(second, first);
   EXPECT_EQ(second->parent, first->parent);
@@ -54,7 +54,7 @@ TEST(ContextAreasTest, SubAreasStandInsideTheElementsOwnArea) {
   LayoutContext& context = *opened.fixture.context;
   AreaTreeNode* own = context.openContainerArea(0, 2, -1);
   AreaTreeNode* line = context.openSubContainerArea(0, 2, 0);
-  EXPECT_TRUE(context.frame(2).areaIsSubArea);
+  EXPECT_TRUE(context.elements().frame(2).areaIsSubArea);
   EXPECT_EQ(line->parent, asContainer(own));
   EXPECT_EQ(line->sourceIndex, -1);
   EXPECT_EQ(context.areaAt(2), own);
@@ -63,10 +63,10 @@ TEST(ContextAreasTest, SubAreasStandInsideTheElementsOwnArea) {
   // Closing the sub-area: the element goes on in its own area, the frames
   // above start afresh (no new branch).
   context.breakAreasAbove(2, true);
-  EXPECT_FALSE(context.frame(2).areaIsSubArea);
-  EXPECT_EQ(nodeOf(context.frame(2).area), own);
+  EXPECT_FALSE(context.elements().frame(2).areaIsSubArea);
+  EXPECT_EQ(nodeOf(context.elements().frame(2).area), own);
   EXPECT_FALSE(context.hasArea(3));
-  EXPECT_EQ(context.frame(3).areaBreaks, 0);
+  EXPECT_EQ(context.elements().frame(3).areaBreaks, 0);
 }
 
 TEST(ContextAreasTest, AnotherRegionsAreaStateIsTakenOver) {
@@ -77,11 +77,11 @@ TEST(ContextAreasTest, AnotherRegionsAreaStateIsTakenOver) {
   region->popElement();
   region->popElement();
   const uft::Value column = makeNode(NodeClass::kBox, 0);
-  region->frame(1).area = column;
+  region->elements().frame(1).area = column;
   context.takeAreaState(*region);
-  EXPECT_EQ(nodeOf(context.frame(1).area), nodeOf(column));
+  EXPECT_EQ(nodeOf(context.elements().frame(1).area), nodeOf(column));
   EXPECT_FALSE(context.hasArea(2));
-  EXPECT_EQ(context.frame(2).areaBreaks, 1);
+  EXPECT_EQ(context.elements().frame(2).areaBreaks, 1);
   EXPECT_EQ(context.openContainerArea(0, 3, -1)->parent->parent, asContainer(nodeOf(column)));
 }
 
@@ -89,11 +89,11 @@ TEST(ContextAreasTest, NodesLetGoAndFoundAgainByTheirOrdinals) {
   LayoutFixture copy("<atf:block><atf:block><atf:inline/></atf:block></atf:block>");
   Opened opened;
   LayoutContext& context = *opened.fixture.context;
-  context.releaseNodes();
-  EXPECT_TRUE(context.top().node.isNull());
-  context.rebindNodes(copy.element({}));
-  EXPECT_EQ(context.top().node, copy.element({0, 0, 0}));
-  EXPECT_EQ(context.frame(1).node, copy.element({0}));
+  context.elements().releaseNodes();
+  EXPECT_TRUE(context.elements().top().node.isNull());
+  context.elements().rebindNodes(copy.element({}));
+  EXPECT_EQ(context.elements().top().node, copy.element({0, 0, 0}));
+  EXPECT_EQ(context.elements().frame(1).node, copy.element({0}));
 }
 
 TEST(ContextAreasTest, CheckpointsOutliveTheirContextAndCopyTheirState) {
@@ -109,7 +109,7 @@ TEST(ContextAreasTest, CheckpointsOutliveTheirContextAndCopyTheirState) {
     context.popElement();
     EXPECT_EQ(copy.savedDepth(), 2);
     EXPECT_TRUE(context.restoreCheckpoint(&copy));
-    EXPECT_EQ(context.depth(), 3);
+    EXPECT_EQ(context.elements().depth(), 3);
   }
   EXPECT_EQ(outliving.owner(), nullptr);
   EXPECT_EQ(outliving.levelCount(), 0);

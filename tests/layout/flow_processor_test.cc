@@ -41,7 +41,7 @@ class ParagraphProcessor final : public Processor {
     FlowProcessor& flow = *owner();
     if (m_level < 0) {
       context.pushElement(m_element, m_ordinal);
-      m_level = context.depth();
+      m_level = context.elements().depth();
       mdom::Node textNode = m_element;
       textNode.traversal()->moveToChild(textNode, 0, false);
       uft::Value text;
@@ -72,7 +72,7 @@ class ParagraphProcessor final : public Processor {
     flow.keepRunning();
   }
   void unwindContext() override {
-    while (context()->depth() >= m_level && m_level >= 0) context()->popElement();
+    while (context()->elements().depth() >= m_level && m_level >= 0) context()->popElement();
   }
   void saveState() override { m_savedNext = m_next; }
   void restoreState() override { m_next = m_savedNext; }
@@ -115,7 +115,7 @@ struct TwoRegions {
     LayoutContext& context = *fixture.context;
     fixture.pushPath({0});
     context.openArea(xda::nameIdOf(xda::kRvtPageset), 0, 0, -1, kContainerArea);
-    context.frame(1).area = regions[0];
+    context.elements().frame(1).area = regions[0];
     flow = std::make_unique<FlowProcessor>(&context, false);
     flow->inlineSize = 60;
     flow->maxBlockPosition = regionHeight;
@@ -127,8 +127,8 @@ struct TwoRegions {
   // The context of the second region: the flow element with its area.
   void startSecondRegion() {
     std::unique_ptr<LayoutContext> region = fixture.context->clone();
-    while (region->depth() > 1) region->popElement();
-    region->frame(1).area = regions[1];
+    while (region->elements().depth() > 1) region->popElement();
+    region->elements().frame(1).area = regions[1];
     flow->newRegion(*region);
     flow->maxBlockPosition = 100;
   }
@@ -162,7 +162,7 @@ TEST(FlowProcessorTest, LinesPouredIntoTwoRegionsBreakWhereTheRegionEnds) {
     std::vector<std::string> second(all.begin() + static_cast<std::ptrdiff_t>(c.firstRegionLines), all.end());
     EXPECT_EQ(setup.lines(0), first);
     EXPECT_EQ(setup.lines(1), second);
-    EXPECT_EQ(setup.fixture.context->depth(), 1);
+    EXPECT_EQ(setup.fixture.context->elements().depth(), 1);
     EXPECT_TRUE(setup.fixture.reporter.warnings.empty());
   }
 }

@@ -87,7 +87,7 @@ TEST(InlineDecorationsTest, BlocksIsolateThemselvesFromInlineBoxes) {
   for (const bool childFirst : {false, true}) {
     SCOPED_TRACE(childFirst);
     context.pushElement(f.element({0, 0, 0}), 0);
-    const int32_t block = context.depth();
+    const int32_t block = context.elements().depth();
     if (childFirst) context.pushElement(f.element({0, 0, 0, 0}), 0);
     context.decorations().isolateTextDecorations(block);
     context.decorations().isolateTextDecorations(block);  // a second time changes nothing
@@ -130,7 +130,7 @@ TEST(InlineDecorationsTest, EmphasisStylesGiveTheirMarks) {
     SCOPED_TRACE(c.mark != nullptr ? c.mark : "none");
     test::LayoutFixture f("<atf:block/>");
     f.pushPath({0});
-    f.context->top().writingMode = c.vertical ? atoms::k_vertical_rl : atoms::k_horizontal_tb;
+    f.context->elements().top().writingMode = c.vertical ? atoms::k_vertical_rl : atoms::k_horizontal_tb;
     f.context->applyEmphasisStyle(styleValue(c.style));
     const uft::Value mark = f.context->emphasisMark();
     if (c.mark == nullptr) {
@@ -157,8 +157,8 @@ TEST(InlineDecorationsTest, RubyRolesAndFlags) {
   f.pushPath({0, 0});
   LayoutContext& context = *f.context;
   // Flags are computed on the first question, from the values then.
-  context.setLocal(config(kRubyAlignOrdinal), uft::predefinedAtom(uft::atoms::k_center));
-  context.setLocal(config(kRubyOverhangOrdinal), uft::predefinedAtom(uft::atoms::k_auto));
+  context.elements().setLocal(config(kRubyAlignOrdinal), uft::predefinedAtom(uft::atoms::k_center));
+  context.elements().setLocal(config(kRubyOverhangOrdinal), uft::predefinedAtom(uft::atoms::k_auto));
   EXPECT_TRUE(context.isRubyContainer());
   EXPECT_EQ(context.rubyAnnotationFlags(), 5888 - 256);
   const struct {

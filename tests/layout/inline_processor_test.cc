@@ -93,10 +93,10 @@ struct LineFixture {
     root = context->openContainerArea(xda::nameIdOf(xda::kRvtGroup), 0, 0);
     context->pushElement(fixture.element({0}), 0);
     flow = std::make_unique<FlowProcessor>(context.get(), false);
-    flow->containerDepth = context->depth();
+    flow->containerDepth = context->elements().depth();
     flow->inlineSize = width;
-    flow->textAlign = context->getProperty(config(kTextAlignOrdinal));
-    const uft::Value indent = context->getProperty(config(kTextIndentOrdinal));
+    flow->textAlign = context->elements().getProperty(config(kTextAlignOrdinal));
+    const uft::Value indent = context->elements().getProperty(config(kTextIndentOrdinal));
     flow->push(std::make_unique<InlineProcessor>(
         2, 2, context->resolvePropertyLength(config(kTextIndentOrdinal), indent, false), true,
         kNoLineIncrement, 0.0f, 0.0f, -std::numeric_limits<float>::max(), false,

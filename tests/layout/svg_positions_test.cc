@@ -51,9 +51,9 @@ TEST(SvgPositionsTest, RunsTakeTheValuesOfTheInnermostElement) {
   g.pushPath({0, 0});
   g.context->textCharPositions(2, lists);
   EXPECT_EQ(floats(lists[3]), (std::vector<float>{5, 2}));
-  EXPECT_EQ(g.context->frame(2).svgCharIndex, 2);
-  EXPECT_EQ(g.context->frame(1).svgCharIndex, 2);
-  EXPECT_EQ(g.context->frame(0).svgCharIndex, 0);
+  EXPECT_EQ(g.context->elements().frame(2).svgCharIndex, 2);
+  EXPECT_EQ(g.context->elements().frame(1).svgCharIndex, 2);
+  EXPECT_EQ(g.context->elements().frame(0).svgCharIndex, 0);
 }
 
 #ifdef BOOKENGINE_CORPUS_DIR
