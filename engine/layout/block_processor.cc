@@ -178,7 +178,7 @@ void BlockProcessor::setUp() {
   // The backgrounds and borders of inline elements around the block do
   // not reach into it; their text decorations do.
   context.decorations().isolateTextDecorations(m_level);
-  m_box = asBox(context.openBoxArea(0, m_level, 0));
+  m_box = asBox(context.areas().openBoxArea(0, m_level, 0));
   describeCell();
   m_parentMarginOpen = flow.boxFlags[1] != 0;
   // The bottom block of a flow that stands for the document's root box.
@@ -442,7 +442,7 @@ void BlockProcessor::dispatch() {
   // A block child, or a table: table parts, or whatever a table block holds.
   const int32_t depth = context.elements().depth();
   if (m_childLevel + 1 < depth && m_clipContainer == nullptr) {
-    context.openSubContainerArea(0, kind == kBlockContent ? depth : m_childLevel, m_pieceCount++);
+    context.areas().openSubContainerArea(0, kind == kBlockContent ? depth : m_childLevel, m_pieceCount++);
   }
   m_contentHeight = std::ceil(m_contentHeight);
   flow.inlineSize = measuring() ? kLargest : m_maxContentWidth;
@@ -595,7 +595,7 @@ void BlockProcessor::foreignObject() {
   }
   const uft::Value given = property(context, kContextOrdinal);
   if (given.isInt()) {
-    AreaTreeNode* n = context.openSubLeafArea(xda::nameIdOf(xda::kXdaSizedContent), m_level, m_pieceCount++);
+    AreaTreeNode* n = context.areas().openSubLeafArea(xda::nameIdOf(xda::kXdaSizedContent), m_level, m_pieceCount++);
     float width = m_maxContentWidth;
     float height = m_specifiedHeight;
     if (m_writingMode == uft::atoms::k_vertical_rl) {
@@ -732,7 +732,8 @@ void BlockProcessor::openBox() {
   if (m_hasMarker && !measuring() && !m_continued) buildListMarker();
   m_clipContainer = nullptr;
   if (clipsContent() && (m_borderShape != nullptr || m_markerNode != nullptr)) {
-    m_clipContainer = this->context()->openSubContainerArea(xda::nameIdOf(xda::kXdaContainer), m_level, m_pieceCount++);
+    m_clipContainer =
+        this->context()->areas().openSubContainerArea(xda::nameIdOf(xda::kXdaContainer), m_level, m_pieceCount++);
   }
 }
 
@@ -750,7 +751,7 @@ void BlockProcessor::openDecorationShapes() {
   m_backgroundShape = nullptr;
   const Background* background = Background::fromValue(m_background);
   if (background != nullptr && (keyword(background->color) != uft::atoms::k_none || !background->image.isNull())) {
-    m_backgroundShape = context.openSubLeafArea(shape, m_level, m_pieceCount++);
+    m_backgroundShape = context.areas().openSubLeafArea(shape, m_level, m_pieceCount++);
     context.breakAreasAbove(m_level, true);
   }
   m_borderShape = nullptr;
@@ -759,7 +760,7 @@ void BlockProcessor::openDecorationShapes() {
   bool visible = false;
   for (int side = 0; side < 4 && borders != nullptr; ++side) visible = visible || borders->visible(side);
   if (visible || m_collapseBorders) {
-    m_borderShape = context.openSubLeafArea(shape, m_level, m_pieceCount++);
+    m_borderShape = context.areas().openSubLeafArea(shape, m_level, m_pieceCount++);
     // Hidden until the borders are drawn into it when the piece closes.
     setAttribute(m_borderShape, config(kVisibilityOrdinal), atom(uft::atoms::k_hidden));
     clearAttached(m_borderShape);
@@ -982,8 +983,8 @@ void BlockProcessor::resume() {
   // A page break may have rebuilt the context with a new frame for the
   // block, which the inline boxes around it must not reach into either.
   context.decorations().isolateTextDecorations(m_level);
-  AreaTreeNode* area = context.elementAreaAt(m_level);
-  m_box = asBox(area != nullptr ? area : context.openBoxArea(0, m_level, 0));
+  AreaTreeNode* area = context.areas().elementAreaAt(m_level);
+  m_box = asBox(area != nullptr ? area : context.areas().openBoxArea(0, m_level, 0));
   // A positive top margin is dropped at the top of a page.
   const Insets& margins = insetsOf(m_margins);
   if (margins.top > 0) m_margins = internInsets(0, margins.right, margins.bottom, margins.left);

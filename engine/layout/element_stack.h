@@ -26,10 +26,6 @@ struct ElementFrame {
   float baselineOffset = 0;  // shift of the baseline from the parent's, upwards
   float inlineBase = 100;    // what inline-direction percentages refer to
   float blockBase = 100;     // block-direction percentages; negative: inlineBase
-  uft::Value area;           // the area node standing for the element now
-  uft::Value areaKey;        // namespace of the children's cached areas
-  int32_t areaBreaks = 0;    // how often the element's area was broken
-  bool areaIsSubArea = false;
   bool borderedInside = false;
   uint32_t writingMode = 0;      // atom index: horizontal-tb or vertical-rl
   uint32_t textOrientation = 0;  // atom index

@@ -306,7 +306,7 @@ void addTextRun(InlineProcessor& p, const CollapsedText& cursor, const TextMetri
   uft::Value value = p.items.newItem(context);
   RunListItem* item = RunListItem::fromValue(value);
   item->run = top.textEngine->createTextRun(textContext, settings);
-  AreaTreeNode* area = context.openLeafArea(xda::nameIdOf(xda::kRvtText), context.elements().depth(), segment);
+  AreaTreeNode* area = context.areas().openLeafArea(xda::nameIdOf(xda::kRvtText), context.elements().depth(), segment);
   clearAttached(area);
   item->area = item->firstArea = valueOf(area);
   item->height = metrics.lineHeight;
@@ -466,7 +466,7 @@ void addInlineBox(InlineProcessor& p, bool isFloat) {
   nested.pageNumber = flow.pageNumber;
   nested.regionStart = flow.regionStart;
   nested.run();
-  BoxNode* area = asBox(context.elementAreaAt(depth));
+  BoxNode* area = asBox(context.areas().elementAreaAt(depth));
   const float advance = area == nullptr || (isFloat && flow.mode != 1) ? 0 : marginWidth(area);
 
   uft::Value value = p.items.newItem(context);

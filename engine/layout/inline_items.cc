@@ -113,7 +113,7 @@ void InlineItems::addStrutItem(LayoutContext& context, float shift, const uft::V
         context.environment() != nullptr ? context.environment()->textContext() : uft::Value();
     item->run = engine->createTextRun(textContext, settings);
   }
-  AreaTreeNode* node = context.openLeafArea(xda::nameIdOf(xda::kRvtText), level, strutCount);
+  AreaTreeNode* node = context.areas().openLeafArea(xda::nameIdOf(xda::kRvtText), level, strutCount);
   ++strutCount;
   clearAttached(node);
   item->area = item->firstArea = valueOf(node);
@@ -130,7 +130,7 @@ void InlineItems::addEdgeItem(LayoutContext& context, int32_t edge, int32_t side
                               const uft::Value& decorations, float advance, bool startBorder,
                               bool endBorder, bool flag) {
   const int32_t level = context.elements().depth();
-  AreaTreeNode* node = context.openSubLeafArea(xda::nameIdOf(xda::kXdaNoop), level, edge);
+  AreaTreeNode* node = context.areas().openSubLeafArea(xda::nameIdOf(xda::kXdaNoop), level, edge);
   context.breakAreasAbove(level, true);
   const bool pre = keyword(context.elements().getProperty(config(kWhiteSpaceOrdinal))) == atoms::k_pre;
   uft::Value value = newItem(context);
@@ -184,7 +184,7 @@ void InlineItems::anchorItemArea(RunListItem& item, LayoutContext& context) {
     context.popElement();
     context.pushElement(sibling, -1);
   }
-  context.adoptArea(-1, area, item.pieceIndex >= 0);
+  context.areas().adoptArea(-1, area, item.pieceIndex >= 0);
 }
 
 }  // namespace layout

@@ -59,6 +59,7 @@ LayoutContext::LayoutContext(xda::Processor* environment, const TextEngines& eng
     : m_environment(environment),
       m_engines(engines),
       m_elements(engines.quality, rootValues(environment)),
+      m_areas(m_elements),
       m_pageSet(pageSet),
       m_singleFlow(singleFlow),
       m_reporter(reporter) {}
@@ -67,6 +68,7 @@ LayoutContext::LayoutContext(const LayoutContext& other)
     : m_environment(other.m_environment),
       m_engines(other.m_engines),
       m_elements(other.m_elements),
+      m_areas(other.m_areas, m_elements),
       m_listDepth(other.m_listDepth),
       m_pageSet(other.m_pageSet),
       m_counters(other.m_counters),
@@ -105,6 +107,7 @@ uft::Value LayoutContext::loadResource(const uft::Value& url) const {
 
 void LayoutContext::pushElement(const mdom::Node& node, int32_t ordinal) {
   m_elements.push(node, ordinal);
+  m_areas.pushFrame();
   m_decorations.pushFrame();
   m_counters.pushFrame();
   const int32_t nodeType = m_elements.top().nodeType;
@@ -139,6 +142,7 @@ void LayoutContext::popElement() {
   if (m_tableMark == level) m_tableMark = 2147483647;
   m_decorations.popFrame();
   const uft::Value counterLog = m_counters.popFrame();
+  m_areas.popFrame();
   m_elements.pop();
   if (m_elements.empty()) return;
   const int32_t n = m_elements.depth();
@@ -240,6 +244,20 @@ int32_t LayoutContext::emphasisBelow(uft::AtomIndex writingMode) const {
   const bool horizontal = writingMode == uft::atoms::k_horizontal_tb;
   const uft::AtomIndex word = keyword(uft::Tuple::at(position, horizontal ? 0 : 1));
   return word == (horizontal ? uft::atoms::k_below : uft::atoms::k_left) ? 256 : 0;
+}
+
+void LayoutContext::breakAreasAbove(int32_t level, bool closeSubArea) {
+  for (ContextCheckpoint* c = m_checkpoints; c != nullptr; c = c->m_next) {
+    c->m_lowestTouched = std::min(c->m_lowestTouched, level);
+  }
+  m_areas.breakAbove(level, closeSubArea);
+}
+
+void LayoutContext::takeAreaState(const LayoutContext& other) {
+  const int32_t j = std::min(other.m_elements.depth(), m_elements.depth());
+  if (j < 0) return;
+  breakAreasAbove(j, true);
+  for (int32_t level = j; level >= 1; --level) m_areas.at(level) = other.m_areas.at(level);
 }
 
 void reportBadProperty(ProblemReporter* reporter, const char* what, const uft::Value& value,

@@ -6,6 +6,7 @@
 
 #include "dom/node.h"
 #include "foundation/value.h"
+#include "layout/area_cursor.h"
 #include "layout/context_checkpoint.h"
 #include "layout/counter_scope.h"
 #include "layout/decoration_stack.h"
@@ -71,22 +72,13 @@ struct TextEngines {
   TextEngine* wordBased = nullptr;
 };
 
-// Codes of openArea: the class of the node and whether it is a sub-area
-// opened inside the element's own area.
-enum AreaCode : int32_t {
-  kLeafArea = 0,
-  kContainerArea = 1,
-  kBoxArea = 2,
-  kSubLeafArea = 3,
-  kSubContainerArea = 4,
-};
-
 // The state all processors of one layout run share while they walk the
 // expanded, styled tree. It owns the parts that keep an entry per element
 // frame (the element stack with the running inherited values and their undo
-// logs, the counters in scope, the decoration records in force) and pushes
-// and pops them together; besides them it keeps a few marks and for every
-// frame the area node that stands for its element. One thread uses it.
+// logs, the area node that stands for each element, the counters in scope,
+// the decoration records in force) and pushes and pops them together;
+// besides them it keeps a few marks and the checkpoints registered with it.
+// One thread uses it.
 class LayoutContext {
  public:
   // environment (the document's processor) and reporter are borrowed.
@@ -196,28 +188,14 @@ class LayoutContext {
   [[nodiscard]] const CounterScope& counters() const { return m_counters; }
 
   // --- Areas ---
-  // Opens the area of the frame at level (-1: top) in branch (-1: its
-  // breaks so far), or a sub-area subIndex inside it, reusing the node
-  // cached on the element when it fits. Returns the node payload.
-  AreaTreeNode* openArea(uint32_t kind, int32_t level, int32_t branch, int32_t subIndex,
-                         AreaCode code);
-  AreaTreeNode* openLeafArea(uint32_t kind, int32_t level, int32_t branch);
-  AreaTreeNode* openContainerArea(uint32_t kind, int32_t level, int32_t branch);
-  AreaTreeNode* openBoxArea(uint32_t kind, int32_t level, int32_t branch);
-  AreaTreeNode* openSubLeafArea(uint32_t kind, int32_t level, int32_t subIndex);
-  AreaTreeNode* openSubContainerArea(uint32_t kind, int32_t level, int32_t subIndex);
-  // Makes node (an area made before, moved into a new region) the frame's
-  // area at level: its own area, or with subArea a sub-area inside it.
-  void adoptArea(int32_t level, AreaTreeNode* node, bool subArea);
-  // Opens group areas for the frames below level that have none (level 0 excluded).
-  AreaTreeNode* ensureAncestorAreas(int32_t level);
-  [[nodiscard]] bool hasArea(int32_t level) const;
-  // The element's own area at level (the parent of a sub-area).
-  [[nodiscard]] AreaTreeNode* areaAt(int32_t level) const;
-  [[nodiscard]] AreaTreeNode* elementAreaAt(int32_t level) const;
-  // The content continues in a new line, column or page below level.
+  // The area node of every frame.
+  [[nodiscard]] AreaCursor& areas() { return m_areas; }
+  [[nodiscard]] const AreaCursor& areas() const { return m_areas; }
+  // The content continues in a new line, column or page below level: a
+  // sub-area at level is closed (with closeSubArea) or the child's area
+  // breaks, and the frames above forget theirs. The checkpoints learn that
+  // level was touched.
   void breakAreasAbove(int32_t level, bool closeSubArea);
-  void clearAreasFrom(int32_t level);
   // Carries the area state of other's frames over (its depth and below).
   void takeAreaState(const LayoutContext& other);
 
@@ -261,7 +239,6 @@ class LayoutContext {
   // top), computed once; with container, an element without a role takes
   // its ruby container parent's flags.
   uint32_t rubyRole(bool container, int32_t level = -1);
-  [[nodiscard]] uft::Value parentKey(int32_t level);
   // The depth the restore pops to, the level of the nearest area then, and
   // the saved area's chain of parents up to that area; false when the saved
   // area is no longer inside it.
@@ -272,6 +249,7 @@ class LayoutContext {
   xda::Processor* m_environment;
   TextEngines m_engines;
   ElementStack m_elements;
+  AreaCursor m_areas;
   int32_t m_listDepth = 0;
   int32_t m_pageSet;
   CounterScope m_counters;

@@ -88,7 +88,7 @@ class DocumentLayout {
     state.context = std::make_unique<LayoutContext>(m_environment, documentTextEngines(), false, chunk,
                                                     reporter());
     state.context->pushElement(m_source, 0);
-    state.context->openContainerArea(xda::nameIdOf(xda::kXdaContainer), -1, -1);
+    state.context->areas().openContainerArea(xda::nameIdOf(xda::kXdaContainer), -1, -1);
     state.paginator = std::make_unique<Paginator>(state.context.get());
     state.paginator->start();
     // The page set carries its number, by which its pages are told from
@@ -132,7 +132,7 @@ class DocumentLayout {
 void layOutText(const mdom::Node& source, xda::Processor* environment, ProblemReporter* reporter) {
   LayoutContext context(environment, documentTextEngines(), true, -1, reporter);
   context.pushElement(source, 0);
-  context.openContainerArea(xda::nameIdOf(xda::kRvtGroup), -1, -1);
+  context.areas().openContainerArea(xda::nameIdOf(xda::kRvtGroup), -1, -1);
   FlowProcessor flow(&context, false);
   flow.inlineSize = FlowProcessor::kUnbounded;
   flow.runInline();
@@ -152,7 +152,7 @@ float lengthOr(const LayoutContext& context, int32_t ordinal, float fallback) {
 void layOutTextArea(const mdom::Node& source, xda::Processor* environment, ProblemReporter* reporter) {
   LayoutContext context(environment, documentTextEngines(), true, -1, reporter);
   context.pushElement(source, 0);
-  BoxNode* box = asBox(context.openBoxArea(xda::nameIdOf(xda::kRvtGroup), -1, -1));
+  BoxNode* box = asBox(context.areas().openBoxArea(xda::nameIdOf(xda::kRvtGroup), -1, -1));
   const uft::AtomIndex align = keyword(context.elements().getProperty(config(kDisplayAlignOrdinal)));
   FlowProcessor flow(&context, false);
   flow.writingMode = atoms::k_horizontal_tb;

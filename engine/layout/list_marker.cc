@@ -137,7 +137,7 @@ void BlockProcessor::buildListMarker() {
     if (glyphs.isNull()) style = MarkerStyle{Bullet::kSquare, false};
   }
   if (style.bullet == Bullet::kNone) {
-    m_markerNode = context.openSubLeafArea(xda::nameIdOf(xda::kRvtText), m_level, m_pieceCount++);
+    m_markerNode = context.areas().openSubLeafArea(xda::nameIdOf(xda::kRvtText), m_level, m_pieceCount++);
     context.breakAreasAbove(m_level, true);
     setAttribute(m_markerNode, atom(atoms::k_glyphs), glyphs);
     // The number ends half the font size before the content.
@@ -151,7 +151,7 @@ void BlockProcessor::buildListMarker() {
     }
     return;
   }
-  m_markerNode = context.openSubLeafArea(xda::nameIdOf(xda::kRvtShape), m_level, m_pieceCount++);
+  m_markerNode = context.areas().openSubLeafArea(xda::nameIdOf(xda::kRvtShape), m_level, m_pieceCount++);
   context.breakAreasAbove(m_level, true);
   const float m = size * 0.25f;
   setAttribute(m_markerNode, config(kPathDataOrdinal),
@@ -179,7 +179,7 @@ void BlockProcessor::imageMarker(const uft::Value& image, float lineHeight, floa
     w = 300;
     h = 150;
   }
-  m_markerNode = context.openSubLeafArea(xda::nameIdOf(xda::kRvtEmbed), m_level, m_pieceCount++);
+  m_markerNode = context.areas().openSubLeafArea(xda::nameIdOf(xda::kRvtEmbed), m_level, m_pieceCount++);
   context.breakAreasAbove(m_level, true);
   setImage(m_markerNode, image, w, h);
   // The picture ends 0.3 times the font size before the content.

@@ -82,8 +82,8 @@ int32_t Paginator::layoutPages(int32_t target) {
     const PageMaster* master = m_selector->select(n, m_waitingFlows);
     if (master == nullptr) return 1;
     m_waitingFlows = uft::Value();
-    AreaTreeNode* page = m_context->openSubContainerArea(kindOf(unpaged ? xda::kRvtGroup : xda::kRvtPage),
-                                                         m_context->elements().depth(), m_pageCount - 1);
+    AreaTreeNode* page = m_context->areas().openSubContainerArea(kindOf(unpaged ? xda::kRvtGroup : xda::kRvtPage),
+                                                                 m_context->elements().depth(), m_pageCount - 1);
     uft::Value fill = master->entry(config(kBackgroundColorOrdinal));
     if (fill.isNull()) fill = m_rootBackground;
     if (fill.isNull()) fill = m_sequenceBackground;
@@ -116,7 +116,7 @@ bool Paginator::layoutChildren(const PageMaster& master) {
   bool content = false;
   forEachChild(*m_context, [&] {
     if (isKind(*m_context, xda::kXdaContainer)) {
-      m_context->openContainerArea(kindOf(xda::kRvtGroup), m_context->elements().depth(), 0);
+      m_context->areas().openContainerArea(kindOf(xda::kRvtGroup), m_context->elements().depth(), 0);
       content |= layoutContainer(master);
       return;
     }
@@ -211,12 +211,12 @@ bool Paginator::fillColumn(FlowProcessor& flow, const uft::Value& region, int32_
   }
   AreaTreeNode* box;
   if (continuing || *areas > 0) {
-    m_context->clearAreasFrom(m_level);
-    box = m_context->openBoxArea(kindOf(xda::kRvtGroup), m_level, *areas);
+    m_context->areas().clearAreasFrom(m_level);
+    box = m_context->areas().openBoxArea(kindOf(xda::kRvtGroup), m_level, *areas);
     flow.newRegion(*m_context);
     flow.lastLineArea = uft::Value();
   } else {
-    box = m_context->openBoxArea(kindOf(xda::kRvtGroup), m_level, 0);
+    box = m_context->areas().openBoxArea(kindOf(xda::kRvtGroup), m_level, 0);
   }
   ++*areas;
   const float across = vertical ? own.width : own.height;
@@ -241,7 +241,7 @@ bool Paginator::fillColumn(FlowProcessor& flow, const uft::Value& region, int32_
     m_pageWidth = startMargin + flow.consumedExtent + flow.pendingPositiveMargin + flow.pendingNegativeMargin;
     blockStart = m_pageWidth - startMargin;
   }
-  if (AreaTreeNode* area = context.elementAreaAt(m_level)) {
+  if (AreaTreeNode* area = context.areas().elementAreaAt(m_level)) {
     if (vertical) {
       setAttribute(area, atom(atoms::k_transform),
                    svg::Matrix::make(svg::Matrix(0, 1, -1, 0, blockStart, own.y + offset)));
@@ -310,13 +310,13 @@ void Paginator::placeSubflows(FlowProcessor& flow, FlowStates& statics, const Pa
     } else {
       context = std::move(s.context);
     }
-    m_context->clearAreasFrom(m_level);
+    m_context->areas().clearAreasFrom(m_level);
     if (wasDetached || context == nullptr) {
       if (context == nullptr) context = s.context->clone();
       context->elements().rebindNodes(m_rootNode);
       context->takeAreaState(*m_context);
     }
-    AreaTreeNode* box = context->openBoxArea(kindOf(xda::kRvtGroup), m_level, (*areas)++);
+    AreaTreeNode* box = context->areas().openBoxArea(kindOf(xda::kRvtGroup), m_level, (*areas)++);
     std::unique_ptr<FlowProcessor>& state = stateOf(statics, s.name);
     if (state == nullptr) {
       state = std::make_unique<FlowProcessor>(context.release(), true);

@@ -112,24 +112,24 @@ bool Paginator::nextPageSequence() {
       m_context->pushElement(child, ordinal);
       const int32_t level = m_context->elements().depth();
       if (isKind(*m_context, xda::kAtfPageSequence)) {
-        m_context->openContainerArea(kindOf(xda::kXdaContainer), level, 0);
+        m_context->areas().openContainerArea(kindOf(xda::kXdaContainer), level, 0);
         beginPageSequence();
         return true;
       }
       if (isKind(*m_context, xda::kXdaContainer)) {
-        m_context->openContainerArea(kindOf(xda::kXdaContainer), level, 0);
+        m_context->areas().openContainerArea(kindOf(xda::kXdaContainer), level, 0);
         if (nextPageSequence()) return true;
       } else if (isKind(*m_context, xda::kAtfBinding)) {
         const int32_t pageSet = m_context->pageSet() > 0 ? m_context->pageSet() : 0;
         // The page sets before this one keep their own branches of the binding.
         for (int32_t i = 0; i < pageSet; ++i) {
-          m_context->openContainerArea(kindOf(xda::kRvtPageset), level, i);
+          m_context->areas().openContainerArea(kindOf(xda::kRvtPageset), level, i);
           m_context->popElement();
           m_context->pushElement(child, ordinal);
         }
         const bool unpaged = keyword(m_context->pageLayout()) == uft::atoms::k_none;
         AreaTreeNode* root =
-            m_context->openContainerArea(kindOf(unpaged ? xda::kRvtGroup : xda::kRvtPageset), level, pageSet);
+            m_context->areas().openContainerArea(kindOf(unpaged ? xda::kRvtGroup : xda::kRvtPageset), level, pageSet);
         m_root = valueOf(root);
         setAttribute(root, uft::predefinedAtom(uft::atoms::k_ref), uft::Value::fromInt(pageSet));
         if (nextPageSequence()) return true;

@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (in.more() && chapter.size() < 20000) element(in, 0, chapter, letters);
   layout_fuzz::PagedChapter paged(height, " column-count='" + std::to_string(columns) + "' column-gap='10px'", chapter);
   if (!paged.started()) return 0;
-  layout::AreaTreeNode* sequence = paged.context.areaAt(paged.context.elements().depth());
+  layout::AreaTreeNode* sequence = paged.context.areas().areaAt(paged.context.elements().depth());
   mdom::Node sequenceNode = paged.context.elements().top().node;
   // Every page holds something of the chapter or ends it, so the pages
   // are bounded by its size; a layout that runs past them is stuck.

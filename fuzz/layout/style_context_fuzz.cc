@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     layout::LayoutContext context(&environment, engines, false, 0, nullptr);
     context.pushElement(root, 0);
-    context.openArea(xda::nameIdOf(xda::kRvtGroup), 0, 0, -1, layout::kContainerArea);
+    context.areas().openArea(xda::nameIdOf(xda::kRvtGroup), 0, 0, -1, layout::kContainerArea);
     layout::ContextCheckpoint checkpoint;
     std::vector<mdom::Node> nodes{root};
     for (const Step& step : steps) {
@@ -127,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           }
           break;
         case kArea:
-          context.openContainerArea(0, -1, -1);
+          context.areas().openContainerArea(0, -1, -1);
           break;
         case kBreak:
           context.breakAreasAbove(step.argument % (context.elements().depth() + 1), (step.argument & 0x80) != 0);

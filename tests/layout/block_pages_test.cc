@@ -69,7 +69,7 @@ struct XhtmlPages {
     context->pushElement(book.inMode(body, 8), 0);
     paginator = std::make_unique<Paginator>(context.get());
     paginator->start();
-    sequence = context->areaAt(context->elements().depth());
+    sequence = context->areas().areaAt(context->elements().depth());
     // The area tree's root is the page set of the binding that holds the page sequence.
     sourceRoot = context->elements().frame(context->elements().depth() - 1).node;
     finished = paginator->layoutPages(100) == 1;

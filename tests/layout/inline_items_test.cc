@@ -125,7 +125,7 @@ TEST(InlineItemsTest, AreasOfLinePiecesAndNewRegions) {
   EXPECT_EQ(uft::Tuple::length(attachedAfter(first)), 0u);
   EXPECT_EQ(f.context->elements().top().ordinal, 2);
   EXPECT_EQ(f.context->elements().top().node, f.element({0, 2}));
-  EXPECT_EQ(nodeOf(f.context->elements().top().area), piece);
+  EXPECT_EQ(nodeOf(f.context->areas().at(f.context->elements().depth()).area), piece);
 }
 
 }  // namespace

@@ -168,8 +168,8 @@ TEST(CheckpointTest, ADeepCheckpointRestoredHigherPushesTheLevelsAgain) {
   LayoutContext& context = *fixture.context;
   fixture.pushPath({0, 0, 0, 0, 0});
   ASSERT_EQ(context.elements().depth(), 5);
-  context.openArea(xda::nameIdOf(xda::kRvtGroup), 0, 0, -1, kContainerArea);
-  AreaTreeNode* deep = context.openContainerArea(0, -1, -1);
+  context.areas().openArea(xda::nameIdOf(xda::kRvtGroup), 0, 0, -1, kContainerArea);
+  AreaTreeNode* deep = context.areas().openContainerArea(0, -1, -1);
   context.counters().increment(anonymous());
   ContextCheckpoint checkpoint;
   context.saveCheckpoint(&checkpoint);
@@ -184,7 +184,7 @@ TEST(CheckpointTest, ADeepCheckpointRestoredHigherPushesTheLevelsAgain) {
   ASSERT_TRUE(context.restoreCheckpoint(&checkpoint));
   EXPECT_EQ(context.elements().depth(), 5);
   EXPECT_TRUE(findIn(context.elements().frame(2).local, mark).isNull());
-  EXPECT_EQ(context.areaAt(5), deep);
+  EXPECT_EQ(context.areas().areaAt(5), deep);
   EXPECT_EQ(context.counters().value(anonymous()), uft::Value::fromInt(51));
   context.popElement();
   EXPECT_EQ(context.counters().value(anonymous()), uft::Value::fromInt(40));
@@ -237,7 +237,7 @@ TEST(CheckpointTest, RandomSequencesAgreeWithTheModel) {
   LayoutFixture fixture(randomTree(path, 6));
   LayoutContext& context = *fixture.context;
   context.pushElement(fixture.element({}), 0);
-  context.openArea(xda::nameIdOf(xda::kRvtGroup), 0, 0, -1, kContainerArea);
+  context.areas().openArea(xda::nameIdOf(xda::kRvtGroup), 0, 0, -1, kContainerArea);
   Model model;
   model.levels.push_back({0, false, std::nullopt});
   std::optional<Model> saved;
@@ -256,7 +256,7 @@ TEST(CheckpointTest, RandomSequencesAgreeWithTheModel) {
       const std::optional<int> reset = resetOf(path);
       model.levels.push_back({k, reset.has_value(), model.counter});
       if (reset) model.counter = *reset;
-      if (random() % 3 == 0) context.openContainerArea(0, -1, -1);
+      if (random() % 3 == 0) context.areas().openContainerArea(0, -1, -1);
     } else if (op < 7 && depth > 0) {
       context.popElement();
       if (model.levels.back().resets) model.counter = model.levels.back().before;

@@ -76,7 +76,7 @@ Placed layOut(const std::string& attributes, const std::string& text, float widt
   auto context = std::make_unique<LayoutContext>(&fixture.processor, TextEngines{&quality, &speed},
                                                  false, -1, &fixture.reporter);
   context->pushElement(fixture.element({}), 0);
-  AreaTreeNode* root = context->openContainerArea(xda::nameIdOf(xda::kRvtGroup), 0, 0);
+  AreaTreeNode* root = context->areas().openContainerArea(xda::nameIdOf(xda::kRvtGroup), 0, 0);
   context->pushElement(fixture.element({0}), 0);
   FlowProcessor flow(context.get(), false);
   flow.containerDepth = context->elements().depth();

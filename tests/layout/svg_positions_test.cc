@@ -135,7 +135,7 @@ TEST(SvgPositionsTest, GlyphsStandWhereChromiumAndRsvgPaintThem) {
     fixture.context =
         std::make_unique<LayoutContext>(&fixture.processor, documentTextEngines(), true, -1, &fixture.reporter);
     fixture.context->pushElement(fixture.element({}), 0);
-    AreaTreeNode* group = fixture.context->openContainerArea(xda::nameIdOf(xda::kRvtGroup), 0, 0);
+    AreaTreeNode* group = fixture.context->areas().openContainerArea(xda::nameIdOf(xda::kRvtGroup), 0, 0);
     fixture.context->pushElement(fixture.element({0}), 0);
     FlowProcessor flow(fixture.context.get(), false);
     flow.inlineSize = FlowProcessor::kUnbounded;

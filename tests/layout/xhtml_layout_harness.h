@@ -62,7 +62,7 @@ struct XhtmlFlow {
     if (!found) return;
     level = context->elements().depth();
     sourceRoot = context->elements().frame(level - 1).node;
-    pages = valueOf(context->openArea(xda::nameIdOf(xda::kRvtPageset), level - 1, 0, -1, kContainerArea));
+    pages = valueOf(context->areas().openArea(xda::nameIdOf(xda::kRvtPageset), level - 1, 0, -1, kContainerArea));
     flow = std::make_unique<FlowProcessor>(context.get(), false);
     flow->writingMode = uft::atoms::k_horizontal_tb;
     flow->inlineSize = width;
