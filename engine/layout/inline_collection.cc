@@ -17,6 +17,7 @@
 #include "layout/area_tree_node.h"
 #include "layout/box_records.h"
 #include "layout/flow_processor.h"
+#include "layout/inline_positions.h"
 #include "layout/inline_processor.h"
 #include "layout/layout_context.h"
 #include "layout/line_geometry.h"
@@ -367,7 +368,7 @@ void addText(InlineProcessor& p) {
     const int32_t n =
         static_cast<int32_t>(uft::utf16LengthOfUTF8(uft::String::data(string), uft::String::length(string)));
     uft::Value lists[5];
-    context.textCharPositions(n, lists);
+    textCharPositions(context.elements(), n, lists);
     p.positionX = positions.x = lists[0];
     p.positionY = positions.y = lists[1];
     p.positionDx = lists[2];

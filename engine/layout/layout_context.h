@@ -161,14 +161,6 @@ class LayoutContext {
   // when it has a background or a visible border side.
   void addInlineBorderAndBackground();
 
-  // --- Character positions of SVG text ---
-  // The x, y, dx, dy and rotate values (out, in that order) of the next n
-  // characters of the top element: each null or a Vector of the values of
-  // the first characters, every character's from the innermost element
-  // whose list reaches it. The character index of the top element and of
-  // its ancestors up to the nearest svg:text advances by n.
-  void textCharPositions(int32_t n, uft::Value out[5]);
-
   // --- Lengths of the top element ---
   [[nodiscard]] float unitScale(const uft::Value& unit) const;
   // Pixels of a declared length: null 0, "auto" the largest float, numbers
