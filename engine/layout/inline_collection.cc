@@ -23,6 +23,7 @@
 #include "layout/line_geometry.h"
 #include "layout/lookahead_processor.h"
 #include "layout/property_ordinals.h"
+#include "layout/ruby_roles.h"
 #include "layout/user_agent_info.h"
 #include "layout/value_access.h"
 #include "layout/white_space.h"
@@ -75,9 +76,9 @@ void begin(InlineProcessor& p) {
   // its base.
   for (int32_t level = flow.containerDepth + 1; level < context.elements().depth(); ++level) {
     if (!isName(context.elements().frame(level).nodeType, xda::kAtfInline)) continue;
-    const bool container = context.isRubyContainer(level);
+    const bool container = isRubyContainer(context.elements(), level);
     if (container) p.rubyLevel = level;
-    if (container || context.isRubyBase(level)) p.items.runList.beginBase();
+    if (container || isRubyBase(context.elements(), level)) p.items.runList.beginBase();
   }
   flow.consumedExtent = 0;
   p.startExtent = flow.leadOffset;
@@ -506,24 +507,24 @@ void addInlineBox(InlineProcessor& p, bool isFloat) {
 void enterInline(InlineProcessor& p) {
   LayoutContext& context = *p.context();
   RunListItemVector& list = p.items.runList;
-  if (context.isRubyParenthesis()) {
+  if (isRubyParenthesis(context.elements())) {
     p.state = State::kLeave;
     return;
   }
-  const bool container = context.isRubyContainer();
-  if (container || context.isRubyBase()) {
+  const bool container = isRubyContainer(context.elements());
+  if (container || isRubyBase(context.elements())) {
     if (container) {
       p.rubyLevel = context.elements().depth();
       p.rubyClosed = false;
     }
     list.beginBase();
     p.items.edgePending = false;
-  } else if (context.isRubyText()) {
+  } else if (isRubyText(context.elements())) {
     if (list.baseStart() < 0) {
       p.state = State::kLeave;
       return;
     }
-    list.beginAnnotation(context.rubyAnnotationFlags());
+    list.beginAnnotation(rubyAnnotationFlags(context.elements()));
   } else if (p.rubyLevel == context.elements().depth()) {
     p.rubyClosed = false;
     list.cancelBase();
@@ -624,8 +625,8 @@ void leave(InlineProcessor& p) {
   mdom::Node sibling = context.elements().top().node;
   context.popElement();
   RunListItemVector& pairs = p.items.runList;
-  if (pairs.baseStart() >= 0 && pairs.annotationStart() >= 0 && context.isRubyContainer()) {
-    pairs.closeAnnotation(context.rubyAnnotationFlags());
+  if (pairs.baseStart() >= 0 && pairs.annotationStart() >= 0 && isRubyContainer(context.elements())) {
+    pairs.closeAnnotation(rubyAnnotationFlags(context.elements()));
     p.rubyClosed = true;
   }
   sibling.traversal()->moveToSibling(sibling, 1, false);

@@ -1,7 +1,7 @@
 // The decorations of inline content the layout context makes from the
 // styles of the elements on its stack: the records of text decorations and
 // of the borders and backgrounds of inline elements (kept by its decoration
-// stack), emphasis marks, and the ruby roles and flags of elements.
+// stack) and emphasis marks.
 
 #include <cstddef>
 #include <iterator>
@@ -155,83 +155,6 @@ void LayoutContext::applyEmphasisStyle(const uft::Value& value) {
 void LayoutContext::applyEmphasisPosition(const uft::Value& value) {
   if (uft::Tuple::isTuple(value) && uft::Tuple::length(value) == 2) {
     m_elements.setInherited(config(kEmphasisPositionOrdinal), value);
-  }
-}
-
-uint32_t LayoutContext::rubyRole(bool container, int32_t level) {
-  if (level < 0) level = m_elements.depth();
-  ElementFrame& f = m_elements.frame(level);
-  if ((f.rubyFlags & 0xffff) == 0xffff) {
-    f.rubyFlags &= 0x10000;
-    const uft::AtomIndex display = keyword(m_elements.getPropertyAtLevel(level, config(kDisplayOrdinal)));
-    const uint32_t role = display == atoms::k_annotation_ruby               ? 1
-                          : display == atoms::k_annotation_ruby_base        ? 2
-                          : display == atoms::k_annotation_ruby_text        ? 3
-                          : display == atoms::k_annotation_ruby_parenthesis ? 4
-                                                                            : 0;
-    f.rubyFlags |= role;
-    if (role == 1) {
-      if (keyword(m_elements.getPropertyAtLevel(level, config(kRubyPositionOrdinal))) != atoms::k_under)
-        f.rubyFlags |= 0x10;
-      switch (keyword(m_elements.getPropertyAtLevel(level, config(kRubyAlignOrdinal)))) {
-        case atoms::k_start:
-        case atoms::k_left:
-          f.rubyFlags |= 64;
-          break;
-        case atoms::k_center:
-          f.rubyFlags |= 96;
-          break;
-        case atoms::k_end:
-        case atoms::k_right:
-          f.rubyFlags |= 128;
-          break;
-        case atoms::k_distribute_letter:
-          f.rubyFlags |= 160;
-          break;
-        case atoms::k_distribute_space:
-          f.rubyFlags |= 192;
-          break;
-        case atoms::k_line_edge:
-          f.rubyFlags |= 224;
-          break;
-        default:
-          f.rubyFlags |= 32;
-          break;
-      }
-      f.rubyFlags |=
-          keyword(m_elements.getPropertyAtLevel(level, config(kRubyOverhangOrdinal))) == atoms::k_auto ? 512 : 1024;
-    }
-  }
-  if (container && (f.rubyFlags & 0xf) == 0 && level > 0) {
-    ElementFrame& parent = m_elements.frame(level - 1);
-    if ((parent.rubyFlags & 0xffff) != 0xffff && (parent.rubyFlags & 0xf) == 1) f.rubyFlags = parent.rubyFlags;
-  }
-  return f.rubyFlags;
-}
-
-bool LayoutContext::isRubyContainer(int32_t level) { return (rubyRole(true, level) & 0xf) == 1; }
-
-bool LayoutContext::isRubyBase(int32_t level) { return (rubyRole(false, level) & 0xf) == 2; }
-
-bool LayoutContext::isRubyText() { return (rubyRole(false) & 0xf) == 3; }
-
-bool LayoutContext::isRubyParenthesis() { return (rubyRole(false) & 0xf) == 4; }
-
-int32_t LayoutContext::rubyAnnotationFlags() {
-  const uint32_t flags = rubyRole(true);
-  switch (flags & 0xf) {
-    case 1: {
-      // Alignment 32 to 224 in steps of 32 gives 4864 to 7936 in steps of 512.
-      const int32_t align = static_cast<int32_t>(flags & 0x1e0);
-      int32_t word = 4864 + (align / 32 - 1) * 512;
-      if ((flags & 0xe00) == 1024) word += 4096;
-      if ((flags & 0x10) != 0) word -= 256;
-      return word;
-    }
-    case 3:
-      return static_cast<int32_t>(flags & 0x10000);
-    default:
-      return 0;
   }
 }
 

@@ -126,17 +126,6 @@ class LayoutContext {
   void applyEmphasisPosition(const uft::Value& value);
   // The running emphasis mark text, null when none.
   [[nodiscard]] uft::Value emphasisMark() const;
-  // The ruby role of the top element (or of the one at level) from its
-  // display: a container (an element without a role inside one counts as
-  // part of it), a base, a text or a parenthesis.
-  [[nodiscard]] bool isRubyContainer(int32_t level = -1);
-  [[nodiscard]] bool isRubyBase(int32_t level = -1);
-  [[nodiscard]] bool isRubyText();
-  [[nodiscard]] bool isRubyParenthesis();
-  // The flags word of a ruby pair for the text engine: for a container its
-  // side, alignment and overhang, for a ruby text whether it declares no
-  // font size (0x10000); else 0.
-  [[nodiscard]] int32_t rubyAnnotationFlags();
   // 256 when emphasis marks go below the line (horizontal-tb) or to its
   // left (other modes), else 0.
   [[nodiscard]] int32_t emphasisBelow(uft::AtomIndex writingMode) const;
@@ -227,10 +216,6 @@ class LayoutContext {
   friend class StyleApplication;
   friend class ContextCheckpoint;
 
-  // The ruby role (low 4 bits) and fields of the frame at level (-1: the
-  // top), computed once; with container, an element without a role takes
-  // its ruby container parent's flags.
-  uint32_t rubyRole(bool container, int32_t level = -1);
   // The depth the restore pops to, the level of the nearest area then, and
   // the saved area's chain of parents up to that area; false when the saved
   // area is no longer inside it.

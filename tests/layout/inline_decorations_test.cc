@@ -149,38 +149,6 @@ TEST(InlineDecorationsTest, EmphasisStylesGiveTheirMarks) {
   EXPECT_EQ(f.context->emphasisBelow(atoms::k_horizontal_tb), 256);
 }
 
-TEST(InlineDecorationsTest, RubyRolesAndFlags) {
-  test::LayoutFixture f(
-      "<atf:block><atf:inline display='annotation-ruby'><atf:inline display='annotation-ruby-base'/><atf:inline/>"
-      "<atf:inline display='annotation-ruby-text'/><atf:inline display='annotation-ruby-parenthesis'/>"
-      "</atf:inline></atf:block>");
-  f.pushPath({0, 0});
-  LayoutContext& context = *f.context;
-  // Flags are computed on the first question, from the values then.
-  context.elements().setLocal(config(kRubyAlignOrdinal), uft::predefinedAtom(uft::atoms::k_center));
-  context.elements().setLocal(config(kRubyOverhangOrdinal), uft::predefinedAtom(uft::atoms::k_auto));
-  EXPECT_TRUE(context.isRubyContainer());
-  EXPECT_EQ(context.rubyAnnotationFlags(), 5888 - 256);
-  const struct {
-    int child;
-    bool container, base, text, parenthesis;
-  } kChildren[] = {{0, false, true, false, false},
-                   {1, true, false, false, false},  // no role inside a container: part of it
-                   {2, false, false, true, false},
-                   {3, false, false, false, true}};
-  for (const auto& c : kChildren) {
-    SCOPED_TRACE(c.child);
-    context.pushElement(f.element({0, 0, c.child}), c.child);
-    EXPECT_EQ(context.isRubyContainer(), c.container);
-    EXPECT_EQ(context.isRubyBase(), c.base);
-    EXPECT_EQ(context.isRubyText(), c.text);
-    EXPECT_EQ(context.isRubyParenthesis(), c.parenthesis);
-    // A ruby text that declares no font size is set at half size.
-    if (c.text) EXPECT_EQ(context.rubyAnnotationFlags(), 0x10000);
-    context.popElement();
-  }
-}
-
 #ifdef BOOKENGINE_CORPUS_DIR
 
 // The text areas below node in document order, with their places.
