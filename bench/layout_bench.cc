@@ -190,7 +190,7 @@ void walk(layout::LayoutContext& context, layout::ContextCheckpoint& checkpoint,
           long* elements) {
   context.pushElement(node, ordinal);
   ++*elements;
-  if (static_cast<uint32_t>(context.top().nodeType) == xda::nameIdOf(xda::kAtfBlock)) {
+  if (static_cast<uint32_t>(context.elements().top().nodeType) == xda::nameIdOf(xda::kAtfBlock)) {
     context.saveCheckpoint(&checkpoint);
   }
   mdom::Node child = node;

@@ -38,7 +38,9 @@ bool isPercentage(const uft::Value& value) {
   return length != nullptr && length->unit.atomIndex() == uft::atoms::kPercent;
 }
 
-uft::Value property(const LayoutContext& context, int32_t ordinal) { return context.getProperty(config(ordinal)); }
+uft::Value property(const LayoutContext& context, int32_t ordinal) {
+  return context.elements().getProperty(config(ordinal));
+}
 
 // The visible width of a border side, 0 for an invisible one.
 float visibleWidth(const Borders* borders, int side) {
@@ -94,7 +96,7 @@ bool BlockProcessor::topEdgeVisible() const {
 
 bool BlockProcessor::mayBreak() const {
   const FlowProcessor& flow = *owner();
-  return flow.maxBlockPosition < kLargest && !measuring() && context()->depth() < context()->tableMark() &&
+  return flow.maxBlockPosition < kLargest && !measuring() && context()->elements().depth() < context()->tableMark() &&
          !flow.regionStart && flow.blockPosition > 0;
 }
 
@@ -138,7 +140,7 @@ void BlockProcessor::setUp() {
   m_pageBreakAfter = property(context, kPageBreakAfterOrdinal);
   m_overflowHidden = keyword(property(context, kOverflowOrdinal)) == uft::atoms::k_hidden;
   flow.pendingBreak = mergeBreakValues(flow.pendingBreak, m_pageBreakBefore);
-  m_elementName = static_cast<uint32_t>(context.top().nodeType);
+  m_elementName = static_cast<uint32_t>(context.elements().top().nodeType);
   if (m_elementName == xda::nameIdOf(xda::kAtfTableBlock)) {
     const uft::Value collapse = property(context, kBorderCollapseOrdinal);
     if (collapse.isNull()) {
@@ -172,11 +174,11 @@ void BlockProcessor::setUp() {
   // A box that clips its content is a formatting context of its own: floats
   // outside do not reach into it.
   if (m_overflowHidden || !m_cell.isNull()) flow.pushFloatArea();
-  m_level = context.depth();
+  m_level = context.elements().depth();
   // The backgrounds and borders of inline elements around the block do
   // not reach into it; their text decorations do.
-  context.isolateTextDecorations(m_level);
-  m_box = asBox(context.openBoxArea(0, m_level, 0));
+  context.decorations().isolateTextDecorations(m_level);
+  m_box = asBox(context.areas().openBoxArea(0, m_level, 0));
   describeCell();
   m_parentMarginOpen = flow.boxFlags[1] != 0;
   // The bottom block of a flow that stands for the document's root box.
@@ -270,10 +272,10 @@ void BlockProcessor::setUp() {
     m_topMarginApplied = true;
   }
   if (!measuring()) {
-    context.top().inlineBase = m_maxContentWidth;
-    if (m_specifiedHeight >= 0) context.top().blockBase = m_specifiedHeight;
+    context.elements().top().inlineBase = m_maxContentWidth;
+    if (m_specifiedHeight >= 0) context.elements().top().blockBase = m_specifiedHeight;
   }
-  mdom::Node child = context.top().node;
+  mdom::Node child = context.elements().top().node;
   if (!child.isNull()) child.traversal()->moveToChild(child, 0, false);
   m_childLevel = m_level;
   if (child.isNull() || isForeignObject()) {
@@ -283,7 +285,7 @@ void BlockProcessor::setUp() {
     m_childMode = LookaheadProcessor::kClassify;
     context.pushElement(child, 0);
     mdom::Node sibling = child;
-    if (static_cast<uint32_t>(context.top().nodeType) == xda::nameIdOf(xda::kXdaContainer) &&
+    if (static_cast<uint32_t>(context.elements().top().nodeType) == xda::nameIdOf(xda::kXdaContainer) &&
         !sibling.traversal()->moveToSibling(sibling, 1, false)) {
       // A lone container counts as part of the block.
       ++m_childLevel;
@@ -331,7 +333,7 @@ void BlockProcessor::readWidth() {
       flow.measureSave[4] = flow.inlineSize;
       flow.measureSaveValue = flow.pendingBreak;
     } else if (flow.mode == 2) {
-      const mdom::Node& node = context.top().node;
+      const mdom::Node& node = context.elements().top().node;
       uft::Value measured;
       node.traversal()->getNodeProperty(&measured, node, atom(uft::atoms::k_max_width));
       if (measured.isNumber()) m_maxWidth = std::min(m_maxWidth, static_cast<float>(measured.toDouble()));
@@ -365,8 +367,8 @@ bool BlockProcessor::offerBreakBefore() {
   const bool overflow = p > flow.maxBlockPosition;
   if (overflow && flow.hasCheckpoint()) return true;
   bool allowed = false;
-  if (flow.breakInsideLevel >= 0 && flow.breakInsideLevel <= context.depth()) {
-    allowed = keyword(context.getPropertyAtLevel(flow.breakInsideLevel, config(kPageBreakInsideOrdinal))) !=
+  if (flow.breakInsideLevel >= 0 && flow.breakInsideLevel <= context.elements().depth()) {
+    allowed = keyword(context.elements().getPropertyAtLevel(flow.breakInsideLevel, config(kPageBreakInsideOrdinal))) !=
               uft::atoms::k_avoid;
   }
   bool forced = false;
@@ -438,9 +440,9 @@ void BlockProcessor::dispatch() {
     return;
   }
   // A block child, or a table: table parts, or whatever a table block holds.
-  const int32_t depth = context.depth();
+  const int32_t depth = context.elements().depth();
   if (m_childLevel + 1 < depth && m_clipContainer == nullptr) {
-    context.openSubContainerArea(0, kind == kBlockContent ? depth : m_childLevel, m_pieceCount++);
+    context.areas().openSubContainerArea(0, kind == kBlockContent ? depth : m_childLevel, m_pieceCount++);
   }
   m_contentHeight = std::ceil(m_contentHeight);
   flow.inlineSize = measuring() ? kLargest : m_maxContentWidth;
@@ -459,7 +461,7 @@ void BlockProcessor::dispatch() {
   flow.blockPosition = m_boxTop + m_contentHeight;
   flow.leadOffset = m_contentHeight;
   flow.boxFlags[1] = m_topMarginApplied ? 0 : 1;
-  flow.boxFlags[3] = context.frame(m_level).borderedInside ? 1 : 0;
+  flow.boxFlags[3] = context.elements().frame(m_level).borderedInside ? 1 : 0;
   if (m_hadChild) flow.breakInsideLevel = depth - 1;
   flow.push(std::make_unique<BlockProcessor>());
   m_state = kAfterBlock;
@@ -472,7 +474,7 @@ bool BlockProcessor::afterChildExtent() {
   adoptBaselines();
   if (measuring()) {
     m_maxContentWidth = std::max(m_maxContentWidth, flow.measuredMaxWidth);
-  } else if (flow.maxBlockPosition < kLargest && context.depth() < context.tableMark() &&
+  } else if (flow.maxBlockPosition < kLargest && context.elements().depth() < context.tableMark() &&
              flow.blockPosition > flow.maxBlockPosition && flow.hasCheckpoint()) {
     flow.rewind();
     return true;
@@ -484,7 +486,7 @@ bool BlockProcessor::afterChildExtent() {
 void BlockProcessor::closeChildAreas() {
   LayoutContext& context = *this->context();
   // The clip container stays open for the content that follows.
-  if (m_childLevel <= context.depth()) {
+  if (m_childLevel <= context.elements().depth()) {
     context.breakAreasAbove(m_childLevel, m_childLevel > m_level || m_clipContainer == nullptr);
   }
 }
@@ -507,7 +509,7 @@ void BlockProcessor::afterInline() {
   flow.pendingPositiveMargin = around.positive;
   flow.pendingNegativeMargin = around.negative;
   flow.pendingBreak = uft::Value();
-  if (context.depth() != m_level) {
+  if (context.elements().depth() != m_level) {
     flow.contentKind = kBlockContent;
     m_state = kDispatch;
   } else {
@@ -593,7 +595,7 @@ void BlockProcessor::foreignObject() {
   }
   const uft::Value given = property(context, kContextOrdinal);
   if (given.isInt()) {
-    AreaTreeNode* n = context.openSubLeafArea(xda::nameIdOf(xda::kXdaSizedContent), m_level, m_pieceCount++);
+    AreaTreeNode* n = context.areas().openSubLeafArea(xda::nameIdOf(xda::kXdaSizedContent), m_level, m_pieceCount++);
     float width = m_maxContentWidth;
     float height = m_specifiedHeight;
     if (m_writingMode == uft::atoms::k_vertical_rl) {
@@ -619,7 +621,7 @@ void BlockProcessor::finish() {
   FlowProcessor& flow = *owner();
   context.listMarkerPending = false;
   if (m_measuredHere) {
-    const mdom::Node& node = context.top().node;
+    const mdom::Node& node = context.elements().top().node;
     node.traversal()->setNodeProperty(node, atom(uft::atoms::k_min_width),
                                       uft::Value::fromFloat(std::ceil(m_minContentWidth)));
     node.traversal()->setNodeProperty(node, atom(uft::atoms::k_max_width),
@@ -730,7 +732,8 @@ void BlockProcessor::openBox() {
   if (m_hasMarker && !measuring() && !m_continued) buildListMarker();
   m_clipContainer = nullptr;
   if (clipsContent() && (m_borderShape != nullptr || m_markerNode != nullptr)) {
-    m_clipContainer = this->context()->openSubContainerArea(xda::nameIdOf(xda::kXdaContainer), m_level, m_pieceCount++);
+    m_clipContainer =
+        this->context()->areas().openSubContainerArea(xda::nameIdOf(xda::kXdaContainer), m_level, m_pieceCount++);
   }
 }
 
@@ -748,7 +751,7 @@ void BlockProcessor::openDecorationShapes() {
   m_backgroundShape = nullptr;
   const Background* background = Background::fromValue(m_background);
   if (background != nullptr && (keyword(background->color) != uft::atoms::k_none || !background->image.isNull())) {
-    m_backgroundShape = context.openSubLeafArea(shape, m_level, m_pieceCount++);
+    m_backgroundShape = context.areas().openSubLeafArea(shape, m_level, m_pieceCount++);
     context.breakAreasAbove(m_level, true);
   }
   m_borderShape = nullptr;
@@ -757,7 +760,7 @@ void BlockProcessor::openDecorationShapes() {
   bool visible = false;
   for (int side = 0; side < 4 && borders != nullptr; ++side) visible = visible || borders->visible(side);
   if (visible || m_collapseBorders) {
-    m_borderShape = context.openSubLeafArea(shape, m_level, m_pieceCount++);
+    m_borderShape = context.areas().openSubLeafArea(shape, m_level, m_pieceCount++);
     // Hidden until the borders are drawn into it when the piece closes.
     setAttribute(m_borderShape, config(kVisibilityOrdinal), atom(uft::atoms::k_hidden));
     clearAttached(m_borderShape);
@@ -914,7 +917,7 @@ void BlockProcessor::closePiece(bool last) {
 }
 
 void BlockProcessor::unwindContext() {
-  while (context()->depth() > m_level) context()->popElement();
+  while (context()->elements().depth() > m_level) context()->popElement();
 }
 
 void BlockProcessor::saveState() {
@@ -979,9 +982,9 @@ void BlockProcessor::resume() {
   }
   // A page break may have rebuilt the context with a new frame for the
   // block, which the inline boxes around it must not reach into either.
-  context.isolateTextDecorations(m_level);
-  AreaTreeNode* area = context.elementAreaAt(m_level);
-  m_box = asBox(area != nullptr ? area : context.openBoxArea(0, m_level, 0));
+  context.decorations().isolateTextDecorations(m_level);
+  AreaTreeNode* area = context.areas().elementAreaAt(m_level);
+  m_box = asBox(area != nullptr ? area : context.areas().openBoxArea(0, m_level, 0));
   // A positive top margin is dropped at the top of a page.
   const Insets& margins = insetsOf(m_margins);
   if (margins.top > 0) m_margins = internInsets(0, margins.right, margins.bottom, margins.left);
@@ -989,7 +992,7 @@ void BlockProcessor::resume() {
   openBox();
   flow.applyPendingBases(m_level);
   flow.pendingWidthBase = m_maxContentWidth;
-  flow.pendingHeightBase = m_specifiedHeight > 0 ? m_specifiedHeight : context.frame(m_level).blockBase;
+  flow.pendingHeightBase = m_specifiedHeight > 0 ? m_specifiedHeight : context.elements().frame(m_level).blockBase;
   flow.pendingBaseLevel = m_level;
   flow.inlineSize = m_maxContentWidth;
   if (m_state == kAfterInline) {

@@ -59,8 +59,7 @@ bool placeFloats(FlowProcessor& flow, const uft::Value& items, int32_t from, int
     const float edge = startSide ? start + outerWidth : end - outerWidth;
     const float x = insets.left + (startSide ? start : edge);
     if (flow.maxBlockPosition < FlowProcessor::kUnbounded && flow.mode != 1 &&
-        context.depth() < context.tableMark() && flow.hasCheckpoint() &&
-        bottom > flow.maxBlockPosition) {
+        context.elements().depth() < context.tableMark() && flow.hasCheckpoint() && bottom > flow.maxBlockPosition) {
       flow.rewind();
       return true;
     }

@@ -58,8 +58,8 @@ void FlowProcessor::checkpoint(float score, const ContextCheckpoint* given) {
   if (mode == 1) return;
   // While a list item's marker waits for its first line, only the item
   // itself may be broken before.
-  if (m_context->listMarkerPending && m_context->depth() >= 0 &&
-      static_cast<uint32_t>(m_context->top().nodeType) != xda::nameIdOf(xda::kAtfListItem)) {
+  if (m_context->listMarkerPending && m_context->elements().depth() >= 0 &&
+      static_cast<uint32_t>(m_context->elements().top().nodeType) != xda::nameIdOf(xda::kAtfListItem)) {
     return;
   }
   dropKeptChain();
@@ -156,7 +156,7 @@ bool FlowProcessor::run() {
 
 void FlowProcessor::runInline() {
   singleLine = true;
-  containerDepth = m_context->depth();
+  containerDepth = m_context->elements().depth();
   push(std::make_unique<InlineProcessor>(0, 0, 0.0f, false, kAutoIncrement, 0.0f, 0.0f, 0.0f, false,
                                          uft::atoms::k_horizontal_tb));
   while (m_top != nullptr) step();
@@ -190,14 +190,14 @@ void FlowProcessor::newRegion(const LayoutContext& region) {
   std::vector<Processor*> stack;
   for (Processor* p = m_top; p != nullptr; p = p->m_next) stack.push_back(p);
   for (auto p = stack.rbegin(); p != stack.rend(); ++p) (*p)->resume();
-  if (pendingBaseLevel >= 0) applyPendingBases(m_context->depth());
+  if (pendingBaseLevel >= 0) applyPendingBases(m_context->elements().depth());
 }
 
 void FlowProcessor::applyPendingBases(int32_t level) {
   if (pendingBaseLevel < 0) return;
-  for (int32_t at = pendingBaseLevel; at <= level && at <= m_context->depth(); ++at) {
-    m_context->frame(at).inlineBase = pendingWidthBase;
-    m_context->frame(at).blockBase = pendingHeightBase;
+  for (int32_t at = pendingBaseLevel; at <= level && at <= m_context->elements().depth(); ++at) {
+    m_context->elements().frame(at).inlineBase = pendingWidthBase;
+    m_context->elements().frame(at).blockBase = pendingHeightBase;
   }
   pendingBaseLevel = -1;
 }
@@ -213,7 +213,7 @@ float FlowProcessor::clearancePosition(uint32_t clear) const {
 }
 
 int32_t FlowProcessor::beginSubflow(const LayoutContext& element) {
-  const uft::Value declared = element.getProperty(config(kFlowNameOrdinal));
+  const uft::Value declared = element.elements().getProperty(config(kFlowNameOrdinal));
   if (declared.isNull() || pageMaster == nullptr) return 0;
   const uft::Value name = declared.toString();
   if (uft::String::equals(name, regionName)) return 0;
@@ -223,7 +223,7 @@ int32_t FlowProcessor::beginSubflow(const LayoutContext& element) {
     if (uft::String::equalsCString(word, "static")) return SubflowInfo::kStatic;
     return 0;
   };
-  const uft::Value given = element.getProperty(config(kFlowOptionsOrdinal));
+  const uft::Value given = element.elements().getProperty(config(kFlowOptionsOrdinal));
   int32_t options = 0;
   if (uft::Tuple::isTuple(given)) {
     for (size_t i = 0; i < uft::Tuple::length(given); ++i) options |= bitOf(uft::Tuple::at(given, i));
@@ -235,7 +235,7 @@ int32_t FlowProcessor::beginSubflow(const LayoutContext& element) {
   }
   if (mode == 1) return 1;
   auto integer = [&element](int32_t ordinal, int32_t missing) {
-    const uft::Value value = element.getProperty(config(ordinal));
+    const uft::Value value = element.elements().getProperty(config(ordinal));
     if (value.isInt()) return value.asInt();
     const double number = value.toDouble();
     return value.isNumber() && number >= -2147483648.0 && number <= 2147483647.0 ? static_cast<int32_t>(number)

@@ -66,16 +66,16 @@ void StyleApplication::computeFont() {
   for (const auto& carried : kCarried) {
     const uft::Value given = findIn(m_font, atom(carried.name));
     if (given.isNull()) {
-      storeIn(m_font, atom(carried.name), m_context.inherited(config(carried.ordinal)));
+      storeIn(m_font, atom(carried.name), m_context.elements().inherited(config(carried.ordinal)));
       continue;
     }
-    m_context.setInherited(config(carried.ordinal), given);
+    m_context.elements().setInherited(config(carried.ordinal), given);
     if (carried.ordinal == kFontFamilyOrdinal && given.atomIndex() == uft::atoms::k_default) {
       storeIn(m_font, atom(carried.name), uft::Value());
     }
   }
-  m_context.setInherited(atom(uft::atoms::k_font),
-                         mtext::createCSSFont(m_font, m_context.environment()->textContext()));
+  m_context.elements().setInherited(atom(uft::atoms::k_font),
+                                    mtext::createCSSFont(m_font, m_context.environment()->textContext()));
   const uft::Value lineHeight = findIn(m_font, atom(uft::atoms::k_line_height));
   if (lineHeight.isNull()) return;
   uft::Value used = lineHeight;
@@ -87,7 +87,7 @@ void StyleApplication::computeFont() {
       used = css::Length::make(pixels, "px");
     }
   }
-  m_context.setInherited(config(kLineHeightOrdinal), used);
+  m_context.elements().setInherited(config(kLineHeightOrdinal), used);
 }
 
 void StyleApplication::computeFontSize(float running) {
@@ -100,7 +100,7 @@ void StyleApplication::computeFontSize(float running) {
     return;
   }
   if (given.isFloat()) {
-    m_context.setInherited(config(kFontSizeOrdinal), given);
+    m_context.elements().setInherited(config(kFontSizeOrdinal), given);
     return;
   }
   if (given.isString()) {
@@ -127,13 +127,13 @@ void StyleApplication::computeFontSize(float running) {
   }
   const uft::Value used = uft::Value::fromFloat(size);
   storeIn(m_font, key, used);
-  m_context.setInherited(config(kFontSizeOrdinal), used);
+  m_context.elements().setInherited(config(kFontSizeOrdinal), used);
 }
 
 void StyleApplication::computeFontWeight() {
   const uft::Value key = atom(uft::atoms::k_font_weight);
   const uft::Value given = findIn(m_font, key);
-  const uft::Value runningValue = m_context.inherited(config(kFontWeightOrdinal));
+  const uft::Value runningValue = m_context.elements().inherited(config(kFontWeightOrdinal));
   if (given.isNull()) {
     storeIn(m_font, key, runningValue);
     return;
@@ -170,24 +170,24 @@ void StyleApplication::computeFontWeight() {
   }
   const uft::Value used = uft::Value::fromInt(weight);
   storeIn(m_font, key, used);
-  m_context.setInherited(config(kFontWeightOrdinal), used);
+  m_context.elements().setInherited(config(kFontWeightOrdinal), used);
 }
 
 void LayoutContext::fontMetrics(float* ascent, float* descent, float* leading) const {
   *ascent = *descent = *leading = 0;
-  TextEngine* engine = m_frames.empty() ? m_engines.quality : top().textEngine;
+  TextEngine* engine = m_elements.empty() ? m_engines.quality : m_elements.top().textEngine;
   if (engine != nullptr) engine->fontVerticalMetrics(currentFont(), ascent, descent, leading);
 }
 
 float LayoutContext::xHeight() const {
-  TextEngine* engine = m_frames.empty() ? m_engines.quality : top().textEngine;
+  TextEngine* engine = m_elements.empty() ? m_engines.quality : m_elements.top().textEngine;
   return engine != nullptr ? engine->fontXHeight(currentFont()) : 0;
 }
 
 void LayoutContext::lineHeight(float* height, float* fontSize) const {
   const float size = currentFontSize();
   *fontSize = size;
-  const uft::Value declared = inherited(config(kLineHeightOrdinal));
+  const uft::Value declared = m_elements.inherited(config(kLineHeightOrdinal));
   if (const css::Length* length = css::Length::fromValue(declared)) {
     *height = length->magnitude;
     return;

@@ -17,11 +17,13 @@
 #include "layout/area_tree_node.h"
 #include "layout/box_records.h"
 #include "layout/flow_processor.h"
+#include "layout/inline_positions.h"
 #include "layout/inline_processor.h"
 #include "layout/layout_context.h"
 #include "layout/line_geometry.h"
 #include "layout/lookahead_processor.h"
 #include "layout/property_ordinals.h"
+#include "layout/ruby_roles.h"
 #include "layout/user_agent_info.h"
 #include "layout/value_access.h"
 #include "layout/white_space.h"
@@ -48,7 +50,7 @@ bool isInlineBox(int32_t nodeType) {
 
 // The alignment of SVG text lines from its text-anchor.
 uft::Value anchorAlignment(const LayoutContext& context) {
-  switch (keyword(context.getProperty(config(kTextAnchorOrdinal)))) {
+  switch (keyword(context.elements().getProperty(config(kTextAnchorOrdinal)))) {
     case atoms::k_middle:
       return atomValue(atoms::k_center);
     case atoms::k_end:
@@ -64,19 +66,19 @@ void begin(InlineProcessor& p) {
   if (context.singleFlow() && p.items.lineIncrementKind == kNoLineIncrement) {
     p.items.lineIncrementKind = kAutoIncrement;
   }
-  if (flow.containerDepth + 1 != context.depth()) p.firstLineCheck = false;
+  if (flow.containerDepth + 1 != context.elements().depth()) p.firstLineCheck = false;
   if (flow.maxBlockPosition < FlowProcessor::kUnbounded && flow.mode != 1 &&
-      context.depth() < context.tableMark()) {
+      context.elements().depth() < context.tableMark()) {
     context.saveCheckpoint(&p.contextCheckpoint);
   }
   // Elements between the container and the first content were entered
   // before the processor began: a ruby container or base among them opens
   // its base.
-  for (int32_t level = flow.containerDepth + 1; level < context.depth(); ++level) {
-    if (!isName(context.frame(level).nodeType, xda::kAtfInline)) continue;
-    const bool container = context.isRubyContainer(level);
+  for (int32_t level = flow.containerDepth + 1; level < context.elements().depth(); ++level) {
+    if (!isName(context.elements().frame(level).nodeType, xda::kAtfInline)) continue;
+    const bool container = isRubyContainer(context.elements(), level);
     if (container) p.rubyLevel = level;
-    if (container || context.isRubyBase(level)) p.items.runList.beginBase();
+    if (container || isRubyBase(context.elements(), level)) p.items.runList.beginBase();
   }
   flow.consumedExtent = 0;
   p.startExtent = flow.leadOffset;
@@ -97,22 +99,22 @@ void addEdges(InlineProcessor& p, bool start) {
   // Margins lie outside the element's own border and background.
   if (start) {
     if (margin != 0) {
-      p.items.addEdgeItem(context, InlineItems::kStartMargin, InlineItems::kStartSide, context.inheritedDecorations(),
-                          margin, false, false, true);
+      p.items.addEdgeItem(context, InlineItems::kStartMargin, InlineItems::kStartSide,
+                          context.decorations().inherited(), margin, false, false, true);
     }
     if (padding != 0 || visible) {
-      p.items.addEdgeItem(context, InlineItems::kStartPadding, InlineItems::kStartSide, context.decorationsForRun(),
+      p.items.addEdgeItem(context, InlineItems::kStartPadding, InlineItems::kStartSide, context.decorations().forRun(),
                           advance, visible, false, true);
     }
     return;
   }
   if (padding != 0 || visible) {
-    p.items.addEdgeItem(context, InlineItems::kEndPadding, InlineItems::kEndSide, context.decorationsForRun(), advance,
-                        false, visible, false);
+    p.items.addEdgeItem(context, InlineItems::kEndPadding, InlineItems::kEndSide, context.decorations().forRun(),
+                        advance, false, visible, false);
   }
   if (margin != 0 || p.items.edgePending) {
-    p.items.addEdgeItem(context, InlineItems::kEndMargin, InlineItems::kEndSide, context.inheritedDecorations(), margin,
-                        false, false, false);
+    p.items.addEdgeItem(context, InlineItems::kEndMargin, InlineItems::kEndSide, context.decorations().inherited(),
+                        margin, false, false, false);
   }
 }
 
@@ -151,7 +153,7 @@ uft::Value segmentSourceMap(const CollapsedText& cursor) {
 // font size: the distance between the tab stops of kept white space.
 float measureTabInterval(LayoutContext& context) {
   TextEngine* engine = context.textEngines().wordBased;
-  const ElementFrame& top = context.top();
+  const ElementFrame& top = context.elements().top();
   const uft::Value textContext =
       context.environment() != nullptr ? context.environment()->textContext() : uft::Value();
   mtext::GlyphRunSettings settings;
@@ -176,12 +178,12 @@ float measureTabInterval(LayoutContext& context) {
 // The text the top node contributes, or null; forced: it is a line break.
 uft::Value contentText(InlineProcessor& p, bool* forced) {
   LayoutContext& context = *p.context();
-  const int32_t type = context.top().nodeType;
+  const int32_t type = context.elements().top().nodeType;
   *forced = false;
-  if (mdom::nodeKind(type) != mdom::kElementNode) return context.nodeText();
+  if (mdom::nodeKind(type) != mdom::kElementNode) return context.elements().nodeText();
   if (isName(type, xda::kAtfPageNumber)) return uft::String::fromInt(p.owner()->pageNumber);
   if (isName(type, xda::kAtfUserAgentInfo)) {
-    return userAgentInfo(context.getProperty(config(kNameOrdinal)));
+    return userAgentInfo(context.elements().getProperty(config(kNameOrdinal)));
   }
   if (isName(type, xda::kAtfBr) || isName(type, xda::kSvgTbreak)) {
     *forced = true;
@@ -193,7 +195,7 @@ uft::Value contentText(InlineProcessor& p, bool* forced) {
 // The white-space mode of SVG text from its xml:space; a value other than
 // preserve and default is reported and taken as default.
 uft::Value svgWhiteSpace(const LayoutContext& context) {
-  const uft::Value space = context.getProperty(mdom::AttrConfig::xmlSpace());
+  const uft::Value space = context.elements().getProperty(mdom::AttrConfig::xmlSpace());
   const uft::AtomIndex mode = keyword(space);
   if (mode == atoms::k_preserve) return atomValue(atoms::k_svg_space_preserve);
   if (!space.isNull() && mode != atoms::k_default) context.warn("xml:space ", space);
@@ -265,7 +267,7 @@ uft::Value positionAt(const uft::Value& list, int32_t i) {
 void addTextRun(InlineProcessor& p, const CollapsedText& cursor, const TextMetrics& metrics, int32_t hyphenation,
                 bool noWrap, bool forced, int32_t segment, int32_t charIndex) {
   LayoutContext& context = *p.context();
-  const ElementFrame& top = context.top();
+  const ElementFrame& top = context.elements().top();
   int32_t combine = 0;
   if (top.textCombine == atoms::k_horizontal) {
     combine = context.combineEnded ? 2 : 1;
@@ -282,9 +284,9 @@ void addTextRun(InlineProcessor& p, const CollapsedText& cursor, const TextMetri
   settings.noWrap = noWrap ? 1 : 0;
   settings.writingMode = atomValue(top.writingMode);
   settings.combineMode = combine;
-  settings.preserveWhiteSpace = keyword(context.getProperty(config(kWhiteSpaceOrdinal))) == atoms::k_pre;
+  settings.preserveWhiteSpace = keyword(context.elements().getProperty(config(kWhiteSpaceOrdinal))) == atoms::k_pre;
   settings.textOrientation = atomValue(top.textOrientation);
-  const uft::Value spacing = context.inherited(config(kLetterSpacingOrdinal));
+  const uft::Value spacing = context.elements().inherited(config(kLetterSpacingOrdinal));
   if (spacing.isNumber()) settings.letterSpacing = static_cast<float>(spacing.toDouble());
   const bool svg = p.owner()->singleLine;
   const bool positioned = svg && cursor.segmentKind == CollapsedText::kPositioned;
@@ -306,7 +308,7 @@ void addTextRun(InlineProcessor& p, const CollapsedText& cursor, const TextMetri
   uft::Value value = p.items.newItem(context);
   RunListItem* item = RunListItem::fromValue(value);
   item->run = top.textEngine->createTextRun(textContext, settings);
-  AreaTreeNode* area = context.openLeafArea(xda::nameIdOf(xda::kRvtText), context.depth(), segment);
+  AreaTreeNode* area = context.areas().openLeafArea(xda::nameIdOf(xda::kRvtText), context.elements().depth(), segment);
   clearAttached(area);
   item->area = item->firstArea = valueOf(area);
   item->height = metrics.lineHeight;
@@ -315,7 +317,7 @@ void addTextRun(InlineProcessor& p, const CollapsedText& cursor, const TextMetri
   item->kind = cursor.segmentKind;
   item->textCombine = combine;
   item->forcedBreak = forced;
-  item->decorations = context.decorationsTuple();
+  item->decorations = context.decorations().all();
   item->markWritingMode(item->firstArea);
   if (positioned) {
     // An explicitly placed character starts a chunk of its own there.
@@ -354,8 +356,8 @@ void addText(InlineProcessor& p) {
   if (context.singleFlow()) {
     whiteSpace = svgWhiteSpace(context);
   } else {
-    whiteSpace = forced ? atomValue(atoms::k_pre) : context.getProperty(config(kWhiteSpaceOrdinal));
-    hyphenation = hyphenationMode(keyword(context.getProperty(config(kHyphenateOrdinal))));
+    whiteSpace = forced ? atomValue(atoms::k_pre) : context.elements().getProperty(config(kWhiteSpaceOrdinal));
+    hyphenation = hyphenationMode(keyword(context.elements().getProperty(config(kHyphenateOrdinal))));
   }
   const uft::AtomIndex space = keyword(whiteSpace);
   const bool noWrap = flow.singleLine || space == atoms::k_nowrap || space == atoms::k_pre;
@@ -367,15 +369,16 @@ void addText(InlineProcessor& p) {
     const int32_t n =
         static_cast<int32_t>(uft::utf16LengthOfUTF8(uft::String::data(string), uft::String::length(string)));
     uft::Value lists[5];
-    context.textCharPositions(n, lists);
+    textCharPositions(context.elements(), n, lists);
     p.positionX = positions.x = lists[0];
     p.positionY = positions.y = lists[1];
     p.positionDx = lists[2];
     p.positionDy = lists[3];
     p.positionRotate = lists[4];
   }
-  CollapsedText cursor(text, &p.pendingSpace, whiteSpace, flow.singleLine ? &positions : nullptr, context.reporter(),
-                       std::max<int64_t>(context.top().textEngine->paragraphCharacterLimit() - p.collectedCharacters, 0));
+  CollapsedText cursor(
+      text, &p.pendingSpace, whiteSpace, flow.singleLine ? &positions : nullptr, context.reporter(),
+      std::max<int64_t>(context.elements().top().textEngine->paragraphCharacterLimit() - p.collectedCharacters, 0));
   p.collectedCharacters += cursor.characters;
   TextMetrics metrics;
   int32_t segment = 0;
@@ -385,7 +388,7 @@ void addText(InlineProcessor& p) {
     if (segment == 0) {
       float ascent = 0, descent = 0;
       p.items.metrics(context, &metrics.lineHeight, &metrics.baseline, &ascent, &descent);
-      metrics.shift = context.top().baselineOffset;
+      metrics.shift = context.elements().top().baselineOffset;
       if (kept) p.tabInterval = measureTabInterval(context);
     } else {
       p.firstLineCheck = false;
@@ -401,13 +404,13 @@ void addText(InlineProcessor& p) {
 // vertical-align, from the running font's ascent a (negative) and descent d.
 void alignInlineBox(const LayoutContext& context, float h, float a, float d, float* shift, float* ascentRef) {
   const bool cjk = context.isCJKLocale();
-  const bool vertical = context.top().writingMode == atoms::k_vertical_rl;
+  const bool vertical = context.elements().top().writingMode == atoms::k_vertical_rl;
   auto middle = [&] {
     *shift -= h * 0.5f;
     if (!vertical && !cjk) *shift -= (d + a) * 0.5f;
     *ascentRef = h;
   };
-  const uft::AtomIndex align = keyword(context.getProperty(config(kVerticalAlignOrdinal)));
+  const uft::AtomIndex align = keyword(context.elements().getProperty(config(kVerticalAlignOrdinal)));
   switch (align == 0 ? atoms::k_baseline : align) {
     case atoms::k_middle:
       middle();
@@ -449,14 +452,14 @@ void alignInlineBox(const LayoutContext& context, float h, float a, float d, flo
 void addInlineBox(InlineProcessor& p, bool isFloat) {
   LayoutContext& context = *p.context();
   FlowProcessor& flow = *p.owner();
-  const int32_t type = context.top().nodeType;
+  const int32_t type = context.elements().top().nodeType;
   p.firstLineCheck = false;
   if (!isFloat && !p.contentSeen) {
     p.items.addIndentIfAny(context);
     p.contentSeen = true;
   }
   const uft::Value alignedSubtree = context.alignedSubtreeId();
-  const int32_t depth = context.depth();
+  const int32_t depth = context.elements().depth();
   FlowProcessor nested(&context, false);
   nested.writingMode = flow.writingMode;
   nested.startBlock();
@@ -465,19 +468,19 @@ void addInlineBox(InlineProcessor& p, bool isFloat) {
   nested.pageNumber = flow.pageNumber;
   nested.regionStart = flow.regionStart;
   nested.run();
-  BoxNode* area = asBox(context.elementAreaAt(depth));
+  BoxNode* area = asBox(context.areas().elementAreaAt(depth));
   const float advance = area == nullptr || (isFloat && flow.mode != 1) ? 0 : marginWidth(area);
 
   uft::Value value = p.items.newItem(context);
   RunListItem* item = RunListItem::fromValue(value);
   if (isFloat) {
-    const uft::Value side = context.getProperty(config(kFloatOrdinal));
+    const uft::Value side = context.elements().getProperty(config(kFloatOrdinal));
     item->floatSide = side.isNull() ? atomValue(atoms::k_left) : side;
-    item->clear = context.getProperty(config(kClearOrdinal));
+    item->clear = context.elements().getProperty(config(kClearOrdinal));
   } else {
     const float h = nested.consumedExtent + nested.pendingPositiveMargin + nested.pendingNegativeMargin;
     float ascentRef = isName(type, xda::kAtfForeignObjectInline) ? h : nested.lastBaseline;
-    float shift = context.top().baselineOffset;
+    float shift = context.elements().top().baselineOffset;
     float a = 0, d = 0, leading = 0;
     context.fontMetrics(&a, &d, &leading);
     alignInlineBox(context, h, a, d, &shift, &ascentRef);
@@ -485,9 +488,9 @@ void addInlineBox(InlineProcessor& p, bool isFloat) {
     item->ascent = ascentRef + shift;
     p.pendingSpace = 0;
   }
-  const uft::AtomIndex space = keyword(context.getProperty(config(kWhiteSpaceOrdinal)));
-  item->run = context.top().textEngine->createInlineBox(
-      advance, space == atoms::k_nowrap || space == atoms::k_pre ? 3 : 0, context.top().writingMode,
+  const uft::AtomIndex space = keyword(context.elements().getProperty(config(kWhiteSpaceOrdinal)));
+  item->run = context.elements().top().textEngine->createInlineBox(
+      advance, space == atoms::k_nowrap || space == atoms::k_pre ? 3 : 0, context.elements().top().writingMode,
       context.currentLocale(), false, space == atoms::k_pre);
   item->area = item->firstArea = valueOf(area);
   item->alignedSubtreeId = alignedSubtree;
@@ -504,25 +507,25 @@ void addInlineBox(InlineProcessor& p, bool isFloat) {
 void enterInline(InlineProcessor& p) {
   LayoutContext& context = *p.context();
   RunListItemVector& list = p.items.runList;
-  if (context.isRubyParenthesis()) {
+  if (isRubyParenthesis(context.elements())) {
     p.state = State::kLeave;
     return;
   }
-  const bool container = context.isRubyContainer();
-  if (container || context.isRubyBase()) {
+  const bool container = isRubyContainer(context.elements());
+  if (container || isRubyBase(context.elements())) {
     if (container) {
-      p.rubyLevel = context.depth();
+      p.rubyLevel = context.elements().depth();
       p.rubyClosed = false;
     }
     list.beginBase();
     p.items.edgePending = false;
-  } else if (context.isRubyText()) {
+  } else if (isRubyText(context.elements())) {
     if (list.baseStart() < 0) {
       p.state = State::kLeave;
       return;
     }
-    list.beginAnnotation(context.rubyAnnotationFlags());
-  } else if (p.rubyLevel == context.depth()) {
+    list.beginAnnotation(rubyAnnotationFlags(context.elements()));
+  } else if (p.rubyLevel == context.elements().depth()) {
     p.rubyClosed = false;
     list.cancelBase();
   }
@@ -532,7 +535,7 @@ void enterInline(InlineProcessor& p) {
 
 void enter(InlineProcessor& p) {
   LayoutContext& context = *p.context();
-  const int32_t type = context.top().nodeType;
+  const int32_t type = context.elements().top().nodeType;
   switch (mdom::nodeKind(type)) {
     case mdom::kElementNode:
       break;
@@ -594,10 +597,10 @@ void enter(InlineProcessor& p) {
 
 void descend(InlineProcessor& p) {
   LayoutContext& context = *p.context();
-  mdom::Node child = context.top().node;
+  mdom::Node child = context.elements().top().node;
   child.traversal()->moveToChild(child, 0, false);
   if (child.isNull()) {
-    if (p.owner()->containerDepth == context.depth()) {
+    if (p.owner()->containerDepth == context.elements().depth()) {
       p.state = State::kCompose;
       p.firstLineCheck = false;
     } else {
@@ -607,8 +610,8 @@ void descend(InlineProcessor& p) {
   }
   if (p.items.edgePending) {
     // Marks the element as present on the line though it has no edge.
-    p.items.addEdgeItem(context, InlineItems::kPlaceholder, InlineItems::kStartSide, context.decorationsTuple(), 0,
-                        false, false, isName(context.top().nodeType, xda::kAtfInline));
+    p.items.addEdgeItem(context, InlineItems::kPlaceholder, InlineItems::kStartSide, context.decorations().all(), 0,
+                        false, false, isName(context.elements().top().nodeType, xda::kAtfInline));
   }
   context.pushElement(child, 0);
   p.items.edgePending = true;
@@ -617,13 +620,13 @@ void descend(InlineProcessor& p) {
 
 void leave(InlineProcessor& p) {
   LayoutContext& context = *p.context();
-  const int32_t depth = context.depth();
-  if (isInlineBox(context.top().nodeType)) addEdges(p, false);
-  mdom::Node sibling = context.top().node;
+  const int32_t depth = context.elements().depth();
+  if (isInlineBox(context.elements().top().nodeType)) addEdges(p, false);
+  mdom::Node sibling = context.elements().top().node;
   context.popElement();
   RunListItemVector& pairs = p.items.runList;
-  if (pairs.baseStart() >= 0 && pairs.annotationStart() >= 0 && context.isRubyContainer()) {
-    pairs.closeAnnotation(context.rubyAnnotationFlags());
+  if (pairs.baseStart() >= 0 && pairs.annotationStart() >= 0 && isRubyContainer(context.elements())) {
+    pairs.closeAnnotation(rubyAnnotationFlags(context.elements()));
     p.rubyClosed = true;
   }
   sibling.traversal()->moveToSibling(sibling, 1, false);
@@ -647,9 +650,9 @@ void leave(InlineProcessor& p) {
   const RunListItemVector& list = p.items.runList;
   const uft::Value mark = context.emphasisMark();
   const bool markRunning = mark.isString() && uft::String::length(mark) > 0;
-  p.items.edgePending = !list.annotationClosed() && list.baseStart() < 0 &&
-                        list.annotationStart() < 0 && !markRunning &&
-                        (context.top().textCombine == 0 || context.top().textCombine == atoms::k_none);
+  p.items.edgePending =
+      !list.annotationClosed() && list.baseStart() < 0 && list.annotationStart() < 0 && !markRunning &&
+      (context.elements().top().textCombine == 0 || context.elements().top().textCombine == atoms::k_none);
   enter(p);
 }
 

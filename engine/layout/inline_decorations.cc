@@ -1,12 +1,10 @@
-// The decorations of inline content, kept by the layout context while the
-// elements that declare them are on its stack: text decorations, the
-// borders and backgrounds of inline elements, emphasis marks, and the
-// ruby roles and flags of elements.
+// The decorations of inline content the layout context makes from the
+// styles of the elements on its stack: the records of text decorations and
+// of the borders and backgrounds of inline elements (kept by its decoration
+// stack) and emphasis marks.
 
-#include <algorithm>
 #include <cstddef>
 #include <iterator>
-#include <vector>
 
 #include "foundation/dict.h"
 #include "foundation/predefined_atoms.h"
@@ -41,53 +39,11 @@ const EmphasisShape kEmphasisShapes[] = {
     {atoms::k_sesame, "\ufe45", "\ufe46"},
 };
 
-uft::Value tupleOf(const std::vector<uft::Value>& records, size_t count) {
-  if (count == 0) return uft::Value();
-  return uft::Tuple::fromArray(records.data(), count);
-}
-
 }  // namespace
 
-void LayoutContext::addDecoration(const uft::Value& record) {
-  m_decorations.push_back(record);
-  ++top().ownDecorations;
-}
-
-uft::Value LayoutContext::decorationsTuple() const { return tupleOf(m_decorations, m_decorations.size()); }
-
-uft::Value LayoutContext::inheritedDecorations() const {
-  const size_t own = m_frames.empty() ? 0 : static_cast<size_t>(top().ownDecorations);
-  return tupleOf(m_decorations, m_decorations.size() - std::min(own, m_decorations.size()));
-}
-
-uft::Value LayoutContext::decorationsForRun() const {
-  size_t count = m_decorations.size();
-  if (count > 0 && !m_frames.empty() && top().ownDecorations > 0 &&
-      TextDecoration::fromValue(m_decorations.back()) != nullptr) {
-    --count;
-  }
-  return tupleOf(m_decorations, count);
-}
-
-void LayoutContext::isolateTextDecorations(int32_t level) {
-  if (level < 0 || level > depth()) return;
-  size_t above = 0;  // the records of level and the frames above it
-  for (int32_t k = level; k <= depth(); ++k) above += static_cast<size_t>(std::max(frame(k).ownDecorations, 0));
-  const auto start = m_decorations.end() - static_cast<std::ptrdiff_t>(std::min(above, m_decorations.size()));
-  const auto isBox = [](const uft::Value& record) { return InlineBorderAndBackground::fromValue(record) != nullptr; };
-  if (std::none_of(m_decorations.begin(), start, isBox)) return;
-  std::vector<uft::Value> kept;
-  kept.reserve(m_decorations.size());
-  std::remove_copy_if(m_decorations.begin(), start, std::back_inserter(kept), isBox);
-  kept.insert(kept.end(), start, m_decorations.end());
-  // A second isolation keeps what the first saved.
-  ElementFrame& f = frame(level);
-  if (!f.savedDecorations) f.savedDecorations.emplace(m_decorations.begin(), start);
-  m_decorations = std::move(kept);
-}
-
 void LayoutContext::recordTextDecorations(const uft::Value& value, const uft::Value& paint) {
-  if (m_frames.empty() || static_cast<uint32_t>(top().nodeType) == xda::nameIdOf(xda::kAtfForeignObjectInline)) {
+  if (m_elements.empty() ||
+      static_cast<uint32_t>(m_elements.top().nodeType) == xda::nameIdOf(xda::kAtfForeignObjectInline)) {
     return;
   }
   if (uft::Tuple::isTuple(value)) {
@@ -105,27 +61,27 @@ void LayoutContext::recordTextDecorations(const uft::Value& value, const uft::Va
   const uint32_t group = mtext::localeLanguageGroup(currentLocale());
   const bool cjk = group >= 2 && group <= 4;
   float own = 0;
-  if (kind == atoms::k_line_through && top().writingMode != atoms::k_vertical_rl && !cjk) {
+  if (kind == atoms::k_line_through && m_elements.top().writingMode != atoms::k_vertical_rl && !cjk) {
     own = -xHeight() / 2 - thickness / 2;
   }
   uft::Value paints = uft::Dict::create(4);
   for (int32_t ordinal : kPaintOrdinals) {
     const uft::Value& key = config(ordinal);
     uft::Value found = findIn(paint, key);
-    for (int32_t level = depth() - 1; found.isNull() && level >= 0; --level) {
-      found = findIn(frame(level).presentation, key);
+    for (int32_t level = m_elements.depth() - 1; found.isNull() && level >= 0; --level) {
+      found = findIn(m_elements.frame(level).presentation, key);
     }
     if (!found.isNull()) *slotIn(paints, key) = found;
   }
   uft::Value record = uft::makeStruct<TextDecoration>(TextDecoration::descriptor());
   auto* d = uft::structPayload<TextDecoration>(record, TextDecoration::descriptor());
-  d->offset = top().baselineOffset - own;
+  d->offset = m_elements.top().baselineOffset - own;
   d->thickness = thickness;
   d->alignedSubtree = alignedSubtreeId();
   d->paint = paints;
   d->kind = atomValue(kind);
   d->cjk = cjk ? 1 : 0;
-  addDecoration(record);
+  m_decorations.add(record);
 }
 
 void LayoutContext::addInlineBorderAndBackground() {
@@ -139,13 +95,13 @@ void LayoutContext::addInlineBorderAndBackground() {
   fontMetrics(&ascent, &descent, &leading);
   float top = ascent;
   float bottom = descent;
-  if (this->top().writingMode == atoms::k_vertical_rl || isCJKLocale()) {
+  if (this->elements().top().writingMode == atoms::k_vertical_rl || isCJKLocale()) {
     const float middle = (descent + ascent) / 2;
     top -= middle;
     bottom -= middle;
   }
-  top -= this->top().baselineOffset;
-  bottom -= this->top().baselineOffset;
+  top -= this->elements().top().baselineOffset;
+  bottom -= this->elements().top().baselineOffset;
   const Insets paddingSides = lineInsets(paddings());
   top -= paddingSides.top;
   bottom += paddingSides.bottom;
@@ -158,7 +114,7 @@ void LayoutContext::addInlineBorderAndBackground() {
   d->top = top;
   d->height = bottom - top;
   d->alignedSubtree = alignedSubtreeId();
-  addDecoration(record);
+  m_decorations.add(record);
 }
 
 void LayoutContext::applyEmphasisStyle(const uft::Value& value) {
@@ -181,7 +137,7 @@ void LayoutContext::applyEmphasisStyle(const uft::Value& value) {
     if (shape != atoms::k_dot && shape != atoms::k_circle && shape != atoms::k_double_circle &&
         shape != atoms::k_triangle && shape != atoms::k_sesame) {
       // Without a shape of its own the mark is the writing mode's filled one.
-      shape = top().writingMode == atoms::k_vertical_rl ? atoms::k_sesame : atoms::k_circle;
+      shape = m_elements.top().writingMode == atoms::k_vertical_rl ? atoms::k_sesame : atoms::k_circle;
       open = false;
     }
     for (const EmphasisShape& s : kEmphasisShapes) {
@@ -193,87 +149,12 @@ void LayoutContext::applyEmphasisStyle(const uft::Value& value) {
       }
     }
   }
-  setInherited(config(kEmphasisStyleOrdinal), mark);
+  m_elements.setInherited(config(kEmphasisStyleOrdinal), mark);
 }
 
 void LayoutContext::applyEmphasisPosition(const uft::Value& value) {
   if (uft::Tuple::isTuple(value) && uft::Tuple::length(value) == 2) {
-    setInherited(config(kEmphasisPositionOrdinal), value);
-  }
-}
-
-uint32_t LayoutContext::rubyRole(bool container, int32_t level) {
-  if (level < 0) level = depth();
-  ElementFrame& f = frame(level);
-  if ((f.rubyFlags & 0xffff) == 0xffff) {
-    f.rubyFlags &= 0x10000;
-    const uft::AtomIndex display = keyword(getPropertyAtLevel(level, config(kDisplayOrdinal)));
-    const uint32_t role = display == atoms::k_annotation_ruby               ? 1
-                          : display == atoms::k_annotation_ruby_base        ? 2
-                          : display == atoms::k_annotation_ruby_text        ? 3
-                          : display == atoms::k_annotation_ruby_parenthesis ? 4
-                                                                            : 0;
-    f.rubyFlags |= role;
-    if (role == 1) {
-      if (keyword(getPropertyAtLevel(level, config(kRubyPositionOrdinal))) != atoms::k_under) f.rubyFlags |= 0x10;
-      switch (keyword(getPropertyAtLevel(level, config(kRubyAlignOrdinal)))) {
-        case atoms::k_start:
-        case atoms::k_left:
-          f.rubyFlags |= 64;
-          break;
-        case atoms::k_center:
-          f.rubyFlags |= 96;
-          break;
-        case atoms::k_end:
-        case atoms::k_right:
-          f.rubyFlags |= 128;
-          break;
-        case atoms::k_distribute_letter:
-          f.rubyFlags |= 160;
-          break;
-        case atoms::k_distribute_space:
-          f.rubyFlags |= 192;
-          break;
-        case atoms::k_line_edge:
-          f.rubyFlags |= 224;
-          break;
-        default:
-          f.rubyFlags |= 32;
-          break;
-      }
-      f.rubyFlags |= keyword(getPropertyAtLevel(level, config(kRubyOverhangOrdinal))) == atoms::k_auto ? 512 : 1024;
-    }
-  }
-  if (container && (f.rubyFlags & 0xf) == 0 && level > 0) {
-    ElementFrame& parent = frame(level - 1);
-    if ((parent.rubyFlags & 0xffff) != 0xffff && (parent.rubyFlags & 0xf) == 1) f.rubyFlags = parent.rubyFlags;
-  }
-  return f.rubyFlags;
-}
-
-bool LayoutContext::isRubyContainer(int32_t level) { return (rubyRole(true, level) & 0xf) == 1; }
-
-bool LayoutContext::isRubyBase(int32_t level) { return (rubyRole(false, level) & 0xf) == 2; }
-
-bool LayoutContext::isRubyText() { return (rubyRole(false) & 0xf) == 3; }
-
-bool LayoutContext::isRubyParenthesis() { return (rubyRole(false) & 0xf) == 4; }
-
-int32_t LayoutContext::rubyAnnotationFlags() {
-  const uint32_t flags = rubyRole(true);
-  switch (flags & 0xf) {
-    case 1: {
-      // Alignment 32 to 224 in steps of 32 gives 4864 to 7936 in steps of 512.
-      const int32_t align = static_cast<int32_t>(flags & 0x1e0);
-      int32_t word = 4864 + (align / 32 - 1) * 512;
-      if ((flags & 0xe00) == 1024) word += 4096;
-      if ((flags & 0x10) != 0) word -= 256;
-      return word;
-    }
-    case 3:
-      return static_cast<int32_t>(flags & 0x10000);
-    default:
-      return 0;
+    m_elements.setInherited(config(kEmphasisPositionOrdinal), value);
   }
 }
 

@@ -69,7 +69,7 @@ void InlineItems::metrics(LayoutContext& context, float* lineHeight, float* base
 uft::Value InlineItems::newItem(LayoutContext& context) const {
   uft::Value value = RunListItem::make();
   RunListItem* item = RunListItem::fromValue(value);
-  const ElementFrame& frame = context.top();
+  const ElementFrame& frame = context.elements().top();
   item->floatSide = uft::predefinedAtom(atoms::kEmptyString);
   item->writingMode = writingMode;
   item->textOrientation = frame.textOrientation;
@@ -82,8 +82,8 @@ uft::Value InlineItems::newItem(LayoutContext& context) const {
 void InlineItems::addIndentItem(LayoutContext& context) {
   uft::Value value = newItem(context);
   RunListItem* item = RunListItem::fromValue(value);
-  if (TextEngine* engine = context.top().textEngine) {
-    item->run = engine->createInlineBox(textIndent, kStartSide, context.top().writingMode,
+  if (TextEngine* engine = context.elements().top().textEngine) {
+    item->run = engine->createInlineBox(textIndent, kStartSide, context.elements().top().writingMode,
                                         context.currentLocale(), false, false);
   }
   runList.append(value, context);
@@ -94,13 +94,13 @@ void InlineItems::addIndentIfAny(LayoutContext& context) {
 }
 
 void InlineItems::addStrutItem(LayoutContext& context, float shift, const uft::Value& decorations) {
-  const int32_t level = context.depth();
+  const int32_t level = context.elements().depth();
   context.breakAreasAbove(level, true);
   float lineHeight = 0, baseline = 0, ascent = 0, descent = 0;
   metrics(context, &lineHeight, &baseline, &ascent, &descent);
   uft::Value value = newItem(context);
   RunListItem* item = RunListItem::fromValue(value);
-  if (TextEngine* engine = context.top().textEngine) {
+  if (TextEngine* engine = context.elements().top().textEngine) {
     mtext::GlyphRunSettings settings;
     settings.locale = context.currentLocale();
     settings.font = context.currentFont();
@@ -113,7 +113,7 @@ void InlineItems::addStrutItem(LayoutContext& context, float shift, const uft::V
         context.environment() != nullptr ? context.environment()->textContext() : uft::Value();
     item->run = engine->createTextRun(textContext, settings);
   }
-  AreaTreeNode* node = context.openLeafArea(xda::nameIdOf(xda::kRvtText), level, strutCount);
+  AreaTreeNode* node = context.areas().openLeafArea(xda::nameIdOf(xda::kRvtText), level, strutCount);
   ++strutCount;
   clearAttached(node);
   item->area = item->firstArea = valueOf(node);
@@ -129,21 +129,21 @@ void InlineItems::addStrutItem(LayoutContext& context, float shift, const uft::V
 void InlineItems::addEdgeItem(LayoutContext& context, int32_t edge, int32_t side,
                               const uft::Value& decorations, float advance, bool startBorder,
                               bool endBorder, bool flag) {
-  const int32_t level = context.depth();
-  AreaTreeNode* node = context.openSubLeafArea(xda::nameIdOf(xda::kXdaNoop), level, edge);
+  const int32_t level = context.elements().depth();
+  AreaTreeNode* node = context.areas().openSubLeafArea(xda::nameIdOf(xda::kXdaNoop), level, edge);
   context.breakAreasAbove(level, true);
-  const bool pre = keyword(context.getProperty(config(kWhiteSpaceOrdinal))) == atoms::k_pre;
+  const bool pre = keyword(context.elements().getProperty(config(kWhiteSpaceOrdinal))) == atoms::k_pre;
   uft::Value value = newItem(context);
   RunListItem* item = RunListItem::fromValue(value);
-  if (TextEngine* engine = context.top().textEngine) {
-    item->run = engine->createInlineBox(advance, side, context.top().writingMode,
-                                        context.currentLocale(), flag, pre);
+  if (TextEngine* engine = context.elements().top().textEngine) {
+    item->run = engine->createInlineBox(advance, side, context.elements().top().writingMode, context.currentLocale(),
+                                        flag, pre);
   }
   float lineHeight = 0, baseline = 0, ascent = 0, descent = 0;
   metrics(context, &lineHeight, &baseline, &ascent, &descent);
   item->area = item->firstArea = valueOf(node);
   item->height = lineHeight;
-  item->ascent = context.top().baselineOffset + baseline;
+  item->ascent = context.elements().top().baselineOffset + baseline;
   item->halfLeading = baseline;
   item->decorations = decorations;
   item->startBorder = startBorder;
@@ -177,14 +177,14 @@ void InlineItems::anchorItemArea(RunListItem& item, LayoutContext& context) {
     item.firstArea = item.area;
   }
   const int32_t target = area->sourceIndex;
-  while (context.top().ordinal < target) {
-    mdom::Node sibling = context.top().node;
+  while (context.elements().top().ordinal < target) {
+    mdom::Node sibling = context.elements().top().node;
     sibling.traversal()->moveToSibling(sibling, 1, false);
     if (sibling.isNull()) break;
     context.popElement();
     context.pushElement(sibling, -1);
   }
-  context.adoptArea(-1, area, item.pieceIndex >= 0);
+  context.areas().adoptArea(-1, area, item.pieceIndex >= 0);
 }
 
 }  // namespace layout

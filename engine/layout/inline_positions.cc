@@ -1,6 +1,8 @@
 // The explicit positions of the characters of SVG text, taken by each run
 // from the x, y, dx, dy and rotate lists of the elements around it.
 
+#include "layout/inline_positions.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <vector>
@@ -8,7 +10,7 @@
 #include "foundation/string.h"
 #include "foundation/tuple.h"
 #include "foundation/vector.h"
-#include "layout/layout_context.h"
+#include "layout/element_stack.h"
 #include "layout/property_ordinals.h"
 #include "layout/value_access.h"
 #include "vocabulary/known_name_table.h"
@@ -30,11 +32,11 @@ uft::Value withoutCommas(const uft::Value& declared) {
   return terms.empty() ? uft::Value() : uft::Tuple::fromArray(terms.data(), terms.size());
 }
 
-void LayoutContext::textCharPositions(int32_t n, uft::Value out[5]) {
+void textCharPositions(ElementStack& elements, int32_t n, uft::Value out[5]) {
   static const int32_t kOrdinals[5] = {kXOrdinal, kYOrdinal, kDxOrdinal, kDyOrdinal, kRotateOrdinal};
   for (int i = 0; i < 5; ++i) out[i] = uft::Value();
-  for (int32_t level = depth(); level >= 0; --level) {
-    ElementFrame& f = frame(level);
+  for (int32_t level = elements.depth(); level >= 0; --level) {
+    ElementFrame& f = elements.frame(level);
     const int32_t k = f.svgCharIndex;
     for (int i = 0; i < 5; ++i) {
       const int32_t g = out[i].isNull() ? 0 : static_cast<int32_t>(uft::Vector::length(out[i]));

@@ -38,7 +38,7 @@ void InlineProcessor::process() {
 }
 
 void InlineProcessor::unwindContext() {
-  while (owner()->containerDepth < context()->depth()) context()->popElement();
+  while (owner()->containerDepth < context()->elements().depth()) context()->popElement();
 }
 
 void InlineProcessor::saveState() {
@@ -55,7 +55,7 @@ void InlineProcessor::closeAtBreak() { owner()->consumedExtent = owner()->leadOf
 
 mtext::Ref<mtext::ListOfGlyphRuns> InlineProcessor::newParagraph() const {
   LayoutContext& context = *this->context();
-  const ElementFrame& top = context.top();
+  const ElementFrame& top = context.elements().top();
   const uft::Value textContext =
       context.environment() != nullptr ? context.environment()->textContext() : uft::Value();
   const bool justify = textAlign.isString() && textAlign.atomize().atomIndex() == uft::atoms::k_justify;
@@ -89,7 +89,7 @@ void InlineProcessor::dropPlacedArea(int32_t i) {
 void InlineProcessor::resume() {
   // The block below set the bases of its level for the new region; the
   // content is collected, and checkpoints saved, against them.
-  owner()->applyPendingBases(context()->depth());
+  owner()->applyPendingBases(context()->elements().depth());
   if (keepRunsOnResume) {
     resumeKeepingRuns();
     return;
@@ -152,7 +152,7 @@ void InlineProcessor::resumeKeepingRuns() {
   LayoutContext& context = *this->context();
   FlowProcessor& flow = *owner();
   if (flow.maxBlockPosition < FlowProcessor::kUnbounded && flow.mode != 1 &&
-      context.depth() < context.tableMark()) {
+      context.elements().depth() < context.tableMark()) {
     context.saveCheckpoint(&contextCheckpoint);
   }
   for (int32_t i = lineStart; i < items.runList.baseCount(); ++i) {

@@ -28,24 +28,24 @@ namespace layout {
 
 namespace {
 
-// Stored in an undo log for a key that had no value before the element set
-// it, so that "not logged" (null) and "logged as absent" differ.
-const uft::Value& absentMarker() {
-  static const uft::Value marker = uft::Token::create();
-  return marker;
-}
-
 const uft::Value& fontKey() {
   static const uft::Value key = uft::predefinedAtom(uft::atoms::k_font);
   return key;
 }
 
-bool isInheritedConfig(const uft::Value& config) {
-  const mdom::AttrConfig* attr = mdom::AttrConfig::fromValue(config);
-  return attr != nullptr && (attr->flags & kInheritedFlag) != 0;
+// The running inherited values before the root element: the root font
+// size, a font of that size, and the document's default language.
+uft::Value rootValues(xda::Processor* environment) {
+  uft::Value values = uft::Dict::create(20);
+  const uft::Value size = uft::Value::fromFloat(environment->rootFontSize());
+  uft::Value description = uft::Dict::create(1);
+  *slotIn(description, uft::String::atomFromCString("font-size")) = size;
+  *slotIn(values, fontKey()) = mtext::createCSSFont(description, environment->textContext());
+  *slotIn(values, config(kFontSizeOrdinal)) = size;
+  const uft::Value language = environment->defaultLanguage();
+  if (!language.isNull()) *slotIn(values, mdom::AttrConfig::xmlLang()) = language;
+  return values;
 }
-
-uft::Value dictCopy(const uft::Value& dict) { return dict.isNull() ? dict : uft::Value::copyUnique(dict); }
 
 }  // namespace
 
@@ -54,33 +54,24 @@ const uft::Value& alignedSubtreeKey() {
   return key;
 }
 
-LayoutContext::LayoutContext(xda::Processor* environment, const TextEngines& engines,
-                             bool singleFlow, int32_t pageSet, ProblemReporter* reporter)
+LayoutContext::LayoutContext(xda::Processor* environment, const TextEngines& engines, bool singleFlow, int32_t pageSet,
+                             ProblemReporter* reporter)
     : m_environment(environment),
       m_engines(engines),
-      m_inherited(uft::Dict::create(20)),
+      m_elements(engines.quality, rootValues(environment)),
+      m_areas(m_elements),
       m_pageSet(pageSet),
       m_singleFlow(singleFlow),
-      m_reporter(reporter) {
-  m_frames.reserve(10);
-  const uft::Value size = uft::Value::fromFloat(rootFontSize());
-  uft::Value description = uft::Dict::create(1);
-  *slotIn(description, uft::String::atomFromCString("font-size")) = size;
-  *slotIn(m_inherited, fontKey()) = mtext::createCSSFont(description, environment->textContext());
-  *slotIn(m_inherited, config(kFontSizeOrdinal)) = size;
-  const uft::Value language = environment->defaultLanguage();
-  if (!language.isNull()) *slotIn(m_inherited, mdom::AttrConfig::xmlLang()) = language;
-}
+      m_reporter(reporter) {}
 
 LayoutContext::LayoutContext(const LayoutContext& other)
     : m_environment(other.m_environment),
       m_engines(other.m_engines),
-      m_frames(other.m_frames),
-      m_inherited(dictCopy(other.m_inherited)),
-      m_nextOrdinal(other.m_nextOrdinal),
+      m_elements(other.m_elements),
+      m_areas(other.m_areas, m_elements),
       m_listDepth(other.m_listDepth),
       m_pageSet(other.m_pageSet),
-      m_counters(dictCopy(other.m_counters)),
+      m_counters(other.m_counters),
       m_decorations(other.m_decorations),
       m_listMarginLevel(other.m_listMarginLevel),
       m_listMarginSeen(other.m_listMarginSeen),
@@ -89,19 +80,9 @@ LayoutContext::LayoutContext(const LayoutContext& other)
       m_reporter(other.m_reporter) {
   listMarkerPending = other.listMarkerPending;
   combineEnded = other.combineEnded;
-  for (ElementFrame& frame : m_frames) {
-    frame.inheritedLog = dictCopy(frame.inheritedLog);
-    frame.local = dictCopy(frame.local);
-    frame.presentation = dictCopy(frame.presentation);
-    frame.counterLog = uft::Value();
-  }
 }
 
 LayoutContext::~LayoutContext() {
-  while (!m_frames.empty()) {
-    releaseFrame(m_frames.back());
-    m_frames.pop_back();
-  }
   while (m_checkpoints != nullptr) m_checkpoints->detach();
 }
 
@@ -112,10 +93,10 @@ std::unique_ptr<LayoutContext> LayoutContext::clone() const {
 float LayoutContext::rootFontSize() const { return m_environment->rootFontSize(); }
 
 uft::Value LayoutContext::loadResource(const uft::Value& url) const {
-  if (m_environment == nullptr || m_frames.empty()) return uft::Value();
+  if (m_environment == nullptr || m_elements.empty()) return uft::Value();
   uft::Value address = uft::URL::parse(url);
   if (!uft::URL::hasScheme(address)) {
-    const mdom::Node& node = top().node;
+    const mdom::Node& node = m_elements.top().node;
     uft::Value base;
     if (node.traversal() != nullptr) node.traversal()->baseURL(&base, node);
     if (uft::URL::fromValue(base) == nullptr) return uft::Value();
@@ -125,65 +106,28 @@ uft::Value LayoutContext::loadResource(const uft::Value& url) const {
 }
 
 void LayoutContext::pushElement(const mdom::Node& node, int32_t ordinal) {
-  pushFrame(node, ordinal);
-  if (mdom::nodeKind(top().nodeType) == mdom::kElementNode) {
-    top().presentation = StyleApplication(*this).apply();
-  }
-}
-
-void LayoutContext::pushFrame(const mdom::Node& node, int32_t ordinal) {
-  ElementFrame next;
-  if (m_frames.empty()) {
-    next.textEngine = m_engines.quality;
-    next.writingMode = uft::atoms::k_horizontal_tb;
-    next.textOrientation = uft::atoms::k_mixed;
-    next.textCombine = uft::atoms::k_none;
-  } else {
-    const ElementFrame& parent = top();
-    next.textEngine = parent.textEngine;
-    next.baselineOffset = parent.baselineOffset;
-    next.inlineBase = parent.inlineBase;
-    next.blockBase = parent.blockBase;
-    next.borderedInside = parent.borderedInside;
-    next.writingMode = parent.writingMode;
-    next.textOrientation = parent.textOrientation;
-    next.textCombine = parent.textCombine;
-    next.textCombineLevel = parent.textCombineLevel;
-  }
-  next.node = node;
-  next.ordinal = ordinal >= 0 ? ordinal : m_nextOrdinal;
-  m_nextOrdinal = 0;
-  next.inheritedLog = uft::Dict::create(1);
-  next.local = uft::Dict::create(1);
-  next.nodeType = node.isNull() ? 0 : node.traversal()->nodeType(node);
-  m_frames.push_back(std::move(next));
-  const uint32_t type = static_cast<uint32_t>(top().nodeType);
+  m_elements.push(node, ordinal);
+  m_areas.pushFrame();
+  m_decorations.pushFrame();
+  m_counters.pushFrame();
+  const int32_t nodeType = m_elements.top().nodeType;
+  const uint32_t type = static_cast<uint32_t>(nodeType);
   if (type == xda::nameIdOf(xda::kAtfListItem)) {
     ++m_listDepth;
     listMarkerPending = true;
   }
   if (type == xda::nameIdOf(xda::kAtfTableBlock) && !m_inTable) {
     m_inTable = true;
-    m_tableLevel = depth();
+    m_tableLevel = m_elements.depth();
+  }
+  if (mdom::nodeKind(nodeType) == mdom::kElementNode) {
+    m_elements.top().presentation = StyleApplication(*this).apply();
   }
 }
 
 void LayoutContext::popElement() {
-  ElementFrame& frame = top();
-  const int32_t level = depth();
-  forEachEntry(frame.inheritedLog, [this](const uft::Value& key, const uft::Value& old) {
-    *slotIn(m_inherited, key) = old == absentMarker() ? uft::Value() : old;
-  });
-  if (!frame.counterLog.isNull() && !m_counters.isNull()) {
-    forEachEntry(frame.counterLog, [this](const uft::Value& name, const uft::Value& old) {
-      if (old.isNull()) {
-        uft::Dict::lookup(m_counters, name, uft::kLookupRemove);
-      } else {
-        *slotIn(m_counters, name) = old;
-      }
-    });
-  }
-  m_nextOrdinal = frame.ordinal + 1;
+  const ElementFrame& frame = m_elements.top();
+  const int32_t level = m_elements.depth();
   const uint32_t type = static_cast<uint32_t>(frame.nodeType);
   if (type == xda::nameIdOf(xda::kAtfListItem)) {
     --m_listDepth;
@@ -196,17 +140,12 @@ void LayoutContext::popElement() {
   }
   if (m_listMarginSeen && m_listMarginLevel == level) m_listMarginSeen = false;
   if (m_tableMark == level) m_tableMark = 2147483647;
-  if (frame.savedDecorations) {
-    m_decorations = std::move(*frame.savedDecorations);
-  } else {
-    m_decorations.resize(m_decorations.size() -
-                         std::min(m_decorations.size(), static_cast<size_t>(std::max(frame.ownDecorations, 0))));
-  }
-  const uft::Value counterLog = frame.counterLog;
-  releaseFrame(frame);
-  m_frames.pop_back();
-  if (m_frames.empty()) return;
-  const int32_t n = depth();
+  m_decorations.popFrame();
+  const uft::Value counterLog = m_counters.popFrame();
+  m_areas.popFrame();
+  m_elements.pop();
+  if (m_elements.empty()) return;
+  const int32_t n = m_elements.depth();
   uft::Value record;
   for (ContextCheckpoint* c = m_checkpoints; c != nullptr; c = c->m_next) {
     c->m_lowestTouched = std::min(c->m_lowestTouched, n);
@@ -222,49 +161,16 @@ void LayoutContext::popElement() {
   }
 }
 
-void LayoutContext::releaseFrame(ElementFrame& frame) { frame = ElementFrame(); }
-
-void LayoutContext::setInherited(const uft::Value& key, const uft::Value& value) {
-  uft::Value& slot = *slotIn(m_inherited, key);
-  uft::Value& log = *slotIn(top().inheritedLog, key);
-  if (log.isNull()) log = slot.isNull() ? absentMarker() : slot;
-  slot = value;
-}
-
-void LayoutContext::setLocal(const uft::Value& key, const uft::Value& value) {
-  *slotIn(top().local, key) = value;
-}
-
-uft::Value LayoutContext::inherited(const uft::Value& key) const { return findIn(m_inherited, key); }
-
-uft::Value LayoutContext::localValue(const uft::Value& key) const {
-  return m_frames.empty() ? uft::Value() : findIn(top().local, key);
-}
-
-uft::Value LayoutContext::getProperty(const uft::Value& config) const {
-  return isInheritedConfig(config) ? inherited(config) : localValue(config);
-}
-
-uft::Value LayoutContext::getPropertyAtLevel(int32_t level, const uft::Value& config) const {
-  if (!isInheritedConfig(config)) return findIn(frame(level).local, config);
-  uft::Value value = inherited(config);
-  for (int32_t at = depth(); at > level; --at) {
-    const uft::Value* logged = uft::Dict::find(frame(at).inheritedLog, config);
-    if (logged != nullptr && !logged->isNull()) value = *logged == absentMarker() ? uft::Value() : *logged;
-  }
-  return value;
-}
-
-uft::Value LayoutContext::currentFont() const { return inherited(fontKey()); }
+uft::Value LayoutContext::currentFont() const { return m_elements.inherited(fontKey()); }
 
 float LayoutContext::currentFontSize() const {
-  const uft::Value size = inherited(config(kFontSizeOrdinal));
+  const uft::Value size = m_elements.inherited(config(kFontSizeOrdinal));
   return size.isNumber() ? static_cast<float>(size.toDouble()) : rootFontSize();
 }
 
 uft::Value LayoutContext::currentLocale() const {
   static const uft::Value defaultLocale = mtext::makeDefaultLocale();
-  const uft::Value language = inherited(mdom::AttrConfig::xmlLang());
+  const uft::Value language = m_elements.inherited(mdom::AttrConfig::xmlLang());
   if (language.isNull()) return defaultLocale;
   // Each language is parsed once for the process.
   static uft::Value parsed = uft::Dict::create(4);
@@ -278,21 +184,13 @@ bool LayoutContext::isCJKLocale() const {
   return group >= 2 && group <= 5;
 }
 
-uft::Value LayoutContext::nodeText() {
-  ElementFrame& frame = top();
-  if (frame.text.isNull() && !frame.node.isNull()) {
-    frame.node.traversal()->textValue(&frame.text, frame.node, 0, -1);
-  }
-  return frame.text;
-}
-
 int32_t LayoutContext::pageSetPosition() const {
   if (m_pageSet < 0) return 0;
-  uft::Value range = localValue(config(kChunksOrdinal));
+  uft::Value range = m_elements.localValue(config(kChunksOrdinal));
   // An element shown through a rule that lists none of its attributes (the
   // host of a replaced element's placeholder) has its page sets all the
   // same: read from the element itself.
-  const mdom::Node& node = top().node;
+  const mdom::Node& node = m_elements.top().node;
   if (range.isNull() && !node.isNull() && m_environment != nullptr && m_environment->pageSetCount() > 1) {
     node.traversal()->getAttribute(&range, node, config(kChunksOrdinal));
   }
@@ -304,25 +202,26 @@ int32_t LayoutContext::pageSetPosition() const {
   return m_pageSet > last ? -1 : 0;
 }
 
-uft::Value LayoutContext::alignedSubtreeId() const { return inherited(alignedSubtreeKey()); }
+uft::Value LayoutContext::alignedSubtreeId() const { return m_elements.inherited(alignedSubtreeKey()); }
 
-void LayoutContext::clearAlignedSubtreeId() { setInherited(alignedSubtreeKey(), uft::Value()); }
+void LayoutContext::clearAlignedSubtreeId() { m_elements.setInherited(alignedSubtreeKey(), uft::Value()); }
 
-uft::Value LayoutContext::margins() const { return localValue(uft::predefinedAtom(uft::atoms::k_margin)); }
+uft::Value LayoutContext::margins() const { return m_elements.localValue(uft::predefinedAtom(uft::atoms::k_margin)); }
 
-uft::Value LayoutContext::paddings() const { return localValue(uft::predefinedAtom(uft::atoms::k_padding)); }
+uft::Value LayoutContext::paddings() const { return m_elements.localValue(uft::predefinedAtom(uft::atoms::k_padding)); }
 
 uft::Value LayoutContext::borders(int32_t level) const {
-  if (m_frames.empty()) return uft::Value();
-  return findIn(frame(level < 0 ? depth() : level).local, uft::predefinedAtom(uft::atoms::k_border));
+  if (m_elements.empty()) return uft::Value();
+  return findIn(m_elements.frame(level < 0 ? m_elements.depth() : level).local,
+                uft::predefinedAtom(uft::atoms::k_border));
 }
 
 uft::Value LayoutContext::background() const {
-  return localValue(uft::predefinedAtom(uft::atoms::k_background));
+  return m_elements.localValue(uft::predefinedAtom(uft::atoms::k_background));
 }
 
 uint32_t LayoutContext::lineBreakStrictness() const {
-  const uft::Value value = getProperty(config(kLineBreakOrdinal));
+  const uft::Value value = m_elements.getProperty(config(kLineBreakOrdinal));
   switch (value.isNull() ? 0 : keyword(value.toString())) {
     case uft::atoms::k_strict:
       return uft::atoms::k_strict;
@@ -335,16 +234,30 @@ uint32_t LayoutContext::lineBreakStrictness() const {
 }
 
 uft::Value LayoutContext::emphasisMark() const {
-  const uft::Value mark = inherited(config(kEmphasisStyleOrdinal));
+  const uft::Value mark = m_elements.inherited(config(kEmphasisStyleOrdinal));
   return mark.isString() ? mark : uft::Value();
 }
 
 int32_t LayoutContext::emphasisBelow(uft::AtomIndex writingMode) const {
-  const uft::Value position = inherited(config(kEmphasisPositionOrdinal));
+  const uft::Value position = m_elements.inherited(config(kEmphasisPositionOrdinal));
   if (!uft::Tuple::isTuple(position) || uft::Tuple::length(position) != 2) return 0;
   const bool horizontal = writingMode == uft::atoms::k_horizontal_tb;
   const uft::AtomIndex word = keyword(uft::Tuple::at(position, horizontal ? 0 : 1));
   return word == (horizontal ? uft::atoms::k_below : uft::atoms::k_left) ? 256 : 0;
+}
+
+void LayoutContext::breakAreasAbove(int32_t level, bool closeSubArea) {
+  for (ContextCheckpoint* c = m_checkpoints; c != nullptr; c = c->m_next) {
+    c->m_lowestTouched = std::min(c->m_lowestTouched, level);
+  }
+  m_areas.breakAbove(level, closeSubArea);
+}
+
+void LayoutContext::takeAreaState(const LayoutContext& other) {
+  const int32_t j = std::min(other.m_elements.depth(), m_elements.depth());
+  if (j < 0) return;
+  breakAreasAbove(j, true);
+  for (int32_t level = j; level >= 1; --level) m_areas.at(level) = other.m_areas.at(level);
 }
 
 void reportBadProperty(ProblemReporter* reporter, const char* what, const uft::Value& value,
@@ -359,33 +272,6 @@ void reportBadProperty(ProblemReporter* reporter, const char* what, const uft::V
 
 void LayoutContext::warn(const char* what, const uft::Value& value) const {
   reportBadProperty(m_reporter, what, value);
-}
-
-void LayoutContext::resetCounter(const uft::Value& name, int32_t n) {
-  if (m_counters.isNull()) m_counters = uft::Dict::create(2);
-  uft::Value& log = top().counterLog;
-  if (log.isNull()) log = uft::Dict::create(1);
-  if (uft::Dict::find(log, name) == nullptr) *slotIn(log, name) = findIn(m_counters, name);
-  *slotIn(m_counters, name) = uft::Value::fromInt(n);
-}
-
-void LayoutContext::resetNamedCounter(const uft::Value& name, int32_t n) {
-  if (name.isString() && name.atomize() == name) resetCounter(name, n);
-}
-
-void LayoutContext::setCounterValue(const uft::Value& name, const uft::Value& value) {
-  if (!name.isString() || name.atomize() != name || m_counters.isNull() || !value.isInt()) return;
-  *slotIn(m_counters, name) = value;
-}
-
-uft::Value LayoutContext::counterValue(const uft::Value& name) const { return findIn(m_counters, name); }
-
-uft::Value LayoutContext::incrementCounter(const uft::Value& name) {
-  const uft::Value current = findIn(m_counters, name);
-  if (!current.isInt() || current.asInt() >= uft::Value::kMaxInt) return uft::Value();
-  const uft::Value next = uft::Value::fromInt(current.asInt() + 1);
-  *slotIn(m_counters, name) = next;
-  return next;
 }
 
 }  // namespace layout

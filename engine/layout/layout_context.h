@@ -2,12 +2,15 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "dom/node.h"
 #include "foundation/value.h"
+#include "layout/area_cursor.h"
 #include "layout/context_checkpoint.h"
+#include "layout/counter_scope.h"
+#include "layout/decoration_stack.h"
+#include "layout/element_stack.h"
 #include "textlayout/text_engine.h"
 
 namespace xda {
@@ -69,54 +72,13 @@ struct TextEngines {
   TextEngine* wordBased = nullptr;
 };
 
-// The state of one element on the path from the layout root to the element
-// being laid out. Frames are addressed by level; frames move when the stack
-// grows, so nothing keeps their addresses.
-struct ElementFrame {
-  mdom::Node node;
-  int32_t ordinal = 0;   // position among the parent's children
-  int32_t nodeType = 0;  // name id of vocabulary elements; low byte the node kind
-  uft::Value text;       // the node's text once asked for
-  uft::Value inheritedLog;  // Dict: value of each inherited key before this element changed it
-  uft::Value local;         // Dict: non-inherited values and the box records
-  uft::Value presentation;  // Dict of paint values, or null
-  uft::Value counterLog;    // Dict: counter values before this element reset them, or null
-  TextEngine* textEngine = nullptr;
-  float baselineOffset = 0;  // shift of the baseline from the parent's, upwards
-  float inlineBase = 100;    // what inline-direction percentages refer to
-  float blockBase = 100;     // block-direction percentages; negative: inlineBase
-  uft::Value area;           // the area node standing for the element now
-  uft::Value areaKey;        // namespace of the children's cached areas
-  int32_t areaBreaks = 0;    // how often the element's area was broken
-  bool areaIsSubArea = false;
-  bool borderedInside = false;
-  uint32_t writingMode = 0;      // atom index: horizontal-tb or vertical-rl
-  uint32_t textOrientation = 0;  // atom index
-  uint32_t rubyFlags = 0xffff;
-  uint32_t textCombine = 0;  // atom index: none or horizontal
-  int32_t textCombineLevel = -1;
-  bool percentMargins = false;
-  int32_t ownDecorations = 0;  // decoration records the element added
-  // The records of the frames below before the element isolated itself
-  // from them; in force again once it is popped.
-  std::optional<std::vector<uft::Value>> savedDecorations;
-  int32_t svgCharIndex = 0;    // characters of SVG text the element handed out
-};
-
-// Codes of openArea: the class of the node and whether it is a sub-area
-// opened inside the element's own area.
-enum AreaCode : int32_t {
-  kLeafArea = 0,
-  kContainerArea = 1,
-  kBoxArea = 2,
-  kSubLeafArea = 3,
-  kSubContainerArea = 4,
-};
-
 // The state all processors of one layout run share while they walk the
-// expanded, styled tree: the element stack with the running inherited values
-// and their undo logs, the counters in scope, a few marks, and for every
-// frame the area node that stands for its element. One thread uses it.
+// expanded, styled tree. It owns the parts that keep an entry per element
+// frame (the element stack with the running inherited values and their undo
+// logs, the area node that stands for each element, the counters in scope,
+// the decoration records in force) and pushes and pops them together;
+// besides them it keeps a few marks and the checkpoints registered with it.
+// One thread uses it.
 class LayoutContext {
  public:
   // environment (the document's processor) and reporter are borrowed.
@@ -135,30 +97,16 @@ class LayoutContext {
   void pushElement(const mdom::Node& node, int32_t ordinal);
   // Pops the top frame and undoes what it changed. The stack must not be empty.
   void popElement();
-  [[nodiscard]] int32_t depth() const { return static_cast<int32_t>(m_frames.size()) - 1; }
-  [[nodiscard]] ElementFrame& frame(int32_t level) { return m_frames[static_cast<size_t>(level)]; }
-  [[nodiscard]] const ElementFrame& frame(int32_t level) const {
-    return m_frames[static_cast<size_t>(level)];
-  }
-  [[nodiscard]] ElementFrame& top() { return m_frames.back(); }
-  [[nodiscard]] const ElementFrame& top() const { return m_frames.back(); }
+  // The frames and the running values.
+  [[nodiscard]] ElementStack& elements() { return m_elements; }
+  [[nodiscard]] const ElementStack& elements() const { return m_elements; }
 
-  // --- Values ---
-  // Sets a running inherited value; the first change of a key by the top
-  // element logs the value it found.
-  void setInherited(const uft::Value& key, const uft::Value& value);
-  void setLocal(const uft::Value& key, const uft::Value& value);
-  // Inherited properties from the running values, others from the top frame.
-  [[nodiscard]] uft::Value getProperty(const uft::Value& config) const;
-  [[nodiscard]] uft::Value getPropertyAtLevel(int32_t level, const uft::Value& config) const;
-  [[nodiscard]] uft::Value inherited(const uft::Value& key) const;
-  [[nodiscard]] uft::Value localValue(const uft::Value& key) const;
+  // --- Values of the top element ---
   [[nodiscard]] uft::Value currentFont() const;
   // The running font size, else the root font size.
   [[nodiscard]] float currentFontSize() const;
   [[nodiscard]] uft::Value currentLocale() const;
   [[nodiscard]] bool isCJKLocale() const;
-  [[nodiscard]] uft::Value nodeText();
   // Where the page set laid out lies against the top element's range of
   // page sets: 1 before it, -1 after it, 0 inside (or no range).
   [[nodiscard]] int32_t pageSetPosition() const;
@@ -178,17 +126,6 @@ class LayoutContext {
   void applyEmphasisPosition(const uft::Value& value);
   // The running emphasis mark text, null when none.
   [[nodiscard]] uft::Value emphasisMark() const;
-  // The ruby role of the top element (or of the one at level) from its
-  // display: a container (an element without a role inside one counts as
-  // part of it), a base, a text or a parenthesis.
-  [[nodiscard]] bool isRubyContainer(int32_t level = -1);
-  [[nodiscard]] bool isRubyBase(int32_t level = -1);
-  [[nodiscard]] bool isRubyText();
-  [[nodiscard]] bool isRubyParenthesis();
-  // The flags word of a ruby pair for the text engine: for a container its
-  // side, alignment and overhang, for a ruby text whether it declares no
-  // font size (0x10000); else 0.
-  [[nodiscard]] int32_t rubyAnnotationFlags();
   // 256 when emphasis marks go below the line (horizontal-tb) or to its
   // left (other modes), else 0.
   [[nodiscard]] int32_t emphasisBelow(uft::AtomIndex writingMode) const;
@@ -201,20 +138,9 @@ class LayoutContext {
   void fontMetrics(float* ascent, float* descent, float* leading) const;
 
   // --- Decorations of inline content ---
-  // The records in force are those every frame added when its style was
-  // applied, in order; a frame's go when it is popped.
-  void addDecoration(const uft::Value& record);
-  // Every record in force as a tuple, null when none.
-  [[nodiscard]] uft::Value decorationsTuple() const;
-  // The records of the frames below the top one, null when none.
-  [[nodiscard]] uft::Value inheritedDecorations() const;
-  // Every record but the top element's last one when that is a text
-  // decoration, null when none remain.
-  [[nodiscard]] uft::Value decorationsForRun() const;
-  // Until the element at level is popped, the borders and backgrounds of
-  // the inline elements around it are no longer in force; their text
-  // decorations, and the records of level and the frames above, stay.
-  void isolateTextDecorations(int32_t level);
+  // The records every frame added when its style was applied, in order.
+  [[nodiscard]] DecorationStack& decorations() { return m_decorations; }
+  [[nodiscard]] const DecorationStack& decorations() const { return m_decorations; }
   // A text decoration for every decoration keyword of value (a keyword or
   // nested tuples of them), painted with the first of the paint values
   // found in paint (the top element's own) and then in the presentations
@@ -223,14 +149,6 @@ class LayoutContext {
   // The border and background record of the top element, an inline box,
   // when it has a background or a visible border side.
   void addInlineBorderAndBackground();
-
-  // --- Character positions of SVG text ---
-  // The x, y, dx, dy and rotate values (out, in that order) of the next n
-  // characters of the top element: each null or a Vector of the values of
-  // the first characters, every character's from the innermost element
-  // whose list reaches it. The character index of the top element and of
-  // its ancestors up to the nearest svg:text advances by n.
-  void textCharPositions(int32_t n, uft::Value out[5]);
 
   // --- Lengths of the top element ---
   [[nodiscard]] float unitScale(const uft::Value& unit) const;
@@ -245,42 +163,22 @@ class LayoutContext {
   [[nodiscard]] uft::Value inheritedComponent(const uft::Value& config) const;
   void resetTextCombine();
 
-  // --- Counters (the anonymous list counter is named "") ---
-  void resetCounter(const uft::Value& name, int32_t n);
-  void resetNamedCounter(const uft::Value& name, int32_t n);
-  void setCounterValue(const uft::Value& name, const uft::Value& value);
-  [[nodiscard]] uft::Value counterValue(const uft::Value& name) const;
-  uft::Value incrementCounter(const uft::Value& name);
+  // --- Counters ---
+  // The counters in scope, their resets undone as the frames pop.
+  [[nodiscard]] CounterScope& counters() { return m_counters; }
+  [[nodiscard]] const CounterScope& counters() const { return m_counters; }
 
   // --- Areas ---
-  // Opens the area of the frame at level (-1: top) in branch (-1: its
-  // breaks so far), or a sub-area subIndex inside it, reusing the node
-  // cached on the element when it fits. Returns the node payload.
-  AreaTreeNode* openArea(uint32_t kind, int32_t level, int32_t branch, int32_t subIndex,
-                         AreaCode code);
-  AreaTreeNode* openLeafArea(uint32_t kind, int32_t level, int32_t branch);
-  AreaTreeNode* openContainerArea(uint32_t kind, int32_t level, int32_t branch);
-  AreaTreeNode* openBoxArea(uint32_t kind, int32_t level, int32_t branch);
-  AreaTreeNode* openSubLeafArea(uint32_t kind, int32_t level, int32_t subIndex);
-  AreaTreeNode* openSubContainerArea(uint32_t kind, int32_t level, int32_t subIndex);
-  // Makes node (an area made before, moved into a new region) the frame's
-  // area at level: its own area, or with subArea a sub-area inside it.
-  void adoptArea(int32_t level, AreaTreeNode* node, bool subArea);
-  // Opens group areas for the frames below level that have none (level 0 excluded).
-  AreaTreeNode* ensureAncestorAreas(int32_t level);
-  [[nodiscard]] bool hasArea(int32_t level) const;
-  // The element's own area at level (the parent of a sub-area).
-  [[nodiscard]] AreaTreeNode* areaAt(int32_t level) const;
-  [[nodiscard]] AreaTreeNode* elementAreaAt(int32_t level) const;
-  // The content continues in a new line, column or page below level.
+  // The area node of every frame.
+  [[nodiscard]] AreaCursor& areas() { return m_areas; }
+  [[nodiscard]] const AreaCursor& areas() const { return m_areas; }
+  // The content continues in a new line, column or page below level: a
+  // sub-area at level is closed (with closeSubArea) or the child's area
+  // breaks, and the frames above forget theirs. The checkpoints learn that
+  // level was touched.
   void breakAreasAbove(int32_t level, bool closeSubArea);
-  void clearAreasFrom(int32_t level);
   // Carries the area state of other's frames over (its depth and below).
   void takeAreaState(const LayoutContext& other);
-  // Lets go of the nodes of every frame, keeping the ordinals; rebindNodes
-  // finds them again under root by the ordinals.
-  void releaseNodes();
-  void rebindNodes(const mdom::Node& root);
 
   // --- Checkpoints ---
   void saveCheckpoint(ContextCheckpoint* checkpoint);
@@ -304,7 +202,6 @@ class LayoutContext {
   // Marks level until the frame at level pops.
   void setTableMark(int32_t level) { m_tableMark = level; }
   [[nodiscard]] uft::Value pageLayout() const { return m_pageLayout; }
-  [[nodiscard]] const uft::Value& counters() const { return m_counters; }
   bool listMarkerPending = false;
   bool combineEnded = true;
   // Reports "W_LYT_BAD_PROPERTY " + what + the percent-encoded value.
@@ -319,13 +216,6 @@ class LayoutContext {
   friend class StyleApplication;
   friend class ContextCheckpoint;
 
-  void pushFrame(const mdom::Node& node, int32_t ordinal);
-  // The ruby role (low 4 bits) and fields of the frame at level (-1: the
-  // top), computed once; with container, an element without a role takes
-  // its ruby container parent's flags.
-  uint32_t rubyRole(bool container, int32_t level = -1);
-  void releaseFrame(ElementFrame& frame);
-  [[nodiscard]] uft::Value parentKey(int32_t level);
   // The depth the restore pops to, the level of the nearest area then, and
   // the saved area's chain of parents up to that area; false when the saved
   // area is no longer inside it.
@@ -335,13 +225,12 @@ class LayoutContext {
 
   xda::Processor* m_environment;
   TextEngines m_engines;
-  std::vector<ElementFrame> m_frames;
-  uft::Value m_inherited;  // Dict of the running inherited values
-  int32_t m_nextOrdinal = 0;
+  ElementStack m_elements;
+  AreaCursor m_areas;
   int32_t m_listDepth = 0;
   int32_t m_pageSet;
-  uft::Value m_counters;  // Dict of counter name to integer, or null
-  std::vector<uft::Value> m_decorations;
+  CounterScope m_counters;
+  DecorationStack m_decorations;
   int32_t m_listMarginLevel = 0;
   bool m_listMarginSeen = false;
   bool m_singleFlow;

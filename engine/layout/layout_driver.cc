@@ -62,7 +62,7 @@ class DocumentLayout {
     if (state->finished) return;
     m_record.keepWindow(chunk, bound, m_source);
     if (state->context != nullptr && state->paginator != nullptr) {
-      state->context->rebindNodes(m_source);
+      state->context->elements().rebindNodes(m_source);
       state->paginator->resume(m_source);
       proceed(*state, state->paginator->layoutPages(target(chunk)) != 0);
     } else {
@@ -88,7 +88,7 @@ class DocumentLayout {
     state.context = std::make_unique<LayoutContext>(m_environment, documentTextEngines(), false, chunk,
                                                     reporter());
     state.context->pushElement(m_source, 0);
-    state.context->openContainerArea(xda::nameIdOf(xda::kXdaContainer), -1, -1);
+    state.context->areas().openContainerArea(xda::nameIdOf(xda::kXdaContainer), -1, -1);
     state.paginator = std::make_unique<Paginator>(state.context.get());
     state.paginator->start();
     // The page set carries its number, by which its pages are told from
@@ -107,7 +107,7 @@ class DocumentLayout {
     state.root = state.paginator->root();
     if (!finished) {
       state.paginator->suspend();
-      state.context->releaseNodes();
+      state.context->elements().releaseNodes();
       return;
     }
     if (AreaTreeNode* root = nodeOf(state.root)) {
@@ -132,7 +132,7 @@ class DocumentLayout {
 void layOutText(const mdom::Node& source, xda::Processor* environment, ProblemReporter* reporter) {
   LayoutContext context(environment, documentTextEngines(), true, -1, reporter);
   context.pushElement(source, 0);
-  context.openContainerArea(xda::nameIdOf(xda::kRvtGroup), -1, -1);
+  context.areas().openContainerArea(xda::nameIdOf(xda::kRvtGroup), -1, -1);
   FlowProcessor flow(&context, false);
   flow.inlineSize = FlowProcessor::kUnbounded;
   flow.runInline();
@@ -142,7 +142,7 @@ void layOutText(const mdom::Node& source, xda::Processor* environment, ProblemRe
 // A length of the top element, or fallback when it is neither a number nor
 // a length.
 float lengthOr(const LayoutContext& context, int32_t ordinal, float fallback) {
-  const uft::Value value = context.getProperty(config(ordinal));
+  const uft::Value value = context.elements().getProperty(config(ordinal));
   const bool given = value.isNumber() || css::Length::isLength(value);
   return given ? context.resolvePropertyLength(config(ordinal), value, false) : fallback;
 }
@@ -152,8 +152,8 @@ float lengthOr(const LayoutContext& context, int32_t ordinal, float fallback) {
 void layOutTextArea(const mdom::Node& source, xda::Processor* environment, ProblemReporter* reporter) {
   LayoutContext context(environment, documentTextEngines(), true, -1, reporter);
   context.pushElement(source, 0);
-  BoxNode* box = asBox(context.openBoxArea(xda::nameIdOf(xda::kRvtGroup), -1, -1));
-  const uft::AtomIndex align = keyword(context.getProperty(config(kDisplayAlignOrdinal)));
+  BoxNode* box = asBox(context.areas().openBoxArea(xda::nameIdOf(xda::kRvtGroup), -1, -1));
+  const uft::AtomIndex align = keyword(context.elements().getProperty(config(kDisplayAlignOrdinal)));
   FlowProcessor flow(&context, false);
   flow.writingMode = atoms::k_horizontal_tb;
   flow.inlineSize = lengthOr(context, kWidthOrdinal, FlowProcessor::kUnbounded);

@@ -32,7 +32,7 @@ bool isFloat(const RunListItem& item) {
 
 bool boundedFlow(const FlowProcessor& flow, const LayoutContext& context) {
   return flow.maxBlockPosition < FlowProcessor::kUnbounded && flow.mode != 1 &&
-         context.depth() < context.tableMark();
+         context.elements().depth() < context.tableMark();
 }
 
 // What the engine made of one line: its runs counted from the line's first
@@ -414,13 +414,13 @@ bool composeLine(InlineProcessor& p) {
     // area: before the region has one (lines of spacers alone), lines
     // placed after the break could not be taken off it again.
     if (p.lineStart < n && !flow.lastLineArea.isNull()) {
-      const bool avoid = keyword(context.getProperty(config(kPageBreakInsideOrdinal))) == atoms::k_avoid;
+      const bool avoid = keyword(context.elements().getProperty(config(kPageBreakInsideOrdinal))) == atoms::k_avoid;
       bool allowed = p.linesPlaced >= p.orphans;
       if (allowed && p.paragraph && p.widows >= 2) {
         allowed = p.paragraph->isWiderThan(static_cast<uint32_t>(p.widows), box.available);
       }
       const float value =
-          flow.evaluateBreak(!avoid, allowed, false, context.top().borderedInside, flow.blockPosition);
+          flow.evaluateBreak(!avoid, allowed, false, context.elements().top().borderedInside, flow.blockPosition);
       context.listMarkerPending = false;
       if (value > (flow.hasCheckpoint() ? flow.checkpointScore() : -FlowProcessor::kUnbounded)) {
         if (list.isFollowedByAnnotation(first + line.runs - 1, nullptr) && lastArea != nullptr) {

@@ -62,7 +62,7 @@ MarkerStyle markerStyle(const uft::Value& type, int32_t listDepth) {
 // The marker text laid out on one line of unbounded width: its glyphs and
 // width, or null glyphs when the engine makes no run.
 uft::Value markerGlyphs(LayoutContext& context, const uft::Value& text, const uft::Value& textAlign, float* width) {
-  const ElementFrame& top = context.top();
+  const ElementFrame& top = context.elements().top();
   TextEngine* engine = top.textEngine;
   if (engine == nullptr) return uft::Value();
   const uft::Value textContext = context.environment() != nullptr ? context.environment()->textContext() : uft::Value();
@@ -88,7 +88,7 @@ uft::Value markerGlyphs(LayoutContext& context, const uft::Value& text, const uf
 // The list-style-image of the top element as loaded, or null when it is
 // none or cannot be shown.
 uft::Value markerImage(LayoutContext& context) {
-  const css::URLValue* url = css::URLValue::fromValue(context.getProperty(config(kListStyleImageOrdinal)));
+  const css::URLValue* url = css::URLValue::fromValue(context.elements().getProperty(config(kListStyleImageOrdinal)));
   if (url == nullptr) return uft::Value();
   uft::Value image = context.loadResource(url->url);
   float width = 0;
@@ -100,7 +100,7 @@ uft::Value markerImage(LayoutContext& context) {
 
 void BlockProcessor::buildListMarker() {
   LayoutContext& context = *this->context();
-  const uft::Value type = context.getProperty(config(kListStyleTypeOrdinal));
+  const uft::Value type = context.elements().getProperty(config(kListStyleTypeOrdinal));
   const bool vertical = m_writingMode == atoms::k_vertical_rl;
   const bool cjk = context.isCJKLocale();
   float ascent = 0;
@@ -128,7 +128,7 @@ void BlockProcessor::buildListMarker() {
   uft::Value glyphs;
   float width = 0;
   if (style.bullet == Bullet::kNone) {
-    const uft::Value number = formatCounter(type, context.incrementCounter(uft::String::atomFromCString("")));
+    const uft::Value number = formatCounter(type, context.counters().increment(uft::String::atomFromCString("")));
     if (!number.isNull()) {
       const std::string text = std::string(uft::String::data(number), uft::String::length(number)) + ".";
       glyphs = markerGlyphs(context, uft::String::fromBytes(text.data(), text.size()), m_textAlign, &width);
@@ -137,7 +137,7 @@ void BlockProcessor::buildListMarker() {
     if (glyphs.isNull()) style = MarkerStyle{Bullet::kSquare, false};
   }
   if (style.bullet == Bullet::kNone) {
-    m_markerNode = context.openSubLeafArea(xda::nameIdOf(xda::kRvtText), m_level, m_pieceCount++);
+    m_markerNode = context.areas().openSubLeafArea(xda::nameIdOf(xda::kRvtText), m_level, m_pieceCount++);
     context.breakAreasAbove(m_level, true);
     setAttribute(m_markerNode, atom(atoms::k_glyphs), glyphs);
     // The number ends half the font size before the content.
@@ -151,7 +151,7 @@ void BlockProcessor::buildListMarker() {
     }
     return;
   }
-  m_markerNode = context.openSubLeafArea(xda::nameIdOf(xda::kRvtShape), m_level, m_pieceCount++);
+  m_markerNode = context.areas().openSubLeafArea(xda::nameIdOf(xda::kRvtShape), m_level, m_pieceCount++);
   context.breakAreasAbove(m_level, true);
   const float m = size * 0.25f;
   setAttribute(m_markerNode, config(kPathDataOrdinal),
@@ -179,7 +179,7 @@ void BlockProcessor::imageMarker(const uft::Value& image, float lineHeight, floa
     w = 300;
     h = 150;
   }
-  m_markerNode = context.openSubLeafArea(xda::nameIdOf(xda::kRvtEmbed), m_level, m_pieceCount++);
+  m_markerNode = context.areas().openSubLeafArea(xda::nameIdOf(xda::kRvtEmbed), m_level, m_pieceCount++);
   context.breakAreasAbove(m_level, true);
   setImage(m_markerNode, image, w, h);
   // The picture ends 0.3 times the font size before the content.

@@ -37,9 +37,9 @@ bool hasEdge(const LayoutContext& context, int side) {
 // Whether a text node is content: any non-blank byte, or any byte at all
 // where white space is kept.
 bool isContent(LayoutContext& context) {
-  const uft::Value text = context.nodeText();
+  const uft::Value text = context.elements().nodeText();
   if (!text.isString()) return false;
-  const uft::AtomIndex space = keyword(context.getProperty(config(kWhiteSpaceOrdinal)));
+  const uft::AtomIndex space = keyword(context.elements().getProperty(config(kWhiteSpaceOrdinal)));
   const size_t length = uft::String::length(text);
   if (space == uft::atoms::k_pre || space == uft::atoms::k_pre_wrap) return length > 0;
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(uft::String::data(text));
@@ -59,11 +59,11 @@ void LookaheadProcessor::finish(ContentKind kind) {
 void LookaheadProcessor::process() {
   LayoutContext& context = *this->context();
   FlowProcessor& flow = *owner();
-  const int32_t level = context.depth();
+  const int32_t level = context.elements().depth();
   m_finished = false;
   switch (m_state) {
     case kDescend: {
-      mdom::Node child = context.top().node;
+      mdom::Node child = context.elements().top().node;
       const bool inPageSet = context.pageSetPosition() == 0;
       if (inPageSet) child.traversal()->moveToChild(child, 0, false);
       if (!inPageSet || child.isNull()) {
@@ -79,12 +79,12 @@ void LookaheadProcessor::process() {
       break;
     }
     case kAdvance: {
-      if (isInlineLike(context.top().nodeType) && hasEdge(context, 1)) {
+      if (isInlineLike(context.elements().top().nodeType) && hasEdge(context, 1)) {
         finish(kInlineEndEdge);
         break;
       }
-      mdom::Node sibling = context.top().node;
-      const int32_t ordinal = context.top().ordinal;
+      mdom::Node sibling = context.elements().top().node;
+      const int32_t ordinal = context.elements().top().ordinal;
       context.popElement();
       sibling.traversal()->moveToSibling(sibling, 1, false);
       if (sibling.isNull()) {
@@ -110,7 +110,7 @@ void LookaheadProcessor::process() {
 
 void LookaheadProcessor::classify() {
   LayoutContext& context = *this->context();
-  const int32_t type = context.top().nodeType;
+  const int32_t type = context.elements().top().nodeType;
   if (isInlineLike(type) && hasEdge(context, 3)) {
     finish(kInlineContent);
     return;

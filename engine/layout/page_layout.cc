@@ -35,7 +35,7 @@ constexpr float kLargestBoundedExtent = 32765;
 uft::Value atom(uft::AtomIndex index) { return uft::predefinedAtom(index); }
 
 bool isKind(const LayoutContext& context, xda::KnownName name) {
-  return static_cast<uint32_t>(context.top().nodeType) == xda::nameIdOf(name);
+  return static_cast<uint32_t>(context.elements().top().nodeType) == xda::nameIdOf(name);
 }
 
 uint32_t kindOf(xda::KnownName name) { return xda::nameIdOf(name); }
@@ -54,7 +54,7 @@ std::unique_ptr<FlowProcessor>& stateOf(std::vector<std::pair<uft::Value, std::u
 // ordinal while visit runs and popped again.
 template <typename Visit>
 void forEachChild(LayoutContext& context, Visit visit) {
-  mdom::Node child = context.top().node;
+  mdom::Node child = context.elements().top().node;
   if (child.isNull()) return;
   child.traversal()->moveToChild(child, 0, false);
   for (int32_t ordinal = 0; !child.isNull(); ++ordinal) {
@@ -82,8 +82,8 @@ int32_t Paginator::layoutPages(int32_t target) {
     const PageMaster* master = m_selector->select(n, m_waitingFlows);
     if (master == nullptr) return 1;
     m_waitingFlows = uft::Value();
-    AreaTreeNode* page = m_context->openSubContainerArea(kindOf(unpaged ? xda::kRvtGroup : xda::kRvtPage),
-                                                         m_context->depth(), m_pageCount - 1);
+    AreaTreeNode* page = m_context->areas().openSubContainerArea(kindOf(unpaged ? xda::kRvtGroup : xda::kRvtPage),
+                                                                 m_context->elements().depth(), m_pageCount - 1);
     uft::Value fill = master->entry(config(kBackgroundColorOrdinal));
     if (fill.isNull()) fill = m_rootBackground;
     if (fill.isNull()) fill = m_sequenceBackground;
@@ -100,7 +100,7 @@ int32_t Paginator::layoutPages(int32_t target) {
       setAttribute(page, atom(atoms::k_width), uft::Value::fromFloat(m_pageWidth));
       setAttribute(page, atom(atoms::k_height), uft::Value::fromFloat(m_pageHeight));
       setAttribute(page, atom(atoms::k_d), svg::Path::rectPath(0, 0, m_pageWidth, m_pageHeight));
-      m_context->breakAreasAbove(m_context->depth(), true);
+      m_context->breakAreasAbove(m_context->elements().depth(), true);
     }
     if (!content) return 1;
     if (m_context->environment() != nullptr && m_context->environment()->canContinueProcessing(0, 0) == 0) {
@@ -116,13 +116,13 @@ bool Paginator::layoutChildren(const PageMaster& master) {
   bool content = false;
   forEachChild(*m_context, [&] {
     if (isKind(*m_context, xda::kXdaContainer)) {
-      m_context->openContainerArea(kindOf(xda::kRvtGroup), m_context->depth(), 0);
+      m_context->areas().openContainerArea(kindOf(xda::kRvtGroup), m_context->elements().depth(), 0);
       content |= layoutContainer(master);
       return;
     }
     const bool isStatic = isKind(*m_context, xda::kAtfStaticContent);
     if (!isStatic && !isKind(*m_context, xda::kAtfFlow)) return;
-    const uft::Value name = m_context->getProperty(config(kFlowNameOrdinal));
+    const uft::Value name = m_context->elements().getProperty(config(kFlowNameOrdinal));
     if (!name.isNull()) content |= flowIntoRegions(name.toString().atomize(), statics, master, isStatic);
   });
   return content;
@@ -131,7 +131,7 @@ bool Paginator::layoutChildren(const PageMaster& master) {
 bool Paginator::layoutContainer(const PageMaster& master) { return layoutChildren(master); }
 
 uint32_t Paginator::flowWritingMode() const {
-  uft::AtomIndex w = keyword(m_context->getProperty(config(kInternalWritingModeOrdinal)));
+  uft::AtomIndex w = keyword(m_context->elements().getProperty(config(kInternalWritingModeOrdinal)));
   xda::Processor* environment = m_context->environment();
   if (environment != nullptr && keyword(environment->textLayout()) == atoms::k_optimizeSpeed) {
     w = atoms::k_horizontal_tb;
@@ -141,7 +141,7 @@ uint32_t Paginator::flowWritingMode() const {
 }
 
 uint32_t Paginator::documentWritingMode() const {
-  if (keyword(m_context->pageLayout()) == atoms::k_none) return m_context->top().writingMode;
+  if (keyword(m_context->pageLayout()) == atoms::k_none) return m_context->elements().top().writingMode;
   xda::Processor* environment = m_context->environment();
   return environment != nullptr && keyword(environment->writingMode()) == atoms::k_vertical_rl ? atoms::k_vertical_rl
                                                                                                : atoms::k_horizontal_tb;
@@ -170,11 +170,11 @@ bool Paginator::flowIntoRegions(const uft::Value& name, FlowStates& statics, con
   }
   FlowProcessor& flow = *state;
   flow.pageMaster = &master;
-  flow.context()->top().writingMode = flow.writingMode;
+  flow.context()->elements().top().writingMode = flow.writingMode;
   if (m_languageGroup < 0) {
     m_languageGroup = static_cast<int32_t>(mtext::localeLanguageGroup(flow.context()->currentLocale()));
   }
-  m_level = m_context->depth();
+  m_level = m_context->elements().depth();
   int32_t areas = 0;
   uft::Value regionName = name;
   while (!finished) {
@@ -205,18 +205,18 @@ bool Paginator::fillColumn(FlowProcessor& flow, const uft::Value& region, int32_
     const Region* host = unbounded ? Region::fromValue(flow.pageMaster->region(atom(atoms::k_host))) : &own;
     if (host == nullptr) host = &own;
     const float extent = vertical ? host->width : host->height;
-    context.top().blockBase = extent;
+    context.elements().top().blockBase = extent;
     if (!unbounded) flow.maxBlockPosition = extent;
-    context.top().inlineBase = columns.width;
+    context.elements().top().inlineBase = columns.width;
   }
   AreaTreeNode* box;
   if (continuing || *areas > 0) {
-    m_context->clearAreasFrom(m_level);
-    box = m_context->openBoxArea(kindOf(xda::kRvtGroup), m_level, *areas);
+    m_context->areas().clearAreasFrom(m_level);
+    box = m_context->areas().openBoxArea(kindOf(xda::kRvtGroup), m_level, *areas);
     flow.newRegion(*m_context);
     flow.lastLineArea = uft::Value();
   } else {
-    box = m_context->openBoxArea(kindOf(xda::kRvtGroup), m_level, 0);
+    box = m_context->areas().openBoxArea(kindOf(xda::kRvtGroup), m_level, 0);
   }
   ++*areas;
   const float across = vertical ? own.width : own.height;
@@ -241,7 +241,7 @@ bool Paginator::fillColumn(FlowProcessor& flow, const uft::Value& region, int32_
     m_pageWidth = startMargin + flow.consumedExtent + flow.pendingPositiveMargin + flow.pendingNegativeMargin;
     blockStart = m_pageWidth - startMargin;
   }
-  if (AreaTreeNode* area = context.elementAreaAt(m_level)) {
+  if (AreaTreeNode* area = context.areas().elementAreaAt(m_level)) {
     if (vertical) {
       setAttribute(area, atom(atoms::k_transform),
                    svg::Matrix::make(svg::Matrix(0, 1, -1, 0, blockStart, own.y + offset)));
@@ -278,7 +278,7 @@ void Paginator::placeSubflows(FlowProcessor& flow, FlowStates& statics, const Pa
   };
   // A sub-flow that waits lets go of its nodes once.
   auto detach = [](SubflowInfo& s) {
-    if (!s.detached) s.context->releaseNodes();
+    if (!s.detached) s.context->elements().releaseNodes();
     s.detached = true;
   };
   std::vector<bool> keep(waiting.size(), false);
@@ -310,13 +310,13 @@ void Paginator::placeSubflows(FlowProcessor& flow, FlowStates& statics, const Pa
     } else {
       context = std::move(s.context);
     }
-    m_context->clearAreasFrom(m_level);
+    m_context->areas().clearAreasFrom(m_level);
     if (wasDetached || context == nullptr) {
       if (context == nullptr) context = s.context->clone();
-      context->rebindNodes(m_rootNode);
+      context->elements().rebindNodes(m_rootNode);
       context->takeAreaState(*m_context);
     }
-    AreaTreeNode* box = context->openBoxArea(kindOf(xda::kRvtGroup), m_level, (*areas)++);
+    AreaTreeNode* box = context->areas().openBoxArea(kindOf(xda::kRvtGroup), m_level, (*areas)++);
     std::unique_ptr<FlowProcessor>& state = stateOf(statics, s.name);
     if (state == nullptr) {
       state = std::make_unique<FlowProcessor>(context.release(), true);
@@ -331,8 +331,8 @@ void Paginator::placeSubflows(FlowProcessor& flow, FlowStates& statics, const Pa
     sub.regionName = s.name;
     sub.inlineSize = q->width;
     sub.maxBlockPosition = flow.writingMode == atoms::k_vertical_rl ? q->width : q->height;
-    sub.context()->top().inlineBase = q->width;
-    sub.context()->top().blockBase = q->height;
+    sub.context()->elements().top().inlineBase = q->width;
+    sub.context()->elements().top().blockBase = q->height;
     sub.pageNumber = m_pageCount;
     addRegionExclusions(master, placed, 0, q->width, sub.writingMode == atoms::k_vertical_rl, sub.floatArea());
     sub.run();

@@ -29,11 +29,11 @@ constexpr char kAlternativesForm[] = "master-repeatable-alternatives";
 constexpr char kReferenceForm[] = "master-conditional-reference";
 
 bool isKind(const LayoutContext& context, xda::KnownName name) {
-  return static_cast<uint32_t>(context.top().nodeType) == xda::nameIdOf(name);
+  return static_cast<uint32_t>(context.elements().top().nodeType) == xda::nameIdOf(name);
 }
 
 uft::Value property(const LayoutContext& context, int32_t ordinal) {
-  return context.getProperty(config(ordinal));
+  return context.elements().getProperty(config(ordinal));
 }
 
 // A property as an interned string; null when missing.
@@ -153,7 +153,7 @@ const uft::StructDescriptor* MasterConditionalReference::descriptor() {
 
 template <typename Visit>
 void PageMasters::forEachChild(Visit visit) {
-  mdom::Node child = m_context.top().node;
+  mdom::Node child = m_context.elements().top().node;
   if (child.isNull()) return;
   child.traversal()->moveToChild(child, 0, false);
   for (int32_t ordinal = 0; !child.isNull(); ++ordinal) {
@@ -197,7 +197,7 @@ void PageMasters::readLayout(const uft::Value& pageMargins) {
     if (hostHeight.isNull()) hostHeight = css::Length::make(792, "pt");
     const float hostW = m_context.resolveLength(hostWidth, false);
     const float hostH = m_context.resolveLength(hostHeight, false);
-    ElementFrame& frame = m_context.top();
+    ElementFrame& frame = m_context.elements().top();
     frame.inlineBase = hostW;
     frame.blockBase = hostH;
     const uft::Value pageWidth = property(m_context, kPageWidthOrdinal);
@@ -211,7 +211,7 @@ void PageMasters::readLayout(const uft::Value& pageMargins) {
     } else if (!pageHeight.isNull()) {
       pageH = m_context.resolvePropertyLength(config(kPageHeightOrdinal), pageHeight, false);
     }
-    m_context.top().inlineBase = pageW;
+    m_context.elements().top().inlineBase = pageW;
     storeIn(master, uft::String::atomFromCString("host"), Region::make(0, 0, hostW, hostH));
     storeIn(master, uft::Value(), Region::make(0, 0, pageW, pageH));
     const Insets* own = Insets::fromValue(m_context.margins());

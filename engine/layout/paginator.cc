@@ -18,7 +18,7 @@ namespace layout {
 namespace {
 
 bool isKind(const LayoutContext& context, xda::KnownName name) {
-  return static_cast<uint32_t>(context.top().nodeType) == xda::nameIdOf(name);
+  return static_cast<uint32_t>(context.elements().top().nodeType) == xda::nameIdOf(name);
 }
 
 uint32_t kindOf(xda::KnownName name) { return xda::nameIdOf(name); }
@@ -26,21 +26,21 @@ uint32_t kindOf(xda::KnownName name) { return xda::nameIdOf(name); }
 }  // namespace
 
 Paginator::Paginator(LayoutContext* context)
-    : m_context(context), m_rootNode(context->top().node), m_masters(*context) {}
+    : m_context(context), m_rootNode(context->elements().top().node), m_masters(*context) {}
 
 void Paginator::suspend() {
   m_rootNode.clear();
-  for (auto& [name, flow] : m_flows) flow->context()->releaseNodes();
+  for (auto& [name, flow] : m_flows) flow->context()->elements().releaseNodes();
 }
 
 void Paginator::resume(const mdom::Node& root) {
   m_rootNode = root;
-  for (auto& [name, flow] : m_flows) flow->context()->rebindNodes(root);
+  for (auto& [name, flow] : m_flows) flow->context()->elements().rebindNodes(root);
 }
 
 void Paginator::start() {
   const css::PageLayout* layout = css::PageLayout::fromValue(m_context->pageLayout());
-  const uft::Value given = m_context->getProperty(config(kPageMarginOrdinal));
+  const uft::Value given = m_context->elements().getProperty(config(kPageMarginOrdinal));
   const uft::Value margins = Insets::fromValue(given) != nullptr ? given : uft::Value();
   m_masters.verticalPage = verticalPages();
   if (const std::unique_ptr<LayoutContext> root = rootElementContext(0)) {
@@ -77,8 +77,8 @@ std::unique_ptr<LayoutContext> Paginator::rootElementContext(float inlineBase) c
   std::unique_ptr<LayoutContext> context = m_context->clone();
   // Above the formatting root, which declares no font: the root element's
   // relative sizes resolve against the root font size.
-  while (context->depth() > 0) context->popElement();
-  context->top().inlineBase = inlineBase;
+  while (context->elements().depth() > 0) context->popElement();
+  context->elements().top().inlineBase = inlineBase;
   context->pushElement(element, 0);
   return context;
 }
@@ -89,46 +89,47 @@ void Paginator::adoptRootBox(FlowProcessor& flow, float inlineBase) const {
   LayoutContext& context = *flow.context();
   for (const uft::AtomIndex record : {uft::atoms::k_margin, uft::atoms::k_padding, uft::atoms::k_border}) {
     const uft::Value key = uft::predefinedAtom(record);
-    const uft::Value value = root->localValue(key);
-    if (!value.isNull() && context.localValue(key).isNull()) context.setLocal(key, value);
+    const uft::Value value = root->elements().localValue(key);
+    if (!value.isNull() && context.elements().localValue(key).isNull()) context.elements().setLocal(key, value);
   }
   // Widths in pixels: the flow's own font size may differ from the root's.
   for (const int32_t ordinal : {kWidthOrdinal, kMinWidthOrdinal, kMaxWidthOrdinal}) {
-    const uft::Value value = root->getProperty(config(ordinal));
-    if (value.isNull() || !context.localValue(config(ordinal)).isNull()) continue;
-    context.setLocal(config(ordinal),
-                     css::Length::isLength(value) ? uft::Value::fromFloat(root->resolveLength(value, false)) : value);
+    const uft::Value value = root->elements().getProperty(config(ordinal));
+    if (value.isNull() || !context.elements().localValue(config(ordinal)).isNull()) continue;
+    context.elements().setLocal(config(ordinal), css::Length::isLength(value)
+                                                     ? uft::Value::fromFloat(root->resolveLength(value, false))
+                                                     : value);
   }
   flow.rootBox = true;
 }
 
 bool Paginator::nextPageSequence() {
-  mdom::Node child = m_context->top().node;
+  mdom::Node child = m_context->elements().top().node;
   if (child.isNull()) return false;
   child.traversal()->moveToChild(child, 0, false);
   for (int32_t ordinal = 0; !child.isNull(); ++ordinal) {
     if (mdom::nodeKind(child.traversal()->nodeType(child)) == mdom::kElementNode) {
       m_context->pushElement(child, ordinal);
-      const int32_t level = m_context->depth();
+      const int32_t level = m_context->elements().depth();
       if (isKind(*m_context, xda::kAtfPageSequence)) {
-        m_context->openContainerArea(kindOf(xda::kXdaContainer), level, 0);
+        m_context->areas().openContainerArea(kindOf(xda::kXdaContainer), level, 0);
         beginPageSequence();
         return true;
       }
       if (isKind(*m_context, xda::kXdaContainer)) {
-        m_context->openContainerArea(kindOf(xda::kXdaContainer), level, 0);
+        m_context->areas().openContainerArea(kindOf(xda::kXdaContainer), level, 0);
         if (nextPageSequence()) return true;
       } else if (isKind(*m_context, xda::kAtfBinding)) {
         const int32_t pageSet = m_context->pageSet() > 0 ? m_context->pageSet() : 0;
         // The page sets before this one keep their own branches of the binding.
         for (int32_t i = 0; i < pageSet; ++i) {
-          m_context->openContainerArea(kindOf(xda::kRvtPageset), level, i);
+          m_context->areas().openContainerArea(kindOf(xda::kRvtPageset), level, i);
           m_context->popElement();
           m_context->pushElement(child, ordinal);
         }
         const bool unpaged = keyword(m_context->pageLayout()) == uft::atoms::k_none;
         AreaTreeNode* root =
-            m_context->openContainerArea(kindOf(unpaged ? xda::kRvtGroup : xda::kRvtPageset), level, pageSet);
+            m_context->areas().openContainerArea(kindOf(unpaged ? xda::kRvtGroup : xda::kRvtPageset), level, pageSet);
         m_root = valueOf(root);
         setAttribute(root, uft::predefinedAtom(uft::atoms::k_ref), uft::Value::fromInt(pageSet));
         if (nextPageSequence()) return true;
@@ -141,7 +142,7 @@ bool Paginator::nextPageSequence() {
 }
 
 void Paginator::beginPageSequence() {
-  const mdom::Node& node = m_context->top().node;
+  const mdom::Node& node = m_context->elements().top().node;
   uft::Value name;
   node.traversal()->getAttribute(&name, node, uft::String::atomFromCString("master-reference"));
   name = name.isNull() ? uft::predefinedAtom(uft::atoms::kEmptyString) : name.toString().atomize();

@@ -146,7 +146,7 @@ int32_t RunListItemVector::addEmphasisMarks(const RunListItem& base, const uft::
   const int32_t marks = !base.hasText() || base.textCombine != 0
                             ? 1
                             : markedCharacters(static_cast<mtext::GlyphRun*>(base.run.get())->getText());
-  const ElementFrame& frame = context.top();
+  const ElementFrame& frame = context.elements().top();
   mtext::GlyphRunSettings settings;
   settings.locale = context.currentLocale();
   settings.font = context.currentFont();

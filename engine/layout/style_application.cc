@@ -85,7 +85,7 @@ float LayoutContext::unitScale(const uft::Value& unit) const {
   const float dpi = m_environment->resolution();
   switch (unit.atomIndex()) {
     case uft::atoms::kPercent:
-      return top().inlineBase / 100;
+      return m_elements.top().inlineBase / 100;
     case uft::atoms::k_cm:
       return dpi / 2.54f;
     case uft::atoms::k_mm:
@@ -124,9 +124,10 @@ float LayoutContext::resolvePropertyLength(const uft::Value& config, const uft::
   if (length == nullptr || !isUnit(length, uft::atoms::kPercent)) return resolveLength(value, round);
   const mdom::AttrConfig* attr = mdom::AttrConfig::fromValue(config);
   const int32_t ordinal = attr != nullptr ? attr->ordinal : 0;
-  float base = top().inlineBase;
+  const ElementFrame& top = m_elements.top();
+  float base = top.inlineBase;
   for (int32_t block : kPercentOfBlock) {
-    if (ordinal == block) base = top().blockBase < 0 ? top().inlineBase : top().blockBase;
+    if (ordinal == block) base = top.blockBase < 0 ? top.inlineBase : top.blockBase;
   }
   if (ordinal == kLineIncrementOrdinal || ordinal == kLineSnapPositionOrdinal) base = currentFontSize();
   const float pixels = length->magnitude * base / 100;
@@ -134,8 +135,8 @@ float LayoutContext::resolvePropertyLength(const uft::Value& config, const uft::
 }
 
 uft::Value LayoutContext::inheritedComponent(const uft::Value& config) const {
-  if (depth() < 1) return uft::Value();
-  const ElementFrame& parent = frame(depth() - 1);
+  if (m_elements.depth() < 1) return uft::Value();
+  const ElementFrame& parent = m_elements.frame(m_elements.depth() - 1);
   const uft::Value own = findIn(parent.local, config);
   if (!own.isNull()) return own;
   const mdom::AttrConfig* attr = mdom::AttrConfig::fromValue(config);
@@ -169,14 +170,14 @@ uft::Value LayoutContext::inheritedComponent(const uft::Value& config) const {
 }
 
 void LayoutContext::resetTextCombine() {
-  top().textCombine = uft::atoms::k_none;
-  top().textCombineLevel = -1;
+  m_elements.top().textCombine = uft::atoms::k_none;
+  m_elements.top().textCombineLevel = -1;
 }
 
 // --- Application ---
 
 uft::Value StyleApplication::apply() {
-  ElementFrame& frame = m_context.top();
+  ElementFrame& frame = m_context.elements().top();
   const mdom::Node node = frame.node;
   mdom::Traversal* traversal = node.traversal();
   intptr_t cursor = 0;
@@ -187,7 +188,7 @@ uft::Value StyleApplication::apply() {
     if (attr == nullptr) continue;
     uft::Value declared = *value;
     if ((attr->flags & kInheritAllowed) != 0 && keyword(declared) == uft::atoms::k_inherit) {
-      if (m_context.depth() == 0) continue;
+      if (m_context.elements().depth() == 0) continue;
       if ((attr->flags & kInheritedFlag) != 0) {
         if (attr->ordinal == kTableCellAlignOrdinal) *slotIn(m_misc, *name) = declared;
         continue;
@@ -202,12 +203,12 @@ uft::Value StyleApplication::apply() {
     }
     dispatch(*name, attr->ordinal, attr->flags, std::move(declared));
   }
-  const uint32_t type = static_cast<uint32_t>(m_context.top().nodeType);
+  const uint32_t type = static_cast<uint32_t>(m_context.elements().top().nodeType);
   if (type == xda::nameIdOf(xda::kAtfLayoutMaster) && m_margin.isNull() &&
       css::PageLayout::fromValue(m_context.m_pageLayout) != nullptr) {
     m_margin = uft::Dict::create(4);
   }
-  if (!hasEntry(m_font, uft::predefinedAtom(uft::atoms::k_font_size))) m_context.top().rubyFlags |= 0x10000;
+  if (!hasEntry(m_font, uft::predefinedAtom(uft::atoms::k_font_size))) m_context.elements().top().rubyFlags |= 0x10000;
   if (!m_font.isNull()) computeFont();
   chooseTextEngine();
   if (!m_margin.isNull()) computeMargins();
@@ -215,7 +216,7 @@ uft::Value StyleApplication::apply() {
   if (!m_border.isNull()) computeBorders();
   if (!m_background.isNull()) {
     const uft::Value background = computeBackground(m_context, m_background);
-    if (!background.isNull()) m_context.setLocal(uft::predefinedAtom(uft::atoms::k_background), background);
+    if (!background.isNull()) m_context.elements().setLocal(uft::predefinedAtom(uft::atoms::k_background), background);
   }
   if (!m_misc.isNull()) applyMisc();
   // After the baseline shift, which the decorations move with.
@@ -230,11 +231,11 @@ uft::Value StyleApplication::apply() {
     m_context.addInlineBorderAndBackground();
   }
   if (type == xda::nameIdOf(xda::kAtfTableCell)) {
-    const uft::Value width = m_context.localValue(config(kWidthOrdinal));
+    const uft::Value width = m_context.elements().localValue(config(kWidthOrdinal));
     if (!width.isNull()) {
       const float base = m_context.resolveLength(width, false);
-      m_context.top().inlineBase = base;
-      m_context.setLocal(config(kWidthOrdinal), uft::Value::fromFloat(base));
+      m_context.elements().top().inlineBase = base;
+      m_context.elements().setLocal(config(kWidthOrdinal), uft::Value::fromFloat(base));
     }
   }
   return m_result;
@@ -244,7 +245,7 @@ void StyleApplication::dispatch(const uft::Value& config, int32_t ordinal, int32
                                 uft::Value value) {
   switch (ordinal) {
     case kValueOrdinal:
-      if (static_cast<uint32_t>(m_context.top().nodeType) == xda::nameIdOf(xda::kAtfListItem)) {
+      if (static_cast<uint32_t>(m_context.elements().top().nodeType) == xda::nameIdOf(xda::kAtfListItem)) {
         applyListItemValue(value);
       }
       return;
@@ -286,9 +287,9 @@ void StyleApplication::dispatch(const uft::Value& config, int32_t ordinal, int32
       return;
     case kListMarginOrdinal:
       if (!m_context.m_listMarginSeen) {
-        m_context.m_listMarginLevel = m_context.depth();
+        m_context.m_listMarginLevel = m_context.elements().depth();
         *slotIn(m_margin, config) = value;
-        m_context.setInherited(config, value);
+        m_context.elements().setInherited(config, value);
         m_context.m_listMarginSeen = true;
       }
       return;
@@ -303,17 +304,17 @@ void StyleApplication::dispatch(const uft::Value& config, int32_t ordinal, int32
         case uft::atoms::k_sideways_left:
         case uft::atoms::k_sideways:
         case uft::atoms::k_use_glyph_orientation:
-          m_context.top().textOrientation = keyword(value);
+          m_context.elements().top().textOrientation = keyword(value);
           break;
         default:
           break;
       }
       return;
     case kTextCombineOrdinal: {
-      ElementFrame& frame = m_context.top();
+      ElementFrame& frame = m_context.elements().top();
       if (frame.writingMode == uft::atoms::k_vertical_rl && keyword(value) == uft::atoms::k_horizontal &&
           frame.textCombineLevel < 0) {
-        frame.textCombineLevel = m_context.depth();
+        frame.textCombineLevel = m_context.elements().depth();
         frame.textCombine = uft::atoms::k_horizontal;
       }
       return;
@@ -360,13 +361,13 @@ void StyleApplication::dispatch(const uft::Value& config, int32_t ordinal, int32
   if (ordinal >= kPaddingAfterOrdinal && ordinal <= kPaddingBottomOrdinal) {
     *slotIn(m_padding, config) = value;
   } else if (ordinal == kRulesOrdinal) {
-    m_context.setLocal(config, value);
+    m_context.elements().setLocal(config, value);
   } else if ((flags & kPaintFlag) != 0) {
     *slotIn(m_result, config) = value;
   } else if ((flags & kInheritedFlag) != 0) {
-    m_context.setInherited(config, value);
+    m_context.elements().setInherited(config, value);
   } else {
-    m_context.setLocal(config, value);
+    m_context.elements().setLocal(config, value);
   }
 }
 
@@ -383,7 +384,7 @@ void StyleApplication::applyListItemValue(const uft::Value& value) {
     m_context.warn("value ", value);
     return;
   }
-  m_context.setCounterValue(uft::String::atomFromCString(""), uft::Value::fromInt(static_cast<int32_t>(n - 1)));
+  m_context.counters().set(uft::String::atomFromCString(""), uft::Value::fromInt(static_cast<int32_t>(n - 1)));
 }
 
 void StyleApplication::applyCounterReset(const uft::Value& value) {
@@ -396,11 +397,11 @@ void StyleApplication::applyCounterReset(const uft::Value& value) {
     }
     n = static_cast<int32_t>(number);
   }
-  m_context.resetCounter(uft::String::atomFromCString(""), n);
+  m_context.counters().reset(uft::String::atomFromCString(""), n);
 }
 
 void StyleApplication::chooseTextEngine() {
-  ElementFrame& frame = m_context.top();
+  ElementFrame& frame = m_context.elements().top();
   const TextEngines& engines = m_context.textEngines();
   const uint32_t type = static_cast<uint32_t>(frame.nodeType);
   if (type == xda::nameIdOf(xda::kSvgText)) {
@@ -420,7 +421,7 @@ void StyleApplication::chooseTextEngine() {
 }
 
 void StyleApplication::computeMargins() {
-  ElementFrame& frame = m_context.top();
+  ElementFrame& frame = m_context.elements().top();
   const bool vertical = frame.writingMode == uft::atoms::k_vertical_rl;
   float sides[4] = {0, 0, 0, 0};  // top, right, bottom, left
   const uft::Value listMargin = findIn(m_margin, config(kListMarginOrdinal));
@@ -458,8 +459,8 @@ void StyleApplication::computeMargins() {
       if (vertical && !frame.percentMargins) frame.percentMargins = !given.isNumber() && isPercentage(given);
     }
   }
-  m_context.setLocal(uft::predefinedAtom(uft::atoms::k_margin),
-                     internInsets(sides[0], sides[1], sides[2], sides[3]));
+  m_context.elements().setLocal(uft::predefinedAtom(uft::atoms::k_margin),
+                                internInsets(sides[0], sides[1], sides[2], sides[3]));
 }
 
 void StyleApplication::computeBorders() {
@@ -469,9 +470,10 @@ void StyleApplication::computeBorders() {
     sides[i].width = 3;
     sides[i].color = uft::predefinedAtom(uft::atoms::k_currentColor);
   }
-  if (static_cast<uint32_t>(m_context.top().nodeType) == xda::nameIdOf(xda::kAtfTableBlock)) {
+  if (static_cast<uint32_t>(m_context.elements().top().nodeType) == xda::nameIdOf(xda::kAtfTableBlock)) {
     applyHtmlTableFrame(m_context, findIn(m_border, config(kHtmlBorderOrdinal)),
-                        findIn(m_border, config(kFrameOrdinal)), m_context.localValue(config(kRulesOrdinal)), sides);
+                        findIn(m_border, config(kFrameOrdinal)), m_context.elements().localValue(config(kRulesOrdinal)),
+                        sides);
   }
   // Border shorthands that reach layout unexpanded (built-in styles) are
   // read by the classifier that expands those of the style sheets.
@@ -523,9 +525,9 @@ void StyleApplication::computeBorders() {
   }
   const Borders* borders = Borders::fromValue(record);
   for (int side = 0; side < 4; ++side) {
-    if (borders->visible(side)) m_context.top().borderedInside = true;
+    if (borders->visible(side)) m_context.elements().top().borderedInside = true;
   }
-  m_context.setLocal(uft::predefinedAtom(uft::atoms::k_border), record);
+  m_context.elements().setLocal(uft::predefinedAtom(uft::atoms::k_border), record);
 }
 
 void StyleApplication::computePaddings() {
@@ -543,12 +545,12 @@ void StyleApplication::computePaddings() {
     if (!given.isNull()) sides[pass.side] = m_context.resolveLength(given, true);
   }
   for (float& side : sides) side = std::max(side, 0.0f);
-  m_context.setLocal(uft::predefinedAtom(uft::atoms::k_padding),
-                     internInsets(sides[0], sides[1], sides[2], sides[3]));
+  m_context.elements().setLocal(uft::predefinedAtom(uft::atoms::k_padding),
+                                internInsets(sides[0], sides[1], sides[2], sides[3]));
 }
 
 void StyleApplication::applyMisc() {
-  const uint32_t type = static_cast<uint32_t>(m_context.top().nodeType);
+  const uint32_t type = static_cast<uint32_t>(m_context.elements().top().nodeType);
   const uft::DictPayload* entries = uft::Dict::payload(m_misc);
   const uft::Value* key;
   uft::Value* value;
@@ -562,16 +564,16 @@ void StyleApplication::applyMisc() {
         const uft::Value first = uft::Tuple::isTuple(declared) ? uft::Tuple::at(declared, 0) : declared;
         const float h = std::max(m_context.resolveLength(first, true), 0.0f);
         const float v = pair ? std::max(m_context.resolveLength(uft::Tuple::at(declared, 1), true), 0.0f) : h;
-        m_context.setInherited(*key, uft::Tuple::pair(uft::Value::fromFloat(h), uft::Value::fromFloat(v)));
+        m_context.elements().setInherited(*key, uft::Tuple::pair(uft::Value::fromFloat(h), uft::Value::fromFloat(v)));
         break;
       }
       case kTextAlignOrdinal:
-        m_context.setInherited(*key, declared);
+        m_context.elements().setInherited(*key, declared);
         break;
       case kLetterSpacingOrdinal:
         // Resolved where it is declared (an em is the declaring element's)
         // and inherited as pixels; "normal" is none.
-        m_context.setInherited(
+        m_context.elements().setInherited(
             *key, uft::Value::fromFloat(keyword(declared) != 0 ? 0.0f : m_context.resolveLength(declared, false)));
         break;
       case kVerticalAlignOrdinal:
@@ -580,15 +582,15 @@ void StyleApplication::applyMisc() {
       case kTableCellAlignOrdinal: {
         const bool isInherit = keyword(declared) == uft::atoms::k_inherit;
         if (type == xda::nameIdOf(xda::kAtfTableCell) && !hasEntry(m_misc, config(kTextAlignOrdinal))) {
-          m_context.setInherited(config(kTextAlignOrdinal),
-                                 isInherit ? m_context.getProperty(*key) : declared);
+          m_context.elements().setInherited(config(kTextAlignOrdinal),
+                                            isInherit ? m_context.elements().getProperty(*key) : declared);
         }
-        if (!isInherit) m_context.setInherited(*key, declared);
+        if (!isInherit) m_context.elements().setInherited(*key, declared);
         break;
       }
       case kCellpaddingOrdinal:
       case kHtmlBorderOrdinal:
-        m_context.setLocal(*key, uft::Value::fromFloat(m_context.resolveLength(declared, true)));
+        m_context.elements().setLocal(*key, uft::Value::fromFloat(m_context.resolveLength(declared, true)));
         break;
       case kXOrdinal:
       case kYOrdinal:
@@ -596,7 +598,8 @@ void StyleApplication::applyMisc() {
       case kDyOrdinal: {
         const uft::Value list = withoutCommas(declared);
         if (!uft::Tuple::isTuple(list)) {
-          m_context.setLocal(*key, uft::Value::fromFloat(m_context.resolvePropertyLength(*key, list, false)));
+          m_context.elements().setLocal(*key,
+                                        uft::Value::fromFloat(m_context.resolvePropertyLength(*key, list, false)));
           break;
         }
         bool plain = true;
@@ -607,7 +610,7 @@ void StyleApplication::applyMisc() {
           items.push_back(uft::Value::fromFloat(
               css::Length::isLength(item) || item.isNumber() ? m_context.resolvePropertyLength(*key, item, false) : 0));
         }
-        m_context.setLocal(*key, plain ? list : uft::Tuple::fromArray(items.data(), items.size()));
+        m_context.elements().setLocal(*key, plain ? list : uft::Tuple::fromArray(items.data(), items.size()));
         break;
       }
       default:

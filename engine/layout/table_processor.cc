@@ -55,7 +55,7 @@ bool TableProcessor::measuring() const { return owner()->mode == 1; }
 TableLayoutInfo* TableProcessor::info() const { return TableLayoutInfo::fromValue(m_info); }
 
 uft::Value TableProcessor::tableProperty(int32_t ordinal) const {
-  return context()->getPropertyAtLevel(m_tableLevel, config(ordinal));
+  return context()->elements().getPropertyAtLevel(m_tableLevel, config(ordinal));
 }
 
 void TableProcessor::process() {
@@ -93,7 +93,7 @@ bool TableProcessor::start() {
   m_pieceOffset = flow.blockPosition - flow.leadOffset;
   m_rowEnded = m_implicitRow = false;
   flow.pendingBreak = uft::Value();
-  const mdom::Node& node = context.top().node;
+  const mdom::Node& node = context.elements().top().node;
   if (flow.mode == 2) {
     // The layout pass: the record of this table's measuring pass, or of the
     // pass of the table it is nested in.
@@ -164,9 +164,10 @@ void TableProcessor::readTable() {
 void TableProcessor::nextSibling() {
   LayoutContext& context = *this->context();
   FlowProcessor& flow = *owner();
-  flow.pendingBreak = mergeBreakValues(flow.pendingBreak, context.getProperty(config(kPageBreakAfterOrdinal)));
-  mdom::Node node = context.top().node;
-  const int32_t level = context.depth();
+  flow.pendingBreak =
+      mergeBreakValues(flow.pendingBreak, context.elements().getProperty(config(kPageBreakAfterOrdinal)));
+  mdom::Node node = context.elements().top().node;
+  const int32_t level = context.elements().depth();
   context.popElement();
   if (!node.isNull()) node.traversal()->moveToSibling(node, 1, false);
   if (!node.isNull()) {
@@ -184,7 +185,7 @@ void TableProcessor::nextSibling() {
 }
 
 void TableProcessor::enter() {
-  mdom::Node child = context()->top().node;
+  mdom::Node child = context()->elements().top().node;
   if (!child.isNull()) child.traversal()->moveToChild(child, 0, false);
   if (child.isNull()) {
     m_state = kNextSibling;
@@ -204,13 +205,14 @@ void TableProcessor::openImplicitRow() {
 void TableProcessor::atElement() {
   LayoutContext& context = *this->context();
   FlowProcessor& flow = *owner();
-  if (context.depth() == m_tableLevel) {
+  if (context.elements().depth() == m_tableLevel) {
     flow.contentKind = kNoContent;
     m_state = kFinish;
     return;
   }
-  const auto type = static_cast<uint32_t>(context.top().nodeType);
-  flow.pendingBreak = mergeBreakValues(flow.pendingBreak, context.getProperty(config(kPageBreakBeforeOrdinal)));
+  const auto type = static_cast<uint32_t>(context.elements().top().nodeType);
+  flow.pendingBreak =
+      mergeBreakValues(flow.pendingBreak, context.elements().getProperty(config(kPageBreakBeforeOrdinal)));
   if (m_rowEnded &&
       (type == kindOf(xda::kAtfTableRow) || type == kindOf(xda::kAtfTableCell) || type == kindOf(xda::kAtfBlock))) {
     if (!endRow()) return;
@@ -228,18 +230,18 @@ void TableProcessor::atElement() {
     }
     if (m_implicitRow && !endRow()) return;
     m_implicitRow = false;
-    m_rowLevel = context.depth() + 1;
+    m_rowLevel = context.elements().depth() + 1;
     enter();
   } else if (type == kindOf(xda::kAtfTableCell)) {
     openImplicitRow();
   } else if (type == kindOf(xda::kAtfTableColumn)) {
     if (measuring()) {
-      uft::Value width = context.getProperty(config(kColumnWidthOrdinal));
+      uft::Value width = context.elements().getProperty(config(kColumnWidthOrdinal));
       if (const css::Length* length = css::Length::fromValue(width);
           length != nullptr && length->unit.atomIndex() != uft::atoms::kPercent) {
         width = uft::Value::fromFloat(context.resolveLength(width, false));
       }
-      const uft::Value repeated = context.getProperty(config(kNumberColumnsRepeatedOrdinal));
+      const uft::Value repeated = context.elements().getProperty(config(kNumberColumnsRepeatedOrdinal));
       newColumn(*info(), width, repeated.isInt() ? repeated.asInt() : 1, context);
     }
     m_state = kNextSibling;
@@ -254,7 +256,7 @@ void TableProcessor::atElement() {
       flow.contentKind = kUnclassified;
       m_state = kFinish;
     } else if ((kind == mdom::kTextNode || kind == mdom::kCDATASectionNode || kind == mdom::kEntityReferenceNode) &&
-               hasInk(context.nodeText())) {
+               hasInk(context.elements().nodeText())) {
       flow.contentKind = kInlineContent;
       m_state = kFinish;
     }
@@ -270,9 +272,9 @@ void TableProcessor::cellStart() {
   FlowProcessor& flow = *owner();
   TableLayoutInfo& table = *info();
   m_rowSpan = m_columnSpan = 1;
-  if (static_cast<uint32_t>(context.top().nodeType) == kindOf(xda::kAtfTableCell)) {
-    m_columnSpan = spanOf(context.getProperty(config(kNumberColumnsSpannedOrdinal)));
-    m_rowSpan = spanOf(context.getProperty(config(kNumberRowsSpannedOrdinal)));
+  if (static_cast<uint32_t>(context.elements().top().nodeType) == kindOf(xda::kAtfTableCell)) {
+    m_columnSpan = spanOf(context.elements().getProperty(config(kNumberColumnsSpannedOrdinal)));
+    m_rowSpan = spanOf(context.elements().getProperty(config(kNumberRowsSpannedOrdinal)));
   }
   const int32_t declared = m_column;
   m_column = firstFreeColumn(table, m_row, declared, m_columnSpan);
@@ -285,7 +287,7 @@ void TableProcessor::cellStart() {
   if (measuring()) {
     m_cell = newCell(table, m_row, m_column, declared, m_rowSpan, m_columnSpan);
     CellRecord::fromValue(m_cell)->hideEmpty =
-        keyword(context.getProperty(config(kEmptyCellsOrdinal))) == uft::atoms::k_hide;
+        keyword(context.elements().getProperty(config(kEmptyCellsOrdinal))) == uft::atoms::k_hide;
     flow.inlineSize = kLargest;
   } else {
     m_cell = table.cellValueAt(m_row, m_column);
@@ -296,7 +298,7 @@ void TableProcessor::cellStart() {
     }
     flow.inlineSize = cellContentWidth(table, *CellRecord::fromValue(m_cell));
   }
-  if (context.depth() < context.tableMark()) context.setTableMark(context.depth());
+  if (context.elements().depth() < context.tableMark()) context.setTableMark(context.elements().depth());
   flow.leadOffset = flow.blockPosition = 0;
   flow.pendingPositiveMargin = flow.pendingNegativeMargin = 0;
   flow.boxFlags[0] = 0;
@@ -369,7 +371,8 @@ bool TableProcessor::endRow() {
   m_column = 0;
   const uft::Value brk = flow.pendingBreak;
   flow.pendingBreak = uft::Value();
-  if (flow.maxBlockPosition == kLargest || measuring() || context.depth() >= context.tableMark()) return true;
+  if (flow.maxBlockPosition == kLargest || measuring() || context.elements().depth() >= context.tableMark())
+    return true;
   TableLayoutInfo& table = *info();
   const float space = flow.maxBlockPosition - m_pieceOffset - m_pieceOrigin;
   const float h = layoutRows(table, m_pieceOrigin, m_row, 0, true);
@@ -380,7 +383,7 @@ bool TableProcessor::endRow() {
     return false;
   }
   if (m_row != table.firstRow && m_row < table.rowCount() && table.breakAfterRow[static_cast<size_t>(m_row - 1)] != 0) {
-    bool allowed = keyword(context.getProperty(config(kPageBreakInsideOrdinal))) != uft::atoms::k_avoid;
+    bool allowed = keyword(context.elements().getProperty(config(kPageBreakInsideOrdinal))) != uft::atoms::k_avoid;
     switch (keyword(brk)) {
       case uft::atoms::k_avoid:
         allowed = false;
@@ -393,8 +396,8 @@ bool TableProcessor::endRow() {
       default:
         break;
     }
-    const float score =
-        flow.evaluateBreak(allowed, true, true, context.top().borderedInside, m_pieceOffset + m_pieceOrigin + h);
+    const float score = flow.evaluateBreak(allowed, true, true, context.elements().top().borderedInside,
+                                           m_pieceOffset + m_pieceOrigin + h);
     const float best = flow.hasCheckpoint() ? flow.checkpointScore() : -kLargest;
     if (score > best || forced) {
       flow.checkpoint(score, nullptr);

@@ -40,6 +40,12 @@ inline void storeIn(uft::Value& dict, const uft::Value& key, const uft::Value& v
   }
 }
 
+// A copy of a Dict that later changes of either do not reach; null stays
+// null.
+[[nodiscard]] inline uft::Value dictCopy(const uft::Value& dict) {
+  return dict.isNull() ? dict : uft::Value::copyUnique(dict);
+}
+
 // Calls visit(key, value) for every entry of a Dict.
 template <typename F>
 void forEachEntry(const uft::Value& dict, F visit) {

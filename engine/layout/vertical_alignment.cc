@@ -29,7 +29,7 @@ FontBox runningFontBox(const LayoutContext& context) {
 
 // Vertical writing and East Asian languages centre on the em box.
 bool cjkMode(const LayoutContext& context) {
-  return context.top().writingMode == uft::atoms::k_vertical_rl || context.isCJKLocale();
+  return context.elements().top().writingMode == uft::atoms::k_vertical_rl || context.isCJKLocale();
 }
 
 }  // namespace
@@ -38,7 +38,7 @@ void StyleApplication::applyVerticalAlign(const uft::Value& value) {
   if (!value.isString()) return;
   const FontBox f = runningFontBox(m_context);
   const bool cjk = cjkMode(m_context);
-  float& offset = m_context.top().baselineOffset;
+  float& offset = m_context.elements().top().baselineOffset;
   switch (keyword(value)) {
     case uft::atoms::k_baseline:
       break;
@@ -58,7 +58,8 @@ void StyleApplication::applyVerticalAlign(const uft::Value& value) {
     case uft::atoms::k_top:
     case uft::atoms::k_bottom:
       offset = 0;
-      m_context.setInherited(alignedSubtreeKey(), AlignedSubtreeId::make(keyword(value) == uft::atoms::k_top));
+      m_context.elements().setInherited(alignedSubtreeKey(),
+                                        AlignedSubtreeId::make(keyword(value) == uft::atoms::k_top));
       break;
     default:
       m_context.warn("vertical-align ", value);
@@ -72,7 +73,7 @@ void StyleApplication::finishVerticalAlign(const uft::Value& value) {
   } else if (value.isString()) {
     const FontBox f = runningFontBox(m_context);
     const bool cjk = cjkMode(m_context);
-    float& offset = m_context.top().baselineOffset;
+    float& offset = m_context.elements().top().baselineOffset;
     switch (keyword(value)) {
       case uft::atoms::k_super:
       case uft::atoms::k_sub:
@@ -91,11 +92,11 @@ void StyleApplication::finishVerticalAlign(const uft::Value& value) {
         break;
     }
   }
-  m_context.setLocal(config(kVerticalAlignOrdinal), value);
+  m_context.elements().setLocal(config(kVerticalAlignOrdinal), value);
 }
 
 void StyleApplication::applyBaselineShift(const uft::Value& value) {
-  float& offset = m_context.top().baselineOffset;
+  float& offset = m_context.elements().top().baselineOffset;
   if (value.isString()) {
     const FontBox f = runningFontBox(m_context);
     switch (keyword(value)) {

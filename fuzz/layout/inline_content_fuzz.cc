@@ -119,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!set.ready()) return 0;
   layout::LayoutContext& context = *set.context;
   const uft::Value pageSet =
-      layout::valueOf(context.openArea(xda::nameIdOf(xda::kRvtPageset), 0, 0, -1, layout::kContainerArea));
+      layout::valueOf(context.areas().openArea(xda::nameIdOf(xda::kRvtPageset), 0, 0, -1, layout::kContainerArea));
   context.pushElement(set.element, 0);
   layout::FlowProcessor flow(&context, false);
   flow.writingMode = uft::atoms::k_horizontal_tb;
@@ -128,9 +128,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   flow.startBlock();
   for (int32_t region = 1; !flow.run() && region < 40; ++region) {
     std::unique_ptr<layout::LayoutContext> next = context.clone();
-    while (next->depth() > 1) next->popElement();
-    next->clearAreasFrom(1);
-    next->openBoxArea(0, 1, region);
+    while (next->elements().depth() > 1) next->popElement();
+    next->areas().clearAreasFrom(1);
+    next->areas().openBoxArea(0, 1, region);
     flow.inlineSize = width;
     flow.pageNumber = region + 1;
     flow.newRegion(*next);

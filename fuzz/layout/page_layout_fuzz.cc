@@ -93,8 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (in.more() && chapter.size() < 20000) element(in, 0, chapter, letters);
   layout_fuzz::PagedChapter paged(height, " column-count='" + std::to_string(columns) + "' column-gap='10px'", chapter);
   if (!paged.started()) return 0;
-  layout::AreaTreeNode* sequence = paged.context.areaAt(paged.context.depth());
-  mdom::Node sequenceNode = paged.context.top().node;
+  layout::AreaTreeNode* sequence = paged.context.areas().areaAt(paged.context.elements().depth());
+  mdom::Node sequenceNode = paged.context.elements().top().node;
   // Every page holds something of the chapter or ends it, so the pages
   // are bounded by its size; a layout that runs past them is stuck.
   const int32_t most = static_cast<int32_t>(chapter.size()) + 2;

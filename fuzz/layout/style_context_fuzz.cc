@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     layout::LayoutContext context(&environment, engines, false, 0, nullptr);
     context.pushElement(root, 0);
-    context.openArea(xda::nameIdOf(xda::kRvtGroup), 0, 0, -1, layout::kContainerArea);
+    context.areas().openArea(xda::nameIdOf(xda::kRvtGroup), 0, 0, -1, layout::kContainerArea);
     layout::ContextCheckpoint checkpoint;
     std::vector<mdom::Node> nodes{root};
     for (const Step& step : steps) {
@@ -113,8 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           break;
         }
         case kPop:
-          if (context.depth() > 0) context.popElement();
-          nodes.resize(static_cast<size_t>(context.depth() + 1));
+          if (context.elements().depth() > 0) context.popElement();
+          nodes.resize(static_cast<size_t>(context.elements().depth() + 1));
           break;
         case kCheckpoint:
           context.saveCheckpoint(&checkpoint);
@@ -122,24 +122,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case kRestore:
           if (context.restoreCheckpoint(&checkpoint)) {
             nodes.resize(1);
-            for (int32_t level = 1; level <= context.depth(); ++level) nodes.push_back(context.frame(level).node);
+            for (int32_t level = 1; level <= context.elements().depth(); ++level)
+              nodes.push_back(context.elements().frame(level).node);
           }
           break;
         case kArea:
-          context.openContainerArea(0, -1, -1);
+          context.areas().openContainerArea(0, -1, -1);
           break;
         case kBreak:
-          context.breakAreasAbove(step.argument % (context.depth() + 1), (step.argument & 0x80) != 0);
+          context.breakAreasAbove(step.argument % (context.elements().depth() + 1), (step.argument & 0x80) != 0);
           break;
         case kIncrement:
-          context.incrementCounter(uft::String::atomFromCString(""));
+          context.counters().increment(uft::String::atomFromCString(""));
           break;
       }
-      if (context.depth() < 0) break;
+      if (context.elements().depth() < 0) break;
     }
     float height = 0;
     float fontSize = 0;
-    if (context.depth() >= 0) context.lineHeight(&height, &fontSize);
+    if (context.elements().depth() >= 0) context.lineHeight(&height, &fontSize);
   }
   return 0;
 }

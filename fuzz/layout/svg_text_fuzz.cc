@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           "</atf:root>",
       true, -1);
   if (!set.ready()) return 0;
-  set.context->openContainerArea(xda::nameIdOf(xda::kRvtGroup), 0, 0);
+  set.context->areas().openContainerArea(xda::nameIdOf(xda::kRvtGroup), 0, 0);
   set.context->pushElement(set.element, 0);
   layout::FlowProcessor flow(set.context.get(), false);
   flow.inlineSize = layout::FlowProcessor::kUnbounded;

@@ -26,9 +26,9 @@ inline int32_t runInRegions(LayoutContext& context, FlowProcessor& flow, float w
   int32_t regions = 1;
   while (!flow.run() && regions < most) {
     std::unique_ptr<LayoutContext> region = context.clone();
-    while (region->depth() > level) region->popElement();
-    region->clearAreasFrom(level);
-    region->openBoxArea(0, level, regions);
+    while (region->elements().depth() > level) region->popElement();
+    region->areas().clearAreasFrom(level);
+    region->areas().openBoxArea(0, level, regions);
     ++regions;
     flow.inlineSize = width;
     flow.pageNumber = regions;
@@ -56,7 +56,7 @@ struct BlockFlow {
 #endif
     LayoutContext& context = *fixture.context;
     fixture.pushPath({0});
-    pageSet = valueOf(context.openArea(xda::nameIdOf(xda::kRvtPageset), 0, 0, -1, kContainerArea));
+    pageSet = valueOf(context.areas().openArea(xda::nameIdOf(xda::kRvtPageset), 0, 0, -1, kContainerArea));
     flow = std::make_unique<FlowProcessor>(&context, false);
     flow->writingMode = writingMode;
     flow->inlineSize = width;

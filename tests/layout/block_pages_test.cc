@@ -69,9 +69,9 @@ struct XhtmlPages {
     context->pushElement(book.inMode(body, 8), 0);
     paginator = std::make_unique<Paginator>(context.get());
     paginator->start();
-    sequence = context->areaAt(context->depth());
+    sequence = context->areas().areaAt(context->elements().depth());
     // The area tree's root is the page set of the binding that holds the page sequence.
-    sourceRoot = context->frame(context->depth() - 1).node;
+    sourceRoot = context->elements().frame(context->elements().depth() - 1).node;
     finished = paginator->layoutPages(100) == 1;
   }
   [[nodiscard]] int32_t pageCount() const { return sequence != nullptr ? childCount(sequence) : 0; }

@@ -41,7 +41,7 @@ class ParagraphProcessor final : public Processor {
     FlowProcessor& flow = *owner();
     if (m_level < 0) {
       context.pushElement(m_element, m_ordinal);
-      m_level = context.depth();
+      m_level = context.elements().depth();
       mdom::Node textNode = m_element;
       textNode.traversal()->moveToChild(textNode, 0, false);
       uft::Value text;
@@ -49,7 +49,7 @@ class ParagraphProcessor final : public Processor {
       text = text.toString();
       m_lines = test::squareLines(std::string(uft::String::data(text), uft::String::length(text)),
                                   flow.inlineSize, context.currentFontSize());
-      context.openContainerArea(0, m_level, -1);
+      context.areas().openContainerArea(0, m_level, -1);
     }
     if (m_next == m_lines.size()) {
       context.popElement();
@@ -61,7 +61,7 @@ class ParagraphProcessor final : public Processor {
     if (flow.blockPosition + height > flow.maxBlockPosition && flow.rewind()) return;
     const uft::Value line = makeNode(NodeClass::kLeaf, 0);
     setAttribute(nodeOf(line), textKey(), uft::String::fromCString(m_lines[m_next].c_str()));
-    insertChild(context.areaAt(m_level), nodeOf(line), nullptr);
+    insertChild(context.areas().areaAt(m_level), nodeOf(line), nullptr);
     m_made->push_back(line);
     flow.lastLineArea = line;
     flow.blockPosition += height;
@@ -72,12 +72,12 @@ class ParagraphProcessor final : public Processor {
     flow.keepRunning();
   }
   void unwindContext() override {
-    while (context()->depth() >= m_level && m_level >= 0) context()->popElement();
+    while (context()->elements().depth() >= m_level && m_level >= 0) context()->popElement();
   }
   void saveState() override { m_savedNext = m_next; }
   void restoreState() override { m_next = m_savedNext; }
   void closeAtBreak() override { ++closedPieces; }
-  void resume() override { context()->openContainerArea(0, m_level, -1); }
+  void resume() override { context()->areas().openContainerArea(0, m_level, -1); }
 
   int closedPieces = 0;
 
@@ -114,8 +114,8 @@ struct TwoRegions {
   TwoRegions(int noBreakAfter, float regionHeight) {
     LayoutContext& context = *fixture.context;
     fixture.pushPath({0});
-    context.openArea(xda::nameIdOf(xda::kRvtPageset), 0, 0, -1, kContainerArea);
-    context.frame(1).area = regions[0];
+    context.areas().openArea(xda::nameIdOf(xda::kRvtPageset), 0, 0, -1, kContainerArea);
+    context.areas().at(1).area = regions[0];
     flow = std::make_unique<FlowProcessor>(&context, false);
     flow->inlineSize = 60;
     flow->maxBlockPosition = regionHeight;
@@ -127,8 +127,8 @@ struct TwoRegions {
   // The context of the second region: the flow element with its area.
   void startSecondRegion() {
     std::unique_ptr<LayoutContext> region = fixture.context->clone();
-    while (region->depth() > 1) region->popElement();
-    region->frame(1).area = regions[1];
+    while (region->elements().depth() > 1) region->popElement();
+    region->areas().at(1).area = regions[1];
     flow->newRegion(*region);
     flow->maxBlockPosition = 100;
   }
@@ -162,7 +162,7 @@ TEST(FlowProcessorTest, LinesPouredIntoTwoRegionsBreakWhereTheRegionEnds) {
     std::vector<std::string> second(all.begin() + static_cast<std::ptrdiff_t>(c.firstRegionLines), all.end());
     EXPECT_EQ(setup.lines(0), first);
     EXPECT_EQ(setup.lines(1), second);
-    EXPECT_EQ(setup.fixture.context->depth(), 1);
+    EXPECT_EQ(setup.fixture.context->elements().depth(), 1);
     EXPECT_TRUE(setup.fixture.reporter.warnings.empty());
   }
 }
@@ -271,7 +271,7 @@ TEST(FlowProcessorTest, TheStepProtocolOfTheProcessorStack) {
     {
       LayoutFixture fixture("");
       fixture.pushPath({});
-      fixture.context->openArea(xda::nameIdOf(xda::kRvtGroup), 0, 0, -1, kContainerArea);
+      fixture.context->areas().openArea(xda::nameIdOf(xda::kRvtGroup), 0, 0, -1, kContainerArea);
       FlowProcessor flow(fixture.context.get(), false);
       std::vector<std::unique_ptr<Processor>> children;
       children.push_back(std::make_unique<ScriptedProcessor>("C", c.child, &log));

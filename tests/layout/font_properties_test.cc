@@ -58,7 +58,7 @@ TEST(FontPropertiesTest, BadSizesAndWeightsAreReportedAndKeepTheRunningValue) {
   const std::vector<std::string> expected = {"W_LYT_BAD_PROPERTY  font-size huge%2520",
                                              "W_LYT_BAD_PROPERTY font-weight heavy"};
   EXPECT_EQ(fixture.reporter.warnings, expected);
-  EXPECT_EQ(fixture.context->getProperty(config(kFontWeightOrdinal)), uft::Value::fromInt(400));
+  EXPECT_EQ(fixture.context->elements().getProperty(config(kFontWeightOrdinal)), uft::Value::fromInt(400));
 }
 
 TEST(FontPropertiesTest, WeightsRelativeToTheParent) {
@@ -76,7 +76,7 @@ TEST(FontPropertiesTest, WeightsRelativeToTheParent) {
     LayoutFixture fixture(std::string("<atf:block font-weight='") + c.parent +
                           "'><atf:block font-weight='" + c.child + "'/></atf:block>");
     fixture.pushPath({0, 0});
-    EXPECT_EQ(fixture.context->getProperty(config(kFontWeightOrdinal)), uft::Value::fromInt(c.weight));
+    EXPECT_EQ(fixture.context->elements().getProperty(config(kFontWeightOrdinal)), uft::Value::fromInt(c.weight));
   }
 }
 

@@ -29,14 +29,14 @@ TEST(InlineDecorationsTest, RecordsComeAndGoWithTheirElements) {
       "border='1px none'/></atf:inline></atf:block>");
   f.pushPath({0});
   LayoutContext& context = *f.context;
-  ASSERT_EQ(uft::Tuple::length(context.decorationsTuple()), 1u);
-  const TextDecoration* under = TextDecoration::fromValue(uft::Tuple::at(context.decorationsTuple(), 0));
+  ASSERT_EQ(uft::Tuple::length(context.decorations().all()), 1u);
+  const TextDecoration* under = TextDecoration::fromValue(uft::Tuple::at(context.decorations().all(), 0));
   ASSERT_NE(under, nullptr);
   EXPECT_EQ(keyword(under->kind), uft::atoms::k_underline);
   EXPECT_EQ(under->offset, 0);
   f.context->pushElement(f.element({0, 0}), 0);
   // Two text decorations (blink makes none), then the border record.
-  const uft::Value all = context.decorationsTuple();
+  const uft::Value all = context.decorations().all();
   ASSERT_EQ(uft::Tuple::length(all), 4u);
   const TextDecoration* through = TextDecoration::fromValue(uft::Tuple::at(all, 2));
   ASSERT_NE(through, nullptr);
@@ -48,17 +48,17 @@ TEST(InlineDecorationsTest, RecordsComeAndGoWithTheirElements) {
   context.fontMetrics(&ascent, &descent, &leading);
   EXPECT_FLOAT_EQ(box->top, ascent - 3);
   EXPECT_FLOAT_EQ(box->height, descent - ascent + 6);
-  EXPECT_EQ(uft::Tuple::length(context.inheritedDecorations()), 1u);
-  EXPECT_EQ(uft::Tuple::length(context.decorationsForRun()), 4u);
+  EXPECT_EQ(uft::Tuple::length(context.decorations().inherited()), 1u);
+  EXPECT_EQ(uft::Tuple::length(context.decorations().forRun()), 4u);
   // An element whose border sides are all none and that has no background
   // adds nothing.
   f.context->pushElement(f.element({0, 0, 1}), 1);
-  EXPECT_EQ(uft::Tuple::length(context.decorationsTuple()), 4u);
+  EXPECT_EQ(uft::Tuple::length(context.decorations().all()), 4u);
   context.popElement();
   context.popElement();
-  EXPECT_EQ(uft::Tuple::length(context.decorationsTuple()), 1u);
+  EXPECT_EQ(uft::Tuple::length(context.decorations().all()), 1u);
   context.popElement();
-  EXPECT_TRUE(context.decorationsTuple().isNull());
+  EXPECT_TRUE(context.decorations().all().isNull());
 }
 
 // A block inside an inline element keeps the text decorations around it
@@ -73,7 +73,7 @@ TEST(InlineDecorationsTest, BlocksIsolateThemselvesFromInlineBoxes) {
   // Kinds in force: t a text decoration, b an inline border or background.
   const auto kinds = [&context] {
     std::string out;
-    const uft::Value all = context.decorationsTuple();
+    const uft::Value all = context.decorations().all();
     for (size_t i = 0; !all.isNull() && i < uft::Tuple::length(all); ++i) {
       out += InlineBorderAndBackground::fromValue(uft::Tuple::at(all, i)) != nullptr ? 'b' : 't';
     }
@@ -87,13 +87,13 @@ TEST(InlineDecorationsTest, BlocksIsolateThemselvesFromInlineBoxes) {
   for (const bool childFirst : {false, true}) {
     SCOPED_TRACE(childFirst);
     context.pushElement(f.element({0, 0, 0}), 0);
-    const int32_t block = context.depth();
+    const int32_t block = context.elements().depth();
     if (childFirst) context.pushElement(f.element({0, 0, 0, 0}), 0);
-    context.isolateTextDecorations(block);
-    context.isolateTextDecorations(block);  // a second time changes nothing
+    context.decorations().isolateTextDecorations(block);
+    context.decorations().isolateTextDecorations(block);  // a second time changes nothing
     if (!childFirst) context.pushElement(f.element({0, 0, 0, 0}), 0);
     EXPECT_EQ(kinds(), "tttb");
-    EXPECT_EQ(uft::Tuple::length(context.decorationsForRun()), 4u);
+    EXPECT_EQ(uft::Tuple::length(context.decorations().forRun()), 4u);
     context.popElement();
     EXPECT_EQ(kinds(), "ttt");
     context.popElement();
@@ -130,7 +130,7 @@ TEST(InlineDecorationsTest, EmphasisStylesGiveTheirMarks) {
     SCOPED_TRACE(c.mark != nullptr ? c.mark : "none");
     test::LayoutFixture f("<atf:block/>");
     f.pushPath({0});
-    f.context->top().writingMode = c.vertical ? atoms::k_vertical_rl : atoms::k_horizontal_tb;
+    f.context->elements().top().writingMode = c.vertical ? atoms::k_vertical_rl : atoms::k_horizontal_tb;
     f.context->applyEmphasisStyle(styleValue(c.style));
     const uft::Value mark = f.context->emphasisMark();
     if (c.mark == nullptr) {
@@ -147,38 +147,6 @@ TEST(InlineDecorationsTest, EmphasisStylesGiveTheirMarks) {
   EXPECT_EQ(f.context->emphasisBelow(atoms::k_horizontal_tb), 0);
   f.context->applyEmphasisPosition(styleValue({atoms::k_below, atoms::k_left}));
   EXPECT_EQ(f.context->emphasisBelow(atoms::k_horizontal_tb), 256);
-}
-
-TEST(InlineDecorationsTest, RubyRolesAndFlags) {
-  test::LayoutFixture f(
-      "<atf:block><atf:inline display='annotation-ruby'><atf:inline display='annotation-ruby-base'/><atf:inline/>"
-      "<atf:inline display='annotation-ruby-text'/><atf:inline display='annotation-ruby-parenthesis'/>"
-      "</atf:inline></atf:block>");
-  f.pushPath({0, 0});
-  LayoutContext& context = *f.context;
-  // Flags are computed on the first question, from the values then.
-  context.setLocal(config(kRubyAlignOrdinal), uft::predefinedAtom(uft::atoms::k_center));
-  context.setLocal(config(kRubyOverhangOrdinal), uft::predefinedAtom(uft::atoms::k_auto));
-  EXPECT_TRUE(context.isRubyContainer());
-  EXPECT_EQ(context.rubyAnnotationFlags(), 5888 - 256);
-  const struct {
-    int child;
-    bool container, base, text, parenthesis;
-  } kChildren[] = {{0, false, true, false, false},
-                   {1, true, false, false, false},  // no role inside a container: part of it
-                   {2, false, false, true, false},
-                   {3, false, false, false, true}};
-  for (const auto& c : kChildren) {
-    SCOPED_TRACE(c.child);
-    context.pushElement(f.element({0, 0, c.child}), c.child);
-    EXPECT_EQ(context.isRubyContainer(), c.container);
-    EXPECT_EQ(context.isRubyBase(), c.base);
-    EXPECT_EQ(context.isRubyText(), c.text);
-    EXPECT_EQ(context.isRubyParenthesis(), c.parenthesis);
-    // A ruby text that declares no font size is set at half size.
-    if (c.text) EXPECT_EQ(context.rubyAnnotationFlags(), 0x10000);
-    context.popElement();
-  }
 }
 
 #ifdef BOOKENGINE_CORPUS_DIR

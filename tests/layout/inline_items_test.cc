@@ -91,7 +91,7 @@ TEST(InlineItemsTest, TextCombineRunsStayHorizontalInVerticalText) {
   for (bool combined : {false, true}) {
     LayoutFixture f(block(""));
     f.pushPath({0});
-    if (combined) f.context->top().textCombine = uft::atoms::k_horizontal;
+    if (combined) f.context->elements().top().textCombine = uft::atoms::k_horizontal;
     InlineItems items(uft::atoms::k_vertical_rl);
     items.addEdgeItem(*f.context, InlineItems::kEndMargin, InlineItems::kEndSide, uft::Value(), 0, false,
                       false, false);
@@ -123,9 +123,9 @@ TEST(InlineItemsTest, AreasOfLinePiecesAndNewRegions) {
   InlineItems::anchorItemArea(item, *f.context);
   EXPECT_EQ(item.firstArea, item.area);
   EXPECT_EQ(uft::Tuple::length(attachedAfter(first)), 0u);
-  EXPECT_EQ(f.context->top().ordinal, 2);
-  EXPECT_EQ(f.context->top().node, f.element({0, 2}));
-  EXPECT_EQ(nodeOf(f.context->top().area), piece);
+  EXPECT_EQ(f.context->elements().top().ordinal, 2);
+  EXPECT_EQ(f.context->elements().top().node, f.element({0, 2}));
+  EXPECT_EQ(nodeOf(f.context->areas().at(f.context->elements().depth()).area), piece);
 }
 
 }  // namespace

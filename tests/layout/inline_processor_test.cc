@@ -90,13 +90,13 @@ struct LineFixture {
     context = std::make_unique<LayoutContext>(&fixture.processor, documentTextEngines(), false, -1,
                                               &fixture.reporter);
     context->pushElement(fixture.element({}), 0);
-    root = context->openContainerArea(xda::nameIdOf(xda::kRvtGroup), 0, 0);
+    root = context->areas().openContainerArea(xda::nameIdOf(xda::kRvtGroup), 0, 0);
     context->pushElement(fixture.element({0}), 0);
     flow = std::make_unique<FlowProcessor>(context.get(), false);
-    flow->containerDepth = context->depth();
+    flow->containerDepth = context->elements().depth();
     flow->inlineSize = width;
-    flow->textAlign = context->getProperty(config(kTextAlignOrdinal));
-    const uft::Value indent = context->getProperty(config(kTextIndentOrdinal));
+    flow->textAlign = context->elements().getProperty(config(kTextAlignOrdinal));
+    const uft::Value indent = context->elements().getProperty(config(kTextIndentOrdinal));
     flow->push(std::make_unique<InlineProcessor>(
         2, 2, context->resolvePropertyLength(config(kTextIndentOrdinal), indent, false), true,
         kNoLineIncrement, 0.0f, 0.0f, -std::numeric_limits<float>::max(), false,
@@ -348,7 +348,7 @@ TEST(InlineProcessorTest, SvgTextWhiteSpaceComesFromXmlSpace) {
     fixture.context = std::make_unique<LayoutContext>(&fixture.processor, documentTextEngines(), true, -1,
                                                       &fixture.reporter);
     fixture.context->pushElement(fixture.element({}), 0);
-    fixture.context->openContainerArea(xda::nameIdOf(xda::kRvtGroup), 0, 0);
+    fixture.context->areas().openContainerArea(xda::nameIdOf(xda::kRvtGroup), 0, 0);
     fixture.context->pushElement(fixture.element({0}), 0);
     FlowProcessor flow(fixture.context.get(), false);
     flow.inlineSize = FlowProcessor::kUnbounded;
@@ -427,7 +427,7 @@ TEST(InlineProcessorTest, TextWithoutAFaceTakesNoWidth) {
     }
     fixture.pushPath({0});
     const uft::Value pages =
-        valueOf(fixture.context->openArea(xda::nameIdOf(xda::kRvtPageset), 0, 0, -1, kContainerArea));
+        valueOf(fixture.context->areas().openArea(xda::nameIdOf(xda::kRvtPageset), 0, 0, -1, kContainerArea));
     FlowProcessor flow(fixture.context.get(), false);
     flow.writingMode = uft::atoms::k_horizontal_tb;
     flow.inlineSize = 100;

@@ -32,12 +32,12 @@ TEST(LayoutContextTest, OrdinalsOfPushesWithoutOne) {
   LayoutContext& context = *fixture.context;
   context.pushElement(fixture.element({}), -1);
   context.pushElement(fixture.element({0}), -1);
-  EXPECT_EQ(context.top().ordinal, 0);
+  EXPECT_EQ(context.elements().top().ordinal, 0);
   context.popElement();
   context.pushElement(fixture.element({1}), -1);
-  EXPECT_EQ(context.top().ordinal, 1);
+  EXPECT_EQ(context.elements().top().ordinal, 1);
   context.pushElement(fixture.element({1}), -1);
-  EXPECT_EQ(context.top().ordinal, 0);
+  EXPECT_EQ(context.elements().top().ordinal, 0);
 }
 
 TEST(LayoutContextTest, PopRestoresWhatTheElementFound) {
@@ -46,16 +46,16 @@ TEST(LayoutContextTest, PopRestoresWhatTheElementFound) {
   LayoutContext& context = *fixture.context;
   const uft::Value align = config(kTextAlignOrdinal);
   const uft::Value introduced = uft::String::atomFromCString("introduced-key");
-  context.setInherited(align, uft::String::atomFromCString("right"));
-  context.setInherited(align, uft::String::atomFromCString("center"));
-  context.setInherited(introduced, uft::Value::fromInt(1));
-  EXPECT_TRUE(uft::String::equalsCString(context.getPropertyAtLevel(1, align), "left"));
-  EXPECT_TRUE(context.getPropertyAtLevel(0, align).isNull());
+  context.elements().setInherited(align, uft::String::atomFromCString("right"));
+  context.elements().setInherited(align, uft::String::atomFromCString("center"));
+  context.elements().setInherited(introduced, uft::Value::fromInt(1));
+  EXPECT_TRUE(uft::String::equalsCString(context.elements().getPropertyAtLevel(1, align), "left"));
+  EXPECT_TRUE(context.elements().getPropertyAtLevel(0, align).isNull());
   context.popElement();
-  EXPECT_TRUE(uft::String::equalsCString(context.getProperty(align), "left"));
-  EXPECT_TRUE(context.inherited(introduced).isNull());
+  EXPECT_TRUE(uft::String::equalsCString(context.elements().getProperty(align), "left"));
+  EXPECT_TRUE(context.elements().inherited(introduced).isNull());
   context.popElement();
-  EXPECT_TRUE(context.getProperty(align).isNull());
+  EXPECT_TRUE(context.elements().getProperty(align).isNull());
 }
 
 TEST(LayoutContextTest, DeepStacksKeepEveryFrame) {
@@ -70,7 +70,7 @@ TEST(LayoutContextTest, DeepStacksKeepEveryFrame) {
     node.traversal()->moveToChild(node, 0, true);
     context.pushElement(node, 0);
   }
-  EXPECT_EQ(context.depth(), 14);
+  EXPECT_EQ(context.elements().depth(), 14);
   for (int i = 13; i >= 0; --i) {
     EXPECT_EQ(Insets::fromValue(context.margins())->left, i);
     context.popElement();
@@ -93,7 +93,7 @@ TEST(LayoutContextTest, PageSetRangeOfTheTopElement) {
     SCOPED_TRACE(c.pageSet);
     LayoutFixture fixture("", false, c.pageSet);
     fixture.pushPath({});
-    if (!c.range.isNull()) fixture.context->setLocal(config(kChunksOrdinal), c.range);
+    if (!c.range.isNull()) fixture.context->elements().setLocal(config(kChunksOrdinal), c.range);
     EXPECT_EQ(fixture.context->pageSetPosition(), c.position);
   }
 }
@@ -104,12 +104,12 @@ TEST(LayoutContextTest, TextEngineOfBlocksAndSvgText) {
       "<svg:text xmlns:svg='http://www.w3.org/2000/svg' kelvane-text-layout='optimizeQuality'/>");
   LayoutContext& context = *fixture.context;
   fixture.pushPath({0, 0});
-  EXPECT_EQ(context.top().textEngine, &fixture.wordBased);
+  EXPECT_EQ(context.elements().top().textEngine, &fixture.wordBased);
   context.popElement();
   context.popElement();
-  EXPECT_EQ(context.top().textEngine, &fixture.quality);
+  EXPECT_EQ(context.elements().top().textEngine, &fixture.quality);
   context.pushElement(fixture.element({1}), 1);
-  EXPECT_EQ(context.top().textEngine, &fixture.wordBased);
+  EXPECT_EQ(context.elements().top().textEngine, &fixture.wordBased);
 }
 
 TEST(LayoutContextTest, ACopyOwnsItsValuesAndCarriesNoTableMarks) {
@@ -119,13 +119,13 @@ TEST(LayoutContextTest, ACopyOwnsItsValuesAndCarriesNoTableMarks) {
   EXPECT_TRUE(context.inTable());
   std::unique_ptr<LayoutContext> copy = context.clone();
   EXPECT_FALSE(copy->inTable());
-  EXPECT_EQ(copy->depth(), 2);
-  copy->incrementCounter(anonymous());
-  EXPECT_EQ(copy->counterValue(anonymous()), uft::Value::fromInt(4));
-  EXPECT_EQ(context.counterValue(anonymous()), uft::Value::fromInt(3));
+  EXPECT_EQ(copy->elements().depth(), 2);
+  copy->counters().increment(anonymous());
+  EXPECT_EQ(copy->counters().value(anonymous()), uft::Value::fromInt(4));
+  EXPECT_EQ(context.counters().value(anonymous()), uft::Value::fromInt(3));
   copy->popElement();
   copy->popElement();
-  EXPECT_EQ(context.depth(), 2);
+  EXPECT_EQ(context.elements().depth(), 2);
 }
 
 TEST(LayoutContextTest, LocaleOfTheDocumentLanguage) {
@@ -142,22 +142,22 @@ TEST(CountersTest, ResetsAreScopedIncrementsAreNot) {
       "<atf:list-block counter-reset='10'><atf:list-item value='5'/></atf:list-block>"
       "<atf:list-item/></atf:list-block>");
   LayoutContext& context = *fixture.context;
-  EXPECT_TRUE(context.incrementCounter(anonymous()).isNull());
-  EXPECT_TRUE(context.counters().isNull());
+  EXPECT_TRUE(context.counters().increment(anonymous()).isNull());
+  EXPECT_TRUE(context.counters().values().isNull());
   fixture.pushPath({0, 0});
-  EXPECT_EQ(context.incrementCounter(anonymous()), uft::Value::fromInt(1));
+  EXPECT_EQ(context.counters().increment(anonymous()), uft::Value::fromInt(1));
   context.popElement();
   context.pushElement(fixture.element({0, 1}), 1);
   context.pushElement(fixture.element({0, 1, 0}), 0);
-  EXPECT_EQ(context.incrementCounter(anonymous()), uft::Value::fromInt(5));
-  EXPECT_EQ(context.incrementCounter(anonymous()), uft::Value::fromInt(6));
+  EXPECT_EQ(context.counters().increment(anonymous()), uft::Value::fromInt(5));
+  EXPECT_EQ(context.counters().increment(anonymous()), uft::Value::fromInt(6));
   context.popElement();
   context.popElement();
   context.pushElement(fixture.element({0, 2}), 2);
-  EXPECT_EQ(context.incrementCounter(anonymous()), uft::Value::fromInt(2));
+  EXPECT_EQ(context.counters().increment(anonymous()), uft::Value::fromInt(2));
   context.popElement();
   context.popElement();
-  EXPECT_TRUE(context.counterValue(anonymous()).isNull());
+  EXPECT_TRUE(context.counters().value(anonymous()).isNull());
 }
 
 TEST(CheckpointTest, ADeepCheckpointRestoredHigherPushesTheLevelsAgain) {
@@ -167,31 +167,31 @@ TEST(CheckpointTest, ADeepCheckpointRestoredHigherPushesTheLevelsAgain) {
   LayoutFixture fixture(body);
   LayoutContext& context = *fixture.context;
   fixture.pushPath({0, 0, 0, 0, 0});
-  ASSERT_EQ(context.depth(), 5);
-  context.openArea(xda::nameIdOf(xda::kRvtGroup), 0, 0, -1, kContainerArea);
-  AreaTreeNode* deep = context.openContainerArea(0, -1, -1);
-  context.incrementCounter(anonymous());
+  ASSERT_EQ(context.elements().depth(), 5);
+  context.areas().openArea(xda::nameIdOf(xda::kRvtGroup), 0, 0, -1, kContainerArea);
+  AreaTreeNode* deep = context.areas().openContainerArea(0, -1, -1);
+  context.counters().increment(anonymous());
   ContextCheckpoint checkpoint;
   context.saveCheckpoint(&checkpoint);
   EXPECT_EQ(checkpoint.levelCount(), 6);
-  while (context.depth() > 2) context.popElement();
+  while (context.elements().depth() > 2) context.popElement();
   EXPECT_EQ(checkpoint.savedDepth(), 2);
-  context.incrementCounter(anonymous());
-  EXPECT_EQ(context.counterValue(anonymous()), uft::Value::fromInt(21));
+  context.counters().increment(anonymous());
+  EXPECT_EQ(context.counters().value(anonymous()), uft::Value::fromInt(21));
   // Level 2 is popped once more and pushed again with its styles.
   const uft::Value mark = uft::String::atomFromCString("mark");
-  context.setLocal(mark, uft::Value::fromInt(1));
+  context.elements().setLocal(mark, uft::Value::fromInt(1));
   ASSERT_TRUE(context.restoreCheckpoint(&checkpoint));
-  EXPECT_EQ(context.depth(), 5);
-  EXPECT_TRUE(findIn(context.frame(2).local, mark).isNull());
-  EXPECT_EQ(context.areaAt(5), deep);
-  EXPECT_EQ(context.counterValue(anonymous()), uft::Value::fromInt(51));
+  EXPECT_EQ(context.elements().depth(), 5);
+  EXPECT_TRUE(findIn(context.elements().frame(2).local, mark).isNull());
+  EXPECT_EQ(context.areas().areaAt(5), deep);
+  EXPECT_EQ(context.counters().value(anonymous()), uft::Value::fromInt(51));
   context.popElement();
-  EXPECT_EQ(context.counterValue(anonymous()), uft::Value::fromInt(40));
+  EXPECT_EQ(context.counters().value(anonymous()), uft::Value::fromInt(40));
   context.popElement();
   context.popElement();
   context.popElement();
-  EXPECT_EQ(context.counterValue(anonymous()), uft::Value::fromInt(10));
+  EXPECT_EQ(context.counters().value(anonymous()), uft::Value::fromInt(10));
   ContextCheckpoint empty;
   EXPECT_FALSE(context.restoreCheckpoint(&empty));
 }
@@ -237,7 +237,7 @@ TEST(CheckpointTest, RandomSequencesAgreeWithTheModel) {
   LayoutFixture fixture(randomTree(path, 6));
   LayoutContext& context = *fixture.context;
   context.pushElement(fixture.element({}), 0);
-  context.openArea(xda::nameIdOf(xda::kRvtGroup), 0, 0, -1, kContainerArea);
+  context.areas().openArea(xda::nameIdOf(xda::kRvtGroup), 0, 0, -1, kContainerArea);
   Model model;
   model.levels.push_back({0, false, std::nullopt});
   std::optional<Model> saved;
@@ -256,14 +256,14 @@ TEST(CheckpointTest, RandomSequencesAgreeWithTheModel) {
       const std::optional<int> reset = resetOf(path);
       model.levels.push_back({k, reset.has_value(), model.counter});
       if (reset) model.counter = *reset;
-      if (random() % 3 == 0) context.openContainerArea(0, -1, -1);
+      if (random() % 3 == 0) context.areas().openContainerArea(0, -1, -1);
     } else if (op < 7 && depth > 0) {
       context.popElement();
       if (model.levels.back().resets) model.counter = model.levels.back().before;
       model.levels.pop_back();
       path.pop_back();
     } else if (op == 7) {
-      context.incrementCounter(anonymous());
+      context.counters().increment(anonymous());
       if (model.counter) ++*model.counter;
     } else if (op == 8) {
       context.saveCheckpoint(&checkpoint);
@@ -275,11 +275,11 @@ TEST(CheckpointTest, RandomSequencesAgreeWithTheModel) {
       for (size_t level = 1; level < model.levels.size(); ++level) path.push_back(model.levels[level].ordinal);
       context.saveCheckpoint(&checkpoint);
     }
-    ASSERT_EQ(context.depth() + 1, static_cast<int>(model.levels.size()));
+    ASSERT_EQ(context.elements().depth() + 1, static_cast<int>(model.levels.size()));
     for (size_t level = 0; level < model.levels.size(); ++level) {
-      ASSERT_EQ(context.frame(static_cast<int32_t>(level)).ordinal, model.levels[level].ordinal);
+      ASSERT_EQ(context.elements().frame(static_cast<int32_t>(level)).ordinal, model.levels[level].ordinal);
     }
-    const uft::Value counter = context.counterValue(anonymous());
+    const uft::Value counter = context.counters().value(anonymous());
     if (model.counter) {
       ASSERT_EQ(counter, uft::Value::fromInt(*model.counter));
     } else {

@@ -34,7 +34,7 @@ struct Lookahead {
     EXPECT_TRUE(flow->run());
     return flow->contentKind;
   }
-  [[nodiscard]] uint32_t topType() const { return static_cast<uint32_t>(fixture.context->top().nodeType); }
+  [[nodiscard]] uint32_t topType() const { return static_cast<uint32_t>(fixture.context->elements().top().nodeType); }
 
   LayoutFixture fixture;
   std::unique_ptr<FlowProcessor> flow;
@@ -66,7 +66,7 @@ TEST(LookaheadProcessorTest, FirstContentOfAContainer) {
     SCOPED_TRACE(c.content);
     Lookahead lookahead(c.content);
     EXPECT_EQ(lookahead.run(LookaheadProcessor::kDescend), c.kind);
-    EXPECT_EQ(lookahead.fixture.context->depth(), c.depth);
+    EXPECT_EQ(lookahead.fixture.context->elements().depth(), c.depth);
     EXPECT_EQ(lookahead.topType(), c.top);
   }
 }
@@ -74,16 +74,16 @@ TEST(LookaheadProcessorTest, FirstContentOfAContainer) {
 TEST(LookaheadProcessorTest, AnEndEdgeIsReportedBeforeTheInlineIsLeft) {
   Lookahead lookahead("<atf:inline padding-right='1px'>x</atf:inline><atf:block/>");
   EXPECT_EQ(lookahead.run(LookaheadProcessor::kDescend), kInlineContent);
-  EXPECT_EQ(lookahead.fixture.context->depth(), 3);
+  EXPECT_EQ(lookahead.fixture.context->elements().depth(), 3);
   EXPECT_EQ(lookahead.run(LookaheadProcessor::kAdvance), kInlineEndEdge);
   EXPECT_EQ(lookahead.topType(), xda::nameIdOf(xda::kAtfInline));
   // Past the edge: the block that follows.
-  lookahead.fixture.context->top().local = uft::Dict::create(1);
+  lookahead.fixture.context->elements().top().local = uft::Dict::create(1);
   EXPECT_EQ(lookahead.run(LookaheadProcessor::kAdvance), kBlockContent);
-  EXPECT_EQ(lookahead.fixture.context->depth(), 2);
-  EXPECT_EQ(lookahead.fixture.context->top().ordinal, 1);
+  EXPECT_EQ(lookahead.fixture.context->elements().depth(), 2);
+  EXPECT_EQ(lookahead.fixture.context->elements().top().ordinal, 1);
   EXPECT_EQ(lookahead.run(LookaheadProcessor::kAdvance), kNoContent);
-  EXPECT_EQ(lookahead.fixture.context->depth(), 1);
+  EXPECT_EQ(lookahead.fixture.context->elements().depth(), 1);
 }
 
 // A page master with the regions of the names given.
@@ -131,14 +131,14 @@ TEST(LookaheadProcessorTest, SubflowsOfThePageAreQueuedAndPassedOver) {
     EXPECT_EQ(lookahead.run(LookaheadProcessor::kDescend), c.kind);
     ASSERT_EQ(lookahead.flow->subflows().size(), c.queued);
     const bool passedOver = c.queued > 0 || c.mode == 1;
-    EXPECT_EQ(lookahead.fixture.context->top().ordinal, passedOver ? 1 : 0);
+    EXPECT_EQ(lookahead.fixture.context->elements().top().ordinal, passedOver ? 1 : 0);
     if (c.queued == 0) continue;
     const SubflowInfo& info = lookahead.flow->subflows()[0];
     EXPECT_EQ(info.options, c.options);
     EXPECT_EQ(info.priority, 0);
     EXPECT_EQ(info.linger, 2147483647);
-    EXPECT_EQ(info.context->depth(), 2);
-    EXPECT_EQ(static_cast<uint32_t>(info.context->top().nodeType), xda::nameIdOf(xda::kAtfSubflow));
+    EXPECT_EQ(info.context->elements().depth(), 2);
+    EXPECT_EQ(static_cast<uint32_t>(info.context->elements().top().nodeType), xda::nameIdOf(xda::kAtfSubflow));
   }
 }
 
@@ -161,9 +161,9 @@ TEST(LookaheadProcessorTest, SubflowOptionsPriorityAndLinger) {
     Lookahead lookahead("<atf:subflow flow-name='notes'/>");
     LayoutContext& context = *lookahead.fixture.context;
     context.pushElement(lookahead.fixture.element({0, 0}), 0);
-    context.setLocal(config(kFlowOptionsOrdinal), c.options);
-    context.setLocal(config(kFlowPriorityOrdinal), uft::Value::fromInt(3));
-    context.setLocal(config(kFlowLingerOrdinal), uft::Value::fromFloat(2));
+    context.elements().setLocal(config(kFlowOptionsOrdinal), c.options);
+    context.elements().setLocal(config(kFlowPriorityOrdinal), uft::Value::fromInt(3));
+    context.elements().setLocal(config(kFlowLingerOrdinal), uft::Value::fromFloat(2));
     lookahead.flow->pageMaster = &master;
     lookahead.flow->pageNumber = 7;
     EXPECT_EQ(lookahead.flow->beginSubflow(context), static_cast<int32_t>(c.queued));

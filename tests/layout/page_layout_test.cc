@@ -52,7 +52,7 @@ struct PagedFlow {
     fixture.pushPath({});
     paginator = std::make_unique<Paginator>(fixture.context.get());
     paginator->start();
-    sequence = fixture.context->areaAt(fixture.context->depth());
+    sequence = fixture.context->areas().areaAt(fixture.context->elements().depth());
   }
   [[nodiscard]] int32_t pageCount() const { return childCount(sequence); }
   [[nodiscard]] AreaTreeNode* page(int32_t i) const { return childAt(sequence, i); }
@@ -135,7 +135,7 @@ TEST(PageLayoutTest, VerticalPagesChooseMastersByTheirHeight) {
     Paginator paginator(f.context.get());
     paginator.start();
     EXPECT_EQ(paginator.layoutPages(1), 1);
-    AreaTreeNode* pages = f.context->areaAt(f.context->depth());
+    AreaTreeNode* pages = f.context->areas().areaAt(f.context->elements().depth());
     ASSERT_EQ(childCount(pages), 1);
     EXPECT_EQ(attribute(childAt(pages, 0), config(kViewportFillOrdinal)).isNull(), !vertical);
   }
@@ -163,7 +163,7 @@ TEST(PageLayoutTest, ASubflowIsPlacedInTheRegionOfItsName) {
   f.pushPath({});
   Paginator paginator(f.context.get());
   paginator.start();
-  AreaTreeNode* sequence = f.context->areaAt(f.context->depth());
+  AreaTreeNode* sequence = f.context->areas().areaAt(f.context->elements().depth());
   EXPECT_EQ(paginator.layoutPages(3), 1);
   ASSERT_EQ(childCount(sequence), 1);
   test::AreaWalk walk;
@@ -191,7 +191,7 @@ TEST(PageLayoutTest, StaticContentOnEveryPageAndAnUnboundedPageGrows) {
   f.pushPath({});
   Paginator paginator(f.context.get());
   paginator.start();
-  AreaTreeNode* sequence = f.context->areaAt(f.context->depth());
+  AreaTreeNode* sequence = f.context->areas().areaAt(f.context->elements().depth());
   EXPECT_EQ(paginator.layoutPages(5), 1);
   ASSERT_EQ(childCount(sequence), 2);
   for (int32_t i = 0; i < 2; ++i) {
@@ -212,7 +212,7 @@ TEST(PageLayoutTest, StaticContentOnEveryPageAndAnUnboundedPageGrows) {
   g.pushPath({});
   Paginator endless(g.context.get());
   endless.start();
-  AreaTreeNode* pages = g.context->areaAt(g.context->depth());
+  AreaTreeNode* pages = g.context->areas().areaAt(g.context->elements().depth());
   EXPECT_EQ(endless.layoutPages(5), 1);
   ASSERT_EQ(childCount(pages), 1);
   EXPECT_EQ(attribute(childAt(pages, 0), uft::predefinedAtom(uft::atoms::k_height)), uft::Value::fromFloat(135));

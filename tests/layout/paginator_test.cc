@@ -49,8 +49,8 @@ TEST(PaginatorTest, StartsThePageSequenceWithItsMaster) {
     const PageMaster* master = paginator.selector()->select(1, uft::Value());
     ASSERT_NE(master, nullptr);
     EXPECT_EQ(Region::fromValue(master->region(uft::Value()))->width, 500);
-    EXPECT_EQ(f.context->depth(), c.depth);
-    EXPECT_EQ(static_cast<uint32_t>(f.context->top().nodeType), xda::nameIdOf(xda::kAtfPageSequence));
+    EXPECT_EQ(f.context->elements().depth(), c.depth);
+    EXPECT_EQ(static_cast<uint32_t>(f.context->elements().top().nodeType), xda::nameIdOf(xda::kAtfPageSequence));
     EXPECT_TRUE(uft::String::equalsCString(paginator.sequenceBackground().toString(), "ivory"));
     EXPECT_TRUE(f.reporter.warnings.empty());
     if (c.pageSet >= 0) {
@@ -87,7 +87,7 @@ TEST(PaginatorTest, NoPageSequence) {
   Paginator paginator(f.context.get());
   paginator.start();
   EXPECT_EQ(paginator.selector(), nullptr);
-  EXPECT_EQ(f.context->depth(), 0);
+  EXPECT_EQ(f.context->elements().depth(), 0);
 }
 
 }  // namespace

@@ -39,15 +39,15 @@ struct RunListFixture {
     item->area = makeNode(NodeClass::kLeaf, 0);
     insertChild(nodeOf(parent), nodeOf(item->area), nullptr);
     item->firstArea = item->area;
-    item->writingMode = fixture.context->top().writingMode;
+    item->writingMode = fixture.context->elements().top().writingMode;
     return value;
   }
   void append(const uft::Value& value) { list.append(value, *fixture.context); }
   void setEmphasis(const char* mark, const char* first, const char* second) {
-    fixture.context->setInherited(config(kEmphasisStyleOrdinal), string(mark));
+    fixture.context->elements().setInherited(config(kEmphasisStyleOrdinal), string(mark));
     if (first != nullptr) {
-      fixture.context->setInherited(config(kEmphasisPositionOrdinal),
-                                    uft::Tuple::pair(string(first), string(second)));
+      fixture.context->elements().setInherited(config(kEmphasisPositionOrdinal),
+                                               uft::Tuple::pair(string(first), string(second)));
     }
   }
 

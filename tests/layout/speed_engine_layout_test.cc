@@ -76,12 +76,12 @@ Placed layOut(const std::string& attributes, const std::string& text, float widt
   auto context = std::make_unique<LayoutContext>(&fixture.processor, TextEngines{&quality, &speed},
                                                  false, -1, &fixture.reporter);
   context->pushElement(fixture.element({}), 0);
-  AreaTreeNode* root = context->openContainerArea(xda::nameIdOf(xda::kRvtGroup), 0, 0);
+  AreaTreeNode* root = context->areas().openContainerArea(xda::nameIdOf(xda::kRvtGroup), 0, 0);
   context->pushElement(fixture.element({0}), 0);
   FlowProcessor flow(context.get(), false);
-  flow.containerDepth = context->depth();
+  flow.containerDepth = context->elements().depth();
   flow.inlineSize = width;
-  flow.textAlign = context->getProperty(config(kTextAlignOrdinal));
+  flow.textAlign = context->elements().getProperty(config(kTextAlignOrdinal));
   flow.push(std::make_unique<InlineProcessor>(2, 2, 0.0f, true, kNoLineIncrement, 0.0f, 0.0f,
                                               -std::numeric_limits<float>::max(), false,
                                               uft::atoms::k_horizontal_tb));

@@ -94,7 +94,7 @@ TEST(StyleApplicationTest, BorderSidesFromShorthandsAndLonghands) {
       const char letter = style.isNull() ? '-' : uft::String::data(style)[0];
       EXPECT_EQ(letter, c.styles[side]) << side;
     }
-    EXPECT_EQ(fixture.context->top().borderedInside, c.styles[0] == 's' || c.styles[0] == 'd');
+    EXPECT_EQ(fixture.context->elements().top().borderedInside, c.styles[0] == 's' || c.styles[0] == 'd');
   }
 }
 
@@ -102,8 +102,8 @@ TEST(StyleApplicationTest, LengthsOfTheTopElement) {
   LayoutFixture fixture("<atf:block font-size='15px'/>");
   fixture.pushPath({0});
   LayoutContext& context = *fixture.context;
-  context.top().inlineBase = 200;
-  context.top().blockBase = 80;
+  context.elements().top().inlineBase = 200;
+  context.elements().top().blockBase = 80;
   const uft::Value height = config(kHeightOrdinal);
   const uft::Value width = config(kWidthOrdinal);
   const struct {
@@ -133,7 +133,7 @@ TEST(StyleApplicationTest, LengthsOfTheTopElement) {
   const uft::Value half = css::Length::make(50, "%");
   EXPECT_EQ(context.resolvePropertyLength(height, half, false), 40);
   EXPECT_EQ(context.resolvePropertyLength(width, half, false), 100);
-  context.top().blockBase = -1;
+  context.elements().top().blockBase = -1;
   EXPECT_EQ(context.resolvePropertyLength(height, half, false), 100);
   EXPECT_EQ(context.resolvePropertyLength(config(kLineIncrementOrdinal), half, false), 7.5f);
 }
@@ -160,7 +160,7 @@ TEST(StyleApplicationTest, ListItemValueSetsTheCounterBelowIt) {
                           c.value + "'/></atf:list-block>");
     fixture.pushPath({0, 0});
     const uft::Value anonymous = uft::String::atomFromCString("");
-    EXPECT_EQ(fixture.context->counterValue(anonymous), c.counter);
+    EXPECT_EQ(fixture.context->counters().value(anonymous), c.counter);
     EXPECT_EQ(fixture.reporter.warnings.size(), c.warnings);
   }
 }
@@ -171,13 +171,13 @@ TEST(StyleApplicationTest, InheritOnTheRootIsIgnoredAndTakesTheParentsComponent)
       "<atf:block margin-left='inherit' text-align='inherit'/></atf:block>");
   fixture.pushPath({0, 0});
   expectInsets(fixture.context->margins(), {0, 0, 0, 5});
-  EXPECT_TRUE(uft::String::equalsCString(fixture.context->getProperty(config(kTextAlignOrdinal)), "center"));
+  EXPECT_TRUE(uft::String::equalsCString(fixture.context->elements().getProperty(config(kTextAlignOrdinal)), "center"));
 }
 
 TEST(StyleApplicationTest, BorderSpacingAndCellPaddingResolveRounded) {
   LayoutFixture fixture("<atf:block border-spacing='1.4em -2px'/>");
   fixture.pushPath({0});
-  const uft::Value spacing = fixture.context->getProperty(config(kBorderSpacingOrdinal));
+  const uft::Value spacing = fixture.context->elements().getProperty(config(kBorderSpacingOrdinal));
   ASSERT_TRUE(uft::Tuple::isTuple(spacing));
   EXPECT_EQ(uft::Tuple::at(spacing, 0).asFloat(), 22);
   EXPECT_EQ(uft::Tuple::at(spacing, 1).asFloat(), 0);

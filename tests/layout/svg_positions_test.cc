@@ -14,6 +14,7 @@
 
 #include "block_layout_harness.h"
 #include "foundation/vector.h"
+#include "layout/inline_positions.h"
 #include "textlayout/glyph_set.h"
 
 namespace layout {
@@ -35,13 +36,13 @@ TEST(SvgPositionsTest, RunsTakeTheValuesOfTheInnermostElement) {
   f.pushPath({0});
   LayoutContext& context = *f.context;
   uft::Value lists[5];
-  context.textCharPositions(2, lists);
+  textCharPositions(context.elements(), 2, lists);
   EXPECT_EQ(floats(lists[0]), (std::vector<float>{10, 20}));
   EXPECT_TRUE(lists[2].isNull());
   EXPECT_EQ(floats(lists[3]), (std::vector<float>{1, 2}));
   EXPECT_EQ(floats(lists[4]), (std::vector<float>{45}));
   // The list runs out after the third character.
-  context.textCharPositions(2, lists);
+  textCharPositions(context.elements(), 2, lists);
   EXPECT_EQ(floats(lists[0]), (std::vector<float>{30}));
   EXPECT_TRUE(lists[4].isNull());
 
@@ -49,11 +50,11 @@ TEST(SvgPositionsTest, RunsTakeTheValuesOfTheInnermostElement) {
   // next, from the text's own position; both indexes advance.
   test::LayoutFixture g(std::string("<svg:text") + kSvg + " dy='1 2 3'><svg:tspan dy='5'/></svg:text>");
   g.pushPath({0, 0});
-  g.context->textCharPositions(2, lists);
+  textCharPositions(g.context->elements(), 2, lists);
   EXPECT_EQ(floats(lists[3]), (std::vector<float>{5, 2}));
-  EXPECT_EQ(g.context->frame(2).svgCharIndex, 2);
-  EXPECT_EQ(g.context->frame(1).svgCharIndex, 2);
-  EXPECT_EQ(g.context->frame(0).svgCharIndex, 0);
+  EXPECT_EQ(g.context->elements().frame(2).svgCharIndex, 2);
+  EXPECT_EQ(g.context->elements().frame(1).svgCharIndex, 2);
+  EXPECT_EQ(g.context->elements().frame(0).svgCharIndex, 0);
 }
 
 #ifdef BOOKENGINE_CORPUS_DIR
@@ -135,7 +136,7 @@ TEST(SvgPositionsTest, GlyphsStandWhereChromiumAndRsvgPaintThem) {
     fixture.context =
         std::make_unique<LayoutContext>(&fixture.processor, documentTextEngines(), true, -1, &fixture.reporter);
     fixture.context->pushElement(fixture.element({}), 0);
-    AreaTreeNode* group = fixture.context->openContainerArea(xda::nameIdOf(xda::kRvtGroup), 0, 0);
+    AreaTreeNode* group = fixture.context->areas().openContainerArea(xda::nameIdOf(xda::kRvtGroup), 0, 0);
     fixture.context->pushElement(fixture.element({0}), 0);
     FlowProcessor flow(fixture.context.get(), false);
     flow.inlineSize = FlowProcessor::kUnbounded;

@@ -65,7 +65,7 @@ TEST(TextEngineAdapterTest, MetricsAgreeWithTheSquareStandIn) {
 
 TEST(TextEngineAdapterTest, RunsAndSpacersComposeOnALine) {
   AdapterFixture f;
-  TextEngine* engine = f.context->top().textEngine;
+  TextEngine* engine = f.context->elements().top().textEngine;
   ASSERT_NE(engine, nullptr);
   const uft::Value textContext = f.fixture.processor.textContext();
   mtext::Ref<mtext::GlyphRun> word = engine->createTextRun(textContext, f.settings("Hello"));

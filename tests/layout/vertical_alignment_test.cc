@@ -52,7 +52,7 @@ TEST(VerticalAlignmentTest, OffsetsOfKeywordsLengthsAndShifts) {
     SCOPED_TRACE(c.body);
     Offsets offsets(c.body);
     offsets.fixture.pushPath(c.path);
-    EXPECT_FLOAT_EQ(offsets.fixture.context->top().baselineOffset, c.offset);
+    EXPECT_FLOAT_EQ(offsets.fixture.context->elements().top().baselineOffset, c.offset);
     EXPECT_TRUE(offsets.fixture.reporter.warnings.empty());
   }
 }

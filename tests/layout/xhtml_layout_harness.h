@@ -22,8 +22,8 @@ namespace test {
 // Pushes the element children on the way to the first element of kind,
 // depth first; false when there is none.
 inline bool pushDownTo(LayoutContext& context, uint32_t kind) {
-  if (static_cast<uint32_t>(context.top().nodeType) == kind) return true;
-  mdom::Node child = context.top().node;
+  if (static_cast<uint32_t>(context.elements().top().nodeType) == kind) return true;
+  mdom::Node child = context.elements().top().node;
   child.traversal()->moveToChild(child, 0, false);
   for (int32_t ordinal = 0; !child.isNull(); ++ordinal) {
     if (mdom::nodeKind(child.traversal()->nodeType(child)) == mdom::kElementNode) {
@@ -54,22 +54,22 @@ struct XhtmlFlow {
       uft::Value description = uft::Dict::create(2);
       *slotIn(description, uft::predefinedAtom(uft::atoms::k_font_family)) = family;
       *slotIn(description, uft::predefinedAtom(uft::atoms::k_font_size)) = uft::Value::fromFloat(16);
-      context->setInherited(config(kFontFamilyOrdinal), family);
-      context->setInherited(uft::predefinedAtom(uft::atoms::k_font),
-                            mtext::createCSSFont(description, environment.fonts));
+      context->elements().setInherited(config(kFontFamilyOrdinal), family);
+      context->elements().setInherited(uft::predefinedAtom(uft::atoms::k_font),
+                                       mtext::createCSSFont(description, environment.fonts));
     }
     found = pushDownTo(*context, xda::nameIdOf(xda::kAtfFlow));
     if (!found) return;
-    level = context->depth();
-    sourceRoot = context->frame(level - 1).node;
-    pages = valueOf(context->openArea(xda::nameIdOf(xda::kRvtPageset), level - 1, 0, -1, kContainerArea));
+    level = context->elements().depth();
+    sourceRoot = context->elements().frame(level - 1).node;
+    pages = valueOf(context->areas().openArea(xda::nameIdOf(xda::kRvtPageset), level - 1, 0, -1, kContainerArea));
     flow = std::make_unique<FlowProcessor>(context.get(), false);
     flow->writingMode = uft::atoms::k_horizontal_tb;
     flow->inlineSize = width;
     flow->maxBlockPosition = height;
     flow->pageNumber = 1;
-    context->top().inlineBase = width;
-    context->top().blockBase = height;
+    context->elements().top().inlineBase = width;
+    context->elements().top().blockBase = height;
     flow->startBlock();
     pageCount = runInRegions(*context, *flow, width, level, 1000);
   }

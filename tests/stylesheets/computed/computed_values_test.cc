@@ -87,7 +87,7 @@ std::map<std::string, std::string> engineValues(layout::LayoutContext& context,
                                                 const std::map<std::string, std::string>& parent) {
   auto property = [&](const char* name) {
     uft::Value value;
-    const mdom::Node& node = context.top().node;
+    const mdom::Node& node = context.elements().top().node;
     node.traversal()->getAttribute(&value, node, propertyConfigForName(uft::String::atomFromCString(name)));
     return value;
   };
@@ -123,7 +123,8 @@ std::map<std::string, std::string> engineValues(layout::LayoutContext& context,
     for (int i = 0; i < 4; ++i) values[std::string(box) + "-" + sides[i]] = number(lengths[i]);
   }
   const uft::Value indentConfig = propertyConfigForName(uft::String::atomFromCString("text-indent"));
-  values["text-indent"] = number(context.resolvePropertyLength(indentConfig, context.getProperty(indentConfig), false));
+  values["text-indent"] =
+      number(context.resolvePropertyLength(indentConfig, context.elements().getProperty(indentConfig), false));
   return values;
 }
 
@@ -213,7 +214,7 @@ void compareElement(layout::LayoutContext& context, const mdom::Node& element, m
   ASSERT_LT(*next, theirs.size()) << "more elements than chromium's";
   const Computed& computed = theirs[(*next)++];
   ASSERT_EQ(test::localName(element), computed.name);
-  context.top().inlineBase = computed.containingWidth;
+  context.elements().top().inlineBase = computed.containingWidth;
   context.pushElement(mdom::Node(element.handle(), spliced), ordinal);
   const std::map<std::string, std::string> values = engineValues(context, parent);
   for (const auto& [name, value] : values) {

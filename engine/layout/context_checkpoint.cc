@@ -1,0 +1,197 @@
+#include "layout/context_checkpoint.h"
+
+#include <algorithm>
+
+#include "dom/traversal.h"
+#include "foundation/struct_descriptor.h"
+#include "foundation/struct_type.h"
+#include "foundation/vector.h"
+#include "layout/area_tree_node.h"
+#include "layout/layout_context.h"
+
+namespace layout {
+
+const uft::StructDescriptor* CounterRestoreRecord::descriptor() {
+  static const uft::StructDescriptor record =
+      uft::StructTypeOps<CounterRestoreRecord>::make("layout::CounterRestoreRecord");
+  return &record;
+}
+
+const CounterRestoreRecord* CounterRestoreRecord::fromValue(const uft::Value& value) {
+  return uft::structPayload<CounterRestoreRecord>(value, descriptor());
+}
+
+void LayoutContext::unregister(ContextCheckpoint* checkpoint) {
+  for (ContextCheckpoint** link = &m_checkpoints; *link != nullptr; link = &(*link)->m_next) {
+    if (*link == checkpoint) {
+      *link = checkpoint->m_next;
+      break;
+    }
+  }
+  checkpoint->m_next = nullptr;
+  checkpoint->m_owner = nullptr;
+}
+
+void LayoutContext::saveCheckpoint(ContextCheckpoint* c) {
+  if (c->m_owner != this) {
+    c->detach();
+    c->m_owner = this;
+    c->m_next = m_checkpoints;
+    m_checkpoints = c;
+  }
+  c->m_counterRecords = uft::Value();
+  const uft::Value counters = m_counters.snapshot();
+  if (!counters.isNull()) {
+    c->m_counterRecords =
+        uft::Vector::single(uft::makeStruct<CounterRestoreRecord>(CounterRestoreRecord::descriptor(), -1, counters));
+  }
+  c->m_savedDepth = m_elements.depth();
+  const size_t levels = static_cast<size_t>(m_elements.depth() + 1);
+  c->m_ordinals.resize(levels);
+  c->m_bases.resize(levels);
+  for (size_t level = 0; level < levels; ++level) {
+    const ElementFrame& f = m_elements.frame(static_cast<int32_t>(level));
+    c->m_ordinals[level] = f.ordinal;
+    c->m_bases[level] = {f.inlineBase, f.blockBase};
+  }
+  c->m_areaLevel = -1;
+  c->m_area = uft::Value();
+  for (int32_t level = m_elements.depth(); level >= 0; --level) {
+    if (m_areas.hasArea(level)) {
+      c->m_areaLevel = level;
+      c->m_area = m_areas.at(level).area;
+      break;
+    }
+  }
+  c->m_lowestTouched = c->m_areaLevel;
+}
+
+bool LayoutContext::restorePlan(const ContextCheckpoint& c, int32_t* keptDepth, int32_t* areaLevel,
+                                std::vector<AreaTreeNode*>* chain) const {
+  if (c.levelCount() == 0) return false;
+  // The frames from the lowest touched level up are popped (one more when
+  // that level is above the root); a kept top frame holding a sub-area goes
+  // back to its own area.
+  const int32_t lowest = c.m_lowestTouched;
+  const int32_t kept = std::min(lowest > 0 ? lowest - 1 : lowest, m_elements.depth());
+  auto areaOf = [&](int32_t level) -> AreaTreeNode* {
+    if (level == kept && lowest <= 0 && m_areas.at(level).isSubArea) return m_areas.areaAt(level);
+    return nodeOf(m_areas.at(level).area);
+  };
+  int32_t i = -1;
+  for (int32_t level = kept; level >= 0 && i < 0; --level) {
+    if (areaOf(level) != nullptr) i = level;
+  }
+  chain->clear();
+  if (c.m_areaLevel >= i) {
+    if (i < 0 || c.m_area.isNull()) return false;
+    AreaTreeNode* target = areaOf(i);
+    AreaTreeNode* at = nodeOf(c.m_area);
+    while (at != nullptr && at != target) {
+      chain->push_back(at);
+      at = at->parent;
+    }
+    if (at == nullptr) return false;
+  }
+  *keptDepth = kept;
+  *areaLevel = i;
+  return true;
+}
+
+bool LayoutContext::canRestoreCheckpoint(const ContextCheckpoint& c) const {
+  int32_t kept, i;
+  std::vector<AreaTreeNode*> chain;
+  return restorePlan(c, &kept, &i, &chain);
+}
+
+bool LayoutContext::restoreCheckpoint(ContextCheckpoint* c) {
+  int32_t kept, i;
+  std::vector<AreaTreeNode*> chain;  // from the saved area up to (excluding) frame i's
+  if (!restorePlan(*c, &kept, &i, &chain)) return false;
+  while (m_elements.depth() > kept) popElement();
+  const int32_t top = m_elements.depth();
+  if (c->m_lowestTouched <= 0 && top >= 0 && m_areas.at(top).isSubArea && m_areas.hasArea(top)) {
+    m_areas.at(top).area = valueOf(m_areas.areaAt(top));
+    m_areas.at(top).isSubArea = false;
+  }
+  mdom::Node node = m_elements.frame(i).node;
+  auto entry = chain.rbegin();
+  while (true) {
+    AreaTreeNode* e = entry != chain.rend() ? *entry : nullptr;
+    if (e != nullptr && e->sourceIndex < 0) {
+      AreaCursor::FrameArea& f = m_areas.at(i);
+      f.area = valueOf(e);
+      f.breaks = 0;
+      f.isSubArea = true;
+      ++entry;
+      continue;
+    }
+    if (i + 1 >= c->levelCount()) break;
+    const int32_t ordinal = c->m_ordinals[static_cast<size_t>(i + 1)];
+    if (node.isNull()) break;
+    node.traversal()->moveToChild(node, ordinal, false);
+    if (node.isNull()) break;
+    const std::pair<float, float>& bases = c->m_bases[static_cast<size_t>(i + 1)];
+    if (m_elements.depth() < i + 1) {
+      pushElement(node, ordinal);
+      m_elements.top().inlineBase = bases.first;
+      m_elements.top().blockBase = bases.second;
+    }
+    if (uft::Vector::isVector(c->m_counterRecords) && uft::Vector::length(c->m_counterRecords) > 0) {
+      const CounterRestoreRecord* last = CounterRestoreRecord::fromValue(uft::Vector::last(c->m_counterRecords));
+      if (last != nullptr && last->level == i + 1) {
+        m_counters.restoreLog(i + 1, last->counters);
+        uft::Vector::setLength(c->m_counterRecords, uft::Vector::length(c->m_counterRecords) - 1);
+      }
+    }
+    AreaCursor::FrameArea& f = m_areas.at(i + 1);
+    f.isSubArea = false;
+    f.key = m_areas.parentKey(i);
+    f.area = valueOf(e);
+    f.breaks = 0;
+    if (e != nullptr) ++entry;
+    ++i;
+  }
+  if (c->m_counterRecords.isNull()) {
+    m_counters.restore(uft::Value());
+  } else if (uft::Vector::length(c->m_counterRecords) > 0) {
+    const CounterRestoreRecord* first = CounterRestoreRecord::fromValue(*uft::Vector::at(c->m_counterRecords, 0));
+    if (first != nullptr && first->level == -1) m_counters.restore(first->counters);
+    uft::Vector::setLength(c->m_counterRecords, uft::Vector::length(c->m_counterRecords) - 1);
+  }
+  return true;
+}
+
+ContextCheckpoint& ContextCheckpoint::operator=(const ContextCheckpoint& source) {
+  if (this == &source) return *this;
+  detach();
+  if (source.m_owner == nullptr) return *this;
+  m_ordinals = source.m_ordinals;
+  m_bases = source.m_bases;
+  m_savedDepth = source.m_savedDepth;
+  m_lowestTouched = source.m_lowestTouched;
+  m_areaLevel = source.m_areaLevel;
+  m_area = source.m_area;
+  m_counterRecords = source.m_counterRecords.isNull() ? uft::Value() : uft::Value::copyUnique(source.m_counterRecords);
+  m_owner = source.m_owner;
+  m_next = m_owner->m_checkpoints;
+  m_owner->m_checkpoints = this;
+  return *this;
+}
+
+ContextCheckpoint::~ContextCheckpoint() { detach(); }
+
+void ContextCheckpoint::detach() {
+  if (m_owner != nullptr) m_owner->unregister(this);
+  clear();
+}
+
+void ContextCheckpoint::clear() {
+  m_ordinals.clear();
+  m_bases.clear();
+  m_areaLevel = 0;
+  m_area = uft::Value();
+  m_counterRecords = uft::Value();
+}
+
+}  // namespace layout

@@ -1,0 +1,140 @@
+#include "layout/element_stack.h"
+
+#include <utility>
+
+#include "dom/attr_config.h"
+#include "dom/traversal.h"
+#include "foundation/dict.h"
+#include "foundation/predefined_atoms.h"
+#include "foundation/struct_descriptor.h"
+#include "layout/property_ordinals.h"
+#include "layout/value_access.h"
+
+namespace layout {
+
+namespace {
+
+// Stored in an undo log for a key that had no value before the element set
+// it, so that "not logged" (null) and "logged as absent" differ.
+const uft::Value& absentMarker() {
+  static const uft::Value marker = uft::Token::create();
+  return marker;
+}
+
+bool isInheritedConfig(const uft::Value& config) {
+  const mdom::AttrConfig* attr = mdom::AttrConfig::fromValue(config);
+  return attr != nullptr && (attr->flags & kInheritedFlag) != 0;
+}
+
+}  // namespace
+
+ElementStack::ElementStack(TextEngine* rootEngine, uft::Value inherited)
+    : m_rootEngine(rootEngine), m_inherited(std::move(inherited)) {
+  m_frames.reserve(10);
+}
+
+ElementStack::ElementStack(const ElementStack& other)
+    : m_rootEngine(other.m_rootEngine),
+      m_frames(other.m_frames),
+      m_inherited(dictCopy(other.m_inherited)),
+      m_nextOrdinal(other.m_nextOrdinal) {
+  for (ElementFrame& frame : m_frames) {
+    frame.inheritedLog = dictCopy(frame.inheritedLog);
+    frame.local = dictCopy(frame.local);
+    frame.presentation = dictCopy(frame.presentation);
+  }
+}
+
+ElementStack::~ElementStack() {
+  // Innermost first, as the elements would have been popped.
+  while (!m_frames.empty()) m_frames.pop_back();
+}
+
+void ElementStack::push(const mdom::Node& node, int32_t ordinal) {
+  ElementFrame next;
+  if (m_frames.empty()) {
+    next.textEngine = m_rootEngine;
+    next.writingMode = uft::atoms::k_horizontal_tb;
+    next.textOrientation = uft::atoms::k_mixed;
+    next.textCombine = uft::atoms::k_none;
+  } else {
+    const ElementFrame& parent = top();
+    next.textEngine = parent.textEngine;
+    next.baselineOffset = parent.baselineOffset;
+    next.inlineBase = parent.inlineBase;
+    next.blockBase = parent.blockBase;
+    next.borderedInside = parent.borderedInside;
+    next.writingMode = parent.writingMode;
+    next.textOrientation = parent.textOrientation;
+    next.textCombine = parent.textCombine;
+    next.textCombineLevel = parent.textCombineLevel;
+  }
+  next.node = node;
+  next.ordinal = ordinal >= 0 ? ordinal : m_nextOrdinal;
+  m_nextOrdinal = 0;
+  next.inheritedLog = uft::Dict::create(1);
+  next.local = uft::Dict::create(1);
+  next.nodeType = node.isNull() ? 0 : node.traversal()->nodeType(node);
+  m_frames.push_back(std::move(next));
+}
+
+void ElementStack::pop() {
+  const ElementFrame& frame = top();
+  forEachEntry(frame.inheritedLog, [this](const uft::Value& key, const uft::Value& old) {
+    *slotIn(m_inherited, key) = old == absentMarker() ? uft::Value() : old;
+  });
+  m_nextOrdinal = frame.ordinal + 1;
+  m_frames.pop_back();
+}
+
+void ElementStack::setInherited(const uft::Value& key, const uft::Value& value) {
+  uft::Value& slot = *slotIn(m_inherited, key);
+  uft::Value& log = *slotIn(top().inheritedLog, key);
+  if (log.isNull()) log = slot.isNull() ? absentMarker() : slot;
+  slot = value;
+}
+
+void ElementStack::setLocal(const uft::Value& key, const uft::Value& value) { *slotIn(top().local, key) = value; }
+
+uft::Value ElementStack::inherited(const uft::Value& key) const { return findIn(m_inherited, key); }
+
+uft::Value ElementStack::localValue(const uft::Value& key) const {
+  return m_frames.empty() ? uft::Value() : findIn(top().local, key);
+}
+
+uft::Value ElementStack::getProperty(const uft::Value& config) const {
+  return isInheritedConfig(config) ? inherited(config) : localValue(config);
+}
+
+uft::Value ElementStack::getPropertyAtLevel(int32_t level, const uft::Value& config) const {
+  if (!isInheritedConfig(config)) return findIn(frame(level).local, config);
+  uft::Value value = inherited(config);
+  for (int32_t at = depth(); at > level; --at) {
+    const uft::Value* logged = uft::Dict::find(frame(at).inheritedLog, config);
+    if (logged != nullptr && !logged->isNull()) value = *logged == absentMarker() ? uft::Value() : *logged;
+  }
+  return value;
+}
+
+uft::Value ElementStack::nodeText() {
+  ElementFrame& frame = top();
+  if (frame.text.isNull() && !frame.node.isNull()) {
+    frame.node.traversal()->textValue(&frame.text, frame.node, 0, -1);
+  }
+  return frame.text;
+}
+
+void ElementStack::releaseNodes() {
+  for (ElementFrame& f : m_frames) f.node.clear();
+}
+
+void ElementStack::rebindNodes(const mdom::Node& root) {
+  mdom::Node node = root;
+  for (size_t level = 0; level < m_frames.size(); ++level) {
+    // A move that finds no child leaves the null handle.
+    if (level > 0 && !node.isNull()) node.traversal()->moveToChild(node, m_frames[level].ordinal, false);
+    m_frames[level].node = node;
+  }
+}
+
+}  // namespace layout

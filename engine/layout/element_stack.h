@@ -1,0 +1,98 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "dom/node.h"
+#include "foundation/value.h"
+
+namespace layout {
+
+class LayoutContext;
+class TextEngine;
+
+// The state of one element on the path from the layout root to the element
+// being laid out. Frames are addressed by level; frames move when the stack
+// grows, so nothing keeps their addresses.
+struct ElementFrame {
+  mdom::Node node;
+  int32_t ordinal = 0;      // position among the parent's children
+  int32_t nodeType = 0;     // name id of vocabulary elements; low byte the node kind
+  uft::Value text;          // the node's text once asked for
+  uft::Value inheritedLog;  // Dict: value of each inherited key before this element changed it
+  uft::Value local;         // Dict: non-inherited values and the box records
+  uft::Value presentation;  // Dict of paint values, or null
+  TextEngine* textEngine = nullptr;
+  float baselineOffset = 0;  // shift of the baseline from the parent's, upwards
+  float inlineBase = 100;    // what inline-direction percentages refer to
+  float blockBase = 100;     // block-direction percentages; negative: inlineBase
+  bool borderedInside = false;
+  uint32_t writingMode = 0;      // atom index: horizontal-tb or vertical-rl
+  uint32_t textOrientation = 0;  // atom index
+  uint32_t rubyFlags = 0xffff;
+  uint32_t textCombine = 0;  // atom index: none or horizontal
+  int32_t textCombineLevel = -1;
+  bool percentMargins = false;
+  int32_t svgCharIndex = 0;  // characters of SVG text the element handed out
+};
+
+// The element frames on the path from the layout root (level 0) to the
+// element being laid out, the running inherited values, and in every frame
+// the log of the inherited values it changed, put back when it pops.
+class ElementStack {
+ public:
+  // inherited: the running values before the root is pushed (a Dict);
+  // rootEngine (borrowed): the text engine of the root frame.
+  ElementStack(TextEngine* rootEngine, uft::Value inherited);
+  // A deep copy: the frames' dictionaries and the running values are the
+  // copy's own.
+  ElementStack(const ElementStack& other);
+  ElementStack& operator=(const ElementStack&) = delete;
+  ~ElementStack();
+
+  [[nodiscard]] bool empty() const { return m_frames.empty(); }
+  [[nodiscard]] int32_t depth() const { return static_cast<int32_t>(m_frames.size()) - 1; }
+  [[nodiscard]] ElementFrame& frame(int32_t level) { return m_frames[static_cast<size_t>(level)]; }
+  [[nodiscard]] const ElementFrame& frame(int32_t level) const { return m_frames[static_cast<size_t>(level)]; }
+  [[nodiscard]] ElementFrame& top() { return m_frames.back(); }
+  [[nodiscard]] const ElementFrame& top() const { return m_frames.back(); }
+
+  // Sets a running inherited value; the first change of a key by the top
+  // element logs the value it found.
+  void setInherited(const uft::Value& key, const uft::Value& value);
+  void setLocal(const uft::Value& key, const uft::Value& value);
+  // Inherited properties from the running values, others from the top frame.
+  [[nodiscard]] uft::Value getProperty(const uft::Value& config) const;
+  // The same as the element at level saw it.
+  [[nodiscard]] uft::Value getPropertyAtLevel(int32_t level, const uft::Value& config) const;
+  [[nodiscard]] uft::Value inherited(const uft::Value& key) const;
+  // The top frame's value of key, null when absent or the stack is empty.
+  [[nodiscard]] uft::Value localValue(const uft::Value& key) const;
+  // The top node's text, read once and kept in its frame.
+  [[nodiscard]] uft::Value nodeText();
+
+  // Lets go of the nodes of every frame, keeping the ordinals; rebindNodes
+  // finds them again under root by the ordinals.
+  void releaseNodes();
+  void rebindNodes(const mdom::Node& root);
+
+ private:
+  // The layout context pushes and pops frames, keeping its other per-frame
+  // parts in step.
+  friend class LayoutContext;
+
+  // Pushes a frame for node (ordinal -1: the ordinal after the last popped
+  // frame) that starts with its parent's writing mode, text engine,
+  // percentage bases and baseline offset.
+  void push(const mdom::Node& node, int32_t ordinal);
+  // Pops the top frame and puts back the inherited values it changed. The
+  // stack must not be empty.
+  void pop();
+
+  TextEngine* m_rootEngine;
+  std::vector<ElementFrame> m_frames;
+  uft::Value m_inherited;  // Dict of the running inherited values
+  int32_t m_nextOrdinal = 0;
+};
+
+}  // namespace layout
