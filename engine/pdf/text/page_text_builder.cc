@@ -7,6 +7,7 @@
 
 #include "pdf/content/text_range_sink.h"
 #include "pdf/text/logical_order.h"
+#include "pdf/text/page_characters.h"
 #include "pdf/text/reading_order.h"
 #include "pdf/text/text_classes.h"
 
@@ -254,6 +255,7 @@ PageLines PageTextBuilder::finish(const FloatRect& pageBox) {
     }
   }
   joinHyphens();
+  m_lines.keys = sortedLocationKeys(m_lines.lines);
   return std::move(m_lines);
 }
 
