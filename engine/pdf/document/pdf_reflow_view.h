@@ -31,12 +31,15 @@ struct PDFRenderer::ReflowView {
   quorrin::pdf::text::ReflowPage layout;
   double zoom;
   // The page's box drawn at `scale` device pixels per unit, RGB, white
-  // where nothing is drawn (scale 0: not drawn yet).
+  // where nothing is drawn (scale 0: not drawn yet); `backdrop` the same
+  // pixels with the words taken out, from which the graphics that go with
+  // the words are shown (empty when the layout has none).
   struct Raster {
     double scale = 0;
     int width = 0;
     int height = 0;
     std::vector<uint8_t> pixels;
+    std::vector<uint8_t> backdrop;
   } raster;
 };
 

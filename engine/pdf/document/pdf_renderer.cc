@@ -237,6 +237,40 @@ void copyMoved(const std::vector<uint8_t>& raster, int rasterWidth, int rasterHe
 
 dpdoc::Matrix toViewMatrix(const quorrin::imaging::Matrix& m) { return dpdoc::Matrix{m.a, m.b, m.c, m.d, m.e, m.f}; }
 
+// The raster `pixels` (RGB, `width` by `height`, the page under
+// `pageToRaster`) with the words of `items` taken out: the whole pixels
+// that each word's ink covers on the page (reflowInkBox taken back through
+// its placement) are painted row by row in the pixel left of them, so that
+// what lies behind the words (a cell's colour, a shading, a rule) closes
+// over them. Words are taken out from the left, so the pixel left of a word
+// is never one of a word's.
+std::vector<uint8_t> backdropOf(const std::vector<uint8_t>& pixels, int width, int height,
+                                const dpdoc::Matrix& pageToRaster,
+                                const std::vector<quorrin::pdf::text::ReflowItem>& items) {
+  std::vector<DeviceRect> words;
+  for (const quorrin::pdf::text::ReflowItem& item : items) {
+    dpdoc::Matrix columnToPage;
+    if (item.figure || !invertMatrix(toViewMatrix(item.placement), &columnToPage)) continue;
+    const quorrin::FloatRect ink = quorrin::pdf::text::reflowInkBox(item);
+    const DeviceRect page = mapBox(PageBox{ink.x0, ink.y0, ink.x1, ink.y1}, columnToPage);
+    const DeviceRect box = mapBox(PageBox{page.x0, page.y0, page.x1, page.y1}, pageToRaster);
+    words.push_back(DeviceRect{std::floor(box.x0), std::floor(box.y0), std::ceil(box.x1), std::ceil(box.y1)});
+  }
+  std::sort(words.begin(), words.end(), [](const DeviceRect& a, const DeviceRect& b) { return a.x0 < b.x0; });
+  std::vector<uint8_t> backdrop = pixels;
+  for (const DeviceRect& word : words) {
+    const int left = pixel(word.x0, 0, width), right = pixel(word.x1, 0, width);
+    const int top = pixel(word.y0, 0, height), bottom = pixel(word.y1, 0, height);
+    for (int y = top; y < bottom; ++y) {
+      uint8_t* row = backdrop.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 3;
+      const uint8_t white[3] = {kWhite, kWhite, kWhite};
+      const uint8_t* fill = left > 0 ? row + static_cast<ptrdiff_t>(left - 1) * 3 : white;
+      for (int x = left; x < right; ++x) std::copy(fill, fill + 3, row + static_cast<ptrdiff_t>(x) * 3);
+    }
+  }
+  return backdrop;
+}
+
 // The most pixels of a reflowed page's raster (48 MB): at a larger scale
 // the words are scaled up from it.
 constexpr double kMaxRasterPixels = 4096.0 * 4096.0;
@@ -315,18 +349,31 @@ void PDFRenderer::paintReflowed(ReflowView& view, dpdoc::Surface* surface, int x
       // The raster shows the page upright, as the words' boxes are.
       drawPage(*m_document, view.page, narrowedMatrix(pageToRaster, 0, 0), pageMatrix(m_pageBox, 0), rasterTarget,
                paintCaches());
+      raster.backdrop = layout.graphics().empty()
+                            ? std::vector<uint8_t>()
+                            : backdropOf(raster.pixels, raster.width, raster.height, pageToRaster, layout.items());
       raster.scale = rasterScale;
+    }
+    // Copies the raster's pixels of the page under `placement` (page to
+    // column) into the column box `box`, within the screen's band.
+    const auto copyPlaced = [&](const std::vector<uint8_t>& pixels, const quorrin::FloatRect& box,
+                                const quorrin::imaging::Matrix& placement) {
+      const DeviceRect area = mapBox(PageBox{box.x0, box.y0, box.x1, box.y1}, toDevice);
+      dpdoc::Matrix deviceToPage;
+      if (!invertMatrix(concatMatrix(toViewMatrix(placement), toDevice), &deviceToPage)) return;
+      copyMoved(pixels, raster.width, raster.height, concatMatrix(deviceToPage, pageToRaster), pixel(area.x0, x0, x1),
+                std::max(top, pixel(area.y0, y0, y1)), pixel(area.x1, x0, x1), std::min(bottom, pixel(area.y1, y0, y1)),
+                target, x0, y0);
+    };
+    // The graphics first: the words and figures show over them.
+    for (const quorrin::pdf::text::ReflowGraphic& graphic : layout.graphics()) {
+      if (!graphic.placed.empty()) copyPlaced(raster.backdrop, graphic.placed, graphic.placement);
     }
     const std::vector<quorrin::pdf::text::ReflowItem>& items = layout.items();
     for (size_t k = 0; k < items.size(); ++k) {
-      if (layout.screenOfItem(k) != m_reflowScreen) continue;
-      const quorrin::FloatRect ink = quorrin::pdf::text::reflowInkBox(items[k]);
-      const DeviceRect area = mapBox(PageBox{ink.x0, ink.y0, ink.x1, ink.y1}, toDevice);
-      dpdoc::Matrix deviceToPage;
-      if (!invertMatrix(concatMatrix(toViewMatrix(items[k].placement), toDevice), &deviceToPage)) continue;
-      copyMoved(raster.pixels, raster.width, raster.height, concatMatrix(deviceToPage, pageToRaster),
-                pixel(area.x0, x0, x1), std::max(top, pixel(area.y0, y0, y1)), pixel(area.x1, x0, x1),
-                std::min(bottom, pixel(area.y1, y0, y1)), target, x0, y0);
+      if (layout.screenOfItem(k) == m_reflowScreen) {
+        copyPlaced(raster.pixels, quorrin::pdf::text::reflowInkBox(items[k]), items[k].placement);
+      }
     }
   }
   if (top < bottom) paintHighlights(m_currentPage, toDevice, surface, x0, top, x1, bottom);

@@ -71,9 +71,9 @@ uint32_t PageCharacters::ordinalOf(const ContentLocation& location) const {
   // The first key at or after the place: the character there (the lowest
   // ordinal of that location), else the first in reading order of all the
   // characters after it in content order.
-  const auto it = std::lower_bound(m_keys->begin(), m_keys->end(), place, [](const LocationKey& key, const ContentLocation& at) {
-    return compareContentLocations(key.location, at) < 0;
-  });
+  const auto it = std::lower_bound(
+      m_keys->begin(), m_keys->end(), place,
+      [](const LocationKey& key, const ContentLocation& at) { return compareContentLocations(key.location, at) < 0; });
   if (it == m_keys->end()) return m_size;
   if (compareContentLocations(it->location, place) == 0) return location.after != 0 ? it->ordinal + 1 : it->ordinal;
   return it->leastFollowing;

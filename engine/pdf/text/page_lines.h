@@ -97,6 +97,10 @@ struct PageLines {
   // The rules painted under the page's text runs (underlines, strike-outs),
   // once per run they cross.
   std::vector<DecorationLine> decorations;
+  // The boxes of the paths and shadings the page's content paints in a
+  // colour that marks it (default user space, strokes included), in the
+  // order painted; annotations' appearances have none here.
+  std::vector<FloatRect> graphics;
   // The extraction was stopped: the text ends early.
   bool partial = false;
   // The text is laid out plainly: its lines in the order shown, one block

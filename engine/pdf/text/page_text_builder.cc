@@ -63,6 +63,11 @@ void PageTextBuilder::addPath(const FloatRect& box) {
   if (m_paths.size() < kMaxPaths) m_paths.push_back(box);
 }
 
+void PageTextBuilder::addGraphic(const FloatRect& box) {
+  // A graphic cut away by its clip shows nothing.
+  if (!box.empty() && m_graphics.size() < kMaxPaths) m_graphics.push_back(box);
+}
+
 void PageTextBuilder::findDecorationLines(const FloatRect& runBox) {
   // The middle of the run; an edge whose shrinking overflows is unbounded.
   const float qx = (runBox.x1 - runBox.x0) / 4, qy = (runBox.y1 - runBox.y0) / 4;
@@ -244,6 +249,7 @@ PageLines PageTextBuilder::finish(const FloatRect& pageBox) {
   for (TextLine& line : m_lines.lines) putInLogicalOrder(line);
   m_lines.figures = std::move(m_collector.figures());
   m_lines.imageRegions = std::move(m_collector.images());
+  m_lines.graphics = std::move(m_graphics);
   m_lines.plain = m_runs > kMaxRuns || m_regions > kMaxRegions;
   if (!m_lines.plain) {
     const std::vector<TextBlock> blocks = joinBlocks(m_lines.lines, m_lines.regions);

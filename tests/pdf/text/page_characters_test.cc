@@ -1,15 +1,16 @@
 // Location lookups of a page's characters: the binary search of the sorted
 // key list answers what a walk over every character in reading order
 // answers, on hand-made lines and on every corpus page.
+#include "pdf/text/page_characters.h"
+
 #include <gtest/gtest.h>
 
 #include <iterator>
 #include <string>
 #include <vector>
 
-#include "pdf/text/page_characters.h"
-#include "pdf/text/page_text_consumer.h"
 #include "location_scan.h"
+#include "pdf/text/page_text_consumer.h"
 
 #ifdef BOOKENGINE_CORPUS_DIR
 #include "corpus_pages.h"
