@@ -142,15 +142,22 @@ void BM_PdftotextGrepWord(benchmark::State& state) {
   state.SetLabel(hits.substr(hits.find_first_not_of(' ')) + " hits");
 }
 
+// The search file opened once, with the standard fonts its page text
+// needs: what the benchmarks over its page text start from.
+struct OpenedSearchFile {
+  const quorrin::pdf::text::testing::StandardFontFiles standardFonts;
+  const std::string bytes = testio::readFile(kSearchFile);
+  quorrin::AppContext context;
+  OpenedFile file{context, bytes};
+};
+
 // Every word of the search file, stepped forwards as the content iterator
 // steps (a capture job that hands over each word), over page text built
 // once before the steps.
 void BM_EngineWordSteps(benchmark::State& state) {
   using namespace quorrin;
-  const quorrin::pdf::text::testing::StandardFontFiles standardFonts;
-  const std::string bytes = testio::readFile(kSearchFile);
-  AppContext context;
-  OpenedFile file(context, bytes);
+  OpenedSearchFile search;
+  OpenedFile& file = search.file;
   pdf::text::PageTextCache pages(file.document, file.fonts);
   const pdf::text::PageTextLookup lookup = [&](int32_t page) {
     pdf::text::PageTextRequest key;
@@ -163,7 +170,7 @@ void BM_EngineWordSteps(benchmark::State& state) {
       pdf::text::kUnitGroupLetters | pdf::text::kUnitSkipWhiteSpace | pdf::text::kUnitSkipPunctuation;
   int words = 0;
   for (auto _ : state) {
-    pdf::text::TextUnitIterator units(context, count, lookup, {0, 0});
+    pdf::text::TextUnitIterator units(search.context, count, lookup, {0, 0});
     words = 0;
     while (units.next(kWords)) ++words;
     benchmark::DoNotOptimize(words);
@@ -179,10 +186,8 @@ void BM_EngineWordSteps(benchmark::State& state) {
 // built once before the lookups.
 void BM_LocationLookup(benchmark::State& state) {
   using namespace quorrin;
-  const quorrin::pdf::text::testing::StandardFontFiles standardFonts;
-  const std::string bytes = testio::readFile(kSearchFile);
-  AppContext context;
-  OpenedFile file(context, bytes);
+  OpenedSearchFile search;
+  OpenedFile& file = search.file;
   std::vector<pdf::text::PageLines> pages;
   std::vector<std::vector<pdf::text::ContentLocation>> probes;
   for (int32_t page = 0; page < file.document.pageCount(); ++page) {

@@ -215,6 +215,7 @@ class ReflowColumn {
     const float w = figure.box.x1 - figure.box.x0, h = figure.box.y1 - figure.box.y0;
     const bool tall = m_maxFigureHeight > 0 && h >= m_maxFigureHeight;
     flushLine(m_line.size(), !tall);
+    m_y = std::max(m_y, m_baseline + figure.ruleDepth);
     float scale = 1;
     float offset = (m_figureWidth - w) / 2;
     if (w >= m_figureWidth || tall) {
@@ -246,7 +247,8 @@ class ReflowColumn {
       ascent = std::max(ascent, kAscent * scale * m_items[m_line[i]].size);
       descent = std::max(descent, kDescent * scale * m_items[m_line[i]].size);
     }
-    m_y += std::max(m_descent, m_items[m_line.front()].ruleDepth) + ascent;
+    m_y = std::max(m_y + m_descent, m_baseline + m_items[m_line.front()].ruleDepth) + ascent;
+    m_baseline = m_y;
     m_descent = descent;
     float x = 0;
     for (size_t i = 0; i < end; ++i) {
@@ -286,7 +288,8 @@ class ReflowColumn {
   size_t m_break = 0;
   float m_lineWidth = 0;
   float m_y = 0;
-  // The descent of the line placed last.
+  // The baseline and the descent of the line placed last.
+  float m_baseline = 0;
   float m_descent = 0;
 };
 

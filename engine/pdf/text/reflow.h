@@ -50,9 +50,9 @@ struct ReflowItem {
   // it, an opening mark with the one after it).
   bool joined = false;
   // The word starts a new line of the column: a rule parts its page line
-  // from the line before (rows of a table keep their lines). The rule
-  // reaches `ruleDepth` below the line before's baseline (page units): the
-  // new line keeps below it.
+  // from the line before (rows of a table keep their lines). A rule reaches
+  // `ruleDepth` below the baseline of the line before the item (page
+  // units): the item keeps below it.
   bool newLine = false;
   float ruleDepth = 0;
   // Set by the column layout: page space to column space (x right, y

@@ -143,22 +143,29 @@ bool isLoneLine(const FloatRect& box) {
   return w < kArtGap || h < kArtGap || w > kLineRatio * h || h > kLineRatio * w;
 }
 
-// Adds art box `art` to the first of the boxes from `first` on that it
-// meets (grown by the art gap) and joins the others it meets to that one;
-// false when it meets none.
-bool joinArt(std::vector<FloatRect>& boxes, size_t first, const FloatRect& art) {
-  size_t into = boxes.size();
-  for (size_t k = first; k < boxes.size(); ++k) {
-    if (!FloatRect::intersects(grown(boxes[k], kArtGap), art)) continue;
-    if (into == boxes.size()) {
+// Art painted near other art: the box around it, and whether any of it is
+// more than a lone line.
+struct ArtFigure {
+  FloatRect box;
+  bool shape;
+};
+
+// Adds art box `art` to the first figure it meets (grown by the art gap)
+// and joins the others it meets to that one; false when it meets none.
+bool joinArt(std::vector<ArtFigure>& figures, const FloatRect& art) {
+  size_t into = figures.size();
+  for (size_t k = 0; k < figures.size(); ++k) {
+    if (!FloatRect::intersects(grown(figures[k].box, kArtGap), art)) continue;
+    if (into == figures.size()) {
       into = k;
-      boxes[k] = unitedBoxes(boxes[k], art);
+      figures[k] = ArtFigure{unitedBoxes(figures[k].box, art), figures[k].shape || !isLoneLine(art)};
     } else {
-      boxes[into] = unitedBoxes(boxes[into], boxes[k]);
-      boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(k--));
+      figures[into] =
+          ArtFigure{unitedBoxes(figures[into].box, figures[k].box), figures[into].shape || figures[k].shape};
+      figures.erase(figures.begin() + static_cast<std::ptrdiff_t>(k--));
     }
   }
-  return into != boxes.size();
+  return into != figures.size();
 }
 
 // Where the page line `line` lies across: its box.
@@ -166,8 +173,9 @@ FloatRect lineArea(const PageLines& page, int32_t line) { return lineBox(page.li
 
 // The rule `g` of block `block`: the words of the line above it (below it
 // when none is) that it runs under, all of that line's words when it runs
-// under none; the first word of the block's line below it starts a new
-// column line when there is a line above too.
+// under none. Below a line, the rule keeps what follows below it: the first
+// word of the block's line below it, which starts a new column line, or
+// else the item after the line above.
 std::vector<size_t> ruleWords(const PageLines& page, std::vector<ReflowItem>& items, int32_t block,
                               const FloatRect& g) {
   const float middle = (g.y0 + g.y1) / 2;
@@ -175,11 +183,13 @@ std::vector<size_t> ruleWords(const PageLines& page, std::vector<ReflowItem>& it
   float aboveY = FLT_MAX, belowY = -FLT_MAX;
   for (size_t l = 0; l < page.lines.size(); ++l) {
     if (page.lines[l].block != block || page.lines[l].chars.empty()) continue;
+    // The baseline: an underline in the line's descent runs under it.
     const FloatRect box = lineArea(page, static_cast<int32_t>(l));
-    if (box.y0 >= middle - kLeastThickness && box.y0 < aboveY) {
+    const float baseline = box.y0 + kBlockDescent * page.lines[l].size;
+    if (baseline >= middle && baseline < aboveY) {
       above = static_cast<int32_t>(l);
-      aboveY = box.y0;
-    } else if (box.y0 < middle - kLeastThickness && box.y1 > belowY) {
+      aboveY = baseline;
+    } else if (baseline < middle && box.y1 > belowY) {
       below = static_cast<int32_t>(l);
       belowY = box.y1;
     }
@@ -195,9 +205,12 @@ std::vector<size_t> ruleWords(const PageLines& page, std::vector<ReflowItem>& it
     const FloatRect word = reflowPageBox(items[k]);
     if (word.x1 > g.x0 && word.x0 < g.x1) under.push_back(k);
   }
-  if (above >= 0 && firstBelow < items.size() && !all.empty()) {
-    ReflowItem& next = items[firstBelow];
-    next.newLine = true;
+  // What follows the rule keeps below it: the block's line below it, which
+  // starts a new column line, else whatever follows the line above.
+  const size_t after = firstBelow < items.size() ? firstBelow : all.empty() ? items.size() : all.back() + 1;
+  if (above >= 0 && after < items.size()) {
+    ReflowItem& next = items[after];
+    next.newLine = next.newLine || after == firstBelow;
     // Within two sizes: a rule further down lies nearer the next line.
     const ReflowItem& first = items[all.front()];
     next.ruleDepth = std::max(next.ruleDepth, std::min(first.originY - g.y0, 2 * first.size));
@@ -260,23 +273,25 @@ std::vector<FloatRect> reflowFigureBoxes(const PageLines& page) {
   for (const PageRegion& region : page.imageRegions) {
     if (!region.box.empty()) boxes.push_back(region.box);
   }
-  const size_t pictures = boxes.size();
   const std::vector<BlockArea> areas = blockAreas(page);
+  std::vector<ArtFigure> art;
   for (const FloatRect& graphic : page.graphics) {
     const FloatRect g = thickened(graphic);
     if (owningBlock(areas, g) != kArt) continue;
-    const auto picture =
-        std::find_if(boxes.begin(), boxes.begin() + static_cast<std::ptrdiff_t>(pictures),
-                     [&](const FloatRect& box) { return FloatRect::intersects(grown(box, kArtGap), g); });
-    if (picture != boxes.begin() + static_cast<std::ptrdiff_t>(pictures)) {
+    const auto picture = std::find_if(boxes.begin(), boxes.end(), [&](const FloatRect& box) {
+      return FloatRect::intersects(grown(box, kArtGap), g);
+    });
+    if (picture != boxes.end()) {
       *picture = unitedBoxes(*picture, g);
-    } else if (!joinArt(boxes, pictures, g) && boxes.size() - pictures < kMaxArtFigures) {
-      boxes.push_back(g);
+    } else if (!joinArt(art, g) && art.size() < kMaxArtFigures) {
+      art.push_back(ArtFigure{g, !isLoneLine(g)});
     }
   }
-  // Lone lines stay out; the pictures' boxes stand as they were grown.
-  boxes.erase(std::remove_if(boxes.begin() + static_cast<std::ptrdiff_t>(pictures), boxes.end(), isLoneLine),
-              boxes.end());
+  // Lines alone (or lines that meet at their ends, as a frame's sides do)
+  // stay out.
+  for (const ArtFigure& figure : art) {
+    if (figure.shape) boxes.push_back(figure.box);
+  }
   return boxes;
 }
 

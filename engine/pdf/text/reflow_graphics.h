@@ -21,7 +21,7 @@
 //   blocks side by side, none: it is left out);
 // - any other is art: art that overlaps a picture
 //   joins the picture's figure, other art painted overlapping makes
-//   figures of its own, except a lone line (a frame's side, a crop mark).
+//   figures of its own, except lines alone (a frame's sides, crop marks).
 // Within its block a graphic goes with the words it lies behind (else those
 // beside it, else all the block's words). A rule (a thin horizontal graphic)
 // goes with the words of the line above it (the line below when it is above
