@@ -80,12 +80,14 @@ struct ReflowItem {
 // their size with a quarter size between them (none before a word that
 // continues the one before or is joined to it), a line wrapped at the
 // last space or joined word before the first word that would pass the
-// width or before a word that starts a new line (the first word of a line stays, a line wider than the column
-// shown smaller to fit it), lines stacked by their words' ascent (one size) and
-// descent (a quarter size, or the depth of a rule that parts them), blocks as paragraphs 5 units apart. Figures
-// stand apart likewise, fitted into the width less 10 and centred; one
-// at least `maxFigureHeight` tall (when it is above 0) is scaled to that
-// height. Returns the column's height.
+// width (the first word of a line stays, a line wider than the column
+// shown smaller to fit it) and broken before a word that starts a new
+// line, lines stacked by their words' ascent (one size) and descent (a
+// quarter size), blocks as paragraphs 5 units apart. Figures stand apart
+// likewise, fitted into the width less 10 and centred; one at least
+// `maxFigureHeight` tall (when it is above 0) is scaled to that height.
+// An item with a rule depth keeps the top of its line (of its figure) at
+// least that far below the baseline before it. Returns the column's height.
 float layoutReflowColumn(std::vector<ReflowItem>& items, float width, float maxFigureHeight = 0);
 
 // After layoutReflowColumn: the part of the column an item's ink may

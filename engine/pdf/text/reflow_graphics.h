@@ -7,28 +7,28 @@
 // A graphic belongs to the block of text it meets. Each block has its
 // lines' boxes on the page (from a quarter size below their baselines to
 // one size above), which a graphic meets when it lies behind some of its
-// text, the box around them and its reach (that box grown by its largest
-// font size):
-// - a graphic that meets two or more blocks spans what
-//   the column parts (a page frame, a background behind several columns,
-//   a border around cells that became blocks of their own) and has no
-//   place in the column: it is left out; so is one that meets a block and
-//   reaches more than two of its font sizes above or below it (a frame
-//   around a picture and its caption, a background of the whole page);
-// - one that meets one block goes with that block's words, and so
-//   does a thin one (at most half a font size across) that lies in the
-//   reach of one block only (of several stacked, the nearest above it; of
-//   blocks side by side, none: it is left out);
-// - any other is art: art that overlaps a picture
-//   joins the picture's figure, other art painted overlapping makes
-//   figures of its own, except lines alone (a frame's sides, crop marks).
+// text, the box around them, and its reach (that box grown by its largest
+// font size). The rule that decides what has a place in the column:
+// - a graphic that meets two or more blocks spans what the column parts (a
+//   page frame, a background behind several columns, a border around cells
+//   that became blocks of their own): it is left out; so is one that meets
+//   a block and reaches more than two of its font sizes above or below it
+//   (a frame around a picture and its caption, a background of the page);
+// - one that meets one block goes with that block's words, and so does a
+//   thin one (at most half a font size across) that lies in the reach of
+//   one block only (of several stacked, the nearest above it; of blocks
+//   side by side, none: it is left out);
+// - any other is art: art that overlaps a picture joins the picture's
+//   figure, other art painted overlapping makes figures of its own, except
+//   lines alone (a frame's sides, crop marks), which are left out.
 // Within its block a graphic goes with the words it lies behind (else those
 // beside it, else all the block's words). A rule (a thin horizontal graphic)
 // goes with the words of the line above it (the line below when it is above
-// the block) that it runs under, and when it parts two lines of the block
-// the line below starts a new line of the column. A thin vertical graphic
-// between the words of its block (a border between cells, which the column
-// sets one after another) is left out.
+// the block) that it runs under; what follows that line keeps below the
+// rule, and when the rule parts two lines of the block the line below
+// starts a new line of the column (a table's rows keep their lines). A thin
+// vertical graphic between the words of its block (a border between cells,
+// which the column sets one after another) is left out.
 
 #include <cstddef>
 #include <vector>
