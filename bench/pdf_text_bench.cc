@@ -112,7 +112,7 @@ void BM_EngineSearchWord(benchmark::State& state) {
     const bool backwards = state.range(0) != 0;
     const pdf::text::TextPosition documentEnd{document.pageCount() - 1, pdf::text::TextPosition::kPageEnd};
     pdf::text::SearchRequest request;
-    request.flags = backwards ? pdf::text::kSearchBackwards : 0;
+    request.flags = backwards ? uint32_t{pdf::text::kSearchBackwards} : 0u;
     request.pattern = pdf::text::buildSearchPattern(kSearchWord, request.flags);
     request.start = backwards ? documentEnd : pdf::text::TextPosition{};
     request.end = backwards ? pdf::text::TextPosition{} : documentEnd;

@@ -39,6 +39,9 @@ class PageCharacters {
   // `lines` must outlive this. Lines without a key list (not made by the
   // page-text builder) get one of their own here.
   explicit PageCharacters(const PageLines& lines);
+  // A copy would search the key list of the original.
+  PageCharacters(const PageCharacters&) = delete;
+  PageCharacters& operator=(const PageCharacters&) = delete;
 
   [[nodiscard]] uint32_t size() const { return m_size; }
   [[nodiscard]] const PageLines& lines() const { return m_lines; }
