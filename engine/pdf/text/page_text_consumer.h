@@ -43,9 +43,9 @@ class PageTextConsumer final : public content::ContentConsumer, public TextSink 
   int endMarkedContent() override;
   int isPathBoxVisible(const float*, bool) override { return 0; }
   // A path painted in a colour that marks the page may underline or
-  // strike out text.
-  // A clipping path narrows the clip box of the graphics that follow (up to
-  // the end of its q group).
+  // strike out text, and is a graphic of the page; a clipping path narrows
+  // the clip box of the graphics that follow (up to the end of its q group
+  // or form).
   int paintPath(content::RecordingReader& reader, int visible, const content::PathRange& path, uint32_t flags) override;
   int runSaved(content::RecordingReader& reader) override;
   int drawImageXObject(std::string_view name) override;
