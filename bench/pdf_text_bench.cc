@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "../tests/pdf/store/memory_source.h"
+#include "../tests/pdf/text/location_scan.h"
 #include "../tests/pdf/text/standard_font_files.h"
 #include "../tests/test_io.h"
 #include "pdf/fonts/font_cache.h"
 #include "pdf/store/store.h"
+#include "pdf/text/page_characters.h"
 #include "pdf/text/page_text_cache.h"
 #include "pdf/text/page_text_consumer.h"
 #include "pdf/text/text_search.h"
@@ -110,7 +112,7 @@ void BM_EngineSearchWord(benchmark::State& state) {
     const bool backwards = state.range(0) != 0;
     const pdf::text::TextPosition documentEnd{document.pageCount() - 1, pdf::text::TextPosition::kPageEnd};
     pdf::text::SearchRequest request;
-    request.flags = backwards ? pdf::text::kSearchBackwards : 0;
+    request.flags = backwards ? uint32_t{pdf::text::kSearchBackwards} : 0u;
     request.pattern = pdf::text::buildSearchPattern(kSearchWord, request.flags);
     request.start = backwards ? documentEnd : pdf::text::TextPosition{};
     request.end = backwards ? pdf::text::TextPosition{} : documentEnd;
@@ -140,15 +142,22 @@ void BM_PdftotextGrepWord(benchmark::State& state) {
   state.SetLabel(hits.substr(hits.find_first_not_of(' ')) + " hits");
 }
 
+// The search file opened once, with the standard fonts its page text
+// needs: what the benchmarks over its page text start from.
+struct OpenedSearchFile {
+  const quorrin::pdf::text::testing::StandardFontFiles standardFonts;
+  const std::string bytes = testio::readFile(kSearchFile);
+  quorrin::AppContext context;
+  OpenedFile file{context, bytes};
+};
+
 // Every word of the search file, stepped forwards as the content iterator
 // steps (a capture job that hands over each word), over page text built
 // once before the steps.
 void BM_EngineWordSteps(benchmark::State& state) {
   using namespace quorrin;
-  const quorrin::pdf::text::testing::StandardFontFiles standardFonts;
-  const std::string bytes = testio::readFile(kSearchFile);
-  AppContext context;
-  OpenedFile file(context, bytes);
+  OpenedSearchFile search;
+  OpenedFile& file = search.file;
   pdf::text::PageTextCache pages(file.document, file.fonts);
   const pdf::text::PageTextLookup lookup = [&](int32_t page) {
     pdf::text::PageTextRequest key;
@@ -161,7 +170,7 @@ void BM_EngineWordSteps(benchmark::State& state) {
       pdf::text::kUnitGroupLetters | pdf::text::kUnitSkipWhiteSpace | pdf::text::kUnitSkipPunctuation;
   int words = 0;
   for (auto _ : state) {
-    pdf::text::TextUnitIterator units(context, count, lookup, {0, 0});
+    pdf::text::TextUnitIterator units(search.context, count, lookup, {0, 0});
     words = 0;
     while (units.next(kWords)) ++words;
     benchmark::DoNotOptimize(words);
@@ -169,6 +178,48 @@ void BM_EngineWordSteps(benchmark::State& state) {
   state.SetLabel(std::to_string(words) + " words");
 }
 
+// The reading-order positions of content locations on the pages of the
+// search file (every seventh character's location, and the place after
+// it), as a bookmark or a search start is turned into a position: with
+// argument 0 by walking every character (the lookup before the key list),
+// with 1 by the binary search of the page's sorted key list. Page text
+// built once before the lookups.
+void BM_LocationLookup(benchmark::State& state) {
+  using namespace quorrin;
+  OpenedSearchFile search;
+  OpenedFile& file = search.file;
+  std::vector<pdf::text::PageLines> pages;
+  std::vector<std::vector<pdf::text::ContentLocation>> probes;
+  for (int32_t page = 0; page < file.document.pageCount(); ++page) {
+    pages.push_back(pdf::text::extractPageLines(file.document, file.document.pageDictionary(page), file.fonts));
+    probes.emplace_back();
+    size_t k = 0;
+    for (const pdf::text::TextLine& line : pages.back().lines) {
+      for (const pdf::text::PageChar& c : line.chars) {
+        if (k++ % 7 != 0) continue;
+        probes.back().push_back(c.location);
+        probes.back().back().after = 1;
+        probes.back().push_back(c.location);
+      }
+    }
+  }
+  const bool sorted = state.range(0) != 0;
+  int64_t lookups = 0;
+  for (auto _ : state) {
+    for (size_t page = 0; page < pages.size(); ++page) {
+      const pdf::text::PageCharacters chars(pages[page]);
+      for (const pdf::text::ContentLocation& location : probes[page]) {
+        benchmark::DoNotOptimize(sorted ? chars.ordinalOf(location)
+                                        : pdf::text::testing::scannedOrdinal(pages[page], location));
+        ++lookups;
+      }
+    }
+  }
+  state.SetItemsProcessed(lookups);
+  state.SetLabel(sorted ? "sorted key list" : "scan of every character");
+}
+
+BENCHMARK(BM_LocationLookup)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EngineSearchWord)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineWordSteps)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PdftotextGrepWord)->Unit(benchmark::kMillisecond);

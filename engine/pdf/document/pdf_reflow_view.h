@@ -14,6 +14,18 @@
 
 namespace empdf {
 
+// A part of a page's pixels (RGB) with the words taken out, from which a
+// reflowed page shows the graphics that go with its words: `width` by
+// `height` pixels whose first is pixel (x, y) of the page's raster (empty
+// when the page has no such graphics).
+struct ReflowBackdrop {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> pixels;
+};
+
 struct PDFRenderer::ReflowView {
   // `zoom` view units per column unit; the column is `width` and a screen
   // `height` view units.
@@ -31,12 +43,14 @@ struct PDFRenderer::ReflowView {
   quorrin::pdf::text::ReflowPage layout;
   double zoom;
   // The page's box drawn at `scale` device pixels per unit, RGB, white
-  // where nothing is drawn (scale 0: not drawn yet).
+  // where nothing is drawn (scale 0: not drawn yet), and the backdrop of
+  // the layout's graphics, made from those pixels.
   struct Raster {
     double scale = 0;
     int width = 0;
     int height = 0;
     std::vector<uint8_t> pixels;
+    ReflowBackdrop backdrop;
   } raster;
 };
 

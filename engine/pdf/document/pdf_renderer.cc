@@ -237,6 +237,68 @@ void copyMoved(const std::vector<uint8_t>& raster, int rasterWidth, int rasterHe
 
 dpdoc::Matrix toViewMatrix(const quorrin::imaging::Matrix& m) { return dpdoc::Matrix{m.a, m.b, m.c, m.d, m.e, m.f}; }
 
+// The backdrop of the graphics of `layout` from the raster `pixels` (RGB,
+// `width` by `height`, the page under `pageToRaster`): the pixels the
+// graphics cover on the page, with the words taken out: the whole pixels
+// that each word's ink covers on the page (reflowInkBox taken back through
+// its placement) are painted row by row in the pixel left of them, so that
+// what lies behind the words (a cell's colour, a shading, a rule) closes
+// over them. Words are taken out from the left, so the pixel left of a word
+// is never one of a word's (but at the backdrop's left edge, where it is
+// the raster's own).
+ReflowBackdrop backdropOf(const std::vector<uint8_t>& pixels, int width, int height, const dpdoc::Matrix& pageToRaster,
+                          const quorrin::pdf::text::ReflowPage& layout) {
+  DeviceRect covered{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+  for (const quorrin::pdf::text::ReflowGraphic& graphic : layout.graphics()) {
+    const DeviceRect box =
+        mapBox(PageBox{graphic.box.x0, graphic.box.y0, graphic.box.x1, graphic.box.y1}, pageToRaster);
+    covered = DeviceRect{std::min(covered.x0, box.x0), std::min(covered.y0, box.y0), std::max(covered.x1, box.x1),
+                         std::max(covered.y1, box.y1)};
+  }
+  ReflowBackdrop backdrop;
+  backdrop.x = pixel(std::floor(covered.x0), 0, width);
+  backdrop.y = pixel(std::floor(covered.y0), 0, height);
+  backdrop.width = std::max(0, pixel(std::ceil(covered.x1), 0, width) - backdrop.x);
+  backdrop.height = std::max(0, pixel(std::ceil(covered.y1), 0, height) - backdrop.y);
+  const auto rowBytes = static_cast<size_t>(backdrop.width) * 3;
+  backdrop.pixels.resize(rowBytes * static_cast<size_t>(backdrop.height));
+  for (int y = 0; y < backdrop.height; ++y) {
+    const uint8_t* from =
+        pixels.data() +
+        (static_cast<size_t>(backdrop.y + y) * static_cast<size_t>(width) + static_cast<size_t>(backdrop.x)) * 3;
+    std::copy(from, from + rowBytes, backdrop.pixels.data() + static_cast<size_t>(y) * rowBytes);
+  }
+  std::vector<DeviceRect> words;
+  for (const quorrin::pdf::text::ReflowItem& item : layout.items()) {
+    dpdoc::Matrix columnToPage;
+    if (item.figure || !invertMatrix(toViewMatrix(item.placement), &columnToPage)) continue;
+    const quorrin::FloatRect ink = quorrin::pdf::text::reflowInkBox(item);
+    const DeviceRect page = mapBox(PageBox{ink.x0, ink.y0, ink.x1, ink.y1}, columnToPage);
+    const DeviceRect box = mapBox(PageBox{page.x0, page.y0, page.x1, page.y1}, pageToRaster);
+    words.push_back(DeviceRect{std::floor(box.x0), std::floor(box.y0), std::ceil(box.x1), std::ceil(box.y1)});
+  }
+  std::sort(words.begin(), words.end(), [](const DeviceRect& a, const DeviceRect& b) { return a.x0 < b.x0; });
+  const uint8_t white[3] = {kWhite, kWhite, kWhite};
+  for (const DeviceRect& word : words) {
+    const int left = pixel(word.x0 - backdrop.x, 0, backdrop.width);
+    const int right = pixel(word.x1 - backdrop.x, 0, backdrop.width);
+    const int top = pixel(word.y0 - backdrop.y, 0, backdrop.height);
+    const int bottom = pixel(word.y1 - backdrop.y, 0, backdrop.height);
+    for (int y = top; y < bottom; ++y) {
+      uint8_t* row = backdrop.pixels.data() + static_cast<size_t>(y) * rowBytes;
+      const int rasterLeft = backdrop.x + left - 1;
+      const uint8_t* fill = left > 0 ? row + static_cast<ptrdiff_t>(left - 1) * 3
+                            : rasterLeft >= 0
+                                ? pixels.data() + (static_cast<size_t>(backdrop.y + y) * static_cast<size_t>(width) +
+                                                   static_cast<size_t>(rasterLeft)) *
+                                                      3
+                                : white;
+      for (int x = left; x < right; ++x) std::copy(fill, fill + 3, row + static_cast<ptrdiff_t>(x) * 3);
+    }
+  }
+  return backdrop;
+}
+
 // The most pixels of a reflowed page's raster (48 MB): at a larger scale
 // the words are scaled up from it.
 constexpr double kMaxRasterPixels = 4096.0 * 4096.0;
@@ -315,18 +377,39 @@ void PDFRenderer::paintReflowed(ReflowView& view, dpdoc::Surface* surface, int x
       // The raster shows the page upright, as the words' boxes are.
       drawPage(*m_document, view.page, narrowedMatrix(pageToRaster, 0, 0), pageMatrix(m_pageBox, 0), rasterTarget,
                paintCaches());
+      raster.backdrop = layout.graphics().empty()
+                            ? ReflowBackdrop()
+                            : backdropOf(raster.pixels, raster.width, raster.height, pageToRaster, layout);
       raster.scale = rasterScale;
+    }
+    // Copies the pixels (`width` by `height`, the page under `pageToPixels`)
+    // of the page under `placement` (page to column) into the column box
+    // `box`, within the screen's band.
+    const auto copyPlaced = [&](const std::vector<uint8_t>& pixels, int width, int height,
+                                const dpdoc::Matrix& pageToPixels, const quorrin::FloatRect& box,
+                                const quorrin::imaging::Matrix& placement) {
+      const DeviceRect area = mapBox(PageBox{box.x0, box.y0, box.x1, box.y1}, toDevice);
+      dpdoc::Matrix deviceToPage;
+      if (!invertMatrix(concatMatrix(toViewMatrix(placement), toDevice), &deviceToPage)) return;
+      copyMoved(pixels, width, height, concatMatrix(deviceToPage, pageToPixels), pixel(area.x0, x0, x1),
+                std::max(top, pixel(area.y0, y0, y1)), pixel(area.x1, x0, x1), std::min(bottom, pixel(area.y1, y0, y1)),
+                target, x0, y0);
+    };
+    // The graphics first: the words and figures show over them.
+    const ReflowBackdrop& backdrop = raster.backdrop;
+    const dpdoc::Matrix pageToBackdrop = concatMatrix(
+        pageToRaster, dpdoc::Matrix{1, 0, 0, 1, -static_cast<double>(backdrop.x), -static_cast<double>(backdrop.y)});
+    for (const quorrin::pdf::text::ReflowGraphic& graphic : layout.graphics()) {
+      if (!graphic.placed.empty()) {
+        copyPlaced(backdrop.pixels, backdrop.width, backdrop.height, pageToBackdrop, graphic.placed, graphic.placement);
+      }
     }
     const std::vector<quorrin::pdf::text::ReflowItem>& items = layout.items();
     for (size_t k = 0; k < items.size(); ++k) {
-      if (layout.screenOfItem(k) != m_reflowScreen) continue;
-      const quorrin::FloatRect ink = quorrin::pdf::text::reflowInkBox(items[k]);
-      const DeviceRect area = mapBox(PageBox{ink.x0, ink.y0, ink.x1, ink.y1}, toDevice);
-      dpdoc::Matrix deviceToPage;
-      if (!invertMatrix(concatMatrix(toViewMatrix(items[k].placement), toDevice), &deviceToPage)) continue;
-      copyMoved(raster.pixels, raster.width, raster.height, concatMatrix(deviceToPage, pageToRaster),
-                pixel(area.x0, x0, x1), std::max(top, pixel(area.y0, y0, y1)), pixel(area.x1, x0, x1),
-                std::min(bottom, pixel(area.y1, y0, y1)), target, x0, y0);
+      if (layout.screenOfItem(k) == m_reflowScreen) {
+        copyPlaced(raster.pixels, raster.width, raster.height, pageToRaster, quorrin::pdf::text::reflowInkBox(items[k]),
+                   items[k].placement);
+      }
     }
   }
   if (top < bottom) paintHighlights(m_currentPage, toDevice, surface, x0, top, x1, bottom);

@@ -29,10 +29,19 @@ struct TextPosition {
   friend bool operator<=(const TextPosition& a, const TextPosition& b) { return !(b < a); }
 };
 
+// The key list of `lines` (see PageLines::keys): every character's
+// location with its ordinal, sorted by compareContentLocations and then by
+// ordinal, each entry with the least ordinal from it to the end.
+[[nodiscard]] std::vector<LocationKey> sortedLocationKeys(const std::vector<TextLine>& lines);
+
 class PageCharacters {
  public:
-  // `lines` must outlive this.
+  // `lines` must outlive this. Lines without a key list (not made by the
+  // page-text builder) get one of their own here.
   explicit PageCharacters(const PageLines& lines);
+  // A copy would search the key list of the original.
+  PageCharacters(const PageCharacters&) = delete;
+  PageCharacters& operator=(const PageCharacters&) = delete;
 
   [[nodiscard]] uint32_t size() const { return m_size; }
   [[nodiscard]] const PageLines& lines() const { return m_lines; }
@@ -54,12 +63,16 @@ class PageCharacters {
   // The position a location names: the character with the location's
   // place (after it when the after byte is set); for a location that
   // names no character of the page, the first character at or after it in
-  // content order (the page's end when none is).
+  // content order (the page's end when none is). A binary search of the
+  // key list.
   [[nodiscard]] uint32_t ordinalOf(const ContentLocation& location) const;
 
  private:
   const PageLines& m_lines;
   std::vector<uint32_t> m_lineStarts;
+  // The key list of lines made elsewhere than by the page-text builder.
+  std::vector<LocationKey> m_ownKeys;
+  const std::vector<LocationKey>* m_keys;
   uint32_t m_size = 0;
 };
 

@@ -64,8 +64,22 @@ struct DecorationLine {
   float x0, y, x1;
 };
 
+// One entry of a page's key list: a character's content location, its
+// ordinal in reading order (the page's lines one after the other), and the
+// least ordinal of this entry and every entry after it in the list.
+struct LocationKey {
+  ContentLocation location;
+  uint32_t ordinal;
+  uint32_t leastFollowing;
+};
+
 struct PageLines {
   std::vector<TextLine> lines;
+  // The characters' locations in content order (of equal locations, the
+  // lower ordinal first), so that a location is found by a binary search
+  // instead of a walk over every character (sortedLocationKeys). Empty for
+  // lines not made by the page-text builder.
+  std::vector<LocationKey> keys;
   // The boxes of the images the page shows (its regions), in default user
   // space, in the order shown; image masks only inside figures.
   std::vector<FloatRect> regions;
@@ -83,6 +97,10 @@ struct PageLines {
   // The rules painted under the page's text runs (underlines, strike-outs),
   // once per run they cross.
   std::vector<DecorationLine> decorations;
+  // The boxes of the paths and shadings the page's content paints in a
+  // colour that marks it (default user space, strokes included), in the
+  // order painted; annotations' appearances have none here.
+  std::vector<FloatRect> graphics;
   // The extraction was stopped: the text ends early.
   bool partial = false;
   // The text is laid out plainly: its lines in the order shown, one block

@@ -7,6 +7,7 @@
 
 #include "pdf/content/text_range_sink.h"
 #include "pdf/text/logical_order.h"
+#include "pdf/text/page_characters.h"
 #include "pdf/text/reading_order.h"
 #include "pdf/text/text_classes.h"
 
@@ -60,6 +61,11 @@ void PageTextBuilder::endMarkedContent() {
 
 void PageTextBuilder::addPath(const FloatRect& box) {
   if (m_paths.size() < kMaxPaths) m_paths.push_back(box);
+}
+
+void PageTextBuilder::addGraphic(const FloatRect& box) {
+  // A graphic cut away by its clip shows nothing.
+  if (!box.empty() && m_graphics.size() < kMaxPaths) m_graphics.push_back(box);
 }
 
 void PageTextBuilder::findDecorationLines(const FloatRect& runBox) {
@@ -243,6 +249,7 @@ PageLines PageTextBuilder::finish(const FloatRect& pageBox) {
   for (TextLine& line : m_lines.lines) putInLogicalOrder(line);
   m_lines.figures = std::move(m_collector.figures());
   m_lines.imageRegions = std::move(m_collector.images());
+  m_lines.graphics = std::move(m_graphics);
   m_lines.plain = m_runs > kMaxRuns || m_regions > kMaxRegions;
   if (!m_lines.plain) {
     const std::vector<TextBlock> blocks = joinBlocks(m_lines.lines, m_lines.regions);
@@ -254,6 +261,7 @@ PageLines PageTextBuilder::finish(const FloatRect& pageBox) {
     }
   }
   joinHyphens();
+  m_lines.keys = sortedLocationKeys(m_lines.lines);
   return std::move(m_lines);
 }
 

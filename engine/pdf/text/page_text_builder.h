@@ -54,6 +54,10 @@ class PageTextBuilder {
   // A path painted in a colour that marks the page, with its box in
   // default user space (its stroke included).
   void addPath(const FloatRect& box);
+  // A path or shading of the page's own content (not of an annotation)
+  // that marks the page, with its box in default user space: kept for the
+  // reflowed page (PageLines::graphics), the first kMaxPaths of them.
+  void addGraphic(const FloatRect& box);
   // A text run with the box `runBox` (default user space): the painted
   // paths that cross its middle (its box shrunk by a quarter on every
   // side) and stand, upright on the page, more than twice as wide as
@@ -93,6 +97,7 @@ class PageTextBuilder {
   RegionCollector m_collector;
   int32_t m_rotation;
   std::vector<FloatRect> m_paths;
+  std::vector<FloatRect> m_graphics;
   // How many characters the current line's frame covers.
   uint32_t m_frameChars = 0;
   float m_dx = 1, m_dy = 0, m_size = 0;

@@ -10,7 +10,8 @@ namespace quorrin::pdf::text {
 
 uint32_t CachedPageText::footprint() const {
   size_t bytes = sizeof(*this) + m_lines.regions.size() * sizeof(FloatRect) +
-                 (m_lines.figures.size() + m_lines.imageRegions.size()) * sizeof(PageRegion);
+                 (m_lines.figures.size() + m_lines.imageRegions.size()) * sizeof(PageRegion) +
+                 m_lines.keys.size() * sizeof(LocationKey) + m_lines.graphics.size() * sizeof(FloatRect);
   for (const TextLine& line : m_lines.lines) bytes += sizeof(TextLine) + line.chars.size() * sizeof(PageChar);
   return bytes > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(bytes);
 }

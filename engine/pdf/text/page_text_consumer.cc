@@ -19,6 +19,7 @@
 #include "pdf/paint/image_description.h"
 #include "pdf/paint/state_colour.h"
 #include "pdf/store/store.h"
+#include "pdf/text/float_boxes.h"
 #include "runtime/app_context.h"
 #include "runtime/error_record.h"
 #include "runtime/transient_heap.h"
@@ -193,8 +194,12 @@ int PageTextConsumer::drawFormXObject(std::string_view name, const float*, const
   struct Restore {
     PageTextConsumer& consumer;
     const imaging::Matrix& ctm;
-    ~Restore() { consumer.mutableState().setCurrentMatrix(ctm); }
-  } restore{*this, ctm};
+    const FloatRect clipBox;
+    ~Restore() {
+      consumer.mutableState().setCurrentMatrix(ctm);
+      consumer.m_clipBox = clipBox;
+    }
+  } restore{*this, ctm, m_clipBox};
   concatMatrix(matrix);
   return runParserWithState(*parser);
 }
@@ -217,9 +222,14 @@ void PageTextConsumer::collectAppearance(const store::Dictionary& annotation) {
   std::unique_ptr<content::ContentParser> parser = content::makeStreamContentParser(context(), *form, nullptr);
   m_builder.closeLine();
   mutableState().setCurrentMatrix(placed);
+  m_inAppearance = true;
   struct Restore {
     PageTextConsumer& consumer;
-    ~Restore() { consumer.mutableState().setCurrentMatrix(imaging::Matrix{}); }
+    ~Restore() {
+      consumer.mutableState().setCurrentMatrix(imaging::Matrix{});
+      consumer.m_inAppearance = false;
+      consumer.m_clipBox = kUnbounded;
+    }
   } restore{*this};
   runParserWithState(*parser);
   m_builder.closeLine();
@@ -227,6 +237,18 @@ void PageTextConsumer::collectAppearance(const store::Dictionary& annotation) {
 
 int PageTextConsumer::paintPath(content::RecordingReader&, int, const content::PathRange& path, uint32_t flags) {
   if (path.count == 0) return 1;
+  // The clip applies to what follows the path, not to the path itself.
+  struct Narrow {
+    PageTextConsumer& consumer;
+    const content::PathRange& path;
+    bool clips;
+    ~Narrow() {
+      if (!clips) return;
+      FloatRect box;
+      imaging::transformRect(box, pathPointBounds(path), consumer.state().currentMatrix());
+      consumer.m_clipBox = commonBox(consumer.m_clipBox, box);
+    }
+  } narrow{*this, path, ((flags >> content::kPathClipShift) & 3) != kNoFillRule};
   bool strokes = false;
   bool fills = false;
   try {
@@ -243,6 +265,24 @@ int PageTextConsumer::paintPath(content::RecordingReader&, int, const content::P
   imaging::transformRect(placed, strokes ? strokeWidenedBox(box, state().stroke.lineWidth) : box,
                          state().currentMatrix());
   m_builder.addPath(placed);
+  if (!m_inAppearance) m_builder.addGraphic(commonBox(placed, m_clipBox));
+  return 1;
+}
+
+int PageTextConsumer::runSaved(content::RecordingReader& reader) {
+  struct Restore {
+    FloatRect& clipBox;
+    const FloatRect saved;
+    ~Restore() { clipBox = saved; }
+  } restore{m_clipBox, m_clipBox};
+  return ContentConsumer::runSaved(reader);
+}
+
+int PageTextConsumer::paintShading(std::string_view) {
+  if (!m_inAppearance && m_clipBox.x0 > kUnbounded.x0 && m_clipBox.y0 > kUnbounded.y0 && m_clipBox.x1 < kUnbounded.x1 &&
+      m_clipBox.y1 < kUnbounded.y1) {
+    m_builder.addGraphic(m_clipBox);
+  }
   return 1;
 }
 

@@ -24,7 +24,9 @@ class FontCache;
 // with their baselines, and the characters handed to the page-text
 // builder. Text in forms is collected in the form's place; Type 3 glyph
 // programs are not run (their text is the font's). A Figure marked-content
-// group ends the line it interrupts and the line it holds.
+// group ends the line it interrupts and the line it holds. The paths and
+// shadings of the page's own content that mark it go to the builder as
+// graphics, cut to the clip paths' boxes.
 class PageTextConsumer final : public content::ContentConsumer, public TextSink {
  public:
   // `links` receives the glyphs on the rectangles `linkRects` (both must
@@ -41,11 +43,16 @@ class PageTextConsumer final : public content::ContentConsumer, public TextSink 
   int endMarkedContent() override;
   int isPathBoxVisible(const float*, bool) override { return 0; }
   // A path painted in a colour that marks the page may underline or
-  // strike out text.
+  // strike out text, and is a graphic of the page; a clipping path narrows
+  // the clip box of the graphics that follow (up to the end of its q group
+  // or form).
   int paintPath(content::RecordingReader& reader, int visible, const content::PathRange& path, uint32_t flags) override;
+  int runSaved(content::RecordingReader& reader) override;
   int drawImageXObject(std::string_view name) override;
   int drawInlineImage(const render::ImageInfo& info, const uint8_t* samples, size_t length, size_t rowBytes) override;
-  int paintShading(std::string_view) override { return 1; }
+  // A shading painted within a clip path is a graphic of the clip's box;
+  // one over the whole page is none.
+  int paintShading(std::string_view) override;
   int beginTextObject() override { return 1; }
   int endTextObject(content::RecordingReader&) override { return 1; }
 
@@ -84,6 +91,13 @@ class PageTextConsumer final : public content::ContentConsumer, public TextSink 
   // The glyph of m_run the emitter stands on.
   size_t m_glyph = 0;
   bool m_stopped = false;
+  // The box of the clip paths in force, in default user space.
+  FloatRect m_clipBox = kUnbounded;
+  // An annotation's appearance is being collected: it paints no graphics of
+  // the page.
+  bool m_inAppearance = false;
+
+  static constexpr FloatRect kUnbounded{-3.4028235e38f, -3.4028235e38f, 3.4028235e38f, 3.4028235e38f};
 };
 
 // The text lines of page `page` of `store`, its fonts from `fonts`, with

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "pdf/content/text_range_sink.h"
+#include "pdf/text/reflow_graphics.h"
 #include "pdf/text/text_classes.h"
 #include "text/text_encoding.h"
 
@@ -76,13 +77,13 @@ void inkRoom(const PageLines& page, size_t index, float& ascent, float& descent)
   }
 }
 
-// Appends the words of `line`, whose first character has ordinal
+// Appends the words of `line` (page line `lineIndex`), whose first character has ordinal
 // `lineStart` and whose ink has `ascent` and `descent`; the first
 // continues the word before when `continues`.
 // `last` is the last character of the block so far (0 at a block's
 // start), and is updated.
-void appendWords(const TextLine& line, uint32_t lineStart, float ascent, float descent, bool continues,
-                 uint32_t& last, std::vector<ReflowItem>& out) {
+void appendWords(const TextLine& line, int32_t lineIndex, uint32_t lineStart, float ascent, float descent,
+                 bool continues, uint32_t& last, std::vector<ReflowItem>& out) {
   const size_t count = line.chars.size() - (line.hyphenJoined ? 1 : 0);
   bool open = false;
   char bytes[4];
@@ -102,6 +103,7 @@ void appendWords(const TextLine& line, uint32_t lineStart, float ascent, float d
       word.originX = c.x0;
       word.originY = c.y0;
       word.block = line.block;
+      word.line = lineIndex;
       word.continues = continues && k == 0;
       word.joined = joined;
       word.from = lineStart + static_cast<uint32_t>(k);
@@ -125,10 +127,9 @@ void appendWords(const TextLine& line, uint32_t lineStart, float ascent, float d
 
 std::vector<ReflowItem> reflowItems(const PageLines& page) {
   const std::vector<float> tops = blockTops(page);
+  const std::vector<FloatRect> boxes = reflowFigureBoxes(page);
   std::vector<const FloatRect*> figures;
-  for (const PageRegion& region : page.imageRegions) {
-    if (!region.box.empty()) figures.push_back(&region.box);
-  }
+  for (const FloatRect& box : boxes) figures.push_back(&box);
   std::vector<bool> taken(figures.size(), false);
   std::vector<ReflowItem> items;
   int32_t block = -1;
@@ -148,7 +149,7 @@ std::vector<ReflowItem> reflowItems(const PageLines& page) {
     }
     float ascent = 0, descent = 0;
     inkRoom(page, index, ascent, descent);
-    appendWords(line, lineStart, ascent, descent, continues, last, items);
+    appendWords(line, static_cast<int32_t>(index), lineStart, ascent, descent, continues, last, items);
     continues = line.hyphenJoined;
     lineStart += static_cast<uint32_t>(line.chars.size());
   }
@@ -189,6 +190,7 @@ class ReflowColumn {
   void addWord(size_t k) {
     const ReflowItem& item = m_items[k];
     if (!m_line.empty() && item.block != m_items[m_line.back()].block) flushLine(m_line.size(), true);
+    if (!m_line.empty() && item.newLine) flushLine(m_line.size(), false);
     const float space = m_line.empty() || item.continues || item.joined ? 0 : 0.25f * m_items[m_line.back()].size;
     const float w = item.box.x1 - item.box.x0;
     // A line may break before a word after a space or joined to the one
@@ -213,6 +215,7 @@ class ReflowColumn {
     const float w = figure.box.x1 - figure.box.x0, h = figure.box.y1 - figure.box.y0;
     const bool tall = m_maxFigureHeight > 0 && h >= m_maxFigureHeight;
     flushLine(m_line.size(), !tall);
+    m_y = std::max(m_y, m_baseline + figure.ruleDepth);
     float scale = 1;
     float offset = (m_figureWidth - w) / 2;
     if (w >= m_figureWidth || tall) {
@@ -244,7 +247,8 @@ class ReflowColumn {
       ascent = std::max(ascent, kAscent * scale * m_items[m_line[i]].size);
       descent = std::max(descent, kDescent * scale * m_items[m_line[i]].size);
     }
-    m_y += m_descent + ascent;
+    m_y = std::max(m_y + m_descent, m_baseline + m_items[m_line.front()].ruleDepth) + ascent;
+    m_baseline = m_y;
     m_descent = descent;
     float x = 0;
     for (size_t i = 0; i < end; ++i) {
@@ -284,7 +288,8 @@ class ReflowColumn {
   size_t m_break = 0;
   float m_lineWidth = 0;
   float m_y = 0;
-  // The descent of the line placed last.
+  // The baseline and the descent of the line placed last.
+  float m_baseline = 0;
   float m_descent = 0;
 };
 
@@ -312,11 +317,7 @@ FloatRect reflowInkBox(const ReflowItem& item) {
   return box;
 }
 
-namespace {
-
-// Where a word lies on the page: its extent along its line from its origin
-// and one size up from the baseline, as a bounding box.
-FloatRect pageBoxOf(const ReflowItem& word) {
+FloatRect reflowPageBox(const ReflowItem& word) {
   const float w = word.box.x1 - word.box.x0, h = word.box.y1 - word.box.y0;
   const float ax = w * word.dx, ay = w * word.dy;   // along the line
   const float ux = -h * word.dy, uy = h * word.dx;  // up from the baseline
@@ -326,15 +327,13 @@ FloatRect pageBoxOf(const ReflowItem& word) {
                    *std::max_element(ys, ys + 4)};
 }
 
-}  // namespace
-
 std::vector<ReflowLinkPiece> reflowLinkPieces(const std::vector<ReflowItem>& items,
                                               const std::vector<FloatRect>& linkRects) {
   std::vector<ReflowLinkPiece> pieces;
   for (size_t k = 0; k < items.size(); ++k) {
     const ReflowItem& word = items[k];
     if (word.figure) continue;
-    const FloatRect page = pageBoxOf(word);
+    const FloatRect page = reflowPageBox(word);
     FloatRect placed;
     imaging::transformRect(placed, page, word.placement);
     for (size_t l = 0; l < linkRects.size(); ++l) {

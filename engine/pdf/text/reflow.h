@@ -29,8 +29,10 @@ struct ReflowItem {
   // Where the word starts on the page: its first baseline point (a
   // figure: its box's top-left corner).
   float originX = 0, originY = 0;
-  // The block the item belongs to (a figure: its own).
+  // The block the item belongs to (a figure: its own), and the page line
+  // a word is on (a figure: -1).
   int32_t block = 0;
+  int32_t line = -1;
   // How far the word's ink may reach above and below its baseline (page
   // units): its accented capitals and descenders, short of the lines above
   // and below it on the page.
@@ -47,6 +49,12 @@ struct ReflowItem {
   // word per character (a closing mark stays with the character before
   // it, an opening mark with the one after it).
   bool joined = false;
+  // The word starts a new line of the column: a rule parts its page line
+  // from the line before (rows of a table keep their lines). A rule reaches
+  // `ruleDepth` below the baseline of the line before the item (page
+  // units): the item keeps below it.
+  bool newLine = false;
+  float ruleDepth = 0;
   // Set by the column layout: page space to column space (x right, y
   // down from the column's top), the scale it is shown at, and the item's
   // box in the column.
@@ -55,8 +63,8 @@ struct ReflowItem {
   FloatRect placed{0, 0, 0, 0};
 };
 
-// The words of `page` in reading order, each figure before the first
-// block whose top lies below the figure's top.
+// The words of `page` in reading order, each figure (reflowFigureBoxes)
+// before the first block whose top lies below the figure's top.
 [[nodiscard]] std::vector<ReflowItem> reflowItems(const PageLines& page);
 
 // The matrix that maps page point p to t + s R (p - o): R turns the
@@ -64,16 +72,22 @@ struct ReflowItem {
 // column's up (y grows down the column).
 [[nodiscard]] imaging::Matrix composeReflowMatrix(float dx, float dy, float s, float ox, float oy, float tx, float ty);
 
+// Where a word lies on the page: its extent along its line from its origin
+// and one size up from the baseline, as a bounding box.
+[[nodiscard]] FloatRect reflowPageBox(const ReflowItem& word);
+
 // Lays the items out in a column `width` wide: words left to right at
 // their size with a quarter size between them (none before a word that
 // continues the one before or is joined to it), a line wrapped at the
 // last space or joined word before the first word that would pass the
 // width (the first word of a line stays, a line wider than the column
-// shown smaller to fit it), lines stacked by their words' ascent (one size) and
-// descent (a quarter size), blocks as paragraphs 5 units apart. Figures
-// stand apart likewise, fitted into the width less 10 and centred; one
-// at least `maxFigureHeight` tall (when it is above 0) is scaled to that
-// height. Returns the column's height.
+// shown smaller to fit it) and broken before a word that starts a new
+// line, lines stacked by their words' ascent (one size) and descent (a
+// quarter size), blocks as paragraphs 5 units apart. Figures stand apart
+// likewise, fitted into the width less 10 and centred; one at least
+// `maxFigureHeight` tall (when it is above 0) is scaled to that height.
+// An item with a rule depth keeps the top of its line (of its figure) at
+// least that far below the baseline before it. Returns the column's height.
 float layoutReflowColumn(std::vector<ReflowItem>& items, float width, float maxFigureHeight = 0);
 
 // After layoutReflowColumn: the part of the column an item's ink may

@@ -26,8 +26,9 @@ FloatRect placedCharacter(const PageCharacters& chars, const ReflowItem& word, u
 }  // namespace
 
 ReflowPage::ReflowPage(const PageCharacters& chars, float width, float screenHeight)
-    : m_chars(chars), m_items(reflowItems(chars.lines())) {
+    : m_chars(chars), m_items(reflowItems(chars.lines())), m_graphics(reflowGraphics(chars.lines(), m_items)) {
   m_height = layoutReflowColumn(m_items, width);
+  placeReflowGraphics(m_graphics, m_items, width);
   // The column's lines: runs of items on one baseline (a figure stands
   // alone); a new screen begins at a line that would pass the screen's
   // bottom, unless it already starts the screen.

@@ -1,6 +1,7 @@
 #pragma once
 
-// A page shown reflowed: its words and figures laid out in one column,
+// A page shown reflowed: its words and figures laid out in one column with
+// the graphics that go with the words,
 // the column cut into screens between its lines, and the page text's
 // characters found in the column (under a point, as boxes of a range, on
 // a screen).
@@ -13,6 +14,7 @@
 #include "base/rect.h"
 #include "pdf/text/page_characters.h"
 #include "pdf/text/reflow.h"
+#include "pdf/text/reflow_graphics.h"
 #include "pdf/text/text_selection.h"
 
 namespace quorrin::pdf::text {
@@ -25,6 +27,9 @@ class ReflowPage {
   ReflowPage(const PageCharacters& chars, float width, float screenHeight);
 
   [[nodiscard]] const std::vector<ReflowItem>& items() const { return m_items; }
+  // The page's graphics placed with their words (reflowGraphics); each
+  // shows on the screens its placed box reaches.
+  [[nodiscard]] const std::vector<ReflowGraphic>& graphics() const { return m_graphics; }
   [[nodiscard]] float height() const { return m_height; }
 
   // The screens in order, at least one. A screen ends where the next
@@ -62,6 +67,7 @@ class ReflowPage {
 
   const PageCharacters& m_chars;
   std::vector<ReflowItem> m_items;
+  std::vector<ReflowGraphic> m_graphics;
   float m_height = 0;
   std::vector<Screen> m_screens;
   // The screen of each item.

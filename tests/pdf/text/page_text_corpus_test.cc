@@ -11,26 +11,27 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <vector>
-#include <cstdlib>
 #include <iterator>
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "../../test_io.h"
 #include "../store/corpus_files.h"
 #include "../store/memory_source.h"
 #include "base/matrix.h"
+#include "corpus_pages.h"
 #include "pdf/fonts/font_cache.h"
 #include "pdf/store/store.h"
 #include "pdf/text/page_text_consumer.h"
 #include "pdf/text/reflow.h"
+#include "pdf/text/reflow_page.h"
 #include "runtime/app_context.h"
 #include "runtime/error_record.h"
-#include "corpus_pages.h"
 #include "standard_font_files.h"
 #include "text/text_encoding.h"
 
@@ -416,13 +417,8 @@ TEST(PageTextCorpusTest, RegionsAgreeWithMutoolTrace) {
   std::printf("%d regions of %d pages equal mutool trace's image boxes\n", regions, pages);
 }
 
-// The first page of a two-column paper reflowed at a phone's width: every
-// word of the page text once, in its reading order (pdftotext's, the
-// annotation's word first, but for the spaces before superscript commas),
-// inside the column, lines going down.
-TEST(PageTextCorpusTest, TwoColumnPageReflowsAtPhoneWidth) {
-  constexpr float kWidth = 360;
-  const std::string path = BOOKENGINE_CORPUS_DIR "/pdf/annot-many-kinds-cjk.pdf";
+// The text lines of every page of the corpus file `path`.
+std::vector<PageLines> corpusPageLines(const std::string& path) {
   AppContext context;
   const std::string bytes = testio::readFile(path);
   RCPtr<BlockSource> source = store::testing::memorySource(context, bytes);
@@ -430,7 +426,21 @@ TEST(PageTextCorpusTest, TwoColumnPageReflowsAtPhoneWidth) {
   store::Store document(*source, description);
   document.openFileStructure();
   FontCache fonts(context);
-  const PageLines page = extractPageLines(document, document.pageDictionary(0), fonts);
+  std::vector<PageLines> pages;
+  for (int32_t p = 0; p < document.pageCount(); ++p) {
+    pages.push_back(extractPageLines(document, document.pageDictionary(p), fonts));
+  }
+  return pages;
+}
+
+// The first page of a two-column paper reflowed at a phone's width: every
+// word of the page text once, in its reading order (pdftotext's, the
+// annotation's word first, but for the spaces before superscript commas),
+// inside the column, lines going down.
+TEST(PageTextCorpusTest, TwoColumnPageReflowsAtPhoneWidth) {
+  constexpr float kWidth = 360;
+  const std::string path = BOOKENGINE_CORPUS_DIR "/pdf/annot-many-kinds-cjk.pdf";
+  const PageLines page = corpusPageLines(path)[0];
   std::vector<ReflowItem> items = reflowItems(page);
   const float height = layoutReflowColumn(items, kWidth);
   std::string words;
@@ -457,6 +467,49 @@ TEST(PageTextCorpusTest, TwoColumnPageReflowsAtPhoneWidth) {
   for (size_t at = want.find(" ,"); at != std::string::npos; at = want.find(" ,")) want.erase(at, 1);
   EXPECT_EQ(normalised(words, true), want);
   std::printf("%zu words in a column %g wide and %g high\n", items.size(), kWidth, height);
+}
+
+// Pages of panels, each a caption over a rule and a shading in a frame:
+// in the column each caption keeps its rule under it, each shading is a
+// figure of its own, and the frames (around caption and shading both) are
+// left out. mutool's trace counts the page's shadings, one per panel.
+TEST(PageTextCorpusTest, PanelPagesKeepTheirRulesAndShadings) {
+  if (testio::commandOutput("command -v mutool").empty()) GTEST_SKIP() << "no mutool";
+  const testing::StandardFontFiles standardFonts;
+  const std::string path = BOOKENGINE_CORPUS_DIR "/pdf/shading-type3-radial.pdf";
+  const std::vector<PageLines> pages = corpusPageLines(path);
+  ASSERT_FALSE(pages.empty());
+  for (size_t p = 0; p < pages.size(); ++p) {
+    SCOPED_TRACE(p + 1);
+    const std::string trace = testio::commandOutput("mutool trace '" + path + "' " + std::to_string(p + 1) +
+                                                    " 2>/dev/null | grep -c '<fill_shade'");
+    const size_t panels = std::strtoul(trace.c_str(), nullptr, 10);
+    ASSERT_GE(panels, 4u);
+    const PageCharacters chars(pages[p]);
+    const ReflowPage layout(chars, 300, 500);
+    size_t figures = 0;
+    for (const ReflowItem& item : layout.items()) {
+      if (!item.figure) continue;
+      ++figures;
+      EXPECT_LE(item.placed.x1, 300) << "fitted to the column";
+    }
+    EXPECT_EQ(figures, panels);
+    ASSERT_EQ(layout.graphics().size(), panels) << "the frames are left out";
+    for (const ReflowGraphic& rule : layout.graphics()) {
+      EXPECT_TRUE(rule.rule);
+      // Under its caption's words (within two of their sizes), as long as
+      // the caption's line at least.
+      float baseline = 0, right = 0, size = 0;
+      for (const size_t k : rule.words) {
+        baseline = std::max(baseline, layout.items()[k].placed.y1);
+        right = std::max(right, layout.items()[k].placed.x1);
+        size = std::max(size, layout.items()[k].size);
+      }
+      EXPECT_GT(rule.placed.y0, baseline);
+      EXPECT_LT(rule.placed.y1, baseline + 2 * size);
+      EXPECT_GE(rule.placed.x1, right);
+    }
+  }
 }
 
 }  // namespace

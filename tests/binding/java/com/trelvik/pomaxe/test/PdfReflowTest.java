@@ -36,6 +36,7 @@ public final class PdfReflowTest {
         checkSelection(engine, screens);
         checkSearch(engine, screens);
         checkLinks(engine, new File(args[0], "nav-named-dests.pdf"));
+        checkGraphics(engine, new File(args[0], "shading-type3-radial.pdf"));
         engine.native_closeEngine();
         Check.done("PdfReflowTest");
     }
@@ -167,6 +168,42 @@ public final class PdfReflowTest {
         for (int at = page.indexOf("trace"); at >= 0; at = page.indexOf("trace", at + 1)) want++;
         Check.isTrue(want > 3, "the page names traces: " + want);
         Check.equal(want, hits, "every hit of the word");
+    }
+
+    /**
+     * A page of panels, each a caption over a rule and a shading in a frame: the first screen shows the
+     * caption's rule under it and the shading as a figure, and no frame.
+     */
+    private static void checkGraphics(NativeKelvaneEngine engine, File pdf) {
+        engine.native_loadDocument("file://" + pdf.getAbsoluteFile().toURI().getRawPath());
+        engine.native_setupLayout(WIDTH, HEIGHT, WIDTH, HEIGHT, 96, "", FONT_SIZE, 0xFFFFFFFF, 0, 0, 0, 0, false);
+        int[] pixels = engine.native_renderPage(0, 0).pixels;
+        int ruleRows = 0;
+        int shaded = 0;
+        int longestDown = 0;
+        int[] down = new int[WIDTH];
+        for (int y = 0; y < HEIGHT; y++) {
+            int run = 0;
+            int longest = 0;
+            for (int x = 0; x < WIDTH; x++) {
+                int p = pixels[y * WIDTH + x];
+                int r = (p >> 16) & 0xFF;
+                int g = (p >> 8) & 0xFF;
+                int b = p & 0xFF;
+                // The rule is a hairline, its smoothed pixels grey.
+                boolean dark = r < 160 && g < 160 && b < 160;
+                run = dark ? run + 1 : 0;
+                longest = Math.max(longest, run);
+                down[x] = dark ? down[x] + 1 : 0;
+                longestDown = Math.max(longestDown, down[x]);
+                if (Math.max(r, Math.max(g, b)) - Math.min(r, Math.min(g, b)) > 150) shaded++;
+            }
+            // Text has no dark run this long: the rule does.
+            if (longest > WIDTH / 3) ruleRows++;
+        }
+        Check.isTrue(ruleRows >= 1 && ruleRows <= 4, "the caption's rule: " + ruleRows + " rows");
+        Check.isTrue(shaded > WIDTH * HEIGHT / 8, "the shading shows as a figure: " + shaded + " pixels");
+        Check.isTrue(longestDown < 40, "no frame runs down the screen: " + longestDown);
     }
 
     /** A link over words is followed where the words are shown in the column. */
