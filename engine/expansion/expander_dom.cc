@@ -70,6 +70,7 @@ int ExpanderTraversal::changeFlags(const mdom::Node& node) {
 }
 
 void ExpanderTraversal::markChanged(const mdom::Node& node, int bits) {
+  m_layer->countChange();
   uft::Value old;
   getNodeProperty(&old, node, changeFlagsKey());
   if ((bits & mdom::kChangedNew) != 0) {

@@ -96,6 +96,14 @@ class ExpanderDOM final : public mdom::DelegationHost {
   [[nodiscard]] mdom::ChangeObserver* changeObserver() const { return m_observer; }
   [[nodiscard]] int32_t liveViews() const { return m_liveViews; }
 
+  // Counts the changes that can alter the text or the computed styles of the
+  // tree: every change marked in this layer (markChanged of its views) and
+  // every change of the source tree or of the interactive state that the
+  // processor hears of. What is derived from the whole tree (the folded text
+  // of search) holds while the count stays the same.
+  [[nodiscard]] uint64_t changeCount() const { return m_changeCount; }
+  void countChange() { ++m_changeCount; }
+
   // The attribute cache is on while the depth is above 0.
   void raiseAttributeCacheDepth() { ++m_attributeCacheDepth; }
   void lowerAttributeCacheDepth();
@@ -136,6 +144,7 @@ class ExpanderDOM final : public mdom::DelegationHost {
   std::vector<mdom::Node> m_cachedRules;  // the rule nodes found for m_cachedNode
   AttributeState m_cacheState;
   int32_t m_liveViews = 0;
+  uint64_t m_changeCount = 0;
 };
 
 // The type of the events that queued nodes receive after a processing step:
