@@ -81,6 +81,7 @@ class Chapter final : public LocationHost {
     if (ok) m_processor->attachUserStyleSheet(sourceRoot());
   }
   ~Chapter() override {
+    detachLocations();
     m_processor.reset();
     m_dom.reset();
   }
