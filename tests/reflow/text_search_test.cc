@@ -14,8 +14,11 @@
 
 #include "../test_io.h"
 #include "chapter_text_fixture.h"
+#include "expansion/expander_dom.h"
 #include "reflow/plain_text.h"
 #include "reflow/reflow_location.h"
+#include "vocabulary/attribute_configs.h"
+#include "vocabulary/attribute_ordinals.h"
 
 namespace pxf {
 namespace {
@@ -163,6 +166,55 @@ TEST(TextSearchTest, DirectionsAndLimits) {
   EXPECT_EQ(search.find("one", kFindBackward, nullptr, limit), "one");
   limit->release();
   after->release();
+}
+
+mdom::Node child(mdom::Node node, std::initializer_list<int> path) {
+  for (const int index : path) node.traversal()->moveToChild(node, index, false);
+  return node;
+}
+
+// Searches keep the chapter's folded text: what a change of a text, of an
+// element's style or of the tree's shape brings is what the next search
+// finds.
+TEST(TextSearchTest, KeptTextFollowsChangesOfTheTree) {
+  Chapter chapter(page("<p>alpha beta</p><p>gamma</p>"));
+  ASSERT_TRUE(chapter.ok) << chapter.error;
+  Search search(chapter);
+  ASSERT_EQ(search.find("beta", 0), "beta");
+  const mdom::Node body = child(chapter.expandedRoot(), {0, 1});
+  mdom::Node text = child(body, {0, 0});
+  text.traversal()->replaceText(text, 6, 10, uft::String::fromCString("delta"));
+  EXPECT_EQ(search.find("beta", 0), "<none>");
+  EXPECT_EQ(search.find("alpha delta", kFindBackward), "alpha delta");
+  mdom::Node second = child(body, {1});
+  second.traversal()->setAttribute(second, xda::attributeConfig(xda::kStyleOrdinal),
+                                   uft::String::atomFromCString("display:none"));
+  EXPECT_EQ(search.find("gamma", 0), "<none>");
+  second.traversal()->setAttribute(second, xda::attributeConfig(xda::kStyleOrdinal), uft::Value());
+  EXPECT_EQ(search.find("gamma", 0), "gamma");
+  const mdom::Node source = xda::ExpanderDOM::sourceNodeOf(child(body, {0}));
+  source.traversal()->removeNode(source);
+  EXPECT_EQ(search.find("delta", 0), "<none>");
+  EXPECT_EQ(search.find("gamma", kFindBackward), "gamma");
+}
+
+// A search that starts inside text the reading text leaves out begins at
+// the next (backward: previous) text of the reading text: hidden text is
+// never found.
+TEST(TextSearchTest, StartInsideHiddenTextSkipsIt) {
+  Chapter chapter(page("<p>one two</p><p style='display:none'>hidden two one</p><p>three two one</p>"));
+  ASSERT_TRUE(chapter.ok) << chapter.error;
+  const mdom::Node body = child(chapter.expandedRoot(), {0, 1});
+  const mdom::Node hidden = child(body, {1, 0});
+  const mdom::Node last = child(body, {2, 0});
+  ReflowLocation* inside = ReflowLocation::create(&chapter, hidden, 7, kAffinityNone);
+  Search search(chapter);
+  ASSERT_EQ(search.find("two one", 0, inside), "two one");
+  EXPECT_EQ(ReflowLocation::of(search.range.beginning)->node(), last);
+  EXPECT_EQ(search.find("hidden", kFindBackward, inside), "<none>");
+  ASSERT_EQ(search.find("two", kFindBackward, inside), "two");
+  EXPECT_EQ(ReflowLocation::of(search.range.beginning)->node(), child(body, {0, 0}));
+  inside->release();
 }
 
 TEST(TextSearchTest, BadRequestsAndCancellation) {
