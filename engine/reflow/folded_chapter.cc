@@ -13,8 +13,10 @@
 namespace pxf {
 
 std::unique_ptr<FoldedChapter> FoldedChapter::make(const mdom::Node& root, bool foldCase, bool foldAccents,
-                                                   dpdoc::DocumentClient* client) {
+                                                   dpdoc::DocumentClient* client, std::string storage) {
   auto chapter = std::make_unique<FoldedChapter>();
+  storage.clear();
+  chapter->m_bytes = std::move(storage);
   unicode::SearchFold fold(foldCase, foldAccents);
   for (ContentWalk walk(root, root, true, true); walk.next();) {
     if (client != nullptr && !client->canContinueProcessing(2)) return nullptr;
@@ -64,8 +66,10 @@ const FoldedChapter* FoldedChapterCache::get(xda::Processor& processor, bool fol
   if (m_kept && root == m_root && changes == m_changeCount && foldCase == m_foldCase && foldAccents == m_foldAccents) {
     return m_chapter.get();
   }
+  // The text made again is about as long: its room is taken over.
+  std::string storage = m_chapter != nullptr ? std::move(m_chapter->m_bytes) : std::string();
   clear();
-  m_chapter = FoldedChapter::make(root, foldCase, foldAccents, client);
+  m_chapter = FoldedChapter::make(root, foldCase, foldAccents, client, std::move(storage));
   if (m_chapter == nullptr) return nullptr;
   m_root = std::move(root);
   m_changeCount = changes;

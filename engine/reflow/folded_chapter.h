@@ -32,11 +32,12 @@ class FoldedChapter {
   };
 
   // The reading text below root, its case folded with foldCase and its
-  // accents with foldAccents. Asks client (may be null)
-  // canContinueProcessing(2) before each node of the walk: null when it
-  // answers no.
+  // accents with foldAccents, in storage (its bytes are dropped, its room
+  // is used). Asks client (may be null) canContinueProcessing(2) before
+  // each node of the walk: null when it answers no.
   [[nodiscard]] static std::unique_ptr<FoldedChapter> make(const mdom::Node& root, bool foldCase, bool foldAccents,
-                                                           dpdoc::DocumentClient* client);
+                                                           dpdoc::DocumentClient* client,
+                                                           std::string storage = std::string());
 
   [[nodiscard]] const std::string& bytes() const { return m_bytes; }
   [[nodiscard]] const std::vector<Text>& texts() const { return m_texts; }
@@ -54,6 +55,8 @@ class FoldedChapter {
                                       bool enterNode) const;
 
  private:
+  friend class FoldedChapterCache;
+
   // A node as its traversal and handle: nodes of other views of the tree
   // may share a handle.
   struct Key {
