@@ -19,11 +19,7 @@ namespace pxf {
 namespace {
 
 using test::Chapter;
-
-mdom::Node child(mdom::Node node, std::initializer_list<int> path) {
-  for (const int index : path) node.traversal()->moveToChild(node, index, false);
-  return node;
-}
+using test::child;
 
 std::string bytesOf(const FoldedChapter& chapter, int32_t index) {
   const FoldedChapter::Text& text = chapter.texts()[static_cast<size_t>(index)];

@@ -24,6 +24,7 @@ namespace pxf {
 namespace {
 
 using test::Chapter;
+using test::child;
 using test::RecordingClient;
 using test::textOf;
 
@@ -166,11 +167,6 @@ TEST(TextSearchTest, DirectionsAndLimits) {
   EXPECT_EQ(search.find("one", kFindBackward, nullptr, limit), "one");
   limit->release();
   after->release();
-}
-
-mdom::Node child(mdom::Node node, std::initializer_list<int> path) {
-  for (const int index : path) node.traversal()->moveToChild(node, index, false);
-  return node;
 }
 
 // Searches keep the chapter's folded text: what a change of a text, of an
