@@ -150,6 +150,7 @@ void Processor::setFocus(const mdom::Node& node) {
   if (m_expanderDOM != nullptr) m_expanderDOM->raiseAttributeCacheDepth();
   mdom::Node old = mdom::Node::fromValue(m_activationTarget);
   if (old != node) {
+    // Styles may ask for the focus ("focused").
     if (m_expanderDOM != nullptr) m_expanderDOM->countChange();
     if (!old.isNull()) sendFocusEvent(*this, old, "DOMFocusOut");
     m_activationTarget = uft::Value();

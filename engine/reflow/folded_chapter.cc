@@ -56,18 +56,19 @@ int32_t FoldedChapter::firstTextFrom(const mdom::Node& root, const mdom::Node& n
   return -1;
 }
 
-const FoldedChapter* FoldedChapterCache::get(xda::Processor& processor, bool foldCase, bool foldAccents,
-                                             dpdoc::DocumentClient* client) {
+std::shared_ptr<const FoldedChapter> FoldedChapterCache::get(xda::Processor& processor, bool foldCase, bool foldAccents,
+                                                             dpdoc::DocumentClient* client) {
   xda::ExpanderDOM* layer = processor.expanderDOM();
   if (layer == nullptr) return nullptr;
   mdom::Node root;
   layer->getRootNode(&root);
   const uint64_t changes = layer->changeCount();
   if (m_kept && root == m_root && changes == m_changeCount && foldCase == m_foldCase && foldAccents == m_foldAccents) {
-    return m_chapter.get();
+    return m_chapter;
   }
-  // The text made again is about as long: its room is taken over.
-  std::string storage = m_chapter != nullptr ? std::move(m_chapter->m_bytes) : std::string();
+  // The text made again is about as long: its room is taken over, unless a
+  // search still reads it.
+  std::string storage = m_chapter.use_count() == 1 ? std::move(m_chapter->m_bytes) : std::string();
   clear();
   m_chapter = FoldedChapter::make(root, foldCase, foldAccents, client, std::move(storage));
   if (m_chapter == nullptr) return nullptr;
@@ -78,7 +79,7 @@ const FoldedChapter* FoldedChapterCache::get(xda::Processor& processor, bool fol
   // A change counted while the walk read the tree leaves the text to this
   // search alone, as does a document still loading.
   m_kept = processor.pendingLoads() == 0 && layer->changeCount() == changes;
-  return m_chapter.get();
+  return m_chapter;
 }
 
 void FoldedChapterCache::clear() {

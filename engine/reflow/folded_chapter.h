@@ -87,15 +87,16 @@ class FoldedChapter {
 class FoldedChapterCache {
  public:
   // The reading text of processor's expanded tree folded so; null when the
-  // client stopped its making (FoldedChapter::make). Owned by the cache and
-  // valid until the next call or clear().
-  [[nodiscard]] const FoldedChapter* get(xda::Processor& processor, bool foldCase, bool foldAccents,
-                                         dpdoc::DocumentClient* client);
+  // client stopped its making (FoldedChapter::make). Shared with the cache,
+  // so that a search keeps its text when a search that the client starts
+  // while asked to go on replaces the cache's.
+  [[nodiscard]] std::shared_ptr<const FoldedChapter> get(xda::Processor& processor, bool foldCase, bool foldAccents,
+                                                         dpdoc::DocumentClient* client);
   // Lets go of the text and of the tree's nodes it holds.
   void clear();
 
  private:
-  std::unique_ptr<FoldedChapter> m_chapter;
+  std::shared_ptr<FoldedChapter> m_chapter;
   mdom::Node m_root;
   uint64_t m_changeCount = 0;
   bool m_foldCase = false;

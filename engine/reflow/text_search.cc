@@ -272,7 +272,7 @@ bool findText(LocationHost* host, dpdoc::DocumentClient* client, const uft::Valu
     return false;
   }
   xda::Processor* processor = host->processor();
-  const FoldedChapter* chapter =
+  const std::shared_ptr<const FoldedChapter> chapter =
       processor == nullptr ? nullptr : host->foldedChapters().get(*processor, !matchCase, foldAccents, client);
   if (chapter == nullptr) return false;
   mdom::Node root;

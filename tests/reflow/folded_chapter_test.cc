@@ -71,7 +71,7 @@ TEST(FoldedChapterTest, CacheHoldsUntilTheTreeOrTheFoldChanges) {
   Chapter chapter(kChapter);
   ASSERT_TRUE(chapter.ok) << chapter.error;
   FoldedChapterCache& cache = chapter.foldedChapters();
-  const FoldedChapter* first = cache.get(*chapter.processor(), true, false, nullptr);
+  const std::shared_ptr<const FoldedChapter> first = cache.get(*chapter.processor(), true, false, nullptr);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(cache.get(*chapter.processor(), true, false, nullptr), first);
   EXPECT_EQ(cache.get(*chapter.processor(), true, true, nullptr)->bytes(), "cafe aufin");

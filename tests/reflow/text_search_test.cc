@@ -213,6 +213,45 @@ TEST(TextSearchTest, StartInsideHiddenTextSkipsIt) {
   inside->release();
 }
 
+// A client that, asked whether a search may go on, runs a search of its
+// own with another fold (which makes the chapter's folded text anew): the
+// first search reads on in the kept text it began with.
+TEST(TextSearchTest, SearchStartedWhileAskedToGoOnLeavesTheFirstOneItsText) {
+  Chapter chapter(page("<p>one</p><p>two Two</p>"));
+  ASSERT_TRUE(chapter.ok) << chapter.error;
+  ASSERT_EQ(Search(chapter).find("ONE", 0), "one");
+  struct NestingClient final : dpdoc::DocumentClient {
+    explicit NestingClient(Chapter& c) : chapter(c) {}
+    int interfaceVersion() override { return 1; }
+    dpio::Stream* getResourceStream(const dp::String&, int) override { return nullptr; }
+    bool canContinueProcessing(int) override {
+      if (nested.empty()) {
+        nested = "<none>";
+        Search inner(chapter);
+        nested = inner.find("Two", kFindMatchCase | kFindFoldAccents);
+      }
+      return true;
+    }
+    void reportLoadingState(int, uintptr_t) override {}
+    void reportDocumentError(const dp::String&) override {}
+    void reportDocumentEvent(uintptr_t, uintptr_t) override {}
+    void requestDocumentPassword() override {}
+    void notifyDocumentHost(uintptr_t) override {}
+    Chapter& chapter;
+    std::string nested;
+  } client(chapter);
+  ReflowLocation* beginning = ReflowLocation::beginning(&chapter);
+  ReflowLocation* end = ReflowLocation::end(&chapter);
+  dpdoc::Range found;
+  ASSERT_TRUE(findText(&chapter, &client, uft::Value(), beginning, end, 0, dp::String("TWO"), &found));
+  EXPECT_EQ(textOf(plainText(ReflowLocation::of(found.beginning), ReflowLocation::of(found.end))), "two");
+  EXPECT_EQ(client.nested, "Two");
+  for (dpdoc::Location* location :
+       {found.beginning, found.end, static_cast<dpdoc::Location*>(beginning), static_cast<dpdoc::Location*>(end)}) {
+    location->release();
+  }
+}
+
 TEST(TextSearchTest, BadRequestsAndCancellation) {
   Chapter chapter(page("<p>text</p>"));
   ASSERT_TRUE(chapter.ok) << chapter.error;
