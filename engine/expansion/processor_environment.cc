@@ -42,6 +42,7 @@ void Processor::setViewportEnvironment(int mode, const uft::Value& pageWidth,
 void Processor::setMedium(const uft::Value& medium) {
   if (medium == m_medium) return;
   m_medium = medium;
+  if (m_expanderDOM != nullptr) m_expanderDOM->countChange();
   if (m_sourceDOM == nullptr) return;
   mdom::Node root;
   m_sourceDOM->getRootNode(&root);
