@@ -59,6 +59,14 @@ constexpr size_t kMaxRegisters = size_t{1} << 16;
 
 bool isNumber(ObjectType type) { return type == ObjectType::kInteger || type == ObjectType::kReal; }
 
+// A register of kind `type` as a machine operand.
+CalculatorValue operand(ObjectType type, CalculatorProgram::Word word) {
+  CalculatorValue value{type, {}};
+  if (type == ObjectType::kReal) value.real = word.real;
+  else value.integer = word.integer;
+  return value;
+}
+
 }  // namespace
 
 // Runs the program over abstract operands: each slot of the operand stack
@@ -513,14 +521,9 @@ bool CalculatorProgram::run() {
       case Code::kNotInteger:
         d.integer = ~a.integer;
         break;
-      case Code::kCompare: {
-        CalculatorValue left{in.typeA, {}};
-        CalculatorValue right{in.typeB, {}};
-        left.integer = a.integer;
-        right.integer = b.integer;
-        d.integer = calculator::compareValues(in.op, left, right) ? 1 : 0;
+      case Code::kCompare:
+        d.integer = calculator::compareValues(in.op, operand(in.typeA, a), operand(in.typeB, b)) ? 1 : 0;
         break;
-      }
     }
   }
   return true;
