@@ -39,6 +39,7 @@ enum class CalculatorProgram::Code : uint8_t {
   kNotBoolean,
   kNotInteger,
   kCompare,  // eq ... le (op) of operands of the kinds typeA, typeB
+  kReturn,   // the end of a way through the program
 };
 
 struct CalculatorProgram::Instruction {
@@ -56,14 +57,20 @@ namespace {
 // Compile-time limits: a program past them is left to the machine.
 constexpr size_t kMaxDepth = 1024;
 constexpr size_t kMaxRegisters = size_t{1} << 16;
+// Commands compiled in all (a conditional whose ways differ compiles the
+// rest of the program once for each way), and such conditionals on one way.
+constexpr size_t kMaxWork = size_t{1} << 16;
+constexpr int kMaxSplits = 8;
 
 bool isNumber(ObjectType type) { return type == ObjectType::kInteger || type == ObjectType::kReal; }
 
 // A register of kind `type` as a machine operand.
 CalculatorValue operand(ObjectType type, CalculatorProgram::Word word) {
   CalculatorValue value{type, {}};
-  if (type == ObjectType::kReal) value.real = word.real;
-  else value.integer = word.integer;
+  if (type == ObjectType::kReal)
+    value.real = word.real;
+  else
+    value.integer = word.integer;
   return value;
 }
 
@@ -71,7 +78,10 @@ CalculatorValue operand(ObjectType type, CalculatorProgram::Word word) {
 
 // Runs the program over abstract operands: each slot of the operand stack
 // is a register of a known kind, and integer literals keep their values for
-// the counts of copy, index and roll.
+// the counts of copy, index and roll. Where the two ways of a conditional
+// leave operands of the same kinds, they meet again after it; where not, the
+// rest of the program is compiled once for each way, every way ending by
+// moving its outputs into the output registers.
 class CalculatorProgram::Compiler {
  public:
   explicit Compiler(CalculatorProgram& program) : m_program(program) {}
@@ -84,18 +94,37 @@ class CalculatorProgram::Compiler {
   };
   using Stack = std::vector<Slot>;
   using Listing = std::vector<Instruction>;
+  // What is left to run: the procedures entered and the next command of
+  // each, innermost last.
+  struct Frame {
+    const CalculatorProcedure* procedure;
+    size_t next;
+  };
+  using Continuation = std::vector<Frame>;
 
-  // Appends the instructions of `procedure` to `code`; false when the
-  // program cannot be compiled.
+  // Appends the instructions of `procedure` to `code`, its conditionals'
+  // ways meeting again after each; false when the program cannot be
+  // compiled so.
   bool procedure(const CalculatorProcedure& procedure, Stack& stack, Listing& code) {
     for (const CalculatorCommand& command : procedure.commands) {
-      if (!this->command(command, stack, code)) return false;
-      if (stack.size() > kMaxDepth || m_program.m_registers.size() > kMaxRegisters) return false;
+      if (!this->command(command, stack, code) || !withinLimits(stack)) return false;
     }
     return true;
   }
+  // Appends the instructions of everything left in `rest` up to the end
+  // of the program, then those that put the outputs into the registers
+  // `outputs` names (without a conditional of differing ways, `outputs` is
+  // pointed at the results instead). `splits` counts such conditionals on
+  // the way here.
+  bool path(Continuation rest, Stack stack, Listing& code, std::vector<uint32_t>& outputs, int splits);
 
  private:
+  bool withinLimits(const Stack& stack) {
+    return ++m_work <= kMaxWork && stack.size() <= kMaxDepth && m_program.m_registers.size() <= kMaxRegisters;
+  }
+  // The end of a way: outputs as reals into their registers; the only way
+  // through the program leaves its real outputs where they are.
+  bool finish(const Stack& stack, Listing& code, std::vector<uint32_t>& outputs, bool onlyWay);
   uint32_t newRegister() {
     m_program.m_registers.push_back(Word{0.0f});
     return static_cast<uint32_t>(m_program.m_registers.size() - 1);
@@ -154,7 +183,66 @@ class CalculatorProgram::Compiler {
   bool logical(CalculatorOp op, Stack& stack, Listing& code);
 
   CalculatorProgram& m_program;
+  size_t m_work = 0;
 };
+
+bool CalculatorProgram::Compiler::path(Continuation rest, Stack stack, Listing& code, std::vector<uint32_t>& outputs,
+                                       int splits) {
+  while (!rest.empty()) {
+    Frame& frame = rest.back();
+    if (frame.next == frame.procedure->commands.size()) {
+      rest.pop_back();
+      continue;
+    }
+    const CalculatorCommand& command = frame.procedure->commands[frame.next++];
+    if (command.op != CalculatorOp::kIf && command.op != CalculatorOp::kIfElse) {
+      if (!this->command(command, stack, code) || !withinLimits(stack)) return false;
+      continue;
+    }
+    Stack met = stack;
+    Listing metCode;
+    if (branch(command, met, metCode)) {
+      stack = std::move(met);
+      code.insert(code.end(), metCode.begin(), metCode.end());
+      continue;
+    }
+    // The ways differ: each runs on to the end of the program.
+    Slot condition{};
+    if (splits == kMaxSplits || !pop(stack, condition) || condition.type != ObjectType::kBoolean) return false;
+    Continuation taken = rest;
+    taken.push_back(Frame{command.first, 0});
+    Listing takenCode;
+    if (!path(std::move(taken), stack, takenCode, outputs, splits + 1)) return false;
+    if (command.op == CalculatorOp::kIfElse) rest.push_back(Frame{command.second, 0});
+    Listing otherCode;
+    if (!path(std::move(rest), std::move(stack), otherCode, outputs, splits + 1)) return false;
+    const auto skipTaken = static_cast<uint32_t>(takenCode.size() + 1);
+    code.push_back(Instruction{Code::kJumpUnless, CalculatorOp::kPop, {}, {}, 0, condition.reg, skipTaken});
+    code.insert(code.end(), takenCode.begin(), takenCode.end());
+    code.insert(code.end(), otherCode.begin(), otherCode.end());
+    return true;
+  }
+  return finish(stack, code, outputs, splits == 0);
+}
+
+bool CalculatorProgram::Compiler::finish(const Stack& stack, Listing& code, std::vector<uint32_t>& outputs,
+                                         bool onlyWay) {
+  if (stack.size() < outputs.size()) return false;
+  const size_t first = stack.size() - outputs.size();
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    const Slot& slot = stack[first + i];
+    if (!isNumber(slot.type)) return false;
+    if (slot.type == ObjectType::kInteger) {
+      code.push_back(Instruction{Code::kToReal, CalculatorOp::kPop, {}, {}, outputs[i], slot.reg, 0});
+    } else if (onlyWay) {
+      outputs[i] = slot.reg;  // read where it is
+    } else {
+      code.push_back(Instruction{Code::kMove, CalculatorOp::kPop, {}, {}, outputs[i], slot.reg, 0});
+    }
+  }
+  if (!onlyWay) code.push_back(Instruction{Code::kReturn, CalculatorOp::kPop, {}, {}, 0, 0, 0});
+  return true;
+}
 
 bool CalculatorProgram::Compiler::command(const CalculatorCommand& command, Stack& stack, Listing& code) {
   switch (command.op) {
@@ -409,18 +497,16 @@ bool CalculatorProgram::Compiler::logical(CalculatorOp op, Stack& stack, Listing
 
 std::unique_ptr<CalculatorProgram> CalculatorProgram::compile(const CalculatorProcedure& procedure, uint32_t inputs,
                                                               uint32_t outputs) {
-  if (inputs > kMaxDepth) return nullptr;
+  if (inputs > kMaxDepth || outputs > kMaxDepth) return nullptr;
   std::unique_ptr<CalculatorProgram> program(new CalculatorProgram());
   Compiler compiler(*program);
   Compiler::Stack stack;
-  program->m_registers.resize(inputs, Word{0.0f});
+  // Registers: the inputs, then the outputs, then the rest.
+  program->m_registers.resize(size_t{inputs} + outputs, Word{0.0f});
   for (uint32_t i = 0; i < inputs; ++i) stack.push_back(Compiler::Slot{i, ObjectType::kReal, false, 0});
-  if (!compiler.procedure(procedure, stack, program->m_code)) return nullptr;
-  if (stack.size() < outputs) return nullptr;
-  const size_t first = stack.size() - outputs;
-  for (size_t i = first; i < stack.size(); ++i) {
-    if (!isNumber(stack[i].type)) return nullptr;
-    program->m_outputs.push_back(Output{stack[i].reg, stack[i].type == ObjectType::kInteger});
+  for (uint32_t i = 0; i < outputs; ++i) program->m_outputs.push_back(inputs + i);
+  if (!compiler.path({Compiler::Frame{&procedure, 0}}, std::move(stack), program->m_code, program->m_outputs, 0)) {
+    return nullptr;
   }
   return program;
 }
@@ -445,6 +531,8 @@ bool CalculatorProgram::run() {
       case Code::kMove:
         d = a;
         break;
+      case Code::kReturn:
+        return true;
       case Code::kJump:
       case Code::kJumpUnless:
         break;

@@ -30,8 +30,10 @@ class CalculatorProgram {
   struct Instruction;
 
   // The program of `procedure` for `inputs` real inputs and `outputs`
-  // numeric results, or null when some operand's kind or the stack's depth
-  // depends on the values (or the machine would raise on every input).
+  // numeric results, or null when an operand's kind or a count of copy,
+  // index or roll is not known before running, when the machine would raise
+  // on every input, or when a conditional whose ways leave different
+  // operands is nested too deep.
   [[nodiscard]] static std::unique_ptr<CalculatorProgram> compile(const CalculatorProcedure& procedure, uint32_t inputs,
                                                                   uint32_t outputs);
 
@@ -45,25 +47,18 @@ class CalculatorProgram {
   // machine. Runs of one program must not overlap.
   [[nodiscard]] bool run();
   // Output i of the last run that succeeded.
-  [[nodiscard]] float output(uint32_t i) const {
-    const Output& out = m_outputs[i];
-    const Word& word = m_registers[out.reg];
-    return out.integer ? static_cast<float>(word.integer) : word.real;
-  }
+  [[nodiscard]] float output(uint32_t i) const { return m_registers[m_outputs[i]].real; }
 
  private:
-  struct Output {
-    uint32_t reg;
-    bool integer;
-  };
   class Compiler;
 
   CalculatorProgram() = default;
 
   std::vector<Instruction> m_code;
-  // Inputs first, then the constants (set once), then every computed value.
+  // The inputs, the outputs (reals), then the constants (set once) and every
+  // computed value.
   std::vector<Word> m_registers;
-  std::vector<Output> m_outputs;
+  std::vector<uint32_t> m_outputs;
 };
 
 }  // namespace quorrin::pdf

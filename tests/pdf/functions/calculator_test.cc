@@ -256,6 +256,13 @@ TEST_F(CalculatorTest, CompiledProgramsGiveTheMachinesBits) {
       {"2147483647 cvr cvi 1 index cvi add", 2},
       {"-2147483647 1 sub 3 1 roll abs", 3},
       {"2 copy 4 -1 roll 3 index 1 -1 roll", 1},
+      // Conditionals whose ways leave operands of other kinds or depths:
+      // the rest of the program is compiled for each way.
+      {"pop dup 0.5 gt { 7 exch } if", 1},
+      {"pop 0.5 gt { 1 } { 2.5 } ifelse", 1},
+      {"0.5 gt { 1 } { 0.5 } ifelse exch 0.25 gt { 2 } { 0.25 } ifelse add", 1},
+      {"pop dup 0.5 gt { dup 0.8 lt { 1 } { 0.5 } ifelse add } if", 1},
+      {"dup 0 lt { cvi } if exch dup 0 lt { cvi } if 2 copy add 3 1 roll", 3},
   };
   const float nan = std::nanf("");
   const float inf = std::numeric_limits<float>::infinity();
@@ -278,22 +285,24 @@ TEST_F(CalculatorTest, CompiledProgramsGiveTheMachinesBits) {
 }
 
 TEST_F(CalculatorTest, ProgramsOfValueDependentShapesRunOnTheMachine) {
-  // Kinds or depths that differ between the two ways of a conditional, a
-  // count that is not a literal, a procedure run on its own, a boolean
-  // output, too few outputs: each evaluates as the machine says.
+  // A count that is not a literal, a procedure run on its own, a boolean
+  // output, too few outputs, more conditionals of differing ways on one way
+  // through the program than are compiled: each evaluates as the machine
+  // says.
+  std::string splits = "pop";
+  for (int i = 0; i < 9; ++i) splits += " dup 0.5 gt { 1 } { 0.5 } ifelse add";
   const struct {
-    const char* program;
+    std::string program;
     float output;  // at (0.75, 0.25); NaN for a raised error
   } cases[] = {
-      {"pop dup 0.5 gt { 7 exch } if", 0.75f},
-      {"pop 0.5 gt { 1 } { 2.5 } ifelse", 1.0f},
       {"pop dup 2.0 cvi 1 roll", 0.75f},
       {"pop { 1 }", std::nanf("")},
       {"gt", std::nanf("")},
       {"pop pop", std::nanf("")},
+      {splits, 9.75f},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.program);
+    SCOPED_TRACE(c.program.substr(0, 40));
     RCPtr<CalculatorFunction> function = twoInputFunction(context, c.program, 1);
     EXPECT_FALSE(function->compiled());
     const float input[2] = {0.75f, 0.25f};
