@@ -10,14 +10,16 @@ namespace quorrin::pdf {
 
 // A calculator program compiled once into a flat list of register
 // instructions, for the programs whose operand kinds and stack depths are
-// known before they run (the inputs are always reals): every operand slot
-// becomes a register, stack operations (pop, exch, dup, copy, index, roll of
-// literal counts) move nothing at run time, and no operand carries a kind.
+// known before they run on each way through their conditionals (the inputs
+// are always reals): every operand slot becomes a register, stack
+// operations (pop, exch, dup, copy, index, roll of literal counts) move
+// nothing at run time, and no operand carries a kind.
 // Where a value would make the operand-stack machine raise an error or
 // change an operand's kind (an integer sum that overflows, a division that
 // overflows, ...), run() gives up and the caller evaluates with the machine,
 // which then does exactly what it always does. The results are those of the
-// machine, bit for bit.
+// machine, bit for bit (but for the sign of a NaN, which the compiler may
+// take from either operand of a sum).
 class CalculatorProgram {
  public:
   // One machine word of a register: a real, an integer or a boolean (0/1).
@@ -32,8 +34,8 @@ class CalculatorProgram {
   // The program of `procedure` for `inputs` real inputs and `outputs`
   // numeric results, or null when an operand's kind or a count of copy,
   // index or roll is not known before running, when the machine would raise
-  // on every input, or when a conditional whose ways leave different
-  // operands is nested too deep.
+  // on every input, or when the program is too large or has more than eight
+  // conditionals whose ways leave different operands on one way through it.
   [[nodiscard]] static std::unique_ptr<CalculatorProgram> compile(const CalculatorProcedure& procedure, uint32_t inputs,
                                                                   uint32_t outputs);
 
