@@ -281,6 +281,9 @@ int32_t CalculatorMachine::popInteger() {
 }
 
 int32_t CalculatorMachine::popTruncatedNumber() {
+  // An integer is taken as it is: through a float, one above 2^24 would
+  // lose its low bits.
+  if (!m_stack.empty() && m_stack.back().type == ObjectType::kInteger) return popInteger();
   return saturatingInteger(popNumber());
 }
 

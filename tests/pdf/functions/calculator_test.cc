@@ -71,6 +71,9 @@ TEST_F(CalculatorTest, IntegerAndStackOperators) {
       {"7 2 mod", "i1"}, {"-7 2 mod", "i-1"}, {"7 -2 idiv", "i-3"}, {"1 0 mod", "code 1"},
       {"1 0 idiv", "code 1"}, {"-2147483647 1 sub 1 add -1 add -1 idiv", "i-2147483648"},
       {"-2147483647 1 sub 1 add -1 add -1 mod", "i0"},
+      // Integers above 2^24 keep their low bits.
+      {"111111111 7 mod", "i6"},
+      {"123456789 10 idiv", "i12345678"},
       // Reals are divided as the integers cvi makes of them.
       {"4.0 floor 2 mod", "i0"}, {"7.9 2.0 mod", "i1"}, {"-7.9 2 idiv", "i-3"}, {"1 0.5 mod", "code 1"},
       {"2147483647 2.0 mul 2 mod", "i1"}, {"true 2 mod", "code 2"}, {"2 true idiv", "code 2"},
