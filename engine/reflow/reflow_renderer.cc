@@ -7,6 +7,7 @@
 #include "expansion/processor.h"
 #include "platform/locked_surface.h"
 #include "raster/halftone.h"
+#include "reflow/paint_request.h"
 #include "reflow/reflow_document.h"
 #include "reflow/viewport_meta.h"
 #include "vocabulary/attribute_configs.h"
@@ -209,8 +210,20 @@ int ReflowRenderer::paint(int x0, int y0, int x1, int y1, dpdoc::Surface* surfac
   if (page < 0 || !m_document->isReady()) return 0;
   const dpdoc::LockedSurface locked(surface, x0, y0, x1, y1);
   if (locked.base() == nullptr) return 0;
-  m_document->paintPage(page, viewMatrix(), (m_playMode & kNoBackground) == 0, surface->getPixelLayout(), x0, y0, x1,
-                        y1, locked.base(), locked.stride(), m_interaction->screenHighlights(), screenLabels());
+  const std::vector<mrend::PaintHighlight> highlights = m_interaction->screenHighlights();
+  PaintRequest request;
+  request.matrix = viewMatrix();
+  request.background = (m_playMode & kNoBackground) == 0;
+  request.pixelLayout = surface->getPixelLayout();
+  request.x0 = x0;
+  request.y0 = y0;
+  request.x1 = x1;
+  request.y1 = y1;
+  request.pixels = locked.base();
+  request.stride = locked.stride();
+  request.labels = &screenLabels();
+  request.highlights = &highlights;
+  m_document->paintPage(page, request);
   // A grey surface's painted rows pass through its tone table and screen last.
   quorrin::imaging::screenLockedRows(locked, x0, y0, x1, y1);
   return 0;
