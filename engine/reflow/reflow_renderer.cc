@@ -21,16 +21,8 @@ bool sameMatrix(const dpdoc::Matrix& a, const dpdoc::Matrix& b) {
   return a.a == b.a && a.b == b.b && a.c == b.c && a.d == b.d && a.e == b.e && a.f == b.f;
 }
 
-// One more reference on a location for the caller, or null.
-dpdoc::Location* shared(const LocationRef& location) {
-  if (!location) return nullptr;
-  location->addRef();
-  return location.get();
-}
-
 // The bit of the play mode that turns the white backdrop off.
 constexpr int kNoBackground = 0x10;
-// The width and height of a page element.
 
 }  // namespace
 
@@ -126,9 +118,10 @@ ReflowRenderer::ScreenEdges& ReflowRenderer::screenEdges() {
   return m_edges;
 }
 
-dpdoc::Location* ReflowRenderer::getScreenBeginning() { return shared(screenEdges().beginning); }
+// A copy of the kept edge hands the caller a reference of its own.
+dpdoc::Location* ReflowRenderer::getScreenBeginning() { return LocationRef(screenEdges().beginning).release(); }
 
-dpdoc::Location* ReflowRenderer::getScreenEnd() { return shared(screenEdges().end); }
+dpdoc::Location* ReflowRenderer::getScreenEnd() { return LocationRef(screenEdges().end).release(); }
 
 bool ReflowRenderer::getScreenPageRange(int32_t* range) {
   if (range == nullptr) return false;
