@@ -320,7 +320,7 @@ bool Store::prevChainDamaged() {
 }
 
 void Store::checkCatalogReachable() {
-  const PageTree tree = readPageTree(trailer().getDictionary("Root"));
+  const PageTree tree = readPageTree(trailer().getDictionary("Root"), 1);
   if (!tree.pages.empty()) (void)Dictionary(resolveReference(tree.pages.front()));
 }
 

@@ -319,9 +319,10 @@ class Store {
 [[nodiscard]] Object getInheritedPageAttribute(const Dictionary& page, std::string_view key);
 // The pages below `catalog`'s "Pages" in page order (the root itself when it
 // is a page). Loops, kids that are no page or node, and nodes past the depth
-// limit are skipped and counted. Raises runtime code 2 when "Pages" is no
-// dictionary.
-[[nodiscard]] PageTree readPageTree(const Dictionary& catalog);
+// limit are skipped and counted. The walk stops once it has `pageLimit`
+// pages, so that the first pages are found without reading the whole tree.
+// Raises runtime code 2 when "Pages" is no dictionary.
+[[nodiscard]] PageTree readPageTree(const Dictionary& catalog, size_t pageLimit = SIZE_MAX);
 // The value of `key` in a name tree, or the null object.
 [[nodiscard]] Object lookupNameTree(const Dictionary& node, std::string_view key);
 // True when the document's default optional-content configuration turns

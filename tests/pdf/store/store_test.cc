@@ -263,6 +263,31 @@ TEST_F(StoreTest, ObjectStreamHeadersAnswerEachLookupInAnyOrder) {
   }
 }
 
+// Opening reaches the catalog, the page tree and the first page, not every
+// page: a file whose later page cannot be read opens and shows its first
+// page, and the error comes with the walk over all pages.
+TEST_F(StoreTest, OpeningReadsThePageTreeOnlyToTheFirstPage) {
+  PdfBuilder pdf;
+  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.object(2, "<< /Type /Pages /Count 2 /Kids [3 0 R 4 0 R] >>");
+  pdf.object(3, "<< /Type /Page /Parent 2 0 R >>");
+  const std::string objects = "4 0 << /Type /Page /Parent 2 0 R >>";
+  pdf.object(5, "<< /Type /ObjStm /N 1 /First 4 /Filter /NoSuchFilter /Length " + std::to_string(objects.size()) +
+                    " >>\nstream\n" + objects + "\nendstream");
+  const int64_t at = pdf.position();
+  const std::string entries = entry(0, 0, 255) + entry(1, static_cast<int>(pdf.offsetOf(1)), 0) +
+                              entry(1, static_cast<int>(pdf.offsetOf(2)), 0) +
+                              entry(1, static_cast<int>(pdf.offsetOf(3)), 0) + entry(2, 5, 0) +
+                              entry(1, static_cast<int>(pdf.offsetOf(5)), 0);
+  pdf.object(6, "<< /Type /XRef /Size 6 /W [1 2 1] /Root 1 0 R /Length " + std::to_string(entries.size()) +
+                    " >>\nstream\n" + entries + "\nendstream");
+  Store& store = open(pdf.finish(at));
+  EXPECT_FALSE(store.rebuilt());
+  EXPECT_EQ(store.pageReference(0).number, 3);
+  EXPECT_EQ(store.pageDictionary(0).getName("Type").nameText(), "Page");
+  EXPECT_EQ(raisedCode([&] { (void)store.pageCount(); }), kUnsupported);
+}
+
 TEST_F(StoreTest, EntryLookupRaisesAllButMalformedData) {
   // Entries cut short are malformed: the entry is missing and the scan of the
   // file takes over. An unsupported filter is no damage and is reported.
