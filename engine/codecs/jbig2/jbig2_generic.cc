@@ -155,47 +155,79 @@ void JBIG2GenericDecode(JBIG2MQDecoder& decoder, JBIG2ContextTable& contexts,
 
 namespace {
 
-// The context of refinement template 0 or 1 at (x, y).
-uint32_t refinementContext(const JBIG2RefinementParams& p, const JBIG2Bitmap& region,
-                           const JBIG2Bitmap& ref, int64_t x, int64_t y) {
-  int64_t rx = x - p.dx;
-  int64_t ry = y - p.dy;
-  uint32_t c = region.pixel(x - 1, y);
-  c |= region.pixel(x + 1, y - 1) << 1;
-  c |= region.pixel(x, y - 1) << 2;
-  if (p.grTemplate == 0) {
-    c |= region.pixel(x + p.atX[0], y + p.atY[0]) << 3;
-    c |= ref.pixel(rx + 1, ry + 1) << 4;
-    c |= ref.pixel(rx, ry + 1) << 5;
-    c |= ref.pixel(rx - 1, ry + 1) << 6;
-    c |= ref.pixel(rx + 1, ry) << 7;
-    c |= ref.pixel(rx, ry) << 8;
-    c |= ref.pixel(rx - 1, ry) << 9;
-    c |= ref.pixel(rx + 1, ry - 1) << 10;
-    c |= ref.pixel(rx, ry - 1) << 11;
-    c |= ref.pixel(rx + p.atX[1], ry + p.atY[1]) << 12;
-  } else {
-    c |= region.pixel(x - 1, y - 1) << 3;
-    c |= ref.pixel(rx + 1, ry + 1) << 4;
-    c |= ref.pixel(rx, ry + 1) << 5;
-    c |= ref.pixel(rx + 1, ry) << 6;
-    c |= ref.pixel(rx, ry) << 7;
-    c |= ref.pixel(rx - 1, ry) << 8;
-    c |= ref.pixel(rx, ry - 1) << 9;
-  }
-  return c;
+// Pixel x of a row of `width` pixels; 0 outside it or for a row outside
+// its bitmap (null).
+inline uint32_t bitOrZero(const uint8_t* row, int64_t x, int64_t width) {
+  return row != nullptr && static_cast<uint64_t>(x) < static_cast<uint64_t>(width) ? bitAt(row, x) : 0;
 }
 
-// The value of the 3x3 reference neighbourhood around (x, y) when it is
-// uniform, else -1.
-int uniformNeighbourhood(const JBIG2Bitmap& ref, int64_t x, int64_t y) {
-  int first = ref.pixel(x - 1, y - 1);
-  for (int64_t dy = -1; dy <= 1; ++dy) {
-    for (int64_t dx = -1; dx <= 1; ++dx) {
-      if (ref.pixel(x + dx, y + dy) != first) return -1;
-    }
+// Three pixels of a row: bit 0 column c + 1, bit 1 column c, bit 2 column
+// c - 1, moved one column on with the pixel that enters.
+inline uint32_t shiftWindow(uint32_t window, uint32_t entering) { return ((window << 1) | entering) & 7; }
+
+bool nominalRefinementPixels(const JBIG2RefinementParams& p) {
+  return p.grTemplate != 0 || (p.atX[0] == -1 && p.atY[0] == -1 && p.atX[1] == -1 && p.atY[1] == -1);
+}
+
+// One row of a generic refinement region (T.88 6.3.5). The fixed pixels of
+// the context come from windows of three columns: `above` over row y - 1 of
+// the region, `ref[0..2]` over rows ry - 1, ry, ry + 1 of the reference,
+// each moved one column per pixel; the adaptive pixels of template 0 off
+// their nominal places (-1, -1) are read each on their own. With `typical`
+// (TPGRON in a typical row) a pixel whose 3x3 reference neighbourhood is
+// uniform takes its value without a decision.
+void decodeRefinementRow(JBIG2MQDecoder& decoder, JBIG2ContextTable& contexts, const JBIG2RefinementParams& p,
+                         JBIG2Bitmap& region, int32_t y, bool typical) {
+  const JBIG2Bitmap& reference = *p.reference;
+  const int64_t width = p.width;
+  const int64_t refWidth = reference.width();
+  const int64_t ry = int64_t{y} - p.dy;
+  const uint8_t* above = region.row(y - 1);
+  uint8_t* current = region.row(y);
+  const uint8_t* refRows[3];
+  for (int i = 0; i < 3; ++i) {
+    const int64_t r = ry - 1 + i;
+    refRows[i] = r >= 0 && r < reference.height() ? reference.row(r) : nullptr;
   }
-  return first;
+  const bool nominal = nominalRefinementPixels(p);
+  const bool template0 = p.grTemplate == 0;
+  uint8_t* states = contexts.states();
+  uint8_t* mps = contexts.mps();
+  // The windows one column before x = 0.
+  const int64_t rx0 = -int64_t{p.dx};
+  uint32_t windowAbove = bitOrZero(above, 0, width);
+  uint32_t windowRef[3];
+  for (int i = 0; i < 3; ++i) {
+    windowRef[i] = bitOrZero(refRows[i], rx0 - 1, refWidth) << 1 | bitOrZero(refRows[i], rx0, refWidth);
+  }
+  uint32_t left = 0;
+  for (int64_t x = 0; x < width; ++x) {
+    const int64_t rx = x + rx0;
+    windowAbove = shiftWindow(windowAbove, bitOrZero(above, x + 1, width));
+    for (int i = 0; i < 3; ++i) windowRef[i] = shiftWindow(windowRef[i], bitOrZero(refRows[i], rx + 1, refWidth));
+    uint32_t value;
+    if (typical && (windowRef[0] & windowRef[1] & windowRef[2]) == 7) {
+      value = 1;
+    } else if (typical && (windowRef[0] | windowRef[1] | windowRef[2]) == 0) {
+      value = 0;
+    } else {
+      uint32_t context;
+      if (template0) {
+        context = left | windowAbove << 1 | windowRef[2] << 4 | windowRef[1] << 7 | windowRef[0] << 10;
+        if (!nominal) {
+          context &= ~((1u << 3) | (1u << 12));
+          context |= static_cast<uint32_t>(region.pixel(x + p.atX[0], int64_t{y} + p.atY[0])) << 3;
+          context |= static_cast<uint32_t>(reference.pixel(rx + p.atX[1], ry + p.atY[1])) << 12;
+        }
+      } else {
+        context =
+            left | windowAbove << 1 | (windowRef[2] & 3) << 4 | windowRef[1] << 6 | ((windowRef[0] >> 1) & 1) << 9;
+      }
+      value = static_cast<uint32_t>(decoder.decodeBit(states + context, mps + context));
+    }
+    if (value) current[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+    left = value;
+  }
 }
 
 }  // namespace
@@ -204,16 +236,11 @@ void JBIG2RefinementDecode(JBIG2MQDecoder& decoder, JBIG2ContextTable& contexts,
                            const JBIG2RefinementParams& params, JBIG2Bitmap& region) {
   if (params.reference == nullptr || !params.reference->hasPixels()) fail(kStatusInvalid);
   if (params.width != region.width() || params.height != region.height()) fail(kStatusInvalid);
-  const JBIG2Bitmap& ref = *params.reference;
   uint32_t typical = params.grTemplate == 0 ? 0x0100 : 0x0080;
   int ltp = 0;
   for (int32_t y = 0; y < params.height; ++y) {
     if (params.tpgron) ltp ^= decoder.decodeBit(contexts, typical);
-    for (int32_t x = 0; x < params.width; ++x) {
-      int value = ltp ? uniformNeighbourhood(ref, int64_t{x} - params.dx, int64_t{y} - params.dy) : -1;
-      if (value < 0) value = decoder.decodeBit(contexts, refinementContext(params, region, ref, x, y));
-      if (value) region.setPixel(x, y, 1);
-    }
+    decodeRefinementRow(decoder, contexts, params, region, y, ltp != 0);
   }
 }
 

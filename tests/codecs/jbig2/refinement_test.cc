@@ -8,6 +8,7 @@
 // that value and codes nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <utility>
 #include <vector>
@@ -28,24 +29,33 @@ int at(const Image& image, int x, int y) {
   return image[y][x];
 }
 
-// The template pixels of T.88 figures 12 (template 0, nominal adaptive
+// The adaptive pixels of template 0: one in the region, one in the
+// reference (nominally both (-1, -1)).
+struct Adaptive {
+  std::pair<int, int> region{-1, -1};
+  std::pair<int, int> reference{-1, -1};
+};
+
+// The template pixels of T.88 figures 12 (template 0 with its adaptive
 // pixels) and 13 (template 1): offsets in the region being coded, then in
 // the reference around the pixel's reference position.
 struct Offsets {
   std::vector<std::pair<int, int>> region;
   std::vector<std::pair<int, int>> reference;
 };
-Offsets templatePixels(int grTemplate) {
+Offsets templatePixels(int grTemplate, const Adaptive& adaptive) {
   if (grTemplate == 0) {
-    return {{{-1, 0}, {1, -1}, {0, -1}, {-1, -1}},
-            {{1, 1}, {0, 1}, {-1, 1}, {1, 0}, {0, 0}, {-1, 0}, {1, -1}, {0, -1}, {-1, -1}}};
+    return {{{-1, 0}, {1, -1}, {0, -1}, adaptive.region},
+            {{1, 1}, {0, 1}, {-1, 1}, {1, 0}, {0, 0}, {-1, 0}, {1, -1}, {0, -1}, adaptive.reference}};
   }
   return {{{-1, 0}, {1, -1}, {0, -1}, {-1, -1}}, {{1, 1}, {0, 1}, {1, 0}, {0, 0}, {-1, 0}, {0, -1}}};
 }
 
 class Encoder {
  public:
-  explicit Encoder(int grTemplate) : m_offsets(templatePixels(grTemplate)) { m_coder.start(); }
+  Encoder(int grTemplate, const Adaptive& adaptive) : m_offsets(templatePixels(grTemplate, adaptive)) {
+    m_coder.start();
+  }
 
   // The pattern of (x, y): region pixels, then reference pixels, one bit each.
   uint32_t pattern(const Image& region, const Image& reference, int x, int y, int dx, int dy) const {
@@ -90,9 +100,9 @@ int uniform(const Image& reference, int x, int y) {
   return first;
 }
 
-std::vector<uint8_t> encodeRefinement(const Image& region, const Image& reference, int grTemplate, bool tpgron,
-                                      int dx, int dy) {
-  Encoder encoder(grTemplate);
+std::vector<uint8_t> encodeRefinement(const Image& region, const Image& reference, int grTemplate,
+                                      const Adaptive& adaptive, bool tpgron, int dx, int dy) {
+  Encoder encoder(grTemplate, adaptive);
   int ltp = 0;
   for (int y = 0; y < static_cast<int>(region.size()); ++y) {
     if (tpgron) {
@@ -146,27 +156,47 @@ class RefinementTest : public ::testing::Test {
   JBIG2AllocationScope m_scope{defaultAppContext()};
 };
 
+// Regions decoded from data coded by the standard's rules: both templates,
+// with and without typical prediction, references offset and of other sizes
+// than the region (as text regions refine symbols), and template 0's
+// adaptive pixels at and off their nominal places.
 TEST_F(RefinementTest, TypicalPredictionRoundTrips) {
   struct Case {
     int grTemplate;
     bool tpgron;
     int dx, dy;
     int seed;
+    int refWidth = 37, refHeight = 23;  // the reference: the picture's top left
+    Adaptive adaptive = {};
   };
   const Case cases[] = {
-      {0, false, 0, 0, 1}, {1, false, 0, 0, 2}, {0, true, 0, 0, 3},  {1, true, 0, 0, 4},
-      {1, true, 2, -1, 5}, {0, true, -3, 2, 6}, {1, true, 0, 0, 7},  {0, true, 1, 1, 8},
+      {0, false, 0, 0, 1},
+      {1, false, 0, 0, 2},
+      {0, true, 0, 0, 3},
+      {1, true, 0, 0, 4},
+      {1, true, 2, -1, 5},
+      {0, true, -3, 2, 6},
+      {1, true, 0, 0, 7},
+      {0, true, 1, 1, 8},
+      {0, true, -2, 1, 9, 30, 17},
+      {1, false, 3, 2, 10, 9, 40},
+      {0, false, 0, 0, 11, 37, 23, {{-2, 0}, {1, 2}}},
+      {0, true, 1, -2, 12, 20, 30, {{2, -1}, {-3, -1}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "template " << c.grTemplate << " tpgron " << c.tpgron << " dx " << c.dx
                                     << " dy " << c.dy << " seed " << c.seed);
     const int width = 37, height = 23;
-    auto [want, referenceImage] = pictures(width, height, c.seed);
-    std::vector<uint8_t> data = encodeRefinement(want, referenceImage, c.grTemplate, c.tpgron, c.dx, c.dy);
+    auto [want, picture] = pictures(std::max(width, c.refWidth), std::max(height, c.refHeight), c.seed);
+    want.resize(height);
+    for (auto& row : want) row.resize(width);
+    Image referenceImage(c.refHeight);
+    for (int y = 0; y < c.refHeight; ++y) referenceImage[y].assign(picture[y].begin(), picture[y].begin() + c.refWidth);
+    std::vector<uint8_t> data = encodeRefinement(want, referenceImage, c.grTemplate, c.adaptive, c.tpgron, c.dx, c.dy);
     JBIG2Bitmap reference;
-    ASSERT_EQ(statusOf([&] { reference.create(width, height, 0); }), 0);
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) reference.setPixel(x, y, referenceImage[y][x]);
+    ASSERT_EQ(statusOf([&] { reference.create(c.refWidth, c.refHeight, 0); }), 0);
+    for (int y = 0; y < c.refHeight; ++y) {
+      for (int x = 0; x < c.refWidth; ++x) reference.setPixel(x, y, referenceImage[y][x]);
     }
     JBIG2RefinementParams params;
     params.width = width;
@@ -176,7 +206,10 @@ TEST_F(RefinementTest, TypicalPredictionRoundTrips) {
     params.dx = c.dx;
     params.dy = c.dy;
     params.tpgron = c.tpgron;
-    params.atX[0] = params.atY[0] = params.atX[1] = params.atY[1] = -1;  // the nominal adaptive pixels
+    params.atX[0] = static_cast<int8_t>(c.adaptive.region.first);
+    params.atY[0] = static_cast<int8_t>(c.adaptive.region.second);
+    params.atX[1] = static_cast<int8_t>(c.adaptive.reference.first);
+    params.atY[1] = static_cast<int8_t>(c.adaptive.reference.second);
     JBIG2Bitmap region;
     ASSERT_EQ(statusOf([&] { region.create(width, height, 0); }), 0);
     data.push_back(0xFF);  // the marker that ends the segment's coded data
