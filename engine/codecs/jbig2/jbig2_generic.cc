@@ -80,27 +80,50 @@ void decodeRow(JBIG2MQDecoder& decoder, JBIG2ContextTable& contexts,
   }
 }
 
-// Template 0 with the adaptive pixels at their nominal places (3,-1), (-3,-1),
-// (2,-2), (-2,-2): they lie inside the fixed pixels' runs of the rows above,
-// so the context (the same as decodeRow<0> gives) is three contiguous fields,
-// bits 0-3 the current row x-1..x-4, bits 4-10 row y-1 x+3..x-3 and bits 11-15
-// row y-2 x+2..x-2, and moving one column is one shift with the three new
-// pixels put in. The rows above are read a byte pair at a time (the bitmap's
-// zero margin covers the byte after a row) and each decoded byte is stored
-// once.
-void decodeRowNominal0(JBIG2MQDecoder& decoder, JBIG2ContextTable& contexts,
-                       const JBIG2GenericParams& params, JBIG2Bitmap& region, int32_t y) {
-  constexpr uint32_t kKeptBits = 0xF7EE;  // all but the three new pixels' bits
+// The bits of a field [start, start + bits) that a shift keeps in it.
+constexpr uint32_t keptByShift(int start, int bits) { return bits > 1 ? ((1u << bits) - 2) << start : 0; }
+
+// Each template with its adaptive pixels at their nominal places: the
+// adaptive pixels then lie at the ends of the fixed pixels' runs in the rows
+// above, so the context (the same as decodeRow<T> gives) is three contiguous
+// fields: the current row's pixels left of x, then a run of row y - 1, then
+// a run of row y - 2, each with its newest column (x + lead) at its lowest
+// bit. Moving one column on is one shift with the three new pixels put in.
+struct NominalShape {
+  int currentBits;
+  int lead1, bits1;  // row y - 1: columns x + lead1 down to x + lead1 - bits1 + 1
+  int lead2, bits2;  // row y - 2, the same; no bits in template 3
+  int32_t atX[4], atY[4];
+};
+
+constexpr NominalShape kNominalShapes[4] = {
+    {4, 3, 7, 2, 5, {3, -3, 2, -2}, {-1, -1, -2, -2}},
+    {3, 3, 6, 2, 4, {3, 0, 0, 0}, {-1, 0, 0, 0}},
+    {2, 2, 5, 1, 3, {2, 0, 0, 0}, {-1, 0, 0, 0}},
+    {4, 2, 6, 0, 0, {2, 0, 0, 0}, {-1, 0, 0, 0}},
+};
+
+// The rows above are read a byte pair at a time (the bitmap's zero margin
+// covers the byte after a row) and each decoded byte is stored once.
+template <int T>
+void decodeRowNominal(JBIG2MQDecoder& decoder, JBIG2ContextTable& contexts, const JBIG2GenericParams& params,
+                      JBIG2Bitmap& region, int32_t y) {
+  constexpr NominalShape s = kNominalShapes[T];
+  constexpr int start1 = s.currentBits;
+  constexpr int start2 = s.currentBits + s.bits1;
+  constexpr uint32_t kKept =
+      keptByShift(0, s.currentBits) | keptByShift(start1, s.bits1) | keptByShift(start2, s.bits2);
   const int64_t width = params.width;
   const uint8_t* above = region.row(y - 1);
   const uint8_t* above2 = region.row(y - 2);
   uint8_t* current = region.row(y);
   uint8_t* states = contexts.states();
   uint8_t* mps = contexts.mps();
-  // The context one column before x = 0: columns 0..2 of row y-1 and 0..1
-  // of row y-2, one place short of where column 0 needs them.
-  uint32_t context = ((bitAt(above, 0) << 2 | bitAt(above, 1) << 1 | bitAt(above, 2)) << 4) |
-                     ((bitAt(above2, 0) << 1 | bitAt(above2, 1)) << 11);
+  // The context one column before x = 0: the rows' first columns, one
+  // place short of where column 0 needs them.
+  uint32_t context = 0;
+  for (int col = 0; col < s.lead1; ++col) context |= bitAt(above, col) << (start1 + s.lead1 - 1 - col);
+  for (int col = 0; col < s.lead2; ++col) context |= bitAt(above2, col) << (start2 + s.lead2 - 1 - col);
   uint32_t d = 0;
   for (int64_t x0 = 0; x0 < width; x0 += 8) {
     const int64_t b = x0 >> 3;
@@ -110,8 +133,8 @@ void decodeRowNominal0(JBIG2MQDecoder& decoder, JBIG2ContextTable& contexts,
     const int count = width - x0 < 8 ? static_cast<int>(width - x0) : 8;
     uint32_t out = 0;
     for (int k = 0; k < count; ++k) {
-      context = ((context << 1) & kKeptBits) | d | (((line1 >> (12 - k)) & 1) << 4) |
-                (((line2 >> (13 - k)) & 1) << 11);
+      context = ((context << 1) & kKept) | d | (((line1 >> (15 - s.lead1 - k)) & 1) << start1);
+      if constexpr (s.bits2 > 0) context |= ((line2 >> (15 - s.lead2 - k)) & 1) << start2;
       d = 0;
       if (!(params.useSkip && params.skip->pixel(x0 + k, y))) {
         d = static_cast<uint32_t>(decoder.decodeBit(states + context, mps + context));
@@ -122,14 +145,20 @@ void decodeRowNominal0(JBIG2MQDecoder& decoder, JBIG2ContextTable& contexts,
   }
 }
 
-bool nominalTemplate0(const JBIG2GenericParams& p) {
-  return p.gbTemplate == 0 && p.atX[0] == 3 && p.atY[0] == -1 && p.atX[1] == -3 &&
-         p.atY[1] == -1 && p.atX[2] == 2 && p.atY[2] == -2 && p.atX[3] == -2 && p.atY[3] == -2;
+bool nominalPixels(const JBIG2GenericParams& p) {
+  const NominalShape& s = kNominalShapes[p.gbTemplate];
+  const int count = p.gbTemplate == 0 ? 4 : 1;
+  for (int i = 0; i < count; ++i) {
+    if (p.atX[i] != s.atX[i] || p.atY[i] != s.atY[i]) return false;
+  }
+  return true;
 }
 
 using RowDecoder = void (*)(JBIG2MQDecoder&, JBIG2ContextTable&, const JBIG2GenericParams&,
                             JBIG2Bitmap&, int32_t);
 constexpr RowDecoder kRowDecoders[4] = {decodeRow<0>, decodeRow<1>, decodeRow<2>, decodeRow<3>};
+constexpr RowDecoder kNominalRowDecoders[4] = {decodeRowNominal<0>, decodeRowNominal<1>, decodeRowNominal<2>,
+                                               decodeRowNominal<3>};
 
 }  // namespace
 
@@ -138,7 +167,8 @@ void JBIG2GenericDecode(JBIG2MQDecoder& decoder, JBIG2ContextTable& contexts,
   if (params.gbTemplate < 0 || params.gbTemplate > 3) fail(kStatusInvalid);
   if (params.width != region.width() || params.height != region.height()) fail(kStatusInvalid);
   if (params.useSkip && params.skip == nullptr) fail(kStatusInvalid);
-  RowDecoder decodeOne = nominalTemplate0(params) ? decodeRowNominal0 : kRowDecoders[params.gbTemplate];
+  RowDecoder decodeOne =
+      nominalPixels(params) ? kNominalRowDecoders[params.gbTemplate] : kRowDecoders[params.gbTemplate];
   uint32_t typical = kTypicalContext[params.gbTemplate];
   int ltp = 0;
   for (int32_t y = 0; y < params.height; ++y) {
