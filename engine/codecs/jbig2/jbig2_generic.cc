@@ -54,6 +54,7 @@ void decodeRow(JBIG2MQDecoder& decoder, JBIG2ContextTable& contexts,
   }
   uint8_t* states = contexts.states();
   uint8_t* mps = contexts.mps();
+  JBIG2MQDecoder::Run run(decoder);
   constexpr uint32_t currentMask = (1u << s.currentBits) - 1;
   constexpr uint32_t aboveMask = (1u << s.aboveBits) - 1;
   constexpr uint32_t above2Mask = (1u << s.above2Bits) - 1;
@@ -73,7 +74,7 @@ void decodeRow(JBIG2MQDecoder& decoder, JBIG2ContextTable& contexts,
           context |= bitAt(at[i].row, ax) << s.atShift[i];
         }
       }
-      d = static_cast<uint32_t>(decoder.decodeBit(states + context, mps + context));
+      d = static_cast<uint32_t>(run.decodeBit(states + context, mps + context));
       if (d) current[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
     }
     cur = ((cur << 1) | d) & currentMask;
@@ -119,6 +120,7 @@ void decodeRowNominal(JBIG2MQDecoder& decoder, JBIG2ContextTable& contexts, cons
   uint8_t* current = region.row(y);
   uint8_t* states = contexts.states();
   uint8_t* mps = contexts.mps();
+  JBIG2MQDecoder::Run run(decoder);
   // The context one column before x = 0: the rows' first columns, one
   // place short of where column 0 needs them.
   uint32_t context = 0;
@@ -137,7 +139,7 @@ void decodeRowNominal(JBIG2MQDecoder& decoder, JBIG2ContextTable& contexts, cons
       if constexpr (s.bits2 > 0) context |= ((line2 >> (15 - s.lead2 - k)) & 1) << start2;
       d = 0;
       if (!(params.useSkip && params.skip->pixel(x0 + k, y))) {
-        d = static_cast<uint32_t>(decoder.decodeBit(states + context, mps + context));
+        d = static_cast<uint32_t>(run.decodeBit(states + context, mps + context));
         out |= d << (7 - k);
       }
     }
@@ -223,6 +225,7 @@ void decodeRefinementRow(JBIG2MQDecoder& decoder, JBIG2ContextTable& contexts, c
   const bool template0 = p.grTemplate == 0;
   uint8_t* states = contexts.states();
   uint8_t* mps = contexts.mps();
+  JBIG2MQDecoder::Run run(decoder);
   // The windows one column before x = 0.
   const int64_t rx0 = -int64_t{p.dx};
   uint32_t windowAbove = bitOrZero(above, 0, width);
@@ -253,7 +256,7 @@ void decodeRefinementRow(JBIG2MQDecoder& decoder, JBIG2ContextTable& contexts, c
         context =
             left | windowAbove << 1 | (windowRef[2] & 3) << 4 | windowRef[1] << 6 | ((windowRef[0] >> 1) & 1) << 9;
       }
-      value = static_cast<uint32_t>(decoder.decodeBit(states + context, mps + context));
+      value = static_cast<uint32_t>(run.decodeBit(states + context, mps + context));
     }
     if (value) current[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
     left = value;
