@@ -11,21 +11,16 @@
 #include <vector>
 
 #include "../mq_encoder.h"
-#include "codecs/jbig2/jbig2_arith.h"
-#include "codecs/jbig2/jbig2_bitmap.h"
 #include "codecs/jbig2/jbig2_generic.h"
+#include "coded_region.h"
 #include "runtime/app_context.h"
 
 namespace quorrin::jbig2 {
 namespace {
 
-using Image = std::vector<std::vector<int>>;  // [y][x], 0 outside
+using test::at;
+using test::Image;
 using Offsets = std::vector<std::pair<int, int>>;
-
-int at(const Image& image, int x, int y) {
-  if (y < 0 || y >= static_cast<int>(image.size()) || x < 0 || x >= static_cast<int>(image[0].size())) return 0;
-  return image[y][x];
-}
 
 // The template pixels, context bit 0 first; `adaptive` are the adaptive
 // pixels A1-A4 (A1 alone for templates 1-3).
@@ -136,14 +131,9 @@ TEST_F(GenericTest, EveryTemplateAndAdaptivePlacementRoundTrips) {
       }
     }
     const Image want = picture(c.width, c.height, c.gbTemplate * 31 + c.width, skip);
-    std::vector<uint8_t> data = encodeGeneric(want, c.gbTemplate, c.adaptive, c.tpgdon, skip);
-    data.push_back(0xFF);  // the marker that ends the segment's coded data
-    data.push_back(0xAC);
+    const std::vector<uint8_t> data = encodeGeneric(want, c.gbTemplate, c.adaptive, c.tpgdon, skip);
     JBIG2Bitmap skipBitmap;
-    ASSERT_EQ(statusOf([&] { skipBitmap.create(c.width, c.height, 0); }), 0);
-    for (int y = 0; y < c.height; ++y) {
-      for (int x = 0; x < c.width; ++x) skipBitmap.setPixel(x, y, skip[y][x]);
-    }
+    ASSERT_EQ(test::bitmapOf(skipBitmap, skip, c.width), 0);
     JBIG2GenericParams params;
     params.width = c.width;
     params.height = c.height;
@@ -156,17 +146,12 @@ TEST_F(GenericTest, EveryTemplateAndAdaptivePlacementRoundTrips) {
       params.atY[i] = c.adaptive[i].second;
     }
     JBIG2Bitmap region;
-    ASSERT_EQ(statusOf([&] { region.create(c.width, c.height, 0); }), 0);
-    JBIG2ByteReader reader(data.data(), data.size());
-    JBIG2MQDecoder decoder;
-    decoder.init(reader);
-    JBIG2ContextTable contexts(kGenericContexts);
-    ASSERT_EQ(statusOf([&] { JBIG2GenericDecode(decoder, contexts, params, region); }), 0);
-    int differing = 0;
-    for (int y = 0; y < c.height; ++y) {
-      for (int x = 0; x < c.width; ++x) differing += region.pixel(x, y) != want[y][x];
-    }
-    EXPECT_EQ(differing, 0);
+    ASSERT_EQ(test::decodeCoded(data, region, c.width, c.height,
+                                [&](JBIG2MQDecoder& decoder, JBIG2ContextTable& contexts) {
+                                  JBIG2GenericDecode(decoder, contexts, params, region);
+                                }),
+              0);
+    EXPECT_EQ(test::differingPixels(region, want), 0);
   }
 }
 

@@ -14,20 +14,15 @@
 #include <vector>
 
 #include "../mq_encoder.h"
-#include "codecs/jbig2/jbig2_arith.h"
-#include "codecs/jbig2/jbig2_bitmap.h"
 #include "codecs/jbig2/jbig2_generic.h"
+#include "coded_region.h"
 #include "runtime/app_context.h"
 
 namespace quorrin::jbig2 {
 namespace {
 
-using Image = std::vector<std::vector<int>>;  // [y][x], 0 outside
-
-int at(const Image& image, int x, int y) {
-  if (y < 0 || y >= static_cast<int>(image.size()) || x < 0 || x >= static_cast<int>(image[0].size())) return 0;
-  return image[y][x];
-}
+using test::at;
+using test::Image;
 
 // The adaptive pixels of template 0: one in the region, one in the
 // reference (nominally both (-1, -1)).
@@ -192,12 +187,10 @@ TEST_F(RefinementTest, TypicalPredictionRoundTrips) {
     for (auto& row : want) row.resize(width);
     Image referenceImage(c.refHeight);
     for (int y = 0; y < c.refHeight; ++y) referenceImage[y].assign(picture[y].begin(), picture[y].begin() + c.refWidth);
-    std::vector<uint8_t> data = encodeRefinement(want, referenceImage, c.grTemplate, c.adaptive, c.tpgron, c.dx, c.dy);
+    const std::vector<uint8_t> data =
+        encodeRefinement(want, referenceImage, c.grTemplate, c.adaptive, c.tpgron, c.dx, c.dy);
     JBIG2Bitmap reference;
-    ASSERT_EQ(statusOf([&] { reference.create(c.refWidth, c.refHeight, 0); }), 0);
-    for (int y = 0; y < c.refHeight; ++y) {
-      for (int x = 0; x < c.refWidth; ++x) reference.setPixel(x, y, referenceImage[y][x]);
-    }
+    ASSERT_EQ(test::bitmapOf(reference, referenceImage, c.refWidth), 0);
     JBIG2RefinementParams params;
     params.width = width;
     params.height = height;
@@ -211,19 +204,12 @@ TEST_F(RefinementTest, TypicalPredictionRoundTrips) {
     params.atX[1] = static_cast<int8_t>(c.adaptive.reference.first);
     params.atY[1] = static_cast<int8_t>(c.adaptive.reference.second);
     JBIG2Bitmap region;
-    ASSERT_EQ(statusOf([&] { region.create(width, height, 0); }), 0);
-    data.push_back(0xFF);  // the marker that ends the segment's coded data
-    data.push_back(0xAC);
-    JBIG2ByteReader reader(data.data(), data.size());
-    JBIG2MQDecoder decoder;
-    decoder.init(reader);
-    JBIG2ContextTable contexts(kGenericContexts);
-    ASSERT_EQ(statusOf([&] { JBIG2RefinementDecode(decoder, contexts, params, region); }), 0);
-    int differing = 0;
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) differing += region.pixel(x, y) != want[y][x];
-    }
-    EXPECT_EQ(differing, 0);
+    ASSERT_EQ(test::decodeCoded(data, region, width, height,
+                                [&](JBIG2MQDecoder& decoder, JBIG2ContextTable& contexts) {
+                                  JBIG2RefinementDecode(decoder, contexts, params, region);
+                                }),
+              0);
+    EXPECT_EQ(test::differingPixels(region, want), 0);
   }
 }
 
