@@ -246,6 +246,7 @@ TEST_F(StoreTest, ObjectStreamHeadersAnswerEachLookupInAnyOrder) {
        2,
        {{4, nullptr, kMalformedData}, {3, "a", -1}, {4, nullptr, kMalformedData}}},
       {"an object inside the header fails", "3 0 4 2 ", "(a) (b)", 2, {{4, nullptr, kMalformedData}, {3, "a", -1}}},
+      {"an object past the data fails", "3 0 4 99 ", "(a) (b)", 2, {{4, nullptr, kMalformedData}, {3, "a", -1}}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
