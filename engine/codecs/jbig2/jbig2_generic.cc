@@ -19,35 +19,58 @@ struct AdaptivePixel {
   int32_t dx;
 };
 
-// Shift registers of the fixed context pixels, bit 0 the newest column:
-// `current` holds the decoded pixels left of x, `above` row y-1 and `above2`
-// row y-2, each `lead` columns ahead of x. The layout per template:
+// The layout of a template's context: the current row's pixels left of x in
+// bits [0, currentBits), x - 1 at bit 0; a run of row y - 1 at bits
+// [aboveShift, aboveShift + aboveBits) and one of row y - 2 likewise, each
+// with its newest column x + lead at its lowest bit; and the adaptive
+// pixels read on their own at their bits. With the adaptive pixels at their
+// nominal places they lie at the ends of the rows' runs: the shape then
+// takes them into the runs and reads none on its own.
 struct TemplateShape {
   int currentBits;
-  int aboveBits, aboveLead;
-  int above2Bits, above2Lead;
+  int aboveShift, aboveBits, aboveLead;
+  int above2Shift, above2Bits, above2Lead;  // no bits in template 3
   int atCount;
-  // Bit positions in the context of: current, AT1, above, AT2, AT3, above2, AT4.
-  int aboveShift, above2Shift;
   int atShift[4];
 };
 
-constexpr TemplateShape kShapes[4] = {
-    {4, 5, 2, 3, 1, 4, 5, 12, {4, 10, 11, 15}},
-    {3, 5, 2, 4, 2, 1, 4, 9, {3, 0, 0, 0}},
-    {2, 4, 1, 3, 1, 1, 3, 7, {2, 0, 0, 0}},
-    {4, 5, 1, 0, 0, 1, 5, 0, {4, 0, 0, 0}},
+// Templates 0-3 with any adaptive pixels, then with the nominal ones.
+constexpr TemplateShape kShapes[8] = {
+    {4, 5, 5, 2, 12, 3, 1, 4, {4, 10, 11, 15}},
+    {3, 4, 5, 2, 9, 4, 2, 1, {3, 0, 0, 0}},
+    {2, 3, 4, 1, 7, 3, 1, 1, {2, 0, 0, 0}},
+    {4, 5, 5, 1, 0, 0, 0, 1, {4, 0, 0, 0}},
+    {4, 4, 7, 3, 11, 5, 2, 0, {}},
+    {3, 3, 6, 3, 9, 4, 2, 0, {}},
+    {2, 2, 5, 2, 7, 3, 1, 0, {}},
+    {4, 4, 6, 2, 0, 0, 0, 0, {}},
 };
+constexpr int kFirstNominalShape = 4;
 
-template <int T>
-void decodeRow(JBIG2MQDecoder& decoder, JBIG2ContextTable& contexts,
-               const JBIG2GenericParams& params, JBIG2Bitmap& region, int32_t y) {
-  constexpr TemplateShape s = kShapes[T];
+// The nominal adaptive pixels of each template (A1 alone for templates 1-3).
+constexpr int32_t kNominalAtX[4][4] = {{3, -3, 2, -2}, {3}, {2}, {2}};
+constexpr int32_t kNominalAtY[4][4] = {{-1, -1, -2, -2}, {-1}, {-1}, {-1}};
+
+// The bits of a field [start, start + bits) that a shift keeps in it.
+constexpr uint32_t keptByShift(int start, int bits) { return bits > 1 ? ((1u << bits) - 2) << start : 0; }
+
+// One row of a generic region. Moving one column on shifts the fields of
+// the context with the three new pixels put in; the rows above are read a
+// byte pair at a time (the bitmap's zero margin covers the byte after a
+// row). Adaptive pixels read on their own are bounds-tested (0 outside the
+// region); one on the current row reads what this row has stored, so
+// pixels are then stored one by one, else a byte at a time.
+template <int S>
+void decodeRow(JBIG2MQDecoder& decoder, JBIG2ContextTable& contexts, const JBIG2GenericParams& params,
+               JBIG2Bitmap& region, int32_t y) {
+  constexpr TemplateShape s = kShapes[S];
+  constexpr uint32_t kKept =
+      keptByShift(0, s.currentBits) | keptByShift(s.aboveShift, s.aboveBits) | keptByShift(s.above2Shift, s.above2Bits);
   const int64_t width = params.width;
   const uint8_t* above = region.row(y - 1);
   const uint8_t* above2 = region.row(y - 2);
   uint8_t* current = region.row(y);
-  AdaptivePixel at[4];
+  AdaptivePixel at[4] = {};
   for (int i = 0; i < s.atCount; ++i) {
     int64_t ay = int64_t{y} + params.atY[i];
     at[i] = {ay >= 0 && ay < region.height() ? region.row(ay) : nullptr, params.atX[i]};
@@ -55,77 +78,13 @@ void decodeRow(JBIG2MQDecoder& decoder, JBIG2ContextTable& contexts,
   uint8_t* states = contexts.states();
   uint8_t* mps = contexts.mps();
   JBIG2MQDecoder::Run run(decoder);
-  constexpr uint32_t currentMask = (1u << s.currentBits) - 1;
-  constexpr uint32_t aboveMask = (1u << s.aboveBits) - 1;
-  constexpr uint32_t above2Mask = (1u << s.above2Bits) - 1;
-  uint32_t cur = 0, r1 = 0, r2 = 0;
-  for (int i = 0; i < s.aboveLead; ++i) r1 = (r1 << 1) | bitAt(above, i);
-  for (int i = 0; i < s.above2Lead; ++i) r2 = (r2 << 1) | bitAt(above2, i);
-  for (int64_t x = 0; x < width; ++x) {
-    r1 = ((r1 << 1) | bitAt(above, x + s.aboveLead)) & aboveMask;
-    if constexpr (s.above2Bits > 0) r2 = ((r2 << 1) | bitAt(above2, x + s.above2Lead)) & above2Mask;
-    uint32_t d = 0;
-    if (!(params.useSkip && params.skip->pixel(x, y))) {
-      uint32_t context = cur | (r1 << s.aboveShift);
-      if constexpr (s.above2Bits > 0) context |= r2 << s.above2Shift;
-      for (int i = 0; i < s.atCount; ++i) {
-        int64_t ax = x + at[i].dx;
-        if (at[i].row != nullptr && static_cast<uint64_t>(ax) < static_cast<uint64_t>(width)) {
-          context |= bitAt(at[i].row, ax) << s.atShift[i];
-        }
-      }
-      d = static_cast<uint32_t>(run.decodeBit(states + context, mps + context));
-      if (d) current[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
-    }
-    cur = ((cur << 1) | d) & currentMask;
-  }
-}
-
-// The bits of a field [start, start + bits) that a shift keeps in it.
-constexpr uint32_t keptByShift(int start, int bits) { return bits > 1 ? ((1u << bits) - 2) << start : 0; }
-
-// Each template with its adaptive pixels at their nominal places: the
-// adaptive pixels then lie at the ends of the fixed pixels' runs in the rows
-// above, so the context (the same as decodeRow<T> gives) is three contiguous
-// fields: the current row's pixels left of x, then a run of row y - 1, then
-// a run of row y - 2, each with its newest column (x + lead) at its lowest
-// bit. Moving one column on is one shift with the three new pixels put in.
-struct NominalShape {
-  int currentBits;
-  int lead1, bits1;  // row y - 1: columns x + lead1 down to x + lead1 - bits1 + 1
-  int lead2, bits2;  // row y - 2, the same; no bits in template 3
-  int32_t atX[4], atY[4];
-};
-
-constexpr NominalShape kNominalShapes[4] = {
-    {4, 3, 7, 2, 5, {3, -3, 2, -2}, {-1, -1, -2, -2}},
-    {3, 3, 6, 2, 4, {3, 0, 0, 0}, {-1, 0, 0, 0}},
-    {2, 2, 5, 1, 3, {2, 0, 0, 0}, {-1, 0, 0, 0}},
-    {4, 2, 6, 0, 0, {2, 0, 0, 0}, {-1, 0, 0, 0}},
-};
-
-// The rows above are read a byte pair at a time (the bitmap's zero margin
-// covers the byte after a row) and each decoded byte is stored once.
-template <int T>
-void decodeRowNominal(JBIG2MQDecoder& decoder, JBIG2ContextTable& contexts, const JBIG2GenericParams& params,
-                      JBIG2Bitmap& region, int32_t y) {
-  constexpr NominalShape s = kNominalShapes[T];
-  constexpr int start1 = s.currentBits;
-  constexpr int start2 = s.currentBits + s.bits1;
-  constexpr uint32_t kKept =
-      keptByShift(0, s.currentBits) | keptByShift(start1, s.bits1) | keptByShift(start2, s.bits2);
-  const int64_t width = params.width;
-  const uint8_t* above = region.row(y - 1);
-  const uint8_t* above2 = region.row(y - 2);
-  uint8_t* current = region.row(y);
-  uint8_t* states = contexts.states();
-  uint8_t* mps = contexts.mps();
-  JBIG2MQDecoder::Run run(decoder);
   // The context one column before x = 0: the rows' first columns, one
   // place short of where column 0 needs them.
-  uint32_t context = 0;
-  for (int col = 0; col < s.lead1; ++col) context |= bitAt(above, col) << (start1 + s.lead1 - 1 - col);
-  for (int col = 0; col < s.lead2; ++col) context |= bitAt(above2, col) << (start2 + s.lead2 - 1 - col);
+  uint32_t fixed = 0;
+  for (int col = 0; col < s.aboveLead; ++col) fixed |= bitAt(above, col) << (s.aboveShift + s.aboveLead - 1 - col);
+  for (int col = 0; col < s.above2Lead; ++col) {
+    fixed |= bitAt(above2, col) << (s.above2Shift + s.above2Lead - 1 - col);
+  }
   uint32_t d = 0;
   for (int64_t x0 = 0; x0 < width; x0 += 8) {
     const int64_t b = x0 >> 3;
@@ -135,32 +94,41 @@ void decodeRowNominal(JBIG2MQDecoder& decoder, JBIG2ContextTable& contexts, cons
     const int count = width - x0 < 8 ? static_cast<int>(width - x0) : 8;
     uint32_t out = 0;
     for (int k = 0; k < count; ++k) {
-      context = ((context << 1) & kKept) | d | (((line1 >> (15 - s.lead1 - k)) & 1) << start1);
-      if constexpr (s.bits2 > 0) context |= ((line2 >> (15 - s.lead2 - k)) & 1) << start2;
+      const int64_t x = x0 + k;
+      fixed = ((fixed << 1) & kKept) | d | (((line1 >> (15 - s.aboveLead - k)) & 1) << s.aboveShift);
+      if constexpr (s.above2Bits > 0) fixed |= ((line2 >> (15 - s.above2Lead - k)) & 1) << s.above2Shift;
       d = 0;
-      if (!(params.useSkip && params.skip->pixel(x0 + k, y))) {
-        d = static_cast<uint32_t>(run.decodeBit(states + context, mps + context));
+      if (params.useSkip && params.skip->pixel(x, y)) continue;
+      uint32_t context = fixed;
+      for (int i = 0; i < s.atCount; ++i) {
+        const int64_t ax = x + at[i].dx;
+        if (at[i].row != nullptr && static_cast<uint64_t>(ax) < static_cast<uint64_t>(width)) {
+          context |= bitAt(at[i].row, ax) << s.atShift[i];
+        }
+      }
+      d = static_cast<uint32_t>(run.decodeBit(states + context, mps + context));
+      if constexpr (s.atCount > 0) {
+        if (d) current[b] |= static_cast<uint8_t>(0x80 >> k);
+      } else {
         out |= d << (7 - k);
       }
     }
-    current[b] |= static_cast<uint8_t>(out);
+    if constexpr (s.atCount == 0) current[b] |= static_cast<uint8_t>(out);
   }
 }
 
 bool nominalPixels(const JBIG2GenericParams& p) {
-  const NominalShape& s = kNominalShapes[p.gbTemplate];
-  const int count = p.gbTemplate == 0 ? 4 : 1;
+  const int count = kShapes[p.gbTemplate].atCount;
   for (int i = 0; i < count; ++i) {
-    if (p.atX[i] != s.atX[i] || p.atY[i] != s.atY[i]) return false;
+    if (p.atX[i] != kNominalAtX[p.gbTemplate][i] || p.atY[i] != kNominalAtY[p.gbTemplate][i]) return false;
   }
   return true;
 }
 
 using RowDecoder = void (*)(JBIG2MQDecoder&, JBIG2ContextTable&, const JBIG2GenericParams&,
                             JBIG2Bitmap&, int32_t);
-constexpr RowDecoder kRowDecoders[4] = {decodeRow<0>, decodeRow<1>, decodeRow<2>, decodeRow<3>};
-constexpr RowDecoder kNominalRowDecoders[4] = {decodeRowNominal<0>, decodeRowNominal<1>, decodeRowNominal<2>,
-                                               decodeRowNominal<3>};
+constexpr RowDecoder kRowDecoders[8] = {decodeRow<0>, decodeRow<1>, decodeRow<2>, decodeRow<3>,
+                                        decodeRow<4>, decodeRow<5>, decodeRow<6>, decodeRow<7>};
 
 }  // namespace
 
@@ -169,8 +137,7 @@ void JBIG2GenericDecode(JBIG2MQDecoder& decoder, JBIG2ContextTable& contexts,
   if (params.gbTemplate < 0 || params.gbTemplate > 3) fail(kStatusInvalid);
   if (params.width != region.width() || params.height != region.height()) fail(kStatusInvalid);
   if (params.useSkip && params.skip == nullptr) fail(kStatusInvalid);
-  RowDecoder decodeOne =
-      nominalPixels(params) ? kNominalRowDecoders[params.gbTemplate] : kRowDecoders[params.gbTemplate];
+  RowDecoder decodeOne = kRowDecoders[params.gbTemplate + (nominalPixels(params) ? kFirstNominalShape : 0)];
   uint32_t typical = kTypicalContext[params.gbTemplate];
   int ltp = 0;
   for (int32_t y = 0; y < params.height; ++y) {
