@@ -5,6 +5,7 @@
 // the recorder's lineTo are then direct calls, and a curve's points stay in
 // registers from the quadratic's conversion through the subdivision.
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "fontscaler/path_sink.h"
@@ -28,14 +29,10 @@ inline void halve(const Piece& p, Piece* first, Piece* second) {
   auto split = [](const int32_t* c, int32_t* a, int32_t* b) {
     int32_t p01 = (c[0] + c[1]) >> 1, p12 = (c[1] + c[2]) >> 1, p23 = (c[2] + c[3]) >> 1;
     int32_t p012 = (p01 + p12) >> 1, p123 = (p12 + p23) >> 1, mid = (p012 + p123) >> 1;
-    a[0] = c[0];
-    a[1] = p01;
-    a[2] = p012;
-    a[3] = mid;
-    b[0] = mid;
-    b[1] = p123;
-    b[2] = p23;
-    b[3] = c[3];
+    // The two halves share the middle point.
+    const int32_t points[7] = {c[0], p01, p012, mid, p123, p23, c[3]};
+    std::copy(points, points + 4, a);
+    std::copy(points + 3, points + 7, b);
   };
   split(p.x, first->x, second->x);
   split(p.y, first->y, second->y);
