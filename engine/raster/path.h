@@ -83,7 +83,8 @@ void flattenCubic(const double x[4], const double y[4], double flatness, int32_t
   // The points are stepped by forward differences of the cubic's power
   // form: three additions per axis and point, no division. In double the
   // rounding that builds up over at most maxChords steps stays far below
-  // the flatness.
+  // the flatness. They are found a block at a time and then passed on as
+  // chords, so that the chord calls run in a loop of their own.
   const double h = 1.0 / n;
   struct Axis {
     double p, d1, d2, d3;
@@ -96,17 +97,34 @@ void flattenCubic(const double x[4], const double y[4], double flatness, int32_t
     const double b2 = b * h * h;
     return Axis{v[0], a3 + b2 + c * h, 6 * a3 + 2 * b2, 6 * a3};
   };
+  auto step = [](Axis& s) {
+    s.p += s.d1;
+    s.d1 += s.d2;
+    s.d2 += s.d3;
+    return s.p;
+  };
   Axis ax = start(x);
   Axis ay = start(y);
-  // One call of `chord` (it is inlined once); the last chord ends on the
-  // end point itself.
-  for (int32_t k = 1; k <= n; ++k) {
-    const bool last = k == n;
-    const double qx = last ? x[3] : ax.p + ax.d1;
-    const double qy = last ? y[3] : ay.p + ay.d1;
-    chord(ax.p, ay.p, qx, qy);
-    ax = Axis{qx, ax.d1 + ax.d2, ax.d2 + ax.d3, ax.d3};
-    ay = Axis{qy, ay.d1 + ay.d2, ay.d2 + ay.d3, ay.d3};
+  constexpr int32_t kBlock = 16;
+  double qx[kBlock];
+  double qy[kBlock];
+  double px = x[0];
+  double py = y[0];
+  for (int32_t from = 1; from <= n; from += kBlock) {
+    const int32_t count = std::min(kBlock, n - from + 1);
+    for (int32_t k = 0; k < count; ++k) {
+      qx[k] = step(ax);
+      qy[k] = step(ay);
+    }
+    if (from + count > n) {
+      qx[count - 1] = x[3];
+      qy[count - 1] = y[3];
+    }
+    for (int32_t k = 0; k < count; ++k) {
+      chord(px, py, qx[k], qy[k]);
+      px = qx[k];
+      py = qy[k];
+    }
   }
 }
 
