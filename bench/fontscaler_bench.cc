@@ -1,7 +1,8 @@
 // Rendering every glyph of a CFF font (and of DejaVu Sans, TrueType) at 12,
-// 24 and 48 pixels per em:
-// the font scaler's grayscale renderer (hinting on) against FreeType
-// (unhinted and hinted smooth rendering) on the same glyphs. Loading and
+// 24 and 48 pixels per em: the font scaler's grayscale renderer against
+// FreeType's smooth rendering on the same glyphs, each unhinted and hinted
+// (FreeType's TrueType hinting by its classic interpreter, the one the
+// engine's matches). Loading and
 // hinting every glyph of a hinted TrueType font at 16 pixels per em: the
 // TrueType scaler against FreeType's bytecode interpreter (outlines only).
 #include <benchmark/benchmark.h>
@@ -61,10 +62,12 @@ bool openedOrSkipped(benchmark::State& state, const testing::Renderer& opened) {
   return true;
 }
 
+// Arguments: font, pixels per em, 1 hinted or 0 unhinted.
 void BM_EngineRenderAllGlyphs(benchmark::State& state) {
   const FontFile& file = kFonts[state.range(0)];
   const int32_t ppem = int32_t(state.range(1));
-  const testing::Renderer opened(file.path, file.face, FontInstance::kGray, 1);
+  const int32_t flags = state.range(2) != 0 ? FontInstance::kHinting : 0;
+  const testing::Renderer opened(file.path, file.face, FontInstance::kGray, flags);
   if (!openedOrSkipped(state, opened)) return;
   FontInstance* renderer = opened.instance;
   int32_t status = 0;
@@ -89,7 +92,7 @@ void BM_FreeTypeRenderAllGlyphs(benchmark::State& state) {
   const FontFile& file = kFonts[state.range(0)];
   const int32_t ppem = int32_t(state.range(1));
   const bool hinted = state.range(2) != 0;
-  const benchfonts::FreeTypeFace freeType(file.path, ppem, file.face);
+  const benchfonts::FreeTypeFace freeType(file.path, ppem, file.face, benchfonts::TrueTypeInterpreter::kClassic);
   FT_Face face = freeType.face();
   if (face == nullptr) {
     state.SkipWithError("font not installed");
@@ -133,7 +136,7 @@ BENCHMARK(BM_FreeTypeRenderLargeGlyph)
     ->Unit(benchmark::kMillisecond);
 #endif
 
-BENCHMARK(BM_EngineRenderAllGlyphs)->ArgsProduct({{0, 1, 2}, {12, 24, 48}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineRenderAllGlyphs)->ArgsProduct({{0, 1, 2}, {12, 24, 48}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 void BM_EngineRenderLargeGlyph(benchmark::State& state) {
   const FontFile& file = kFonts[state.range(0)];

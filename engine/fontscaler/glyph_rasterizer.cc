@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fontdata/area_coverage.h"
+#include "fontscaler/curve_flattening_internal.h"
 
 namespace mtext::cts {
 
@@ -73,8 +74,7 @@ void GlyphRasterizer::addLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     setError(m_status, kStatusScanTooComplex);
     return;
   }
-  Edge e = y0 < y1 ? Edge{x0, y0, x1, y1, 1} : Edge{x1, y1, x0, y0, -1};
-  m_edges.push(&e);
+  m_edges.pushItem(y0 < y1 ? Edge{x0, y0, x1, y1, 1} : Edge{x1, y1, x0, y0, -1});
 }
 
 void GlyphRasterizer::lineTo(const PathSegment& s) {

@@ -41,13 +41,6 @@ void* GrowableArray::at(uint32_t index) const {
   return m_data + size_t(index) * m_elementSize;
 }
 
-bool GrowableArray::push(const void* element) {
-  if (m_count == m_capacity && !reallocate(m_count + m_step)) return false;
-  std::memcpy(m_data + size_t(m_count) * m_elementSize, element, m_elementSize);
-  ++m_count;
-  return true;
-}
-
 void GrowableArray::insert(uint32_t index, const void* element) {
   if (index > m_count) {
     setError(m_status, kStatusArrayInsertIndex);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "fontscaler/status.h"
 
@@ -24,7 +26,14 @@ class GrowableArray {
   // The element's address; an index at or beyond the count records
   // 0x00822B02 and gives none.
   void* at(uint32_t index) const;
-  bool push(const void* element);
+  bool push(const void* element) { return pushBytes(element, m_elementSize); }
+  // push for an element of type T, whose size is the element size: the copy
+  // is of a known size, for arrays filled in a hot loop.
+  template <typename T>
+  bool pushItem(const T& element) {
+    assert(sizeof(T) == m_elementSize);
+    return pushBytes(&element, sizeof(T));
+  }
   void insert(uint32_t index, const void* element);
   void remove(uint32_t index);
   // Copies the last element out and removes it; false when empty.
@@ -38,6 +47,12 @@ class GrowableArray {
   T* items() const { return reinterpret_cast<T*>(m_data); }
 
  private:
+  bool pushBytes(const void* element, size_t size) {
+    if (m_count == m_capacity && !reallocate(m_count + m_step)) return false;
+    std::memcpy(m_data + size_t(m_count) * size, element, size);
+    ++m_count;
+    return true;
+  }
   bool reallocate(uint32_t elements);
 
   ClientMemory* m_memory = nullptr;

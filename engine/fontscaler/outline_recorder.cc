@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fontscaler/curve_flattening_internal.h"
+
 namespace mtext::cts {
 
 void OutlineRecorder::init(ClientMemory* memory, int32_t* status) {

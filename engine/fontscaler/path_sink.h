@@ -28,12 +28,4 @@ class PathSink {
   ~PathSink() = default;
 };
 
-// Emits line segments approximating the cubic `s` into `sink` (curves
-// spanning 127 pixels or more are halved first, at most 10 times); false
-// when the depth limit is passed.
-bool flattenCubic(PathSink* sink, const PathSegment& s, int32_t depth);
-
-// The cubic equivalent of a quadratic segment (kind becomes cubic).
-PathSegment quadraticToCubic(const PathSegment& s);
-
 }  // namespace mtext::cts

@@ -40,8 +40,6 @@ void* allocZeroed(ClientMemory* memory, size_t size) {
   return block;
 }
 
-int32_t fixedMul(int32_t a, int32_t b) { return fixedmath::roundedProduct(a, b, 16); }
-
 int32_t fixedDiv(int32_t a, int32_t b) { return fixedmath::roundedQuotient(a, b, 16); }
 
 }  // namespace mtext::cts

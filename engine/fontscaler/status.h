@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fontscaler/fixed_math_internal.h"
 #include "fontscaler/status_codes.h"
 
 // Status words, client memory and 16.16 arithmetic shared by every part of the
@@ -59,7 +60,8 @@ inline int32_t saturatingSub(int32_t a, int32_t b) {
 }
 
 // 16.16 multiply: (a·b + 0x8000) >> 16 from the 64-bit product, saturated.
-int32_t fixedMul(int32_t a, int32_t b);
+// Inline: the glyph loader maps every point of every glyph through it.
+inline int32_t fixedMul(int32_t a, int32_t b) { return fixedmath::roundedProduct(a, b, 16); }
 
 // 16.16 divide, rounded to nearest with halves upward; b = 0 and quotients
 // beyond 32 bits saturate by the quotient's sign.

@@ -185,6 +185,13 @@ void transformPoints(int32_t count, int32_t* x, int32_t* y, const int32_t m[9], 
     h = fixedDiv(h, yDivisor);
     l = fixedDiv(l, yDivisor);
   }
+  // Without a rotation or skew the cross terms are products with 0, which
+  // are 0 and add nothing: the loop over each axis alone gives the same.
+  if (mm == 0 && h == 0) {
+    for (int32_t i = 0; i < count; ++i) x[i] = fixedMul(fixedMul(g, x[i]), xFactor);
+    for (int32_t i = 0; i < count; ++i) y[i] = fixedMul(fixedMul(l, y[i]), yFactor);
+    return;
+  }
   for (int32_t i = 0; i < count; ++i) {
     int32_t px = x[i], py = y[i];
     x[i] = fixedMul(saturatingAdd(fixedMul(g, px), fixedMul(h, py)), xFactor);

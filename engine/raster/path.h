@@ -80,9 +80,31 @@ void flattenCubic(const double x[4], const double y[4], double flatness, int32_t
     const double chords = std::ceil(std::sqrt(0.75 * d / flatness));
     n = static_cast<int32_t>(std::clamp(chords, 1.0, static_cast<double>(maxChords)));
   }
-  // The points are found a block at a time, in a loop without dependences
-  // between its steps (the compiler can pair them in vector registers), and
-  // then passed on as chords.
+  // The points are stepped by forward differences of the cubic's power
+  // form: three additions per axis and point, no division. In double the
+  // rounding that builds up over at most maxChords steps stays far below
+  // the flatness. They are found a block at a time and then passed on as
+  // chords, so that the chord calls run in a loop of their own.
+  const double h = 1.0 / n;
+  struct Axis {
+    double p, d1, d2, d3;
+  };
+  auto start = [h](const double v[4]) {
+    const double a = v[3] - v[0] + 3 * (v[1] - v[2]);
+    const double b = 3 * (v[0] - 2 * v[1] + v[2]);
+    const double c = 3 * (v[1] - v[0]);
+    const double a3 = a * h * h * h;
+    const double b2 = b * h * h;
+    return Axis{v[0], a3 + b2 + c * h, 6 * a3 + 2 * b2, 6 * a3};
+  };
+  auto step = [](Axis& s) {
+    s.p += s.d1;
+    s.d1 += s.d2;
+    s.d2 += s.d3;
+    return s.p;
+  };
+  Axis ax = start(x);
+  Axis ay = start(y);
   constexpr int32_t kBlock = 16;
   double qx[kBlock];
   double qy[kBlock];
@@ -91,10 +113,8 @@ void flattenCubic(const double x[4], const double y[4], double flatness, int32_t
   for (int32_t from = 1; from <= n; from += kBlock) {
     const int32_t count = std::min(kBlock, n - from + 1);
     for (int32_t k = 0; k < count; ++k) {
-      const double t = static_cast<double>(from + k) / n;
-      const double s = 1 - t;
-      qx[k] = s * s * s * x[0] + 3 * s * s * t * x[1] + 3 * s * t * t * x[2] + t * t * t * x[3];
-      qy[k] = s * s * s * y[0] + 3 * s * s * t * y[1] + 3 * s * t * t * y[2] + t * t * t * y[3];
+      qx[k] = step(ax);
+      qy[k] = step(ay);
     }
     if (from + count > n) {
       qx[count - 1] = x[3];

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <vector>
 
 #include "raster/path.h"
 #include "raster_test_support.h"
@@ -70,6 +73,55 @@ TEST_F(RasterPathTest, WriterHoldsOneElementBackAndScales) {
   EXPECT_EQ(path.at(3).y, 14);
   EXPECT_EQ(path.at(4).kind, kClose);
   EXPECT_EQ(path.at(4).x, 0);
+}
+
+// The chords of flattenCubic: the count the flatness asks for, joined end to
+// start, each end on the curve at its equal parameter step (the stepped
+// points drift by rounding only), the last end exactly the curve's end.
+TEST(RasterFlattenTest, ChordsEndOnTheCurveAtEqualSteps) {
+  struct Case {
+    const char* name;
+    double x[4], y[4];
+    double flatness;
+    int32_t maxChords, chords;
+  };
+  const Case kCases[] = {
+      // 3/4 · d / n² within the flatness: d = |(1, -3)| = 3.16, 0.03 → n 9.
+      {"arc", {0, 1, 3, 4}, {0, 3, 3, 0}, 0.03, 1024, 9},
+      {"s-curve", {10, 40, -20, 10}, {0, 10, 20, 30}, 0.1, 1024, 26},
+      {"cusp", {0, 30, -10, 20}, {0, 20, 20, 0}, 0.03, 1024, 43},
+      {"line", {1, 2, 3, 4}, {5, 5, 5, 5}, 0.03, 1024, 1},
+      {"at the chord limit", {0, 9000, -9000, 100}, {0, 7000, 7000, 0}, 0.03, 500, 500},
+      {"far from the origin", {30000, 30040, 30060, 30100}, {20000, 20030, 19970, 20000}, 0.03, 1024, 49},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::array<double, 4>> chords;
+    flattenCubic(c.x, c.y, c.flatness, c.maxChords, [&](double x0, double y0, double x1, double y1) {
+      chords.push_back({x0, y0, x1, y1});
+    });
+    ASSERT_EQ(chords.size(), size_t(c.chords));
+    const double n = c.chords;
+    double scale = 0;
+    for (int i = 0; i < 4; ++i) scale = std::max({scale, std::fabs(c.x[i]), std::fabs(c.y[i])});
+    auto bezier = [](const double v[4], double t) {
+      const double s = 1 - t;
+      return s * s * s * v[0] + 3 * s * s * t * v[1] + 3 * s * t * t * v[2] + t * t * t * v[3];
+    };
+    EXPECT_EQ(chords.front()[0], c.x[0]);
+    EXPECT_EQ(chords.front()[1], c.y[0]);
+    EXPECT_EQ(chords.back()[2], c.x[3]);
+    EXPECT_EQ(chords.back()[3], c.y[3]);
+    for (size_t k = 0; k < chords.size(); ++k) {
+      if (k > 0) {
+        EXPECT_EQ(chords[k][0], chords[k - 1][2]);
+        EXPECT_EQ(chords[k][1], chords[k - 1][3]);
+      }
+      const double t = double(k + 1) / n;
+      EXPECT_NEAR(chords[k][2], bezier(c.x, t), 1e-12 * scale) << "chord " << k;
+      EXPECT_NEAR(chords[k][3], bezier(c.y, t), 1e-12 * scale) << "chord " << k;
+    }
+  }
 }
 
 }  // namespace

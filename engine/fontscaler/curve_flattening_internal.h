@@ -1,14 +1,22 @@
-#include "fontscaler/path_sink.h"
+#pragma once
 
+// Flattening of the outline producers' curves into line segments, for the
+// path sinks of this area. A template over the sink: the rasteriser's and
+// the recorder's lineTo are then direct calls, and a curve's points stay in
+// registers from the quadratic's conversion through the subdivision.
+
+#include <algorithm>
 #include <cstdlib>
+
+#include "fontscaler/path_sink.h"
 
 namespace mtext::cts {
 
-namespace {
+namespace flattening {
 
 constexpr int32_t kSplitSpan = 0x7F0000;  // 127 pixels
 constexpr int32_t kMaxDepth = 10;
-constexpr int32_t kFlatness = 150;       // in 1/256 pixel
+constexpr int32_t kFlatness = 150;  // in 1/256 pixel
 constexpr int kStackPieces = 6;
 
 // A cubic piece in 16-bit units of 1/256 pixel, relative to a corner.
@@ -17,44 +25,47 @@ struct Piece {
 };
 
 // Midpoint subdivision of the piece on top into two halves, first half on top.
-void halve(const Piece& p, Piece* first, Piece* second) {
+inline void halve(const Piece& p, Piece* first, Piece* second) {
   auto split = [](const int32_t* c, int32_t* a, int32_t* b) {
     int32_t p01 = (c[0] + c[1]) >> 1, p12 = (c[1] + c[2]) >> 1, p23 = (c[2] + c[3]) >> 1;
     int32_t p012 = (p01 + p12) >> 1, p123 = (p12 + p23) >> 1, mid = (p012 + p123) >> 1;
-    a[0] = c[0]; a[1] = p01; a[2] = p012; a[3] = mid;
-    b[0] = mid; b[1] = p123; b[2] = p23; b[3] = c[3];
+    // The two halves share the middle point.
+    const int32_t points[7] = {c[0], p01, p012, mid, p123, p23, c[3]};
+    std::copy(points, points + 4, a);
+    std::copy(points + 3, points + 7, b);
   };
   split(p.x, first->x, second->x);
   split(p.y, first->y, second->y);
 }
 
-bool monotonic(const int32_t* c) {
+inline bool monotonic(const int32_t* c) {
   return (c[0] <= c[1] && c[1] <= c[2] && c[2] <= c[3]) || (c[0] >= c[1] && c[1] >= c[2] && c[2] >= c[3]);
 }
 
-bool flatAxis(const int32_t* c) {
+inline bool flatAxis(const int32_t* c) {
   if (!monotonic(c)) return false;
   int32_t d1 = std::abs(c[1] - c[0]), d2 = std::abs(c[2] - c[0]), d3 = std::abs(c[3] - c[0]);
   return std::abs(d3 - 3 * d1) <= kFlatness && std::abs(2 * d3 - 3 * d2) <= kFlatness;
 }
 
-bool isFlat(const Piece& p) { return flatAxis(p.x) && flatAxis(p.y); }
+inline bool isFlat(const Piece& p) { return flatAxis(p.x) && flatAxis(p.y); }
 
-int32_t lowest(int32_t a, int32_t b, int32_t c, int32_t d) {
+inline int32_t lowest(int32_t a, int32_t b, int32_t c, int32_t d) {
   int32_t m = a < b ? a : b;
   m = m < c ? m : c;
   return m < d ? m : d;
 }
 
-int32_t highest(int32_t a, int32_t b, int32_t c, int32_t d) {
+inline int32_t highest(int32_t a, int32_t b, int32_t c, int32_t d) {
   int32_t m = a > b ? a : b;
   m = m > c ? m : c;
   return m > d ? m : d;
 }
 
-}  // namespace
+}  // namespace flattening
 
-PathSegment quadraticToCubic(const PathSegment& s) {
+// The cubic equivalent of a quadratic segment (kind becomes cubic).
+inline PathSegment quadraticToCubic(const PathSegment& s) {
   PathSegment c = s;
   c.kind = PathSegment::kCubic;
   c.x1 = s.x1 + (s.x0 - s.x1) / 3;
@@ -66,12 +77,16 @@ PathSegment quadraticToCubic(const PathSegment& s) {
   return c;
 }
 
-bool flattenCubic(PathSink* sink, const PathSegment& s, int32_t depth) {
-  if (depth > kMaxDepth) return false;
-  int32_t minX = lowest(s.x0, s.x1, s.x2, s.x3), minY = lowest(s.y0, s.y1, s.y2, s.y3);
-  int64_t spanX = int64_t(highest(s.x0, s.x1, s.x2, s.x3)) - minX;
-  int64_t spanY = int64_t(highest(s.y0, s.y1, s.y2, s.y3)) - minY;
-  if (spanX >= kSplitSpan || spanY >= kSplitSpan) {
+// Emits line segments approximating the cubic `s` into `sink` (curves
+// spanning 127 pixels or more are halved first, at most 10 times); false
+// when the depth limit is passed.
+template <typename Sink>
+bool flattenCubic(Sink* sink, const PathSegment& s, int32_t depth) {
+  if (depth > flattening::kMaxDepth) return false;
+  int32_t minX = flattening::lowest(s.x0, s.x1, s.x2, s.x3), minY = flattening::lowest(s.y0, s.y1, s.y2, s.y3);
+  int64_t spanX = int64_t(flattening::highest(s.x0, s.x1, s.x2, s.x3)) - minX;
+  int64_t spanY = int64_t(flattening::highest(s.y0, s.y1, s.y2, s.y3)) - minY;
+  if (spanX >= flattening::kSplitSpan || spanY >= flattening::kSplitSpan) {
     // Midpoint subdivision in 16.16 (64-bit sums: no overflow).
     auto mid = [](int32_t a, int32_t b) { return int32_t((int64_t(a) + b) >> 1); };
     int32_t x01 = mid(s.x0, s.x1), y01 = mid(s.y0, s.y1), x12 = mid(s.x1, s.x2), y12 = mid(s.y1, s.y2);
@@ -82,7 +97,7 @@ bool flattenCubic(PathSink* sink, const PathSegment& s, int32_t depth) {
     PathSegment second{xm, ym, x123, y123, x23, y23, s.x3, s.y3, PathSegment::kCubic};
     return flattenCubic(sink, first, depth + 1) && flattenCubic(sink, second, depth + 1);
   }
-  Piece stack[kStackPieces + 1];
+  flattening::Piece stack[flattening::kStackPieces + 1];
   int count = 1;
   const int32_t xs[4] = {s.x0, s.x1, s.x2, s.x3}, ys[4] = {s.y0, s.y1, s.y2, s.y3};
   for (int i = 0; i < 4; ++i) {
@@ -93,8 +108,8 @@ bool flattenCubic(PathSink* sink, const PathSegment& s, int32_t depth) {
   line.kind = PathSegment::kLine;
   int32_t currentX = s.x0, currentY = s.y0;
   while (count > 0) {
-    Piece& top = stack[count - 1];
-    if (count == kStackPieces || isFlat(top)) {
+    flattening::Piece& top = stack[count - 1];
+    if (count == flattening::kStackPieces || flattening::isFlat(top)) {
       line.x0 = currentX;
       line.y0 = currentY;
       bool last = count == 1;
@@ -106,8 +121,8 @@ bool flattenCubic(PathSink* sink, const PathSegment& s, int32_t depth) {
       --count;
       continue;
     }
-    Piece first, second;
-    halve(top, &first, &second);
+    flattening::Piece first, second;
+    flattening::halve(top, &first, &second);
     stack[count - 1] = second;
     stack[count] = first;
     ++count;
