@@ -563,20 +563,27 @@ TEST(ReflowDocumentTest, FontSizeComingBackShowsTheLayoutKeptAside) {
   }
   DocumentClient client;
   client.add("file:///n.xhtml", "application/xhtml+xml", chapter("", body));
-  // The third page's pixels, shown by paging from the first.
-  const auto thirdPage = [](Screen& screen) {
+  // The third page's pixels, shown by paging from the first, its text
+  // highlighted (source positions found again in the area tree).
+  const auto thirdPage = [](dpdoc::Document* document, Screen& screen) {
+    auto* reflow = dynamic_cast<PXFDocument*>(document);
+    const LocationRef start = reflow->pageBoundary(2, false);
+    const LocationRef end = reflow->pageBoundary(2, true);
+    EXPECT_EQ(screen.renderer->addHighlight(1, start.get(), end.get()), 0);
     while (screen.renderer->previousScreen()) {
     }
     screen.renderer->nextScreen();
     screen.renderer->nextScreen();
-    return screen.paint().pixels();
+    std::vector<uint8_t> pixels = screen.paint().pixels();
+    screen.renderer->removeAllHighlights(1);
+    return pixels;
   };
   DocumentRef fresh = open(client, "file:///n.xhtml");
   Screen freshScreen(fresh.get());
   freshScreen.renderer->setFontSize(12);
   const std::vector<std::string> freshBoundaries = pageBoundaries(fresh.get());
   ASSERT_GT(freshBoundaries.size(), 6u);
-  const std::vector<uint8_t> freshPixels = thirdPage(freshScreen);
+  const std::vector<uint8_t> freshPixels = thirdPage(fresh.get(), freshScreen);
 
   const struct {
     const char* name;
@@ -598,7 +605,7 @@ TEST(ReflowDocumentTest, FontSizeComingBackShowsTheLayoutKeptAside) {
     screen.renderer->setFontSize(12);
     EXPECT_EQ(pageBoundaries(document.get()), freshBoundaries);
     EXPECT_EQ(reflow->chapterPages().layoutRuns() == runs, c.kept);
-    EXPECT_EQ(thirdPage(screen), freshPixels);
+    EXPECT_EQ(thirdPage(document.get(), screen), freshPixels);
     // The size left is kept in turn.
     const uint32_t back = reflow->chapterPages().layoutRuns();
     screen.renderer->setFontSize(c.away.back());
