@@ -273,8 +273,9 @@ BENCHMARK(BM_BookOpenedAtPage)->ArgName("page")->Arg(5)->Arg(300)->Arg(0)->Unit(
 // again (*_page_s: the same place painted at the new size) and until the
 // book is paginated again (*_paginated_s, from the step's start). With
 // paginated_at_18 clear, the book is not paginated at 18 points (a reader
-// who looks at a page and goes back): back12_paginated_s then is the way
-// back to the kept layouts. The iteration's time is the whole round.
+// who looks at a page and goes back). Either way back12_paginated_s is the
+// way back to the layouts kept at 12 points, which peak_rss_MB shows kept
+// beside those of 18. The iteration's time is the whole round.
 void BM_BookFontSizeChangedAndBack(benchmark::State& state) {
   const std::string path = bookPath(state);
   const bool paginatedAt18 = state.range(0) != 0;

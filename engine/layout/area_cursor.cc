@@ -92,7 +92,10 @@ AreaTreeNode* AreaCursor::openArea(uint32_t kind, int32_t level, int32_t branch,
     parent = nodeOf(at(level - 1).area);
   } else if (subIndex >= 0) {
     parent = nodeOf(f.area);
-    space = f.key;
+    space = level > 0 ? f.key : m_rootSpace;
+  } else {
+    f.key = m_rootSpace;
+    space = m_rootSpace;
   }
   // The cache: a Dict on the node under the namespace, or the node's own
   // attached values.

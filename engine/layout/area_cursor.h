@@ -39,7 +39,8 @@ class AreaCursor {
   // elements (borrowed) must outlive the cursor and have as many frames.
   explicit AreaCursor(const ElementStack& elements) : m_elements(&elements) {}
   // other's state for elements, a copy of other's element stack.
-  AreaCursor(const AreaCursor& other, const ElementStack& elements) : m_elements(&elements), m_frames(other.m_frames) {}
+  AreaCursor(const AreaCursor& other, const ElementStack& elements)
+      : m_elements(&elements), m_frames(other.m_frames), m_rootSpace(other.m_rootSpace) {}
   AreaCursor(const AreaCursor&) = delete;
   AreaCursor& operator=(const AreaCursor&) = delete;
 
@@ -69,6 +70,11 @@ class AreaCursor {
   // its children's key, or once its area broke or is a sub-area a key kept
   // on that area.
   [[nodiscard]] uft::Value parentKey(int32_t level);
+  // The namespace of the areas cached on the element at level 0 and on its
+  // children until it breaks: null for the elements' own private values.
+  // One layout of an element keeps its areas apart from another's under a
+  // key of its own.
+  void setRootSpace(const uft::Value& space) { m_rootSpace = space; }
 
  private:
   // The layout context pushes and pops frames with its element stack and
@@ -85,6 +91,7 @@ class AreaCursor {
 
   const ElementStack* m_elements;
   std::vector<FrameArea> m_frames;
+  uft::Value m_rootSpace;
 };
 
 }  // namespace layout

@@ -8,6 +8,7 @@
 #include "foundation/string_buffer.h"
 #include "foundation/struct_type.h"
 #include "layout/area_tree_node.h"
+#include "layout/area_tree_record.h"
 #include "layout/value_access.h"
 #include "vocabulary/known_name_services.h"
 #include "vocabulary/known_name_table.h"
@@ -92,10 +93,11 @@ bool queryContentLink(const uft::StructDescriptor*, void*, const uft::Value& ifa
 
 }  // namespace
 
-AreaTreeDOM::AreaTreeDOM(const mdom::Node& source, ProblemReporter* reporter)
+AreaTreeDOM::AreaTreeDOM(const mdom::Node& source, ProblemReporter* reporter, const uft::Value& space)
     : mdom::DOM(documentOf(source) != nullptr ? documentOf(source)->getContext() : 0),
       m_source(source),
-      m_reporter(reporter) {}
+      m_reporter(reporter),
+      m_space(space) {}
 
 AreaTreeDOM::~AreaTreeDOM() {
   m_source.clear();
@@ -123,9 +125,7 @@ void AreaTreeDOM::getTypeName(uft::Value* out) {
 
 void AreaTreeDOM::getRootNode(mdom::Node* out) {
   uft::Value root;
-  if (m_source.traversal() != nullptr && m_source.handle() != 0) {
-    m_source.traversal()->getNodeProperty(&root, m_source, chunkKey(0));
-  }
+  if (m_source.traversal() != nullptr && m_source.handle() != 0) root = rootPieceOf(m_source, m_space);
   *out = mdom::Node(handleOf(root), this);
 }
 

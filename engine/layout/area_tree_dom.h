@@ -40,8 +40,9 @@ class ProblemReporter;
 class AreaTreeDOM final : public mdom::DOM, public mdom::Traversal {
  public:
   // source: the formatting root; reporter (borrowed) receives the warnings
-  // of its layout.
-  AreaTreeDOM(const mdom::Node& source, ProblemReporter* reporter);
+  // of its layout; space: the key of the layout's pieces on the source
+  // (AreaTreeRecord::space; null: the elements' own private values).
+  AreaTreeDOM(const mdom::Node& source, ProblemReporter* reporter, const uft::Value& space = uft::Value());
   ~AreaTreeDOM() override;
 
   // Lays the formatting root source out as far as the document's processor
@@ -143,6 +144,7 @@ class AreaTreeDOM final : public mdom::DOM, public mdom::Traversal {
 
   mdom::Node m_source;
   ProblemReporter* m_reporter;
+  uft::Value m_space;
   uft::Value m_values;  // Dict of the traversal properties, null until the first store
   uft::Value m_attributeName;
   uft::Value m_attributeValue;

@@ -60,6 +60,10 @@ ChunkLayoutState::ChunkLayoutState(ChunkLayoutState&&) noexcept = default;
 ChunkLayoutState& ChunkLayoutState::operator=(ChunkLayoutState&&) noexcept = default;
 ChunkLayoutState::~ChunkLayoutState() = default;
 
+AreaTreeRecord::AreaTreeRecord() : m_space(uft::Token::create()) {}
+
+AreaTreeRecord::AreaTreeRecord(const AreaTreeRecord&) : AreaTreeRecord() {}
+
 AreaTreeRecord::~AreaTreeRecord() {
   releaseAll();
   if (host != nullptr) host->forgetState();
@@ -130,12 +134,23 @@ void AreaTreeRecord::keepWindow(int32_t shown, int32_t bound, const mdom::Node& 
     releaseChunk(i);
     released = true;
   }
-  if (released) purgeFragments(source, {uft::Value()}, 0);
+  if (released) purgeFragments(source, {m_space}, 0);
 }
 
 ChunkLayoutState* AreaTreeRecord::stateOf(int32_t i) {
   const int32_t at = i > 0 ? i : 0;
   return at < chunkCount() ? &chunk(at) : nullptr;
+}
+
+uft::Value rootPieceOf(const mdom::Node& source, const uft::Value& space) {
+  if (source.isNull()) return uft::Value();
+  return PieceStore(source, space).piece(chunkKey(0));
+}
+
+void releaseArea(const mdom::Node& source, const uft::Value& space) {
+  if (source.isNull() || space.isNull()) return;
+  if (AreaTreeNode* root = nodeOf(rootPieceOf(source, space))) detachNode(root, true);
+  source.traversal()->setNodeProperty(source, space, uft::Value());
 }
 
 std::vector<uft::Value> piecesOf(const mdom::Node& node, const uft::Value& branch) {

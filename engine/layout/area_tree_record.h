@@ -42,8 +42,8 @@ struct ChunkLayoutState {
 // layout state (the contexts belong to one record alone).
 class AreaTreeRecord {
  public:
-  AreaTreeRecord() = default;
-  AreaTreeRecord(const AreaTreeRecord&) {}
+  AreaTreeRecord();
+  AreaTreeRecord(const AreaTreeRecord&);
   AreaTreeRecord& operator=(const AreaTreeRecord&) = delete;
   // Releases the page-set states last to first and lets go of the document.
   ~AreaTreeRecord();
@@ -73,10 +73,17 @@ class AreaTreeRecord {
   [[nodiscard]] int32_t chunkCount() const { return static_cast<int32_t>(m_chunks.size()); }
   [[nodiscard]] ChunkLayoutState& chunk(int32_t i) { return m_chunks[static_cast<size_t>(i)]; }
 
+  // The key under which the layout of this record keeps its pieces on the
+  // source elements (AreaCursor::setRootSpace): a record made anew (a layout
+  // of other view settings) does not overwrite them.
+  [[nodiscard]] const uft::Value& space() const { return m_space; }
+
   AreaTreeDOM* host = nullptr;  // not counted: the document forgets the record when it goes
 
  private:
   void releaseAll();
+
+  uft::Value m_space;
 
   std::vector<ChunkLayoutState> m_chunks;
 };
@@ -85,6 +92,16 @@ class AreaTreeRecord {
 // private values) in page-set and piece order: the first piece of page set
 // 0, its further pieces, then page set 1 and so on.
 [[nodiscard]] std::vector<uft::Value> piecesOf(const mdom::Node& node, const uft::Value& branch);
+
+// The root piece of page set 0 that the layout of a record keeping its
+// pieces under space left on its source element; null before a layout.
+[[nodiscard]] uft::Value rootPieceOf(const mdom::Node& source, const uft::Value& space);
+
+// Lets go of the area tree that a layout keeping its pieces under space
+// left on its source element: every node of it lets go of its children and
+// entries, and the element of the pieces kept on it. The pieces of another
+// layout stay.
+void releaseArea(const mdom::Node& source, const uft::Value& space);
 
 // Removes the pieces that no longer hang in any area tree from the private
 // values of a source subtree. keys are branch keys, null standing for the

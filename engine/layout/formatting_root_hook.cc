@@ -82,16 +82,17 @@ xda::PathStep* FormattingRootHook::translationList(mdom::NodeList& path, xda::Po
     return nullptr;
   }
   const mdom::Node root = AreaTreeDOM::rootFor(first, m_environment, false);
-  return new TranslationList(root, path, covered, context);
+  const AreaTreeRecord* record = AreaTreeRecord::of(first, false);
+  return new TranslationList(root, record != nullptr ? record->space() : uft::Value(), path, covered, context);
 }
 
-TranslationList::TranslationList(const mdom::Node& root, mdom::NodeList& siblings, int32_t coveredCount,
-                                 xda::PositionContext* request)
+TranslationList::TranslationList(const mdom::Node& root, const uft::Value& space, mdom::NodeList& siblings,
+                                 int32_t coveredCount, xda::PositionContext* request)
     : m_root(root), m_coveredCount(coveredCount), m_request(request) {
   if (root.handle() == 0) return;
   const uft::Value rootPiece = uft::Value::fromWord(root.handle());
   std::vector<uft::Value> path{rootPiece};
-  descend(siblings, 1, rootPiece, uft::Value(), &path);
+  descend(siblings, 1, rootPiece, space, &path);
   // The end of a text: its last place only.
   if (request != nullptr && request->edge == 2 && m_places.size() > 1) {
     m_places.erase(m_places.begin(), m_places.end() - 1);

@@ -57,7 +57,9 @@ class FormattingRootHook final : public LayoutHook {
 // a text (edge 2) takes the last place only.
 class TranslationList final : public xda::PathStep {
  public:
-  TranslationList(const mdom::Node& root, mdom::NodeList& siblings, int32_t coveredCount,
+  // space: the key of the pieces of root's layout on the source
+  // (AreaTreeRecord::space).
+  TranslationList(const mdom::Node& root, const uft::Value& space, mdom::NodeList& siblings, int32_t coveredCount,
                   xda::PositionContext* request);
 
   bool advance() override;

@@ -78,9 +78,7 @@ class DocumentLayout {
 
   // The old tree's nodes let go of their children and entries.
   void emptyRoot() {
-    uft::Value root;
-    m_source.traversal()->getNodeProperty(&root, m_source, chunkKey(0));
-    if (AreaTreeNode* node = nodeOf(root)) detachNode(node, true);
+    if (AreaTreeNode* node = nodeOf(rootPieceOf(m_source, m_record.space()))) detachNode(node, true);
   }
 
   void start(int32_t chunk, int32_t pages) {
@@ -88,6 +86,7 @@ class DocumentLayout {
     state.context = std::make_unique<LayoutContext>(m_environment, documentTextEngines(), false, chunk,
                                                     reporter());
     state.context->pushElement(m_source, 0);
+    state.context->areas().setRootSpace(m_record.space());
     state.context->areas().openContainerArea(xda::nameIdOf(xda::kXdaContainer), -1, -1);
     state.paginator = std::make_unique<Paginator>(state.context.get());
     state.paginator->start();
@@ -129,9 +128,11 @@ class DocumentLayout {
 };
 
 // SVG text: one flow of inline content on lines that keep their positions.
-void layOutText(const mdom::Node& source, xda::Processor* environment, ProblemReporter* reporter) {
+void layOutText(const mdom::Node& source, const uft::Value& space, xda::Processor* environment,
+                ProblemReporter* reporter) {
   LayoutContext context(environment, documentTextEngines(), true, -1, reporter);
   context.pushElement(source, 0);
+  context.areas().setRootSpace(space);
   context.areas().openContainerArea(xda::nameIdOf(xda::kRvtGroup), -1, -1);
   FlowProcessor flow(&context, false);
   flow.inlineSize = FlowProcessor::kUnbounded;
@@ -149,9 +150,11 @@ float lengthOr(const LayoutContext& context, int32_t ordinal, float fallback) {
 
 // An SVG text area: a block in a box of its width and height, aligned in
 // the height by display-align.
-void layOutTextArea(const mdom::Node& source, xda::Processor* environment, ProblemReporter* reporter) {
+void layOutTextArea(const mdom::Node& source, const uft::Value& space, xda::Processor* environment,
+                    ProblemReporter* reporter) {
   LayoutContext context(environment, documentTextEngines(), true, -1, reporter);
   context.pushElement(source, 0);
+  context.areas().setRootSpace(space);
   BoxNode* box = asBox(context.areas().openBoxArea(xda::nameIdOf(xda::kRvtGroup), -1, -1));
   const uft::AtomIndex align = keyword(context.elements().getProperty(config(kDisplayAlignOrdinal)));
   FlowProcessor flow(&context, false);
@@ -182,17 +185,13 @@ mdom::Node AreaTreeDOM::rootFor(const mdom::Node& source, xda::Processor* enviro
   // Warnings go to the document that owns the processor, when it takes
   // them.
   if (record->host == nullptr) {
-    record->host = new AreaTreeDOM(source, dynamic_cast<ProblemReporter*>(environment->owner()));
+    record->host = new AreaTreeDOM(source, dynamic_cast<ProblemReporter*>(environment->owner()), record->space());
   }
-  if (!force) {
-    uft::Value laidOut;
-    source.traversal()->getNodeProperty(&laidOut, source, chunkKey(0));
-    force = laidOut.isNull();
-  }
+  if (!force) force = rootPieceOf(source, record->space()).isNull();
   if (isKind(source, xda::kSvgText)) {
-    if (force) layOutText(source, environment, record->host->reporter());
+    if (force) layOutText(source, record->space(), environment, record->host->reporter());
   } else if (isKind(source, xda::kSvgTextArea)) {
-    if (force) layOutTextArea(source, environment, record->host->reporter());
+    if (force) layOutTextArea(source, record->space(), environment, record->host->reporter());
   } else if (isKind(source, xda::kAtfRoot)) {
     DocumentLayout document(*record, source, environment);
     if (force) {

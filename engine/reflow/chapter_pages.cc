@@ -1,5 +1,7 @@
 #include "reflow/chapter_pages.h"
 
+#include <algorithm>
+
 #include "arearender/area_attributes.h"
 #include "arearender/page_name.h"
 #include "arearender/range_geometry.h"
@@ -12,6 +14,7 @@
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
 #include "foundation/struct_descriptor.h"
+#include "foundation/struct_type.h"
 #include "layout/area_tree_record.h"
 #include "layout/formatting_root_hook.h"
 #include "reflow/paint_request.h"
@@ -171,11 +174,21 @@ ChapterPages::ChapterPages() = default;
 ChapterPages::~ChapterPages() { release(); }
 
 void ChapterPages::release() {
+  dropKept();
+  releaseShown();
+}
+
+void ChapterPages::releaseShown() {
   ++m_layoutSerial;
   // The area tree and its record (a property of the source element) point
   // into the processor's layers: released before them.
   m_pages = mdom::Node();
-  if (!m_root.isNull()) m_root.traversal()->setNodeProperty(m_root, layout::AreaTreeRecord::key(), uft::Value());
+  if (!m_root.isNull()) {
+    if (const layout::AreaTreeRecord* record = layout::AreaTreeRecord::of(m_root, false)) {
+      layout::releaseArea(m_root, record->space());
+    }
+    m_root.traversal()->setNodeProperty(m_root, layout::AreaTreeRecord::key(), uft::Value());
+  }
   m_root = mdom::Node();
   m_pageSet = mdom::Node();
   m_pageCount = 0;
@@ -183,19 +196,97 @@ void ChapterPages::release() {
   m_hook.reset();
 }
 
+bool ChapterPages::canKeepShown() const {
+  if (m_root.isNull() || m_pages.isNull() || !m_complete) return false;
+  layout::AreaTreeRecord* record = layout::AreaTreeRecord::of(m_root, false);
+  if (record == nullptr) return false;
+  for (int32_t i = 0; i < record->chunkCount(); ++i) {
+    if (record->chunk(i).context != nullptr) return false;
+  }
+  return true;
+}
+
+ChapterPages::KeptLayout ChapterPages::takeShown(const ViewSettings& view) {
+  KeptLayout kept;
+  kept.view = view;
+  kept.hook = std::move(m_hook);
+  kept.root = m_root;
+  kept.pageSetNumber = m_pageSetNumber;
+  m_root.traversal()->getNodeProperty(&kept.record, m_root, layout::AreaTreeRecord::key());
+  m_root.traversal()->setNodeProperty(m_root, layout::AreaTreeRecord::key(), uft::Value());
+  releaseShown();
+  return kept;
+}
+
+void ChapterPages::releaseKept(KeptLayout& kept) {
+  if (const auto* record =
+          uft::structPayload<layout::AreaTreeRecord>(kept.record, layout::AreaTreeRecord::descriptor())) {
+    layout::releaseArea(kept.root, record->space());
+  }
+  kept.record = uft::Value();
+  kept.root = mdom::Node();
+  kept.hook.reset();
+}
+
+void ChapterPages::keepAside(const ViewSettings& view) {
+  if (!canKeepShown()) {
+    releaseShown();
+    return;
+  }
+  for (auto kept = m_kept.begin(); kept != m_kept.end(); ++kept) {
+    if (kept->view != view) continue;
+    releaseKept(*kept);
+    m_kept.erase(kept);
+    break;
+  }
+  m_kept.insert(m_kept.begin(), takeShown(view));
+  while (m_kept.size() > kKeptLayouts) {
+    releaseKept(m_kept.back());
+    m_kept.pop_back();
+  }
+}
+
+bool ChapterPages::showKept(xda::Processor* processor, const ViewSettings& view, const ViewSettings& shown) {
+  if (processor == nullptr) return false;
+  const auto found = std::find_if(m_kept.begin(), m_kept.end(), [&](const KeptLayout& kept) {
+    return kept.view == view && kept.pageSetNumber == std::max(processor->currentPageSet(), 0);
+  });
+  if (found == m_kept.end()) return false;
+  KeptLayout restored = std::move(*found);
+  m_kept.erase(found);
+  keepAside(shown);
+  m_hook = std::move(restored.hook);
+  m_root = restored.root;
+  m_pageSetNumber = restored.pageSetNumber;
+  m_root.traversal()->setNodeProperty(m_root, layout::AreaTreeRecord::key(), restored.record);
+  m_hook->root(&m_pages, m_root);
+  if (m_pages.isNull()) {
+    releaseShown();
+    return false;
+  }
+  findPageSet();
+  return true;
+}
+
+void ChapterPages::dropKept() {
+  for (KeptLayout& kept : m_kept) releaseKept(kept);
+  m_kept.clear();
+}
+
 bool ChapterPages::layOut(xda::Processor* processor, bool afresh) {
   ++m_layoutSerial;
   if (processor == nullptr || processor->splicerDOM() == nullptr) {
-    release();
+    releaseShown();
     return false;
   }
   if (afresh || m_hook == nullptr) {
-    release();
+    releaseShown();
     m_root = formattingRoot(processor->splicerDOM());
     if (m_root.isNull()) {
       // An SVG document shows its own pages: its expanded tree is the area
       // tree. Its formatting roots (the text elements) are laid out first.
       processor->splicerDOM()->getRootNode(&m_pages);
+      ++m_layoutRuns;
       xda::processChanges(m_pages, 1);
       findPageSet();
       if (m_pageCount == 0) m_pages = mdom::Node();
@@ -205,13 +296,14 @@ bool ChapterPages::layOut(xda::Processor* processor, bool afresh) {
     m_hook->setEnvironment(processor);
   }
   // The driver goes on with the shown page set when it has one laid out.
+  ++m_layoutRuns;
   if (m_hook->relayout(m_root, afresh ? 1 : 0) != 2) {
-    release();
+    releaseShown();
     return false;
   }
   m_hook->root(&m_pages, m_root);
   if (m_pages.isNull()) {
-    release();
+    releaseShown();
     return false;
   }
   m_pageSetNumber = std::max(processor->currentPageSet(), 0);

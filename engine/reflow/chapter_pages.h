@@ -1,12 +1,15 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dom/node.h"
+#include "foundation/value.h"
 
 namespace layout {
 class FormattingRootHook;
@@ -44,8 +47,30 @@ class ChapterPages {
   // stopped (the page sets near it keep their pages). False when the
   // document shows no formatting root.
   bool layOut(xda::Processor* processor, bool afresh = true);
-  // Drops the area tree; a later layOut starts again.
+  // Drops the area tree and the layouts kept aside; a later layOut starts
+  // again.
   void release();
+  // The view settings a layout is made for: viewport width and height, font
+  // size, margins (top, right, bottom, left).
+  using ViewSettings = std::array<double, 7>;
+  // The most layouts kept aside beside the one shown (the oldest goes
+  // first).
+  static constexpr size_t kKeptLayouts = 1;
+  // Keeps the layout shown, when it is laid out to its end, aside as the
+  // layout of `view` (one kept for `view` before goes), for showKept; the
+  // pages are then empty, as after release. Layouts that are not complete
+  // are let go: their suspended state reads the tree as it is now.
+  void keepAside(const ViewSettings& view);
+  // Shows the layout kept aside for `view`, the one shown until then kept
+  // aside for `shown` in its place; false, nothing changed, when none is
+  // kept for `view`.
+  // Only a layout of the page set the processor's owner shows is shown.
+  bool showKept(xda::Processor* processor, const ViewSettings& view, const ViewSettings& shown);
+  // Lets go of the layouts kept aside (the tree or what it shows changed).
+  void dropKept();
+  // Counts the runs of the layout engine (afresh or going on): a layout
+  // shown again from those kept aside takes none.
+  [[nodiscard]] uint32_t layoutRuns() const { return m_layoutRuns; }
   [[nodiscard]] bool isLaidOut() const { return !m_pages.isNull(); }
   // Pages of the shown page set laid out so far; 0 before a successful
   // layout.
@@ -91,6 +116,25 @@ class ChapterPages {
   // is finished.
   void findPageSet();
 
+  // A complete layout kept aside for a view: its hook, its formatting root
+  // and the layout record taken off that root.
+  struct KeptLayout {
+    ViewSettings view{};
+    std::unique_ptr<layout::FormattingRootHook> hook;
+    mdom::Node root;
+    uft::Value record;
+    int32_t pageSetNumber = 0;
+  };
+  // Drops the area tree shown; the layouts kept aside stay.
+  void releaseShown();
+  // Whether the layout shown can be kept aside: a formatting root laid out,
+  // the page set shown to its end, no page set suspended.
+  [[nodiscard]] bool canKeepShown() const;
+  // Takes the layout shown off the formatting root; the pages are empty.
+  [[nodiscard]] KeptLayout takeShown(const ViewSettings& view);
+  // Lets a layout kept aside go, with its area tree.
+  static void releaseKept(KeptLayout& kept);
+
   std::unique_ptr<layout::FormattingRootHook> m_hook;
   mdom::Node m_root;     // the formatting root, in the layout's view
   mdom::Node m_pages;    // the root of its area tree
@@ -99,6 +143,9 @@ class ChapterPages {
   int32_t m_pageCount = 0;
   bool m_complete = false;
   uint32_t m_layoutSerial = 0;
+  uint32_t m_layoutRuns = 0;
+  // The layouts kept aside, the latest first.
+  std::vector<KeptLayout> m_kept;
 };
 
 }  // namespace pxf

@@ -499,6 +499,15 @@ void PXFDocument::ensureLayout() {
     // theirs, nothing to lay out.
     m_layoutValid = true;
   }
+  if (!m_layoutValid && !m_contentChanged && m_pages.showKept(m_processor.get(), layoutSettings(), m_laidOutSettings)) {
+    // A layout of these settings was kept aside: shown again, the layout of
+    // the settings before it kept aside in its place.
+    m_layoutValid = true;
+    m_laidOutSettings = layoutSettings();
+    m_sectionChanged = false;
+    ++m_layoutGeneration;
+    ++m_layoutPasses;
+  }
   if (m_layoutValid && m_sectionChanged) {
     // Another section of the same layout: its first page, and the layout of
     // the sections beside it kept.
@@ -510,6 +519,13 @@ void PXFDocument::ensureLayout() {
     m_inLayout = false;
   }
   for (int pass = 0; pass < kMaxLayoutPasses && !m_layoutValid; ++pass) {
+    // The layout of other settings is kept aside for their return; one of a
+    // tree that changed since is not theirs any more.
+    if (m_contentChanged) {
+      m_pages.dropKept();
+    } else if (m_laidOutSettings != layoutSettings()) {
+      m_pages.keepAside(m_laidOutSettings);
+    }
     m_layoutValid = true;
     m_contentChanged = false;
     m_laidOutSettings = layoutSettings();

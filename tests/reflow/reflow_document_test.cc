@@ -551,6 +551,69 @@ TEST(ReflowDocumentTest, PageBoundariesFollowEachLayout) {
   EXPECT_NE(freshAt(kHeight / 2), whole);
 }
 
+// A layout of a font size left for another is kept aside: coming back to
+// that size shows it again without a layout, with the pages, boundaries
+// and pixels of a document laid out at that size alone. Only the latest
+// layout left is kept: a size left before it is laid out again.
+TEST(ReflowDocumentTest, FontSizeComingBackShowsTheLayoutKeptAside) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  std::string body;
+  for (int i = 0; i < 30; ++i) {
+    body += "<p>Paragraph number " + std::to_string(i) + " of a chapter whose pages follow its font size.</p>";
+  }
+  DocumentClient client;
+  client.add("file:///n.xhtml", "application/xhtml+xml", chapter("", body));
+  // The third page's pixels, shown by paging from the first, its text
+  // highlighted (source positions found again in the area tree).
+  const auto thirdPage = [](dpdoc::Document* document, Screen& screen) {
+    auto* reflow = dynamic_cast<PXFDocument*>(document);
+    const LocationRef start = reflow->pageBoundary(2, false);
+    const LocationRef end = reflow->pageBoundary(2, true);
+    EXPECT_EQ(screen.renderer->addHighlight(1, start.get(), end.get()), 0);
+    while (screen.renderer->previousScreen()) {
+    }
+    screen.renderer->nextScreen();
+    screen.renderer->nextScreen();
+    std::vector<uint8_t> pixels = screen.paint().pixels();
+    screen.renderer->removeAllHighlights(1);
+    return pixels;
+  };
+  DocumentRef fresh = open(client, "file:///n.xhtml");
+  Screen freshScreen(fresh.get());
+  freshScreen.renderer->setFontSize(12);
+  const std::vector<std::string> freshBoundaries = pageBoundaries(fresh.get());
+  ASSERT_GT(freshBoundaries.size(), 6u);
+  const std::vector<uint8_t> freshPixels = thirdPage(fresh.get(), freshScreen);
+
+  const struct {
+    const char* name;
+    std::vector<double> away;  // the sizes laid out to their end before 12 again
+    bool kept;
+  } kCases[] = {{"one other size", {18}, true}, {"two other sizes", {18, 24}, false}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    DocumentRef document = open(client, "file:///n.xhtml");
+    Screen screen(document.get());
+    auto* reflow = dynamic_cast<PXFDocument*>(document.get());
+    screen.renderer->setFontSize(12);
+    ASSERT_EQ(pageBoundaries(document.get()), freshBoundaries);
+    for (const double size : c.away) {
+      screen.renderer->setFontSize(size);
+      EXPECT_NE(pageBoundaries(document.get()), freshBoundaries);
+    }
+    const uint32_t runs = reflow->chapterPages().layoutRuns();
+    screen.renderer->setFontSize(12);
+    EXPECT_EQ(pageBoundaries(document.get()), freshBoundaries);
+    EXPECT_EQ(reflow->chapterPages().layoutRuns() == runs, c.kept);
+    EXPECT_EQ(thirdPage(document.get(), screen), freshPixels);
+    // The size left is kept in turn.
+    const uint32_t back = reflow->chapterPages().layoutRuns();
+    screen.renderer->setFontSize(c.away.back());
+    EXPECT_GT(document->getPageCount(), 0);
+    EXPECT_EQ(reflow->chapterPages().layoutRuns(), back);
+  }
+}
+
 TEST(ReflowDocumentTest, PageSetLaidOutToItsEndCountsAsFinished) {
   if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
   const struct {
