@@ -505,7 +505,7 @@ void PDFRenderer::paintHighlights(int32_t page, const dpdoc::Matrix& pageToDevic
 }
 
 PDFRenderer::PDFRenderer(PDFDocument* document, dpdoc::RendererClient* client)
-    : m_document(document), m_client(client) {
+    : m_document(document), m_client(client), m_media(*this) {
   m_document->addHolder();
   m_document->guarded(
       "PDFRenderer::PDFRenderer", kWarning, false,
@@ -514,7 +514,7 @@ PDFRenderer::PDFRenderer(PDFDocument* document, dpdoc::RendererClient* client)
         return true;
       },
       m_currentPage);
-  updateAnnotationList();
+  m_media.reload();
 }
 
 PDFRenderer::~PDFRenderer() {
@@ -526,7 +526,7 @@ PDFRenderer::~PDFRenderer() {
     m_highlights.removeAll(type);
   }
   // The media objects hold handles into the store and players.
-  deleteMMAnnotations();
+  m_media.clear();
   m_document->dropHolder();
 }
 
@@ -677,7 +677,7 @@ void PDFRenderer::showView(double scale, double ox, double oy) {
   const double tx = ox > 0 ? 0 : std::max(ox, std::min(0.0, m_viewportWidth - size.x1 * scale));
   const double ty = oy > 0 ? 0 : std::max(oy, std::min(0.0, m_viewportHeight - size.y1 * scale));
   m_navigation = narrowed(dpdoc::Matrix{scale, 0, 0, scale, tx, ty});
-  updateExternalAnnotationMatrices();
+  m_media.updateMatrices();
 }
 
 bool PDFRenderer::setCurrentPage(int32_t page) {
@@ -702,7 +702,7 @@ void PDFRenderer::screenChange(bool pageChanged) {
           return true;
         },
         m_currentPage);
-    updateAnnotationList();
+    m_media.reload();
   }
   repaintAll();
 }
@@ -799,7 +799,7 @@ void PDFRenderer::setViewport(double width, double height, int) {
 
 void PDFRenderer::setViewMatrix(const dpdoc::Matrix& matrix) {
   m_environment = narrowed(matrix);
-  updateExternalAnnotationMatrices();
+  m_media.updateMatrices();
   repaintAll();
 }
 
@@ -809,7 +809,7 @@ void PDFRenderer::setPagingMode(int mode) {
   dropReflow(false);
   m_reflowScreen = 0;
   if (mode == kReflowMode) m_navigation = dpdoc::Matrix();
-  updateExternalAnnotationMatrices();
+  m_media.updateMatrices();
   repaintAll();
 }
 
@@ -848,7 +848,7 @@ void PDFRenderer::setNavigationMatrix(const dpdoc::Matrix& matrix) {
   int32_t page = m_currentPage;
   if (!convertNavigationMatrix(matrix, &converted, &page)) return;
   m_navigation = converted;
-  updateExternalAnnotationMatrices();
+  m_media.updateMatrices();
   if (page != m_currentPage) {
     setCurrentPage(page);
   } else {
@@ -937,11 +937,7 @@ int PDFRenderer::paint(int x0, int y0, int x1, int y1, dpdoc::Surface* surface) 
             paintPage(*m_document, page, pageToDevice, pageMatrix(box, rotation), paintCaches(), surface, left, top,
                       right, bottom);
             paintHighlights(page, pageToDevice, surface, left, top, right, bottom);
-            if (page == m_currentPage) {
-              for (const std::unique_ptr<PDFMediaAnnot>& annot : m_media) {
-                if (PDFExternalAnnotation* player = annot->player()) player->paint(left, top, right, bottom, surface);
-              }
-            }
+            if (page == m_currentPage) m_media.paint(left, top, right, bottom, surface);
             // A grey surface's painted rows pass through its tone table and screen last.
             const dpdoc::LockedSurface painted(surface, left, top, right, bottom);
             quorrin::imaging::screenLockedRows(painted, left, top, right, bottom);
@@ -1096,6 +1092,27 @@ DestinationHolder PDFRenderer::checkLinks(int32_t page, double x, double y) {
         return found;
       },
       page);
+}
+
+quorrin::FloatRect PDFRenderer::mediaArea(const quorrin::FloatRect& rect) const {
+  const quorrin::FloatRect box{static_cast<float>(m_pageBox.x0), static_cast<float>(m_pageBox.y0),
+                               static_cast<float>(m_pageBox.x1), static_cast<float>(m_pageBox.y1)};
+  return rotatedTopLeftRect(box, m_rotation, rect);
+}
+
+dpdoc::Matrix PDFRenderer::mediaViewMatrix() const { return concatMatrix(m_navigation, m_environment); }
+
+std::unique_ptr<PDFExternalAnnotation> PDFRenderer::createMediaPlayer(int32_t page, int32_t index,
+                                                                      const std::string& mimeType, uint32_t playFlags) {
+  return PDFExternalAnnotation::create(m_document->client(), this,
+                                       mediaAssetName(m_document->reporter().url(), page, index), mimeType, playFlags);
+}
+
+void PDFRenderer::reportPointer(int pointerType) {
+  if (m_client == nullptr) return;
+  dpdoc::MouseInfo info;
+  info.pointerType = pointerType;
+  m_client->reportMouseInfo(info);
 }
 
 int PDFRenderer::executeCommand(const dp::String& command) {

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "pdf/document/destination.h"
 #include "base/rect.h"
+#include "pdf/document/destination.h"
+#include "pdf/document/media_players.h"
 #include "pdf/document/page_geometry.h"
 #include "pdf/document/pdf_highlights.h"
 #include "pdf/store/object.h"
@@ -124,12 +125,15 @@ class PDFRenderer final : public dpdoc::Renderer {
   [[nodiscard]] dpdoc::Annotation* hitTestForAnnotation(double x, double y, int page,
                                                         uft::Value& properties) override;
   // The media object or form field of the current page under a view point
-  // (the first of the list), its view rectangle and its field type ("FT",
-  // else its parent's); null (the outputs untouched) when none.
+  // (see MediaPlayers::hitTest).
   [[nodiscard]] dpdoc::Annotation* hitTestForAnnotation(float x, float y, dpdoc::Rectangle* rect,
-                                                        dp::String* fieldType) override;
+                                                        dp::String* fieldType) override {
+    return m_media.hitTest(x, y, rect, fieldType);
+  }
   // The view rectangle (x, y, width, height) of a media object.
-  int getAnnotationRect(dpdoc::Annotation* annotation, dpdoc::Rectangle* rect) override;
+  int getAnnotationRect(dpdoc::Annotation* annotation, dpdoc::Rectangle* rect) override {
+    return m_media.annotationRect(annotation, rect);
+  }
   int convertPointFromDeviceSpaceToDocumentSpace(double x, double y, double* outX, double* outY) override;
   int convertPointFromDocumentSpaceToDeviceSpace(double x, double y, double* outX, double* outY) override;
   // With a navigation matrix of the caller's, converted as
@@ -189,8 +193,8 @@ class PDFRenderer final : public dpdoc::Renderer {
   void setMargins(double, double, double, double) override {}
   void setRendererString(const dp::String&) override {}
   // Also the play mode of the media players.
-  void setPlayMode(int mode) override;
-  [[nodiscard]] int getPlayMode() override { return m_playMode; }
+  void setPlayMode(int mode) override { m_media.setPlayMode(mode); }
+  [[nodiscard]] int getPlayMode() override { return m_media.playMode(); }
   void showPageNumbers(bool) override {}
   void setRendererValue(int) override {}
   [[nodiscard]] bool queryRendererValue() override { return true; }
@@ -199,6 +203,13 @@ class PDFRenderer final : public dpdoc::Renderer {
 
   // --- Geometry, for the renderer's own operations and tests ---
   [[nodiscard]] int32_t currentPage() const { return m_currentPage; }
+  [[nodiscard]] PDFDocument& document() const { return *m_document; }
+  // The navigation matrix as kept (in scrollable mode against the current
+  // page's top; getNavigationMatrix answers it against the stack's).
+  [[nodiscard]] const dpdoc::Matrix& navigation() const { return m_navigation; }
+  // A view point of `page` to its page space under `navigation`; false when
+  // the page-to-view matrix cannot be inverted.
+  bool viewToPage(double x, double y, int32_t page, const dpdoc::Matrix& navigation, double* outX, double* outY);
   // The rotated size of a page (612 by 792 when it cannot be read,
   // reported).
   [[nodiscard]] PageBox naturalPageSize(int32_t page);
@@ -228,9 +239,8 @@ class PDFRenderer final : public dpdoc::Renderer {
   int executeCommand(const dp::String& command) override;
 
   // --- The media objects of the current page, for them and for tests ---
-  // Newest first: the page's screen annotations with a media clip, its 3D
-  // annotations and its form fields, numbered in "Annots" order.
-  [[nodiscard]] const std::vector<std::unique_ptr<PDFMediaAnnot>>& mediaAnnotations() const { return m_media; }
+  [[nodiscard]] MediaPlayers& mediaPlayers() { return m_media; }
+  [[nodiscard]] const MediaPlayers& mediaPlayers() const { return m_media; }
   [[nodiscard]] dpdoc::RendererClient* client() const { return m_client; }
   // A page-space rectangle of the current page in its rotated top-left
   // space, and the view matrix that places that space: a player's area.
@@ -244,8 +254,9 @@ class PDFRenderer final : public dpdoc::Renderer {
   // Mouse information with only a pointer type.
   void reportPointer(int pointerType);
   // The object whose player gets the events that are no pointer or key
-  // events, and the releases after a press it took.
-  void setActiveMediaAnnotation(PDFMediaAnnot* annotation);
+  // events, and the releases after a press it took: what a media object
+  // that takes a press names.
+  void setActiveMediaAnnotation(PDFMediaAnnot* annotation) { m_media.setActive(annotation); }
 
   // --- Text selection and highlights, for the pointer handling and tests ---
   // The selection starts at the character nearest the view point (x, y)
@@ -285,9 +296,6 @@ class PDFRenderer final : public dpdoc::Renderer {
   // The navigation matrix the renderer keeps for a caller's and the page it
   // shows; false (reported) for a matrix that cannot be inverted.
   bool convertNavigationMatrix(const dpdoc::Matrix& matrix, dpdoc::Matrix* converted, int32_t* page);
-  // A view point of `page` to its page space under `navigation`; false when
-  // the page-to-view matrix cannot be inverted.
-  bool viewToPage(double x, double y, int32_t page, const dpdoc::Matrix& navigation, double* outX, double* outY);
   // A page-space point of `page` to view space under `navigation` (1), or 0
   // after a failure (reported).
   int pageToView(double x, double y, int32_t page, const dpdoc::Matrix& navigation, double* outX, double* outY);
@@ -348,17 +356,6 @@ class PDFRenderer final : public dpdoc::Renderer {
   // Asks for a repaint of page-space boxes of `page`.
   void repaintBoxes(int32_t page, const std::vector<quorrin::FloatRect>& boxes);
 
-  // --- Media objects ---
-  // Rebuilds the media objects for the current page (reported, keeping what
-  // was built, when an annotation is malformed).
-  void updateAnnotationList();
-  void deleteMMAnnotations();
-  void updateExternalAnnotationMatrices();
-  void updateExternalAnnotationPlayMode();
-  // Offers a pointer event at a view point to the media objects; true when
-  // one took it.
-  bool dispatchPointerToMediaAnnotations(double x, double y, dpdoc::Event* event);
-
   // --- Pointer and keys ---
   // The pointer over a view point of `page`: text (set vertically or not)
   // or the default pointer.
@@ -392,7 +389,6 @@ class PDFRenderer final : public dpdoc::Renderer {
   dpdoc::RendererClient* m_client;
   int32_t m_currentPage = 0;
   int m_pagingMode = kPageMode;
-  int m_playMode = 0;
   dpdoc::Matrix m_navigation;
   dpdoc::Matrix m_environment;
   PageBox m_pageBox;
@@ -426,8 +422,7 @@ class PDFRenderer final : public dpdoc::Renderer {
   dpdoc::RangeInfo* m_focusRange = nullptr;
   int32_t m_focusRangePage = 0;
   bool m_externalLinkFocus = false;
-  std::vector<std::unique_ptr<PDFMediaAnnot>> m_media;
-  PDFMediaAnnot* m_activeMedia = nullptr;
+  MediaPlayers m_media;
 };
 
 }  // namespace empdf

@@ -39,8 +39,8 @@ void PDFRenderer::handleEvent(dpdoc::Event* event) {
           handlePointer(event->x, event->y, event);
         } else if (event->type == dpdoc::Event::kKey) {
           handleKey(*event);
-        } else if (m_activeMedia != nullptr && m_activeMedia->player() != nullptr) {
-          m_activeMedia->player()->handleEvent(event);
+        } else {
+          m_media.forwardEvent(event);
         }
         return 0;
       },
@@ -49,8 +49,8 @@ void PDFRenderer::handleEvent(dpdoc::Event* event) {
 
 void PDFRenderer::handlePointer(double x, double y, dpdoc::Event* event) {
   if (event == nullptr && m_pointerState == 0 && m_pointerX == 0 && m_pointerY == 0) return;
-  if (dispatchPointerToMediaAnnotations(x, y, event)) return;
-  if (event != nullptr && event->code == dpdoc::Event::kPress) m_activeMedia = nullptr;
+  if (m_media.dispatchPointer(x, y, event)) return;
+  if (event != nullptr && event->code == dpdoc::Event::kPress) m_media.setActive(nullptr);
   int32_t page = m_currentPage;
   int32_t end = page + 1;
   getVisiblePageRange(static_cast<int>(x), static_cast<int>(y), static_cast<int>(x), static_cast<int>(y), &page,
