@@ -505,7 +505,7 @@ void PDFRenderer::paintHighlights(int32_t page, const dpdoc::Matrix& pageToDevic
 }
 
 PDFRenderer::PDFRenderer(PDFDocument* document, dpdoc::RendererClient* client)
-    : m_document(document), m_client(client), m_media(*this) {
+    : m_document(document), m_client(client), m_links(*this), m_media(*this) {
   m_document->addHolder();
   m_document->guarded(
       "PDFRenderer::PDFRenderer", kWarning, false,
@@ -611,6 +611,12 @@ void PDFRenderer::navigateToLocation(dpdoc::Location* location) {
   repaintAll();
 }
 
+void PDFRenderer::showDestination(const Destination& destination) {
+  setCurrentPage(destination.page);
+  if (m_pagingMode != kReflowMode && !destination.array.isNull()) setDestinationView(destination.array);
+  repaintAll();
+}
+
 void PDFRenderer::setDestinationView(const quorrin::pdf::store::Object& destination) {
   quorrin::pdf::store::Array array(destination);
   // A parameter: absent, null or below -32767 counts as not given.
@@ -692,7 +698,7 @@ void PDFRenderer::screenChange(bool pageChanged) {
   if (pageChanged) {
     dropReflow(false);
     m_reflowScreen = 0;
-    m_links.reset();
+    m_links.pageChanged();
     m_pageBox = PageBox();
     m_rotation = 0;
     m_document->guarded(
@@ -948,67 +954,6 @@ int PDFRenderer::paint(int x0, int y0, int x1, int y1, dpdoc::Surface* surface) 
       m_currentPage);
 }
 
-const std::vector<PageLink>& PDFRenderer::currentLinks() {
-  if (!m_links) {
-    m_links = m_document->guarded(
-        "PDFRenderer::getLinkCount", kWarning, std::vector<PageLink>(),
-        [&] { return pageLinks(*m_document, m_currentPage); }, m_currentPage);
-  }
-  return *m_links;
-}
-
-int PDFRenderer::getLinkCount() {
-  if (!m_document->isOpen()) return 0;
-  int count = 0;
-  for (const PageLink& link : currentLinks()) count += link.destination->external() ? 0 : 1;
-  return count;
-}
-
-int PDFRenderer::getExternalLinkCount() {
-  if (!m_document->isOpen()) return 0;
-  int count = 0;
-  for (const PageLink& link : currentLinks()) count += link.destination->external() ? 1 : 0;
-  return count;
-}
-
-const PageLink* PDFRenderer::linkOfKind(int index, bool external, int32_t& item) {
-  const std::vector<PageLink>& links = currentLinks();
-  for (size_t i = 0; i < links.size(); ++i) {
-    if (links[i].destination->external() != external || index-- != 0) continue;
-    item = static_cast<int32_t>(i);
-    return &links[i];
-  }
-  return nullptr;
-}
-
-bool PDFRenderer::fillLinkInfo(int index, bool external, dpdoc::LinkInfo* info) {
-  if (!m_document->isOpen() || info == nullptr || index < 0) return false;
-  int32_t item = 0;
-  const PageLink* link = linkOfKind(index, external, item);
-  if (link == nullptr) return false;
-  LocationFields ends;
-  ends.page = m_currentPage;
-  ends.index = item;
-  ends.kind = LocationKind::kItemStart;
-  PDFLocation* start = PDFLocation::create(m_document, ends);
-  ends.kind = LocationKind::kItemEnd;
-  PDFLocation* end = PDFLocation::create(m_document, ends);
-  PDFLocation* target = nullptr;
-  info->url = external ? dp::String::fromBytes(link->destination->address.data(), link->destination->address.size())
-                       : dp::String();
-  if (!external) {
-    LocationFields where;
-    where.kind = LocationKind::kDestination;
-    where.page = link->destination->page;
-    target = PDFLocation::create(m_document, where, link->destination->array);
-  }
-  info->reset(start, end, target);
-  return true;
-}
-
-bool PDFRenderer::getLinkInfo(int index, dpdoc::LinkInfo* info) { return fillLinkInfo(index, false, info); }
-
-bool PDFRenderer::getExternalLinkInfo(int index, dpdoc::LinkInfo* info) { return fillLinkInfo(index, true, info); }
 bool PDFRenderer::viewToPage(double x, double y, int32_t page, const dpdoc::Matrix& navigation, double* outX,
                              double* outY) {
   dpdoc::Matrix inverse;
@@ -1065,33 +1010,6 @@ dpdoc::Annotation* PDFRenderer::hitTestForAnnotation(double x, double y, int pag
         return annotations->hitTest(px, py, m_navigation.a * m_environment.a, page, properties);
       },
       m_currentPage);
-}
-
-DestinationHolder PDFRenderer::checkLinks(int32_t page, double x, double y) {
-  if (!m_document->isOpen()) return nullptr;
-  return m_document->guarded(
-      "PDFRenderer::checkLinks", kWarning, DestinationHolder(),
-      [&]() -> DestinationHolder {
-        double px = 0;
-        double py = 0;
-        if (!viewToPage(x, y, page, m_navigation, &px, &py)) return nullptr;
-        // On the reflowed page: the page point the word or figure there shows.
-        if (const ReflowView* view = page == m_currentPage ? reflowed() : nullptr) {
-          const std::optional<quorrin::imaging::FloatPoint> shown =
-              view->layout.pagePoint(static_cast<float>(px), static_cast<float>(py), m_reflowScreen);
-          if (!shown) return nullptr;
-          px = shown->x;
-          py = shown->y;
-        }
-        DestinationHolder found;
-        for (const PageLink& link : page == m_currentPage ? currentLinks() : pageLinks(*m_document, page)) {
-          if (px >= link.rect.x0 && px <= link.rect.x1 && py >= link.rect.y0 && py <= link.rect.y1) {
-            found = link.destination;
-          }
-        }
-        return found;
-      },
-      page);
 }
 
 quorrin::FloatRect PDFRenderer::mediaArea(const quorrin::FloatRect& rect) const {

@@ -8,6 +8,7 @@
 
 #include "base/rect.h"
 #include "pdf/document/destination.h"
+#include "pdf/document/link_focus.h"
 #include "pdf/document/media_players.h"
 #include "pdf/document/page_geometry.h"
 #include "pdf/document/pdf_highlights.h"
@@ -49,9 +50,9 @@ struct PageDecoration {
 // Holds a reference on its document, which therefore outlives it. Owned by
 // the caller; release destroys it. Nothing here throws.
 class PDFRenderer final : public dpdoc::Renderer {
+ public:
   struct ReflowView;
 
- public:
   static constexpr int kPageMode = 0;
   static constexpr int kReflowMode = 2;
   static constexpr int kScrollMode = 3;
@@ -102,17 +103,9 @@ class PDFRenderer final : public dpdoc::Renderer {
   // Pointer events: what lies under the pointer goes to the client's
   // reportMouseInfo; presses start or extend the selection, moves with
   // their select bit extend it, a release over a link follows it. Key
-  // events move a focus from link to link (codes 0 first, 1 last, 2 next,
-  // 3 previous, 9 none) and follow the focused link (10): on the current
-  // page, or through the whole document in scrollable mode. An event not
-  // used is marked rejected.
+  // events move the link focus (LinkFocus::handleKey). An event not used
+  // is marked rejected.
   void handleEvent(dpdoc::Event* event) override;
-  // Whether the focus keys also stop at external links (they skip them at
-  // first).
-  void setExternalLinkFocus(bool focus) { m_externalLinkFocus = focus; }
-  // The focused link's page and index among its page's links (-1: none).
-  [[nodiscard]] int32_t focusedLinkPage() const { return m_focusedLinkPage; }
-  [[nodiscard]] int32_t focusedLink() const { return m_focusedLink; }
   // With flag 2, the text position under the view point on the current
   // page (before or after the character by the nearer edge); with flag 4
   // too, the nearest character's when none holds the point.
@@ -180,13 +173,13 @@ class PDFRenderer final : public dpdoc::Renderer {
   void removeAllHighlights(int type) override;
   // The internal and the external links of the current page (reported
   // and 0 when the page's links cannot be read).
-  [[nodiscard]] int getLinkCount() override;
+  [[nodiscard]] int getLinkCount() override { return m_links.count(false); }
   // The index-th internal link of the current page: its two ends (item
   // locations of its place among all the page's links) and its target.
-  bool getLinkInfo(int index, dpdoc::LinkInfo* info) override;
-  [[nodiscard]] int getExternalLinkCount() override;
+  bool getLinkInfo(int index, dpdoc::LinkInfo* info) override { return m_links.info(index, false, info); }
+  [[nodiscard]] int getExternalLinkCount() override { return m_links.count(true); }
   // The index-th external link: its two ends and its address.
-  bool getExternalLinkInfo(int index, dpdoc::LinkInfo* info) override;
+  bool getExternalLinkInfo(int index, dpdoc::LinkInfo* info) override { return m_links.info(index, true, info); }
   // The boxes of the text between two locations on the current page; for
   // the two ends of one link, the link's rectangle.
   [[nodiscard]] dpdoc::RangeInfo* getRangeInfo(dpdoc::Location* start, dpdoc::Location* end) override;
@@ -226,9 +219,14 @@ class PDFRenderer final : public dpdoc::Renderer {
   // (XYZ, Fit, FitH, FitV, FitR and the B forms) on the current page within
   // the viewport. Raises runtime code 2 for a malformed array.
   void setDestinationView(const quorrin::pdf::store::Object& destination);
-  // The destination of the last link of `page` whose rectangle holds the
-  // view point (x, y), bounds included; null when none.
-  [[nodiscard]] DestinationHolder checkLinks(int32_t page, double x, double y);
+  // Shows a destination: its page, then its view.
+  void showDestination(const Destination& destination);
+  // The current page reflowed at the viewport and font size, built when
+  // first asked for; null outside the reflow mode and for a page shown
+  // fitted.
+  [[nodiscard]] ReflowView* reflowed();
+  // The screen of the reflowed page the view shows.
+  [[nodiscard]] size_t reflowScreen() const { return m_reflowScreen; }
   // Shows the destination of the document's "OpenAction" (an explicit
   // destination or a GoTo action): its page, clamped into the document, and
   // outside the reflow mode its view. False, changing nothing, when there
@@ -237,6 +235,9 @@ class PDFRenderer final : public dpdoc::Renderer {
   // "open" shows the view the document opens with: 2 when it has one, 1
   // when not (setInitialDocView). 0 for other commands.
   int executeCommand(const dp::String& command) override;
+
+  // --- The parts ---
+  [[nodiscard]] LinkFocus& links() { return m_links; }
 
   // --- The media objects of the current page, for them and for tests ---
   [[nodiscard]] MediaPlayers& mediaPlayers() { return m_media; }
@@ -253,6 +254,8 @@ class PDFRenderer final : public dpdoc::Renderer {
                                                                          uint32_t playFlags);
   // Mouse information with only a pointer type.
   void reportPointer(int pointerType);
+  // The mouse information at the last pointer position, reported again.
+  void refreshPointer();
   // The object whose player gets the events that are no pointer or key
   // events, and the releases after a press it took: what a media object
   // that takes a press names.
@@ -305,12 +308,6 @@ class PDFRenderer final : public dpdoc::Renderer {
   // full repaint.
   void screenChange(bool pageChanged);
   void repaintAll();
-  // The current page's links (read and reported once per page).
-  const std::vector<PageLink>& currentLinks();
-  // The index-th internal (or external) link of the current page and its
-  // place among all of them in *item; null when there is none.
-  [[nodiscard]] const PageLink* linkOfKind(int index, bool external, int32_t& item);
-  bool fillLinkInfo(int index, bool external, dpdoc::LinkInfo* info);
   [[nodiscard]] PDFLocation* pageStart(int32_t page);
   [[nodiscard]] PageStack stack();
   // The first and last pages the viewport shows; false for none.
@@ -326,10 +323,6 @@ class PDFRenderer final : public dpdoc::Renderer {
   // The page of rotated `size` fitted and centred in the viewport.
   [[nodiscard]] dpdoc::Matrix reflowPageMatrix(const PageBox& size) const;
   // --- The reflow mode ---
-  // The current page reflowed at the viewport and font size, built when
-  // first asked for; null outside the reflow mode and for a page shown
-  // fitted.
-  [[nodiscard]] ReflowView* reflowed();
   // Drops the reflowed page; with `keepText` the screen showing the text
   // the current screen begins with is shown after the next build.
   void dropReflow(bool keepText);
@@ -363,14 +356,6 @@ class PDFRenderer final : public dpdoc::Renderer {
   // The pointer handling of a pointer event, or without one a refresh of
   // the mouse information at the last pointer position.
   void handlePointer(double x, double y, dpdoc::Event* event);
-  void handleKey(dpdoc::Event& event);
-  // The focus on link `index` of `page` (-1: none), its box highlighted.
-  void focusLink(int32_t page, int32_t index, const std::vector<PageLink>& links);
-  [[nodiscard]] bool focusable(const PageLink& link) const;
-  // Shows a destination: its page, then its view.
-  void showDestination(const Destination& destination);
-  // Follows a link: an address through the client, a destination here.
-  void followLink(const Destination& destination);
   // The page-space boxes of the focus highlight on `page`.
   [[nodiscard]] std::vector<quorrin::FloatRect> focusBoxes(int32_t page);
   // The boxes of one highlight on `page`, mapped through `pageToView` and
@@ -403,8 +388,6 @@ class PDFRenderer final : public dpdoc::Renderer {
   size_t m_reflowScreen = 0;
   std::optional<uint32_t> m_reflowAnchor;
   PageDecoration m_decoration;
-  // The links of the current page, read when first asked for.
-  std::optional<std::vector<PageLink>> m_links;
   // The document's parsed appearance and glyph programs (see paintCaches()).
   std::unique_ptr<quorrin::pdf::render::PaintCaches> m_paintCaches;
   HighlightSet m_highlights;
@@ -415,13 +398,10 @@ class PDFRenderer final : public dpdoc::Renderer {
   double m_pointerX = 0;
   double m_pointerY = 0;
   uint32_t m_pointerState = 0;
-  // The focused link, whose box is the focus highlight.
-  int32_t m_focusedLink = -1;
-  int32_t m_focusedLinkPage = 0;
   // The focus highlight (owned) and its page.
   dpdoc::RangeInfo* m_focusRange = nullptr;
   int32_t m_focusRangePage = 0;
-  bool m_externalLinkFocus = false;
+  LinkFocus m_links;
   MediaPlayers m_media;
 };
 

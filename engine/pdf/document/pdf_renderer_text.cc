@@ -425,7 +425,7 @@ dpdoc::RangeInfo* PDFRenderer::getRangeInfo(dpdoc::Location* start, dpdoc::Locat
           "PDFRenderer::getRangeInfo", kWarning, std::vector<PageLink>(),
           [&] { return pageLinks(*m_document, a.page); }, a.page);
     }
-    const std::vector<PageLink>& links = a.page == m_currentPage ? currentLinks() : otherPage;
+    const std::vector<PageLink>& links = a.page == m_currentPage ? m_links.currentLinks() : otherPage;
     if (a.index < 0 || static_cast<size_t>(a.index) >= links.size()) return nullptr;
     return new PDFLinkRangeInfo(this, a.page, linkBoxes(a.page, links[static_cast<size_t>(a.index)].rect));
   }
