@@ -127,7 +127,7 @@ bool LinkFocus::focusable(const PageLink& link) const { return !link.destination
 void LinkFocus::focusLink(int32_t page, int32_t index, const std::vector<PageLink>& links) {
   m_focusedLinkPage = page;
   m_focusedLink = index;
-  m_renderer.setHighlightRange(
+  m_renderer.highlights().setHighlightRange(
       page,
       new PDFLinkRangeInfo(&m_renderer, page, m_renderer.linkBoxes(page, links[static_cast<size_t>(index)].rect)));
 }
@@ -139,7 +139,7 @@ void LinkFocus::handleKey(dpdoc::Event& event) {
     return;
   }
   if (key == kKeyClear) {
-    m_renderer.setHighlightRange(0, nullptr);
+    m_renderer.highlights().setHighlightRange(0, nullptr);
     m_focusedLink = -1;
     m_focusedLinkPage = 0;
     return;
@@ -198,7 +198,7 @@ void LinkFocus::handleKey(dpdoc::Event& event) {
     focusLink(page, found, links);
     return;
   }
-  m_renderer.setHighlightRange(0, nullptr);
+  m_renderer.highlights().setHighlightRange(0, nullptr);
   event.rejected = true;
   // A next key that finds nothing keeps the focus, for the host to turn the
   // page and go on from it.

@@ -11,6 +11,7 @@
 #include "pdf/document/pdf_document.h"
 #include "pdf/document/pdf_location.h"
 #include "pdf/document/pdf_reflow_view.h"
+#include "pdf/document/pdf_renderer_internal.h"
 #include "pdf/paint/annotation_painter.h"
 #include "pdf/paint/content_bounds.h"
 #include "pdf/paint/page_painter.h"
@@ -21,18 +22,6 @@
 
 namespace empdf {
 
-namespace {
-
-constexpr double kMinDeterminant = 1e-20;
-constexpr uint8_t kWhite = 0xFF;
-// The grey over the link the keys focus.
-constexpr uint32_t kFocusColor = 0x808080;
-
-struct DeviceRect {
-  double x0, y0, x1, y1;
-};
-
-// The bounding box of a page box mapped through `m`.
 DeviceRect mapBox(const PageBox& box, const dpdoc::Matrix& m) {
   const double xs[2] = {box.x0, box.x1};
   const double ys[2] = {box.y0, box.y1};
@@ -47,16 +36,12 @@ DeviceRect mapBox(const PageBox& box, const dpdoc::Matrix& m) {
   return out;
 }
 
-// Whole pixels of `value`, kept within [low, high].
 int pixel(double value, int low, int high) {
   if (!(value > low)) return low;
   if (value >= high) return high;
   return static_cast<int>(std::lround(value));
 }
 
-// The page target over locked pixels: the offsets of the red, green and
-// blue channels of the surface's layout, or of its one gray channel; false
-// for a layout without them.
 bool pageTarget(int layout, const dpdoc::LockedSurface& pixels, int width, int height,
                 quorrin::pdf::render::PageTarget& target) {
   const std::string_view channels = dpdoc::pixelLayoutChannels(layout);
@@ -76,54 +61,15 @@ bool pageTarget(int layout, const dpdoc::LockedSurface& pixels, int width, int h
   return true;
 }
 
+namespace {
+
+constexpr double kMinDeterminant = 1e-20;
+constexpr uint8_t kWhite = 0xFF;
+
 quorrin::imaging::Matrix narrowedMatrix(const dpdoc::Matrix& m, int x0, int y0) {
   return quorrin::imaging::Matrix{static_cast<float>(m.a), static_cast<float>(m.b), static_cast<float>(m.c),
                                   static_cast<float>(m.d), static_cast<float>(m.e - x0),
                                   static_cast<float>(m.f - y0)};
-}
-
-// Darkens the pixels that device rectangles (within the target) cover by
-// an RGB colour, as a highlighter does: each channel times the colour's.
-// Where rectangles overlap, the pixels are darkened once.
-void multiplyRects(const quorrin::pdf::render::PageTarget& target, const std::vector<quorrin::FloatRect>& rects,
-                   uint32_t color) {
-  struct Pixels {
-    int left, top, right, bottom;
-  };
-  std::vector<Pixels> areas;
-  Pixels bounds{target.width, target.height, 0, 0};
-  for (const quorrin::FloatRect& rect : rects) {
-    const Pixels area{pixel(rect.x0, 0, target.width), pixel(rect.y0, 0, target.height),
-                      pixel(rect.x1, 0, target.width), pixel(rect.y1, 0, target.height)};
-    if (area.left >= area.right || area.top >= area.bottom) continue;
-    areas.push_back(area);
-    bounds = Pixels{std::min(bounds.left, area.left), std::min(bounds.top, area.top),
-                    std::max(bounds.right, area.right), std::max(bounds.bottom, area.bottom)};
-  }
-  if (areas.empty()) return;
-  const int width = bounds.right - bounds.left;
-  std::vector<uint8_t> covered(static_cast<size_t>(width) * static_cast<size_t>(bounds.bottom - bounds.top), 0);
-  for (const Pixels& area : areas) {
-    for (int y = area.top; y < area.bottom; ++y) {
-      uint8_t* row = covered.data() + static_cast<ptrdiff_t>(y - bounds.top) * width;
-      std::fill(row + (area.left - bounds.left), row + (area.right - bounds.left), 1);
-    }
-  }
-  const uint32_t rgb[3] = {(color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF};
-  // Gray: the colour's luminance.
-  const uint32_t gray = (rgb[0] * 77 + rgb[1] * 150 + rgb[2] * 29) >> 8;
-  for (int y = bounds.top; y < bounds.bottom; ++y) {
-    uint8_t* row = target.base + static_cast<ptrdiff_t>(y) * target.stride;
-    const uint8_t* rowCovered = covered.data() + static_cast<ptrdiff_t>(y - bounds.top) * width;
-    for (int x = bounds.left; x < bounds.right; ++x) {
-      if (rowCovered[x - bounds.left] == 0) continue;
-      uint8_t* px = row + static_cast<ptrdiff_t>(x) * target.pixelBytes;
-      for (int k = 0; k < (target.gray ? 1 : 3); ++k) {
-        uint8_t& channel = px[target.channels[k]];
-        channel = static_cast<uint8_t>((channel * (target.gray ? gray : rgb[k]) + 127) / 255);
-      }
-    }
-  }
 }
 
 // Fills the locked pixels white and makes the page target over them; false
@@ -412,7 +358,7 @@ void PDFRenderer::paintReflowed(ReflowView& view, dpdoc::Surface* surface, int x
       }
     }
   }
-  if (top < bottom) paintHighlights(m_currentPage, toDevice, surface, x0, top, x1, bottom);
+  if (top < bottom) m_highlights.paint(m_currentPage, toDevice, surface, x0, top, x1, bottom);
   const dpdoc::LockedSurface painted(surface, x0, y0, x1, y1);
   quorrin::imaging::screenLockedRows(painted, x0, y0, x1, y1);
 }
@@ -456,56 +402,8 @@ PageBox PDFRenderer::pageBoxToView(const PageBox& box, int32_t page) {
   return PageBox{rect.x0, rect.y0, rect.x1, rect.y1};
 }
 
-bool PDFRenderer::highlightRange(const std::vector<quorrin::FloatRect>& boxes, const dpdoc::Matrix& pageToView, int x0,
-                                 int y0, int x1, int y1, std::vector<quorrin::FloatRect>* meeting) {
-  constexpr double kHuge = 3.4028235e38;
-  const dpdoc::Matrix m =
-      concatMatrix(pageToView, dpdoc::Matrix{1, 0, 0, 1, -static_cast<double>(x0), -static_cast<double>(y0)});
-  const double det = std::fabs(m.a * m.d - m.b * m.c);
-  const bool singular =
-      det < 1 && std::max({std::fabs(m.a), std::fabs(m.b), std::fabs(m.c), std::fabs(m.d)}) >= det * kHuge;
-  const double width = x1 - x0;
-  const double height = y1 - y0;
-  bool met = false;
-  for (const quorrin::FloatRect& box : boxes) {
-    if (singular) {
-      m_document->reporter().reportRendererInternalError(m_client, m_currentPage, "PDFRenderer::highlightRange",
-                                                         kWarning);
-      continue;
-    }
-    const DeviceRect r = mapBox(PageBox{box.x0, box.y0, box.x1, box.y1}, m);
-    if (!(r.x1 >= 0 && r.y1 >= 0 && r.x0 <= width && r.y0 <= height)) continue;
-    met = true;
-    if (meeting == nullptr) return true;
-    meeting->push_back(
-        quorrin::FloatRect{static_cast<float>(std::max(r.x0, 0.0)), static_cast<float>(std::max(r.y0, 0.0)),
-                           static_cast<float>(std::min(r.x1, width)), static_cast<float>(std::min(r.y1, height))});
-  }
-  return met;
-}
-
-void PDFRenderer::paintHighlights(int32_t page, const dpdoc::Matrix& pageToDevice, dpdoc::Surface* surface, int x0,
-                                  int y0, int x1, int y1) {
-  const std::vector<const Highlight*> highlights = m_highlights.paintOrder();
-  const bool focusHere = m_focusRange != nullptr && m_focusRangePage == page;
-  if (highlights.empty() && !focusHere) return;
-  const dpdoc::LockedSurface pixels(surface, x0, y0, x1, y1);
-  quorrin::pdf::render::PageTarget target{};
-  if (pixels.base() == nullptr || !pageTarget(surface->getPixelLayout(), pixels, x1 - x0, y1 - y0, target)) return;
-  // The focus first, then the selection, the user's highlights and the
-  // search hits, each over the union of its boxes.
-  auto paintBoxes = [&](const std::vector<quorrin::FloatRect>& boxes, uint32_t color) {
-    std::vector<quorrin::FloatRect> rects;
-    if (highlightRange(boxes, pageToDevice, x0, y0, x1, y1, &rects)) multiplyRects(target, rects, color);
-  };
-  if (focusHere) paintBoxes(focusBoxes(page), kFocusColor);
-  for (const Highlight* highlight : highlights) {
-    paintBoxes(rangeBoxesOnPage(highlight->start.get(), highlight->end.get(), page), highlight->color);
-  }
-}
-
 PDFRenderer::PDFRenderer(PDFDocument* document, dpdoc::RendererClient* client)
-    : m_document(document), m_client(client), m_links(*this), m_media(*this) {
+    : m_document(document), m_client(client), m_highlights(*this), m_links(*this), m_media(*this) {
   m_document->addHolder();
   m_document->guarded(
       "PDFRenderer::PDFRenderer", kWarning, false,
@@ -518,13 +416,8 @@ PDFRenderer::PDFRenderer(PDFDocument* document, dpdoc::RendererClient* client)
 }
 
 PDFRenderer::~PDFRenderer() {
-  if (m_focusRange != nullptr) m_focusRange->release();
-  if (m_selectionAnchor != nullptr) m_selectionAnchor->release();
-  if (m_selectionEnd != nullptr) m_selectionEnd->release();
   // The highlights' locations go before the document may.
-  for (const int type : {HighlightSet::kUser, HighlightSet::kSelection, HighlightSet::kSearch}) {
-    m_highlights.removeAll(type);
-  }
+  m_highlights.clear();
   // The media objects hold handles into the store and players.
   m_media.clear();
   m_document->dropHolder();
@@ -942,7 +835,7 @@ int PDFRenderer::paint(int x0, int y0, int x1, int y1, dpdoc::Surface* surface) 
             const dpdoc::Matrix pageToDevice = pageToDeviceMatrix(page, m_currentPage, m_navigation);
             paintPage(*m_document, page, pageToDevice, pageMatrix(box, rotation), paintCaches(), surface, left, top,
                       right, bottom);
-            paintHighlights(page, pageToDevice, surface, left, top, right, bottom);
+            m_highlights.paint(page, pageToDevice, surface, left, top, right, bottom);
             if (page == m_currentPage) m_media.paint(left, top, right, bottom, surface);
             // A grey surface's painted rows pass through its tone table and screen last.
             const dpdoc::LockedSurface painted(surface, left, top, right, bottom);

@@ -11,7 +11,7 @@
 #include "pdf/document/link_focus.h"
 #include "pdf/document/media_players.h"
 #include "pdf/document/page_geometry.h"
-#include "pdf/document/pdf_highlights.h"
+#include "pdf/document/selection_and_highlights.h"
 #include "pdf/store/object.h"
 #include "pdf/text/text_selection.h"
 #include "platform/renderer.h"
@@ -61,6 +61,10 @@ class PDFRenderer final : public dpdoc::Renderer {
   static constexpr int kPointerLink = 4;
   static constexpr int kPointerText = 20;
   static constexpr int kPointerVerticalText = 21;
+  // Flags of the text hit tests: the text position under the point, and
+  // the nearest character's when none holds the point.
+  static constexpr int kHitText = 2;
+  static constexpr int kHitNearest = 4;
 
   // A renderer on page 0 of an open document.
   PDFRenderer(PDFDocument* document, dpdoc::RendererClient* client);
@@ -133,10 +137,12 @@ class PDFRenderer final : public dpdoc::Renderer {
   // setNavigationMatrix converts it; 0 for a matrix it refuses.
   int convertPointFromDocumentSpaceToDeviceSpace(double x, double y, double* outX, double* outY,
                                                  const dpdoc::Matrix& navigation) override;
-  // 1 when the selection or a highlight of type 1 has a box that meets the
-  // view rectangle (edges touching count) on the pages it shows; search
-  // hits and the focus are not tested. 0 for a matrix it refuses.
-  int hitTestHighlights(const dpdoc::Matrix& matrix, int x0, int y0, int x1, int y1, int page) override;
+  // Whether the selection or a user's highlight meets a view rectangle
+  // (see SelectionAndHighlights::hitTest); search hits and the focus are
+  // not tested.
+  int hitTestHighlights(const dpdoc::Matrix& matrix, int x0, int y0, int x1, int y1, int page) override {
+    return m_highlights.hitTest(matrix, x0, y0, x1, y1, page);
+  }
   [[nodiscard]] bool queryRendererFlag() override { return true; }
   [[nodiscard]] int getPagingMode() override { return m_pagingMode; }
   // Accepts the page, reflow and scrollable page modes; entering the
@@ -158,19 +164,23 @@ class PDFRenderer final : public dpdoc::Renderer {
   // Highlights of type 1 (the user's) and 3 (search hits) in lists ordered
   // by start, and the selection (type 2, made by the selection
   // operations); each paints over the text in its colour.
-  int addHighlight(int type, dpdoc::Location* start, dpdoc::Location* end) override;
-  void setHighlightColor(int type, int index, int color) override;
+  int addHighlight(int type, dpdoc::Location* start, dpdoc::Location* end) override {
+    return m_highlights.add(type, start, end);
+  }
+  void setHighlightColor(int type, int index, int color) override { m_highlights.setColor(type, index, color); }
   // The colour; -1 when there is no highlight there.
-  [[nodiscard]] int getHighlightColor(int type, int index) override;
+  [[nodiscard]] int getHighlightColor(int type, int index) override { return m_highlights.color(type, index); }
   // Makes the page of the highlight's start current, with its text at the
   // view's top left outside the reflow mode.
   void navigateToHighlight(int type, int index) override;
-  [[nodiscard]] int getHighlightCount(int type) override;
+  [[nodiscard]] int getHighlightCount(int type) override { return m_highlights.count(type); }
   // New references on the highlight's ends (what the pointers held is
   // released).
-  bool getHighlight(int type, int index, dpdoc::Location** start, dpdoc::Location** end) override;
-  void removeHighlight(int type, int index) override;
-  void removeAllHighlights(int type) override;
+  bool getHighlight(int type, int index, dpdoc::Location** start, dpdoc::Location** end) override {
+    return m_highlights.get(type, index, start, end);
+  }
+  void removeHighlight(int type, int index) override { m_highlights.remove(type, index); }
+  void removeAllHighlights(int type) override { m_highlights.removeAll(type); }
   // The internal and the external links of the current page (reported
   // and 0 when the page's links cannot be read).
   [[nodiscard]] int getLinkCount() override { return m_links.count(false); }
@@ -237,6 +247,7 @@ class PDFRenderer final : public dpdoc::Renderer {
   int executeCommand(const dp::String& command) override;
 
   // --- The parts ---
+  [[nodiscard]] SelectionAndHighlights& highlights() { return m_highlights; }
   [[nodiscard]] LinkFocus& links() { return m_links; }
 
   // --- The media objects of the current page, for them and for tests ---
@@ -261,28 +272,13 @@ class PDFRenderer final : public dpdoc::Renderer {
   // that takes a press names.
   void setActiveMediaAnnotation(PDFMediaAnnot* annotation) { m_media.setActive(annotation); }
 
-  // --- Text selection and highlights, for the pointer handling and tests ---
-  // The selection starts at the character nearest the view point (x, y)
-  // of `page`.
-  void setSelection(int32_t page, double x, double y);
-  // The selection's moving end goes to the character nearest the point;
-  // the selection runs between its anchor and that end.
-  void updateSelection(int32_t page, double x, double y);
-  // Moves the selection's start (`flags` not 0) or its end to a copy of
-  // the location `object`: only while the start stays before the end and
-  // both are page starts, content locations or destinations; answers the
-  // selection's index in its type (0), else -1 with nothing changed. The
-  // user's highlights stay as they are.
-  int updateTextSelection(dp::Interface* object, int flags) override;
-  // Takes over `range` (null for none) as the focus highlight of `page`:
-  // its boxes there (in page space, as the range gives them with flag 1)
-  // paint grey under the other highlights. The old focus is released; the
-  // boxes of both are repainted.
-  void setHighlightRange(int32_t page, dpdoc::RangeInfo* range);
-  // The highlight whose box on `page` holds the page-space point (edges
-  // included): type 1, then the selection (2), then type 3, with its index;
-  // 0 when none does.
-  [[nodiscard]] int highlightAtPoint(int32_t page, double x, double y, int* index);
+  // --- Text, for the parts and tests ---
+  // Moves an end of the selection (SelectionAndHighlights::updateTextSelection).
+  int updateTextSelection(dp::Interface* object, int flags) override {
+    return m_highlights.updateTextSelection(object, flags);
+  }
+  // The text position under a view point of `page`, as hitTest.
+  [[nodiscard]] PDFLocation* hitText(int32_t page, double x, double y, int flags);
   // Page space of `page` to view space, against the current page and
   // navigation matrix; a box mapped so (its bounds).
   [[nodiscard]] dpdoc::Matrix pageToViewMatrix(int32_t page);
@@ -292,13 +288,15 @@ class PDFRenderer final : public dpdoc::Renderer {
   [[nodiscard]] std::vector<quorrin::FloatRect> linkBoxes(int32_t page, const quorrin::FloatRect& rect);
   // The boxes of the text between two locations on `page`, in page space.
   [[nodiscard]] std::vector<quorrin::FloatRect> rangeBoxesOnPage(PDFLocation* start, PDFLocation* end, int32_t page);
+  // The navigation matrix the renderer keeps for a caller's and the page it
+  // shows; false (reported) for a matrix that cannot be inverted.
+  bool convertNavigationMatrix(const dpdoc::Matrix& matrix, dpdoc::Matrix* converted, int32_t* page);
+  // The first and last pages the viewport shows; false for none.
+  bool screenPages(int32_t& first, int32_t& last);
 
  private:
   ~PDFRenderer() override;
 
-  // The navigation matrix the renderer keeps for a caller's and the page it
-  // shows; false (reported) for a matrix that cannot be inverted.
-  bool convertNavigationMatrix(const dpdoc::Matrix& matrix, dpdoc::Matrix* converted, int32_t* page);
   // A page-space point of `page` to view space under `navigation` (1), or 0
   // after a failure (reported).
   int pageToView(double x, double y, int32_t page, const dpdoc::Matrix& navigation, double* outX, double* outY);
@@ -310,8 +308,6 @@ class PDFRenderer final : public dpdoc::Renderer {
   void repaintAll();
   [[nodiscard]] PDFLocation* pageStart(int32_t page);
   [[nodiscard]] PageStack stack();
-  // The first and last pages the viewport shows; false for none.
-  bool screenPages(int32_t& first, int32_t& last);
   // The scale and offsets of the view an XYZ destination asks for: the
   // point (left, top) of the current page at the view's top left at
   // `zoom`; what is not given keeps the current view's.
@@ -339,15 +335,9 @@ class PDFRenderer final : public dpdoc::Renderer {
   // Steps one screen forwards or backwards, across pages; false at the
   // document's end (its start).
   bool stepScreen(bool forwards);
-  // The text position under a view point of `page`, as hitTest.
-  [[nodiscard]] PDFLocation* hitText(int32_t page, double x, double y, int flags);
   // The character under a view point of `page` (flags as for hitTest).
   [[nodiscard]] std::optional<quorrin::pdf::text::CharacterHit> characterUnder(int32_t page, double x, double y,
-                                                                                int flags);
-  // Asks for a repaint of a highlight's boxes on the visible pages.
-  void repaintHighlight(const Highlight& highlight);
-  // Asks for a repaint of page-space boxes of `page`.
-  void repaintBoxes(int32_t page, const std::vector<quorrin::FloatRect>& boxes);
+                                                                               int flags);
 
   // --- Pointer and keys ---
   // The pointer over a view point of `page`: text (set vertically or not)
@@ -356,19 +346,6 @@ class PDFRenderer final : public dpdoc::Renderer {
   // The pointer handling of a pointer event, or without one a refresh of
   // the mouse information at the last pointer position.
   void handlePointer(double x, double y, dpdoc::Event* event);
-  // The page-space boxes of the focus highlight on `page`.
-  [[nodiscard]] std::vector<quorrin::FloatRect> focusBoxes(int32_t page);
-  // The boxes of one highlight on `page`, mapped through `pageToView` and
-  // moved so that the view point (x0, y0) is the origin, that meet the
-  // rectangle (0, 0, x1 - x0, y1 - y0), touching included, into `meeting`
-  // (when given). A box whose mapping cannot be inverted is reported and
-  // skipped. True when any box meets the rectangle.
-  bool highlightRange(const std::vector<quorrin::FloatRect>& boxes, const dpdoc::Matrix& pageToView, int x0, int y0,
-                      int x1, int y1, std::vector<quorrin::FloatRect>* meeting);
-  // Paints the highlights' boxes on `page` over the pixels x0..x1,
-  // y0..y1 of the surface.
-  void paintHighlights(int32_t page, const dpdoc::Matrix& pageToDevice, dpdoc::Surface* surface, int x0, int y0,
-                       int x1, int y1);
 
   PDFDocument* m_document;  // one holder reference
   dpdoc::RendererClient* m_client;
@@ -390,17 +367,11 @@ class PDFRenderer final : public dpdoc::Renderer {
   PageDecoration m_decoration;
   // The document's parsed appearance and glyph programs (see paintCaches()).
   std::unique_ptr<quorrin::pdf::render::PaintCaches> m_paintCaches;
-  HighlightSet m_highlights;
-  // Where the selection began and its moving end (a reference on each).
-  PDFLocation* m_selectionAnchor = nullptr;
-  PDFLocation* m_selectionEnd = nullptr;
+  SelectionAndHighlights m_highlights;
   // The view point and state word of the last pointer event.
   double m_pointerX = 0;
   double m_pointerY = 0;
   uint32_t m_pointerState = 0;
-  // The focus highlight (owned) and its page.
-  dpdoc::RangeInfo* m_focusRange = nullptr;
-  int32_t m_focusRangePage = 0;
   LinkFocus m_links;
   MediaPlayers m_media;
 };

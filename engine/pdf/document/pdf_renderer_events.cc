@@ -56,19 +56,19 @@ void PDFRenderer::handlePointer(double x, double y, dpdoc::Event* event) {
   double px = 0;
   double py = 0;
   if (viewToPage(x, y, page, m_navigation, &px, &py)) {
-    info.highlightType = highlightAtPoint(page, px, py, &info.highlightIndex);
+    info.highlightType = m_highlights.highlightAt(page, px, py, &info.highlightIndex);
   }
 
   if (action == dpdoc::Event::kPress && event != nullptr && !event->suppressSelection) {
     if ((event->state & dpdoc::Event::kPressExtends) != 0) {
-      updateSelection(page, x, y);
+      m_highlights.updateSelection(page, x, y);
     } else {
-      setSelection(page, x, y);
+      m_highlights.setSelection(page, x, y);
     }
   } else if (action == dpdoc::Event::kRelease && onLink) {
     m_links.follow(*link);
   } else if (action == dpdoc::Event::kMove && (m_pointerState & dpdoc::Event::kMoveSelects) != 0) {
-    updateSelection(page, x, y);
+    m_highlights.updateSelection(page, x, y);
   }
   if (m_client != nullptr) m_client->reportMouseInfo(info);
 }
