@@ -44,8 +44,9 @@ struct PageDecoration {
 // highlights over it. The reflow mode shows the current page's words and
 // figures laid out again in a column as wide as the viewport, a 12-point
 // word at the font size, screen after screen; a page with neither is shown
-// whole, fitted and centred. It hit-tests the page text, keeps the text
-// selection and the highlight lists.
+// whole, fitted and centred. It hit-tests the page text. Its parts keep
+// the text selection and the highlights (SelectionAndHighlights), the links
+// and the link focus (LinkFocus) and the media objects (MediaPlayers).
 //
 // Holds a reference on its document, which therefore outlives it. Owned by
 // the caller; release destroys it. Nothing here throws.
