@@ -11,6 +11,7 @@
 #include "pdf/document/pdf_document.h"
 #include "pdf/document/pdf_location.h"
 #include "pdf/document/pdf_reflow_view.h"
+#include "pdf/document/pdf_renderer_internal.h"
 #include "pdf/paint/annotation_painter.h"
 #include "pdf/paint/content_bounds.h"
 #include "pdf/paint/page_painter.h"
@@ -21,18 +22,6 @@
 
 namespace empdf {
 
-namespace {
-
-constexpr double kMinDeterminant = 1e-20;
-constexpr uint8_t kWhite = 0xFF;
-// The grey over the link the keys focus.
-constexpr uint32_t kFocusColor = 0x808080;
-
-struct DeviceRect {
-  double x0, y0, x1, y1;
-};
-
-// The bounding box of a page box mapped through `m`.
 DeviceRect mapBox(const PageBox& box, const dpdoc::Matrix& m) {
   const double xs[2] = {box.x0, box.x1};
   const double ys[2] = {box.y0, box.y1};
@@ -47,16 +36,12 @@ DeviceRect mapBox(const PageBox& box, const dpdoc::Matrix& m) {
   return out;
 }
 
-// Whole pixels of `value`, kept within [low, high].
 int pixel(double value, int low, int high) {
   if (!(value > low)) return low;
   if (value >= high) return high;
   return static_cast<int>(std::lround(value));
 }
 
-// The page target over locked pixels: the offsets of the red, green and
-// blue channels of the surface's layout, or of its one gray channel; false
-// for a layout without them.
 bool pageTarget(int layout, const dpdoc::LockedSurface& pixels, int width, int height,
                 quorrin::pdf::render::PageTarget& target) {
   const std::string_view channels = dpdoc::pixelLayoutChannels(layout);
@@ -76,54 +61,15 @@ bool pageTarget(int layout, const dpdoc::LockedSurface& pixels, int width, int h
   return true;
 }
 
+namespace {
+
+constexpr double kMinDeterminant = 1e-20;
+constexpr uint8_t kWhite = 0xFF;
+
 quorrin::imaging::Matrix narrowedMatrix(const dpdoc::Matrix& m, int x0, int y0) {
   return quorrin::imaging::Matrix{static_cast<float>(m.a), static_cast<float>(m.b), static_cast<float>(m.c),
                                   static_cast<float>(m.d), static_cast<float>(m.e - x0),
                                   static_cast<float>(m.f - y0)};
-}
-
-// Darkens the pixels that device rectangles (within the target) cover by
-// an RGB colour, as a highlighter does: each channel times the colour's.
-// Where rectangles overlap, the pixels are darkened once.
-void multiplyRects(const quorrin::pdf::render::PageTarget& target, const std::vector<quorrin::FloatRect>& rects,
-                   uint32_t color) {
-  struct Pixels {
-    int left, top, right, bottom;
-  };
-  std::vector<Pixels> areas;
-  Pixels bounds{target.width, target.height, 0, 0};
-  for (const quorrin::FloatRect& rect : rects) {
-    const Pixels area{pixel(rect.x0, 0, target.width), pixel(rect.y0, 0, target.height),
-                      pixel(rect.x1, 0, target.width), pixel(rect.y1, 0, target.height)};
-    if (area.left >= area.right || area.top >= area.bottom) continue;
-    areas.push_back(area);
-    bounds = Pixels{std::min(bounds.left, area.left), std::min(bounds.top, area.top),
-                    std::max(bounds.right, area.right), std::max(bounds.bottom, area.bottom)};
-  }
-  if (areas.empty()) return;
-  const int width = bounds.right - bounds.left;
-  std::vector<uint8_t> covered(static_cast<size_t>(width) * static_cast<size_t>(bounds.bottom - bounds.top), 0);
-  for (const Pixels& area : areas) {
-    for (int y = area.top; y < area.bottom; ++y) {
-      uint8_t* row = covered.data() + static_cast<ptrdiff_t>(y - bounds.top) * width;
-      std::fill(row + (area.left - bounds.left), row + (area.right - bounds.left), 1);
-    }
-  }
-  const uint32_t rgb[3] = {(color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF};
-  // Gray: the colour's luminance.
-  const uint32_t gray = (rgb[0] * 77 + rgb[1] * 150 + rgb[2] * 29) >> 8;
-  for (int y = bounds.top; y < bounds.bottom; ++y) {
-    uint8_t* row = target.base + static_cast<ptrdiff_t>(y) * target.stride;
-    const uint8_t* rowCovered = covered.data() + static_cast<ptrdiff_t>(y - bounds.top) * width;
-    for (int x = bounds.left; x < bounds.right; ++x) {
-      if (rowCovered[x - bounds.left] == 0) continue;
-      uint8_t* px = row + static_cast<ptrdiff_t>(x) * target.pixelBytes;
-      for (int k = 0; k < (target.gray ? 1 : 3); ++k) {
-        uint8_t& channel = px[target.channels[k]];
-        channel = static_cast<uint8_t>((channel * (target.gray ? gray : rgb[k]) + 127) / 255);
-      }
-    }
-  }
 }
 
 // Fills the locked pixels white and makes the page target over them; false
@@ -412,7 +358,7 @@ void PDFRenderer::paintReflowed(ReflowView& view, dpdoc::Surface* surface, int x
       }
     }
   }
-  if (top < bottom) paintHighlights(m_currentPage, toDevice, surface, x0, top, x1, bottom);
+  if (top < bottom) m_highlights.paint(m_currentPage, toDevice, surface, x0, top, x1, bottom);
   const dpdoc::LockedSurface painted(surface, x0, y0, x1, y1);
   quorrin::imaging::screenLockedRows(painted, x0, y0, x1, y1);
 }
@@ -456,56 +402,8 @@ PageBox PDFRenderer::pageBoxToView(const PageBox& box, int32_t page) {
   return PageBox{rect.x0, rect.y0, rect.x1, rect.y1};
 }
 
-bool PDFRenderer::highlightRange(const std::vector<quorrin::FloatRect>& boxes, const dpdoc::Matrix& pageToView, int x0,
-                                 int y0, int x1, int y1, std::vector<quorrin::FloatRect>* meeting) {
-  constexpr double kHuge = 3.4028235e38;
-  const dpdoc::Matrix m =
-      concatMatrix(pageToView, dpdoc::Matrix{1, 0, 0, 1, -static_cast<double>(x0), -static_cast<double>(y0)});
-  const double det = std::fabs(m.a * m.d - m.b * m.c);
-  const bool singular =
-      det < 1 && std::max({std::fabs(m.a), std::fabs(m.b), std::fabs(m.c), std::fabs(m.d)}) >= det * kHuge;
-  const double width = x1 - x0;
-  const double height = y1 - y0;
-  bool met = false;
-  for (const quorrin::FloatRect& box : boxes) {
-    if (singular) {
-      m_document->reporter().reportRendererInternalError(m_client, m_currentPage, "PDFRenderer::highlightRange",
-                                                         kWarning);
-      continue;
-    }
-    const DeviceRect r = mapBox(PageBox{box.x0, box.y0, box.x1, box.y1}, m);
-    if (!(r.x1 >= 0 && r.y1 >= 0 && r.x0 <= width && r.y0 <= height)) continue;
-    met = true;
-    if (meeting == nullptr) return true;
-    meeting->push_back(
-        quorrin::FloatRect{static_cast<float>(std::max(r.x0, 0.0)), static_cast<float>(std::max(r.y0, 0.0)),
-                           static_cast<float>(std::min(r.x1, width)), static_cast<float>(std::min(r.y1, height))});
-  }
-  return met;
-}
-
-void PDFRenderer::paintHighlights(int32_t page, const dpdoc::Matrix& pageToDevice, dpdoc::Surface* surface, int x0,
-                                  int y0, int x1, int y1) {
-  const std::vector<const Highlight*> highlights = m_highlights.paintOrder();
-  const bool focusHere = m_focusRange != nullptr && m_focusRangePage == page;
-  if (highlights.empty() && !focusHere) return;
-  const dpdoc::LockedSurface pixels(surface, x0, y0, x1, y1);
-  quorrin::pdf::render::PageTarget target{};
-  if (pixels.base() == nullptr || !pageTarget(surface->getPixelLayout(), pixels, x1 - x0, y1 - y0, target)) return;
-  // The focus first, then the selection, the user's highlights and the
-  // search hits, each over the union of its boxes.
-  auto paintBoxes = [&](const std::vector<quorrin::FloatRect>& boxes, uint32_t color) {
-    std::vector<quorrin::FloatRect> rects;
-    if (highlightRange(boxes, pageToDevice, x0, y0, x1, y1, &rects)) multiplyRects(target, rects, color);
-  };
-  if (focusHere) paintBoxes(focusBoxes(page), kFocusColor);
-  for (const Highlight* highlight : highlights) {
-    paintBoxes(rangeBoxesOnPage(highlight->start.get(), highlight->end.get(), page), highlight->color);
-  }
-}
-
 PDFRenderer::PDFRenderer(PDFDocument* document, dpdoc::RendererClient* client)
-    : m_document(document), m_client(client) {
+    : m_document(document), m_client(client), m_highlights(*this), m_links(*this), m_media(*this) {
   m_document->addHolder();
   m_document->guarded(
       "PDFRenderer::PDFRenderer", kWarning, false,
@@ -514,19 +412,14 @@ PDFRenderer::PDFRenderer(PDFDocument* document, dpdoc::RendererClient* client)
         return true;
       },
       m_currentPage);
-  updateAnnotationList();
+  m_media.reload();
 }
 
 PDFRenderer::~PDFRenderer() {
-  if (m_focusRange != nullptr) m_focusRange->release();
-  if (m_selectionAnchor != nullptr) m_selectionAnchor->release();
-  if (m_selectionEnd != nullptr) m_selectionEnd->release();
   // The highlights' locations go before the document may.
-  for (const int type : {HighlightSet::kUser, HighlightSet::kSelection, HighlightSet::kSearch}) {
-    m_highlights.removeAll(type);
-  }
+  m_highlights.clear();
   // The media objects hold handles into the store and players.
-  deleteMMAnnotations();
+  m_media.clear();
   m_document->dropHolder();
 }
 
@@ -611,6 +504,12 @@ void PDFRenderer::navigateToLocation(dpdoc::Location* location) {
   repaintAll();
 }
 
+void PDFRenderer::showDestination(const Destination& destination) {
+  setCurrentPage(destination.page);
+  if (m_pagingMode != kReflowMode && !destination.array.isNull()) setDestinationView(destination.array);
+  repaintAll();
+}
+
 void PDFRenderer::setDestinationView(const quorrin::pdf::store::Object& destination) {
   quorrin::pdf::store::Array array(destination);
   // A parameter: absent, null or below -32767 counts as not given.
@@ -677,7 +576,7 @@ void PDFRenderer::showView(double scale, double ox, double oy) {
   const double tx = ox > 0 ? 0 : std::max(ox, std::min(0.0, m_viewportWidth - size.x1 * scale));
   const double ty = oy > 0 ? 0 : std::max(oy, std::min(0.0, m_viewportHeight - size.y1 * scale));
   m_navigation = narrowed(dpdoc::Matrix{scale, 0, 0, scale, tx, ty});
-  updateExternalAnnotationMatrices();
+  m_media.updateMatrices();
 }
 
 bool PDFRenderer::setCurrentPage(int32_t page) {
@@ -692,7 +591,7 @@ void PDFRenderer::screenChange(bool pageChanged) {
   if (pageChanged) {
     dropReflow(false);
     m_reflowScreen = 0;
-    m_links.reset();
+    m_links.pageChanged();
     m_pageBox = PageBox();
     m_rotation = 0;
     m_document->guarded(
@@ -702,7 +601,7 @@ void PDFRenderer::screenChange(bool pageChanged) {
           return true;
         },
         m_currentPage);
-    updateAnnotationList();
+    m_media.reload();
   }
   repaintAll();
 }
@@ -799,7 +698,7 @@ void PDFRenderer::setViewport(double width, double height, int) {
 
 void PDFRenderer::setViewMatrix(const dpdoc::Matrix& matrix) {
   m_environment = narrowed(matrix);
-  updateExternalAnnotationMatrices();
+  m_media.updateMatrices();
   repaintAll();
 }
 
@@ -809,7 +708,7 @@ void PDFRenderer::setPagingMode(int mode) {
   dropReflow(false);
   m_reflowScreen = 0;
   if (mode == kReflowMode) m_navigation = dpdoc::Matrix();
-  updateExternalAnnotationMatrices();
+  m_media.updateMatrices();
   repaintAll();
 }
 
@@ -848,7 +747,7 @@ void PDFRenderer::setNavigationMatrix(const dpdoc::Matrix& matrix) {
   int32_t page = m_currentPage;
   if (!convertNavigationMatrix(matrix, &converted, &page)) return;
   m_navigation = converted;
-  updateExternalAnnotationMatrices();
+  m_media.updateMatrices();
   if (page != m_currentPage) {
     setCurrentPage(page);
   } else {
@@ -936,12 +835,8 @@ int PDFRenderer::paint(int x0, int y0, int x1, int y1, dpdoc::Surface* surface) 
             const dpdoc::Matrix pageToDevice = pageToDeviceMatrix(page, m_currentPage, m_navigation);
             paintPage(*m_document, page, pageToDevice, pageMatrix(box, rotation), paintCaches(), surface, left, top,
                       right, bottom);
-            paintHighlights(page, pageToDevice, surface, left, top, right, bottom);
-            if (page == m_currentPage) {
-              for (const std::unique_ptr<PDFMediaAnnot>& annot : m_media) {
-                if (PDFExternalAnnotation* player = annot->player()) player->paint(left, top, right, bottom, surface);
-              }
-            }
+            m_highlights.paint(page, pageToDevice, surface, left, top, right, bottom);
+            if (page == m_currentPage) m_media.paint(left, top, right, bottom, surface);
             // A grey surface's painted rows pass through its tone table and screen last.
             const dpdoc::LockedSurface painted(surface, left, top, right, bottom);
             quorrin::imaging::screenLockedRows(painted, left, top, right, bottom);
@@ -952,67 +847,6 @@ int PDFRenderer::paint(int x0, int y0, int x1, int y1, dpdoc::Surface* surface) 
       m_currentPage);
 }
 
-const std::vector<PageLink>& PDFRenderer::currentLinks() {
-  if (!m_links) {
-    m_links = m_document->guarded(
-        "PDFRenderer::getLinkCount", kWarning, std::vector<PageLink>(),
-        [&] { return pageLinks(*m_document, m_currentPage); }, m_currentPage);
-  }
-  return *m_links;
-}
-
-int PDFRenderer::getLinkCount() {
-  if (!m_document->isOpen()) return 0;
-  int count = 0;
-  for (const PageLink& link : currentLinks()) count += link.destination->external() ? 0 : 1;
-  return count;
-}
-
-int PDFRenderer::getExternalLinkCount() {
-  if (!m_document->isOpen()) return 0;
-  int count = 0;
-  for (const PageLink& link : currentLinks()) count += link.destination->external() ? 1 : 0;
-  return count;
-}
-
-const PageLink* PDFRenderer::linkOfKind(int index, bool external, int32_t& item) {
-  const std::vector<PageLink>& links = currentLinks();
-  for (size_t i = 0; i < links.size(); ++i) {
-    if (links[i].destination->external() != external || index-- != 0) continue;
-    item = static_cast<int32_t>(i);
-    return &links[i];
-  }
-  return nullptr;
-}
-
-bool PDFRenderer::fillLinkInfo(int index, bool external, dpdoc::LinkInfo* info) {
-  if (!m_document->isOpen() || info == nullptr || index < 0) return false;
-  int32_t item = 0;
-  const PageLink* link = linkOfKind(index, external, item);
-  if (link == nullptr) return false;
-  LocationFields ends;
-  ends.page = m_currentPage;
-  ends.index = item;
-  ends.kind = LocationKind::kItemStart;
-  PDFLocation* start = PDFLocation::create(m_document, ends);
-  ends.kind = LocationKind::kItemEnd;
-  PDFLocation* end = PDFLocation::create(m_document, ends);
-  PDFLocation* target = nullptr;
-  info->url = external ? dp::String::fromBytes(link->destination->address.data(), link->destination->address.size())
-                       : dp::String();
-  if (!external) {
-    LocationFields where;
-    where.kind = LocationKind::kDestination;
-    where.page = link->destination->page;
-    target = PDFLocation::create(m_document, where, link->destination->array);
-  }
-  info->reset(start, end, target);
-  return true;
-}
-
-bool PDFRenderer::getLinkInfo(int index, dpdoc::LinkInfo* info) { return fillLinkInfo(index, false, info); }
-
-bool PDFRenderer::getExternalLinkInfo(int index, dpdoc::LinkInfo* info) { return fillLinkInfo(index, true, info); }
 bool PDFRenderer::viewToPage(double x, double y, int32_t page, const dpdoc::Matrix& navigation, double* outX,
                              double* outY) {
   dpdoc::Matrix inverse;
@@ -1071,31 +905,25 @@ dpdoc::Annotation* PDFRenderer::hitTestForAnnotation(double x, double y, int pag
       m_currentPage);
 }
 
-DestinationHolder PDFRenderer::checkLinks(int32_t page, double x, double y) {
-  if (!m_document->isOpen()) return nullptr;
-  return m_document->guarded(
-      "PDFRenderer::checkLinks", kWarning, DestinationHolder(),
-      [&]() -> DestinationHolder {
-        double px = 0;
-        double py = 0;
-        if (!viewToPage(x, y, page, m_navigation, &px, &py)) return nullptr;
-        // On the reflowed page: the page point the word or figure there shows.
-        if (const ReflowView* view = page == m_currentPage ? reflowed() : nullptr) {
-          const std::optional<quorrin::imaging::FloatPoint> shown =
-              view->layout.pagePoint(static_cast<float>(px), static_cast<float>(py), m_reflowScreen);
-          if (!shown) return nullptr;
-          px = shown->x;
-          py = shown->y;
-        }
-        DestinationHolder found;
-        for (const PageLink& link : page == m_currentPage ? currentLinks() : pageLinks(*m_document, page)) {
-          if (px >= link.rect.x0 && px <= link.rect.x1 && py >= link.rect.y0 && py <= link.rect.y1) {
-            found = link.destination;
-          }
-        }
-        return found;
-      },
-      page);
+quorrin::FloatRect PDFRenderer::mediaArea(const quorrin::FloatRect& rect) const {
+  const quorrin::FloatRect box{static_cast<float>(m_pageBox.x0), static_cast<float>(m_pageBox.y0),
+                               static_cast<float>(m_pageBox.x1), static_cast<float>(m_pageBox.y1)};
+  return rotatedTopLeftRect(box, m_rotation, rect);
+}
+
+dpdoc::Matrix PDFRenderer::mediaViewMatrix() const { return concatMatrix(m_navigation, m_environment); }
+
+std::unique_ptr<PDFExternalAnnotation> PDFRenderer::createMediaPlayer(int32_t page, int32_t index,
+                                                                      const std::string& mimeType, uint32_t playFlags) {
+  return PDFExternalAnnotation::create(m_document->client(), this,
+                                       mediaAssetName(m_document->reporter().url(), page, index), mimeType, playFlags);
+}
+
+void PDFRenderer::reportPointer(int pointerType) {
+  if (m_client == nullptr) return;
+  dpdoc::MouseInfo info;
+  info.pointerType = pointerType;
+  m_client->reportMouseInfo(info);
 }
 
 int PDFRenderer::executeCommand(const dp::String& command) {

@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "pdf/document/destination.h"
 #include "base/rect.h"
+#include "pdf/document/destination.h"
+#include "pdf/document/link_focus.h"
+#include "pdf/document/media_players.h"
 #include "pdf/document/page_geometry.h"
-#include "pdf/document/pdf_highlights.h"
+#include "pdf/document/selection_and_highlights.h"
 #include "pdf/store/object.h"
 #include "pdf/text/text_selection.h"
 #include "platform/renderer.h"
@@ -42,15 +44,16 @@ struct PageDecoration {
 // highlights over it. The reflow mode shows the current page's words and
 // figures laid out again in a column as wide as the viewport, a 12-point
 // word at the font size, screen after screen; a page with neither is shown
-// whole, fitted and centred. It hit-tests the page text, keeps the text
-// selection and the highlight lists.
+// whole, fitted and centred. It hit-tests the page text. Its parts keep
+// the text selection and the highlights (SelectionAndHighlights), the links
+// and the link focus (LinkFocus) and the media objects (MediaPlayers).
 //
 // Holds a reference on its document, which therefore outlives it. Owned by
 // the caller; release destroys it. Nothing here throws.
 class PDFRenderer final : public dpdoc::Renderer {
+ public:
   struct ReflowView;
 
- public:
   static constexpr int kPageMode = 0;
   static constexpr int kReflowMode = 2;
   static constexpr int kScrollMode = 3;
@@ -59,6 +62,10 @@ class PDFRenderer final : public dpdoc::Renderer {
   static constexpr int kPointerLink = 4;
   static constexpr int kPointerText = 20;
   static constexpr int kPointerVerticalText = 21;
+  // Flags of the text hit tests: the text position under the point, and
+  // the nearest character's when none holds the point.
+  static constexpr int kHitText = 2;
+  static constexpr int kHitNearest = 4;
 
   // A renderer on page 0 of an open document.
   PDFRenderer(PDFDocument* document, dpdoc::RendererClient* client);
@@ -101,17 +108,9 @@ class PDFRenderer final : public dpdoc::Renderer {
   // Pointer events: what lies under the pointer goes to the client's
   // reportMouseInfo; presses start or extend the selection, moves with
   // their select bit extend it, a release over a link follows it. Key
-  // events move a focus from link to link (codes 0 first, 1 last, 2 next,
-  // 3 previous, 9 none) and follow the focused link (10): on the current
-  // page, or through the whole document in scrollable mode. An event not
-  // used is marked rejected.
+  // events move the link focus (LinkFocus::handleKey). An event not used
+  // is marked rejected.
   void handleEvent(dpdoc::Event* event) override;
-  // Whether the focus keys also stop at external links (they skip them at
-  // first).
-  void setExternalLinkFocus(bool focus) { m_externalLinkFocus = focus; }
-  // The focused link's page and index among its page's links (-1: none).
-  [[nodiscard]] int32_t focusedLinkPage() const { return m_focusedLinkPage; }
-  [[nodiscard]] int32_t focusedLink() const { return m_focusedLink; }
   // With flag 2, the text position under the view point on the current
   // page (before or after the character by the nearer edge); with flag 4
   // too, the nearest character's when none holds the point.
@@ -124,22 +123,27 @@ class PDFRenderer final : public dpdoc::Renderer {
   [[nodiscard]] dpdoc::Annotation* hitTestForAnnotation(double x, double y, int page,
                                                         uft::Value& properties) override;
   // The media object or form field of the current page under a view point
-  // (the first of the list), its view rectangle and its field type ("FT",
-  // else its parent's); null (the outputs untouched) when none.
+  // (see MediaPlayers::hitTest).
   [[nodiscard]] dpdoc::Annotation* hitTestForAnnotation(float x, float y, dpdoc::Rectangle* rect,
-                                                        dp::String* fieldType) override;
+                                                        dp::String* fieldType) override {
+    return m_media.hitTest(x, y, rect, fieldType);
+  }
   // The view rectangle (x, y, width, height) of a media object.
-  int getAnnotationRect(dpdoc::Annotation* annotation, dpdoc::Rectangle* rect) override;
+  int getAnnotationRect(dpdoc::Annotation* annotation, dpdoc::Rectangle* rect) override {
+    return m_media.annotationRect(annotation, rect);
+  }
   int convertPointFromDeviceSpaceToDocumentSpace(double x, double y, double* outX, double* outY) override;
   int convertPointFromDocumentSpaceToDeviceSpace(double x, double y, double* outX, double* outY) override;
   // With a navigation matrix of the caller's, converted as
   // setNavigationMatrix converts it; 0 for a matrix it refuses.
   int convertPointFromDocumentSpaceToDeviceSpace(double x, double y, double* outX, double* outY,
                                                  const dpdoc::Matrix& navigation) override;
-  // 1 when the selection or a highlight of type 1 has a box that meets the
-  // view rectangle (edges touching count) on the pages it shows; search
-  // hits and the focus are not tested. 0 for a matrix it refuses.
-  int hitTestHighlights(const dpdoc::Matrix& matrix, int x0, int y0, int x1, int y1, int page) override;
+  // Whether the selection or a user's highlight meets a view rectangle
+  // (see SelectionAndHighlights::hitTest); search hits and the focus are
+  // not tested.
+  int hitTestHighlights(const dpdoc::Matrix& matrix, int x0, int y0, int x1, int y1, int page) override {
+    return m_highlights.hitTest(matrix, x0, y0, x1, y1, page);
+  }
   [[nodiscard]] bool queryRendererFlag() override { return true; }
   [[nodiscard]] int getPagingMode() override { return m_pagingMode; }
   // Accepts the page, reflow and scrollable page modes; entering the
@@ -161,36 +165,40 @@ class PDFRenderer final : public dpdoc::Renderer {
   // Highlights of type 1 (the user's) and 3 (search hits) in lists ordered
   // by start, and the selection (type 2, made by the selection
   // operations); each paints over the text in its colour.
-  int addHighlight(int type, dpdoc::Location* start, dpdoc::Location* end) override;
-  void setHighlightColor(int type, int index, int color) override;
+  int addHighlight(int type, dpdoc::Location* start, dpdoc::Location* end) override {
+    return m_highlights.add(type, start, end);
+  }
+  void setHighlightColor(int type, int index, int color) override { m_highlights.setColor(type, index, color); }
   // The colour; -1 when there is no highlight there.
-  [[nodiscard]] int getHighlightColor(int type, int index) override;
+  [[nodiscard]] int getHighlightColor(int type, int index) override { return m_highlights.color(type, index); }
   // Makes the page of the highlight's start current, with its text at the
   // view's top left outside the reflow mode.
   void navigateToHighlight(int type, int index) override;
-  [[nodiscard]] int getHighlightCount(int type) override;
+  [[nodiscard]] int getHighlightCount(int type) override { return m_highlights.count(type); }
   // New references on the highlight's ends (what the pointers held is
   // released).
-  bool getHighlight(int type, int index, dpdoc::Location** start, dpdoc::Location** end) override;
-  void removeHighlight(int type, int index) override;
-  void removeAllHighlights(int type) override;
+  bool getHighlight(int type, int index, dpdoc::Location** start, dpdoc::Location** end) override {
+    return m_highlights.get(type, index, start, end);
+  }
+  void removeHighlight(int type, int index) override { m_highlights.remove(type, index); }
+  void removeAllHighlights(int type) override { m_highlights.removeAll(type); }
   // The internal and the external links of the current page (reported
   // and 0 when the page's links cannot be read).
-  [[nodiscard]] int getLinkCount() override;
+  [[nodiscard]] int getLinkCount() override { return m_links.count(false); }
   // The index-th internal link of the current page: its two ends (item
   // locations of its place among all the page's links) and its target.
-  bool getLinkInfo(int index, dpdoc::LinkInfo* info) override;
-  [[nodiscard]] int getExternalLinkCount() override;
+  bool getLinkInfo(int index, dpdoc::LinkInfo* info) override { return m_links.info(index, false, info); }
+  [[nodiscard]] int getExternalLinkCount() override { return m_links.count(true); }
   // The index-th external link: its two ends and its address.
-  bool getExternalLinkInfo(int index, dpdoc::LinkInfo* info) override;
+  bool getExternalLinkInfo(int index, dpdoc::LinkInfo* info) override { return m_links.info(index, true, info); }
   // The boxes of the text between two locations on the current page; for
   // the two ends of one link, the link's rectangle.
   [[nodiscard]] dpdoc::RangeInfo* getRangeInfo(dpdoc::Location* start, dpdoc::Location* end) override;
   void setMargins(double, double, double, double) override {}
   void setRendererString(const dp::String&) override {}
   // Also the play mode of the media players.
-  void setPlayMode(int mode) override;
-  [[nodiscard]] int getPlayMode() override { return m_playMode; }
+  void setPlayMode(int mode) override { m_media.setPlayMode(mode); }
+  [[nodiscard]] int getPlayMode() override { return m_media.playMode(); }
   void showPageNumbers(bool) override {}
   void setRendererValue(int) override {}
   [[nodiscard]] bool queryRendererValue() override { return true; }
@@ -199,6 +207,13 @@ class PDFRenderer final : public dpdoc::Renderer {
 
   // --- Geometry, for the renderer's own operations and tests ---
   [[nodiscard]] int32_t currentPage() const { return m_currentPage; }
+  [[nodiscard]] PDFDocument& document() const { return *m_document; }
+  // The navigation matrix as kept (in scrollable mode against the current
+  // page's top; getNavigationMatrix answers it against the stack's).
+  [[nodiscard]] const dpdoc::Matrix& navigation() const { return m_navigation; }
+  // A view point of `page` to its page space under `navigation`; false when
+  // the page-to-view matrix cannot be inverted.
+  bool viewToPage(double x, double y, int32_t page, const dpdoc::Matrix& navigation, double* outX, double* outY);
   // The rotated size of a page (612 by 792 when it cannot be read,
   // reported).
   [[nodiscard]] PageBox naturalPageSize(int32_t page);
@@ -215,9 +230,14 @@ class PDFRenderer final : public dpdoc::Renderer {
   // (XYZ, Fit, FitH, FitV, FitR and the B forms) on the current page within
   // the viewport. Raises runtime code 2 for a malformed array.
   void setDestinationView(const quorrin::pdf::store::Object& destination);
-  // The destination of the last link of `page` whose rectangle holds the
-  // view point (x, y), bounds included; null when none.
-  [[nodiscard]] DestinationHolder checkLinks(int32_t page, double x, double y);
+  // Shows a destination: its page, then its view.
+  void showDestination(const Destination& destination);
+  // The current page reflowed at the viewport and font size, built when
+  // first asked for; null outside the reflow mode and for a page shown
+  // fitted.
+  [[nodiscard]] ReflowView* reflowed();
+  // The screen of the reflowed page the view shows.
+  [[nodiscard]] size_t reflowScreen() const { return m_reflowScreen; }
   // Shows the destination of the document's "OpenAction" (an explicit
   // destination or a GoTo action): its page, clamped into the document, and
   // outside the reflow mode its view. False, changing nothing, when there
@@ -227,10 +247,13 @@ class PDFRenderer final : public dpdoc::Renderer {
   // when not (setInitialDocView). 0 for other commands.
   int executeCommand(const dp::String& command) override;
 
+  // --- The parts ---
+  [[nodiscard]] SelectionAndHighlights& highlights() { return m_highlights; }
+  [[nodiscard]] LinkFocus& links() { return m_links; }
+
   // --- The media objects of the current page, for them and for tests ---
-  // Newest first: the page's screen annotations with a media clip, its 3D
-  // annotations and its form fields, numbered in "Annots" order.
-  [[nodiscard]] const std::vector<std::unique_ptr<PDFMediaAnnot>>& mediaAnnotations() const { return m_media; }
+  [[nodiscard]] MediaPlayers& mediaPlayers() { return m_media; }
+  [[nodiscard]] const MediaPlayers& mediaPlayers() const { return m_media; }
   [[nodiscard]] dpdoc::RendererClient* client() const { return m_client; }
   // A page-space rectangle of the current page in its rotated top-left
   // space, and the view matrix that places that space: a player's area.
@@ -243,32 +266,20 @@ class PDFRenderer final : public dpdoc::Renderer {
                                                                          uint32_t playFlags);
   // Mouse information with only a pointer type.
   void reportPointer(int pointerType);
+  // The mouse information at the last pointer position, reported again.
+  void refreshPointer();
   // The object whose player gets the events that are no pointer or key
-  // events, and the releases after a press it took.
-  void setActiveMediaAnnotation(PDFMediaAnnot* annotation);
+  // events, and the releases after a press it took: what a media object
+  // that takes a press names.
+  void setActiveMediaAnnotation(PDFMediaAnnot* annotation) { m_media.setActive(annotation); }
 
-  // --- Text selection and highlights, for the pointer handling and tests ---
-  // The selection starts at the character nearest the view point (x, y)
-  // of `page`.
-  void setSelection(int32_t page, double x, double y);
-  // The selection's moving end goes to the character nearest the point;
-  // the selection runs between its anchor and that end.
-  void updateSelection(int32_t page, double x, double y);
-  // Moves the selection's start (`flags` not 0) or its end to a copy of
-  // the location `object`: only while the start stays before the end and
-  // both are page starts, content locations or destinations; answers the
-  // selection's index in its type (0), else -1 with nothing changed. The
-  // user's highlights stay as they are.
-  int updateTextSelection(dp::Interface* object, int flags) override;
-  // Takes over `range` (null for none) as the focus highlight of `page`:
-  // its boxes there (in page space, as the range gives them with flag 1)
-  // paint grey under the other highlights. The old focus is released; the
-  // boxes of both are repainted.
-  void setHighlightRange(int32_t page, dpdoc::RangeInfo* range);
-  // The highlight whose box on `page` holds the page-space point (edges
-  // included): type 1, then the selection (2), then type 3, with its index;
-  // 0 when none does.
-  [[nodiscard]] int highlightAtPoint(int32_t page, double x, double y, int* index);
+  // --- Text, for the parts and tests ---
+  // Moves an end of the selection (SelectionAndHighlights::updateTextSelection).
+  int updateTextSelection(dp::Interface* object, int flags) override {
+    return m_highlights.updateTextSelection(object, flags);
+  }
+  // The text position under a view point of `page`, as hitTest.
+  [[nodiscard]] PDFLocation* hitText(int32_t page, double x, double y, int flags);
   // Page space of `page` to view space, against the current page and
   // navigation matrix; a box mapped so (its bounds).
   [[nodiscard]] dpdoc::Matrix pageToViewMatrix(int32_t page);
@@ -278,16 +289,15 @@ class PDFRenderer final : public dpdoc::Renderer {
   [[nodiscard]] std::vector<quorrin::FloatRect> linkBoxes(int32_t page, const quorrin::FloatRect& rect);
   // The boxes of the text between two locations on `page`, in page space.
   [[nodiscard]] std::vector<quorrin::FloatRect> rangeBoxesOnPage(PDFLocation* start, PDFLocation* end, int32_t page);
+  // The navigation matrix the renderer keeps for a caller's and the page it
+  // shows; false (reported) for a matrix that cannot be inverted.
+  bool convertNavigationMatrix(const dpdoc::Matrix& matrix, dpdoc::Matrix* converted, int32_t* page);
+  // The first and last pages the viewport shows; false for none.
+  bool screenPages(int32_t& first, int32_t& last);
 
  private:
   ~PDFRenderer() override;
 
-  // The navigation matrix the renderer keeps for a caller's and the page it
-  // shows; false (reported) for a matrix that cannot be inverted.
-  bool convertNavigationMatrix(const dpdoc::Matrix& matrix, dpdoc::Matrix* converted, int32_t* page);
-  // A view point of `page` to its page space under `navigation`; false when
-  // the page-to-view matrix cannot be inverted.
-  bool viewToPage(double x, double y, int32_t page, const dpdoc::Matrix& navigation, double* outX, double* outY);
   // A page-space point of `page` to view space under `navigation` (1), or 0
   // after a failure (reported).
   int pageToView(double x, double y, int32_t page, const dpdoc::Matrix& navigation, double* outX, double* outY);
@@ -297,16 +307,8 @@ class PDFRenderer final : public dpdoc::Renderer {
   // full repaint.
   void screenChange(bool pageChanged);
   void repaintAll();
-  // The current page's links (read and reported once per page).
-  const std::vector<PageLink>& currentLinks();
-  // The index-th internal (or external) link of the current page and its
-  // place among all of them in *item; null when there is none.
-  [[nodiscard]] const PageLink* linkOfKind(int index, bool external, int32_t& item);
-  bool fillLinkInfo(int index, bool external, dpdoc::LinkInfo* info);
   [[nodiscard]] PDFLocation* pageStart(int32_t page);
   [[nodiscard]] PageStack stack();
-  // The first and last pages the viewport shows; false for none.
-  bool screenPages(int32_t& first, int32_t& last);
   // The scale and offsets of the view an XYZ destination asks for: the
   // point (left, top) of the current page at the view's top left at
   // `zoom`; what is not given keeps the current view's.
@@ -318,10 +320,6 @@ class PDFRenderer final : public dpdoc::Renderer {
   // The page of rotated `size` fitted and centred in the viewport.
   [[nodiscard]] dpdoc::Matrix reflowPageMatrix(const PageBox& size) const;
   // --- The reflow mode ---
-  // The current page reflowed at the viewport and font size, built when
-  // first asked for; null outside the reflow mode and for a page shown
-  // fitted.
-  [[nodiscard]] ReflowView* reflowed();
   // Drops the reflowed page; with `keepText` the screen showing the text
   // the current screen begins with is shown after the next build.
   void dropReflow(bool keepText);
@@ -338,26 +336,9 @@ class PDFRenderer final : public dpdoc::Renderer {
   // Steps one screen forwards or backwards, across pages; false at the
   // document's end (its start).
   bool stepScreen(bool forwards);
-  // The text position under a view point of `page`, as hitTest.
-  [[nodiscard]] PDFLocation* hitText(int32_t page, double x, double y, int flags);
   // The character under a view point of `page` (flags as for hitTest).
   [[nodiscard]] std::optional<quorrin::pdf::text::CharacterHit> characterUnder(int32_t page, double x, double y,
-                                                                                int flags);
-  // Asks for a repaint of a highlight's boxes on the visible pages.
-  void repaintHighlight(const Highlight& highlight);
-  // Asks for a repaint of page-space boxes of `page`.
-  void repaintBoxes(int32_t page, const std::vector<quorrin::FloatRect>& boxes);
-
-  // --- Media objects ---
-  // Rebuilds the media objects for the current page (reported, keeping what
-  // was built, when an annotation is malformed).
-  void updateAnnotationList();
-  void deleteMMAnnotations();
-  void updateExternalAnnotationMatrices();
-  void updateExternalAnnotationPlayMode();
-  // Offers a pointer event at a view point to the media objects; true when
-  // one took it.
-  bool dispatchPointerToMediaAnnotations(double x, double y, dpdoc::Event* event);
+                                                                               int flags);
 
   // --- Pointer and keys ---
   // The pointer over a view point of `page`: text (set vertically or not)
@@ -366,33 +347,11 @@ class PDFRenderer final : public dpdoc::Renderer {
   // The pointer handling of a pointer event, or without one a refresh of
   // the mouse information at the last pointer position.
   void handlePointer(double x, double y, dpdoc::Event* event);
-  void handleKey(dpdoc::Event& event);
-  // The focus on link `index` of `page` (-1: none), its box highlighted.
-  void focusLink(int32_t page, int32_t index, const std::vector<PageLink>& links);
-  [[nodiscard]] bool focusable(const PageLink& link) const;
-  // Shows a destination: its page, then its view.
-  void showDestination(const Destination& destination);
-  // Follows a link: an address through the client, a destination here.
-  void followLink(const Destination& destination);
-  // The page-space boxes of the focus highlight on `page`.
-  [[nodiscard]] std::vector<quorrin::FloatRect> focusBoxes(int32_t page);
-  // The boxes of one highlight on `page`, mapped through `pageToView` and
-  // moved so that the view point (x0, y0) is the origin, that meet the
-  // rectangle (0, 0, x1 - x0, y1 - y0), touching included, into `meeting`
-  // (when given). A box whose mapping cannot be inverted is reported and
-  // skipped. True when any box meets the rectangle.
-  bool highlightRange(const std::vector<quorrin::FloatRect>& boxes, const dpdoc::Matrix& pageToView, int x0, int y0,
-                      int x1, int y1, std::vector<quorrin::FloatRect>* meeting);
-  // Paints the highlights' boxes on `page` over the pixels x0..x1,
-  // y0..y1 of the surface.
-  void paintHighlights(int32_t page, const dpdoc::Matrix& pageToDevice, dpdoc::Surface* surface, int x0, int y0,
-                       int x1, int y1);
 
   PDFDocument* m_document;  // one holder reference
   dpdoc::RendererClient* m_client;
   int32_t m_currentPage = 0;
   int m_pagingMode = kPageMode;
-  int m_playMode = 0;
   dpdoc::Matrix m_navigation;
   dpdoc::Matrix m_environment;
   PageBox m_pageBox;
@@ -407,27 +366,15 @@ class PDFRenderer final : public dpdoc::Renderer {
   size_t m_reflowScreen = 0;
   std::optional<uint32_t> m_reflowAnchor;
   PageDecoration m_decoration;
-  // The links of the current page, read when first asked for.
-  std::optional<std::vector<PageLink>> m_links;
   // The document's parsed appearance and glyph programs (see paintCaches()).
   std::unique_ptr<quorrin::pdf::render::PaintCaches> m_paintCaches;
-  HighlightSet m_highlights;
-  // Where the selection began and its moving end (a reference on each).
-  PDFLocation* m_selectionAnchor = nullptr;
-  PDFLocation* m_selectionEnd = nullptr;
+  SelectionAndHighlights m_highlights;
   // The view point and state word of the last pointer event.
   double m_pointerX = 0;
   double m_pointerY = 0;
   uint32_t m_pointerState = 0;
-  // The focused link, whose box is the focus highlight.
-  int32_t m_focusedLink = -1;
-  int32_t m_focusedLinkPage = 0;
-  // The focus highlight (owned) and its page.
-  dpdoc::RangeInfo* m_focusRange = nullptr;
-  int32_t m_focusRangePage = 0;
-  bool m_externalLinkFocus = false;
-  std::vector<std::unique_ptr<PDFMediaAnnot>> m_media;
-  PDFMediaAnnot* m_activeMedia = nullptr;
+  LinkFocus m_links;
+  MediaPlayers m_media;
 };
 
 }  // namespace empdf

@@ -151,11 +151,11 @@ TEST(AnnotationOracleTest, TheLastLinkUnderAPointWins) {
     return std::pair<double, double>{toView.a * x + toView.c * y + toView.e, toView.b * x + toView.d * y + toView.f};
   };
   auto [x1, y1] = view(150, 150);
-  EXPECT_EQ(target(renderer->checkLinks(0, x1, y1)), "page:2");
+  EXPECT_EQ(target(renderer->links().linkAt(0, x1, y1)), "page:2");
   auto [x2, y2] = view(50, 50);
-  EXPECT_EQ(target(renderer->checkLinks(0, x2, y2)), "page:1");
+  EXPECT_EQ(target(renderer->links().linkAt(0, x2, y2)), "page:1");
   auto [x3, y3] = view(400, 400);
-  EXPECT_EQ(renderer->checkLinks(0, x3, y3), nullptr);
+  EXPECT_EQ(renderer->links().linkAt(0, x3, y3), nullptr);
   renderer->release();
 }
 

@@ -61,8 +61,8 @@ TEST(HighlightSelectionTest, TheSelectionsBoxesBecomeAHighlightOtherReadersShow)
   // From the start of word 10 to the end of word 25, across lines.
   const Word& first = words[10];
   const Word& last = words[25];
-  renderer->setSelection(0, first.x0 + 0.5, first.y0 * 0.3 + first.y1 * 0.7);
-  renderer->updateSelection(0, last.x1 - 0.5, last.y0 * 0.3 + last.y1 * 0.7);
+  renderer->highlights().setSelection(0, first.x0 + 0.5, first.y0 * 0.3 + first.y1 * 0.7);
+  renderer->highlights().updateSelection(0, last.x1 - 0.5, last.y0 * 0.3 + last.y1 * 0.7);
   dpdoc::Location* start = nullptr;
   dpdoc::Location* end = nullptr;
   ASSERT_TRUE(renderer->getHighlight(2, 0, &start, &end));

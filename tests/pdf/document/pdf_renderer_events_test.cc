@@ -121,22 +121,22 @@ TEST_F(RendererEventsTest, PointerReportsWhatLiesUnderItAndFollowsLinksOnRelease
 
 TEST_F(RendererEventsTest, KeysWalkTheFocusOverThePageLinks) {
   EXPECT_TRUE(key(0));
-  EXPECT_EQ(renderer->focusedLink(), 0);
+  EXPECT_EQ(renderer->links().focusedLink(), 0);
   // The external link is skipped.
   EXPECT_TRUE(key(2));
-  EXPECT_EQ(renderer->focusedLink(), 2);
+  EXPECT_EQ(renderer->links().focusedLink(), 2);
   // Nothing after the last link: rejected, so that the host can turn the
   // page, and the focus stays.
   EXPECT_FALSE(key(2));
-  EXPECT_EQ(renderer->focusedLink(), 2);
+  EXPECT_EQ(renderer->links().focusedLink(), 2);
   EXPECT_TRUE(key(3));
-  EXPECT_EQ(renderer->focusedLink(), 0);
+  EXPECT_EQ(renderer->links().focusedLink(), 0);
   EXPECT_FALSE(key(3));
-  EXPECT_EQ(renderer->focusedLink(), -1);
-  renderer->setExternalLinkFocus(true);
+  EXPECT_EQ(renderer->links().focusedLink(), -1);
+  renderer->links().setExternalLinkFocus(true);
   EXPECT_TRUE(key(1));
   EXPECT_TRUE(key(3));
-  EXPECT_EQ(renderer->focusedLink(), 1);
+  EXPECT_EQ(renderer->links().focusedLink(), 1);
   EXPECT_FALSE(key(5));
   // Following the focused external link asks the client.
   EXPECT_TRUE(key(10));
@@ -145,8 +145,8 @@ TEST_F(RendererEventsTest, KeysWalkTheFocusOverThePageLinks) {
   EXPECT_TRUE(key(10));
   EXPECT_EQ(renderer->currentPage(), 2);
   EXPECT_TRUE(key(9));
-  EXPECT_EQ(renderer->focusedLink(), -1);
-  EXPECT_EQ(renderer->focusedLinkPage(), 0);
+  EXPECT_EQ(renderer->links().focusedLink(), -1);
+  EXPECT_EQ(renderer->links().focusedLinkPage(), 0);
   // A page without links: keys 0 and 1 find none.
   renderer->previousScreen();
   ASSERT_EQ(renderer->currentPage(), 1);
@@ -168,20 +168,20 @@ TEST_F(RendererEventsTest, TheFocusedLinkIsPaintedGrey) {
 TEST_F(RendererEventsTest, InScrollableModeTheKeysWalkTheDocument) {
   renderer->setPagingMode(PDFRenderer::kScrollMode);
   EXPECT_TRUE(key(1));
-  EXPECT_EQ(renderer->focusedLinkPage(), 2);
-  EXPECT_EQ(renderer->focusedLink(), 0);
+  EXPECT_EQ(renderer->links().focusedLinkPage(), 2);
+  EXPECT_EQ(renderer->links().focusedLink(), 0);
   // Backward across the page without links to page 0's last internal link;
   // the client is asked before each further page.
   documentClient.asked.clear();
   EXPECT_TRUE(key(3));
-  EXPECT_EQ(renderer->focusedLinkPage(), 0);
-  EXPECT_EQ(renderer->focusedLink(), 2);
+  EXPECT_EQ(renderer->links().focusedLinkPage(), 0);
+  EXPECT_EQ(renderer->links().focusedLink(), 2);
   EXPECT_EQ(documentClient.asked, (std::vector<int>{4, 4}));
   // A client that says stop ends the walk with a report; the focus stays.
   documentClient.continues = false;
   EXPECT_TRUE(key(2));
-  EXPECT_EQ(renderer->focusedLinkPage(), 0);
-  EXPECT_EQ(renderer->focusedLink(), 2);
+  EXPECT_EQ(renderer->links().focusedLinkPage(), 0);
+  EXPECT_EQ(renderer->links().focusedLink(), 2);
   ASSERT_EQ(documentClient.errors.size(), 1u);
   EXPECT_NE(documentClient.errors[0].find("PDFRenderer::handleEvent"), std::string::npos) << documentClient.errors[0];
 }

@@ -154,8 +154,8 @@ TEST_F(RendererHighlightsTest, HitTestSeesTheSelectionAndUserHighlightsOnly) {
       ASSERT_EQ(renderer->addHighlight(1, word.first.get(), word.second.get()), 0);
     } else {
       renderer->removeAllHighlights(1);
-      renderer->setSelection(0, box[0] + 1, (box[1] + box[3]) / 2);
-      renderer->updateSelection(0, box[2] - 1, (box[1] + box[3]) / 2);
+      renderer->highlights().setSelection(0, box[0] + 1, (box[1] + box[3]) / 2);
+      renderer->highlights().updateSelection(0, box[2] - 1, (box[1] + box[3]) / 2);
       ASSERT_EQ(renderer->getHighlightCount(2), 1);
     }
     for (const Rect& r : rects) EXPECT_EQ(hits(r, -1), r.meets ? 1 : 0) << r.what;
@@ -185,7 +185,7 @@ TEST_F(RendererHighlightsTest, FocusHighlightPaintsTheUnionOfItsBoxesClipped) {
   int releases = 0;
   // Two boxes overlapping on one line, one left of the page, one across
   // the paint rectangle's right edge (page space).
-  renderer->setHighlightRange(
+  renderer->highlights().setHighlightRange(
       0, new BoxesRange({{100, 100, 200, 150}, {150, 100, 250, 150}, {-60, 300, -10, 340}, {350, 500, 450, 600}},
                         &releases));
   const int repaintsAfterSet = client.repaints;
@@ -207,15 +207,15 @@ TEST_F(RendererHighlightsTest, FocusHighlightPaintsTheUnionOfItsBoxesClipped) {
   // Another page's focus paints nothing here; replacing the focus releases
   // the old one and repaints its boxes; the focus handed again is kept.
   auto* other = new BoxesRange({{100, 100, 200, 150}}, &releases);
-  renderer->setHighlightRange(1, other);
+  renderer->highlights().setHighlightRange(1, other);
   EXPECT_EQ(releases, 1);
-  renderer->setHighlightRange(1, other);
+  renderer->highlights().setHighlightRange(1, other);
   EXPECT_EQ(releases, 1);
   EXPECT_GT(client.repaints, repaintsAfterSet);
   PixelSurface cleared(612, 792);
   renderer->paint(0, 0, 612, 792, &cleared);
   EXPECT_TRUE(cleared.white(175, 667));
-  renderer->setHighlightRange(0, nullptr);
+  renderer->highlights().setHighlightRange(0, nullptr);
   EXPECT_EQ(releases, 2);
 }
 

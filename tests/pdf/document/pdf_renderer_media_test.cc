@@ -90,7 +90,7 @@ TEST_F(MediaTest, TheListHoldsFormFieldsModelsAndScreensWithMediaNewestFirst) {
        "<< /Subtype /3D /Rect [0 0 1 1] /3DD << /Subtype /VRML >> >>", "<< /Subtype /Screen /Rect [0 0 1 1] >>",
        "<< /Subtype /Text /Rect [0 0 1 1] >>"},
       {{50, streamObject("", "")}}));
-  const auto& media = renderer->mediaAnnotations();
+  const auto& media = renderer->mediaPlayers().annotations();
   ASSERT_EQ(media.size(), 3u);
   EXPECT_EQ(media[0]->index(), 2);
   EXPECT_NE(dynamic_cast<PDFMediaHotspot*>(media[0].get()), nullptr);
@@ -170,8 +170,9 @@ TEST_F(MediaTest, AnEmbeddedDocumentPlaysInTheScreenAreaAndNestsToALimit) {
   // Each level opened the next while it was built; the chain ends at the
   // nesting limit.
   int levels = 0;
-  for (PDFRenderer* level = renderer.get(); level != nullptr && !level->mediaAnnotations().empty(); ++levels) {
-    PDFExternalAnnotation* player = level->mediaAnnotations()[0]->player();
+  for (PDFRenderer* level = renderer.get(); level != nullptr && !level->mediaPlayers().annotations().empty();
+       ++levels) {
+    PDFExternalAnnotation* player = level->mediaPlayers().annotations()[0]->player();
     level = player == nullptr ? nullptr : static_cast<PDFRenderer*>(player->embeddedRenderer());
     if (player == nullptr) break;
   }
@@ -191,8 +192,8 @@ TEST_F(MediaTest, AnEmbeddedDocumentPlaysInTheScreenAreaAndNestsToALimit) {
 TEST_F(MediaTest, APressOnAScreenLoadsThePlayerItWaitsFor) {
   open(annotatedPage({"<< /Subtype /Screen /Rect [100 100 200 200] /AA << /D " + rendition() + " >> >>"},
                      {{50, streamObject("/Type /EmbeddedFile", nestedFile(0))}}));
-  ASSERT_EQ(renderer->mediaAnnotations().size(), 1u);
-  PDFMediaAnnot& screen = *renderer->mediaAnnotations()[0];
+  ASSERT_EQ(renderer->mediaPlayers().annotations().size(), 1u);
+  PDFMediaAnnot& screen = *renderer->mediaPlayers().annotations()[0];
   double vx = 0, vy = 0;
   ASSERT_EQ(renderer->convertPointFromDocumentSpaceToDeviceSpace(150, 150, &vx, &vy), 1);
   dpdoc::Event event;

@@ -124,8 +124,8 @@ TEST_F(PDFRendererTextTest, HighlightListsStayOrderedAndTheSelectionApart) {
   // the highlights alone; a tap then answers the highlight before the
   // selection.
   EXPECT_EQ(renderer->getHighlightCount(2), 0);
-  renderer->setSelection(0, centreX(words[6]), centreY(words[6]));
-  renderer->updateSelection(0, words[2].x0 + 0.5, centreY(words[2]));
+  renderer->highlights().setSelection(0, centreX(words[6]), centreY(words[6]));
+  renderer->highlights().updateSelection(0, words[2].x0 + 0.5, centreY(words[2]));
   ASSERT_EQ(renderer->getHighlightCount(2), 1);
   EXPECT_EQ(renderer->getHighlightCount(1), 3);
   dpdoc::Location* start = nullptr;
@@ -136,11 +136,11 @@ TEST_F(PDFRendererTextTest, HighlightListsStayOrderedAndTheSelectionApart) {
   end->release();
   int index = -1;
   const Word& third = words[3];
-  EXPECT_EQ(renderer->highlightAtPoint(0, centreX(third), kPageHeight - centreY(third), &index), 1);
+  EXPECT_EQ(renderer->highlights().highlightAt(0, centreX(third), kPageHeight - centreY(third), &index), 1);
   EXPECT_EQ(index, 2);
-  EXPECT_EQ(renderer->highlightAtPoint(0, centreX(words[5]), kPageHeight - centreY(words[5]), &index), 2);
+  EXPECT_EQ(renderer->highlights().highlightAt(0, centreX(words[5]), kPageHeight - centreY(words[5]), &index), 2);
   EXPECT_EQ(index, 0);
-  EXPECT_EQ(renderer->highlightAtPoint(0, 20, 20, &index), 0);
+  EXPECT_EQ(renderer->highlights().highlightAt(0, 20, 20, &index), 0);
   renderer->removeHighlight(2, 7);
   EXPECT_EQ(renderer->getHighlightCount(2), 0);
   renderer->removeHighlight(1, 0);
@@ -157,7 +157,7 @@ TEST_F(PDFRendererTextTest, TextSelectionEndsMoveToLocations) {
   ASSERT_EQ(renderer->addHighlight(1, thirdStart.get(), thirdEnd.get()), 0);
   // Without a selection there is no end to keep.
   EXPECT_EQ(renderer->updateTextSelection(thirdEnd.get(), 0), -1);
-  renderer->setSelection(0, centreX(words[0]), centreY(words[0]));
+  renderer->highlights().setSelection(0, centreX(words[0]), centreY(words[0]));
   auto selected = [&] {
     dpdoc::Location* start = nullptr;
     dpdoc::Location* end = nullptr;
@@ -241,8 +241,8 @@ TEST_F(PDFRendererTextTest, HighlightsMultiplyThePageInTheirDefaultColours) {
     if (c.type == 2) {
       // The selection, dragged over the word from its first to its last
       // character.
-      renderer->setSelection(0, w.x0 + 0.5, centreY(w));
-      renderer->updateSelection(0, w.x1 - 0.5, centreY(w));
+      renderer->highlights().setSelection(0, w.x0 + 0.5, centreY(w));
+      renderer->highlights().updateSelection(0, w.x1 - 0.5, centreY(w));
     } else {
       ASSERT_EQ(renderer->addHighlight(c.type, hello.first.get(), hello.second.get()), 0);
     }

@@ -1,5 +1,5 @@
-// The renderer's media objects: the list of the current page's screen, 3D
-// and form-field annotations, their players and their hit tests.
+#include "pdf/document/media_players.h"
+
 #include <string_view>
 
 #include "pdf/document/media_annotations.h"
@@ -29,43 +29,24 @@ constexpr AdditionalTrigger kAdditionalTriggers[] = {{"PO", PDFScreenAnnot::kAtO
 
 }  // namespace
 
-quorrin::FloatRect PDFRenderer::mediaArea(const quorrin::FloatRect& rect) const {
-  const quorrin::FloatRect box{static_cast<float>(m_pageBox.x0), static_cast<float>(m_pageBox.y0),
-                               static_cast<float>(m_pageBox.x1), static_cast<float>(m_pageBox.y1)};
-  return rotatedTopLeftRect(box, m_rotation, rect);
-}
+MediaPlayers::MediaPlayers(PDFRenderer& renderer) : m_renderer(renderer) {}
 
-dpdoc::Matrix PDFRenderer::mediaViewMatrix() const { return concatMatrix(m_navigation, m_environment); }
+MediaPlayers::~MediaPlayers() = default;
 
-std::unique_ptr<PDFExternalAnnotation> PDFRenderer::createMediaPlayer(int32_t page, int32_t index,
-                                                                      const std::string& mimeType,
-                                                                      uint32_t playFlags) {
-  return PDFExternalAnnotation::create(m_document->client(), this,
-                                       mediaAssetName(m_document->reporter().url(), page, index), mimeType,
-                                       playFlags);
-}
-
-void PDFRenderer::reportPointer(int pointerType) {
-  if (m_client == nullptr) return;
-  dpdoc::MouseInfo info;
-  info.pointerType = pointerType;
-  m_client->reportMouseInfo(info);
-}
-
-void PDFRenderer::setActiveMediaAnnotation(PDFMediaAnnot* annotation) { m_activeMedia = annotation; }
-
-void PDFRenderer::deleteMMAnnotations() {
-  m_activeMedia = nullptr;
+void MediaPlayers::clear() {
+  m_active = nullptr;
   m_media.clear();
 }
 
-void PDFRenderer::updateAnnotationList() {
-  deleteMMAnnotations();
-  if (!m_document->isOpen()) return;
-  m_document->guarded(
+void MediaPlayers::reload() {
+  clear();
+  PDFDocument& document = m_renderer.document();
+  if (!document.isOpen()) return;
+  const int32_t currentPage = m_renderer.currentPage();
+  document.guarded(
       "PDFRenderer::updateAnnotationList", kWarning, 0,
       [&] {
-        const Dictionary page = m_document->store()->pageDictionary(m_currentPage);
+        const Dictionary page = document.store()->pageDictionary(currentPage);
         const std::optional<Array> annots = page.getOptionalArray("Annots");
         if (!annots) return 0;
         int32_t index = 0;
@@ -75,12 +56,12 @@ void PDFRenderer::updateAnnotationList() {
           std::unique_ptr<PDFMediaAnnot> made;
           if (subtype == "Widget") {
             made = std::make_unique<PDFMediaHotspot>(
-                annotation, quorrin::pdf::store::readRect(annotation.getArray("Rect")), m_currentPage, index);
+                annotation, quorrin::pdf::store::readRect(annotation.getArray("Rect")), currentPage, index);
           } else if (subtype == "3D") {
             const quorrin::FloatRect rect = quorrin::pdf::store::readRect(annotation.getArray("Rect"));
             const std::string_view model = annotation.getDictionary("3DD").getName("Subtype").nameText();
             if (model == "U3D" || model == "PRC") {
-              made = std::make_unique<PDFMediaHotspot>(annotation, rect, m_currentPage, index);
+              made = std::make_unique<PDFMediaHotspot>(annotation, rect, currentPage, index);
             }
           } else if (subtype == "Screen") {
             const quorrin::FloatRect rect = quorrin::pdf::store::readRect(annotation.getArray("Rect"));
@@ -97,9 +78,9 @@ void PDFRenderer::updateAnnotationList() {
             }
             const std::optional<Rendition> rendition = action ? readRendition(*action) : std::nullopt;
             if (rendition) {
-              auto screen = std::make_unique<PDFScreenAnnot>(annotation, rect, m_currentPage, index, rendition->clip,
+              auto screen = std::make_unique<PDFScreenAnnot>(annotation, rect, currentPage, index, rendition->clip,
                                                              trigger, rendition->playFlags);
-              if (trigger == PDFScreenAnnot::kAtOnce) screen->loadPlayer(*this);
+              if (trigger == PDFScreenAnnot::kAtOnce) screen->loadPlayer(m_renderer);
               made = std::move(screen);
             }
           }
@@ -109,57 +90,63 @@ void PDFRenderer::updateAnnotationList() {
         }
         return 0;
       },
-      m_currentPage);
+      currentPage);
 }
 
-void PDFRenderer::updateExternalAnnotationMatrices() {
+void MediaPlayers::updateMatrices() {
   if (m_media.empty()) return;
-  const dpdoc::Matrix view = mediaViewMatrix();
+  const dpdoc::Matrix view = m_renderer.mediaViewMatrix();
   for (const std::unique_ptr<PDFMediaAnnot>& annot : m_media) {
     if (PDFExternalAnnotation* player = annot->player()) player->setMatrix(view);
   }
 }
 
-void PDFRenderer::updateExternalAnnotationPlayMode() {
+void MediaPlayers::setPlayMode(int mode) {
+  m_playMode = mode;
   for (const std::unique_ptr<PDFMediaAnnot>& annot : m_media) {
     if (PDFExternalAnnotation* player = annot->player()) player->setPlayMode(static_cast<uint32_t>(m_playMode));
   }
 }
 
-void PDFRenderer::setPlayMode(int mode) {
-  m_playMode = mode;
-  updateExternalAnnotationPlayMode();
-}
-
-bool PDFRenderer::dispatchPointerToMediaAnnotations(double x, double y, dpdoc::Event* event) {
+bool MediaPlayers::dispatchPointer(double x, double y, dpdoc::Event* event) {
   if (m_media.empty()) return false;
   double px = 0;
   double py = 0;
-  if (viewToPage(x, y, m_currentPage, m_navigation, &px, &py)) {
+  if (m_renderer.viewToPage(x, y, m_renderer.currentPage(), m_renderer.navigation(), &px, &py)) {
     for (const std::unique_ptr<PDFMediaAnnot>& annot : m_media) {
-      if (annot->hitTest(*this, px, py, event)) return true;
+      if (annot->hitTest(m_renderer, px, py, event)) return true;
     }
   }
   // A release away from the object that took the press still ends it.
-  if (event != nullptr && event->code == dpdoc::Event::kRelease && m_activeMedia != nullptr) {
-    if (PDFExternalAnnotation* player = m_activeMedia->player()) player->handleEvent(event);
-    m_activeMedia = nullptr;
+  if (event != nullptr && event->code == dpdoc::Event::kRelease && m_active != nullptr) {
+    if (PDFExternalAnnotation* player = m_active->player()) player->handleEvent(event);
+    m_active = nullptr;
   }
   return false;
 }
 
-dpdoc::Annotation* PDFRenderer::hitTestForAnnotation(float x, float y, dpdoc::Rectangle* rect,
-                                                     dp::String* fieldType) {
-  if (m_media.empty() || !m_document->isOpen()) return nullptr;
-  return m_document->guarded(
+void MediaPlayers::forwardEvent(dpdoc::Event* event) {
+  if (m_active != nullptr && m_active->player() != nullptr) m_active->player()->handleEvent(event);
+}
+
+void MediaPlayers::paint(int x0, int y0, int x1, int y1, dpdoc::Surface* surface) {
+  for (const std::unique_ptr<PDFMediaAnnot>& annot : m_media) {
+    if (PDFExternalAnnotation* player = annot->player()) player->paint(x0, y0, x1, y1, surface);
+  }
+}
+
+dpdoc::Annotation* MediaPlayers::hitTest(float x, float y, dpdoc::Rectangle* rect, dp::String* fieldType) {
+  PDFDocument& document = m_renderer.document();
+  if (m_media.empty() || !document.isOpen()) return nullptr;
+  return document.guarded(
       "PDFRenderer::hitTestForAnnotation", kError, static_cast<dpdoc::Annotation*>(nullptr),
       [&]() -> dpdoc::Annotation* {
         double px = 0;
         double py = 0;
-        if (!viewToPage(x, y, m_currentPage, m_navigation, &px, &py)) return nullptr;
+        if (!m_renderer.viewToPage(x, y, m_renderer.currentPage(), m_renderer.navigation(), &px, &py)) return nullptr;
         for (const std::unique_ptr<PDFMediaAnnot>& annot : m_media) {
-          if (!annot->hitTest(*this, px, py, nullptr)) continue;
-          if (rect != nullptr) getAnnotationRect(annot.get(), rect);
+          if (!annot->hitTest(m_renderer, px, py, nullptr)) continue;
+          if (rect != nullptr) annotationRect(annot.get(), rect);
           if (fieldType != nullptr) {
             std::optional<Object> type = annot->dictionary().getOptionalName("FT");
             if (!type) {
@@ -173,21 +160,23 @@ dpdoc::Annotation* PDFRenderer::hitTestForAnnotation(float x, float y, dpdoc::Re
         }
         return nullptr;
       },
-      m_currentPage);
+      m_renderer.currentPage());
 }
 
-int PDFRenderer::getAnnotationRect(dpdoc::Annotation* annotation, dpdoc::Rectangle* rect) {
+int MediaPlayers::annotationRect(dpdoc::Annotation* annotation, dpdoc::Rectangle* rect) {
   auto* annot = dynamic_cast<PDFMediaAnnot*>(annotation);
-  if (annot == nullptr || rect == nullptr || !m_document->isOpen()) return 0;
-  return m_document->guarded(
+  PDFDocument& document = m_renderer.document();
+  if (annot == nullptr || rect == nullptr || !document.isOpen()) return 0;
+  return document.guarded(
       "PDFRenderer::getAnnotationRect", kError, 0,
       [&] {
         const quorrin::FloatRect& r = annot->rect();
-        const PageBox view = pageBoxToView(PageBox{r.x0, r.y0, r.x1, r.y1}, m_currentPage);
+        const int32_t page = m_renderer.currentPage();
+        const PageBox view = m_renderer.pageBoxToView(PageBox{r.x0, r.y0, r.x1, r.y1}, page);
         *rect = dpdoc::Rectangle{view.x0, view.y0, view.x1 - view.x0, view.y1 - view.y0};
         return 1;
       },
-      m_currentPage);
+      m_renderer.currentPage());
 }
 
 }  // namespace empdf
