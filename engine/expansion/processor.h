@@ -8,6 +8,7 @@
 
 #include "dom/node.h"
 #include "expansion/expansion_services.h"
+#include "expansion/processor_environment.h"
 #include "foundation/value.h"
 #include "vocabulary/known_name_services.h"
 
@@ -243,22 +244,9 @@ class Processor : private DocumentNameTable {
   bool pageOfPosition(const mdom::Node& node, int32_t offset, bool wide, int32_t setCount,
                       bool preferNextPage, int32_t* pageIndex, int32_t* setNumber);
 
-  // The reading environment. Each setter stores a value that differs from
-  // the one held and marks what depends on it; the value already held marks
-  // nothing. Without layers they do nothing.
-  // Mode 4: page width "auto" and page height "indefinite"; otherwise the
-  // given values. The viewport width and height come from the owner.
-  void setViewportEnvironment(int mode, const uft::Value& pageWidth,
-                              const uft::Value& pageHeight);
-  // Marks the source root changed when the medium (an atom) changes.
-  void setMedium(const uft::Value& medium);
-  [[nodiscard]] const uft::Value& medium() const { return m_medium; }
-  // Stores the page margins and sets "page-margin" to their interned insets.
-  void setViewportInsets(float a, float b, float c, float d);
-  // The "width" and "height" of the node found by its number and index
-  // under the splicing layer's root: each one that is a float is stored,
-  // the other pointer keeps its contents.
-  void elementSize(int32_t nodeNumber, int32_t index, float* width, float* height);
+  // The reading environment: viewport, page size, medium, page margins.
+  [[nodiscard]] ProcessorEnvironment& environment() { return m_environment; }
+  [[nodiscard]] const ProcessorEnvironment& environment() const { return m_environment; }
 
   // Appends a document-defined kind named name (attribute Dict value) and
   // answers its record; ids are handed out in order from 0x1dc01.
@@ -375,8 +363,7 @@ class Processor : private DocumentNameTable {
   uft::Value m_defaultLanguage;
   uft::Value m_writingMode;
   uft::Value m_textLayout;
-  uft::Value m_medium;
-  float m_viewportInsets[4] = {0, 0, 0, 0};
+  ProcessorEnvironment m_environment{*this};
   bool m_firstConfiguration = true;
   bool m_pageSetLimitReported = false;
   uft::Value m_postUpdateQueue;  // Vector of node references, or null
