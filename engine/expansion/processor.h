@@ -9,6 +9,7 @@
 #include "dom/node.h"
 #include "expansion/expansion_services.h"
 #include "expansion/processor_environment.h"
+#include "expansion/processor_page_sets.h"
 #include "foundation/value.h"
 #include "vocabulary/known_name_services.h"
 
@@ -74,17 +75,6 @@ class ProcessorHost {
   virtual ~ProcessorHost() = default;
   virtual void pagePositionChanged(int kind, int pageSet, int page) = 0;
   virtual void update() = 0;
-};
-
-// The page count of one page set, as the renderer keeps it.
-//
-// Glossary: a page set is a run of pages that layout produces in one piece
-// (an "rvt:pageset" element of the layout result, numbered by its
-// "xda:chunks" attribute); positions are places in the source text.
-struct PageSetRecord {
-  int32_t pageCount = 0;
-  uint32_t word = 0;  // the renderer's; not touched here
-  uint8_t finished = 0;
 };
 
 // An element kind that the document defines itself (name ids from 0x1dc01).
@@ -189,38 +179,12 @@ class Processor : private DocumentNameTable {
   // attachSourceDOM.
   [[nodiscard]] uft::Value sharedDocumentCache();
 
-  // Page sets of the layout result, as the splicing layer shows it. Set
-  // numbers above kMaxPageSets are taken for no set: they would alias once
-  // packed into 15 bits. The first such number a processor meets goes to
-  // the diagnostic log.
-  static constexpr int32_t kMaxPageSets = 32767;
-  // Fills records[0..count) from the whole result: pages before the first
-  // set count into record 0 (when there is one); the walk stops at a set
-  // whose number is not below count.
-  void countPages(PageSetRecord* records, int32_t count);
-  // The pages of set setNumber and whether its layout is finished; 0 and
-  // false when there is no such set.
-  [[nodiscard]] int32_t countPagesOfSet(int32_t setNumber, bool* finished);
-  // The set number of the nearest ancestor-or-self that carries one; -1 for
-  // a number that is no integer or lies outside 0 to kMaxPageSets; 0 when
-  // none carries one.
-  [[nodiscard]] int32_t chunkNumberOf(const mdom::Node& node);
+  // Page sets of the layout result, as the splicing layer shows it, and
+  // the source positions that begin and end their pages.
+  [[nodiscard]] ProcessorPageSets& pageSets() { return m_pageSets; }
 
   // The services of the document, as handed at construction.
   [[nodiscard]] const ExpansionServices& services() const { return m_services; }
-
-  // The first (backward: last) source position of the content of a result
-  // element: an xda::LocationAndOffset of the expanded node that stands for
-  // the first text with glyph positions or embedded object, or null. When
-  // there is none, the position of the deepest first (last) element that
-  // stands for a source node, and *fellBack is set.
-  [[nodiscard]] uft::Value boundaryLocation(const mdom::Node& element, bool backward,
-                                            bool* fellBack);
-  // The first (backward: last) source position on a page, from its groups:
-  // real texts before fallbacks, then reading order; null for no page or
-  // no position.
-  [[nodiscard]] uft::Value extremeGroupValue(int32_t setNumber, int32_t pageIndex,
-                                             bool backward);
 
   // Position seeking. Expanded nodes are mapped into the splicing layer by
   // their ancestor path; node and offset are a reading position.
@@ -365,7 +329,7 @@ class Processor : private DocumentNameTable {
   uft::Value m_textLayout;
   ProcessorEnvironment m_environment{*this};
   bool m_firstConfiguration = true;
-  bool m_pageSetLimitReported = false;
+  ProcessorPageSets m_pageSets{*this};
   uft::Value m_postUpdateQueue;  // Vector of node references, or null
   uft::Value m_pendingResources;  // Dict: URL key -> receiver (opaque), or null
   // Detaches the receivers still pending (the owner keeps them).

@@ -130,7 +130,7 @@ PageProbe probePage(Processor& processor, const mdom::Node& candidate,
   }
   if (preferNextPage) {
     // A position that begins the following page belongs to it.
-    uft::Value first = processor.extremeGroupValue(set, index + 1, false);
+    uft::Value first = processor.pageSets().extremeGroupValue(set, index + 1, false);
     LocationAndOffset* start = LocationAndOffset::fromValue(first);
     if (start != nullptr && start->node == position && start->offset == off) ++index;
   }
@@ -192,7 +192,7 @@ bool Processor::pageOfPosition(const mdom::Node& node, int32_t offset, bool wide
   if (node == root) {
     if (offset != 0) {
       bool finished = false;
-      int32_t pages = countPagesOfSet(setCount - 1, &finished);
+      int32_t pages = pageSets().countPagesOfSet(setCount - 1, &finished);
       *setNumber = setCount - 1;
       *pageIndex = finished ? pages - 1 : -1;
     }

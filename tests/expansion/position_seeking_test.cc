@@ -160,7 +160,7 @@ TEST(PositionSeekingTest, EveryPageHoldsItsFirstBoundaryPosition) {
   for (int32_t set = 0; set < 2; ++set) {
     for (int32_t index = 0; index < pageCounts[set]; ++index) {
       SCOPED_TRACE(testing::Message() << "set " << set << " page " << index);
-      uft::Value first = processor.extremeGroupValue(set, index, false);
+      uft::Value first = processor.pageSets().extremeGroupValue(set, index, false);
       LocationAndOffset* location = LocationAndOffset::fromValue(first);
       ASSERT_NE(location, nullptr);
       int32_t foundPage = -1;
