@@ -25,11 +25,6 @@ namespace {
 
 using quorrin::jbig2::JBIG2Segment;
 
-std::string sourceDir() {
-  std::string file = __FILE__;
-  return file.substr(0, file.rfind('/'));
-}
-
 struct Stream {
   std::string name;
   std::string pagePath;
@@ -38,15 +33,39 @@ struct Stream {
   std::vector<uint8_t> globals;
 };
 
-// The first page stream of each file, cut out once by the tests' script.
+// One stream of each coding the corpus has: generic regions with each
+// template, adaptive pixels off their nominal places, typical prediction and
+// MMR; text regions with arithmetic and Huffman coding and with refined
+// instances; generic refinement with both templates and typical prediction;
+// halftone regions.
+const char* const kFiles[] = {
+    "ubc-042_1.jb2",
+    "ubc-042_4.jb2",
+    "ubc-042_5.jb2",
+    "ubc-042_6.jb2",
+    "ubc-042_7.jb2",
+    "ubc-042_8.jb2",
+    "ubc-042_3.jb2",
+    "jbig2-globals-ubc-042_10.pdf",
+    "jbig2-globals-ubc-042_11.pdf",
+    "ubc-042_12.jb2",
+    "ubc-042_21.jb2",
+    "ubc-042_22.jb2",
+    "ubc-042_24.jb2",
+    "ubc-amb_1.jb2",
+    "pdfjs-bitmap-halftone-10bpp-mmr.pdf",
+};
+constexpr int kFileCount = static_cast<int>(std::size(kFiles));
+
+// The first page stream of each file, cut out once by the tests' script;
+// none without the corpus.
 const std::vector<Stream>& streams() {
   static const std::vector<Stream> all = [] {
-    const char* files[] = {"ubc-042_1.jb2", "jbig2-globals-ubc-042_10.pdf", "ubc-amb_1.jb2",
-                           "pdfjs-bitmap-halftone-10bpp-mmr.pdf"};
-    std::string corpus = sourceDir() + "/../../shared/corpus/jbig2/";
-    std::string script = sourceDir() + "/../tests/codecs/jbig2/jbig2_streams.py";
     std::vector<Stream> result;
-    for (const char* file : files) {
+#ifdef BOOKENGINE_CORPUS_DIR
+    std::string corpus = BOOKENGINE_CORPUS_DIR "/jbig2/";
+    std::string script = BOOKENGINE_TEST_DATA "/../codecs/jbig2/jbig2_streams.py";
+    for (const char* file : kFiles) {
       std::string work = "/tmp/jbig2-bench-" + std::string(file);
       std::string command = "rm -rf '" + work + "' && python3 " + script + " " + corpus + file + " '" + work + "'";
       FILE* pipe = popen(command.c_str(), "r");
@@ -61,6 +80,7 @@ const std::vector<Stream>& streams() {
       }
       if (pipe != nullptr) pclose(pipe);
     }
+#endif
     return result;
   }();
   return all;
@@ -140,9 +160,9 @@ void BM_PeerDecode(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_PeerDecode)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerDecode)->DenseRange(0, kFileCount - 1)->Unit(benchmark::kMillisecond);
 #endif
 
-BENCHMARK(BM_EngineDecode)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineDecode)->DenseRange(0, kFileCount - 1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,4 +1,5 @@
-// Function evaluation per pixel: a type 4 (calculator) function and a type 0
+// Function evaluation per pixel: type 4 (calculator) functions (arithmetic
+// and stack operations; floor, cvi and mod; conditionals) and a type 0
 // (sampled, 2 inputs, 3 outputs) function over 1000 x 1000 points, each next
 // to the same computation written directly in C++ as the baseline.
 #include <benchmark/benchmark.h>
@@ -20,7 +21,29 @@ using namespace quorrin;
 using namespace quorrin::pdf;
 
 constexpr int kSide = 1000;
-const char kProgram[] = "{ 2 copy mul 3 1 roll exch 0.5 sub dup mul exch 0.5 sub dup mul add sqrt }";
+
+// A calculator program of two inputs, its output count and the sum of its
+// outputs written in C++.
+struct CalculatorCase {
+  const char* program;
+  int outputs;
+  float (*baseline)(float a, float b);
+};
+const CalculatorCase kCalculatorCases[] = {
+    {"{ 2 copy mul 3 1 roll exch 0.5 sub dup mul exch 0.5 sub dup mul add sqrt }", 2,
+     [](float a, float b) {
+       float dx = a - 0.5f;
+       float dy = b - 0.5f;
+       return a * b + std::sqrt(dx * dx + dy * dy);
+     }},
+    {"{ 4 mul floor exch 4 mul floor add 2 mod }", 1,
+     [](float a, float b) { return static_cast<float>(static_cast<int>(std::floor(b * 4) + std::floor(a * 4)) % 2); }},
+    {"{ dup 0.5 gt { 1 exch sub } if 2 copy lt { exch } if pop }", 1,
+     [](float a, float b) {
+       if (b > 0.5f) b = 1 - b;
+       return a < b ? b : a;
+     }},
+};
 
 // A one-object file holding `body`, opened in a store.
 struct OneObjectFile {
@@ -76,31 +99,30 @@ void evaluatePerPixel(benchmark::State& state, Function& function, int outputs) 
   state.SetItemsProcessed(state.iterations() * kSide * kSide);
 }
 
+// Calculator case state.range(0).
 void BM_CalculatorPerPixel(benchmark::State& state) {
-  std::string program = kProgram;
-  OneObjectFile pdf("<< /FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1] /Length " +
+  const CalculatorCase& c = kCalculatorCases[state.range(0)];
+  const std::string program = c.program;
+  std::string range;
+  for (int k = 0; k < c.outputs; ++k) range += " 0 1";
+  OneObjectFile pdf("<< /FunctionType 4 /Domain [0 1 0 1] /Range [" + range + " ] /Length " +
                     std::to_string(program.size()) + " >>\nstream\n" + program + "\nendstream");
-  evaluatePerPixel(state, *pdf.function, 2);
+  evaluatePerPixel(state, *pdf.function, c.outputs);
 }
-BENCHMARK(BM_CalculatorPerPixel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CalculatorPerPixel)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 void BM_CalculatorBaselineCpp(benchmark::State& state) {
+  const CalculatorCase& c = kCalculatorCases[state.range(0)];
   for (auto _ : state) {
     float sum = 0;
     for (int y = 0; y < kSide; ++y) {
-      for (int x = 0; x < kSide; ++x) {
-        float a = x / float(kSide);
-        float b = y / float(kSide);
-        float dx = a - 0.5f;
-        float dy = b - 0.5f;
-        sum += a * b + std::sqrt(dx * dx + dy * dy);
-      }
+      for (int x = 0; x < kSide; ++x) sum += c.baseline(x / float(kSide), y / float(kSide));
     }
     benchmark::DoNotOptimize(sum);
   }
   state.SetItemsProcessed(state.iterations() * kSide * kSide);
 }
-BENCHMARK(BM_CalculatorBaselineCpp)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CalculatorBaselineCpp)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 void BM_SampledPerPixel(benchmark::State& state) {
   OneObjectFile pdf(sampledBody());

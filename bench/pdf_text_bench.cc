@@ -11,6 +11,7 @@
 #include "../tests/pdf/text/location_scan.h"
 #include "../tests/pdf/text/standard_font_files.h"
 #include "../tests/test_io.h"
+#include "cpu_time.h"
 #include "pdf/fonts/font_cache.h"
 #include "pdf/store/store.h"
 #include "pdf/text/page_characters.h"
@@ -95,7 +96,8 @@ void BM_PopplerPageText(benchmark::State& state) {
 
 // Every hit of a word through the file with the most text, from opening
 // the file on: by the engine's search (forwards, and with argument 1
-// backwards from the end), and by pdftotext piped into grep.
+// backwards from the end), and by pdftotext piped into grep; both timed by
+// their CPU, the peer's from the processes it ran.
 constexpr char kSearchFile[] = BOOKENGINE_CORPUS_DIR "/pdf/font-type1-pdflatex-4-pages.pdf";
 constexpr char kSearchWord[] = "language";
 
@@ -106,6 +108,7 @@ void BM_EngineSearchWord(benchmark::State& state) {
   AppContext context;
   int hits = 0;
   for (auto _ : state) {
+    const double start = benchtime::processSeconds();
     OpenedFile file(context, bytes);
     pdf::store::Store& document = file.document;
     pdf::text::PageTextCache pages(document, file.fonts);
@@ -129,6 +132,7 @@ void BM_EngineSearchWord(benchmark::State& state) {
       request.start = backwards ? found.start : pdf::text::TextPosition{found.start.page, found.start.ordinal + 1};
     }
     benchmark::DoNotOptimize(hits);
+    state.SetIterationTime(benchtime::processSeconds() - start);
   }
   state.SetLabel(std::to_string(hits) + " hits");
 }
@@ -137,7 +141,11 @@ void BM_PdftotextGrepWord(benchmark::State& state) {
   const std::string command =
       std::string("pdftotext '") + kSearchFile + "' - | grep -o -i -F " + kSearchWord + " | wc -l";
   std::string hits;
-  for (auto _ : state) hits = testio::commandOutput(command);
+  for (auto _ : state) {
+    const double start = benchtime::childrenSeconds();
+    hits = testio::commandOutput(command);
+    state.SetIterationTime(benchtime::childrenSeconds() - start);
+  }
   while (!hits.empty() && (hits.back() == '\n' || hits.back() == ' ')) hits.pop_back();
   state.SetLabel(hits.substr(hits.find_first_not_of(' ')) + " hits");
 }
@@ -220,9 +228,9 @@ void BM_LocationLookup(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LocationLookup)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_EngineSearchWord)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineSearchWord)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineWordSteps)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PdftotextGrepWord)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdftotextGrepWord)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_EnginePageText)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 #ifdef BOOKENGINE_HAVE_POPPLER

@@ -1,6 +1,7 @@
 // findText over a chapter of 4 MB of text, against grep -i over the same
 // text (CPU time of each, the peer's from its process): a hit in the last
-// paragraph, misses forward and backward, every occurrence of a word.
+// paragraph (also right after a change of the tree, which makes the folded
+// text anew), misses forward and backward, every occurrence of a word.
 // A page of text, 600 x 800 pixels in the engine's faces, opened, laid out
 // and painted by the reflow document (and painted again alone), against
 // `mutool draw` (mupdf-tools) drawing the first page of the same XHTML;
@@ -82,16 +83,20 @@ pxf::test::Chapter& searchChapter() {
 // text for it: a hit in the last paragraph; misses that read everything,
 // forward with accents folded and backward from the end; and every
 // occurrence of a word, each search starting at the previous hit's end,
-// against grep -i -o -w printing each one.
+// against grep -i -o -w printing each one. Searches keep the chapter's
+// folded text from one to the next; after a change of the tree the first
+// search makes it again.
 struct SearchCase {
   const char* pattern;
   int flags;
   bool every;  // every occurrence, else the first
   bool found;  // the first occurrence exists
   const char* grepOption;
+  bool afterChange = false;  // the tree changes before each search
 };
 
 const SearchCase kLastParagraph{"QUIET ZEBRA", 0, false, true, "-c"};
+const SearchCase kAfterChange{"QUIET ZEBRA", 0, false, true, "-c", true};
 const SearchCase kAccentsMiss{"CAFE ZEBRA", pxf::kFindFoldAccents, false, false, "-c"};
 const SearchCase kBackwardMiss{"ZEBRA QUIET", pxf::kFindBackward, false, false, "-c"};
 const SearchCase kEveryWord{"Harpoon", 0, true, true, "-ow"};
@@ -146,6 +151,7 @@ void BM_FindText(benchmark::State& state, const SearchCase& search) {
   const int64_t expected = search.every ? occurrences(search.pattern) : search.found ? 1 : 0;
   int64_t hits = 0;
   for (auto _ : state) {
+    if (search.afterChange) chapter.processor()->invalidateExpandedTree();
     const double start = processSeconds();
     hits = runSearch(chapter, search);
     state.SetIterationTime(processSeconds() - start);
@@ -155,6 +161,7 @@ void BM_FindText(benchmark::State& state, const SearchCase& search) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text().plain.size()));
 }
 BENCHMARK_CAPTURE(BM_FindText, lastParagraph, kLastParagraph)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FindText, lastParagraphAfterChange, kAfterChange)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FindText, accentsMiss, kAccentsMiss)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FindText, backwardMiss, kBackwardMiss)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FindText, everyWord, kEveryWord)->UseManualTime()->Unit(benchmark::kMillisecond);

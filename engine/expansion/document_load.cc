@@ -150,6 +150,8 @@ void Processor::setFocus(const mdom::Node& node) {
   if (m_expanderDOM != nullptr) m_expanderDOM->raiseAttributeCacheDepth();
   mdom::Node old = mdom::Node::fromValue(m_activationTarget);
   if (old != node) {
+    // Styles may ask for the focus ("focused").
+    if (m_expanderDOM != nullptr) m_expanderDOM->countChange();
     if (!old.isNull()) sendFocusEvent(*this, old, "DOMFocusOut");
     m_activationTarget = uft::Value();
     if (!node.isNull()) {
@@ -169,6 +171,8 @@ void Processor::setInteractiveNode(uft::Value& slot, const mdom::Node& node,
   if (info != nullptr) fillInteractiveInfo(*this, source, *info);
   mdom::Node old = mdom::Node::fromValue(slot);
   if (old == source) return;
+  // Styles may ask for the interactive state ("hovered", "active").
+  if (m_expanderDOM != nullptr) m_expanderDOM->countChange();
   slot = uft::Value();
   if (!source.isNull()) source.traversal()->getReference(&slot, source, mdom::kStrongReference);
   for (const mdom::Node* changed : {&old, &source}) {

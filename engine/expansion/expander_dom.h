@@ -31,6 +31,9 @@ class ExpanderTraversal final : public mdom::DelegatingTraversal {
   void nodeName(uft::Value* out, const mdom::Node& node) override;
   // Styled attribute values (style attribute, rules, source, defaults).
   void getAttribute(uft::Value* out, const mdom::Node& node, const uft::Value& name) override;
+  // Sets the source's attribute and counts the change (the source tells no
+  // listener of an attribute it did not have).
+  void setAttribute(const mdom::Node& node, const uft::Value& name, const uft::Value& value) override;
   intptr_t nextAttribute(const mdom::Node& node, int selector, intptr_t position,
                          const uft::Value** name, const uft::Value** value) override;
   void endAttributes(const mdom::Node& node, int selector, intptr_t position) override;
@@ -96,6 +99,14 @@ class ExpanderDOM final : public mdom::DelegationHost {
   [[nodiscard]] mdom::ChangeObserver* changeObserver() const { return m_observer; }
   [[nodiscard]] int32_t liveViews() const { return m_liveViews; }
 
+  // Counts the changes that can alter the text or the computed styles of the
+  // tree: every change marked in this layer (markChanged of its views) and
+  // every change of the source tree or of the interactive state that the
+  // processor hears of. What is derived from the whole tree (the folded text
+  // of search) holds while the count stays the same.
+  [[nodiscard]] uint64_t changeCount() const { return m_changeCount; }
+  void countChange() { ++m_changeCount; }
+
   // The attribute cache is on while the depth is above 0.
   void raiseAttributeCacheDepth() { ++m_attributeCacheDepth; }
   void lowerAttributeCacheDepth();
@@ -136,6 +147,7 @@ class ExpanderDOM final : public mdom::DelegationHost {
   std::vector<mdom::Node> m_cachedRules;  // the rule nodes found for m_cachedNode
   AttributeState m_cacheState;
   int32_t m_liveViews = 0;
+  uint64_t m_changeCount = 0;
 };
 
 // The type of the events that queued nodes receive after a processing step:

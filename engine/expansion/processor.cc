@@ -239,6 +239,7 @@ void Processor::setRootFontSize(float size) {
 void Processor::invalidateExpandedTree() { markRootChanged(); }
 
 void Processor::treeChanged() {
+  if (m_expanderDOM != nullptr) m_expanderDOM->countChange();
   m_configured = false;
   if (m_owner != nullptr) m_owner->documentChanged();
 }

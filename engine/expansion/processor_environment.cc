@@ -43,6 +43,8 @@ void ProcessorEnvironment::setViewportEnvironment(int mode, const uft::Value& pa
 void ProcessorEnvironment::setMedium(const uft::Value& medium) {
   if (medium == m_medium) return;
   m_medium = medium;
+  ExpanderDOM* expander = m_processor.expanderDOM();
+  if (expander != nullptr) expander->countChange();
   mdom::DOM* source = m_processor.sourceDOM();
   if (source == nullptr) return;
   mdom::Node root;

@@ -5,6 +5,7 @@
 #include "expansion/binding_pass.h"
 #include "expansion/event.h"
 #include "expansion/event_dispatch.h"
+#include "expansion/expander_dom.h"
 #include "expansion/processor.h"
 #include "expansion/processor_attachment.h"
 #include "foundation/string.h"
@@ -37,7 +38,12 @@ void sendXblEvent(Processor& processor, const mdom::Node& node, const char* type
 
 }  // namespace
 
+void SourceListener::countChange() const {
+  if (ExpanderDOM* layer = m_processor->expanderDOM()) layer->countChange();
+}
+
 void SourceListener::inserted(const mdom::Node& node, const mdom::Node&) {
+  countChange();
   // Before the document has loaded, insertions wait for the load's pass
   // over the whole document.
   if (m_processor->pendingLoads() != 0) {
@@ -51,8 +57,13 @@ void SourceListener::inserted(const mdom::Node& node, const mdom::Node&) {
 }
 
 void SourceListener::willRemove(const mdom::Node& node, const mdom::Node&) {
+  countChange();
   unbindSubtree(*m_processor, node);
 }
+
+void SourceListener::willReplaceText(const mdom::Node&, int, int, const uft::Value&) { countChange(); }
+
+void SourceListener::willSetAttribute(const mdom::Node&, const uft::Value&, const uft::Value&) { countChange(); }
 
 bool SourceListener::notifies(int32_t bits) const {
   mdom::DOM* source = m_processor->sourceDOM();
@@ -98,6 +109,7 @@ void SourceListener::classWillChange(const mdom::Node& element, int) {
 }
 
 void SourceListener::classChanged(const mdom::Node& element) {
+  countChange();
   NameId id = static_cast<NameId>(element.traversal()->nodeType(element));
   const OwnNameRecord* record = m_processor->ownNameRecord(id);
   if (record == nullptr) return;

@@ -1,6 +1,7 @@
 #include "reflow/chapter_pages.h"
 
 #include "arearender/area_attributes.h"
+#include "arearender/page_name.h"
 #include "arearender/range_geometry.h"
 #include "arearender/renderer.h"
 #include "dom/link_value.h"
@@ -13,7 +14,9 @@
 #include "foundation/struct_descriptor.h"
 #include "layout/area_tree_record.h"
 #include "layout/formatting_root_hook.h"
+#include "reflow/paint_request.h"
 #include "reflow/value_text.h"
+#include "style/css_color.h"
 #include "textlayout/glyph_set.h"
 #include "vocabulary/attribute_configs.h"
 #include "vocabulary/attribute_ordinals.h"
@@ -150,6 +153,17 @@ void countObjects(const mdom::Node& root, bool paintServers, std::map<const xda:
   }
 }
 
+// The first entry and the count of an optional list, as arrays are passed
+// to the area-tree renderer.
+template <class T>
+const T* firstOf(const std::vector<T>* list) {
+  return list != nullptr ? list->data() : nullptr;
+}
+template <class T>
+int32_t countOf(const std::vector<T>* list) {
+  return list != nullptr ? static_cast<int32_t>(list->size()) : 0;
+}
+
 }  // namespace
 
 ChapterPages::ChapterPages() = default;
@@ -245,13 +259,17 @@ mdom::Node ChapterPages::findText(int32_t page,
   return shown.isNull() ? shown : firstText(shown, wanted);
 }
 
-void ChapterPages::paint(mrend::Renderer& renderer, int32_t page, int32_t pixelLayout, int32_t x0, int32_t y0,
-                         int32_t x1, int32_t y1, uint8_t* pixels, int32_t stride, const uint8_t* levelTable,
-                         std::string* errors, const mrend::PaintHighlight* highlights, int32_t highlightCount,
-                         const mrend::PageName* labels, int32_t labelCount) const {
+void ChapterPages::paint(mrend::Renderer& renderer, int32_t page, const PaintRequest& request,
+                         std::string* errors) const {
+  static const uft::Value white = css::RGBColor::make(1, 1, 1, uft::Value());
+  renderer.setMatrix(request.matrix);
+  renderer.setBackgroundColor(request.background ? white : uft::Value());
   withPage(renderer, page, errors, [&] {
-    renderer.renderTo(pixelLayout, x0, y0, x1, y1, pixels, stride, levelTable, highlights, highlightCount, labels,
-                      labelCount);
+    // No level table: a grey surface's rows are toned and screened after
+    // the paint, by the view that locked the surface.
+    renderer.renderTo(request.pixelLayout, request.x0, request.y0, request.x1, request.y1, request.pixels,
+                      request.stride, nullptr, firstOf(request.highlights), countOf(request.highlights),
+                      firstOf(request.labels), countOf(request.labels));
   });
 }
 

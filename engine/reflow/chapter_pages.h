@@ -14,8 +14,6 @@ class FormattingRootHook;
 
 namespace mrend {
 class Renderer;
-struct PageName;
-struct PaintHighlight;
 }
 
 namespace xda {
@@ -24,6 +22,8 @@ class Processor;
 }
 
 namespace pxf {
+
+struct PaintRequest;
 
 // The pages of one expanded document: its first formatting root (the body
 // of a chapter) laid out by the layout engine into
@@ -69,15 +69,12 @@ class ChapterPages {
   // holds; the null node when none does.
   [[nodiscard]] mdom::Node findText(int32_t page,
                                     const std::function<bool(const mdom::Node& text, int32_t clusters)>& wanted) const;
-  // Paints page `page` (from 0) through `renderer` into the view rectangle
-  // (x1, y1 exclusive) of client pixels in the channel layout of a
-  // dpdoc::Surface code, the page's origin at the view's through the
-  // renderer's matrix, the page labels and the highlights over it. The
-  // renderer's errors go to `errors` as lines.
-  void paint(mrend::Renderer& renderer, int32_t page, int32_t pixelLayout, int32_t x0, int32_t y0, int32_t x1,
-             int32_t y1, uint8_t* pixels, int32_t stride, const uint8_t* levelTable, std::string* errors,
-             const mrend::PaintHighlight* highlights = nullptr, int32_t highlightCount = 0,
-             const mrend::PageName* labels = nullptr, int32_t labelCount = 0) const;
+  // Paints page `page` (from 0) through `renderer` into the request's view
+  // rectangle, the page's origin at the view's through the request's
+  // matrix (which the renderer keeps, with the backdrop), the request's
+  // labels and highlights over it. The renderer's errors go to `errors` as
+  // lines.
+  void paint(mrend::Renderer& renderer, int32_t page, const PaintRequest& request, std::string* errors) const;
   // Runs `pass` while `renderer` shows page `page` (from 0) of the area
   // tree: hit tests and range geometry. Nothing runs before a layout.
   void withPage(mrend::Renderer& renderer, int32_t page, std::string* errors, const std::function<void()>& pass) const;

@@ -5,10 +5,10 @@
 #include "dom/parse_error.h"
 #include "foundation/string.h"
 #include "foundation/url.h"
+#include "reflow/paint_request.h"
 #include "reflow/reflow_services.h"
 #include "reflow/value_text.h"
 #include "runtime/app_context.h"
-#include "style/css_color.h"
 #include "style/css_length.h"
 
 namespace pxf {
@@ -52,11 +52,18 @@ int32_t LaidOutChapter::pageCount() const { return m_pages.pageCount(); }
 
 void LaidOutChapter::paint(int32_t page, const double matrix[6], int32_t pixelLayout, int32_t x0, int32_t y0,
                            int32_t x1, int32_t y1, uint8_t* pixels, int32_t stride) {
+  PaintRequest request;
+  request.matrix = quorrin::imaging::Matrix{float(matrix[0]), float(matrix[1]), float(matrix[2]),
+                                            float(matrix[3]), float(matrix[4]), float(matrix[5])};
+  request.pixelLayout = pixelLayout;
+  request.x0 = x0;
+  request.y0 = y0;
+  request.x1 = x1;
+  request.y1 = y1;
+  request.pixels = pixels;
+  request.stride = stride;
   mrend::Renderer renderer(m_context);
-  renderer.setBackgroundColor(css::RGBColor::make(1, 1, 1, uft::Value()));
-  renderer.setMatrix(quorrin::imaging::Matrix{float(matrix[0]), float(matrix[1]), float(matrix[2]), float(matrix[3]),
-                                              float(matrix[4]), float(matrix[5])});
-  m_pages.paint(renderer, page, pixelLayout, x0, y0, x1, y1, pixels, stride, nullptr, &m_paintErrors);
+  m_pages.paint(renderer, page, request, &m_paintErrors);
 }
 
 }  // namespace pxf

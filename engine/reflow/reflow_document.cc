@@ -26,6 +26,7 @@
 #include "reflow/content_walk.h"
 #include "reflow/external_object.h"
 #include "reflow/page_labels.h"
+#include "reflow/paint_request.h"
 #include "reflow/plain_text.h"
 #include "reflow/reflow_bookmark.h"
 #include "reflow/reflow_renderer.h"
@@ -34,7 +35,6 @@
 #include "reflow/text_search.h"
 #include "reflow/value_text.h"
 #include "runtime/app_context.h"
-#include "style/css_color.h"
 #include "style/css_length.h"
 #include "vocabulary/attribute_configs.h"
 #include "vocabulary/attribute_ordinals.h"
@@ -72,11 +72,6 @@ class BuiltinDTDResolver final : public mdom::EntityResolver {
 BuiltinDTDResolver& dtdResolver() {
   static BuiltinDTDResolver resolver;
   return resolver;
-}
-
-const uft::Value& white() {
-  static const uft::Value colour = css::RGBColor::make(1, 1, 1, uft::Value());
-  return colour;
 }
 
 int32_t nodeTypeOf(const mdom::Node& node) { return node.traversal()->nodeType(node); }
@@ -180,7 +175,6 @@ PXFDocument::PXFDocument(dpdoc::DocumentClient* client)
     : m_client(client), m_errors(new ErrorListGroup()), m_context(quorrin::defaultAppContext()) {
   m_errors->addRef();
   m_dom.reset(mdom::KorvelDOM::create(0, 0));
-  m_areaRenderer.setBackgroundColor(white());
   m_areaRenderer.setHost(this);
   m_processor = std::make_unique<xda::Processor>(reflowServices());
   m_processor->setOwner(this);
@@ -562,17 +556,10 @@ int32_t PXFDocument::laidOutPages(int32_t wanted) {
   return m_shownPages;
 }
 
-void PXFDocument::paintPage(int32_t page, const quorrin::imaging::Matrix& matrix, bool background, int32_t pixelLayout,
-                            int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t* pixels, int32_t stride,
-                            const std::vector<mrend::PaintHighlight>& highlights,
-                            const std::vector<mrend::PageName>& labels) {
+void PXFDocument::paintPage(int32_t page, const PaintRequest& request) {
   ensureLayout();
-  m_areaRenderer.setMatrix(matrix);
-  m_areaRenderer.setBackgroundColor(background ? white() : uft::Value());
   m_paintErrors.clear();
-  m_pages.paint(m_areaRenderer, page, pixelLayout, x0, y0, x1, y1, pixels, stride, nullptr, &m_paintErrors,
-                highlights.data(), static_cast<int32_t>(highlights.size()), labels.data(),
-                static_cast<int32_t>(labels.size()));
+  m_pages.paint(m_areaRenderer, page, request, &m_paintErrors);
   if (!m_paintErrors.empty() && m_renderer != nullptr && m_renderer->client() != nullptr) {
     m_renderer->client()->reportRendererError(platformString(m_paintErrors));
   }

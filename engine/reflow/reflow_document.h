@@ -256,12 +256,9 @@ class PXFDocument final : public dpdoc::Document,
   // end on the last. -1 when nothing is laid out.
   [[nodiscard]] int32_t pageOfLocation(const ReflowLocation& location);
   [[nodiscard]] const ChapterPages& chapterPages() const { return m_pages; }
-  // Paints a page (see ChapterPages::paint) through the area-tree renderer
-  // with the view matrix, the highlights over it.
-  void paintPage(int32_t page, const quorrin::imaging::Matrix& matrix, bool background, int32_t pixelLayout, int32_t x0,
-                 int32_t y0, int32_t x1, int32_t y1, uint8_t* pixels, int32_t stride,
-                 const std::vector<mrend::PaintHighlight>& highlights = {},
-                 const std::vector<mrend::PageName>& labels = {});
+  // Paints a page of the current layout (see ChapterPages::paint) through
+  // the area-tree renderer; the renderer's errors go to the view's client.
+  void paintPage(int32_t page, const PaintRequest& request);
   // The labels of the printed pages that begin on a shown page (see
   // pageNumberLabels), from the page positions of its beginning and end.
   [[nodiscard]] std::vector<mrend::PageName> pageLabels(int32_t page, double beginning, double end);

@@ -7,6 +7,7 @@
 #include "expansion/processor.h"
 #include "expansion/splicer_dom.h"
 #include "foundation/string.h"
+#include "reflow/folded_chapter.h"
 #include "reflow/reflow_bookmark.h"
 #include "textlayout/glyph_set.h"
 #include "vocabulary/known_name_table.h"
@@ -66,10 +67,20 @@ void HostedReader::detach() {
   releaseNodes();
 }
 
+LocationHost::LocationHost() = default;
+
+LocationHost::~LocationHost() { detachLocations(); }
+
+FoldedChapterCache& LocationHost::foldedChapters() {
+  if (m_foldedChapters == nullptr) m_foldedChapters = std::make_unique<FoldedChapterCache>();
+  return *m_foldedChapters;
+}
+
 void LocationHost::detachLocations() {
   const std::unordered_set<HostedReader*> readers = std::move(m_readers);
   m_readers.clear();
   for (HostedReader* reader : readers) reader->detach();
+  m_foldedChapters.reset();
 }
 
 ReflowLocation::ReflowLocation(LocationHost* host, const mdom::Node& node, int32_t offset, int32_t affinity,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <unordered_set>
 
 #include "dom/node.h"
@@ -14,6 +15,7 @@ class Processor;
 
 namespace pxf {
 
+class FoldedChapterCache;
 class LocationHost;
 class ReflowLocation;
 
@@ -51,25 +53,29 @@ class HostedReader {
 // when it is destroyed.
 class LocationHost {
  public:
-  LocationHost() = default;
+  LocationHost();
   LocationHost(const LocationHost&) = delete;
   LocationHost& operator=(const LocationHost&) = delete;
-  virtual ~LocationHost() { detachLocations(); }
+  virtual ~LocationHost();
   [[nodiscard]] virtual xda::Processor* processor() = 0;
   [[nodiscard]] virtual double pagePositionOf(const ReflowLocation& location) = 0;
   // The area tree's node itself when it is a node of the splicing layer.
   [[nodiscard]] virtual mdom::Node layerNodeOf(const mdom::Node& areaNode) { return areaNode; }
+  // The folded reading text that searches keep from one to the next
+  // (text_search.h), made on first use; owned by the host.
+  [[nodiscard]] FoldedChapterCache& foldedChapters();
 
  protected:
   // Every live location and iterator lets go of its node and of this host:
   // a location then has no node, page position -1 and its bookmark text (or
   // the empty string); an iterator gives null segments and no location.
-  // Called while the trees are still there.
+  // The kept folded text goes too. Called while the trees are still there.
   void detachLocations();
 
  private:
   friend class HostedReader;
   std::unordered_set<HostedReader*> m_readers;
+  std::unique_ptr<FoldedChapterCache> m_foldedChapters;
 };
 
 // Affinities of a location: which side of a page boundary it keeps to.

@@ -7,6 +7,7 @@
 #include "expansion/processor.h"
 #include "platform/locked_surface.h"
 #include "raster/halftone.h"
+#include "reflow/paint_request.h"
 #include "reflow/reflow_document.h"
 #include "reflow/viewport_meta.h"
 #include "vocabulary/attribute_configs.h"
@@ -20,16 +21,8 @@ bool sameMatrix(const dpdoc::Matrix& a, const dpdoc::Matrix& b) {
   return a.a == b.a && a.b == b.b && a.c == b.c && a.d == b.d && a.e == b.e && a.f == b.f;
 }
 
-// One more reference on a location for the caller, or null.
-dpdoc::Location* shared(const LocationRef& location) {
-  if (!location) return nullptr;
-  location->addRef();
-  return location.get();
-}
-
 // The bit of the play mode that turns the white backdrop off.
 constexpr int kNoBackground = 0x10;
-// The width and height of a page element.
 
 }  // namespace
 
@@ -125,9 +118,10 @@ ReflowRenderer::ScreenEdges& ReflowRenderer::screenEdges() {
   return m_edges;
 }
 
-dpdoc::Location* ReflowRenderer::getScreenBeginning() { return shared(screenEdges().beginning); }
+// A copy of the kept edge hands the caller a reference of its own.
+dpdoc::Location* ReflowRenderer::getScreenBeginning() { return LocationRef(screenEdges().beginning).release(); }
 
-dpdoc::Location* ReflowRenderer::getScreenEnd() { return shared(screenEdges().end); }
+dpdoc::Location* ReflowRenderer::getScreenEnd() { return LocationRef(screenEdges().end).release(); }
 
 bool ReflowRenderer::getScreenPageRange(int32_t* range) {
   if (range == nullptr) return false;
@@ -209,8 +203,20 @@ int ReflowRenderer::paint(int x0, int y0, int x1, int y1, dpdoc::Surface* surfac
   if (page < 0 || !m_document->isReady()) return 0;
   const dpdoc::LockedSurface locked(surface, x0, y0, x1, y1);
   if (locked.base() == nullptr) return 0;
-  m_document->paintPage(page, viewMatrix(), (m_playMode & kNoBackground) == 0, surface->getPixelLayout(), x0, y0, x1,
-                        y1, locked.base(), locked.stride(), m_interaction->screenHighlights(), screenLabels());
+  const std::vector<mrend::PaintHighlight> highlights = m_interaction->screenHighlights();
+  PaintRequest request;
+  request.matrix = viewMatrix();
+  request.background = (m_playMode & kNoBackground) == 0;
+  request.pixelLayout = surface->getPixelLayout();
+  request.x0 = x0;
+  request.y0 = y0;
+  request.x1 = x1;
+  request.y1 = y1;
+  request.pixels = locked.base();
+  request.stride = locked.stride();
+  request.labels = &screenLabels();
+  request.highlights = &highlights;
+  m_document->paintPage(page, request);
   // A grey surface's painted rows pass through its tone table and screen last.
   quorrin::imaging::screenLockedRows(locked, x0, y0, x1, y1);
   return 0;

@@ -78,6 +78,8 @@ class SearchFold {
 
   // The folded bytes of text in *out, replacing what it held.
   void fold(const char* bytes, size_t length, std::string* out);
+  // The folded bytes of text appended to what *out holds.
+  void append(const char* bytes, size_t length, std::string* out);
   // Unfolded byte offset -> folded byte offset, and back (an offset inside
   // the folded result of one code point maps to the end of that code point).
   [[nodiscard]] int32_t foldedOffset(const char* bytes, size_t length, int32_t offset) const;

@@ -147,8 +147,9 @@ void foldBytes(const char* bytes, size_t length, const FoldChain& chain, LastFol
   const auto* data = reinterpret_cast<const uint8_t*>(bytes);
   // Room for the rest of the text as it is: ASCII folds byte for byte, and
   // a character that folds longer makes more room first.
-  out->resize(length);
-  size_t written = 0;
+  const size_t base = out->size();
+  size_t written = base;
+  out->resize(base + length);
   for (size_t at = 0; at < length;) {
     uint64_t word = 0;
     if (length - at >= 8 && (std::memcpy(&word, data + at, 8), (word & 0x8080808080808080u) == 0)) {
@@ -178,7 +179,7 @@ void foldBytes(const char* bytes, size_t length, const FoldChain& chain, LastFol
     }
     at += sequence.byteLength;
     const size_t needed = written + foldedLength + (length - at);
-    if (needed > out->size()) out->resize(needed + needed / 4);
+    if (needed > out->size()) out->resize(needed + (needed - base) / 4);
     std::memcpy(out->data() + written, folded, foldedLength);
     written += foldedLength;
   }
@@ -246,6 +247,11 @@ detail::FoldChain searchChain(bool foldCase, bool foldAccents) {
 }  // namespace
 
 void SearchFold::fold(const char* bytes, size_t length, std::string* out) {
+  out->clear();
+  append(bytes, length, out);
+}
+
+void SearchFold::append(const char* bytes, size_t length, std::string* out) {
   detail::foldBytes(bytes, length, searchChain(m_foldCase, m_foldAccents), &m_last, out);
 }
 

@@ -54,9 +54,8 @@ struct FoldChain {
 [[nodiscard]] int32_t foldOffset(const uft::Value& text, int32_t offset, CodePointFold fold);
 [[nodiscard]] int32_t unfoldOffset(const uft::Value& text, int32_t offset, CodePointFold fold);
 
-// The chain's folded bytes of text in *out (replacing what it held), with
-// `last` kept for this chain; and the chain's offset maps over the unfolded
-// bytes.
+// The chain's folded bytes of text appended to *out, with `last` kept for
+// this chain; and the chain's offset maps over the unfolded bytes.
 void foldBytes(const char* bytes, size_t length, const FoldChain& chain, LastFold* last, std::string* out);
 [[nodiscard]] int32_t foldOffset(const char* bytes, size_t length, int32_t offset, const FoldChain& chain);
 [[nodiscard]] int32_t unfoldOffset(const char* bytes, size_t length, int32_t offset, const FoldChain& chain);

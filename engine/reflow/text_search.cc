@@ -10,6 +10,7 @@
 #include "foundation/string.h"
 #include "foundation/url.h"
 #include "foundation/utf.h"
+#include "reflow/folded_chapter.h"
 #include "reflow/reflow_location.h"
 #include "reflow/search_folding.h"
 #include "reflow/text_nodes.h"
@@ -33,15 +34,6 @@ int rarity(uint8_t byte) {
   const void* found = std::memchr(kByFrequency, small, sizeof(kByFrequency) - 1);
   return found == nullptr ? 20 : static_cast<int>(static_cast<const char*>(found) - kByFrequency);
 }
-
-// The search of a reflow document: the non-content elements are left out.
-class ContentSearch final : public TextSearch {
- public:
-  using TextSearch::TextSearch;
-
- private:
-  bool passes(const mdom::Node& node) const override { return !isNonContent(node); }
-};
 
 void report(dpdoc::DocumentClient* client, const std::string& message) {
   if (client != nullptr) client->reportDocumentError(dp::String(message.c_str()));
@@ -83,74 +75,61 @@ uft::Value TextSearch::fold(const uft::Value& text) const {
   return uft::String::fromBytes(folded.data(), folded.size());
 }
 
-bool TextSearch::passes(const mdom::Node&) const { return true; }
-
 char TextSearch::patternByte(int32_t matched) const {
   const auto index = static_cast<size_t>(matched);
   return m_pattern[m_forward ? index : m_pattern.size() - 1 - index];
 }
 
-void TextSearch::start(const mdom::Node& node, int32_t offset, const mdom::Node& root) {
-  m_root = root;
-  m_cursor = Cursor{node.isNull() ? root : node, false};
-  m_done = m_cursor.node.isNull();
-  m_matched = 0;
-  m_matchIndex = -1;
-  m_holdsMatchText = false;
-  m_afterWhiteSpace = false;
-  m_lastText = mdom::Node();
-  loadText();
-  if (m_hasText) {
-    const TextBytes original(m_cursor.node);
-    const int32_t folded = m_fold.foldedOffset(original.data(), original.size(), offset);
-    const auto length = static_cast<int32_t>(m_text.size());
-    m_position = m_forward ? folded : length - folded;
-    return;
-  }
-  // An element position: forward from its start (offset 0) the walk enters
-  // it; backward only from after it.
-  m_position = -1;
-  m_cursor.skipContent = m_forward ? offset != 0 : offset == 0;
+const mdom::Node& TextSearch::nodeOf(int32_t index) const {
+  return m_chapter->texts()[static_cast<size_t>(index)].node;
 }
 
-void TextSearch::loadText() {
-  m_hasText = isTextNode(m_cursor.node);
-  if (!m_hasText) return;
-  const TextBytes bytes(m_cursor.node);
-  m_fold.fold(bytes.data(), bytes.size(), &m_text);
-  std::swap(m_previousText, m_lastText);
-  m_lastText = m_cursor.node;
-  m_breakDue = !m_previousText.isNull();
+void TextSearch::start(const FoldedChapter& chapter, const mdom::Node& node, int32_t offset, const mdom::Node& root) {
+  m_chapter = &chapter;
+  m_matched = 0;
+  m_matchIndex = -1;
+  m_matchText = -1;
+  m_afterWhiteSpace = false;
+  const mdom::Node& from = node.isNull() ? root : node;
+  const int32_t own = chapter.indexOf(from);
+  // An element position: forward from its start (offset 0) the walk enters
+  // it; backward only from after it.
+  const int32_t first = own >= 0 ? own : chapter.firstTextFrom(root, from, m_forward, (offset == 0) == m_forward);
+  m_done = first < 0;
+  if (m_done) return;
+  loadText(first);
+  m_breakDue = false;
+  if (own < 0) return;
+  const TextBytes original(from);
+  const int32_t folded = m_fold.foldedOffset(original.data(), original.size(), offset);
+  m_position = m_forward ? folded : m_length - folded;
+}
+
+void TextSearch::loadText(int32_t index) {
+  const FoldedChapter::Text& text = m_chapter->texts()[static_cast<size_t>(index)];
+  m_current = index;
+  m_text = m_chapter->bytes().data() + text.begin;
+  m_length = static_cast<int32_t>(text.end - text.begin);
+  m_position = 0;
 }
 
 void TextSearch::advance() {
   // A partial match goes on into the next text: its first text is kept for
   // a restart.
-  if (m_matched > 0 && !m_holdsMatchText) {
-    m_matchCursor = m_cursor;
-    m_matchText.swap(m_text);
-    m_holdsMatchText = true;
+  if (m_matched > 0 && m_matchText < 0) m_matchText = m_current;
+  const int32_t next = m_current + (m_forward ? 1 : -1);
+  if (next < 0 || next >= static_cast<int32_t>(m_chapter->texts().size())) {
+    m_done = true;
+    return;
   }
-  const int base = mdom::kStepReportEntries | (m_forward ? 0 : mdom::kStepReverse);
-  bool skip = m_cursor.skipContent;
-  for (;;) {
-    const int result = m_root.traversal()->step(m_root, &m_cursor.node, base | (skip ? mdom::kStepSkipChildren : 0));
-    if ((result & (mdom::kStepDone | mdom::kStepLost)) != 0 || m_cursor.node.isNull()) {
-      m_done = true;
-      return;
-    }
-    if (passes(m_cursor.node)) break;
-    skip = true;
-  }
-  m_cursor.skipContent = false;
-  m_position = 0;
-  loadText();
+  loadText(next);
+  m_breakDue = true;
 }
 
 bool TextSearch::whiteSpaceAt(size_t index) const {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(m_text.data());
+  const auto* bytes = reinterpret_cast<const uint8_t*>(m_text);
   if (bytes[index] < 0x80) return bytes[index] <= 0x20;
-  const size_t length = m_text.size();
+  const auto length = static_cast<size_t>(m_length);
   size_t start = index;
   while (start > 0 && index - start < 3 && (bytes[start] & 0xC0) == 0x80) --start;
   const uft::UTF8Sequence sequence = uft::decodeUTF8(bytes + start, length - start);
@@ -159,8 +138,8 @@ bool TextSearch::whiteSpaceAt(size_t index) const {
 }
 
 bool TextSearch::skipToCandidate() {
-  const char* text = m_text.data();
-  const size_t length = m_text.size();
+  const char* text = m_text;
+  const auto length = static_cast<size_t>(m_length);
   const auto position = static_cast<size_t>(m_position);
   const auto ahead = static_cast<size_t>(m_skipIndex);
   const size_t from = position + ahead;
@@ -180,15 +159,11 @@ bool TextSearch::skipToCandidate() {
 
 void TextSearch::restartMatch() {
   m_matched = 0;
-  if (m_holdsMatchText) {
-    m_cursor = m_matchCursor;
-    m_text.swap(m_matchText);
-    m_holdsMatchText = false;
-    m_hasText = true;
-    m_lastText = m_cursor.node;
+  if (m_matchText >= 0) {
+    loadText(m_matchText);
+    m_matchText = -1;
   }
-  const auto length = static_cast<int32_t>(m_text.size());
-  m_position = m_forward ? m_matchIndex + 1 : length - m_matchIndex;
+  m_position = m_forward ? m_matchIndex + 1 : m_length - m_matchIndex;
   m_afterWhiteSpace = false;
   m_breakDue = false;
 }
@@ -199,7 +174,10 @@ void TextSearch::passBlockBreak() {
   // Uncompared, a break only joins the next white space to the run before
   // it, which matters only where a blank may start the match.
   if (!compared && (m_afterWhiteSpace || m_skipIndex >= 0)) return;
-  if (blockOf(m_previousText) == blockOf(m_lastText)) return;
+  // The break lies before the later of the current text and the one read
+  // before it.
+  const int32_t later = m_forward ? m_current : m_current + 1;
+  if (!m_chapter->startsBlock(later)) return;
   m_afterWhiteSpace = true;
   if (!compared) return;
   if (patternByte(m_matched) == ' ') {
@@ -214,24 +192,19 @@ bool TextSearch::step() {
   if (m_matched == patternLength && patternLength > 0) {
     m_matched = 0;
     m_matchIndex = -1;
-    m_holdsMatchText = false;
+    m_matchText = -1;
   }
   if (m_done || patternLength == 0) return false;
   if (m_position < 0) {
     advance();
     return false;
   }
-  if (!m_hasText) {
-    m_position = -1;
-    return false;
-  }
   if (m_breakDue) passBlockBreak();
   while (m_matched < patternLength) {
     if (m_matched == 0 && m_skipIndex >= 0 && !skipToCandidate()) break;
-    const auto length = static_cast<int32_t>(m_text.size());
-    if (m_position >= length) break;
-    const int32_t index = m_forward ? m_position : length - 1 - m_position;
-    const auto byte = static_cast<uint8_t>(m_text[static_cast<size_t>(index)]);
+    if (m_position >= m_length) break;
+    const int32_t index = m_forward ? m_position : m_length - 1 - m_position;
+    const auto byte = static_cast<uint8_t>(m_text[index]);
     char compared = static_cast<char>(byte);
     if (byte < 0x80 ? byte <= 0x20 : whiteSpaceAt(static_cast<size_t>(index))) {
       if (m_afterWhiteSpace) {
@@ -265,17 +238,17 @@ int32_t TextSearch::unfolded(const mdom::Node& node, int32_t foldedOffset) const
 
 bool TextSearch::takeMatch(mdom::Node* startNode, int32_t* startOffset, mdom::Node* endNode, int32_t* endOffset) const {
   if (m_pattern.empty() || m_matched != static_cast<int32_t>(m_pattern.size())) return false;
-  // A match within one text began in the current node.
-  const mdom::Node& first = m_holdsMatchText ? m_matchCursor.node : m_cursor.node;
-  const auto length = static_cast<int32_t>(m_text.size());
+  // A match within one text began in the current one.
+  const mdom::Node& first = nodeOf(m_matchText >= 0 ? m_matchText : m_current);
+  const mdom::Node& current = nodeOf(m_current);
   if (m_forward) {
     *startNode = first;
     *startOffset = unfolded(first, m_matchIndex);
-    *endNode = m_cursor.node;
-    *endOffset = unfolded(m_cursor.node, m_position);
+    *endNode = current;
+    *endOffset = unfolded(current, m_position);
   } else {
-    *startNode = m_cursor.node;
-    *startOffset = unfolded(m_cursor.node, length - m_position);
+    *startNode = current;
+    *startOffset = unfolded(current, m_length - m_position);
     *endNode = first;
     *endOffset = unfolded(first, m_matchIndex + 1);
   }
@@ -290,16 +263,21 @@ bool findText(LocationHost* host, dpdoc::DocumentClient* client, const uft::Valu
     return false;
   }
   const bool forward = (flags & kFindBackward) == 0;
-  ContentSearch search(dp::String::uftString(pattern), (flags & kFindMatchCase) != 0, forward,
-                       (flags & kFindFoldAccents) != 0);
+  const bool matchCase = (flags & kFindMatchCase) != 0;
+  const bool foldAccents = (flags & kFindFoldAccents) != 0;
+  TextSearch search(dp::String::uftString(pattern), matchCase, forward, foldAccents);
   ReflowLocation* from = ReflowLocation::of(start);
   if (from == nullptr || from->node().isNull()) {
     report(client, "W_PXF_BAD_LOCATION");
     return false;
   }
+  xda::Processor* processor = host->processor();
+  const std::shared_ptr<const FoldedChapter> chapter =
+      processor == nullptr ? nullptr : host->foldedChapters().get(*processor, !matchCase, foldAccents, client);
+  if (chapter == nullptr) return false;
   mdom::Node root;
-  host->processor()->expanderDOM()->getRootNode(&root);
-  search.start(from->node(), from->offset(), root);
+  processor->expanderDOM()->getRootNode(&root);
+  search.start(*chapter, from->node(), from->offset(), root);
   for (;;) {
     if (search.done()) return false;
     if (client != nullptr && !client->canContinueProcessing(2)) return false;

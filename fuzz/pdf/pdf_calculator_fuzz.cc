@@ -1,7 +1,12 @@
 // Compiles arbitrary bytes as a calculator program and evaluates it: the
-// first byte picks the input and output counts and the input values.
+// first byte picks the input and output counts and the input values. The
+// entry point (which runs the compiled register program where it can) must
+// give what the operand-stack machine alone gives: the same outputs, or the
+// same error.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "../../tests/pdf/store/memory_source.h"
@@ -12,6 +17,40 @@
 
 using namespace quorrin;
 using namespace quorrin::pdf;
+
+namespace {
+
+// The outputs' bits (every NaN as one), or the code raised.
+std::vector<uint32_t> outcome(const float* values, uint32_t count, int code) {
+  std::vector<uint32_t> bits{static_cast<uint32_t>(code)};
+  for (uint32_t i = 0; code < 0 && i < count; ++i) {
+    uint32_t word = 0x7fc00000u;
+    if (!std::isnan(values[i])) std::memcpy(&word, &values[i], sizeof word);
+    bits.push_back(word);
+  }
+  return bits;
+}
+
+// The machine's outputs for `in`: the top values of its stack.
+std::vector<uint32_t> machineOutcome(CalculatorFunction& function, const float* in) {
+  float out[3] = {};
+  try {
+    function.run(in, sizeof(float));
+    const std::vector<CalculatorValue>& stack = function.operandStack();
+    const uint32_t n = function.outputs();
+    if (stack.size() < n) return outcome(out, 0, 2);
+    for (uint32_t i = 0; i < n; ++i) {
+      const CalculatorValue& v = stack[stack.size() - n + i];
+      if (v.type == store::ObjectType::kBoolean) return outcome(out, 0, 2);
+      out[i] = v.type == store::ObjectType::kInteger ? static_cast<float>(v.integer) : v.real;
+    }
+  } catch (const ErrorRecord& error) {
+    return outcome(out, 0, error.code);
+  }
+  return outcome(out, function.outputs(), -1);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static AppContext& context = defaultAppContext();
@@ -35,10 +74,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint8_t inBytes[3] = {0, 128, 255};
     uint8_t outBytes[3];
     for (int pass = 0; pass < 2; ++pass) {
+      int code = -1;
       try {
         function->evaluate(out, sizeof(float), in, sizeof(float));
-      } catch (const ErrorRecord&) {
+      } catch (const ErrorRecord& error) {
+        code = error.code;
       }
+      if (outcome(out, outputs, code) != machineOutcome(*function, in)) __builtin_trap();
       try {
         function->evaluate(outBytes, 1, inBytes, 1);
       } catch (const ErrorRecord&) {

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "expansion_test_util.h"
 #include "foundation/struct_descriptor.h"
+#include "vocabulary/attribute_ordinals.h"
 
 namespace xda {
 namespace {
@@ -67,6 +70,60 @@ TEST(ExpanderDomTest, FirstChangeMarksUnmarkedAncestorsUpToAMarkedOne) {
     EXPECT_EQ(flagsOf(*node), 0);
   }
   layer->setChangeObserver(nullptr);
+}
+
+// Once the document has loaded, every change that can alter the text or the
+// computed styles of the tree raises the layer's change count, whichever
+// tree it was made through and whether or not a change is already marked;
+// reading the tree does not.
+TEST(ExpanderDomTest, ChangeCountFollowsEveryChangeOfTextOrStyle) {
+  Expanded doc(kPage);
+  doc.processor->attachUserStyleSheet(doc.source.root);
+  ExpanderDOM* layer = doc.processor->expanderDOM();
+  mdom::Node body = test::at(doc.expandedRoot(), {0, 1});
+  mdom::Node paragraph = test::at(body, {1});
+  mdom::Node text = paragraph;
+  text.traversal()->moveToChild(text, 0, false);
+  const mdom::Node sourceParagraph = ExpanderDOM::sourceNodeOf(paragraph);
+  const uft::Value style = test::config(kStyleOrdinal);
+  mdom::Node added(0, sourceParagraph.traversal());
+  const uft::Value name = test::atom("p");
+  struct Case {
+    const char* change;
+    std::function<void()> make;
+  };
+  const Case cases[] = {
+      {"text replaced", [&] { text.traversal()->replaceText(text, 0, 3, test::atom("six")); }},
+      {"attribute added through the layer",
+       [&] { paragraph.traversal()->setAttribute(paragraph, style, test::atom("display:none")); }},
+      {"attribute rewritten in the source",
+       [&] { sourceParagraph.traversal()->setAttribute(sourceParagraph, style, test::atom("color:red")); }},
+      {"element inserted",
+       [&] {
+         (void)added.traversal()->createNode(added, mdom::kElementNode, &name);
+         added.traversal()->insertChild(ExpanderDOM::sourceNodeOf(body), added, nullptr);
+       }},
+      {"element removed", [&] { added.traversal()->removeNode(added); }},
+      {"change marked in the layer", [&] { paragraph.traversal()->markChanged(paragraph, mdom::kChangedBelow); }},
+      {"element hovered", [&] { doc.processor->setHovered(paragraph); }},
+      {"hover left", [&] { doc.processor->setHovered(mdom::Node()); }},
+      {"medium changed", [&] { doc.processor->environment().setMedium(test::atom("print")); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    const uint64_t before = layer->changeCount();
+    c.make();
+    EXPECT_GT(layer->changeCount(), before);
+  }
+  const uint64_t settled = layer->changeCount();
+  for (mdom::Node node = doc.expandedRoot(); !node.isNull();) {
+    (void)test::attribute(node, test::config(kDisplayOrdinal));
+    (void)test::attribute(node, test::config(kVisibilityOrdinal));
+    if (node.traversal()->step(doc.expandedRoot(), &node, mdom::kStepReportEntries) & mdom::kStepDone) break;
+  }
+  doc.processor->setHovered(mdom::Node());
+  doc.processor->environment().setMedium(test::atom("print"));
+  EXPECT_EQ(layer->changeCount(), settled);
 }
 
 TEST(ExpanderDomTest, HostedViewsKeepTheirOwnPropertiesAndLeaveAtTheirHost) {

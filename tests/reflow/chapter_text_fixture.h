@@ -3,6 +3,7 @@
 // A chapter parsed and expanded, without layout: what the text features of
 // reflow documents (locations, text, search, bookmarks, offsets) read.
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "dom/dom.h"
 #include "dom/korvel_dom.h"
 #include "dom/parse_error.h"
+#include "dom/traversal.h"
 #include "expansion/expander_dom.h"
 #include "expansion/processor.h"
 #include "foundation/string.h"
@@ -30,6 +32,12 @@ inline std::string textOf(const dp::String& text) {
   size_t length = 0;
   const char* bytes = text.data(&length);
   return std::string(bytes, length);
+}
+
+// The node reached from node by child indexes (text nodes counted).
+inline mdom::Node child(mdom::Node node, std::initializer_list<int> path) {
+  for (const int index : path) node.traversal()->moveToChild(node, index, false);
+  return node;
 }
 
 class Owner final : public xda::ProcessorOwner {
@@ -81,6 +89,7 @@ class Chapter final : public LocationHost {
     if (ok) m_processor->attachUserStyleSheet(sourceRoot());
   }
   ~Chapter() override {
+    detachLocations();
     m_processor.reset();
     m_dom.reset();
   }

@@ -13,11 +13,7 @@ namespace pxf {
 namespace {
 
 using test::Chapter;
-
-mdom::Node child(mdom::Node node, std::initializer_list<int> path) {
-  for (const int index : path) node.traversal()->moveToChild(node, index, false);
-  return node;
-}
+using test::child;
 
 TEST(ReflowLocationTest, FromLayerNodesAndOrder) {
   Chapter chapter(

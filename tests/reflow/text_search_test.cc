@@ -14,13 +14,17 @@
 
 #include "../test_io.h"
 #include "chapter_text_fixture.h"
+#include "expansion/expander_dom.h"
 #include "reflow/plain_text.h"
 #include "reflow/reflow_location.h"
+#include "vocabulary/attribute_configs.h"
+#include "vocabulary/attribute_ordinals.h"
 
 namespace pxf {
 namespace {
 
 using test::Chapter;
+using test::child;
 using test::RecordingClient;
 using test::textOf;
 
@@ -163,6 +167,89 @@ TEST(TextSearchTest, DirectionsAndLimits) {
   EXPECT_EQ(search.find("one", kFindBackward, nullptr, limit), "one");
   limit->release();
   after->release();
+}
+
+// Searches keep the chapter's folded text: what a change of a text, of an
+// element's style or of the tree's shape brings is what the next search
+// finds.
+TEST(TextSearchTest, KeptTextFollowsChangesOfTheTree) {
+  Chapter chapter(page("<p>alpha beta</p><p>gamma</p>"));
+  ASSERT_TRUE(chapter.ok) << chapter.error;
+  Search search(chapter);
+  ASSERT_EQ(search.find("beta", 0), "beta");
+  const mdom::Node body = child(chapter.expandedRoot(), {0, 1});
+  mdom::Node text = child(body, {0, 0});
+  text.traversal()->replaceText(text, 6, 10, uft::String::fromCString("delta"));
+  EXPECT_EQ(search.find("beta", 0), "<none>");
+  EXPECT_EQ(search.find("alpha delta", kFindBackward), "alpha delta");
+  mdom::Node second = child(body, {1});
+  second.traversal()->setAttribute(second, xda::attributeConfig(xda::kStyleOrdinal),
+                                   uft::String::atomFromCString("display:none"));
+  EXPECT_EQ(search.find("gamma", 0), "<none>");
+  second.traversal()->setAttribute(second, xda::attributeConfig(xda::kStyleOrdinal), uft::Value());
+  EXPECT_EQ(search.find("gamma", 0), "gamma");
+  const mdom::Node source = xda::ExpanderDOM::sourceNodeOf(child(body, {0}));
+  source.traversal()->removeNode(source);
+  EXPECT_EQ(search.find("delta", 0), "<none>");
+  EXPECT_EQ(search.find("gamma", kFindBackward), "gamma");
+}
+
+// A search that starts inside text the reading text leaves out begins at
+// the next (backward: previous) text of the reading text: hidden text is
+// never found.
+TEST(TextSearchTest, StartInsideHiddenTextSkipsIt) {
+  Chapter chapter(page("<p>one two</p><p style='display:none'>hidden two one</p><p>three two one</p>"));
+  ASSERT_TRUE(chapter.ok) << chapter.error;
+  const mdom::Node body = child(chapter.expandedRoot(), {0, 1});
+  const mdom::Node hidden = child(body, {1, 0});
+  const mdom::Node last = child(body, {2, 0});
+  ReflowLocation* inside = ReflowLocation::create(&chapter, hidden, 7, kAffinityNone);
+  Search search(chapter);
+  ASSERT_EQ(search.find("two one", 0, inside), "two one");
+  EXPECT_EQ(ReflowLocation::of(search.range.beginning)->node(), last);
+  EXPECT_EQ(search.find("hidden", kFindBackward, inside), "<none>");
+  ASSERT_EQ(search.find("two", kFindBackward, inside), "two");
+  EXPECT_EQ(ReflowLocation::of(search.range.beginning)->node(), child(body, {0, 0}));
+  inside->release();
+}
+
+// A client that, asked whether a search may go on, runs a search of its
+// own with another fold (which makes the chapter's folded text anew): the
+// first search reads on in the kept text it began with.
+TEST(TextSearchTest, SearchStartedWhileAskedToGoOnLeavesTheFirstOneItsText) {
+  Chapter chapter(page("<p>one</p><p>two Two</p>"));
+  ASSERT_TRUE(chapter.ok) << chapter.error;
+  ASSERT_EQ(Search(chapter).find("ONE", 0), "one");
+  struct NestingClient final : dpdoc::DocumentClient {
+    explicit NestingClient(Chapter& c) : chapter(c) {}
+    int interfaceVersion() override { return 1; }
+    dpio::Stream* getResourceStream(const dp::String&, int) override { return nullptr; }
+    bool canContinueProcessing(int) override {
+      if (nested.empty()) {
+        nested = "<none>";
+        Search inner(chapter);
+        nested = inner.find("Two", kFindMatchCase | kFindFoldAccents);
+      }
+      return true;
+    }
+    void reportLoadingState(int, uintptr_t) override {}
+    void reportDocumentError(const dp::String&) override {}
+    void reportDocumentEvent(uintptr_t, uintptr_t) override {}
+    void requestDocumentPassword() override {}
+    void notifyDocumentHost(uintptr_t) override {}
+    Chapter& chapter;
+    std::string nested;
+  } client(chapter);
+  ReflowLocation* beginning = ReflowLocation::beginning(&chapter);
+  ReflowLocation* end = ReflowLocation::end(&chapter);
+  dpdoc::Range found;
+  ASSERT_TRUE(findText(&chapter, &client, uft::Value(), beginning, end, 0, dp::String("TWO"), &found));
+  EXPECT_EQ(textOf(plainText(ReflowLocation::of(found.beginning), ReflowLocation::of(found.end))), "two");
+  EXPECT_EQ(client.nested, "Two");
+  for (dpdoc::Location* location :
+       {found.beginning, found.end, static_cast<dpdoc::Location*>(beginning), static_cast<dpdoc::Location*>(end)}) {
+    location->release();
+  }
 }
 
 TEST(TextSearchTest, BadRequestsAndCancellation) {

@@ -28,29 +28,21 @@ void JBIG2MQDecoder::init(JBIG2ByteReader& reader) {
   m_position = reader.position();
   m_end = reader.end();
   m_pastEnd = 0;
-  m_c = static_cast<uint32_t>(byteAt(m_position)) << 16;
-  byteIn();
-  m_c <<= 7;
-  m_ct -= 7;
+  const Refill refill = byteIn(static_cast<uint32_t>(byteAt(m_position)) << 16);
+  m_c = refill.c << 7;
+  m_ct = refill.ct - 7;
   m_a = 0x8000;
 }
 
-void JBIG2MQDecoder::byteIn() {
+JBIG2MQDecoder::Refill JBIG2MQDecoder::byteIn(uint32_t c) {
   if (m_position + 1 >= m_end && ++m_pastEnd > kMaxBytesPastEnd) JBIG2RaiseDataError();
   if (byteAt(m_position) == 0xFF) {
-    if (byteAt(m_position + 1) > 0x8F) {
-      m_c += 0xFF00;
-      m_ct = 8;
-    } else {
-      ++m_position;
-      m_c += static_cast<uint32_t>(byteAt(m_position)) << 9;
-      m_ct = 7;
-    }
-  } else {
+    if (byteAt(m_position + 1) > 0x8F) return {c + 0xFF00, 8};
     ++m_position;
-    m_c += static_cast<uint32_t>(byteAt(m_position)) << 8;
-    m_ct = 8;
+    return {c + (static_cast<uint32_t>(byteAt(m_position)) << 9), 7};
   }
+  ++m_position;
+  return {c + (static_cast<uint32_t>(byteAt(m_position)) << 8), 8};
 }
 
 void JBIG2IntegerContexts::create(uint32_t symbolCodeLength) {

@@ -31,6 +31,8 @@ class JBIG2ContextTable {
 // the data it reads 0xFF00 forever, as the coder's marker convention implies.
 class JBIG2MQDecoder {
  public:
+  class Run;
+
   // Starts decoding at the reader's position. An empty range raises the data
   // error {"quorrin_runtime", 1}.
   // A decode that takes in more bytes past the end than a flushed segment
@@ -41,17 +43,17 @@ class JBIG2MQDecoder {
   int decodeBit(JBIG2ContextTable& table, uint32_t context) {
     return decodeBit(table.states() + context, table.mps() + context);
   }
-  // Inline: generic regions make one call per pixel.
-  int decodeBit(uint8_t* state, uint8_t* mps) {
-    if (*state >= mq::kMQStateCount) JBIG2RaiseTableError();
-    return mq::decodeDecision<mq::MQDecisionForm::kBranches>(mq::kMQStates[*state], *state, *mps, m_a, m_c, m_ct,
-                                                             [this] { byteIn(); });
-  }
+  inline int decodeBit(uint8_t* state, uint8_t* mps);
   // The position just past the bytes the decoder has taken in.
   [[nodiscard]] const uint8_t* position() const { return m_position; }
 
  private:
-  void byteIn();
+  // The code register after BYTEIN on `c`, and the bits it then holds.
+  struct Refill {
+    uint32_t c;
+    int ct;
+  };
+  [[nodiscard]] Refill byteIn(uint32_t c);
   [[nodiscard]] uint8_t byteAt(const uint8_t* p) const { return p < m_end ? *p : 0xFF; }
 
   uint32_t m_a = 0;
@@ -61,6 +63,44 @@ class JBIG2MQDecoder {
   const uint8_t* m_end = nullptr;
   uint32_t m_pastEnd = 0;
 };
+
+// A run of decisions of one decoder, such as a row of a region, with the
+// decoder's registers held in the run's own locals: the byte stores of the
+// context updates, which may alias anything, then cannot make the compiler
+// reload and store the registers around every decision. The registers go
+// back to the decoder when the run ends; decode nothing through the
+// decoder itself while a run of it is open.
+class JBIG2MQDecoder::Run {
+ public:
+  explicit Run(JBIG2MQDecoder& decoder) : m_decoder(decoder), m_a(decoder.m_a), m_c(decoder.m_c), m_ct(decoder.m_ct) {}
+  ~Run() {
+    m_decoder.m_a = m_a;
+    m_decoder.m_c = m_c;
+    m_decoder.m_ct = m_ct;
+  }
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
+
+  // One decision under the context (`state`, `mps`); a state above 46
+  // raises {"quorrin_runtime", 2}.
+  int decodeBit(uint8_t* state, uint8_t* mps) {
+    if (*state >= mq::kMQStateCount) JBIG2RaiseTableError();
+    return mq::decodeDecision<mq::MQDecisionForm::kBranches>(mq::kMQStates[*state], *state, *mps, m_a, m_c, m_ct,
+                                                             [this] {
+                                                               const Refill refill = m_decoder.byteIn(m_c);
+                                                               m_c = refill.c;
+                                                               m_ct = refill.ct;
+                                                             });
+  }
+
+ private:
+  JBIG2MQDecoder& m_decoder;
+  uint32_t m_a;
+  uint32_t m_c;
+  int m_ct;
+};
+
+int JBIG2MQDecoder::decodeBit(uint8_t* state, uint8_t* mps) { return Run(*this).decodeBit(state, mps); }
 
 // The integer decoding procedures of symbol dictionaries and text regions.
 enum JBIG2IntegerProcedure : int {

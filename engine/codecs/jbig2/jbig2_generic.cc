@@ -19,88 +19,72 @@ struct AdaptivePixel {
   int32_t dx;
 };
 
-// Shift registers of the fixed context pixels, bit 0 the newest column:
-// `current` holds the decoded pixels left of x, `above` row y-1 and `above2`
-// row y-2, each `lead` columns ahead of x. The layout per template:
+// The layout of a template's context: the current row's pixels left of x in
+// bits [0, currentBits), x - 1 at bit 0; a run of row y - 1 at bits
+// [aboveShift, aboveShift + aboveBits) and one of row y - 2 likewise, each
+// with its newest column x + lead at its lowest bit; and the adaptive
+// pixels read on their own at their bits. With the adaptive pixels at their
+// nominal places they lie at the ends of the rows' runs: the shape then
+// takes them into the runs and reads none on its own.
 struct TemplateShape {
   int currentBits;
-  int aboveBits, aboveLead;
-  int above2Bits, above2Lead;
+  int aboveShift, aboveBits, aboveLead;
+  int above2Shift, above2Bits, above2Lead;  // no bits in template 3
   int atCount;
-  // Bit positions in the context of: current, AT1, above, AT2, AT3, above2, AT4.
-  int aboveShift, above2Shift;
   int atShift[4];
 };
 
-constexpr TemplateShape kShapes[4] = {
-    {4, 5, 2, 3, 1, 4, 5, 12, {4, 10, 11, 15}},
-    {3, 5, 2, 4, 2, 1, 4, 9, {3, 0, 0, 0}},
-    {2, 4, 1, 3, 1, 1, 3, 7, {2, 0, 0, 0}},
-    {4, 5, 1, 0, 0, 1, 5, 0, {4, 0, 0, 0}},
+// Templates 0-3 with any adaptive pixels, then with the nominal ones.
+constexpr TemplateShape kShapes[8] = {
+    {4, 5, 5, 2, 12, 3, 1, 4, {4, 10, 11, 15}},
+    {3, 4, 5, 2, 9, 4, 2, 1, {3, 0, 0, 0}},
+    {2, 3, 4, 1, 7, 3, 1, 1, {2, 0, 0, 0}},
+    {4, 5, 5, 1, 0, 0, 0, 1, {4, 0, 0, 0}},
+    {4, 4, 7, 3, 11, 5, 2, 0, {}},
+    {3, 3, 6, 3, 9, 4, 2, 0, {}},
+    {2, 2, 5, 2, 7, 3, 1, 0, {}},
+    {4, 4, 6, 2, 0, 0, 0, 0, {}},
 };
+constexpr int kFirstNominalShape = 4;
 
-template <int T>
-void decodeRow(JBIG2MQDecoder& decoder, JBIG2ContextTable& contexts,
-               const JBIG2GenericParams& params, JBIG2Bitmap& region, int32_t y) {
-  constexpr TemplateShape s = kShapes[T];
+// The nominal adaptive pixels of each template (A1 alone for templates 1-3).
+constexpr int32_t kNominalAtX[4][4] = {{3, -3, 2, -2}, {3}, {2}, {2}};
+constexpr int32_t kNominalAtY[4][4] = {{-1, -1, -2, -2}, {-1}, {-1}, {-1}};
+
+// The bits of a field [start, start + bits) that a shift keeps in it.
+constexpr uint32_t keptByShift(int start, int bits) { return bits > 1 ? ((1u << bits) - 2) << start : 0; }
+
+// One row of a generic region. Moving one column on shifts the fields of
+// the context with the three new pixels put in; the rows above are read a
+// byte pair at a time (the bitmap's zero margin covers the byte after a
+// row). Adaptive pixels read on their own are bounds-tested (0 outside the
+// region); one on the current row reads what this row has stored, so
+// pixels are then stored one by one, else a byte at a time.
+template <int S>
+void decodeRow(JBIG2MQDecoder& decoder, JBIG2ContextTable& contexts, const JBIG2GenericParams& params,
+               JBIG2Bitmap& region, int32_t y) {
+  constexpr TemplateShape s = kShapes[S];
+  constexpr uint32_t kKept =
+      keptByShift(0, s.currentBits) | keptByShift(s.aboveShift, s.aboveBits) | keptByShift(s.above2Shift, s.above2Bits);
   const int64_t width = params.width;
   const uint8_t* above = region.row(y - 1);
   const uint8_t* above2 = region.row(y - 2);
   uint8_t* current = region.row(y);
-  AdaptivePixel at[4];
+  AdaptivePixel at[4] = {};
   for (int i = 0; i < s.atCount; ++i) {
     int64_t ay = int64_t{y} + params.atY[i];
     at[i] = {ay >= 0 && ay < region.height() ? region.row(ay) : nullptr, params.atX[i]};
   }
   uint8_t* states = contexts.states();
   uint8_t* mps = contexts.mps();
-  constexpr uint32_t currentMask = (1u << s.currentBits) - 1;
-  constexpr uint32_t aboveMask = (1u << s.aboveBits) - 1;
-  constexpr uint32_t above2Mask = (1u << s.above2Bits) - 1;
-  uint32_t cur = 0, r1 = 0, r2 = 0;
-  for (int i = 0; i < s.aboveLead; ++i) r1 = (r1 << 1) | bitAt(above, i);
-  for (int i = 0; i < s.above2Lead; ++i) r2 = (r2 << 1) | bitAt(above2, i);
-  for (int64_t x = 0; x < width; ++x) {
-    r1 = ((r1 << 1) | bitAt(above, x + s.aboveLead)) & aboveMask;
-    if constexpr (s.above2Bits > 0) r2 = ((r2 << 1) | bitAt(above2, x + s.above2Lead)) & above2Mask;
-    uint32_t d = 0;
-    if (!(params.useSkip && params.skip->pixel(x, y))) {
-      uint32_t context = cur | (r1 << s.aboveShift);
-      if constexpr (s.above2Bits > 0) context |= r2 << s.above2Shift;
-      for (int i = 0; i < s.atCount; ++i) {
-        int64_t ax = x + at[i].dx;
-        if (at[i].row != nullptr && static_cast<uint64_t>(ax) < static_cast<uint64_t>(width)) {
-          context |= bitAt(at[i].row, ax) << s.atShift[i];
-        }
-      }
-      d = static_cast<uint32_t>(decoder.decodeBit(states + context, mps + context));
-      if (d) current[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
-    }
-    cur = ((cur << 1) | d) & currentMask;
+  JBIG2MQDecoder::Run run(decoder);
+  // The context one column before x = 0: the rows' first columns, one
+  // place short of where column 0 needs them.
+  uint32_t fixed = 0;
+  for (int col = 0; col < s.aboveLead; ++col) fixed |= bitAt(above, col) << (s.aboveShift + s.aboveLead - 1 - col);
+  for (int col = 0; col < s.above2Lead; ++col) {
+    fixed |= bitAt(above2, col) << (s.above2Shift + s.above2Lead - 1 - col);
   }
-}
-
-// Template 0 with the adaptive pixels at their nominal places (3,-1), (-3,-1),
-// (2,-2), (-2,-2): they lie inside the fixed pixels' runs of the rows above,
-// so the context (the same as decodeRow<0> gives) is three contiguous fields,
-// bits 0-3 the current row x-1..x-4, bits 4-10 row y-1 x+3..x-3 and bits 11-15
-// row y-2 x+2..x-2, and moving one column is one shift with the three new
-// pixels put in. The rows above are read a byte pair at a time (the bitmap's
-// zero margin covers the byte after a row) and each decoded byte is stored
-// once.
-void decodeRowNominal0(JBIG2MQDecoder& decoder, JBIG2ContextTable& contexts,
-                       const JBIG2GenericParams& params, JBIG2Bitmap& region, int32_t y) {
-  constexpr uint32_t kKeptBits = 0xF7EE;  // all but the three new pixels' bits
-  const int64_t width = params.width;
-  const uint8_t* above = region.row(y - 1);
-  const uint8_t* above2 = region.row(y - 2);
-  uint8_t* current = region.row(y);
-  uint8_t* states = contexts.states();
-  uint8_t* mps = contexts.mps();
-  // The context one column before x = 0: columns 0..2 of row y-1 and 0..1
-  // of row y-2, one place short of where column 0 needs them.
-  uint32_t context = ((bitAt(above, 0) << 2 | bitAt(above, 1) << 1 | bitAt(above, 2)) << 4) |
-                     ((bitAt(above2, 0) << 1 | bitAt(above2, 1)) << 11);
   uint32_t d = 0;
   for (int64_t x0 = 0; x0 < width; x0 += 8) {
     const int64_t b = x0 >> 3;
@@ -110,26 +94,41 @@ void decodeRowNominal0(JBIG2MQDecoder& decoder, JBIG2ContextTable& contexts,
     const int count = width - x0 < 8 ? static_cast<int>(width - x0) : 8;
     uint32_t out = 0;
     for (int k = 0; k < count; ++k) {
-      context = ((context << 1) & kKeptBits) | d | (((line1 >> (12 - k)) & 1) << 4) |
-                (((line2 >> (13 - k)) & 1) << 11);
+      const int64_t x = x0 + k;
+      fixed = ((fixed << 1) & kKept) | d | (((line1 >> (15 - s.aboveLead - k)) & 1) << s.aboveShift);
+      if constexpr (s.above2Bits > 0) fixed |= ((line2 >> (15 - s.above2Lead - k)) & 1) << s.above2Shift;
       d = 0;
-      if (!(params.useSkip && params.skip->pixel(x0 + k, y))) {
-        d = static_cast<uint32_t>(decoder.decodeBit(states + context, mps + context));
+      if (params.useSkip && params.skip->pixel(x, y)) continue;
+      uint32_t context = fixed;
+      for (int i = 0; i < s.atCount; ++i) {
+        const int64_t ax = x + at[i].dx;
+        if (at[i].row != nullptr && static_cast<uint64_t>(ax) < static_cast<uint64_t>(width)) {
+          context |= bitAt(at[i].row, ax) << s.atShift[i];
+        }
+      }
+      d = static_cast<uint32_t>(run.decodeBit(states + context, mps + context));
+      if constexpr (s.atCount > 0) {
+        if (d) current[b] |= static_cast<uint8_t>(0x80 >> k);
+      } else {
         out |= d << (7 - k);
       }
     }
-    current[b] |= static_cast<uint8_t>(out);
+    if constexpr (s.atCount == 0) current[b] |= static_cast<uint8_t>(out);
   }
 }
 
-bool nominalTemplate0(const JBIG2GenericParams& p) {
-  return p.gbTemplate == 0 && p.atX[0] == 3 && p.atY[0] == -1 && p.atX[1] == -3 &&
-         p.atY[1] == -1 && p.atX[2] == 2 && p.atY[2] == -2 && p.atX[3] == -2 && p.atY[3] == -2;
+bool nominalPixels(const JBIG2GenericParams& p) {
+  const int count = kShapes[p.gbTemplate].atCount;
+  for (int i = 0; i < count; ++i) {
+    if (p.atX[i] != kNominalAtX[p.gbTemplate][i] || p.atY[i] != kNominalAtY[p.gbTemplate][i]) return false;
+  }
+  return true;
 }
 
 using RowDecoder = void (*)(JBIG2MQDecoder&, JBIG2ContextTable&, const JBIG2GenericParams&,
                             JBIG2Bitmap&, int32_t);
-constexpr RowDecoder kRowDecoders[4] = {decodeRow<0>, decodeRow<1>, decodeRow<2>, decodeRow<3>};
+constexpr RowDecoder kRowDecoders[8] = {decodeRow<0>, decodeRow<1>, decodeRow<2>, decodeRow<3>,
+                                        decodeRow<4>, decodeRow<5>, decodeRow<6>, decodeRow<7>};
 
 }  // namespace
 
@@ -138,7 +137,7 @@ void JBIG2GenericDecode(JBIG2MQDecoder& decoder, JBIG2ContextTable& contexts,
   if (params.gbTemplate < 0 || params.gbTemplate > 3) fail(kStatusInvalid);
   if (params.width != region.width() || params.height != region.height()) fail(kStatusInvalid);
   if (params.useSkip && params.skip == nullptr) fail(kStatusInvalid);
-  RowDecoder decodeOne = nominalTemplate0(params) ? decodeRowNominal0 : kRowDecoders[params.gbTemplate];
+  RowDecoder decodeOne = kRowDecoders[params.gbTemplate + (nominalPixels(params) ? kFirstNominalShape : 0)];
   uint32_t typical = kTypicalContext[params.gbTemplate];
   int ltp = 0;
   for (int32_t y = 0; y < params.height; ++y) {
@@ -155,47 +154,80 @@ void JBIG2GenericDecode(JBIG2MQDecoder& decoder, JBIG2ContextTable& contexts,
 
 namespace {
 
-// The context of refinement template 0 or 1 at (x, y).
-uint32_t refinementContext(const JBIG2RefinementParams& p, const JBIG2Bitmap& region,
-                           const JBIG2Bitmap& ref, int64_t x, int64_t y) {
-  int64_t rx = x - p.dx;
-  int64_t ry = y - p.dy;
-  uint32_t c = region.pixel(x - 1, y);
-  c |= region.pixel(x + 1, y - 1) << 1;
-  c |= region.pixel(x, y - 1) << 2;
-  if (p.grTemplate == 0) {
-    c |= region.pixel(x + p.atX[0], y + p.atY[0]) << 3;
-    c |= ref.pixel(rx + 1, ry + 1) << 4;
-    c |= ref.pixel(rx, ry + 1) << 5;
-    c |= ref.pixel(rx - 1, ry + 1) << 6;
-    c |= ref.pixel(rx + 1, ry) << 7;
-    c |= ref.pixel(rx, ry) << 8;
-    c |= ref.pixel(rx - 1, ry) << 9;
-    c |= ref.pixel(rx + 1, ry - 1) << 10;
-    c |= ref.pixel(rx, ry - 1) << 11;
-    c |= ref.pixel(rx + p.atX[1], ry + p.atY[1]) << 12;
-  } else {
-    c |= region.pixel(x - 1, y - 1) << 3;
-    c |= ref.pixel(rx + 1, ry + 1) << 4;
-    c |= ref.pixel(rx, ry + 1) << 5;
-    c |= ref.pixel(rx + 1, ry) << 6;
-    c |= ref.pixel(rx, ry) << 7;
-    c |= ref.pixel(rx - 1, ry) << 8;
-    c |= ref.pixel(rx, ry - 1) << 9;
-  }
-  return c;
+// Pixel x of a row of `width` pixels; 0 outside it or for a row outside
+// its bitmap (null).
+inline uint32_t bitOrZero(const uint8_t* row, int64_t x, int64_t width) {
+  return row != nullptr && static_cast<uint64_t>(x) < static_cast<uint64_t>(width) ? bitAt(row, x) : 0;
 }
 
-// The value of the 3x3 reference neighbourhood around (x, y) when it is
-// uniform, else -1.
-int uniformNeighbourhood(const JBIG2Bitmap& ref, int64_t x, int64_t y) {
-  int first = ref.pixel(x - 1, y - 1);
-  for (int64_t dy = -1; dy <= 1; ++dy) {
-    for (int64_t dx = -1; dx <= 1; ++dx) {
-      if (ref.pixel(x + dx, y + dy) != first) return -1;
-    }
+// Three pixels of a row: bit 0 column c + 1, bit 1 column c, bit 2 column
+// c - 1, moved one column on with the pixel that enters.
+inline uint32_t shiftWindow(uint32_t window, uint32_t entering) { return ((window << 1) | entering) & 7; }
+
+bool nominalRefinementPixels(const JBIG2RefinementParams& p) {
+  return p.grTemplate != 0 || (p.atX[0] == -1 && p.atY[0] == -1 && p.atX[1] == -1 && p.atY[1] == -1);
+}
+
+// One row of a generic refinement region (T.88 6.3.5). The fixed pixels of
+// the context come from windows of three columns: `above` over row y - 1 of
+// the region, `ref[0..2]` over rows ry - 1, ry, ry + 1 of the reference,
+// each moved one column per pixel; the adaptive pixels of template 0 off
+// their nominal places (-1, -1) are read each on their own. With `typical`
+// (TPGRON in a typical row) a pixel whose 3x3 reference neighbourhood is
+// uniform takes its value without a decision.
+void decodeRefinementRow(JBIG2MQDecoder& decoder, JBIG2ContextTable& contexts, const JBIG2RefinementParams& p,
+                         JBIG2Bitmap& region, int32_t y, bool typical) {
+  const JBIG2Bitmap& reference = *p.reference;
+  const int64_t width = p.width;
+  const int64_t refWidth = reference.width();
+  const int64_t ry = int64_t{y} - p.dy;
+  const uint8_t* above = region.row(y - 1);
+  uint8_t* current = region.row(y);
+  const uint8_t* refRows[3];
+  for (int i = 0; i < 3; ++i) {
+    const int64_t r = ry - 1 + i;
+    refRows[i] = r >= 0 && r < reference.height() ? reference.row(r) : nullptr;
   }
-  return first;
+  const bool nominal = nominalRefinementPixels(p);
+  const bool template0 = p.grTemplate == 0;
+  uint8_t* states = contexts.states();
+  uint8_t* mps = contexts.mps();
+  JBIG2MQDecoder::Run run(decoder);
+  // The windows one column before x = 0.
+  const int64_t rx0 = -int64_t{p.dx};
+  uint32_t windowAbove = bitOrZero(above, 0, width);
+  uint32_t windowRef[3];
+  for (int i = 0; i < 3; ++i) {
+    windowRef[i] = bitOrZero(refRows[i], rx0 - 1, refWidth) << 1 | bitOrZero(refRows[i], rx0, refWidth);
+  }
+  uint32_t left = 0;
+  for (int64_t x = 0; x < width; ++x) {
+    const int64_t rx = x + rx0;
+    windowAbove = shiftWindow(windowAbove, bitOrZero(above, x + 1, width));
+    for (int i = 0; i < 3; ++i) windowRef[i] = shiftWindow(windowRef[i], bitOrZero(refRows[i], rx + 1, refWidth));
+    uint32_t value;
+    if (typical && (windowRef[0] & windowRef[1] & windowRef[2]) == 7) {
+      value = 1;
+    } else if (typical && (windowRef[0] | windowRef[1] | windowRef[2]) == 0) {
+      value = 0;
+    } else {
+      uint32_t context;
+      if (template0) {
+        context = left | windowAbove << 1 | windowRef[2] << 4 | windowRef[1] << 7 | windowRef[0] << 10;
+        if (!nominal) {
+          context &= ~((1u << 3) | (1u << 12));
+          context |= static_cast<uint32_t>(region.pixel(x + p.atX[0], int64_t{y} + p.atY[0])) << 3;
+          context |= static_cast<uint32_t>(reference.pixel(rx + p.atX[1], ry + p.atY[1])) << 12;
+        }
+      } else {
+        context =
+            left | windowAbove << 1 | (windowRef[2] & 3) << 4 | windowRef[1] << 6 | ((windowRef[0] >> 1) & 1) << 9;
+      }
+      value = static_cast<uint32_t>(run.decodeBit(states + context, mps + context));
+    }
+    if (value) current[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+    left = value;
+  }
 }
 
 }  // namespace
@@ -204,16 +236,11 @@ void JBIG2RefinementDecode(JBIG2MQDecoder& decoder, JBIG2ContextTable& contexts,
                            const JBIG2RefinementParams& params, JBIG2Bitmap& region) {
   if (params.reference == nullptr || !params.reference->hasPixels()) fail(kStatusInvalid);
   if (params.width != region.width() || params.height != region.height()) fail(kStatusInvalid);
-  const JBIG2Bitmap& ref = *params.reference;
   uint32_t typical = params.grTemplate == 0 ? 0x0100 : 0x0080;
   int ltp = 0;
   for (int32_t y = 0; y < params.height; ++y) {
     if (params.tpgron) ltp ^= decoder.decodeBit(contexts, typical);
-    for (int32_t x = 0; x < params.width; ++x) {
-      int value = ltp ? uniformNeighbourhood(ref, int64_t{x} - params.dx, int64_t{y} - params.dy) : -1;
-      if (value < 0) value = decoder.decodeBit(contexts, refinementContext(params, region, ref, x, y));
-      if (value) region.setPixel(x, y, 1);
-    }
+    decodeRefinementRow(decoder, contexts, params, region, y, ltp != 0);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "pdf/colorspace/separation_color_space.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "pdf/colorspace/color_space_internal.h"
@@ -43,31 +44,95 @@ class AllColorantConverter final : public ChannelConverter {
   bool m_complement;
 };
 
-// The tints through the tint transform into a scratch colour of the
-// alternate space, then the alternate's converter.
+// The tints through the tint transform into colours of the alternate space,
+// then the alternate's converter; a run of pixels goes to the alternate's
+// converter in batches, so that its own run conversion serves them. A
+// transform's result depends on its inputs alone, so results are kept: for
+// a single byte tint all 256 as they are met, otherwise those of the tints
+// converted last (a run of one colour evaluates the transform once). A tint
+// whose evaluation raises is never kept, and raises again each time.
 class TintTransformConverter final : public ChannelConverter {
  public:
   TintTransformConverter(TransientHeap& heap, Function& transform, ChannelConverter& next)
       : ChannelConverter(next.sampleType(), next.components(), next.decodeGamma()),
-        m_transform(transform), m_next(next),
+        m_transform(transform),
+        m_next(next),
         m_sampleBytes(next.sampleType() == SampleType::kByte ? 1 : sizeof(float)),
-        m_scratch(static_cast<uint8_t*>(heap.alloc(size_t{transform.outputs()} * m_sampleBytes))) {}
+        m_tintBytes(transform.inputs() * m_sampleBytes),
+        m_colourBytes(transform.outputs() * m_sampleBytes),
+        m_lastTints(static_cast<uint8_t*>(heap.alloc(m_tintBytes))),
+        m_lastColour(static_cast<uint8_t*>(heap.alloc(m_colourBytes))),
+        m_batch(static_cast<uint8_t*>(heap.alloc(kBatchPixels * m_colourBytes))) {
+    if (m_sampleBytes == 1 && transform.inputs() == 1) {
+      m_byteColours = static_cast<uint8_t*>(heap.alloc(256 * m_colourBytes));
+      m_byteKnown = static_cast<bool*>(heap.alloc(256 * sizeof(bool)));
+      std::fill(m_byteKnown, m_byteKnown + 256, false);
+    }
+  }
 
   void convertPixel(uint8_t* dst, int32_t dstStep, const uint8_t* src, int32_t srcStep) override {
-    if (m_type == SampleType::kByte) {
-      evaluateFunction(m_transform, m_scratch, 1, src, static_cast<size_t>(srcStep));
-    } else {
-      evaluateFunction(m_transform, reinterpret_cast<float*>(m_scratch), sizeof(float),
-                       reinterpret_cast<const float*>(src), static_cast<size_t>(srcStep));
+    m_next.convertPixel(dst, dstStep, alternateColour(src, srcStep), static_cast<int32_t>(m_sampleBytes));
+  }
+
+  void convertPixels(uint8_t* dst, int32_t dstPixelStep, int32_t dstStep, const uint8_t* src, int32_t srcPixelStep,
+                     int32_t srcStep, int32_t count) override {
+    for (int32_t done = 0; done < count; done += kBatchPixels) {
+      const int32_t batch = std::min(kBatchPixels, count - done);
+      for (int32_t i = 0; i < batch; ++i) {
+        std::memcpy(m_batch + size_t(i) * m_colourBytes,
+                    alternateColour(src + ptrdiff_t{done + i} * srcPixelStep, srcStep), m_colourBytes);
+      }
+      m_next.convertPixels(dst + ptrdiff_t{done} * dstPixelStep, dstPixelStep, dstStep, m_batch,
+                           static_cast<int32_t>(m_colourBytes), static_cast<int32_t>(m_sampleBytes), batch);
     }
-    m_next.convertPixel(dst, dstStep, m_scratch, static_cast<int32_t>(m_sampleBytes));
   }
 
  private:
+  static constexpr int32_t kBatchPixels = 64;
+
+  // The alternate colour of the tints at src (samples srcStep bytes apart),
+  // one sample every m_sampleBytes bytes.
+  const uint8_t* alternateColour(const uint8_t* src, int32_t srcStep) {
+    if (m_byteColours != nullptr) {
+      uint8_t* colour = m_byteColours + size_t{src[0]} * m_colourBytes;
+      if (!m_byteKnown[src[0]]) {
+        evaluate(colour, src);
+        m_byteKnown[src[0]] = true;
+      }
+      return colour;
+    }
+    alignas(float) uint8_t tints[kMaxColorants * sizeof(float)];
+    for (size_t k = 0; k * m_sampleBytes < m_tintBytes; ++k) {
+      std::memcpy(tints + k * m_sampleBytes, src + ptrdiff_t(k) * srcStep, m_sampleBytes);
+    }
+    if (m_lastKnown && std::memcmp(tints, m_lastTints, m_tintBytes) == 0) return m_lastColour;
+    m_lastKnown = false;
+    evaluate(m_lastColour, tints);
+    std::memcpy(m_lastTints, tints, m_tintBytes);
+    m_lastKnown = true;
+    return m_lastColour;
+  }
+  // The transform of the tints at `tints` (one sample every m_sampleBytes).
+  void evaluate(uint8_t* colour, const uint8_t* tints) {
+    if (m_sampleBytes == 1) {
+      evaluateFunction(m_transform, colour, 1, tints, 1);
+    } else {
+      evaluateFunction(m_transform, reinterpret_cast<float*>(colour), sizeof(float),
+                       reinterpret_cast<const float*>(tints), sizeof(float));
+    }
+  }
+
   Function& m_transform;
   ChannelConverter& m_next;
   size_t m_sampleBytes;
-  uint8_t* m_scratch;
+  size_t m_tintBytes;
+  size_t m_colourBytes;
+  uint8_t* m_lastTints;
+  uint8_t* m_lastColour;
+  bool m_lastKnown = false;
+  uint8_t* m_batch;
+  uint8_t* m_byteColours = nullptr;  // 256 colours of a single byte tint
+  bool* m_byteKnown = nullptr;
 };
 
 // The alternate space of element 2: a family name or a family array.

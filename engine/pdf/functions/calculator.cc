@@ -8,11 +8,13 @@
 #include <string_view>
 #include <utility>
 
+#include "pdf/functions/calculator_internal.h"
+#include "pdf/functions/calculator_program.h"
 #include "pdf/functions/function_internal.h"
-#include "runtime/input_stream.h"
 #include "pdf/store/store.h"
 #include "pdf/store/tokenizer.h"
 #include "runtime/error_record.h"
+#include "runtime/input_stream.h"
 #include "runtime/transient_heap.h"
 
 namespace quorrin::pdf {
@@ -47,15 +49,6 @@ int32_t floatToBits(float value) {
   return bits;
 }
 
-// A real converted to an integer toward zero, saturating at the ends of the
-// 32-bit range; NaN gives 0.
-int32_t saturatingInteger(double value) {
-  if (std::isnan(value)) return 0;
-  if (value >= 2147483647.0) return INT32_MAX;
-  if (value <= -2147483648.0) return INT32_MIN;
-  return static_cast<int32_t>(value);
-}
-
 // Position of the highest set bit of |v| (the least integer counts as bit 31),
 // -1 for 0.
 int highestBit(int32_t v) {
@@ -74,7 +67,7 @@ int highestBit(int32_t v) {
 constexpr double kTwo31 = 2147483648.0;
 
 int32_t roundedInteger(double value, bool up) {
-  return saturatingInteger(up ? std::ceil(value) : std::floor(value));
+  return calculator::saturatingInteger(up ? std::ceil(value) : std::floor(value));
 }
 // integer a < real x
 bool integerLessReal(int32_t a, float x) {
@@ -161,6 +154,101 @@ constexpr std::array<OperatorName, 37> kOperators{{
 
 }  // namespace
 
+// ---- The value arithmetic ----
+
+namespace calculator {
+
+int32_t saturatingInteger(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 2147483647.0) return INT32_MAX;
+  if (value <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(value);
+}
+
+float multiplyIntegers(int32_t a, int32_t b) {
+  if (a == 0 || b == 0) return 0.0f;
+  if (highestBit(a) + highestBit(b) + 2 <= 31) return static_cast<float>(a * b);
+  return static_cast<float>(a) * static_cast<float>(b);
+}
+
+float arcTangent(float a, float b) {
+  float degrees = static_cast<float>(std::atan2(static_cast<double>(a), static_cast<double>(b)) * 57.29578);
+  if (degrees < 0) degrees += 360.0f;
+  return degrees;
+}
+
+float roundReal(CalculatorOp op, float real) {
+  double x = real;
+  switch (op) {
+    case CalculatorOp::kTruncate:
+      return static_cast<float>(std::trunc(x));
+    case CalculatorOp::kFloor:
+      return static_cast<float>(std::floor(x));
+    case CalculatorOp::kCeiling:
+      return x > FLT_MAX ? FLT_MAX : static_cast<float>(std::ceil(x));
+    default:
+      return x > FLT_MAX ? FLT_MAX : static_cast<float>(std::floor(x + 0.5));
+  }
+}
+
+int32_t divideIntegers(int32_t dividend, int32_t divisor, bool remainder) {
+  if (divisor == -1) {
+    // The least integer divided by -1 does not fit: the quotient wraps to
+    // itself and the remainder is 0, as for every division by -1.
+    return remainder ? 0 : static_cast<int32_t>(0u - static_cast<uint32_t>(dividend));
+  }
+  return remainder ? dividend % divisor : dividend / divisor;
+}
+
+bool comparable(CalculatorOp op, ObjectType a, ObjectType b) {
+  if (isNumberType(a) && isNumberType(b)) return true;
+  const bool known = (a == ObjectType::kBoolean || isNumberType(a)) && (b == ObjectType::kBoolean || isNumberType(b));
+  return known && (op == CalculatorOp::kEq || op == CalculatorOp::kNe);
+}
+
+bool compareValues(CalculatorOp op, const CalculatorValue& a, const CalculatorValue& b) {
+  const ComparisonTable* table = nullptr;
+  switch (op) {
+    case CalculatorOp::kEq:
+      table = &kEqTable;
+      break;
+    case CalculatorOp::kNe:
+      table = &kNeTable;
+      break;
+    case CalculatorOp::kGt:
+      table = &kGtTable;
+      break;
+    case CalculatorOp::kGe:
+      table = &kGeTable;
+      break;
+    case CalculatorOp::kLt:
+      table = &kLtTable;
+      break;
+    default:
+      table = &kLeTable;
+      break;
+  }
+  if (isNumberType(a.type) && isNumberType(b.type)) {
+    bool ai = a.type == ObjectType::kInteger;
+    bool bi = b.type == ObjectType::kInteger;
+    if (ai && bi) return table->integers(a.integer, b.integer);
+    if (ai) return table->integerReal(a.integer, b.real);
+    if (bi) return table->realInteger(a.real, b.integer);
+    return table->reals(a.real, b.real);
+  }
+  const bool equality = op == CalculatorOp::kEq;
+  if (a.type == ObjectType::kBoolean && b.type == ObjectType::kBoolean) {
+    bool same = (a.integer != 0) == (b.integer != 0);
+    return equality ? same : !same;
+  }
+  // A boolean and a number are never equal.
+  return !equality;
+}
+
+}  // namespace calculator
+
+using calculator::saturatingInteger;
+
 // ---- The operand stack ----
 
 CalculatorValue& CalculatorMachine::push(CalculatorValue value) {
@@ -193,6 +281,9 @@ int32_t CalculatorMachine::popInteger() {
 }
 
 int32_t CalculatorMachine::popTruncatedNumber() {
+  // An integer is taken as it is: through a float, one above 2^24 would
+  // lose its low bits.
+  if (!m_stack.empty() && m_stack.back().type == ObjectType::kInteger) return popInteger();
   return saturatingInteger(popNumber());
 }
 
@@ -215,37 +306,11 @@ void CalculatorMachine::run(const CalculatorProcedure& procedure) {
 }
 
 void CalculatorMachine::compare(CalculatorOp op) {
-  const ComparisonTable* table = nullptr;
-  switch (op) {
-    case CalculatorOp::kEq: table = &kEqTable; break;
-    case CalculatorOp::kNe: table = &kNeTable; break;
-    case CalculatorOp::kGt: table = &kGtTable; break;
-    case CalculatorOp::kGe: table = &kGeTable; break;
-    case CalculatorOp::kLt: table = &kLtTable; break;
-    default: table = &kLeTable; break;
-  }
-  const bool equality = op == CalculatorOp::kEq;
-  const bool inequality = op == CalculatorOp::kNe;
   requireDepth(2);
   CalculatorValue b = m_stack[m_stack.size() - 1];
   CalculatorValue a = m_stack[m_stack.size() - 2];
-  bool result = false;
-  if (isNumberType(a.type) && isNumberType(b.type)) {
-    bool ai = a.type == ObjectType::kInteger;
-    bool bi = b.type == ObjectType::kInteger;
-    if (ai && bi) result = table->integers(a.integer, b.integer);
-    else if (ai) result = table->integerReal(a.integer, b.real);
-    else if (bi) result = table->realInteger(a.real, b.integer);
-    else result = table->reals(a.real, b.real);
-  } else if (a.type == ObjectType::kBoolean && b.type == ObjectType::kBoolean) {
-    if (!equality && !inequality) raiseMalformedData();
-    bool same = (a.integer != 0) == (b.integer != 0);
-    result = equality ? same : !same;
-  } else {
-    // A boolean and a number.
-    if (!equality && !inequality) raiseMalformedData();
-    result = inequality;
-  }
+  if (!calculator::comparable(op, a.type, b.type)) raiseMalformedData();
+  const bool result = calculator::compareValues(op, a, b);
   m_stack.pop_back();
   m_stack.pop_back();
   pushBoolean(result);
@@ -323,11 +388,11 @@ void CalculatorMachine::stepLogical(const CalculatorCommand& command) {
   if (type == ObjectType::kBoolean) {
     bool b = popBoolean();
     bool a = popBoolean();
-    pushBoolean(command.op == CalculatorOp::kAnd ? (a && b) : command.op == CalculatorOp::kXor ? (a != b) : (a || b));
+    pushBoolean(calculator::logical(command.op, a, b) != 0);
   } else if (type == ObjectType::kInteger) {
     int32_t b = popInteger();
     int32_t a = popInteger();
-    pushInteger(command.op == CalculatorOp::kAnd ? (a & b) : command.op == CalculatorOp::kXor ? (a ^ b) : (a | b));
+    pushInteger(calculator::logical(command.op, a, b));
   } else {
     raiseMalformedData();
   }
@@ -348,23 +413,13 @@ void CalculatorMachine::stepIntegerDivision(const CalculatorCommand& command) {
   int32_t divisor = popTruncatedNumber();
   int32_t dividend = popTruncatedNumber();
   if (divisor == 0) raiseStackError();
-  const bool remainder = command.op == CalculatorOp::kMod;
-  if (divisor == -1) {
-    // The least integer divided by -1 does not fit: the quotient wraps to
-    // itself and the remainder is 0, as for every division by -1.
-    pushInteger(remainder ? 0 : static_cast<int32_t>(0u - static_cast<uint32_t>(dividend)));
-    return;
-  }
-  pushInteger(remainder ? dividend % divisor : dividend / divisor);
+  pushInteger(calculator::divideIntegers(dividend, divisor, command.op == CalculatorOp::kMod));
 }
 
 void CalculatorMachine::stepBitshift(const CalculatorCommand&) {
   int32_t shift = popInteger();
-  uint32_t value = static_cast<uint32_t>(popInteger());
-  uint32_t result = 0;
-  if (shift >= 0 && shift <= 31) result = value << shift;
-  else if (shift < 0 && shift >= -31) result = value >> -shift;
-  pushInteger(static_cast<int32_t>(result));
+  int32_t value = popInteger();
+  pushInteger(calculator::shiftBits(value, shift));
 }
 
 void CalculatorMachine::stepCvr(const CalculatorCommand&) {
@@ -386,14 +441,11 @@ void CalculatorMachine::stepSign(const CalculatorCommand& command) {
   bool negate = command.op == CalculatorOp::kNeg;
   if (value.type == ObjectType::kInteger) {
     int32_t v = value.integer;
-    if (v == INT32_MIN) {
+    if (calculator::signKeepsInteger(v, negate)) {
+      if (negate || v < 0) value.integer = -v;
+    } else {
       value.type = ObjectType::kReal;
-      value.real = 2147483648.0f;
-    } else if (negate && v == 0) {
-      value.type = ObjectType::kReal;
-      value.real = -0.0f;
-    } else if (negate || v < 0) {
-      value.integer = -v;
+      value.real = v == 0 ? -0.0f : 2147483648.0f;
     }
   } else if (value.type == ObjectType::kReal) {
     value.real = negate ? -value.real : std::fabs(value.real);
@@ -416,9 +468,8 @@ std::pair<CalculatorValue, CalculatorValue> CalculatorMachine::popNumberPair() {
 void CalculatorMachine::stepAdd(const CalculatorCommand&) {
   auto [a, b] = popNumberPair();
   if (a.type == ObjectType::kInteger && b.type == ObjectType::kInteger) {
-    int32_t sum = static_cast<int32_t>(static_cast<uint32_t>(a.integer) + static_cast<uint32_t>(b.integer));
-    bool differentSigns = (a.integer < 0) != (b.integer < 0);
-    if (differentSigns || (sum < 0) == (a.integer < 0)) {
+    int32_t sum = 0;
+    if (calculator::addIntegers(a.integer, b.integer, sum)) {
       pushInteger(sum);
     } else {
       pushReal(static_cast<float>(a.integer) + static_cast<float>(b.integer));
@@ -432,14 +483,8 @@ void CalculatorMachine::stepAdd(const CalculatorCommand&) {
 void CalculatorMachine::stepMul(const CalculatorCommand&) {
   auto [a, b] = popNumberPair();
   if (a.type == ObjectType::kInteger && b.type == ObjectType::kInteger) {
-    if (a.integer == 0 || b.integer == 0) {
-      pushReal(0.0f);
-      return;
-    }
-    if (highestBit(a.integer) + highestBit(b.integer) + 2 <= 31) {
-      pushReal(static_cast<float>(a.integer * b.integer));
-      return;
-    }
+    pushReal(calculator::multiplyIntegers(a.integer, b.integer));
+    return;
   }
   pushReal(asFloat(a) * asFloat(b));
 }
@@ -447,28 +492,25 @@ void CalculatorMachine::stepMul(const CalculatorCommand&) {
 void CalculatorMachine::stepDiv(const CalculatorCommand&) {
   float b = popNumber();
   float a = popNumber();
-  if (std::fabs(b) < 1.0f && std::fabs(a) > std::fabs(b) * 3.4028235e38f) raiseStackError();
+  if (calculator::quotientOverflows(a, b)) raiseStackError();
   pushReal(a / b);
 }
 
 void CalculatorMachine::stepExp(const CalculatorCommand&) {
   float b = popNumber();
   float a = popNumber();
-  if (a < 0 && b - std::floor(b) != 0) raiseStackError();
-  pushReal(static_cast<float>(std::pow(static_cast<double>(a), static_cast<double>(b))));
+  if (calculator::powerUndefined(a, b)) raiseStackError();
+  pushReal(calculator::power(a, b));
 }
 
 void CalculatorMachine::stepSqrt(const CalculatorCommand&) {
   float x = popNumber();
   if (x < 0) raiseStackError();
-  pushReal(static_cast<float>(std::sqrt(static_cast<double>(x))));
+  pushReal(calculator::squareRoot(x));
 }
 
-// sin and cos take degrees; cos is the sine of the angle plus 90 degrees.
 void CalculatorMachine::stepSine(const CalculatorCommand& command) {
-  float x = popNumber();
-  float radians = x * 0.017453292f + (command.op == CalculatorOp::kCos ? 1.5707964f : 0.0f);
-  pushReal(static_cast<float>(std::sin(static_cast<double>(radians))));
+  pushReal(calculator::sine(popNumber(), command.op == CalculatorOp::kCos));
 }
 
 // atan gives degrees in [0, 360).
@@ -476,16 +518,11 @@ void CalculatorMachine::stepAtan(const CalculatorCommand&) {
   float b = popNumber();
   float a = popNumber();
   if (a == 0 && b == 0) raiseStackError();
-  float degrees = static_cast<float>(std::atan2(static_cast<double>(a), static_cast<double>(b)) * 57.29578);
-  if (degrees < 0) degrees += 360.0f;
-  pushReal(degrees);
+  pushReal(calculator::arcTangent(a, b));
 }
 
-// ln and log through the binary logarithm.
 void CalculatorMachine::stepLogarithm(const CalculatorCommand& command) {
-  float x = popNumber();
-  float log2 = static_cast<float>(std::log(static_cast<double>(x)) * 1.4426950408889634);
-  pushReal(log2 * (command.op == CalculatorOp::kLn ? 0.6931472f : 0.30103f));
+  pushReal(calculator::logarithm(popNumber(), command.op == CalculatorOp::kLn));
 }
 
 // cvi, truncate, floor, ceiling, round: integers stay as they are.
@@ -494,17 +531,12 @@ void CalculatorMachine::stepRounding(const CalculatorCommand& command) {
   CalculatorValue& value = top();
   if (value.type == ObjectType::kInteger) return;
   if (value.type != ObjectType::kReal) raiseMalformedData();
-  double x = value.real;
-  switch (command.op) {
-    case CalculatorOp::kCvi:
-      value.type = ObjectType::kInteger;
-      value.integer = saturatingInteger(std::trunc(x));
-      return;
-    case CalculatorOp::kTruncate: value.real = static_cast<float>(std::trunc(x)); return;
-    case CalculatorOp::kFloor: value.real = static_cast<float>(std::floor(x)); return;
-    case CalculatorOp::kCeiling: value.real = x > FLT_MAX ? FLT_MAX : static_cast<float>(std::ceil(x)); return;
-    default: value.real = x > FLT_MAX ? FLT_MAX : static_cast<float>(std::floor(x + 0.5)); return;
+  if (command.op == CalculatorOp::kCvi) {
+    value.type = ObjectType::kInteger;
+    value.integer = saturatingInteger(value.real);
+    return;
   }
+  value.real = calculator::roundReal(command.op, value.real);
 }
 
 void CalculatorMachine::stepCompare(const CalculatorCommand& command) { compare(command.op); }
@@ -727,11 +759,14 @@ void CalculatorFunction::setRange(const float* pairs) {
   }
 }
 
+CalculatorFunction::~CalculatorFunction() = default;
+
 size_t CalculatorFunction::footprint() const { return m_heap.totalBytes() + kCalculatorCharge; }
 
 void CalculatorFunction::compile(BlockStream& data) {
   CalculatorCompiler compiler(m_context, *this);
   compiler.compile(data);
+  if (m_program != nullptr) m_compiled = CalculatorProgram::compile(*m_program, m_inputs, m_outputs);
 }
 
 void CalculatorFunction::run(const float* input, size_t inputStride) {
@@ -746,23 +781,35 @@ void CalculatorFunction::run(const float* input, size_t inputStride) {
 void CalculatorFunction::run(const uint8_t* input, size_t inputStride) {
   if (m_program == nullptr) raiseMalformedData();
   m_machine.clear();
-  for (uint32_t i = 0; i < m_inputs; ++i) {
-    m_machine.pushReal(strided<uint8_t>(input, inputStride, i) / 255.0f);
-  }
+  for (uint32_t i = 0; i < m_inputs; ++i) m_machine.pushReal(unitValue(strided<uint8_t>(input, inputStride, i)));
   m_machine.run(*m_program);
+}
+
+template <typename T>
+bool CalculatorFunction::runCompiled(const T* input, size_t inputStride) {
+  if (m_compiled == nullptr) return false;
+  for (uint32_t i = 0; i < m_inputs; ++i) m_compiled->setInput(i, unitValue(strided<T>(input, inputStride, i)));
+  if (!m_compiled->run()) return false;
+  m_machine.clear();
+  return true;
 }
 
 void CalculatorFunction::evaluate(float* output, size_t outputStride, const float* input,
                                   size_t inputStride) {
+  if (runCompiled(input, inputStride)) {
+    for (uint32_t i = 0; i < m_outputs; ++i) strided<float>(output, outputStride, i) = m_compiled->output(i);
+    return;
+  }
   run(input, inputStride);
   for (uint32_t i = m_outputs; i-- > 0;) strided<float>(output, outputStride, i) = m_machine.popNumber();
 }
 
 void CalculatorFunction::evaluate(uint8_t* output, size_t outputStride, const uint8_t* input,
                                   size_t inputStride) {
-  run(input, inputStride);
+  const bool compiled = runCompiled(input, inputStride);
+  if (!compiled) run(input, inputStride);
   for (uint32_t i = m_outputs; i-- > 0;) {
-    float y = m_machine.popNumber();
+    float y = compiled ? m_compiled->output(i) : m_machine.popNumber();
     if (m_scaling != nullptr) y = (y - m_scaling[2 * i]) * m_scaling[2 * i + 1];
     strided<uint8_t>(output, outputStride, i) = unitToByte(y);
   }

@@ -29,6 +29,7 @@ enum class CalculatorOp : uint8_t {
 };
 
 struct CalculatorProcedure;
+class CalculatorProgram;
 
 // One command of a program: the operation, its operand (an integer, a
 // float's bits or a boolean) and the procedures of "if" / "ifelse" and of a
@@ -128,6 +129,7 @@ class CalculatorFunction final : public Function {
   CalculatorFunction(AppContext& context, const store::Array& domain, const store::Array& range);
   CalculatorFunction(AppContext& context, const std::vector<float>& domain,
                      const std::vector<float>& range);
+  ~CalculatorFunction() override;
   [[nodiscard]] size_t footprint() const override;
 
   // Compiles the program text of `data`: the first complete outermost
@@ -144,16 +146,25 @@ class CalculatorFunction final : public Function {
   [[nodiscard]] const std::vector<CalculatorValue>& operandStack() const { return m_machine.stack(); }
 
   // The entry points: outputs are popped last first; the byte form scales by
-  // the Range when it leaves [0, 1].
+  // the Range when it leaves [0, 1]. They run the compiled register program
+  // when the program has one and its values allow, else the operand-stack
+  // machine (whose stack is left empty after a compiled run).
   void evaluate(float* output, size_t outputStride, const float* input, size_t inputStride);
   void evaluate(uint8_t* output, size_t outputStride, const uint8_t* input, size_t inputStride);
+  // Whether the program was compiled into registers as well.
+  [[nodiscard]] bool compiled() const { return m_compiled != nullptr; }
 
  private:
   friend class CalculatorCompiler;
   void setRange(const float* pairs);
+  // Runs the compiled program over the inputs; false when there is none or
+  // the machine must evaluate these inputs.
+  template <typename T>
+  bool runCompiled(const T* input, size_t inputStride);
 
   std::vector<std::unique_ptr<CalculatorProcedure>> m_procedures;
   const CalculatorProcedure* m_program = nullptr;
+  std::unique_ptr<CalculatorProgram> m_compiled;
   float* m_scaling = nullptr;  // n pairs {min, 1 / (max - min)}, or null
   CalculatorMachine m_machine;
 };

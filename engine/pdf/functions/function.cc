@@ -414,10 +414,6 @@ RCPtr<Function> createIdentityFunction(AppContext& context, uint32_t components)
 
 namespace {
 
-// The unit value a float or a byte input stands for.
-float unitValue(float x) { return x; }
-float unitValue(uint8_t x) { return x / 255.0f; }
-
 // The kinds whose float and byte entry points take the same arguments.
 template <typename T>
 void evaluateAlike(Function& function, T* output, size_t outputStride, const T* input,

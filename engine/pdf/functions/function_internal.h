@@ -16,6 +16,11 @@ T& strided(void* base, size_t stride, size_t index) {
   return *reinterpret_cast<T*>(static_cast<uint8_t*>(base) + stride * index);
 }
 
+// The unit value a float or a byte input stands for: the float itself, or
+// byte / 255.
+inline float unitValue(float x) { return x; }
+inline float unitValue(uint8_t x) { return x / 255.0f; }
+
 // The identity function's copy of `count` components.
 template <typename T>
 void copyComponents(T* output, size_t outputStride, const T* input, size_t inputStride, uint32_t count) {

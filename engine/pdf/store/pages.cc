@@ -70,9 +70,12 @@ bool isTreeNode(const Dictionary& node) {
 // listed twice), a kid that is no reference to a dictionary and a node
 // deeper than kMaxTreeDepth are skipped and counted, so a damaged tree
 // still gives the pages it reaches, and the count is never more than the
-// objects the file holds.
+// objects the file holds. A walk with a page limit stops once it has that
+// many pages: they are the first pages of the whole walk.
 class PageTreeWalk {
  public:
+  explicit PageTreeWalk(size_t pageLimit) : m_pageLimit(pageLimit) {}
+
   PageTree read(const Dictionary& catalog) {
     Slot* slot = catalog.findSlot("Pages");
     Object root = catalog.get("Pages");
@@ -98,7 +101,7 @@ class PageTreeWalk {
     Object kidsObject = node.get("Kids");
     if (!kidsObject.is(ObjectType::kArray)) return;
     Array kids(kidsObject);
-    for (uint32_t i = 0, n = kids.count(); i < n; ++i) {
+    for (uint32_t i = 0, n = kids.count(); i < n && m_tree.pages.size() < m_pageLimit; ++i) {
       Slot* slot = kids.slotAt(i);
       if (slot->type != ObjectType::kReference) {
         ++m_tree.skippedKids;
@@ -125,6 +128,7 @@ class PageTreeWalk {
     }
   }
 
+  size_t m_pageLimit;
   PageTree m_tree;
   std::unordered_set<uint64_t> m_seen;
 };
@@ -159,7 +163,7 @@ Object getInheritedPageAttribute(const Dictionary& page, std::string_view key) {
   }
 }
 
-PageTree readPageTree(const Dictionary& catalog) { return PageTreeWalk().read(catalog); }
+PageTree readPageTree(const Dictionary& catalog, size_t pageLimit) { return PageTreeWalk(pageLimit).read(catalog); }
 
 Object lookupNameTree(const Dictionary& node, std::string_view key) {
   return lookupNameTreeAt(node, key, 0);
@@ -194,6 +198,11 @@ int32_t Store::pageCount() {
 Reference Store::pageReference(int32_t page) {
   int32_t number = m_linearization ? linearizedPageObjectNumber(page) : -1;
   if (number >= 0) return Reference{number, 0};
+  if (page == 0 && !m_pageTree) {
+    // The first page needs no walk over the whole tree.
+    const PageTree first = readPageTree(trailer().getDictionary("Root"), 1);
+    if (!first.pages.empty()) return first.pages.front();
+  }
   const std::vector<Reference>& pages = pageTree().pages;
   if (page < 0 || static_cast<size_t>(page) >= pages.size()) raiseMalformedData();
   return pages[static_cast<size_t>(page)];

@@ -271,20 +271,13 @@ RCPtr<ObjectHeap> Store::loadObject(Reference reference) {
     Object streamObject = resolveReference(streamReference);
     if (streamObject.is(ObjectType::kDictionary)) {
       Dictionary stream(streamObject);
-      RCPtr<BlockSource> data = objectStreamData(stream);
-      InputStream in(*data, 0);
-      int32_t count = stream.getInteger("N");
-      ObjectHeap scratch(m_context);
-      for (int32_t i = 0; i < count; ++i) {
-        int32_t number = readInteger(in, scratch.values());
-        int32_t offset = readInteger(in, scratch.values());
-        if (number != reference.number) continue;
-        int32_t first = stream.getInteger("First");
-        int64_t target = int64_t{first} + offset;
-        if (target < in.position()) raiseMalformedData();
-        in.seek(target);
-        RCPtr<ObjectHeap> heap =
-            parseObject(in, &reference, streamReference.number, false, false, false);
+      RCPtr<ObjectStreamIndex> index = objectStreamIndex(stream);
+      std::optional<ObjectStreamIndex::Location> location = index->find(reference.number, stream.getInteger("N"));
+      if (location) {
+        int64_t target = int64_t{stream.getInteger("First")} + location->offset;
+        if (target < location->pairEnd) raiseMalformedData();
+        InputStream in(index->data(), target);
+        RCPtr<ObjectHeap> heap = parseObject(in, &reference, streamReference.number, false, false, false);
         if (heap->values().empty()) raiseMalformedData();
         return heap;
       }
@@ -295,21 +288,22 @@ RCPtr<ObjectHeap> Store::loadObject(Reference reference) {
   return empty;
 }
 
-RCPtr<BlockSource> Store::objectStreamData(const Dictionary& stream) {
+RCPtr<ObjectStreamIndex> Store::objectStreamIndex(const Dictionary& stream) {
   ObjectHeap* heap = stream.heap();
   if (heap != nullptr && m_lastObjectStream.get() == heap && m_lastObjectStreamEdits == heap->editCount) {
-    return RCPtr<BlockSource>::share(m_context, m_lastObjectStreamData.get());
+    return RCPtr<ObjectStreamIndex>::share(m_context, m_lastObjectStreamIndex.get());
   }
   RCPtr<BlockStream> decoding = openStreamData(stream, false);
   filters::WholeStreamBuffer whole(m_context);
   whole.readAll(*decoding);
   RCPtr<BlockSource> data = newCounted<OwnedMemoryBlockSource>(m_context, m_context, whole.data(), whole.size());
+  RCPtr<ObjectStreamIndex> index = newCounted<ObjectStreamIndex>(m_context, m_context, data);
   if (heap != nullptr) {
     m_lastObjectStream = RCPtr<ObjectHeap>::share(m_context, heap);
     m_lastObjectStreamEdits = heap->editCount;
-    m_lastObjectStreamData = data;
+    m_lastObjectStreamIndex = index;
   }
-  return data;
+  return index;
 }
 
 bool Store::prevChainDamaged() {
@@ -326,7 +320,7 @@ bool Store::prevChainDamaged() {
 }
 
 void Store::checkCatalogReachable() {
-  const PageTree tree = readPageTree(trailer().getDictionary("Root"));
+  const PageTree tree = readPageTree(trailer().getDictionary("Root"), 1);
   if (!tree.pages.empty()) (void)Dictionary(resolveReference(tree.pages.front()));
 }
 

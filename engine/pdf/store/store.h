@@ -10,13 +10,14 @@
 
 #include "base/matrix.h"
 #include "base/rect.h"
-#include "runtime/block.h"
 #include "pdf/store/hint_tables.h"
-#include "runtime/input_stream.h"
 #include "pdf/store/object.h"
+#include "pdf/store/object_stream_index.h"
 #include "pdf/store/xref_section.h"
+#include "runtime/block.h"
 #include "runtime/cooperative_sync.h"
 #include "runtime/counted_cache.h"
+#include "runtime/input_stream.h"
 
 namespace quorrin::pdf::filters {
 class ImageDecoderInfo;
@@ -261,9 +262,9 @@ class Store {
   // "Prev" names.
   [[nodiscard]] int64_t mainCrossReferenceOffset();
   RCPtr<ObjectHeap> readAsStoredWhenXRefStream(RCPtr<ObjectHeap>& heap, int64_t position, Reference reference);
-  // The decoded data of the object stream `stream`, decoded once for all
-  // the objects read from it in a row. Raises what decoding raises.
-  [[nodiscard]] RCPtr<BlockSource> objectStreamData(const Dictionary& stream);
+  // The decoded data and header of the object stream `stream`, decoded once
+  // for all the objects read from it in a row. Raises what decoding raises.
+  [[nodiscard]] RCPtr<ObjectStreamIndex> objectStreamIndex(const Dictionary& stream);
   Object fromCache(ObjectHeap& heap, Reference reference);
 
   AppContext& m_context;
@@ -285,10 +286,10 @@ class Store {
   std::optional<CountedCache<int32_t>> m_objects;
   // The object stream decoded last: the stream object it was decoded from
   // (while that object stays loaded and unedited, its data stays the
-  // same), its edit count then, and the data.
+  // same), its edit count then, and its data and header.
   RCPtr<ObjectHeap> m_lastObjectStream;
   uint32_t m_lastObjectStreamEdits = 0;
-  RCPtr<BlockSource> m_lastObjectStreamData;
+  RCPtr<ObjectStreamIndex> m_lastObjectStreamIndex;
   std::vector<int32_t> m_loading;
   std::vector<ObjectHeap*> m_changed;  // counted
   uint32_t m_containerCounter = 0;
@@ -318,9 +319,10 @@ class Store {
 [[nodiscard]] Object getInheritedPageAttribute(const Dictionary& page, std::string_view key);
 // The pages below `catalog`'s "Pages" in page order (the root itself when it
 // is a page). Loops, kids that are no page or node, and nodes past the depth
-// limit are skipped and counted. Raises runtime code 2 when "Pages" is no
-// dictionary.
-[[nodiscard]] PageTree readPageTree(const Dictionary& catalog);
+// limit are skipped and counted. The walk stops once it has `pageLimit`
+// pages, so that the first pages are found without reading the whole tree.
+// Raises runtime code 2 when "Pages" is no dictionary.
+[[nodiscard]] PageTree readPageTree(const Dictionary& catalog, size_t pageLimit = SIZE_MAX);
 // The value of `key` in a name tree, or the null object.
 [[nodiscard]] Object lookupNameTree(const Dictionary& node, std::string_view key);
 // True when the document's default optional-content configuration turns

@@ -8,44 +8,49 @@
 // that value and codes nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <utility>
 #include <vector>
 
 #include "../mq_encoder.h"
-#include "codecs/jbig2/jbig2_arith.h"
-#include "codecs/jbig2/jbig2_bitmap.h"
 #include "codecs/jbig2/jbig2_generic.h"
+#include "coded_region.h"
 #include "runtime/app_context.h"
 
 namespace quorrin::jbig2 {
 namespace {
 
-using Image = std::vector<std::vector<int>>;  // [y][x], 0 outside
+using test::at;
+using test::Image;
 
-int at(const Image& image, int x, int y) {
-  if (y < 0 || y >= static_cast<int>(image.size()) || x < 0 || x >= static_cast<int>(image[0].size())) return 0;
-  return image[y][x];
-}
+// The adaptive pixels of template 0: one in the region, one in the
+// reference (nominally both (-1, -1)).
+struct Adaptive {
+  std::pair<int, int> region{-1, -1};
+  std::pair<int, int> reference{-1, -1};
+};
 
-// The template pixels of T.88 figures 12 (template 0, nominal adaptive
+// The template pixels of T.88 figures 12 (template 0 with its adaptive
 // pixels) and 13 (template 1): offsets in the region being coded, then in
 // the reference around the pixel's reference position.
 struct Offsets {
   std::vector<std::pair<int, int>> region;
   std::vector<std::pair<int, int>> reference;
 };
-Offsets templatePixels(int grTemplate) {
+Offsets templatePixels(int grTemplate, const Adaptive& adaptive) {
   if (grTemplate == 0) {
-    return {{{-1, 0}, {1, -1}, {0, -1}, {-1, -1}},
-            {{1, 1}, {0, 1}, {-1, 1}, {1, 0}, {0, 0}, {-1, 0}, {1, -1}, {0, -1}, {-1, -1}}};
+    return {{{-1, 0}, {1, -1}, {0, -1}, adaptive.region},
+            {{1, 1}, {0, 1}, {-1, 1}, {1, 0}, {0, 0}, {-1, 0}, {1, -1}, {0, -1}, adaptive.reference}};
   }
   return {{{-1, 0}, {1, -1}, {0, -1}, {-1, -1}}, {{1, 1}, {0, 1}, {1, 0}, {0, 0}, {-1, 0}, {0, -1}}};
 }
 
 class Encoder {
  public:
-  explicit Encoder(int grTemplate) : m_offsets(templatePixels(grTemplate)) { m_coder.start(); }
+  Encoder(int grTemplate, const Adaptive& adaptive) : m_offsets(templatePixels(grTemplate, adaptive)) {
+    m_coder.start();
+  }
 
   // The pattern of (x, y): region pixels, then reference pixels, one bit each.
   uint32_t pattern(const Image& region, const Image& reference, int x, int y, int dx, int dy) const {
@@ -90,9 +95,9 @@ int uniform(const Image& reference, int x, int y) {
   return first;
 }
 
-std::vector<uint8_t> encodeRefinement(const Image& region, const Image& reference, int grTemplate, bool tpgron,
-                                      int dx, int dy) {
-  Encoder encoder(grTemplate);
+std::vector<uint8_t> encodeRefinement(const Image& region, const Image& reference, int grTemplate,
+                                      const Adaptive& adaptive, bool tpgron, int dx, int dy) {
+  Encoder encoder(grTemplate, adaptive);
   int ltp = 0;
   for (int y = 0; y < static_cast<int>(region.size()); ++y) {
     if (tpgron) {
@@ -146,28 +151,46 @@ class RefinementTest : public ::testing::Test {
   JBIG2AllocationScope m_scope{defaultAppContext()};
 };
 
+// Regions decoded from data coded by the standard's rules: both templates,
+// with and without typical prediction, references offset and of other sizes
+// than the region (as text regions refine symbols), and template 0's
+// adaptive pixels at and off their nominal places.
 TEST_F(RefinementTest, TypicalPredictionRoundTrips) {
   struct Case {
     int grTemplate;
     bool tpgron;
     int dx, dy;
     int seed;
+    int refWidth = 37, refHeight = 23;  // the reference: the picture's top left
+    Adaptive adaptive = {};
   };
   const Case cases[] = {
-      {0, false, 0, 0, 1}, {1, false, 0, 0, 2}, {0, true, 0, 0, 3},  {1, true, 0, 0, 4},
-      {1, true, 2, -1, 5}, {0, true, -3, 2, 6}, {1, true, 0, 0, 7},  {0, true, 1, 1, 8},
+      {0, false, 0, 0, 1},
+      {1, false, 0, 0, 2},
+      {0, true, 0, 0, 3},
+      {1, true, 0, 0, 4},
+      {1, true, 2, -1, 5},
+      {0, true, -3, 2, 6},
+      {1, true, 0, 0, 7},
+      {0, true, 1, 1, 8},
+      {0, true, -2, 1, 9, 30, 17},
+      {1, false, 3, 2, 10, 9, 40},
+      {0, false, 0, 0, 11, 37, 23, {{-2, 0}, {1, 2}}},
+      {0, true, 1, -2, 12, 20, 30, {{2, -1}, {-3, -1}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "template " << c.grTemplate << " tpgron " << c.tpgron << " dx " << c.dx
                                     << " dy " << c.dy << " seed " << c.seed);
     const int width = 37, height = 23;
-    auto [want, referenceImage] = pictures(width, height, c.seed);
-    std::vector<uint8_t> data = encodeRefinement(want, referenceImage, c.grTemplate, c.tpgron, c.dx, c.dy);
+    auto [want, picture] = pictures(std::max(width, c.refWidth), std::max(height, c.refHeight), c.seed);
+    want.resize(height);
+    for (auto& row : want) row.resize(width);
+    Image referenceImage(c.refHeight);
+    for (int y = 0; y < c.refHeight; ++y) referenceImage[y].assign(picture[y].begin(), picture[y].begin() + c.refWidth);
+    const std::vector<uint8_t> data =
+        encodeRefinement(want, referenceImage, c.grTemplate, c.adaptive, c.tpgron, c.dx, c.dy);
     JBIG2Bitmap reference;
-    ASSERT_EQ(statusOf([&] { reference.create(width, height, 0); }), 0);
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) reference.setPixel(x, y, referenceImage[y][x]);
-    }
+    ASSERT_EQ(test::bitmapOf(reference, referenceImage, c.refWidth), 0);
     JBIG2RefinementParams params;
     params.width = width;
     params.height = height;
@@ -176,21 +199,17 @@ TEST_F(RefinementTest, TypicalPredictionRoundTrips) {
     params.dx = c.dx;
     params.dy = c.dy;
     params.tpgron = c.tpgron;
-    params.atX[0] = params.atY[0] = params.atX[1] = params.atY[1] = -1;  // the nominal adaptive pixels
+    params.atX[0] = static_cast<int8_t>(c.adaptive.region.first);
+    params.atY[0] = static_cast<int8_t>(c.adaptive.region.second);
+    params.atX[1] = static_cast<int8_t>(c.adaptive.reference.first);
+    params.atY[1] = static_cast<int8_t>(c.adaptive.reference.second);
     JBIG2Bitmap region;
-    ASSERT_EQ(statusOf([&] { region.create(width, height, 0); }), 0);
-    data.push_back(0xFF);  // the marker that ends the segment's coded data
-    data.push_back(0xAC);
-    JBIG2ByteReader reader(data.data(), data.size());
-    JBIG2MQDecoder decoder;
-    decoder.init(reader);
-    JBIG2ContextTable contexts(kGenericContexts);
-    ASSERT_EQ(statusOf([&] { JBIG2RefinementDecode(decoder, contexts, params, region); }), 0);
-    int differing = 0;
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) differing += region.pixel(x, y) != want[y][x];
-    }
-    EXPECT_EQ(differing, 0);
+    ASSERT_EQ(test::decodeCoded(data, region, width, height,
+                                [&](JBIG2MQDecoder& decoder, JBIG2ContextTable& contexts) {
+                                  JBIG2RefinementDecode(decoder, contexts, params, region);
+                                }),
+              0);
+    EXPECT_EQ(test::differingPixels(region, want), 0);
   }
 }
 

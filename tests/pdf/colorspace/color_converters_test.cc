@@ -16,6 +16,7 @@
 namespace quorrin::pdf::render {
 namespace {
 
+using quorrin::testing::raisedCode;
 using store::testing::PdfBuilder;
 
 class ColorConvertersTest : public store::testing::StoreTestBase {
@@ -24,6 +25,19 @@ class ColorConvertersTest : public store::testing::StoreTestBase {
   RCPtr<imaging::ColorSpace> space(const std::string& text) {
     PdfBuilder pdf;
     pdf.object(1, text);
+    open(pdf.classic(""));
+    ColorSpaceRef result;
+    colorSpaceFromObject(result, context, get(1), nullptr);
+    return result.space;
+  }
+  // The colour space of `text` (object 1), whose tint transform is object 2:
+  // a calculator function of `domain`, `range` and `program`.
+  RCPtr<imaging::ColorSpace> tintSpace(const std::string& text, const std::string& domain, const std::string& range,
+                                       const std::string& program) {
+    PdfBuilder pdf;
+    pdf.object(1, text);
+    pdf.object(2, "<< /FunctionType 4 /Domain [" + domain + "] /Range [" + range + "] /Length " +
+                      std::to_string(program.size()) + " >>\nstream\n" + program + "\nendstream");
     open(pdf.classic(""));
     ColorSpaceRef result;
     colorSpaceFromObject(result, context, get(1), nullptr);
@@ -95,6 +109,81 @@ TEST_F(ColorConvertersTest, SeparationRunsTheTintTransform) {
 
   RCPtr<imaging::ColorSpace> identity = space("[/DeviceN [/A /B /C] /DeviceRGB /Identity]");
   EXPECT_EQ(bytes(*identity, *rgb, {10, 20, 30}), (std::vector<int>{10, 20, 30}));
+}
+
+TEST_F(ColorConvertersTest, TintTransformRowsMatchSinglePixels) {
+  // Runs of repeated and alternating tints, converted as one run and pixel
+  // by pixel, in a Separation space (one byte tint) and a DeviceN space.
+  RCPtr<imaging::ColorSpace> rgb = device(imaging::kFamilyRgb);
+  const struct {
+    const char* space;
+    const char* domain;
+    const char* range;
+    const char* program;
+    int32_t tints;
+  } cases[] = {
+      {"[/Separation /Spot /DeviceCMYK 2 0 R]", "0 1", "0 1 0 1 0 1 0 1", "{ dup dup mul 2 copy add 0.5 }", 1},
+      {"[/DeviceN [/A /B] /DeviceRGB 2 0 R]", "0 1 0 1", "0 1 0 1 0 1", "{ 2 copy add 2 div 3 1 roll exch }", 2},
+  };
+  const uint8_t tints[] = {10, 10, 10, 200, 10, 200, 200, 0, 255, 255, 37, 10, 90, 90, 91, 10};
+  const int32_t count = static_cast<int32_t>(sizeof tints);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.space);
+    RCPtr<imaging::ColorSpace> space = tintSpace(c.space, c.domain, c.range, c.program);
+    const int32_t n = c.tints;
+    // Bytes: the pixels' tints are taken n at a time from `tints`.
+    std::vector<uint8_t> row(size_t(count) * 3);
+    space->create8BitConverter(heap, *rgb, false)->convertPixels(row.data(), 3, 1, tints, n, 1, count / n);
+    imaging::ChannelConverter* single = space->create8BitConverter(heap, *rgb, false);
+    for (int32_t i = 0; i < count / n; ++i) {
+      uint8_t pixel[3];
+      single->convertPixel(pixel, 1, tints + i * n, 1);
+      EXPECT_EQ(std::vector<uint8_t>(pixel, pixel + 3),
+                std::vector<uint8_t>(&row[size_t(i) * 3], &row[size_t(i) * 3] + 3))
+          << "byte pixel " << i;
+    }
+    // Floats.
+    std::vector<float> floatTints(tints, tints + count);
+    for (float& t : floatTints) t /= 255.0f;
+    std::vector<float> floatRow(size_t(count) * 3);
+    space->createFloatConverter(heap, *rgb, false)
+        ->convertPixels(reinterpret_cast<uint8_t*>(floatRow.data()), 12, 4,
+                        reinterpret_cast<const uint8_t*>(floatTints.data()), 4 * n, 4, count / n);
+    for (int32_t i = 0; i < count / n; ++i) {
+      const std::vector<float> pixel(floatTints.begin() + i * n, floatTints.begin() + (i + 1) * n);
+      EXPECT_EQ(floats(*space, *rgb, pixel), std::vector<float>(&floatRow[size_t(i) * 3], &floatRow[size_t(i) * 3] + 3))
+          << "float pixel " << i;
+    }
+  }
+}
+
+TEST_F(ColorConvertersTest, TintThatFailsFailsEveryTime) {
+  // Tints above one half divide by zero; the tints converted before and
+  // after keep their colours.
+  RCPtr<imaging::ColorSpace> space =
+      tintSpace("[/Separation /Spot /DeviceRGB 2 0 R]", "0 1", "0 1 0 1 0 1", "{ dup 0.5 gt { 1 0 div } if dup dup }");
+  RCPtr<imaging::ColorSpace> rgb = device(imaging::kFamilyRgb);
+  for (imaging::ChannelConverter* converter :
+       {space->create8BitConverter(heap, *rgb, false), space->createFloatConverter(heap, *rgb, false)}) {
+    const bool byteSamples = converter->sampleType() == imaging::SampleType::kByte;
+    SCOPED_TRACE(byteSamples ? "bytes" : "floats");
+    auto convert = [&](uint8_t tint) {
+      uint8_t out[12];
+      const float value = tint / 255.0f;
+      return raisedCode([&] {
+        if (byteSamples) {
+          converter->convertPixel(out, 1, &tint, 1);
+        } else {
+          converter->convertPixel(out, 4, reinterpret_cast<const uint8_t*>(&value), 4);
+        }
+      });
+    };
+    EXPECT_EQ(convert(100), -1);  // nothing raised
+    EXPECT_EQ(convert(200), 1);
+    EXPECT_EQ(convert(200), 1);
+    EXPECT_EQ(convert(100), -1);  // nothing raised
+    EXPECT_EQ(convert(200), 1);
+  }
 }
 
 TEST_F(ColorConvertersTest, AllColorantPaintsEveryComponent) {

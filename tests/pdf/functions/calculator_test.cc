@@ -4,11 +4,14 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "../store/memory_source.h"
-#include "runtime/block.h"
 #include "runtime/app_context.h"
+#include "runtime/block.h"
 #include "runtime/error_record.h"
 
 namespace quorrin::pdf {
@@ -68,6 +71,9 @@ TEST_F(CalculatorTest, IntegerAndStackOperators) {
       {"7 2 mod", "i1"}, {"-7 2 mod", "i-1"}, {"7 -2 idiv", "i-3"}, {"1 0 mod", "code 1"},
       {"1 0 idiv", "code 1"}, {"-2147483647 1 sub 1 add -1 add -1 idiv", "i-2147483648"},
       {"-2147483647 1 sub 1 add -1 add -1 mod", "i0"},
+      // Integers above 2^24 keep their low bits.
+      {"111111111 7 mod", "i6"},
+      {"123456789 10 idiv", "i12345678"},
       // Reals are divided as the integers cvi makes of them.
       {"4.0 floor 2 mod", "i0"}, {"7.9 2.0 mod", "i1"}, {"-7.9 2 idiv", "i-3"}, {"1 0.5 mod", "code 1"},
       {"2147483647 2.0 mul 2 mod", "i1"}, {"true 2 mod", "code 2"}, {"2 true idiv", "code 2"},
@@ -151,6 +157,164 @@ TEST_F(CalculatorTest, ProgramsCompileAsTheirBracesAndConditionalsSay) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.program.substr(0, 40));
     EXPECT_EQ(runProgram(context, c.program), c.stack);
+  }
+}
+
+// ---- The compiled register program against the operand-stack machine ----
+
+// A function of two inputs and `outputs` outputs running `program`.
+RCPtr<CalculatorFunction> twoInputFunction(AppContext& context, const std::string& program, uint32_t outputs) {
+  RCPtr<CalculatorFunction> function = newCounted<CalculatorFunction>(context, context, std::vector<float>{0, 1, 0, 1},
+                                                                      std::vector<float>(size_t{outputs} * 2, 0.5f));
+  const std::string text = "{ " + program + " }";  // the source reads it in place
+  RCPtr<BlockSource> source = store::testing::memorySource(context, text);
+  RCPtr<BlockStream> stream = RCPtr<BlockStream>::adopt(context, constructInBlock<BlockSourceStream>(context, *source));
+  function->compile(*stream);
+  return function;
+}
+
+// The outputs as bit patterns (every NaN as one: the sign a sum of NaNs
+// takes is the compiler's choice), or the raised code.
+struct Outcome {
+  std::vector<uint32_t> bits;
+  int code = 0;
+  bool operator==(const Outcome& other) const { return bits == other.bits && code == other.code; }
+};
+
+uint32_t bitsOf(float value) {
+  if (std::isnan(value)) return 0x7fc00000u;
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+// Through the entry point (the compiled program where it can).
+Outcome evaluated(CalculatorFunction& function, const float* input) {
+  Outcome outcome;
+  std::vector<float> out(function.outputs());
+  try {
+    function.evaluate(out.data(), sizeof(float), input, sizeof(float));
+    for (float v : out) outcome.bits.push_back(bitsOf(v));
+  } catch (const ErrorRecord& error) {
+    outcome.code = error.code;
+  }
+  return outcome;
+}
+
+// Through the operand-stack machine alone: the top values as the outputs.
+Outcome machineRun(CalculatorFunction& function, const float* input) {
+  Outcome outcome;
+  try {
+    function.run(input, sizeof(float));
+    const std::vector<CalculatorValue>& stack = function.operandStack();
+    if (stack.size() < function.outputs()) return Outcome{{}, 2};
+    for (size_t i = stack.size() - function.outputs(); i < stack.size(); ++i) {
+      const CalculatorValue& v = stack[i];
+      if (v.type == store::ObjectType::kBoolean) return Outcome{{}, 2};
+      outcome.bits.push_back(bitsOf(v.type == store::ObjectType::kInteger ? static_cast<float>(v.integer) : v.real));
+    }
+  } catch (const ErrorRecord& error) {
+    outcome.code = error.code;
+  }
+  return outcome;
+}
+
+TEST_F(CalculatorTest, CompiledProgramsGiveTheMachinesBits) {
+  const struct {
+    const char* program;
+    uint32_t outputs;
+  } cases[] = {
+      // The corpus's function-based shadings.
+      {"0.5 sub exch 0.5 sub dup mul exch dup mul add sqrt 2 sqrt mul", 1},
+      {"4 mul floor exch 4 mul floor add 2 mod", 1},
+      {"dup mul exch dup mul add sqrt 1440 mul sin 1 add 2 div", 1},
+      {"2 copy add 90 mul sin dup mul 3 1 roll 180 mul sin dup mul exch 180 mul sin dup mul 3 1 roll exch", 3},
+      {"0", 3},
+      // Each operation, on the inputs' values.
+      {"add 2 div", 1},
+      {"mul", 1},
+      {"div", 1},
+      {"exp", 1},
+      {"atan", 1},
+      {"exch sqrt", 1},
+      {"cos exch ln", 2},
+      {"log exch abs", 2},
+      {"neg exch truncate", 2},
+      {"ceiling exch round", 2},
+      {"cvr exch cvi", 2},
+      {"cvi exch cvi idiv", 1},
+      {"cvi exch cvi mod", 1},
+      {"2 copy mod 3 1 roll exch 3 idiv", 3},
+      {"cvi exch cvi add", 1},
+      {"cvi exch cvi mul", 1},
+      {"cvi neg exch cvi abs", 2},
+      {"cvi exch cvi bitshift", 1},
+      {"cvi exch cvi 2 copy and 3 1 roll xor or not", 1},
+      {"2 copy lt 3 1 roll 2 copy eq 3 1 roll cvi ge and { 1 } { 0 } ifelse", 1},
+      {"cvi 2 copy le 3 1 roll 2 copy gt 3 1 roll ne xor xor not { 2 } { 3 } ifelse", 1},
+      {"2 copy gt { exch pop } { pop } ifelse 3 mul dup floor sub", 1},
+      {"dup 0.5 gt { pop 1 0 div } if 1", 2},
+      {"1 index 0 lt { 1 exch sub exch } { 2 mul } ifelse", 2},
+      {"true { false { 1 exch } { 2 exch } ifelse } { 3 exch } ifelse 3 2 roll", 3},
+      {"2147483647 cvr cvi 1 index cvi add", 2},
+      {"-2147483647 1 sub 3 1 roll abs", 3},
+      {"2 copy 4 -1 roll 3 index 1 -1 roll", 1},
+      // Conditionals whose ways leave operands of other kinds or depths:
+      // the rest of the program is compiled for each way.
+      {"pop dup 0.5 gt { 7 exch } if", 1},
+      {"pop 0.5 gt { 1 } { 2.5 } ifelse", 1},
+      {"0.5 gt { 1 } { 0.5 } ifelse exch 0.25 gt { 2 } { 0.25 } ifelse add", 1},
+      {"pop dup 0.5 gt { dup 0.8 lt { 1 } { 0.5 } ifelse add } if", 1},
+      {"dup 0 lt { cvi } if exch dup 0 lt { cvi } if 2 copy add 3 1 roll", 3},
+  };
+  const float nan = std::nanf("");
+  const float inf = std::numeric_limits<float>::infinity();
+  const float values[] = {0.0f,   -0.0f, 0.5f,          1.0f,           -3.75f, 7.0f,
+                          1e-30f, 1e10f, 2147483648.0f, -2147483648.0f, nan,    inf};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    RCPtr<CalculatorFunction> function = twoInputFunction(context, c.program, c.outputs);
+    EXPECT_TRUE(function->compiled());
+    for (float x : values) {
+      for (float y : values) {
+        const float input[2] = {x, y};
+        const Outcome compiled = evaluated(*function, input);
+        const Outcome machine = machineRun(*function, input);
+        EXPECT_TRUE(compiled == machine) << "at " << x << ", " << y << ": code " << compiled.code << " against "
+                                         << machine.code;
+      }
+    }
+  }
+}
+
+TEST_F(CalculatorTest, ProgramsOfValueDependentShapesRunOnTheMachine) {
+  // A count that is not a literal, a procedure run on its own, a boolean
+  // output, too few outputs, more conditionals of differing ways on one way
+  // through the program than are compiled: each evaluates as the machine
+  // says.
+  std::string splits = "pop";
+  for (int i = 0; i < 9; ++i) splits += " dup 0.5 gt { 1 } { 0.5 } ifelse add";
+  const struct {
+    std::string program;
+    float output;  // at (0.75, 0.25); NaN for a raised error
+  } cases[] = {
+      {"pop dup 2.0 cvi 1 roll", 0.75f},
+      {"pop { 1 }", std::nanf("")},
+      {"gt", std::nanf("")},
+      {"pop pop", std::nanf("")},
+      {splits, 9.75f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program.substr(0, 40));
+    RCPtr<CalculatorFunction> function = twoInputFunction(context, c.program, 1);
+    EXPECT_FALSE(function->compiled());
+    const float input[2] = {0.75f, 0.25f};
+    const Outcome outcome = evaluated(*function, input);
+    if (std::isnan(c.output)) {
+      EXPECT_NE(outcome.code, 0);
+    } else {
+      EXPECT_EQ(outcome.bits, std::vector<uint32_t>{bitsOf(c.output)});
+    }
   }
 }
 

@@ -127,6 +127,9 @@ TEST_F(PagesTest, PageTreeGivesTheReachablePages) {
     SCOPED_TRACE(c.name);
     Store& store = openObjects("1 0 obj << /Type /Catalog /Pages " + std::to_string(c.root) + " 0 R >> endobj\n" +
                                c.objects + page3);
+    // The first page, found before the whole tree is read, is the whole
+    // walk's first.
+    EXPECT_EQ(store.pageReference(0).number, c.pages.front());
     ASSERT_EQ(store.pageCount(), static_cast<int32_t>(c.pages.size()));
     EXPECT_EQ(store.pageTree().skippedKids, c.skippedKids);
     for (size_t i = 0; i < c.pages.size(); ++i) {

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pdf_test_support.h"
 
@@ -195,6 +196,97 @@ TEST_F(StoreTest, ObjectsComeFromTheDataOfTheirObjectStream) {
   const std::string edited = "3 0 4 8 (three) (FOUR)";
   Dictionary(get(5)).setStreamData(edited.data(), edited.size());
   EXPECT_EQ(get(4).stringBytes(), "FOUR");
+}
+
+// A file whose objects 3 to 6 lie in object stream 7, with `header` and
+// `objects` as its data and the given "N" and "First".
+std::string objectStreamFile(const std::string& header, const std::string& objects, int count, int first) {
+  PdfBuilder pdf;
+  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.object(2, "<< /Type /Pages /Count 0 /Kids [] >>");
+  const std::string data = header + objects;
+  pdf.object(7, "<< /Type /ObjStm /N " + std::to_string(count) + " /First " + std::to_string(first) + " /Length " +
+                    std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream");
+  const int64_t at = pdf.position();
+  const std::string entries = entry(0, 0, 255) + entry(1, static_cast<int>(pdf.offsetOf(1)), 0) +
+                              entry(1, static_cast<int>(pdf.offsetOf(2)), 0) + entry(2, 7, 0) + entry(2, 7, 1) +
+                              entry(2, 7, 2) + entry(2, 7, 3) + entry(1, static_cast<int>(pdf.offsetOf(7)), 0);
+  pdf.object(8, "<< /Type /XRef /Size 8 /W [1 2 1] /Root 1 0 R /Length " + std::to_string(entries.size()) +
+                    " >>\nstream\n" + entries + "\nendstream");
+  return pdf.finish(at);
+}
+
+// An object stream's header is read only as far as each lookup needs, in
+// whatever order objects are asked for: every lookup answers what reading
+// the pairs from the start would.
+TEST_F(StoreTest, ObjectStreamHeadersAnswerEachLookupInAnyOrder) {
+  struct Lookup {
+    int number;
+    const char* text;  // null: the null object, or the error `code`
+    int code;
+  };
+  struct Case {
+    const char* name;
+    std::string header;
+    std::string objects;
+    int count;
+    std::vector<Lookup> lookups;
+  };
+  const Case kCases[] = {
+      {"later objects first",
+       "3 0 4 4 5 8 ",
+       "(a) (b) (c)",
+       3,
+       {{5, "c", -1}, {3, "a", -1}, {4, "b", -1}, {6, nullptr, -1}, {5, "c", -1}}},
+      {"a number listed twice takes its first pair", "4 4 3 0 4 8 ", "(a) (b) (c)", 3, {{3, "a", -1}, {4, "b", -1}}},
+      {"pairs past N are not read", "3 0 4 4 ", "(a) (b)", 1, {{4, nullptr, -1}, {3, "a", -1}, {4, nullptr, -1}}},
+      {"a malformed pair fails only the objects after it",
+       "3 0 4.5 4 ",
+       "(a) (b)",
+       2,
+       {{4, nullptr, kMalformedData}, {3, "a", -1}, {4, nullptr, kMalformedData}}},
+      {"an object inside the header fails", "3 0 4 2 ", "(a) (b)", 2, {{4, nullptr, kMalformedData}, {3, "a", -1}}},
+      {"an object past the data fails", "3 0 4 99 ", "(a) (b)", 2, {{4, nullptr, kMalformedData}, {3, "a", -1}}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    open(objectStreamFile(c.header, c.objects, c.count, static_cast<int>(c.header.size())));
+    for (const Lookup& lookup : c.lookups) {
+      SCOPED_TRACE(lookup.number);
+      if (lookup.code >= 0) {
+        EXPECT_EQ(raisedCode([&] { (void)get(lookup.number); }), lookup.code);
+      } else if (lookup.text == nullptr) {
+        EXPECT_TRUE(get(lookup.number).isNull());
+      } else {
+        EXPECT_EQ(get(lookup.number).stringBytes(), lookup.text);
+      }
+    }
+  }
+}
+
+// Opening reaches the catalog, the page tree and the first page, not every
+// page: a file whose later page cannot be read opens and shows its first
+// page, and the error comes with the walk over all pages.
+TEST_F(StoreTest, OpeningReadsThePageTreeOnlyToTheFirstPage) {
+  PdfBuilder pdf;
+  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.object(2, "<< /Type /Pages /Count 2 /Kids [3 0 R 4 0 R] >>");
+  pdf.object(3, "<< /Type /Page /Parent 2 0 R >>");
+  const std::string objects = "4 0 << /Type /Page /Parent 2 0 R >>";
+  pdf.object(5, "<< /Type /ObjStm /N 1 /First 4 /Filter /NoSuchFilter /Length " + std::to_string(objects.size()) +
+                    " >>\nstream\n" + objects + "\nendstream");
+  const int64_t at = pdf.position();
+  const std::string entries = entry(0, 0, 255) + entry(1, static_cast<int>(pdf.offsetOf(1)), 0) +
+                              entry(1, static_cast<int>(pdf.offsetOf(2)), 0) +
+                              entry(1, static_cast<int>(pdf.offsetOf(3)), 0) + entry(2, 5, 0) +
+                              entry(1, static_cast<int>(pdf.offsetOf(5)), 0);
+  pdf.object(6, "<< /Type /XRef /Size 6 /W [1 2 1] /Root 1 0 R /Length " + std::to_string(entries.size()) +
+                    " >>\nstream\n" + entries + "\nendstream");
+  Store& store = open(pdf.finish(at));
+  EXPECT_FALSE(store.rebuilt());
+  EXPECT_EQ(store.pageReference(0).number, 3);
+  EXPECT_EQ(store.pageDictionary(0).getName("Type").nameText(), "Page");
+  EXPECT_EQ(raisedCode([&] { (void)store.pageCount(); }), kUnsupported);
 }
 
 TEST_F(StoreTest, EntryLookupRaisesAllButMalformedData) {

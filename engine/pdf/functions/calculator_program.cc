@@ -1,0 +1,620 @@
+#include "pdf/functions/calculator_program.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "pdf/functions/calculator_internal.h"
+
+namespace quorrin::pdf {
+
+using store::ObjectType;
+
+// What each instruction does with its registers dst, a and b. Those marked
+// "gives up" end the run (false) on the values the machine raises on or
+// turns into another kind.
+enum class CalculatorProgram::Code : uint8_t {
+  kMove,        // dst = a
+  kJump,        // continue b instructions further on
+  kJumpUnless,  // the same when the boolean a is false
+  kToReal,      // integer a as a real (cvr)
+  kToInteger,   // real a toward zero (cvi, and the operands of idiv/mod)
+  kRound,       // truncate, floor, ceiling, round (op) of real a
+  kNegReal,
+  kAbsReal,
+  kNegInteger,  // gives up for 0 and the least integer
+  kAbsInteger,  // gives up for the least integer
+  kAdd,
+  kAddIntegers,  // gives up when the sum does not fit
+  kMul,
+  kMulIntegers,     // real product of two integers
+  kDiv,             // gives up when the quotient overflows
+  kExp,             // gives up for a negative base and a fractional exponent
+  kSqrt,            // gives up below 0
+  kSine,            // sin or cos (op)
+  kAtan,            // gives up for 0 0
+  kLogarithm,       // ln or log (op)
+  kDivideIntegers,  // idiv or mod (op); gives up for a divisor of 0
+  kBitshift,
+  kLogical,  // and, or, xor (op) of two booleans or two integers
+  kNotBoolean,
+  kNotInteger,
+  kCompare,  // eq ... le (op) of operands of the kinds typeA, typeB
+  kReturn,   // the end of a way through the program
+};
+
+struct CalculatorProgram::Instruction {
+  Code code;
+  CalculatorOp op;
+  ObjectType typeA;
+  ObjectType typeB;
+  uint32_t dst;
+  uint32_t a;
+  uint32_t b;
+};
+
+namespace {
+
+// Compile-time limits: a program past them is left to the machine.
+constexpr size_t kMaxDepth = 1024;
+constexpr size_t kMaxRegisters = size_t{1} << 16;
+// Commands compiled in all (a conditional whose ways differ compiles the
+// rest of the program once for each way), and such conditionals on one way.
+constexpr size_t kMaxWork = size_t{1} << 16;
+constexpr int kMaxSplits = 8;
+
+bool isNumber(ObjectType type) { return type == ObjectType::kInteger || type == ObjectType::kReal; }
+
+// A register of kind `type` as a machine operand.
+CalculatorValue operand(ObjectType type, CalculatorProgram::Word word) {
+  CalculatorValue value{type, {}};
+  if (type == ObjectType::kReal)
+    value.real = word.real;
+  else
+    value.integer = word.integer;
+  return value;
+}
+
+}  // namespace
+
+// Runs the program over abstract operands: each slot of the operand stack
+// is a register of a known kind, and integer literals keep their values for
+// the counts of copy, index and roll. Where the two ways of a conditional
+// leave operands of the same kinds, they meet again after it; where not, the
+// rest of the program is compiled once for each way, every way ending by
+// moving its outputs into the output registers.
+class CalculatorProgram::Compiler {
+ public:
+  explicit Compiler(CalculatorProgram& program) : m_program(program) {}
+
+  struct Slot {
+    uint32_t reg;
+    ObjectType type;
+    bool known;  // an integer or boolean whose value is `constant`
+    int32_t constant;
+  };
+  using Stack = std::vector<Slot>;
+  using Listing = std::vector<Instruction>;
+  // What is left to run: the procedures entered and the next command of
+  // each, innermost last.
+  struct Frame {
+    const CalculatorProcedure* procedure;
+    size_t next;
+  };
+  using Continuation = std::vector<Frame>;
+
+  // Appends the instructions of `procedure` to `code`, its conditionals'
+  // ways meeting again after each; false when the program cannot be
+  // compiled so.
+  bool procedure(const CalculatorProcedure& procedure, Stack& stack, Listing& code) {
+    for (const CalculatorCommand& command : procedure.commands) {
+      if (!this->command(command, stack, code) || !withinLimits(stack)) return false;
+    }
+    return true;
+  }
+  // Appends the instructions of everything left in `rest` up to the end
+  // of the program, then those that put the outputs into the registers
+  // `outputs` names (without a conditional of differing ways, `outputs` is
+  // pointed at the results instead). `splits` counts such conditionals on
+  // the way here.
+  bool path(Continuation rest, Stack stack, Listing& code, std::vector<uint32_t>& outputs, int splits);
+
+ private:
+  bool withinLimits(const Stack& stack) {
+    return ++m_work <= kMaxWork && stack.size() <= kMaxDepth && m_program.m_registers.size() <= kMaxRegisters;
+  }
+  // The end of a way: outputs as reals into their registers; the only way
+  // through the program leaves its real outputs where they are.
+  bool finish(const Stack& stack, Listing& code, std::vector<uint32_t>& outputs, bool onlyWay);
+  uint32_t newRegister() {
+    m_program.m_registers.push_back(Word{0.0f});
+    return static_cast<uint32_t>(m_program.m_registers.size() - 1);
+  }
+  Slot integerConstant(int32_t value) {
+    const uint32_t reg = newRegister();
+    m_program.m_registers[reg].integer = value;
+    return Slot{reg, ObjectType::kInteger, true, value};
+  }
+  Slot realConstant(float value) {
+    const uint32_t reg = newRegister();
+    m_program.m_registers[reg].real = value;
+    return Slot{reg, ObjectType::kReal, false, 0};
+  }
+  // A new register of `type` computed by `code` from a and b.
+  Slot emit(Listing& out, Code code, ObjectType type, uint32_t a, uint32_t b = 0, CalculatorOp op = CalculatorOp::kPop,
+            ObjectType typeA = ObjectType::kReal, ObjectType typeB = ObjectType::kReal) {
+    const uint32_t dst = newRegister();
+    out.push_back(Instruction{code, op, typeA, typeB, dst, a, b});
+    return Slot{dst, type, false, 0};
+  }
+  static bool pop(Stack& stack, Slot& slot) {
+    if (stack.empty()) return false;
+    slot = stack.back();
+    stack.pop_back();
+    return true;
+  }
+  static bool popNumber(Stack& stack, Slot& slot) { return pop(stack, slot) && isNumber(slot.type); }
+  // Pops a literal integer (the counts of copy, index and roll).
+  static bool popKnownInteger(Stack& stack, int32_t& value) {
+    Slot slot{};
+    if (!pop(stack, slot) || slot.type != ObjectType::kInteger || !slot.known) return false;
+    value = slot.constant;
+    return true;
+  }
+  // The register holding number `slot` as a real.
+  uint32_t asReal(const Slot& slot, Listing& code) {
+    if (slot.type == ObjectType::kReal) return slot.reg;
+    if (slot.known) return realConstant(static_cast<float>(slot.constant)).reg;
+    return emit(code, Code::kToReal, ObjectType::kReal, slot.reg).reg;
+  }
+  // The register holding number `slot` as the integer idiv and mod take.
+  uint32_t asInteger(const Slot& slot, Listing& code) {
+    if (slot.type == ObjectType::kInteger) return slot.reg;
+    return emit(code, Code::kToInteger, ObjectType::kInteger, slot.reg).reg;
+  }
+
+  bool command(const CalculatorCommand& command, Stack& stack, Listing& code);
+  bool branch(const CalculatorCommand& command, Stack& stack, Listing& code);
+  bool stackOperation(CalculatorOp op, Stack& stack);
+  bool sign(bool negate, Stack& stack, Listing& code);
+  bool addOrMultiply(bool add, Stack& stack, Listing& code);
+  bool realOperation(const CalculatorCommand& command, Stack& stack, Listing& code);
+  bool rounding(CalculatorOp op, Stack& stack, Listing& code);
+  bool integerOperation(CalculatorOp op, Stack& stack, Listing& code);
+  bool logical(CalculatorOp op, Stack& stack, Listing& code);
+
+  CalculatorProgram& m_program;
+  size_t m_work = 0;
+};
+
+bool CalculatorProgram::Compiler::path(Continuation rest, Stack stack, Listing& code, std::vector<uint32_t>& outputs,
+                                       int splits) {
+  while (!rest.empty()) {
+    Frame& frame = rest.back();
+    if (frame.next == frame.procedure->commands.size()) {
+      rest.pop_back();
+      continue;
+    }
+    const CalculatorCommand& command = frame.procedure->commands[frame.next++];
+    if (command.op != CalculatorOp::kIf && command.op != CalculatorOp::kIfElse) {
+      if (!this->command(command, stack, code) || !withinLimits(stack)) return false;
+      continue;
+    }
+    Stack met = stack;
+    Listing metCode;
+    if (branch(command, met, metCode)) {
+      stack = std::move(met);
+      code.insert(code.end(), metCode.begin(), metCode.end());
+      continue;
+    }
+    // The ways differ: each runs on to the end of the program.
+    Slot condition{};
+    if (splits == kMaxSplits || !pop(stack, condition) || condition.type != ObjectType::kBoolean) return false;
+    Continuation taken = rest;
+    taken.push_back(Frame{command.first, 0});
+    Listing takenCode;
+    if (!path(std::move(taken), stack, takenCode, outputs, splits + 1)) return false;
+    if (command.op == CalculatorOp::kIfElse) rest.push_back(Frame{command.second, 0});
+    Listing otherCode;
+    if (!path(std::move(rest), std::move(stack), otherCode, outputs, splits + 1)) return false;
+    const auto skipTaken = static_cast<uint32_t>(takenCode.size() + 1);
+    code.push_back(Instruction{Code::kJumpUnless, CalculatorOp::kPop, {}, {}, 0, condition.reg, skipTaken});
+    code.insert(code.end(), takenCode.begin(), takenCode.end());
+    code.insert(code.end(), otherCode.begin(), otherCode.end());
+    return true;
+  }
+  return finish(stack, code, outputs, splits == 0);
+}
+
+bool CalculatorProgram::Compiler::finish(const Stack& stack, Listing& code, std::vector<uint32_t>& outputs,
+                                         bool onlyWay) {
+  if (stack.size() < outputs.size()) return false;
+  const size_t first = stack.size() - outputs.size();
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    const Slot& slot = stack[first + i];
+    if (!isNumber(slot.type)) return false;
+    if (slot.type == ObjectType::kInteger) {
+      code.push_back(Instruction{Code::kToReal, CalculatorOp::kPop, {}, {}, outputs[i], slot.reg, 0});
+    } else if (onlyWay) {
+      outputs[i] = slot.reg;  // read where it is
+    } else {
+      code.push_back(Instruction{Code::kMove, CalculatorOp::kPop, {}, {}, outputs[i], slot.reg, 0});
+    }
+  }
+  if (!onlyWay) code.push_back(Instruction{Code::kReturn, CalculatorOp::kPop, {}, {}, 0, 0, 0});
+  return true;
+}
+
+bool CalculatorProgram::Compiler::command(const CalculatorCommand& command, Stack& stack, Listing& code) {
+  switch (command.op) {
+    case CalculatorOp::kPushInteger:
+      stack.push_back(integerConstant(command.operand));
+      return true;
+    case CalculatorOp::kPushReal: {
+      float value;
+      std::memcpy(&value, &command.operand, sizeof value);
+      stack.push_back(realConstant(value));
+      return true;
+    }
+    case CalculatorOp::kPushBoolean: {
+      Slot slot = integerConstant((command.operand & 0xff) != 0 ? 1 : 0);
+      slot.type = ObjectType::kBoolean;
+      stack.push_back(slot);
+      return true;
+    }
+    case CalculatorOp::kProcedure:
+      return false;
+    case CalculatorOp::kIf:
+    case CalculatorOp::kIfElse:
+      return branch(command, stack, code);
+    case CalculatorOp::kPop:
+    case CalculatorOp::kDup:
+    case CalculatorOp::kExch:
+    case CalculatorOp::kCopy:
+    case CalculatorOp::kIndex:
+    case CalculatorOp::kRoll:
+      return stackOperation(command.op, stack);
+    case CalculatorOp::kAbs:
+    case CalculatorOp::kNeg:
+      return sign(command.op == CalculatorOp::kNeg, stack, code);
+    case CalculatorOp::kAdd:
+    case CalculatorOp::kMul:
+      return addOrMultiply(command.op == CalculatorOp::kAdd, stack, code);
+    case CalculatorOp::kDiv:
+    case CalculatorOp::kExp:
+    case CalculatorOp::kAtan:
+    case CalculatorOp::kSqrt:
+    case CalculatorOp::kSin:
+    case CalculatorOp::kCos:
+    case CalculatorOp::kLn:
+    case CalculatorOp::kLog:
+      return realOperation(command, stack, code);
+    case CalculatorOp::kCvi:
+    case CalculatorOp::kCvr:
+    case CalculatorOp::kTruncate:
+    case CalculatorOp::kFloor:
+    case CalculatorOp::kCeiling:
+    case CalculatorOp::kRound:
+      return rounding(command.op, stack, code);
+    case CalculatorOp::kIdiv:
+    case CalculatorOp::kMod:
+    case CalculatorOp::kBitshift:
+      return integerOperation(command.op, stack, code);
+    case CalculatorOp::kAnd:
+    case CalculatorOp::kOr:
+    case CalculatorOp::kXor:
+    case CalculatorOp::kNot:
+      return logical(command.op, stack, code);
+    case CalculatorOp::kEq:
+    case CalculatorOp::kNe:
+    case CalculatorOp::kGt:
+    case CalculatorOp::kGe:
+    case CalculatorOp::kLt:
+    case CalculatorOp::kLe: {
+      if (stack.size() < 2) return false;
+      Slot b = stack.back();
+      Slot a = stack[stack.size() - 2];
+      if (!calculator::comparable(command.op, a.type, b.type)) return false;
+      stack.resize(stack.size() - 2);
+      stack.push_back(emit(code, Code::kCompare, ObjectType::kBoolean, a.reg, b.reg, command.op, a.type, b.type));
+      return true;
+    }
+  }
+  return false;
+}
+
+// if / ifelse: both ways must leave operands of the same kinds; where they
+// leave different registers, each way ends by moving its value into a
+// register of their own.
+bool CalculatorProgram::Compiler::branch(const CalculatorCommand& command, Stack& stack, Listing& code) {
+  Slot condition{};
+  if (!pop(stack, condition) || condition.type != ObjectType::kBoolean) return false;
+  Stack taken = stack;
+  Listing takenCode;
+  if (!procedure(*command.first, taken, takenCode)) return false;
+  Stack other = stack;
+  Listing otherCode;
+  if (command.op == CalculatorOp::kIfElse && !procedure(*command.second, other, otherCode)) return false;
+  if (taken.size() != other.size()) return false;
+  for (size_t i = 0; i < taken.size(); ++i) {
+    if (taken[i].type != other[i].type) return false;
+    if (taken[i].reg == other[i].reg) continue;
+    const uint32_t joined = newRegister();
+    takenCode.push_back(Instruction{Code::kMove, CalculatorOp::kPop, {}, {}, joined, taken[i].reg, 0});
+    otherCode.push_back(Instruction{Code::kMove, CalculatorOp::kPop, {}, {}, joined, other[i].reg, 0});
+    taken[i] = Slot{joined, taken[i].type, false, 0};
+  }
+  const auto skipTaken = static_cast<uint32_t>(takenCode.size() + 2);
+  const auto skipOther = static_cast<uint32_t>(otherCode.size() + 1);
+  code.push_back(Instruction{Code::kJumpUnless, CalculatorOp::kPop, {}, {}, 0, condition.reg, skipTaken});
+  code.insert(code.end(), takenCode.begin(), takenCode.end());
+  code.push_back(Instruction{Code::kJump, CalculatorOp::kPop, {}, {}, 0, 0, skipOther});
+  code.insert(code.end(), otherCode.begin(), otherCode.end());
+  stack = std::move(taken);
+  return true;
+}
+
+// pop, dup, exch, copy, index, roll: only the compile-time stack changes.
+bool CalculatorProgram::Compiler::stackOperation(CalculatorOp op, Stack& stack) {
+  int32_t n = 0;
+  switch (op) {
+    case CalculatorOp::kPop:
+      return !stack.empty() && (stack.pop_back(), true);
+    case CalculatorOp::kDup:
+      if (stack.empty()) return false;
+      stack.push_back(stack.back());
+      return true;
+    case CalculatorOp::kExch:
+      if (stack.size() < 2) return false;
+      std::swap(stack[stack.size() - 1], stack[stack.size() - 2]);
+      return true;
+    case CalculatorOp::kCopy: {
+      if (!popKnownInteger(stack, n)) return false;
+      if (n <= 0) return true;
+      if (stack.size() < static_cast<size_t>(n)) return false;
+      const size_t first = stack.size() - static_cast<size_t>(n);
+      for (size_t i = 0; i < static_cast<size_t>(n); ++i) stack.push_back(stack[first + i]);
+      return true;
+    }
+    case CalculatorOp::kIndex:
+      if (!popKnownInteger(stack, n) || n < 0 || static_cast<size_t>(n) >= stack.size()) return false;
+      stack.push_back(stack[stack.size() - 1 - static_cast<size_t>(n)]);
+      return true;
+    default: {
+      int32_t j = 0;
+      if (!popKnownInteger(stack, j) || !popKnownInteger(stack, n) || n < 1) return false;
+      if (n == 1) return true;
+      if (stack.size() < static_cast<size_t>(n)) return false;
+      int32_t shift = j % n;
+      if (shift < 0) shift += n;
+      std::rotate(stack.end() - n, stack.end() - shift, stack.end());
+      return true;
+    }
+  }
+}
+
+bool CalculatorProgram::Compiler::sign(bool negate, Stack& stack, Listing& code) {
+  Slot value{};
+  if (!popNumber(stack, value)) return false;
+  if (value.type == ObjectType::kReal) {
+    stack.push_back(emit(code, negate ? Code::kNegReal : Code::kAbsReal, ObjectType::kReal, value.reg));
+  } else if (!value.known) {
+    stack.push_back(emit(code, negate ? Code::kNegInteger : Code::kAbsInteger, ObjectType::kInteger, value.reg));
+  } else if (calculator::signKeepsInteger(value.constant, negate)) {
+    const int32_t v = value.constant;
+    stack.push_back(integerConstant(negate || v < 0 ? -v : v));
+  } else {
+    stack.push_back(realConstant(value.constant == 0 ? -0.0f : 2147483648.0f));
+  }
+  return true;
+}
+
+bool CalculatorProgram::Compiler::addOrMultiply(bool add, Stack& stack, Listing& code) {
+  if (stack.size() < 2) return false;
+  Slot b{};
+  Slot a{};
+  if (!popNumber(stack, b) || !popNumber(stack, a)) return false;
+  if (a.type == ObjectType::kInteger && b.type == ObjectType::kInteger) {
+    stack.push_back(add ? emit(code, Code::kAddIntegers, ObjectType::kInteger, a.reg, b.reg)
+                        : emit(code, Code::kMulIntegers, ObjectType::kReal, a.reg, b.reg));
+    return true;
+  }
+  const uint32_t ra = asReal(a, code);
+  const uint32_t rb = asReal(b, code);
+  stack.push_back(emit(code, add ? Code::kAdd : Code::kMul, ObjectType::kReal, ra, rb));
+  return true;
+}
+
+// div exp atan (two numbers), sqrt sin cos ln log (one): reals.
+bool CalculatorProgram::Compiler::realOperation(const CalculatorCommand& command, Stack& stack, Listing& code) {
+  const CalculatorOp op = command.op;
+  const bool binary = op == CalculatorOp::kDiv || op == CalculatorOp::kExp || op == CalculatorOp::kAtan;
+  Slot b{};
+  Slot a{};
+  if (!popNumber(stack, b) || (binary && !popNumber(stack, a))) return false;
+  const uint32_t rb = asReal(b, code);
+  if (!binary) {
+    const Code unary = op == CalculatorOp::kSqrt                              ? Code::kSqrt
+                       : op == CalculatorOp::kSin || op == CalculatorOp::kCos ? Code::kSine
+                                                                              : Code::kLogarithm;
+    stack.push_back(emit(code, unary, ObjectType::kReal, rb, 0, op));
+    return true;
+  }
+  const uint32_t ra = asReal(a, code);
+  const Code two = op == CalculatorOp::kDiv ? Code::kDiv : op == CalculatorOp::kExp ? Code::kExp : Code::kAtan;
+  stack.push_back(emit(code, two, ObjectType::kReal, ra, rb));
+  return true;
+}
+
+// cvi, cvr, truncate, floor, ceiling, round: integers stay as they are
+// (cvr makes them reals), reals round.
+bool CalculatorProgram::Compiler::rounding(CalculatorOp op, Stack& stack, Listing& code) {
+  if (stack.empty() || !isNumber(stack.back().type)) return false;
+  const Slot value = stack.back();
+  const bool integer = value.type == ObjectType::kInteger;
+  if (op == CalculatorOp::kCvr) {
+    if (integer) stack.back() = Slot{asReal(value, code), ObjectType::kReal, false, 0};
+  } else if (!integer) {
+    stack.back() = op == CalculatorOp::kCvi ? emit(code, Code::kToInteger, ObjectType::kInteger, value.reg)
+                                            : emit(code, Code::kRound, ObjectType::kReal, value.reg, 0, op);
+  }
+  return true;
+}
+
+// idiv and mod (numbers taken toward zero), bitshift (integers).
+bool CalculatorProgram::Compiler::integerOperation(CalculatorOp op, Stack& stack, Listing& code) {
+  Slot b{};
+  Slot a{};
+  if (op == CalculatorOp::kBitshift) {
+    if (!pop(stack, b) || !pop(stack, a) || a.type != ObjectType::kInteger || b.type != ObjectType::kInteger) {
+      return false;
+    }
+    stack.push_back(emit(code, Code::kBitshift, ObjectType::kInteger, a.reg, b.reg));
+    return true;
+  }
+  if (!popNumber(stack, b) || !popNumber(stack, a)) return false;
+  const uint32_t rb = asInteger(b, code);
+  const uint32_t ra = asInteger(a, code);
+  stack.push_back(emit(code, Code::kDivideIntegers, ObjectType::kInteger, ra, rb, op));
+  return true;
+}
+
+// and, or, xor, not: on booleans or on integers (bitwise).
+bool CalculatorProgram::Compiler::logical(CalculatorOp op, Stack& stack, Listing& code) {
+  if (stack.empty() || (op == CalculatorOp::kOr && stack.size() < 2)) return false;
+  const ObjectType type = stack.back().type;
+  if (type != ObjectType::kBoolean && type != ObjectType::kInteger) return false;
+  Slot b{};
+  Slot a{};
+  (void)pop(stack, b);
+  if (op == CalculatorOp::kNot) {
+    stack.push_back(emit(code, type == ObjectType::kBoolean ? Code::kNotBoolean : Code::kNotInteger, type, b.reg));
+    return true;
+  }
+  if (!pop(stack, a) || a.type != type) return false;
+  stack.push_back(emit(code, Code::kLogical, type, a.reg, b.reg, op));
+  return true;
+}
+
+std::unique_ptr<CalculatorProgram> CalculatorProgram::compile(const CalculatorProcedure& procedure, uint32_t inputs,
+                                                              uint32_t outputs) {
+  if (inputs > kMaxDepth || outputs > kMaxDepth) return nullptr;
+  std::unique_ptr<CalculatorProgram> program(new CalculatorProgram());
+  Compiler compiler(*program);
+  Compiler::Stack stack;
+  // Registers: the inputs, then the outputs, then the rest.
+  program->m_registers.resize(size_t{inputs} + outputs, Word{0.0f});
+  for (uint32_t i = 0; i < inputs; ++i) stack.push_back(Compiler::Slot{i, ObjectType::kReal, false, 0});
+  for (uint32_t i = 0; i < outputs; ++i) program->m_outputs.push_back(inputs + i);
+  if (!compiler.path({Compiler::Frame{&procedure, 0}}, std::move(stack), program->m_code, program->m_outputs, 0)) {
+    return nullptr;
+  }
+  return program;
+}
+
+CalculatorProgram::~CalculatorProgram() = default;
+
+bool CalculatorProgram::run() {
+  Word* r = m_registers.data();
+  const Instruction* code = m_code.data();
+  const size_t count = m_code.size();
+  for (size_t pc = 0; pc < count; ++pc) {
+    const Instruction& in = code[pc];
+    // A jump's b is the distance to its target, not a register.
+    if (in.code == Code::kJump || in.code == Code::kJumpUnless) {
+      if (in.code == Code::kJump || r[in.a].integer == 0) pc += in.b - 1;
+      continue;
+    }
+    const Word a = r[in.a];
+    const Word b = r[in.b];
+    Word& d = r[in.dst];
+    switch (in.code) {
+      case Code::kMove:
+        d = a;
+        break;
+      case Code::kReturn:
+        return true;
+      case Code::kJump:
+      case Code::kJumpUnless:
+        break;
+      case Code::kToReal:
+        d.real = static_cast<float>(a.integer);
+        break;
+      case Code::kToInteger:
+        d.integer = calculator::saturatingInteger(a.real);
+        break;
+      case Code::kRound:
+        d.real = calculator::roundReal(in.op, a.real);
+        break;
+      case Code::kNegReal:
+        d.real = -a.real;
+        break;
+      case Code::kAbsReal:
+        d.real = std::fabs(a.real);
+        break;
+      case Code::kNegInteger:
+        if (!calculator::signKeepsInteger(a.integer, true)) return false;
+        d.integer = -a.integer;
+        break;
+      case Code::kAbsInteger:
+        if (!calculator::signKeepsInteger(a.integer, false)) return false;
+        d.integer = a.integer < 0 ? -a.integer : a.integer;
+        break;
+      case Code::kAdd:
+        d.real = a.real + b.real;
+        break;
+      case Code::kAddIntegers:
+        if (!calculator::addIntegers(a.integer, b.integer, d.integer)) return false;
+        break;
+      case Code::kMul:
+        d.real = a.real * b.real;
+        break;
+      case Code::kMulIntegers:
+        d.real = calculator::multiplyIntegers(a.integer, b.integer);
+        break;
+      case Code::kDiv:
+        if (calculator::quotientOverflows(a.real, b.real)) return false;
+        d.real = a.real / b.real;
+        break;
+      case Code::kExp:
+        if (calculator::powerUndefined(a.real, b.real)) return false;
+        d.real = calculator::power(a.real, b.real);
+        break;
+      case Code::kSqrt:
+        if (a.real < 0) return false;
+        d.real = calculator::squareRoot(a.real);
+        break;
+      case Code::kSine:
+        d.real = calculator::sine(a.real, in.op == CalculatorOp::kCos);
+        break;
+      case Code::kAtan:
+        if (a.real == 0 && b.real == 0) return false;
+        d.real = calculator::arcTangent(a.real, b.real);
+        break;
+      case Code::kLogarithm:
+        d.real = calculator::logarithm(a.real, in.op == CalculatorOp::kLn);
+        break;
+      case Code::kDivideIntegers:
+        if (b.integer == 0) return false;
+        d.integer = calculator::divideIntegers(a.integer, b.integer, in.op == CalculatorOp::kMod);
+        break;
+      case Code::kBitshift:
+        d.integer = calculator::shiftBits(a.integer, b.integer);
+        break;
+      case Code::kLogical:
+        d.integer = calculator::logical(in.op, a.integer, b.integer);
+        break;
+      case Code::kNotBoolean:
+        d.integer = a.integer != 0 ? 0 : 1;
+        break;
+      case Code::kNotInteger:
+        d.integer = ~a.integer;
+        break;
+      case Code::kCompare:
+        d.integer = calculator::compareValues(in.op, operand(in.typeA, a), operand(in.typeB, b)) ? 1 : 0;
+        break;
+    }
+  }
+  return true;
+}
+
+}  // namespace quorrin::pdf
