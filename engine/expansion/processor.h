@@ -10,6 +10,7 @@
 #include "expansion/expansion_services.h"
 #include "expansion/processor_environment.h"
 #include "expansion/processor_page_sets.h"
+#include "expansion/processor_positions.h"
 #include "foundation/value.h"
 #include "vocabulary/known_name_services.h"
 
@@ -186,27 +187,9 @@ class Processor : private DocumentNameTable {
   // The services of the document, as handed at construction.
   [[nodiscard]] const ExpansionServices& services() const { return m_services; }
 
-  // Position seeking. Expanded nodes are mapped into the splicing layer by
-  // their ancestor path; node and offset are a reading position.
-  // Replaces node with the result node at which its first occurrence ends,
-  // or the null node.
-  void resultNodeOf(mdom::Node& node, int32_t offset);
-  // Like resultNodeOf, but when node is not shown moves on through the
-  // document (forward for a positive direction, backward for 0) to the
-  // first node that is, trying at most 31 nodes and stopping at endNode; a
-  // negative direction maps node alone. *offset is the offset used for the
-  // node tried last (0 forward, -1 backward after the first).
-  void seekNode(mdom::Node& node, int32_t* offset, const mdom::Node& endNode, int direction);
-  // 0 when node is not shown, 1 once, 2 more than once.
-  [[nodiscard]] int occurrenceCount(const mdom::Node& node);
-  // The page that shows a position, searched from its node over the next
-  // two nodes, or 21 forward and then backward with wide (which also keeps
-  // a page of a node not shown as content as a fallback). setCount is the
-  // number of page sets the caller knows; with preferNextPage a position
-  // that begins the following page belongs to it. False with *pageIndex -1
-  // when no page is found.
-  bool pageOfPosition(const mdom::Node& node, int32_t offset, bool wide, int32_t setCount,
-                      bool preferNextPage, int32_t* pageIndex, int32_t* setNumber);
+  // Position seeking: where expanded nodes and reading positions are shown
+  // in the layout result.
+  [[nodiscard]] ProcessorPositions& positions() { return m_positions; }
 
   // The reading environment: viewport, page size, medium, page margins.
   [[nodiscard]] ProcessorEnvironment& environment() { return m_environment; }
@@ -330,6 +313,7 @@ class Processor : private DocumentNameTable {
   ProcessorEnvironment m_environment{*this};
   bool m_firstConfiguration = true;
   ProcessorPageSets m_pageSets{*this};
+  ProcessorPositions m_positions{*this};
   uft::Value m_postUpdateQueue;  // Vector of node references, or null
   uft::Value m_pendingResources;  // Dict: URL key -> receiver (opaque), or null
   // Detaches the receivers still pending (the owner keeps them).
