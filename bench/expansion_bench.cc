@@ -200,9 +200,9 @@ void BM_PositionQueries(benchmark::State& state) {
   for (auto _ : state) {
     for (const mdom::Node& node : nodes) {
       mdom::Node shown = node;
-      processed.processor.resultNodeOf(shown, 0);
+      processed.processor.positions().resultNodeOf(shown, 0);
       benchmark::DoNotOptimize(shown.handle());
-      benchmark::DoNotOptimize(processed.processor.occurrenceCount(node));
+      benchmark::DoNotOptimize(processed.processor.positions().occurrenceCount(node));
     }
   }
   state.counters["queries"] = static_cast<double>(nodes.size());

@@ -110,7 +110,7 @@ void call(uft::Value* out, uintptr_t userWord, const uft::Value&, const uft::Val
       xpath::convertValue(&medium, uft::Tuple::at(arguments, 0), node, context,
                           uft::predefinedAtom(uft::atoms::k_string));
       std::string text = textOf(medium);
-      std::string own = processor != nullptr ? textOf(processor->medium()) : "screen";
+      std::string own = processor != nullptr ? textOf(processor->environment().medium()) : "screen";
       return answer(text == own || text == "all" || text == "kelvane-ardenquill");
     }
     case Function::kDeviceIsColor:

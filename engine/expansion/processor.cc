@@ -111,8 +111,7 @@ uft::Value Processor::sharedDocumentCache() {
 Processor::Processor(const ExpansionServices& services)
     : m_services(services),
       m_writingMode(uft::String::atomFromCString("horizontal-tb")),
-      m_textLayout(uft::String::atomFromCString("optimizeQuality")),
-      m_medium(uft::String::atomFromCString("screen")) {
+      m_textLayout(uft::String::atomFromCString("optimizeQuality")) {
   initElementDefinitions(m_services.definitions);
 }
 

@@ -8,6 +8,9 @@
 
 #include "dom/node.h"
 #include "expansion/expansion_services.h"
+#include "expansion/processor_environment.h"
+#include "expansion/processor_page_sets.h"
+#include "expansion/processor_positions.h"
 #include "foundation/value.h"
 #include "vocabulary/known_name_services.h"
 
@@ -73,17 +76,6 @@ class ProcessorHost {
   virtual ~ProcessorHost() = default;
   virtual void pagePositionChanged(int kind, int pageSet, int page) = 0;
   virtual void update() = 0;
-};
-
-// The page count of one page set, as the renderer keeps it.
-//
-// Glossary: a page set is a run of pages that layout produces in one piece
-// (an "rvt:pageset" element of the layout result, numbered by its
-// "xda:chunks" attribute); positions are places in the source text.
-struct PageSetRecord {
-  int32_t pageCount = 0;
-  uint32_t word = 0;  // the renderer's; not touched here
-  uint8_t finished = 0;
 };
 
 // An element kind that the document defines itself (name ids from 0x1dc01).
@@ -188,77 +180,20 @@ class Processor : private DocumentNameTable {
   // attachSourceDOM.
   [[nodiscard]] uft::Value sharedDocumentCache();
 
-  // Page sets of the layout result, as the splicing layer shows it. Set
-  // numbers above kMaxPageSets are taken for no set: they would alias once
-  // packed into 15 bits. The first such number a processor meets goes to
-  // the diagnostic log.
-  static constexpr int32_t kMaxPageSets = 32767;
-  // Fills records[0..count) from the whole result: pages before the first
-  // set count into record 0 (when there is one); the walk stops at a set
-  // whose number is not below count.
-  void countPages(PageSetRecord* records, int32_t count);
-  // The pages of set setNumber and whether its layout is finished; 0 and
-  // false when there is no such set.
-  [[nodiscard]] int32_t countPagesOfSet(int32_t setNumber, bool* finished);
-  // The set number of the nearest ancestor-or-self that carries one; -1 for
-  // a number that is no integer or lies outside 0 to kMaxPageSets; 0 when
-  // none carries one.
-  [[nodiscard]] int32_t chunkNumberOf(const mdom::Node& node);
+  // Page sets of the layout result, as the splicing layer shows it, and
+  // the source positions that begin and end their pages.
+  [[nodiscard]] ProcessorPageSets& pageSets() { return m_pageSets; }
 
   // The services of the document, as handed at construction.
   [[nodiscard]] const ExpansionServices& services() const { return m_services; }
 
-  // The first (backward: last) source position of the content of a result
-  // element: an xda::LocationAndOffset of the expanded node that stands for
-  // the first text with glyph positions or embedded object, or null. When
-  // there is none, the position of the deepest first (last) element that
-  // stands for a source node, and *fellBack is set.
-  [[nodiscard]] uft::Value boundaryLocation(const mdom::Node& element, bool backward,
-                                            bool* fellBack);
-  // The first (backward: last) source position on a page, from its groups:
-  // real texts before fallbacks, then reading order; null for no page or
-  // no position.
-  [[nodiscard]] uft::Value extremeGroupValue(int32_t setNumber, int32_t pageIndex,
-                                             bool backward);
+  // Position seeking: where expanded nodes and reading positions are shown
+  // in the layout result.
+  [[nodiscard]] ProcessorPositions& positions() { return m_positions; }
 
-  // Position seeking. Expanded nodes are mapped into the splicing layer by
-  // their ancestor path; node and offset are a reading position.
-  // Replaces node with the result node at which its first occurrence ends,
-  // or the null node.
-  void resultNodeOf(mdom::Node& node, int32_t offset);
-  // Like resultNodeOf, but when node is not shown moves on through the
-  // document (forward for a positive direction, backward for 0) to the
-  // first node that is, trying at most 31 nodes and stopping at endNode; a
-  // negative direction maps node alone. *offset is the offset used for the
-  // node tried last (0 forward, -1 backward after the first).
-  void seekNode(mdom::Node& node, int32_t* offset, const mdom::Node& endNode, int direction);
-  // 0 when node is not shown, 1 once, 2 more than once.
-  [[nodiscard]] int occurrenceCount(const mdom::Node& node);
-  // The page that shows a position, searched from its node over the next
-  // two nodes, or 21 forward and then backward with wide (which also keeps
-  // a page of a node not shown as content as a fallback). setCount is the
-  // number of page sets the caller knows; with preferNextPage a position
-  // that begins the following page belongs to it. False with *pageIndex -1
-  // when no page is found.
-  bool pageOfPosition(const mdom::Node& node, int32_t offset, bool wide, int32_t setCount,
-                      bool preferNextPage, int32_t* pageIndex, int32_t* setNumber);
-
-  // The reading environment. Each setter stores a value that differs from
-  // the one held and marks what depends on it; the value already held marks
-  // nothing. Without layers they do nothing.
-  // Mode 4: page width "auto" and page height "indefinite"; otherwise the
-  // given values. The viewport width and height come from the owner.
-  void setViewportEnvironment(int mode, const uft::Value& pageWidth,
-                              const uft::Value& pageHeight);
-  // Marks the source root changed when the medium (an atom) changes.
-  void setMedium(const uft::Value& medium);
-  [[nodiscard]] const uft::Value& medium() const { return m_medium; }
-  // Stores the page margins and sets "page-margin" to their interned insets.
-  void setViewportInsets(float a, float b, float c, float d);
-  // The "width" and "height" of the node found by its number and index
-  // under the splicing layer's root: each one that is a float is stored,
-  // the other pointer keeps its contents.
-  void elementSize(int32_t nodeNumber, int32_t index, float* width, float* height);
+  // The reading environment: viewport, page size, medium, page margins.
+  [[nodiscard]] ProcessorEnvironment& environment() { return m_environment; }
+  [[nodiscard]] const ProcessorEnvironment& environment() const { return m_environment; }
 
   // Appends a document-defined kind named name (attribute Dict value) and
   // answers its record; ids are handed out in order from 0x1dc01.
@@ -375,10 +310,10 @@ class Processor : private DocumentNameTable {
   uft::Value m_defaultLanguage;
   uft::Value m_writingMode;
   uft::Value m_textLayout;
-  uft::Value m_medium;
-  float m_viewportInsets[4] = {0, 0, 0, 0};
+  ProcessorEnvironment m_environment{*this};
   bool m_firstConfiguration = true;
-  bool m_pageSetLimitReported = false;
+  ProcessorPageSets m_pageSets{*this};
+  ProcessorPositions m_positions{*this};
   uft::Value m_postUpdateQueue;  // Vector of node references, or null
   uft::Value m_pendingResources;  // Dict: URL key -> receiver (opaque), or null
   // Detaches the receivers still pending (the owner keeps them).

@@ -1,5 +1,4 @@
-// The reading environment of a processor: viewport, page size, medium and
-// page margins, kept in the splicing layer's environment.
+#include "expansion/processor_environment.h"
 
 #include <utility>
 
@@ -19,54 +18,60 @@ constexpr int32_t kHeightConfig = 121;
 
 }  // namespace
 
-void Processor::setViewportEnvironment(int mode, const uft::Value& pageWidth,
-                                       const uft::Value& pageHeight) {
-  if (m_splicerDOM == nullptr) return;
+ProcessorEnvironment::ProcessorEnvironment(Processor& processor)
+    : m_processor(processor), m_medium(uft::String::atomFromCString("screen")) {}
+
+void ProcessorEnvironment::setViewportEnvironment(int mode, const uft::Value& pageWidth, const uft::Value& pageHeight) {
+  SplicerDOM* splicer = m_processor.splicerDOM();
+  if (splicer == nullptr) return;
   bool automatic = mode == 4;
-  m_splicerDOM->setEnvironmentValue(
-      environmentConfig(EnvironmentKey::kPageWidth),
-      automatic ? uft::String::atomFromCString("auto") : pageWidth);
-  m_splicerDOM->setEnvironmentValue(
-      environmentConfig(EnvironmentKey::kPageHeight),
-      automatic ? uft::String::atomFromCString("indefinite") : pageHeight);
-  if (m_owner == nullptr) return;
+  splicer->setEnvironmentValue(environmentConfig(EnvironmentKey::kPageWidth),
+                               automatic ? uft::String::atomFromCString("auto") : pageWidth);
+  splicer->setEnvironmentValue(environmentConfig(EnvironmentKey::kPageHeight),
+                               automatic ? uft::String::atomFromCString("indefinite") : pageHeight);
+  ProcessorOwner* owner = m_processor.owner();
+  if (owner == nullptr) return;
   unsigned width = 0;
   unsigned height = 0;
-  m_owner->pageSize(&width, &height);
-  m_splicerDOM->setEnvironmentValue(environmentConfig(EnvironmentKey::kWidth),
-                                    uft::Value::fromFloat(static_cast<float>(width)));
-  m_splicerDOM->setEnvironmentValue(environmentConfig(EnvironmentKey::kHeight),
-                                    uft::Value::fromFloat(static_cast<float>(height)));
+  owner->pageSize(&width, &height);
+  splicer->setEnvironmentValue(environmentConfig(EnvironmentKey::kWidth),
+                               uft::Value::fromFloat(static_cast<float>(width)));
+  splicer->setEnvironmentValue(environmentConfig(EnvironmentKey::kHeight),
+                               uft::Value::fromFloat(static_cast<float>(height)));
 }
 
-void Processor::setMedium(const uft::Value& medium) {
+void ProcessorEnvironment::setMedium(const uft::Value& medium) {
   if (medium == m_medium) return;
   m_medium = medium;
-  if (m_expanderDOM != nullptr) m_expanderDOM->countChange();
-  if (m_sourceDOM == nullptr) return;
+  ExpanderDOM* expander = m_processor.expanderDOM();
+  if (expander != nullptr) expander->countChange();
+  mdom::DOM* source = m_processor.sourceDOM();
+  if (source == nullptr) return;
   mdom::Node root;
-  m_sourceDOM->getRootNode(&root);
+  source->getRootNode(&root);
   if (!root.isNull()) root.traversal()->markChanged(root, 3);
 }
 
-void Processor::setViewportInsets(float a, float b, float c, float d) {
+void ProcessorEnvironment::setViewportInsets(float a, float b, float c, float d) {
   const float insets[4] = {a, b, c, d};
   bool same = true;
   for (int i = 0; i < 4; ++i) same = same && insets[i] == m_viewportInsets[i];
   if (same) return;
   for (int i = 0; i < 4; ++i) m_viewportInsets[i] = insets[i];
-  const InsetsInterner interner = m_services.insetsInterner;
-  if (m_splicerDOM == nullptr || interner == nullptr) return;
-  m_splicerDOM->setEnvironmentValue(environmentConfig(EnvironmentKey::kPageMargin),
-                                    interner(a, b, c, d));
+  const InsetsInterner interner = m_processor.services().insetsInterner;
+  SplicerDOM* splicer = m_processor.splicerDOM();
+  if (splicer == nullptr || interner == nullptr) return;
+  splicer->setEnvironmentValue(environmentConfig(EnvironmentKey::kPageMargin), interner(a, b, c, d));
 }
 
-void Processor::elementSize(int32_t nodeNumber, int32_t index, float* width, float* height) {
-  const ResultServices* services = m_services.results;
-  if (m_splicerDOM == nullptr || services == nullptr) return;
-  m_expanderDOM->raiseAttributeCacheDepth();
+void ProcessorEnvironment::elementSize(int32_t nodeNumber, int32_t index, float* width, float* height) {
+  const ResultServices* services = m_processor.services().results;
+  SplicerDOM* splicer = m_processor.splicerDOM();
+  if (splicer == nullptr || services == nullptr) return;
+  ExpanderDOM* expander = m_processor.expanderDOM();
+  expander->raiseAttributeCacheDepth();
   mdom::Node root;
-  m_splicerDOM->getRootNode(&root);
+  splicer->getRootNode(&root);
   mdom::Node node = services->findNodeByNumberAndIndex(root, nodeNumber, index);
   if (!node.isNull()) {
     const std::pair<int32_t, float*> sides[] = {{kWidthConfig, width}, {kHeightConfig, height}};
@@ -78,8 +83,8 @@ void Processor::elementSize(int32_t nodeNumber, int32_t index, float* width, flo
   }
   node.clear();
   root.clear();
-  m_expanderDOM->lowerAttributeCacheDepth();
-  if (m_expanderDOM->attributeCacheDepth() == 0) m_expanderDOM->resetCaches();
+  expander->lowerAttributeCacheDepth();
+  if (expander->attributeCacheDepth() == 0) expander->resetCaches();
 }
 
 }  // namespace xda

@@ -1,8 +1,8 @@
-// Page sets of the layout result: page counts and set numbers, read from
-// the splicing layer.
+#include "expansion/processor_page_sets.h"
 
 #include "dom/dom.h"
 #include "dom/traversal.h"
+#include "expansion/expander_dom.h"
 #include "expansion/node_steps_internal.h"
 #include "expansion/position_context.h"
 #include "expansion/processor.h"
@@ -91,12 +91,13 @@ int orderOf(const LocationAndOffset& a, const LocationAndOffset& b) {
 
 }  // namespace
 
-void Processor::countPages(PageSetRecord* records, int32_t count) {
+void ProcessorPageSets::countPages(PageSetRecord* records, int32_t count) {
   if (records == nullptr || count <= 0) return;
   for (int32_t i = 0; i < count; ++i) records[i] = PageSetRecord();
-  if (m_splicerDOM == nullptr) return;
+  SplicerDOM* splicer = m_processor.splicerDOM();
+  if (splicer == nullptr) return;
   mdom::Node root;
-  m_splicerDOM->getRootNode(&root);
+  splicer->getRootNode(&root);
   int32_t current = 0;
   walkElements(root, kWalk, [&](const mdom::Node& element, NameId id) {
     if (id == kPage) {
@@ -113,11 +114,12 @@ void Processor::countPages(PageSetRecord* records, int32_t count) {
   });
 }
 
-int32_t Processor::countPagesOfSet(int32_t setNumber, bool* finished) {
+int32_t ProcessorPageSets::countPagesOfSet(int32_t setNumber, bool* finished) {
   *finished = false;
-  if (m_splicerDOM == nullptr) return 0;
+  SplicerDOM* splicer = m_processor.splicerDOM();
+  if (splicer == nullptr) return 0;
   mdom::Node root;
-  m_splicerDOM->getRootNode(&root);
+  splicer->getRootNode(&root);
   mdom::Node set;
   walkElements(root, kWalk, [&](const mdom::Node& element, NameId id) {
     if (id == kPageSet && setNumberOf(element) == setNumber) {
@@ -139,7 +141,7 @@ int32_t Processor::countPagesOfSet(int32_t setNumber, bool* finished) {
   return pages;
 }
 
-int32_t Processor::chunkNumberOf(const mdom::Node& node) {
+int32_t ProcessorPageSets::chunkNumberOf(const mdom::Node& node) {
   mdom::Node current = node;
   for (bool more = !current.isNull(); more; more = toParent(current)) {
     if (mdom::nodeKind(current.traversal()->nodeType(current)) != mdom::kElementNode) continue;
@@ -157,25 +159,27 @@ int32_t Processor::chunkNumberOf(const mdom::Node& node) {
   return 0;
 }
 
-uft::Value Processor::boundaryLocation(const mdom::Node& element, bool backward,
-                                       bool* fellBack) {
+uft::Value ProcessorPageSets::boundaryLocation(const mdom::Node& element, bool backward, bool* fellBack) {
   *fellBack = true;
-  if (m_splicerDOM == nullptr || m_sourceDOM == nullptr || element.isNull()) return uft::Value();
+  SplicerDOM* splicer = m_processor.splicerDOM();
+  mdom::DOM* sourceDOM = m_processor.sourceDOM();
+  if (splicer == nullptr || sourceDOM == nullptr || element.isNull()) return uft::Value();
+  const ResultServices* services = m_processor.services().results;
   mdom::Node sourceRoot;
-  m_sourceDOM->getRootNode(&sourceRoot);
+  sourceDOM->getRootNode(&sourceRoot);
   PositionContext context;
   mdom::Node found;
   walkElements(element, kWalk | (backward ? mdom::kStepReverse : 0),
                [&](const mdom::Node& node, NameId id) {
                  if (id == kText) {
-                   int32_t positions = glyphPositions(m_services.results, node);
+                   int32_t positions = glyphPositions(services, node);
                    if (positions == 0) return Visit::kEnter;
                    context.resultOffset = backward ? positions : 0;
                    context.edge = backward ? 2 : 1;
                  } else if (id == kEmbed) {
                    PositionContext probe;
                    probe.resultOffset = -1;
-                   mdom::Node inner = m_splicerDOM->innerNodeOf(node, &probe);
+                   mdom::Node inner = splicer->innerNodeOf(node, &probe);
                    if (inner.isNull() || idOf(inner) == kBody) return Visit::kEnter;
                    context.resultOffset = -1;
                  } else {
@@ -188,7 +192,7 @@ uft::Value Processor::boundaryLocation(const mdom::Node& element, bool backward,
   mdom::Node location;
   if (!found.isNull()) {
     *fellBack = false;
-    location = m_splicerDOM->innerNodeOf(found, &context);
+    location = splicer->innerNodeOf(found, &context);
     if (idOf(found) != kText) context.sourceOffset = 0;
     current = found;
   } else {
@@ -197,7 +201,7 @@ uft::Value Processor::boundaryLocation(const mdom::Node& element, bool backward,
   }
   NameId kind = idOf(current);
   for (int depth = 0; depth < kMaxDepth && !current.isNull() && current != element; ++depth) {
-    if (location.isNull()) location = m_splicerDOM->innerNodeOf(current, &context);
+    if (location.isNull()) location = splicer->innerNodeOf(current, &context);
     mdom::Node source = location.isNull() ? mdom::Node() : ExpanderDOM::sourceNodeOf(location);
     if (!source.isNull()) {
       source.traversal()->moveToRoot(source);
@@ -214,11 +218,12 @@ uft::Value Processor::boundaryLocation(const mdom::Node& element, bool backward,
   return uft::Value();
 }
 
-uft::Value Processor::extremeGroupValue(int32_t setNumber, int32_t pageIndex, bool backward) {
-  const ResultServices* services = m_services.results;
-  if (m_splicerDOM == nullptr || services == nullptr) return uft::Value();
+uft::Value ProcessorPageSets::extremeGroupValue(int32_t setNumber, int32_t pageIndex, bool backward) {
+  const ResultServices* services = m_processor.services().results;
+  SplicerDOM* splicer = m_processor.splicerDOM();
+  if (splicer == nullptr || services == nullptr) return uft::Value();
   mdom::Node root;
-  m_splicerDOM->getRootNode(&root);
+  splicer->getRootNode(&root);
   mdom::Node page = services->findNodeByNumberAndIndex(root, setNumber, pageIndex);
   if (page.isNull()) return uft::Value();
   uft::Value best;

@@ -1,5 +1,4 @@
-// Position seeking: where an expanded node is shown in the layout result,
-// how often, and on which page a reading position lies.
+#include "expansion/processor_positions.h"
 
 #include <memory>
 
@@ -130,7 +129,7 @@ PageProbe probePage(Processor& processor, const mdom::Node& candidate,
   }
   if (preferNextPage) {
     // A position that begins the following page belongs to it.
-    uft::Value first = processor.extremeGroupValue(set, index + 1, false);
+    uft::Value first = processor.pageSets().extremeGroupValue(set, index + 1, false);
     LocationAndOffset* start = LocationAndOffset::fromValue(first);
     if (start != nullptr && start->node == position && start->offset == off) ++index;
   }
@@ -142,17 +141,17 @@ PageProbe probePage(Processor& processor, const mdom::Node& candidate,
 
 }  // namespace
 
-void Processor::resultNodeOf(mdom::Node& node, int32_t offset) {
-  if (m_splicerDOM == nullptr || node.isNull()) {
+void ProcessorPositions::resultNodeOf(mdom::Node& node, int32_t offset) {
+  SplicerDOM* splicer = m_processor.splicerDOM();
+  if (splicer == nullptr || node.isNull()) {
     node = mdom::Node();
     return;
   }
-  Mapping mapping(node, m_splicerDOM.get(), contextFor(node, offset));
+  Mapping mapping(node, splicer, contextFor(node, offset));
   node = mapping.last();
 }
 
-void Processor::seekNode(mdom::Node& node, int32_t* offset, const mdom::Node& endNode,
-                         int direction) {
+void ProcessorPositions::seekNode(mdom::Node& node, int32_t* offset, const mdom::Node& endNode, int direction) {
   if (direction < 0 || node.isNull()) {
     resultNodeOf(node, *offset);
     return;
@@ -171,28 +170,29 @@ void Processor::seekNode(mdom::Node& node, int32_t* offset, const mdom::Node& en
   }
 }
 
-int Processor::occurrenceCount(const mdom::Node& node) {
-  if (m_splicerDOM == nullptr || node.isNull()) return 0;
+int ProcessorPositions::occurrenceCount(const mdom::Node& node) {
+  SplicerDOM* splicer = m_processor.splicerDOM();
+  if (splicer == nullptr || node.isNull()) return 0;
   PositionContext context;
   context.sourceOffset = -1;
-  Mapping mapping(node, m_splicerDOM.get(), context);
+  Mapping mapping(node, splicer, context);
   if (mapping.matcher == nullptr || mapping.matcher->nodeList() == nullptr) return 0;
   if (!mapping.matcher->advance()) return 1;
   return mapping.matcher->nodeList() != nullptr ? 2 : 1;
 }
 
-bool Processor::pageOfPosition(const mdom::Node& node, int32_t offset, bool wide,
-                               int32_t setCount, bool preferNextPage, int32_t* pageIndex,
-                               int32_t* setNumber) {
+bool ProcessorPositions::pageOfPosition(const mdom::Node& node, int32_t offset, bool wide, int32_t setCount,
+                                        bool preferNextPage, int32_t* pageIndex, int32_t* setNumber) {
   *pageIndex = 0;
   *setNumber = 0;
-  if (node.isNull() || m_expanderDOM == nullptr) return false;
+  ExpanderDOM* expander = m_processor.expanderDOM();
+  if (node.isNull() || expander == nullptr) return false;
   mdom::Node root;
-  m_expanderDOM->getRootNode(&root);
+  expander->getRootNode(&root);
   if (node == root) {
     if (offset != 0) {
       bool finished = false;
-      int32_t pages = countPagesOfSet(setCount - 1, &finished);
+      int32_t pages = m_processor.pageSets().countPagesOfSet(setCount - 1, &finished);
       *setNumber = setCount - 1;
       *pageIndex = finished ? pages - 1 : -1;
     }
@@ -204,8 +204,8 @@ bool Processor::pageOfPosition(const mdom::Node& node, int32_t offset, bool wide
   int flags = mdom::kStepReportEntries;
   int bound = wide ? kWideAttempts : kNarrowAttempts;
   for (int attempt = 0;; ++attempt) {
-    PageProbe probe = probePage(*this, current, node, attempt == 0 ? offset : 0, backwardPhase,
-                                setCount, preferNextPage);
+    PageProbe probe =
+        probePage(m_processor, current, node, attempt == 0 ? offset : 0, backwardPhase, setCount, preferNextPage);
     if (probe.onPage && probe.visible) {
       *pageIndex = probe.pageIndex;
       *setNumber = probe.setNumber;

@@ -31,8 +31,8 @@ bool LaidOutChapter::load(const char* bytes, size_t length, const uft::Value& ur
   m_processor->setOwner(this);
   m_processor->attachSourceDOM(m_dom.get());
   // Pages of the page size, in pixels.
-  m_processor->setViewportEnvironment(0, css::Length::make(float(m_width), "px"),
-                                      css::Length::make(float(m_height), "px"));
+  m_processor->environment().setViewportEnvironment(0, css::Length::make(float(m_width), "px"),
+                                                    css::Length::make(float(m_height), "px"));
   m_dom->begin(url.isNull() ? nullptr : &url);
   mdom::ParseError parseError;
   if (!m_dom->write(nullptr, bytes, static_cast<int>(length), &parseError, nullptr) ||

@@ -446,8 +446,8 @@ void PXFDocument::setViewport(double width, double height) {
   m_viewportWidth = width;
   m_viewportHeight = height;
   applySettings([&] {
-    m_processor->setViewportEnvironment(0, css::Length::make(float(width), "px"),
-                                        css::Length::make(float(height), "px"));
+    m_processor->environment().setViewportEnvironment(0, css::Length::make(float(width), "px"),
+                                                      css::Length::make(float(height), "px"));
   });
   m_areaRenderer.setViewport(0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height));
 }
@@ -463,7 +463,8 @@ void PXFDocument::setMargins(double top, double right, double bottom, double lef
   m_margins[1] = right;
   m_margins[2] = bottom;
   m_margins[3] = left;
-  applySettings([&] { m_processor->setViewportInsets(float(top), float(right), float(bottom), float(left)); });
+  applySettings(
+      [&] { m_processor->environment().setViewportInsets(float(top), float(right), float(bottom), float(left)); });
 }
 
 void PXFDocument::removeExternalObject(ExternalObject* object) {

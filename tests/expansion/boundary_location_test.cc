@@ -57,8 +57,8 @@ TEST(BoundaryLocationTest, FirstAndLastTextWithPositionsOrTheDeepestElement) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     bool fellBack = !c.fellBack;
-    uft::Value found = page.doc.processor->boundaryLocation(page.result({0, 0, 0, c.group}),
-                                                            c.backward, &fellBack);
+    uft::Value found =
+        page.doc.processor->pageSets().boundaryLocation(page.result({0, 0, 0, c.group}), c.backward, &fellBack);
     LocationAndOffset* location = LocationAndOffset::fromValue(found);
     ASSERT_NE(location, nullptr);
     EXPECT_EQ(fellBack, c.fellBack);
@@ -79,14 +79,13 @@ TEST(BoundaryLocationTest, PageExtremesPreferRealTexts) {
     std::initializer_list<int> want;
   };
   for (const Case& c : {Case{false, {0, 0, 0, 1, 1}}, Case{true, {0, 0, 0, 2, 0}}}) {
-    LocationAndOffset* extreme =
-        LocationAndOffset::fromValue(processor.extremeGroupValue(0, 0, c.backward));
+    LocationAndOffset* extreme = LocationAndOffset::fromValue(processor.pageSets().extremeGroupValue(0, 0, c.backward));
     ASSERT_NE(extreme, nullptr);
     EXPECT_EQ(extreme->node.handle(), page.handleAt(c.want));
   }
   // No such page.
-  EXPECT_TRUE(processor.extremeGroupValue(0, 1, false).isNull());
-  EXPECT_TRUE(processor.extremeGroupValue(3, 0, false).isNull());
+  EXPECT_TRUE(processor.pageSets().extremeGroupValue(0, 1, false).isNull());
+  EXPECT_TRUE(processor.pageSets().extremeGroupValue(3, 0, false).isNull());
 }
 
 TEST(BoundaryLocationTest, RecordsCopyTheirNodeAndNameTheirRegion) {

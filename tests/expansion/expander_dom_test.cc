@@ -107,7 +107,7 @@ TEST(ExpanderDomTest, ChangeCountFollowsEveryChangeOfTextOrStyle) {
       {"change marked in the layer", [&] { paragraph.traversal()->markChanged(paragraph, mdom::kChangedBelow); }},
       {"element hovered", [&] { doc.processor->setHovered(paragraph); }},
       {"hover left", [&] { doc.processor->setHovered(mdom::Node()); }},
-      {"medium changed", [&] { doc.processor->setMedium(test::atom("print")); }},
+      {"medium changed", [&] { doc.processor->environment().setMedium(test::atom("print")); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.change);
@@ -122,7 +122,7 @@ TEST(ExpanderDomTest, ChangeCountFollowsEveryChangeOfTextOrStyle) {
     if (node.traversal()->step(doc.expandedRoot(), &node, mdom::kStepReportEntries) & mdom::kStepDone) break;
   }
   doc.processor->setHovered(mdom::Node());
-  doc.processor->setMedium(test::atom("print"));
+  doc.processor->environment().setMedium(test::atom("print"));
   EXPECT_EQ(layer->changeCount(), settled);
 }
 

@@ -70,25 +70,25 @@ TEST(PageSetsTest, CountsOfEverySet) {
     Result result(c.loose, c.pages, c.chunks, std::vector<bool>(c.pages.size(), false));
     std::vector<PageSetRecord> records(static_cast<size_t>(c.count));
     records[0].pageCount = 99;
-    result.processor().countPages(records.data(), c.count);
+    result.processor().pageSets().countPages(records.data(), c.count);
     for (size_t i = 0; i < records.size(); ++i) EXPECT_EQ(records[i].pageCount, c.want[i]) << i;
   }
   // No records: loose pages are written nowhere.
   Result loose(2, {}, {}, {});
   PageSetRecord guard;
   guard.pageCount = 5;
-  loose.processor().countPages(&guard, 0);
+  loose.processor().pageSets().countPages(&guard, 0);
   EXPECT_EQ(guard.pageCount, 5);
 }
 
 TEST(PageSetsTest, OneSetAndSetNumbers) {
   Result result(0, {3, 5, 2}, {"0", "1", "32770"}, {true, false, false});
   bool finished = false;
-  EXPECT_EQ(result.processor().countPagesOfSet(0, &finished), 3);
+  EXPECT_EQ(result.processor().pageSets().countPagesOfSet(0, &finished), 3);
   EXPECT_TRUE(finished);
-  EXPECT_EQ(result.processor().countPagesOfSet(1, &finished), 5);
+  EXPECT_EQ(result.processor().pageSets().countPagesOfSet(1, &finished), 5);
   EXPECT_FALSE(finished);
-  EXPECT_EQ(result.processor().countPagesOfSet(4, &finished), 0);
+  EXPECT_EQ(result.processor().pageSets().countPagesOfSet(4, &finished), 0);
   EXPECT_FALSE(finished);
 
   struct Case {
@@ -108,13 +108,13 @@ TEST(PageSetsTest, OneSetAndSetNumbers) {
   for (int round = 0; round < 2; ++round) {
     for (const Case& c : cases) {
       mdom::Node node = test::at(result.doc->splicedRoot(), c.path);
-      EXPECT_EQ(result.processor().chunkNumberOf(node), c.want);
+      EXPECT_EQ(result.processor().pageSets().chunkNumberOf(node), c.want);
     }
   }
   quorrin::setDiagnosticLog(previous);
   EXPECT_EQ(logged, (std::vector<std::string>{
                         "a document has more than 32767 page sets: the later ones have no number"}));
-  EXPECT_EQ(result.processor().chunkNumberOf(mdom::Node()), 0);
+  EXPECT_EQ(result.processor().pageSets().chunkNumberOf(mdom::Node()), 0);
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ TEST(PositionSeekingTest, SeekPassesNodesThatAreNotShown) {
   mdom::Node lastTitle = test::at(doc.expandedRoot(), {0, 2, 0});
 
   mdom::Node node = title;
-  processor.resultNodeOf(node, 0);
+  processor.positions().resultNodeOf(node, 0);
   EXPECT_TRUE(node.isNull());
 
   struct Case {
@@ -72,14 +72,14 @@ TEST(PositionSeekingTest, SeekPassesNodesThatAreNotShown) {
     SCOPED_TRACE(c.name);
     mdom::Node sought = c.start;
     int32_t offset = 5;
-    processor.seekNode(sought, &offset, c.end, c.direction);
+    processor.positions().seekNode(sought, &offset, c.end, c.direction);
     EXPECT_EQ(offset, c.offset);
     if (c.want.isNull()) {
       EXPECT_TRUE(sought.isNull());
       continue;
     }
     mdom::Node want = c.want;
-    processor.resultNodeOf(want, 0);
+    processor.positions().resultNodeOf(want, 0);
     ASSERT_FALSE(want.isNull());
     EXPECT_EQ(sought, want);
   }
@@ -96,7 +96,7 @@ TEST(PositionSeekingTest, SeekTriesAtMostThirtyOneNodes) {
     test::Expanded doc(xml);
     mdom::Node node = test::at(doc.expandedRoot(), {0, 0});
     int32_t offset = 0;
-    doc.processor->seekNode(node, &offset, mdom::Node(), 1);
+    doc.processor->positions().seekNode(node, &offset, mdom::Node(), 1);
     EXPECT_EQ(node.isNull(), metas == 30);
   }
 }
@@ -108,10 +108,10 @@ TEST(PositionSeekingTest, OccurrencesCountOnceTwiceOrNever) {
       "<doc xmlns:h='http://www.w3.org/1999/xhtml'><a/><h:blockquote><b/></h:blockquote>"
       "<h:html><h:head/></h:html></doc>");
   Processor& processor = *doc.processor;
-  EXPECT_EQ(processor.occurrenceCount(test::at(doc.expandedRoot(), {0, 0})), 1);
-  EXPECT_EQ(processor.occurrenceCount(test::at(doc.expandedRoot(), {0, 1, 0})), 2);
-  EXPECT_EQ(processor.occurrenceCount(test::at(doc.expandedRoot(), {0, 2, 0})), 0);
-  EXPECT_EQ(processor.occurrenceCount(mdom::Node()), 0);
+  EXPECT_EQ(processor.positions().occurrenceCount(test::at(doc.expandedRoot(), {0, 0})), 1);
+  EXPECT_EQ(processor.positions().occurrenceCount(test::at(doc.expandedRoot(), {0, 1, 0})), 2);
+  EXPECT_EQ(processor.positions().occurrenceCount(test::at(doc.expandedRoot(), {0, 2, 0})), 0);
+  EXPECT_EQ(processor.positions().occurrenceCount(mdom::Node()), 0);
 }
 
 TEST(PositionSeekingTest, PagesOfPositions) {
@@ -139,7 +139,7 @@ TEST(PositionSeekingTest, PagesOfPositions) {
     SCOPED_TRACE(c.name);
     int32_t page = 99;
     int32_t set = 99;
-    EXPECT_EQ(processor.pageOfPosition(c.node, c.offset, c.wide, 2, false, &page, &set), c.answer);
+    EXPECT_EQ(processor.positions().pageOfPosition(c.node, c.offset, c.wide, 2, false, &page, &set), c.answer);
     EXPECT_EQ(page, c.page);
     EXPECT_EQ(set, c.set);
   }
@@ -148,7 +148,7 @@ TEST(PositionSeekingTest, PagesOfPositions) {
   lastSet.traversal()->setAttribute(lastSet, test::config(53), test::atom("true"));
   int32_t page = 99;
   int32_t set = 99;
-  EXPECT_TRUE(processor.pageOfPosition(pages.doc.expandedRoot(), 1, false, 2, false, &page, &set));
+  EXPECT_TRUE(processor.positions().pageOfPosition(pages.doc.expandedRoot(), 1, false, 2, false, &page, &set));
   EXPECT_EQ(page, 0);
   EXPECT_EQ(set, 1);
 }
@@ -160,14 +160,14 @@ TEST(PositionSeekingTest, EveryPageHoldsItsFirstBoundaryPosition) {
   for (int32_t set = 0; set < 2; ++set) {
     for (int32_t index = 0; index < pageCounts[set]; ++index) {
       SCOPED_TRACE(testing::Message() << "set " << set << " page " << index);
-      uft::Value first = processor.extremeGroupValue(set, index, false);
+      uft::Value first = processor.pageSets().extremeGroupValue(set, index, false);
       LocationAndOffset* location = LocationAndOffset::fromValue(first);
       ASSERT_NE(location, nullptr);
       int32_t foundPage = -1;
       int32_t foundSet = -1;
       for (bool preferNext : {false, true}) {
-        EXPECT_TRUE(processor.pageOfPosition(location->node, location->offset, false, 2,
-                                             preferNext, &foundPage, &foundSet));
+        EXPECT_TRUE(processor.positions().pageOfPosition(location->node, location->offset, false, 2, preferNext,
+                                                         &foundPage, &foundSet));
         EXPECT_EQ(foundPage, index);
         EXPECT_EQ(foundSet, set);
       }

@@ -44,7 +44,7 @@ TEST(ProcessorEnvironmentTest, ViewportAndPageSize) {
     SCOPED_TRACE(c.mode * 10 + c.owner);
     Expanded doc(kPage);
     if (!c.owner) doc.processor->setOwner(nullptr);
-    doc.processor->setViewportEnvironment(c.mode, test::atom("20cm"), test::atom("30cm"));
+    doc.processor->environment().setViewportEnvironment(c.mode, test::atom("20cm"), test::atom("30cm"));
     EXPECT_EQ(test::textOf(environment(doc, EnvironmentKey::kPageWidth)), c.pageWidth);
     EXPECT_EQ(test::textOf(environment(doc, EnvironmentKey::kPageHeight)), c.pageHeight);
     EXPECT_EQ(environment(doc, EnvironmentKey::kWidth).asFloat(), c.width);
@@ -63,23 +63,23 @@ TEST(ProcessorEnvironmentTest, UnchangedValuesMarkNothing) {
   services.insetsInterner = insetsStandIn;
   Expanded doc(kPage, nullptr, services);
   doc.processor->expanderDOM()->clearChanges();
-  doc.processor->setViewportInsets(0, 0, 0, 0);
-  doc.processor->setMedium(test::atom("screen"));
+  doc.processor->environment().setViewportInsets(0, 0, 0, 0);
+  doc.processor->environment().setMedium(test::atom("screen"));
   EXPECT_EQ(rootMarks(doc), 0);
   EXPECT_TRUE(environment(doc, EnvironmentKey::kPageMargin).isNull());
 
-  doc.processor->setViewportInsets(1, 2, 1, 2);
+  doc.processor->environment().setViewportInsets(1, 2, 1, 2);
   uft::Value margin = environment(doc, EnvironmentKey::kPageMargin);
   ASSERT_TRUE(uft::Vector::isVector(margin));
   EXPECT_EQ(uft::Vector::at(margin, 1)->asFloat(), 2.0f);
   EXPECT_NE(rootMarks(doc), 0);
   doc.processor->expanderDOM()->clearChanges();
-  doc.processor->setViewportInsets(1, 2, 1, 2);
+  doc.processor->environment().setViewportInsets(1, 2, 1, 2);
   EXPECT_EQ(rootMarks(doc), 0);
 
   // A new medium marks the source root.
   doc.source.dom->clearChanges();
-  doc.processor->setMedium(test::atom("print"));
+  doc.processor->environment().setMedium(test::atom("print"));
   EXPECT_NE(doc.source.root.traversal()->changeFlags(doc.source.root), 0);
 }
 
@@ -132,7 +132,7 @@ TEST(ProcessorEnvironmentTest, ElementSizeReadsFloatsAndKeepsTheRest) {
     SCOPED_TRACE(c.name);
     float width = -1.0f;
     float height = -1.0f;
-    doc.processor->elementSize(c.number, c.index, &width, &height);
+    doc.processor->environment().elementSize(c.number, c.index, &width, &height);
     EXPECT_EQ(width, c.width);
     EXPECT_EQ(height, c.height);
   }

@@ -58,8 +58,8 @@ struct XhtmlPages {
   XhtmlPages(const std::string& xhtml, unsigned width, unsigned height, float rootFontSize = 16,
              const char* language = nullptr)
       : book(xhtml, width, height) {
-    book.processor->setViewportEnvironment(0, css::Length::make(float(width), "px"),
-                                           css::Length::make(float(height), "px"));
+    book.processor->environment().setViewportEnvironment(0, css::Length::make(float(width), "px"),
+                                                         css::Length::make(float(height), "px"));
     const mdom::Node body = mdom::elementAt(book.splicedRoot(), {0, 1});
     if (body.isNull()) return;
     environment.fonts = test::ahemTextContext(BOOKENGINE_CORPUS_DIR);

@@ -632,11 +632,11 @@ TEST(ReflowDocumentTest, PageSetLaidOutToItsEndCountsAsFinished) {
     screen.paint();
     xda::Processor* processor = dynamic_cast<PXFDocument*>(document.get())->processor();
     xda::PageSetRecord records[2];
-    processor->countPages(records, 2);
+    processor->pageSets().countPages(records, 2);
     EXPECT_GE(records[0].pageCount, 1);
     EXPECT_EQ(records[0].finished != 0, c.finished);
     bool finished = !c.finished;
-    EXPECT_EQ(processor->countPagesOfSet(0, &finished), records[0].pageCount);
+    EXPECT_EQ(processor->pageSets().countPagesOfSet(0, &finished), records[0].pageCount);
     EXPECT_EQ(finished, c.finished);
   }
 }

@@ -180,7 +180,7 @@ TEST(StyleSheetServiceTest, MediaRulesFollowTheMedium) {
   EXPECT_EQ(book.style({0, 1, 0}, kFontSize), "12px");
   EXPECT_EQ(book.style({0, 1, 0}, kTextIndent), "2px");
   EXPECT_EQ(book.style({0, 1, 0}, kColor), "<null>");
-  book.processor->setMedium(uft::String::atomFromCString("print"));
+  book.processor->environment().setMedium(uft::String::atomFromCString("print"));
   EXPECT_EQ(book.style({0, 1, 0}, kFontStyle), "italic");
   EXPECT_EQ(book.style({0, 1, 0}, kFontSize), "<null>");
   EXPECT_EQ(book.style({0, 1, 0}, kColor), "red");
