@@ -19,6 +19,10 @@ constexpr char kTwoStopsRequired[] = "At least two stops required for GradientPi
 
 }  // namespace
 
+void ColorFunction::evaluateRow(float* out, int32_t outStep, const float* in, int32_t inStep, int32_t count) const {
+  for (int32_t i = 0; i < count; ++i) evaluate(out + ptrdiff_t{i} * outStep, in + ptrdiff_t{i} * inStep);
+}
+
 GradientPixelConverter::GradientPixelConverter(const StopList& stops, bool colourMode, int32_t componentCount,
                                                float scale, bool pad)
     : m_stops(&stops), m_colourMode(colourMode), m_componentCount(std::clamp(componentCount, 1, 3)),
@@ -110,9 +114,7 @@ void ColorEvaluator::convertRowToBytes(uint8_t* out, const float* colours, int32
   const int32_t chunk = kChunkFloats / m_inputCount;
   for (int32_t done = 0; done < count; done += chunk) {
     const int32_t n = std::min(chunk, count - done);
-    for (int32_t i = 0; i < n; ++i) {
-      m_function->evaluate(m_chunk + i * m_inputCount, colours + ptrdiff_t{done + i} * colourStep);
-    }
+    m_function->evaluateRow(m_chunk, m_inputCount, colours + ptrdiff_t{done} * colourStep, colourStep, n);
     m_converter->convertFloatRowToBytes(out + ptrdiff_t{done} * m_outputCount, m_chunk, m_inputCount, n);
   }
 }

@@ -19,6 +19,10 @@ class ColorFunction {
   virtual ~ColorFunction() = default;
   // Writes the output components for input[0].
   virtual void evaluate(float* out, const float* in) const = 0;
+  // The outputs of `count` inputs, those of in + i * inStep at
+  // out + i * outStep (in floats): what evaluate gives for each. This form
+  // calls evaluate on each; functions with a cheaper loop replace it.
+  virtual void evaluateRow(float* out, int32_t outStep, const float* in, int32_t inStep, int32_t count) const;
 };
 
 // Interpolates a gradient's stops: the colour components (colour mode) or
