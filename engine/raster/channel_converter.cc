@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -232,94 +233,124 @@ class LabConverter8 final : public Converter8 {
 
 // ---- float members ----
 
+// The float converters: `Derived::map(in, out)` turns the kSources samples
+// of one pixel (adjacent floats) into its kResults results. A single pixel
+// and a row of them both run it; the row quantises the results straight
+// into bytes, one virtual call for all its pixels.
+template <typename Derived, int32_t kSources, int32_t kResults>
 class ConverterF : public ChannelConverter {
  public:
-  ConverterF(int32_t components, bool decodeGamma)
-      : ChannelConverter(SampleType::kFloat, components, decodeGamma) {}
+  explicit ConverterF(bool decodeGamma) : ChannelConverter(SampleType::kFloat, kResults, decodeGamma) {}
 
- protected:
-  float out(float v) const { return m_decodeGamma ? gammaF(v) : v; }
-};
-
-class IdentityConverterF final : public ConverterF {
- public:
-  using ConverterF::ConverterF;
-  void convertPixel(uint8_t* dst, int32_t dstStep, const uint8_t* src, int32_t srcStep) override {
-    for (int32_t k = 0; k < m_components; ++k) {
-      writeF(dst + k * dstStep, out(clampUnit(readF(src + k * srcStep))));
+  void convertPixel(uint8_t* dst, int32_t dstStep, const uint8_t* src, int32_t srcStep) final {
+    float in[kSources];
+    float out[kResults];
+    for (int32_t k = 0; k < kSources; ++k) in[k] = readF(src + k * srcStep);
+    derived().map(in, out);
+    for (int32_t k = 0; k < kResults; ++k) writeF(dst + k * dstStep, out[k]);
+  }
+  void convertFloatRowToBytes(uint8_t* dst, const float* src, int32_t srcPixelStep, int32_t count) override {
+    for (int32_t i = 0; i < count; ++i, src += srcPixelStep, dst += kResults) {
+      float out[kResults];
+      derived().map(src, out);
+      for (int32_t k = 0; k < kResults; ++k) dst[k] = floatToByte(out[k]);
     }
   }
+
+ protected:
+  [[nodiscard]] float decoded(float v) const { return m_decodeGamma ? gammaF(v) : v; }
+
+ private:
+  [[nodiscard]] const Derived& derived() const { return static_cast<const Derived&>(*this); }
 };
 
-class GrayToRgbConverterF final : public ConverterF {
+// Gray, RGB or CMYK (n samples) onto itself.
+template <int32_t n>
+class IdentityConverterF final : public ConverterF<IdentityConverterF<n>, n, n> {
  public:
-  explicit GrayToRgbConverterF(bool decodeGamma) : ConverterF(3, decodeGamma) {}
-  void convertPixel(uint8_t* dst, int32_t dstStep, const uint8_t* src, int32_t) override {
-    float v = out(clampUnit(readF(src)));
-    for (int k = 0; k < 3; ++k) writeF(dst + k * dstStep, v);
+  using Base = ConverterF<IdentityConverterF<n>, n, n>;
+  using Base::Base;
+  void map(const float* in, float* out) const {
+    for (int32_t k = 0; k < n; ++k) out[k] = this->decoded(clampUnit(in[k]));
+  }
+  // Packed samples without the gamma decode are the bytes of the samples
+  // themselves: floatToByte clamps as the conversion does.
+  void convertFloatRowToBytes(uint8_t* dst, const float* src, int32_t srcPixelStep, int32_t count) override {
+    if (this->m_decodeGamma || srcPixelStep != n || count <= 0) {
+      Base::convertFloatRowToBytes(dst, src, srcPixelStep, count);
+      return;
+    }
+    const size_t samples = size_t(count) * n;
+    for (size_t i = 0; i < samples; ++i) dst[i] = floatToByte(src[i]);
   }
 };
 
-void cmykToRgbFloats(const uint8_t* src, int32_t srcStep, float rgb[3]) {
-  float k = clampUnit(readF(src + 3 * srcStep));
+class GrayToRgbConverterF final : public ConverterF<GrayToRgbConverterF, 1, 3> {
+ public:
+  using ConverterF::ConverterF;
+  void map(const float* in, float* out) const {
+    const float v = decoded(clampUnit(in[0]));
+    for (int k = 0; k < 3; ++k) out[k] = v;
+  }
+};
+
+void cmykToRgbFloats(const float* cmyk, float rgb[3]) {
+  float k = clampUnit(cmyk[3]);
   for (int i = 0; i < 3; ++i) {
-    float v = clampUnit(readF(src + i * srcStep));
+    float v = clampUnit(cmyk[i]);
     rgb[i] = v > 1 - k ? 0 : 1 - (k + v);
   }
 }
 
-class CmykToRgbConverterF final : public ConverterF {
+class CmykToRgbConverterF final : public ConverterF<CmykToRgbConverterF, 4, 3> {
  public:
-  explicit CmykToRgbConverterF(bool decodeGamma) : ConverterF(3, decodeGamma) {}
-  void convertPixel(uint8_t* dst, int32_t dstStep, const uint8_t* src, int32_t srcStep) override {
+  using ConverterF::ConverterF;
+  void map(const float* in, float* out) const {
     float rgb[3];
-    cmykToRgbFloats(src, srcStep, rgb);
-    for (int i = 0; i < 3; ++i) writeF(dst + i * dstStep, out(rgb[i]));
+    cmykToRgbFloats(in, rgb);
+    for (int i = 0; i < 3; ++i) out[i] = decoded(rgb[i]);
   }
 };
 
-class RgbToGrayConverterF final : public ConverterF {
+class RgbToGrayConverterF final : public ConverterF<RgbToGrayConverterF, 3, 1> {
  public:
-  explicit RgbToGrayConverterF(bool decodeGamma) : ConverterF(1, decodeGamma) {}
-  void convertPixel(uint8_t* dst, int32_t, const uint8_t* src, int32_t srcStep) override {
+  using ConverterF::ConverterF;
+  void map(const float* in, float* out) const {
     float c[3];
-    for (int i = 0; i < 3; ++i) {
-      c[i] = readF(src + i * srcStep);
-      if (m_decodeGamma) c[i] = powF(c[i], kGamma);
-    }
-    writeF(dst, clampUnit(0.3f * c[0] + 0.59f * c[1] + kBlueWeight * c[2]));
+    for (int i = 0; i < 3; ++i) c[i] = m_decodeGamma ? powF(in[i], kGamma) : in[i];
+    out[0] = clampUnit(0.3f * c[0] + 0.59f * c[1] + kBlueWeight * c[2]);
   }
 };
 
-class CmykToGrayConverterF final : public ConverterF {
+class CmykToGrayConverterF final : public ConverterF<CmykToGrayConverterF, 4, 1> {
  public:
-  explicit CmykToGrayConverterF(bool decodeGamma) : ConverterF(1, decodeGamma) {}
-  void convertPixel(uint8_t* dst, int32_t, const uint8_t* src, int32_t srcStep) override {
+  using ConverterF::ConverterF;
+  void map(const float* in, float* out) const {
     float rgb[3];
-    cmykToRgbFloats(src, srcStep, rgb);
+    cmykToRgbFloats(in, rgb);
     if (m_decodeGamma) {
       for (float& v : rgb) v = powF(v, kGamma);
     }
-    writeF(dst, grayOfRgbFloats(rgb[0], rgb[1], rgb[2]));
+    out[0] = grayOfRgbFloats(rgb[0], rgb[1], rgb[2]);
   }
 };
 
-class LabConverterF final : public ConverterF {
+// L*a*b* to RGB (n = 3) or gray (n = 1).
+template <int32_t n>
+class LabConverterF final : public ConverterF<LabConverterF<n>, 3, n> {
  public:
-  LabConverterF(int32_t components, bool decodeGamma, const LabRange& range)
-      : ConverterF(components, decodeGamma), m_range(validLabRange(range)) {}
-  void convertPixel(uint8_t* dst, int32_t dstStep, const uint8_t* src, int32_t srcStep) override {
-    float a = (clampTo(readF(src + srcStep), m_range.aMin, m_range.aMax) - m_range.aMin) /
-                  (m_range.aMax - m_range.aMin) * 255 - 128;
-    float b = (clampTo(readF(src + 2 * srcStep), m_range.bMin, m_range.bMax) - m_range.bMin) /
-                  (m_range.bMax - m_range.bMin) * 255 - 128;
+  LabConverterF(bool decodeGamma, const LabRange& range)
+      : ConverterF<LabConverterF<n>, 3, n>(decodeGamma), m_range(validLabRange(range)) {}
+  void map(const float* in, float* out) const {
+    float a = (clampTo(in[1], m_range.aMin, m_range.aMax) - m_range.aMin) / (m_range.aMax - m_range.aMin) * 255 - 128;
+    float b = (clampTo(in[2], m_range.bMin, m_range.bMax) - m_range.bMin) / (m_range.bMax - m_range.bMin) * 255 - 128;
     float rgb[3];
-    labToRgb(readF(src), a, b, rgb);
-    for (float& v : rgb) v = out(v);
-    if (m_components == 1) {
-      writeF(dst, grayOfRgbFloats(rgb[0], rgb[1], rgb[2]));
+    labToRgb(in[0], a, b, rgb);
+    for (float& v : rgb) v = this->decoded(v);
+    if constexpr (n == 1) {
+      out[0] = grayOfRgbFloats(rgb[0], rgb[1], rgb[2]);
     } else {
-      for (int i = 0; i < 3; ++i) writeF(dst + i * dstStep, rgb[i]);
+      for (int i = 0; i < 3; ++i) out[i] = rgb[i];
     }
   }
 
@@ -367,18 +398,21 @@ LabRange validLabRange(const LabRange& r) {
 
 uint8_t gammaDecodeByte(uint8_t b) { return decodeTable()[b]; }
 
-uint8_t floatToByte(float v) {
-  if (!(v >= 0)) return 0;
-  if (v > 1) return 255;
-  // Not negative here: truncation rounds as floor does, without a call.
-  return static_cast<uint8_t>(static_cast<int32_t>(255 * static_cast<double>(v) + 0.5));
-}
-
 void ChannelConverter::convertPixels(uint8_t* dst, int32_t dstPixelStep, int32_t dstStep,
                                      const uint8_t* src, int32_t srcPixelStep, int32_t srcStep,
                                      int32_t count) {
   for (int32_t i = 0; i < count; ++i, dst += dstPixelStep, src += srcPixelStep) {
     convertPixel(dst, dstStep, src, srcStep);
+  }
+}
+
+void ChannelConverter::convertFloatRowToBytes(uint8_t* dst, const float* src, int32_t srcPixelStep, int32_t count) {
+  assert(m_components <= kMaxRowComponents);
+  float pixel[kMaxRowComponents];
+  for (int32_t i = 0; i < count; ++i, dst += m_components, src += srcPixelStep) {
+    convertPixel(reinterpret_cast<uint8_t*>(pixel), sizeof(float), reinterpret_cast<const uint8_t*>(src),
+                 sizeof(float));
+    for (int32_t k = 0; k < m_components; ++k) dst[k] = floatToByte(pixel[k]);
   }
 }
 
@@ -441,8 +475,15 @@ ChannelConverter* createChannelConverter(TransientHeap& heap, SampleType type, i
   const bool bytes = type == SampleType::kByte;
   if (source == destination && familyComponents(source) != 0 && source != kFamilyLab) {
     int32_t n = familyComponents(source);
-    return bytes ? build<IdentityConverter8>(heap, n, decodeGamma)
-                 : build<IdentityConverterF>(heap, n, decodeGamma);
+    if (bytes) return build<IdentityConverter8>(heap, n, decodeGamma);
+    switch (n) {
+      case 1:
+        return build<IdentityConverterF<1>>(heap, decodeGamma);
+      case 3:
+        return build<IdentityConverterF<3>>(heap, decodeGamma);
+      default:
+        return build<IdentityConverterF<4>>(heap, decodeGamma);
+    }
   }
   if (destination == kFamilyRgb) {
     switch (source) {
@@ -454,7 +495,7 @@ ChannelConverter* createChannelConverter(TransientHeap& heap, SampleType type, i
                      : build<CmykToRgbConverterF>(heap, decodeGamma);
       case kFamilyLab:
         return bytes ? build<LabConverter8>(heap, heap, 3, decodeGamma)
-                     : build<LabConverterF>(heap, 3, decodeGamma, range);
+                     : build<LabConverterF<3>>(heap, decodeGamma, range);
       default:
         break;
     }
@@ -468,7 +509,7 @@ ChannelConverter* createChannelConverter(TransientHeap& heap, SampleType type, i
                      : build<CmykToGrayConverterF>(heap, decodeGamma);
       case kFamilyLab:
         return bytes ? build<LabConverter8>(heap, heap, 1, decodeGamma)
-                     : build<LabConverterF>(heap, 1, decodeGamma, range);
+                     : build<LabConverterF<1>>(heap, decodeGamma, range);
       default:
         break;
     }

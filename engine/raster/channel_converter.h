@@ -38,6 +38,9 @@ enum class SampleType { kByte, kFloat };
 // Converters live in a transient heap and are never destroyed one by one.
 class ChannelConverter {
  public:
+  // The most results per pixel convertFloatRowToBytes's own form takes.
+  static constexpr int32_t kMaxRowComponents = 32;
+
   ChannelConverter(SampleType type, int32_t components, bool decodeGamma)
       : m_type(type), m_components(components), m_decodeGamma(decodeGamma) {}
   ChannelConverter(const ChannelConverter&) = delete;
@@ -51,6 +54,14 @@ class ChannelConverter {
   // results as convertPixel on each.
   virtual void convertPixels(uint8_t* dst, int32_t dstPixelStep, int32_t dstStep, const uint8_t* src,
                              int32_t srcPixelStep, int32_t srcStep, int32_t count);
+  // Float converters: `count` pixels of float samples, each pixel's samples
+  // adjacent and the pixels `srcPixelStep` floats apart, converted and
+  // quantised with floatToByte into `dst`, components() bytes a pixel,
+  // packed. The bytes are those of convertPixel followed by floatToByte on
+  // each result. This form converts them one by one through convertPixel,
+  // so components() must be at most kMaxRowComponents; the engine's float
+  // converters convert the row in one call.
+  virtual void convertFloatRowToBytes(uint8_t* dst, const float* src, int32_t srcPixelStep, int32_t count);
   // Every pixel of `rect` (rows from y0 up); an empty rectangle does nothing.
   void convertRect(const RasterView& dst, const RasterView& src, const IntRect& rect);
   // Pixels x0 .. x1-1 of one row whose address the views' data stand for.
@@ -87,7 +98,16 @@ class ChannelConverter {
 // Byte helpers shared with the colour stages.
 // floor(255·(b/255)^2.2 + 0.5).
 [[nodiscard]] uint8_t gammaDecodeByte(uint8_t b);
-// 0 below 0, 255 above 1, else floor(255·v + 0.5) in double precision.
-[[nodiscard]] uint8_t floatToByte(float v);
+// 0 below 0 (and for NaN), 255 above 1, else floor(255·v + 0.5) in double
+// precision. Inline: colour rows call it for every sample. The sum is
+// clamped to [0, 255.5] instead of v to [0, 1], which gives the same byte
+// for every float and leaves no branch, so rows of it vectorise; the sum
+// is not negative, so truncating it rounds as floor does.
+[[nodiscard]] inline uint8_t floatToByte(float v) {
+  double sum = 255 * static_cast<double>(v) + 0.5;
+  sum = sum > 0 ? sum : 0;
+  sum = sum < 255.5 ? sum : 255.5;
+  return static_cast<uint8_t>(static_cast<int32_t>(sum));
+}
 
 }  // namespace quorrin::imaging

@@ -19,6 +19,10 @@ constexpr char kTwoStopsRequired[] = "At least two stops required for GradientPi
 
 }  // namespace
 
+void ColorFunction::evaluateRow(float* out, int32_t outStep, const float* in, int32_t inStep, int32_t count) const {
+  for (int32_t i = 0; i < count; ++i) evaluate(out + ptrdiff_t{i} * outStep, in + ptrdiff_t{i} * inStep);
+}
+
 GradientPixelConverter::GradientPixelConverter(const StopList& stops, bool colourMode, int32_t componentCount,
                                                float scale, bool pad)
     : m_stops(&stops), m_colourMode(colourMode), m_componentCount(std::clamp(componentCount, 1, 3)),
@@ -80,30 +84,39 @@ ColorEvaluator::ColorEvaluator(TransientHeap& heap, const ColorFunction* functio
       m_converter(functionSpace.createFloatConverter(heap, destination, false)),
       m_inputCount(std::max(functionSpace.components(), 1)),
       m_outputCount(std::max(destination.components(), 1)) {
-  if (m_inputCount > kMaxComponents || m_outputCount > kMaxComponents) raiseMalformedData();
+  static_assert(kMaxComponents <= ChannelConverter::kMaxRowComponents);
+  if (m_inputCount > kMaxComponents || m_outputCount > kMaxComponents || m_converter->components() != m_outputCount) {
+    raiseMalformedData();
+  }
 }
 
 void ColorEvaluator::evaluateToBytes(uint8_t* out, int32_t stride, float input) {
   if (m_function != nullptr) {
-    m_function->evaluate(m_input, &input);
-  } else {
-    m_input[0] = input;
+    convertToBytes(out, stride, &input);
+    return;
   }
-  writeBytes(out, stride);
+  float colour[kMaxComponents] = {input};
+  convertToBytes(out, stride, colour);
 }
 
 void ColorEvaluator::convertToBytes(uint8_t* out, int32_t stride, const float* colour) {
-  if (m_function != nullptr) {
-    m_function->evaluate(m_input, colour);
-  } else {
-    std::copy(colour, colour + m_inputCount, m_input);
-  }
-  writeBytes(out, stride);
+  uint8_t bytes[kMaxComponents];
+  convertRowToBytes(bytes, colour, 0, 1);
+  for (int32_t k = 0; k < m_outputCount; ++k) out[k * stride] = bytes[k];
 }
 
-void ColorEvaluator::writeBytes(uint8_t* out, int32_t stride) {
-  m_converter->convertPixel(reinterpret_cast<uint8_t*>(m_output), 4, reinterpret_cast<const uint8_t*>(m_input), 4);
-  for (int32_t k = 0; k < m_outputCount; ++k) out[k * stride] = floatToByte(m_output[k]);
+void ColorEvaluator::convertRowToBytes(uint8_t* out, const float* colours, int32_t colourStep, int32_t count) {
+  // Without a function the colours are the converter's input as they are.
+  if (m_function == nullptr) {
+    m_converter->convertFloatRowToBytes(out, colours, colourStep, count);
+    return;
+  }
+  const int32_t chunk = kChunkFloats / m_inputCount;
+  for (int32_t done = 0; done < count; done += chunk) {
+    const int32_t n = std::min(chunk, count - done);
+    m_function->evaluateRow(m_chunk, m_inputCount, colours + ptrdiff_t{done} * colourStep, colourStep, n);
+    m_converter->convertFloatRowToBytes(out + ptrdiff_t{done} * m_outputCount, m_chunk, m_inputCount, n);
+  }
 }
 
 void ColorEvaluator::buildTable(float t0, float t1) {
@@ -129,6 +142,10 @@ void ColorEvaluator::lookup(uint8_t* out, int32_t stride, float t) {
   } else {
     evaluateToBytes(out, stride, t);
   }
+}
+
+void ColorEvaluator::lookupRow(uint8_t* out, const float* t, int32_t tStep, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) lookup(out + ptrdiff_t{i} * m_outputCount, 1, t[ptrdiff_t{i} * tStep]);
 }
 
 }  // namespace quorrin::imaging

@@ -254,9 +254,12 @@ GradientStage* FunctionRowConverter::create(const GradientFill& fill, const Colo
   return converter->m_degenerate ? nullptr : converter->m_stage;
 }
 
-FunctionRowConverter::FunctionRowConverter(TransientHeap& heap, const GradientFill& fill,
-                                           const ColorFunction& function, const FloatRect& domain)
-    : GradientRowConverter(heap, fill, function), m_domain(domain), m_scheduler(&fill.context->scheduler()) {}
+FunctionRowConverter::FunctionRowConverter(TransientHeap& heap, const GradientFill& fill, const ColorFunction& function,
+                                           const FloatRect& domain)
+    : GradientRowConverter(heap, fill, function), m_domain(domain), m_scheduler(&fill.context->scheduler()) {
+  const uint64_t width = m_rect.x1 > m_rect.x0 ? uint64_t(int64_t{m_rect.x1} - m_rect.x0) : 0;
+  m_points = static_cast<float*>(heap.alloc(checkedProduct(width, 2 * sizeof(float), 0xffffffffu, 1) + sizeof(float)));
+}
 
 int32_t FunctionRowConverter::convertRun(int32_t x, int32_t xEnd) {
   m_painted = false;
@@ -269,13 +272,17 @@ int32_t FunctionRowConverter::convertRun(int32_t x, int32_t xEnd) {
   auto inside = [this](const float* p) {
     return p[0] >= m_domain.x0 && p[0] <= m_domain.x1 && p[1] >= m_domain.y0 && p[1] <= m_domain.y1;
   };
-  // The run ends where the pixels pass into or out of the domain.
+  // The run ends where the pixels pass into or out of the domain; the
+  // points of a painted run are converted together.
   const bool first = inside(point);
+  float* points = m_points + ptrdiff_t{x - m_rect.x0} * 2;
   int32_t end = x;
   for (; end < xEnd && inside(point) == first; ++end, point[0] += du, point[1] += dv) {
-    if (first) m_evaluator.convertToBytes(pixel(end), 1, point);
+    points[2 * (end - x)] = point[0];
+    points[2 * (end - x) + 1] = point[1];
     m_scheduler->chargeWork(kFunctionPixelCost);
   }
+  if (first) m_evaluator.convertRowToBytes(pixel(x), points, 2, end - x);
   m_painted = first;
   return end;
 }

@@ -145,6 +145,8 @@ class FunctionRowConverter final : public GradientRowConverter {
   FunctionRowConverter(TransientHeap& heap, const GradientFill& fill, const ColorFunction& function,
                        const FloatRect& domain);
   FloatRect m_domain;
+  // The gradient-space points of a row's pixels, two floats each.
+  float* m_points = nullptr;
   // Charged for every function evaluation: a long run lets the other core
   // threads work.
   CooperativeScheduler* m_scheduler;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,99 @@ TEST_F(RasterColorTest, EdgeValues) {
   EXPECT_EQ(convertF(*identity, {-1, 0.5f, 2}, 0), 0);
   EXPECT_EQ(convertF(*identity, {-1, 0.5f, 2}, 2), 1);
   EXPECT_EQ(gammaDecodeByte(128), static_cast<uint8_t>(std::floor(255 * std::pow(128 / 255.0, 2.2f) + 0.5)));
+}
+
+// floatToByte clamps (NaN to 0) and rounds half up.
+TEST_F(RasterColorTest, FloatsBecomeBytes) {
+  struct Case {
+    float value;
+    uint8_t want;
+  };
+  const Case cases[] = {
+      {std::nanf(""), 0}, {-INFINITY, 0},       {-1, 0},         {-0.0f, 0},  {0, 0},
+      {0.0019f, 0},       {0.0020f, 1},         {0.2f, 51},      {0.5f, 128}, {1, 255},
+      {1.0001f, 255},     {3.4028235e38f, 255}, {INFINITY, 255},
+  };
+  for (const Case& c : cases) EXPECT_EQ(floatToByte(c.value), c.want) << c.value;
+}
+
+// A float converter that keeps the base's row form: an RGB pixel's samples
+// in reverse order.
+class ReversingConverter final : public ChannelConverter {
+ public:
+  ReversingConverter() : ChannelConverter(SampleType::kFloat, 3, false) {}
+  void convertPixel(uint8_t* dst, int32_t dstStep, const uint8_t* src, int32_t srcStep) override {
+    float in[3];
+    for (int k = 0; k < 3; ++k) std::memcpy(&in[k], src + k * srcStep, sizeof(float));
+    for (int k = 0; k < 3; ++k) std::memcpy(dst + k * dstStep, &in[2 - k], sizeof(float));
+  }
+};
+
+// Float samples of `count` pixels of `sources` samples, `step` floats apart:
+// edge values first (NaN, infinities, the ends of [0, 1], rounding
+// boundaries), then a spread around [0, 1], scaled for L*a*b* sources.
+std::vector<float> floatSamples(int32_t count, int32_t sources, int32_t step, bool lab) {
+  const float edges[] = {std::nanf(""), -INFINITY, INFINITY, -0.0f, 0, 1, 0.5f / 255, 1.5f / 255, 0.5f, -0.25f, 1.25f};
+  std::vector<float> samples(size_t(count * step), -7);
+  uint32_t seed = 12345;
+  for (int32_t i = 0; i < count; ++i) {
+    for (int32_t k = 0; k < sources; ++k) {
+      const size_t at = size_t(i * step + k);
+      seed = seed * 1103515245u + 12345u;
+      const float unit = i * sources + k < int32_t(std::size(edges)) ? edges[i * sources + k]
+                                                                     : float(seed >> 8) / float(1 << 24) * 1.4f - 0.2f;
+      samples[at] = !lab ? unit : k == 0 ? unit * 100 : unit * 300 - 150;
+    }
+  }
+  return samples;
+}
+
+// A row of float pixels converted to bytes at once equals its pixels
+// converted one by one then quantised, packed or spread out, with and
+// without the gamma decode, for every float converter and the base's form.
+TEST_F(RasterColorTest, FloatRowsEqualTheirPixels) {
+  struct Case {
+    int32_t source;
+    int32_t destination;
+  };
+  const Case cases[] = {{kFamilyGray, kFamilyGray}, {kFamilyRgb, kFamilyRgb},   {kFamilyCmyk, kFamilyCmyk},
+                        {kFamilyGray, kFamilyRgb},  {kFamilyCmyk, kFamilyRgb},  {kFamilyLab, kFamilyRgb},
+                        {kFamilyRgb, kFamilyGray},  {kFamilyCmyk, kFamilyGray}, {kFamilyLab, kFamilyGray}};
+  struct Tested {
+    ChannelConverter* converter;
+    int32_t sources;
+    bool lab;
+    std::string label;
+  };
+  ReversingConverter reversing;
+  std::vector<Tested> tested{{&reversing, 3, false, "the base's form"}};
+  for (const Case& c : cases) {
+    for (const bool gamma : {false, true}) {
+      tested.push_back({createChannelConverter(heap, SampleType::kFloat, c.source, c.destination, gamma),
+                        familyComponents(c.source), c.source == kFamilyLab,
+                        std::to_string(c.source) + " to " + std::to_string(c.destination) + (gamma ? " gamma" : "")});
+    }
+  }
+  constexpr int32_t kCount = 41;
+  for (const Tested& t : tested) {
+    for (const int32_t spread : {0, 2}) {
+      SCOPED_TRACE(t.label + " spread " + std::to_string(spread));
+      const int32_t step = t.sources + spread;
+      const int32_t n = t.converter->components();
+      const std::vector<float> in = floatSamples(kCount, t.sources, step, t.lab);
+      // One byte beyond the row shows a write past its end.
+      std::vector<uint8_t> row(size_t(kCount * n) + 1, 77);
+      t.converter->convertFloatRowToBytes(row.data(), in.data(), step, kCount);
+      std::vector<uint8_t> pixels(row.size(), 77);
+      for (int32_t i = 0; i < kCount; ++i) {
+        float out[4];
+        t.converter->convertPixel(reinterpret_cast<uint8_t*>(out), sizeof(float),
+                                  reinterpret_cast<const uint8_t*>(&in[size_t(i * step)]), sizeof(float));
+        for (int32_t k = 0; k < n; ++k) pixels[size_t(i * n + k)] = floatToByte(out[k]);
+      }
+      EXPECT_EQ(row, pixels);
+    }
+  }
 }
 
 TEST_F(RasterColorTest, LabRangesAndTheCache) {

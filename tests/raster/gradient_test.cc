@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "raster/channel_converter.h"
 #include "raster/color_function.h"
 #include "raster/color_space.h"
 #include "raster/gradient_row_converter.h"
@@ -173,6 +174,45 @@ TEST_F(GradientTest, OpacitySourcesAndDegenerateCases) {
   // No stops: no sources (the caller paints transparent).
   GradientAttributes none;
   EXPECT_FALSE(buildGradientSources(context, none, false, out, true, Matrix{}, IntRect{0, 0, 4, 1}, 1, nullptr));
+}
+
+// A colour function of the gradient-space point: (x / 32, y / 4, 0.25).
+class PointFunction final : public ColorFunction {
+ public:
+  void evaluate(float* out, const float* in) const override {
+    out[0] = in[0] / 32;
+    out[1] = in[1] / 4;
+    out[2] = 0.25f;
+  }
+};
+
+// Two-input functions paint the pixels whose centres lie in the domain, in
+// runs that end at its edges, each pixel the function at its own centre
+// (the fill's columns start at 5, the domain's x range is [7, 17]).
+TEST_F(GradientTest, FunctionRunsEndAtTheDomain) {
+  RCPtr<ColorSpace> rgb = getDeviceColorSpace(context, kFamilyRgb);
+  const PointFunction function;
+  const GradientFill fill{&context, IntRect{5, 0, 25, 4}, rgb.get(), rgb.get(), Matrix{}, false};
+  GradientStage* stage = FunctionRowConverter::create(fill, function, FloatRect{7, 0, 17, 4});
+  ASSERT_NE(stage, nullptr);
+  stage->setRow(2);
+  struct Run {
+    int32_t x;
+    int32_t end;
+    bool painted;
+  };
+  for (const Run& r : {Run{0, 5, false}, Run{5, 7, false}, Run{7, 17, true}, Run{17, 25, false}}) {
+    SCOPED_TRACE(r.x);
+    EXPECT_EQ(stage->run(r.x, 25), r.end);
+    EXPECT_EQ(stage->currentOutput == 0, r.painted);
+    if (!r.painted) continue;
+    for (int32_t x = r.x; x < r.end; ++x) {
+      const uint8_t* p = stage->converter().pixel(x);
+      EXPECT_EQ(std::vector<uint8_t>(p, p + 3),
+                (std::vector<uint8_t>{floatToByte((float(x) + 0.5f) / 32), floatToByte(2.5f / 4), floatToByte(0.25f)}))
+          << x;
+    }
+  }
 }
 
 // Solid paints: round(255 c) per component, or the device gray; a gradient

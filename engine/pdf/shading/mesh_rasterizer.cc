@@ -52,6 +52,35 @@ constexpr int32_t kSpanPixelCost = 200;
 // The corners p00, p03, p33, p30 of a patch.
 constexpr int32_t kCorners[4] = {0, 3, 15, 12};
 
+// Writes `count` pixels of `stride` values each into `span`: the first
+// `values`, each next one the one before plus `steps`. A stride known here
+// (kStride, 0 for any) keeps the running values in registers.
+template <size_t kStride>
+void spreadValuesOf(float* span, const float* values, const float* steps, size_t count, size_t stride) {
+  const size_t n = kStride != 0 ? kStride : stride;
+  float running[kMaxMeshValues];
+  std::copy_n(values, n, running);
+  for (size_t i = 0; i < count; ++i, span += n) {
+    for (size_t k = 0; k < n; ++k) {
+      span[k] = running[k];
+      running[k] += steps[k];
+    }
+  }
+}
+
+void spreadValues(float* span, const float* values, const float* steps, size_t count, size_t stride) {
+  switch (stride) {
+    case 1:
+      return spreadValuesOf<1>(span, values, steps, count, stride);
+    case 3:
+      return spreadValuesOf<3>(span, values, steps, count, stride);
+    case 4:
+      return spreadValuesOf<4>(span, values, steps, count, stride);
+    default:
+      return spreadValuesOf<0>(span, values, steps, count, stride);
+  }
+}
+
 }  // namespace
 
 MeshSurface::MeshSurface(const IntRect& area, int32_t count)
@@ -60,10 +89,15 @@ MeshSurface::MeshSurface(const IntRect& area, int32_t count)
       shape(size_t(area.x1 - area.x0) * size_t(area.y1 - area.y0)) {}
 
 TriangleMeshRasterizer::TriangleMeshRasterizer(MeshSurface& surface, const imaging::Matrix& matrix,
-                                               imaging::ColorEvaluator& evaluator, int32_t valueCount,
-                                               bool parametric, CooperativeScheduler& scheduler)
-    : m_surface(surface), m_matrix(matrix), m_evaluator(evaluator), m_valueCount(valueCount),
-      m_parametric(parametric), m_scheduler(scheduler) {}
+                                               imaging::ColorEvaluator& evaluator, int32_t valueCount, bool parametric,
+                                               CooperativeScheduler& scheduler)
+    : m_surface(surface),
+      m_matrix(matrix),
+      m_evaluator(evaluator),
+      m_valueCount(valueCount),
+      m_parametric(parametric),
+      m_scheduler(scheduler),
+      m_span(size_t(std::max(surface.rect.x1 - surface.rect.x0, 0)) * size_t(std::max(valueCount, 0))) {}
 
 void TriangleMeshRasterizer::drawMesh(MeshVertexSource& source) {
   MeshVertex a, b, c, v;
@@ -197,35 +231,40 @@ void TriangleMeshRasterizer::fillSpan(int32_t y, const MeshVertex& left, const M
     depthStep = (right.depth - left.depth) / float(n);
     depth = left.depth + skipped * depthStep;
   }
-  const MeshSurface& s = m_surface;
-  const size_t width = size_t(s.rect.x1 - s.rect.x0);
-  const size_t row = size_t(y - s.rect.y0) * width;
-  const bool depthTest = y >= m_depthWindow.y0 && y < m_depthWindow.y1;
-  for (int32_t x = x0; x <= x1; ++x, depth += depthStep) {
-    bool paint = true;
-    if (depthTest && x >= m_depthWindow.x0 && x < m_depthWindow.x1) {
+  const size_t stride = size_t(m_valueCount);
+  float* span = m_span.data();
+  spreadValues(span, values, steps, size_t(x1 - x0) + 1, stride);
+  // The runs of pixels that pass the depth test are painted.
+  int32_t runStart = x0;
+  if (y >= m_depthWindow.y0 && y < m_depthWindow.y1) {
+    for (int32_t x = x0; x <= x1; ++x, depth += depthStep) {
+      if (x < m_depthWindow.x0 || x >= m_depthWindow.x1) continue;
       uint16_t& stored = m_depth[size_t(y - m_depthWindow.y0) * size_t(m_depthWindow.x1 - m_depthWindow.x0) +
                                  size_t(x - m_depthWindow.x0)];
       const auto value = static_cast<uint16_t>(std::clamp(std::floor(depth * 65535.0f), 0.0f, 65535.0f));
-      paint = value >= stored;
-      if (paint) stored = value;
+      if (value >= stored) {
+        stored = value;
+      } else {
+        paintRun(y, runStart, x, span + size_t(runStart - x0) * stride);
+        runStart = x + 1;
+      }
     }
-    if (paint) {
-      const size_t pixel = row + size_t(x - s.rect.x0);
-      paintPixel(&m_surface.colour[pixel * size_t(s.components)], values);
-      m_surface.shape[pixel] = 255;
-    }
-    for (int32_t k = 0; k < m_valueCount; ++k) values[k] += steps[k];
   }
+  paintRun(y, runStart, x1 + 1, span + size_t(runStart - x0) * stride);
   m_scheduler.chargeWork(kSpanPixelCost * (x1 - x0));
 }
 
-void TriangleMeshRasterizer::paintPixel(uint8_t* colour, const float* values) {
+void TriangleMeshRasterizer::paintRun(int32_t y, int32_t x0, int32_t x1, const float* values) {
+  if (x0 >= x1) return;
+  const MeshSurface& s = m_surface;
+  const size_t first = size_t(y - s.rect.y0) * size_t(s.rect.x1 - s.rect.x0) + size_t(x0 - s.rect.x0);
+  uint8_t* colour = &m_surface.colour[first * size_t(s.components)];
   if (m_parametric) {
-    m_evaluator.lookup(colour, 1, values[0]);
+    m_evaluator.lookupRow(colour, values, m_valueCount, x1 - x0);
   } else {
-    m_evaluator.convertToBytes(colour, 1, values);
+    m_evaluator.convertRowToBytes(colour, values, m_valueCount, x1 - x0);
   }
+  std::fill_n(&m_surface.shape[first], size_t(x1 - x0), uint8_t{255});
 }
 
 void TriangleMeshRasterizer::startDepth(const IntRect& window) {

@@ -79,12 +79,16 @@ class TriangleMeshRasterizer {
   // Rows first .. end-1 between two edges.
   void scanTrapezoid(int32_t first, int32_t end, const Edge& left, const Edge& right);
   void fillSpan(int32_t y, const MeshVertex& left, const MeshVertex& right);
-  void paintPixel(uint8_t* colour, const float* values);
+  // Pixels x0 .. x1-1 of row y, their values `m_valueCount` apart from
+  // `values`: colours and shape.
+  void paintRun(int32_t y, int32_t x0, int32_t x1, const float* values);
 
   CooperativeScheduler& m_scheduler;
   int64_t m_triangles = 0;
   IntRect m_depthWindow{0, 0, 0, 0};
   std::vector<uint16_t> m_depth;
+  // The values of the pixels of the span being filled.
+  std::vector<float> m_span;
 };
 
 // Paints tensor-product patches: each is halved recursively until its

@@ -63,6 +63,16 @@ void ShadingFunctions::evaluate(float* out, const float* in) const {
   }
 }
 
+void ShadingFunctions::evaluateRow(float* out, int32_t outStep, const float* in, int32_t inStep, int32_t count) const {
+  for (Function* function : m_functions) {
+    for (int32_t i = 0; i < count; ++i) {
+      evaluateFunction(*function, out + ptrdiff_t{i} * outStep, sizeof(float), in + ptrdiff_t{i} * inStep,
+                       sizeof(float));
+    }
+    out += function->outputs();
+  }
+}
+
 void ShadingFunctions::firstDomain(float& low, float& high) const {
   const float* domain = m_functions.front()->domain();
   low = domain != nullptr ? domain[0] : 0.0f;

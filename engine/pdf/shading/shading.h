@@ -28,6 +28,8 @@ class ShadingFunctions final : public imaging::ColorFunction {
   ~ShadingFunctions() override;
 
   void evaluate(float* out, const float* in) const override;
+  // Each function over the whole row in turn.
+  void evaluateRow(float* out, int32_t outStep, const float* in, int32_t inStep, int32_t count) const override;
   // Outputs of all the functions together.
   [[nodiscard]] uint32_t outputs() const { return m_outputs; }
   // Whether no function reads more than `count` inputs.

@@ -58,6 +58,40 @@ TEST_F(MeshRasterizerTest, TrianglesPaintThePixelsTheyTouch) {
   EXPECT_EQ(triangles.triangles(), 3);
 }
 
+// A triangle rasterizer whose depth buffer a test turns on.
+class DepthTestedTriangles final : public TriangleMeshRasterizer {
+ public:
+  using TriangleMeshRasterizer::startDepth;
+  using TriangleMeshRasterizer::TriangleMeshRasterizer;
+};
+
+// Under the depth buffer a span paints only the pixels not below the depth
+// stored there, each in its own colour: a far triangle across row 5 drawn
+// over two near ones (columns 1 to 3, at its start, and 8 to 11) matches
+// the same triangle drawn alone everywhere else.
+TEST_F(MeshRasterizerTest, DepthTestedSpansPaintTheirVisibleRuns) {
+  auto at = [this](float x, float y, float gray, float depth) {
+    MeshVertex v = vertex(x, y, gray);
+    v.depth = depth;
+    return v;
+  };
+  DepthTestedTriangles layered(m_surface, imaging::Matrix{}, m_evaluator, 1, false, context.scheduler());
+  layered.startDepth(IntRect{0, 0, 20, 20});
+  layered.fillTriangle(at(1.5f, 5.2f, 1, 1), at(4, 5.3f, 1, 1), at(3, 5.6f, 1, 1));
+  layered.fillTriangle(at(8, 5.2f, 1, 1), at(12, 5.3f, 1, 1), at(10, 5.6f, 1, 1));
+  const MeshVertex far[3] = {at(2, 5.2f, 0, 0), at(18, 5.3f, 1, 0), at(10, 5.6f, 0.5f, 0)};
+  layered.fillTriangle(far[0], far[1], far[2]);
+  MeshSurface alone{IntRect{0, 0, 20, 20}, 1};
+  TriangleMeshRasterizer(alone, imaging::Matrix{}, m_evaluator, 1, false, context.scheduler())
+      .fillTriangle(far[0], far[1], far[2]);
+  EXPECT_EQ(row(5), ".#################..");
+  for (int32_t x = 1; x < 18; ++x) {
+    const size_t pixel = 5 * 20 + size_t(x);
+    const bool near = x <= 3 || (x >= 8 && x <= 11);
+    EXPECT_EQ(m_surface.colour[pixel], near ? 255 : alone.colour[pixel]) << x;
+  }
+}
+
 TEST_F(MeshRasterizerTest, PatchesAreHalvedUntilFlat) {
   PatchMeshRasterizer patches(m_surface, imaging::Matrix{}, m_evaluator, 1, false, context.scheduler());
   // A planar square with straight, evenly parametrised edges and one
