@@ -29,6 +29,7 @@
 #include "../tests/reflow/chapter_text_fixture.h"
 #include "../tests/reflow/document_client.h"
 #include "../tests/render/document_test_support.h"
+#include "cpu_time.h"
 #include "platform/document_provider_registry.h"
 #include "reflow/reflow_document.h"
 #include "reflow/reflow_location.h"
@@ -113,11 +114,7 @@ int64_t occurrences(const std::string& word) {
   return count;
 }
 
-double processSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
-}
+using benchtime::processSeconds;
 
 // The hits of one search case: one search, or (every) searches from each
 // hit's end up to the chapter's end.

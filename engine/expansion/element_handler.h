@@ -12,11 +12,8 @@ namespace mdom {
 class Node;
 }
 namespace xda {
+
 class HandlerTable;
-}
-
-namespace xda {
-
 class ProcessorExtension;
 class ProcessorHolder;
 

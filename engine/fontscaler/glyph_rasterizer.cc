@@ -1,7 +1,6 @@
 #include "fontscaler/glyph_rasterizer.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>

@@ -91,10 +91,6 @@ ColorEvaluator::ColorEvaluator(TransientHeap& heap, const ColorFunction* functio
 }
 
 void ColorEvaluator::evaluateToBytes(uint8_t* out, int32_t stride, float input) {
-  if (m_function != nullptr) {
-    convertToBytes(out, stride, &input);
-    return;
-  }
   float colour[kMaxComponents] = {input};
   convertToBytes(out, stride, colour);
 }

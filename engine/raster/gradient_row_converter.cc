@@ -275,7 +275,7 @@ int32_t FunctionRowConverter::convertRun(int32_t x, int32_t xEnd) {
   // The run ends where the pixels pass into or out of the domain; the
   // points of a painted run are converted together.
   const bool first = inside(point);
-  float* points = m_points + ptrdiff_t{x - m_rect.x0} * 2;
+  float* points = m_points;
   int32_t end = x;
   for (; end < xEnd && inside(point) == first; ++end, point[0] += du, point[1] += dv) {
     points[2 * (end - x)] = point[0];

@@ -433,7 +433,7 @@ void PXFDocument::applySettings(const std::function<void()>& apply) {
   m_layoutValid = false;
 }
 
-std::array<double, 7> PXFDocument::layoutSettings() const {
+ChapterPages::ViewSettings PXFDocument::layoutSettings() const {
   return {m_viewportWidth, m_viewportHeight, m_fontSize, m_margins[0], m_margins[1], m_margins[2], m_margins[3]};
 }
 

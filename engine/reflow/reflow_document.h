@@ -280,7 +280,7 @@ class PXFDocument final : public dpdoc::Document,
   void applySettings(const std::function<void()>& apply);
   // Viewport width and height, font size, margins (top, right, bottom,
   // left).
-  [[nodiscard]] std::array<double, 7> layoutSettings() const;
+  [[nodiscard]] ChapterPages::ViewSettings layoutSettings() const;
   void computeArtificialSections();
   void deliverNodeResources();
   void addReceiver(std::unique_ptr<StreamReceiver> receiver, dpio::Stream* stream, bool withInfo);
@@ -352,7 +352,7 @@ class PXFDocument final : public dpdoc::Document,
   bool m_layoutValid = false;
   // The settings of the last layout pass, and whether the tree or its
   // resources changed since.
-  std::array<double, 7> m_laidOutSettings{};
+  ChapterPages::ViewSettings m_laidOutSettings{};
   bool m_contentChanged = true;
   bool m_applyingSettings = false;
   // Only the current section changed since the last layout: the layout

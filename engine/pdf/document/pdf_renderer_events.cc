@@ -1,9 +1,6 @@
 // The renderer's pointer and key handling: the mouse information, the
 // selection by pointer and following links; the link focus of the keys is
 // LinkFocus's.
-#include <vector>
-
-#include "pdf/document/media_annotations.h"
 #include "pdf/document/pdf_document.h"
 #include "pdf/document/pdf_renderer.h"
 

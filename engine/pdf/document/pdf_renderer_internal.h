@@ -3,8 +3,6 @@
 // Geometry and pixel helpers shared by the files of the PDF renderer and
 // its parts.
 
-#include <string_view>
-
 #include "pdf/document/page_geometry.h"
 #include "pdf/paint/page_painter.h"
 #include "platform/locked_surface.h"

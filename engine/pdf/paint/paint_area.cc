@@ -76,13 +76,13 @@ void accumulateGroupAlpha(const PaintArea& area, int32_t y, int32_t x, int32_t c
 
 void weighRow(const PaintArea& area, int32_t y, int32_t x, int32_t count, const uint8_t* coverage, float alpha,
               uint8_t* out) {
+  const auto alphaByte = static_cast<uint32_t>(std::floor(std::clamp(alpha, 0.0f, 1.0f) * 255.0f + 0.5));
   for (int32_t done = 0; done < count; done += kSpan) {
     const int32_t n = std::min(kSpan, count - done);
     const int32_t from = x + done;
     const uint8_t* clip = area.clipMask != nullptr ? area.clipMask->at(from, y) : nullptr;
     std::array<uint8_t, kSpan> softValues;
     const uint8_t* soft = area.softMask != nullptr ? area.softMask->row(from, y, n, softValues.data()) : nullptr;
-    const auto alphaByte = static_cast<uint32_t>(std::floor(std::clamp(alpha, 0.0f, 1.0f) * 255.0f + 0.5));
     for (int32_t i = 0; i < n; ++i) {
       uint32_t w = coverage[done + i];
       if (clip != nullptr) w = div255(w * clip[i]);
