@@ -206,16 +206,17 @@ int SelectionAndHighlights::hitTest(const dpdoc::Matrix& matrix, int x0, int y0,
       [&] {
         dpdoc::Matrix navigation;
         int32_t shown = m_renderer.currentPage();
-        if (!m_renderer.convertNavigationMatrix(matrix, &navigation, &shown)) return 0;
+        PageView& view = m_renderer.view();
+        if (!view.convertNavigationMatrix(matrix, &navigation, &shown)) return 0;
         const int32_t reference = page < 0 ? shown : page;
         int32_t first = 0;
         int32_t end = 0;
-        m_renderer.visiblePageRange(x0, y0, x1, y1, reference, navigation, &first, &end);
+        view.visiblePageRange(x0, y0, x1, y1, reference, navigation, &first, &end);
         auto meets = [&](const Highlight& h) {
           const PageSpan span = highlightSpan(h, first, end);
           for (int32_t p = span.from; p <= span.to; ++p) {
             if (highlightRange(m_renderer.rangeBoxesOnPage(h.start.get(), h.end.get(), p),
-                               m_renderer.pageToDeviceMatrix(p, reference, navigation), x0, y0, x1, y1, nullptr)) {
+                               view.pageToDeviceMatrix(p, reference, navigation), x0, y0, x1, y1, nullptr)) {
               return true;
             }
           }
@@ -324,7 +325,7 @@ void SelectionAndHighlights::repaintHighlight(const Highlight& highlight) {
   if (m_renderer.client() == nullptr || !highlight.start) return;
   int32_t first = 0;
   int32_t last = 0;
-  m_renderer.screenPages(first, last);
+  m_renderer.view().screenPages(first, last);
   const PageSpan span = highlightSpan(highlight, first, last + 1);
   for (int32_t page = span.from; page <= span.to; ++page) {
     repaintBoxes(page, m_renderer.rangeBoxesOnPage(highlight.start.get(), highlight.end.get(), page));
