@@ -341,5 +341,36 @@ TEST(PDFRendererTest, AFaultInTheContentIsListedAndPaintedPast) {
   EXPECT_EQ(listed[0], "W_PDF_ZR_DOC_EXCEPTION file:///test/doc.pdf Page 0 PDFRenderer::paint quorrin_runtime 2");
 }
 
+// The renderer holds its document: released first, the document stays
+// until the renderer goes, with the reflowed page, its raster and the paint
+// caches the renderer made from it, and the links it read.
+TEST(PDFRendererTest, OutlivesTheDocumentReleasedBeforeIt) {
+  const std::string content = "BT /F 12 Tf 72 700 Td (Words to reflow) Tj ET 0 0 1 rg 72 600 100 50 re f";
+  PdfBuilder file;
+  file.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  file.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  file.object(3,
+              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Contents 4 0 R /Resources << /Font << /F "
+              "5 0 R >> >> /Annots [6 0 R] >>");
+  file.object(4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+  file.object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  file.object(6, "<< /Type /Annot /Subtype /Link /Rect [72 690 200 715] /Dest [3 0 R /Fit] >>");
+  OpenedDocument opened(file.classic("/Root 1 0 R"));
+  Held<dpdoc::Renderer> renderer(opened.document->createRenderer(nullptr));
+  EXPECT_EQ(renderer->getLinkCount(), 1);
+  PixelSurface surface(200, 400);
+  renderer->paint(0, 0, 200, 400, &surface);
+  renderer->setViewport(200, 400, 0);
+  renderer->setPagingMode(PDFRenderer::kReflowMode);
+  renderer->paint(0, 0, 200, 400, &surface);
+  ASSERT_GT(surface.count(0, 0, 255), 0);
+  opened.document.reset();
+  PixelSurface again(200, 400);
+  renderer->paint(0, 0, 200, 400, &again);
+  EXPECT_EQ(again.pixels(), surface.pixels());
+  EXPECT_EQ(renderer->getLinkCount(), 1);
+  renderer.reset();
+}
+
 }  // namespace
 }  // namespace empdf::testing
