@@ -125,7 +125,8 @@ class PageView {
   // cannot be read.
   [[nodiscard]] dpdoc::Matrix pageToDeviceMatrix(int32_t page, int32_t referencePage, const dpdoc::Matrix& navigation);
   // Page space of `page` to view space, against the current page and
-  // navigation matrix; a box mapped so (its bounds).
+  // navigation matrix; a box mapped so (its bounds). Both raise as
+  // pageToDeviceMatrix.
   [[nodiscard]] dpdoc::Matrix pageToViewMatrix(int32_t page);
   [[nodiscard]] PageBox pageBoxToView(const PageBox& box, int32_t page);
   // The pages [first, end) a view rectangle shows.
@@ -134,7 +135,8 @@ class PageView {
   void visiblePageRange(int x0, int y0, int x1, int y1, int32_t referencePage, const dpdoc::Matrix& navigation,
                         int32_t* first, int32_t* end);
   // A view point of `page` to its page space under `navigation`; false when
-  // the page-to-view matrix cannot be inverted.
+  // the page-to-view matrix cannot be inverted. Raises as
+  // pageToDeviceMatrix.
   bool viewToPage(double x, double y, int32_t page, const dpdoc::Matrix& navigation, double* outX, double* outY);
   // The point conversions of the renderer interface: 1, or 0 when the
   // document is not open or a conversion fails (reported).
