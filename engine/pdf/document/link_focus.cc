@@ -95,7 +95,7 @@ DestinationHolder LinkFocus::linkAt(int32_t page, double x, double y) {
         double py = 0;
         if (!view.viewToPage(x, y, page, view.navigation(), &px, &py)) return nullptr;
         // On the reflowed page: the page point the word or figure there shows.
-        if (const ReflowView* reflowed = current ? view.reflowed() : nullptr) {
+        if (const ReflowView* reflowed = view.reflowedPage(page)) {
           const std::optional<quorrin::imaging::FloatPoint> shown =
               reflowed->layout.pagePoint(static_cast<float>(px), static_cast<float>(py), view.reflowScreen());
           if (!shown) return nullptr;

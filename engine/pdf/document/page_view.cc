@@ -387,9 +387,7 @@ PageBox PageView::naturalPageSize(int32_t page) {
 
 dpdoc::Matrix PageView::pageToDeviceMatrix(int32_t page, int32_t referencePage, const dpdoc::Matrix& navigation) {
   // The reflowed page's "page space" is its column.
-  if (page == m_currentPage) {
-    if (const ReflowView* view = reflowed()) return columnToView(*view, navigation);
-  }
+  if (const ReflowView* view = reflowedPage(page)) return columnToView(*view, navigation);
   PageBox box;
   int32_t rotation = 0;
   pageGeometry(page, box, rotation);

@@ -156,6 +156,8 @@ class PageView {
   // first asked for; null outside the reflow mode and for a page shown
   // fitted.
   [[nodiscard]] ReflowView* reflowed();
+  // The reflowed page when it is `page`, else null.
+  [[nodiscard]] ReflowView* reflowedPage(int32_t page) { return page == m_currentPage ? reflowed() : nullptr; }
   // The screen of the reflowed page the view shows.
   [[nodiscard]] size_t reflowScreen() const { return m_reflowScreen; }
   // Column space of the reflowed page to view space, on its current

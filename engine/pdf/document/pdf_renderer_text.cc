@@ -36,8 +36,7 @@ std::optional<text::CharacterHit> PDFRenderer::characterUnder(int32_t page, doub
   float py = 0;
   if (!pagePoint(m_view.pageToViewMatrix(page), x, y, px, py)) return std::nullopt;
   std::optional<text::CharacterHit> hit;
-  const ReflowView* view = page == m_view.currentPage() ? m_view.reflowed() : nullptr;
-  if (view != nullptr) {
+  if (const ReflowView* view = m_view.reflowedPage(page)) {
     hit = view->layout.hit(px, py, m_view.reflowScreen());
   } else {
     const quorrin::RCPtr<text::CachedPageText> lines = m_document->pageText(page);
@@ -72,22 +71,21 @@ int PDFRenderer::getWordBoundary(double x, double y, int flags, dpdoc::Location*
   return m_document->guarded(
       "PDFRenderer::getWordBoundary", kError, 0,
       [&] {
-        const std::optional<text::CharacterHit> hit = characterUnder(m_view.currentPage(), x, y, flags);
+        const int32_t page = m_view.currentPage();
+        const std::optional<text::CharacterHit> hit = characterUnder(page, x, y, flags);
         if (!hit) return 0;
-        const quorrin::RCPtr<text::CachedPageText> lines = m_document->pageText(m_view.currentPage());
+        const quorrin::RCPtr<text::CachedPageText> lines = m_document->pageText(page);
         const text::PageCharacters chars(lines->lines());
         const text::WordRange word = text::wordAround(chars, hit->ordinal);
-        *start = m_document->textLocation(text::TextPosition{m_view.currentPage(), word.from}, false);
-        *end = m_document->textLocation(text::TextPosition{m_view.currentPage(), word.to}, true);
+        *start = m_document->textLocation(text::TextPosition{page, word.from}, false);
+        *end = m_document->textLocation(text::TextPosition{page, word.to}, true);
         return 1;
       },
       m_view.currentPage());
 }
 
 std::vector<quorrin::FloatRect> PDFRenderer::linkBoxes(int32_t page, const quorrin::FloatRect& rect) {
-  if (const ReflowView* view = page == m_view.currentPage() ? m_view.reflowed() : nullptr) {
-    return view->layout.linkBoxes(rect);
-  }
+  if (const ReflowView* view = m_view.reflowedPage(page)) return view->layout.linkBoxes(rect);
   return {rect};
 }
 
@@ -102,9 +100,7 @@ std::vector<quorrin::FloatRect> PDFRenderer::rangeBoxesOnPage(PDFLocation* start
   const uint32_t to = page == b.page ? b.ordinal : chars.size();
   // A reflowed page shows only the current page, in its column.
   if (m_view.pagingMode() == kReflowMode && page != m_view.currentPage()) return {};
-  if (const ReflowView* view = page == m_view.currentPage() ? m_view.reflowed() : nullptr) {
-    return view->layout.rangeBoxes(from, to);
-  }
+  if (const ReflowView* view = m_view.reflowedPage(page)) return view->layout.rangeBoxes(from, to);
   return text::rangeBoxes(chars, from, to);
 }
 
