@@ -18,8 +18,9 @@ namespace {
 
 constexpr double kPageHeight = 792;
 
-// Two pages, each with "Hello World" at (100, 700) in 24-point Helvetica.
-std::string twoPageFile() {
+// Two pages, each with "Hello World" at (100, 700) in 24-point Helvetica,
+// the second with the entries `secondPageExtra` added.
+std::string twoPageFile(const std::string& secondPageExtra = "") {
   PdfBuilder file;
   file.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   file.object(2, "<< /Type /Pages /Kids [100 0 R 101 0 R] /Count 2 /MediaBox [0 0 612 792] >>");
@@ -27,7 +28,7 @@ std::string twoPageFile() {
   file.object(20, "<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream");
   file.object(21, "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>");
   file.object(100, "<< /Type /Page /Parent 2 0 R /Contents 20 0 R /Resources 21 0 R >>");
-  file.object(101, "<< /Type /Page /Parent 2 0 R /Contents 20 0 R /Resources 21 0 R >>");
+  file.object(101, "<< /Type /Page /Parent 2 0 R /Contents 20 0 R /Resources 21 0 R " + secondPageExtra + ">>");
   return file.classic("/Root 1 0 R");
 }
 
@@ -260,15 +261,7 @@ TEST_F(RendererHighlightsTest, HighlightColourIsExactInEveryPixelLayout) {
 // of the sanitizer build sees a location kept by mistake).
 TEST(RendererSelectionTest, FailedStepsKeepNoLocation) {
   quorrin::pdf::text::testing::StandardFontFiles fonts;
-  PdfBuilder file;
-  file.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  file.object(2, "<< /Type /Pages /Kids [100 0 R 101 0 R] /Count 2 /MediaBox [0 0 612 792] >>");
-  const std::string text = "BT /F1 24 Tf 100 700 Td (Hello World) Tj ET";
-  file.object(20, "<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream");
-  file.object(21, "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>");
-  file.object(100, "<< /Type /Page /Parent 2 0 R /Contents 20 0 R /Resources 21 0 R >>");
-  file.object(101, "<< /Type /Page /Parent 2 0 R /Contents 20 0 R /Resources 21 0 R /Rotate 45 >>");
-  OpenedDocument opened(file.classic("/Root 1 0 R"));
+  OpenedDocument opened(twoPageFile("/Rotate 45"));
   RecordingRendererClient client;
   Held<PDFRenderer> renderer(static_cast<PDFRenderer*>(opened.document->createRenderer(&client)));
   // Both pages on the screen.
