@@ -23,7 +23,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -36,6 +35,7 @@
 #include "binding/document_kinds.h"
 #include "binding/layout.h"
 #include "binding/page_buffer.h"
+#include "cpu_time.h"
 #include "epub/package_document.h"
 #include "platform/document_provider_registry.h"
 #include "platform/renderer.h"
@@ -152,9 +152,9 @@ double heapMegabytes() {
   return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
 }
 
-double secondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+// CPU seconds since start (a CPU time of this process): what the engine
+// spent, whatever else the machine runs.
+double secondsSince(double start) { return benchtime::processSeconds() - start; }
 
 // A document of the file at `path` (of that media type) and, unless
 // `withRenderer` is false (for an owner that makes its own: a document
@@ -269,7 +269,7 @@ BENCHMARK(BM_BookOpenedAtPage)->ArgName("page")->Arg(5)->Arg(300)->Arg(0)->Unit(
 
 // The book opened and paginated at 12 points (first_paginated_s, the peer
 // of the steps), shown at page 300, then its font size changed to 18
-// points and back to 12. For each step, the time until its page shows
+// points and back to 12. For each step, the CPU time until its page shows
 // again (*_page_s: the same place painted at the new size) and until the
 // book is paginated again (*_paginated_s, from the step's start). With
 // paginated_at_18 clear, the book is not paginated at 18 points (a reader
@@ -281,7 +281,7 @@ void BM_BookFontSizeChangedAndBack(benchmark::State& state) {
   const bool paginatedAt18 = state.range(0) != 0;
   for (auto _ : state) {
     if (path.empty()) break;
-    auto start = std::chrono::steady_clock::now();
+    double start = benchtime::processSeconds();
     OpenFile book(path, "application/epub+zip");
     if (!opened(state, book)) break;
     state.counters["pages_12pt"] = book.document->getPageCount();
@@ -294,7 +294,7 @@ void BM_BookFontSizeChangedAndBack(benchmark::State& state) {
       const char* name;
     };
     for (const Step step : {Step{kLargerFontSize, "to18"}, Step{kFontSize, "back12"}}) {
-      start = std::chrono::steady_clock::now();
+      start = benchtime::processSeconds();
       book.renderer->setFontSize(step.size);
       book.paint();
       state.counters[std::string(step.name) + "_page_s"] = secondsSince(start);

@@ -6,7 +6,8 @@
 // and painted by the reflow document (and painted again alone), against
 // `mutool draw` (mupdf-tools) drawing the first page of the same XHTML;
 // and the 4 MB chapter opened and shown at its end, and the first page of
-// one of its long sections.
+// one of its long sections; 200 KB of its words paginated as one paragraph
+// and as its paragraphs.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -379,5 +380,41 @@ void BM_ReflowLongSectionFirstPage(benchmark::State& state) {
   state.counters["pages"] = dynamic_cast<pxf::PXFDocument*>(open.document.get())->laidOutPageCount();
 }
 BENCHMARK(BM_ReflowLongSectionFirstPage)->Unit(benchmark::kMillisecond);
+
+// The first 200,000 bytes of the chapter's words (under the most
+// characters one paragraph shows) as one paragraph, opened and paginated
+// to its end; the peer, in the same run: the same words in the chapter's
+// paragraphs of 60 words. A paragraph over many pages costs about what
+// its pages of short paragraphs cost, not its length once per page.
+const std::string& wordsAsXhtml(bool oneParagraph) {
+  static const auto make = [](bool one) {
+    const std::string& plain = text().plain;
+    const std::string words = plain.substr(0, plain.rfind('\n', 200000) + 1);
+    std::string body;
+    for (size_t start = 0; start < words.size();) {
+      const size_t end = words.find('\n', start);
+      body += (one ? "" : "<p>") + words.substr(start, end - start) + (one ? " " : "</p>");
+      start = end + 1;
+    }
+    return "<html xmlns='http://www.w3.org/1999/xhtml'><head><title>Bench</title></head><body>" +
+           (one ? "<p>" + body + "</p>" : body) + "</body></html>";
+  };
+  static const std::string paragraph = make(true);
+  static const std::string paragraphs = make(false);
+  return oneParagraph ? paragraph : paragraphs;
+}
+
+void BM_ReflowWordsPaginated(benchmark::State& state) {
+  const bool oneParagraph = state.range(0) != 0;
+  for (auto _ : state) {
+    OpenDocument open(wordsAsXhtml(oneParagraph));
+    if (!open.renderer) {
+      state.SkipWithError("the engine's faces could not be laid out");
+      return;
+    }
+    state.counters["pages"] = open.document->getPageCount();
+  }
+}
+BENCHMARK(BM_ReflowWordsPaginated)->ArgName("one_paragraph")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace

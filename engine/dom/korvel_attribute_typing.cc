@@ -141,14 +141,16 @@ void KorvelAttributeTyping::setPlainAttribute(int32_t element, const uft::Value&
   Node node = m_traversal.nodeOf(element);
   bool connected = m_traversal.topology().isConnected(element);
   int32_t ref = store.findAttribute(element, name);
+  ListenerList& listeners = m_traversal.dom()->listeners();
+  // Listeners hear of every attribute about to be set, a new one as well as
+  // one the element has (the expanding layer counts either as a change).
+  if (listeners.has(kListenWillSetAttribute)) listeners.willSetAttribute(node, name, value);
   if (ref == -1) {
     m_traversal.store().addAttribute(element, name, value);
     if (inXmlnsNamespace(name)) countDeclaration(store.record(element), 1);
     if (connected) m_traversal.changes().markRecordChanged(element, kChangedBelow);
     return;
   }
-  ListenerList& listeners = m_traversal.dom()->listeners();
-  if (listeners.has(kListenWillSetAttribute)) listeners.willSetAttribute(node, name, value);
   bool wanted = listeners.wantsAttributeChange(node, name);
   uft::Value old = store.attributeValue(ref);
   if (value.isNull()) {

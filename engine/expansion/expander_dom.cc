@@ -69,11 +69,6 @@ int ExpanderTraversal::changeFlags(const mdom::Node& node) {
   return flags;
 }
 
-void ExpanderTraversal::setAttribute(const mdom::Node& node, const uft::Value& name, const uft::Value& value) {
-  m_layer->countChange();
-  DelegatingTraversal::setAttribute(node, name, value);
-}
-
 void ExpanderTraversal::markChanged(const mdom::Node& node, int bits) {
   m_layer->countChange();
   uft::Value old;

@@ -31,9 +31,6 @@ class ExpanderTraversal final : public mdom::DelegatingTraversal {
   void nodeName(uft::Value* out, const mdom::Node& node) override;
   // Styled attribute values (style attribute, rules, source, defaults).
   void getAttribute(uft::Value* out, const mdom::Node& node, const uft::Value& name) override;
-  // Sets the source's attribute and counts the change (the source tells no
-  // listener of an attribute it did not have).
-  void setAttribute(const mdom::Node& node, const uft::Value& name, const uft::Value& value) override;
   intptr_t nextAttribute(const mdom::Node& node, int selector, intptr_t position,
                          const uft::Value** name, const uft::Value** value) override;
   void endAttributes(const mdom::Node& node, int selector, intptr_t position) override;

@@ -169,14 +169,10 @@ void InlineItems::newLinePieceArea(RunListItem& item) {
   item.markWritingMode(item.area);
 }
 
-void InlineItems::anchorItemArea(RunListItem& item, LayoutContext& context) {
-  AreaTreeNode* area = nodeOf(item.area);
-  if (area == nullptr) return;
-  if (item.area != item.firstArea) {
-    if (AreaTreeNode* first = nodeOf(item.firstArea)) forgetAttached(first, area);
-    item.firstArea = item.area;
-  }
-  const int32_t target = area->sourceIndex;
+void InlineItems::reopenTextArea(RunListItem& item, LayoutContext& context) {
+  const AreaTreeNode* collected = nodeOf(item.firstArea);
+  if (collected == nullptr) return;
+  const int32_t target = collected->sourceIndex;
   while (context.elements().top().ordinal < target) {
     mdom::Node sibling = context.elements().top().node;
     sibling.traversal()->moveToSibling(sibling, 1, false);
@@ -184,7 +180,10 @@ void InlineItems::anchorItemArea(RunListItem& item, LayoutContext& context) {
     context.popElement();
     context.pushElement(sibling, -1);
   }
-  context.areas().adoptArea(-1, area, item.pieceIndex >= 0);
+  AreaTreeNode* area = context.areas().openLeafArea(xda::nameIdOf(xda::kRvtText), context.elements().depth(), 0);
+  clearAttached(area);
+  item.area = item.firstArea = valueOf(area);
+  item.markWritingMode(item.firstArea);
 }
 
 }  // namespace layout

@@ -35,9 +35,12 @@ class InlineItems {
   // current one and the decorations its line drew, in its first area's
   // chain.
   static void newLinePieceArea(RunListItem& item);
-  // Moves the context forward to the item's element among the siblings of
-  // the top element and makes the item's node that element's area.
-  static void anchorItemArea(RunListItem& item, LayoutContext& context);
+  // Gives a text item collected before a region break a new area in the
+  // context's region, as collecting it there makes one: the context moves
+  // forward to the item's node among the siblings of the top node first.
+  // Items without an area (the indent) keep none. For the items of plain
+  // text right in the container, whose one segment each has branch 0.
+  static void reopenTextArea(RunListItem& item, LayoutContext& context);
 
   RunListItemVector runList;
   uft::AtomIndex writingMode;

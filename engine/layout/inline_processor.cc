@@ -66,7 +66,6 @@ mtext::Ref<mtext::ListOfGlyphRuns> InlineProcessor::newParagraph() const {
 void InlineProcessor::feedChunk() {
   const RunListItemVector& list = items.runList;
   const int32_t n = list.baseCount();
-  paragraphLines = 0;
   const auto inChunk = [&] { return feedIndex < n && list.baseItemAt(feedIndex)->kind == RunListItem::kOrdinary; };
   if (!paragraph) {
     // The engine made no paragraph (no face sets the text): the chunk is
@@ -151,12 +150,16 @@ void InlineProcessor::resume() {
 void InlineProcessor::resumeKeepingRuns() {
   LayoutContext& context = *this->context();
   FlowProcessor& flow = *owner();
+  // As collecting from the start would: the checkpoint before the content,
+  // the extent counted from here, the lines' alignment.
   if (flow.maxBlockPosition < FlowProcessor::kUnbounded && flow.mode != 1 &&
       context.elements().depth() < context.tableMark()) {
     context.saveCheckpoint(&contextCheckpoint);
   }
+  flow.consumedExtent = 0;
+  textAlign = flow.textAlign;
   for (int32_t i = lineStart; i < items.runList.baseCount(); ++i) {
-    InlineItems::anchorItemArea(*items.runList.baseItemAt(i), context);
+    InlineItems::reopenTextArea(*items.runList.baseItemAt(i), context);
   }
   state = kCompose;
   lastCheckpointLine = -1;

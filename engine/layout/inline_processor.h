@@ -48,8 +48,11 @@ class InlineProcessor final : public Processor {
   void saveState() override;
   void restoreState() override;
   void closeAtBreak() override;
-  // Collects the content again in the new region and skips what the lines
-  // placed in the region left behind held.
+  // Goes on in the new region with the line the region left behind did not
+  // take. Plain text broken before a line (keepRunsOnResume) keeps its run
+  // list and paragraph, its items given areas in the new region, so that a
+  // paragraph over many pages is collected once; other content is collected
+  // again and what the lines placed before held is skipped.
   void resume() override;
 
   // A new paragraph of the top frame's engine for the current alignment.
@@ -61,7 +64,6 @@ class InlineProcessor final : public Processor {
   int32_t state;
   InlineItems items;  // the run list with its item makers
   mtext::Ref<mtext::ListOfGlyphRuns> paragraph;  // of the chunk being broken, or null
-  int32_t paragraphLines = 0;  // lines the chunk's paragraph has made
   int32_t lineStart = 0;   // base index of the next line's first item
   int32_t feedIndex = 0;   // base index of the next item to feed
   int32_t chunksDone = 0;  // chunks fed completely

@@ -143,18 +143,19 @@ bool breakLine(InlineProcessor& p, const LineBox& box, ComposedLine* line) {
       return true;
     }
     // The line is full. The first line after a checkpoint that does not
-    // fit below the region's end goes to the next region.
+    // fit below the region's end goes to the next region; nothing was
+    // placed since the checkpoint, so the run list and the paragraph are
+    // as they were there and go on in the next region.
     if (p.lastCheckpointLine == p.linesPlaced && p.firstLineCheck && boundedFlow(flow, context) &&
         flow.hasCheckpoint() &&
         flow.blockPosition + list.baseItemAt(p.lineStart)->height > flow.maxBlockPosition) {
-      p.keepRunsOnResume = p.paragraphLines == 0;
+      p.keepRunsOnResume = true;
       flow.rewind();
       return false;
     }
     int32_t runs = 0;
     bool cut = false;
     line->remainder = p.paragraph->split(p.breakPosition, 0, &runs, &cut, 0);
-    ++p.paragraphLines;
     line->runs += runs;
     line->lastSplit = cut;
     line->lastOfChunk = false;

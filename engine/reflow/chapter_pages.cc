@@ -279,6 +279,11 @@ bool ChapterPages::layOut(xda::Processor* processor, bool afresh) {
     releaseShown();
     return false;
   }
+  // Laying out afresh drops the layout shown. A root that shows none here
+  // (the shown one was kept aside or released) and still carries a layout
+  // was laid out by the processor's pass over the changed tree since: that
+  // layout is of the tree and settings as they are now, and goes on.
+  bool force = afresh && !m_root.isNull();
   if (afresh || m_hook == nullptr) {
     releaseShown();
     m_root = formattingRoot(processor->splicerDOM());
@@ -297,7 +302,7 @@ bool ChapterPages::layOut(xda::Processor* processor, bool afresh) {
   }
   // The driver goes on with the shown page set when it has one laid out.
   ++m_layoutRuns;
-  if (m_hook->relayout(m_root, afresh ? 1 : 0) != 2) {
+  if (m_hook->relayout(m_root, force ? 1 : 0) != 2) {
     releaseShown();
     return false;
   }

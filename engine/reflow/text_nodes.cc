@@ -37,12 +37,6 @@ bool displaysAsBlock(const mdom::Node& element) {
   return display.isString() && std::find(kBlockDisplays.begin(), kBlockDisplays.end(), display) != kBlockDisplays.end();
 }
 
-bool attributeIs(const mdom::Node& element, int32_t ordinal, const uft::Value& atom) {
-  uft::Value value;
-  element.traversal()->getAttribute(&value, element, xda::attributeConfig(ordinal));
-  return value == atom;
-}
-
 }  // namespace
 
 bool isTextNode(const mdom::Node& node) {
@@ -79,7 +73,24 @@ bool isNonContent(const mdom::Node& element) {
   }
   static const uft::Value none = uft::String::atomFromCString("none");
   static const uft::Value hidden = uft::String::atomFromCString("hidden");
-  return attributeIs(element, xda::kDisplayOrdinal, none) || attributeIs(element, xda::kVisibilityOrdinal, hidden);
+  // One enumeration of the element's styled values reads the rules that
+  // style it once, where asking for the display and then the visibility
+  // would find them twice.
+  const uft::Value& display = xda::attributeConfig(xda::kDisplayOrdinal);
+  const uft::Value& visibility = xda::attributeConfig(xda::kVisibilityOrdinal);
+  mdom::Traversal* traversal = element.traversal();
+  const uft::Value* name = nullptr;
+  const uft::Value* value = nullptr;
+  bool left = false;
+  intptr_t at = traversal->nextAttribute(element, xda::kStyleProperty, 0, &name, &value);
+  for (; at != 0; at = traversal->nextAttribute(element, xda::kStyleProperty, at, &name, &value)) {
+    if ((*name == display && *value == none) || (*name == visibility && *value == hidden)) {
+      left = true;
+      break;
+    }
+  }
+  if (at != 0) traversal->endAttributes(element, xda::kStyleProperty, at);
+  return left;
 }
 
 bool isSegmentBreak(const mdom::Node& element) {

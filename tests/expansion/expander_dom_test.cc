@@ -94,6 +94,13 @@ TEST(ExpanderDomTest, ChangeCountFollowsEveryChangeOfTextOrStyle) {
   };
   const Case cases[] = {
       {"text replaced", [&] { text.traversal()->replaceText(text, 0, 3, test::atom("six")); }},
+      {"unknown attribute added in the source",
+       [&] { sourceParagraph.traversal()->setAttribute(sourceParagraph, test::atom("data-note"), test::atom("n")); }},
+      {"styled attribute added in the source",
+       [&] {
+         const mdom::Node sourceBody = ExpanderDOM::sourceNodeOf(body);
+         sourceBody.traversal()->setAttribute(sourceBody, style, test::atom("color:blue"));
+       }},
       {"attribute added through the layer",
        [&] { paragraph.traversal()->setAttribute(paragraph, style, test::atom("display:none")); }},
       {"attribute rewritten in the source",

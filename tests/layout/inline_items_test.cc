@@ -117,15 +117,20 @@ TEST(InlineItemsTest, AreasOfLinePiecesAndNewRegions) {
   EXPECT_EQ(siblingAt(first, 1), piece);
   EXPECT_EQ(uft::Tuple::length(attachedAfter(first)), 1u);
 
-  // In a new region the piece stands for the element: the context moves on
-  // from the first inline to the third, whose piece it is.
-  piece->sourceIndex = 2;
-  InlineItems::anchorItemArea(item, *f.context);
+  // Resumed in a new region, the item gets a new area there, as its
+  // collection makes one: the context moves on from the first inline to
+  // the third, whose content the item holds.
+  first->sourceIndex = 2;
+  InlineItems::reopenTextArea(item, *f.context);
+  AreaTreeNode* reopened = nodeOf(item.area);
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_NE(reopened, first);
+  EXPECT_NE(reopened, piece);
   EXPECT_EQ(item.firstArea, item.area);
-  EXPECT_EQ(uft::Tuple::length(attachedAfter(first)), 0u);
+  EXPECT_EQ(reopened->sourceIndex, 2);
   EXPECT_EQ(f.context->elements().top().ordinal, 2);
   EXPECT_EQ(f.context->elements().top().node, f.element({0, 2}));
-  EXPECT_EQ(nodeOf(f.context->areas().at(f.context->elements().depth()).area), piece);
+  EXPECT_EQ(nodeOf(f.context->areas().at(f.context->elements().depth()).area), reopened);
 }
 
 }  // namespace

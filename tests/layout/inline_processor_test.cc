@@ -400,6 +400,41 @@ TEST(InlineProcessorTest, RegionsGiveTheLinesOfOnePass) {
   }
 }
 
+// A paragraph over many regions goes on in each region with the run list
+// and the paragraph it was collected into: every line shows the same
+// glyphs at the same place along it as in one pass, the region's lines
+// stacked from the region's top.
+TEST(InlineProcessorTest, ALongParagraphResumedInRegionsKeepsItsLines) {
+  std::string words;
+  for (int i = 0; i < 60; ++i) words += i % 3 == 0 ? "XXX X " : i % 3 == 1 ? "XX XXXX " : "X XX XXXXX ";
+  const std::string content =
+      "<atf:block font-family='Ahem' font-size='20px' line-height='20px' widows='1' orphans='1'>" + words +
+      "</atf:block>";
+  test::BlockFlow single(content, 200);
+  ASSERT_EQ(single.run(), 1);
+  const test::AreaWalk one = single.areas();
+  ASSERT_GT(one.textBoxes.size(), 20u);
+  for (const int linesPerRegion : {1, 3, 7}) {
+    SCOPED_TRACE(linesPerRegion);
+    test::BlockFlow paged(content, 200, float(20 * linesPerRegion));
+    EXPECT_GT(paged.run(), 1);
+    size_t line = 0;
+    for (int32_t r = 0; r < paged.regionCount(); ++r) {
+      const test::AreaWalk region = paged.areas(r);
+      for (size_t j = 0; j < region.textBoxes.size() && line < one.textBoxes.size(); ++j, ++line) {
+        SCOPED_TRACE(line);
+        const test::Rect& want = one.textBoxes[line];
+        const test::Rect& got = region.textBoxes[j];
+        EXPECT_EQ(region.texts[j], one.texts[line]);
+        EXPECT_EQ(got.x, want.x);
+        EXPECT_EQ(got.width, want.width);
+        EXPECT_EQ(got.y - region.textBoxes[0].y, want.y - one.textBoxes[line - j].y);
+      }
+    }
+    EXPECT_EQ(line, one.textBoxes.size());
+  }
+}
+
 #endif  // BOOKENGINE_CORPUS_DIR
 
 // Text that no face can set: an engine that makes no paragraph (the
