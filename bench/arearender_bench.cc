@@ -60,8 +60,14 @@ void BM_RenderExpandedSvg(benchmark::State& state) {
   renderer.setTreeSource(&source);
   renderer.setBackgroundColor(css::RGBColor::make(1, 1, 1, uft::Value()));
   std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 3);
+  mrend::RenderRequest request;
+  request.pixelLayout = 1;  // "RGB"
+  request.x1 = kWidth;
+  request.y1 = kHeight;
+  request.pixels = pixels.data();
+  request.stride = kWidth * 3;
   for (auto _ : state) {
-    renderer.renderTo(1, 0, 0, kWidth, kHeight, pixels.data(), kWidth * 3, nullptr);
+    renderer.renderTo(request);
     benchmark::DoNotOptimize(pixels.data());
   }
 }

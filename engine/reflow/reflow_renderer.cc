@@ -207,15 +207,15 @@ int ReflowRenderer::paint(int x0, int y0, int x1, int y1, dpdoc::Surface* surfac
   PaintRequest request;
   request.matrix = viewMatrix();
   request.background = (m_playMode & kNoBackground) == 0;
-  request.pixelLayout = surface->getPixelLayout();
-  request.x0 = x0;
-  request.y0 = y0;
-  request.x1 = x1;
-  request.y1 = y1;
-  request.pixels = locked.base();
-  request.stride = locked.stride();
-  request.labels = &screenLabels();
-  request.highlights = &highlights;
+  request.render.pixelLayout = surface->getPixelLayout();
+  request.render.x0 = x0;
+  request.render.y0 = y0;
+  request.render.x1 = x1;
+  request.render.y1 = y1;
+  request.render.pixels = locked.base();
+  request.render.stride = locked.stride();
+  request.render.labels = &screenLabels();
+  request.render.highlights = &highlights;
   m_document->paintPage(page, request);
   // A grey surface's painted rows pass through its tone table and screen last.
   quorrin::imaging::screenLockedRows(locked, x0, y0, x1, y1);

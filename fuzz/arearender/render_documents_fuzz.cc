@@ -74,10 +74,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   renderer.setViewport(0, 0, kWidth, kHeight);
   renderer.layout(0);
   std::vector<uint8_t> rgba(size_t(kWidth * kHeight * 4), 0);
-  renderer.renderTo(33, 0, 0, kWidth, kHeight, rgba.data(), kWidth * 4, nullptr);
+  mrend::RenderRequest request;
+  request.pixelLayout = 33;  // "RGBA"
+  request.x1 = kWidth;
+  request.y1 = kHeight;
+  request.pixels = rgba.data();
+  request.stride = kWidth * 4;
+  renderer.renderTo(request);
   renderer.setBackgroundColor(css::RGBColor::make(1, 1, 1, uft::Value()));
+  // A grey view whose rectangle starts off the origin.
   std::vector<uint8_t> grey(size_t(kWidth * kHeight), 0);
-  renderer.renderTo(0, 3, 2, kWidth, kHeight, grey.data(), kWidth, nullptr);
+  request.pixelLayout = 0;  // "L"
+  request.x0 = 3;
+  request.y0 = 2;
+  request.pixels = grey.data();
+  request.stride = kWidth;
+  renderer.renderTo(request);
   Walker walker;
   renderer.walkScreen(&walker, 12, nullptr);
   for (int32_t y = -4; y < kHeight + 4; y += 7) {

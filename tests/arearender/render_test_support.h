@@ -49,6 +49,18 @@ struct Picture {
   [[nodiscard]] const uint8_t* at(int32_t x, int32_t y) const { return &rgb[size_t((y * w + x) * 3)]; }
 };
 
+// A request to paint the whole w × h view into `pixels`, in the layout
+// `layout` of `bytes` bytes a pixel, rows packed.
+inline RenderRequest viewRequest(int32_t layout, int32_t bytes, int32_t w, int32_t h, uint8_t* pixels) {
+  RenderRequest request;
+  request.pixelLayout = layout;
+  request.x1 = w;
+  request.y1 = h;
+  request.pixels = pixels;
+  request.stride = w * bytes;
+  return request;
+}
+
 // The tree of `root` painted over w × h pixels on white (layout 1, "RGB"),
 // the renderer paginated or not.
 inline Picture paint(const mdom::Node& root, int32_t w, int32_t h, int32_t paginated = 1,
@@ -59,7 +71,7 @@ inline Picture paint(const mdom::Node& root, int32_t w, int32_t h, int32_t pagin
   renderer.setBackgroundColor(css::RGBColor::make(1, 1, 1, uft::Value()));
   renderer.setPagePosition(paginated, 0, 0);
   Picture p{w, h, std::vector<uint8_t>(size_t(w * h * 3), 0x55)};
-  renderer.renderTo(1, 0, 0, w, h, p.rgb.data(), w * 3, nullptr);
+  renderer.renderTo(viewRequest(1, 3, w, h, p.rgb.data()));
   if (errors != nullptr) {
     *errors = source.errors;
     errors->insert(errors->end(), source.dataErrors.begin(), source.dataErrors.end());
