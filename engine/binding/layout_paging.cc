@@ -8,6 +8,7 @@
 #include "binding/layout.h"
 #include "binding/page_buffer.h"
 #include "epub/package_document.h"
+#include "render/surface_paint.h"
 
 namespace tarn {
 namespace {
@@ -229,7 +230,7 @@ int Layout::paintClamped(BitmapSurface& surface, int x0, int y0, int x1, int y1)
   y0 = std::max(y0, 0);
   x1 = std::min(x1, surface.width());
   y1 = std::min(y1, surface.height());
-  return x0 < x1 && y0 < y1 ? m_renderer->paint(x0, y0, x1, y1, &surface) : 0;
+  return x0 < x1 && y0 < y1 ? dpdoc::paintSurface(*m_renderer, x0, y0, x1, y1, &surface) : 0;
 }
 
 int Layout::paintFromOrigin(BitmapSurface& surface, int64_t width, int64_t height) {

@@ -116,6 +116,9 @@ class Renderer : public dp::Interface {
   virtual void setViewMatrix(const Matrix& matrix) = 0;
   virtual void setNavigationMatrix(const Matrix& matrix) = 0;
   virtual void getNavigationMatrix(Matrix* matrix) = 0;
+  // Paints the view rectangle (x1, y1 exclusive) into the surface. A
+  // renderer only paints: a grey surface's tone table and screen are given
+  // once, by whoever has the surface painted (dpdoc::paintSurface).
   virtual int paint(int x0, int y0, int x1, int y1, Surface* surface) = 0;
   virtual void paintWithMode(int /*x0*/, int /*y0*/, int /*x1*/, int /*y1*/, Surface* /*surface*/,
                              const Matrix* /*matrix*/, int /*flags*/) {}

@@ -347,7 +347,7 @@ void ChapterPages::paint(mrend::Renderer& renderer, int32_t page, const PaintReq
   renderer.setBackgroundColor(request.background ? white : uft::Value());
   withPage(renderer, page, errors, [&] {
     // No level table: a grey surface's rows are toned and screened after
-    // the paint, by the view that locked the surface.
+    // the paint, by the surface's owner.
     renderer.renderTo(request.render);
   });
 }

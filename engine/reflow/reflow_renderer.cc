@@ -6,7 +6,6 @@
 #include "dom/traversal.h"
 #include "expansion/processor.h"
 #include "platform/locked_surface.h"
-#include "raster/halftone.h"
 #include "reflow/paint_request.h"
 #include "reflow/reflow_document.h"
 #include "reflow/viewport_meta.h"
@@ -217,8 +216,6 @@ int ReflowRenderer::paint(int x0, int y0, int x1, int y1, dpdoc::Surface* surfac
   request.render.labels = &screenLabels();
   request.render.highlights = &highlights;
   m_document->paintPage(page, request);
-  // A grey surface's painted rows pass through its tone table and screen last.
-  quorrin::imaging::screenLockedRows(locked, x0, y0, x1, y1);
   return 0;
 }
 
