@@ -16,10 +16,6 @@ namespace pxf {
 
 namespace {
 
-bool sameMatrix(const dpdoc::Matrix& a, const dpdoc::Matrix& b) {
-  return a.a == b.a && a.b == b.b && a.c == b.c && a.d == b.d && a.e == b.e && a.f == b.f;
-}
-
 // The bit of the play mode that turns the white backdrop off.
 constexpr int kNoBackground = 0x10;
 
@@ -172,13 +168,13 @@ void ReflowRenderer::setViewport(double width, double height, int) {
 }
 
 void ReflowRenderer::setViewMatrix(const dpdoc::Matrix& matrix) {
-  if (sameMatrix(matrix, m_environment)) return;
+  if (matrix == m_environment) return;
   m_environment = matrix;
   repaintAll();
 }
 
 void ReflowRenderer::setNavigationMatrix(const dpdoc::Matrix& matrix) {
-  if (sameMatrix(matrix, m_navigation)) return;
+  if (matrix == m_navigation) return;
   m_navigation = matrix;
   repaintAll();
 }
@@ -189,8 +185,7 @@ void ReflowRenderer::getNavigationMatrix(dpdoc::Matrix* matrix) {
 
 quorrin::imaging::Matrix ReflowRenderer::viewMatrix() const {
   // The navigation matrix first, then the environment matrix.
-  const dpdoc::Matrix m = dpdoc::concatMatrix(m_navigation, m_environment);
-  return quorrin::imaging::Matrix{float(m.a), float(m.b), float(m.c), float(m.d), float(m.e), float(m.f)};
+  return dpdoc::narrowMatrix(dpdoc::concatMatrix(m_navigation, m_environment));
 }
 
 int ReflowRenderer::paint(int x0, int y0, int x1, int y1, dpdoc::Surface* surface) {
