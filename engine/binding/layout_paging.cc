@@ -21,10 +21,6 @@ double positionOf(dpdoc::Location* location) {
   return location ? location->getPagePosition() : -1.0;
 }
 
-bool isIdentity(const dpdoc::Matrix& m) {
-  return m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1 && m.e == 0 && m.f == 0;
-}
-
 dpdoc::Matrix scaleMatrix(double scale, double e, double f) {
   dpdoc::Matrix m;
   m.a = scale;
@@ -221,7 +217,7 @@ double Layout::findPageLocation(double position, int count, bool* atLimit) {
 void Layout::resetNavigationMatrix() {
   dpdoc::Matrix navigation;
   m_renderer->getNavigationMatrix(&navigation);
-  if (!isIdentity(navigation)) m_renderer->setNavigationMatrix(dpdoc::Matrix());
+  if (navigation != dpdoc::Matrix()) m_renderer->setNavigationMatrix(dpdoc::Matrix());
 }
 
 int Layout::paintClamped(BitmapSurface& surface, int x0, int y0, int x1, int y1) {
