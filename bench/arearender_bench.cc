@@ -3,15 +3,15 @@
 // into 600 x 800 RGB pixels, against rsvg-convert drawing the same file
 // (a process each time; its start-up alone is measured on an empty file).
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "../tests/arearender/expanded_document.h"
+#include "../tests/arearender/view_request.h"
 #include "arearender/renderer.h"
 #include "runtime/app_context.h"
 #include "style/css_color.h"
@@ -60,12 +60,7 @@ void BM_RenderExpandedSvg(benchmark::State& state) {
   renderer.setTreeSource(&source);
   renderer.setBackgroundColor(css::RGBColor::make(1, 1, 1, uft::Value()));
   std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 3);
-  mrend::RenderRequest request;
-  request.pixelLayout = 1;  // "RGB"
-  request.x1 = kWidth;
-  request.y1 = kHeight;
-  request.pixels = pixels.data();
-  request.stride = kWidth * 3;
+  const mrend::RenderRequest request = mrend::test::viewRequest(1, 3, kWidth, kHeight, pixels.data());  // "RGB"
   for (auto _ : state) {
     renderer.renderTo(request);
     benchmark::DoNotOptimize(pixels.data());

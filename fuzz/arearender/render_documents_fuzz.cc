@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "../../tests/arearender/expanded_document.h"
+#include "../../tests/arearender/view_request.h"
 #include "arearender/hit_test.h"
 #include "arearender/renderer.h"
-#include "runtime/app_context.h"
 #include "arearender/screen_walk.h"
+#include "runtime/app_context.h"
 #include "style/css_color.h"
 
 namespace {
@@ -74,12 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   renderer.setViewport(0, 0, kWidth, kHeight);
   renderer.layout(0);
   std::vector<uint8_t> rgba(size_t(kWidth * kHeight * 4), 0);
-  mrend::RenderRequest request;
-  request.pixelLayout = 33;  // "RGBA"
-  request.x1 = kWidth;
-  request.y1 = kHeight;
-  request.pixels = rgba.data();
-  request.stride = kWidth * 4;
+  mrend::RenderRequest request = mrend::test::viewRequest(33, 4, kWidth, kHeight, rgba.data());  // "RGBA"
   renderer.renderTo(request);
   renderer.setBackgroundColor(css::RGBColor::make(1, 1, 1, uft::Value()));
   // A grey view whose rectangle starts off the origin.

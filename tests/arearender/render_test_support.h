@@ -16,9 +16,10 @@
 #include "../page_comparison.h"
 #include "../test_io.h"
 #include "arearender/renderer.h"
-#include "runtime/app_context.h"
 #include "foundation/string.h"
+#include "runtime/app_context.h"
 #include "style/css_color.h"
+#include "view_request.h"
 
 namespace mrend::test {
 
@@ -48,18 +49,6 @@ struct Picture {
 
   [[nodiscard]] const uint8_t* at(int32_t x, int32_t y) const { return &rgb[size_t((y * w + x) * 3)]; }
 };
-
-// A request to paint the whole w × h view into `pixels`, in the layout
-// `layout` of `bytes` bytes a pixel, rows packed.
-inline RenderRequest viewRequest(int32_t layout, int32_t bytes, int32_t w, int32_t h, uint8_t* pixels) {
-  RenderRequest request;
-  request.pixelLayout = layout;
-  request.x1 = w;
-  request.y1 = h;
-  request.pixels = pixels;
-  request.stride = w * bytes;
-  return request;
-}
 
 // The tree of `root` painted over w × h pixels on white (layout 1, "RGB"),
 // the renderer paginated or not.
