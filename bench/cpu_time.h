@@ -6,6 +6,9 @@
 #include <sys/resource.h>
 #include <time.h>
 
+#include <cstdlib>
+#include <string>
+
 namespace benchtime {
 
 // CPU seconds of this process so far.
@@ -21,6 +24,13 @@ inline double childrenSeconds() {
   getrusage(RUSAGE_CHILDREN, &usage);
   return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
          1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+// CPU seconds of running the shell command `line` to its end.
+inline double commandSeconds(const std::string& line) {
+  const double start = childrenSeconds();
+  [[maybe_unused]] const int status = std::system(line.c_str());
+  return childrenSeconds() - start;
 }
 
 }  // namespace benchtime

@@ -158,7 +158,7 @@ void openAndPaintFirstPage(const std::string& path) {
   paintShownPage(*renderer);
 }
 
-using benchtime::childrenSeconds;
+using benchtime::commandSeconds;
 using benchtime::processSeconds;
 
 void BM_FirstPage(benchmark::State& state) {
@@ -175,11 +175,7 @@ void BM_FirstPage(benchmark::State& state) {
 // its process.
 void runFirstPagePeer(benchmark::State& state, const std::string& before, const std::string& after) {
   const std::string line = before + " '" + firstPagePath(state.range(0)) + "' " + after + " > /dev/null 2>&1";
-  for (auto _ : state) {
-    const double start = childrenSeconds();
-    benchmark::DoNotOptimize(std::system(line.c_str()));
-    state.SetIterationTime(childrenSeconds() - start);
-  }
+  for (auto _ : state) state.SetIterationTime(commandSeconds(line));
   state.SetLabel(firstPageLabel(state.range(0)));
 }
 

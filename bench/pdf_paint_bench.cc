@@ -321,7 +321,7 @@ void BM_PdftoppmProcess(benchmark::State& state) {
 // by one on an empty page of the same size, whose mean time is the
 // counter floor_ms, to take off. Files the engine does not open are
 // skipped with an error.
-using benchtime::childrenSeconds;
+using benchtime::commandSeconds;
 using benchtime::processSeconds;
 
 std::vector<Page> corpusPages() {
@@ -350,13 +350,6 @@ void corpusPaint(benchmark::State& state, const Page& page, int dpi) {
   }
 }
 
-// The CPU time of running `line`, from the children's resource use.
-double childSeconds(const std::string& line) {
-  const double start = childrenSeconds();
-  benchmark::DoNotOptimize(std::system(line.c_str()));
-  return childrenSeconds() - start;
-}
-
 void corpusMutool(benchmark::State& state, const Page& page, int dpi) {
   int width = 0;
   int height = 0;
@@ -373,8 +366,8 @@ void corpusMutool(benchmark::State& state, const Page& page, int dpi) {
   const std::string line = draw + password + "'" + page.path + "' 1 > /dev/null 2>&1";
   double floor = 0;
   for (auto _ : state) {
-    state.SetIterationTime(childSeconds(line));
-    floor += childSeconds(draw + empty + " 1 > /dev/null 2>&1");
+    state.SetIterationTime(commandSeconds(line));
+    floor += commandSeconds(draw + empty + " 1 > /dev/null 2>&1");
   }
   state.counters["floor_ms"] = benchmark::Counter(1000 * floor, benchmark::Counter::kAvgIterations);
 }

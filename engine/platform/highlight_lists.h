@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -31,26 +32,26 @@ class HighlightLists {
   static constexpr uint32_t kUserColor = 0xCBCBF9;
   static constexpr uint32_t kSearchColor = 0xCBF9CB;
 
-  [[nodiscard]] static bool stores(int type) { return type == kUser || type == kSearch; }
-
   // Adds a highlight from `start` to `end` (start strictly before end), in
   // its type's colour, after those that start at or before it; its index,
   // or -1 for a type not stored, a missing end or an empty range.
   int add(int type, Location* start, Location* end) {
-    std::vector<Entry>* entries = mutableList(type);
-    if (entries == nullptr || start == nullptr || end == nullptr || start->compare(end) >= 0) return -1;
-    const auto at = std::upper_bound(entries->begin(), entries->end(), start,
+    const int stored = slot(type);
+    if (stored < 0 || start == nullptr || end == nullptr || start->compare(end) >= 0) return -1;
+    std::vector<Entry>& entries = m_lists[static_cast<size_t>(stored)];
+    const auto at = std::upper_bound(entries.begin(), entries.end(), start,
                                      [](Location* value, const Entry& h) { return h.start->compare(value) > 0; });
-    const auto index = static_cast<int>(at - entries->begin());
-    entries->insert(at, Entry{dp::CountedRef<Location>::share(start), dp::CountedRef<Location>::share(end),
-                              type == kSearch ? kSearchColor : kUserColor});
+    const auto index = static_cast<int>(at - entries.begin());
+    entries.insert(at, Entry{dp::CountedRef<Location>::share(start), dp::CountedRef<Location>::share(end),
+                             kStored[static_cast<size_t>(stored)].color});
     return index;
   }
 
   // The highlights of a type in start order (none for a type not stored).
   [[nodiscard]] const std::vector<Entry>& list(int type) const {
     static const std::vector<Entry> none;
-    return type == kUser ? m_user : type == kSearch ? m_search : none;
+    const int at = slot(type);
+    return at >= 0 ? m_lists[static_cast<size_t>(at)] : none;
   }
   [[nodiscard]] int count(int type) const { return static_cast<int>(list(type).size()); }
   // The highlight at `index`, or null.
@@ -76,12 +77,27 @@ class HighlightLists {
   }
 
  private:
+  // The stored types, each with the colour its highlights start in; a
+  // type's list is the one at its place here.
+  struct StoredType {
+    int type;
+    uint32_t color;
+  };
+  static constexpr std::array<StoredType, 2> kStored{{{kUser, kUserColor}, {kSearch, kSearchColor}}};
+
+  // The place of a type's list, or -1 for a type not stored.
+  [[nodiscard]] static int slot(int type) {
+    for (size_t k = 0; k < kStored.size(); ++k) {
+      if (kStored[k].type == type) return static_cast<int>(k);
+    }
+    return -1;
+  }
   [[nodiscard]] std::vector<Entry>* mutableList(int type) {
-    return type == kUser ? &m_user : type == kSearch ? &m_search : nullptr;
+    const int at = slot(type);
+    return at >= 0 ? &m_lists[static_cast<size_t>(at)] : nullptr;
   }
 
-  std::vector<Entry> m_user;
-  std::vector<Entry> m_search;
+  std::array<std::vector<Entry>, kStored.size()> m_lists;
 };
 
 }  // namespace dpdoc

@@ -1,6 +1,7 @@
 #include "text/locale_record.h"
 
 #include <cstring>
+#include <string>
 
 namespace mtext::cts {
 namespace {
@@ -172,16 +173,10 @@ constexpr int32_t compareField(const char* text, size_t length, const char* fiel
   return field[length] == '\0' ? 0 : -1;
 }
 
-constexpr size_t fieldLength(const char* field) {
-  size_t length = 0;
-  while (field[length] != '\0') ++length;
-  return length;
-}
-
 constexpr bool languagesAscend() {
   for (int32_t i = 1; i < kRecordCount; ++i) {
     const char* before = kLocales[i - 1].language;
-    if (compareField(before, fieldLength(before), kLocales[i].language) > 0) return false;
+    if (compareField(before, std::char_traits<char>::length(before), kLocales[i].language) > 0) return false;
   }
   return true;
 }

@@ -89,14 +89,15 @@ DestinationHolder LinkFocus::linkAt(int32_t page, double x, double y) {
   return document.guarded(
       "PDFRenderer::checkLinks", kWarning, DestinationHolder(),
       [&]() -> DestinationHolder {
-        const bool current = page == m_renderer.currentPage();
+        PageView& view = m_renderer.view();
+        const bool current = page == view.currentPage();
         double px = 0;
         double py = 0;
-        if (!m_renderer.viewToPage(x, y, page, m_renderer.navigation(), &px, &py)) return nullptr;
+        if (!view.viewToPage(x, y, page, view.navigation(), &px, &py)) return nullptr;
         // On the reflowed page: the page point the word or figure there shows.
-        if (const PDFRenderer::ReflowView* view = current ? m_renderer.reflowed() : nullptr) {
+        if (const ReflowView* reflowed = view.reflowedPage(page)) {
           const std::optional<quorrin::imaging::FloatPoint> shown =
-              view->layout.pagePoint(static_cast<float>(px), static_cast<float>(py), m_renderer.reflowScreen());
+              reflowed->layout.pagePoint(static_cast<float>(px), static_cast<float>(py), view.reflowScreen());
           if (!shown) return nullptr;
           px = shown->x;
           py = shown->y;
@@ -119,7 +120,7 @@ void LinkFocus::follow(const Destination& destination) {
     }
     return;
   }
-  m_renderer.showDestination(destination);
+  m_renderer.view().showDestination(destination);
 }
 
 bool LinkFocus::focusable(const PageLink& link) const { return !link.destination->external() || m_externalLinkFocus; }

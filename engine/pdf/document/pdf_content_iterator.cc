@@ -14,16 +14,15 @@ PDFContentIterator::DocumentHold::DocumentHold(PDFDocument* held) : document(hel
 PDFContentIterator::DocumentHold::~DocumentHold() { document->dropHolder(); }
 
 PDFContentIterator::PDFContentIterator(PDFDocument* document, const text::TextPosition& start)
-    : m_document(document),
-      m_hold(document),
+    : m_hold(document),
       m_units(
           document->context(), document->getIntPageCount(),
           [document](int32_t page) { return document->pageText(page); }, start,
           [document] { return document->canContinueProcessing(4); }) {}
 
 dp::String PDFContentIterator::step(const char* operation, int flags, bool forwards) {
-  if (!m_document->isOpen()) return dp::String();
-  return m_document->guarded(operation, kWarning, dp::String(), [&] {
+  if (!document().isOpen()) return dp::String();
+  return document().guarded(operation, kWarning, dp::String(), [&] {
     const std::optional<std::string> unit =
         forwards ? m_units.next(static_cast<uint32_t>(flags)) : m_units.previous(static_cast<uint32_t>(flags));
     return unit ? dp::String::fromBytes(unit->data(), unit->size()) : dp::String();
@@ -35,12 +34,10 @@ dp::String PDFContentIterator::next(int flags) { return step("PDFContentIterator
 dp::String PDFContentIterator::previous(int flags) { return step("PDFContentIterator::previous", flags, false); }
 
 dpdoc::Location* PDFContentIterator::getCurrentLocation(int) {
-  if (!m_document->isOpen()) return nullptr;
-  return m_document->guarded("PDFContentIterator::getCurrentLocation", kWarning,
-                             static_cast<dpdoc::Location*>(nullptr), [&] {
-                               return static_cast<dpdoc::Location*>(
-                                   m_document->textLocation(m_units.position(), false));
-                             });
+  if (!document().isOpen()) return nullptr;
+  return document().guarded(
+      "PDFContentIterator::getCurrentLocation", kWarning, static_cast<dpdoc::Location*>(nullptr),
+      [&] { return static_cast<dpdoc::Location*>(document().textLocation(m_units.position(), false)); });
 }
 
 }  // namespace empdf

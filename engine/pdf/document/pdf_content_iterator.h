@@ -45,7 +45,8 @@ class PDFContentIterator final : public dpdoc::ContentIterator {
     PDFDocument* document;
   };
 
-  PDFDocument* m_document;
+  [[nodiscard]] PDFDocument& document() const { return *m_hold.document; }
+
   DocumentHold m_hold;
   quorrin::pdf::text::TextUnitIterator m_units;
 };

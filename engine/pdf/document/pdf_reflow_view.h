@@ -1,12 +1,12 @@
 #pragma once
 
-// The current page of a PDF renderer in the reflow mode: its text, laid
+// The current page of a PDF renderer's view in the reflow mode: its text, laid
 // out in a column, and the page drawn once at the scale its words show at.
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
-#include "pdf/document/pdf_renderer.h"
 #include "pdf/text/page_characters.h"
 #include "pdf/text/page_text_cache.h"
 #include "pdf/text/reflow_page.h"
@@ -26,7 +26,7 @@ struct ReflowBackdrop {
   std::vector<uint8_t> pixels;
 };
 
-struct PDFRenderer::ReflowView {
+struct ReflowView {
   // `zoom` view units per column unit; the column is `width` and a screen
   // `height` view units.
   ReflowView(int32_t page, quorrin::RCPtr<quorrin::pdf::text::CachedPageText> pageText, double zoom, double width,

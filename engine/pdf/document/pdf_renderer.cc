@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "pdf/document/media_annotations.h"
 #include "pdf/document/pdf_document.h"
-#include "pdf/document/pdf_location.h"
 #include "pdf/document/pdf_reflow_view.h"
 #include "pdf/document/pdf_renderer_internal.h"
 #include "pdf/paint/annotation_painter.h"
@@ -62,7 +60,6 @@ bool pageTarget(int layout, const dpdoc::LockedSurface& pixels, int width, int h
 
 namespace {
 
-constexpr double kMinDeterminant = 1e-20;
 constexpr uint8_t kWhite = 0xFF;
 
 quorrin::imaging::Matrix narrowedMatrix(const dpdoc::Matrix& m, int x0, int y0) {
@@ -250,39 +247,6 @@ constexpr double kMaxRasterPixels = 4096.0 * 4096.0;
 
 }  // namespace
 
-PDFRenderer::ReflowView* PDFRenderer::reflowed() {
-  if (m_pagingMode != kReflowMode || !m_document->isOpen()) return nullptr;
-  if (!m_reflow) {
-    const double zoom = m_fontSize / 12.0;
-    quorrin::RCPtr<quorrin::pdf::text::CachedPageText> text = m_document->guarded(
-        "PDFRenderer::reflow", kWarning, quorrin::RCPtr<quorrin::pdf::text::CachedPageText>(),
-        [&] { return m_document->pageText(m_currentPage); }, m_currentPage);
-    // A page whose text cannot be read is shown fitted.
-    if (!text) {
-      text = quorrin::newCounted<quorrin::pdf::text::CachedPageText>(m_document->store()->context(),
-                                                                    quorrin::pdf::text::PageLines());
-    }
-    m_reflow = std::make_unique<ReflowView>(m_currentPage, std::move(text), zoom, m_viewportWidth, m_viewportHeight);
-    if (m_reflowAnchor) m_reflowScreen = m_reflow->layout.screenOf(*m_reflowAnchor);
-    m_reflowAnchor.reset();
-    m_reflowScreen = std::min(m_reflowScreen, m_reflow->layout.screenCount() - 1);
-  }
-  return m_reflow->layout.items().empty() ? nullptr : m_reflow.get();
-}
-
-void PDFRenderer::dropReflow(bool keepText) {
-  if (keepText && m_reflow && !m_reflow->layout.items().empty()) {
-    m_reflowAnchor = m_reflow->layout.screenStart(m_reflowScreen);
-  }
-  m_reflow.reset();
-}
-
-dpdoc::Matrix PDFRenderer::columnToView(const ReflowView& view, const dpdoc::Matrix& navigation) const {
-  const double top = view.layout.screenTop(m_reflowScreen);
-  const dpdoc::Matrix column{view.zoom, 0, 0, view.zoom, 0, -top * view.zoom};
-  return concatMatrix(concatMatrix(column, navigation), m_environment);
-}
-
 quorrin::pdf::render::PaintCaches& PDFRenderer::paintCaches() {
   if (!m_paintCaches) {
     m_paintCaches = std::make_unique<quorrin::pdf::render::PaintCaches>(m_document->store()->context());
@@ -291,12 +255,13 @@ quorrin::pdf::render::PaintCaches& PDFRenderer::paintCaches() {
 }
 
 void PDFRenderer::paintReflowed(ReflowView& view, dpdoc::Surface* surface, int x0, int y0, int x1, int y1) {
-  const dpdoc::Matrix toDevice = columnToView(view, m_navigation);
+  const dpdoc::Matrix toDevice = m_view.columnToView(view, m_view.navigation());
+  const size_t screen = m_view.reflowScreen();
+  const PageBox& pageBox = m_view.pageBox();
   const quorrin::pdf::text::ReflowPage& layout = view.layout;
   // The screen's band of the column; what lies past it shows on the screens
   // before and after.
-  const DeviceRect band =
-      mapBox(PageBox{0, layout.screenTop(m_reflowScreen), 1, layout.screenBottom(m_reflowScreen)}, toDevice);
+  const DeviceRect band = mapBox(PageBox{0, layout.screenTop(screen), 1, layout.screenBottom(screen)}, toDevice);
   const int top = pixel(band.y0, y0, y1);
   const int bottom = pixel(band.y1, y0, y1);
   {
@@ -306,21 +271,21 @@ void PDFRenderer::paintReflowed(ReflowView& view, dpdoc::Surface* surface, int x
     // The page drawn once at the scale its words show at; each word and
     // figure is moved from there to its place.
     const double scale = std::hypot(toDevice.a, toDevice.b);
-    const double area = (m_pageBox.x1 - m_pageBox.x0) * (m_pageBox.y1 - m_pageBox.y0);
+    const double area = (pageBox.x1 - pageBox.x0) * (pageBox.y1 - pageBox.y0);
     const double rasterScale =
         area * scale * scale > kMaxRasterPixels ? std::sqrt(kMaxRasterPixels / area) : scale;
-    const dpdoc::Matrix pageToRaster{rasterScale, 0, 0, -rasterScale, -rasterScale * m_pageBox.x0,
-                                     rasterScale * m_pageBox.y1};
+    const dpdoc::Matrix pageToRaster{
+        rasterScale, 0, 0, -rasterScale, -rasterScale * pageBox.x0, rasterScale * pageBox.y1};
     ReflowView::Raster& raster = view.raster;
     if (raster.scale != rasterScale) {
       raster.scale = 0;
-      raster.width = static_cast<int>(std::ceil((m_pageBox.x1 - m_pageBox.x0) * rasterScale));
-      raster.height = static_cast<int>(std::ceil((m_pageBox.y1 - m_pageBox.y0) * rasterScale));
+      raster.width = static_cast<int>(std::ceil((pageBox.x1 - pageBox.x0) * rasterScale));
+      raster.height = static_cast<int>(std::ceil((pageBox.y1 - pageBox.y0) * rasterScale));
       raster.pixels.assign(static_cast<size_t>(raster.width) * static_cast<size_t>(raster.height) * 3, kWhite);
       const quorrin::pdf::render::PageTarget rasterTarget{raster.pixels.data(), raster.width * 3, raster.width,
                                                           raster.height, 3, {0, 1, 2}, false};
       // The raster shows the page upright, as the words' boxes are.
-      drawPage(*m_document, view.page, narrowedMatrix(pageToRaster, 0, 0), pageMatrix(m_pageBox, 0), rasterTarget,
+      drawPage(*m_document, view.page, narrowedMatrix(pageToRaster, 0, 0), pageMatrix(pageBox, 0), rasterTarget,
                paintCaches());
       raster.backdrop = layout.graphics().empty()
                             ? ReflowBackdrop()
@@ -351,64 +316,18 @@ void PDFRenderer::paintReflowed(ReflowView& view, dpdoc::Surface* surface, int x
     }
     const std::vector<quorrin::pdf::text::ReflowItem>& items = layout.items();
     for (size_t k = 0; k < items.size(); ++k) {
-      if (layout.screenOfItem(k) == m_reflowScreen) {
+      if (layout.screenOfItem(k) == screen) {
         copyPlaced(raster.pixels, raster.width, raster.height, pageToRaster, quorrin::pdf::text::reflowInkBox(items[k]),
                    items[k].placement);
       }
     }
   }
-  if (top < bottom) m_highlights.paint(m_currentPage, toDevice, surface, x0, top, x1, bottom);
-}
-
-PDFLocation* PDFRenderer::reflowScreenLocation(const ReflowView& view, size_t screen) {
-  if (screen == 0) return pageStart(view.page);
-  return m_document->guarded(
-      "PDFRenderer::getScreenBeginning", kWarning, static_cast<PDFLocation*>(nullptr),
-      [&] {
-        return m_document->textLocation(quorrin::pdf::text::TextPosition{view.page, view.layout.screenStart(screen)},
-                                        false);
-      },
-      view.page);
-}
-
-bool PDFRenderer::stepScreen(bool forwards) {
-  if (ReflowView* view = reflowed()) {
-    if (forwards && m_reflowScreen + 1 < view->layout.screenCount()) {
-      ++m_reflowScreen;
-      repaintAll();
-      return true;
-    }
-    if (!forwards && m_reflowScreen > 0) {
-      --m_reflowScreen;
-      repaintAll();
-      return true;
-    }
-  }
-  if (!setCurrentPage(m_currentPage + (forwards ? 1 : -1))) return false;
-  // Backwards, the page before shows its last screen.
-  if (ReflowView* view = forwards ? nullptr : reflowed()) m_reflowScreen = view->layout.screenCount() - 1;
-  return true;
-}
-
-dpdoc::Matrix PDFRenderer::pageToViewMatrix(int32_t page) {
-  return pageToDeviceMatrix(page, m_currentPage, m_navigation);
-}
-
-PageBox PDFRenderer::pageBoxToView(const PageBox& box, int32_t page) {
-  const DeviceRect rect = mapBox(box, pageToViewMatrix(page));
-  return PageBox{rect.x0, rect.y0, rect.x1, rect.y1};
+  if (top < bottom) m_highlights.paint(m_view.currentPage(), toDevice, surface, x0, top, x1, bottom);
 }
 
 PDFRenderer::PDFRenderer(PDFDocument* document, dpdoc::RendererClient* client)
-    : m_document(document), m_client(client), m_highlights(*this), m_links(*this), m_media(*this) {
+    : m_document(document), m_client(client), m_view(*this), m_highlights(*this), m_links(*this), m_media(*this) {
   m_document->addHolder();
-  m_document->guarded(
-      "PDFRenderer::PDFRenderer", kWarning, false,
-      [&] {
-        m_document->pageGeometry(0, m_pageBox, m_rotation);
-        return true;
-      },
-      m_currentPage);
   m_media.reload();
 }
 
@@ -418,189 +337,6 @@ PDFRenderer::~PDFRenderer() {
   // The media objects hold handles into the store and players.
   m_media.clear();
   m_document->dropHolder();
-}
-
-PageStack PDFRenderer::stack() {
-  return PageStack(m_document->calculateScrollablePageModeInfo().pageBottoms, m_decoration.pageGap);
-}
-
-PDFLocation* PDFRenderer::pageStart(int32_t page) {
-  LocationFields fields;
-  fields.page = page;
-  return PDFLocation::create(m_document, fields);
-}
-
-dpdoc::Location* PDFRenderer::getCurrentLocation() {
-  if (!m_document->isOpen()) return nullptr;
-  if (const ReflowView* view = reflowed()) return reflowScreenLocation(*view, m_reflowScreen);
-  return pageStart(m_currentPage);
-}
-
-bool PDFRenderer::screenPages(int32_t& first, int32_t& last) {
-  int32_t end = 0;
-  getVisiblePageRange(0, 0, static_cast<int>(m_viewportWidth), static_cast<int>(m_viewportHeight), &first, &end);
-  last = end - 1;
-  return first < end;
-}
-
-dpdoc::Location* PDFRenderer::getScreenBeginning() {
-  int32_t first = 0;
-  int32_t last = 0;
-  if (!m_document->isOpen() || !screenPages(first, last)) return nullptr;
-  if (const ReflowView* view = reflowed()) return reflowScreenLocation(*view, m_reflowScreen);
-  return pageStart(first);
-}
-
-dpdoc::Location* PDFRenderer::getScreenEnd() {
-  int32_t first = 0;
-  int32_t last = 0;
-  if (!m_document->isOpen() || !screenPages(first, last)) return nullptr;
-  if (const ReflowView* view = reflowed(); view != nullptr && m_reflowScreen + 1 < view->layout.screenCount()) {
-    return reflowScreenLocation(*view, m_reflowScreen + 1);
-  }
-  LocationFields fields;
-  fields.kind = LocationKind::kContent;
-  fields.page = last;
-  fields.position = quorrin::pdf::text::contentEnd(last);
-  return PDFLocation::create(m_document, fields);
-}
-
-bool PDFRenderer::getScreenPageRange(int32_t* range) {
-  if (!screenPages(range[0], range[1])) range[0] = range[1] = m_currentPage;
-  return true;
-}
-
-void PDFRenderer::navigateToLocation(dpdoc::Location* location) {
-  auto* target = dynamic_cast<PDFLocation*>(location);
-  if (target == nullptr || target->document() != m_document) return;
-  setCurrentPage(target->fields().page);
-  if (m_pagingMode == kReflowMode) {
-    // The screen that shows the location's text.
-    m_document->guarded(
-        "PDFRenderer::navigateToLocation", kWarning, false,
-        [&] {
-          ReflowView* view = reflowed();
-          if (view == nullptr || target->fields().page != m_currentPage) return false;
-          m_reflowScreen = target->fields().kind == LocationKind::kContent
-                               ? view->layout.screenOf(m_document->textPosition(target->fields()).ordinal)
-                               : 0;
-          return true;
-        },
-        m_currentPage);
-    repaintAll();
-    return;
-  }
-  if (target->fields().kind != LocationKind::kDestination || target->destination().isNull()) return;
-  m_document->guarded(
-      "PDFRenderer::navigateToLocation", kWarning, false,
-      [&] {
-        setDestinationView(target->destination());
-        return true;
-      },
-      m_currentPage);
-  repaintAll();
-}
-
-void PDFRenderer::showDestination(const Destination& destination) {
-  setCurrentPage(destination.page);
-  if (m_pagingMode != kReflowMode && !destination.array.isNull()) setDestinationView(destination.array);
-  repaintAll();
-}
-
-void PDFRenderer::setDestinationView(const quorrin::pdf::store::Object& destination) {
-  quorrin::pdf::store::Array array(destination);
-  // A parameter: absent, null or below -32767 counts as not given.
-  auto value = [&](uint32_t index) -> std::optional<double> {
-    if (index >= array.count()) return std::nullopt;
-    const quorrin::pdf::store::Object entry = array.get(index);
-    if (!entry.isNumber()) return std::nullopt;
-    const double v = entry.numberValue();
-    return v < -32767.0 ? std::nullopt : std::optional<double>(v);
-  };
-  const std::string_view kind = array.count() > 1 ? array.get(1).nameText() : std::string_view();
-  const PageBox size = naturalPageSize(m_currentPage);
-  const double width = size.x1;
-  const double height = size.y1;
-  double scale = 0;
-  double ox = 0;
-  double oy = 0;
-  if (kind == "XYZ") {
-    xyzView(value(2), value(3), value(4), scale, ox, oy);
-  } else if (kind == "Fit" || kind == "FitB") {
-    scale = std::min(m_viewportWidth / width, m_viewportHeight / height);
-  } else if (kind == "FitH" || kind == "FitBH") {
-    scale = m_viewportWidth / width;
-    oy = -scale * (height - value(2).value_or(height));
-  } else if (kind == "FitV" || kind == "FitBV") {
-    scale = m_viewportHeight / height;
-    ox = -scale * value(2).value_or(0);
-  } else if (kind == "FitR") {
-    const double left = value(2).value_or(0);
-    const double bottom = value(3).value_or(0);
-    const double right = value(4).value_or(width);
-    const double top = value(5).value_or(height);
-    scale = std::min(m_viewportWidth / (right - left), m_viewportHeight / (top - bottom));
-    ox = -scale * left;
-    oy = -scale * (height - top);
-  }
-  showView(scale, ox, oy);
-}
-
-void PDFRenderer::xyzView(std::optional<double> left, std::optional<double> top, std::optional<double> zoom,
-                          double& scale, double& ox, double& oy) {
-  const double height = naturalPageSize(m_currentPage).y1;
-  dpdoc::Matrix view;
-  getNavigationMatrix(&view);
-  // A zoom left open (null or 0) keeps the current one.
-  scale = zoom.value_or(0) > 0 ? *zoom : (view.a != 0 ? view.a : 1.0);
-  // Page space to the rotated page with its origin at the lower left.
-  const dpdoc::Matrix onPage =
-      concatMatrix(pageMatrix(m_pageBox, m_rotation), dpdoc::Matrix{1, 0, 0, -1, 0, height});
-  const double x = left.value_or(0);
-  const double y = top.value_or(m_pageBox.y1);
-  double px = onPage.a * x + onPage.c * y + onPage.e;
-  double py = onPage.b * x + onPage.d * y + onPage.f;
-  if (!left && view.a != 0) px = -view.e / view.a;
-  if (!top && view.a != 0) py = height + view.f / view.a;
-  ox = -px * scale;
-  oy = -(height - py) * scale;
-}
-
-void PDFRenderer::showView(double scale, double ox, double oy) {
-  const PageBox size = naturalPageSize(m_currentPage);
-  if (!std::isfinite(scale)) scale = 0;
-  // A page smaller than the view sits at its top left.
-  const double tx = ox > 0 ? 0 : std::max(ox, std::min(0.0, m_viewportWidth - size.x1 * scale));
-  const double ty = oy > 0 ? 0 : std::max(oy, std::min(0.0, m_viewportHeight - size.y1 * scale));
-  m_navigation = narrowed(dpdoc::Matrix{scale, 0, 0, scale, tx, ty});
-  m_media.updateMatrices();
-}
-
-bool PDFRenderer::setCurrentPage(int32_t page) {
-  if (page < 0 || page >= m_document->getIntPageCount()) return false;
-  const bool changed = page != m_currentPage;
-  m_currentPage = page;
-  screenChange(changed);
-  return true;
-}
-
-void PDFRenderer::screenChange(bool pageChanged) {
-  if (pageChanged) {
-    dropReflow(false);
-    m_reflowScreen = 0;
-    m_links.pageChanged();
-    m_pageBox = PageBox();
-    m_rotation = 0;
-    m_document->guarded(
-        "PDFRenderer::screenChanged", kError, false,
-        [&] {
-          m_document->pageGeometry(m_currentPage, m_pageBox, m_rotation);
-          return true;
-        },
-        m_currentPage);
-    m_media.reload();
-  }
-  repaintAll();
 }
 
 int PDFRenderer::setPageDecoration(const PageDecoration& decoration) {
@@ -618,193 +354,19 @@ void PDFRenderer::repaintAll() {
   }
 }
 
-bool PDFRenderer::nextScreen() {
-  return m_pagingMode == kReflowMode ? stepScreen(true) : setCurrentPage(m_currentPage + 1);
-}
-
-bool PDFRenderer::previousScreen() {
-  return m_pagingMode == kReflowMode ? stepScreen(false) : setCurrentPage(m_currentPage - 1);
-}
-
-bool PDFRenderer::isAtBeginning() {
-  return m_currentPage == 0 && (reflowed() == nullptr || m_reflowScreen == 0);
-}
-
-bool PDFRenderer::isAtEnd() {
-  if (m_currentPage + 1 < m_document->getIntPageCount()) return false;
-  const ReflowView* view = reflowed();
-  return view == nullptr || m_reflowScreen + 1 >= view->layout.screenCount();
-}
-
-void PDFRenderer::setFontSize(double size) {
-  if (!(size > 0) || size == m_fontSize) return;
-  m_fontSize = size;
-  dropReflow(true);
-  repaintAll();
-}
-
-PageBox PDFRenderer::naturalPageSize(int32_t page) {
-  return m_document->guarded(
-      "PDFRenderer::getNaturalSize", kWarning, PageBox(),
-      [&] {
-        PageBox box;
-        int32_t rotation = 0;
-        m_document->pageGeometry(page, box, rotation);
-        return rotatedSize(box, rotation);
-      },
-      m_currentPage);
-}
-
-int PDFRenderer::getNaturalSize(dpdoc::Rectangle* size, int) {
-  PageBox extent;
-  if (m_pagingMode == kScrollMode) {
-    extent.x1 = m_document->calculateScrollablePageModeInfo().maxPageWidth;
-    extent.y1 = stack().height();
-  } else if (m_pagingMode == kReflowMode) {
-    extent.x1 = m_viewportWidth;
-    extent.y1 = m_viewportHeight;
-  } else if (m_document->isOpen()) {
-    extent = naturalPageSize(m_currentPage);
-  }
-  *size = dpdoc::Rectangle{0, 0, extent.x1, extent.y1};
-  return 1;
-}
-
 int PDFRenderer::getMarkedArea(dpdoc::Rectangle* area, int flags) {
-  if (m_pagingMode != kPageMode || !m_document->isOpen()) return getNaturalSize(area, flags);
+  if (m_view.pagingMode() != kPageMode || !m_document->isOpen()) return getNaturalSize(area, flags);
   return m_document->guarded(
       "PDFRenderer::getMarkedArea", kWarning, 0,
       [&] {
         const quorrin::FloatRect bounds =
-            quorrin::pdf::render::pageContentBounds(*m_document->store(), m_currentPage, paintCaches());
-        const DeviceRect rect =
-            mapBox(PageBox{bounds.x0, bounds.y0, bounds.x1, bounds.y1}, pageMatrix(m_pageBox, m_rotation));
+            quorrin::pdf::render::pageContentBounds(*m_document->store(), m_view.currentPage(), paintCaches());
+        const DeviceRect rect = mapBox(PageBox{bounds.x0, bounds.y0, bounds.x1, bounds.y1},
+                                       pageMatrix(m_view.pageBox(), m_view.rotation()));
         *area = dpdoc::Rectangle{rect.x0, rect.y0, rect.x1, rect.y1};
         return 1;
       },
-      m_currentPage);
-}
-
-void PDFRenderer::setViewport(double width, double height, int) {
-  if (width == m_viewportWidth && height == m_viewportHeight) return;
-  m_viewportWidth = width;
-  m_viewportHeight = height;
-  dropReflow(true);
-  repaintAll();
-}
-
-void PDFRenderer::setViewMatrix(const dpdoc::Matrix& matrix) {
-  m_environment = narrowed(matrix);
-  m_media.updateMatrices();
-  repaintAll();
-}
-
-void PDFRenderer::setPagingMode(int mode) {
-  if ((mode != kPageMode && mode != kReflowMode && mode != kScrollMode) || mode == m_pagingMode) return;
-  m_pagingMode = mode;
-  dropReflow(false);
-  m_reflowScreen = 0;
-  if (mode == kReflowMode) m_navigation = dpdoc::Matrix();
-  m_media.updateMatrices();
-  repaintAll();
-}
-
-void PDFRenderer::getNavigationMatrix(dpdoc::Matrix* matrix) {
-  *matrix = m_navigation;
-  if (m_currentPage > 0 && m_pagingMode == kScrollMode) {
-    const double top = stack().pageTop(m_currentPage);
-    matrix->e -= top * matrix->c;
-    matrix->f -= top * matrix->d;
-  }
-}
-
-bool PDFRenderer::convertNavigationMatrix(const dpdoc::Matrix& matrix, dpdoc::Matrix* converted, int32_t* page) {
-  const double det = matrix.a * matrix.d - matrix.b * matrix.c;
-  if (det > -kMinDeterminant && det < kMinDeterminant) {
-    m_document->reporter().reportRendererInternalError(m_client, m_currentPage, "PDFRenderer::setNavigationMatrix",
-                                                       kError);
-    return false;
-  }
-  *converted = matrix;
-  *page = m_currentPage;
-  if (m_pagingMode == kScrollMode) {
-    const PageStack pages = stack();
-    const double y = (matrix.a * (0 - matrix.f) - matrix.b * (m_viewportWidth / 2 - matrix.e)) / det;
-    *page = pages.pageAt(y);
-    const double top = pages.pageTop(*page);
-    converted->e += top * matrix.c;
-    converted->f += top * matrix.d;
-  }
-  *converted = narrowed(*converted);
-  return true;
-}
-
-void PDFRenderer::setNavigationMatrix(const dpdoc::Matrix& matrix) {
-  dpdoc::Matrix converted;
-  int32_t page = m_currentPage;
-  if (!convertNavigationMatrix(matrix, &converted, &page)) return;
-  m_navigation = converted;
-  m_media.updateMatrices();
-  if (page != m_currentPage) {
-    setCurrentPage(page);
-  } else {
-    repaintAll();
-  }
-}
-
-dpdoc::Matrix PDFRenderer::pageToDeviceMatrix(int32_t page, int32_t referencePage, const dpdoc::Matrix& navigation) {
-  // The reflowed page's "page space" is its column.
-  if (page == m_currentPage) {
-    if (const ReflowView* view = reflowed()) return columnToView(*view, navigation);
-  }
-  PageBox box = m_pageBox;
-  int32_t rotation = m_rotation;
-  if (page != m_currentPage) m_document->pageGeometry(page, box, rotation);
-  dpdoc::Matrix onPage = pageMatrix(box, rotation);
-  if (m_pagingMode == kReflowMode) onPage = concatMatrix(onPage, reflowPageMatrix(rotatedSize(box, rotation)));
-  if (m_pagingMode != kScrollMode) return concatMatrix(concatMatrix(onPage, navigation), m_environment);
-  const PageStack pages = stack();
-  dpdoc::Matrix offset{1, 0, 0, 1, 0, pages.pageTop(page) - pages.pageTop(referencePage)};
-  offset = concatMatrix(concatMatrix(offset, navigation), m_environment);
-  offset.e = std::floor(offset.e + 0.5);
-  offset.f = std::floor(offset.f + 0.5);
-  return concatMatrix(onPage, offset);
-}
-
-dpdoc::Matrix PDFRenderer::reflowPageMatrix(const PageBox& size) const {
-  const double scale = std::min(m_viewportWidth / size.x1, m_viewportHeight / size.y1);
-  if (!std::isfinite(scale) || scale <= 0) return dpdoc::Matrix();
-  return narrowed(dpdoc::Matrix{scale, 0, 0, scale, (m_viewportWidth - size.x1 * scale) / 2,
-                                (m_viewportHeight - size.y1 * scale) / 2});
-}
-
-void PDFRenderer::getVisiblePageRange(int x0, int y0, int x1, int y1, int32_t* first, int32_t* end) {
-  visiblePageRange(x0, y0, x1, y1, m_currentPage, m_navigation, first, end);
-}
-
-void PDFRenderer::visiblePageRange(int x0, int y0, int x1, int y1, int32_t referencePage,
-                                   const dpdoc::Matrix& navigation, int32_t* first, int32_t* end) {
-  *first = referencePage;
-  *end = referencePage + 1;
-  if (m_pagingMode != kScrollMode) return;
-  dpdoc::Matrix inverse;
-  if (!invertMatrix(concatMatrix(navigation, m_environment), &inverse)) {
-    *first = *end = 0;
-    return;
-  }
-  double minY = HUGE_VAL;
-  double maxY = -HUGE_VAL;
-  for (int x : {x0, x1}) {
-    for (int y : {y0, y1}) {
-      const double py = inverse.b * x + inverse.d * y + inverse.f;
-      minY = std::min(minY, std::floor(py));
-      maxY = std::max(maxY, std::ceil(py));
-    }
-  }
-  const PageStack pages = stack();
-  const double top = pages.pageTop(referencePage);
-  *first = pages.pageAt(minY + top);
-  *end = pages.pageAt(maxY + top) + 1;
+      m_view.currentPage());
 }
 
 int PDFRenderer::paint(int x0, int y0, int x1, int y1, dpdoc::Surface* surface) {
@@ -812,77 +374,33 @@ int PDFRenderer::paint(int x0, int y0, int x1, int y1, dpdoc::Surface* surface) 
   return m_document->guarded(
       "PDFRenderer::paint", kError, 0,
       [&] {
-        if (ReflowView* view = reflowed()) {
+        if (ReflowView* view = m_view.reflowed()) {
           paintReflowed(*view, surface, x0, y0, x1, y1);
           return 0;
         }
         int32_t first = 0;
         int32_t end = 0;
-        getVisiblePageRange(x0, y0, x1, y1, &first, &end);
+        m_view.getVisiblePageRange(x0, y0, x1, y1, &first, &end);
         for (int32_t page = first; page < end; ++page) {
-          PageBox box = m_pageBox;
-          int32_t rotation = m_rotation;
-          if (page != m_currentPage) m_document->pageGeometry(page, box, rotation);
-          const DeviceRect rect = mapBox(box, pageToDeviceMatrix(page, m_currentPage, m_navigation));
+          PageBox box;
+          int32_t rotation = 0;
+          m_view.pageGeometry(page, box, rotation);
+          const DeviceRect rect = mapBox(box, m_view.pageToViewMatrix(page));
           const int left = pixel(rect.x0, x0, x1);
           const int top = pixel(rect.y0, y0, y1);
           const int right = pixel(rect.x1, x0, x1);
           const int bottom = pixel(rect.y1, y0, y1);
           if (left < right && top < bottom) {
-            const dpdoc::Matrix pageToDevice = pageToDeviceMatrix(page, m_currentPage, m_navigation);
+            const dpdoc::Matrix pageToDevice = m_view.pageToViewMatrix(page);
             paintPage(*m_document, page, pageToDevice, pageMatrix(box, rotation), paintCaches(), surface, left, top,
                       right, bottom);
             m_highlights.paint(page, pageToDevice, surface, left, top, right, bottom);
-            if (page == m_currentPage) m_media.paint(left, top, right, bottom, surface);
+            if (page == m_view.currentPage()) m_media.paint(left, top, right, bottom, surface);
           }
         }
         return 0;
       },
-      m_currentPage);
-}
-
-bool PDFRenderer::viewToPage(double x, double y, int32_t page, const dpdoc::Matrix& navigation, double* outX,
-                             double* outY) {
-  dpdoc::Matrix inverse;
-  if (!invertMatrix(pageToDeviceMatrix(page, m_currentPage, navigation), &inverse)) return false;
-  const auto fx = static_cast<float>(x);
-  const auto fy = static_cast<float>(y);
-  *outX = static_cast<float>(inverse.a * fx + inverse.c * fy + inverse.e);
-  *outY = static_cast<float>(inverse.b * fx + inverse.d * fy + inverse.f);
-  return true;
-}
-
-int PDFRenderer::convertPointFromDeviceSpaceToDocumentSpace(double x, double y, double* outX, double* outY) {
-  if (!m_document->isOpen()) return 0;
-  return m_document->guarded(
-      "PDFRenderer::convertPointFromDeviceSpaceToDocumentSpace", kError, 0,
-      [&] { return viewToPage(x, y, m_currentPage, m_navigation, outX, outY) ? 1 : 0; }, m_currentPage);
-}
-
-int PDFRenderer::pageToView(double x, double y, int32_t page, const dpdoc::Matrix& navigation, double* outX,
-                            double* outY) {
-  return m_document->guarded(
-      "PDFRenderer::hitTestForAnnotation", kError, 0,
-      [&] {
-        const dpdoc::Matrix m = pageToDeviceMatrix(page, m_currentPage, navigation);
-        *outX = m.a * x + m.c * y + m.e;
-        *outY = m.b * x + m.d * y + m.f;
-        return 1;
-      },
-      m_currentPage);
-}
-
-int PDFRenderer::convertPointFromDocumentSpaceToDeviceSpace(double x, double y, double* outX, double* outY) {
-  if (!m_document->isOpen()) return 0;
-  return pageToView(x, y, m_currentPage, m_navigation, outX, outY);
-}
-
-int PDFRenderer::convertPointFromDocumentSpaceToDeviceSpace(double x, double y, double* outX, double* outY,
-                                                            const dpdoc::Matrix& navigation) {
-  dpdoc::Matrix converted;
-  int32_t page = m_currentPage;
-  if (!m_document->isOpen() || !convertNavigationMatrix(navigation, &converted, &page)) return 0;
-  return pageToView(x, y, page, converted, outX, outY);
+      m_view.currentPage());
 }
 
 dpdoc::Annotation* PDFRenderer::hitTestForAnnotation(double x, double y, int page, uft::Value& properties) {
@@ -893,19 +411,11 @@ dpdoc::Annotation* PDFRenderer::hitTestForAnnotation(double x, double y, int pag
       [&]() -> dpdoc::Annotation* {
         double px = 0;
         double py = 0;
-        if (!viewToPage(x, y, page, m_navigation, &px, &py)) return nullptr;
-        return annotations->hitTest(px, py, m_navigation.a * m_environment.a, page, properties);
+        if (!m_view.viewToPage(x, y, page, m_view.navigation(), &px, &py)) return nullptr;
+        return annotations->hitTest(px, py, m_view.navigation().a * m_view.environment().a, page, properties);
       },
-      m_currentPage);
+      m_view.currentPage());
 }
-
-quorrin::FloatRect PDFRenderer::mediaArea(const quorrin::FloatRect& rect) const {
-  const quorrin::FloatRect box{static_cast<float>(m_pageBox.x0), static_cast<float>(m_pageBox.y0),
-                               static_cast<float>(m_pageBox.x1), static_cast<float>(m_pageBox.y1)};
-  return rotatedTopLeftRect(box, m_rotation, rect);
-}
-
-dpdoc::Matrix PDFRenderer::mediaViewMatrix() const { return concatMatrix(m_navigation, m_environment); }
 
 std::unique_ptr<PDFExternalAnnotation> PDFRenderer::createMediaPlayer(int32_t page, int32_t index,
                                                                       const std::string& mimeType, uint32_t playFlags) {
@@ -924,38 +434,7 @@ int PDFRenderer::executeCommand(const dp::String& command) {
   size_t length = 0;
   const char* text = command.data(&length);
   if (text == nullptr || std::string_view(text, length) != "open") return 0;
-  return setInitialDocView() ? 2 : 1;
-}
-
-bool PDFRenderer::setInitialDocView() {
-  if (!m_document->isOpen()) return false;
-  return m_document->guarded("PDFRenderer::setInitialDocView", kWarning, false, [&] {
-    quorrin::pdf::store::Store& store = *m_document->store();
-    quorrin::pdf::store::Object open = store.trailer().getDictionary("Root").get("OpenAction");
-    if (open.is(quorrin::pdf::store::ObjectType::kDictionary)) {
-      quorrin::pdf::store::Dictionary action(open);
-      if (action.get("S").nameText() != "GoTo") return false;
-      open = action.getRequired("D");
-    }
-    // A named destination stands for its array.
-    open = explicitDestination(store, open);
-    if (!open.is(quorrin::pdf::store::ObjectType::kArray)) return false;
-    // An array whose page lies past the end shows the last page.
-    quorrin::pdf::store::Array array(open);
-    int32_t page = 0;
-    if (array.count() > 0 && array.get(0).is(quorrin::pdf::store::ObjectType::kInteger)) {
-      page = std::min(array.get(0).integerValue(), m_document->getIntPageCount() - 1);
-    } else {
-      DestinationHolder destination = resolveDestination(store, open);
-      if (destination == nullptr || !destination->usable()) return false;
-      page = destination->page;
-    }
-    if (page < 0) return false;
-    setCurrentPage(page);
-    if (m_pagingMode != kReflowMode) setDestinationView(open);
-    repaintAll();
-    return true;
-  });
+  return m_view.setInitialDocView() ? 2 : 1;
 }
 
 }  // namespace empdf

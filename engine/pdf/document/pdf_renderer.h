@@ -7,12 +7,11 @@
 #include <vector>
 
 #include "base/rect.h"
-#include "pdf/document/destination.h"
 #include "pdf/document/link_focus.h"
 #include "pdf/document/media_players.h"
 #include "pdf/document/page_geometry.h"
+#include "pdf/document/page_view.h"
 #include "pdf/document/selection_and_highlights.h"
-#include "pdf/store/object.h"
 #include "pdf/text/text_selection.h"
 #include "platform/renderer.h"
 
@@ -45,18 +44,17 @@ struct PageDecoration {
 // figures laid out again in a column as wide as the viewport, a 12-point
 // word at the font size, screen after screen; a page with neither is shown
 // whole, fitted and centred. It hit-tests the page text. Its parts keep
-// the text selection and the highlights (SelectionAndHighlights), the links
-// and the link focus (LinkFocus) and the media objects (MediaPlayers).
+// the navigation, the matrices and the reflow screens (PageView), the text
+// selection and the highlights (SelectionAndHighlights), the links and the
+// link focus (LinkFocus) and the media objects (MediaPlayers).
 //
 // Holds a reference on its document, which therefore outlives it. Owned by
 // the caller; release destroys it. Nothing here throws.
 class PDFRenderer final : public dpdoc::Renderer {
  public:
-  struct ReflowView;
-
-  static constexpr int kPageMode = 0;
-  static constexpr int kReflowMode = 2;
-  static constexpr int kScrollMode = 3;
+  static constexpr int kPageMode = PageView::kPageMode;
+  static constexpr int kReflowMode = PageView::kReflowMode;
+  static constexpr int kScrollMode = PageView::kScrollMode;
   // Pointer types of the mouse information.
   static constexpr int kPointerDefault = 3;
   static constexpr int kPointerLink = 4;
@@ -76,31 +74,37 @@ class PDFRenderer final : public dpdoc::Renderer {
   // Makes the location's page current; a destination location also sets
   // the view its destination asks for. In the reflow mode the screen that
   // shows the location's text (a page's first for other locations).
-  void navigateToLocation(dpdoc::Location* location) override;
+  void navigateToLocation(dpdoc::Location* location) override { m_view.navigateToLocation(location); }
   // The current page's start; in the reflow mode the screen's beginning.
-  [[nodiscard]] dpdoc::Location* getCurrentLocation() override;
+  [[nodiscard]] dpdoc::Location* getCurrentLocation() override { return m_view.currentLocation(); }
   [[nodiscard]] bool acceptsEvent(int kind) override { return kind >= 0 && kind <= 2; }
   // The start of the first page the viewport shows (the current page but
   // in scrollable mode), null when it shows none.
-  [[nodiscard]] dpdoc::Location* getScreenBeginning() override;
+  [[nodiscard]] dpdoc::Location* getScreenBeginning() override { return m_view.screenBeginning(); }
   // The end of the content of the last page the viewport shows.
-  [[nodiscard]] dpdoc::Location* getScreenEnd() override;
-  bool getScreenPageRange(int32_t* range) override;
+  [[nodiscard]] dpdoc::Location* getScreenEnd() override { return m_view.screenEnd(); }
+  bool getScreenPageRange(int32_t* range) override {
+    m_view.screenPageRange(range);
+    return true;
+  }
   // (0, 0, width, height): the current page's rotated size in page mode,
   // the whole stack in scrollable mode, the viewport in reflow mode (612 by
   // 792 for a page that cannot be read). Answers 1.
-  int getNaturalSize(dpdoc::Rectangle* size, int flags) override;
+  int getNaturalSize(dpdoc::Rectangle* size, int) override {
+    *size = m_view.naturalSize();
+    return 1;
+  }
   // In page mode the box of what the current page draws, in the page's
   // rotated frame; in the other modes the natural size. 0 (the rectangle
   // unchanged) when the page's content cannot be read.
   int getMarkedArea(dpdoc::Rectangle* area, int flags) override;
-  void setViewport(double width, double height, int flags) override;
+  void setViewport(double width, double height, int) override { m_view.setViewport(width, height); }
   // The environment matrix, applied after the navigation matrix.
-  void setViewMatrix(const dpdoc::Matrix& matrix) override;
+  void setViewMatrix(const dpdoc::Matrix& matrix) override { m_view.setViewMatrix(matrix); }
   // Refuses a matrix whose determinant is within 1e-20 of 0 (reported); in
   // scrollable mode the page at the top centre of the view becomes current.
-  void setNavigationMatrix(const dpdoc::Matrix& matrix) override;
-  void getNavigationMatrix(dpdoc::Matrix* matrix) override;
+  void setNavigationMatrix(const dpdoc::Matrix& matrix) override { m_view.setNavigationMatrix(matrix); }
+  void getNavigationMatrix(dpdoc::Matrix* matrix) override { m_view.getNavigationMatrix(matrix); }
   // Paints the visible pages within the rectangle: white, then their
   // content; answers 0.
   int paint(int x0, int y0, int x1, int y1, dpdoc::Surface* surface) override;
@@ -132,12 +136,18 @@ class PDFRenderer final : public dpdoc::Renderer {
   int getAnnotationRect(dpdoc::Annotation* annotation, dpdoc::Rectangle* rect) override {
     return m_media.annotationRect(annotation, rect);
   }
-  int convertPointFromDeviceSpaceToDocumentSpace(double x, double y, double* outX, double* outY) override;
-  int convertPointFromDocumentSpaceToDeviceSpace(double x, double y, double* outX, double* outY) override;
+  int convertPointFromDeviceSpaceToDocumentSpace(double x, double y, double* outX, double* outY) override {
+    return m_view.convertPointFromDeviceSpaceToDocumentSpace(x, y, outX, outY);
+  }
+  int convertPointFromDocumentSpaceToDeviceSpace(double x, double y, double* outX, double* outY) override {
+    return m_view.convertPointFromDocumentSpaceToDeviceSpace(x, y, outX, outY);
+  }
   // With a navigation matrix of the caller's, converted as
   // setNavigationMatrix converts it; 0 for a matrix it refuses.
   int convertPointFromDocumentSpaceToDeviceSpace(double x, double y, double* outX, double* outY,
-                                                 const dpdoc::Matrix& navigation) override;
+                                                 const dpdoc::Matrix& navigation) override {
+    return m_view.convertPointFromDocumentSpaceToDeviceSpace(x, y, outX, outY, navigation);
+  }
   // Whether the selection or a user's highlight meets a view rectangle
   // (see SelectionAndHighlights::hitTest); search hits and the focus are
   // not tested.
@@ -145,23 +155,23 @@ class PDFRenderer final : public dpdoc::Renderer {
     return m_highlights.hitTest(matrix, x0, y0, x1, y1, page);
   }
   [[nodiscard]] bool queryRendererFlag() override { return true; }
-  [[nodiscard]] int getPagingMode() override { return m_pagingMode; }
+  [[nodiscard]] int getPagingMode() override { return m_view.pagingMode(); }
   // Accepts the page, reflow and scrollable page modes; entering the
   // reflow mode resets the navigation matrix.
-  void setPagingMode(int mode) override;
+  void setPagingMode(int mode) override { m_view.setPagingMode(mode); }
   bool setSecondaryMatrix(const dpdoc::Matrix&) override { return false; }
   // Takes a new decoration: 0 when it equals the one in force byte for byte
   // (nothing happens), else 1 after asking the client for a full repaint.
   int setPageDecoration(const PageDecoration& decoration);
   [[nodiscard]] const PageDecoration& pageDecoration() const { return m_decoration; }
-  bool nextScreen() override;
-  bool previousScreen() override;
-  [[nodiscard]] bool isAtBeginning() override;
-  [[nodiscard]] bool isAtEnd() override;
-  [[nodiscard]] double getFontSize() override { return m_fontSize; }
+  bool nextScreen() override { return m_view.nextScreen(); }
+  bool previousScreen() override { return m_view.previousScreen(); }
+  [[nodiscard]] bool isAtBeginning() override { return m_view.isAtBeginning(); }
+  [[nodiscard]] bool isAtEnd() override { return m_view.isAtEnd(); }
+  [[nodiscard]] double getFontSize() override { return m_view.fontSize(); }
   // The size a 12-point word shows at in the reflow mode, in view units
   // (a size that is not positive is ignored).
-  void setFontSize(double size) override;
+  void setFontSize(double size) override { m_view.setFontSize(size); }
   // Highlights of type 1 (the user's) and 3 (search hits) in lists ordered
   // by start, and the selection (type 2, made by the selection
   // operations); each paints over the text in its colour.
@@ -205,49 +215,27 @@ class PDFRenderer final : public dpdoc::Renderer {
   void rendererValueNotification(uintptr_t) override {}
   [[nodiscard]] int queryRendererState(const dp::String&) override { return 0; }
 
-  // --- Geometry, for the renderer's own operations and tests ---
-  [[nodiscard]] int32_t currentPage() const { return m_currentPage; }
+  // --- Geometry, for the parts and tests (see PageView) ---
+  [[nodiscard]] int32_t currentPage() const { return m_view.currentPage(); }
   [[nodiscard]] PDFDocument& document() const { return *m_document; }
-  // The navigation matrix as kept (in scrollable mode against the current
-  // page's top; getNavigationMatrix answers it against the stack's).
-  [[nodiscard]] const dpdoc::Matrix& navigation() const { return m_navigation; }
-  // A view point of `page` to its page space under `navigation`; false when
-  // the page-to-view matrix cannot be inverted.
-  bool viewToPage(double x, double y, int32_t page, const dpdoc::Matrix& navigation, double* outX, double* outY);
-  // The rotated size of a page (612 by 792 when it cannot be read,
-  // reported).
-  [[nodiscard]] PageBox naturalPageSize(int32_t page);
-  // Page space of `page` to view space, with the stack offset of the
-  // scrollable mode counted from `referencePage`.
-  [[nodiscard]] dpdoc::Matrix pageToDeviceMatrix(int32_t page, int32_t referencePage,
-                                                 const dpdoc::Matrix& navigation);
-  // The pages [first, end) a view rectangle shows.
-  void getVisiblePageRange(int x0, int y0, int x1, int y1, int32_t* first, int32_t* end);
-  // The same under a navigation matrix seen from `referencePage`.
-  void visiblePageRange(int x0, int y0, int x1, int y1, int32_t referencePage, const dpdoc::Matrix& navigation,
-                        int32_t* first, int32_t* end);
-  // Sets the navigation matrix that shows an explicit destination array
-  // (XYZ, Fit, FitH, FitV, FitR and the B forms) on the current page within
-  // the viewport. Raises runtime code 2 for a malformed array.
-  void setDestinationView(const quorrin::pdf::store::Object& destination);
-  // Shows a destination: its page, then its view.
-  void showDestination(const Destination& destination);
-  // The current page reflowed at the viewport and font size, built when
-  // first asked for; null outside the reflow mode and for a page shown
-  // fitted.
-  [[nodiscard]] ReflowView* reflowed();
-  // The screen of the reflowed page the view shows.
-  [[nodiscard]] size_t reflowScreen() const { return m_reflowScreen; }
-  // Shows the destination of the document's "OpenAction" (an explicit
-  // destination or a GoTo action): its page, clamped into the document, and
-  // outside the reflow mode its view. False, changing nothing, when there
-  // is none or it is unusable.
-  bool setInitialDocView();
+  [[nodiscard]] const dpdoc::Matrix& navigation() const { return m_view.navigation(); }
+  bool viewToPage(double x, double y, int32_t page, const dpdoc::Matrix& navigation, double* outX, double* outY) {
+    return m_view.viewToPage(x, y, page, navigation, outX, outY);
+  }
+  [[nodiscard]] dpdoc::Matrix pageToDeviceMatrix(int32_t page, int32_t referencePage, const dpdoc::Matrix& navigation) {
+    return m_view.pageToDeviceMatrix(page, referencePage, navigation);
+  }
+  [[nodiscard]] dpdoc::Matrix pageToViewMatrix(int32_t page) { return m_view.pageToViewMatrix(page); }
+  [[nodiscard]] PageBox pageBoxToView(const PageBox& box, int32_t page) { return m_view.pageBoxToView(box, page); }
+  bool setInitialDocView() { return m_view.setInitialDocView(); }
   // "open" shows the view the document opens with: 2 when it has one, 1
   // when not (setInitialDocView). 0 for other commands.
   int executeCommand(const dp::String& command) override;
+  // Asks the client for a full repaint.
+  void repaintAll();
 
   // --- The parts ---
+  [[nodiscard]] PageView& view() { return m_view; }
   [[nodiscard]] SelectionAndHighlights& highlights() { return m_highlights; }
   [[nodiscard]] LinkFocus& links() { return m_links; }
 
@@ -257,8 +245,8 @@ class PDFRenderer final : public dpdoc::Renderer {
   [[nodiscard]] dpdoc::RendererClient* client() const { return m_client; }
   // A page-space rectangle of the current page in its rotated top-left
   // space, and the view matrix that places that space: a player's area.
-  [[nodiscard]] quorrin::FloatRect mediaArea(const quorrin::FloatRect& rect) const;
-  [[nodiscard]] dpdoc::Matrix mediaViewMatrix() const;
+  [[nodiscard]] quorrin::FloatRect mediaArea(const quorrin::FloatRect& rect) const { return m_view.mediaArea(rect); }
+  [[nodiscard]] dpdoc::Matrix mediaViewMatrix() const { return m_view.mediaViewMatrix(); }
   // A player of the media of object `index` of `page`: an embedded document
   // of `mimeType`, when a document kind opens it.
   [[nodiscard]] std::unique_ptr<PDFExternalAnnotation> createMediaPlayer(int32_t page, int32_t index,
@@ -280,62 +268,20 @@ class PDFRenderer final : public dpdoc::Renderer {
   }
   // The text position under a view point of `page`, as hitTest.
   [[nodiscard]] PDFLocation* hitText(int32_t page, double x, double y, int flags);
-  // Page space of `page` to view space, against the current page and
-  // navigation matrix; a box mapped so (its bounds).
-  [[nodiscard]] dpdoc::Matrix pageToViewMatrix(int32_t page);
-  [[nodiscard]] PageBox pageBoxToView(const PageBox& box, int32_t page);
   // The boxes of a link's rectangle on `page`: the rectangle, or on the
   // reflowed page its pieces on the words, in the column.
   [[nodiscard]] std::vector<quorrin::FloatRect> linkBoxes(int32_t page, const quorrin::FloatRect& rect);
   // The boxes of the text between two locations on `page`, in page space.
   [[nodiscard]] std::vector<quorrin::FloatRect> rangeBoxesOnPage(PDFLocation* start, PDFLocation* end, int32_t page);
-  // The navigation matrix the renderer keeps for a caller's and the page it
-  // shows; false (reported) for a matrix that cannot be inverted.
-  bool convertNavigationMatrix(const dpdoc::Matrix& matrix, dpdoc::Matrix* converted, int32_t* page);
-  // The first and last pages the viewport shows; false for none.
-  bool screenPages(int32_t& first, int32_t& last);
 
  private:
   ~PDFRenderer() override;
 
-  // A page-space point of `page` to view space under `navigation` (1), or 0
-  // after a failure (reported).
-  int pageToView(double x, double y, int32_t page, const dpdoc::Matrix& navigation, double* outX, double* outY);
-  // Makes `page` current; false when it lies outside the document.
-  bool setCurrentPage(int32_t page);
-  // After a page or view change: re-reads the page box and asks for a
-  // full repaint.
-  void screenChange(bool pageChanged);
-  void repaintAll();
-  [[nodiscard]] PDFLocation* pageStart(int32_t page);
-  [[nodiscard]] PageStack stack();
-  // The scale and offsets of the view an XYZ destination asks for: the
-  // point (left, top) of the current page at the view's top left at
-  // `zoom`; what is not given keeps the current view's.
-  void xyzView(std::optional<double> left, std::optional<double> top, std::optional<double> zoom, double& scale,
-               double& ox, double& oy);
-  // Sets the navigation matrix of a view, keeping the page on the view
-  // where it can.
-  void showView(double scale, double ox, double oy);
-  // The page of rotated `size` fitted and centred in the viewport.
-  [[nodiscard]] dpdoc::Matrix reflowPageMatrix(const PageBox& size) const;
-  // --- The reflow mode ---
-  // Drops the reflowed page; with `keepText` the screen showing the text
-  // the current screen begins with is shown after the next build.
-  void dropReflow(bool keepText);
-  // Column space of the reflowed page to view space, on its current
-  // screen.
-  [[nodiscard]] dpdoc::Matrix columnToView(const ReflowView& view, const dpdoc::Matrix& navigation) const;
   // Paints the current screen of the reflowed page: its words and figures
   // as the page draws them, moved to their places in the column.
   void paintReflowed(ReflowView& view, dpdoc::Surface* surface, int x0, int y0, int x1, int y1);
   // The document's paint caches, made on first use.
   [[nodiscard]] quorrin::pdf::render::PaintCaches& paintCaches();
-  // A screen's beginning (first) or end location of the reflowed page.
-  [[nodiscard]] PDFLocation* reflowScreenLocation(const ReflowView& view, size_t screen);
-  // Steps one screen forwards or backwards, across pages; false at the
-  // document's end (its start).
-  bool stepScreen(bool forwards);
   // The character under a view point of `page` (flags as for hitTest).
   [[nodiscard]] std::optional<quorrin::pdf::text::CharacterHit> characterUnder(int32_t page, double x, double y,
                                                                                int flags);
@@ -350,22 +296,8 @@ class PDFRenderer final : public dpdoc::Renderer {
 
   PDFDocument* m_document;  // one holder reference
   dpdoc::RendererClient* m_client;
-  int32_t m_currentPage = 0;
-  int m_pagingMode = kPageMode;
-  dpdoc::Matrix m_navigation;
-  dpdoc::Matrix m_environment;
-  PageBox m_pageBox;
-  int32_t m_rotation = 0;
-  double m_viewportWidth = 500.0;
-  double m_viewportHeight = 500.0;
-  double m_fontSize = 12.0;
-  // The reflow mode: the current page reflowed (see reflowed()), the
-  // screen it shows, and the text position to bring back into view after
-  // the page is laid out again.
-  std::unique_ptr<ReflowView> m_reflow;
-  size_t m_reflowScreen = 0;
-  std::optional<uint32_t> m_reflowAnchor;
   PageDecoration m_decoration;
+  PageView m_view;
   // The document's parsed appearance and glyph programs (see paintCaches()).
   std::unique_ptr<quorrin::pdf::render::PaintCaches> m_paintCaches;
   SelectionAndHighlights m_highlights;

@@ -20,18 +20,18 @@ void PDFRenderer::handleEvent(dpdoc::Event* event) {
         }
         return 0;
       },
-      m_currentPage);
+      m_view.currentPage());
 }
 
 void PDFRenderer::handlePointer(double x, double y, dpdoc::Event* event) {
   if (event == nullptr && m_pointerState == 0 && m_pointerX == 0 && m_pointerY == 0) return;
   if (m_media.dispatchPointer(x, y, event)) return;
   if (event != nullptr && event->code == dpdoc::Event::kPress) m_media.setActive(nullptr);
-  int32_t page = m_currentPage;
+  int32_t page = m_view.currentPage();
   int32_t end = page + 1;
-  getVisiblePageRange(static_cast<int>(x), static_cast<int>(y), static_cast<int>(x), static_cast<int>(y), &page,
-                      &end);
-  if (page >= end) page = m_currentPage;
+  m_view.getVisiblePageRange(static_cast<int>(x), static_cast<int>(y), static_cast<int>(x), static_cast<int>(y), &page,
+                             &end);
+  if (page >= end) page = m_view.currentPage();
   int action = dpdoc::Event::kMove;
   if (event != nullptr) {
     action = event->code;
@@ -52,7 +52,7 @@ void PDFRenderer::handlePointer(double x, double y, dpdoc::Event* event) {
                                   [&] { return textPointerType(page, x, y); }, page);
   double px = 0;
   double py = 0;
-  if (viewToPage(x, y, page, m_navigation, &px, &py)) {
+  if (m_view.viewToPage(x, y, page, m_view.navigation(), &px, &py)) {
     info.highlightType = m_highlights.highlightAt(page, px, py, &info.highlightIndex);
   }
 

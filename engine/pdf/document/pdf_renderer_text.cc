@@ -34,15 +34,14 @@ std::optional<text::CharacterHit> PDFRenderer::characterUnder(int32_t page, doub
   if ((flags & kHitText) == 0) return std::nullopt;
   float px = 0;
   float py = 0;
-  if (!pagePoint(pageToViewMatrix(page), x, y, px, py)) return std::nullopt;
+  if (!pagePoint(m_view.pageToViewMatrix(page), x, y, px, py)) return std::nullopt;
   std::optional<text::CharacterHit> hit;
-  const ReflowView* view = page == m_currentPage ? reflowed() : nullptr;
-  if (view != nullptr) {
-    hit = view->layout.hit(px, py, m_reflowScreen);
+  if (const ReflowView* view = m_view.reflowedPage(page)) {
+    hit = view->layout.hit(px, py, m_view.reflowScreen());
   } else {
     const quorrin::RCPtr<text::CachedPageText> lines = m_document->pageText(page);
     const text::PageCharacters chars(lines->lines());
-    hit = text::hitCharacter(chars, px, py, (flags & kHitNearest) != 0 || m_pagingMode == kReflowMode);
+    hit = text::hitCharacter(chars, px, py, (flags & kHitNearest) != 0 || m_view.pagingMode() == kReflowMode);
   }
   if (!hit || (!hit->inside && (flags & kHitNearest) == 0)) return std::nullopt;
   return hit;
@@ -64,7 +63,7 @@ dpdoc::Location* PDFRenderer::hitTest(double x, double y, int flags) {
   if (!m_document->isOpen()) return nullptr;
   return m_document->guarded(
       "PDFRenderer::hitTest", kError, static_cast<dpdoc::Location*>(nullptr),
-      [&] { return static_cast<dpdoc::Location*>(hitText(m_currentPage, x, y, flags)); }, m_currentPage);
+      [&] { return static_cast<dpdoc::Location*>(hitText(m_view.currentPage(), x, y, flags)); }, m_view.currentPage());
 }
 
 int PDFRenderer::getWordBoundary(double x, double y, int flags, dpdoc::Location** start, dpdoc::Location** end) {
@@ -72,20 +71,21 @@ int PDFRenderer::getWordBoundary(double x, double y, int flags, dpdoc::Location*
   return m_document->guarded(
       "PDFRenderer::getWordBoundary", kError, 0,
       [&] {
-        const std::optional<text::CharacterHit> hit = characterUnder(m_currentPage, x, y, flags);
+        const int32_t page = m_view.currentPage();
+        const std::optional<text::CharacterHit> hit = characterUnder(page, x, y, flags);
         if (!hit) return 0;
-        const quorrin::RCPtr<text::CachedPageText> lines = m_document->pageText(m_currentPage);
+        const quorrin::RCPtr<text::CachedPageText> lines = m_document->pageText(page);
         const text::PageCharacters chars(lines->lines());
         const text::WordRange word = text::wordAround(chars, hit->ordinal);
-        *start = m_document->textLocation(text::TextPosition{m_currentPage, word.from}, false);
-        *end = m_document->textLocation(text::TextPosition{m_currentPage, word.to}, true);
+        *start = m_document->textLocation(text::TextPosition{page, word.from}, false);
+        *end = m_document->textLocation(text::TextPosition{page, word.to}, true);
         return 1;
       },
-      m_currentPage);
+      m_view.currentPage());
 }
 
 std::vector<quorrin::FloatRect> PDFRenderer::linkBoxes(int32_t page, const quorrin::FloatRect& rect) {
-  if (const ReflowView* view = page == m_currentPage ? reflowed() : nullptr) return view->layout.linkBoxes(rect);
+  if (const ReflowView* view = m_view.reflowedPage(page)) return view->layout.linkBoxes(rect);
   return {rect};
 }
 
@@ -99,8 +99,8 @@ std::vector<quorrin::FloatRect> PDFRenderer::rangeBoxesOnPage(PDFLocation* start
   const uint32_t from = page == a.page ? a.ordinal : 0;
   const uint32_t to = page == b.page ? b.ordinal : chars.size();
   // A reflowed page shows only the current page, in its column.
-  if (m_pagingMode == kReflowMode && page != m_currentPage) return {};
-  if (const ReflowView* view = page == m_currentPage ? reflowed() : nullptr) return view->layout.rangeBoxes(from, to);
+  if (m_view.pagingMode() == kReflowMode && page != m_view.currentPage()) return {};
+  if (const ReflowView* view = m_view.reflowedPage(page)) return view->layout.rangeBoxes(from, to);
   return text::rangeBoxes(chars, from, to);
 }
 
@@ -114,8 +114,8 @@ void PDFRenderer::navigateToHighlight(int type, int index) {
           ? m_document->guarded("PDFRenderer::navigateToHighlight", kWarning, std::vector<quorrin::FloatRect>(),
                                 [&] { return rangeBoxesOnPage(start, highlight->end.get(), page); }, page)
           : std::vector<quorrin::FloatRect>();
-  if (boxes.empty() || m_pagingMode == kReflowMode) {
-    navigateToLocation(start);
+  if (boxes.empty() || m_view.pagingMode() == kReflowMode) {
+    m_view.navigateToLocation(start);
     return;
   }
   // The highlight's left edge and top on its page.
@@ -125,13 +125,7 @@ void PDFRenderer::navigateToHighlight(int type, int index) {
     left = std::min(left, static_cast<double>(box.x0));
     top = std::max(top, static_cast<double>(box.y1));
   }
-  if (!setCurrentPage(page)) return;
-  double scale = 0;
-  double ox = 0;
-  double oy = 0;
-  xyzView(left, top, std::nullopt, scale, ox, oy);
-  showView(scale, ox, oy);
-  repaintAll();
+  m_view.showPagePoint(page, left, top);
 }
 
 dpdoc::RangeInfo* PDFRenderer::getRangeInfo(dpdoc::Location* start, dpdoc::Location* end) {
@@ -143,12 +137,12 @@ dpdoc::RangeInfo* PDFRenderer::getRangeInfo(dpdoc::Location* start, dpdoc::Locat
   if (a.kind == LocationKind::kItemStart && b.kind == LocationKind::kItemEnd && a.page == b.page &&
       a.index == b.index) {
     std::vector<PageLink> otherPage;
-    if (a.page != m_currentPage) {
+    if (a.page != m_view.currentPage()) {
       otherPage = m_document->guarded(
           "PDFRenderer::getRangeInfo", kWarning, std::vector<PageLink>(),
           [&] { return pageLinks(*m_document, a.page); }, a.page);
     }
-    const std::vector<PageLink>& links = a.page == m_currentPage ? m_links.currentLinks() : otherPage;
+    const std::vector<PageLink>& links = a.page == m_view.currentPage() ? m_links.currentLinks() : otherPage;
     if (a.index < 0 || static_cast<size_t>(a.index) >= links.size()) return nullptr;
     return new PDFLinkRangeInfo(this, a.page, linkBoxes(a.page, links[static_cast<size_t>(a.index)].rect));
   }

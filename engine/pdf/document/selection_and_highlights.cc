@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "pdf/document/pdf_document.h"
 #include "pdf/document/pdf_location.h"
@@ -73,35 +74,35 @@ PageSpan highlightSpan(const Highlight& highlight, int32_t first, int32_t end) {
 
 }  // namespace
 
-SelectionAndHighlights::SelectionAndHighlights(PDFRenderer& renderer)
-    : m_renderer(renderer), m_document(&renderer.document()) {}
+SelectionAndHighlights::SelectionAndHighlights(PDFRenderer& renderer) : m_renderer(renderer) {}
 
 SelectionAndHighlights::~SelectionAndHighlights() { clear(); }
+
+PDFDocument& SelectionAndHighlights::document() const { return m_renderer.document(); }
 
 void SelectionAndHighlights::clear() {
   if (m_focusRange != nullptr) m_focusRange->release();
   m_focusRange = nullptr;
-  if (m_selectionAnchor != nullptr) m_selectionAnchor->release();
-  if (m_selectionEnd != nullptr) m_selectionEnd->release();
-  m_selectionAnchor = m_selectionEnd = nullptr;
+  m_selectionAnchor = {};
+  m_selectionEnd = {};
   for (const int type : {HighlightSet::kUser, HighlightSet::kSelection, HighlightSet::kSearch}) {
     m_highlights.removeAll(type);
   }
 }
 
 void SelectionAndHighlights::setSelection(int32_t page, double x, double y) {
-  if (!m_document->isOpen()) return;
-  m_document->guarded(
+  if (!document().isOpen()) return;
+  document().guarded(
       "PDFRenderer::setSelection", kWarning, 0,
       [&] {
-        PDFLocation* hit = m_renderer.hitText(page, x, y, PDFRenderer::kHitText | PDFRenderer::kHitNearest);
-        if (hit == nullptr) return 0;
+        auto hit = dp::CountedRef<PDFLocation>::adopt(
+            m_renderer.hitText(page, x, y, PDFRenderer::kHitText | PDFRenderer::kHitNearest));
+        if (!hit) return 0;
+        auto end = dp::CountedRef<PDFLocation>::adopt(PDFLocation::create(&document(), hit->fields()));
         if (const Highlight* old = m_highlights.at(HighlightSet::kSelection, 0)) repaintHighlight(*old);
-        if (m_selectionAnchor != nullptr) m_selectionAnchor->release();
-        if (m_selectionEnd != nullptr) m_selectionEnd->release();
-        m_selectionAnchor = hit;
-        m_selectionEnd = PDFLocation::create(m_document, hit->fields());
-        m_highlights.select(m_selectionAnchor, m_selectionEnd);
+        m_selectionAnchor = std::move(hit);
+        m_selectionEnd = std::move(end);
+        m_highlights.select(m_selectionAnchor.get(), m_selectionEnd.get());
         repaintHighlight(*m_highlights.at(HighlightSet::kSelection, 0));
         return 0;
       },
@@ -109,39 +110,40 @@ void SelectionAndHighlights::setSelection(int32_t page, double x, double y) {
 }
 
 void SelectionAndHighlights::updateSelection(int32_t page, double x, double y) {
-  if (!m_document->isOpen()) return;
-  const int done = m_document->guarded(
+  if (!document().isOpen()) return;
+  const int done = document().guarded(
       "PDFRenderer::updateSelection", kWarning, -1,
       [&] {
-        PDFLocation* hit = m_renderer.hitText(page, x, y, PDFRenderer::kHitText | PDFRenderer::kHitNearest);
-        if (hit == nullptr) return 0;
+        auto hit = dp::CountedRef<PDFLocation>::adopt(
+            m_renderer.hitText(page, x, y, PDFRenderer::kHitText | PDFRenderer::kHitNearest));
+        if (!hit) return 0;
+        if (!m_selectionAnchor) {
+          m_selectionAnchor = dp::CountedRef<PDFLocation>::adopt(PDFLocation::create(&document(), hit->fields()));
+        }
         if (const Highlight* old = m_highlights.at(HighlightSet::kSelection, 0)) repaintHighlight(*old);
-        if (m_selectionEnd != nullptr) m_selectionEnd->release();
-        m_selectionEnd = hit;
-        if (m_selectionAnchor == nullptr) m_selectionAnchor = PDFLocation::create(m_document, hit->fields());
-        m_highlights.select(m_selectionAnchor, m_selectionEnd);
+        m_selectionEnd = std::move(hit);
+        m_highlights.select(m_selectionAnchor.get(), m_selectionEnd.get());
         repaintHighlight(*m_highlights.at(HighlightSet::kSelection, 0));
         return 0;
       },
       page);
   if (done < 0) {
     // A failed update ends the selection's editing.
-    if (m_selectionAnchor != nullptr) m_selectionAnchor->release();
-    if (m_selectionEnd != nullptr) m_selectionEnd->release();
-    m_selectionAnchor = m_selectionEnd = nullptr;
+    m_selectionAnchor = {};
+    m_selectionEnd = {};
   }
 }
 
 int SelectionAndHighlights::updateTextSelection(dp::Interface* object, int flags) {
-  if (!m_document->isOpen()) return -1;
-  PDFLocation* given = ownLocation(m_document, dynamic_cast<dpdoc::Location*>(object));
+  if (!document().isOpen()) return -1;
+  PDFLocation* given = ownLocation(&document(), dynamic_cast<dpdoc::Location*>(object));
   if (given == nullptr) return -1;
-  return m_document->guarded(
+  return document().guarded(
       "PDFRenderer::updateTextSelection", kWarning, -1,
       [&] {
         const bool movesStart = flags != 0;
-        PDFLocation* start = movesStart ? given : m_selectionAnchor;
-        PDFLocation* end = movesStart ? m_selectionEnd : given;
+        PDFLocation* start = movesStart ? given : m_selectionAnchor.get();
+        PDFLocation* end = movesStart ? m_selectionEnd.get() : given;
         auto selectable = [](const PDFLocation* l) {
           const LocationKind kind = l->fields().kind;
           return kind == LocationKind::kPageStart || kind == LocationKind::kContent ||
@@ -150,12 +152,11 @@ int SelectionAndHighlights::updateTextSelection(dp::Interface* object, int flags
         if (start == nullptr || end == nullptr || !selectable(start) || !selectable(end) || start->compare(end) >= 0) {
           return -1;
         }
-        PDFLocation* copy = PDFLocation::create(m_document, given->fields(), given->destination());
-        PDFLocation*& replaced = movesStart ? m_selectionAnchor : m_selectionEnd;
+        auto copy =
+            dp::CountedRef<PDFLocation>::adopt(PDFLocation::create(&document(), given->fields(), given->destination()));
         if (const Highlight* old = m_highlights.at(HighlightSet::kSelection, 0)) repaintHighlight(*old);
-        replaced->release();
-        replaced = copy;
-        m_highlights.select(m_selectionAnchor, m_selectionEnd);
+        (movesStart ? m_selectionAnchor : m_selectionEnd) = std::move(copy);
+        m_highlights.select(m_selectionAnchor.get(), m_selectionEnd.get());
         repaintHighlight(*m_highlights.at(HighlightSet::kSelection, 0));
         return 0;
       },
@@ -180,7 +181,7 @@ void SelectionAndHighlights::setHighlightRange(int32_t page, dpdoc::RangeInfo* r
   dpdoc::RangeInfo* old = m_focusRange;
   const int32_t oldPage = m_focusRangePage;
   const bool again = old != nullptr && old == range;
-  const int done = m_document->guarded(
+  const int done = document().guarded(
       "PDFRenderer::setHighlightRange", kWarning, -1,
       [&] {
         if (old != nullptr) repaintBoxes(oldPage, focusBoxes(oldPage));
@@ -199,22 +200,23 @@ void SelectionAndHighlights::setHighlightRange(int32_t page, dpdoc::RangeInfo* r
 }
 
 int SelectionAndHighlights::hitTest(const dpdoc::Matrix& matrix, int x0, int y0, int x1, int y1, int page) {
-  if (!m_document->isOpen()) return 0;
-  return m_document->guarded(
+  if (!document().isOpen()) return 0;
+  return document().guarded(
       "PDFRenderer::hitTestHighlights", kWarning, 0,
       [&] {
         dpdoc::Matrix navigation;
         int32_t shown = m_renderer.currentPage();
-        if (!m_renderer.convertNavigationMatrix(matrix, &navigation, &shown)) return 0;
+        PageView& view = m_renderer.view();
+        if (!view.convertNavigationMatrix(matrix, &navigation, &shown)) return 0;
         const int32_t reference = page < 0 ? shown : page;
         int32_t first = 0;
         int32_t end = 0;
-        m_renderer.visiblePageRange(x0, y0, x1, y1, reference, navigation, &first, &end);
+        view.visiblePageRange(x0, y0, x1, y1, reference, navigation, &first, &end);
         auto meets = [&](const Highlight& h) {
           const PageSpan span = highlightSpan(h, first, end);
           for (int32_t p = span.from; p <= span.to; ++p) {
             if (highlightRange(m_renderer.rangeBoxesOnPage(h.start.get(), h.end.get(), p),
-                               m_renderer.pageToDeviceMatrix(p, reference, navigation), x0, y0, x1, y1, nullptr)) {
+                               view.pageToDeviceMatrix(p, reference, navigation), x0, y0, x1, y1, nullptr)) {
               return true;
             }
           }
@@ -232,8 +234,8 @@ int SelectionAndHighlights::hitTest(const dpdoc::Matrix& matrix, int x0, int y0,
 }
 
 int SelectionAndHighlights::highlightAt(int32_t page, double x, double y, int* index) {
-  if (!m_document->isOpen()) return 0;
-  return m_document->guarded(
+  if (!document().isOpen()) return 0;
+  return document().guarded(
       "PDFRenderer::highlightAtPoint", kWarning, 0,
       [&] {
         for (const int type : {HighlightSet::kUser, HighlightSet::kSelection, HighlightSet::kSearch}) {
@@ -253,11 +255,11 @@ int SelectionAndHighlights::highlightAt(int32_t page, double x, double y, int* i
 }
 
 int SelectionAndHighlights::add(int type, dpdoc::Location* start, dpdoc::Location* end) {
-  if (!m_document->isOpen()) return -1;
-  return m_document->guarded(
+  if (!document().isOpen()) return -1;
+  return document().guarded(
       "PDFRenderer::addHighlight", kWarning, -1,
       [&] {
-        const int index = m_highlights.add(type, ownLocation(m_document, start), ownLocation(m_document, end));
+        const int index = m_highlights.add(type, ownLocation(&document(), start), ownLocation(&document(), end));
         if (index >= 0) repaintHighlight(*m_highlights.at(type, index));
         return index;
       },
@@ -266,7 +268,7 @@ int SelectionAndHighlights::add(int type, dpdoc::Location* start, dpdoc::Locatio
 
 void SelectionAndHighlights::setColor(int type, int index, int color) {
   if (m_highlights.setColor(type, index, static_cast<uint32_t>(color) & 0xFFFFFF)) {
-    m_document->guarded(
+    document().guarded(
         "PDFRenderer::setHighlightColor", kWarning, 0,
         [&] {
           repaintHighlight(*m_highlights.at(type, index));
@@ -298,7 +300,7 @@ void SelectionAndHighlights::remove(int type, int index) {
   if (type == HighlightSet::kSelection) index = 0;
   const Highlight* highlight = m_highlights.at(type, index);
   if (highlight == nullptr) return;
-  m_document->guarded(
+  document().guarded(
       "PDFRenderer::removeHighlight", kWarning, 0,
       [&] {
         repaintHighlight(*highlight);
@@ -309,7 +311,7 @@ void SelectionAndHighlights::remove(int type, int index) {
 }
 
 void SelectionAndHighlights::removeAll(int type) {
-  m_document->guarded(
+  document().guarded(
       "PDFRenderer::removeAllHighlights", kWarning, 0,
       [&] {
         for (int i = 0; i < m_highlights.count(type); ++i) repaintHighlight(*m_highlights.at(type, i));
@@ -323,7 +325,7 @@ void SelectionAndHighlights::repaintHighlight(const Highlight& highlight) {
   if (m_renderer.client() == nullptr || !highlight.start) return;
   int32_t first = 0;
   int32_t last = 0;
-  m_renderer.screenPages(first, last);
+  m_renderer.view().screenPages(first, last);
   const PageSpan span = highlightSpan(highlight, first, last + 1);
   for (int32_t page = span.from; page <= span.to; ++page) {
     repaintBoxes(page, m_renderer.rangeBoxesOnPage(highlight.start.get(), highlight.end.get(), page));
@@ -360,8 +362,8 @@ bool SelectionAndHighlights::highlightRange(const std::vector<quorrin::FloatRect
   bool met = false;
   for (const quorrin::FloatRect& box : boxes) {
     if (singular) {
-      m_document->reporter().reportRendererInternalError(m_renderer.client(), m_renderer.currentPage(),
-                                                         "PDFRenderer::highlightRange", kWarning);
+      document().reporter().reportRendererInternalError(m_renderer.client(), m_renderer.currentPage(),
+                                                        "PDFRenderer::highlightRange", kWarning);
       continue;
     }
     const DeviceRect r = mapBox(PageBox{box.x0, box.y0, box.x1, box.y1}, m);

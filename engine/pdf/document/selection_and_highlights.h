@@ -5,6 +5,7 @@
 
 #include "base/rect.h"
 #include "pdf/document/pdf_highlights.h"
+#include "platform/counted.h"
 #include "platform/renderer.h"
 
 namespace empdf {
@@ -98,12 +99,14 @@ class SelectionAndHighlights {
   bool highlightRange(const std::vector<quorrin::FloatRect>& boxes, const dpdoc::Matrix& pageToView, int x0, int y0,
                       int x1, int y1, std::vector<quorrin::FloatRect>* meeting);
 
+  // The renderer's document.
+  [[nodiscard]] PDFDocument& document() const;
+
   PDFRenderer& m_renderer;
-  PDFDocument* m_document;  // the renderer's
   HighlightSet m_highlights;
-  // Where the selection began and its moving end (a reference on each).
-  PDFLocation* m_selectionAnchor = nullptr;
-  PDFLocation* m_selectionEnd = nullptr;
+  // Where the selection began and its moving end.
+  dp::CountedRef<PDFLocation> m_selectionAnchor;
+  dp::CountedRef<PDFLocation> m_selectionEnd;
   // The focus highlight (owned) and its page.
   dpdoc::RangeInfo* m_focusRange = nullptr;
   int32_t m_focusRangePage = 0;

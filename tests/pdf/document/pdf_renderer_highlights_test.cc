@@ -10,6 +10,7 @@
 
 #include "../text/standard_font_files.h"
 #include "document_test_support.h"
+#include "pdf/document/pdf_location.h"
 #include "pdf/document/pdf_renderer.h"
 
 namespace empdf::testing {
@@ -17,8 +18,9 @@ namespace {
 
 constexpr double kPageHeight = 792;
 
-// Two pages, each with "Hello World" at (100, 700) in 24-point Helvetica.
-std::string twoPageFile() {
+// Two pages, each with "Hello World" at (100, 700) in 24-point Helvetica,
+// the second with the entries `secondPageExtra` added.
+std::string twoPageFile(const std::string& secondPageExtra = "") {
   PdfBuilder file;
   file.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   file.object(2, "<< /Type /Pages /Kids [100 0 R 101 0 R] /Count 2 /MediaBox [0 0 612 792] >>");
@@ -26,7 +28,7 @@ std::string twoPageFile() {
   file.object(20, "<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream");
   file.object(21, "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>");
   file.object(100, "<< /Type /Page /Parent 2 0 R /Contents 20 0 R /Resources 21 0 R >>");
-  file.object(101, "<< /Type /Page /Parent 2 0 R /Contents 20 0 R /Resources 21 0 R >>");
+  file.object(101, "<< /Type /Page /Parent 2 0 R /Contents 20 0 R /Resources 21 0 R " + secondPageExtra + ">>");
   return file.classic("/Root 1 0 R");
 }
 
@@ -250,6 +252,46 @@ TEST_F(RendererHighlightsTest, HighlightColourIsExactInEveryPixelLayout) {
     EXPECT_EQ(surface.channel(px, py, 'G'), 0xCB);
     EXPECT_EQ(surface.channel(px, py, 'B'), 0xF9);
   }
+}
+
+// A selection whose old boxes cannot be found again (its end lies on a
+// page that cannot be read, rotated by 45 degrees) makes each selection
+// step fail, reported;
+// the selection's ends are released however the step ends (the leak check
+// of the sanitizer build sees a location kept by mistake).
+TEST(RendererSelectionTest, FailedStepsKeepNoLocation) {
+  quorrin::pdf::text::testing::StandardFontFiles fonts;
+  OpenedDocument opened(twoPageFile("/Rotate 45"));
+  RecordingRendererClient client;
+  Held<PDFRenderer> renderer(static_cast<PDFRenderer*>(opened.document->createRenderer(&client)));
+  // Both pages on the screen.
+  renderer->setPagingMode(PDFRenderer::kScrollMode);
+  renderer->setViewport(612, 2000, 0);
+  const double helloY = kPageHeight - 708;
+  renderer->highlights().setSelection(0, 110, helloY);
+  ASSERT_EQ(renderer->getHighlightCount(2), 1);
+  LocationFields secondPage;
+  secondPage.page = 1;
+  Held<PDFLocation> pageStart(PDFLocation::create(opened.pdf(), secondPage));
+  // The end moves to page 1; repainting it there fails.
+  EXPECT_EQ(renderer->updateTextSelection(pageStart.get(), 0), -1);
+  ASSERT_EQ(renderer->getHighlightCount(2), 1);
+  const std::vector<std::string> before = opened.listed();
+  ASSERT_FALSE(before.empty());
+  EXPECT_NE(before.back().find("PDFRenderer::updateTextSelection"), std::string::npos) << before.back();
+  // A new selection and a drag from it both fail on the old selection's
+  // repaint, after their hits were made.
+  renderer->highlights().setSelection(0, 110, helloY);
+  const std::vector<std::string> afterSet = opened.listed();
+  ASSERT_GT(afterSet.size(), before.size());
+  EXPECT_NE(afterSet.back().find("PDFRenderer::setSelection"), std::string::npos) << afterSet.back();
+  renderer->highlights().updateSelection(0, 160, helloY);
+  const std::vector<std::string> afterUpdate = opened.listed();
+  ASSERT_GT(afterUpdate.size(), afterSet.size());
+  EXPECT_NE(afterUpdate.back().find("PDFRenderer::updateSelection"), std::string::npos) << afterUpdate.back();
+  // The failed drag ended the selection's editing: without ends no
+  // location can be moved.
+  EXPECT_EQ(renderer->updateTextSelection(pageStart.get(), 0), -1);
 }
 
 }  // namespace

@@ -29,6 +29,23 @@ std::string pagesFile(const std::vector<std::string>& pageEntries) {
   return file.classic("/Root 1 0 R");
 }
 
+// One 600 by 800 page drawing `content` with Helvetica as /F, its entries
+// `pageExtra` added, and the objects `extra` (from number 6 on).
+std::string helveticaPageFile(const std::string& content, const std::string& pageExtra = "",
+                              const std::vector<std::pair<int, std::string>>& extra = {}) {
+  PdfBuilder file;
+  file.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  file.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  file.object(3,
+              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Contents 4 0 R /Resources << /Font << /F "
+              "5 0 R >> >> " +
+                  pageExtra + " >>");
+  file.object(4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+  file.object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  for (const auto& [number, body] : extra) file.object(number, body);
+  return file.classic("/Root 1 0 R");
+}
+
 TEST(PDFRendererTest, NaturalSizeFollowsBoxAndRotation) {
   struct Case {
     const char* entries;
@@ -230,14 +247,7 @@ TEST(PDFRendererTest, ReflowModeFitsAPictureToTheColumn) {
   const std::string content =
       "BT /F 12 Tf 72 700 Td (A caption of words) Tj ET q 400 0 0 200 100 300 cm BI /W 2 /H 1 /BPC 8 /CS /RGB ID " +
       std::string("\xFF\x00\x00\x00\x00\xFF", 6) + " EI Q";
-  PdfBuilder file;
-  file.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  file.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  file.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Contents 4 0 R /Resources << /Font << /F "
-                 "5 0 R >> >> >>");
-  file.object(4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
-  file.object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-  OpenedDocument opened(file.classic("/Root 1 0 R"));
+  OpenedDocument opened(helveticaPageFile(content));
   Held<dpdoc::Renderer> renderer(opened.document->createRenderer(nullptr));
   renderer->setViewport(200, 400, 0);
   renderer->setPagingMode(PDFRenderer::kReflowMode);
@@ -263,17 +273,11 @@ TEST(PDFRendererTest, ReflowModeFitsAPictureToTheColumn) {
 TEST(PDFRendererTest, ReflowModeShowsTheAnnotationOverAWord) {
   const std::string content = "BT /F 12 Tf 300 400 Td (Marked) Tj ET";
   const std::string appearance = "0 0.8 0 rg 0 0 60 18 re f";
-  PdfBuilder file;
-  file.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  file.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  file.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Contents 4 0 R /Annots [6 0 R]"
-                 " /Resources << /Font << /F 5 0 R >> >> >>");
-  file.object(4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
-  file.object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-  file.object(6, "<< /Type /Annot /Subtype /Square /Rect [295 395 355 413] /AP << /N 7 0 R >> >>");
-  file.object(7, "<< /Type /XObject /Subtype /Form /BBox [0 0 60 18] /Length " + std::to_string(appearance.size()) +
-                     " >>\nstream\n" + appearance + "\nendstream");
-  OpenedDocument opened(file.classic("/Root 1 0 R"));
+  OpenedDocument opened(
+      helveticaPageFile(content, "/Annots [6 0 R]",
+                        {{6, "<< /Type /Annot /Subtype /Square /Rect [295 395 355 413] /AP << /N 7 0 R >> >>"},
+                         {7, "<< /Type /XObject /Subtype /Form /BBox [0 0 60 18] /Length " +
+                                 std::to_string(appearance.size()) + " >>\nstream\n" + appearance + "\nendstream"}}));
   Held<dpdoc::Renderer> renderer(opened.document->createRenderer(nullptr));
   renderer->setViewport(200, 400, 0);
   renderer->setPagingMode(PDFRenderer::kReflowMode);
@@ -340,6 +344,30 @@ TEST(PDFRendererTest, AFaultInTheContentIsListedAndPaintedPast) {
   const std::vector<std::string> listed = opened.listed();
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_EQ(listed[0], "W_PDF_ZR_DOC_EXCEPTION file:///test/doc.pdf Page 0 PDFRenderer::paint quorrin_runtime 2");
+}
+
+// The renderer holds its document: released first, the document stays
+// until the renderer goes, with the reflowed page, its raster and the paint
+// caches the renderer made from it, and the links it read.
+TEST(PDFRendererTest, OutlivesTheDocumentReleasedBeforeIt) {
+  const std::string content = "BT /F 12 Tf 72 700 Td (Words to reflow) Tj ET 0 0 1 rg 72 600 100 50 re f";
+  OpenedDocument opened(
+      helveticaPageFile(content, "/Annots [6 0 R]",
+                        {{6, "<< /Type /Annot /Subtype /Link /Rect [72 690 200 715] /Dest [3 0 R /Fit] >>"}}));
+  Held<dpdoc::Renderer> renderer(opened.document->createRenderer(nullptr));
+  EXPECT_EQ(renderer->getLinkCount(), 1);
+  PixelSurface surface(200, 400);
+  renderer->paint(0, 0, 200, 400, &surface);
+  renderer->setViewport(200, 400, 0);
+  renderer->setPagingMode(PDFRenderer::kReflowMode);
+  renderer->paint(0, 0, 200, 400, &surface);
+  ASSERT_GT(surface.count(0, 0, 255), 0);
+  opened.document.reset();
+  PixelSurface again(200, 400);
+  renderer->paint(0, 0, 200, 400, &again);
+  EXPECT_EQ(again.pixels(), surface.pixels());
+  EXPECT_EQ(renderer->getLinkCount(), 1);
+  renderer.reset();
 }
 
 }  // namespace
