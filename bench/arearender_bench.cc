@@ -3,15 +3,15 @@
 // into 600 x 800 RGB pixels, against rsvg-convert drawing the same file
 // (a process each time; its start-up alone is measured on an empty file).
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "../tests/arearender/expanded_document.h"
+#include "../tests/arearender/view_request.h"
 #include "arearender/renderer.h"
 #include "runtime/app_context.h"
 #include "style/css_color.h"
@@ -60,8 +60,9 @@ void BM_RenderExpandedSvg(benchmark::State& state) {
   renderer.setTreeSource(&source);
   renderer.setBackgroundColor(css::RGBColor::make(1, 1, 1, uft::Value()));
   std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 3);
+  const mrend::RenderRequest request = mrend::test::viewRequest(1, 3, kWidth, kHeight, pixels.data());  // "RGB"
   for (auto _ : state) {
-    renderer.renderTo(1, 0, 0, kWidth, kHeight, pixels.data(), kWidth * 3, nullptr);
+    renderer.renderTo(request);
     benchmark::DoNotOptimize(pixels.data());
   }
 }

@@ -96,16 +96,18 @@ void Renderer::reportError(const char* operation, const quorrin::ErrorRecord& er
   }
 }
 
-void Renderer::renderTo(int32_t pixelLayout, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t* pixels,
-                        int32_t stride, const uint8_t* levelTable, const PaintHighlight* highlights,
-                        int32_t highlightCount, const PageName* labels, int32_t labelCount) {
-  if (int64_t{x1} - x0 < 1 || int64_t{y1} - y0 < 1 || pixels == nullptr || m_treeSource == nullptr) return;
+void Renderer::renderTo(const RenderRequest& request) {
+  const int32_t x0 = request.x0;
+  const int32_t y0 = request.y0;
+  const int32_t x1 = request.x1;
+  const int32_t y1 = request.y1;
+  if (int64_t{x1} - x0 < 1 || int64_t{y1} - y0 < 1 || request.pixels == nullptr || m_treeSource == nullptr) return;
   quorrin::AppContext& context = m_context;
   quorrin::TransientHeap& heap = context.transientHeap();
   quorrin::TransientHeapMark mark(heap);
   try {
     const imaging::RasterBounds bounds{x0, y0, x1, y1, x0, x1};
-    imaging::Surface surface(context, pixelLayout, pixels, stride, bounds, true, false);
+    imaging::Surface surface(context, request.pixelLayout, request.pixels, request.stride, bounds, true, false);
     const bool grey = surface.colourFamily() == imaging::kFamilyGray;
     const quorrin::RCPtr<imaging::ColorSpace> space =
         imaging::getDeviceColorSpace(context, grey ? imaging::kFamilyGray : imaging::kFamilyRgb);
@@ -117,7 +119,7 @@ void Renderer::renderTo(int32_t pixelLayout, int32_t x0, int32_t y0, int32_t x1,
     PlanesSourceMaker client(context, surface.planes());
     Canvas canvas(context, bounds, surface.planes(), *space, surfaceLayout(surface),
                   m_hasBackground ? backdrop : client, false);
-    if (levelTable != nullptr) canvas.setBlendSource(levelTable);
+    if (request.levelTable != nullptr) canvas.setBlendSource(request.levelTable);
     RenderPass pass(*this, false);
     {
       PaintState root(pass, m_matrix, &canvas);
@@ -126,12 +128,14 @@ void Renderer::renderTo(int32_t pixelLayout, int32_t x0, int32_t y0, int32_t x1,
       // The root is most often the document node; an area tree's own root
       // is its page set.
       if (!document.isNull()) paintNode(pass, document);
-      for (int32_t i = 0; labels != nullptr && i < labelCount; ++i) paintPageLabel(pass, labels[i]);
+      if (request.labels != nullptr) {
+        for (const PageName& label : *request.labels) paintPageLabel(pass, label);
+      }
     }
     if (pass.deferredError) reportError("renderTo", *pass.deferredError);
     const quorrin::IntRect view{x0, y0, x1, y1};
-    for (int32_t i = 0; highlights != nullptr && i < highlightCount; ++i) {
-      paintHighlight(*this, surface, view, highlights[i]);
+    if (request.highlights != nullptr) {
+      for (const PaintHighlight& highlight : *request.highlights) paintHighlight(*this, surface, view, highlight);
     }
   } catch (const quorrin::ErrorRecord& error) {
     reportError("renderTo", error);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "arearender/render_request.h"
 #include "base/matrix.h"
 #include "dom/node.h"
 #include "foundation/value.h"
@@ -79,16 +80,11 @@ class Renderer {
   // The page shown; any change asks the host for a whole repaint.
   void setPagePosition(int32_t paginated, int32_t pageSetNumber, int32_t pageIndex);
 
-  // Paints the view rectangle (x1, y1 exclusive) into client pixels in the
-  // channel layout `pixelLayout` (a dpdoc::Surface code), `pixels` the
-  // address of pixel (x0, y0). With a background the rectangle starts white;
-  // without, painting composes over the pixels there. A grey surface's level
-  // table (256 bytes, or null) is used for partly covered colour. Errors are
+  // Paints the request's view rectangle into its pixels. With a background
+  // the rectangle starts white; without, painting composes over the pixels
+  // there. An empty rectangle or no pixels paints nothing. Errors are
   // reported to the tree's error handler with the operation "renderTo".
-  // Over the tree go the page labels, then the highlights, in array order.
-  void renderTo(int32_t pixelLayout, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t* pixels, int32_t stride,
-                const uint8_t* levelTable, const PaintHighlight* highlights = nullptr, int32_t highlightCount = 0,
-                const PageName* labels = nullptr, int32_t labelCount = 0);
+  void renderTo(const RenderRequest& request);
 
   // Recomputes the device bounds of the elements that changed since the
   // last call (all of them after a new tree source) and asks the host to

@@ -8,6 +8,7 @@
 #include "binding/layout.h"
 #include "binding/page_buffer.h"
 #include "epub/package_document.h"
+#include "render/surface_paint.h"
 
 namespace tarn {
 namespace {
@@ -18,10 +19,6 @@ constexpr int kMaxIdleRepeats = 100;
 
 double positionOf(dpdoc::Location* location) {
   return location ? location->getPagePosition() : -1.0;
-}
-
-bool isIdentity(const dpdoc::Matrix& m) {
-  return m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1 && m.e == 0 && m.f == 0;
 }
 
 dpdoc::Matrix scaleMatrix(double scale, double e, double f) {
@@ -220,7 +217,7 @@ double Layout::findPageLocation(double position, int count, bool* atLimit) {
 void Layout::resetNavigationMatrix() {
   dpdoc::Matrix navigation;
   m_renderer->getNavigationMatrix(&navigation);
-  if (!isIdentity(navigation)) m_renderer->setNavigationMatrix(dpdoc::Matrix());
+  if (navigation != dpdoc::Matrix()) m_renderer->setNavigationMatrix(dpdoc::Matrix());
 }
 
 int Layout::paintClamped(BitmapSurface& surface, int x0, int y0, int x1, int y1) {
@@ -229,7 +226,7 @@ int Layout::paintClamped(BitmapSurface& surface, int x0, int y0, int x1, int y1)
   y0 = std::max(y0, 0);
   x1 = std::min(x1, surface.width());
   y1 = std::min(y1, surface.height());
-  return x0 < x1 && y0 < y1 ? m_renderer->paint(x0, y0, x1, y1, &surface) : 0;
+  return x0 < x1 && y0 < y1 ? dpdoc::paintSurface(*m_renderer, x0, y0, x1, y1, &surface) : 0;
 }
 
 int Layout::paintFromOrigin(BitmapSurface& surface, int64_t width, int64_t height) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "base/matrix.h"
 #include "platform/data_string.h"
 #include "platform/document.h"
 #include "platform/interface.h"
@@ -67,6 +68,18 @@ struct Matrix {
   double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
 };
 
+// All six values equal.
+[[nodiscard]] inline bool operator==(const Matrix& p, const Matrix& q) {
+  return p.a == q.a && p.b == q.b && p.c == q.c && p.d == q.d && p.e == q.e && p.f == q.f;
+}
+[[nodiscard]] inline bool operator!=(const Matrix& p, const Matrix& q) { return !(p == q); }
+
+// The matrix in the engine's single precision: each value rounded to float.
+[[nodiscard]] inline quorrin::imaging::Matrix narrowMatrix(const Matrix& m) {
+  return quorrin::imaging::Matrix{static_cast<float>(m.a), static_cast<float>(m.b), static_cast<float>(m.c),
+                                  static_cast<float>(m.d), static_cast<float>(m.e), static_cast<float>(m.f)};
+}
+
 // The matrix that applies `first`, then `then`.
 [[nodiscard]] Matrix concatMatrix(const Matrix& first, const Matrix& then);
 // The inverse, or false for a matrix whose determinant is 0.
@@ -116,6 +129,9 @@ class Renderer : public dp::Interface {
   virtual void setViewMatrix(const Matrix& matrix) = 0;
   virtual void setNavigationMatrix(const Matrix& matrix) = 0;
   virtual void getNavigationMatrix(Matrix* matrix) = 0;
+  // Paints the view rectangle (x1, y1 exclusive) into the surface. A
+  // renderer only paints: a grey surface's tone table and screen are given
+  // once, by whoever has the surface painted (dpdoc::paintSurface).
   virtual int paint(int x0, int y0, int x1, int y1, Surface* surface) = 0;
   virtual void paintWithMode(int /*x0*/, int /*y0*/, int /*x1*/, int /*y1*/, Surface* /*surface*/,
                              const Matrix* /*matrix*/, int /*flags*/) {}

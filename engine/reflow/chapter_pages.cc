@@ -156,17 +156,6 @@ void countObjects(const mdom::Node& root, bool paintServers, std::map<const xda:
   }
 }
 
-// The first entry and the count of an optional list, as arrays are passed
-// to the area-tree renderer.
-template <class T>
-const T* firstOf(const std::vector<T>* list) {
-  return list != nullptr ? list->data() : nullptr;
-}
-template <class T>
-int32_t countOf(const std::vector<T>* list) {
-  return list != nullptr ? static_cast<int32_t>(list->size()) : 0;
-}
-
 }  // namespace
 
 ChapterPages::ChapterPages() = default;
@@ -363,10 +352,8 @@ void ChapterPages::paint(mrend::Renderer& renderer, int32_t page, const PaintReq
   renderer.setBackgroundColor(request.background ? white : uft::Value());
   withPage(renderer, page, errors, [&] {
     // No level table: a grey surface's rows are toned and screened after
-    // the paint, by the view that locked the surface.
-    renderer.renderTo(request.pixelLayout, request.x0, request.y0, request.x1, request.y1, request.pixels,
-                      request.stride, nullptr, firstOf(request.highlights), countOf(request.highlights),
-                      firstOf(request.labels), countOf(request.labels));
+    // the paint, by the surface's owner.
+    renderer.renderTo(request.render);
   });
 }
 

@@ -55,13 +55,13 @@ void LaidOutChapter::paint(int32_t page, const double matrix[6], int32_t pixelLa
   PaintRequest request;
   request.matrix = quorrin::imaging::Matrix{float(matrix[0]), float(matrix[1]), float(matrix[2]),
                                             float(matrix[3]), float(matrix[4]), float(matrix[5])};
-  request.pixelLayout = pixelLayout;
-  request.x0 = x0;
-  request.y0 = y0;
-  request.x1 = x1;
-  request.y1 = y1;
-  request.pixels = pixels;
-  request.stride = stride;
+  request.render.pixelLayout = pixelLayout;
+  request.render.x0 = x0;
+  request.render.y0 = y0;
+  request.render.x1 = x1;
+  request.render.y1 = y1;
+  request.render.pixels = pixels;
+  request.render.stride = stride;
   mrend::Renderer renderer(m_context);
   m_pages.paint(renderer, page, request, &m_paintErrors);
 }

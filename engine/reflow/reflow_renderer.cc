@@ -6,7 +6,6 @@
 #include "dom/traversal.h"
 #include "expansion/processor.h"
 #include "platform/locked_surface.h"
-#include "raster/halftone.h"
 #include "reflow/paint_request.h"
 #include "reflow/reflow_document.h"
 #include "reflow/viewport_meta.h"
@@ -16,10 +15,6 @@
 namespace pxf {
 
 namespace {
-
-bool sameMatrix(const dpdoc::Matrix& a, const dpdoc::Matrix& b) {
-  return a.a == b.a && a.b == b.b && a.c == b.c && a.d == b.d && a.e == b.e && a.f == b.f;
-}
 
 // The bit of the play mode that turns the white backdrop off.
 constexpr int kNoBackground = 0x10;
@@ -173,13 +168,13 @@ void ReflowRenderer::setViewport(double width, double height, int) {
 }
 
 void ReflowRenderer::setViewMatrix(const dpdoc::Matrix& matrix) {
-  if (sameMatrix(matrix, m_environment)) return;
+  if (matrix == m_environment) return;
   m_environment = matrix;
   repaintAll();
 }
 
 void ReflowRenderer::setNavigationMatrix(const dpdoc::Matrix& matrix) {
-  if (sameMatrix(matrix, m_navigation)) return;
+  if (matrix == m_navigation) return;
   m_navigation = matrix;
   repaintAll();
 }
@@ -190,8 +185,7 @@ void ReflowRenderer::getNavigationMatrix(dpdoc::Matrix* matrix) {
 
 quorrin::imaging::Matrix ReflowRenderer::viewMatrix() const {
   // The navigation matrix first, then the environment matrix.
-  const dpdoc::Matrix m = dpdoc::concatMatrix(m_navigation, m_environment);
-  return quorrin::imaging::Matrix{float(m.a), float(m.b), float(m.c), float(m.d), float(m.e), float(m.f)};
+  return dpdoc::narrowMatrix(dpdoc::concatMatrix(m_navigation, m_environment));
 }
 
 int ReflowRenderer::paint(int x0, int y0, int x1, int y1, dpdoc::Surface* surface) {
@@ -207,18 +201,16 @@ int ReflowRenderer::paint(int x0, int y0, int x1, int y1, dpdoc::Surface* surfac
   PaintRequest request;
   request.matrix = viewMatrix();
   request.background = (m_playMode & kNoBackground) == 0;
-  request.pixelLayout = surface->getPixelLayout();
-  request.x0 = x0;
-  request.y0 = y0;
-  request.x1 = x1;
-  request.y1 = y1;
-  request.pixels = locked.base();
-  request.stride = locked.stride();
-  request.labels = &screenLabels();
-  request.highlights = &highlights;
+  request.render.pixelLayout = surface->getPixelLayout();
+  request.render.x0 = x0;
+  request.render.y0 = y0;
+  request.render.x1 = x1;
+  request.render.y1 = y1;
+  request.render.pixels = locked.base();
+  request.render.stride = locked.stride();
+  request.render.labels = &screenLabels();
+  request.render.highlights = &highlights;
   m_document->paintPage(page, request);
-  // A grey surface's painted rows pass through its tone table and screen last.
-  quorrin::imaging::screenLockedRows(locked, x0, y0, x1, y1);
   return 0;
 }
 

@@ -55,10 +55,9 @@ void ImageRenderer::setViewport(double width, double height, int) {
   invalidateAll();
 }
 
-bool ImageRenderer::storeMatrix(quorrin::imaging::Matrix* stored, const dpdoc::Matrix& matrix) {
-  const quorrin::imaging::Matrix wanted{static_cast<float>(matrix.a), static_cast<float>(matrix.b),
-                                        static_cast<float>(matrix.c), static_cast<float>(matrix.d),
-                                        static_cast<float>(matrix.e), static_cast<float>(matrix.f)};
+bool ImageRenderer::storeMatrix(dpdoc::Matrix* stored, const dpdoc::Matrix& matrix) {
+  const quorrin::imaging::Matrix narrowed = dpdoc::narrowMatrix(matrix);
+  const dpdoc::Matrix wanted{narrowed.a, narrowed.b, narrowed.c, narrowed.d, narrowed.e, narrowed.f};
   if (wanted == *stored) return false;
   *stored = wanted;
   return true;
@@ -72,10 +71,7 @@ void ImageRenderer::setNavigationMatrix(const dpdoc::Matrix& matrix) {
   if (storeMatrix(&m_navigation, matrix)) invalidateAll();
 }
 
-void ImageRenderer::getNavigationMatrix(dpdoc::Matrix* matrix) {
-  *matrix =
-      dpdoc::Matrix{m_navigation.a, m_navigation.b, m_navigation.c, m_navigation.d, m_navigation.e, m_navigation.f};
-}
+void ImageRenderer::getNavigationMatrix(dpdoc::Matrix* matrix) { *matrix = m_navigation; }
 
 void ImageRenderer::invalidateAll() {
   if (m_client) {
@@ -86,7 +82,7 @@ void ImageRenderer::invalidateAll() {
 
 quorrin::imaging::Matrix ImageRenderer::imageMatrix() const {
   quorrin::imaging::Matrix product;
-  quorrin::imaging::concatMatrix(product, m_navigation, m_environment);
+  quorrin::imaging::concatMatrix(product, dpdoc::narrowMatrix(m_navigation), dpdoc::narrowMatrix(m_environment));
   return product;
 }
 

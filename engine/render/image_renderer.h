@@ -91,13 +91,15 @@ class ImageRenderer final : public dpdoc::Renderer {
 
  private:
   ~ImageRenderer() override = default;
-  // Stores the matrix as floats; true when any value changed.
-  static bool storeMatrix(quorrin::imaging::Matrix* stored, const dpdoc::Matrix& matrix);
+  // Stores the matrix with its values rounded to float; true when any
+  // stored value changed.
+  static bool storeMatrix(dpdoc::Matrix* stored, const dpdoc::Matrix& matrix);
   void invalidateAll();
 
   ImageDocument* m_document;
-  quorrin::imaging::Matrix m_navigation;
-  quorrin::imaging::Matrix m_environment;
+  // Both held at float precision (storeMatrix).
+  dpdoc::Matrix m_navigation;
+  dpdoc::Matrix m_environment;
   double m_viewportWidth = 300.0;
   double m_viewportHeight = 381.0;
   dpdoc::RendererClient* m_client;

@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "../../tests/arearender/expanded_document.h"
+#include "../../tests/arearender/view_request.h"
 #include "arearender/hit_test.h"
 #include "arearender/renderer.h"
-#include "runtime/app_context.h"
 #include "arearender/screen_walk.h"
+#include "runtime/app_context.h"
 #include "style/css_color.h"
 
 namespace {
@@ -74,10 +75,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   renderer.setViewport(0, 0, kWidth, kHeight);
   renderer.layout(0);
   std::vector<uint8_t> rgba(size_t(kWidth * kHeight * 4), 0);
-  renderer.renderTo(33, 0, 0, kWidth, kHeight, rgba.data(), kWidth * 4, nullptr);
+  mrend::RenderRequest request = mrend::test::viewRequest(33, 4, kWidth, kHeight, rgba.data());  // "RGBA"
+  renderer.renderTo(request);
   renderer.setBackgroundColor(css::RGBColor::make(1, 1, 1, uft::Value()));
+  // A grey view whose rectangle starts off the origin.
   std::vector<uint8_t> grey(size_t(kWidth * kHeight), 0);
-  renderer.renderTo(0, 3, 2, kWidth, kHeight, grey.data(), kWidth, nullptr);
+  request.pixelLayout = 0;  // "L"
+  request.x0 = 3;
+  request.y0 = 2;
+  request.pixels = grey.data();
+  request.stride = kWidth;
+  renderer.renderTo(request);
   Walker walker;
   renderer.walkScreen(&walker, 12, nullptr);
   for (int32_t y = -4; y < kHeight + 4; y += 7) {

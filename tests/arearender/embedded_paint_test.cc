@@ -63,7 +63,7 @@ struct Embedded {
     renderer.setTreeSource(&source);
     renderer.setBackgroundColor(css::RGBColor::make(1, 1, 1, uft::Value()));
     std::vector<uint8_t> pixels(size_t(kView * kView * bytes), 0x55);
-    renderer.renderTo(layout, 0, 0, kView, kView, pixels.data(), kView * bytes, nullptr);
+    renderer.renderTo(test::viewRequest(layout, bytes, kView, kView, pixels.data()));
     EXPECT_TRUE(source.errors.empty());
     test::Picture p{kView, kView, std::vector<uint8_t>(size_t(kView * kView * 3))};
     for (size_t i = 0; i < size_t(kView * kView); ++i) {

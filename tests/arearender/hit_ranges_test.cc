@@ -56,10 +56,13 @@ class TwoLines {
     return -1;
   }
 
-  test::Picture paint(const PaintHighlight* highlights = nullptr, int32_t count = 0, const PageName* labels = nullptr,
-                      int32_t labelCount = 0) {
+  test::Picture paint(const std::vector<PaintHighlight>* highlights = nullptr,
+                      const std::vector<PageName>* labels = nullptr) {
     test::Picture p{220, 60, std::vector<uint8_t>(220 * 60 * 3, 0)};
-    renderer.renderTo(1, 0, 0, p.w, p.h, p.rgb.data(), p.w * 3, nullptr, highlights, count, labels, labelCount);
+    RenderRequest request = test::viewRequest(1, 3, p.w, p.h, p.rgb.data());
+    request.highlights = highlights;
+    request.labels = labels;
+    renderer.renderTo(request);
     return p;
   }
 
@@ -261,7 +264,8 @@ TEST(HitRangesTest, HighlightsMultiplyTheirColourIntoThePage) {
   t.renderer.getRangeBoxes(TextRange{t.lines[0], 1, t.lines[0], 5, &boxes});
   ASSERT_EQ(boxes.boxes.size(), 1u);
   for (const uint32_t colour : {0xCBCBF9u, 0xCBF9CBu, 0x808080u}) {
-    PaintHighlight h;
+    std::vector<PaintHighlight> highlights(1);
+    PaintHighlight& h = highlights[0];
     h.red = float(colour >> 16) / 255;
     h.green = float((colour >> 8) & 0xff) / 255;
     h.blue = float(colour & 0xff) / 255;
@@ -269,7 +273,7 @@ TEST(HitRangesTest, HighlightsMultiplyTheirColourIntoThePage) {
     h.startOffset = 1;
     h.endNode = t.lines[0];
     h.endOffset = 5;
-    const test::Picture p = t.paint(&h, 1);
+    const test::Picture p = t.paint(&highlights);
     const std::vector<float>& box = boxes.boxes[0];
     for (int32_t y = 0; y < p.h; ++y) {
       for (int32_t x = 0; x < p.w; ++x) {
@@ -294,7 +298,8 @@ TEST(HitRangesTest, HighlightsMultiplyTheirColourIntoThePage) {
 
 TEST(HitRangesTest, HighlightsInGreyAndReversedLayouts) {
   TwoLines t;
-  PaintHighlight h;
+  std::vector<PaintHighlight> highlights(1);
+  PaintHighlight& h = highlights[0];
   h.red = h.green = float(0xCB) / 255;
   h.blue = float(0xF9) / 255;
   h.startNode = t.lines[0];
@@ -312,7 +317,9 @@ TEST(HitRangesTest, HighlightsInGreyAndReversedLayouts) {
   };
   for (const Layout& l : layouts) {
     std::vector<uint8_t> pixels(size_t(220 * 60 * l.bytes), 0);
-    t.renderer.renderTo(l.code, 0, 0, 220, 60, pixels.data(), 220 * l.bytes, nullptr, &h, 1);
+    RenderRequest request = test::viewRequest(l.code, l.bytes, 220, 60, pixels.data());
+    request.highlights = &highlights;
+    t.renderer.renderTo(request);
     const uint8_t* space = &pixels[size_t((20 * 220 + 60) * l.bytes)];
     EXPECT_EQ(std::vector<int>(space, space + l.bytes), l.space) << l.code;
     EXPECT_EQ(pixels[size_t((20 * 220 + 80) * l.bytes)], 0) << l.code;  // the glyph after it, not highlighted
@@ -321,21 +328,22 @@ TEST(HitRangesTest, HighlightsInGreyAndReversedLayouts) {
 
 TEST(HitRangesTest, HighlightsOfTouchingLinesAndHiddenText) {
   TwoLines t;
-  PaintHighlight h;
+  std::vector<PaintHighlight> highlights(1);
+  PaintHighlight& h = highlights[0];
   h.red = h.green = h.blue = 0.5f;
   h.startNode = t.lines[0];
   h.startOffset = -1;
   h.endNode = t.lines[2];
   h.endOffset = 1;
   // The two lines of the page, touching at y = 30, are covered once.
-  test::Picture p = t.paint(&h, 1);
+  test::Picture p = t.paint(&highlights);
   EXPECT_EQ(p.at(200, 29)[0], 255);  // past the first line's end
   EXPECT_EQ(p.at(60, 29)[0], 128);   // the space of the first line
   EXPECT_EQ(p.at(80, 30)[0], 128);   // the second line's space
   EXPECT_EQ(p.at(140, 40)[0], 255);
   // Hidden text is not highlighted.
   t.lines[1].traversal()->setAttribute(t.lines[1], xda::attributeConfig(kVisibilityAttribute), text("hidden"));
-  p = t.paint(&h, 1);
+  p = t.paint(&highlights);
   EXPECT_EQ(p.at(80, 30)[0], 255);
   EXPECT_EQ(p.at(60, 29)[0], 128);
 }
@@ -350,7 +358,7 @@ TEST(HitRangesTest, PageLabelsWhitenTheirBoxAndDrawTheirText) {
   renderer.setTreeSource(&source);
   renderer.setPagePosition(0, 0, 0);
   test::AhemLines ahem;
-  PageName labels[2];
+  std::vector<PageName> labels(2);
   labels[0].x = 300;
   labels[0].y = 20;
   labels[0].boxX0 = -1, labels[0].boxY0 = -10, labels[0].boxX1 = 25, labels[0].boxY1 = 3;
@@ -359,7 +367,9 @@ TEST(HitRangesTest, PageLabelsWhitenTheirBoxAndDrawTheirText) {
   labels[1].line = ahem.line("5", 10);
   labels[1].boxX1 = 0;  // no box, the text still drawn
   test::Picture p{400, 60, std::vector<uint8_t>(400 * 60 * 3, 0)};
-  renderer.renderTo(1, 0, 0, p.w, p.h, p.rgb.data(), p.w * 3, nullptr, nullptr, 0, labels, 2);
+  RenderRequest request = test::viewRequest(1, 3, p.w, p.h, p.rgb.data());
+  request.labels = &labels;
+  renderer.renderTo(request);
   EXPECT_NEAR(p.at(299, 10)[0], 128, 1);
   EXPECT_NEAR(p.at(324, 22)[2], 128, 1);
   EXPECT_EQ(p.at(298, 10)[0], 0);

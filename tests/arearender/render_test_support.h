@@ -16,9 +16,10 @@
 #include "../page_comparison.h"
 #include "../test_io.h"
 #include "arearender/renderer.h"
-#include "runtime/app_context.h"
 #include "foundation/string.h"
+#include "runtime/app_context.h"
 #include "style/css_color.h"
+#include "view_request.h"
 
 namespace mrend::test {
 
@@ -59,7 +60,7 @@ inline Picture paint(const mdom::Node& root, int32_t w, int32_t h, int32_t pagin
   renderer.setBackgroundColor(css::RGBColor::make(1, 1, 1, uft::Value()));
   renderer.setPagePosition(paginated, 0, 0);
   Picture p{w, h, std::vector<uint8_t>(size_t(w * h * 3), 0x55)};
-  renderer.renderTo(1, 0, 0, w, h, p.rgb.data(), w * 3, nullptr);
+  renderer.renderTo(viewRequest(1, 3, w, h, p.rgb.data()));
   if (errors != nullptr) {
     *errors = source.errors;
     errors->insert(errors->end(), source.dataErrors.begin(), source.dataErrors.end());

@@ -136,7 +136,7 @@ TEST(RendererTest, PaginatedModeShowsOnePageOfOnePageSet) {
     renderer.setBackgroundColor(css::RGBColor::make(1, 1, 1, uft::Value()));
     renderer.setPagePosition(c.paginated, c.set, c.index);
     test::Picture p{40, 20, std::vector<uint8_t>(40 * 20 * 3, 0)};
-    renderer.renderTo(1, 0, 0, 40, 20, p.rgb.data(), 40 * 3, nullptr);
+    renderer.renderTo(test::viewRequest(1, 3, 40, 20, p.rgb.data()));
     EXPECT_EQ(squares(p), c.want);
     EXPECT_TRUE(source.errors.empty());
   }
@@ -157,20 +157,25 @@ TEST(RendererTest, BackdropEmptyRectanglesAndTheHostsStop) {
   }();
   test::Picture p{40, 20, red};
   // An empty rectangle touches nothing.
-  renderer.renderTo(1, 5, 5, 5, 10, p.rgb.data(), 40 * 3, nullptr);
+  RenderRequest empty = test::viewRequest(1, 3, 40, 20, p.rgb.data());
+  empty.x0 = 5;
+  empty.y0 = 5;
+  empty.x1 = 5;
+  empty.y1 = 10;
+  renderer.renderTo(empty);
   EXPECT_EQ(p.rgb, red);
   // Without a backdrop painting composes over the pixels there; the host
   // stopping leaves them as they were.
   host.goOn = false;
-  renderer.renderTo(1, 0, 0, 40, 20, p.rgb.data(), 40 * 3, nullptr);
+  renderer.renderTo(test::viewRequest(1, 3, 40, 20, p.rgb.data()));
   EXPECT_EQ(p.rgb, red);
   renderer.setBackgroundColor(css::RGBColor::make(0, 0, 0, uft::Value()));
-  renderer.renderTo(1, 0, 0, 40, 20, p.rgb.data(), 40 * 3, nullptr);
+  renderer.renderTo(test::viewRequest(1, 3, 40, 20, p.rgb.data()));
   EXPECT_EQ(squares(p), std::vector<std::string>(8, "ffffff"));
   host.goOn = true;
   renderer.setBackgroundColor(uft::Value());
   p.rgb = red;
-  renderer.renderTo(1, 0, 0, 40, 20, p.rgb.data(), 40 * 3, nullptr);
+  renderer.renderTo(test::viewRequest(1, 3, 40, 20, p.rgb.data()));
   EXPECT_EQ(squares(p), (std::vector<std::string>{"ff0000", "ff0000", "ff0000", "ff0000", "ff0000", "ff0000",
                                                    "ff0000", "ff0000"}));
 }
@@ -190,7 +195,9 @@ TEST(RendererTest, ARasterTooLargeIsReportedNotThrown) {
   // client's rows are never touched beyond the painted shape's, but the
   // layer over the whole clip cannot be had.
   std::vector<uint8_t> pixels(60000 * 3, 255);
-  renderer.renderTo(1, 0, 0, 60000, 60000, pixels.data(), 0, nullptr);
+  RenderRequest tall = test::viewRequest(1, 3, 60000, 60000, pixels.data());
+  tall.stride = 0;
+  renderer.renderTo(tall);
   ASSERT_EQ(source.errors.size() + source.dataErrors.size(), 1u);
   const std::string& message = source.errors.empty() ? source.dataErrors.front() : source.errors.front();
   EXPECT_EQ(message.rfind("E_ZRR_ZR_EXCEPTION doc renderTo quorrin_runtime ", 0), 0u) << message;
@@ -229,7 +236,7 @@ TEST(RendererTest, GroupLayersTakeEveryPixelLayout) {
     renderer.setBackgroundColor(css::RGBColor::make(1, 1, 1, uft::Value()));
     renderer.setPagePosition(0, 0, 0);
     std::vector<uint8_t> pixels(size_t(20 * 10 * l.bytes), 0);
-    renderer.renderTo(l.code, 0, 0, 20, 10, pixels.data(), 20 * l.bytes, nullptr);
+    renderer.renderTo(test::viewRequest(l.code, l.bytes, 20, 10, pixels.data()));
     EXPECT_TRUE(source.errors.empty());
     const int32_t xs[] = {2, 7, 17};
     for (size_t i = 0; i < 3; ++i) {

@@ -33,6 +33,7 @@
 #include "reflow/content_iterator.h"
 #include "reflow/reflow_renderer.h"
 #include "reflow/text_search.h"
+#include "render/surface_paint.h"
 
 namespace pxf {
 namespace {
@@ -784,13 +785,13 @@ TEST(ReflowDocumentTest, GreySurfacesAreScreenedAndRgbaIsNot) {
   dpdoc::Renderer* renderer = screen.renderer.get();
 
   testsurface::GreySurface twoLevels(kWidth, kHeight, quorrin::imaging::kScreenTwoLevels);
-  renderer->paint(0, 0, kWidth, kHeight, &twoLevels);
+  dpdoc::paintSurface(*renderer, 0, 0, kWidth, kHeight, &twoLevels);
   EXPECT_EQ(twoLevels.levels(), (std::set<uint8_t>{0, 255}));
 
   uint8_t inverse[256];
   for (int i = 0; i < 256; ++i) inverse[i] = static_cast<uint8_t>(255 - i);
   testsurface::GreySurface toned(kWidth, kHeight, quorrin::imaging::kScreenNone, inverse);
-  renderer->paint(0, 0, kWidth, kHeight, &toned);
+  dpdoc::paintSurface(*renderer, 0, 0, kWidth, kHeight, &toned);
   EXPECT_EQ(toned.levels(), (std::set<uint8_t>{0, 255 - 0x80}));
 
   const PixelSurface rgba = screen.paint();

@@ -73,6 +73,13 @@ TEST(ImageRendererTest, NaturalSizeMatricesAndViewport) {
   EXPECT_EQ(view.rendererClient.wholeViewRepaints, 2);
   view.renderer->setViewMatrix(scaled);
   EXPECT_EQ(view.rendererClient.wholeViewRepaints, 3);
+  // The matrix is held, and answered, at float precision.
+  scaled.e = 0.1;
+  view.renderer->setNavigationMatrix(scaled);
+  view.renderer->getNavigationMatrix(&matrix);
+  EXPECT_EQ(matrix.a, 2);
+  EXPECT_EQ(matrix.e, static_cast<double>(0.1f));
+  EXPECT_EQ(view.rendererClient.wholeViewRepaints, 4);
 }
 
 TEST(ImageRendererTest, HitTest) {

@@ -16,7 +16,6 @@
 #include "pdf/paint/paint_caches.h"
 #include "pdf/store/store.h"
 #include "platform/locked_surface.h"
-#include "raster/halftone.h"
 
 namespace empdf {
 
@@ -324,8 +323,6 @@ void PDFRenderer::paintReflowed(ReflowView& view, dpdoc::Surface* surface, int x
     }
   }
   if (top < bottom) m_highlights.paint(m_view.currentPage(), toDevice, surface, x0, top, x1, bottom);
-  const dpdoc::LockedSurface painted(surface, x0, y0, x1, y1);
-  quorrin::imaging::screenLockedRows(painted, x0, y0, x1, y1);
 }
 
 PDFRenderer::PDFRenderer(PDFDocument* document, dpdoc::RendererClient* client)
@@ -399,9 +396,6 @@ int PDFRenderer::paint(int x0, int y0, int x1, int y1, dpdoc::Surface* surface) 
                       right, bottom);
             m_highlights.paint(page, pageToDevice, surface, left, top, right, bottom);
             if (page == m_view.currentPage()) m_media.paint(left, top, right, bottom, surface);
-            // A grey surface's painted rows pass through its tone table and screen last.
-            const dpdoc::LockedSurface painted(surface, left, top, right, bottom);
-            quorrin::imaging::screenLockedRows(painted, left, top, right, bottom);
           }
         }
         return 0;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "pdf/document/pdf_document_provider.h"
 #include "pdf/document/pdf_renderer.h"
 #include "pdf/store/store.h"
+#include "raster/halftone.h"
+#include "render/surface_paint.h"
 
 namespace empdf::testing {
 namespace {
@@ -209,6 +212,25 @@ TEST_F(MediaTest, APressOnAScreenLoadsThePlayerItWaitsFor) {
   EXPECT_NE(screen.player()->embeddedRenderer(), nullptr);
   // The press went to the media, not to the selection.
   EXPECT_EQ(renderer->getHighlightCount(2), 0);
+  EXPECT_TRUE(client.errors.empty());
+}
+
+// On a grey surface the embedded page's pixels go through the tone table
+// once, as the outer page's do, though two renderers painted them.
+TEST_F(MediaTest, AnEmbeddedDocumentOnAGreySurfaceIsToneMappedOnce) {
+  open(nestedFile(1));
+  renderer->setNavigationMatrix(dpdoc::Matrix{});
+  testsurface::GreySurface plain(100, 100, quorrin::imaging::kScreenNone);
+  dpdoc::paintSurface(*renderer, 0, 0, 100, 100, &plain);
+  const std::set<uint8_t> greys = plain.levels();  // the red page and the blue one
+  ASSERT_EQ(greys.size(), 2u);
+  uint8_t inverse[256];
+  for (int i = 0; i < 256; ++i) inverse[i] = static_cast<uint8_t>(255 - i);
+  testsurface::GreySurface toned(100, 100, quorrin::imaging::kScreenNone, inverse);
+  dpdoc::paintSurface(*renderer, 0, 0, 100, 100, &toned);
+  std::set<uint8_t> inverted;
+  for (uint8_t grey : greys) inverted.insert(static_cast<uint8_t>(255 - grey));
+  EXPECT_EQ(toned.levels(), inverted);
   EXPECT_TRUE(client.errors.empty());
 }
 

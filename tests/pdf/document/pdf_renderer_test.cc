@@ -11,6 +11,7 @@
 #include "document_test_support.h"
 #include "pdf/document/page_geometry.h"
 #include "raster/halftone.h"
+#include "render/surface_paint.h"
 
 namespace empdf::testing {
 namespace {
@@ -303,13 +304,13 @@ TEST(PDFRendererTest, GreySurfacesAreScreenedAndRgbaIsNot) {
   Held<dpdoc::Renderer> renderer(opened.document->createRenderer(nullptr));
 
   testsurface::GreySurface twoLevels(100, 50, quorrin::imaging::kScreenTwoLevels);
-  renderer->paint(0, 0, 100, 50, &twoLevels);
+  dpdoc::paintSurface(*renderer, 0, 0, 100, 50, &twoLevels);
   EXPECT_EQ(twoLevels.levels(), (std::set<uint8_t>{0, 255}));
 
   uint8_t inverse[256];
   for (int i = 0; i < 256; ++i) inverse[i] = static_cast<uint8_t>(255 - i);
   testsurface::GreySurface toned(100, 50, quorrin::imaging::kScreenNone, inverse);
-  renderer->paint(0, 0, 100, 50, &toned);
+  dpdoc::paintSurface(*renderer, 0, 0, 100, 50, &toned);
   const std::set<uint8_t> levels = toned.levels();
   EXPECT_EQ(levels.size(), 2u);
   EXPECT_EQ(*levels.begin(), 0);  // the white page
