@@ -50,6 +50,13 @@ function(bookengine_tests area)
   endif()
   add_executable(${area}_tests ${sources})
   target_link_libraries(${area}_tests PRIVATE ${ARG_LIBS} GTest::gtest_main GTest::gmock)
+  # Parsing GoogleTest and GoogleMock was about half the build of a test
+  # file: they are parsed once per program.
+  target_precompile_headers(${area}_tests PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # Without its build time in the header, ccache can cache what uses it.
+    target_compile_options(${area}_tests PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+  endif()
   target_compile_definitions(${area}_tests PRIVATE
     BOOKENGINE_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
   if(BOOKENGINE_CORPUS)
