@@ -56,11 +56,11 @@ TEST_F(LayerCompositingTest, OverAndUnionWithAndWithoutBlending) {
     compositeLayer(destination, IntRect{0, 0, 4, 2}, nullptr, nullptr, nullptr, layer, multiply ? &mode : nullptr);
     for (int32_t i = 0; i < 8; ++i) {
       uint32_t as = src.alpha[size_t(i)], ab = before.alpha[size_t(i)];
-      EXPECT_EQ(dst.alpha[size_t(i)], bytemath::unite(ab, as)) << i;
+      EXPECT_EQ(dst.alpha[size_t(i)], unite<ByteWeights>(ab, as)) << i;
       for (int32_t k = 0; k < 3; ++k) {
         uint32_t cs = src.colour[size_t(i * 3 + k)], cb = before.colour[size_t(i * 3 + k)];
         uint32_t blended = multiply ? bytemath::div255(cs * (255 - ab + cb)) : cs;
-        EXPECT_EQ(dst.colour[size_t(i * 3 + k)], bytemath::over(blended, cb, as)) << i << " " << k;
+        EXPECT_EQ(dst.colour[size_t(i * 3 + k)], overPremultiplied<ByteWeights>(blended, cb, as)) << i << " " << k;
       }
     }
   }
@@ -105,7 +105,7 @@ TEST_F(LayerCompositingTest, ConversionMaskAndClip) {
       for (int32_t k = 0; k < 3; ++k) {
         uint8_t before = uint8_t(10 * (k + 1));
         // 200 gray is (200, 200, 200); half of it over the opaque backdrop.
-        uint8_t want = inside ? bytemath::over(bytemath::div255(200u * 128), before, 128) : before;
+        uint8_t want = inside ? overPremultiplied<ByteWeights>(bytemath::div255(200u * 128), before, 128) : before;
         EXPECT_EQ(dst.colour[size_t(i * 3 + k)], want) << x << "," << y << " " << k;
       }
     }
@@ -154,7 +154,7 @@ TEST_F(LayerCompositingTest, GroupLayerSources) {
   const CursorTriple& t = combined.currentTriple();
   std::vector<uint8_t> alpha(t.alpha->view.data, t.alpha->view.data + 4);
   std::vector<uint8_t> colour(t.colour->view.data, t.colour->view.data + 4);
-  EXPECT_EQ(alpha, (std::vector<uint8_t>{255, bytemath::unite(128, 100), 200, 255}));
+  EXPECT_EQ(alpha, (std::vector<uint8_t>{255, unite<ByteWeights>(128, 100), 200, 255}));
   EXPECT_EQ(colour, back.colour);
 }
 
@@ -169,19 +169,16 @@ int32_t nearest255(int64_t v) {
 }
 
 // With byte weights each case of the rule is the exactly rounded rational,
-// as the premultiplied planes store it, and equals the raster's byte steps
-// (lerp, union, over), over every byte combination.
+// as the premultiplied planes store it, over every byte combination.
 TEST(CompositingRuleTest, ByteWeightsRoundTheExactValue) {
   // The first (d, s, a) that differs, checked without an assertion a case.
   std::string differs;
   for (int32_t d = 0; d < 256 && differs.empty(); ++d) {
     for (int32_t s = 0; s < 256 && differs.empty(); ++s) {
-      const uint32_t ud = uint32_t(d), us = uint32_t(s);
-      bool same = unite<ByteWeights>(d, s) == bytemath::unite(ud, us);
+      bool same = unite<ByteWeights>(d, s) == nearest255(255 * 255 - (255 - d) * (255 - s));
       for (int32_t a = 0; a < 256 && same; ++a) {
-        const int32_t lerp = towards<ByteWeights>(d, s, a);
-        same = lerp == nearest255(255 * d + (s - d) * a) && lerp == bytemath::lerp(ud, us, uint32_t(a)) &&
-               overPremultiplied<ByteWeights>(s, d, a) == bytemath::over(us, ud, uint32_t(a));
+        same = towards<ByteWeights>(d, s, a) == nearest255(255 * d + (s - d) * a) &&
+               overPremultiplied<ByteWeights>(s, d, a) == nearest255(255 * s + d * (255 - a));
         if (!same) differs = std::to_string(d) + " " + std::to_string(s) + " " + std::to_string(a);
       }
       if (!same && differs.empty()) differs = std::to_string(d) + " " + std::to_string(s) + " (union)";
