@@ -73,22 +73,16 @@ uint8_t sampleAt(const GroupRun& g, int32_t i, int32_t k) {
   return g.p[i * g.pixelStep + s * g.sampleStep];
 }
 
-// 255 a + (b - c)(255 - m) divided by 255 exactly rounded; the difference
-// may be negative, so the result is limited to 0..255.
+// 255 a + (b - c)(255 - m) divided by 255 exactly rounded, limited to
+// 0..255: the knockout rule with no shape, b over the backdrop c by 255 - m.
 uint8_t offsetTowards(uint32_t a, uint32_t b, uint32_t c, uint32_t m) {
-  int32_t product = 255 * static_cast<int32_t>(a) +
-                    (static_cast<int32_t>(b) - static_cast<int32_t>(c)) * (255 - static_cast<int32_t>(m));
-  if (product < 0) return 0;
-  uint32_t v = bytemath::div255(static_cast<uint32_t>(product));
-  return static_cast<uint8_t>(v > 255 ? 255 : v);
+  return knockOut<ByteWeights>(int32_t(a), int32_t(c), int32_t(b), 0, 255 - int32_t(m));
 }
 
-// A's colour less B's colour weakened by the united alpha u: 0 where the
-// remainder would be negative, never above u.
+// A's colour freed of B's colour by the united alpha u: the removal of a
+// group's backdrop (see withoutBackdrop).
 uint8_t clipToUnion(uint32_t a, uint32_t b, uint32_t u) {
-  uint32_t r = bytemath::div255(b * (255 - u));
-  if (a < r) return 0;
-  return static_cast<uint8_t>(a - r < u ? a - r : u);
+  return withoutBackdrop<ByteWeights>(GroupSample{int32_t(a), 0, int32_t(b), 0, int32_t(u)});
 }
 
 // Three-group operations, every sample of every group.

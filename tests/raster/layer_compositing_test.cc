@@ -228,5 +228,67 @@ TEST(CompositingRuleTest, FloatWeightsRoundToTheNearestByte) {
   EXPECT_EQ(knockOut<ByteWeights>(10, 200, 100, 255, 255), 100);
 }
 
+// ---- Colours freed of their alpha and of a group's backdrop.
+
+// Unpremultiplying: the nearest byte (halves up) held at 255, or the
+// single-precision fraction; no alpha gives 0.
+TEST(CompositingRuleTest, UnpremultipliedInBothArithmetics) {
+  for (int32_t a = 1; a < 256; ++a) {
+    for (int32_t c = 0; c <= a; ++c) {
+      ASSERT_EQ(unpremultiplied<ByteWeights>(c, a), (2 * c * 255 + a) / (2 * a)) << c << " " << a;
+      ASSERT_NEAR(unpremultiplied<FloatWeights>(c, a), double(c) / a, 1e-6) << c << " " << a;
+    }
+  }
+  EXPECT_EQ(unpremultiplied<ByteWeights>(200, 100), 255);
+  EXPECT_EQ(unpremultiplied<ByteWeights>(0, 0), 0);
+  EXPECT_EQ(unpremultiplied<ByteWeights>(77, 0), 0);
+  EXPECT_EQ(unpremultiplied<FloatWeights>(77, 0), 0.0f);
+}
+
+// A non-isolated group's own colour C at alpha ag composited over a
+// backdrop C0 at alpha a0, the result rounded to bytes as the planes hold
+// it: both arithmetics take the backdrop out again, to within what the
+// rounding of the result lets through, and agree with each other.
+TEST(CompositingRuleTest, WithoutBackdropUndoesTheGroupComposite) {
+  const int32_t levels[] = {0, 1, 60, 128, 200, 255};
+  for (int32_t own : levels) {
+    for (int32_t backdrop : levels) {
+      for (int32_t a0 : {0, 90, 255}) {
+        for (int32_t ag : {128, 200, 255}) {
+          SCOPED_TRACE(testing::Message() << own << " " << backdrop << " " << a0 << " " << ag);
+          const double g = ag / 255.0, b = a0 / 255.0;
+          const auto byte = [](double v) { return int32_t(std::lround(v * 255.0)); };
+          const int32_t c0 = byte(b * backdrop / 255.0);
+          const GroupSample sample{byte((1 - g) * b * backdrop / 255.0 + g * own / 255.0), byte(b + g - b * g), c0, a0,
+                                   ag};
+          const int32_t unpremultipliedOwn = withoutBackdrop<DoubleFractions>(sample);
+          const int32_t premultipliedOwn = withoutBackdrop<ByteWeights>(sample);
+          EXPECT_NEAR(unpremultipliedOwn, own, 2);
+          EXPECT_NEAR(premultipliedOwn, byte(g * own / 255.0), 1);
+          EXPECT_NEAR(premultipliedOwn, byte(g * unpremultipliedOwn / 255.0), 1);
+        }
+      }
+    }
+  }
+}
+
+// A group of full own alpha hides its backdrop: its result is its own
+// colour. Results the backdrop cannot account for hold at the ends.
+TEST(CompositingRuleTest, WithoutBackdropEdges) {
+  for (int32_t c = 0; c < 256; ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_EQ(withoutBackdrop<ByteWeights>(GroupSample{c, 255, 100, 255, 255}), c);
+    EXPECT_EQ(withoutBackdrop<DoubleFractions>(GroupSample{c, 255, 100, 255, 255}), c);
+  }
+  // Less colour than the backdrop's share: 0; more than the own alpha
+  // allows: held at it (premultiplied) or at 255.
+  EXPECT_EQ(withoutBackdrop<ByteWeights>(GroupSample{10, 255, 200, 255, 128}), 0);
+  EXPECT_EQ(withoutBackdrop<DoubleFractions>(GroupSample{10, 255, 200, 255, 128}), 0);
+  EXPECT_EQ(withoutBackdrop<ByteWeights>(GroupSample{255, 255, 0, 255, 128}), 128);
+  EXPECT_EQ(withoutBackdrop<DoubleFractions>(GroupSample{255, 255, 0, 255, 128}), 255);
+  // A transparent result counts as 1/255 of alpha, never a division by 0.
+  EXPECT_EQ(withoutBackdrop<DoubleFractions>(GroupSample{0, 0, 0, 0, 1}), 0);
+}
+
 }  // namespace
 }  // namespace quorrin::imaging
