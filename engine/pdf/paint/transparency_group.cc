@@ -137,14 +137,18 @@ void GroupRaster::backdropFreeRow(const PageTarget& parent, int32_t y, uint8_t* 
   const uint8_t* parentRow = parent.pixelAt(b.x0, y);
   const uint8_t* parentAlpha = parent.alpha != nullptr ? parent.alphaAt(b.x0, y) : nullptr;
   for (size_t i = 0; i < size_t(b.x1 - b.x0); ++i) {
-    coverage[i] = ownAlpha[i];
-    if (ownAlpha[i] == 0) continue;
+    // Locals, so that the fractions of the pixel's alphas are worked out
+    // once for all its channels.
+    const int32_t own = ownAlpha[i];
+    coverage[i] = uint8_t(own);
+    if (own == 0) continue;
+    const int32_t total = totalAlpha[i];
+    const int32_t backdropAlpha = parentAlpha != nullptr ? parentAlpha[i] : 255;
     const uint8_t* backdrop = parentRow + ptrdiff_t(i) * parent.pixelBytes;
     for (int32_t k = 0; k < m_channels; ++k) {
       const size_t sample = i * size_t(m_channels) + size_t(k);
       colours[sample] = imaging::withoutBackdrop<imaging::DoubleFractions>(
-          imaging::GroupSample{groupColour[sample], totalAlpha[i], backdrop[parent.channels[k]],
-                               parentAlpha != nullptr ? parentAlpha[i] : 255, ownAlpha[i]});
+          imaging::GroupSample{groupColour[sample], total, backdrop[parent.channels[k]], backdropAlpha, own});
     }
   }
 }
