@@ -506,6 +506,9 @@ void BM_CanvasPaint(benchmark::State& state) {
 // The baseline: the same composite written as one loop over the pixels.
 void BM_CanvasPlainLoop(benchmark::State& state) {
   namespace bytemath = quorrin::imaging::bytemath;
+  using quorrin::imaging::ByteWeights;
+  using quorrin::imaging::towards;
+  using quorrin::imaging::unite;
   std::vector<uint8_t> pixels(size_t(kOutWidth) * kOutHeight * 4, 200);
   const std::vector<uint8_t>& cover = coverageRows().bytes;
   const uint8_t ink[3] = {20, 140, 230};
@@ -515,8 +518,8 @@ void BM_CanvasPlainLoop(benchmark::State& state) {
     for (size_t i = 0; i < cover.size(); ++i, p += 4) {
       const uint32_t w = bytemath::div255(cover[i] * opacity);
       if (w == 0) continue;
-      for (int c = 0; c < 3; ++c) p[c] = bytemath::lerp(p[c], ink[c], w);
-      p[3] = bytemath::lerp(p[3], 255, w);
+      for (int c = 0; c < 3; ++c) p[c] = towards<ByteWeights>(p[c], ink[c], w);
+      p[3] = unite<ByteWeights>(p[3], w);
     }
     benchmark::DoNotOptimize(pixels.data());
   }

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "raster/blend_mode.h"
+#include "raster/compositing_rule.h"
 #include "runtime/error_record.h"
 
 namespace quorrin::imaging {
@@ -181,13 +182,6 @@ void setSat(float* c, float s) {
   c[mn] = 0;
 }
 
-// Sample c over alpha a, both as single-precision fractions of 255.
-float unpremultiply(int32_t c, int32_t a) {
-  float af = static_cast<float>(a) / 255.0f;
-  if (af == 0) return 0;
-  return (static_cast<float>(c) / 255.0f) / af;
-}
-
 // The byte of a blend value in [0, 1]: the product in single precision, the
 // rounding in double.
 int32_t blendByte(float v) {
@@ -234,8 +228,8 @@ void nonSeparableKernel(const KernelSpan& span, int32_t x, int32_t xEnd) {
     float cb[3];
     float cs[3];
     for (int32_t k = 0; k < 3; ++k) {
-      cb[k] = unpremultiply(f.cb[k], f.ab[k]);
-      cs[k] = unpremultiply(f.cs[k], f.as[k]);
+      cb[k] = unpremultiplied<FloatWeights>(f.cb[k], f.ab[k]);
+      cs[k] = unpremultiplied<FloatWeights>(f.cs[k], f.as[k]);
       if (kCmyk) {
         cb[k] = 1 - cb[k];
         cs[k] = 1 - cs[k];
@@ -249,8 +243,8 @@ void nonSeparableKernel(const KernelSpan& span, int32_t x, int32_t xEnd) {
     }
     if (kCmyk) {
       // Black is not blended: the backdrop's, or the source's for Luminosity.
-      float black = kMode == NonSeparable::kLuminosity ? unpremultiply(f.cs[3], f.as[3])
-                                                       : unpremultiply(f.cb[3], f.ab[3]);
+      float black = kMode == NonSeparable::kLuminosity ? unpremultiplied<FloatWeights>(f.cs[3], f.as[3])
+                                                       : unpremultiplied<FloatWeights>(f.cb[3], f.ab[3]);
       f.out[3] = composeByte(blendByte(black), f.cs[3], f.as[3], f.ab[3]);
     }
   }
@@ -266,8 +260,8 @@ void grayKernel(const KernelSpan& span, int32_t x, int32_t xEnd) {
     if (!f.out.present) continue;
     int32_t cs = f.cs[0];
     int32_t as = f.as[0];
-    float gb = unpremultiply(f.cb[0], f.ab[0]);
-    float gs = unpremultiply(cs, as);
+    float gb = unpremultiplied<FloatWeights>(f.cb[0], f.ab[0]);
+    float gs = unpremultiplied<FloatWeights>(cs, as);
     float v = kMode == NonSeparable::kLuminosity ? gb + (gs - gb)
               : kMode == NonSeparable::kColor    ? gs + (gb - gs)
                                                  : gb;

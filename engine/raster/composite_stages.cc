@@ -28,13 +28,10 @@ uint8_t overBackdrop(uint32_t s, uint32_t b, uint32_t a) {
   return overPremultiplied<ByteWeights>(int32_t(s), int32_t(b), int32_t(a));
 }
 
-// The result's colour c less the backdrop's colour c0 weakened by the
-// result's alpha a, limited to 0..a: ISO 32000-1 section 11.4.8's removal
-// of the backdrop in premultiplied bytes.
+// The result's colour c freed of the backdrop's colour c0 by the result's
+// own alpha a (see withoutBackdrop).
 uint8_t removeBackdrop(uint32_t c, uint32_t c0, uint32_t a) {
-  const uint32_t r = bytemath::div255(c0 * (255 - a));
-  if (c < r) return 0;
-  return static_cast<uint8_t>(c - r < a ? c - r : a);
+  return withoutBackdrop<ByteWeights>(GroupSample{int32_t(c), 0, int32_t(c0), 0, int32_t(a)});
 }
 
 // Colour: kColour(source colour, backdrop colour, source alpha) per sample;

@@ -125,7 +125,7 @@ void GlyphRunSource::setRow(int32_t y) {
     const GlyphImage& image = *p.image;
     const uint8_t* source = image.pixels + static_cast<intptr_t>(y - p.box.y0) * image.stride;
     uint8_t* out = m_rowBytes + (p.box.x0 - bounds.x0);
-    for (int32_t x = 0; x < p.box.x1 - p.box.x0; ++x) out[x] = bytemath::unite(out[x], source[x]);
+    for (int32_t x = 0; x < p.box.x1 - p.box.x0; ++x) out[x] = unite<ByteWeights>(out[x], source[x]);
   }
 }
 

@@ -7,10 +7,7 @@ namespace quorrin::imaging {
 
 namespace {
 
-using bytemath::lerp;
 using bytemath::mapped;
-using bytemath::over;
-using bytemath::unite;
 
 // A packed plane's bytes from x, or a constant byte repeated (step 0).
 struct ByteRun {
@@ -45,9 +42,9 @@ void twoGroups(const SpanWorker& w, int32_t x0, int32_t x1) {
     uint32_t ac = aColour.p[i * aColour.step];
     uint32_t targetAlpha = kToFull ? 255u : bAlpha.p[i * bAlpha.step];
     uint32_t targetColour = kToFull ? w.constant : bColour.p[i * bColour.step];
-    if (outAlpha != nullptr) outAlpha[i] = lerp(a, targetAlpha, m);
+    if (outAlpha != nullptr) outAlpha[i] = towards<ByteWeights>(a, targetAlpha, m);
     if (outColour != nullptr) {
-      outColour[i] = kTable ? mapped(ac, targetColour, m, w.table) : lerp(ac, targetColour, m);
+      outColour[i] = kTable ? mapped(ac, targetColour, m, w.table) : towards<ByteWeights>(ac, targetColour, m);
     }
   }
 }
@@ -76,22 +73,16 @@ uint8_t sampleAt(const GroupRun& g, int32_t i, int32_t k) {
   return g.p[i * g.pixelStep + s * g.sampleStep];
 }
 
-// 255 a + (b - c)(255 - m) divided by 255 exactly rounded; the difference
-// may be negative, so the result is limited to 0..255.
+// 255 a + (b - c)(255 - m) divided by 255 exactly rounded, limited to
+// 0..255: the knockout rule with no shape, b over the backdrop c by 255 - m.
 uint8_t offsetTowards(uint32_t a, uint32_t b, uint32_t c, uint32_t m) {
-  int32_t product = 255 * static_cast<int32_t>(a) +
-                    (static_cast<int32_t>(b) - static_cast<int32_t>(c)) * (255 - static_cast<int32_t>(m));
-  if (product < 0) return 0;
-  uint32_t v = bytemath::div255(static_cast<uint32_t>(product));
-  return static_cast<uint8_t>(v > 255 ? 255 : v);
+  return knockOut<ByteWeights>(int32_t(a), int32_t(c), int32_t(b), 0, 255 - int32_t(m));
 }
 
-// A's colour less B's colour weakened by the united alpha u: 0 where the
-// remainder would be negative, never above u.
+// A's colour freed of B's colour by the united alpha u: the removal of a
+// group's backdrop (see withoutBackdrop).
 uint8_t clipToUnion(uint32_t a, uint32_t b, uint32_t u) {
-  uint32_t r = bytemath::div255(b * (255 - u));
-  if (a < r) return 0;
-  return static_cast<uint8_t>(a - r < u ? a - r : u);
+  return withoutBackdrop<ByteWeights>(GroupSample{int32_t(a), 0, int32_t(b), 0, int32_t(u)});
 }
 
 // Three-group operations, every sample of every group.
@@ -123,10 +114,11 @@ void threeGroups(const SpanWorker& w, int32_t x0, int32_t x1) {
         if constexpr (g == 2) {
           for (int32_t i = 0; i < n; ++i) {
             const uint32_t alpha = bAlpha.p[i * bAlpha.pixelStep];
-            for (int32_t k = i * samples; k < (i + 1) * samples; ++k) out[k] = over(b.p[k], a.p[k], alpha);
+            for (int32_t k = i * samples; k < (i + 1) * samples; ++k)
+              out[k] = overPremultiplied<ByteWeights>(b.p[k], a.p[k], alpha);
           }
         } else {
-          for (int32_t t = 0; t < n * samples; ++t) out[t] = unite(a.p[t], b.p[t]);
+          for (int32_t t = 0; t < n * samples; ++t) out[t] = unite<ByteWeights>(a.p[t], b.p[t]);
         }
         return;
       }
@@ -138,28 +130,28 @@ void threeGroups(const SpanWorker& w, int32_t x0, int32_t x1) {
         uint32_t vb = sampleAt(b, i, k);
         uint8_t v;
         if constexpr (K == SpanKind::kLerpAllTable) {
-          v = g == 2 ? mapped(va, vb, m, w.table) : lerp(va, vb, m);
+          v = g == 2 ? mapped(va, vb, m, w.table) : towards<ByteWeights>(va, vb, m);
         } else if constexpr (K == SpanKind::kUnionOver) {
-          v = g == 2 ? over(vb, va, sampleAt(bAlpha, i, 0)) : unite(va, vb);
+          v = g == 2 ? overPremultiplied<ByteWeights>(vb, va, sampleAt(bAlpha, i, 0)) : unite<ByteWeights>(va, vb);
         } else if constexpr (K == SpanKind::kUnionOverB) {
-          v = g == 0   ? unite(va, vb)
-              : g == 1 ? over(vb, va, sampleAt(bShape, i, 0))
+          v = g == 0   ? unite<ByteWeights>(va, vb)
+              : g == 1 ? overPremultiplied<ByteWeights>(vb, va, sampleAt(bShape, i, 0))
                        : offsetTowards(va, vb, w.constant, m);
         } else if constexpr (K == SpanKind::kCopyUnionCopy) {
-          v = g == 1 ? unite(va, vb) : static_cast<uint8_t>(va);
+          v = g == 1 ? unite<ByteWeights>(va, vb) : static_cast<uint8_t>(va);
         } else if constexpr (K == SpanKind::kCopyUnionClip) {
           if (g == 0) {
             v = static_cast<uint8_t>(va);
           } else {
             uint8_t u = (g == 2 && w.out.alpha != nullptr)
                             ? sampleAt(outAlpha, i, 0)
-                            : unite(sampleAt(aAlpha, i, 0), sampleAt(bAlpha, i, 0));
+                            : unite<ByteWeights>(sampleAt(aAlpha, i, 0), sampleAt(bAlpha, i, 0));
             v = g == 1 ? u : clipToUnion(va, vb, u);
           }
         } else if constexpr (K == SpanKind::kMultiplyByMask) {
           v = static_cast<uint8_t>(bytemath::div255(m * va));
         } else {
-          v = lerp(va, vb, m);
+          v = towards<ByteWeights>(va, vb, m);
         }
         out[i * ol.pixelStep + k * ol.sampleStep] = v;
       }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "raster/compositing_rule.h"
 #include "raster/raster_view.h"
 
 namespace quorrin {
@@ -10,40 +11,24 @@ class TransientHeap;
 
 namespace quorrin::imaging {
 
-// Byte arithmetic: 0..255 stands for 0..1; products divide by 255 exactly
-// rounded.
 namespace bytemath {
 
-// (t + (t >> 8)) >> 8 of t = product + 128.
-[[nodiscard]] constexpr uint32_t div255(uint32_t product) {
-  uint32_t t = product + 128;
-  return (t + (t >> 8)) >> 8;
-}
-// a moved towards b by m/255.
-[[nodiscard]] constexpr uint8_t lerp(uint32_t a, uint32_t b, uint32_t m) {
-  return static_cast<uint8_t>(div255(255 * a + (static_cast<int32_t>(b) - static_cast<int32_t>(a)) * static_cast<int32_t>(m)));
-}
-// 1 - (1 - a)(1 - b).
-[[nodiscard]] constexpr uint8_t unite(uint32_t a, uint32_t b) {
-  return static_cast<uint8_t>(255 - div255((255 - a) * (255 - b)));
-}
-// s plus d weakened by the coverage a.
-[[nodiscard]] constexpr uint8_t over(uint32_t s, uint32_t d, uint32_t a) {
-  uint32_t v = div255(255 * s + d * (255 - a));
-  return static_cast<uint8_t>(v > 255 ? 255 : v);
-}
-// a at m = 0, b at m = 255, else the table's entry for lerp(a, b, m).
+// a at m = 0, b at m = 255, else the table's entry for a moved towards b by
+// m (0..255).
 [[nodiscard]] constexpr uint8_t mapped(uint32_t a, uint32_t b, uint32_t m, const uint8_t* table) {
-  return m == 0 ? static_cast<uint8_t>(a) : m == 255 ? static_cast<uint8_t>(b) : table[lerp(a, b, m)];
+  return m == 0     ? static_cast<uint8_t>(a)
+         : m == 255 ? static_cast<uint8_t>(b)
+                    : table[towards<ByteWeights>(int32_t(a), int32_t(b), int32_t(m))];
 }
 
 }  // namespace bytemath
 
-// Span operations of the combining stages. A and B are the two inputs' plane
-// sets, m the mask byte (per pixel from the mask plane, or the constant), c
-// the constant byte, T the 256-entry table. Two-group operations write alpha
-// and colour of packed one-byte planes; the "All", "Union" and "Copy" ones
-// write every sample of all three groups.
+// Span operations of the combining stages, each a case of the compositing
+// rule in byte weights (raster/compositing_rule.h): lerp(A, B, m) is
+// towards, unite(A, B) unite and over(B, A, w) overPremultiplied, each
+// <ByteWeights>. A and B are the two inputs' plane sets, m the mask byte (per pixel from the mask plane, or the
+// constant), c the constant byte, T the 256-entry table. Two-group operations write alpha and colour of packed one-byte
+// planes; the "All", "Union" and "Copy" ones write every sample of all three groups.
 enum class SpanKind {
   kPass,              // nothing
   kLerpMasked,        // alpha, colour: lerp(A, B, m)

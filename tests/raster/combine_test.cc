@@ -19,11 +19,11 @@ namespace {
 uint8_t rounded(double numerator) { return static_cast<uint8_t>(std::floor(numerator / 255 + 0.5)); }
 
 TEST(RasterByteMathTest, EdgeValuesAndExactRounding) {
-  using namespace bytemath;
-  EXPECT_EQ(lerp(0, 255, 128), 128);
-  EXPECT_EQ(unite(0, 0), 0);
-  EXPECT_EQ(unite(255, 77), 255);
-  EXPECT_EQ(unite(128, 128), 192);
+  using bytemath::mapped;
+  EXPECT_EQ(towards<ByteWeights>(0, 255, 128), 128);
+  EXPECT_EQ(unite<ByteWeights>(0, 0), 0);
+  EXPECT_EQ(unite<ByteWeights>(255, 77), 255);
+  EXPECT_EQ(unite<ByteWeights>(128, 128), 192);
   uint8_t table[256];
   for (int i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(255 - i);
   EXPECT_EQ(mapped(10, 20, 0, table), 10);
@@ -31,12 +31,12 @@ TEST(RasterByteMathTest, EdgeValuesAndExactRounding) {
   EXPECT_EQ(mapped(0, 255, 128, table), 127);
   for (uint32_t a = 0; a < 256; a += 5) {
     for (uint32_t b = 0; b < 256; b += 7) {
-      EXPECT_EQ(lerp(a, b, 0), a);
-      EXPECT_EQ(lerp(a, b, 255), b);
+      EXPECT_EQ(towards<ByteWeights>(a, b, 0), a);
+      EXPECT_EQ(towards<ByteWeights>(a, b, 255), b);
       for (uint32_t m = 0; m < 256; m += 11) {
-        ASSERT_EQ(lerp(a, b, m), rounded(255.0 * a + (double(b) - a) * m)) << a << " " << b << " " << m;
+        ASSERT_EQ(towards<ByteWeights>(a, b, m), rounded(255.0 * a + (double(b) - a) * m)) << a << " " << b << " " << m;
       }
-      ASSERT_EQ(unite(a, b), 255 - rounded((255.0 - a) * (255.0 - b)));
+      ASSERT_EQ(unite<ByteWeights>(a, b), 255 - rounded((255.0 - a) * (255.0 - b)));
     }
   }
 }
@@ -96,17 +96,17 @@ TEST_F(RasterCombineTest, ThreeGroupOperations) {
   RowCursor ca[3], cb[3], co[3];
   SpanWorker w{triple(a, ca), triple(b, cb), triple(out, co), nullptr, 128, 0, nullptr};
   SpanOperation(SpanKind::kLerpAll, w, 3).run(0, 1);
-  for (int k = 0; k < 5; ++k) EXPECT_EQ(out[k], bytemath::lerp(a[k], b[k], 128)) << k;
+  for (int k = 0; k < 5; ++k) EXPECT_EQ(out[k], towards<ByteWeights>(a[k], b[k], 128)) << k;
   SpanOperation unionOver(SpanKind::kUnionOver, w, 1);
   EXPECT_EQ(unionOver.run(0, 1), 1);
   EXPECT_EQ(unionOver.outputKind(), 1);
-  EXPECT_EQ(out[0], bytemath::unite(10, 200));
-  EXPECT_EQ(out[1], bytemath::unite(100, 128));
-  EXPECT_EQ(out[2], bytemath::over(255, 0, 128));
-  EXPECT_EQ(out[4], bytemath::over(0, 255, 128));
+  EXPECT_EQ(out[0], unite<ByteWeights>(10, 200));
+  EXPECT_EQ(out[1], unite<ByteWeights>(100, 128));
+  EXPECT_EQ(out[2], overPremultiplied<ByteWeights>(255, 0, 128));
+  EXPECT_EQ(out[4], overPremultiplied<ByteWeights>(0, 255, 128));
   SpanOperation(SpanKind::kCopyUnionCopy, w, 0).run(0, 1);
   EXPECT_EQ(out[0], 10);
-  EXPECT_EQ(out[1], bytemath::unite(100, 128));
+  EXPECT_EQ(out[1], unite<ByteWeights>(100, 128));
   EXPECT_EQ(out[3], 50);
 }
 

@@ -59,7 +59,7 @@ TEST_F(RasterGlyphRunTest, CoverageInThePipeline) {
   std::vector<uint8_t> shape(6 * 3, 7);
   RasterView view{shape.data(), IntRect{0, 0, 6, 3}, PixelLayout{-1, 0, 0, 1, 6, 0}};
   RasterPipeline::run(context, IntRect{0, 0, 6, 3}, PlaneTriple{&view, nullptr, nullptr}, nullptr, run);
-  const uint8_t u = bytemath::unite(100, 100);
+  const uint8_t u = unite<ByteWeights>(100, 100);
   const std::vector<uint8_t> want = {0, 100, u, 100, 0, 0, 0, 100, u, 100, 0, 0, 0, 0, 0, 0, 0, 0};
   EXPECT_EQ(shape, want);
 }

@@ -56,11 +56,11 @@ TEST_F(LayerCompositingTest, OverAndUnionWithAndWithoutBlending) {
     compositeLayer(destination, IntRect{0, 0, 4, 2}, nullptr, nullptr, nullptr, layer, multiply ? &mode : nullptr);
     for (int32_t i = 0; i < 8; ++i) {
       uint32_t as = src.alpha[size_t(i)], ab = before.alpha[size_t(i)];
-      EXPECT_EQ(dst.alpha[size_t(i)], bytemath::unite(ab, as)) << i;
+      EXPECT_EQ(dst.alpha[size_t(i)], unite<ByteWeights>(ab, as)) << i;
       for (int32_t k = 0; k < 3; ++k) {
         uint32_t cs = src.colour[size_t(i * 3 + k)], cb = before.colour[size_t(i * 3 + k)];
         uint32_t blended = multiply ? bytemath::div255(cs * (255 - ab + cb)) : cs;
-        EXPECT_EQ(dst.colour[size_t(i * 3 + k)], bytemath::over(blended, cb, as)) << i << " " << k;
+        EXPECT_EQ(dst.colour[size_t(i * 3 + k)], overPremultiplied<ByteWeights>(blended, cb, as)) << i << " " << k;
       }
     }
   }
@@ -105,7 +105,7 @@ TEST_F(LayerCompositingTest, ConversionMaskAndClip) {
       for (int32_t k = 0; k < 3; ++k) {
         uint8_t before = uint8_t(10 * (k + 1));
         // 200 gray is (200, 200, 200); half of it over the opaque backdrop.
-        uint8_t want = inside ? bytemath::over(bytemath::div255(200u * 128), before, 128) : before;
+        uint8_t want = inside ? overPremultiplied<ByteWeights>(bytemath::div255(200u * 128), before, 128) : before;
         EXPECT_EQ(dst.colour[size_t(i * 3 + k)], want) << x << "," << y << " " << k;
       }
     }
@@ -154,7 +154,7 @@ TEST_F(LayerCompositingTest, GroupLayerSources) {
   const CursorTriple& t = combined.currentTriple();
   std::vector<uint8_t> alpha(t.alpha->view.data, t.alpha->view.data + 4);
   std::vector<uint8_t> colour(t.colour->view.data, t.colour->view.data + 4);
-  EXPECT_EQ(alpha, (std::vector<uint8_t>{255, bytemath::unite(128, 100), 200, 255}));
+  EXPECT_EQ(alpha, (std::vector<uint8_t>{255, unite<ByteWeights>(128, 100), 200, 255}));
   EXPECT_EQ(colour, back.colour);
 }
 
@@ -169,19 +169,16 @@ int32_t nearest255(int64_t v) {
 }
 
 // With byte weights each case of the rule is the exactly rounded rational,
-// as the premultiplied planes store it, and equals the raster's byte steps
-// (lerp, union, over), over every byte combination.
+// as the premultiplied planes store it, over every byte combination.
 TEST(CompositingRuleTest, ByteWeightsRoundTheExactValue) {
   // The first (d, s, a) that differs, checked without an assertion a case.
   std::string differs;
   for (int32_t d = 0; d < 256 && differs.empty(); ++d) {
     for (int32_t s = 0; s < 256 && differs.empty(); ++s) {
-      const uint32_t ud = uint32_t(d), us = uint32_t(s);
-      bool same = unite<ByteWeights>(d, s) == bytemath::unite(ud, us);
+      bool same = unite<ByteWeights>(d, s) == nearest255(255 * 255 - (255 - d) * (255 - s));
       for (int32_t a = 0; a < 256 && same; ++a) {
-        const int32_t lerp = towards<ByteWeights>(d, s, a);
-        same = lerp == nearest255(255 * d + (s - d) * a) && lerp == bytemath::lerp(ud, us, uint32_t(a)) &&
-               overPremultiplied<ByteWeights>(s, d, a) == bytemath::over(us, ud, uint32_t(a));
+        same = towards<ByteWeights>(d, s, a) == nearest255(255 * d + (s - d) * a) &&
+               overPremultiplied<ByteWeights>(s, d, a) == nearest255(255 * s + d * (255 - a));
         if (!same) differs = std::to_string(d) + " " + std::to_string(s) + " " + std::to_string(a);
       }
       if (!same && differs.empty()) differs = std::to_string(d) + " " + std::to_string(s) + " (union)";
@@ -229,6 +226,68 @@ TEST(CompositingRuleTest, FloatWeightsRoundToTheNearestByte) {
   // A knockout of full shape replaces the destination by s over i.
   EXPECT_EQ(knockOut<FloatWeights>(10, 200, 100, 1.0f, 0.5f), 150);
   EXPECT_EQ(knockOut<ByteWeights>(10, 200, 100, 255, 255), 100);
+}
+
+// ---- Colours freed of their alpha and of a group's backdrop.
+
+// Unpremultiplying: the nearest byte (halves up) held at 255, or the
+// single-precision fraction; no alpha gives 0.
+TEST(CompositingRuleTest, UnpremultipliedInBothArithmetics) {
+  for (int32_t a = 1; a < 256; ++a) {
+    for (int32_t c = 0; c <= a; ++c) {
+      ASSERT_EQ(unpremultiplied<ByteWeights>(c, a), (2 * c * 255 + a) / (2 * a)) << c << " " << a;
+      ASSERT_NEAR(unpremultiplied<FloatWeights>(c, a), double(c) / a, 1e-6) << c << " " << a;
+    }
+  }
+  EXPECT_EQ(unpremultiplied<ByteWeights>(200, 100), 255);
+  EXPECT_EQ(unpremultiplied<ByteWeights>(0, 0), 0);
+  EXPECT_EQ(unpremultiplied<ByteWeights>(77, 0), 0);
+  EXPECT_EQ(unpremultiplied<FloatWeights>(77, 0), 0.0f);
+}
+
+// A non-isolated group's own colour C at alpha ag composited over a
+// backdrop C0 at alpha a0, the result rounded to bytes as the planes hold
+// it: both arithmetics take the backdrop out again, to within what the
+// rounding of the result lets through, and agree with each other.
+TEST(CompositingRuleTest, WithoutBackdropUndoesTheGroupComposite) {
+  const int32_t levels[] = {0, 1, 60, 128, 200, 255};
+  for (int32_t own : levels) {
+    for (int32_t backdrop : levels) {
+      for (int32_t a0 : {0, 90, 255}) {
+        for (int32_t ag : {128, 200, 255}) {
+          SCOPED_TRACE(testing::Message() << own << " " << backdrop << " " << a0 << " " << ag);
+          const double g = ag / 255.0, b = a0 / 255.0;
+          const auto byte = [](double v) { return int32_t(std::lround(v * 255.0)); };
+          const int32_t c0 = byte(b * backdrop / 255.0);
+          const GroupSample sample{byte((1 - g) * b * backdrop / 255.0 + g * own / 255.0), byte(b + g - b * g), c0, a0,
+                                   ag};
+          const int32_t unpremultipliedOwn = withoutBackdrop<DoubleFractions>(sample);
+          const int32_t premultipliedOwn = withoutBackdrop<ByteWeights>(sample);
+          EXPECT_NEAR(unpremultipliedOwn, own, 2);
+          EXPECT_NEAR(premultipliedOwn, byte(g * own / 255.0), 1);
+          EXPECT_NEAR(premultipliedOwn, byte(g * unpremultipliedOwn / 255.0), 1);
+        }
+      }
+    }
+  }
+}
+
+// A group of full own alpha hides its backdrop: its result is its own
+// colour. Results the backdrop cannot account for hold at the ends.
+TEST(CompositingRuleTest, WithoutBackdropEdges) {
+  for (int32_t c = 0; c < 256; ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_EQ(withoutBackdrop<ByteWeights>(GroupSample{c, 255, 100, 255, 255}), c);
+    EXPECT_EQ(withoutBackdrop<DoubleFractions>(GroupSample{c, 255, 100, 255, 255}), c);
+  }
+  // Less colour than the backdrop's share: 0; more than the own alpha
+  // allows: held at it (premultiplied) or at 255.
+  EXPECT_EQ(withoutBackdrop<ByteWeights>(GroupSample{10, 255, 200, 255, 128}), 0);
+  EXPECT_EQ(withoutBackdrop<DoubleFractions>(GroupSample{10, 255, 200, 255, 128}), 0);
+  EXPECT_EQ(withoutBackdrop<ByteWeights>(GroupSample{255, 255, 0, 255, 128}), 128);
+  EXPECT_EQ(withoutBackdrop<DoubleFractions>(GroupSample{255, 255, 0, 255, 128}), 255);
+  // A transparent result counts as 1/255 of alpha, never a division by 0.
+  EXPECT_EQ(withoutBackdrop<DoubleFractions>(GroupSample{0, 0, 0, 0, 1}), 0);
 }
 
 }  // namespace

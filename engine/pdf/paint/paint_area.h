@@ -13,10 +13,12 @@ class SoftMask;
 
 // Where a paint lands: the target, the clip (a rectangle of whole pixels
 // and, when a clip path is not such a rectangle, its coverage mask, whose
-// bounds hold the rectangle), the soft mask in force (or null), and whether paints land in white whatever their colour
-// (the opacity of an alpha soft mask's group), and the kernel of the blend mode in force (null: Normal). In a knockout
-// group `knockout` is the group's initial backdrop (same layout as the target): each paint composites over it and
-// replaces what the group holds in proportion to its shape.
+// bounds hold the rectangle), the soft mask in force (or null), whether
+// paints land in white whatever their colour (the opacity of an alpha soft
+// mask's group), and the kernel of the blend mode in force (null: Normal).
+// In a knockout group `knockout` is the group's initial backdrop (same
+// layout as the target): each paint composites over it and replaces what
+// the group holds in proportion to its shape.
 struct PaintArea {
   const PageTarget* target;
   IntRect clip;
@@ -27,6 +29,11 @@ struct PaintArea {
   const PageTarget* knockout = nullptr;
 };
 
+// The weights of `count` pixels of row `y` from column `x`: coverage[i]
+// times the clip mask, the soft mask and `alpha` quantised to a byte.
+void weighRow(const PaintArea& area, int32_t y, int32_t x, int32_t count, const uint8_t* coverage, float alpha,
+              uint8_t* out);
+
 // Composites `count` pixels of target row `y` from column `x`: pixel i
 // weighs coverage[i] (0..255) times the clip mask, the soft mask and
 // `alpha` (0..1), and takes the target components at colour + i x
@@ -35,11 +42,6 @@ struct PaintArea {
 // only), and so does the target's alpha (s = 255), when it has one. With a
 // blend mode the source colour is first blended with the backdrop (see
 // blendRow). The pixels must lie in the clip rectangle.
-// The weights of `count` pixels of row `y` from column `x`: coverage[i]
-// times the clip mask, the soft mask and `alpha` quantised to a byte.
-void weighRow(const PaintArea& area, int32_t y, int32_t x, int32_t count, const uint8_t* coverage, float alpha,
-              uint8_t* out);
-
 void compositeRow(const PaintArea& area, int32_t y, int32_t x, int32_t count, const uint8_t* coverage,
                   const uint8_t* colour, int32_t colourStep, float alpha);
 

@@ -1,7 +1,6 @@
 #include "pdf/paint/transparency_group.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "raster/layer_compositing.h"
 #include "runtime/error_record.h"
@@ -121,16 +120,15 @@ void GroupRaster::isolatedRow(int32_t y, uint8_t* colours, uint8_t* coverage) co
   for (size_t i = 0; i < size_t(b.x1 - b.x0); ++i) {
     const int32_t a = groupAlpha[i];
     coverage[i] = uint8_t(a);
-    for (int32_t k = 0; k < m_channels; ++k) {
-      const int32_t c = groupColour[i * size_t(m_channels) + size_t(k)];
-      colours[i * size_t(m_channels) + size_t(k)] = a == 0 ? 0 : static_cast<uint8_t>(std::min(255, (c * 255 + a / 2) / a));
+    for (size_t k = i * size_t(m_channels); k < (i + 1) * size_t(m_channels); ++k) {
+      colours[k] = imaging::unpremultiplied<ByteWeights>(groupColour[k], a);
     }
   }
 }
 
-// The colour the group would have had without its backdrop C0 (alpha a0):
-// C = Cn + (Cn - C0) (a0 / ag - a0), from the result Cn and the group's own
-// alpha ag, all unpremultiplied and in 0..1; it composites by ag.
+// The colour the group would have had without its backdrop, the parent
+// over the bounds (see imaging::withoutBackdrop); it composites by the
+// group's own alpha.
 void GroupRaster::backdropFreeRow(const PageTarget& parent, int32_t y, uint8_t* colours, uint8_t* coverage) const {
   const IntRect& b = m_bounds;
   const uint8_t* ownAlpha = m_target.groupAlphaAt(b.x0, y);
@@ -139,17 +137,18 @@ void GroupRaster::backdropFreeRow(const PageTarget& parent, int32_t y, uint8_t* 
   const uint8_t* parentRow = parent.pixelAt(b.x0, y);
   const uint8_t* parentAlpha = parent.alpha != nullptr ? parent.alphaAt(b.x0, y) : nullptr;
   for (size_t i = 0; i < size_t(b.x1 - b.x0); ++i) {
-    coverage[i] = ownAlpha[i];
-    if (ownAlpha[i] == 0) continue;
-    const double ag = ownAlpha[i] / 255.0;
-    const double an = std::max(1, int32_t(totalAlpha[i])) / 255.0;
-    const double a0 = parentAlpha != nullptr ? parentAlpha[i] / 255.0 : 1.0;
+    // Locals, so that the fractions of the pixel's alphas are worked out
+    // once for all its channels.
+    const int32_t own = ownAlpha[i];
+    coverage[i] = uint8_t(own);
+    if (own == 0) continue;
+    const int32_t total = totalAlpha[i];
+    const int32_t backdropAlpha = parentAlpha != nullptr ? parentAlpha[i] : 255;
     const uint8_t* backdrop = parentRow + ptrdiff_t(i) * parent.pixelBytes;
     for (int32_t k = 0; k < m_channels; ++k) {
-      const double cn = groupColour[i * size_t(m_channels) + size_t(k)] / 255.0 / an;
-      const double c0 = a0 > 0 ? backdrop[parent.channels[k]] / 255.0 / a0 : 0.0;
-      const double c = std::clamp(cn + (cn - c0) * (a0 / ag - a0), 0.0, 1.0);
-      colours[i * size_t(m_channels) + size_t(k)] = static_cast<uint8_t>(std::lround(c * 255.0));
+      const size_t sample = i * size_t(m_channels) + size_t(k);
+      colours[sample] = imaging::withoutBackdrop<imaging::DoubleFractions>(
+          imaging::GroupSample{groupColour[sample], total, backdrop[parent.channels[k]], backdropAlpha, own});
     }
   }
 }

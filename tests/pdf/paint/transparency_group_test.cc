@@ -1,0 +1,87 @@
+#include "pdf/paint/transparency_group.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "pdf/paint/blend_row.h"
+#include "pdf/paint/paint_area.h"
+#include "raster/blend_mode.h"
+
+namespace quorrin::pdf::render {
+namespace {
+
+// An opaque RGB row of four pixels, the backdrop a group composites into.
+constexpr int32_t kWidth = 4;
+constexpr uint8_t kBackdrop[kWidth][3] = {{200, 100, 30}, {255, 255, 255}, {0, 0, 0}, {90, 180, 250}};
+// The paint inside the group: one colour, a coverage a pixel.
+constexpr uint8_t kPaint[3] = {100, 220, 10};
+constexpr uint8_t kCoverage[kWidth] = {255, 128, 40, 200};
+
+struct Parent {
+  std::vector<uint8_t> pixels;
+  PageTarget target;
+
+  Parent() : pixels(kWidth * 3), target{pixels.data(), kWidth * 3, kWidth, 1, 3, {0, 1, 2}, false} {
+    for (int32_t i = 0; i < kWidth; ++i) {
+      for (int32_t k = 0; k < 3; ++k) pixels[size_t(i * 3 + k)] = kBackdrop[i][k];
+    }
+  }
+};
+
+PaintArea areaOf(const PageTarget& target, imaging::SpanKernel blend) {
+  return PaintArea{&target, target.bounds(), nullptr, nullptr, false, blend};
+}
+
+// The group of `kind` over the parent's row with kPaint painted into it,
+// composited into the parent by `blend` at constant alpha `alpha`.
+void paintGroup(Parent& parent, GroupKind kind, imaging::SpanKernel blend, float alpha) {
+  const GroupRaster group(parent.target, parent.target.bounds(), kind);
+  compositeRow(areaOf(group.target(), nullptr), 0, 0, kWidth, kCoverage, kPaint, 0, 1.0f);
+  group.compositeInto(areaOf(parent.target, blend), alpha);
+}
+
+// The composite the ISO 32000-1 11.4 formulas give for one sample: the
+// group's own colour s at alpha a (the coverage times `alpha`) blended with
+// the opaque backdrop b by `mode` and composited over it.
+double expected(double b, double s, double a, int32_t mode) {
+  const double blended = mode == imaging::kBlendMultiply ? b * s / 255.0 : s;
+  return b + (blended - b) * a;
+}
+
+struct Case {
+  const char* name;
+  GroupKind kind;
+  int32_t mode;
+  float alpha;
+};
+
+// Whichever way the group composites (a plain non-isolated group moving
+// its parent towards its pixels, one under a blend mode freed of its
+// backdrop first, an isolated one as a source of its own), the parent ends
+// as the group's paint composited onto it alone, the backdrop counted once.
+TEST(GroupRasterTest, CompositesItsOwnPaintOnceOverTheBackdrop) {
+  const Case cases[] = {
+      {"non-isolated, normal", GroupKind{false, false}, imaging::kBlendNormal, 1.0f},
+      {"non-isolated, multiply", GroupKind{false, false}, imaging::kBlendMultiply, 1.0f},
+      {"non-isolated, multiply, half alpha", GroupKind{false, false}, imaging::kBlendMultiply, 0.5f},
+      {"isolated, normal, half alpha", GroupKind{true, false}, imaging::kBlendNormal, 0.5f},
+      {"isolated, multiply", GroupKind{true, false}, imaging::kBlendMultiply, 1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Parent parent;
+    paintGroup(parent, c.kind, blendKernelFor(c.mode, false), c.alpha);
+    for (int32_t i = 0; i < kWidth; ++i) {
+      for (int32_t k = 0; k < 3; ++k) {
+        const double want = expected(kBackdrop[i][k], kPaint[k], kCoverage[i] / 255.0 * c.alpha, c.mode);
+        EXPECT_NEAR(parent.pixels[size_t(i * 3 + k)], want, 1.5) << "pixel " << i << " channel " << k;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quorrin::pdf::render
