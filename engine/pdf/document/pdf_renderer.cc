@@ -286,7 +286,8 @@ dpdoc::Matrix PDFRenderer::columnToView(const ReflowView& view, const dpdoc::Mat
 
 quorrin::pdf::render::PaintCaches& PDFRenderer::paintCaches() {
   if (!m_paintCaches) {
-    m_paintCaches = std::make_unique<quorrin::pdf::render::PaintCaches>(m_document->store()->context());
+    m_paintCaches =
+        std::make_unique<quorrin::pdf::render::PaintCaches>(m_document->store()->context(), m_document->programs());
   }
   return *m_paintCaches;
 }
