@@ -13,6 +13,9 @@
 #include "../tests/test_io.h"
 #include "cpu_time.h"
 #include "pdf/fonts/font_cache.h"
+#include "pdf/paint/page_painter.h"
+#include "pdf/paint/paint_caches.h"
+#include "pdf/paint/program_cache.h"
 #include "pdf/store/store.h"
 #include "pdf/text/page_characters.h"
 #include "pdf/text/page_text_cache.h"
@@ -33,14 +36,15 @@ namespace {
 const char* const kFiles[] = {"font-type1-pdflatex-4-pages", "annot-many-kinds-cjk", "annot-many-kinds-2",
                               "transp-knockout-groups"};
 
-// A file opened from its bytes, with the font cache its page text needs:
-// what every round of the engine's benchmarks starts from.
+// A file opened from its bytes, with the font and program caches its page
+// text needs: what every round of the engine's benchmarks starts from.
 struct OpenedFile {
   OpenedFile(quorrin::AppContext& context, const std::string& bytes)
       : source(quorrin::pdf::store::testing::memorySource(context, bytes)),
         description(static_cast<int64_t>(bytes.size()), false),
         document(*source, description),
-        fonts(context) {
+        fonts(context),
+        programs(context) {
     document.openFileStructure();
   }
 
@@ -48,6 +52,7 @@ struct OpenedFile {
   quorrin::pdf::store::FileSource description;
   quorrin::pdf::store::Store document;
   quorrin::pdf::text::FontCache fonts;
+  quorrin::pdf::render::ProgramCache programs;
 };
 
 std::string pathOf(benchmark::State& state) {
@@ -65,11 +70,51 @@ void BM_EnginePageText(benchmark::State& state) {
     pdf::store::Store& document = file.document;
     characters = 0;
     for (int32_t page = 0; page < document.pageCount(); ++page) {
-      characters += pdf::text::extractPageLines(document, document.pageDictionary(page), file.fonts).utf8().size();
+      characters +=
+          pdf::text::extractPageLines(document, document.pageDictionary(page), file.fonts, file.programs).utf8().size();
     }
     benchmark::DoNotOptimize(characters);
   }
   state.SetLabel(std::string(kFiles[state.range(0)]) + ", " + std::to_string(characters) + " bytes");
+}
+
+// The text of every page of a file whose pages were painted before, as a
+// reader searches or selects on pages it showed: with argument 1 each page
+// and its annotations' appearances replay the recordings their paint left
+// in the program cache; with 0 they are parsed again, as page text did
+// before it shared the paints' recordings.
+// The file is opened and painted (at a quarter of its size) once; the
+// fonts are warm in both.
+void BM_EnginePaintedPageText(benchmark::State& state) {
+  using namespace quorrin;
+  const quorrin::pdf::text::testing::StandardFontFiles standardFonts;
+  const std::string bytes = testio::readFile(pathOf(state));
+  AppContext context;
+  OpenedFile file(context, bytes);
+  pdf::store::Store& document = file.document;
+  pdf::render::PaintCaches caches(context, file.programs);
+  constexpr int32_t kWidth = 160;
+  constexpr int32_t kHeight = 200;
+  std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * kHeight);
+  const pdf::render::PageTarget target{pixels.data(), kWidth, kWidth, kHeight, 1, {0, 0, 0}, true};
+  for (int32_t page = 0; page < document.pageCount(); ++page) {
+    pdf::render::drawPageContent(document, document.pageDictionary(page),
+                                 imaging::Matrix{0.25f, 0, 0, -0.25f, 0, kHeight}, target, &caches);
+  }
+  const bool replay = state.range(1) != 0;
+  size_t characters = 0;
+  for (auto _ : state) {
+    pdf::render::ProgramCache fresh(context);
+    pdf::render::ProgramCache& programs = replay ? file.programs : fresh;
+    characters = 0;
+    for (int32_t page = 0; page < document.pageCount(); ++page) {
+      characters +=
+          pdf::text::extractPageLines(document, document.pageDictionary(page), file.fonts, programs).utf8().size();
+    }
+    benchmark::DoNotOptimize(characters);
+  }
+  state.SetLabel(std::string(kFiles[state.range(0)]) + (replay ? ", replayed" : ", parsed again") + ", " +
+                 std::to_string(characters) + " bytes");
 }
 
 #ifdef BOOKENGINE_HAVE_POPPLER
@@ -111,7 +156,7 @@ void BM_EngineSearchWord(benchmark::State& state) {
     const double start = benchtime::processSeconds();
     OpenedFile file(context, bytes);
     pdf::store::Store& document = file.document;
-    pdf::text::PageTextCache pages(document, file.fonts);
+    pdf::text::PageTextCache pages(document, file.fonts, file.programs);
     const bool backwards = state.range(0) != 0;
     const pdf::text::TextPosition documentEnd{document.pageCount() - 1, pdf::text::TextPosition::kPageEnd};
     pdf::text::SearchRequest request;
@@ -166,7 +211,7 @@ void BM_EngineWordSteps(benchmark::State& state) {
   using namespace quorrin;
   OpenedSearchFile search;
   OpenedFile& file = search.file;
-  pdf::text::PageTextCache pages(file.document, file.fonts);
+  pdf::text::PageTextCache pages(file.document, file.fonts, file.programs);
   const pdf::text::PageTextLookup lookup = [&](int32_t page) {
     pdf::text::PageTextRequest key;
     key.pageIndex = page;
@@ -199,7 +244,8 @@ void BM_LocationLookup(benchmark::State& state) {
   std::vector<pdf::text::PageLines> pages;
   std::vector<std::vector<pdf::text::ContentLocation>> probes;
   for (int32_t page = 0; page < file.document.pageCount(); ++page) {
-    pages.push_back(pdf::text::extractPageLines(file.document, file.document.pageDictionary(page), file.fonts));
+    pages.push_back(
+        pdf::text::extractPageLines(file.document, file.document.pageDictionary(page), file.fonts, file.programs));
     probes.emplace_back();
     size_t k = 0;
     for (const pdf::text::TextLine& line : pages.back().lines) {
@@ -233,6 +279,7 @@ BENCHMARK(BM_EngineWordSteps)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PdftotextGrepWord)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_EnginePageText)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EnginePaintedPageText)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond);
 #ifdef BOOKENGINE_HAVE_POPPLER
 BENCHMARK(BM_PopplerPageText)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 #endif

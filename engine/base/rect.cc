@@ -17,4 +17,12 @@ bool FloatRect::intersects(const FloatRect& a, const FloatRect& b) {
   return a.x1 > b.x0 && a.x0 < b.x1 && a.y1 > b.y0 && b.y1 > a.y0;
 }
 
+FloatRect FloatRect::united(const FloatRect& a, const FloatRect& b) {
+  return FloatRect{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+FloatRect FloatRect::common(const FloatRect& a, const FloatRect& b) {
+  return FloatRect{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+
 }  // namespace quorrin

@@ -31,6 +31,10 @@ struct FloatRect {
   // True when `a` and `b` share an area; touching edges do not count, and an
   // empty rectangle meets nothing.
   [[nodiscard]] static bool intersects(const FloatRect& a, const FloatRect& b);
+  // The smallest rectangle holding both.
+  [[nodiscard]] static FloatRect united(const FloatRect& a, const FloatRect& b);
+  // The part both share; empty (possibly inverted) when they share none.
+  [[nodiscard]] static FloatRect common(const FloatRect& a, const FloatRect& b);
 };
 
 }  // namespace quorrin

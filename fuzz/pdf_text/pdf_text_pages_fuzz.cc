@@ -10,6 +10,7 @@
 
 #include "../pdf_paint/fuzz_page.h"
 #include "pdf/fonts/font_cache.h"
+#include "pdf/paint/program_cache.h"
 #include "pdf/text/page_text_consumer.h"
 
 namespace {
@@ -49,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace quorrin::pdf;
   fuzz::withPageFile(data, size, pageFile, [](store::Store& store) {
     text::FontCache fonts(store.context());
-    const text::PageLines lines = text::extractPageLines(store, store.pageDictionary(0), fonts);
+    render::ProgramCache programs(store.context());
+    const text::PageLines lines = text::extractPageLines(store, store.pageDictionary(0), fonts, programs);
     (void)lines.utf8();
   });
   return 0;

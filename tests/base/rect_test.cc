@@ -42,5 +42,37 @@ TEST(RectTest, FloatRectanglesSharingOnlyAnEdgeDoNotIntersect) {
   }
 }
 
+TEST(RectTest, FloatRectanglesUniteAndShareTheirCommonPart) {
+  struct Case {
+    const char* label;
+    FloatRect a;
+    FloatRect b;
+    FloatRect united;
+    FloatRect common;
+    bool commonEmpty;
+  };
+  const float kBig = 3.4028235e38f;
+  const Case kCases[] = {
+      {"overlapping", {0, 0, 2, 2}, {1, -1, 3, 1}, {0, -1, 3, 2}, {1, 0, 2, 1}, false},
+      {"nested", {0, 0, 10, 10}, {2, 3, 4, 5}, {0, 0, 10, 10}, {2, 3, 4, 5}, false},
+      // Disjoint boxes share an inverted box, which counts as empty.
+      {"disjoint", {0, 0, 1, 1}, {5, 5, 6, 6}, {0, 0, 6, 6}, {5, 5, 1, 1}, true},
+      {"touching", {0, 0, 1, 1}, {1, 0, 2, 1}, {0, 0, 2, 1}, {1, 0, 1, 1}, true},
+      // The unbounded plane keeps the other box.
+      {"unbounded", {-kBig, -kBig, kBig, kBig}, {1, 2, 3, 4}, {-kBig, -kBig, kBig, kBig}, {1, 2, 3, 4}, false},
+  };
+  const auto same = [](const FloatRect& x, const FloatRect& y) {
+    return x.x0 == y.x0 && x.y0 == y.y0 && x.x1 == y.x1 && x.y1 == y.y1;
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_TRUE(same(FloatRect::united(c.a, c.b), c.united));
+    EXPECT_TRUE(same(FloatRect::united(c.b, c.a), c.united));
+    EXPECT_TRUE(same(FloatRect::common(c.a, c.b), c.common));
+    EXPECT_TRUE(same(FloatRect::common(c.b, c.a), c.common));
+    EXPECT_EQ(FloatRect::common(c.a, c.b).empty(), c.commonEmpty);
+  }
+}
+
 }  // namespace
 }  // namespace quorrin

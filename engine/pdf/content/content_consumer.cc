@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "pdf/content/clip_box.h"
 #include "pdf/content/parsed_ext_gstate.h"
 #include "pdf/content/resource_lookup.h"
 #include "runtime/error_record.h"
@@ -202,6 +203,20 @@ std::unique_ptr<ContentParser> ContentConsumer::formParser(std::string_view name
   std::unique_ptr<ContentParser> parser = makeStreamContentParser(context(), found, nullptr, resources);
   if (form != nullptr) *form = found;
   return parser;
+}
+
+int ContentConsumer::runClippedForm(std::string_view name, const float* bbox, const float* matrix, ClipBox& clip) {
+  std::unique_ptr<ContentParser> parser = formParser(name);
+  if (parser == nullptr) return 1;
+  const ClipBox::Saved savedClip(clip);
+  struct RestoreMatrix {
+    ContentConsumer& consumer;
+    const imaging::Matrix ctm;
+    ~RestoreMatrix() { consumer.mutableState().setCurrentMatrix(ctm); }
+  } restoreMatrix{*this, state().currentMatrix()};
+  concatMatrix(matrix);
+  clip.narrow(FloatRect{bbox[0], bbox[1], bbox[2], bbox[3]}, state());
+  return runParserWithState(*parser);
 }
 
 int ContentConsumer::runParserWithState(ContentParser& parser) {

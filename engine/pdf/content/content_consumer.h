@@ -16,6 +16,7 @@ struct ImageInfo;
 
 namespace quorrin::pdf::content {
 
+class ClipBox;
 class ParsedExtGState;
 class PathCache;
 struct TextArrayElement;
@@ -165,6 +166,10 @@ class ContentConsumer {
   // asked; null when the state has no resources.
   [[nodiscard]] std::unique_ptr<ContentParser> formParser(std::string_view name,
                                                           std::optional<store::Dictionary>* form = nullptr) const;
+  // Runs the form XObject `name` (see formParser; nothing when the state
+  // has no resources) with `matrix` concatenated to the CTM and `clip`
+  // narrowed to the form's `bbox`; both come back afterwards, on every exit.
+  int runClippedForm(std::string_view name, const float* bbox, const float* matrix, ClipBox& clip);
   float m_textMatrix[6] = {1, 0, 0, 1, 0, 0};
   float m_textLineMatrix[6] = {1, 0, 0, 1, 0, 0};
 

@@ -13,6 +13,7 @@
 #include "pdf/document/pdf_toc_item.h"
 #include "pdf/document/stream_data_source.h"
 #include "pdf/document/text_string.h"
+#include "pdf/paint/program_cache.h"
 #include "pdf/store/store.h"
 #include "pdf/text/page_text_cache.h"
 #include "pdf/fonts/font_cache.h"
@@ -60,6 +61,7 @@ PDFDocument::~PDFDocument() {
   m_annotations.reset();
   m_pageText.reset();
   m_textFonts.reset();
+  m_programs.reset();
   m_store.reset();
   m_fileSource.reset();
   m_source.reset();

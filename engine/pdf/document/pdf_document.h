@@ -24,6 +24,10 @@ class FileSource;
 class Store;
 }  // namespace quorrin::pdf::store
 
+namespace quorrin::pdf::render {
+class ProgramCache;
+}  // namespace quorrin::pdf::render
+
 namespace quorrin::pdf::text {
 class CachedPageText;
 class FontCache;
@@ -171,6 +175,10 @@ class PDFDocument final : public dpdoc::Document {
   // The text of a page of the open document, built once and kept in the
   // document's page-text cache. Raises what building it raises.
   [[nodiscard]] quorrin::RCPtr<quorrin::pdf::text::CachedPageText> pageText(int32_t page);
+  // The recordings of the open document's contents, made on first use and
+  // shared by its renderers' paints and its page text, so that a page's
+  // content is parsed once for all of them.
+  [[nodiscard]] quorrin::pdf::render::ProgramCache& programs();
   // The text position a location names: a content location's place in its
   // page text, the start of the page for the other kinds.
   [[nodiscard]] quorrin::pdf::text::TextPosition textPosition(const LocationFields& location);
@@ -241,6 +249,9 @@ class PDFDocument final : public dpdoc::Document {
   quorrin::RCPtr<PDFStreamDataSource> m_source;
   std::unique_ptr<quorrin::pdf::store::FileSource> m_fileSource;
   std::unique_ptr<quorrin::pdf::store::Store> m_store;
+  // The recordings (programs()), made on first use and gone before the
+  // store.
+  std::unique_ptr<quorrin::pdf::render::ProgramCache> m_programs;
   // The page text, made on first use (and gone before the store).
   std::unique_ptr<quorrin::pdf::text::FontCache> m_textFonts;
   std::unique_ptr<quorrin::pdf::text::PageTextCache> m_pageText;

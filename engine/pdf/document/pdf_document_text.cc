@@ -7,6 +7,7 @@
 #include "pdf/document/pdf_document.h"
 #include "pdf/document/pdf_location.h"
 #include "pdf/fonts/font_cache.h"
+#include "pdf/paint/program_cache.h"
 #include "pdf/store/store.h"
 #include "pdf/text/page_characters.h"
 #include "pdf/text/page_text_cache.h"
@@ -55,10 +56,15 @@ PDFLocation* PDFDocument::getPageEnd(double position) {
       page);
 }
 
+quorrin::pdf::render::ProgramCache& PDFDocument::programs() {
+  if (!m_programs) m_programs = std::make_unique<quorrin::pdf::render::ProgramCache>(m_store->context());
+  return *m_programs;
+}
+
 quorrin::RCPtr<text::CachedPageText> PDFDocument::pageText(int32_t page) {
   if (!m_pageText) {
     m_textFonts = std::make_unique<text::FontCache>(m_context);
-    m_pageText = std::make_unique<text::PageTextCache>(*m_store, *m_textFonts);
+    m_pageText = std::make_unique<text::PageTextCache>(*m_store, *m_textFonts, programs());
   }
   text::PageTextRequest request;
   request.pageIndex = page;

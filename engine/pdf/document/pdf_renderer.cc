@@ -249,7 +249,8 @@ constexpr double kMaxRasterPixels = 4096.0 * 4096.0;
 
 quorrin::pdf::render::PaintCaches& PDFRenderer::paintCaches() {
   if (!m_paintCaches) {
-    m_paintCaches = std::make_unique<quorrin::pdf::render::PaintCaches>(m_document->store()->context());
+    m_paintCaches =
+        std::make_unique<quorrin::pdf::render::PaintCaches>(m_document->store()->context(), m_document->programs());
   }
   return *m_paintCaches;
 }

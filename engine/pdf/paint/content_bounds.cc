@@ -100,12 +100,10 @@ void BoundsConsumer::addDeviceBox(const FloatRect& box) {
 
 void BoundsConsumer::unite(const FloatRect& box) {
   m_painted = true;
-  const FloatRect device{std::max(box.x0, m_clip.x0), std::max(box.y0, m_clip.y0), std::min(box.x1, m_clip.x1),
-                         std::min(box.y1, m_clip.y1)};
+  const FloatRect device = m_clip.cut(box);
   if (device.x0 > device.x1 || device.y0 > device.y1) return;
   if (m_hasBounds) {
-    m_bounds = FloatRect{std::min(m_bounds.x0, device.x0), std::min(m_bounds.y0, device.y0),
-                         std::max(m_bounds.x1, device.x1), std::max(m_bounds.y1, device.y1)};
+    m_bounds = FloatRect::united(m_bounds, device);
   } else {
     m_bounds = device;
     m_hasBounds = true;
@@ -114,20 +112,9 @@ void BoundsConsumer::unite(const FloatRect& box) {
   m_latest = location();
 }
 
-void BoundsConsumer::clipTo(const FloatRect& box) {
-  FloatRect device{};
-  imaging::transformRect(device, box, state().deviceMatrix());
-  m_clip = FloatRect{std::max(m_clip.x0, device.x0), std::max(m_clip.y0, device.y0), std::min(m_clip.x1, device.x1),
-                     std::min(m_clip.y1, device.y1)};
-}
-
 int BoundsConsumer::runSaved(content::RecordingReader& reader) {
   // A clip lasts until the Q that ends its group.
-  struct Restore {
-    FloatRect& clip;
-    const FloatRect saved;
-    ~Restore() { clip = saved; }
-  } restore{m_clip, m_clip};
+  const content::ClipBox::Saved saved(m_clip);
   return ContentConsumer::runSaved(reader);
 }
 
@@ -138,31 +125,17 @@ int BoundsConsumer::paintPath(content::RecordingReader&, int, const content::Pat
   const bool fills =
       ((flags >> content::kPathFillShift) & 3) != kRuleNone && colourMarksPage(context(), state(), false);
   if (strokes || fills) addPathBounds(box);
-  if (((flags >> content::kPathClipShift) & 3) != kRuleNone) clipTo(box);
+  if (((flags >> content::kPathClipShift) & 3) != kRuleNone) m_clip.narrow(box, state());
   return 1;
 }
 
 int BoundsConsumer::paintShading(std::string_view) {
-  if (m_clip.x0 > -FLT_MAX && m_clip.y0 > -FLT_MAX && m_clip.x1 < FLT_MAX && m_clip.y1 < FLT_MAX) unite(m_clip);
+  if (m_clip.bounded()) unite(m_clip.box());
   return 1;
 }
 
 int BoundsConsumer::drawFormXObject(std::string_view name, const float* bbox, const float* matrix) {
-  std::unique_ptr<content::ContentParser> parser = formParser(name);
-  if (parser == nullptr) return 1;
-  const imaging::Matrix ctm = state().currentMatrix();
-  struct Restore {
-    BoundsConsumer& consumer;
-    const imaging::Matrix& ctm;
-    const FloatRect clip;
-    ~Restore() {
-      consumer.mutableState().setCurrentMatrix(ctm);
-      consumer.m_clip = clip;
-    }
-  } restore{*this, ctm, m_clip};
-  concatMatrix(matrix);
-  if (bbox != nullptr) clipTo(FloatRect{bbox[0], bbox[1], bbox[2], bbox[3]});
-  return runParserWithState(*parser);
+  return runClippedForm(name, bbox, matrix, m_clip);
 }
 
 int BoundsConsumer::setExtGState(const content::ParsedExtGState& record) {

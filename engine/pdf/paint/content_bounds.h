@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/rect.h"
+#include "pdf/content/clip_box.h"
 #include "pdf/content/content_consumer.h"
 
 namespace quorrin::pdf::store {
@@ -72,8 +73,6 @@ class BoundsConsumer final : public content::ContentConsumer {
   void addDeviceBox(const FloatRect& box);
   // Unites the part of the device box `box` inside the clip.
   void unite(const FloatRect& box);
-  // Cuts the clip to the device box of the user-space `box`.
-  void clipTo(const FloatRect& box);
   // Unites the box of the outlines of the run's glyphs, when its rendering
   // mode paints them in a colour that marks.
   void addTextBounds(const GlyphRun& run, const text::Font& font);
@@ -83,7 +82,7 @@ class BoundsConsumer final : public content::ContentConsumer {
 
   text::FontCache& m_fonts;
 
-  FloatRect m_clip{-FLT_MAX, -FLT_MAX, FLT_MAX, FLT_MAX};
+  content::ClipBox m_clip{content::ClipSpace::kDevice};
   FloatRect m_bounds{0, 0, 0, 0};
   bool m_hasBounds = false;
   bool m_painted = false;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <unordered_map>
 
 #include "base/rect.h"
@@ -20,7 +21,16 @@ namespace quorrin::pdf::render {
 // that paint.
 class PaintCaches {
  public:
-  explicit PaintCaches(AppContext& context) : m_fonts(context), m_programs(context), m_type3GlyphSets(context) {}
+  // With a program cache of their own.
+  explicit PaintCaches(AppContext& context)
+      : m_fonts(context),
+        m_ownPrograms(std::make_unique<ProgramCache>(context)),
+        m_programs(*m_ownPrograms),
+        m_type3GlyphSets(context) {}
+  // With the document's program cache `programs` (shared with its page
+  // text), which must outlive the caches.
+  PaintCaches(AppContext& context, ProgramCache& programs)
+      : m_fonts(context), m_programs(programs), m_type3GlyphSets(context) {}
 
   [[nodiscard]] text::FontCache& fonts() { return m_fonts; }
   [[nodiscard]] ProgramCache& programs() { return m_programs; }
@@ -45,7 +55,8 @@ class PaintCaches {
 
  private:
   text::FontCache m_fonts;
-  ProgramCache m_programs;
+  std::unique_ptr<ProgramCache> m_ownPrograms;
+  ProgramCache& m_programs;
   std::unordered_map<int32_t, FloatRect> m_pageBounds;
   std::unordered_map<int32_t, PaintErrors> m_pageErrors;
   PaintErrors* m_errors = nullptr;

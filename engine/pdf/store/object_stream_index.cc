@@ -6,23 +6,20 @@
 
 namespace quorrin::pdf::store {
 
-std::optional<ObjectStreamIndex::Location> ObjectStreamIndex::find(int32_t number, int32_t count) {
+std::optional<ObjectStreamIndex::Location> ObjectStreamIndex::find(int32_t number) {
   auto known = m_first.find(number);
-  if (known != m_first.end()) {
-    if (known->second.index < count) return known->second.location;
-    return std::nullopt;
-  }
-  if (m_pairsRead >= count) return std::nullopt;
+  if (known != m_first.end()) return known->second;
+  if (m_pairsRead >= m_count) return std::nullopt;
   InputStream in(*m_data, m_position);
   ObjectHeap scratch(m_context);
-  while (m_pairsRead < count) {
+  while (m_pairsRead < m_count) {
     const int32_t pairNumber = readInteger(in, scratch.values());
     const int32_t offset = readInteger(in, scratch.values());
-    const Pair pair{{offset, in.position()}, m_pairsRead};
+    const Location location{offset, in.position()};
     ++m_pairsRead;
     m_position = in.position();
-    m_first.emplace(pairNumber, pair);  // keeps a number's first pair
-    if (pairNumber == number) return pair.location;
+    m_first.emplace(pairNumber, location);  // keeps a number's first pair
+    if (pairNumber == number) return location;
   }
   return std::nullopt;
 }

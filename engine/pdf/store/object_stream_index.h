@@ -24,26 +24,25 @@ class ObjectStreamIndex final : public CountedObject {
     int64_t pairEnd;
   };
 
-  // Reads the header of `data` (shared), which starts at position 0.
-  ObjectStreamIndex(AppContext& context, const RCPtr<BlockSource>& data) : m_context(context) { m_data = data; }
+  // Reads the header of `data` (shared), which starts at position 0 and
+  // holds `count` pairs (the stream's "N"; none when not positive).
+  ObjectStreamIndex(AppContext& context, const RCPtr<BlockSource>& data, int32_t count)
+      : m_context(context), m_count(count) {
+    m_data = data;
+  }
 
   [[nodiscard]] BlockSource& data() const { return *m_data; }
-  // The first of the header's first `count` pairs that names `number`,
-  // reading further pairs as needed; none when no such pair does. Raises
-  // malformed data for a pair that is not two integers (a later lookup
-  // reads that pair again).
-  [[nodiscard]] std::optional<Location> find(int32_t number, int32_t count);
+  // The first of the header's pairs that names `number`, reading further
+  // pairs as needed; none when no pair does. Raises malformed data for a
+  // pair that is not two integers (a later lookup reads that pair again).
+  [[nodiscard]] std::optional<Location> find(int32_t number);
 
  private:
-  struct Pair {
-    Location location;
-    int32_t index;
-  };
-
   AppContext& m_context;
   RCPtr<BlockSource> m_data;
+  int32_t m_count;
   // The first pair read for each object number.
-  std::unordered_map<int32_t, Pair> m_first;
+  std::unordered_map<int32_t, Location> m_first;
   int32_t m_pairsRead = 0;
   // Where the next pair starts.
   int64_t m_position = 0;

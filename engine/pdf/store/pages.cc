@@ -200,12 +200,17 @@ Reference Store::pageReference(int32_t page) {
   if (number >= 0) return Reference{number, 0};
   if (page == 0 && !m_pageTree) {
     // The first page needs no walk over the whole tree.
-    const PageTree first = readPageTree(trailer().getDictionary("Root"), 1);
-    if (!first.pages.empty()) return first.pages.front();
+    if (const std::optional<Reference> first = firstTreePage()) return *first;
   }
   const std::vector<Reference>& pages = pageTree().pages;
   if (page < 0 || static_cast<size_t>(page) >= pages.size()) raiseMalformedData();
   return pages[static_cast<size_t>(page)];
+}
+
+std::optional<Reference> Store::firstTreePage() {
+  const PageTree first = readPageTree(trailer().getDictionary("Root"), 1);
+  if (first.pages.empty()) return std::nullopt;
+  return first.pages.front();
 }
 
 Dictionary Store::pageDictionary(int32_t page) { return Dictionary(resolveReference(pageReference(page))); }

@@ -272,7 +272,7 @@ RCPtr<ObjectHeap> Store::loadObject(Reference reference) {
     if (streamObject.is(ObjectType::kDictionary)) {
       Dictionary stream(streamObject);
       RCPtr<ObjectStreamIndex> index = objectStreamIndex(stream);
-      std::optional<ObjectStreamIndex::Location> location = index->find(reference.number, stream.getInteger("N"));
+      std::optional<ObjectStreamIndex::Location> location = index->find(reference.number);
       if (location) {
         int64_t target = int64_t{stream.getInteger("First")} + location->offset;
         if (target < location->pairEnd) raiseMalformedData();
@@ -297,7 +297,7 @@ RCPtr<ObjectStreamIndex> Store::objectStreamIndex(const Dictionary& stream) {
   filters::WholeStreamBuffer whole(m_context);
   whole.readAll(*decoding);
   RCPtr<BlockSource> data = newCounted<OwnedMemoryBlockSource>(m_context, m_context, whole.data(), whole.size());
-  RCPtr<ObjectStreamIndex> index = newCounted<ObjectStreamIndex>(m_context, m_context, data);
+  RCPtr<ObjectStreamIndex> index = newCounted<ObjectStreamIndex>(m_context, m_context, data, stream.getInteger("N"));
   if (heap != nullptr) {
     m_lastObjectStream = RCPtr<ObjectHeap>::share(m_context, heap);
     m_lastObjectStreamEdits = heap->editCount;
@@ -320,8 +320,7 @@ bool Store::prevChainDamaged() {
 }
 
 void Store::checkCatalogReachable() {
-  const PageTree tree = readPageTree(trailer().getDictionary("Root"), 1);
-  if (!tree.pages.empty()) (void)Dictionary(resolveReference(tree.pages.front()));
+  if (const std::optional<Reference> first = firstTreePage()) (void)Dictionary(resolveReference(*first));
 }
 
 bool Store::crossReferenceDamaged() {

@@ -258,6 +258,10 @@ class Store {
   void useRebuiltTableIfBetter();
   // "P" of the linearization dictionary (0 when absent).
   [[nodiscard]] int32_t firstPageIndex() const;
+  // The first page the page tree reaches, walked no further than to it;
+  // none when the tree reaches no page. Raises what reading the catalog's
+  // "Pages" raises.
+  [[nodiscard]] std::optional<Reference> firstTreePage();
   // Position of the main cross-reference data that the first-page section's
   // "Prev" names.
   [[nodiscard]] int64_t mainCrossReferenceOffset();

@@ -16,8 +16,9 @@ uint32_t CachedPageText::footprint() const {
   return bytes > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(bytes);
 }
 
-PageTextCache::PageTextCache(store::Store& store, FontCache& fonts, const EmitOptions& options)
-    : m_store(store), m_fonts(fonts), m_options(options), m_entries(fonts.context()) {}
+PageTextCache::PageTextCache(store::Store& store, FontCache& fonts, render::ProgramCache& programs,
+                             const EmitOptions& options)
+    : m_store(store), m_fonts(fonts), m_programs(programs), m_options(options), m_entries(fonts.context()) {}
 
 RCPtr<CachedPageText> PageTextCache::get(const PageTextRequest& request) {
   // The state words by their bits: equal words, equal keys.
@@ -27,7 +28,8 @@ RCPtr<CachedPageText> PageTextCache::get(const PageTextRequest& request) {
       key,
       [&] {
         return newCounted<CachedPageText>(
-            m_fonts.context(), extractPageLines(m_store, m_store.pageDictionary(request.pageIndex), m_fonts, m_options));
+            m_fonts.context(),
+            extractPageLines(m_store, m_store.pageDictionary(request.pageIndex), m_fonts, m_programs, m_options));
       },
       [](const CachedPageText& text) { return text.footprint(); }, [](const CachedPageText&, CacheEntry&) {});
 }

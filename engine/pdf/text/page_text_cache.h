@@ -13,6 +13,9 @@
 namespace quorrin::pdf::store {
 class Store;
 }
+namespace quorrin::pdf::render {
+class ProgramCache;
+}
 
 namespace quorrin::pdf::text {
 
@@ -32,10 +35,11 @@ class CachedPageText final : public CountedObject {
 
 // The text of a document's pages, built once per page, text state and
 // rotation, and kept under the context's cache bookkeeping (its build
-// time as cost). One per document, on its core thread.
+// time as cost). One per document, on its core thread; the fonts and the
+// document's program cache must outlive it.
 class PageTextCache {
  public:
-  PageTextCache(store::Store& store, FontCache& fonts, const EmitOptions& options = {});
+  PageTextCache(store::Store& store, FontCache& fonts, render::ProgramCache& programs, const EmitOptions& options = {});
 
   // The text of `request`'s page, built on a miss (see extractPageLines);
   // equal requests answer the same text. Raises what the page lookup and
@@ -55,6 +59,7 @@ class PageTextCache {
 
   store::Store& m_store;
   FontCache& m_fonts;
+  render::ProgramCache& m_programs;
   EmitOptions m_options;
   CountedCache<Key> m_entries;
 };

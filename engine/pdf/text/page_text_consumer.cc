@@ -7,7 +7,6 @@
 #include "pdf/content/content_parser.h"
 #include "pdf/content/content_source.h"
 #include "pdf/content/content_stream.h"
-#include "pdf/content/page_content_source.h"
 #include "pdf/content/page_text.h"
 #include "pdf/content/path_geometry.h"
 #include "pdf/content/program_records.h"
@@ -17,9 +16,9 @@
 #include "pdf/fonts/text_map.h"
 #include "pdf/paint/annotation_painter.h"
 #include "pdf/paint/image_description.h"
+#include "pdf/paint/program_cache.h"
 #include "pdf/paint/state_colour.h"
 #include "pdf/store/store.h"
-#include "pdf/text/float_boxes.h"
 #include "runtime/app_context.h"
 #include "runtime/error_record.h"
 #include "runtime/transient_heap.h"
@@ -45,10 +44,12 @@ FloatRect glyphBox(const render::GlyphRecord& g, const imaging::Matrix& ctm, flo
 
 }  // namespace
 
-PageTextConsumer::PageTextConsumer(const content::GStateFactory& factory, FontCache& fonts, PageTextBuilder& builder,
-                                   const EmitOptions& options, const std::vector<FloatRect>& linkRects, PairSet& links)
+PageTextConsumer::PageTextConsumer(const content::GStateFactory& factory, FontCache& fonts,
+                                   render::ProgramCache& programs, PageTextBuilder& builder, const EmitOptions& options,
+                                   const std::vector<FloatRect>& linkRects, PairSet& links)
     : ContentConsumer(factory, 0),
       m_fonts(fonts),
+      m_programs(programs),
       m_textFonts(fonts),
       m_builder(builder),
       m_linkRects(linkRects),
@@ -111,9 +112,7 @@ void PageTextConsumer::collectRun(const render::GlyphRun& run, const Font& font,
   recordLinkHits(run, m_emitter.glyphCounter, size);
   FloatRect runBox = glyphBox(run.glyphs.front(), state().currentMatrix(), size);
   for (const render::GlyphRecord& g : run.glyphs) {
-    const FloatRect box = glyphBox(g, state().currentMatrix(), size);
-    runBox = FloatRect{std::min(runBox.x0, box.x0), std::min(runBox.y0, box.y0), std::max(runBox.x1, box.x1),
-                       std::max(runBox.y1, box.y1)};
+    runBox = FloatRect::united(runBox, glyphBox(g, state().currentMatrix(), size));
   }
   m_builder.findDecorationLines(runBox);
   m_run = &run;
@@ -187,21 +186,10 @@ void PageTextConsumer::addChar(uint32_t codePoint, bool) {
   m_builder.addChar(codePoint, start.x, start.y, end.x, end.y, at);
 }
 
-int PageTextConsumer::drawFormXObject(std::string_view name, const float*, const float* matrix) {
-  std::unique_ptr<content::ContentParser> parser = formParser(name);
-  if (parser == nullptr) return 1;
-  const imaging::Matrix ctm = state().currentMatrix();
-  struct Restore {
-    PageTextConsumer& consumer;
-    const imaging::Matrix& ctm;
-    const FloatRect clipBox;
-    ~Restore() {
-      consumer.mutableState().setCurrentMatrix(ctm);
-      consumer.m_clipBox = clipBox;
-    }
-  } restore{*this, ctm, m_clipBox};
-  concatMatrix(matrix);
-  return runParserWithState(*parser);
+int PageTextConsumer::drawFormXObject(std::string_view name, const float* bbox, const float* matrix) {
+  // What a form draws outside its BBox does not show: its graphics are cut
+  // to the BBox.
+  return runClippedForm(name, bbox, matrix, m_clip);
 }
 
 void PageTextConsumer::collectAppearance(const store::Dictionary& annotation) {
@@ -219,19 +207,19 @@ void PageTextConsumer::collectAppearance(const store::Dictionary& annotation) {
                                 imaging::Matrix{}, placed)) {
     return;
   }
-  std::unique_ptr<content::ContentParser> parser = content::makeStreamContentParser(context(), *form, nullptr);
+  const std::shared_ptr<content::ContentParser> program = m_programs.find(*form, std::nullopt);
   m_builder.closeLine();
   mutableState().setCurrentMatrix(placed);
   m_inAppearance = true;
+  const content::ClipBox::Saved savedClip(m_clip);
   struct Restore {
     PageTextConsumer& consumer;
     ~Restore() {
       consumer.mutableState().setCurrentMatrix(imaging::Matrix{});
       consumer.m_inAppearance = false;
-      consumer.m_clipBox = kUnbounded;
     }
   } restore{*this};
-  runParserWithState(*parser);
+  runParserWithState(*program);
   m_builder.closeLine();
 }
 
@@ -243,10 +231,7 @@ int PageTextConsumer::paintPath(content::RecordingReader&, int, const content::P
     const content::PathRange& path;
     bool clips;
     ~Narrow() {
-      if (!clips) return;
-      FloatRect box;
-      imaging::transformRect(box, pathPointBounds(path), consumer.state().currentMatrix());
-      consumer.m_clipBox = commonBox(consumer.m_clipBox, box);
+      if (clips) consumer.m_clip.narrow(pathPointBounds(path), consumer.state());
     }
   } narrow{*this, path, ((flags >> content::kPathClipShift) & 3) != kNoFillRule};
   bool strokes = false;
@@ -265,24 +250,17 @@ int PageTextConsumer::paintPath(content::RecordingReader&, int, const content::P
   imaging::transformRect(placed, strokes ? strokeWidenedBox(box, state().stroke.lineWidth) : box,
                          state().currentMatrix());
   m_builder.addPath(placed);
-  if (!m_inAppearance) m_builder.addGraphic(commonBox(placed, m_clipBox));
+  if (!m_inAppearance) m_builder.addGraphic(m_clip.cut(placed));
   return 1;
 }
 
 int PageTextConsumer::runSaved(content::RecordingReader& reader) {
-  struct Restore {
-    FloatRect& clipBox;
-    const FloatRect saved;
-    ~Restore() { clipBox = saved; }
-  } restore{m_clipBox, m_clipBox};
+  const content::ClipBox::Saved saved(m_clip);
   return ContentConsumer::runSaved(reader);
 }
 
 int PageTextConsumer::paintShading(std::string_view) {
-  if (!m_inAppearance && m_clipBox.x0 > kUnbounded.x0 && m_clipBox.y0 > kUnbounded.y0 && m_clipBox.x1 < kUnbounded.x1 &&
-      m_clipBox.y1 < kUnbounded.y1) {
-    m_builder.addGraphic(m_clipBox);
-  }
+  if (!m_inAppearance && m_clip.bounded()) m_builder.addGraphic(m_clip.box());
   return 1;
 }
 
@@ -324,7 +302,7 @@ int PageTextConsumer::drawInlineImage(const render::ImageInfo& info, const uint8
 }
 
 PageLines extractPageLines(store::Store& store, const store::Dictionary& page, FontCache& fonts,
-                           const EmitOptions& options) {
+                           render::ProgramCache& programs, const EmitOptions& options) {
   std::vector<FloatRect> linkRects;
   const store::Object annots = page.get("Annots");
   if (annots.is(store::ObjectType::kArray)) {
@@ -342,10 +320,11 @@ PageLines extractPageLines(store::Store& store, const store::Dictionary& page, F
   store.pageBox(page, pageBox, rotation);
   PageTextBuilder builder(rotation);
   PairSet links;
-  PageTextConsumer consumer(factory, fonts, builder, options, linkRects, links);
-  content::ContentParser parser(fonts.context(), std::make_unique<store::PageContentSource>(store, page), nullptr);
+  PageTextConsumer consumer(factory, fonts, programs, builder, options, linkRects, links);
+  // Held while it runs: the cache never drops a running program.
+  const std::shared_ptr<content::ContentParser> program = programs.findPage(store, page);
   try {
-    consumer.runParserWithState(parser);
+    consumer.runParserWithState(*program);
     if (annots.is(store::ObjectType::kArray)) {
       const store::Array list(annots);
       for (uint32_t i = 0; i < list.count(); ++i) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "pdf/content/clip_box.h"
 #include "pdf/content/content_consumer.h"
 #include "pdf/paint/text_layout.h"
 #include "pdf/text/glyph_emitter.h"
@@ -12,6 +13,9 @@
 
 namespace quorrin::pdf::store {
 class Store;
+}
+namespace quorrin::pdf::render {
+class ProgramCache;
 }
 
 namespace quorrin::pdf::text {
@@ -26,13 +30,16 @@ class FontCache;
 // programs are not run (their text is the font's). A Figure marked-content
 // group ends the line it interrupts and the line it holds. The paths and
 // shadings of the page's own content that mark it go to the builder as
-// graphics, cut to the clip paths' boxes.
+// graphics, cut to the box of the clip in force (the clip paths' and the
+// forms' BBoxes). Characters are not cut: clipped text stays page text.
 class PageTextConsumer final : public content::ContentConsumer, public TextSink {
  public:
-  // `links` receives the glyphs on the rectangles `linkRects` (both must
-  // outlive the consumer).
-  PageTextConsumer(const content::GStateFactory& factory, FontCache& fonts, PageTextBuilder& builder,
-                   const EmitOptions& options, const std::vector<FloatRect>& linkRects, PairSet& links);
+  // `links` receives the glyphs on the rectangles `linkRects`; annotation
+  // appearances replay their recordings in `programs` (all must outlive
+  // the consumer).
+  PageTextConsumer(const content::GStateFactory& factory, FontCache& fonts, render::ProgramCache& programs,
+                   PageTextBuilder& builder, const EmitOptions& options, const std::vector<FloatRect>& linkRects,
+                   PairSet& links);
 
   int setFont(float size, std::string_view name) override;
   int showText(const uint8_t* bytes, size_t length, float* textBox) override;
@@ -64,7 +71,8 @@ class PageTextConsumer final : public content::ContentConsumer, public TextSink 
   void addChar(uint32_t codePoint, bool last) override;
 
   // Collects the text of the appearance an annotation shows on the page
-  // (as the painter places it over its "Rect").
+  // (as the painter places it over its "Rect"), replaying the recording
+  // its paints share.
   void collectAppearance(const store::Dictionary& annotation);
 
   // Whether extraction was stopped (the page's text is partial).
@@ -82,6 +90,7 @@ class PageTextConsumer final : public content::ContentConsumer, public TextSink 
   void recordLinkHits(const render::GlyphRun& run, uint32_t first, float size);
 
   FontCache& m_fonts;
+  render::ProgramCache& m_programs;
   TextFontSource m_textFonts;
   PageTextBuilder& m_builder;
   const std::vector<FloatRect>& m_linkRects;
@@ -91,23 +100,24 @@ class PageTextConsumer final : public content::ContentConsumer, public TextSink 
   // The glyph of m_run the emitter stands on.
   size_t m_glyph = 0;
   bool m_stopped = false;
-  // The box of the clip paths in force, in default user space.
-  FloatRect m_clipBox = kUnbounded;
+  // The clip in force, in default user space.
+  content::ClipBox m_clip{content::ClipSpace::kDefaultUser};
   // An annotation's appearance is being collected: it paints no graphics of
   // the page.
   bool m_inAppearance = false;
-
-  static constexpr FloatRect kUnbounded{-3.4028235e38f, -3.4028235e38f, 3.4028235e38f, 3.4028235e38f};
 };
 
 // The text lines of page `page` of `store`, its fonts from `fonts`, with
-// the page's link rectangles and the glyphs on them. Raises runtime code 2
-// for a malformed "Annots" element or link "Rect".
+// the page's link rectangles and the glyphs on them. The page's content and
+// its annotations' appearances are replayed from their recordings in
+// `programs` (the document's, shared with its paints), recorded there first
+// when no paint recorded them. Raises runtime code 2 for a malformed
+// "Annots" element or link "Rect".
 // The text of the annotations' appearances follows the page's content; a
 // malformed annotation adds none. Stops quietly, with the lines so far
 // marked partial, when the page has more runs or regions than the builder
 // takes.
 [[nodiscard]] PageLines extractPageLines(store::Store& store, const store::Dictionary& page, FontCache& fonts,
-                                         const EmitOptions& options = {});
+                                         render::ProgramCache& programs, const EmitOptions& options = {});
 
 }  // namespace quorrin::pdf::text

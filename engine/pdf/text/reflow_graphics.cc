@@ -5,8 +5,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "pdf/text/float_boxes.h"
-
 namespace quorrin::pdf::text {
 
 namespace {
@@ -71,7 +69,7 @@ FloatRect lineBox(const TextLine& line) {
   const float ux = -line.dy * line.size, uy = line.dx * line.size;
   for (const PageChar& c : line.chars) {
     for (const float s : {1.0f, -kBlockDescent}) {
-      box = unitedBoxes(
+      box = FloatRect::united(
           box, FloatRect{std::min(c.x0, c.x1) + std::min(0.0f, s * ux), std::min(c.y0, c.y1) + std::min(0.0f, s * uy),
                          std::max(c.x0, c.x1) + std::max(0.0f, s * ux), std::max(c.y0, c.y1) + std::max(0.0f, s * uy)});
     }
@@ -86,7 +84,7 @@ std::vector<BlockArea> blockAreas(const PageLines& page) {
     const auto block = static_cast<size_t>(line.block);
     if (areas.size() <= block) areas.resize(block + 1);
     areas[block].lines.push_back(lineBox(line));
-    areas[block].box = unitedBoxes(areas[block].box, areas[block].lines.back());
+    areas[block].box = FloatRect::united(areas[block].box, areas[block].lines.back());
     areas[block].size = std::max(areas[block].size, line.size);
     areas[block].empty = false;
   }
@@ -158,10 +156,10 @@ bool joinArt(std::vector<ArtFigure>& figures, const FloatRect& art) {
     if (!FloatRect::intersects(grown(figures[k].box, kArtGap), art)) continue;
     if (into == figures.size()) {
       into = k;
-      figures[k] = ArtFigure{unitedBoxes(figures[k].box, art), figures[k].shape || !isLoneLine(art)};
+      figures[k] = ArtFigure{FloatRect::united(figures[k].box, art), figures[k].shape || !isLoneLine(art)};
     } else {
       figures[into] =
-          ArtFigure{unitedBoxes(figures[into].box, figures[k].box), figures[into].shape || figures[k].shape};
+          ArtFigure{FloatRect::united(figures[into].box, figures[k].box), figures[into].shape || figures[k].shape};
       figures.erase(figures.begin() + static_cast<std::ptrdiff_t>(k--));
     }
   }
@@ -282,7 +280,7 @@ std::vector<FloatRect> reflowFigureBoxes(const PageLines& page) {
       return FloatRect::intersects(grown(box, kArtGap), g);
     });
     if (picture != boxes.end()) {
-      *picture = unitedBoxes(*picture, g);
+      *picture = FloatRect::united(*picture, g);
     } else if (!joinArt(art, g) && art.size() < kMaxArtFigures) {
       art.push_back(ArtFigure{g, !isLoneLine(g)});
     }
@@ -328,8 +326,8 @@ void placeReflowGraphics(std::vector<ReflowGraphic>& graphics, const std::vector
     FloatRect page{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
     FloatRect column = page;
     for (const size_t k : graphic.words) {
-      page = unitedBoxes(page, reflowPageBox(items[k]));
-      column = unitedBoxes(column, items[k].placed);
+      page = FloatRect::united(page, reflowPageBox(items[k]));
+      column = FloatRect::united(column, items[k].placed);
     }
     // A graphic as wide as its block is as wide as the block's words in the
     // column: the rules and rows of a table stay of one length.
@@ -355,7 +353,7 @@ void placeReflowGraphics(std::vector<ReflowGraphic>& graphics, const std::vector
     const float sy = (at.y1 - at.y0) / (g.y1 - g.y0);
     graphic.placement = imaging::Matrix{sx, 0, 0, -sy, at.x0 - sx * g.x0, at.y0 + sy * g.y1};
     graphic.placed =
-        awayFromOtherWords(commonBox(at, FloatRect{0, -FLT_MAX, width, FLT_MAX}), column, graphic.words, items);
+        awayFromOtherWords(FloatRect::common(at, FloatRect{0, -FLT_MAX, width, FLT_MAX}), column, graphic.words, items);
   }
 }
 

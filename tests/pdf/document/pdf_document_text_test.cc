@@ -7,7 +7,10 @@
 
 #include "../../test_io.h"
 #include "document_test_support.h"
+#include "pdf/content/content_parser.h"
 #include "pdf/document/pdf_location.h"
+#include "pdf/paint/program_cache.h"
+#include "pdf/store/store.h"
 #include "pdf/text/page_characters.h"
 #include "pdf/text/page_text_cache.h"
 
@@ -16,6 +19,7 @@ namespace {
 
 using testing::Held;
 using testing::OpenedDocument;
+using testing::PixelSurface;
 using testing::textOf;
 
 constexpr char kFile[] = BOOKENGINE_CORPUS_DIR "/pdf/font-type1-pdflatex-4-pages.pdf";
@@ -227,6 +231,25 @@ TEST(PDFDocumentLifetimeTest, IteratorsAndHighlightsOutliveTheApplicationsReleas
   EXPECT_EQ(textOf(units->next(13)), "here");
   renderer->release();
   units->release();
+}
+
+// The document's paints and its page text share one program cache: the
+// text of a painted page replays the paint's recording.
+TEST(PDFDocumentProgramsTest, PaintsAndPageTextShareThePagesRecording) {
+  OpenedDocument doc{testio::readFile(kFile)};
+  ASSERT_TRUE(doc.loaded());
+  quorrin::pdf::store::Store& store = *doc.pdf()->store();
+  quorrin::pdf::render::ProgramCache& programs = doc.pdf()->programs();
+  Held<dpdoc::Renderer> renderer(doc.document->createRenderer(nullptr));
+  renderer->setViewport(200, 280, 0);
+  PixelSurface surface(200, 280);
+  renderer->paint(0, 0, 200, 280, &surface);
+  ASSERT_EQ(programs.size(), 1u);
+  const quorrin::pdf::content::ContentParser* recording = programs.findPage(store, store.pageDictionary(0)).get();
+  EXPECT_TRUE(recording->complete());
+  EXPECT_GT(quorrin::pdf::text::PageCharacters(doc.pdf()->pageText(0)->lines()).size(), 100u);
+  EXPECT_EQ(programs.size(), 1u);
+  EXPECT_EQ(programs.findPage(store, store.pageDictionary(0)).get(), recording);
 }
 
 TEST(PDFDocumentPageEndTest, APageWithoutTextEndsAtItsStart) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "location_scan.h"
+#include "pdf/paint/program_cache.h"
 #include "pdf/text/page_text_consumer.h"
 
 #ifdef BOOKENGINE_CORPUS_DIR
@@ -123,7 +124,8 @@ TEST(PageCharactersTest, CorpusLookupsAgreeWithScanningEveryCharacter) {
       [&](const std::string& name, const std::string&, store::Store& document, FontCache& fonts, int32_t page) {
         PageLines lines;
         try {
-          lines = extractPageLines(document, document.pageDictionary(page), fonts);
+          render::ProgramCache programs(document.context());
+          lines = extractPageLines(document, document.pageDictionary(page), fonts, programs);
         } catch (const ErrorRecord&) {
           return;
         }

@@ -26,6 +26,9 @@
 #include "base/matrix.h"
 #include "corpus_pages.h"
 #include "pdf/fonts/font_cache.h"
+#include "pdf/paint/content_bounds.h"
+#include "pdf/paint/paint_caches.h"
+#include "pdf/paint/program_cache.h"
 #include "pdf/store/store.h"
 #include "pdf/text/page_text_consumer.h"
 #include "pdf/text/reflow.h"
@@ -115,6 +118,40 @@ std::string mutoolPage(const std::string& path, int page) {
   return testio::runCommand("mutool draw -q -F txt -o - '" + path + "' " + std::to_string(page) + " 2>/dev/null").output;
 }
 
+// Page text replays the recording a paint left in the document's program
+// cache: every page's text, links and graphics come out as when its content
+// is parsed for the text alone (a page whose content raises raises alike).
+// The bounds pass records each page as a paint does.
+TEST(PageTextCorpusTest, RecordedPagesGiveTheTextOfParsedPages) {
+  const testing::StandardFontFiles standardFonts;
+  int pages = 0;
+  forEachCorpusPage(
+      [&](const std::string& name, const std::string&, store::Store& document, FontCache& fonts, int32_t page) {
+        SCOPED_TRACE(name + ":" + std::to_string(page + 1));
+        const auto text = [&](render::ProgramCache& cache) {
+          try {
+            const PageLines lines = extractPageLines(document, document.pageDictionary(page), fonts, cache);
+            return lines.utf8() + " links " + std::to_string(lines.links.size()) + " graphics " +
+                   std::to_string(lines.graphics.size()) + " keys " + std::to_string(lines.keys.size());
+          } catch (const ErrorRecord& error) {
+            return std::string(error.category) + " " + std::to_string(error.code);
+          }
+        };
+        render::ProgramCache parsed(document.context());
+        const std::string want = text(parsed);
+        render::ProgramCache programs(document.context());
+        render::PaintCaches caches(document.context(), programs);
+        try {
+          (void)render::pageContentBounds(document, page, caches);
+        } catch (const ErrorRecord&) {
+          // What was recorded before the error is replayed.
+        }
+        EXPECT_EQ(text(programs), want);
+        ++pages;
+      });
+  EXPECT_GT(pages, 0);
+}
+
 TEST(PageTextCorpusTest, PagesAgreeWithPdftotext) {
   if (testio::commandOutput("command -v pdftotext").empty()) GTEST_SKIP() << "pdftotext is not installed";
   const testing::StandardFontFiles standardFonts;
@@ -131,7 +168,8 @@ TEST(PageTextCorpusTest, PagesAgreeWithPdftotext) {
     const std::string second = mutool ? mutoolPage(path, page + 1) : std::string();
     std::string got;
     try {
-      got = extractPageLines(document, document.pageDictionary(page), fonts).utf8();
+      render::ProgramCache programs(document.context());
+      got = extractPageLines(document, document.pageDictionary(page), fonts, programs).utf8();
     } catch (const ErrorRecord& error) {
       got = "(raised " + std::to_string(error.code) + ")";
     }
@@ -238,7 +276,8 @@ TEST(PageTextCorpusTest, WordsAndReadingOrderAgreeWithPdftotextAndMutool) {
       [&](const std::string& name, const std::string& path, store::Store& document, FontCache& fonts, int32_t page) {
         std::vector<std::string> got;
         try {
-          got = wordsOfText(extractPageLines(document, document.pageDictionary(page), fonts).utf8());
+          render::ProgramCache programs(document.context());
+          got = wordsOfText(extractPageLines(document, document.pageDictionary(page), fonts, programs).utf8());
         } catch (const ErrorRecord&) {
         }
         const std::vector<std::string> want = wordsOfText(pdftotextPage(path, page + 1));
@@ -323,7 +362,8 @@ TEST(PageTextCorpusTest, WordBoxesAgreeWithPdftotext) {
     std::vector<Word> got;
     try {
       document.pageBox(dictionary, box, rotation);
-      got = wordsOf(extractPageLines(document, dictionary, fonts), box);
+      render::ProgramCache programs(document.context());
+      got = wordsOf(extractPageLines(document, dictionary, fonts, programs), box);
     } catch (const ErrorRecord&) {
       return;
     }
@@ -387,7 +427,8 @@ TEST(PageTextCorpusTest, RegionsAgreeWithMutoolTrace) {
     PageLines lines;
     try {
       document.pageBox(dictionary, box, rotation);
-      lines = extractPageLines(document, dictionary, fonts);
+      render::ProgramCache programs(document.context());
+      lines = extractPageLines(document, dictionary, fonts, programs);
     } catch (const ErrorRecord& error) {
       ADD_FAILURE() << name << " page " << page + 1 << " raised " << error.code;
       return;
@@ -426,9 +467,10 @@ std::vector<PageLines> corpusPageLines(const std::string& path) {
   store::Store document(*source, description);
   document.openFileStructure();
   FontCache fonts(context);
+  render::ProgramCache programs(context);
   std::vector<PageLines> pages;
   for (int32_t p = 0; p < document.pageCount(); ++p) {
-    pages.push_back(extractPageLines(document, document.pageDictionary(p), fonts));
+    pages.push_back(extractPageLines(document, document.pageDictionary(p), fonts, programs));
   }
   return pages;
 }

@@ -7,7 +7,11 @@
 
 #include "../../test_pdf_file.h"
 #include "../store/pdf_test_support.h"
+#include "pdf/content/content_parser.h"
 #include "pdf/fonts/font_cache.h"
+#include "pdf/paint/page_painter.h"
+#include "pdf/paint/paint_caches.h"
+#include "pdf/paint/program_cache.h"
 #include "pdf/text/page_text_cache.h"
 #include "pdf/text/page_text_consumer.h"
 
@@ -56,7 +60,8 @@ class PageTextTest : public store::testing::StoreTestBase {
   PageLines lines(const std::string& content, const std::string& form = "") {
     load(content, form);
     FontCache fonts(context);
-    return extractPageLines(*m_store, m_store->pageDictionary(0), fonts);
+    render::ProgramCache programs(context);
+    return extractPageLines(*m_store, m_store->pageDictionary(0), fonts, programs);
   }
 };
 
@@ -209,7 +214,9 @@ TEST_F(PageTextTest, FontsThatCannotBeDrawnKeepTheirText) {
                    widths + "] /ToUnicode 6 0 R >>");
     open(pdf.classic("/Root 1 0 R"));
     FontCache fonts(context);
-    EXPECT_EQ(extractPageLines(*m_store, m_store->pageDictionary(0), fonts).utf8(), "Before\n\n" + c.want + "\n")
+    render::ProgramCache programs(context);
+    EXPECT_EQ(extractPageLines(*m_store, m_store->pageDictionary(0), fonts, programs).utf8(),
+              "Before\n\n" + c.want + "\n")
         << c.label;
   }
 }
@@ -256,7 +263,8 @@ TEST_F(PageTextTest, RightToLeftTextReadsInLogicalOrder) {
     pdf.object(6, streamObject("", "500 0 0 0 500 700 d1 0 0 500 700 re f"));
     open(pdf.classic("/Root 1 0 R"));
     FontCache fonts(context);
-    EXPECT_EQ(extractPageLines(*m_store, m_store->pageDictionary(0), fonts).utf8(), c.want + "\n") << c.label;
+    render::ProgramCache programs(context);
+    EXPECT_EQ(extractPageLines(*m_store, m_store->pageDictionary(0), fonts, programs).utf8(), c.want + "\n") << c.label;
   }
 }
 
@@ -309,7 +317,8 @@ TEST_F(PageTextTest, GlyphsOnLinks) {
        "[<< /Subtype /Widget /Rect [0 0 9 9] >> << /Subtype /Link /Rect [80 710 70 690] >> "
        "<< /S /URI /Rect [90 675 100 685] >>]");
   FontCache fonts(context);
-  const PageLines page = extractPageLines(*m_store, m_store->pageDictionary(0), fonts);
+  render::ProgramCache programs(context);
+  const PageLines page = extractPageLines(*m_store, m_store->pageDictionary(0), fonts, programs);
   ASSERT_EQ(page.linkRects.size(), 3u);
   EXPECT_TRUE(page.linkRects[0].empty());
   EXPECT_FLOAT_EQ(page.linkRects[1].x0, 70);
@@ -344,7 +353,8 @@ TEST_F(PageTextTest, AnnotationAppearancesAddTheirText) {
     load("BT /T 10 Tf 72 700 Td (Page) Tj ET", "BT /T 10 Tf 0 0 Td (Note) Tj ET",
          std::string("[") + c.annotation + "]");
     FontCache fonts(context);
-    EXPECT_EQ(extractPageLines(*m_store, m_store->pageDictionary(0), fonts).utf8(), c.want) << c.annotation;
+    render::ProgramCache programs(context);
+    EXPECT_EQ(extractPageLines(*m_store, m_store->pageDictionary(0), fonts, programs).utf8(), c.want) << c.annotation;
   }
 }
 
@@ -353,7 +363,8 @@ TEST_F(PageTextTest, AnnotationAppearancesAddTheirText) {
 TEST_F(PageTextTest, CacheBuildsEachRequestOnce) {
   load("BT /T 10 Tf 72 700 Td (cached) Tj ET", "");
   FontCache fonts(context);
-  PageTextCache cache(*m_store, fonts);
+  render::ProgramCache programs(context);
+  PageTextCache cache(*m_store, fonts, programs);
   PageTextRequest request;
   const RCPtr<CachedPageText> first = cache.get(request);
   EXPECT_EQ(first->lines().utf8(), "cached\n");
@@ -365,6 +376,77 @@ TEST_F(PageTextTest, CacheBuildsEachRequestOnce) {
   EXPECT_EQ(cache.get(request).get(), turned.get());
   request.textState[1] = 1;
   EXPECT_NE(cache.get(request).get(), turned.get());
+}
+
+// The recordings in the program cache serve page text and paints alike:
+// page text records the page and its annotation's appearance (the form /X
+// again) when no paint did, and text replayed from the recordings is the
+// text parsed anew.
+TEST_F(PageTextTest, PageTextReplaysThePagesRecording) {
+  load("BT /T 10 Tf 72 700 Td (recorded) Tj ET q 0 0 100 100 re W n 10 10 200 5 re f Q /X Do",
+       "BT /T 10 Tf 0 0 Td (form) Tj ET", "[<< /Subtype /FreeText /Rect [300 300 400 400] /AP << /N 8 0 R >> >>]");
+  FontCache fonts(context);
+  render::ProgramCache programs(context);
+  const PageLines parsed = extractPageLines(*m_store, m_store->pageDictionary(0), fonts, programs);
+  ASSERT_EQ(programs.size(), 2u);
+  const content::ContentParser* recording = programs.findPage(*m_store, m_store->pageDictionary(0)).get();
+  EXPECT_TRUE(recording->complete());
+  render::PaintCaches caches(context, programs);
+  std::vector<uint8_t> pixels(60 * 80);
+  const render::PageTarget target{pixels.data(), 60, 60, 80, 1, {0, 0, 0}, true};
+  render::drawPageContent(*m_store, m_store->pageDictionary(0), imaging::Matrix{0.1f, 0, 0, -0.1f, 0, 80}, target,
+                          &caches);
+  EXPECT_EQ(programs.findPage(*m_store, m_store->pageDictionary(0)).get(), recording) << "the paint replays it";
+  const PageLines replayed = extractPageLines(*m_store, m_store->pageDictionary(0), fonts, programs);
+  EXPECT_EQ(programs.findPage(*m_store, m_store->pageDictionary(0)).get(), recording);
+  EXPECT_EQ(programs.size(), 2u);
+  EXPECT_EQ(replayed.utf8(), "recorded\n\nform\n\nform\n");
+  EXPECT_EQ(replayed.utf8(), parsed.utf8());
+  ASSERT_EQ(replayed.graphics.size(), parsed.graphics.size());
+  ASSERT_EQ(replayed.keys.size(), parsed.keys.size());
+  for (size_t i = 0; i < parsed.keys.size(); ++i) {
+    EXPECT_EQ(compareContentLocations(replayed.keys[i].location, parsed.keys[i].location), 0) << i;
+  }
+}
+
+// The paths and shadings of the page become graphics cut to the clip in
+// force: the clip paths' boxes until the Q of their group, and a form's
+// BBox (the form /X is placed at 100 100 with the BBox 0 0 500 500) while
+// the form runs. What a form draws outside its BBox does not show and is
+// no graphic; its text stays page text, as pdftotext keeps it.
+TEST_F(PageTextTest, GraphicsAreCutToTheClipInForce) {
+  struct Case {
+    const char* label;
+    std::string content;
+    std::string form;
+    std::vector<FloatRect> want;
+  };
+  const Case cases[] = {
+      {"unclipped path", "10 10 50 50 re f", "", {{10, 10, 60, 60}}},
+      {"clip path until its Q",
+       "q 0 0 30 30 re W n 10 10 50 50 re f Q 10 10 5 5 re f",
+       "",
+       {{10, 10, 30, 30}, {10, 10, 15, 15}}},
+      {"shading in a clip path", "q 0 0 30 40 re W n /S sh Q /S sh", "", {{0, 0, 30, 40}}},
+      {"form path across its BBox",
+       "/X Do 0 0 600 20 re f",
+       "0 0 600 10 re f",
+       {{100, 100, 600, 110}, {0, 0, 600, 20}}},
+      {"form path outside its BBox", "/X Do", "0 550 10 10 re f", {}},
+      {"shading of a form fills its BBox", "/X Do", "/S sh", {{100, 100, 600, 600}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const PageLines page = lines(c.content, c.form);
+    ASSERT_EQ(page.graphics.size(), c.want.size());
+    for (size_t i = 0; i < c.want.size(); ++i) {
+      EXPECT_FLOAT_EQ(page.graphics[i].x0, c.want[i].x0) << i;
+      EXPECT_FLOAT_EQ(page.graphics[i].y0, c.want[i].y0) << i;
+      EXPECT_FLOAT_EQ(page.graphics[i].x1, c.want[i].x1) << i;
+      EXPECT_FLOAT_EQ(page.graphics[i].y1, c.want[i].y1) << i;
+    }
+  }
+  EXPECT_EQ(lines("/X Do", "BT /T 10 Tf 0 450 Td (in) Tj 0 100 Td (out) Tj ET").utf8(), "out\n\nin\n");
 }
 
 // A page too heavy to read block by block keeps all its text, laid out

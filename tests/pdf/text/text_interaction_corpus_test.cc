@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "corpus_pages.h"
+#include "pdf/paint/program_cache.h"
 #include "pdf/text/page_text_consumer.h"
 #include "pdf/text/text_classes.h"
 #include "pdf/text/text_search.h"
@@ -127,7 +128,8 @@ TEST(TextInteractionCorpusTest, SearchUnitsHitsAndRangesAgreeWithPdftotext) {
     int32_t rotation = 0;
     try {
       document.pageBox(dictionary, box, rotation);
-      lines = extractPageLines(document, dictionary, fonts);
+      render::ProgramCache programs(document.context());
+      lines = extractPageLines(document, dictionary, fonts, programs);
     } catch (const ErrorRecord&) {
       return;
     }

@@ -10,6 +10,7 @@
 
 #include "../store/pdf_test_support.h"
 #include "pdf/fonts/font_cache.h"
+#include "pdf/paint/program_cache.h"
 #include "pdf/text/page_text_consumer.h"
 #include "pdf/text/text_units.h"
 #include "runtime/cooperative_job.h"
@@ -84,9 +85,11 @@ class TextRangeJobTest : public store::testing::StoreTestBase {
 
   const testing::StandardFontFiles m_fonts;
   FontCache fonts{context};
+  render::ProgramCache programs{context};
   PageTextLookup pages = [this](int32_t page) {
     ++lookups;
-    return newCounted<CachedPageText>(context, extractPageLines(*m_store, m_store->pageDictionary(page), fonts));
+    return newCounted<CachedPageText>(context,
+                                      extractPageLines(*m_store, m_store->pageDictionary(page), fonts, programs));
   };
   int lookups = 0;
   std::string m_pdf;

@@ -7,6 +7,7 @@
 
 #include "../store/pdf_test_support.h"
 #include "pdf/fonts/font_cache.h"
+#include "pdf/paint/program_cache.h"
 #include "pdf/text/page_text_consumer.h"
 #include "pdf/text/text_search.h"
 #include "pdf/text/text_selection.h"
@@ -33,7 +34,8 @@ class TextSearchPagesTest : public store::testing::StoreTestBase {
     m_bytes = pdf.classic("/Root 1 0 R");
     open(m_bytes);
     FontCache fonts(context);
-    return extractPageLines(*m_store, m_store->pageDictionary(0), fonts);
+    render::ProgramCache programs(context);
+    return extractPageLines(*m_store, m_store->pageDictionary(0), fonts, programs);
   }
 
   std::optional<TextMatch> find(const PageLines& lines, const std::string& text, uint32_t flags) {
