@@ -119,7 +119,7 @@ ProcessorExtension* boundHandlerOf(const HandlerTable& handlers, const mdom::Nod
 void bindSubtree(Processor& processor, const mdom::Node& start, bool isLoad) {
   if (start.isNull()) return;
   BindingScope scope(&processor, start, isLoad);
-  const int32_t namesBefore = processor.ownNameCount();
+  const int32_t namesBefore = processor.ownNames().count();
   mdom::Node root = start;
   root.traversal()->moveToRoot(root);
 
@@ -128,7 +128,7 @@ void bindSubtree(Processor& processor, const mdom::Node& start, bool isLoad) {
     NameId id = typeOf(node);
     if (!isProcessingInstruction(node) && !isStaticNameSetType(static_cast<int32_t>(id))) return;
     ProcessorExtension* handler = bindingHandlerOf(processor.services().handlers, node, id);
-    uft::Value listeners = processor.kindListenersOf(id);
+    uft::Value listeners = processor.ownNames().kindListenersOf(id);
     if (!listeners.isNull()) events::registerEventTypes(root, listeners);
     if (handler != nullptr) handler->bind(scope, node, id);
   });
@@ -148,7 +148,7 @@ void bindSubtree(Processor& processor, const mdom::Node& start, bool isLoad) {
   forEachNode(start, [&](const mdom::Node& node) {
     NameId id = typeOf(node);
     if (isDocumentNameId(id) && nameIndexOf(id) < kKnownNameCount + static_cast<uint32_t>(namesBefore)) {
-      if (const OwnNameRecord* record = processor.ownNameRecord(id)) {
+      if (const OwnNameRecord* record = processor.ownNames().record(id)) {
         sendBindingEvents(processor, node, root, *record);
       }
     }

@@ -2,9 +2,9 @@
 
 #include "dom/dom.h"
 #include "dom/traversal.h"
-#include "expansion/expander_dom.h"
 #include "expansion/event.h"
 #include "expansion/event_dispatch.h"
+#include "expansion/expander_dom.h"
 #include "expansion/filter_dom.h"
 #include "expansion/processor_attachment.h"
 #include "expansion/source_value_parser.h"
@@ -18,6 +18,7 @@
 #include "style/css_values.h"
 #include "vocabulary/attribute_configs.h"
 #include "vocabulary/element_definitions.h"
+#include "vocabulary/known_name_services.h"
 #include "vocabulary/known_name_table.h"
 
 namespace xda {
@@ -242,49 +243,6 @@ void Processor::treeChanged() {
   if (m_expanderDOM != nullptr) m_expanderDOM->countChange();
   m_configured = false;
   if (m_owner != nullptr) m_owner->documentChanged();
-}
-
-OwnNameRecord* Processor::addOwnName(const uft::Value& name, const uft::Value& value) {
-  auto added = std::make_unique<OwnName>();
-  uint32_t index = kKnownNameCount + static_cast<uint32_t>(m_ownNames.size());
-  added->entry.nameId = nameIdOf(index);
-  added->entry.name = name;
-  added->entry.value1 = value;
-  added->entry.extraDict = uft::Dict::empty();
-  m_ownNames.push_back(std::move(added));
-  return &m_ownNames.back()->record;
-}
-
-int32_t Processor::ownIndexOf(NameId id) const {
-  if (!isDocumentNameId(id)) return -1;
-  uint32_t index = nameIndexOf(id) - kKnownNameCount;
-  return index < m_ownNames.size() ? static_cast<int32_t>(index) : -1;
-}
-
-const OwnNameRecord* Processor::ownNameRecord(NameId id) const {
-  int32_t index = ownIndexOf(id);
-  return index >= 0 ? &m_ownNames[static_cast<size_t>(index)]->record : nullptr;
-}
-
-const OwnNameEntry* Processor::ownNameEntry(NameId id) const {
-  int32_t index = ownIndexOf(id);
-  return index >= 0 ? &m_ownNames[static_cast<size_t>(index)]->entry : nullptr;
-}
-
-uft::Value Processor::kindListenersOf(NameId id) const {
-  if (const KnownNameRecord* known = knownNameRecord(id)) return known->listeners;
-  const OwnNameRecord* own = ownNameRecord(id);
-  return own != nullptr ? own->kindListeners : uft::Value();
-}
-
-uft::Value Processor::defaultStyleOf(NameId id) const {
-  if (const KnownNameRecord* known = knownNameRecord(id)) return known->defaultStyle;
-  const OwnNameRecord* own = ownNameRecord(id);
-  return own != nullptr ? own->value4 : uft::Value();
-}
-
-uft::Value Processor::attributeConfigOf(NameId id, const uft::Value& attributeName) const {
-  return attributeConfigFor(this, id, attributeName);
 }
 
 int Processor::configureDocument() {

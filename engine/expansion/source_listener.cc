@@ -111,7 +111,7 @@ void SourceListener::classWillChange(const mdom::Node& element, int) {
 void SourceListener::classChanged(const mdom::Node& element) {
   countChange();
   NameId id = static_cast<NameId>(element.traversal()->nodeType(element));
-  const OwnNameRecord* record = m_processor->ownNameRecord(id);
+  const OwnNameRecord* record = m_processor->ownNames().record(id);
   if (record == nullptr) return;
   mdom::Node root = element;
   root.traversal()->moveToRoot(root);

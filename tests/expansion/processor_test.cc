@@ -115,27 +115,6 @@ TEST(ProcessorTest, ResolutionAndRootFontSizeMarkTheTreeOnlyWhenTheyChange) {
   }
 }
 
-TEST(ProcessorTest, DocumentDefinedKindsTakeIdsInOrderAndUnknownIdsAnswerNull) {
-  Processor processor(test::definedServices());
-  uft::Value listeners = uft::Dict::create(1);
-  for (int i = 0; i < 5; ++i) {
-    OwnNameRecord* record = processor.addOwnName(test::atom("kind"), uft::Dict::create(1));
-    record->kindListeners = listeners;
-  }
-  EXPECT_EQ(processor.ownNameCount(), 5);
-  EXPECT_EQ(processor.ownNameEntry(0x1dc01)->nameId, 0x1dc01u);
-  EXPECT_EQ(processor.ownNameEntry(0x1de01)->nameId, 0x1de01u);
-  EXPECT_EQ(processor.kindListenersOf(0x1e001), listeners);
-  // Ids past the kinds defined so far, of no element, or far beyond every
-  // table answer nothing.
-  for (NameId id : {0x1e101u, 0x1dc00u, 0x1dc02u, 0xffffff01u, 0x7fffff01u}) {
-    SCOPED_TRACE(id);
-    EXPECT_EQ(processor.ownNameRecord(id), nullptr);
-    EXPECT_TRUE(processor.kindListenersOf(id).isNull());
-    EXPECT_TRUE(processor.defaultStyleOf(id).isNull());
-  }
-}
-
 TEST(ProcessorTest, DestroyedProcessorLeavesItsSourceDomUsableAndDetached) {
   test::defineVocabulary();
   mdom::Parsed source = mdom::parseXML(kPage);
