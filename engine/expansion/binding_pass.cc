@@ -48,11 +48,7 @@ bool isProcessingInstruction(const mdom::Node& node) {
   return typeOf(node) == static_cast<NameId>(mdom::kProcessingInstructionNode);
 }
 
-HandlerContext contextOf(Processor& processor) {
-  mdom::DOM* source = processor.sourceDOM();
-  return HandlerContext{source != nullptr ? SourceAttachment::fromValue(source->value()) : nullptr,
-                        &processor};
-}
+HandlerContext contextOf(Processor& processor) { return HandlerContext{processor.attachment().source(), &processor}; }
 
 // The handler the binding pass gives node: a processing instruction's, a
 // shared kind's, or a new one from the kind's factory (replacing the one
@@ -167,8 +163,8 @@ void sendBindingEvents(Processor& processor, const mdom::Node& node, const mdom:
       return events::hasListenerRecords(listeners, makeName(VocabularyNamespace::kEv, local)) ||
              events::hasListenerRecords(listeners, uft::String::atomFromCString(local));
     };
-    if (has("DOMAttrModified")) processor.raiseNotificationMask(0x100);
-    if (has("DOMCharacterDataModified")) processor.raiseNotificationMask(0x40);
+    if (has("DOMAttrModified")) processor.attachment().raiseNotificationMask(0x100);
+    if (has("DOMCharacterDataModified")) processor.attachment().raiseNotificationMask(0x40);
   }
   static const uft::Value prebind = makeName(VocabularyNamespace::kXbl, "prebind");
   static const uft::Value bound = makeName(VocabularyNamespace::kXbl, "bound");

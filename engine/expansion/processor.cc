@@ -6,7 +6,6 @@
 #include "expansion/event_dispatch.h"
 #include "expansion/expander_dom.h"
 #include "expansion/filter_dom.h"
-#include "expansion/processor_attachment.h"
 #include "expansion/source_value_parser.h"
 #include "expansion/splicer_dom.h"
 #include "expansion/vertical_writing.h"
@@ -126,14 +125,8 @@ Processor::~Processor() {
   m_filterDOM.reset();
   m_splicerDOM.reset();
   m_expanderDOM.reset();
-  // The source DOM outlives the processor: its listener and attachment go
-  // now, or the DOM would call a listener that points at a dead processor.
-  if (m_sourceDOM != nullptr && resourceContextOf(m_sourceDOM) == this) {
-    SourceAttachment* attachment = SourceAttachment::fromValue(m_sourceDOM->value());
-    if (attachment->mutations != nullptr) m_sourceDOM->setListener(attachment->mutations.get(), 0);
-    m_sourceDOM->setChangeObserver(nullptr);
-    m_sourceDOM->setValue(uft::Value());
-  }
+  // The source DOM outlives the processor.
+  m_attachment.detach();
 }
 
 mdom::Node Processor::sourceDocumentNodeOf(const mdom::Node& node) {
@@ -195,13 +188,7 @@ void Processor::attachSourceDOM(mdom::DOM* dom) {
   m_splicerDOM = std::make_unique<SplicerDOM>(m_expanderDOM.get(), 1, this);
   m_filterDOM = std::make_unique<FilterDOM>(m_splicerDOM.get());
 
-  auto sourceListener = std::make_unique<TreeListener>(this, dom);
-  dom->setChangeObserver(sourceListener.get());
-  dom->setValue(SourceAttachment::make(std::move(sourceListener)));
-
-  auto expandedListener = std::make_unique<TreeListener>(this, m_expanderDOM.get());
-  m_expanderDOM->setChangeObserver(expandedListener.get());
-  m_expanderDOM->setValue(ExpandedAttachment::make(std::move(expandedListener)));
+  m_attachment.attach(*dom, *m_expanderDOM);
 
   if (m_owner != nullptr) m_owner->documentChanged();
 }

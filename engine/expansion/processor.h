@@ -9,6 +9,7 @@
 #include "dom/node.h"
 #include "expansion/expansion_services.h"
 #include "expansion/own_name_table.h"
+#include "expansion/processor_attachment.h"
 #include "expansion/processor_environment.h"
 #include "expansion/processor_page_sets.h"
 #include "expansion/processor_positions.h"
@@ -132,6 +133,9 @@ class Processor {
   // owned, once per processor), then attaches the processor to dom and to the
   // expanding layer and tells the owner that the document changed.
   void attachSourceDOM(mdom::DOM* dom);
+  // The listeners and attachment records on the source DOM and the
+  // expanding layer.
+  [[nodiscard]] ProcessorAttachment& attachment() { return m_attachment; }
   void setHost(ProcessorHost* host) { m_host = host; }
   // Tells the host (when set) that the page position changed.
   void notifyHost(int pageSet, int page);
@@ -236,9 +240,6 @@ class Processor {
   [[nodiscard]] int32_t pendingLoads() const { return m_pendingLoads; }
   // A referenced document is to be loaded too.
   void referencedDocument(const uft::Value& url);
-  // Raises the source attachment's notification mask and registers its
-  // listener again when that changed the mask.
-  void raiseNotificationMask(int32_t bits);
 
   // Cleared whenever the source or expanded tree reports a change.
   [[nodiscard]] bool configured() const { return m_configured; }
@@ -262,6 +263,7 @@ class Processor {
   bool m_documentElementIsBlock = false;
   ProcessorHost* m_host = nullptr;
   OwnNameTable m_ownNames;
+  ProcessorAttachment m_attachment{*this};
   std::vector<std::function<void()>> m_teardown;
   uft::Value m_externalDocuments;  // Dict: URL atom without fragment -> document
   uft::Value m_defaultLanguage;
