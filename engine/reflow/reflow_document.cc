@@ -492,6 +492,14 @@ void PXFDocument::flushExternalObjects() {
   }
 }
 
+void PXFDocument::countLayoutPass() {
+  m_layoutValid = true;
+  m_laidOutSettings = layoutSettings();
+  m_sectionChanged = false;
+  ++m_layoutGeneration;
+  ++m_layoutPasses;
+}
+
 void PXFDocument::ensureLayout() {
   if (!m_ready) return;
   deliverNodeResources();
@@ -503,11 +511,7 @@ void PXFDocument::ensureLayout() {
   if (!m_layoutValid && !m_contentChanged && m_pages.showKept(m_processor.get(), layoutSettings(), m_laidOutSettings)) {
     // A layout of these settings was kept aside: shown again, the layout of
     // the settings before it kept aside in its place.
-    m_layoutValid = true;
-    m_laidOutSettings = layoutSettings();
-    m_sectionChanged = false;
-    ++m_layoutGeneration;
-    ++m_layoutPasses;
+    countLayoutPass();
   }
   if (m_layoutValid && m_sectionChanged) {
     // Another section of the same layout: its first page, and the layout of
@@ -527,12 +531,8 @@ void PXFDocument::ensureLayout() {
     } else if (m_laidOutSettings != layoutSettings()) {
       m_pages.keepAside(m_laidOutSettings);
     }
-    m_layoutValid = true;
     m_contentChanged = false;
-    m_laidOutSettings = layoutSettings();
-    m_sectionChanged = false;
-    ++m_layoutGeneration;
-    ++m_layoutPasses;
+    countLayoutPass();
     m_requestedPages = 1;
     m_inLayout = true;
     // The layout pass: update events reach the expanded tree's handlers

@@ -281,6 +281,10 @@ class PXFDocument final : public dpdoc::Document,
   // Viewport width and height, font size, margins (top, right, bottom,
   // left).
   [[nodiscard]] ChapterPages::ViewSettings layoutSettings() const;
+  // The pages now shown are those of the current settings, from a new
+  // layout pass or one kept aside: the layout is valid for them and counts
+  // one more generation and pass.
+  void countLayoutPass();
   void computeArtificialSections();
   void deliverNodeResources();
   void addReceiver(std::unique_ptr<StreamReceiver> receiver, dpio::Stream* stream, bool withInfo);
