@@ -6,14 +6,11 @@
 #include <cstring>
 
 #include "arearender/area_attributes.h"
-#include "dom/data_sink.h"
 #include "dom/korvel_dom.h"
-#include "dom/parse_error.h"
 #include "dom/traversal.h"
 #include "expansion/binding_pass.h"
 #include "expansion/expander_dom.h"
 #include "expansion/resource_requests.h"
-#include "foundation/buffer.h"
 #include "foundation/string.h"
 #include "foundation/url.h"
 #include "platform/data_url_stream.h"
@@ -21,7 +18,6 @@
 #include "platform/never_destroyed.h"
 #include "platform/renderer.h"
 #include "platform/stream.h"
-#include "reflow/builtin_dtd.h"
 #include "reflow/content_iterator.h"
 #include "reflow/content_walk.h"
 #include "reflow/external_object.h"
@@ -55,23 +51,6 @@ dp::String platformString(const std::string& text) { return dp::String::fromByte
 
 bool startsWith(const std::string& text, const char* prefix) {
   return text.compare(0, std::strlen(prefix), prefix) == 0;
-}
-
-// The DTDs of XHTML and OEB documents from the built-in text.
-class BuiltinDTDResolver final : public mdom::EntityResolver {
- public:
-  void resolve(uft::Value* result, const uft::Value&, const uft::Value& systemURL) override {
-    const std::string id =
-        textOf(uft::URL::fromValue(systemURL) != nullptr ? uft::URL::toString(systemURL) : systemURL);
-    size_t length = 0;
-    const char* text = builtinDTDFor(id.c_str(), &length);
-    *result = text != nullptr ? uft::Buffer::fromBytes(text, static_cast<uint32_t>(length)) : uft::Value();
-  }
-};
-
-BuiltinDTDResolver& dtdResolver() {
-  static BuiltinDTDResolver resolver;
-  return resolver;
 }
 
 int32_t nodeTypeOf(const mdom::Node& node) { return node.traversal()->nodeType(node); }
@@ -245,7 +224,7 @@ void PXFDocument::setURL(const dp::String& url) {
   const char* text = url.data();
   m_urlText = text != nullptr ? text : "";
   m_url = uft::URL::parse(uft::String::fromCString(m_urlText.c_str()));
-  m_dom->begin(uft::URL::fromValue(m_url) != nullptr ? &m_url : nullptr);
+  m_mainFeed.begin(*m_dom, m_url, m_urlText);
   readPageMap();
   // The document's own stream always comes from the client.
   dpio::Stream* stream = m_client != nullptr ? m_client->getResourceStream(url, 0) : nullptr;
@@ -273,46 +252,16 @@ void PXFDocument::receiverFinished(StreamReceiver* receiver) {
 
 void PXFDocument::mainBytes(const char* bytes, uint32_t length, bool final) {
   if (m_ready) return;
-  const uint32_t received = m_bytesReceived;
-  uint32_t fed = length;
-  if (!m_truncated) {
-    if (uint64_t{received} + length > kTruncationLimit) {
-      reportError("E_PKG_RESOURCE_TOO_LONG " + m_urlText);
-      m_truncated = true;
-      fed = kTruncationLimit - received;
-    }
-    // What the parser reads, the first 4096000 bytes of a longer document
-    // too, is cut into sections past the limit.
-    if (uint64_t{received} + fed > kArtificialSectionsLimit) {
-      reportError("W_PKG_ARTIFICIAL_PAGE_BREAKS " + m_urlText);
-      m_artificialSections = true;
-    }
-    if (fed > 0 && !m_parseFailed) {
-      mdom::ParseError error;
-      if (!m_dom->write(&m_url, bytes, static_cast<int>(fed), &error, &dtdResolver()) && !m_truncated) {
-        m_parseFailed = true;
-        reportError("E_PKG_XML_PARSE_ERROR " + m_urlText + " " + textOf(error.message()));
-      }
-    }
-  }
-  m_bytesReceived = uint64_t{received} + length > UINT32_MAX ? UINT32_MAX : received + length;
-  if (!final) return;
-  if (!m_parseFailed) {
-    mdom::ParseError error;
-    if (!m_dom->write(&m_url, nullptr, 0, &error, &dtdResolver()) && !m_truncated) {
-      m_parseFailed = true;
-      reportError("E_PKG_XML_PARSE_ERROR " + m_urlText + " " + textOf(error.message()));
-    }
-  }
-  finishLoading();
+  m_mainFeed.write(bytes, length, final);
+  if (final) finishLoading();
 }
 
 void PXFDocument::finishLoading() {
-  m_byteSize = m_bytesReceived;
+  m_byteSize = m_mainFeed.bytesReceived();
   // A document that is not well-formed shows nothing rather than the part
   // before its fault; one cut at the size limit shows what was read.
-  if (m_parseFailed || !hasRootElement(m_dom.get())) {
-    if (!m_parseFailed) reportError("F_PKG_NO_ROOT " + m_urlText);
+  if (m_mainFeed.parseFailed() || !hasRootElement(m_dom.get())) {
+    if (!m_mainFeed.parseFailed()) reportError("F_PKG_NO_ROOT " + m_urlText);
     if (m_client != nullptr) m_client->reportLoadingState(dpdoc::kLoadingFailed, 0);
     return;
   }
@@ -334,7 +283,7 @@ void PXFDocument::finishLoading() {
 }
 
 void PXFDocument::computeArtificialSections() {
-  if (!m_artificialSections) {
+  if (!m_mainFeed.needsSections()) {
     m_sectionCount = 1;
     return;
   }

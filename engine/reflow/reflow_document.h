@@ -18,6 +18,7 @@
 #include "platform/error_list.h"
 #include "reflow/cfi_path.h"
 #include "reflow/chapter_pages.h"
+#include "reflow/main_stream_feed.h"
 #include "reflow/page_map_reader.h"
 #include "reflow/page_positions.h"
 #include "reflow/reflow_location.h"
@@ -69,10 +70,6 @@ class PXFDocument final : public dpdoc::Document,
                           public mrend::RendererHost,
                           public LocationHost {
  public:
-  // The parser sees at most this many bytes of the document.
-  static constexpr uint32_t kTruncationLimit = 4096000;
-  // A document above this many bytes is cut into artificial sections.
-  static constexpr uint32_t kArtificialSectionsLimit = 204800;
   // The most sections a document is cut into (they are packed in 15 bits).
   static constexpr int32_t kMaxSections = 32767;
   // The most bytes a style sheet or other resource read keeps.
@@ -337,16 +334,12 @@ class PXFDocument final : public dpdoc::Document,
   std::vector<ArrivedResource> m_arrived;
 
   // Main stream.
-  uint32_t m_bytesReceived = 0;
-  bool m_truncated = false;
-  bool m_parseFailed = false;
+  MainStreamFeed m_mainFeed{[this](const std::string& error) { reportError(error); }};
   bool m_mainRequested = false;
   bool m_ready = false;
-  bool m_artificialSections = false;
   uint32_t m_byteSize = 0;
   int32_t m_sectionCount = 0;
   int32_t m_currentSection = 0;
-  std::string m_parseError;
 
   // Layout.
   double m_viewportWidth = 300.0;
