@@ -356,17 +356,7 @@ void PXFDocument::deliverNodeResources() {
   --m_delivering;
 }
 
-void PXFDocument::openLink(const uft::Value& url, const uft::Value& target) {
-  if (m_renderer == nullptr || m_renderer->client() == nullptr) return;
-  m_renderer->client()->requestNavigation(platformString(textOf(url)),
-                                          target.isNull() ? dp::String() : platformString(textOf(target)));
-}
-
-void PXFDocument::invalidate(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-  if (m_renderer != nullptr && m_renderer->client() != nullptr) m_renderer->client()->requestRepaint(x0, y0, x1, y1);
-}
-
-bool PXFDocument::canContinue() { return m_client == nullptr || m_client->canContinueProcessing(1); }
+void PXFDocument::openLink(const uft::Value& url, const uft::Value& target) { m_viewHost.openLink(url, target); }
 
 void PXFDocument::documentChanged() {
   if (m_inLayout) return;
@@ -433,10 +423,10 @@ void PXFDocument::flushExternalObjects() {
     const auto found = shown.find(object);
     if (found == shown.end()) continue;
     if (found->second == 1) {
-      invalidate(dirty[0], dirty[1], dirty[2], dirty[3]);
+      m_viewHost.invalidate(dirty[0], dirty[1], dirty[2], dirty[3]);
     } else {
       // Shown more than once: the rectangle is one placement's.
-      invalidate(dpdoc::kRepaintAllMin, dpdoc::kRepaintAllMin, dpdoc::kRepaintAllMax, dpdoc::kRepaintAllMax);
+      m_viewHost.invalidateAll();
     }
   }
 }
@@ -525,9 +515,7 @@ void PXFDocument::paintPage(int32_t page, const PaintRequest& request) {
   ensureLayout();
   m_paintErrors.clear();
   m_pages.paint(m_areaRenderer, page, request, &m_paintErrors);
-  if (!m_paintErrors.empty() && m_renderer != nullptr && m_renderer->client() != nullptr) {
-    m_renderer->client()->reportRendererError(platformString(m_paintErrors));
-  }
+  m_viewHost.reportPaintErrors(m_paintErrors);
 }
 
 namespace {

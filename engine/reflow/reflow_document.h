@@ -22,6 +22,7 @@
 #include "reflow/page_map_reader.h"
 #include "reflow/page_positions.h"
 #include "reflow/reflow_location.h"
+#include "reflow/reflow_view_host.h"
 
 namespace mdom {
 class KorvelDOM;
@@ -155,10 +156,10 @@ class PXFDocument final : public dpdoc::Document,
   // Into the document's error list.
   void reportWarning(const std::string& warning) override { reportError(warning); }
 
-  // --- mrend::RendererHost ---
-  void invalidate(int32_t x0, int32_t y0, int32_t x1, int32_t y1) override;
-  [[nodiscard]] uft::Value getBaseURL() override { return m_url; }
-  [[nodiscard]] bool canContinue() override;
+  // --- mrend::RendererHost --- (the view host's)
+  void invalidate(int32_t x0, int32_t y0, int32_t x1, int32_t y1) override { m_viewHost.invalidate(x0, y0, x1, y1); }
+  [[nodiscard]] uft::Value getBaseURL() override { return m_viewHost.getBaseURL(); }
+  [[nodiscard]] bool canContinue() override { return m_viewHost.canContinue(); }
 
   // --- LocationHost ---
   [[nodiscard]] xda::Processor* processor() override { return m_processor.get(); }
@@ -191,6 +192,8 @@ class PXFDocument final : public dpdoc::Document,
   [[nodiscard]] dpio::Stream* openResource(const uft::Value& url);
 
   [[nodiscard]] bool isReady() const { return m_ready; }
+  // The document's URL value, null before setURL, and its text.
+  [[nodiscard]] const uft::Value& url() const { return m_url; }
   [[nodiscard]] const std::string& urlText() const { return m_urlText; }
   // What the embedded documents below this document take when it is a
   // top-level one; an embedded document's own budget stays unused, its
@@ -308,6 +311,7 @@ class PXFDocument final : public dpdoc::Document,
 
   dpdoc::DocumentClient* m_client;       // borrowed
   ReflowRenderer* m_renderer = nullptr;  // alive while not null; not owned
+  ReflowViewHost m_viewHost{*this};
   ErrorListGroup* m_errors;              // one reference held
   // Outlives the processor, whose trees hold the objects.
   std::vector<ExternalObject*> m_externalObjects;
