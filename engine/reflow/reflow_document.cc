@@ -154,7 +154,7 @@ PXFDocument::PXFDocument(dpdoc::DocumentClient* client)
     : m_client(client), m_errors(new ErrorListGroup()), m_context(quorrin::defaultAppContext()) {
   m_errors->addRef();
   m_dom.reset(mdom::KorvelDOM::create(0, 0));
-  m_areaRenderer.setHost(this);
+  m_areaRenderer.setHost(&m_viewHost);
   m_processor = std::make_unique<xda::Processor>(reflowServices());
   m_processor->setOwner(this);
   m_processor->setDocumentElementIsBlock(true);

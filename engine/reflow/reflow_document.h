@@ -53,11 +53,12 @@ struct EmbeddedBudget {
 // content or plain XML) as a document, whether the binding opens it or an
 // EPUB package opens it as a chapter. It reads everything through its
 // client's streams (data: URLs it decodes itself): its own file, parsed into
-// its source DOM as the bytes arrive, then the style sheets and fonts that
-// its processor asks for while it expands the tree. It is its processor's
-// owner and its area-tree renderer's host; every chapter has its own DOM,
-// processor and area tree. The layout (viewport, font size, margins) is the
-// document's: its renderer sets it and the page count follows it.
+// its source DOM as the bytes arrive (MainStreamFeed), then the style sheets
+// and fonts that its processor asks for while it expands the tree. It is its
+// processor's owner; its view host (ReflowViewHost) is its area-tree
+// renderer's host. Every chapter has its own DOM, processor and area tree.
+// The layout (viewport, font size, margins) is the document's: its renderer
+// sets it and the page count follows it.
 //
 // Resources: only URLs of the document's own container (for a file, its
 // folder; for a chapter, the entries of its package, which its client
@@ -68,7 +69,6 @@ struct EmbeddedBudget {
 class PXFDocument final : public dpdoc::Document,
                           public xda::ProcessorOwner,
                           public layout::ProblemReporter,
-                          public mrend::RendererHost,
                           public LocationHost {
  public:
   // The most sections a document is cut into (they are packed in 15 bits).
@@ -155,11 +155,6 @@ class PXFDocument final : public dpdoc::Document,
   void openLink(const uft::Value& url, const uft::Value& target) override;
   // Into the document's error list.
   void reportWarning(const std::string& warning) override { reportError(warning); }
-
-  // --- mrend::RendererHost --- (the view host's)
-  void invalidate(int32_t x0, int32_t y0, int32_t x1, int32_t y1) override { m_viewHost.invalidate(x0, y0, x1, y1); }
-  [[nodiscard]] uft::Value getBaseURL() override { return m_viewHost.getBaseURL(); }
-  [[nodiscard]] bool canContinue() override { return m_viewHost.canContinue(); }
 
   // --- LocationHost ---
   [[nodiscard]] xda::Processor* processor() override { return m_processor.get(); }
