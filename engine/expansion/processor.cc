@@ -2,8 +2,6 @@
 
 #include "dom/dom.h"
 #include "dom/traversal.h"
-#include "expansion/event.h"
-#include "expansion/event_dispatch.h"
 #include "expansion/expander_dom.h"
 #include "expansion/filter_dom.h"
 #include "expansion/source_value_parser.h"
@@ -13,7 +11,6 @@
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
 #include "foundation/struct_descriptor.h"
-#include "foundation/vector.h"
 #include "style/css_values.h"
 #include "vocabulary/attribute_configs.h"
 #include "vocabulary/element_definitions.h"
@@ -260,27 +257,6 @@ int Processor::configureDocument() {
 void Processor::flushUpdates() {
   if (m_host != nullptr) m_host->update();
   if (m_expanderDOM != nullptr) m_expanderDOM->clearChanges();
-}
-
-void Processor::queuePostUpdate(const uft::Value& nodeReference) {
-  if (!uft::Vector::isVector(m_postUpdateQueue)) m_postUpdateQueue = uft::Vector::create(0, 10);
-  uft::Vector::append(m_postUpdateQueue, nodeReference);
-}
-
-void Processor::dispatchPostUpdateEvents() {
-  if (!uft::Vector::isVector(m_postUpdateQueue) || uft::Vector::length(m_postUpdateQueue) == 0) {
-    return;
-  }
-  // The nodes queued so far; listeners that queue more leave them for the
-  // next call, so a listener that queues its own node cannot keep this loop
-  // going.
-  uft::Value snapshot = std::move(m_postUpdateQueue);
-  uft::Value event = events::Event::create(postUpdateEventType(), false, false);
-  for (uint32_t i = 0; i < uft::Vector::length(snapshot); ++i) {
-    mdom::Node node = mdom::Node::fromValue(*uft::Vector::at(snapshot, i));
-    if (!node.isNull()) events::dispatchEvent(node, event, this, true);
-  }
-  events::Event::reset(event);
 }
 
 }  // namespace xda

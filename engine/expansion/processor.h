@@ -9,6 +9,7 @@
 #include "dom/node.h"
 #include "expansion/expansion_services.h"
 #include "expansion/own_name_table.h"
+#include "expansion/post_update_queue.h"
 #include "expansion/processor_attachment.h"
 #include "expansion/processor_environment.h"
 #include "expansion/processor_page_sets.h"
@@ -194,11 +195,8 @@ class Processor {
   int configureDocument();
   // Tells the host to update, then clears the expanding layer's changes.
   void flushUpdates();
-  // Waits for a "post-update" event after the current step (a reference).
-  void queuePostUpdate(const uft::Value& nodeReference);
-  // Sends "post-update" to the nodes queued before the call; nodes queued
-  // by its listeners wait for the next call.
-  void dispatchPostUpdateEvents();
+  // The nodes waiting for the "post-update" event of a step.
+  [[nodiscard]] PostUpdateQueue& postUpdates() { return m_postUpdates; }
 
   // Pending resource requests by URL key (resource_requests.cc).
   [[nodiscard]] ResourceReceiver* pendingResource(const uft::Value& key) const;
@@ -273,7 +271,7 @@ class Processor {
   bool m_firstConfiguration = true;
   ProcessorPageSets m_pageSets{*this};
   ProcessorPositions m_positions{*this};
-  uft::Value m_postUpdateQueue;  // Vector of node references, or null
+  PostUpdateQueue m_postUpdates{*this};
   uft::Value m_pendingResources;  // Dict: URL key -> receiver (opaque), or null
   // Detaches the receivers still pending (the owner keeps them).
   void detachPendingResources();
