@@ -48,11 +48,7 @@ bool isProcessingInstruction(const mdom::Node& node) {
   return typeOf(node) == static_cast<NameId>(mdom::kProcessingInstructionNode);
 }
 
-HandlerContext contextOf(Processor& processor) {
-  mdom::DOM* source = processor.sourceDOM();
-  return HandlerContext{source != nullptr ? SourceAttachment::fromValue(source->value()) : nullptr,
-                        &processor};
-}
+HandlerContext contextOf(Processor& processor) { return HandlerContext{processor.attachment().source(), &processor}; }
 
 // The handler the binding pass gives node: a processing instruction's, a
 // shared kind's, or a new one from the kind's factory (replacing the one
@@ -119,7 +115,7 @@ ProcessorExtension* boundHandlerOf(const HandlerTable& handlers, const mdom::Nod
 void bindSubtree(Processor& processor, const mdom::Node& start, bool isLoad) {
   if (start.isNull()) return;
   BindingScope scope(&processor, start, isLoad);
-  const int32_t namesBefore = processor.ownNameCount();
+  const int32_t namesBefore = processor.ownNames().count();
   mdom::Node root = start;
   root.traversal()->moveToRoot(root);
 
@@ -128,7 +124,7 @@ void bindSubtree(Processor& processor, const mdom::Node& start, bool isLoad) {
     NameId id = typeOf(node);
     if (!isProcessingInstruction(node) && !isStaticNameSetType(static_cast<int32_t>(id))) return;
     ProcessorExtension* handler = bindingHandlerOf(processor.services().handlers, node, id);
-    uft::Value listeners = processor.kindListenersOf(id);
+    uft::Value listeners = processor.ownNames().kindListenersOf(id);
     if (!listeners.isNull()) events::registerEventTypes(root, listeners);
     if (handler != nullptr) handler->bind(scope, node, id);
   });
@@ -148,7 +144,7 @@ void bindSubtree(Processor& processor, const mdom::Node& start, bool isLoad) {
   forEachNode(start, [&](const mdom::Node& node) {
     NameId id = typeOf(node);
     if (isDocumentNameId(id) && nameIndexOf(id) < kKnownNameCount + static_cast<uint32_t>(namesBefore)) {
-      if (const OwnNameRecord* record = processor.ownNameRecord(id)) {
+      if (const OwnNameRecord* record = processor.ownNames().record(id)) {
         sendBindingEvents(processor, node, root, *record);
       }
     }
@@ -167,8 +163,8 @@ void sendBindingEvents(Processor& processor, const mdom::Node& node, const mdom:
       return events::hasListenerRecords(listeners, makeName(VocabularyNamespace::kEv, local)) ||
              events::hasListenerRecords(listeners, uft::String::atomFromCString(local));
     };
-    if (has("DOMAttrModified")) processor.raiseNotificationMask(0x100);
-    if (has("DOMCharacterDataModified")) processor.raiseNotificationMask(0x40);
+    if (has("DOMAttrModified")) processor.attachment().raiseNotificationMask(0x100);
+    if (has("DOMCharacterDataModified")) processor.attachment().raiseNotificationMask(0x40);
   }
   static const uft::Value prebind = makeName(VocabularyNamespace::kXbl, "prebind");
   static const uft::Value bound = makeName(VocabularyNamespace::kXbl, "bound");

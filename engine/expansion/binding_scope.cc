@@ -12,7 +12,7 @@ namespace xda {
 
 BindingScope::BindingScope(Processor* processor, const mdom::Node& node, bool isLoad)
     : m_node(node),
-      m_startNameCount(processor->ownNameCount()),
+      m_startNameCount(processor->ownNames().count()),
       m_processor(processor),
       m_pending(uft::Vector::create(0, 10)),
       m_isLoad(isLoad) {}
@@ -29,7 +29,7 @@ void BindingScope::defineElementKind(const uft::Value& name, const uft::Value& v
   if (!definingNode.isNull()) {
     definingNode.traversal()->getReference(&reference, definingNode, mdom::kStrongReference);
   }
-  OwnNameRecord* record = m_processor->addOwnName(name, value);
+  OwnNameRecord* record = m_processor->ownNames().add(name, value);
   record->flags = flags;
   record->definingNode = reference;
   record->value2 = value2;
@@ -41,8 +41,7 @@ namespace {
 
 // The node a record's definingNode reference names.
 mdom::Node definingNodeOf(const Processor& processor, int32_t index) {
-  const OwnNameRecord* record =
-      processor.ownNameRecord(nameIdOf(static_cast<uint32_t>(index) + kKnownNameCount));
+  const OwnNameRecord* record = processor.ownNames().record(nameIdOf(static_cast<uint32_t>(index) + kKnownNameCount));
   return record != nullptr ? mdom::Node::fromValue(record->definingNode) : mdom::Node();
 }
 
@@ -69,15 +68,15 @@ void BindingScope::finish() {
       m_processor->owner() != nullptr) {
     m_processor->owner()->scopeFinished(m_pending);
   }
-  int32_t count = m_processor->ownNameCount();
+  int32_t count = m_processor->ownNames().count();
   if (count > m_startNameCount && m_node.traversal() != nullptr) {
     mdom::Node root = m_node;
     root.traversal()->moveToRoot(root);
     mdom::DOM* dom = root.traversal()->getDocument();
     std::vector<mdom::ElementClassEntry> entries;
     for (int32_t index = m_startNameCount; index < count; ++index) {
-      const OwnNameEntry* entry = m_processor->ownNameEntry(nameIdOf(
-          static_cast<uint32_t>(index) + kKnownNameCount));
+      const OwnNameEntry* entry =
+          m_processor->ownNames().entry(nameIdOf(static_cast<uint32_t>(index) + kKnownNameCount));
       entries.push_back({static_cast<int32_t>(entry->nameId), entry->name, entry->value1,
                          entry->extraDict});
     }

@@ -2,8 +2,6 @@
 // the document has loaded, a node has loaded, the focus moved or is
 // activated, the pointer moved over or pressed an element.
 
-#include <memory>
-
 #include "dom/dom.h"
 #include "dom/traversal.h"
 #include "expansion/binding_pass.h"
@@ -12,8 +10,6 @@
 #include "expansion/expander_dom.h"
 #include "expansion/node_steps_internal.h"
 #include "expansion/processor.h"
-#include "expansion/processor_attachment.h"
-#include "expansion/source_listener.h"
 #include "foundation/string.h"
 #include "foundation/url.h"
 #include "vocabulary/attribute_configs.h"
@@ -83,18 +79,6 @@ void Processor::referencedDocument(const uft::Value& url) {
   if (m_owner != nullptr) m_owner->loadReferencedDocument(url, m_pendingLoads);
 }
 
-void Processor::raiseNotificationMask(int32_t bits) {
-  SourceAttachment* attachment =
-      m_sourceDOM != nullptr ? SourceAttachment::fromValue(m_sourceDOM->value()) : nullptr;
-  if (attachment == nullptr) return;
-  int32_t mask = attachment->notificationMask | bits;
-  if (mask == attachment->notificationMask) return;
-  attachment->notificationMask = mask;
-  if (attachment->active != 0 && attachment->mutations != nullptr) {
-    m_sourceDOM->setListener(attachment->mutations.get(), SourceListener::kNotices);
-  }
-}
-
 void Processor::attachUserStyleSheet(const mdom::Node& documentNode) {
   // The user sheet is appended and the document bound once; a second call
   // would add a second sheet and count a load that never began.
@@ -118,12 +102,7 @@ void Processor::attachUserStyleSheet(const mdom::Node& documentNode) {
   traversal->insertChild(documentNode, container, nullptr);
   traversal->insertChild(container, style, nullptr);
 
-  SourceAttachment* attachment = SourceAttachment::fromValue(m_sourceDOM->value());
-  if (attachment != nullptr && attachment->active == 0) {
-    attachment->mutations = std::make_unique<SourceListener>(this);
-    m_sourceDOM->setListener(attachment->mutations.get(), SourceListener::kNotices);
-    attachment->active = 1;
-  }
+  m_attachment.listenForMutations();
   bindSubtree(*this, documentNode, true);
 
   uft::Value textLayout = firstValueBelow(style, kKelvaneTextLayoutOrdinal);

@@ -176,7 +176,7 @@ bool isEventTypeRegistered(const mdom::Node& node, const uft::Value& type) {
 }
 
 uft::Value kindListeners(const xda::Processor* processor, uint32_t id) {
-  if (processor != nullptr) return processor->kindListenersOf(id);
+  if (processor != nullptr) return processor->ownNames().kindListenersOf(id);
   const xda::KnownNameRecord* known = xda::knownNameRecord(id);
   return known != nullptr ? known->listeners : uft::Value();
 }

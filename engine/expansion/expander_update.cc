@@ -92,7 +92,7 @@ class UpdatePass {
         events::hasListenersAt(node, postUpdateType(), m_processor, true)) {
       uft::Value reference;
       node.traversal()->getReference(&reference, node, mdom::kStrongReference);
-      m_processor->queuePostUpdate(reference);
+      m_processor->postUpdates().add(reference);
     }
     // A shadow tree may hold bound elements of its own: its pass nests.
     if (!shadowRoot.isNull() && nesting < kMaxUpdateNesting) {

@@ -3,10 +3,7 @@
 #include "dom/dom.h"
 #include "dom/traversal.h"
 #include "expansion/expander_dom.h"
-#include "expansion/event.h"
-#include "expansion/event_dispatch.h"
 #include "expansion/filter_dom.h"
-#include "expansion/processor_attachment.h"
 #include "expansion/source_value_parser.h"
 #include "expansion/splicer_dom.h"
 #include "expansion/vertical_writing.h"
@@ -14,10 +11,10 @@
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
 #include "foundation/struct_descriptor.h"
-#include "foundation/vector.h"
 #include "style/css_values.h"
 #include "vocabulary/attribute_configs.h"
 #include "vocabulary/element_definitions.h"
+#include "vocabulary/known_name_services.h"
 #include "vocabulary/known_name_table.h"
 
 namespace xda {
@@ -125,14 +122,8 @@ Processor::~Processor() {
   m_filterDOM.reset();
   m_splicerDOM.reset();
   m_expanderDOM.reset();
-  // The source DOM outlives the processor: its listener and attachment go
-  // now, or the DOM would call a listener that points at a dead processor.
-  if (m_sourceDOM != nullptr && resourceContextOf(m_sourceDOM) == this) {
-    SourceAttachment* attachment = SourceAttachment::fromValue(m_sourceDOM->value());
-    if (attachment->mutations != nullptr) m_sourceDOM->setListener(attachment->mutations.get(), 0);
-    m_sourceDOM->setChangeObserver(nullptr);
-    m_sourceDOM->setValue(uft::Value());
-  }
+  // The source DOM outlives the processor.
+  m_attachment.detach();
 }
 
 mdom::Node Processor::sourceDocumentNodeOf(const mdom::Node& node) {
@@ -194,13 +185,7 @@ void Processor::attachSourceDOM(mdom::DOM* dom) {
   m_splicerDOM = std::make_unique<SplicerDOM>(m_expanderDOM.get(), 1, this);
   m_filterDOM = std::make_unique<FilterDOM>(m_splicerDOM.get());
 
-  auto sourceListener = std::make_unique<TreeListener>(this, dom);
-  dom->setChangeObserver(sourceListener.get());
-  dom->setValue(SourceAttachment::make(std::move(sourceListener)));
-
-  auto expandedListener = std::make_unique<TreeListener>(this, m_expanderDOM.get());
-  m_expanderDOM->setChangeObserver(expandedListener.get());
-  m_expanderDOM->setValue(ExpandedAttachment::make(std::move(expandedListener)));
+  m_attachment.attach(*dom, *m_expanderDOM);
 
   if (m_owner != nullptr) m_owner->documentChanged();
 }
@@ -244,49 +229,6 @@ void Processor::treeChanged() {
   if (m_owner != nullptr) m_owner->documentChanged();
 }
 
-OwnNameRecord* Processor::addOwnName(const uft::Value& name, const uft::Value& value) {
-  auto added = std::make_unique<OwnName>();
-  uint32_t index = kKnownNameCount + static_cast<uint32_t>(m_ownNames.size());
-  added->entry.nameId = nameIdOf(index);
-  added->entry.name = name;
-  added->entry.value1 = value;
-  added->entry.extraDict = uft::Dict::empty();
-  m_ownNames.push_back(std::move(added));
-  return &m_ownNames.back()->record;
-}
-
-int32_t Processor::ownIndexOf(NameId id) const {
-  if (!isDocumentNameId(id)) return -1;
-  uint32_t index = nameIndexOf(id) - kKnownNameCount;
-  return index < m_ownNames.size() ? static_cast<int32_t>(index) : -1;
-}
-
-const OwnNameRecord* Processor::ownNameRecord(NameId id) const {
-  int32_t index = ownIndexOf(id);
-  return index >= 0 ? &m_ownNames[static_cast<size_t>(index)]->record : nullptr;
-}
-
-const OwnNameEntry* Processor::ownNameEntry(NameId id) const {
-  int32_t index = ownIndexOf(id);
-  return index >= 0 ? &m_ownNames[static_cast<size_t>(index)]->entry : nullptr;
-}
-
-uft::Value Processor::kindListenersOf(NameId id) const {
-  if (const KnownNameRecord* known = knownNameRecord(id)) return known->listeners;
-  const OwnNameRecord* own = ownNameRecord(id);
-  return own != nullptr ? own->kindListeners : uft::Value();
-}
-
-uft::Value Processor::defaultStyleOf(NameId id) const {
-  if (const KnownNameRecord* known = knownNameRecord(id)) return known->defaultStyle;
-  const OwnNameRecord* own = ownNameRecord(id);
-  return own != nullptr ? own->value4 : uft::Value();
-}
-
-uft::Value Processor::attributeConfigOf(NameId id, const uft::Value& attributeName) const {
-  return attributeConfigFor(this, id, attributeName);
-}
-
 int Processor::configureDocument() {
   if (m_expanderDOM == nullptr) return 2;
   mdom::Node root;
@@ -315,27 +257,6 @@ int Processor::configureDocument() {
 void Processor::flushUpdates() {
   if (m_host != nullptr) m_host->update();
   if (m_expanderDOM != nullptr) m_expanderDOM->clearChanges();
-}
-
-void Processor::queuePostUpdate(const uft::Value& nodeReference) {
-  if (!uft::Vector::isVector(m_postUpdateQueue)) m_postUpdateQueue = uft::Vector::create(0, 10);
-  uft::Vector::append(m_postUpdateQueue, nodeReference);
-}
-
-void Processor::dispatchPostUpdateEvents() {
-  if (!uft::Vector::isVector(m_postUpdateQueue) || uft::Vector::length(m_postUpdateQueue) == 0) {
-    return;
-  }
-  // The nodes queued so far; listeners that queue more leave them for the
-  // next call, so a listener that queues its own node cannot keep this loop
-  // going.
-  uft::Value snapshot = std::move(m_postUpdateQueue);
-  uft::Value event = events::Event::create(postUpdateEventType(), false, false);
-  for (uint32_t i = 0; i < uft::Vector::length(snapshot); ++i) {
-    mdom::Node node = mdom::Node::fromValue(*uft::Vector::at(snapshot, i));
-    if (!node.isNull()) events::dispatchEvent(node, event, this, true);
-  }
-  events::Event::reset(event);
 }
 
 }  // namespace xda

@@ -8,11 +8,13 @@
 
 #include "dom/node.h"
 #include "expansion/expansion_services.h"
+#include "expansion/own_name_table.h"
+#include "expansion/post_update_queue.h"
+#include "expansion/processor_attachment.h"
 #include "expansion/processor_environment.h"
 #include "expansion/processor_page_sets.h"
 #include "expansion/processor_positions.h"
 #include "foundation/value.h"
-#include "vocabulary/known_name_services.h"
 
 namespace mdom {
 class DOM;
@@ -78,29 +80,12 @@ class ProcessorHost {
   virtual void update() = 0;
 };
 
-// An element kind that the document defines itself (name ids from 0x1dc01).
-struct OwnNameRecord {
-  uint32_t flags = 0;         // 0x1 attachment allowed, 0x100 presentation attributes
-  uft::Value definingNode;    // reference of the defining element
-  uft::Value value2;          // the kind's template reference, or null
-  uft::Value kindListeners;   // Dict of event listeners of the kind, or null
-  uft::Value value4;          // Dict of presentation attributes (defaults), or null
-};
-
-// How the DOMs learn a document-defined kind.
-struct OwnNameEntry {
-  NameId nameId = 0;
-  uft::Value name;       // qualified name
-  uft::Value value1;     // attribute Dict of the kind
-  uft::Value extraDict;  // the shared empty Dict
-};
-
 // Turns one source document into the expanded, styled tree that layout
 // reads: it stacks the expanding, splicing and filtering layers over the
 // source DOM, finds itself again from any of their nodes (attachments) and
 // answers the document-wide questions of the layers. The source DOM, owner
 // and host are borrowed; the three layers are owned. Nothing raises.
-class Processor : private DocumentNameTable {
+class Processor {
  public:
   static constexpr float kDefaultResolution = 96.0f;
   static constexpr float kDefaultRootFontSize = 14.0f;
@@ -149,6 +134,9 @@ class Processor : private DocumentNameTable {
   // owned, once per processor), then attaches the processor to dom and to the
   // expanding layer and tells the owner that the document changed.
   void attachSourceDOM(mdom::DOM* dom);
+  // The listeners and attachment records on the source DOM and the
+  // expanding layer.
+  [[nodiscard]] ProcessorAttachment& attachment() { return m_attachment; }
   void setHost(ProcessorHost* host) { m_host = host; }
   // Tells the host (when set) that the page position changed.
   void notifyHost(int pageSet, int page);
@@ -195,22 +183,10 @@ class Processor : private DocumentNameTable {
   [[nodiscard]] ProcessorEnvironment& environment() { return m_environment; }
   [[nodiscard]] const ProcessorEnvironment& environment() const { return m_environment; }
 
-  // Appends a document-defined kind named name (attribute Dict value) and
-  // answers its record; ids are handed out in order from 0x1dc01.
-  OwnNameRecord* addOwnName(const uft::Value& name, const uft::Value& value);
-  // The record of a document-defined id, or null for any other id and for
-  // ids beyond the kinds defined so far.
-  [[nodiscard]] const OwnNameRecord* ownNameRecord(NameId id) const;
-  [[nodiscard]] const OwnNameEntry* ownNameEntry(NameId id) const;
-  [[nodiscard]] int32_t ownNameCount() const { return static_cast<int32_t>(m_ownNames.size()); }
-  // The event-listener Dict of a kind: the known-name record's for known ids,
-  // the document record's for defined ones; null for anything else.
-  [[nodiscard]] uft::Value kindListenersOf(NameId id) const;
-  // The default style Dict of a kind (known or defined), or null.
-  [[nodiscard]] uft::Value defaultStyleOf(NameId id) const;
-  // The configuration of attributeName on elements of id, through the known
-  // names and this document's own (a new reference), or null.
-  [[nodiscard]] uft::Value attributeConfigOf(NameId id, const uft::Value& attributeName) const;
+  // The element kinds the document defines, and what a kind's elements
+  // hear, look like and take as attributes.
+  [[nodiscard]] OwnNameTable& ownNames() { return m_ownNames; }
+  [[nodiscard]] const OwnNameTable& ownNames() const { return m_ownNames; }
 
   // One processing step: the update pass, then (after the first step) the
   // splicing layer's pending work. 2 when the expanded document is complete,
@@ -219,11 +195,8 @@ class Processor : private DocumentNameTable {
   int configureDocument();
   // Tells the host to update, then clears the expanding layer's changes.
   void flushUpdates();
-  // Waits for a "post-update" event after the current step (a reference).
-  void queuePostUpdate(const uft::Value& nodeReference);
-  // Sends "post-update" to the nodes queued before the call; nodes queued
-  // by its listeners wait for the next call.
-  void dispatchPostUpdateEvents();
+  // The nodes waiting for the "post-update" event of a step.
+  [[nodiscard]] PostUpdateQueue& postUpdates() { return m_postUpdates; }
 
   // Pending resource requests by URL key (resource_requests.cc).
   [[nodiscard]] ResourceReceiver* pendingResource(const uft::Value& key) const;
@@ -265,9 +238,6 @@ class Processor : private DocumentNameTable {
   [[nodiscard]] int32_t pendingLoads() const { return m_pendingLoads; }
   // A referenced document is to be loaded too.
   void referencedDocument(const uft::Value& url);
-  // Raises the source attachment's notification mask and registers its
-  // listener again when that changed the mask.
-  void raiseNotificationMask(int32_t bits);
 
   // Cleared whenever the source or expanded tree reports a change.
   [[nodiscard]] bool configured() const { return m_configured; }
@@ -276,21 +246,8 @@ class Processor : private DocumentNameTable {
   void treeChanged();
 
  private:
-  // DocumentNameTable over the document-defined kinds.
-  uint32_t entryCount() const override { return static_cast<uint32_t>(m_ownNames.size()); }
-  uint32_t entryFlags(uint32_t k) const override { return m_ownNames[k]->record.flags; }
-  const uft::Value& entryAttributeDefs(uint32_t k) const override {
-    return m_ownNames[k]->entry.value1;
-  }
-  // The index of a defined id in m_ownNames, or -1.
-  [[nodiscard]] int32_t ownIndexOf(NameId id) const;
   // Marks the expanding layer's root changed with flags 3.
   void markRootChanged();
-
-  struct OwnName {
-    OwnNameRecord record;
-    OwnNameEntry entry;
-  };
 
   const ExpansionServices m_services;
   ProcessorOwner* m_owner = nullptr;
@@ -303,8 +260,8 @@ class Processor : private DocumentNameTable {
   bool m_configured = false;
   bool m_documentElementIsBlock = false;
   ProcessorHost* m_host = nullptr;
-  // Records stay where they are while kinds are added: handlers keep them.
-  std::vector<std::unique_ptr<OwnName>> m_ownNames;
+  OwnNameTable m_ownNames;
+  ProcessorAttachment m_attachment{*this};
   std::vector<std::function<void()>> m_teardown;
   uft::Value m_externalDocuments;  // Dict: URL atom without fragment -> document
   uft::Value m_defaultLanguage;
@@ -314,7 +271,7 @@ class Processor : private DocumentNameTable {
   bool m_firstConfiguration = true;
   ProcessorPageSets m_pageSets{*this};
   ProcessorPositions m_positions{*this};
-  uft::Value m_postUpdateQueue;  // Vector of node references, or null
+  PostUpdateQueue m_postUpdates{*this};
   uft::Value m_pendingResources;  // Dict: URL key -> receiver (opaque), or null
   // Detaches the receivers still pending (the owner keeps them).
   void detachPendingResources();

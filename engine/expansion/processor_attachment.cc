@@ -3,6 +3,7 @@
 #include "dom/node.h"
 #include "dom/traversal.h"
 #include "expansion/processor.h"
+#include "expansion/source_listener.h"
 #include "expansion/xbl_shadow.h"
 #include "foundation/struct_type.h"
 
@@ -55,6 +56,50 @@ uft::Value ExpandedAttachment::make(std::unique_ptr<TreeListener> listener) {
 
 ExpandedAttachment* ExpandedAttachment::fromValue(const uft::Value& value) {
   return uft::structPayload<ExpandedAttachment>(value, descriptor());
+}
+
+void ProcessorAttachment::attach(mdom::DOM& source, mdom::DOM& expanded) {
+  auto sourceListener = std::make_unique<TreeListener>(&m_processor, &source);
+  source.setChangeObserver(sourceListener.get());
+  source.setValue(SourceAttachment::make(std::move(sourceListener)));
+
+  auto expandedListener = std::make_unique<TreeListener>(&m_processor, &expanded);
+  expanded.setChangeObserver(expandedListener.get());
+  expanded.setValue(ExpandedAttachment::make(std::move(expandedListener)));
+}
+
+void ProcessorAttachment::detach() {
+  mdom::DOM* dom = m_processor.sourceDOM();
+  // Once gone, the DOM would call listeners that point at a dead processor.
+  if (dom == nullptr || resourceContextOf(dom) != &m_processor) return;
+  SourceAttachment* attachment = SourceAttachment::fromValue(dom->value());
+  if (attachment->mutations != nullptr) dom->setListener(attachment->mutations.get(), 0);
+  dom->setChangeObserver(nullptr);
+  dom->setValue(uft::Value());
+}
+
+SourceAttachment* ProcessorAttachment::source() const {
+  mdom::DOM* dom = m_processor.sourceDOM();
+  return dom != nullptr ? SourceAttachment::fromValue(dom->value()) : nullptr;
+}
+
+void ProcessorAttachment::listenForMutations() {
+  SourceAttachment* attachment = source();
+  if (attachment == nullptr || attachment->active != 0) return;
+  attachment->mutations = std::make_unique<SourceListener>(&m_processor);
+  m_processor.sourceDOM()->setListener(attachment->mutations.get(), SourceListener::kNotices);
+  attachment->active = 1;
+}
+
+void ProcessorAttachment::raiseNotificationMask(int32_t bits) {
+  SourceAttachment* attachment = source();
+  if (attachment == nullptr) return;
+  int32_t mask = attachment->notificationMask | bits;
+  if (mask == attachment->notificationMask) return;
+  attachment->notificationMask = mask;
+  if (attachment->active != 0 && attachment->mutations != nullptr) {
+    m_processor.sourceDOM()->setListener(attachment->mutations.get(), SourceListener::kNotices);
+  }
 }
 
 Processor* processorOf(const mdom::Node& node, bool* isExpanded) {

@@ -1,8 +1,10 @@
 #pragma once
 
-// How a processor is found again from any DOM it manages: each such DOM keeps
+// How a processor is attached to the DOMs it manages: each such DOM keeps
 // an attachment Value in its owner slot (mdom::DOM::value), and the
-// attachment owns the listener object that holds the processor.
+// attachment owns the listener object that holds the processor, through
+// which the processor hears the tree's changes and is found again from any
+// of its nodes.
 
 #include <cstdint>
 #include <memory>
@@ -81,6 +83,35 @@ struct ExpandedAttachment {
   [[nodiscard]] static const uft::StructDescriptor* descriptor();
   [[nodiscard]] static uft::Value make(std::unique_ptr<TreeListener> listener);
   [[nodiscard]] static ExpandedAttachment* fromValue(const uft::Value& value);
+};
+
+// The processor's attachment to its source DOM and expanding layer: puts the
+// tree listeners and attachment records on them, registers the source DOM's
+// mutation listener once the document has loaded with the notices its kinds
+// ask for, and takes all of it off the source DOM, which outlives the
+// processor. Owned by its processor, which it reads through; nothing raises.
+class ProcessorAttachment {
+ public:
+  explicit ProcessorAttachment(Processor& processor) : m_processor(processor) {}
+  ProcessorAttachment(const ProcessorAttachment&) = delete;
+  ProcessorAttachment& operator=(const ProcessorAttachment&) = delete;
+
+  // Attaches the processor to source and to expanded (its expanding layer):
+  // each gets a tree listener and the attachment record that owns it.
+  void attach(mdom::DOM& source, mdom::DOM& expanded);
+  // Takes the mutation listener, the tree listener and the attachment record
+  // off the source DOM when they are still this processor's.
+  void detach();
+  // The attachment record of the processor's source DOM, or null.
+  [[nodiscard]] SourceAttachment* source() const;
+  // Registers the source DOM's mutation listener (the first call only).
+  void listenForMutations();
+  // Raises the source attachment's notification mask and registers its
+  // mutation listener again when that changed the mask.
+  void raiseNotificationMask(int32_t bits);
+
+ private:
+  Processor& m_processor;
 };
 
 // The processor of the DOM of node's traversal; *isExpanded (may be null)

@@ -66,9 +66,7 @@ void SourceListener::willReplaceText(const mdom::Node&, int, int, const uft::Val
 void SourceListener::willSetAttribute(const mdom::Node&, const uft::Value&, const uft::Value&) { countChange(); }
 
 bool SourceListener::notifies(int32_t bits) const {
-  mdom::DOM* source = m_processor->sourceDOM();
-  SourceAttachment* attachment =
-      source != nullptr ? SourceAttachment::fromValue(source->value()) : nullptr;
+  SourceAttachment* attachment = m_processor->attachment().source();
   return attachment != nullptr && (attachment->notificationMask & bits) != 0;
 }
 
@@ -83,9 +81,7 @@ void SourceListener::attributeChanged(const mdom::Node& node, const uft::Value& 
   }
   ProcessorExtension* handler = boundHandlerOf(m_processor->services().handlers, node, true);
   if (handler == nullptr) return;
-  mdom::DOM* source = m_processor->sourceDOM();
-  HandlerContext context{source != nullptr ? SourceAttachment::fromValue(source->value()) : nullptr,
-                         m_processor};
+  HandlerContext context{m_processor->attachment().source(), m_processor};
   handler->attributeChanged(context, node, static_cast<uint32_t>(node.traversal()->nodeType(node)),
                             name, newValue);
 }
@@ -111,7 +107,7 @@ void SourceListener::classWillChange(const mdom::Node& element, int) {
 void SourceListener::classChanged(const mdom::Node& element) {
   countChange();
   NameId id = static_cast<NameId>(element.traversal()->nodeType(element));
-  const OwnNameRecord* record = m_processor->ownNameRecord(id);
+  const OwnNameRecord* record = m_processor->ownNames().record(id);
   if (record == nullptr) return;
   mdom::Node root = element;
   root.traversal()->moveToRoot(root);

@@ -26,7 +26,7 @@ uft::Value configurationOf(SplicerTraversal& splice, const mdom::Node& node,
   if (mdom::AttrConfig::fromValue(key) != nullptr) return key;
   if (!key.isString() && !key.isStruct()) return uft::Value();
   NameId type = static_cast<NameId>(splice.target()->nodeType(node));
-  return splice.layer()->processor()->attributeConfigOf(type, key);
+  return splice.layer()->processor()->ownNames().attributeConfigOf(type, key);
 }
 
 int32_t flagsOf(const uft::Value& config) {

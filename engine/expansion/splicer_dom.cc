@@ -212,7 +212,7 @@ void SplicerTraversal::resolveElement(const mdom::Node& node) {
   }
   const KnownNameRecord* record = knownNameRecord(type);
   if (record == nullptr) {
-    const OwnNameRecord* own = m_layer->processor()->ownNameRecord(type);
+    const OwnNameRecord* own = m_layer->processor()->ownNames().record(type);
     if (own != nullptr && !own->value2.isNull()) {
       const ExpansionRule* rule = fallbackRules().forDisplay(
           m_modeUsesDisplay ? displayKindOf(node, true) : kContainerId);

@@ -183,7 +183,7 @@ void StyledAttributes::get(uft::Value* out, const uft::Value& key) {
   uft::Value config = key;
   const mdom::AttrConfig* payload = mdom::AttrConfig::fromValue(key);
   if (payload == nullptr) {
-    config = m_layer.processor()->attributeConfigOf(static_cast<NameId>(m_type), key);
+    config = m_layer.processor()->ownNames().attributeConfigOf(static_cast<NameId>(m_type), key);
     payload = mdom::AttrConfig::fromValue(config);
     if (payload == nullptr) {
       m_view.target()->getAttribute(out, m_inner, key);
@@ -203,7 +203,7 @@ void StyledAttributes::get(uft::Value* out, const uft::Value& key) {
     if (value.isNull()) m_view.target()->getAttribute(&value, m_inner, config);
     if (value.isNull() && (payload->flags & kStyleProperty) != 0) {
       if (const uft::Value* found =
-              findIn(m_layer.processor()->defaultStyleOf(static_cast<NameId>(m_type)), config)) {
+              findIn(m_layer.processor()->ownNames().defaultStyleOf(static_cast<NameId>(m_type)), config)) {
         value = *found;
       }
     }
@@ -284,7 +284,7 @@ void StyledAttributes::collect(ExpanderDOM::AttributeState& state) {
     }
   }
   if (mdom::nodeKind(m_type) == mdom::kElementNode) {
-    uft::Value defaults = m_layer.processor()->defaultStyleOf(static_cast<NameId>(m_type));
+    uft::Value defaults = m_layer.processor()->ownNames().defaultStyleOf(static_cast<NameId>(m_type));
     if (uft::Dict::isDict(defaults)) uft::Dict::merge(state.values, defaults, false);
   }
   state.index = 0;

@@ -70,7 +70,7 @@ uft::Value TemplateDOM::configurationOf(TemplateNode* record, const uft::Value& 
   if (const uft::Value* found = findIn(record->nameIndex, name)) return *found;
   auto* splice = dynamic_cast<SplicerTraversal*>(m_hostTraversal);
   if (splice == nullptr) return attributeConfigFor(nullptr, record->type, key);
-  return splice->layer()->processor()->attributeConfigOf(record->type, key);
+  return splice->layer()->processor()->ownNames().attributeConfigOf(record->type, key);
 }
 
 uft::Value TemplateDOM::computeEntry(const uft::Value& config, const uft::Value& entry) {

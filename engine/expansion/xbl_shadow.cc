@@ -186,7 +186,7 @@ mdom::Node makeShadowRoot(const mdom::Node& holder, const OwnNameRecord& record)
 
 mdom::Node shadowRootOf(Processor& processor, const mdom::Node& element, NameId id, bool create) {
   if (element.isNull() || !isDocumentNameId(id)) return mdom::Node();
-  const OwnNameRecord* record = processor.ownNameRecord(id);
+  const OwnNameRecord* record = processor.ownNames().record(id);
   const bool perInstance = record != nullptr && (record->flags & kInstancePresentationFlag) != 0;
   const mdom::Node holder = perInstance ? element : processor.sourceNodeOf(element);
   mdom::Node root = mdom::Node::fromValue(propertyOf(holder, shadowRootKey()));

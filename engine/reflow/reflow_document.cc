@@ -6,14 +6,11 @@
 #include <cstring>
 
 #include "arearender/area_attributes.h"
-#include "dom/data_sink.h"
 #include "dom/korvel_dom.h"
-#include "dom/parse_error.h"
 #include "dom/traversal.h"
 #include "expansion/binding_pass.h"
 #include "expansion/expander_dom.h"
 #include "expansion/resource_requests.h"
-#include "foundation/buffer.h"
 #include "foundation/string.h"
 #include "foundation/url.h"
 #include "platform/data_url_stream.h"
@@ -21,7 +18,6 @@
 #include "platform/never_destroyed.h"
 #include "platform/renderer.h"
 #include "platform/stream.h"
-#include "reflow/builtin_dtd.h"
 #include "reflow/content_iterator.h"
 #include "reflow/content_walk.h"
 #include "reflow/external_object.h"
@@ -55,23 +51,6 @@ dp::String platformString(const std::string& text) { return dp::String::fromByte
 
 bool startsWith(const std::string& text, const char* prefix) {
   return text.compare(0, std::strlen(prefix), prefix) == 0;
-}
-
-// The DTDs of XHTML and OEB documents from the built-in text.
-class BuiltinDTDResolver final : public mdom::EntityResolver {
- public:
-  void resolve(uft::Value* result, const uft::Value&, const uft::Value& systemURL) override {
-    const std::string id =
-        textOf(uft::URL::fromValue(systemURL) != nullptr ? uft::URL::toString(systemURL) : systemURL);
-    size_t length = 0;
-    const char* text = builtinDTDFor(id.c_str(), &length);
-    *result = text != nullptr ? uft::Buffer::fromBytes(text, static_cast<uint32_t>(length)) : uft::Value();
-  }
-};
-
-BuiltinDTDResolver& dtdResolver() {
-  static BuiltinDTDResolver resolver;
-  return resolver;
 }
 
 int32_t nodeTypeOf(const mdom::Node& node) { return node.traversal()->nodeType(node); }
@@ -175,7 +154,7 @@ PXFDocument::PXFDocument(dpdoc::DocumentClient* client)
     : m_client(client), m_errors(new ErrorListGroup()), m_context(quorrin::defaultAppContext()) {
   m_errors->addRef();
   m_dom.reset(mdom::KorvelDOM::create(0, 0));
-  m_areaRenderer.setHost(this);
+  m_areaRenderer.setHost(&m_viewHost);
   m_processor = std::make_unique<xda::Processor>(reflowServices());
   m_processor->setOwner(this);
   m_processor->setDocumentElementIsBlock(true);
@@ -245,7 +224,7 @@ void PXFDocument::setURL(const dp::String& url) {
   const char* text = url.data();
   m_urlText = text != nullptr ? text : "";
   m_url = uft::URL::parse(uft::String::fromCString(m_urlText.c_str()));
-  m_dom->begin(uft::URL::fromValue(m_url) != nullptr ? &m_url : nullptr);
+  m_mainFeed.begin(*m_dom, m_url, m_urlText);
   readPageMap();
   // The document's own stream always comes from the client.
   dpio::Stream* stream = m_client != nullptr ? m_client->getResourceStream(url, 0) : nullptr;
@@ -273,46 +252,16 @@ void PXFDocument::receiverFinished(StreamReceiver* receiver) {
 
 void PXFDocument::mainBytes(const char* bytes, uint32_t length, bool final) {
   if (m_ready) return;
-  const uint32_t received = m_bytesReceived;
-  uint32_t fed = length;
-  if (!m_truncated) {
-    if (uint64_t{received} + length > kTruncationLimit) {
-      reportError("E_PKG_RESOURCE_TOO_LONG " + m_urlText);
-      m_truncated = true;
-      fed = kTruncationLimit - received;
-    }
-    // What the parser reads, the first 4096000 bytes of a longer document
-    // too, is cut into sections past the limit.
-    if (uint64_t{received} + fed > kArtificialSectionsLimit) {
-      reportError("W_PKG_ARTIFICIAL_PAGE_BREAKS " + m_urlText);
-      m_artificialSections = true;
-    }
-    if (fed > 0 && !m_parseFailed) {
-      mdom::ParseError error;
-      if (!m_dom->write(&m_url, bytes, static_cast<int>(fed), &error, &dtdResolver()) && !m_truncated) {
-        m_parseFailed = true;
-        reportError("E_PKG_XML_PARSE_ERROR " + m_urlText + " " + textOf(error.message()));
-      }
-    }
-  }
-  m_bytesReceived = uint64_t{received} + length > UINT32_MAX ? UINT32_MAX : received + length;
-  if (!final) return;
-  if (!m_parseFailed) {
-    mdom::ParseError error;
-    if (!m_dom->write(&m_url, nullptr, 0, &error, &dtdResolver()) && !m_truncated) {
-      m_parseFailed = true;
-      reportError("E_PKG_XML_PARSE_ERROR " + m_urlText + " " + textOf(error.message()));
-    }
-  }
-  finishLoading();
+  m_mainFeed.write(bytes, length, final);
+  if (final) finishLoading();
 }
 
 void PXFDocument::finishLoading() {
-  m_byteSize = m_bytesReceived;
+  m_byteSize = m_mainFeed.bytesReceived();
   // A document that is not well-formed shows nothing rather than the part
   // before its fault; one cut at the size limit shows what was read.
-  if (m_parseFailed || !hasRootElement(m_dom.get())) {
-    if (!m_parseFailed) reportError("F_PKG_NO_ROOT " + m_urlText);
+  if (m_mainFeed.parseFailed() || !hasRootElement(m_dom.get())) {
+    if (!m_mainFeed.parseFailed()) reportError("F_PKG_NO_ROOT " + m_urlText);
     if (m_client != nullptr) m_client->reportLoadingState(dpdoc::kLoadingFailed, 0);
     return;
   }
@@ -334,7 +283,7 @@ void PXFDocument::finishLoading() {
 }
 
 void PXFDocument::computeArtificialSections() {
-  if (!m_artificialSections) {
+  if (!m_mainFeed.needsSections()) {
     m_sectionCount = 1;
     return;
   }
@@ -407,17 +356,7 @@ void PXFDocument::deliverNodeResources() {
   --m_delivering;
 }
 
-void PXFDocument::openLink(const uft::Value& url, const uft::Value& target) {
-  if (m_renderer == nullptr || m_renderer->client() == nullptr) return;
-  m_renderer->client()->requestNavigation(platformString(textOf(url)),
-                                          target.isNull() ? dp::String() : platformString(textOf(target)));
-}
-
-void PXFDocument::invalidate(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-  if (m_renderer != nullptr && m_renderer->client() != nullptr) m_renderer->client()->requestRepaint(x0, y0, x1, y1);
-}
-
-bool PXFDocument::canContinue() { return m_client == nullptr || m_client->canContinueProcessing(1); }
+void PXFDocument::openLink(const uft::Value& url, const uft::Value& target) { m_viewHost.openLink(url, target); }
 
 void PXFDocument::documentChanged() {
   if (m_inLayout) return;
@@ -484,12 +423,20 @@ void PXFDocument::flushExternalObjects() {
     const auto found = shown.find(object);
     if (found == shown.end()) continue;
     if (found->second == 1) {
-      invalidate(dirty[0], dirty[1], dirty[2], dirty[3]);
+      m_viewHost.invalidate(dirty[0], dirty[1], dirty[2], dirty[3]);
     } else {
       // Shown more than once: the rectangle is one placement's.
-      invalidate(dpdoc::kRepaintAllMin, dpdoc::kRepaintAllMin, dpdoc::kRepaintAllMax, dpdoc::kRepaintAllMax);
+      m_viewHost.invalidateAll();
     }
   }
+}
+
+void PXFDocument::countLayoutPass() {
+  m_layoutValid = true;
+  m_laidOutSettings = layoutSettings();
+  m_sectionChanged = false;
+  ++m_layoutGeneration;
+  ++m_layoutPasses;
 }
 
 void PXFDocument::ensureLayout() {
@@ -503,11 +450,7 @@ void PXFDocument::ensureLayout() {
   if (!m_layoutValid && !m_contentChanged && m_pages.showKept(m_processor.get(), layoutSettings(), m_laidOutSettings)) {
     // A layout of these settings was kept aside: shown again, the layout of
     // the settings before it kept aside in its place.
-    m_layoutValid = true;
-    m_laidOutSettings = layoutSettings();
-    m_sectionChanged = false;
-    ++m_layoutGeneration;
-    ++m_layoutPasses;
+    countLayoutPass();
   }
   if (m_layoutValid && m_sectionChanged) {
     // Another section of the same layout: its first page, and the layout of
@@ -527,12 +470,8 @@ void PXFDocument::ensureLayout() {
     } else if (m_laidOutSettings != layoutSettings()) {
       m_pages.keepAside(m_laidOutSettings);
     }
-    m_layoutValid = true;
     m_contentChanged = false;
-    m_laidOutSettings = layoutSettings();
-    m_sectionChanged = false;
-    ++m_layoutGeneration;
-    ++m_layoutPasses;
+    countLayoutPass();
     m_requestedPages = 1;
     m_inLayout = true;
     // The layout pass: update events reach the expanded tree's handlers
@@ -576,9 +515,7 @@ void PXFDocument::paintPage(int32_t page, const PaintRequest& request) {
   ensureLayout();
   m_paintErrors.clear();
   m_pages.paint(m_areaRenderer, page, request, &m_paintErrors);
-  if (!m_paintErrors.empty() && m_renderer != nullptr && m_renderer->client() != nullptr) {
-    m_renderer->client()->reportRendererError(platformString(m_paintErrors));
-  }
+  m_viewHost.reportPaintErrors(m_paintErrors);
 }
 
 namespace {

@@ -18,9 +18,11 @@
 #include "platform/error_list.h"
 #include "reflow/cfi_path.h"
 #include "reflow/chapter_pages.h"
+#include "reflow/main_stream_feed.h"
 #include "reflow/page_map_reader.h"
 #include "reflow/page_positions.h"
 #include "reflow/reflow_location.h"
+#include "reflow/reflow_view_host.h"
 
 namespace mdom {
 class KorvelDOM;
@@ -51,11 +53,12 @@ struct EmbeddedBudget {
 // content or plain XML) as a document, whether the binding opens it or an
 // EPUB package opens it as a chapter. It reads everything through its
 // client's streams (data: URLs it decodes itself): its own file, parsed into
-// its source DOM as the bytes arrive, then the style sheets and fonts that
-// its processor asks for while it expands the tree. It is its processor's
-// owner and its area-tree renderer's host; every chapter has its own DOM,
-// processor and area tree. The layout (viewport, font size, margins) is the
-// document's: its renderer sets it and the page count follows it.
+// its source DOM as the bytes arrive (MainStreamFeed), then the style sheets
+// and fonts that its processor asks for while it expands the tree. It is its
+// processor's owner; its view host (ReflowViewHost) is its area-tree
+// renderer's host. Every chapter has its own DOM, processor and area tree.
+// The layout (viewport, font size, margins) is the document's: its renderer
+// sets it and the page count follows it.
 //
 // Resources: only URLs of the document's own container (for a file, its
 // folder; for a chapter, the entries of its package, which its client
@@ -66,13 +69,8 @@ struct EmbeddedBudget {
 class PXFDocument final : public dpdoc::Document,
                           public xda::ProcessorOwner,
                           public layout::ProblemReporter,
-                          public mrend::RendererHost,
                           public LocationHost {
  public:
-  // The parser sees at most this many bytes of the document.
-  static constexpr uint32_t kTruncationLimit = 4096000;
-  // A document above this many bytes is cut into artificial sections.
-  static constexpr uint32_t kArtificialSectionsLimit = 204800;
   // The most sections a document is cut into (they are packed in 15 bits).
   static constexpr int32_t kMaxSections = 32767;
   // The most bytes a style sheet or other resource read keeps.
@@ -158,11 +156,6 @@ class PXFDocument final : public dpdoc::Document,
   // Into the document's error list.
   void reportWarning(const std::string& warning) override { reportError(warning); }
 
-  // --- mrend::RendererHost ---
-  void invalidate(int32_t x0, int32_t y0, int32_t x1, int32_t y1) override;
-  [[nodiscard]] uft::Value getBaseURL() override { return m_url; }
-  [[nodiscard]] bool canContinue() override;
-
   // --- LocationHost ---
   [[nodiscard]] xda::Processor* processor() override { return m_processor.get(); }
   // The location's page position (see getPageCount).
@@ -194,6 +187,8 @@ class PXFDocument final : public dpdoc::Document,
   [[nodiscard]] dpio::Stream* openResource(const uft::Value& url);
 
   [[nodiscard]] bool isReady() const { return m_ready; }
+  // The document's URL value, null before setURL, and its text.
+  [[nodiscard]] const uft::Value& url() const { return m_url; }
   [[nodiscard]] const std::string& urlText() const { return m_urlText; }
   // What the embedded documents below this document take when it is a
   // top-level one; an embedded document's own budget stays unused, its
@@ -281,6 +276,10 @@ class PXFDocument final : public dpdoc::Document,
   // Viewport width and height, font size, margins (top, right, bottom,
   // left).
   [[nodiscard]] ChapterPages::ViewSettings layoutSettings() const;
+  // The pages now shown are those of the current settings, from a new
+  // layout pass or one kept aside: the layout is valid for them and counts
+  // one more generation and pass.
+  void countLayoutPass();
   void computeArtificialSections();
   void deliverNodeResources();
   void addReceiver(std::unique_ptr<StreamReceiver> receiver, dpio::Stream* stream, bool withInfo);
@@ -307,6 +306,7 @@ class PXFDocument final : public dpdoc::Document,
 
   dpdoc::DocumentClient* m_client;       // borrowed
   ReflowRenderer* m_renderer = nullptr;  // alive while not null; not owned
+  ReflowViewHost m_viewHost{*this};
   ErrorListGroup* m_errors;              // one reference held
   // Outlives the processor, whose trees hold the objects.
   std::vector<ExternalObject*> m_externalObjects;
@@ -333,16 +333,12 @@ class PXFDocument final : public dpdoc::Document,
   std::vector<ArrivedResource> m_arrived;
 
   // Main stream.
-  uint32_t m_bytesReceived = 0;
-  bool m_truncated = false;
-  bool m_parseFailed = false;
+  MainStreamFeed m_mainFeed{[this](const std::string& error) { reportError(error); }};
   bool m_mainRequested = false;
   bool m_ready = false;
-  bool m_artificialSections = false;
   uint32_t m_byteSize = 0;
   int32_t m_sectionCount = 0;
   int32_t m_currentSection = 0;
-  std::string m_parseError;
 
   // Layout.
   double m_viewportWidth = 300.0;

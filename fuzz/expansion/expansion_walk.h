@@ -60,7 +60,7 @@ inline void walkAndProcess(xda::Processor& processor, const mdom::Node& root) {
   for (int step = 0; step < 2; ++step) {
     processor.configureDocument();
     processor.flushUpdates();
-    processor.dispatchPostUpdateEvents();
+    processor.postUpdates().dispatch();
   }
 }
 

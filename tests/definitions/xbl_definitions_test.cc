@@ -71,7 +71,7 @@ TEST(XblDefinitionsTest, ADefinitionGivesItsElementsAKindAndAPresentation) {
   mdom::Node root;
   book.dom->getRootNode(&root);
   book.processor->attachUserStyleSheet(root);
-  ASSERT_EQ(book.processor->ownNameCount(), 2);
+  ASSERT_EQ(book.processor->ownNames().count(), 2);
   const struct {
     int child;
     bool defined;
@@ -81,16 +81,15 @@ TEST(XblDefinitionsTest, ADefinitionGivesItsElementsAKindAndAPresentation) {
     SCOPED_TRACE(c.child);
     mdom::Node element = mdom::elementAt(root, {0, 1, c.child});
     NameId id = static_cast<NameId>(element.traversal()->nodeType(element));
-    EXPECT_EQ(book.processor->ownNameRecord(id) != nullptr, c.defined);
+    EXPECT_EQ(book.processor->ownNames().record(id) != nullptr, c.defined);
     mdom::Node expanded = book.processor->expandedNodeOf(element);
     EXPECT_EQ(test::text(test::attribute(expanded, kFontStyle)), c.fontStyle);
   }
   mdom::Node note = book.processor->expandedNodeOf(mdom::elementAt(root, {0, 1, 0}));
   EXPECT_EQ(test::text(test::attribute(note, kFontSize)), "20px");
   // The kind keeps its template.
-  const OwnNameRecord* record = book.processor->ownNameRecord(
-      static_cast<NameId>(mdom::elementAt(root, {0, 1, 0}).traversal()->nodeType(
-          mdom::elementAt(root, {0, 1, 0}))));
+  const OwnNameRecord* record = book.processor->ownNames().record(
+      static_cast<NameId>(mdom::elementAt(root, {0, 1, 0}).traversal()->nodeType(mdom::elementAt(root, {0, 1, 0}))));
   ASSERT_NE(record, nullptr);
   EXPECT_FALSE(record->value2.isNull());
 }
@@ -118,8 +117,7 @@ TEST(XblDefinitionsTest, KindsHearTheirBindingAndTheMutationsTheyListenFor) {
   group.traversal()->setNodeProperty(group, events::listenersKey(), listeners);
   book.processor->attachUserStyleSheet(root);
   mdom::Node note = mdom::elementAt(root, {0, 1, 0});
-  ASSERT_NE(book.processor->ownNameRecord(static_cast<NameId>(note.traversal()->nodeType(note))),
-            nullptr);
+  ASSERT_NE(book.processor->ownNames().record(static_cast<NameId>(note.traversal()->nodeType(note))), nullptr);
   note.traversal()->setAttribute(note, uft::String::atomFromCString("title"),
                                  uft::String::fromCString("b"));
   // A text change goes to the text node itself.

@@ -32,11 +32,11 @@ TEST(BindingScopeTest, DefinedKindsTakeIdsInOrderAndReachTheDocument) {
   for (int i = 0; i < 5; ++i) {
     SCOPED_TRACE(i);
     NameId id = kFirstDocumentNameId + 0x100 * static_cast<NameId>(i);
-    const OwnNameRecord* record = doc.processor->ownNameRecord(id);
+    const OwnNameRecord* record = doc.processor->ownNames().record(id);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->flags, 0x1u);
     EXPECT_TRUE(mdom::Node::fromValue(record->definingNode).sameNode(body));
-    EXPECT_EQ(doc.processor->kindListenersOf(id) == listeners, i == 2);
+    EXPECT_EQ(doc.processor->ownNames().kindListenersOf(id) == listeners, i == 2);
   }
 
   scope.finish();

@@ -83,10 +83,10 @@ TEST(ProcessingStepTest, UpdateWordsAndPostUpdateEvents) {
   // Each step queued the div once; the events go out once and the queue
   // empties.
   log.clear();
-  doc.processor->dispatchPostUpdateEvents();
+  doc.processor->postUpdates().dispatch();
   EXPECT_EQ(log, (std::vector<std::string>{"post@div:2", "post@div:2", "post@div:2"}));
   log.clear();
-  doc.processor->dispatchPostUpdateEvents();
+  doc.processor->postUpdates().dispatch();
   EXPECT_TRUE(log.empty());
 }
 

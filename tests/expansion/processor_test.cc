@@ -115,27 +115,6 @@ TEST(ProcessorTest, ResolutionAndRootFontSizeMarkTheTreeOnlyWhenTheyChange) {
   }
 }
 
-TEST(ProcessorTest, DocumentDefinedKindsTakeIdsInOrderAndUnknownIdsAnswerNull) {
-  Processor processor(test::definedServices());
-  uft::Value listeners = uft::Dict::create(1);
-  for (int i = 0; i < 5; ++i) {
-    OwnNameRecord* record = processor.addOwnName(test::atom("kind"), uft::Dict::create(1));
-    record->kindListeners = listeners;
-  }
-  EXPECT_EQ(processor.ownNameCount(), 5);
-  EXPECT_EQ(processor.ownNameEntry(0x1dc01)->nameId, 0x1dc01u);
-  EXPECT_EQ(processor.ownNameEntry(0x1de01)->nameId, 0x1de01u);
-  EXPECT_EQ(processor.kindListenersOf(0x1e001), listeners);
-  // Ids past the kinds defined so far, of no element, or far beyond every
-  // table answer nothing.
-  for (NameId id : {0x1e101u, 0x1dc00u, 0x1dc02u, 0xffffff01u, 0x7fffff01u}) {
-    SCOPED_TRACE(id);
-    EXPECT_EQ(processor.ownNameRecord(id), nullptr);
-    EXPECT_TRUE(processor.kindListenersOf(id).isNull());
-    EXPECT_TRUE(processor.defaultStyleOf(id).isNull());
-  }
-}
-
 TEST(ProcessorTest, DestroyedProcessorLeavesItsSourceDomUsableAndDetached) {
   test::defineVocabulary();
   mdom::Parsed source = mdom::parseXML(kPage);
@@ -210,6 +189,59 @@ TEST(ProcessorAttachmentTest, CopiedAttachmentsOwnNoListener) {
   EXPECT_EQ(payload->listener, nullptr);
   EXPECT_EQ(payload->active, 0);
   EXPECT_NE(SourceAttachment::fromValue(original)->listener, nullptr);
+}
+
+TEST(ProcessorAttachmentTest, MutationsAreHeardOnceListenedForWithTheNoticesAsked) {
+  Expanded doc(kPage);
+  ProcessorAttachment& attachment = doc.processor->attachment();
+  SourceAttachment* source = attachment.source();
+  ASSERT_NE(source, nullptr);
+  EXPECT_EQ(source->notificationMask, 0x200c);
+  mdom::Node body = test::at(doc.source.root, {0, 1});
+  auto setClass = [&](const char* value) {
+    const uint64_t before = doc.processor->expanderDOM()->changeCount();
+    body.traversal()->setAttribute(body, test::atom("class"), test::atom(value));
+    return doc.processor->expanderDOM()->changeCount() - before;
+  };
+  // Before the document has loaded, notices asked for are kept and the
+  // source's mutations are not counted.
+  attachment.raiseNotificationMask(0x100);
+  EXPECT_EQ(source->notificationMask, 0x210c);
+  EXPECT_EQ(source->mutations, nullptr);
+  EXPECT_EQ(setClass("a"), 0u);
+
+  attachment.listenForMutations();
+  const mdom::MutationListener* listener = source->mutations.get();
+  ASSERT_NE(listener, nullptr);
+  EXPECT_EQ(source->active, 1);
+  attachment.listenForMutations();
+  EXPECT_EQ(source->mutations.get(), listener);
+  EXPECT_EQ(setClass("b"), 1u);
+  attachment.raiseNotificationMask(0x100);
+  attachment.raiseNotificationMask(0x40);
+  EXPECT_EQ(source->notificationMask, 0x214c);
+  EXPECT_EQ(setClass("c"), 1u);
+
+  // A processor without a source DOM has nothing to attach to.
+  Processor alone(test::definedServices());
+  EXPECT_EQ(alone.attachment().source(), nullptr);
+  alone.attachment().listenForMutations();
+  alone.attachment().raiseNotificationMask(0x100);
+}
+
+TEST(ProcessorAttachmentTest, AProcessorDetachesOnlyItsOwnAttachment) {
+  Expanded doc(kPage);
+  // A second processor over the same source takes it over.
+  auto other = std::make_unique<Processor>(test::definedServices());
+  other->attachSourceDOM(doc.source.dom.get());
+  EXPECT_EQ(processorOf(doc.source.root, nullptr), other.get());
+  // The processor attached before goes: the source stays the other's.
+  doc.processor.reset();
+  EXPECT_EQ(processorOf(doc.source.root, nullptr), other.get());
+  EXPECT_NE(other->attachment().source(), nullptr);
+  other.reset();
+  EXPECT_EQ(processorOf(doc.source.root, nullptr), nullptr);
+  EXPECT_TRUE(doc.source.dom->value().isNull());
 }
 
 }  // namespace
