@@ -200,12 +200,6 @@ void AreaCursor::breakAbove(int32_t level, bool closeSubArea) {
   clearAreasFrom(from);
 }
 
-void AreaCursor::adoptArea(int32_t level, AreaTreeNode* node, bool subArea) {
-  FrameArea& f = at(level < 0 ? depth() : level);
-  f.area = valueOf(node);
-  f.isSubArea = subArea;
-}
-
 void AreaCursor::clearAreasFrom(int32_t level) {
   for (int32_t from = std::max(level, 0); from <= depth(); ++from) resetArea(at(from), 0);
 }

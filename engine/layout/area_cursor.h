@@ -56,9 +56,6 @@ class AreaCursor {
   AreaTreeNode* openBoxArea(uint32_t kind, int32_t level, int32_t branch);
   AreaTreeNode* openSubLeafArea(uint32_t kind, int32_t level, int32_t subIndex);
   AreaTreeNode* openSubContainerArea(uint32_t kind, int32_t level, int32_t subIndex);
-  // Makes node (an area made before, moved into a new region) the frame's
-  // area at level: its own area, or with subArea a sub-area inside it.
-  void adoptArea(int32_t level, AreaTreeNode* node, bool subArea);
   // Opens group areas for the frames below level that have none (level 0 excluded).
   AreaTreeNode* ensureAncestorAreas(int32_t level);
   [[nodiscard]] bool hasArea(int32_t level) const { return !at(level).area.isNull(); }

@@ -308,9 +308,7 @@ void addTextRun(InlineProcessor& p, const CollapsedText& cursor, const TextMetri
   uft::Value value = p.items.newItem(context);
   RunListItem* item = RunListItem::fromValue(value);
   item->run = top.textEngine->createTextRun(textContext, settings);
-  AreaTreeNode* area = context.areas().openLeafArea(xda::nameIdOf(xda::kRvtText), context.elements().depth(), segment);
-  clearAttached(area);
-  item->area = item->firstArea = valueOf(area);
+  AreaTreeNode* area = InlineItems::openTextArea(*item, context, context.elements().depth(), segment);
   item->height = metrics.lineHeight;
   item->ascent = metrics.baseline + metrics.shift;
   item->halfLeading = metrics.baseline;

@@ -113,10 +113,8 @@ void InlineItems::addStrutItem(LayoutContext& context, float shift, const uft::V
         context.environment() != nullptr ? context.environment()->textContext() : uft::Value();
     item->run = engine->createTextRun(textContext, settings);
   }
-  AreaTreeNode* node = context.areas().openLeafArea(xda::nameIdOf(xda::kRvtText), level, strutCount);
+  openTextArea(*item, context, level, strutCount);
   ++strutCount;
-  clearAttached(node);
-  item->area = item->firstArea = valueOf(node);
   item->height = lineHeight;
   item->ascent = baseline + shift;
   item->halfLeading = baseline;
@@ -180,10 +178,15 @@ void InlineItems::reopenTextArea(RunListItem& item, LayoutContext& context) {
     context.popElement();
     context.pushElement(sibling, -1);
   }
-  AreaTreeNode* area = context.areas().openLeafArea(xda::nameIdOf(xda::kRvtText), context.elements().depth(), 0);
+  openTextArea(item, context, context.elements().depth(), 0);
+  item.markWritingMode(item.firstArea);
+}
+
+AreaTreeNode* InlineItems::openTextArea(RunListItem& item, LayoutContext& context, int32_t level, int32_t branch) {
+  AreaTreeNode* area = context.areas().openLeafArea(xda::nameIdOf(xda::kRvtText), level, branch);
   clearAttached(area);
   item.area = item.firstArea = valueOf(area);
-  item.markWritingMode(item.firstArea);
+  return area;
 }
 
 }  // namespace layout

@@ -8,6 +8,7 @@
 namespace layout {
 
 class LayoutContext;
+struct AreaTreeNode;
 
 // The run list of an inline formatting context with the items that are
 // made rather than collected from text: the first line's indent spacer,
@@ -41,6 +42,10 @@ class InlineItems {
   // Items without an area (the indent) keep none. For the items of plain
   // text right in the container, whose one segment each has branch 0.
   static void reopenTextArea(RunListItem& item, LayoutContext& context);
+  // Opens the leaf area of a text item (segment `branch` of the element at
+  // `level`), with nothing attached, as the item's area and first area; its
+  // writing mode is marked once the item's text combination is known.
+  static AreaTreeNode* openTextArea(RunListItem& item, LayoutContext& context, int32_t level, int32_t branch);
 
   RunListItemVector runList;
   uft::AtomIndex writingMode;

@@ -56,8 +56,7 @@ void ImageRenderer::setViewport(double width, double height, int) {
 }
 
 bool ImageRenderer::storeMatrix(dpdoc::Matrix* stored, const dpdoc::Matrix& matrix) {
-  const quorrin::imaging::Matrix narrowed = dpdoc::narrowMatrix(matrix);
-  const dpdoc::Matrix wanted{narrowed.a, narrowed.b, narrowed.c, narrowed.d, narrowed.e, narrowed.f};
+  const dpdoc::Matrix wanted = dpdoc::roundedToFloat(matrix);
   if (wanted == *stored) return false;
   *stored = wanted;
   return true;

@@ -2,11 +2,6 @@
 
 namespace empdf {
 
-dpdoc::Matrix narrowed(const dpdoc::Matrix& m) {
-  auto f = [](double v) { return static_cast<double>(static_cast<float>(v)); };
-  return dpdoc::Matrix{f(m.a), f(m.b), f(m.c), f(m.d), f(m.e), f(m.f)};
-}
-
 dpdoc::Matrix pageMatrix(const PageBox& box, int32_t rotation) {
   switch (rotation) {
     case 90: return dpdoc::Matrix{0, 1, 1, 0, -box.y0, -box.x0};

@@ -15,11 +15,9 @@ struct PageBox {
   double x0 = 0, y0 = 0, x1 = 612, y1 = 792;
 };
 
-// The host's double-precision matrices (dpdoc::Matrix, with their product
-// and inverse in platform/renderer.h) are kept in that precision until
-// narrowed; base/matrix.h has the single-precision forms.
-// The matrix narrowed to floats, as the renderer keeps its matrices.
-[[nodiscard]] dpdoc::Matrix narrowed(const dpdoc::Matrix& matrix);
+// The host's double-precision matrices (dpdoc::Matrix, with their product,
+// inverse and rounding to float in platform/renderer.h) are kept in that
+// precision until narrowed; base/matrix.h has the single-precision forms.
 
 // Page space to the page's top-left in view space, unscaled, for a rotation
 // of 0, 90, 180 or 270 degrees clockwise.

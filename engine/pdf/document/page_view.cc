@@ -226,7 +226,7 @@ void PageView::showView(double scale, double ox, double oy) {
   // A page smaller than the view sits at its top left.
   const double tx = ox > 0 ? 0 : std::max(ox, std::min(0.0, m_viewportWidth - size.x1 * scale));
   const double ty = oy > 0 ? 0 : std::max(oy, std::min(0.0, m_viewportHeight - size.y1 * scale));
-  m_navigation = narrowed(dpdoc::Matrix{scale, 0, 0, scale, tx, ty});
+  m_navigation = dpdoc::roundedToFloat(dpdoc::Matrix{scale, 0, 0, scale, tx, ty});
   m_renderer.mediaPlayers().updateMatrices();
 }
 
@@ -296,7 +296,7 @@ void PageView::setViewport(double width, double height) {
 }
 
 void PageView::setViewMatrix(const dpdoc::Matrix& matrix) {
-  m_environment = narrowed(matrix);
+  m_environment = dpdoc::roundedToFloat(matrix);
   m_renderer.mediaPlayers().updateMatrices();
   m_renderer.repaintAll();
 }
@@ -344,7 +344,7 @@ bool PageView::convertNavigationMatrix(const dpdoc::Matrix& matrix, dpdoc::Matri
     converted->e += top * matrix.c;
     converted->f += top * matrix.d;
   }
-  *converted = narrowed(*converted);
+  *converted = dpdoc::roundedToFloat(*converted);
   return true;
 }
 
@@ -412,8 +412,8 @@ PageBox PageView::pageBoxToView(const PageBox& box, int32_t page) {
 dpdoc::Matrix PageView::reflowPageMatrix(const PageBox& size) const {
   const double scale = std::min(m_viewportWidth / size.x1, m_viewportHeight / size.y1);
   if (!std::isfinite(scale) || scale <= 0) return dpdoc::Matrix();
-  return narrowed(dpdoc::Matrix{scale, 0, 0, scale, (m_viewportWidth - size.x1 * scale) / 2,
-                                (m_viewportHeight - size.y1 * scale) / 2});
+  return dpdoc::roundedToFloat(dpdoc::Matrix{scale, 0, 0, scale, (m_viewportWidth - size.x1 * scale) / 2,
+                                             (m_viewportHeight - size.y1 * scale) / 2});
 }
 
 void PageView::getVisiblePageRange(int x0, int y0, int x1, int y1, int32_t* first, int32_t* end) {

@@ -62,10 +62,11 @@ namespace {
 
 constexpr uint8_t kWhite = 0xFF;
 
-quorrin::imaging::Matrix narrowedMatrix(const dpdoc::Matrix& m, int x0, int y0) {
-  return quorrin::imaging::Matrix{static_cast<float>(m.a), static_cast<float>(m.b), static_cast<float>(m.c),
-                                  static_cast<float>(m.d), static_cast<float>(m.e - x0),
-                                  static_cast<float>(m.f - y0)};
+// The matrix moved by (-x0, -y0), in single precision.
+quorrin::imaging::Matrix narrowedMatrix(dpdoc::Matrix m, int x0, int y0) {
+  m.e -= x0;
+  m.f -= y0;
+  return dpdoc::narrowMatrix(m);
 }
 
 // Fills the locked pixels white and makes the page target over them; false
@@ -386,13 +387,13 @@ int PDFRenderer::paint(int x0, int y0, int x1, int y1, dpdoc::Surface* surface) 
           PageBox box;
           int32_t rotation = 0;
           m_view.pageGeometry(page, box, rotation);
-          const DeviceRect rect = mapBox(box, m_view.pageToViewMatrix(page));
+          const dpdoc::Matrix pageToDevice = m_view.pageToViewMatrix(page);
+          const DeviceRect rect = mapBox(box, pageToDevice);
           const int left = pixel(rect.x0, x0, x1);
           const int top = pixel(rect.y0, y0, y1);
           const int right = pixel(rect.x1, x0, x1);
           const int bottom = pixel(rect.y1, y0, y1);
           if (left < right && top < bottom) {
-            const dpdoc::Matrix pageToDevice = m_view.pageToViewMatrix(page);
             paintPage(*m_document, page, pageToDevice, pageMatrix(box, rotation), paintCaches(), surface, left, top,
                       right, bottom);
             m_highlights.paint(page, pageToDevice, surface, left, top, right, bottom);
