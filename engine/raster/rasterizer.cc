@@ -735,7 +735,10 @@ inline void Rasterizer::accumulate(double xTop, double xBottom, double h, double
 }
 
 // Files the cells the chain just accumulated wrote, joined to the last
-// span when they continue it.
+// span when they continue it. A row cut into many bands (chains crossing
+// each other again and again) would file spans without end: at
+// kMaxWrittenSpans they become one, from the first column written to the
+// last.
 inline void Rasterizer::addWritten() {
   if (m_chainHigh < m_chainLow) return;
   if (!m_written.empty()) {
@@ -745,6 +748,15 @@ inline void Rasterizer::addWritten() {
       return;
     }
     if (m_chainLow < last.low) m_writtenInOrder = false;
+  }
+  if (m_written.size() == kMaxWrittenSpans) {
+    WrittenColumns all{m_chainLow, m_chainHigh};
+    for (const WrittenColumns& w : m_written)
+      all = WrittenColumns{std::min(all.low, w.low), std::max(all.high, w.high)};
+    m_written.clear();
+    m_writtenInOrder = true;
+    m_written.push(all);
+    return;
   }
   m_written.push(WrittenColumns{m_chainLow, m_chainHigh});
 }

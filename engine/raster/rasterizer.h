@@ -178,6 +178,7 @@ class Rasterizer {
     int32_t low;
     int32_t high;  // inclusive
   };
+  static constexpr size_t kMaxWrittenSpans = 256;
   ArenaVector<WrittenColumns> m_written;
   bool m_writtenInOrder = true;
   int32_t m_chainLow = 0;

@@ -163,14 +163,23 @@ TEST_F(RasterRasterizerTest, CoverageBytesAreTheRoundedCoverage) {
 TEST_F(RasterRasterizerTest, ColumnsBetweenEdgesTakeTheSumOfTheSteps) {
   // The columns between the cells a row writes are finished in one step:
   // wide partial rows (a top edge inside the row), holes, crossing bars
-  // whose bands cut a row in several, steps past the last column, and rows
-  // scanned again out of order all keep the exact coverage, and every byte
-  // is the rounded coverage of its column.
+  // whose bands cut a row in several, a star whose bands are too many to
+  // keep apart, steps past the last column, and rows scanned again out of
+  // order all keep the exact coverage, and every byte is the rounded
+  // coverage of its column.
+  // A star of 41 points whose edges all cross each other: rows cut into
+  // hundreds of bands.
+  std::vector<Pt> star;
+  for (int i = 0; i < 41; ++i) {
+    const double angle = 2 * M_PI * ((i * 20) % 41) / 41;
+    star.push_back({12 + 11.5 * std::sin(angle), 4 - 3.75 * std::cos(angle)});
+  }
   for (const double w : {40.0, 300.0}) {
     const std::vector<std::vector<std::vector<Pt>>> cases = {
         {{{2.5, 0.25}, {w - 3.5, 0.25}, {w - 3.5, 6}, {2.5, 6}}, {{10, 2.5}, {10, 4}, {w - 12, 4}, {w - 12, 2.5}}},
         {{{1, 0.5}, {w - 2, 5.5}, {w - 2, 6.25}, {1, 1.25}}, {{1, 5.5}, {w - 2, 0.5}, {w - 2, 1.25}, {1, 6.25}}},
         {{{w - 5.5, 0.75}, {w + 5, 0.75}, {w + 5, 2.5}, {w - 5.5, 2.5}}, {{3.25, 4.5}, {7.75, 4.5}, {6, 5.5}}},
+        {star},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
       Path path = polygonPath(heap, cases[i]);
