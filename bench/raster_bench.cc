@@ -181,6 +181,33 @@ std::vector<Shape> denseSet() {
   return set;
 }
 
+// The first ten lines of the text page at 4 × the size (as a reader zooms
+// in): glyphs about 120 pixels tall, whose rows are mostly inside or
+// outside between a few edges.
+std::vector<Shape> zoomedText() {
+  std::vector<Shape> page = textPage();
+  page.resize(800);
+  for (Shape& s : page) {
+    for (auto& c : s.contours) {
+      for (FloatPoint& p : c) p = {p.x * 4, p.y * 4};
+    }
+    s.box = IntRect{s.box.x0 * 4, s.box.y0 * 4, s.box.x1 * 4, s.box.y1 * 4};
+  }
+  return page;
+}
+
+// The shapes of a fill benchmark: 0 the text page, 1 the dense set, 2 the
+// zoomed text.
+std::vector<Shape> fillShapesOf(int64_t kind) { return kind == 0 ? textPage() : kind == 1 ? denseSet() : zoomedText(); }
+
+// A bitmap of 128 × 128 pixels, or larger when a shape's box needs it.
+std::vector<uint8_t> bitmapFor(const std::vector<Shape>& shapes) {
+  size_t bytes = 128 * 128;
+  for (const Shape& s : shapes)
+    bytes = std::max(bytes, static_cast<size_t>(s.box.x1 - s.box.x0) * (s.box.y1 - s.box.y0));
+  return std::vector<uint8_t>(bytes);
+}
+
 Path pathOf(TransientHeap& heap, const Shape& s) {
   Path path(heap);
   for (const auto& c : s.contours) {
@@ -218,12 +245,12 @@ int64_t fillShapes(AppContext& context, const std::vector<Shape>& shapes, std::v
 
 void BM_FillEngine(benchmark::State& state) {
   AppContext context;
-  const std::vector<Shape> shapes = state.range(0) == 0 ? textPage() : denseSet();
-  std::vector<uint8_t> bitmap(128 * 128);
+  const std::vector<Shape> shapes = fillShapesOf(state.range(0));
+  std::vector<uint8_t> bitmap = bitmapFor(shapes);
   for (auto _ : state) benchmark::DoNotOptimize(fillShapes(context, shapes, bitmap));
   state.SetItemsProcessed(int64_t(state.iterations()) * static_cast<int64_t>(shapes.size()));
 }
-BENCHMARK(BM_FillEngine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillEngine)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // Strokes the first contour of every shape, its points joined by `kind`
 // (lines or cubics), each into its own box widened by `margin`; fills the
@@ -321,10 +348,10 @@ void renderFreetype(FT_Library library, FT_Outline& outline, const IntRect& box,
 void BM_FillFreetype(benchmark::State& state) {
   const benchfonts::FreeTypeLibrary freeType;
   FT_Library library = freeType.library();
-  const std::vector<Shape> shapes = state.range(0) == 0 ? textPage() : denseSet();
+  const std::vector<Shape> shapes = fillShapesOf(state.range(0));
   std::vector<FT_Outline> outlines(shapes.size());
   for (size_t i = 0; i < shapes.size(); ++i) toOutline(library, shapes[i], outlines[i], true);
-  std::vector<uint8_t> pixels(128 * 128);
+  std::vector<uint8_t> pixels = bitmapFor(shapes);
   for (auto _ : state) {
     for (size_t i = 0; i < shapes.size(); ++i) renderFreetype(library, outlines[i], shapes[i].box, pixels);
     benchmark::DoNotOptimize(pixels.data());
@@ -332,7 +359,7 @@ void BM_FillFreetype(benchmark::State& state) {
   for (FT_Outline& o : outlines) FT_Outline_Done(library, &o);
   state.SetItemsProcessed(int64_t(state.iterations()) * static_cast<int64_t>(shapes.size()));
 }
-BENCHMARK(BM_FillFreetype)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillFreetype)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_StrokeFreetype(benchmark::State& state) {
   const benchfonts::FreeTypeLibrary freeType;

@@ -169,8 +169,8 @@ void Rasterizer::writeCoverageBytes(int32_t x0, int32_t x1, uint8_t* out) const 
   }
 }
 
-Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds& bounds,
-                       const Matrix& matrix, bool evenOdd, int32_t first, int32_t end)
+Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds& bounds, const Matrix& matrix,
+                       bool evenOdd, int32_t first, int32_t end)
     : m_evenOdd(evenOdd),
       m_clip{bounds.x0, bounds.y0, bounds.x1, bounds.y1},
       m_spanX0(bounds.spanX0),
@@ -182,7 +182,8 @@ Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds
       m_active(heap),
       m_crossings(heap),
       m_runs(heap),
-      m_scheduler(&heap.context().scheduler()) {
+      m_scheduler(&heap.context().scheduler()),
+      m_written(heap) {
   m_runs.reserve(16);
   if (m_clip.x1 <= m_clip.x0 || m_clip.y1 <= m_clip.y0) {
     m_empty = true;
@@ -194,19 +195,14 @@ Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds
   const size_t cells = static_cast<size_t>(width) + 2;
   m_cells = static_cast<Cell*>(heap.alloc(elementBytes(cells, sizeof(Cell))));
   m_coverage = static_cast<float*>(heap.alloc(elementBytes(cells, sizeof(float))));
-  m_rowBytes = static_cast<uint8_t*>(heap.alloc(cells));
+  // Room for the bytes finishRow writes a word at a time past the last column.
+  m_rowBytes = static_cast<uint8_t*>(heap.alloc(cells + sizeof(uint64_t)));
   // finishRow writes a run slot per column, then up to three runs.
   m_runs.reserve(cells + 2);
   std::fill(m_coverage, m_coverage + cells, 0.0f);
-  std::memset(m_rowBytes, 0, cells);
+  std::memset(m_rowBytes, 0, cells + sizeof(uint64_t));
   std::memset(m_cells, 0, cells * sizeof(Cell));
-  if (width >= kBlockRowWidth) {
-    m_touchedBlockWords = (cells >> kBlockShift >> 6) + 1;
-    m_touchedBlocks = static_cast<uint64_t*>(heap.alloc(elementBytes(m_touchedBlockWords, sizeof(uint64_t))));
-    std::fill(m_touchedBlocks, m_touchedBlocks + m_touchedBlockWords, uint64_t{0});
-  }
-  m_touchedLow = static_cast<int32_t>(cells);
-  m_touchedHigh = -1;
+  m_written.reserve(16);
   m_runs.push(CoverageRun{INT32_MAX, kCoverageEmpty});
 
   const int32_t last = end < 0 ? path.count() : std::min(end, path.count());
@@ -654,7 +650,12 @@ void Rasterizer::accumulateBand(double ya, double yb) {
   for (const ActiveEdge& a : m_active) {
     winding += a.direction;
     const bool now = m_evenOdd ? (winding & 1) != 0 : winding != 0;
-    if (now != inside) accumulateChain(a, ya, yb, now ? 1 : -1);
+    if (now != inside) {
+      m_chainLow = INT32_MAX;
+      m_chainHigh = -1;
+      accumulateChain(a, ya, yb, now ? 1 : -1);
+      addWritten();
+    }
     inside = now;
   }
 }
@@ -662,13 +663,6 @@ void Rasterizer::accumulateBand(double ya, double yb) {
 // The chain's x at the band's top and bottom were found by prepareBand: a
 // band cut at crossings takes them where its ends are the prepared ones.
 inline void Rasterizer::accumulateChain(const ActiveEdge& edge, double ya, double yb, double sign) {
-  if (m_touchedBlocks != nullptr) {
-    // The cells accumulate writes lie within the chain's x extent over the
-    // band, the cover step at most one column right of it.
-    const double left = m_spanX0;
-    markTouched(static_cast<int32_t>(std::max(edge.xMin - left, 0.0)),
-                static_cast<int32_t>(std::max(edge.xMax - left, 0.0)) + 1);
-  }
   const Chain& chain = m_chains[static_cast<size_t>(edge.chain)];
   const Vertex* v = m_vertices.begin();
   int32_t i = pieceAt(chain, chain.cursor, ya);
@@ -720,12 +714,12 @@ inline void Rasterizer::accumulate(double xTop, double xBottom, double h, double
   const auto c0 = static_cast<double>(first);
   const auto lastColumn = static_cast<int32_t>(xr);
   const int32_t end = lastColumn + (xr > lastColumn ? 1 : 0);  // the ceiling of xr
-  m_touchedLow = std::min(m_touchedLow, first);
+  m_chainLow = std::min(m_chainLow, first);
   if (end - first <= 1) {
     const double a = h * (1 - ((xl + xr) / 2 - c0));
     m_cells[first].area += sign * std::clamp(a, 0.0, h);
     m_cells[first + 1].cover += sign * h;
-    m_touchedHigh = std::max(m_touchedHigh, first + 1);
+    m_chainHigh = std::max(m_chainHigh, first + 1);
     return;
   }
   const double s = h / (xr - xl);
@@ -737,16 +731,34 @@ inline void Rasterizer::accumulate(double xTop, double xBottom, double h, double
     m_cells[lastColumn].area += sign * (h - 0.5 * s * g * g);
   }
   m_cells[end].cover += sign * h;
-  m_touchedHigh = std::max(m_touchedHigh, end);
+  m_chainHigh = std::max(m_chainHigh, end);
 }
 
-// Sets the bits of the blocks of columns from..to.
-inline void Rasterizer::markTouched(int32_t from, int32_t to) {
-  const int32_t low = from >> kBlockShift;
-  const int32_t high = to >> kBlockShift;
-  m_touchedBlocks[low >> 6] |= uint64_t{1} << (low & 63);
-  m_touchedBlocks[high >> 6] |= uint64_t{1} << (high & 63);
-  for (int32_t b = low + 1; b < high; ++b) m_touchedBlocks[b >> 6] |= uint64_t{1} << (b & 63);
+// Files the cells the chain just accumulated wrote, joined to the last
+// span when they continue it. A row cut into many bands (chains crossing
+// each other again and again) would file spans without end: at
+// kMaxWrittenSpans they become one, from the first column written to the
+// last.
+inline void Rasterizer::addWritten() {
+  if (m_chainHigh < m_chainLow) return;
+  if (!m_written.empty()) {
+    WrittenColumns& last = m_written.back();
+    if (m_chainLow >= last.low && m_chainLow <= last.high + 1) {
+      last.high = std::max(last.high, m_chainHigh);
+      return;
+    }
+    if (m_chainLow < last.low) m_writtenInOrder = false;
+  }
+  if (m_written.size() == kMaxWrittenSpans) {
+    WrittenColumns all{m_chainLow, m_chainHigh};
+    for (const WrittenColumns& w : m_written)
+      all = WrittenColumns{std::min(all.low, w.low), std::max(all.high, w.high)};
+    m_written.clear();
+    m_writtenInOrder = true;
+    m_written.push(all);
+    return;
+  }
+  m_written.push(WrittenColumns{m_chainLow, m_chainHigh});
 }
 
 void Rasterizer::scanRow(int32_t y) {
@@ -781,8 +793,8 @@ void Rasterizer::pushRun(int32_t end, int32_t kind) {
 }
 
 // Turns the row's areas into coverage, coverage bytes and runs: partial areas
-// plus the sum of the steps to the left; right of the last column written the
-// sum alone.
+// plus the sum of the steps to the left; between and right of the cells
+// written the sum alone.
 void Rasterizer::finishRow() {
   const int32_t width = m_spanX1 - m_spanX0;
   // Coverage near 0 or 1 is empty or full; only partial columns keep their
@@ -797,35 +809,54 @@ void Rasterizer::finishRow() {
                 "classify counts down from partial");
   int32_t openKind = kCoverageEmpty;  // the run being built, from spanX0
   double sum = 0;
-  const int32_t high = std::min(m_touchedHigh, width - 1);
-  // Columns left of the first one written are empty.
-  std::memset(m_rowBytes, 0, static_cast<size_t>(std::clamp(m_touchedLow, 0, width)));
   // Without branches: a column's kind is hard to guess. Every column writes
   // the open run into the next slot (room for one a column was reserved),
   // which is kept when the kind changes; each kept run then differs in kind
-  // from the one before it. The columns read are cleared on the way.
+  // from the one before it.
   CoverageRun* run = m_runs.end();
-  for (int32_t i = m_touchedLow; i <= high;) {
-    const int32_t block = i >> kBlockShift;
-    const int32_t blockLast = m_touchedBlocks == nullptr ? high : std::min(((block + 1) << kBlockShift) - 1, high);
-    if (m_touchedBlocks != nullptr && (m_touchedBlocks[block >> 6] >> (block & 63) & 1) == 0) {
-      // No cell of the block was written: its columns all have the sum of
-      // the steps so far, and only partial coverage keeps its value.
-      const int32_t kind = classify(sum);
-      if (kind == kCoveragePartial) std::fill(m_coverage + i, m_coverage + blockLast + 1, static_cast<float>(sum));
-      std::memset(m_rowBytes + i, coverageByte(static_cast<float>(sum)), static_cast<size_t>(blockLast + 1 - i));
-      *run = CoverageRun{m_spanX0 + i, openKind};
-      run += kind != openKind ? 1 : 0;
-      openKind = kind;
-      i = blockLast + 1;
+  // Columns from..to-1, where no cell was written, all have the sum of the
+  // steps so far. Their bytes go a word at a time, up to seven past `to`:
+  // the columns there are written afterwards, or lie past the last one.
+  auto fillColumns = [&](int32_t from, int32_t to) {
+    const int32_t kind = classify(sum);
+    if (kind == kCoveragePartial) std::fill(m_coverage + from, m_coverage + to, static_cast<float>(sum));
+    const uint8_t byte = coverageByte(static_cast<float>(sum));
+    if (to - from > 64) {
+      std::memset(m_rowBytes + from, byte, static_cast<size_t>(to - from));
+    } else {
+      const uint64_t word = byte * uint64_t{0x0101010101010101};
+      for (int32_t i = from; i < to; i += 8) std::memcpy(m_rowBytes + i, &word, sizeof word);
+    }
+    *run = CoverageRun{m_spanX0 + from, openKind};
+    run += kind != openKind ? 1 : 0;
+    openKind = kind;
+  };
+  if (!m_writtenInOrder) {
+    std::sort(m_written.begin(), m_written.end(),
+              [](const WrittenColumns& a, const WrittenColumns& b) { return a.low < b.low; });
+  }
+  // In locals: the stores could otherwise alias the members.
+  Cell* cells = m_cells;
+  float* coverage = m_coverage;
+  uint8_t* bytes = m_rowBytes;
+  const int32_t spanX0 = m_spanX0;
+  int32_t done = 0;  // columns finished
+  const WrittenColumns* span = m_written.begin();
+  const WrittenColumns* spansEnd = m_written.end();
+  while (span < spansEnd) {
+    // Spans that overlap or touch are taken as one.
+    const int32_t low = std::max(span->low, done);
+    int32_t high = span->high;
+    for (++span; span < spansEnd && span->low <= high + 1; ++span) high = std::max(high, span->high);
+    if (low >= width) {
+      // Cover steps past the last coverage column: never read.
+      std::memset(cells + low, 0, static_cast<size_t>(high + 1 - low) * sizeof(Cell));
       continue;
     }
-    // In locals: the stores could otherwise alias the members.
-    Cell* cells = m_cells;
-    float* coverage = m_coverage;
-    uint8_t* bytes = m_rowBytes;
-    const int32_t spanX0 = m_spanX0;
-    for (; i <= blockLast; ++i) {
+    if (low > done) fillColumns(done, low);
+    const int32_t end = std::min(high + 1, width);
+    // The columns read are cleared on the way.
+    for (int32_t i = low; i < end; ++i) {
       sum += cells[i].cover;
       const double v = cells[i].area + sum;
       cells[i] = Cell{0, 0};
@@ -836,41 +867,23 @@ void Rasterizer::finishRow() {
       run += kind != openKind ? 1 : 0;
       openKind = kind;
     }
+    if (high >= width) std::memset(cells + width, 0, static_cast<size_t>(high + 1 - width) * sizeof(Cell));
+    done = end;
   }
+  if (done < width) fillColumns(done, width);
   m_runs.extendTo(run);
-  // A row written from its first column opened with an empty run of no
+  // A row whose first column is not empty opened with an empty run of no
   // columns.
   if (!m_runs.empty() && m_runs[0].end == m_spanX0) {
     std::memmove(m_runs.begin(), m_runs.begin() + 1, (m_runs.size() - 1) * sizeof(CoverageRun));
     m_runs.truncate(m_runs.size() - 1);
   }
-  const int32_t rest = std::max(high + 1, 0);
-  if (rest < width) {
-    const double v = sum;
-    const int32_t kind = classify(v);
-    if (kind == kCoveragePartial) std::fill(m_coverage + rest, m_coverage + width, static_cast<float>(v));
-    std::memset(m_rowBytes + rest, coverageByte(static_cast<float>(v)), static_cast<size_t>(width - rest));
-    if (kind != openKind) {
-      if (rest > 0) pushRun(m_spanX0 + rest, openKind);
-      openKind = kind;
-    }
-  }
   // The closing run {empty, INT32_MAX} takes in an empty run at the end.
   if (openKind != kCoverageEmpty) pushRun(m_spanX1, openKind);
   *m_runs.end() = CoverageRun{INT32_MAX, kCoverageEmpty};
   m_runs.extendTo(m_runs.end() + 1);
-  // Columns written past the last coverage column.
-  const int32_t unread = std::max(m_touchedLow, high + 1);
-  if (m_touchedHigh >= unread) {
-    const auto from = static_cast<size_t>(unread);
-    const auto count = static_cast<size_t>(m_touchedHigh - unread + 1);
-    std::memset(m_cells + from, 0, count * sizeof(Cell));
-  }
-  // A word covers 2048 columns: all are cleared (a chain's extent may mark
-  // blocks it did not write).
-  std::fill(m_touchedBlocks, m_touchedBlocks + m_touchedBlockWords, uint64_t{0});
-  m_touchedLow = width + 2;
-  m_touchedHigh = -1;
+  m_written.clear();
+  m_writtenInOrder = true;
 }
 
 }  // namespace quorrin::imaging

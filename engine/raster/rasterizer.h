@@ -169,17 +169,21 @@ class Rasterizer {
     double cover;
   };
   Cell* m_cells = nullptr;
-  int32_t m_touchedLow;  // range of m_cells written this row
-  int32_t m_touchedHigh;
-  // Rows of kBlockRowWidth columns or more: one bit per block of
-  // 2^kBlockShift columns, set when a chain may write a cell of the block
-  // this row, so that finishRow passes over the others (the columns between
-  // a wide shape's edges) in one step. Null for narrower rows.
-  static constexpr int32_t kBlockShift = 5;
-  static constexpr int32_t kBlockRowWidth = 256;
-  uint64_t* m_touchedBlocks = nullptr;
-  size_t m_touchedBlockWords = 0;
-  void markTouched(int32_t from, int32_t to);
+  // The cells written this row, one span for each chain accumulated in a
+  // band (whose cells lie in m_chainLow..m_chainHigh), so that finishRow
+  // passes over the columns between them (between a shape's edges) in one
+  // step. Kept in order of their first column while they come in that order
+  // (every band adds its chains left to right), else sorted by finishRow.
+  struct WrittenColumns {
+    int32_t low;
+    int32_t high;  // inclusive
+  };
+  static constexpr size_t kMaxWrittenSpans = 256;
+  ArenaVector<WrittenColumns> m_written;
+  bool m_writtenInOrder = true;
+  int32_t m_chainLow = 0;
+  int32_t m_chainHigh = -1;
+  void addWritten();
   float* m_coverage = nullptr;
   // The coverage bytes of the last scanned row, built by finishRow.
   uint8_t* m_rowBytes = nullptr;

@@ -132,8 +132,7 @@ TEST_F(RasterRasterizerTest, RectangleRuns) {
 TEST_F(RasterRasterizerTest, CoverageBytesAreTheRoundedCoverage) {
   // Every byte a row writes is coverageByte of its column's coverage: on
   // random, often self-intersecting polygons under both rules, reaching
-  // past the columns on both sides, in a narrow row and in one wide enough
-  // to be passed over in blocks.
+  // past the columns on both sides, in a narrow row and in a wide one.
   std::mt19937 random(4242);
   for (const int32_t width : {24, 600}) {
     std::uniform_real_distribution<double> x(-4, width + 4);
@@ -154,6 +153,48 @@ TEST_F(RasterRasterizerTest, CoverageBytesAreTheRoundedCoverage) {
           for (int32_t column = 0; column < width; ++column) {
             ASSERT_EQ(bytes[static_cast<size_t>(column)], Rasterizer::coverageByte(r.coverage(column)))
                 << "width " << width << " round " << round << " rule " << evenOdd << " at " << column << "," << row;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST_F(RasterRasterizerTest, ColumnsBetweenEdgesTakeTheSumOfTheSteps) {
+  // The columns between the cells a row writes are finished in one step:
+  // wide partial rows (a top edge inside the row), holes, crossing bars
+  // whose bands cut a row in several, a star whose bands are too many to
+  // keep apart, steps past the last column, and rows scanned again out of
+  // order all keep the exact coverage, and every byte is the rounded
+  // coverage of its column.
+  // A star of 41 points whose edges all cross each other: rows cut into
+  // hundreds of bands.
+  std::vector<Pt> star;
+  for (int i = 0; i < 41; ++i) {
+    const double angle = 2 * M_PI * ((i * 20) % 41) / 41;
+    star.push_back({12 + 11.5 * std::sin(angle), 4 - 3.75 * std::cos(angle)});
+  }
+  for (const double w : {40.0, 300.0}) {
+    const std::vector<std::vector<std::vector<Pt>>> cases = {
+        {{{2.5, 0.25}, {w - 3.5, 0.25}, {w - 3.5, 6}, {2.5, 6}}, {{10, 2.5}, {10, 4}, {w - 12, 4}, {w - 12, 2.5}}},
+        {{{1, 0.5}, {w - 2, 5.5}, {w - 2, 6.25}, {1, 1.25}}, {{1, 5.5}, {w - 2, 0.5}, {w - 2, 1.25}, {1, 6.25}}},
+        {{{w - 5.5, 0.75}, {w + 5, 0.75}, {w + 5, 2.5}, {w - 5.5, 2.5}}, {{3.25, 4.5}, {7.75, 4.5}, {6, 5.5}}},
+        {star},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+      Path path = polygonPath(heap, cases[i]);
+      const auto width = static_cast<int32_t>(w);
+      for (bool evenOdd : {false, true}) {
+        Rasterizer r(heap, path, RasterBounds{0, 0, width, 8, 0, width}, Matrix{}, evenOdd);
+        std::vector<uint8_t> bytes(static_cast<size_t>(width));
+        for (int32_t y : {0, 1, 2, 3, 4, 5, 6, 7, 5, 2}) {
+          r.scanRow(y);
+          r.writeCoverageBytes(0, width, bytes.data());
+          for (int32_t x = 0; x < width; ++x) {
+            ASSERT_NEAR(r.coverage(x), exactPixelArea(cases[i], evenOdd, x, y), 1e-5)
+                << "width " << width << " case " << i << " rule " << evenOdd << " at " << x << "," << y;
+            ASSERT_EQ(bytes[static_cast<size_t>(x)], Rasterizer::coverageByte(r.coverage(x)))
+                << "width " << width << " case " << i << " rule " << evenOdd << " at " << x << "," << y;
           }
         }
       }
