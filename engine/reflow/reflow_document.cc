@@ -174,9 +174,10 @@ bool hasRootElement(mdom::DOM* dom) {
 PXFDocument::PXFDocument(dpdoc::DocumentClient* client)
     : m_client(client), m_errors(new ErrorListGroup()), m_context(quorrin::defaultAppContext()) {
   m_errors->addRef();
-  m_dom.reset(mdom::KorvelDOM::create(0, 0));
+  xda::ExpansionServices services = reflowServices();
+  m_dom.reset(mdom::KorvelDOM::create(services.sourceHostContext(), 0));
   m_areaRenderer.setHost(this);
-  m_processor = std::make_unique<xda::Processor>(reflowServices());
+  m_processor = std::make_unique<xda::Processor>(std::move(services));
   m_processor->setOwner(this);
   m_processor->setDocumentElementIsBlock(true);
   m_processor->attachSourceDOM(m_dom.get());
