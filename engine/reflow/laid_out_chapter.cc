@@ -15,8 +15,8 @@
 
 namespace pxf {
 
-LaidOutChapter::LaidOutChapter(uint32_t width, uint32_t height)
-    : m_width(width), m_height(height), m_context(quorrin::defaultAppContext()) {}
+LaidOutChapter::LaidOutChapter(uint32_t width, uint32_t height, quorrin::AppContext& context)
+    : m_width(width), m_height(height), m_context(context) {}
 
 LaidOutChapter::~LaidOutChapter() {
   // The area tree and its record (a property of the source element) point
