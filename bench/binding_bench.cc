@@ -24,6 +24,7 @@
 #include "platform/memory_stream.h"
 #include "picture_files.h"
 #include "render/image_document.h"
+#include "runtime/app_context.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ const Asset& asset(int64_t index) {
 // Opens and decodes the asset; answers the last loading state.
 int decode(const std::function<dpio::Stream*()>& open) {
   dptest::MemoryDocumentClient client(open);
-  image::ImageDocument document(&client, dp::String());
+  image::ImageDocument document(&client, dp::String(), quorrin::defaultAppContext());
   document.setURL(dp::String("res:///asset"));
   document.loadDeferredBytes();
   return client.lastState;

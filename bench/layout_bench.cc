@@ -226,6 +226,29 @@ void BM_StylesOfEveryElement(benchmark::State& state) {
 }
 BENCHMARK(BM_StylesOfEveryElement)->Unit(benchmark::kMillisecond);
 
+// The chapter read into a document with layout's services: the XHTML form
+// carries its styles in style attributes, parsed and their shorthands
+// expanded as they come in; the layout form, with the same styles as plain
+// attributes, is the baseline in the same run.
+void BM_ChapterLoaded(benchmark::State& state, const std::string& (*form)()) {
+  const std::string& text = form();
+  const xda::ExpansionServices& services = layout::test::laidOutServices();
+  for (auto _ : state) {
+    std::unique_ptr<mdom::KorvelDOM> dom(mdom::KorvelDOM::create(services.sourceHostContext(), 0));
+    xda::Processor processor(services);
+    processor.attachSourceDOM(dom.get());
+    if (!domtest::writeText(*dom, text)) {
+      state.SkipWithError("the chapter does not parse");
+      return;
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+const std::string& chapterXhtml() { return chapter().xhtml; }
+const std::string& chapterLayout() { return chapter().layout; }
+BENCHMARK_CAPTURE(BM_ChapterLoaded, styleAttributes, chapterXhtml)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ChapterLoaded, layoutAttributes, chapterLayout)->Unit(benchmark::kMillisecond);
+
 #ifdef BOOKENGINE_CORPUS_DIR
 
 // The blocks of a document as the flow of a page sequence in the square face.

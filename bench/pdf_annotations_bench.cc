@@ -88,7 +88,7 @@ bool saveCopy(empdf::PDFDocument& document, const std::string& target) {
 // copy; answers the number of annotations made.
 int annotateAndSave(const std::string& bytes, const std::string& target) {
   dptest::MemoryDocumentClient client(bytes.data(), bytes.size(), "application/pdf");
-  auto* document = new empdf::PDFDocument(&client);
+  auto* document = new empdf::PDFDocument(&client, quorrin::defaultAppContext());
   document->setURL(dp::String("file:///bench.pdf"));
   int made = 0;
   {
@@ -117,7 +117,7 @@ uft::Value manyQuads() {
 // saves a copy; answers whether both worked.
 bool highlightAndSave(const std::string& bytes, const uft::Value& quads, const std::string& target) {
   dptest::MemoryDocumentClient client(bytes.data(), bytes.size(), "application/pdf");
-  auto* document = new empdf::PDFDocument(&client);
+  auto* document = new empdf::PDFDocument(&client, quorrin::defaultAppContext());
   document->setURL(dp::String("file:///bench.pdf"));
   bool done = false;
   {

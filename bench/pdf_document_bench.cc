@@ -52,7 +52,7 @@ int walk(dpdoc::TOCItem* item, int depth) {
 
 int openCountAndWalk(const std::string& bytes) {
   dptest::MemoryDocumentClient client(bytes.data(), bytes.size(), "application/pdf");
-  auto* document = new empdf::PDFDocument(&client);
+  auto* document = new empdf::PDFDocument(&client, quorrin::defaultAppContext());
   document->setURL(dp::String("file:///bench.pdf"));
   int result = document->getIntPageCount();
   if (dpdoc::TOCItem* root = document->getTOCRoot()) {
@@ -152,7 +152,7 @@ void paintShownPage(dpdoc::Renderer& renderer) {
 void openAndPaintFirstPage(const std::string& path) {
   const std::string bytes = testio::readFile(path);
   dptest::MemoryDocumentClient client(bytes.data(), bytes.size(), "application/pdf");
-  testrelease::Held<dpdoc::Document> document(new empdf::PDFDocument(&client));
+  testrelease::Held<dpdoc::Document> document(new empdf::PDFDocument(&client, quorrin::defaultAppContext()));
   document->setURL(dp::String("file:///bench.pdf"));
   testrelease::Held<dpdoc::Renderer> renderer(document->createRenderer(nullptr));
   paintShownPage(*renderer);
@@ -220,7 +220,7 @@ void BM_PageAfterPageMemory(benchmark::State& state) {
   int pages = 0;
   for (auto _ : state) {
     dptest::MemoryDocumentClient client(bytes.data(), bytes.size(), "application/pdf");
-    testrelease::Held<dpdoc::Document> document(new empdf::PDFDocument(&client));
+    testrelease::Held<dpdoc::Document> document(new empdf::PDFDocument(&client, quorrin::defaultAppContext()));
     document->setURL(dp::String("file:///bench.pdf"));
     testrelease::Held<dpdoc::Renderer> renderer(document->createRenderer(nullptr));
     pages = static_cast<int>(document->getPageCount());

@@ -52,7 +52,8 @@ using reflow_test::PixelSurface;
 class OpenPicture {
  public:
   OpenPicture(const std::vector<uint8_t>& file, const char* type)
-      : m_client(file.data(), file.size(), type), m_document(&m_client, dp::String(type)) {
+      : m_client(file.data(), file.size(), type),
+        m_document(&m_client, dp::String(type), quorrin::defaultAppContext()) {
     m_document.setURL(dp::String("memory:picture"));
     m_renderer = m_document.createRenderer(nullptr);
   }

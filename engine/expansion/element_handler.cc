@@ -61,7 +61,7 @@ const uft::Value& elementHandlerKey() {
 namespace {
 
 // The handler cached on node, or null.
-ProcessorExtension* cachedHandlerOf(const HandlerTable&, const mdom::Node& node, NameId) {
+ProcessorExtension* cachedHandlerOf(const mdom::Node& node) {
   mdom::Traversal* traversal = node.traversal();
   if (traversal == nullptr) return nullptr;
   uft::Value cached;
@@ -73,7 +73,7 @@ ProcessorExtension* cachedHandlerOf(const HandlerTable&, const mdom::Node& node,
 
 ProcessorExtension* elementHandlerOf(const HandlerTable& handlers, const mdom::Node& node, NameId id) {
   if (node.traversal() == nullptr) return nullptr;
-  if (ProcessorExtension* handler = cachedHandlerOf(handlers, node, id)) return handler;
+  if (ProcessorExtension* handler = cachedHandlerOf(node)) return handler;
   const KnownNameRecord* record = knownNameRecord(id);
   ProcessorExtension* made = record != nullptr ? handlers.newHandlerFor(*record) : nullptr;
   if (made != nullptr) {
@@ -84,28 +84,35 @@ ProcessorExtension* elementHandlerOf(const HandlerTable& handlers, const mdom::N
 
 namespace {
 
-// The handler for node of kind id, a node's own handler taken through own.
+// Whether a node's own handler that is not cached yet is made.
+enum class OwnHandler { kCachedOnly, kMadeWhenMissing };
+
+// The handler for node of kind id; a node's own handler is the cached one,
+// made first when own says so.
 ProcessorExtension* resolveHandler(const HandlerTable& handlers, const mdom::Node& node, NameId id, uint32_t mask,
-                                   ProcessorExtension* (*own)(const HandlerTable&, const mdom::Node&, NameId)) {
+                                   OwnHandler own) {
   const KnownNameRecord* record = knownNameRecord(id);
   if (record == nullptr || record->handler == HandlerKind::kNone) return nullptr;
   if (mask != 0 && (record->flags & mask) == 0) return nullptr;
   if ((record->flags & kSharedHandler) != 0) return handlers.sharedHandlerOf(*record);
+  auto ownHandler = [&](const mdom::Node& target, NameId kind) {
+    return own == OwnHandler::kMadeWhenMissing ? elementHandlerOf(handlers, target, kind) : cachedHandlerOf(target);
+  };
   bool expanded = inExpandingLayer(node);
-  if ((record->flags & kPerNodeHandler) != 0) return expanded ? own(handlers, node, id) : nullptr;
-  if (!expanded) return own(handlers, node, id);
+  if ((record->flags & kPerNodeHandler) != 0) return expanded ? ownHandler(node, id) : nullptr;
+  if (!expanded) return ownHandler(node, id);
   mdom::Node inner = ExpanderDOM::sourceNodeOf(node);
-  return own(handlers, inner, static_cast<NameId>(inner.traversal()->nodeType(inner)));
+  return ownHandler(inner, static_cast<NameId>(inner.traversal()->nodeType(inner)));
 }
 
 }  // namespace
 
 ProcessorExtension* handlerFor(const HandlerTable& handlers, const mdom::Node& node, NameId id, uint32_t mask) {
-  return resolveHandler(handlers, node, id, mask, elementHandlerOf);
+  return resolveHandler(handlers, node, id, mask, OwnHandler::kMadeWhenMissing);
 }
 
 ProcessorExtension* existingHandlerFor(const HandlerTable& handlers, const mdom::Node& node, NameId id) {
-  return resolveHandler(handlers, node, id, 0, cachedHandlerOf);
+  return resolveHandler(handlers, node, id, 0, OwnHandler::kCachedOnly);
 }
 
 const uft::StructDescriptor* ElementHandlerExtEventListener::descriptor() {

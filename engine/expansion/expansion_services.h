@@ -2,9 +2,11 @@
 
 // The services one document's expansion uses from the code above it: the
 // text contexts, the layout of formatting roots and its result, the element
-// definitions and the handlers of the element kinds. The document builds
-// the record once, from every area it is made of, and hands it to its
-// processor; nothing in the expansion finds these services any other way.
+// definitions, the shorthand expansion and the handlers of the element
+// kinds. The document builds the record once, from every area it is made
+// of, creates its source DOM with the record's host context word and hands
+// the record to its processor; nothing in the expansion finds these
+// services any other way.
 
 #include <cstdint>
 
@@ -12,6 +14,7 @@
 #include "foundation/value.h"
 #include "vocabulary/element_definitions.h"
 #include "vocabulary/handler_table.h"
+#include "vocabulary/shorthand_expansion.h"
 #include "vocabulary/style_rule_source.h"
 
 namespace layout {
@@ -49,6 +52,11 @@ struct ExpansionServices {
   // nothing else.
   ExpansionServices();
 
+  // The host context word of a source DOM of a document with these
+  // services: the parsers of its attributes then reach the shorthand
+  // service (0 without one).
+  [[nodiscard]] uintptr_t sourceHostContext() const { return shorthands != nullptr ? shorthands->hostContext() : 0; }
+
   // Each document's text context (null: documents have none).
   TextContextMaker textContextMaker = nullptr;
   // The view's margins as the "page-margin" insets (null: left as they are).
@@ -58,6 +66,9 @@ struct ExpansionServices {
   LayoutRootMaker layoutRootMaker = nullptr;
   // The layout result (not owned; null: none).
   const ResultServices* results = nullptr;
+  // The expansion of shorthand declarations in style sheets and style
+  // attributes (not owned; null: shorthands stay as they are written).
+  ShorthandService* shorthands = nullptr;
   // The element definitions the known-name table is filled from (null: the
   // vocabulary's inline definitions).
   ElementDefinitionSource definitions = nullptr;

@@ -394,8 +394,8 @@ class WarningList final : public ProblemReporter {
   std::vector<uft::Value>* m_warnings;
 };
 
-bool installedExpander(int32_t ordinal, const uft::Value& value, uft::Value* longhands,
-                       std::vector<uft::Value>* warnings) {
+bool expandWithWarnings(int32_t ordinal, const uft::Value& value, uft::Value* longhands,
+                        std::vector<uft::Value>* warnings) {
   if (warnings == nullptr) return expandShorthand(ordinal, value, longhands, nullptr);
   WarningList list(warnings);
   return expandShorthand(ordinal, value, longhands, &list);
@@ -552,7 +552,9 @@ bool expandShorthand(int32_t ordinal, const uft::Value& value, uft::Value* longh
   return true;
 }
 
-// The style-sheet service expands shorthands through layout's classifiers.
-[[maybe_unused]] const bool g_expanderInstalled = (xda::installShorthandExpander(installedExpander), true);
+xda::ShorthandService* shorthandService() {
+  static xda::ShorthandService service(expandWithWarnings);
+  return &service;
+}
 
 }  // namespace layout

@@ -14,6 +14,10 @@
 #include "foundation/value.h"
 #include "layout/box_records.h"
 
+namespace xda {
+class ShorthandService;
+}
+
 namespace layout {
 
 class LayoutContext;
@@ -72,5 +76,10 @@ void expandFont(uft::Value* out, const uft::Value& term);
 // a reporter that keeps the warnings for the document.
 bool expandShorthand(int32_t ordinal, const uft::Value& value, uft::Value* longhands,
                      ProblemReporter* reporter);
+
+// The shorthand service of documents laid out by this engine: it expands
+// through expandShorthand, its warnings kept as strings. One object for
+// every document, made on first use; it holds no state.
+[[nodiscard]] xda::ShorthandService* shorthandService();
 
 }  // namespace layout

@@ -1,5 +1,7 @@
 #include "reflow/laid_out_chapter.h"
 
+#include <utility>
+
 #include "arearender/renderer.h"
 #include "dom/korvel_dom.h"
 #include "dom/parse_error.h"
@@ -13,8 +15,8 @@
 
 namespace pxf {
 
-LaidOutChapter::LaidOutChapter(uint32_t width, uint32_t height)
-    : m_width(width), m_height(height), m_context(quorrin::defaultAppContext()) {}
+LaidOutChapter::LaidOutChapter(uint32_t width, uint32_t height, quorrin::AppContext& context)
+    : m_width(width), m_height(height), m_context(context) {}
 
 LaidOutChapter::~LaidOutChapter() {
   // The area tree and its record (a property of the source element) point
@@ -26,8 +28,9 @@ LaidOutChapter::~LaidOutChapter() {
 }
 
 bool LaidOutChapter::load(const char* bytes, size_t length, const uft::Value& url) {
-  m_dom.reset(mdom::KorvelDOM::create(0, 0));
-  m_processor = std::make_unique<xda::Processor>(reflowServices());
+  xda::ExpansionServices services = reflowServices();
+  m_dom.reset(mdom::KorvelDOM::create(services.sourceHostContext(), 0));
+  m_processor = std::make_unique<xda::Processor>(std::move(services));
   m_processor->setOwner(this);
   m_processor->attachSourceDOM(m_dom.get());
   // Pages of the page size, in pixels.

@@ -25,7 +25,8 @@ namespace pxf {
 // resources yet. Used by one thread at a time.
 class LaidOutChapter final : public xda::ProcessorOwner {
  public:
-  LaidOutChapter(uint32_t width, uint32_t height);
+  // The chapter lays out and paints in context, which must outlive it.
+  LaidOutChapter(uint32_t width, uint32_t height, quorrin::AppContext& context);
   ~LaidOutChapter() override;
   LaidOutChapter(const LaidOutChapter&) = delete;
   LaidOutChapter& operator=(const LaidOutChapter&) = delete;

@@ -150,12 +150,13 @@ bool hasRootElement(mdom::DOM* dom) {
 
 }  // namespace
 
-PXFDocument::PXFDocument(dpdoc::DocumentClient* client)
-    : m_client(client), m_errors(new ErrorListGroup()), m_context(quorrin::defaultAppContext()) {
+PXFDocument::PXFDocument(dpdoc::DocumentClient* client, quorrin::AppContext& context)
+    : m_client(client), m_errors(new ErrorListGroup()), m_context(context) {
   m_errors->addRef();
-  m_dom.reset(mdom::KorvelDOM::create(0, 0));
+  xda::ExpansionServices services = reflowServices();
+  m_dom.reset(mdom::KorvelDOM::create(services.sourceHostContext(), 0));
   m_areaRenderer.setHost(&m_viewHost);
-  m_processor = std::make_unique<xda::Processor>(reflowServices());
+  m_processor = std::make_unique<xda::Processor>(std::move(services));
   m_processor->setOwner(this);
   m_processor->setDocumentElementIsBlock(true);
   m_processor->attachSourceDOM(m_dom.get());
@@ -917,6 +918,10 @@ namespace {
 
 class ReflowDocumentProvider final : public dpdoc::DocumentProvider {
  public:
+  explicit ReflowDocumentProvider(quorrin::AppContext& context) : m_context(context) {}
+
+  // A new document in the provider's context for the reflowable types, else
+  // null.
   [[nodiscard]] dpdoc::Document* createDocument(dpdoc::DocumentClient* client, const dp::String& mimeType) override {
     static constexpr const char* kTypes[] = {
         "application/xhtml+xml",    "image/svg+xml",        "text/html",      "text/xml",
@@ -926,18 +931,22 @@ class ReflowDocumentProvider final : public dpdoc::DocumentProvider {
     if (type == nullptr) return nullptr;
     for (const char* accepted : kTypes) {
       if (length == std::strlen(accepted) && std::memcmp(type, accepted, length) == 0) {
-        return new PXFDocument(client);
+        return new PXFDocument(client, m_context);
       }
     }
     return nullptr;
   }
+
+ private:
+  quorrin::AppContext& m_context;
 };
 
 }  // namespace
 
 void registerReflowDocumentProvider() {
-  // Built and registered once; the registry keeps it until the process ends.
-  static dp::NeverDestroyed<ReflowDocumentProvider> provider;
+  // Built and registered once; the registry keeps it until the process ends,
+  // so its documents run in the process's context.
+  static dp::NeverDestroyed<ReflowDocumentProvider> provider(quorrin::defaultAppContext());
   static const bool registered = (dpdoc::registerDocumentProvider(&provider.get()), true);
   (void)registered;
 }

@@ -80,7 +80,9 @@ class PXFDocument final : public dpdoc::Document,
   // The most pages a section is laid out into.
   static constexpr int32_t kMaxSectionPages = 32767;
 
-  explicit PXFDocument(dpdoc::DocumentClient* client);
+  // The document, its layout and its renderers run in context, which must
+  // outlive the document.
+  PXFDocument(dpdoc::DocumentClient* client, quorrin::AppContext& context);
   PXFDocument(const PXFDocument&) = delete;
   PXFDocument& operator=(const PXFDocument&) = delete;
 

@@ -50,8 +50,10 @@ bool isDocumentError(const quorrin::ErrorRecord& error) {
 
 }  // namespace
 
-ImageDocument::ImageDocument(dpdoc::DocumentClient* client, const dp::String& mimeType)
+ImageDocument::ImageDocument(dpdoc::DocumentClient* client, const dp::String& mimeType,
+                             quorrin::AppContext& context)
     : m_client(client),
+      m_context(context),
       m_mimeType(dp::String::uftString(mimeType)),
       m_errors(new ::ErrorList()),
       m_image(newImageReference()) {

@@ -12,6 +12,7 @@
 class ErrorList;
 
 namespace quorrin {
+class AppContext;
 struct ErrorRecord;
 }
 
@@ -37,8 +38,9 @@ class ImageDecoder;
 // never became a picture.
 class ImageDocument final : public dpdoc::Document, public dpio::StreamClient {
  public:
-  // The MIME type is kept unchanged (the provider accepted it).
-  ImageDocument(dpdoc::DocumentClient* client, const dp::String& mimeType);
+  // The MIME type is kept unchanged (the provider accepted it). Painting
+  // runs in context, which must outlive the document.
+  ImageDocument(dpdoc::DocumentClient* client, const dp::String& mimeType, quorrin::AppContext& context);
   ~ImageDocument() override;
   ImageDocument(const ImageDocument&) = delete;
   ImageDocument& operator=(const ImageDocument&) = delete;
@@ -97,6 +99,7 @@ class ImageDocument final : public dpdoc::Document, public dpio::StreamClient {
   // The decoded bitmap (a uft::BitmapImageStruct value), or null.
   [[nodiscard]] uft::Value decodedImage() const;
   [[nodiscard]] dpdoc::DocumentClient* client() const { return m_client; }
+  [[nodiscard]] quorrin::AppContext& context() const { return m_context; }
 
  private:
   void receive(uint32_t offset, const dp::Data& bytes, bool final);
@@ -115,6 +118,7 @@ class ImageDocument final : public dpdoc::Document, public dpio::StreamClient {
   [[nodiscard]] std::string urlText() const;
 
   dpdoc::DocumentClient* m_client;  // borrowed
+  quorrin::AppContext& m_context;
   uft::Value m_url;                 // a URL value, null before setURL
   uft::Value m_mimeType;            // string
   ::ErrorList* m_errors;            // one reference held

@@ -263,7 +263,7 @@ void paintImage(ImageRenderer& renderer, int x0, int y0, int x1, int y1, dpdoc::
                            locked.base(),
                            locked.stride(),
                            surface->getPixelLayout()};
-        quorrin::AppContext& context = quorrin::defaultAppContext();
+        quorrin::AppContext& context = document->context();
         quorrin::withTryFrame(
             context,
             [&] {

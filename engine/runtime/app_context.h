@@ -86,7 +86,12 @@ class AppContext {
 };
 
 // The process-wide default context, built on first use. At process exit it is
-// shut down and prints the tracked bytes left on standard output.
+// shut down and its memoryLeftReport goes to the diagnostic log. It is the
+// context of what the whole process shares: the registered document
+// providers hand it to the documents they make (each document then hands
+// its own context down), the process-wide font caches hold programs made in
+// it, and the runtime's own defaults use it (the cooperative main thread,
+// the JPEG 2000 block list, the JBIG2 decoder's allocation scope).
 [[nodiscard]] AppContext& defaultAppContext();
 
 // Where the engine's diagnostics go (a line of text each), such as the

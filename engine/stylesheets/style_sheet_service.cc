@@ -206,8 +206,9 @@ class SheetBuilder {
   void addStyleRule(const css::StyleRule& rule, const uft::Value& condition) {
     if (!uft::Vector::isVector(rule.selectors)) return;
     std::vector<uft::Value> warnings;
-    const uft::Value normal = expandShorthands(rule.declarations, &warnings);
-    const uft::Value important = expandShorthands(rule.important, &warnings);
+    const ShorthandService* shorthands = m_processor->services().shorthands;
+    const uft::Value normal = expandShorthands(shorthands, rule.declarations, &warnings);
+    const uft::Value important = expandShorthands(shorthands, rule.important, &warnings);
     for (const uft::Value& warning : warnings) {
       const uft::Value text = warning.toString();
       reportWarning(m_processor, std::string(uft::String::data(text), uft::String::length(text)));

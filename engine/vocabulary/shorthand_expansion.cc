@@ -11,11 +11,6 @@
 namespace xda {
 namespace {
 
-ShorthandExpander& installed() {
-  static ShorthandExpander expander = nullptr;
-  return expander;
-}
-
 // Earlier ranks expand first, so later ones overwrite what they share.
 int rank(int32_t ordinal) {
   if (ordinal == kBorderOrdinal) return 0;
@@ -31,11 +26,15 @@ struct Shorthand {
 
 }  // namespace
 
-void installShorthandExpander(ShorthandExpander expander) { installed() = expander; }
+const ShorthandService* ShorthandService::of(uft::ParseContext* context) {
+  if (context == nullptr) return nullptr;
+  return dynamic_cast<const ShorthandService*>(uft::ParseContextCompanion::fromHostContext(context->hostContext()));
+}
 
-uft::Value expandShorthands(const uft::Value& declarations, std::vector<uft::Value>* warnings) {
-  const ShorthandExpander expander = installed();
-  if (expander == nullptr || !uft::Dict::isDict(declarations)) return declarations;
+uft::Value expandShorthands(const ShorthandService* service, const uft::Value& declarations,
+                            std::vector<uft::Value>* warnings) {
+  if (service == nullptr || !uft::Dict::isDict(declarations)) return declarations;
+  const ShorthandExpander expander = service->expander();
   std::vector<Shorthand> shorthands;
   const uft::DictPayload* entries = uft::Dict::payload(declarations);
   const uft::Value* key = nullptr;

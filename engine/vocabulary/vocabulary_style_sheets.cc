@@ -64,14 +64,15 @@ class VocabularyPropertyTable final : public css::PropertyTable {
 };
 
 // Style text over the vocabulary's table; the declarations of a style
-// attribute come back with their shorthands expanded (a sheet's rules are
+// attribute come back with their shorthands expanded by the shorthand
+// service of the document the context stands for (a sheet's rules are
 // expanded as the style-sheet service files them).
 class VocabularyStyleSheetParser final : public uft::ValueParser {
  public:
   uft::Value parse(uft::ParseContext* context, const uft::Value& text) const override {
     static css::StyleSheetParser parser(vocabularyPropertyTable());
     uft::Value parsed = parser.parse(context, text);
-    return uft::Dict::isDict(parsed) ? expandShorthands(parsed) : parsed;
+    return uft::Dict::isDict(parsed) ? expandShorthands(ShorthandService::of(context), parsed) : parsed;
   }
   const char* firstChars() const override { return nullptr; }
 };

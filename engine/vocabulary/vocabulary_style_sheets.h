@@ -15,7 +15,8 @@ namespace xda {
 // knows nothing before the definitions driver has run.
 [[nodiscard]] const css::PropertyTable* vocabularyPropertyTable();
 // The parser of style text (sheets and style attributes) over that table;
-// the declarations of a style attribute have their shorthands expanded.
+// the declarations of a style attribute have their shorthands expanded when
+// the parse context's host word designates a ShorthandService.
 [[nodiscard]] uft::ValueParser* vocabularyStyleSheetParser();
 
 }  // namespace xda

@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > quorrin::pdf::fuzz::kMaxFileSize) return 0;
   const std::string file = pageFile(std::string_view(reinterpret_cast<const char*>(data), size));
   dptest::MemoryDocumentClient client(file.data(), file.size(), "application/pdf");
-  auto* document = new empdf::PDFDocument(&client);
+  auto* document = new empdf::PDFDocument(&client, quorrin::defaultAppContext());
   document->setURL(dp::String("file:///fuzz.pdf"));
   if (document->store() != nullptr) {
     empdf::PDFAnnotManager& manager = empdf::annotationManager(*document);

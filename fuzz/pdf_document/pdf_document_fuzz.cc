@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Embedded PDF files of screen annotations open as documents too.
   empdf::registerPDFDocumentProvider();
   dptest::MemoryDocumentClient client(data, size, "application/pdf");
-  auto* document = new empdf::PDFDocument(&client);
+  auto* document = new empdf::PDFDocument(&client, quorrin::defaultAppContext());
   document->setURL(dp::String("file:///fuzz.pdf"));
   const int32_t pages = document->getIntPageCount();
   for (const char* name : {"DC.title", "DC.creator", "DC.date", "page-progression-direction"}) {

@@ -22,6 +22,7 @@
 #include "platform/memory_stream.h"
 #include "platform/renderer.h"
 #include "render/image_document.h"
+#include "runtime/app_context.h"
 
 namespace xda::test {
 
@@ -47,7 +48,8 @@ class EmbeddingOwner : public ProcessorOwner {
       return new dpio::MemoryStream(dp::String(type.c_str()), dp::Data(bytes->data(), bytes->size()), nullptr, nullptr);
     };
     clients.push_back(std::move(client));
-    auto* document = new image::ImageDocument(clients.back().get(), dp::String(file.documentType.c_str()));
+    auto* document = new image::ImageDocument(clients.back().get(), dp::String(file.documentType.c_str()),
+                                              quorrin::defaultAppContext());
     document->setURL(dp::String(address.c_str()));
     dpdoc::Renderer* renderer = document->createRenderer(&rendererClient);
     return EmbeddedObject::wrap(

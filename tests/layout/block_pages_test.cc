@@ -57,7 +57,7 @@ bool inPageOrder(const Word& a, const Word& b) {
 struct XhtmlPages {
   XhtmlPages(const std::string& xhtml, unsigned width, unsigned height, float rootFontSize = 16,
              const char* language = nullptr)
-      : book(xhtml, width, height) {
+      : book(xhtml, width, height, nullptr, test::laidOutServices()) {
     book.processor->environment().setViewportEnvironment(0, css::Length::make(float(width), "px"),
                                                          css::Length::make(float(height), "px"));
     const mdom::Node body = mdom::elementAt(book.splicedRoot(), {0, 1});

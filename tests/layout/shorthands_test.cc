@@ -12,11 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "../expansion/expansion_test_util.h"
+#include "dom/attr_config.h"
+#include "dom/link_value.h"
 #include "foundation/dict.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
 #include "foundation/tuple.h"
-#include "dom/attr_config.h"
+#include "laid_out_services.h"
 #include "layout/value_access.h"
 #include "layout_test_util.h"
 #include "style/css_color.h"
@@ -24,6 +27,8 @@
 #include "style/css_terms.h"
 #include "style/css_values.h"
 #include "style/style_sheet.h"
+#include "vocabulary/attribute_configs.h"
+#include "vocabulary/attribute_ordinals.h"
 #include "vocabulary/shorthand_expansion.h"
 #include "vocabulary/vocabulary_style_sheets.h"
 
@@ -203,9 +208,10 @@ std::map<std::string, uft::Value> expandDeclaration(const std::string& declarati
   const uft::Value parsed = css::parseStyleDeclarations(declaration.data(), declaration.data() + declaration.size(),
                                                         xda::vocabularyPropertyTable());
   std::map<std::string, uft::Value> byName;
-  forEachEntry(xda::expandShorthands(parsed), [&](const uft::Value& config, const uft::Value& value) {
-    byName[text(mdom::AttrConfig::fromValue(config)->name)] = value;
-  });
+  forEachEntry(xda::expandShorthands(shorthandService(), parsed),
+               [&](const uft::Value& config, const uft::Value& value) {
+                 byName[text(mdom::AttrConfig::fromValue(config)->name)] = value;
+               });
   return byName;
 }
 
@@ -356,18 +362,46 @@ TEST(ShorthandsTest, ExplicitLonghandsAndSidesWinInOneRule) {
   EXPECT_EQ(values.count("border"), 0u);
 }
 
-TEST(ShorthandsTest, StyleAttributesAreExpandedToo) {
-  LayoutFixture fixture("<atf:block/>");
-  const uft::Value parsed =
-      xda::vocabularyStyleSheetParser()->parse(nullptr, uft::String::fromCString("padding: 1px 2px; font: italic 9px serif"));
-  std::map<std::string, uft::Value> values;
-  forEachEntry(parsed, [&](const uft::Value& config, const uft::Value& value) {
-    values[text(mdom::AttrConfig::fromValue(config)->name)] = value;
-  });
-  EXPECT_EQ(computedForm(values, "padding-left"), "2px");
-  EXPECT_EQ(computedForm(values, "font-style"), "italic");
-  EXPECT_EQ(computedForm(values, "font-size"), "9px");
-  EXPECT_EQ(values.count("padding") + values.count("font"), 0u);
+// A style attribute is expanded as it is parsed, by the shorthand service
+// of the document it stands in: with layout's services the longhands come
+// back (an explicit longhand of the attribute wins), and a longhand that
+// names an element is stored as a link like a declared one; a document
+// without a shorthand service keeps the shorthands as written.
+TEST(ShorthandsTest, StyleAttributesExpandInDocumentsWithTheService) {
+  const std::string xml =
+      "<html xmlns='http://www.w3.org/1999/xhtml'>"
+      "<body style='padding: 1px 2px; font: italic 9px serif; padding-left: 5px; border: 1px solid url(#g)'>"
+      "<div id='g'/></body></html>";
+  struct Case {
+    const char* name;
+    const xda::ExpansionServices& services;
+    bool expanded;
+  };
+  const Case kCases[] = {{"layout's services", test::laidOutServices(), true},
+                         {"no shorthand service", xda::test::definedServices(), false}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    xda::test::Expanded document(xml, nullptr, c.services);
+    const mdom::Node body = mdom::elementAt(document.source.root, {0, 0});
+    uft::Value style;
+    body.traversal()->getAttribute(&style, body, xda::attributeConfig(xda::kStyleOrdinal));
+    std::map<std::string, uft::Value> values;
+    forEachEntry(style, [&](const uft::Value& config, const uft::Value& value) {
+      values[text(mdom::AttrConfig::fromValue(config)->name)] = value;
+    });
+    if (c.expanded) {
+      EXPECT_EQ(computedForm(values, "padding-top"), "1px");
+      EXPECT_EQ(computedForm(values, "padding-right"), "2px");
+      EXPECT_EQ(computedForm(values, "padding-left"), "5px");
+      EXPECT_EQ(computedForm(values, "font-style"), "italic");
+      EXPECT_EQ(computedForm(values, "font-size"), "9px");
+      EXPECT_TRUE(mdom::Link::isLink(values["border-left-color"]));
+      EXPECT_EQ(values.count("padding") + values.count("font") + values.count("border"), 0u);
+    } else {
+      EXPECT_EQ(values.count("padding") + values.count("font") + values.count("padding-left"), 3u);
+      EXPECT_EQ(values.count("padding-top") + values.count("font-style"), 0u);
+    }
+  }
 }
 
 }  // namespace

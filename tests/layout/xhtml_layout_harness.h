@@ -42,7 +42,7 @@ inline bool pushDownTo(LayoutContext& context, uint32_t kind) {
 // of width by height. With squareRoot the root's text is the square face at 16px, which the elements
 // inherit unless they name a face of their own.
 struct XhtmlFlow {
-  XhtmlFlow(const std::string& xhtml, float width, float height, bool squareRoot = false) : book(xhtml, width, height) {
+  XhtmlFlow(const std::string& xhtml, float width, float height, bool squareRoot = false) : book(xhtml, width, height, nullptr, laidOutServices()) {
     const mdom::Node body = mdom::elementAt(book.splicedRoot(), {0, 1});
     if (body.isNull()) return;
     const mdom::Node root = book.inMode(body, 8);

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../test_value_text.h"
@@ -76,8 +77,9 @@ class RecordingClient final : public dpdoc::DocumentClient {
 class Chapter final : public LocationHost {
  public:
   explicit Chapter(const std::string& xhtml, const char* url = "file:///chapter.xhtml") {
-    m_dom.reset(mdom::KorvelDOM::create(0, 0));
-    m_processor = std::make_unique<xda::Processor>(reflowServices());
+    xda::ExpansionServices services = reflowServices();
+    m_dom.reset(mdom::KorvelDOM::create(services.sourceHostContext(), 0));
+    m_processor = std::make_unique<xda::Processor>(std::move(services));
     m_processor->setOwner(&m_owner);
     m_processor->attachSourceDOM(m_dom.get());
     const uft::Value address = uft::URL::parse(uft::String::fromCString(url));

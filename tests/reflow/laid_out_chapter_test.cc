@@ -16,6 +16,7 @@
 #include "../textlayout/resource_folder.h"
 #include "foundation/string.h"
 #include "foundation/url.h"
+#include "runtime/app_context.h"
 
 namespace pxf {
 namespace {
@@ -54,7 +55,7 @@ TEST(LaidOutChapterTest, StyledChapterPaintsItsTextOnAWhitePage) {
   if (!withBuiltinFaces()) GTEST_SKIP() << "the engine's faces could not be laid out";
   const std::string xhtml = testio::readFile(std::string(BOOKENGINE_TEST_DATA) + "/reflow/styled-chapter.xhtml");
   ASSERT_FALSE(xhtml.empty());
-  LaidOutChapter chapter(kWidth, kHeight);
+  LaidOutChapter chapter(kWidth, kHeight, quorrin::defaultAppContext());
   ASSERT_TRUE(chapter.load(xhtml.data(), xhtml.size(), uft::URL::parse(uft::String::fromCString("file:///c.xhtml"))))
       << chapter.error();
   EXPECT_EQ(chapter.pageCount(), 1);
@@ -82,7 +83,7 @@ std::vector<uint8_t> paintChapter(const std::string& body) {
       "<html xmlns='http://www.w3.org/1999/xhtml'><head><title>T</title></head>"
       "<body style='margin:0'>" +
       body + "</body></html>";
-  LaidOutChapter chapter(kBoxWidth, kBoxHeight);
+  LaidOutChapter chapter(kBoxWidth, kBoxHeight, quorrin::defaultAppContext());
   EXPECT_TRUE(chapter.load(xhtml.data(), xhtml.size(), uft::Value())) << chapter.error();
   std::vector<uint8_t> rgb(size_t(kBoxWidth * kBoxHeight * 3), 0x55);
   chapter.paint(0, kIdentity, 1, 0, 0, kBoxWidth, kBoxHeight, rgb.data(), kBoxWidth * 3);
@@ -202,7 +203,7 @@ TEST(LaidOutChapterTest, LongChapterFillsSeveralPages) {
   std::string xhtml = "<html xmlns='http://www.w3.org/1999/xhtml'><body>";
   for (int i = 0; i < 60; ++i) xhtml += "<p>Paragraph of a long chapter, number " + std::to_string(i) + ".</p>";
   xhtml += "</body></html>";
-  LaidOutChapter chapter(kWidth, kHeight);
+  LaidOutChapter chapter(kWidth, kHeight, quorrin::defaultAppContext());
   ASSERT_TRUE(chapter.load(xhtml.data(), xhtml.size(), uft::Value())) << chapter.error();
   EXPECT_GT(chapter.pageCount(), 1);
   // The last page has ink, a page past it none.
@@ -221,7 +222,7 @@ TEST(LaidOutChapterTest, JapaneseTextWithoutALanguageIsDrawn) {
     const std::string xhtml = std::string("<html xmlns='http://www.w3.org/1999/xhtml'><head><style>") + style +
                               "</style></head><body><p>\u5c71\u8def\u3092\u767b\u308a\u306a\u304c\u3089"
                               "</p></body></html>";
-    LaidOutChapter chapter(kWidth, kHeight);
+    LaidOutChapter chapter(kWidth, kHeight, quorrin::defaultAppContext());
     ASSERT_TRUE(chapter.load(xhtml.data(), xhtml.size(), uft::Value())) << chapter.error();
     std::vector<uint8_t> rgb(size_t(kWidth * kHeight * 3), 0x55);
     chapter.paint(0, kIdentity, 1, 0, 0, kWidth, kHeight, rgb.data(), kWidth * 3);
@@ -231,7 +232,7 @@ TEST(LaidOutChapterTest, JapaneseTextWithoutALanguageIsDrawn) {
 
 TEST(LaidOutChapterTest, ChapterNotWellFormedReportsCauseAndLine) {
   const std::string xhtml = "<html xmlns='http://www.w3.org/1999/xhtml'>\n<body>\n<p>open\n</body></html>";
-  LaidOutChapter chapter(kWidth, kHeight);
+  LaidOutChapter chapter(kWidth, kHeight, quorrin::defaultAppContext());
   EXPECT_FALSE(chapter.load(xhtml.data(), xhtml.size(), uft::URL::parse(uft::String::fromCString("file:///b.xhtml"))));
   EXPECT_EQ(chapter.pageCount(), 0);
   EXPECT_EQ(chapter.error().rfind("E_PKG_XML_PARSE_ERROR file:///b.xhtml ", 0), 0u) << chapter.error();

@@ -9,6 +9,7 @@
 #include "decode_test_support.h"
 #include "document_test_support.h"
 #include "render/image_document.h"
+#include "runtime/app_context.h"
 
 namespace image {
 namespace {
@@ -95,7 +96,7 @@ TEST(DamagedFileTest, DocumentsAlwaysEndTheirLoading) {
         client.makeStream = [&] {
           return new imagetest::ChunkStream(damaged, 7, 0, imagetest::ChunkStream::Ending::kFinal);
         };
-        ImageDocument* document = new ImageDocument(&client, dp::String(sample.type));
+        ImageDocument* document = new ImageDocument(&client, dp::String(sample.type), quorrin::defaultAppContext());
         document->setURL(dp::String("file:///damaged"));
         ASSERT_EQ(client.states.size(), 1u);
         const std::vector<std::string> errors = imagetest::errorsOf(document);

@@ -14,6 +14,7 @@
 #include "render/image_document_provider.h"
 #include "render/image_location.h"
 #include "runtime/error_record.h"
+#include "runtime/app_context.h"
 
 // Freed memory is overwritten in sanitizer builds, so that a read of it by
 // the uninstrumented JPEG library shows as a failed or wrong decode.
@@ -35,7 +36,7 @@ using DocumentHolder = testrelease::Held<ImageDocument>;
 DocumentHolder openWith(RecordingDocumentClient* client, const char* type, Bytes bytes, size_t chunk = 0,
                         ChunkStream::Ending ending = ChunkStream::Ending::kFinal, uint32_t capabilities = 0) {
   client->makeStream = [=] { return new ChunkStream(bytes, chunk, capabilities, ending); };
-  DocumentHolder document(new ImageDocument(client, dp::String(type)));
+  DocumentHolder document(new ImageDocument(client, dp::String(type), quorrin::defaultAppContext()));
   document->setURL(dp::String(kURL));
   return document;
 }
@@ -63,7 +64,7 @@ TEST(ImageDocumentTest, ProviderAcceptsExactlyTheFourTypes) {
 
 TEST(ImageDocumentTest, OnePageLocationsAndBookmarks) {
   RecordingDocumentClient client;
-  DocumentHolder document(new ImageDocument(&client, dp::String("image/png")));
+  DocumentHolder document(new ImageDocument(&client, dp::String("image/png"), quorrin::defaultAppContext()));
   EXPECT_EQ(document->getPageCount(), 1.0);
   EXPECT_STREQ(document->getPageName(0.5).data(), "1");
   // Its one page is "1"; a name no page has is at -1.
@@ -201,7 +202,7 @@ TEST(ImageDocumentTest, AFailedPictureNamesItsCause) {
 
 TEST(ImageDocumentTest, NoStreamFailsAndLaterBytesChangeNothing) {
   RecordingDocumentClient client;
-  DocumentHolder document(new ImageDocument(&client, dp::String("image/png")));
+  DocumentHolder document(new ImageDocument(&client, dp::String("image/png"), quorrin::defaultAppContext()));
   document->setURL(dp::String(kURL));
   EXPECT_EQ(client.states, std::vector<int>{3});
 
@@ -233,7 +234,7 @@ TEST(ImageDocumentTest, DeferredStreamsAreReadWhenThePictureIsNeeded) {
 
 TEST(ImageDocumentTest, CoreErrors) {
   RecordingDocumentClient client;
-  DocumentHolder document(new ImageDocument(&client, dp::String("image/png")));
+  DocumentHolder document(new ImageDocument(&client, dp::String("image/png"), quorrin::defaultAppContext()));
   document->setURL(dp::String(kURL));
   const std::string url = kURL;
   // A cancelled core thread is not reported.

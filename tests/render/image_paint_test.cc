@@ -15,6 +15,7 @@
 #include "document_test_support.h"
 #include "render/image_document.h"
 #include "render/image_renderer.h"
+#include "runtime/app_context.h"
 
 namespace image {
 namespace {
@@ -80,15 +81,16 @@ struct Deleter {
   void operator()(dpdoc::Renderer* renderer) const { renderer->release(); }
 };
 
-// A document over the bytes and a renderer of it.
+// A document over the bytes (painting in context) and a renderer of it.
 struct View {
   RecordingDocumentClient client;
   std::unique_ptr<ImageDocument, Deleter> document;
   std::unique_ptr<dpdoc::Renderer, Deleter> renderer;
 
-  View(const char* type, std::vector<uint8_t> bytes, uint32_t capabilities = 0) {
+  View(const char* type, std::vector<uint8_t> bytes, uint32_t capabilities = 0,
+       quorrin::AppContext& context = quorrin::defaultAppContext()) {
     client.makeStream = [=] { return new ChunkStream(bytes, 0, capabilities, ChunkStream::Ending::kFinal); };
-    document.reset(new ImageDocument(&client, dp::String(type)));
+    document.reset(new ImageDocument(&client, dp::String(type), context));
     document->setURL(dp::String("file:///p.img"));
     renderer.reset(document->createRenderer(nullptr));
   }
@@ -198,6 +200,19 @@ TEST(ImagePaintTest, ErrorsOfTheImagingAreReported) {
     EXPECT_EQ(view.client.documentErrors,
               std::vector<std::string>{
                   "E_PDF_ZR_INTERNAL_EXCEPTION file:///p.img setDocumentHost Unsupported monocrhome channel format. 0"});
+  }
+  {
+    // The paint runs in the document's own context: one that has no memory
+    // to give fails there, whatever the process's context has left.
+    SCOPED_TRACE("a document context without memory");
+    quorrin::AppContext exhausted;
+    exhausted.memory().setLimits({0, 0, 0xffffffffu, 0});
+    View view("image/bmp", bmp, 0, exhausted);
+    FakeSurface surface(dpdoc::kPixelRGB, 4, 4, {0, 0, 0});
+    view.renderer->paint(0, 0, 4, 4, &surface);
+    EXPECT_EQ(surface.pixel(0, 0), (Pixel{0, 0, 0}));
+    EXPECT_EQ(view.client.documentErrors,
+              std::vector<std::string>{"E_PDF_ZR_INTERNAL_EXCEPTION file:///p.img setDocumentHost quorrin_runtime 0"});
   }
 }
 

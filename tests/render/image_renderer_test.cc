@@ -6,6 +6,7 @@
 
 #include "document_test_support.h"
 #include "render/image_document.h"
+#include "runtime/app_context.h"
 
 namespace image {
 namespace {
@@ -30,7 +31,7 @@ struct View {
     documentClient.makeStream = [=] {
       return new ChunkStream(bytes, 0, capabilities, ChunkStream::Ending::kFinal);
     };
-    document.reset(new ImageDocument(&documentClient, dp::String("image/bmp")));
+    document.reset(new ImageDocument(&documentClient, dp::String("image/bmp"), quorrin::defaultAppContext()));
     document->setURL(dp::String("file:///p.bmp"));
     renderer.reset(document->createRenderer(&rendererClient));
   }

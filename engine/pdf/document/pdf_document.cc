@@ -54,8 +54,8 @@ void wipe(std::string& secret) {
 
 }  // namespace
 
-PDFDocument::PDFDocument(dpdoc::DocumentClient* client)
-    : m_context(quorrin::defaultAppContext()), m_client(client), m_reporter(client, new ::ErrorList()) {}
+PDFDocument::PDFDocument(dpdoc::DocumentClient* client, quorrin::AppContext& context)
+    : m_context(context), m_client(client), m_reporter(client, new ::ErrorList()) {}
 
 PDFDocument::~PDFDocument() {
   m_annotations.reset();

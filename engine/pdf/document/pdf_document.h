@@ -86,7 +86,9 @@ struct ScrollablePageInfo {
 // answers its empty value without a report. Nothing here throws.
 class PDFDocument final : public dpdoc::Document {
  public:
-  explicit PDFDocument(dpdoc::DocumentClient* client);
+  // Every allocation and try frame of the document and of what it hands out
+  // runs in context, which must outlive the document.
+  PDFDocument(dpdoc::DocumentClient* client, quorrin::AppContext& context);
   PDFDocument(const PDFDocument&) = delete;
   PDFDocument& operator=(const PDFDocument&) = delete;
 

@@ -77,7 +77,7 @@ TEST(DocumentPasswordTest, PasswordForAnUnencryptedDocumentChangesNothing) {
   EXPECT_TRUE(opened.client->errors.empty());
   // Before any stream there is nothing to open.
   RecordingClient client("");
-  DocumentPtr unopened(new PDFDocument(&client));
+  DocumentPtr unopened(new PDFDocument(&client, quorrin::defaultAppContext()));
   unopened->setDocumentPassword(dp::String("x"));
   EXPECT_EQ(client.errors, std::vector<std::string>{"E_EMBED_CANNOT_OPEN  empdf::PDFDocument::setDocumentPassword"});
 }

@@ -63,7 +63,7 @@ class DocumentSaverTest : public ::testing::Test {
     testio::writeFile(pathOf(source), bytes);
     // The document's URL names the file in the partition.
     auto client = std::make_unique<RecordingClient>(bytes);
-    auto* pdf = new PDFDocument(client.get());
+    auto* pdf = new PDFDocument(client.get(), quorrin::defaultAppContext());
     document.reset(pdf);
     this->client = std::move(client);
     document->setURL(dp::String(urlOf(source).c_str()));

@@ -83,7 +83,7 @@ class OpenedDocument {
   explicit OpenedDocument(std::string bytes, std::deque<std::string> passwords = {})
       : client(std::make_unique<RecordingClient>(std::move(bytes))) {
     client->passwords = std::move(passwords);
-    auto* pdf = new PDFDocument(client.get());
+    auto* pdf = new PDFDocument(client.get(), quorrin::defaultAppContext());
     client->document = pdf;
     document.reset(pdf);
     document->setURL(dp::String("file:///test/doc.pdf"));

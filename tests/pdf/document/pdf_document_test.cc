@@ -71,7 +71,7 @@ TEST(PDFDocumentTest, FailedOpensReportTheirCause) {
     SCOPED_TRACE(c.name);
     auto client = std::make_unique<RecordingClient>(c.bytes);
     client->serves = c.serves;
-    DocumentPtr document(new PDFDocument(client.get()));
+    DocumentPtr document(new PDFDocument(client.get(), quorrin::defaultAppContext()));
     document->setURL(dp::String(kURL));
     EXPECT_EQ(client->states, std::vector<int>{dpdoc::kLoadingFailed});
     EXPECT_EQ(client->errors, c.clientError.empty() ? std::vector<std::string>{}
@@ -101,7 +101,7 @@ TEST(PDFDocumentTest, SecondURLIsAnInternalError) {
 TEST(PDFDocumentTest, DocumentLivesUntilItsLastHolderGoes) {
   auto client = std::make_unique<RecordingClient>(
       simpleFile(2, "/Outlines 3 0 R", "", {{3, "<< /First 4 0 R >>"}, {4, "<< /Title (A) /Dest [101 0 R /Fit] >>"}}));
-  auto* document = new PDFDocument(client.get());
+  auto* document = new PDFDocument(client.get(), quorrin::defaultAppContext());
   document->setURL(dp::String(kURL));
   Held<dpdoc::Location> location(document->getBeginning());
   Held<dpdoc::TOCItem> root(document->getTOCRoot());
