@@ -8,6 +8,10 @@
 #include <new>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "runtime/error_record.h"
 #include "runtime/transient_heap.h"
 
@@ -280,8 +284,7 @@ class IdentityConverterF final : public ConverterF<IdentityConverterF<n>, n, n> 
       Base::convertFloatRowToBytes(dst, src, srcPixelStep, count);
       return;
     }
-    const size_t samples = size_t(count) * n;
-    for (size_t i = 0; i < samples; ++i) dst[i] = floatToByte(src[i]);
+    floatsToBytes(dst, src, size_t(count) * n);
   }
 };
 
@@ -397,6 +400,33 @@ LabRange validLabRange(const LabRange& r) {
 }
 
 uint8_t gammaDecodeByte(uint8_t b) { return decodeTable()[b]; }
+
+void floatsToBytes(uint8_t* dst, const float* src, size_t count) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  // floatToByte's steps on two doubles a register: maxpd gives its second
+  // operand for a NaN, so max(sum, 0) and min(sum, 255.5) keep the scalar
+  // form's results for every float; the product of a float and 255 is
+  // exact in double, as there.
+  const __m128d scale = _mm_set1_pd(255);
+  const __m128d half = _mm_set1_pd(0.5);
+  const __m128d zero = _mm_setzero_pd();
+  const __m128d top = _mm_set1_pd(255.5);
+  const auto bytesOf = [&](__m128d v) {
+    return _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(_mm_add_pd(_mm_mul_pd(v, scale), half), zero), top));
+  };
+  const auto fourOf = [&](const float* p) {
+    const __m128 v = _mm_loadu_ps(p);
+    return _mm_unpacklo_epi64(bytesOf(_mm_cvtps_pd(v)), bytesOf(_mm_cvtps_pd(_mm_movehl_ps(v, v))));
+  };
+  for (; i + 16 <= count; i += 16) {
+    const __m128i low = _mm_packs_epi32(fourOf(src + i), fourOf(src + i + 4));
+    const __m128i high = _mm_packs_epi32(fourOf(src + i + 8), fourOf(src + i + 12));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(low, high));
+  }
+#endif
+  for (; i < count; ++i) dst[i] = floatToByte(src[i]);
+}
 
 void ChannelConverter::convertPixels(uint8_t* dst, int32_t dstPixelStep, int32_t dstStep,
                                      const uint8_t* src, int32_t srcPixelStep, int32_t srcStep,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "raster/raster_view.h"
@@ -109,5 +110,8 @@ class ChannelConverter {
   sum = sum < 255.5 ? sum : 255.5;
   return static_cast<uint8_t>(static_cast<int32_t>(sum));
 }
+// floatToByte of `count` packed samples: the same bytes, several samples a
+// step where the machine has vector registers.
+void floatsToBytes(uint8_t* dst, const float* src, size_t count);
 
 }  // namespace quorrin::imaging
