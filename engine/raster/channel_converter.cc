@@ -438,11 +438,18 @@ void ChannelConverter::convertPixels(uint8_t* dst, int32_t dstPixelStep, int32_t
 
 void ChannelConverter::convertFloatRowToBytes(uint8_t* dst, const float* src, int32_t srcPixelStep, int32_t count) {
   assert(m_components <= kMaxRowComponents);
-  float pixel[kMaxRowComponents];
-  for (int32_t i = 0; i < count; ++i, dst += m_components, src += srcPixelStep) {
-    convertPixel(reinterpret_cast<uint8_t*>(pixel), sizeof(float), reinterpret_cast<const uint8_t*>(src),
-                 sizeof(float));
-    for (int32_t k = 0; k < m_components; ++k) dst[k] = floatToByte(pixel[k]);
+  // A chunk of pixels at a time through convertPixels, so that a
+  // converter's own run form serves rows as well.
+  constexpr int32_t kChunkFloats = 8 * kMaxRowComponents;
+  float pixels[kChunkFloats];
+  const int32_t chunk = kChunkFloats / std::max(m_components, 1);
+  const auto floatBytes = static_cast<int32_t>(sizeof(float));
+  for (int32_t done = 0; done < count; done += chunk) {
+    const int32_t n = std::min(chunk, count - done);
+    convertPixels(reinterpret_cast<uint8_t*>(pixels), m_components * floatBytes, floatBytes,
+                  reinterpret_cast<const uint8_t*>(src + ptrdiff_t{done} * srcPixelStep), srcPixelStep * floatBytes,
+                  floatBytes, n);
+    floatsToBytes(dst + ptrdiff_t{done} * m_components, pixels, size_t(n) * size_t(m_components));
   }
 }
 
