@@ -295,6 +295,21 @@ class GrayToRgbConverterF final : public ConverterF<GrayToRgbConverterF, 1, 3> {
     const float v = decoded(clampUnit(in[0]));
     for (int k = 0; k < 3; ++k) out[k] = v;
   }
+  // Packed grays without the gamma decode: each gray's byte (floatToByte
+  // clamps as the conversion does) three times.
+  void convertFloatRowToBytes(uint8_t* dst, const float* src, int32_t srcPixelStep, int32_t count) override {
+    if (m_decodeGamma || srcPixelStep != 1) {
+      ConverterF::convertFloatRowToBytes(dst, src, srcPixelStep, count);
+      return;
+    }
+    constexpr int32_t kChunk = 256;
+    uint8_t grays[kChunk];
+    for (int32_t done = 0; done < count; done += kChunk) {
+      const int32_t n = std::min(kChunk, count - done);
+      floatsToBytes(grays, src + done, size_t(n));
+      for (int32_t i = 0; i < n; ++i, dst += 3) dst[0] = dst[1] = dst[2] = grays[i];
+    }
+  }
 };
 
 void cmykToRgbFloats(const float* cmyk, float rgb[3]) {

@@ -241,8 +241,8 @@ TEST_F(RasterColorTest, FloatRowsEqualTheirPixels) {
                         std::to_string(c.source) + " to " + std::to_string(c.destination) + (gamma ? " gamma" : "")});
     }
   }
-  // Enough pixels for the base's form to convert several chunks.
-  constexpr int32_t kCount = 201;
+  // Enough pixels for the row forms that work in chunks to take several.
+  constexpr int32_t kCount = 301;
   for (const Tested& t : tested) {
     for (const int32_t spread : {0, 2}) {
       SCOPED_TRACE(t.label + " spread " + std::to_string(spread));
