@@ -488,6 +488,28 @@ void evaluateFunction(Function& function, float* output, size_t outputStride, co
   evaluateAlike(function, output, outputStride, input, inputStride);
 }
 
+void evaluateFunctionRow(Function& function, float* output, size_t outputStep, const float* input, size_t inputStep,
+                         size_t count) {
+  const auto forPoints = [&](const auto& evaluate) {
+    for (size_t i = 0; i < count; ++i) evaluate(output + i * outputStep, input + i * inputStep);
+  };
+  switch (function.kind()) {
+    case Function::kSampled:
+      forPoints([&sampled = static_cast<SampledFunction&>(function)](float* out, const float* in) {
+        sampled.evaluate(out, sizeof(float), in, sizeof(float), false);
+      });
+      return;
+    case Function::kCalculator:
+      forPoints([&calculator = static_cast<CalculatorFunction&>(function)](float* out, const float* in) {
+        calculator.evaluate(out, sizeof(float), in, sizeof(float));
+      });
+      return;
+    default:
+      forPoints(
+          [&](float* out, const float* in) { evaluateFunction(function, out, sizeof(float), in, sizeof(float)); });
+  }
+}
+
 void evaluateFunction(Function& function, uint8_t* output, size_t outputStride,
                       const uint8_t* input, size_t inputStride) {
   if (function.kind() == Function::kSampled) {

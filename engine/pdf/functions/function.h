@@ -79,6 +79,12 @@ class Function : public CountedObject {
 // and writes n floats to `output` (`outputStride` bytes apart).
 void evaluateFunction(Function& function, float* output, size_t outputStride, const float* input,
                       size_t inputStride);
+// Float entry point for `count` points: the inputs of point i are adjacent
+// from input + i * inputStep, its outputs from output + i * outputStep (both
+// steps in floats). The same results as evaluateFunction on each point, the
+// function's kind dispatched once.
+void evaluateFunctionRow(Function& function, float* output, size_t outputStep, const float* input, size_t inputStep,
+                         size_t count);
 // Byte entry point: each input byte stands for byte / 255; each output is the
 // byte floor(y x 255 + 0.5) of the (normalised) output y, clamped to 0..255.
 void evaluateFunction(Function& function, uint8_t* output, size_t outputStride,

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <sstream>
 #include <string>
@@ -261,6 +262,31 @@ std::vector<OracleCase> oracleCases() {
        -5.0f,
        5.0f},
   };
+}
+
+// A row of points, their inputs and outputs spaced wider than a point
+// needs, gives each point's own results, bit for bit, and writes nothing
+// between them.
+TEST_F(FunctionTest, RowsGiveEachPointsResults) {
+  std::mt19937 random(5);
+  for (const OracleCase& c : oracleCases()) {
+    SCOPED_TRACE(c.name);
+    RCPtr<Function> function = build(c.objects);
+    const size_t m = function->inputs();
+    const size_t n = function->outputs();
+    constexpr size_t kPoints = 9;
+    std::uniform_real_distribution<float> spread(c.low, c.high);
+    std::vector<float> in(kPoints * (m + 1));
+    for (float& x : in) x = spread(random);
+    std::vector<float> out(kPoints * (n + 2), -77.0f);
+    evaluateFunctionRow(*function, out.data(), n + 2, in.data(), m + 1, kPoints);
+    for (size_t i = 0; i < kPoints; ++i) {
+      const std::vector<float> want = eval(*function, std::vector<float>(&in[i * (m + 1)], &in[i * (m + 1)] + m));
+      EXPECT_EQ(std::memcmp(want.data(), &out[i * (n + 2)], n * sizeof(float)), 0) << "point " << i;
+      EXPECT_EQ(out[i * (n + 2) + n], -77.0f);
+      EXPECT_EQ(out[i * (n + 2) + n + 1], -77.0f);
+    }
+  }
 }
 
 TEST_F(FunctionTest, EveryTypeMatchesTheIndependentEvaluatorAtRandomPoints) {
