@@ -8,8 +8,11 @@
 #include <new>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+// Float rows are quantised with AVX where the processor has it; the
+// engine itself is built for the baseline instruction set.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define CHANNEL_CONVERTER_AVX 1
+#include <immintrin.h>
 #endif
 
 #include "runtime/error_record.h"
@@ -416,29 +419,38 @@ LabRange validLabRange(const LabRange& r) {
 
 uint8_t gammaDecodeByte(uint8_t b) { return decodeTable()[b]; }
 
-void floatsToBytes(uint8_t* dst, const float* src, size_t count) {
+#if defined(CHANNEL_CONVERTER_AVX)
+namespace {
+
+// floatToByte of four floats, four doubles a register. maxpd gives its
+// second operand for a NaN, so max(sum, 0) and min(sum, 255.5) keep the
+// scalar form's results for every float; the product of a float and 255
+// is exact in double, as there.
+__attribute__((target("avx"))) __m128i fourBytesAvx(const float* p) {
+  const __m256d v = _mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(p)), _mm256_set1_pd(255));
+  const __m256d sum = _mm256_add_pd(v, _mm256_set1_pd(0.5));
+  return _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(sum, _mm256_setzero_pd()), _mm256_set1_pd(255.5)));
+}
+
+// The samples floatsToBytes converts with AVX: all but the last count % 16.
+__attribute__((target("avx"))) size_t floatsToBytesAvx(uint8_t* dst, const float* src, size_t count) {
   size_t i = 0;
-#if defined(__SSE2__)
-  // floatToByte's steps on two doubles a register: maxpd gives its second
-  // operand for a NaN, so max(sum, 0) and min(sum, 255.5) keep the scalar
-  // form's results for every float; the product of a float and 255 is
-  // exact in double, as there.
-  const __m128d scale = _mm_set1_pd(255);
-  const __m128d half = _mm_set1_pd(0.5);
-  const __m128d zero = _mm_setzero_pd();
-  const __m128d top = _mm_set1_pd(255.5);
-  const auto bytesOf = [&](__m128d v) {
-    return _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(_mm_add_pd(_mm_mul_pd(v, scale), half), zero), top));
-  };
-  const auto fourOf = [&](const float* p) {
-    const __m128 v = _mm_loadu_ps(p);
-    return _mm_unpacklo_epi64(bytesOf(_mm_cvtps_pd(v)), bytesOf(_mm_cvtps_pd(_mm_movehl_ps(v, v))));
-  };
   for (; i + 16 <= count; i += 16) {
-    const __m128i low = _mm_packs_epi32(fourOf(src + i), fourOf(src + i + 4));
-    const __m128i high = _mm_packs_epi32(fourOf(src + i + 8), fourOf(src + i + 12));
+    const __m128i low = _mm_packs_epi32(fourBytesAvx(src + i), fourBytesAvx(src + i + 4));
+    const __m128i high = _mm_packs_epi32(fourBytesAvx(src + i + 8), fourBytesAvx(src + i + 12));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(low, high));
   }
+  return i;
+}
+
+}  // namespace
+#endif
+
+void floatsToBytes(uint8_t* dst, const float* src, size_t count) {
+  size_t i = 0;
+#if defined(CHANNEL_CONVERTER_AVX)
+  static const bool avx = __builtin_cpu_supports("avx");
+  if (avx) i = floatsToBytesAvx(dst, src, count);
 #endif
   for (; i < count; ++i) dst[i] = floatToByte(src[i]);
 }

@@ -110,8 +110,8 @@ class ChannelConverter {
   sum = sum < 255.5 ? sum : 255.5;
   return static_cast<uint8_t>(static_cast<int32_t>(sum));
 }
-// floatToByte of `count` packed samples: the same bytes, several samples a
-// step where the machine has vector registers.
+// floatToByte of `count` packed samples: the same bytes, sixteen samples a
+// step on processors with AVX.
 void floatsToBytes(uint8_t* dst, const float* src, size_t count);
 
 }  // namespace quorrin::imaging
