@@ -12,8 +12,8 @@ namespace quorrin::pdf {
 // A PDF function: maps m input numbers to n output numbers. Built once from a
 // function dictionary or stream and evaluated many times through the float
 // and byte entry points below. Immutable after creation, except for the
-// operand stack of a calculator function: evaluations of one function must
-// not overlap.
+// operand stack of a calculator function and the work areas of a sampled
+// one: evaluations of one function must not overlap.
 class Function : public CountedObject {
  public:
   enum Kind : int32_t {
