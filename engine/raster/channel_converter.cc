@@ -8,6 +8,13 @@
 #include <new>
 #include <utility>
 
+// Float rows are quantised with AVX where the processor has it; the
+// engine itself is built for the baseline instruction set.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define CHANNEL_CONVERTER_AVX 1
+#include <immintrin.h>
+#endif
+
 #include "runtime/error_record.h"
 #include "runtime/transient_heap.h"
 
@@ -280,8 +287,7 @@ class IdentityConverterF final : public ConverterF<IdentityConverterF<n>, n, n> 
       Base::convertFloatRowToBytes(dst, src, srcPixelStep, count);
       return;
     }
-    const size_t samples = size_t(count) * n;
-    for (size_t i = 0; i < samples; ++i) dst[i] = floatToByte(src[i]);
+    floatsToBytes(dst, src, size_t(count) * n);
   }
 };
 
@@ -291,6 +297,21 @@ class GrayToRgbConverterF final : public ConverterF<GrayToRgbConverterF, 1, 3> {
   void map(const float* in, float* out) const {
     const float v = decoded(clampUnit(in[0]));
     for (int k = 0; k < 3; ++k) out[k] = v;
+  }
+  // Packed grays without the gamma decode: each gray's byte (floatToByte
+  // clamps as the conversion does) three times.
+  void convertFloatRowToBytes(uint8_t* dst, const float* src, int32_t srcPixelStep, int32_t count) override {
+    if (m_decodeGamma || srcPixelStep != 1) {
+      ConverterF::convertFloatRowToBytes(dst, src, srcPixelStep, count);
+      return;
+    }
+    constexpr int32_t kChunk = 256;
+    uint8_t grays[kChunk];
+    for (int32_t done = 0; done < count; done += kChunk) {
+      const int32_t n = std::min(kChunk, count - done);
+      floatsToBytes(grays, src + done, size_t(n));
+      for (int32_t i = 0; i < n; ++i, dst += 3) dst[0] = dst[1] = dst[2] = grays[i];
+    }
   }
 };
 
@@ -398,6 +419,42 @@ LabRange validLabRange(const LabRange& r) {
 
 uint8_t gammaDecodeByte(uint8_t b) { return decodeTable()[b]; }
 
+#if defined(CHANNEL_CONVERTER_AVX)
+namespace {
+
+// floatToByte of four floats, four doubles a register. maxpd gives its
+// second operand for a NaN, so max(sum, 0) and min(sum, 255.5) keep the
+// scalar form's results for every float; the product of a float and 255
+// is exact in double, as there.
+__attribute__((target("avx"))) __m128i fourBytesAvx(const float* p) {
+  const __m256d v = _mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(p)), _mm256_set1_pd(255));
+  const __m256d sum = _mm256_add_pd(v, _mm256_set1_pd(0.5));
+  return _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(sum, _mm256_setzero_pd()), _mm256_set1_pd(255.5)));
+}
+
+// The samples floatsToBytes converts with AVX: all but the last count % 16.
+__attribute__((target("avx"))) size_t floatsToBytesAvx(uint8_t* dst, const float* src, size_t count) {
+  size_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const __m128i low = _mm_packs_epi32(fourBytesAvx(src + i), fourBytesAvx(src + i + 4));
+    const __m128i high = _mm_packs_epi32(fourBytesAvx(src + i + 8), fourBytesAvx(src + i + 12));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(low, high));
+  }
+  return i;
+}
+
+}  // namespace
+#endif
+
+void floatsToBytes(uint8_t* dst, const float* src, size_t count) {
+  size_t i = 0;
+#if defined(CHANNEL_CONVERTER_AVX)
+  static const bool avx = __builtin_cpu_supports("avx");
+  if (avx) i = floatsToBytesAvx(dst, src, count);
+#endif
+  for (; i < count; ++i) dst[i] = floatToByte(src[i]);
+}
+
 void ChannelConverter::convertPixels(uint8_t* dst, int32_t dstPixelStep, int32_t dstStep,
                                      const uint8_t* src, int32_t srcPixelStep, int32_t srcStep,
                                      int32_t count) {
@@ -408,11 +465,18 @@ void ChannelConverter::convertPixels(uint8_t* dst, int32_t dstPixelStep, int32_t
 
 void ChannelConverter::convertFloatRowToBytes(uint8_t* dst, const float* src, int32_t srcPixelStep, int32_t count) {
   assert(m_components <= kMaxRowComponents);
-  float pixel[kMaxRowComponents];
-  for (int32_t i = 0; i < count; ++i, dst += m_components, src += srcPixelStep) {
-    convertPixel(reinterpret_cast<uint8_t*>(pixel), sizeof(float), reinterpret_cast<const uint8_t*>(src),
-                 sizeof(float));
-    for (int32_t k = 0; k < m_components; ++k) dst[k] = floatToByte(pixel[k]);
+  // A chunk of pixels at a time through convertPixels, so that a
+  // converter's own run form serves rows as well.
+  constexpr int32_t kChunkFloats = 8 * kMaxRowComponents;
+  float pixels[kChunkFloats];
+  const int32_t chunk = kChunkFloats / std::max(m_components, 1);
+  const auto floatBytes = static_cast<int32_t>(sizeof(float));
+  for (int32_t done = 0; done < count; done += chunk) {
+    const int32_t n = std::min(chunk, count - done);
+    convertPixels(reinterpret_cast<uint8_t*>(pixels), m_components * floatBytes, floatBytes,
+                  reinterpret_cast<const uint8_t*>(src + ptrdiff_t{done} * srcPixelStep), srcPixelStep * floatBytes,
+                  floatBytes, n);
+    floatsToBytes(dst + ptrdiff_t{done} * m_components, pixels, size_t(n) * size_t(m_components));
   }
 }
 

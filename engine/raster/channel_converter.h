@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "raster/raster_view.h"
@@ -58,9 +59,9 @@ class ChannelConverter {
   // adjacent and the pixels `srcPixelStep` floats apart, converted and
   // quantised with floatToByte into `dst`, components() bytes a pixel,
   // packed. The bytes are those of convertPixel followed by floatToByte on
-  // each result. This form converts them one by one through convertPixel,
-  // so components() must be at most kMaxRowComponents; the engine's float
-  // converters convert the row in one call.
+  // each result. This form converts them a few at a time through
+  // convertPixels, so components() must be at most kMaxRowComponents; the
+  // engine's float converters convert the row in one call.
   virtual void convertFloatRowToBytes(uint8_t* dst, const float* src, int32_t srcPixelStep, int32_t count);
   // Every pixel of `rect` (rows from y0 up); an empty rectangle does nothing.
   void convertRect(const RasterView& dst, const RasterView& src, const IntRect& rect);
@@ -109,5 +110,8 @@ class ChannelConverter {
   sum = sum < 255.5 ? sum : 255.5;
   return static_cast<uint8_t>(static_cast<int32_t>(sum));
 }
+// floatToByte of `count` packed samples: the same bytes, sixteen samples a
+// step on processors with AVX.
+void floatsToBytes(uint8_t* dst, const float* src, size_t count);
 
 }  // namespace quorrin::imaging

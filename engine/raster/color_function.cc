@@ -71,8 +71,12 @@ void ColorTable::lookup(uint8_t* out, int32_t stride, float t) const {
   // A zero-width domain has one colour; a NaN parameter never becomes an
   // index.
   if (t1 != t0 && !std::isnan(t)) {
-    double position = std::floor(double((t - t0) * 256 / (t1 - t0)) + 0.5);
-    index = static_cast<uint32_t>(std::clamp(position, 0.0, 256.0));
+    // The position rounded half up, clamped to [0, 256]: a float plus 0.5
+    // is exact in double, and truncating a value clamped to [0, 256.5]
+    // gives its floor without a call. A domain too wide for a float gives
+    // NaN here (infinity over infinity), which takes the first entry.
+    const double position = double((t - t0) * 256 / (t1 - t0)) + 0.5;
+    index = position > 0 ? static_cast<uint32_t>(std::min(position, 256.5)) : 0;
   }
   const uint8_t* entry = data + size_t(index) * size_t(n);
   for (int32_t k = 0; k < n; ++k) out[k * stride] = entry[k];

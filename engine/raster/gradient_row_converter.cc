@@ -184,21 +184,26 @@ GradientStage* RadialRowConverter::create(const GradientFill& fill, const ColorF
 
 RadialRowConverter::RadialRowConverter(TransientHeap& heap, const GradientFill& fill, const ColorFunction& function,
                                        const RadialGeometry& geometry)
-    : GradientRowConverter(heap, fill, function), m_geometry(geometry) {
+    : GradientRowConverter(heap, fill, function),
+      m_geometry(geometry),
+      m_cdx(double(geometry.cx) - geometry.fx),
+      m_cdy(double(geometry.cy) - geometry.fy),
+      m_dr(double(geometry.r) - geometry.fr),
+      m_a(m_cdx * m_cdx + m_cdy * m_cdy - m_dr * m_dr),
+      m_linear(std::abs(m_a) < 1e-9 * (m_cdx * m_cdx + m_cdy * m_cdy + m_dr * m_dr)) {
   if (!(std::max(geometry.r, geometry.fr) > 0)) m_degenerate = true;
 }
 
 bool RadialRowConverter::solve(float gx, float gy, float& s) const {
   const RadialGeometry& g = m_geometry;
-  double cdx = double(g.cx) - g.fx, cdy = double(g.cy) - g.fy, dr = double(g.r) - g.fr;
+  const double cdx = m_cdx, cdy = m_cdy, dr = m_dr, a = m_a;
   double pdx = double(gx) - g.fx, pdy = double(gy) - g.fy;
-  double a = cdx * cdx + cdy * cdy - dr * dr;
   double b = pdx * cdx + pdy * cdy + double(g.fr) * dr;
   double c = pdx * pdx + pdy * pdy - double(g.fr) * g.fr;
   // The circles through the point, the larger parameter first.
   double roots[2];
   int32_t count = 1;
-  if (std::abs(a) < 1e-9 * (cdx * cdx + cdy * cdy + dr * dr)) {
+  if (m_linear) {
     if (b == 0) return false;
     roots[0] = c / (2 * b);
   } else {

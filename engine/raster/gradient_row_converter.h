@@ -127,6 +127,11 @@ class RadialRowConverter final : public GradientRowConverter {
   // passes through it.
   [[nodiscard]] bool solve(float gx, float gy, float& s) const;
   RadialGeometry m_geometry;
+  // The point's terms of the quadratic that do not depend on the point: the
+  // centres' and radii's differences, the coefficient a, and whether a is
+  // too small beside them to divide by (one root then).
+  double m_cdx, m_cdy, m_dr, m_a;
+  bool m_linear;
 };
 
 // Two-input colour functions: the colour of a pixel is the function at its

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -115,6 +116,35 @@ TEST_F(ColorEvaluatorTest, LookupRowsEqualTheirLookups) {
   std::vector<uint8_t> single(row.size());
   for (int32_t i = 0; i < kCount; ++i) evaluator.lookup(&single[size_t(i * 3)], 1, t[i]);
   EXPECT_EQ(row, single);
+}
+
+// A table entry is the position in the domain rounded half up and clamped
+// to the table; a domain too wide for a float's difference reads the first
+// entry. Entries here hold their own index in two bytes.
+TEST_F(ColorEvaluatorTest, TableLookupsRoundHalfUpAndClamp) {
+  std::vector<uint8_t> data(257 * 2);
+  for (int32_t i = 0; i < 257; ++i) {
+    data[size_t(2 * i)] = uint8_t(i & 255);
+    data[size_t(2 * i + 1)] = uint8_t(i >> 8);
+  }
+  const auto indexAt = [&](float t0, float t1, float t) {
+    const ColorTable table{t0, t1, std::max(t0, t1), std::min(t0, t1), 2, data.data()};
+    uint8_t entry[2];
+    table.lookup(entry, 1, t);
+    return entry[0] + 256 * entry[1];
+  };
+  const struct {
+    float t;
+    int want;
+  } cases[] = {{-1, 0},        {0, 0},        {0.49f, 0}, {0.5f, 1},  {1.5f, 2},
+               {255.49f, 255}, {255.5f, 256}, {256, 256}, {300, 256}, {std::nanf(""), 0}};
+  for (const auto& c : cases) EXPECT_EQ(indexAt(0, 256, c.t), c.want) << c.t;
+  // A reversed domain counts from t0.
+  EXPECT_EQ(indexAt(256, 0, 255.6f), 0);
+  EXPECT_EQ(indexAt(256, 0, 255.5f), 1);
+  EXPECT_EQ(indexAt(256, 0, 0), 256);
+  EXPECT_EQ(indexAt(-3e38f, 3e38f, 0), 0);
+  EXPECT_EQ(indexAt(-3e38f, 3e38f, 3e38f), 0);
 }
 
 // Without a function a single parameter is the first component, the others

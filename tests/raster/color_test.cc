@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -155,6 +156,34 @@ TEST_F(RasterColorTest, FloatsBecomeBytes) {
   for (const Case& c : cases) EXPECT_EQ(floatToByte(c.value), c.want) << c.value;
 }
 
+// floatsToBytes gives floatToByte's byte for every sample, at every
+// position of a row and every row length: the floats on each side of each
+// rounding boundary (k - 0.5) / 255, then the edge values.
+TEST_F(RasterColorTest, FloatRowsBecomeTheSameBytes) {
+  std::vector<float> samples;
+  for (int k = 0; k <= 256; ++k) {
+    const float boundary = float((k - 0.5) / 255);
+    for (const float v : {std::nextafter(boundary, -INFINITY), boundary, std::nextafter(boundary, INFINITY)}) {
+      samples.push_back(v);
+    }
+  }
+  for (const float v : {std::nanf(""), -INFINITY, INFINITY, -0.0f, 1e-30f, -1e-30f, 3.4028235e38f, -3.4028235e38f}) {
+    samples.push_back(v);
+  }
+  for (const size_t start : {size_t{0}, size_t{1}, size_t{7}}) {
+    for (size_t count = 0; count <= 40; ++count) {
+      const size_t n = std::min(count, samples.size() - start);
+      std::vector<uint8_t> row(n + 1, 77);
+      floatsToBytes(row.data(), samples.data() + start, n);
+      for (size_t i = 0; i < n; ++i) ASSERT_EQ(row[i], floatToByte(samples[start + i])) << samples[start + i];
+      EXPECT_EQ(row[n], 77);
+    }
+  }
+  std::vector<uint8_t> all(samples.size());
+  floatsToBytes(all.data(), samples.data(), samples.size());
+  for (size_t i = 0; i < samples.size(); ++i) ASSERT_EQ(all[i], floatToByte(samples[i])) << samples[i];
+}
+
 // A float converter that keeps the base's row form: an RGB pixel's samples
 // in reverse order.
 class ReversingConverter final : public ChannelConverter {
@@ -212,7 +241,8 @@ TEST_F(RasterColorTest, FloatRowsEqualTheirPixels) {
                         std::to_string(c.source) + " to " + std::to_string(c.destination) + (gamma ? " gamma" : "")});
     }
   }
-  constexpr int32_t kCount = 41;
+  // Enough pixels for the row forms that work in chunks to take several.
+  constexpr int32_t kCount = 301;
   for (const Tested& t : tested) {
     for (const int32_t spread : {0, 2}) {
       SCOPED_TRACE(t.label + " spread " + std::to_string(spread));

@@ -76,20 +76,39 @@ class TintTransformConverter final : public ChannelConverter {
 
   void convertPixels(uint8_t* dst, int32_t dstPixelStep, int32_t dstStep, const uint8_t* src, int32_t srcPixelStep,
                      int32_t srcStep, int32_t count) override {
+    forBatches(src, srcPixelStep, srcStep, count, [&](int32_t done, int32_t batch) {
+      m_next.convertPixels(dst + ptrdiff_t{done} * dstPixelStep, dstPixelStep, dstStep, m_batch,
+                           static_cast<int32_t>(m_colourBytes), static_cast<int32_t>(m_sampleBytes), batch);
+    });
+  }
+
+  // The alternate colours of a row go to the alternate's own row form.
+  void convertFloatRowToBytes(uint8_t* dst, const float* src, int32_t srcPixelStep, int32_t count) override {
+    const auto floatBytes = static_cast<int32_t>(sizeof(float));
+    forBatches(reinterpret_cast<const uint8_t*>(src), srcPixelStep * floatBytes, floatBytes, count,
+               [&](int32_t done, int32_t batch) {
+                 m_next.convertFloatRowToBytes(dst + ptrdiff_t{done} * m_components,
+                                               reinterpret_cast<const float*>(m_batch),
+                                               static_cast<int32_t>(m_transform.outputs()), batch);
+               });
+  }
+
+ private:
+  static constexpr int32_t kBatchPixels = 64;
+
+  // Puts the alternate colours of up to kBatchPixels pixels at a time into
+  // m_batch, then calls convert(first pixel, pixels) to pass them on.
+  template <typename Convert>
+  void forBatches(const uint8_t* src, int32_t srcPixelStep, int32_t srcStep, int32_t count, const Convert& convert) {
     for (int32_t done = 0; done < count; done += kBatchPixels) {
       const int32_t batch = std::min(kBatchPixels, count - done);
       for (int32_t i = 0; i < batch; ++i) {
         std::memcpy(m_batch + size_t(i) * m_colourBytes,
                     alternateColour(src + ptrdiff_t{done + i} * srcPixelStep, srcStep), m_colourBytes);
       }
-      m_next.convertPixels(dst + ptrdiff_t{done} * dstPixelStep, dstPixelStep, dstStep, m_batch,
-                           static_cast<int32_t>(m_colourBytes), static_cast<int32_t>(m_sampleBytes), batch);
+      convert(done, batch);
     }
   }
-
- private:
-  static constexpr int32_t kBatchPixels = 64;
-
   // The alternate colour of the tints at src (samples srcStep bytes apart),
   // one sample every m_sampleBytes bytes.
   const uint8_t* alternateColour(const uint8_t* src, int32_t srcStep) {

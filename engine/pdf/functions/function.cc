@@ -165,12 +165,11 @@ SampledFunction::SampledFunction(AppContext& context, const Dictionary& stream)
   if (m_outputs < 1) raiseMalformedData();
   const uint32_t m = m_inputs;
   const uint32_t n = m_outputs;
-  if (m > 31) raiseRuntimeError(kSizeOverflow);
+  if (m > kMaxSampledInputs) raiseRuntimeError(kSizeOverflow);
 
   Array size = requiredArray(stream, "Size");
   int32_t bitsPerSample = stream.getInteger("BitsPerSample");
-  m_size = static_cast<uint32_t*>(heap().alloc(size_t{m} * sizeof(uint32_t)));
-  m_stride = static_cast<uint32_t*>(heap().alloc(size_t{m} * sizeof(uint32_t)));
+  m_axes = static_cast<Axis*>(heap().alloc(size_t{m} * sizeof(Axis)));
   // Every count is checked in 64 bits: the table must stay below 2^30 values.
   uint64_t sampleCount = n;
   for (uint32_t i = 0; i < m; ++i) {
@@ -178,8 +177,13 @@ SampledFunction::SampledFunction(AppContext& context, const Dictionary& stream)
     if (!entry.is(ObjectType::kInteger)) raiseMalformedData();
     int32_t value = entry.integerValue();
     if (value < 1) raiseMalformedData();
-    m_size[i] = static_cast<uint32_t>(value);
-    m_stride[i] = static_cast<uint32_t>(sampleCount);
+    Axis& axis = m_axes[i];
+    axis.low = m_domain[2 * i];
+    axis.high = m_domain[2 * i + 1];
+    axis.domainSpan = axis.high - axis.low;
+    axis.size = static_cast<uint32_t>(value);
+    axis.last = static_cast<float>(axis.size - 1);
+    axis.stride = static_cast<uint32_t>(sampleCount);
     sampleCount *= static_cast<uint32_t>(value);
     if (sampleCount >= kMaxTableEntries) raiseRuntimeError(kSizeOverflow);
   }
@@ -188,39 +192,41 @@ SampledFunction::SampledFunction(AppContext& context, const Dictionary& stream)
     default: raiseMalformedData();
   }
 
-  m_decode = allocFloats(size_t{n} * 2);
-  Object decode = stream.get("Decode");
-  if (decode.isNull()) {
-    std::memcpy(m_decode, m_range, size_t{n} * 2 * sizeof(float));
+  std::vector<float> decode(size_t{n} * 2);
+  Object decodeArray = stream.get("Decode");
+  if (decodeArray.isNull()) {
+    std::memcpy(decode.data(), m_range, size_t{n} * 2 * sizeof(float));
   } else {
-    readNumbers(Array(decode), 2 * n, m_decode);
+    readNumbers(Array(decodeArray), 2 * n, decode.data());
   }
-  m_byteDecode = allocFloats(size_t{n} * 2);
+  m_decode = static_cast<DecodePair*>(heap().alloc(size_t{n} * sizeof(DecodePair)));
+  m_byteDecode = static_cast<DecodePair*>(heap().alloc(size_t{n} * sizeof(DecodePair)));
   for (uint32_t j = 0; j < n; ++j) {
+    m_decode[j] = DecodePair{decode[2 * j], decode[2 * j + 1] - decode[2 * j]};
     float low = m_range[2 * j];
     float high = m_range[2 * j + 1];
     bool unit = low >= 0 && low <= 1 && high >= 0 && high <= 1;
-    m_byteDecode[2 * j] = unit ? low : 0.0f;
-    m_byteDecode[2 * j + 1] = unit ? high : 1.0f;
+    m_byteDecode[j] = unit ? DecodePair{low, high - low} : DecodePair{0.0f, 1.0f};
   }
-  m_encode = allocFloats(size_t{m} * 2);
-  Object encode = stream.get("Encode");
-  if (encode.isNull()) {
-    for (uint32_t i = 0; i < m; ++i) {
-      m_encode[2 * i] = 0.0f;
-      m_encode[2 * i + 1] = static_cast<float>(m_size[i] - 1);
-    }
+  std::vector<float> encode(size_t{m} * 2);
+  Object encodeArray = stream.get("Encode");
+  if (encodeArray.isNull()) {
+    for (uint32_t i = 0; i < m; ++i) encode[2 * i + 1] = m_axes[i].last;
   } else {
-    readNumbers(Array(encode), 2 * m, m_encode);
+    readNumbers(Array(encodeArray), 2 * m, encode.data());
+  }
+  for (uint32_t i = 0; i < m; ++i) {
+    m_axes[i].encode0 = encode[2 * i];
+    m_axes[i].encodeSpan = encode[2 * i + 1] - encode[2 * i];
   }
 
   readSamples(stream, bitsPerSample, static_cast<size_t>(sampleCount));
 
-  uint64_t corners = uint64_t{n} << m;
+  const uint64_t corners = uint64_t{n} << m;
   if (corners * sizeof(float) > UINT32_MAX) raiseRuntimeError(kSizeOverflow);
-  m_fraction = allocFloats(m);
-  m_index = static_cast<uint32_t*>(heap().alloc(size_t{m} * sizeof(uint32_t)));
-  m_corners = allocFloats(static_cast<size_t>(corners));
+  m_corners = allocFloats(std::max<size_t>(static_cast<size_t>(corners / 2), n));
+  m_unitInputs = allocFloats(m);
+  m_unitOutputs = allocFloats(n);
 }
 
 void SampledFunction::readSamples(const Dictionary& stream, int32_t bitsPerSample,
@@ -276,46 +282,79 @@ void SampledFunction::evaluate(float* output, size_t outputStride, const float* 
                                size_t inputStride, bool bytes) {
   const uint32_t m = m_inputs;
   const uint32_t n = m_outputs;
+  // The fraction of each input and the table step to its upper neighbour (0
+  // at the last index); locals, so that the writes of the outputs, which
+  // may alias anything, do not make them be read again.
+  float fraction[kMaxSampledInputs];
+  size_t step[kMaxSampledInputs];
   size_t base = 0;
   for (uint32_t i = 0; i < m; ++i) {
-    float low = m_domain[2 * i];
-    float high = m_domain[2 * i + 1];
-    float x = clampTo(strided<float>(input, inputStride, i), low, high);
+    const Axis& axis = m_axes[i];
+    float x = clampTo(strided<float>(input, inputStride, i), axis.low, axis.high);
     float e = x;
-    if (low != high) {
-      e = m_encode[2 * i] + (x - low) * (m_encode[2 * i + 1] - m_encode[2 * i]) / (high - low);
-    }
-    float last = static_cast<float>(m_size[i] - 1);
+    if (axis.low != axis.high) e = axis.encode0 + (x - axis.low) * axis.encodeSpan / axis.domainSpan;
     if (!(e > 0.0f)) e = 0.0f;  // NaN too
-    if (e > last) e = last;
+    if (e > axis.last) e = axis.last;
     uint32_t index = static_cast<uint32_t>(e);
-    m_index[i] = index;
-    m_fraction[i] = e - static_cast<float>(index);
-    base += size_t{index} * m_stride[i];
+    fraction[i] = e - static_cast<float>(index);
+    step[i] = index + 1 < axis.size ? axis.stride : 0;
+    base += size_t{index} * axis.stride;
   }
-  // Gather the 2^m corners around the point, then fold one input at a time.
-  const size_t corners = size_t{1} << m;
-  for (size_t c = 0; c < corners; ++c) {
-    size_t offset = base;
-    for (uint32_t i = 0; i < m; ++i) {
-      if ((c >> i) & 1u && m_index[i] + 1 < m_size[i]) offset += m_stride[i];
-    }
-    std::memcpy(m_corners + c * n, m_samples + offset, size_t{n} * sizeof(float));
-  }
-  for (uint32_t i = m; i-- > 0;) {
-    size_t half = size_t{1} << i;
-    float f = m_fraction[i];
-    for (size_t c = 0; c < half; ++c) {
-      float* a = m_corners + c * n;
-      const float* b = m_corners + (c + half) * n;
-      for (uint32_t j = 0; j < n; ++j) a[j] = a[j] + f * (b[j] - a[j]);
-    }
-  }
-  const float* decode = bytes ? m_byteDecode : m_decode;
-  for (uint32_t j = 0; j < n; ++j) {
-    float y = decode[2 * j] + m_corners[j] * (decode[2 * j + 1] - decode[2 * j]);
+  const DecodePair* decode = bytes ? m_byteDecode : m_decode;
+  const auto put = [&](uint32_t j, float v) {
+    const float y = decode[j].first + v * decode[j].span;
     strided<float>(output, outputStride, j) = clampTo(y, m_range[2 * j], m_range[2 * j + 1]);
+  };
+  const float* s = m_samples + base;
+  // The 2^m corners around the point are folded one input at a time, the
+  // last input first. One and two inputs, the usual cases, fold in
+  // registers; more go through the corner work area.
+  if (m == 0) {
+    for (uint32_t j = 0; j < n; ++j) put(j, s[j]);
+  } else if (m == 1) {
+    const float f = fraction[0];
+    const float* b = s + step[0];
+    for (uint32_t j = 0; j < n; ++j) put(j, s[j] + f * (b[j] - s[j]));
+  } else if (m == 2) {
+    const float f0 = fraction[0];
+    const float f1 = fraction[1];
+    const float* s1 = s + step[0];
+    const size_t upper = step[1];
+    for (uint32_t j = 0; j < n; ++j) {
+      const float low = s[j] + f1 * (s[j + upper] - s[j]);
+      const float high = s1[j] + f1 * (s1[j + upper] - s1[j]);
+      put(j, low + f0 * (high - low));
+    }
+  } else {
+    const size_t half = size_t{1} << (m - 1);
+    const float f = fraction[m - 1];
+    const size_t upper = step[m - 1];
+    for (size_t c = 0; c < half; ++c) {
+      size_t offset = 0;
+      for (uint32_t i = 0; i + 1 < m; ++i) {
+        if ((c >> i) & 1u) offset += step[i];
+      }
+      const float* a = s + offset;
+      float* corner = m_corners + c * n;
+      for (uint32_t j = 0; j < n; ++j) corner[j] = a[j] + f * (a[j + upper] - a[j]);
+    }
+    for (uint32_t i = m - 1; i-- > 0;) {
+      const size_t next = size_t{1} << i;
+      const float g = fraction[i];
+      for (size_t c = 0; c < next; ++c) {
+        float* a = m_corners + c * n;
+        const float* b = m_corners + (c + next) * n;
+        for (uint32_t j = 0; j < n; ++j) a[j] = a[j] + g * (b[j] - a[j]);
+      }
+    }
+    for (uint32_t j = 0; j < n; ++j) put(j, m_corners[j]);
   }
+}
+
+void SampledFunction::evaluate(uint8_t* output, size_t outputStride, const uint8_t* input, size_t inputStride) {
+  for (uint32_t i = 0; i < m_inputs; ++i) m_unitInputs[i] = unitValue(strided<uint8_t>(input, inputStride, i));
+  evaluate(m_unitOutputs, sizeof(float), m_unitInputs, sizeof(float), true);
+  for (uint32_t j = 0; j < m_outputs; ++j) strided<uint8_t>(output, outputStride, j) = unitToByte(m_unitOutputs[j]);
 }
 
 // ---- Stitching (type 3) ----
@@ -449,19 +488,32 @@ void evaluateFunction(Function& function, float* output, size_t outputStride, co
   evaluateAlike(function, output, outputStride, input, inputStride);
 }
 
+void evaluateFunctionRow(Function& function, float* output, size_t outputStep, const float* input, size_t inputStep,
+                         size_t count) {
+  const auto forPoints = [&](const auto& evaluate) {
+    for (size_t i = 0; i < count; ++i) evaluate(output + i * outputStep, input + i * inputStep);
+  };
+  switch (function.kind()) {
+    case Function::kSampled:
+      forPoints([&sampled = static_cast<SampledFunction&>(function)](float* out, const float* in) {
+        sampled.evaluate(out, sizeof(float), in, sizeof(float), false);
+      });
+      return;
+    case Function::kCalculator:
+      forPoints([&calculator = static_cast<CalculatorFunction&>(function)](float* out, const float* in) {
+        calculator.evaluate(out, sizeof(float), in, sizeof(float));
+      });
+      return;
+    default:
+      forPoints(
+          [&](float* out, const float* in) { evaluateFunction(function, out, sizeof(float), in, sizeof(float)); });
+  }
+}
+
 void evaluateFunction(Function& function, uint8_t* output, size_t outputStride,
                       const uint8_t* input, size_t inputStride) {
   if (function.kind() == Function::kSampled) {
-    auto& sampled = static_cast<SampledFunction&>(function);
-    const uint32_t m = function.inputs();
-    const uint32_t n = function.outputs();
-    float inputs[32];  // a sampled function has at most 31 inputs
-    for (uint32_t i = 0; i < m; ++i) inputs[i] = unitValue(strided<uint8_t>(input, inputStride, i));
-    float few[16];
-    std::vector<float> many(n > 16 ? n : 0);
-    float* outputs = n > 16 ? many.data() : few;
-    sampled.evaluate(outputs, sizeof(float), inputs, sizeof(float), true);
-    for (uint32_t j = 0; j < n; ++j) strided<uint8_t>(output, outputStride, j) = unitToByte(outputs[j]);
+    static_cast<SampledFunction&>(function).evaluate(output, outputStride, input, inputStride);
     return;
   }
   evaluateAlike(function, output, outputStride, input, inputStride);

@@ -12,8 +12,8 @@ namespace quorrin::pdf {
 // A PDF function: maps m input numbers to n output numbers. Built once from a
 // function dictionary or stream and evaluated many times through the float
 // and byte entry points below. Immutable after creation, except for the
-// operand stack of a calculator function: evaluations of one function must
-// not overlap.
+// operand stack of a calculator function and the work areas of a sampled
+// one: evaluations of one function must not overlap.
 class Function : public CountedObject {
  public:
   enum Kind : int32_t {
@@ -79,6 +79,12 @@ class Function : public CountedObject {
 // and writes n floats to `output` (`outputStride` bytes apart).
 void evaluateFunction(Function& function, float* output, size_t outputStride, const float* input,
                       size_t inputStride);
+// Float entry point for `count` points: the inputs of point i are adjacent
+// from input + i * inputStep, its outputs from output + i * outputStep (both
+// steps in floats). The same results as evaluateFunction on each point, the
+// function's kind dispatched once.
+void evaluateFunctionRow(Function& function, float* output, size_t outputStep, const float* input, size_t inputStep,
+                         size_t count);
 // Byte entry point: each input byte stands for byte / 255; each output is the
 // byte floor(y x 255 + 0.5) of the (normalised) output y, clamped to 0..255.
 void evaluateFunction(Function& function, uint8_t* output, size_t outputStride,

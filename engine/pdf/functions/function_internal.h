@@ -48,26 +48,44 @@ class ExponentialFunction final : public Function {
 // Type 0: a table of samples interpolated multilinearly.
 class SampledFunction final : public Function {
  public:
+  // More inputs raise runtime code 6.
+  static constexpr uint32_t kMaxSampledInputs = 31;
+
   SampledFunction(AppContext& context, const store::Dictionary& stream);
   [[nodiscard]] size_t footprint() const override;
   // `bytes` selects the byte-decode pairs (the byte entry point).
   void evaluate(float* output, size_t outputStride, const float* input, size_t inputStride,
                 bool bytes);
+  // The byte entry point: inputs byte / 255, outputs as unitToByte gives them.
+  void evaluate(uint8_t* output, size_t outputStride, const uint8_t* input, size_t inputStride);
 
  private:
+  // What each evaluation needs of an input, worked out once: its Domain,
+  // Encode[0] and the two spans of the Encode mapping, its last index and its
+  // step in the table.
+  struct Axis {
+    float low, high;
+    float encode0, encodeSpan, domainSpan;
+    float last;
+    uint32_t size;
+    uint32_t stride;
+  };
+  // A Decode pair as its first value and its span.
+  struct DecodePair {
+    float first, span;
+  };
+
   void readSamples(const store::Dictionary& stream, int32_t bitsPerSample, size_t sampleCount);
 
-  float* m_encode = nullptr;      // m pairs
-  float* m_decode = nullptr;      // n pairs
-  float* m_byteDecode = nullptr;  // n pairs
-  uint32_t* m_size = nullptr;     // m
-  uint32_t* m_stride = nullptr;   // m: table step of each input
-  float* m_samples = nullptr;     // in [0, 1]
-  // Work areas: the fraction and lower index of each input, and the 2^m
-  // corner samples of every output.
-  float* m_fraction = nullptr;
-  uint32_t* m_index = nullptr;
+  Axis* m_axes = nullptr;              // m
+  DecodePair* m_decode = nullptr;      // n
+  DecodePair* m_byteDecode = nullptr;  // n
+  float* m_samples = nullptr;          // in [0, 1]
+  // Work areas: the 2^(m-1) partly folded corners of every output (for
+  // three inputs or more), and the byte entry point's inputs and outputs.
   float* m_corners = nullptr;
+  float* m_unitInputs = nullptr;
+  float* m_unitOutputs = nullptr;
 };
 
 // Counted references to functions, released with the list (also when the

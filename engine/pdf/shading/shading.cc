@@ -64,11 +64,9 @@ void ShadingFunctions::evaluate(float* out, const float* in) const {
 }
 
 void ShadingFunctions::evaluateRow(float* out, int32_t outStep, const float* in, int32_t inStep, int32_t count) const {
+  if (count <= 0) return;
   for (Function* function : m_functions) {
-    for (int32_t i = 0; i < count; ++i) {
-      evaluateFunction(*function, out + ptrdiff_t{i} * outStep, sizeof(float), in + ptrdiff_t{i} * inStep,
-                       sizeof(float));
-    }
+    evaluateFunctionRow(*function, out, size_t(outStep), in, size_t(inStep), size_t(count));
     out += function->outputs();
   }
 }

@@ -154,6 +154,21 @@ TEST_F(ColorConvertersTest, TintTransformRowsMatchSinglePixels) {
       EXPECT_EQ(floats(*space, *rgb, pixel), std::vector<float>(&floatRow[size_t(i) * 3], &floatRow[size_t(i) * 3] + 3))
           << "float pixel " << i;
     }
+    // Float rows to bytes, longer than one batch of the converter: the
+    // bytes of the single pixels' floats.
+    std::vector<float> longTints;
+    for (int repeat = 0; repeat < 9; ++repeat) longTints.insert(longTints.end(), floatTints.begin(), floatTints.end());
+    const int32_t pixels = static_cast<int32_t>(longTints.size()) / n;
+    std::vector<uint8_t> byteRow(size_t(pixels) * 3 + 1, 77);
+    space->createFloatConverter(heap, *rgb, false)->convertFloatRowToBytes(byteRow.data(), longTints.data(), n, pixels);
+    for (int32_t i = 0; i < pixels; ++i) {
+      const std::vector<float> colour =
+          floats(*space, *rgb, std::vector<float>(longTints.begin() + i * n, longTints.begin() + (i + 1) * n));
+      for (size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(byteRow[size_t(i) * 3 + k], imaging::floatToByte(colour[k])) << "row pixel " << i;
+      }
+    }
+    EXPECT_EQ(byteRow.back(), 77);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <sstream>
 #include <string>
@@ -197,17 +198,31 @@ struct OracleCase {
 std::vector<OracleCase> oracleCases() {
   const std::string samples = "00FF8040C0102030405060708090A0B0C0D0E0F0FF00112233445566778899AABBCCDDEE";
   return {
-      {"exponential", {"<< /FunctionType 2 /Domain [0 1] /C0 [0 0.2 1] /C1 [1 0.8 -1] /N 2.2 >>"},
-       "Exponential([0,1],[0,0.2,1],[1,0.8,-1],2.2)", 0.0f, 1.5f},
+      {"exponential",
+       {"<< /FunctionType 2 /Domain [0 1] /C0 [0 0.2 1] /C1 [1 0.8 -1] /N 2.2 >>"},
+       "Exponential([0,1],[0,0.2,1],[1,0.8,-1],2.2)",
+       0.0f,
+       1.5f},
       {"sampled2d",
        {hexStream("/FunctionType 0 /Domain [0 1 -1 1] /Range [0 1 -1 1] /Size [4 4] "
-                  "/BitsPerSample 8 /Decode [0 1 -1 1]", samples.substr(0, 64))},
+                  "/BitsPerSample 8 /Decode [0 1 -1 1]",
+                  samples.substr(0, 64))},
        "Sampled([0,1,-1,1],[0,1,-1,1],[4,4],8,bytes('" + samples.substr(0, 64) + "'))"},
       {"sampled3d",
        {hexStream("/FunctionType 0 /Domain [0 1 0 1 0 2] /Range [0 1] /Size [2 3 2] "
-                  "/BitsPerSample 4 /Encode [1 0 0 2 0 1]", samples.substr(10, 12))},
-       "Sampled([0,1,0,1,0,2],[0,1],[2,3,2],4,bytes('" + samples.substr(10, 12) +
-           "'),encode=[1,0,0,2,0,1])"},
+                  "/BitsPerSample 4 /Encode [1 0 0 2 0 1]",
+                  samples.substr(10, 12))},
+       "Sampled([0,1,0,1,0,2],[0,1],[2,3,2],4,bytes('" + samples.substr(10, 12) + "'),encode=[1,0,0,2,0,1])"},
+      {"sampled1d",
+       {hexStream("/FunctionType 0 /Domain [0.25 1] /Range [0 1 -1 1 0 2] /Size [5] "
+                  "/BitsPerSample 16 /Decode [1 0 -1 1 0 2]",
+                  samples.substr(2, 60))},
+       "Sampled([0.25,1],[0,1,-1,1,0,2],[5],16,bytes('" + samples.substr(2, 60) + "'),decode=[1,0,-1,1,0,2])"},
+      {"sampled4d",
+       {hexStream("/FunctionType 0 /Domain [0 1 0 1 -1 1 0 1] /Range [0 1] /Size [2 3 2 2] "
+                  "/BitsPerSample 8 /Encode [0 1 2 0 0 1 0 1]",
+                  samples.substr(4, 48))},
+       "Sampled([0,1,0,1,-1,1,0,1],[0,1],[2,3,2,2],8,bytes('" + samples.substr(4, 48) + "'),encode=[0,1,2,0,0,1,0,1])"},
       {"stitching",
        {"<< /FunctionType 3 /Domain [-1 2] /Functions [2 0 R 3 0 R 2 0 R] /Bounds [0 0.5] "
         "/Encode [1 0 0 1 0.5 1] >>",
@@ -219,26 +234,59 @@ std::vector<OracleCase> oracleCases() {
        {textStream("/FunctionType 4 /Domain [0 1 0 1] /Range [-10 10 -10 10 0 400]",
                    "{ 2 copy mul 3 1 roll 2 copy add sqrt 3 1 roll exch 0.1 add atan }")},
        "Calculator([0,1,0,1],[-10,10,-10,10,0,400],"
-       "'{ 2 copy mul 3 1 roll 2 copy add sqrt 3 1 roll exch 0.1 add atan }')", 0.0f, 1.0f},
+       "'{ 2 copy mul 3 1 roll 2 copy add sqrt 3 1 roll exch 0.1 add atan }')",
+       0.0f,
+       1.0f},
       {"calculator-branches",
        {textStream("/FunctionType 4 /Domain [0 1] /Range [-2 2 -2 2]",
                    "{ dup 0.5 gt { 1 exch sub } { 2 mul } ifelse dup 360 mul sin exch "
                    "dup 0.25 lt { 180 mul cos } if }")},
        "Calculator([0,1],[-2,2,-2,2],'{ dup 0.5 gt { 1 exch sub } { 2 mul } ifelse dup 360 mul "
-       "sin exch dup 0.25 lt { 180 mul cos } if }')", 0.0f, 1.0f},
+       "sin exch dup 0.25 lt { 180 mul cos } if }')",
+       0.0f,
+       1.0f},
       {"calculator-integers",
        {textStream("/FunctionType 4 /Domain [0 1] /Range [-1e9 1e9 -1e9 1e9 -1e9 1e9]",
                    "{ 1000 mul cvi dup 7 mod exch dup 3 idiv exch dup 2 bitshift exch 12 and "
                    "xor exch neg 3 -1 roll }")},
        "Calculator([0,1],[-1e9,1e9,-1e9,1e9,-1e9,1e9],'{ 1000 mul cvi dup 7 mod exch dup 3 idiv "
-       "exch dup 2 bitshift exch 12 and xor exch neg 3 -1 roll }')", 0.0f, 1.0f},
+       "exch dup 2 bitshift exch 12 and xor exch neg 3 -1 roll }')",
+       0.0f,
+       1.0f},
       {"calculator-rounding",
        {textStream("/FunctionType 4 /Domain [-5 5] /Range [-9 9 -9 9 -9 9 -9 9 -9 9]",
                    "{ dup floor exch dup ceiling exch dup round exch dup truncate exch "
                    "abs 1 add ln }")},
        "Calculator([-5,5],[-9,9,-9,9,-9,9,-9,9,-9,9],'{ dup floor exch dup ceiling exch dup "
-       "round exch dup truncate exch abs 1 add ln }')", -5.0f, 5.0f},
+       "round exch dup truncate exch abs 1 add ln }')",
+       -5.0f,
+       5.0f},
   };
+}
+
+// A row of points, their inputs and outputs spaced wider than a point
+// needs, gives each point's own results, bit for bit, and writes nothing
+// between them.
+TEST_F(FunctionTest, RowsGiveEachPointsResults) {
+  std::mt19937 random(5);
+  for (const OracleCase& c : oracleCases()) {
+    SCOPED_TRACE(c.name);
+    RCPtr<Function> function = build(c.objects);
+    const size_t m = function->inputs();
+    const size_t n = function->outputs();
+    constexpr size_t kPoints = 9;
+    std::uniform_real_distribution<float> spread(c.low, c.high);
+    std::vector<float> in(kPoints * (m + 1));
+    for (float& x : in) x = spread(random);
+    std::vector<float> out(kPoints * (n + 2), -77.0f);
+    evaluateFunctionRow(*function, out.data(), n + 2, in.data(), m + 1, kPoints);
+    for (size_t i = 0; i < kPoints; ++i) {
+      const std::vector<float> want = eval(*function, std::vector<float>(&in[i * (m + 1)], &in[i * (m + 1)] + m));
+      EXPECT_EQ(std::memcmp(want.data(), &out[i * (n + 2)], n * sizeof(float)), 0) << "point " << i;
+      EXPECT_EQ(out[i * (n + 2) + n], -77.0f);
+      EXPECT_EQ(out[i * (n + 2) + n + 1], -77.0f);
+    }
+  }
 }
 
 TEST_F(FunctionTest, EveryTypeMatchesTheIndependentEvaluatorAtRandomPoints) {
