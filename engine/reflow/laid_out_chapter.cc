@@ -53,18 +53,11 @@ bool LaidOutChapter::load(const char* bytes, size_t length, const uft::Value& ur
 
 int32_t LaidOutChapter::pageCount() const { return m_pages.pageCount(); }
 
-void LaidOutChapter::paint(int32_t page, const double matrix[6], int32_t pixelLayout, int32_t x0, int32_t y0,
-                           int32_t x1, int32_t y1, uint8_t* pixels, int32_t stride) {
+void LaidOutChapter::paint(int32_t page, const double matrix[6], const mrend::RenderRequest& render) {
   PaintRequest request;
   request.matrix = quorrin::imaging::Matrix{float(matrix[0]), float(matrix[1]), float(matrix[2]),
                                             float(matrix[3]), float(matrix[4]), float(matrix[5])};
-  request.render.pixelLayout = pixelLayout;
-  request.render.x0 = x0;
-  request.render.y0 = y0;
-  request.render.x1 = x1;
-  request.render.y1 = y1;
-  request.render.pixels = pixels;
-  request.render.stride = stride;
+  request.render = render;
   mrend::Renderer renderer(m_context);
   m_pages.paint(renderer, page, request, &m_paintErrors);
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "arearender/render_request.h"
 #include "expansion/processor.h"
 #include "foundation/value.h"
 #include "reflow/chapter_pages.h"
@@ -39,12 +40,11 @@ class LaidOutChapter final : public xda::ProcessorOwner {
   [[nodiscard]] const std::string& error() const { return m_error; }
   // Pages laid out; 0 before a successful load.
   [[nodiscard]] int32_t pageCount() const;
-  // Paints page `page` (from 0) into the view rectangle (x1, y1 exclusive)
-  // of client pixels in the channel layout of a dpdoc::Surface code, on a
-  // white backdrop, the page's origin at the view's; `matrix` maps page
-  // pixels to view pixels. Errors of the renderer go to paintErrors().
-  void paint(int32_t page, const double matrix[6], int32_t pixelLayout, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
-             uint8_t* pixels, int32_t stride);
+  // Paints page `page` (from 0) as `render` asks (its view rectangle of
+  // client pixels, x1 and y1 exclusive), on a white backdrop, the page's
+  // origin at the view's; `matrix` maps page pixels to view pixels. Errors
+  // of the renderer go to paintErrors().
+  void paint(int32_t page, const double matrix[6], const mrend::RenderRequest& render);
   [[nodiscard]] const std::string& paintErrors() const { return m_paintErrors; }
 
   // --- xda::ProcessorOwner ---

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "../../tests/arearender/view_request.h"
 #include "reflow/laid_out_chapter.h"
 #include "runtime/app_context.h"
 
@@ -16,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!chapter.load(reinterpret_cast<const char*>(data), size, uft::Value())) return 0;
   std::vector<uint8_t> rgb(size_t(kWidth * kHeight * 3));
   for (int32_t page = 0; page < chapter.pageCount() && page < 3; ++page) {
-    chapter.paint(page, kIdentity, 1, 0, 0, kWidth, kHeight, rgb.data(), kWidth * 3);
+    chapter.paint(page, kIdentity, mrend::test::viewRequest(1, 3, kWidth, kHeight, rgb.data()));
   }
   return 0;
 }

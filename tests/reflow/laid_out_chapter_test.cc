@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "../arearender/view_request.h"
 #include "../test_io.h"
 #include "../textlayout/resource_folder.h"
 #include "foundation/string.h"
@@ -60,7 +61,7 @@ TEST(LaidOutChapterTest, StyledChapterPaintsItsTextOnAWhitePage) {
       << chapter.error();
   EXPECT_EQ(chapter.pageCount(), 1);
   std::vector<uint8_t> rgb(size_t(kWidth * kHeight * 3), 0x55);
-  chapter.paint(0, kIdentity, 1, 0, 0, kWidth, kHeight, rgb.data(), kWidth * 3);
+  chapter.paint(0, kIdentity, mrend::test::viewRequest(1, 3, kWidth, kHeight, rgb.data()));
   EXPECT_EQ(chapter.paintErrors(), "");
   // White backdrop where no text is: the bottom corner.
   EXPECT_EQ(rgb[rgb.size() - 1], 255);
@@ -86,7 +87,7 @@ std::vector<uint8_t> paintChapter(const std::string& body) {
   LaidOutChapter chapter(kBoxWidth, kBoxHeight, quorrin::defaultAppContext());
   EXPECT_TRUE(chapter.load(xhtml.data(), xhtml.size(), uft::Value())) << chapter.error();
   std::vector<uint8_t> rgb(size_t(kBoxWidth * kBoxHeight * 3), 0x55);
-  chapter.paint(0, kIdentity, 1, 0, 0, kBoxWidth, kBoxHeight, rgb.data(), kBoxWidth * 3);
+  chapter.paint(0, kIdentity, mrend::test::viewRequest(1, 3, kBoxWidth, kBoxHeight, rgb.data()));
   EXPECT_EQ(chapter.paintErrors(), "");
   return rgb;
 }
@@ -208,7 +209,7 @@ TEST(LaidOutChapterTest, LongChapterFillsSeveralPages) {
   EXPECT_GT(chapter.pageCount(), 1);
   // The last page has ink, a page past it none.
   std::vector<uint8_t> rgb(size_t(kWidth * kHeight * 3), 0);
-  chapter.paint(chapter.pageCount() - 1, kIdentity, 1, 0, 0, kWidth, kHeight, rgb.data(), kWidth * 3);
+  chapter.paint(chapter.pageCount() - 1, kIdentity, mrend::test::viewRequest(1, 3, kWidth, kHeight, rgb.data()));
   EXPECT_FALSE(inkedRows(rgb, kWidth, kHeight).empty());
 }
 
@@ -225,7 +226,7 @@ TEST(LaidOutChapterTest, JapaneseTextWithoutALanguageIsDrawn) {
     LaidOutChapter chapter(kWidth, kHeight, quorrin::defaultAppContext());
     ASSERT_TRUE(chapter.load(xhtml.data(), xhtml.size(), uft::Value())) << chapter.error();
     std::vector<uint8_t> rgb(size_t(kWidth * kHeight * 3), 0x55);
-    chapter.paint(0, kIdentity, 1, 0, 0, kWidth, kHeight, rgb.data(), kWidth * 3);
+    chapter.paint(0, kIdentity, mrend::test::viewRequest(1, 3, kWidth, kHeight, rgb.data()));
     EXPECT_GE(inkedRows(rgb, kWidth, kHeight).size(), 10u);
   }
 }
