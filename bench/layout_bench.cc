@@ -234,7 +234,7 @@ void BM_ChapterLoaded(benchmark::State& state, const std::string& (*form)()) {
   const std::string& text = form();
   const xda::ExpansionServices& services = layout::test::laidOutServices();
   for (auto _ : state) {
-    std::unique_ptr<mdom::KorvelDOM> dom(mdom::KorvelDOM::create(services.sourceHostContext(), 0));
+    std::unique_ptr<mdom::KorvelDOM> dom(xda::createSourceDOM(services));
     xda::Processor processor(services);
     processor.attachSourceDOM(dom.get());
     if (!domtest::writeText(*dom, text)) {

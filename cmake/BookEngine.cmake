@@ -53,6 +53,9 @@ function(bookengine_tests area)
   # Parsing GoogleTest and GoogleMock was about half the build of a test
   # file: they are parsed once per program.
   target_precompile_headers(${area}_tests PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  if(BOOKENGINE_PCH_LAUNCHER)
+    set_target_properties(${area}_tests PROPERTIES CXX_COMPILER_LAUNCHER "${BOOKENGINE_PCH_LAUNCHER}")
+  endif()
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     # Without its build time in the header, ccache can cache what uses it.
     target_compile_options(${area}_tests PRIVATE "SHELL:-Xclang -fno-pch-timestamp")

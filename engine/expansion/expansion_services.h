@@ -14,14 +14,19 @@
 #include "foundation/value.h"
 #include "vocabulary/element_definitions.h"
 #include "vocabulary/handler_table.h"
-#include "vocabulary/shorthand_expansion.h"
 #include "vocabulary/style_rule_source.h"
 
 namespace layout {
 class LayoutHook;
 }
 
+namespace mdom {
+class KorvelDOM;
+}
+
 namespace xda {
+
+class ShorthandService;
 
 // Makes the text context of a document: a struct Value of the text code
 // holding the reference of the source root and a serial number.
@@ -55,7 +60,7 @@ struct ExpansionServices {
   // The host context word of a source DOM of a document with these
   // services: the parsers of its attributes then reach the shorthand
   // service (0 without one).
-  [[nodiscard]] uintptr_t sourceHostContext() const { return shorthands != nullptr ? shorthands->hostContext() : 0; }
+  [[nodiscard]] uintptr_t sourceHostContext() const;
 
   // Each document's text context (null: documents have none).
   TextContextMaker textContextMaker = nullptr;
@@ -68,7 +73,7 @@ struct ExpansionServices {
   const ResultServices* results = nullptr;
   // The expansion of shorthand declarations in style sheets and style
   // attributes (not owned; null: shorthands stay as they are written).
-  ShorthandService* shorthands = nullptr;
+  const ShorthandService* shorthands = nullptr;
   // The element definitions the known-name table is filled from (null: the
   // vocabulary's inline definitions).
   ElementDefinitionSource definitions = nullptr;
@@ -78,5 +83,9 @@ struct ExpansionServices {
   // The handlers of the style-rule elements.
   StyleRuleSources styleRules;
 };
+
+// A new, empty source DOM for a document with `services`, made with their
+// host context word (the caller owns it).
+[[nodiscard]] mdom::KorvelDOM* createSourceDOM(const ExpansionServices& services);
 
 }  // namespace xda

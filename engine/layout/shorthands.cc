@@ -552,7 +552,7 @@ bool expandShorthand(int32_t ordinal, const uft::Value& value, uft::Value* longh
   return true;
 }
 
-xda::ShorthandService* shorthandService() {
+const xda::ShorthandService* shorthandService() {
   static xda::ShorthandService service(expandWithWarnings);
   return &service;
 }

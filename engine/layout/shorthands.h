@@ -80,6 +80,6 @@ bool expandShorthand(int32_t ordinal, const uft::Value& value, uft::Value* longh
 // The shorthand service of documents laid out by this engine: it expands
 // through expandShorthand, its warnings kept as strings. One object for
 // every document, made on first use; it holds no state.
-[[nodiscard]] xda::ShorthandService* shorthandService();
+[[nodiscard]] const xda::ShorthandService* shorthandService();
 
 }  // namespace layout

@@ -28,12 +28,6 @@ uint8_t overBackdrop(uint32_t s, uint32_t b, uint32_t a) {
   return overPremultiplied<ByteWeights>(int32_t(s), int32_t(b), int32_t(a));
 }
 
-// The result's colour c freed of the backdrop's colour c0 by the result's
-// own alpha a (see withoutBackdrop).
-uint8_t removeBackdrop(uint32_t c, uint32_t c0, uint32_t a) {
-  return withoutBackdrop<ByteWeights>(GroupSample{int32_t(c), 0, int32_t(c0), 0, int32_t(a)});
-}
-
 // Colour: kColour(source colour, backdrop colour, source alpha) per sample;
 // shape and alpha: the source's.
 template <uint8_t (*kColour)(uint32_t, uint32_t, uint32_t)>

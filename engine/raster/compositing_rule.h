@@ -161,6 +161,12 @@ template <>
   return static_cast<uint8_t>(std::min(s.colour - r, s.ownAlpha));
 }
 
+// The premultiplied byte colour c freed of the backdrop's colour c0 by the
+// own alpha a: withoutBackdrop<ByteWeights> of the colours alone.
+[[nodiscard]] constexpr uint8_t removeBackdrop(uint32_t c, uint32_t c0, uint32_t a) {
+  return withoutBackdrop<ByteWeights>(GroupSample{int32_t(c), 0, int32_t(c0), 0, int32_t(a)});
+}
+
 template <>
 [[nodiscard]] inline uint8_t withoutBackdrop<DoubleFractions>(const GroupSample& s) {
   const double ag = s.ownAlpha / 255.0;

@@ -1,7 +1,5 @@
 #include "raster/render_support.h"
 
-#include <algorithm>
-
 #include "raster/color_space.h"
 #include "raster/pixel_stage.h"
 #include "raster/tracked_alloc.h"
@@ -19,8 +17,7 @@ void unite(FloatRect& into, const FloatRect& box) {
     into = box;
     return;
   }
-  into = FloatRect{std::min(into.x0, box.x0), std::min(into.y0, box.y0), std::max(into.x1, box.x1),
-                   std::max(into.y1, box.y1)};
+  into = FloatRect::united(into, box);
 }
 
 // The box under a matrix; an empty box stays empty (its corners would map to

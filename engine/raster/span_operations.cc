@@ -79,12 +79,6 @@ uint8_t offsetTowards(uint32_t a, uint32_t b, uint32_t c, uint32_t m) {
   return knockOut<ByteWeights>(int32_t(a), int32_t(c), int32_t(b), 0, 255 - int32_t(m));
 }
 
-// A's colour freed of B's colour by the united alpha u: the removal of a
-// group's backdrop (see withoutBackdrop).
-uint8_t clipToUnion(uint32_t a, uint32_t b, uint32_t u) {
-  return withoutBackdrop<ByteWeights>(GroupSample{int32_t(a), 0, int32_t(b), 0, int32_t(u)});
-}
-
 // Three-group operations, every sample of every group.
 template <SpanKind K>
 void threeGroups(const SpanWorker& w, int32_t x0, int32_t x1) {
@@ -146,7 +140,7 @@ void threeGroups(const SpanWorker& w, int32_t x0, int32_t x1) {
             uint8_t u = (g == 2 && w.out.alpha != nullptr)
                             ? sampleAt(outAlpha, i, 0)
                             : unite<ByteWeights>(sampleAt(aAlpha, i, 0), sampleAt(bAlpha, i, 0));
-            v = g == 1 ? u : clipToUnion(va, vb, u);
+            v = g == 1 ? u : removeBackdrop(va, vb, u);  // A freed of B by the united alpha
           }
         } else if constexpr (K == SpanKind::kMultiplyByMask) {
           v = static_cast<uint8_t>(bytemath::div255(m * va));

@@ -29,7 +29,7 @@ LaidOutChapter::~LaidOutChapter() {
 
 bool LaidOutChapter::load(const char* bytes, size_t length, const uft::Value& url) {
   xda::ExpansionServices services = reflowServices();
-  m_dom.reset(mdom::KorvelDOM::create(services.sourceHostContext(), 0));
+  m_dom.reset(xda::createSourceDOM(services));
   m_processor = std::make_unique<xda::Processor>(std::move(services));
   m_processor->setOwner(this);
   m_processor->attachSourceDOM(m_dom.get());

@@ -154,7 +154,7 @@ PXFDocument::PXFDocument(dpdoc::DocumentClient* client, quorrin::AppContext& con
     : m_client(client), m_errors(new ErrorListGroup()), m_context(context) {
   m_errors->addRef();
   xda::ExpansionServices services = reflowServices();
-  m_dom.reset(mdom::KorvelDOM::create(services.sourceHostContext(), 0));
+  m_dom.reset(xda::createSourceDOM(services));
   m_areaRenderer.setHost(&m_viewHost);
   m_processor = std::make_unique<xda::Processor>(std::move(services));
   m_processor->setOwner(this);

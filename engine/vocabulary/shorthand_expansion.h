@@ -36,7 +36,7 @@ class ShorthandService final : public uft::ParseContextCompanion {
 
   // The host context word a DOM is created with so that the parsers of its
   // attributes find this service.
-  [[nodiscard]] uintptr_t hostContext() { return reinterpret_cast<uintptr_t>(this); }
+  [[nodiscard]] uintptr_t hostContext() const { return reinterpret_cast<uintptr_t>(this); }
 
   // The service the host context word of context designates, or null (no
   // context, a zero word or another companion).

@@ -24,7 +24,7 @@ class ExpandedDocument final : public TreeSource, public TreeErrorHandler {
  public:
   ExpandedDocument(unsigned width, unsigned height)
       : m_owner(width, height),
-        m_dom(mdom::KorvelDOM::create(layout::test::laidOutServices().sourceHostContext(), 0)),
+        m_dom(xda::createSourceDOM(layout::test::laidOutServices())),
         m_processor(std::make_unique<xda::Processor>(layout::test::laidOutServices())) {
     m_processor->setOwner(&m_owner);
     m_processor->attachSourceDOM(m_dom.get());

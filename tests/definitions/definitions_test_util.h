@@ -56,7 +56,7 @@ struct Book {
   explicit Book(const std::string& xml, unsigned width = 600, unsigned height = 800,
                 const char* url = nullptr, const ExpansionServices& services = definedServices())
       : owner(width, height) {
-    dom.reset(mdom::KorvelDOM::create(services.sourceHostContext(), 0));
+    dom.reset(xda::createSourceDOM(services));
     processor = std::make_unique<Processor>(services);
     processor->setOwner(&owner);
     processor->attachSourceDOM(dom.get());

@@ -113,7 +113,7 @@ struct Expanded {
   // document is read with.
   explicit Expanded(const std::string& xml, const char* url = nullptr,
                     const ExpansionServices& services = definedServices()) {
-    source.dom.reset(mdom::KorvelDOM::create(services.sourceHostContext(), 0));
+    source.dom.reset(xda::createSourceDOM(services));
     processor = std::make_unique<Processor>(services);
     processor->setOwner(&owner);
     processor->attachSourceDOM(source.dom.get());

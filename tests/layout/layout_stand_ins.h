@@ -133,7 +133,7 @@ struct ParsedDocument {
 inline ParsedDocument parseLayoutDocument(const std::string& xml) {
   xda::test::defineVocabulary();
   ParsedDocument document;
-  document.dom.reset(mdom::KorvelDOM::create(laidOutServices().sourceHostContext(), 0));
+  document.dom.reset(xda::createSourceDOM(laidOutServices()));
   xda::registerKnownNames(*document.dom);
   if (domtest::writeText(*document.dom, xml)) document.dom->getRootNode(&document.root);
   return document;

@@ -78,7 +78,7 @@ class Chapter final : public LocationHost {
  public:
   explicit Chapter(const std::string& xhtml, const char* url = "file:///chapter.xhtml") {
     xda::ExpansionServices services = reflowServices();
-    m_dom.reset(mdom::KorvelDOM::create(services.sourceHostContext(), 0));
+    m_dom.reset(xda::createSourceDOM(services));
     m_processor = std::make_unique<xda::Processor>(std::move(services));
     m_processor->setOwner(&m_owner);
     m_processor->attachSourceDOM(m_dom.get());

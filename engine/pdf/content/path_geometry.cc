@@ -44,15 +44,13 @@ bool strokeBoxIntersects(const FloatRect& clip, const FloatRect& box, float line
 
 void BoundsAccumulator::addClipped(const FloatRect& rect) {
   if (!m_hasClip) return;
-  const FloatRect part{std::max(rect.x0, m_clip.x0), std::max(rect.y0, m_clip.y0), std::min(rect.x1, m_clip.x1),
-                       std::min(rect.y1, m_clip.y1)};
+  const FloatRect part = FloatRect::common(rect, m_clip);
   if (part.empty()) return;
   if (m_bounds.empty()) {
     m_bounds = part;
     return;
   }
-  m_bounds = FloatRect{std::min(m_bounds.x0, part.x0), std::min(m_bounds.y0, part.y0), std::max(m_bounds.x1, part.x1),
-                       std::max(m_bounds.y1, part.y1)};
+  m_bounds = FloatRect::united(m_bounds, part);
 }
 
 void unionTransformedPoint(IntRect& bounds, const imaging::Matrix& matrix, float x, float y) {

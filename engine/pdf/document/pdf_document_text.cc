@@ -57,7 +57,7 @@ PDFLocation* PDFDocument::getPageEnd(double position) {
 }
 
 quorrin::pdf::render::ProgramCache& PDFDocument::programs() {
-  if (!m_programs) m_programs = std::make_unique<quorrin::pdf::render::ProgramCache>(m_store->context());
+  if (!m_programs) m_programs = std::make_unique<quorrin::pdf::render::ProgramCache>(m_context);
   return *m_programs;
 }
 

@@ -225,7 +225,6 @@ SampledFunction::SampledFunction(AppContext& context, const Dictionary& stream)
   const uint64_t corners = uint64_t{n} << m;
   if (corners * sizeof(float) > UINT32_MAX) raiseRuntimeError(kSizeOverflow);
   m_corners = allocFloats(std::max<size_t>(static_cast<size_t>(corners / 2), n));
-  m_unitInputs = allocFloats(m);
   m_unitOutputs = allocFloats(n);
 }
 
@@ -352,8 +351,9 @@ void SampledFunction::evaluate(float* output, size_t outputStride, const float* 
 }
 
 void SampledFunction::evaluate(uint8_t* output, size_t outputStride, const uint8_t* input, size_t inputStride) {
-  for (uint32_t i = 0; i < m_inputs; ++i) m_unitInputs[i] = unitValue(strided<uint8_t>(input, inputStride, i));
-  evaluate(m_unitOutputs, sizeof(float), m_unitInputs, sizeof(float), true);
+  float inputs[kMaxSampledInputs];
+  for (uint32_t i = 0; i < m_inputs; ++i) inputs[i] = unitValue(strided<uint8_t>(input, inputStride, i));
+  evaluate(m_unitOutputs, sizeof(float), inputs, sizeof(float), true);
   for (uint32_t j = 0; j < m_outputs; ++j) strided<uint8_t>(output, outputStride, j) = unitToByte(m_unitOutputs[j]);
 }
 

@@ -82,9 +82,8 @@ class SampledFunction final : public Function {
   DecodePair* m_byteDecode = nullptr;  // n
   float* m_samples = nullptr;          // in [0, 1]
   // Work areas: the 2^(m-1) partly folded corners of every output (for
-  // three inputs or more), and the byte entry point's inputs and outputs.
+  // three inputs or more), and the byte entry point's outputs.
   float* m_corners = nullptr;
-  float* m_unitInputs = nullptr;
   float* m_unitOutputs = nullptr;
 };
 

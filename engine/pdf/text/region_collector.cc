@@ -1,7 +1,5 @@
 #include "pdf/text/region_collector.h"
 
-#include <algorithm>
-
 namespace quorrin::pdf::text {
 
 namespace {
@@ -35,8 +33,7 @@ void RegionCollector::beginFigure() {
 
 void RegionCollector::extend(const FloatRect& box, const ContentLocation& at) {
   if (m_open) {
-    m_region.box = FloatRect{std::min(m_region.box.x0, box.x0), std::min(m_region.box.y0, box.y0),
-                             std::max(m_region.box.x1, box.x1), std::max(m_region.box.y1, box.y1)};
+    m_region.box = FloatRect::united(m_region.box, box);
     m_region.end = at;
     return;
   }

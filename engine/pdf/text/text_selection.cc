@@ -46,8 +46,7 @@ std::vector<FloatRect> rangeBoxes(const PageCharacters& chars, uint32_t from, ui
     const FloatRect box = characterBox(chars, ordinal);
     if (open) {
       FloatRect& piece = boxes.back();
-      piece = FloatRect{std::min(piece.x0, box.x0), std::min(piece.y0, box.y0), std::max(piece.x1, box.x1),
-                        std::max(piece.y1, box.y1)};
+      piece = FloatRect::united(piece, box);
     } else {
       boxes.push_back(box);
     }
