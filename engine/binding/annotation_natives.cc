@@ -75,7 +75,7 @@ std::optional<PageView> resetForPage(JNIEnv* env, int32_t page) {
   renderer->setNavigationMatrix(dpdoc::Matrix());
   renderer->setViewMatrix(dpdoc::Matrix());
   PageView view;
-  view.toViewMatrix = renderer->pageToViewMatrix(page);
+  view.toViewMatrix = renderer->view().pageToViewMatrix(page);
   if (!dpdoc::invertMatrix(view.toViewMatrix, &view.toPageMatrix)) view.toPageMatrix = dpdoc::Matrix();
   return view;
 }

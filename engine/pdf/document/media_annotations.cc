@@ -207,10 +207,10 @@ void feedPlayer(PDFRenderer& renderer, PDFMediaAnnot& annot, const Dictionary& s
     if (block->length() == 0) break;
     player->appendData(block->data(), block->length());
   }
-  const quorrin::FloatRect area = renderer.mediaArea(annot.rect());
+  const quorrin::FloatRect area = renderer.view().mediaArea(annot.rect());
   player->setRect(area.x0, area.y0, area.x1, area.y1);
   player->openURL();
-  player->setMatrix(renderer.mediaViewMatrix());
+  player->setMatrix(renderer.view().mediaViewMatrix());
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ void MediaPlayers::reload() {
   clear();
   PDFDocument& document = m_renderer.document();
   if (!document.isOpen()) return;
-  const int32_t currentPage = m_renderer.currentPage();
+  const int32_t currentPage = m_renderer.view().currentPage();
   document.guarded(
       "PDFRenderer::updateAnnotationList", kWarning, 0,
       [&] {
@@ -95,7 +95,7 @@ void MediaPlayers::reload() {
 
 void MediaPlayers::updateMatrices() {
   if (m_media.empty()) return;
-  const dpdoc::Matrix view = m_renderer.mediaViewMatrix();
+  const dpdoc::Matrix view = m_renderer.view().mediaViewMatrix();
   for (const std::unique_ptr<PDFMediaAnnot>& annot : m_media) {
     if (PDFExternalAnnotation* player = annot->player()) player->setMatrix(view);
   }
@@ -112,7 +112,8 @@ bool MediaPlayers::dispatchPointer(double x, double y, dpdoc::Event* event) {
   if (m_media.empty()) return false;
   double px = 0;
   double py = 0;
-  if (m_renderer.viewToPage(x, y, m_renderer.currentPage(), m_renderer.navigation(), &px, &py)) {
+  PageView& view = m_renderer.view();
+  if (view.viewToPage(x, y, view.currentPage(), view.navigation(), &px, &py)) {
     for (const std::unique_ptr<PDFMediaAnnot>& annot : m_media) {
       if (annot->hitTest(m_renderer, px, py, event)) return true;
     }
@@ -143,7 +144,8 @@ dpdoc::Annotation* MediaPlayers::hitTest(float x, float y, dpdoc::Rectangle* rec
       [&]() -> dpdoc::Annotation* {
         double px = 0;
         double py = 0;
-        if (!m_renderer.viewToPage(x, y, m_renderer.currentPage(), m_renderer.navigation(), &px, &py)) return nullptr;
+        PageView& view = m_renderer.view();
+        if (!view.viewToPage(x, y, view.currentPage(), view.navigation(), &px, &py)) return nullptr;
         for (const std::unique_ptr<PDFMediaAnnot>& annot : m_media) {
           if (!annot->hitTest(m_renderer, px, py, nullptr)) continue;
           if (rect != nullptr) annotationRect(annot.get(), rect);
@@ -160,7 +162,7 @@ dpdoc::Annotation* MediaPlayers::hitTest(float x, float y, dpdoc::Rectangle* rec
         }
         return nullptr;
       },
-      m_renderer.currentPage());
+      m_renderer.view().currentPage());
 }
 
 int MediaPlayers::annotationRect(dpdoc::Annotation* annotation, dpdoc::Rectangle* rect) {
@@ -171,12 +173,12 @@ int MediaPlayers::annotationRect(dpdoc::Annotation* annotation, dpdoc::Rectangle
       "PDFRenderer::getAnnotationRect", kError, 0,
       [&] {
         const quorrin::FloatRect& r = annot->rect();
-        const int32_t page = m_renderer.currentPage();
-        const PageBox view = m_renderer.pageBoxToView(PageBox{r.x0, r.y0, r.x1, r.y1}, page);
+        const int32_t page = m_renderer.view().currentPage();
+        const PageBox view = m_renderer.view().pageBoxToView(PageBox{r.x0, r.y0, r.x1, r.y1}, page);
         *rect = dpdoc::Rectangle{view.x0, view.y0, view.x1 - view.x0, view.y1 - view.y0};
         return 1;
       },
-      m_renderer.currentPage());
+      m_renderer.view().currentPage());
 }
 
 }  // namespace empdf

@@ -16,14 +16,14 @@ PDFTextRangeInfo::~PDFTextRangeInfo() {
   m_end->release();
 }
 
-bool PDFTextRangeInfo::startsBeforeThisScreen() { return m_start->fields().page < m_renderer->currentPage(); }
-bool PDFTextRangeInfo::endsBeforeThisScreen() { return m_end->fields().page < m_renderer->currentPage(); }
-bool PDFTextRangeInfo::startsAfterThisScreen() { return m_start->fields().page > m_renderer->currentPage(); }
-bool PDFTextRangeInfo::endsAfterThisScreen() { return m_end->fields().page > m_renderer->currentPage(); }
+bool PDFTextRangeInfo::startsBeforeThisScreen() { return m_start->fields().page < m_renderer->view().currentPage(); }
+bool PDFTextRangeInfo::endsBeforeThisScreen() { return m_end->fields().page < m_renderer->view().currentPage(); }
+bool PDFTextRangeInfo::startsAfterThisScreen() { return m_start->fields().page > m_renderer->view().currentPage(); }
+bool PDFTextRangeInfo::endsAfterThisScreen() { return m_end->fields().page > m_renderer->view().currentPage(); }
 
 const std::vector<quorrin::FloatRect>& PDFTextRangeInfo::boxes() {
-  if (m_boxesPage != m_renderer->currentPage()) {
-    m_boxesPage = m_renderer->currentPage();
+  if (m_boxesPage != m_renderer->view().currentPage()) {
+    m_boxesPage = m_renderer->view().currentPage();
     m_boxes = m_renderer->rangeBoxesOnPage(m_start, m_end, m_boxesPage);
   }
   return m_boxes;
@@ -37,7 +37,7 @@ namespace {
 // in view space.
 void putBox(PDFRenderer* renderer, const quorrin::FloatRect& b, int32_t page, int flags, double* box) {
   PageBox out{b.x0, b.y0, b.x1, b.y1};
-  if (flags == 0) out = renderer->pageBoxToView(out, page);
+  if (flags == 0) out = renderer->view().pageBoxToView(out, page);
   box[0] = out.x0;
   box[1] = out.y0;
   box[2] = out.x1;
@@ -45,7 +45,7 @@ void putBox(PDFRenderer* renderer, const quorrin::FloatRect& b, int32_t page, in
 }
 
 void putMatrix(PDFRenderer* renderer, int32_t page, double* matrix) {
-  const dpdoc::Matrix m = renderer->pageToViewMatrix(page);
+  const dpdoc::Matrix m = renderer->view().pageToViewMatrix(page);
   const double values[6] = {m.a, m.b, m.c, m.d, m.e, m.f};
   for (int i = 0; i < 6; ++i) matrix[i] = values[i];
 }
@@ -68,8 +68,8 @@ void PDFTextRangeInfo::queryBox(int index, int* exists) {
   if (index >= 0 && static_cast<size_t>(index) < boxes().size()) *exists = 1;
 }
 
-bool PDFLinkRangeInfo::startsBeforeThisScreen() { return m_page < m_renderer->currentPage(); }
-bool PDFLinkRangeInfo::startsAfterThisScreen() { return m_page > m_renderer->currentPage(); }
+bool PDFLinkRangeInfo::startsBeforeThisScreen() { return m_page < m_renderer->view().currentPage(); }
+bool PDFLinkRangeInfo::startsAfterThisScreen() { return m_page > m_renderer->view().currentPage(); }
 
 bool PDFLinkRangeInfo::getBox(int index, int flags, double* box) {
   if (index < 0 || static_cast<size_t>(index) >= m_boxes.size()) return false;

@@ -215,19 +215,9 @@ class PDFRenderer final : public dpdoc::Renderer {
   void rendererValueNotification(uintptr_t) override {}
   [[nodiscard]] int queryRendererState(const dp::String&) override { return 0; }
 
-  // --- Geometry, for the parts and tests (see PageView) ---
+  // --- The document and its current page (the geometry is the view's) ---
   [[nodiscard]] int32_t currentPage() const { return m_view.currentPage(); }
   [[nodiscard]] PDFDocument& document() const { return *m_document; }
-  [[nodiscard]] const dpdoc::Matrix& navigation() const { return m_view.navigation(); }
-  bool viewToPage(double x, double y, int32_t page, const dpdoc::Matrix& navigation, double* outX, double* outY) {
-    return m_view.viewToPage(x, y, page, navigation, outX, outY);
-  }
-  [[nodiscard]] dpdoc::Matrix pageToDeviceMatrix(int32_t page, int32_t referencePage, const dpdoc::Matrix& navigation) {
-    return m_view.pageToDeviceMatrix(page, referencePage, navigation);
-  }
-  [[nodiscard]] dpdoc::Matrix pageToViewMatrix(int32_t page) { return m_view.pageToViewMatrix(page); }
-  [[nodiscard]] PageBox pageBoxToView(const PageBox& box, int32_t page) { return m_view.pageBoxToView(box, page); }
-  bool setInitialDocView() { return m_view.setInitialDocView(); }
   // "open" shows the view the document opens with: 2 when it has one, 1
   // when not (setInitialDocView). 0 for other commands.
   int executeCommand(const dp::String& command) override;
@@ -243,10 +233,6 @@ class PDFRenderer final : public dpdoc::Renderer {
   [[nodiscard]] MediaPlayers& mediaPlayers() { return m_media; }
   [[nodiscard]] const MediaPlayers& mediaPlayers() const { return m_media; }
   [[nodiscard]] dpdoc::RendererClient* client() const { return m_client; }
-  // A page-space rectangle of the current page in its rotated top-left
-  // space, and the view matrix that places that space: a player's area.
-  [[nodiscard]] quorrin::FloatRect mediaArea(const quorrin::FloatRect& rect) const { return m_view.mediaArea(rect); }
-  [[nodiscard]] dpdoc::Matrix mediaViewMatrix() const { return m_view.mediaViewMatrix(); }
   // A player of the media of object `index` of `page`: an embedded document
   // of `mimeType`, when a document kind opens it.
   [[nodiscard]] std::unique_ptr<PDFExternalAnnotation> createMediaPlayer(int32_t page, int32_t index,

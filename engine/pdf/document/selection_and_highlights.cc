@@ -81,8 +81,7 @@ SelectionAndHighlights::~SelectionAndHighlights() { clear(); }
 PDFDocument& SelectionAndHighlights::document() const { return m_renderer.document(); }
 
 void SelectionAndHighlights::clear() {
-  if (m_focusRange != nullptr) m_focusRange->release();
-  m_focusRange = nullptr;
+  m_focusRange = {};
   m_selectionAnchor = {};
   m_selectionEnd = {};
   for (const int type : {HighlightSet::kUser, HighlightSet::kSelection, HighlightSet::kSearch}) {
@@ -160,12 +159,12 @@ int SelectionAndHighlights::updateTextSelection(dp::Interface* object, int flags
         repaintHighlight(*m_highlights.at(HighlightSet::kSelection, 0));
         return 0;
       },
-      m_renderer.currentPage());
+      m_renderer.view().currentPage());
 }
 
 std::vector<quorrin::FloatRect> SelectionAndHighlights::focusBoxes(int32_t page) {
   std::vector<quorrin::FloatRect> boxes;
-  if (m_focusRange == nullptr || page != m_focusRangePage) return boxes;
+  if (!m_focusRange || page != m_focusRangePage) return boxes;
   const int count = m_focusRange->getBoxCount();
   for (int i = 0; i < count; ++i) {
     double box[4] = {};
@@ -177,26 +176,23 @@ std::vector<quorrin::FloatRect> SelectionAndHighlights::focusBoxes(int32_t page)
 }
 
 void SelectionAndHighlights::setHighlightRange(int32_t page, dpdoc::RangeInfo* range) {
-  // The range the focus already holds, handed again, is kept, not released.
-  dpdoc::RangeInfo* old = m_focusRange;
-  const int32_t oldPage = m_focusRangePage;
-  const bool again = old != nullptr && old == range;
+  // The range the focus already holds, handed again, is kept as it is.
+  const bool handedAgain = range == m_focusRange.get();
+  auto next = handedAgain ? dp::CountedRef<dpdoc::RangeInfo>() : dp::CountedRef<dpdoc::RangeInfo>::adopt(range);
+  // The old focus, released on return, once the slot no longer holds it.
+  dp::CountedRef<dpdoc::RangeInfo> old;
   const int done = document().guarded(
       "PDFRenderer::setHighlightRange", kWarning, -1,
       [&] {
-        if (old != nullptr) repaintBoxes(oldPage, focusBoxes(oldPage));
-        m_focusRange = range;
+        if (m_focusRange) repaintBoxes(m_focusRangePage, focusBoxes(m_focusRangePage));
+        if (!handedAgain) old = std::exchange(m_focusRange, std::move(next));
         m_focusRangePage = page;
-        if (range != nullptr) repaintBoxes(page, focusBoxes(page));
+        if (m_focusRange) repaintBoxes(page, focusBoxes(page));
         return 0;
       },
-      m_renderer.currentPage());
-  if (old != nullptr && !again) old->release();
-  if (done < 0) {
-    // Neither the old focus nor the new one stays after a failure.
-    if (range != nullptr) range->release();
-    m_focusRange = nullptr;
-  }
+      m_renderer.view().currentPage());
+  // Neither the old focus nor the new one stays after a failure.
+  if (done < 0) m_focusRange = {};
 }
 
 int SelectionAndHighlights::hitTest(const dpdoc::Matrix& matrix, int x0, int y0, int x1, int y1, int page) {
@@ -205,8 +201,8 @@ int SelectionAndHighlights::hitTest(const dpdoc::Matrix& matrix, int x0, int y0,
       "PDFRenderer::hitTestHighlights", kWarning, 0,
       [&] {
         dpdoc::Matrix navigation;
-        int32_t shown = m_renderer.currentPage();
         PageView& view = m_renderer.view();
+        int32_t shown = view.currentPage();
         if (!view.convertNavigationMatrix(matrix, &navigation, &shown)) return 0;
         const int32_t reference = page < 0 ? shown : page;
         int32_t first = 0;
@@ -230,7 +226,7 @@ int SelectionAndHighlights::hitTest(const dpdoc::Matrix& matrix, int x0, int y0,
         }
         return 0;
       },
-      m_renderer.currentPage());
+      m_renderer.view().currentPage());
 }
 
 int SelectionAndHighlights::highlightAt(int32_t page, double x, double y, int* index) {
@@ -263,7 +259,7 @@ int SelectionAndHighlights::add(int type, dpdoc::Location* start, dpdoc::Locatio
         if (index >= 0) repaintHighlight(*m_highlights.at(type, index));
         return index;
       },
-      m_renderer.currentPage());
+      m_renderer.view().currentPage());
 }
 
 void SelectionAndHighlights::setColor(int type, int index, int color) {
@@ -274,7 +270,7 @@ void SelectionAndHighlights::setColor(int type, int index, int color) {
           repaintHighlight(*m_highlights.at(type, index));
           return 0;
         },
-        m_renderer.currentPage());
+        m_renderer.view().currentPage());
   }
 }
 
@@ -306,7 +302,7 @@ void SelectionAndHighlights::remove(int type, int index) {
         repaintHighlight(*highlight);
         return 0;
       },
-      m_renderer.currentPage());
+      m_renderer.view().currentPage());
   m_highlights.remove(type, index);
 }
 
@@ -317,7 +313,7 @@ void SelectionAndHighlights::removeAll(int type) {
         for (int i = 0; i < m_highlights.count(type); ++i) repaintHighlight(*m_highlights.at(type, i));
         return 0;
       },
-      m_renderer.currentPage());
+      m_renderer.view().currentPage());
   m_highlights.removeAll(type);
 }
 
@@ -337,7 +333,7 @@ void SelectionAndHighlights::repaintBoxes(int32_t page, const std::vector<quorri
   PageBox bounds{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
   for (const quorrin::FloatRect& box : boxes) {
     if (!(box.x0 < box.x1 && box.y0 < box.y1)) continue;
-    const PageBox view = m_renderer.pageBoxToView(PageBox{box.x0, box.y0, box.x1, box.y1}, page);
+    const PageBox view = m_renderer.view().pageBoxToView(PageBox{box.x0, box.y0, box.x1, box.y1}, page);
     bounds = PageBox{std::min(bounds.x0, view.x0), std::min(bounds.y0, view.y0), std::max(bounds.x1, view.x1),
                      std::max(bounds.y1, view.y1)};
   }
@@ -362,7 +358,7 @@ bool SelectionAndHighlights::highlightRange(const std::vector<quorrin::FloatRect
   bool met = false;
   for (const quorrin::FloatRect& box : boxes) {
     if (singular) {
-      document().reporter().reportRendererInternalError(m_renderer.client(), m_renderer.currentPage(),
+      document().reporter().reportRendererInternalError(m_renderer.client(), m_renderer.view().currentPage(),
                                                         "PDFRenderer::highlightRange", kWarning);
       continue;
     }
@@ -380,7 +376,7 @@ bool SelectionAndHighlights::highlightRange(const std::vector<quorrin::FloatRect
 void SelectionAndHighlights::paint(int32_t page, const dpdoc::Matrix& pageToDevice, dpdoc::Surface* surface, int x0,
                                    int y0, int x1, int y1) {
   const std::vector<const Highlight*> highlights = m_highlights.paintOrder();
-  const bool focusHere = m_focusRange != nullptr && m_focusRangePage == page;
+  const bool focusHere = m_focusRange && m_focusRangePage == page;
   if (highlights.empty() && !focusHere) return;
   const dpdoc::LockedSurface pixels(surface, x0, y0, x1, y1);
   quorrin::pdf::render::PageTarget target{};

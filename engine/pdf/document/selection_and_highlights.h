@@ -67,7 +67,9 @@ class SelectionAndHighlights {
   // Takes over `range` (null for none) as the focus highlight of `page`:
   // its boxes there (in page space, as the range gives them with flag 1)
   // paint grey under the other highlights. The old focus is released; the
-  // boxes of both are repainted.
+  // boxes of both are repainted. The range the focus already holds, handed
+  // in again, stays held as it is: that hand-in brings no reference. After
+  // a failure (reported) neither the old focus nor `range` is held.
   void setHighlightRange(int32_t page, dpdoc::RangeInfo* range);
 
   // --- Hit tests and painting ---
@@ -107,8 +109,8 @@ class SelectionAndHighlights {
   // Where the selection began and its moving end.
   dp::CountedRef<PDFLocation> m_selectionAnchor;
   dp::CountedRef<PDFLocation> m_selectionEnd;
-  // The focus highlight (owned) and its page.
-  dpdoc::RangeInfo* m_focusRange = nullptr;
+  // The focus highlight and its page.
+  dp::CountedRef<dpdoc::RangeInfo> m_focusRange;
   int32_t m_focusRangePage = 0;
 };
 

@@ -116,8 +116,8 @@ TEST(AnnotationOracleTest, OpenActionsNamedDestinationsAndLinkActionsOfPikepdfFi
     ASSERT_TRUE(opened.loaded()) << row;
     if (field[0] == "open") {
       auto* renderer = static_cast<PDFRenderer*>(opened.document->createRenderer(nullptr));
-      const bool shown = renderer->setInitialDocView();
-      EXPECT_EQ(shown ? std::to_string(renderer->currentPage()) : "none", field[2]) << row;
+      const bool shown = renderer->view().setInitialDocView();
+      EXPECT_EQ(shown ? std::to_string(renderer->view().currentPage()) : "none", field[2]) << row;
       renderer->release();
       continue;
     }
@@ -146,7 +146,7 @@ TEST(AnnotationOracleTest, TheLastLinkUnderAPointWins) {
   EXPECT_EQ(renderer->getExternalLinkCount(), 0);
   dpdoc::Matrix identity;
   renderer->setNavigationMatrix(identity);
-  const dpdoc::Matrix toView = renderer->pageToDeviceMatrix(0, 0, identity);
+  const dpdoc::Matrix toView = renderer->view().pageToDeviceMatrix(0, 0, identity);
   auto view = [&](double x, double y) {
     return std::pair<double, double>{toView.a * x + toView.c * y + toView.e, toView.b * x + toView.d * y + toView.f};
   };

@@ -113,9 +113,9 @@ TEST_F(RendererEventsTest, PointerReportsWhatLiesUnderItAndFollowsLinksOnRelease
 
   pointer(dpdoc::Event::kRelease, 130, 30);
   EXPECT_EQ(client.navigations, std::vector<std::string>{"https://example.org/"});
-  EXPECT_EQ(renderer->currentPage(), 0);
+  EXPECT_EQ(renderer->view().currentPage(), 0);
   pointer(dpdoc::Event::kRelease, 230, 30);
-  EXPECT_EQ(renderer->currentPage(), 1);
+  EXPECT_EQ(renderer->view().currentPage(), 1);
   EXPECT_TRUE(client.errors.empty());
 }
 
@@ -143,13 +143,13 @@ TEST_F(RendererEventsTest, KeysWalkTheFocusOverThePageLinks) {
   EXPECT_EQ(client.navigations, std::vector<std::string>{"https://example.org/"});
   EXPECT_TRUE(key(3));
   EXPECT_TRUE(key(10));
-  EXPECT_EQ(renderer->currentPage(), 2);
+  EXPECT_EQ(renderer->view().currentPage(), 2);
   EXPECT_TRUE(key(9));
   EXPECT_EQ(renderer->links().focusedLink(), -1);
   EXPECT_EQ(renderer->links().focusedLinkPage(), 0);
   // A page without links: keys 0 and 1 find none.
   renderer->previousScreen();
-  ASSERT_EQ(renderer->currentPage(), 1);
+  ASSERT_EQ(renderer->view().currentPage(), 1);
   EXPECT_FALSE(key(0));
   EXPECT_FALSE(key(1));
   EXPECT_TRUE(client.errors.empty());

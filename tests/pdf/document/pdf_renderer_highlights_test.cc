@@ -102,18 +102,18 @@ class RendererHighlightsTest : public ::testing::Test {
 
   // The ends of "Hello" on `page`, which becomes current meanwhile.
   std::pair<Held<dpdoc::Location>, Held<dpdoc::Location>> hello(int32_t page) {
-    const int32_t shown = renderer->currentPage();
-    while (renderer->currentPage() < page) renderer->nextScreen();
+    const int32_t shown = renderer->view().currentPage();
+    while (renderer->view().currentPage() < page) renderer->nextScreen();
     dpdoc::Location* start = nullptr;
     dpdoc::Location* end = nullptr;
     EXPECT_EQ(renderer->getWordBoundary(120, kPageHeight - 708, 2, &start, &end), 1);
-    while (renderer->currentPage() > shown) renderer->previousScreen();
+    while (renderer->view().currentPage() > shown) renderer->previousScreen();
     return {Held<dpdoc::Location>(start), Held<dpdoc::Location>(end)};
   }
 
   // The view box of "Hello" on the current page.
   std::array<double, 4> helloBox() {
-    auto word = hello(renderer->currentPage());
+    auto word = hello(renderer->view().currentPage());
     Held<dpdoc::RangeInfo> range(renderer->getRangeInfo(word.first.get(), word.second.get()));
     std::array<double, 4> box{};
     EXPECT_TRUE(range != nullptr && range->getBox(0, 0, box.data()));
@@ -219,6 +219,24 @@ TEST_F(RendererHighlightsTest, FocusHighlightPaintsTheUnionOfItsBoxesClipped) {
   EXPECT_TRUE(cleared.white(175, 667));
   renderer->highlights().setHighlightRange(0, nullptr);
   EXPECT_EQ(releases, 2);
+}
+
+// The focus handed in again stays held once: each hand-in brings no
+// reference, the range keeps painting on the page it was last handed with,
+// and it goes exactly once, with the renderer.
+TEST_F(RendererHighlightsTest, FocusHandedAgainStaysHeldOnce) {
+  int releases = 0;
+  auto* focus = new BoxesRange({{100, 100, 200, 150}}, &releases);
+  for (const int32_t page : {1, 1, 0}) {
+    renderer->highlights().setHighlightRange(page, focus);
+    EXPECT_EQ(releases, 0) << "handed with page " << page;
+  }
+  PixelSurface surface(612, 792);
+  renderer->paint(0, 0, 612, 792, &surface);
+  EXPECT_EQ(surface.rgb(150, 667)[0], 0x80);
+  EXPECT_TRUE(client.errors.empty());
+  renderer.reset();
+  EXPECT_EQ(releases, 1);
 }
 
 TEST_F(RendererHighlightsTest, HighlightColourIsExactInEveryPixelLayout) {

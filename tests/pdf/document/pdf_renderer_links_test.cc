@@ -59,9 +59,9 @@ TEST_F(RendererLinksTest, LinkRecordsNameTheirItemsInThePageListAndTheirTargets)
   EXPECT_EQ(fieldsOf(record.target).page, 2);
   // Following the target shows its page.
   renderer->navigateToLocation(record.target);
-  EXPECT_EQ(renderer->currentPage(), 2);
+  EXPECT_EQ(renderer->view().currentPage(), 2);
   renderer->navigateToLocation(record.start);
-  EXPECT_EQ(renderer->currentPage(), 0);
+  EXPECT_EQ(renderer->view().currentPage(), 0);
 
   ASSERT_TRUE(renderer->getExternalLinkInfo(0, &record));
   EXPECT_EQ(fieldsOf(record.start).index, 1);
@@ -114,7 +114,7 @@ TEST(RendererCommandsTest, OpenShowsTheViewTheDocumentOpensWith) {
     OpenedDocument opened(simpleFile(3, c.catalog));
     Held<dpdoc::Renderer> renderer(opened.document->createRenderer(nullptr));
     EXPECT_EQ(renderer->executeCommand(dp::String(c.command)), c.answer) << c.catalog;
-    EXPECT_EQ(static_cast<PDFRenderer*>(renderer.get())->currentPage(), c.page) << c.catalog;
+    EXPECT_EQ(static_cast<PDFRenderer*>(renderer.get())->view().currentPage(), c.page) << c.catalog;
   }
 }
 

@@ -50,7 +50,7 @@ TEST(PDFRendererNavigationTest, PagesAndScreensInEveryMode) {
     std::vector<int> pages;
     for (const char* s = c.steps; *s != 0; ++s) {
       moved.push_back(*s == 'n' ? renderer->nextScreen() : renderer->previousScreen());
-      pages.push_back(renderer->currentPage());
+      pages.push_back(renderer->view().currentPage());
     }
     EXPECT_EQ(moved, c.moved);
     EXPECT_EQ(pages, c.pages);
@@ -73,7 +73,7 @@ TEST(PDFRendererNavigationTest, ARefusedMatrixKeepsThePageAndTheView) {
       renderer->getNavigationMatrix(&before);
       renderer->setNavigationMatrix(dpdoc::Matrix{1e-21, 0, 0, 1, 0, 0});
       EXPECT_EQ(client.errors.size(), 1u);
-      EXPECT_EQ(renderer->currentPage(), 2);
+      EXPECT_EQ(renderer->view().currentPage(), 2);
       dpdoc::Matrix after;
       renderer->getNavigationMatrix(&after);
       EXPECT_EQ(after.a, before.a);

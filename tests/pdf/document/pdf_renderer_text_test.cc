@@ -280,7 +280,7 @@ TEST_F(PDFRendererTextTest, NavigatingToAHighlightShowsItsText) {
   ASSERT_EQ(renderer->addHighlight(1, start.get(), stop.get()), 0);
   renderer->setViewport(400, 300, 0);
   renderer->navigateToHighlight(1, 0);
-  EXPECT_EQ(renderer->currentPage(), 2);
+  EXPECT_EQ(renderer->view().currentPage(), 2);
   Held<dpdoc::RangeInfo> range(renderer->getRangeInfo(start.get(), stop.get()));
   ASSERT_EQ(range->getBoxCount(), 1);
   double box[4] = {};
@@ -317,7 +317,7 @@ TEST_F(PDFRendererTextTest, ReflowScreensStepThroughTheDocumentBothWays) {
     lastEnd = end;
   } while (renderer->nextScreen());
   EXPECT_TRUE(renderer->isAtEnd());
-  EXPECT_EQ(renderer->currentPage(), 3);
+  EXPECT_EQ(renderer->view().currentPage(), 3);
   EXPECT_GT(beginnings.size(), 8u);
   std::vector<double> backwards{position(renderer->getScreenBeginning())};
   while (renderer->previousScreen()) backwards.insert(backwards.begin(), position(renderer->getScreenBeginning()));
