@@ -32,7 +32,7 @@ bool knownKey(int key) { return (key >= kKeyFirst && key <= kKeyPrevious) || key
 const std::vector<PageLink>& LinkFocus::currentLinks() {
   if (!m_links) {
     PDFDocument& document = m_renderer.document();
-    const int32_t page = m_renderer.currentPage();
+    const int32_t page = m_renderer.view().currentPage();
     m_links = document.guarded(
         "PDFRenderer::getLinkCount", kWarning, std::vector<PageLink>(), [&] { return pageLinks(document, page); },
         page);
@@ -64,7 +64,7 @@ bool LinkFocus::info(int index, bool external, dpdoc::LinkInfo* info) {
   const PageLink* link = linkOfKind(index, external, item);
   if (link == nullptr) return false;
   LocationFields ends;
-  ends.page = m_renderer.currentPage();
+  ends.page = m_renderer.view().currentPage();
   ends.index = item;
   ends.kind = LocationKind::kItemStart;
   PDFLocation* start = PDFLocation::create(document, ends);
@@ -149,7 +149,7 @@ void LinkFocus::handleKey(dpdoc::Event& event) {
   // The page whose links the key works on: the current one, or in
   // scrollable mode the focused link's.
   PDFDocument& document = m_renderer.document();
-  const int32_t current = m_renderer.currentPage();
+  const int32_t current = m_renderer.view().currentPage();
   const int32_t home = walksDocument ? m_focusedLinkPage : current;
   const std::vector<PageLink> homeLinks = home == current ? currentLinks() : pageLinks(document, home);
   const auto count = static_cast<int32_t>(homeLinks.size());

@@ -215,8 +215,7 @@ class PDFRenderer final : public dpdoc::Renderer {
   void rendererValueNotification(uintptr_t) override {}
   [[nodiscard]] int queryRendererState(const dp::String&) override { return 0; }
 
-  // --- The document and its current page (the geometry is the view's) ---
-  [[nodiscard]] int32_t currentPage() const { return m_view.currentPage(); }
+  // --- The document (the current page and geometry are the view's) ---
   [[nodiscard]] PDFDocument& document() const { return *m_document; }
   // "open" shows the view the document opens with: 2 when it has one, 1
   // when not (setInitialDocView). 0 for other commands.
