@@ -479,7 +479,14 @@ void PXFDocument::ensureLayout() {
     // first (a font-face element registers its face there).
     m_processor->configureDocument();
     m_pages.layOut(m_processor.get());
+    // The step ends once the pages are laid out: the expanding layer's
+    // changes are cleared, so that the next step sees only what changes
+    // from here on.
+    m_processor->flushUpdates();
     m_inLayout = false;
+    // Then the nodes queued by the step hear "post-update", which empties
+    // the queue. A handler that changes the document asks for another pass.
+    m_processor->postUpdates().dispatch();
   }
   flushExternalObjects();
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "../expansion/event_test_util.h"
 #include "../render/document_test_support.h"
 #include "../test_folder_device.h"
 #include "../test_surfaces.h"
@@ -474,6 +475,39 @@ TEST(ReflowDocumentTest, FontSizeTwelveAtNinetySixDotsIsRootSixteen) {
   renderer->setFontSize(12);
   EXPECT_EQ(reflow->processor()->rootFontSize(), 16);
   EXPECT_EQ(renderer->getFontSize(), 12);
+}
+
+// Each layout pass ends its processing step: the nodes that listen for
+// "post-update" hear it once per pass, and the queue is empty after it, so
+// that relayouts neither lose the events nor pile up entries.
+TEST(ReflowDocumentTest, EachLayoutPassSendsItsPostUpdateEvents) {
+  DocumentClient client;
+  client.add("file:///u.xhtml", "application/xhtml+xml", chapter("", "<p>a</p><div>b</div>"));
+  DocumentRef document = open(client, "file:///u.xhtml");
+  xda::Processor* processor = dynamic_cast<PXFDocument*>(document.get())->processor();
+  mdom::Node root;
+  processor->sourceDOM()->getRootNode(&root);
+  const mdom::Node div = xda::test::at(root, {0, 1, 1});
+  ASSERT_EQ(xda::test::localName(div), "div");
+  std::vector<std::string> log;
+  xda::test::listen(
+      div, root,
+      events::EventListenerRecord(xda::postUpdateEventType(), xda::test::LoggingListener::make("post", 0, &log), 0));
+  Screen screen(document.get());
+  ASSERT_NE(screen.renderer, nullptr);
+  EXPECT_GT(document->getPageCount(), 0);
+  EXPECT_EQ(log, std::vector<std::string>{"post@div:2"});
+  // Every new font size is a new pass, with one event of its own.
+  const double sizes[] = {14, 16, 20};
+  for (size_t i = 0; i < std::size(sizes); ++i) {
+    screen.renderer->setFontSize(sizes[i]);
+    EXPECT_GT(document->getPageCount(), 0);
+    EXPECT_EQ(log, std::vector<std::string>(i + 2, "post@div:2"));
+  }
+  // Nothing was left queued.
+  const size_t heard = log.size();
+  processor->postUpdates().dispatch();
+  EXPECT_EQ(log.size(), heard);
 }
 
 TEST(ReflowDocumentTest, PagingToTheEndAndBackShowsTheSamePages) {
