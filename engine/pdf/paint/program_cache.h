@@ -11,8 +11,8 @@
 
 namespace quorrin::pdf::render {
 
-// The content programs of what is painted again and again (pages,
-// annotation appearances, Type 3 glyph procedures): each content is parsed
+// The content programs of what is painted again and again (pages, form
+// XObjects, annotation appearances, Type 3 glyph procedures): each content is parsed
 // once and later paints replay its recording. An entry holds its stream or
 // page, so the object's identity (its heap and slot) cannot be reused while
 // the entry lives, and it remembers the object's edit count: an object
