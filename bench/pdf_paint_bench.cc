@@ -14,8 +14,9 @@
 // generated pages of 10,000 to 30,000 stroked paths
 // (bench/many_paths_page.py), and of 20,000 `q ... Q` pairs under a clip
 // (bench/clip_pairs_page.py, painted afresh and repainted), and of 1,000
-// small knockout groups or soft masks (bench/transparency_page.py), engine
-// against mutool draw. Last, page 1 of every PDF of the corpus at 72 and 150
+// small knockout groups or soft masks (bench/transparency_page.py), and
+// of one form drawn 1,000 times (bench/form_page.py), engine against
+// mutool draw. Last, page 1 of every PDF of the corpus at 72 and 150
 // dpi against mutool draw (BM_CorpusPaint, BM_CorpusMutool).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -262,6 +263,15 @@ Page transparencyPage(const benchmark::State& state) {
 // on the same pages.
 void BM_EngineTransparency(benchmark::State& state) { enginePaint(state, transparencyPage(state)); }
 
+// A page drawing one small form 1,000 times (bench/form_page.py) at 2400 x
+// 3200 pixels.
+Page formPage() { return generatedPage("form_page.py", "1000", "form_1000", "1000 draws of one form"); }
+
+// A form drawn many times is parsed once per paint, and not again on a
+// repaint: against mutool on the same page.
+void BM_EngineForms(benchmark::State& state) { enginePaint(state, formPage()); }
+void BM_EngineFormsRepaint(benchmark::State& state) { engineRepaint(state, formPage()); }
+
 #ifdef BOOKENGINE_HAVE_POPPLER
 void BM_PopplerPaint(benchmark::State& state) {
   if (static_cast<size_t>(state.range(0)) >= pages().size()) return state.SkipWithError("no such page");
@@ -308,6 +318,7 @@ void mutoolPaint(benchmark::State& state, const Page& page) {
 void BM_MutoolManyPaths(benchmark::State& state) { mutoolPaint(state, manyPathsPage(state)); }
 void BM_MutoolClipPairs(benchmark::State& state) { mutoolPaint(state, clipPairsPage(state)); }
 void BM_MutoolTransparency(benchmark::State& state) { mutoolPaint(state, transparencyPage(state)); }
+void BM_MutoolForms(benchmark::State& state) { mutoolPaint(state, formPage()); }
 
 void BM_PdftoppmProcess(benchmark::State& state) {
   runCommand(state, "pdftoppm -r 150 -f 1 -l 1 -singlefile", "-upw", "/tmp/pdf_paint_bench_pdftoppm");
@@ -406,6 +417,9 @@ BENCHMARK(BM_EngineClipPairsRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMilliseco
 BENCHMARK(BM_MutoolClipPairs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineTransparency)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MutoolTransparency)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineForms)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineFormsRepaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MutoolForms)->Unit(benchmark::kMillisecond);
 #ifdef BOOKENGINE_HAVE_POPPLER
 BENCHMARK(BM_PopplerPaint)->DenseRange(0, kLastPage)->Unit(benchmark::kMillisecond);
 #endif

@@ -16,8 +16,11 @@ uint32_t editCountOf(const store::Dictionary& object) {
 }  // namespace
 
 template <typename Parse>
-std::shared_ptr<content::ContentParser> ProgramCache::findOrParse(const store::Dictionary& object, Parse parse) {
-  const Key key{object.heap(), object.slot()};
+std::shared_ptr<content::ContentParser> ProgramCache::findOrParse(
+    const store::Dictionary& object, const store::OptionalObject<store::Dictionary>& parent, Parse parse) {
+  const auto word = [](const void* address) { return reinterpret_cast<uintptr_t>(address); };
+  const Key key{word(object.heap()), word(object.slot()), parent ? word(parent->heap()) : 0,
+                parent ? word(parent->slot()) : 0};
   auto found = m_entries.find(key);
   if (found != m_entries.end() && found->second.editCount == editCountOf(object)) {
     found->second.lastUse = ++m_clock;
@@ -28,7 +31,7 @@ std::shared_ptr<content::ContentParser> ProgramCache::findOrParse(const store::D
   }
   std::shared_ptr<content::ContentParser> program = parse();
   if (found == m_entries.end()) {
-    found = m_entries.emplace(key, Entry{object, 0, 0, nullptr}).first;
+    found = m_entries.emplace(key, Entry{object, parent, 0, 0, nullptr}).first;
   }
   found->second.editCount = editCountOf(object);
   found->second.lastUse = ++m_clock;
@@ -60,12 +63,12 @@ void ProgramCache::evict(const Entry& kept) {
 
 std::shared_ptr<content::ContentParser> ProgramCache::find(
     const store::Dictionary& stream, const store::OptionalObject<store::Dictionary>& parentResources) {
-  return findOrParse(stream,
+  return findOrParse(stream, parentResources,
                      [&] { return content::makeStreamContentParser(m_context, stream, nullptr, parentResources); });
 }
 
 std::shared_ptr<content::ContentParser> ProgramCache::findPage(store::Store& store, const store::Dictionary& page) {
-  return findOrParse(page, [&] {
+  return findOrParse(page, std::nullopt, [&] {
     return std::make_shared<content::ContentParser>(m_context, std::make_unique<store::PageContentSource>(store, page),
                                                     nullptr);
   });

@@ -4,14 +4,15 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <tuple>
 
 #include "pdf/content/content_parser.h"
 #include "pdf/store/object.h"
 
 namespace quorrin::pdf::render {
 
-// The content programs of what is painted again and again (pages,
-// annotation appearances, Type 3 glyph procedures): each content is parsed
+// The content programs of what is painted again and again (pages, form
+// XObjects, annotation appearances, Type 3 glyph procedures): each content is parsed
 // once and later paints replay its recording. An entry holds its stream or
 // page, so the object's identity (its heap and slot) cannot be reused while
 // the entry lives, and it remembers the object's edit count: an object
@@ -29,9 +30,10 @@ class ProgramCache {
   ProgramCache(const ProgramCache&) = delete;
   ProgramCache& operator=(const ProgramCache&) = delete;
 
-  // The program of `stream`, whose operators name the stream's own
-  // "Resources", else the `parentResources` of the call that parsed it
-  // (callers pass the same parent for a stream each time). Parsed on a miss (its errors are
+  // The program of `stream` drawn from content whose resources are
+  // `parentResources`: its operators name the stream's own "Resources",
+  // else the parent's, so a stream drawn under two parents (a form shared
+  // by two pages) has a program for each. Parsed on a miss (its errors are
   // raised when it is run). The caller shares the program, so eviction never
   // frees one that is running.
   [[nodiscard]] std::shared_ptr<content::ContentParser> find(
@@ -44,15 +46,22 @@ class ProgramCache {
   [[nodiscard]] size_t size() const { return m_entries.size(); }
 
  private:
+  // The object's identity and that of the parent resources (null for
+  // none).
   struct Key {
-    const void* heap;
-    const void* slot;
+    uintptr_t heap;
+    uintptr_t slot;
+    uintptr_t parentHeap;
+    uintptr_t parentSlot;
     friend bool operator<(const Key& a, const Key& b) {
-      return a.heap != b.heap ? std::less<const void*>()(a.heap, b.heap) : std::less<const void*>()(a.slot, b.slot);
+      return std::tie(a.heap, a.slot, a.parentHeap, a.parentSlot) <
+             std::tie(b.heap, b.slot, b.parentHeap, b.parentSlot);
     }
   };
   struct Entry {
     store::Dictionary object;
+    // Held so that the parent's identity is not reused while the entry lives.
+    store::OptionalObject<store::Dictionary> parent;
     uint32_t editCount;
     uint64_t lastUse;
     std::shared_ptr<content::ContentParser> program;
@@ -61,7 +70,9 @@ class ProgramCache {
   // The cached program of `object`, else (and when that one is running: a
   // glyph that shows itself gets a parser of its own) what `parse()` makes.
   template <typename Parse>
-  std::shared_ptr<content::ContentParser> findOrParse(const store::Dictionary& object, Parse parse);
+  std::shared_ptr<content::ContentParser> findOrParse(const store::Dictionary& object,
+                                                      const store::OptionalObject<store::Dictionary>& parent,
+                                                      Parse parse);
   // Drops least recently used programs past kMaxEntries or the budget,
   // keeping `kept` (the one just parsed) and those running now.
   void evict(const Entry& kept);

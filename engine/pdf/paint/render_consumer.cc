@@ -413,10 +413,13 @@ int RenderConsumer::paintShading(std::string_view name) {
 }
 
 int RenderConsumer::drawFormXObject(std::string_view name, const float* bbox, const float* matrix) {
-  std::optional<store::Dictionary> form;
-  std::unique_ptr<content::ContentParser> parser = formParser(name, &form);
-  if (parser == nullptr) return 1;
-  if (const std::optional<store::Dictionary> group = transparencyGroup(form->get("Group"))) {
+  if (state().resources == nullptr) return 1;
+  // Parsed once per document and parent resources: a form drawn many times,
+  // and every repaint, replays its recording.
+  const store::OptionalObject<store::Dictionary>& resources = state().resources->resources();
+  const store::Dictionary form = content::lookupResourceDictionary(resources, "XObject", name);
+  const std::shared_ptr<content::ContentParser> parser = m_caches.programs().find(form, resources);
+  if (const std::optional<store::Dictionary> group = transparencyGroup(form.get("Group"))) {
     const GroupKind kind = readGroupKind(*group);
     IntRect bounds = m_clipRect;
     if (bbox != nullptr) bounds = IntRect::intersect(bounds, formDeviceBounds(bbox, matrix, state().deviceMatrix()));

@@ -775,8 +775,8 @@ TEST_F(PagePainterTest, SkippingPathsLeavesThePixelsAlone) {
   EXPECT_NE(at(20, 39), "255,255,255");  // the wide stroke above the page
 }
 
-TEST_F(PagePainterTest, APageIsRecordedOnceForItsPaintsAndItsBounds) {
-  load("0 0 1 rg 5 5 10 10 re f /F1 Do", "/XObject << /F1 4 0 R >>",
+TEST_F(PagePainterTest, APageAndItsFormsAreRecordedOnceForItsPaintsAndItsBounds) {
+  load("0 0 1 rg 5 5 10 10 re f /F1 Do q 1 0 0 1 0 -20 cm /F1 Do Q", "/XObject << /F1 4 0 R >>",
        {stream("/Type /XObject /Subtype /Form /BBox [0 0 40 40]", "1 0 0 rg 20 20 10 10 re f")});
   PaintCaches caches(context);
   const imaging::Matrix device{1, 0, 0, -1, 0, kSize};
@@ -787,10 +787,41 @@ TEST_F(PagePainterTest, APageIsRecordedOnceForItsPaintsAndItsBounds) {
   EXPECT_NEAR(bounds.x0, 5, 1);
   EXPECT_NEAR(bounds.x1, 30, 1);
   EXPECT_EQ(caches.programs().findPage(*m_store, m_store->pageDictionary(0)).get(), recording);
-  EXPECT_EQ(caches.programs().size(), 1u);
+  // The page and its form, drawn twice a paint, once each.
+  EXPECT_EQ(caches.programs().size(), 2u);
   pixels = first;
   EXPECT_EQ(at(7, 7), "0,0,255");
   EXPECT_EQ(at(25, 25), "255,0,0");
+  EXPECT_EQ(at(25, 5), "255,0,0");
+
+  // The form's stream edited in place: the next paint parses it again.
+  store::Dictionary form(get(4));
+  const std::string green = "0 1 0 rg 20 20 10 10 re f";
+  form.setStreamData(green.data(), green.size());
+  pixels = draw(kSize, device, &caches);
+  EXPECT_EQ(at(25, 25), "0,255,0");
+  EXPECT_EQ(at(25, 5), "0,255,0");
+  EXPECT_EQ(caches.programs().size(), 2u);
+}
+
+TEST_F(PagePainterTest, AFormWithoutResourcesReadsThoseOfEachContentDrawingIt) {
+  // Form 4 has no resources: drawn by the page its /Fill is the page's
+  // red square, drawn by form 5 (on the right) its /Fill is form 5's blue
+  // one, in one paint and in a repaint.
+  load("/X Do /Y Do", "/XObject << /X 4 0 R /Y 5 0 R /Fill 6 0 R >>",
+       {stream("/Type /XObject /Subtype /Form /BBox [0 0 40 40]", "/Fill Do"),
+        stream("/Type /XObject /Subtype /Form /BBox [0 0 40 40] /Resources << /XObject << /X 4 0 R /Fill 7 0 R >> >>",
+               "1 0 0 1 20 0 cm /X Do"),
+        stream("/Type /XObject /Subtype /Form /BBox [0 0 40 40]", "1 0 0 rg 0 0 10 10 re f"),
+        stream("/Type /XObject /Subtype /Form /BBox [0 0 40 40]", "0 0 1 rg 0 0 10 10 re f")});
+  PaintCaches caches(context);
+  const imaging::Matrix device{1, 0, 0, -1, 0, kSize};
+  for (int paint = 0; paint < 2; ++paint) {
+    SCOPED_TRACE(paint);
+    pixels = draw(kSize, device, &caches);
+    EXPECT_EQ(at(5, 5), "255,0,0");
+    EXPECT_EQ(at(25, 5), "0,0,255");
+  }
 }
 
 TEST_F(PagePainterTest, RecordingsPastTheByteBudgetGoFirstUnlessRunning) {

@@ -399,7 +399,8 @@ TEST_F(PageTextTest, PageTextReplaysThePagesRecording) {
   EXPECT_EQ(programs.findPage(*m_store, m_store->pageDictionary(0)).get(), recording) << "the paint replays it";
   const PageLines replayed = extractPageLines(*m_store, m_store->pageDictionary(0), fonts, programs);
   EXPECT_EQ(programs.findPage(*m_store, m_store->pageDictionary(0)).get(), recording);
-  EXPECT_EQ(programs.size(), 2u);
+  // The page, the appearance and the form the paint drew.
+  EXPECT_EQ(programs.size(), 3u);
   EXPECT_EQ(replayed.utf8(), "recorded\n\nform\n\nform\n");
   EXPECT_EQ(replayed.utf8(), parsed.utf8());
   ASSERT_EQ(replayed.graphics.size(), parsed.graphics.size());
