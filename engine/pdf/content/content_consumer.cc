@@ -195,19 +195,16 @@ int ContentConsumer::runTextObject(RecordingReader& reader, bool) {
   return endTextObject(reader);
 }
 
-std::unique_ptr<ContentParser> ContentConsumer::formParser(std::string_view name,
-                                                           std::optional<store::Dictionary>* form) const {
-  if (state().resources == nullptr) return nullptr;
-  const store::OptionalObject<store::Dictionary>& resources = state().resources->resources();
-  const store::Dictionary found = lookupResourceDictionary(resources, "XObject", name);
-  std::unique_ptr<ContentParser> parser = makeStreamContentParser(context(), found, nullptr, resources);
-  if (form != nullptr) *form = found;
-  return parser;
+std::shared_ptr<ContentParser> ContentConsumer::formProgram(
+    const store::Dictionary& form, const store::OptionalObject<store::Dictionary>& parentResources) const {
+  return makeStreamContentParser(context(), form, nullptr, parentResources);
 }
 
 int ContentConsumer::runClippedForm(std::string_view name, const float* bbox, const float* matrix, ClipBox& clip) {
-  std::unique_ptr<ContentParser> parser = formParser(name);
-  if (parser == nullptr) return 1;
+  if (state().resources == nullptr) return 1;
+  const store::OptionalObject<store::Dictionary>& resources = state().resources->resources();
+  const std::shared_ptr<ContentParser> parser =
+      formProgram(lookupResourceDictionary(resources, "XObject", name), resources);
   const ClipBox::Saved savedClip(clip);
   struct RestoreMatrix {
     ContentConsumer& consumer;

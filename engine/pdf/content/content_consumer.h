@@ -161,14 +161,15 @@ class ContentConsumer {
 
  protected:
   GState& mutableState() { return *m_state; }
-  // A parser over the form XObject `name` of the present resources (with the
-  // form's own resources, else the present ones), the form in `form` when
-  // asked; null when the state has no resources.
-  [[nodiscard]] std::unique_ptr<ContentParser> formParser(std::string_view name,
-                                                          std::optional<store::Dictionary>* form = nullptr) const;
-  // Runs the form XObject `name` (see formParser; nothing when the state
-  // has no resources) with `matrix` concatenated to the CTM and `clip`
-  // narrowed to the form's `bbox`; both come back afterwards, on every exit.
+  // The program of the form XObject `form` drawn from content whose
+  // resources are `parentResources`: parsed afresh here; a consumer that
+  // keeps programs answers its own.
+  [[nodiscard]] virtual std::shared_ptr<ContentParser> formProgram(
+      const store::Dictionary& form, const store::OptionalObject<store::Dictionary>& parentResources) const;
+  // Runs the form XObject `name` of the present resources (its formProgram;
+  // nothing when the state has no resources) with `matrix` concatenated to
+  // the CTM and `clip` narrowed to the form's `bbox`; both come back
+  // afterwards, on every exit.
   int runClippedForm(std::string_view name, const float* bbox, const float* matrix, ClipBox& clip);
   float m_textMatrix[6] = {1, 0, 0, 1, 0, 0};
   float m_textLineMatrix[6] = {1, 0, 0, 1, 0, 0};

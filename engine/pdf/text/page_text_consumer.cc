@@ -192,6 +192,11 @@ int PageTextConsumer::drawFormXObject(std::string_view name, const float* bbox, 
   return runClippedForm(name, bbox, matrix, m_clip);
 }
 
+std::shared_ptr<content::ContentParser> PageTextConsumer::formProgram(
+    const store::Dictionary& form, const store::OptionalObject<store::Dictionary>& parentResources) const {
+  return m_programs.find(form, parentResources);
+}
+
 void PageTextConsumer::collectAppearance(const store::Dictionary& annotation) {
   const auto form = render::visibleAppearance(annotation);
   if (!form) return;

@@ -379,8 +379,9 @@ TEST_F(PageTextTest, CacheBuildsEachRequestOnce) {
 }
 
 // The recordings in the program cache serve page text and paints alike:
-// page text records the page and its annotation's appearance (the form /X
-// again) when no paint did, and text replayed from the recordings is the
+// page text records the page, the form /X it draws and its annotation's
+// appearance (the same stream, read with no parent resources) when no paint
+// did, the paint replays them, and text replayed from the recordings is the
 // text parsed anew.
 TEST_F(PageTextTest, PageTextReplaysThePagesRecording) {
   load("BT /T 10 Tf 72 700 Td (recorded) Tj ET q 0 0 100 100 re W n 10 10 200 5 re f Q /X Do",
@@ -388,7 +389,7 @@ TEST_F(PageTextTest, PageTextReplaysThePagesRecording) {
   FontCache fonts(context);
   render::ProgramCache programs(context);
   const PageLines parsed = extractPageLines(*m_store, m_store->pageDictionary(0), fonts, programs);
-  ASSERT_EQ(programs.size(), 2u);
+  ASSERT_EQ(programs.size(), 3u);
   const content::ContentParser* recording = programs.findPage(*m_store, m_store->pageDictionary(0)).get();
   EXPECT_TRUE(recording->complete());
   render::PaintCaches caches(context, programs);
@@ -399,8 +400,7 @@ TEST_F(PageTextTest, PageTextReplaysThePagesRecording) {
   EXPECT_EQ(programs.findPage(*m_store, m_store->pageDictionary(0)).get(), recording) << "the paint replays it";
   const PageLines replayed = extractPageLines(*m_store, m_store->pageDictionary(0), fonts, programs);
   EXPECT_EQ(programs.findPage(*m_store, m_store->pageDictionary(0)).get(), recording);
-  // The page, the appearance and the form the paint drew.
-  EXPECT_EQ(programs.size(), 3u);
+  EXPECT_EQ(programs.size(), 3u) << "the paint drew the form text recorded";
   EXPECT_EQ(replayed.utf8(), "recorded\n\nform\n\nform\n");
   EXPECT_EQ(replayed.utf8(), parsed.utf8());
   ASSERT_EQ(replayed.graphics.size(), parsed.graphics.size());
