@@ -191,7 +191,8 @@ class Processor {
   // One processing step: the update pass, then (after the first step) the
   // splicing layer's pending work. 2 when the expanded document is complete,
   // which sets configured. The writing mode is read anew from the root
-  // element. The step ends with flushUpdates, then postUpdates().dispatch().
+  // element. Its caller ends the step, once the layout it feeds is done,
+  // with flushUpdates, then postUpdates().dispatch().
   int configureDocument();
   // Tells the host to update, then clears the expanding layer's changes.
   void flushUpdates();

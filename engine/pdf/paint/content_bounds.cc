@@ -85,8 +85,8 @@ FloatRect inkBox(const imaging::Path& path) {
 
 }  // namespace
 
-BoundsConsumer::BoundsConsumer(const content::GStateFactory& factory, text::FontCache& fonts)
-    : ContentConsumer(factory, 0), m_fonts(fonts) {}
+BoundsConsumer::BoundsConsumer(const content::GStateFactory& factory, text::FontCache& fonts, ProgramCache& programs)
+    : ContentConsumer(factory, 0), m_fonts(fonts), m_programs(programs) {}
 
 void BoundsConsumer::addPathBounds(const FloatRect& box) {
   addDeviceBox(strokeWidenedBox(box, state().stroke.lineWidth));
@@ -136,6 +136,11 @@ int BoundsConsumer::paintShading(std::string_view) {
 
 int BoundsConsumer::drawFormXObject(std::string_view name, const float* bbox, const float* matrix) {
   return runClippedForm(name, bbox, matrix, m_clip);
+}
+
+std::shared_ptr<content::ContentParser> BoundsConsumer::formProgram(
+    const store::Dictionary& form, const store::OptionalObject<store::Dictionary>& parentResources) const {
+  return m_programs.find(form, parentResources);
 }
 
 int BoundsConsumer::setExtGState(const content::ParsedExtGState& record) {
@@ -233,7 +238,7 @@ FloatRect pageContentBounds(store::Store& store, int32_t pageIndex, PaintCaches&
       caches.programs().findPage(store, store.pageDictionary(pageIndex));
   const int32_t noArea[4] = {0, 0, 0, 0};
   const content::GStateFactory factory(context, imaging::Matrix{}, noArea);
-  BoundsConsumer consumer(factory, caches.fonts());
+  BoundsConsumer consumer(factory, caches.fonts(), caches.programs());
   consumer.runParserWithState(*program);
   entry = consumer.hasBounds() ? consumer.bounds() : FloatRect{0, 0, 0, 0};
   return entry;

@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "base/rect.h"
@@ -21,6 +22,7 @@ class Type3Font;
 namespace quorrin::pdf::render {
 
 class PaintCaches;
+class ProgramCache;
 
 struct GlyphRun;
 
@@ -35,10 +37,11 @@ inline constexpr FloatRect kBoundsNotComputed{-FLT_MAX, -FLT_MAX, FLT_MAX, FLT_M
 // text that fills or strokes the box of its glyphs' outlines (strokes
 // widened for the line width; a Type 3 glyph the font's d1 boxes); paint in
 // the page colour (white, or no ink in a subtractive space) adds nothing.
-// Fonts come from `fonts`, which must outlive the consumer.
+// Fonts come from `fonts` and forms from `programs`, which must outlive the
+// consumer.
 class BoundsConsumer final : public content::ContentConsumer {
  public:
-  BoundsConsumer(const content::GStateFactory& factory, text::FontCache& fonts);
+  BoundsConsumer(const content::GStateFactory& factory, text::FontCache& fonts, ProgramCache& programs);
 
   // Unites `box` (user space), widened by 0.707 x the line width (0.0001
   // for a hairline; a negative width narrows it), mapped to the device.
@@ -58,6 +61,8 @@ class BoundsConsumer final : public content::ContentConsumer {
   // Runs the form's program with its matrix concatenated, clipped to its
   // BBox.
   int drawFormXObject(std::string_view name, const float* bbox, const float* matrix) override;
+  [[nodiscard]] std::shared_ptr<content::ContentParser> formProgram(
+      const store::Dictionary& form, const store::OptionalObject<store::Dictionary>& parentResources) const override;
   int drawImageXObject(std::string_view name) override;
   int drawInlineImage(const ImageInfo& info, const uint8_t* samples, size_t length, size_t rowBytes) override;
   int paintShading(std::string_view name) override;
@@ -81,6 +86,7 @@ class BoundsConsumer final : public content::ContentConsumer {
   void addType3Bounds(const GlyphRun& run, const text::Type3Font& font);
 
   text::FontCache& m_fonts;
+  ProgramCache& m_programs;
 
   content::ClipBox m_clip{content::ClipSpace::kDevice};
   FloatRect m_bounds{0, 0, 0, 0};

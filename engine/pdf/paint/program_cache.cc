@@ -21,8 +21,12 @@ std::shared_ptr<content::ContentParser> ProgramCache::findOrParse(
   const auto word = [](const void* address) { return reinterpret_cast<uintptr_t>(address); };
   const Key key{word(object.heap()), word(object.slot()), parent ? word(parent->heap()) : 0,
                 parent ? word(parent->slot()) : 0};
+  // A form without resources of its own reads its parent's when it is
+  // recorded: an edit of either parses it again.
+  const uint32_t parentEdits = parent ? editCountOf(*parent) : 0;
   auto found = m_entries.find(key);
-  if (found != m_entries.end() && found->second.editCount == editCountOf(object)) {
+  if (found != m_entries.end() && found->second.editCount == editCountOf(object) &&
+      found->second.parentEditCount == parentEdits) {
     found->second.lastUse = ++m_clock;
     // A program running now (a glyph that shows itself) is not replayed
     // inside its own replay: the nested run gets a parser of its own.
@@ -31,9 +35,10 @@ std::shared_ptr<content::ContentParser> ProgramCache::findOrParse(
   }
   std::shared_ptr<content::ContentParser> program = parse();
   if (found == m_entries.end()) {
-    found = m_entries.emplace(key, Entry{object, parent, 0, 0, nullptr}).first;
+    found = m_entries.emplace(key, Entry{object, parent, 0, 0, 0, nullptr}).first;
   }
   found->second.editCount = editCountOf(object);
+  found->second.parentEditCount = parentEdits;
   found->second.lastUse = ++m_clock;
   found->second.program = program;
   evict(found->second);

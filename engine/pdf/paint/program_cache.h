@@ -15,12 +15,13 @@ namespace quorrin::pdf::render {
 // XObjects, annotation appearances, Type 3 glyph procedures): each content is parsed
 // once and later paints replay its recording. An entry holds its stream or
 // page, so the object's identity (its heap and slot) cannot be reused while
-// the entry lives, and it remembers the object's edit count: an object
-// edited since (an annotation given a new appearance in place) is parsed
-// again, so an edit never paints a stale program. At most kMaxEntries
-// programs and, beyond the one asked for, a budget of bytes of recordings
-// (kMaxBytes unless given) are kept, the least recently used going first. One per document, on its core
-// thread.
+// the entry lives, and it remembers the edit counts of the object and of
+// the parent resources it was read with: an object or parent edited since
+// (an annotation given a new appearance in place, a page's resources
+// changed) is parsed again, so an edit never paints a stale program. At
+// most kMaxEntries programs and, beyond the one asked for, a budget of
+// bytes of recordings (kMaxBytes unless given) are kept, the least recently
+// used going first. One per document, on its core thread.
 class ProgramCache {
  public:
   static constexpr size_t kMaxEntries = 256;
@@ -63,6 +64,7 @@ class ProgramCache {
     // Held so that the parent's identity is not reused while the entry lives.
     store::OptionalObject<store::Dictionary> parent;
     uint32_t editCount;
+    uint32_t parentEditCount;
     uint64_t lastUse;
     std::shared_ptr<content::ContentParser> program;
   };

@@ -414,11 +414,9 @@ int RenderConsumer::paintShading(std::string_view name) {
 
 int RenderConsumer::drawFormXObject(std::string_view name, const float* bbox, const float* matrix) {
   if (state().resources == nullptr) return 1;
-  // Parsed once per document and parent resources: a form drawn many times,
-  // and every repaint, replays its recording.
   const store::OptionalObject<store::Dictionary>& resources = state().resources->resources();
   const store::Dictionary form = content::lookupResourceDictionary(resources, "XObject", name);
-  const std::shared_ptr<content::ContentParser> parser = m_caches.programs().find(form, resources);
+  const std::shared_ptr<content::ContentParser> parser = formProgram(form, resources);
   if (const std::optional<store::Dictionary> group = transparencyGroup(form.get("Group"))) {
     const GroupKind kind = readGroupKind(*group);
     IntRect bounds = m_clipRect;
@@ -426,6 +424,11 @@ int RenderConsumer::drawFormXObject(std::string_view name, const float* bbox, co
     return runInGroup(kind, bounds, [&] { return runForm(*parser, bbox, matrix); });
   }
   return runForm(*parser, bbox, matrix);
+}
+
+std::shared_ptr<content::ContentParser> RenderConsumer::formProgram(
+    const store::Dictionary& form, const store::OptionalObject<store::Dictionary>& parentResources) const {
+  return m_caches.programs().find(form, parentResources);
 }
 
 int RenderConsumer::runPage(content::ContentParser& parser, const store::Dictionary& page) {

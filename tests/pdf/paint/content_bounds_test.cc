@@ -97,7 +97,8 @@ TEST_F(ContentBoundsTest, NegativeLineWidthNarrowsThePathBox) {
   const int32_t noArea[4] = {0, 0, 0, 0};
   const content::GStateFactory factory(context, imaging::Matrix{}, noArea);
   text::FontCache fonts(context);
-  BoundsConsumer consumer(factory, fonts);
+  ProgramCache programs(context);
+  BoundsConsumer consumer(factory, fonts, programs);
   consumer.setLineWidth(-2);
   consumer.addPathBounds(FloatRect{10, 10, 30, 30});
   ASSERT_TRUE(consumer.hasBounds());

@@ -824,6 +824,22 @@ TEST_F(PagePainterTest, AFormWithoutResourcesReadsThoseOfEachContentDrawingIt) {
   }
 }
 
+TEST_F(PagePainterTest, AFormIsReadAgainWhenTheResourcesItReadAreEdited) {
+  // Form 4 has no resources: its graphics state /GS comes from the page's,
+  // read when the form is recorded. Edited in place, the page's /GS shows
+  // in the next paint.
+  load("/X Do", "/XObject << /X 4 0 R >> /ExtGState << /GS << /ca 0.5 >> >>",
+       {stream("/Type /XObject /Subtype /Form /BBox [0 0 40 40]", "/GS gs 1 0 0 rg 0 0 10 10 re f")});
+  PaintCaches caches(context);
+  const imaging::Matrix device{1, 0, 0, -1, 0, kSize};
+  pixels = draw(kSize, device, &caches);
+  EXPECT_NE(at(5, 5), "255,0,0");
+  store::Dictionary states(store::Dictionary(m_store->pageDictionary(0).get("Resources")).get("ExtGState"));
+  store::Dictionary(states.get("GS")).setReal("ca", 1.0f);
+  pixels = draw(kSize, device, &caches);
+  EXPECT_EQ(at(5, 5), "255,0,0");
+}
+
 TEST_F(PagePainterTest, RecordingsPastTheByteBudgetGoFirstUnlessRunning) {
   load("0 0 1 rg 5 5 10 10 re f", "",
        {stream("/Type /XObject /Subtype /Form /BBox [0 0 40 40]", "0 g"),
