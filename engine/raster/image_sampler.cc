@@ -239,6 +239,13 @@ void ImageSampler::axisFilteredRow(int32_t y, int32_t x0, int32_t x1) {
   f.locate(sy, ay, phaseY);
   const bool rowInside = m_offsetsFit && std::isfinite(sy) && ay + f.first >= 0 && ay + f.last < h;
   const int64_t rowOffset = rowInside ? int64_t{ay + f.first} * m_image.rowStride : 0;
+  // The edge taps of the row, and of the last edge column: scaled up, many
+  // device pixels in turn share a footprint column.
+  int64_t xs[66];
+  int64_t ys[66];
+  bool rowTaps = false;
+  int32_t xsAnchor = 0;
+  bool columnTaps = false;
   uint8_t* out = m_row + int64_t{x0 - m_bandX0} * k;
   uint8_t* runOut = out;
   int32_t runCount = 0;
@@ -252,7 +259,16 @@ void ImageSampler::axisFilteredRow(int32_t y, int32_t x0, int32_t x1) {
     }
     runKernels(runCount, m_records, runOut);
     runCount = 0;
-    edgePixel(ax, m_phases[i], ay, phaseY, out);
+    if (!rowTaps) {
+      edgeTapOffsets(ay, h, m_tileStep.y, m_image.rowStride, ys);
+      rowTaps = true;
+    }
+    if (!columnTaps || ax != xsAnchor) {
+      edgeTapOffsets(ax, w, m_tileStep.x, m_image.pixelStep, xs);
+      xsAnchor = ax;
+      columnTaps = true;
+    }
+    edgePixel(xs, m_phases[i], ys, phaseY, out);
   }
   runKernels(runCount, m_records, runOut);
 }
@@ -289,7 +305,11 @@ void ImageSampler::filteredRow(int32_t y, int32_t x0, int32_t x1) {
     }
     runKernels(runCount, m_records, runOut);
     runCount = 0;
-    edgePixel(ax, phaseX, ay, phaseY, out);
+    int64_t xs[66];
+    int64_t ys[66];
+    edgeTapOffsets(ax, w, m_tileStep.x, m_image.pixelStep, xs);
+    edgeTapOffsets(ay, h, m_tileStep.y, m_image.rowStride, ys);
+    edgePixel(xs, phaseX, ys, phaseY, out);
   }
   runKernels(runCount, m_records, runOut);
 }
@@ -302,18 +322,16 @@ void ImageSampler::runKernels(int32_t count, const SampleRecord* records, uint8_
   }
 }
 
-void ImageSampler::edgePixel(int32_t ax, int32_t px, int32_t ay, int32_t py, uint8_t* out) const {
-  const int32_t w = m_image.rect.x1 - m_image.rect.x0;
-  const int32_t h = m_image.rect.y1 - m_image.rect.y0;
+void ImageSampler::edgeTapOffsets(int32_t anchor, int32_t n, float period, int32_t step, int64_t* offsets) const {
   const ResampleFilter& f = m_filter;
-  int64_t xs[66];
-  int64_t ys[66];
   for (int32_t t = 0; t < f.taps; ++t) {
-    int32_t ix = ax > INT32_MAX - 66 || ax < INT32_MIN + 66 ? 0 : ax + f.first + t;
-    int32_t iy = ay > INT32_MAX - 66 || ay < INT32_MIN + 66 ? 0 : ay + f.first + t;
-    xs[t] = int64_t{limit(float(ix) + 0.5f, ix, w, m_tileStep.x)} * m_image.pixelStep;
-    ys[t] = int64_t{limit(float(iy) + 0.5f, iy, h, m_tileStep.y)} * m_image.rowStride;
+    int32_t index = anchor > INT32_MAX - 66 || anchor < INT32_MIN + 66 ? 0 : anchor + f.first + t;
+    offsets[t] = int64_t{limit(float(index) + 0.5f, index, n, period)} * step;
   }
+}
+
+void ImageSampler::edgePixel(const int64_t* xs, int32_t px, const int64_t* ys, int32_t py, uint8_t* out) const {
+  const ResampleFilter& f = m_filter;
   const int16_t* hw = f.table + int64_t{px} * f.taps;
   const int16_t* vw = f.table + int64_t{py} * f.taps;
   for (int32_t c = 0; c < m_image.pixelBytes; ++c) {

@@ -103,8 +103,12 @@ class ImageSampler {
   // filteredRow for a matrix without rotation or shear, from the columns'
   // footprints kept for the span.
   void axisFilteredRow(int32_t y, int32_t x0, int32_t x1);
-  // One output pixel whose footprint leaves the image, tap by tap.
-  void edgePixel(int32_t ax, int32_t px, int32_t ay, int32_t py, uint8_t* out) const;
+  // The byte offsets of the taps of a footprint anchored at `anchor` along
+  // an axis of n samples `step` bytes apart, each limited as limit() does.
+  void edgeTapOffsets(int32_t anchor, int32_t n, float period, int32_t step, int64_t* offsets) const;
+  // One output pixel whose footprint leaves the image, tap by tap: xs and ys
+  // from edgeTapOffsets, px and py the phases.
+  void edgePixel(const int64_t* xs, int32_t px, const int64_t* ys, int32_t py, uint8_t* out) const;
   void runKernels(int32_t count, const SampleRecord* records, uint8_t* out) const;
 
   int32_t m_kind = kNearest;
