@@ -125,6 +125,9 @@ void ImageSampler::allocate(TransientHeap& heap) {
   if (m_kind == kFiltered && m_inverse.b == 0 && m_inverse.c == 0 && !m_tiled && !m_empty) {
     m_anchors = static_cast<int32_t*>(heap.alloc(checkedProduct(uint64_t(m_rowWidth), sizeof(int32_t), 0x7fffffffu, 2)));
     m_phases = static_cast<int16_t*>(heap.alloc(checkedProduct(uint64_t(m_rowWidth), sizeof(int16_t), 0x7fffffffu, 2)));
+    const uint32_t sums = checkedProduct(uint64_t(rowBytes), uint64_t(m_filter.taps), 0x7fffffffu / sizeof(int32_t), 2);
+    m_rowSums = static_cast<int32_t*>(heap.alloc(elementBytes(sums, sizeof(int32_t))));
+    m_sumRows = static_cast<int32_t*>(heap.alloc(elementBytes(uint32_t(m_filter.taps), sizeof(int32_t))));
   }
   int32_t k = std::max(m_image.pixelBytes, 1);
   m_output = RasterView{m_row, IntRect{m_bandX0, 0, m_bandX0 + m_rowWidth, 1}, PixelLayout{k == 1 ? -1 : k, 0, 1, k, 0, 1}};
@@ -218,7 +221,6 @@ void ImageSampler::nearestRowOf(int32_t y, int32_t x0, int32_t x1) {
 }
 
 void ImageSampler::axisFilteredRow(int32_t y, int32_t x0, int32_t x1) {
-  const int32_t w = m_image.rect.x1 - m_image.rect.x0;
   const int32_t h = m_image.rect.y1 - m_image.rect.y0;
   const int32_t k = m_image.pixelBytes;
   const ResampleFilter& f = m_filter;
@@ -234,27 +236,71 @@ void ImageSampler::axisFilteredRow(int32_t y, int32_t x0, int32_t x1) {
     }
     m_columnsX0 = x0;
     m_columnsX1 = x1;
+    // The row sums kept so far were made with other columns.
+    std::fill(m_sumRows, m_sumRows + f.taps, INT32_MIN);
   }
   int32_t ay, phaseY;
   f.locate(sy, ay, phaseY);
-  const bool rowInside = m_offsetsFit && std::isfinite(sy) && ay + f.first >= 0 && ay + f.last < h;
-  const int64_t rowOffset = rowInside ? int64_t{ay + f.first} * m_image.rowStride : 0;
+  // Each source row the footprints cover, weighted along the row once for
+  // all the device rows that read it: a slot per row index modulo the taps
+  // (the rows of one footprint differ by less than the taps).
+  int64_t rows[66];
+  edgeTapOffsets(ay, h, m_tileStep.y, 1, rows);
+  const int32_t n = x1 - x0;
+  const int32_t* slots[66];
+  for (int32_t t = 0; t < f.taps; ++t) {
+    const auto slot = static_cast<int32_t>((rows[t] % f.taps + f.taps) % f.taps);
+    int32_t* sums = m_rowSums + int64_t{slot} * m_rowWidth * k;
+    if (m_sumRows[slot] != rows[t]) {
+      weighRow(rows[t] * m_image.rowStride, n, sums);
+      m_sumRows[slot] = static_cast<int32_t>(rows[t]);
+    }
+    slots[t] = sums;
+  }
+  const int16_t* vw = f.table + int64_t{phaseY} * f.taps;
   uint8_t* out = m_row + int64_t{x0 - m_bandX0} * k;
-  uint8_t* runOut = out;
-  int32_t runCount = 0;
-  for (int32_t i = 0, n = x1 - x0; i < n; ++i, out += k) {
+  for (int32_t i = 0, m = n * k; i < m; ++i) {
+    int64_t acc = 0;
+    for (int32_t t = 0; t < f.taps; ++t) acc += int64_t{vw[t]} * slots[t][i];
+    out[i] = static_cast<uint8_t>(std::clamp<int64_t>((acc + (int64_t{1} << 21)) >> 22, 0, 255));
+  }
+}
+
+void ImageSampler::weighRow(int64_t rowOffset, int32_t n, int32_t* sums) const {
+  const int32_t w = m_image.rect.x1 - m_image.rect.x0;
+  const int32_t k = m_image.pixelBytes;
+  const ResampleFilter& f = m_filter;
+  const uint8_t* row = m_image.data + rowOffset;
+  // The edge taps of the last edge column: scaled up, many device pixels in
+  // turn share a footprint column.
+  int64_t xs[66];
+  int32_t xsAnchor = 0;
+  bool columnTaps = false;
+  for (int32_t i = 0; i < n; ++i, sums += k) {
     const int32_t ax = m_anchors[i];
-    if (rowInside && ax + f.first >= 0 && ax + f.last < w) {
-      if (runCount == 0) runOut = out;
-      m_records[runCount++] = SampleRecord{static_cast<int32_t>(int64_t{ax + f.first} * m_image.pixelStep + rowOffset),
-                                           m_phases[i], static_cast<int16_t>(phaseY)};
+    const int16_t* hw = f.table + int64_t{m_phases[i]} * f.taps;
+    if (ax + f.first >= 0 && ax + f.last < w) {
+      // |sum| <= taps · 32768 · 255 stays below 2^31 for up to 256 taps.
+      const uint8_t* first = row + int64_t{ax + f.first} * m_image.pixelStep;
+      for (int32_t c = 0; c < k; ++c) {
+        int32_t sum = 0;
+        const uint8_t* p = first + c;
+        for (int32_t t = 0; t < f.taps; ++t, p += m_image.pixelStep) sum += int32_t{hw[t]} * *p;
+        sums[c] = sum;
+      }
       continue;
     }
-    runKernels(runCount, m_records, runOut);
-    runCount = 0;
-    edgePixel(ax, m_phases[i], ay, phaseY, out);
+    if (!columnTaps || ax != xsAnchor) {
+      edgeTapOffsets(ax, w, m_tileStep.x, m_image.pixelStep, xs);
+      xsAnchor = ax;
+      columnTaps = true;
+    }
+    for (int32_t c = 0; c < k; ++c) {
+      int32_t sum = 0;
+      for (int32_t t = 0; t < f.taps; ++t) sum += int32_t{hw[t]} * row[xs[t] + c];
+      sums[c] = sum;
+    }
   }
-  runKernels(runCount, m_records, runOut);
 }
 
 void ImageSampler::filteredRow(int32_t y, int32_t x0, int32_t x1) {
@@ -289,7 +335,11 @@ void ImageSampler::filteredRow(int32_t y, int32_t x0, int32_t x1) {
     }
     runKernels(runCount, m_records, runOut);
     runCount = 0;
-    edgePixel(ax, phaseX, ay, phaseY, out);
+    int64_t xs[66];
+    int64_t ys[66];
+    edgeTapOffsets(ax, w, m_tileStep.x, m_image.pixelStep, xs);
+    edgeTapOffsets(ay, h, m_tileStep.y, m_image.rowStride, ys);
+    edgePixel(xs, phaseX, ys, phaseY, out);
   }
   runKernels(runCount, m_records, runOut);
 }
@@ -302,18 +352,16 @@ void ImageSampler::runKernels(int32_t count, const SampleRecord* records, uint8_
   }
 }
 
-void ImageSampler::edgePixel(int32_t ax, int32_t px, int32_t ay, int32_t py, uint8_t* out) const {
-  const int32_t w = m_image.rect.x1 - m_image.rect.x0;
-  const int32_t h = m_image.rect.y1 - m_image.rect.y0;
+void ImageSampler::edgeTapOffsets(int32_t anchor, int32_t n, float period, int32_t step, int64_t* offsets) const {
   const ResampleFilter& f = m_filter;
-  int64_t xs[66];
-  int64_t ys[66];
   for (int32_t t = 0; t < f.taps; ++t) {
-    int32_t ix = ax > INT32_MAX - 66 || ax < INT32_MIN + 66 ? 0 : ax + f.first + t;
-    int32_t iy = ay > INT32_MAX - 66 || ay < INT32_MIN + 66 ? 0 : ay + f.first + t;
-    xs[t] = int64_t{limit(float(ix) + 0.5f, ix, w, m_tileStep.x)} * m_image.pixelStep;
-    ys[t] = int64_t{limit(float(iy) + 0.5f, iy, h, m_tileStep.y)} * m_image.rowStride;
+    int32_t index = anchor > INT32_MAX - 66 || anchor < INT32_MIN + 66 ? 0 : anchor + f.first + t;
+    offsets[t] = int64_t{limit(float(index) + 0.5f, index, n, period)} * step;
   }
+}
+
+void ImageSampler::edgePixel(const int64_t* xs, int32_t px, const int64_t* ys, int32_t py, uint8_t* out) const {
+  const ResampleFilter& f = m_filter;
   const int16_t* hw = f.table + int64_t{px} * f.taps;
   const int16_t* vw = f.table + int64_t{py} * f.taps;
   for (int32_t c = 0; c < m_image.pixelBytes; ++c) {

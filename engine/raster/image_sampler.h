@@ -101,10 +101,17 @@ class ImageSampler {
   [[nodiscard]] int32_t sourceColumn(float sx) const;
   void filteredRow(int32_t y, int32_t x0, int32_t x1);
   // filteredRow for a matrix without rotation or shear, from the columns'
-  // footprints kept for the span.
+  // footprints kept for the span and the row sums kept for the source rows.
   void axisFilteredRow(int32_t y, int32_t x0, int32_t x1);
-  // One output pixel whose footprint leaves the image, tap by tap.
-  void edgePixel(int32_t ax, int32_t px, int32_t ay, int32_t py, uint8_t* out) const;
+  // The first n columns' footprints weighted along the source row at byte
+  // offset rowOffset: one sum per column and sample (pixelBytes a column).
+  void weighRow(int64_t rowOffset, int32_t n, int32_t* sums) const;
+  // The byte offsets of the taps of a footprint anchored at `anchor` along
+  // an axis of n samples `step` bytes apart, each limited as limit() does.
+  void edgeTapOffsets(int32_t anchor, int32_t n, float period, int32_t step, int64_t* offsets) const;
+  // One output pixel whose footprint leaves the image, tap by tap: xs and ys
+  // from edgeTapOffsets, px and py the phases.
+  void edgePixel(const int64_t* xs, int32_t px, const int64_t* ys, int32_t py, uint8_t* out) const;
   void runKernels(int32_t count, const SampleRecord* records, uint8_t* out) const;
 
   int32_t m_kind = kNearest;
@@ -136,6 +143,10 @@ class ImageSampler {
   // phase of the device columns [m_columnsX0, m_columnsX1); null otherwise.
   int32_t* m_anchors = nullptr;
   int16_t* m_phases = nullptr;
+  // With them: `taps` slots of row sums (weighRow) of m_rowWidth columns,
+  // and the source row each slot holds (INT32_MIN: none).
+  int32_t* m_rowSums = nullptr;
+  int32_t* m_sumRows = nullptr;
   uint8_t* m_row = nullptr;
   RasterView m_output{};
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -320,6 +321,78 @@ std::vector<uint8_t> testImage(int32_t w, int32_t h) {
     }
   }
   return img;
+}
+
+// Filtered sampling along the axes keeps each source row's weighted sums for
+// the device rows that read it again. Rows fetched in any order, over
+// changing spans, must give what the filter's phase table gives tap by tap,
+// with the taps outside the image taking the nearest edge sample.
+TEST_F(ImageSamplerTest, AxisFilteringKeepsRowSumsExact) {
+  const int32_t w = 23, h = 9;
+  std::vector<uint8_t> img = testImage(w, h);
+  struct Case {
+    const char* name;
+    Matrix matrix;
+    int32_t kind;
+  };
+  // Power-of-two scales: the reference's positions are the sampler's exactly.
+  const Case cases[] = {
+      {"enlarged, flipped", Matrix{4, 0, 0, -4, -5, 40}, 3},
+      {"enlarged, moved", Matrix{2, 0, 0, 2, -7.25f, -3.5f}, 2},
+      {"mirrored, squeezed", Matrix{-2, 0, 0, 0.5f, 36, -2}, 3},
+      {"reduced", Matrix{0.5f, 0, 0, 0.5f, 0.25f, 0}, 2},
+  };
+  struct Span {
+    int32_t x0, x1;
+  };
+  const Span spans[] = {{-6, 60}, {-6, 60}, {-6, 60}, {3, 17}, {3, 17}, {-6, 60}, {40, 41}};
+  // Rows down, then up again, then jumps: row sums kept from before must
+  // match the footprints of the row asked for.
+  std::vector<int32_t> rows;
+  for (int32_t y = -4; y < 44; ++y) rows.push_back(y);
+  for (int32_t y = 43; y >= -4; y -= 3) rows.push_back(y);
+  for (int32_t y : {7, 30, 8, 2, 41, 2}) rows.push_back(y);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TransientHeapMark caseMark(heap);
+    SamplerParameters p;
+    p.image = ImageRaster{img.data(), IntRect{0, 0, w, h}, 3, w * 3, 3};
+    p.matrix = c.matrix;
+    p.clip = IntRect{-10, -10, 70, 70};
+    p.bandX0 = -6;
+    p.bandX1 = 60;
+    ImageSampler& sampler = ImageSampler::create(heap, ImageSampler::kFiltered, p, c.kind, 0);
+    const ResampleFilter& f = sampler.filter();
+    ASSERT_GT(f.taps, 1);
+    Matrix inverse;
+    ASSERT_NE(invertMatrix(inverse, c.matrix), 0);
+    auto footprint = [&](float position, int32_t n, int32_t* taps) {
+      int32_t anchor, phase;
+      f.locate(position, anchor, phase);
+      for (int32_t t = 0; t < f.taps; ++t) taps[t] = std::clamp(anchor + f.first + t, 0, n - 1);
+      return f.table + int64_t{phase} * f.taps;
+    };
+    for (size_t r = 0; r < rows.size(); ++r) {
+      const int32_t y = rows[r];
+      const Span& span = spans[r % std::size(spans)];
+      sampler.fetchRow(y, span.x0, span.x1);
+      for (int32_t x = span.x0; x < span.x1; ++x) {
+        int32_t xs[66], ys[66];
+        const int16_t* hw = footprint((float(x) + 0.5f - c.matrix.e) * inverse.a, w, xs);
+        const int16_t* vw = footprint((float(y) + 0.5f - c.matrix.f) * inverse.d, h, ys);
+        for (int32_t s = 0; s < 3; ++s) {
+          int64_t acc = 0;
+          for (int32_t j = 0; j < f.taps; ++j) {
+            int64_t sum = 0;
+            for (int32_t i = 0; i < f.taps; ++i) sum += hw[i] * img[size_t((ys[j] * w + xs[i]) * 3 + s)];
+            acc += vw[j] * sum;
+          }
+          const int64_t want = std::clamp<int64_t>((acc + (int64_t{1} << 21)) >> 22, 0, 255);
+          ASSERT_EQ(sampler.outputRaster().data[(x + 6) * 3 + s], want) << x << "," << y << " sample " << s;
+        }
+      }
+    }
+  }
 }
 
 // Downscale and upscale of an RGB image through the filtered sampler against
