@@ -262,7 +262,7 @@ void ImageSampler::axisFilteredRow(int32_t y, int32_t x0, int32_t x1) {
   for (int32_t i = 0, m = n * k; i < m; ++i) {
     int64_t acc = 0;
     for (int32_t t = 0; t < f.taps; ++t) acc += int64_t{vw[t]} * slots[t][i];
-    out[i] = static_cast<uint8_t>(std::clamp<int64_t>((acc + (int64_t{1} << 21)) >> 22, 0, 255));
+    out[i] = weighedByte(acc);
   }
 }
 
@@ -371,7 +371,7 @@ void ImageSampler::edgePixel(const int64_t* xs, int32_t px, const int64_t* ys, i
       for (int32_t t = 0; t < f.taps; ++t) sum += int64_t{hw[t]} * m_image.data[ys[r] + xs[t] + c];
       acc += int64_t{vw[r]} * sum;
     }
-    out[c] = static_cast<uint8_t>(std::clamp<int64_t>((acc + (int64_t{1} << 21)) >> 22, 0, 255));
+    out[c] = weighedByte(acc);
   }
 }
 

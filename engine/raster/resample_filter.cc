@@ -19,11 +19,6 @@ float sinc(float u) {
   return std::sin(a) / a;
 }
 
-int32_t saturate(int64_t acc) {
-  int64_t v = (acc + (int64_t{1} << 21)) >> 22;
-  return static_cast<int32_t>(std::clamp<int64_t>(v, 0, 255));
-}
-
 // The separable kernel for N taps (N = 0: the description's count).
 template <int kTaps>
 void filterRow(const RowKernelArgs& a) {
@@ -44,7 +39,7 @@ void filterRow(const RowKernelArgs& a) {
       for (int32_t k = 0; k < n; ++k, s += a.sourceStep) sum += int32_t{h[k]} * *s;
       acc += int64_t{v[y]} * sum;
     }
-    *out = static_cast<uint8_t>(saturate(acc));
+    *out = weighedByte(acc);
   }
 }
 

@@ -27,6 +27,13 @@ inline float storeWeightRaw(float v) { return v; }
 int16_t storeWeightFixed(float v);
 float storeWeightFixedFloat(float v);
 
+// A sample weighed along and across rows by fixed-point weights (2048 =
+// 1.0 each way), rounded to the byte it stands for and clamped to 0..255.
+[[nodiscard]] inline uint8_t weighedByte(int64_t sum) {
+  const int64_t v = (sum + (int64_t{1} << 21)) >> 22;
+  return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
 // One output sample of a row kernel: the byte offset of the footprint's
 // top-left source sample and the weight sets applied along and across rows.
 struct SampleRecord {

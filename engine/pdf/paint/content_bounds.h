@@ -61,8 +61,6 @@ class BoundsConsumer final : public content::ContentConsumer {
   // Runs the form's program with its matrix concatenated, clipped to its
   // BBox.
   int drawFormXObject(std::string_view name, const float* bbox, const float* matrix) override;
-  [[nodiscard]] std::shared_ptr<content::ContentParser> formProgram(
-      const store::Dictionary& form, const store::OptionalObject<store::Dictionary>& parentResources) const override;
   int drawImageXObject(std::string_view name) override;
   int drawInlineImage(const ImageInfo& info, const uint8_t* samples, size_t length, size_t rowBytes) override;
   int paintShading(std::string_view name) override;
@@ -74,6 +72,8 @@ class BoundsConsumer final : public content::ContentConsumer {
   int endTextObject(content::RecordingReader&) override { return 1; }
 
  private:
+  [[nodiscard]] std::shared_ptr<content::ContentParser> formProgram(
+      const store::Dictionary& form, const store::OptionalObject<store::Dictionary>& parentResources) const override;
   // Unites the device box of the user-space `box`.
   void addDeviceBox(const FloatRect& box);
   // Unites the part of the device box `box` inside the clip.

@@ -63,6 +63,9 @@ class ProgramCache {
     store::Dictionary object;
     // Held so that the parent's identity is not reused while the entry lives.
     store::OptionalObject<store::Dictionary> parent;
+    // Edit counts of the object and of the parent resources it was read
+    // with; an object either reaches through a reference (a graphics state
+    // of its own) counts its edits apart, unseen here.
     uint32_t editCount;
     uint32_t parentEditCount;
     uint64_t lastUse;

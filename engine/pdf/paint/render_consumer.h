@@ -71,10 +71,6 @@ class RenderConsumer final : public content::ContentConsumer {
   int paintPath(content::RecordingReader& reader, int visible, const content::PathRange& path,
                 uint32_t flags) override;
   int drawFormXObject(std::string_view name, const float* bbox, const float* matrix) override;
-  // Forms are parsed once per document and parent resources: a form drawn
-  // many times, and every repaint, replays its recording.
-  [[nodiscard]] std::shared_ptr<content::ContentParser> formProgram(
-      const store::Dictionary& form, const store::OptionalObject<store::Dictionary>& parentResources) const override;
   // Runs a form's program as Do does: in a copy of the state, its matrix
   // concatenated and its box {x0, y0, x1, y1} (form space, null: none)
   // clipping.
@@ -107,6 +103,10 @@ class RenderConsumer final : public content::ContentConsumer {
   bool tolerateError(const ErrorRecord& error) override;
 
  private:
+  // Forms are parsed once per document and parent resources: a form drawn
+  // many times, and every repaint, replays its recording.
+  [[nodiscard]] std::shared_ptr<content::ContentParser> formProgram(
+      const store::Dictionary& form, const store::OptionalObject<store::Dictionary>& parentResources) const override;
   // A colour ready to composite: target components and constant alpha, or
   // the pattern that paints instead of the colour (with `shading`, the
   // shading dictionary that "sh" paints; with `tiling` a tiling pattern,

@@ -45,9 +45,6 @@ class PageTextConsumer final : public content::ContentConsumer, public TextSink 
   int showText(const uint8_t* bytes, size_t length, float* textBox) override;
   int showTextArray(uint32_t count, const content::TextArrayElement* elements, float* textBox) override;
   int drawFormXObject(std::string_view name, const float* bbox, const float* matrix) override;
-  // Forms come from the document's program cache, as the paint's do.
-  [[nodiscard]] std::shared_ptr<content::ContentParser> formProgram(
-      const store::Dictionary& form, const store::OptionalObject<store::Dictionary>& parentResources) const override;
   int beginMarkedContent(bool hasMcid, bool figure, int32_t mcid, int32_t structParents,
                          uintptr_t propertiesKey) override;
   int endMarkedContent() override;
@@ -82,6 +79,9 @@ class PageTextConsumer final : public content::ContentConsumer, public TextSink 
   [[nodiscard]] bool stopped() const { return m_stopped; }
 
  private:
+  // Forms come from the document's program cache, as the paint's do.
+  [[nodiscard]] std::shared_ptr<content::ContentParser> formProgram(
+      const store::Dictionary& form, const store::OptionalObject<store::Dictionary>& parentResources) const override;
   // Emits the strings of `run` (laid out from `elements`, or the one string
   // `bytes`) and hands their characters to the builder.
   void collectRun(const render::GlyphRun& run, const Font& font, const content::TextArrayElement* elements,
