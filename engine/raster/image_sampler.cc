@@ -104,7 +104,12 @@ bool ImageSampler::onSampleCentres() const {
 
 void ImageSampler::allocate(TransientHeap& heap) {
   uint32_t rowBytes = checkedProduct(uint64_t(m_rowWidth), uint64_t(std::max(m_image.pixelBytes, 1)), 0x7fffffffu, 2);
-  uint32_t recordBytes = m_kind == kFiltered ? checkedProduct(uint64_t(m_rowWidth), sizeof(SampleRecord), 0x7fffffffu, 2) : 0;
+  // Filtered sampling along the axes weighs source rows itself (axisFilteredRow);
+  // the row kernels' sample records serve the other filtered samplers.
+  const bool alongAxes = m_kind == kFiltered && m_inverse.b == 0 && m_inverse.c == 0 && !m_tiled && !m_empty;
+  uint32_t recordBytes = m_kind == kFiltered && !alongAxes
+                             ? checkedProduct(uint64_t(m_rowWidth), sizeof(SampleRecord), 0x7fffffffu, 2)
+                             : 0;
   (void)checkedProduct(uint64_t(rowBytes) + recordBytes + 128 + 4096, 1, 0xffffffffu, 2);
   m_row = static_cast<uint8_t*>(heap.alloc(rowBytes + 16));
   std::memset(m_row, 0, rowBytes + 16);
@@ -122,7 +127,7 @@ void ImageSampler::allocate(TransientHeap& heap) {
   }
   // Filtered sampling along the axes: the footprint column and phase of a
   // device column do not depend on the row either.
-  if (m_kind == kFiltered && m_inverse.b == 0 && m_inverse.c == 0 && !m_tiled && !m_empty) {
+  if (alongAxes) {
     m_anchors = static_cast<int32_t*>(heap.alloc(checkedProduct(uint64_t(m_rowWidth), sizeof(int32_t), 0x7fffffffu, 2)));
     m_phases = static_cast<int16_t*>(heap.alloc(checkedProduct(uint64_t(m_rowWidth), sizeof(int16_t), 0x7fffffffu, 2)));
     const uint32_t sums = checkedProduct(uint64_t(rowBytes), uint64_t(m_filter.taps), 0x7fffffffu / sizeof(int32_t), 2);
