@@ -256,8 +256,9 @@ quorrin::pdf::render::PaintCaches& PDFRenderer::paintCaches() {
   return *m_paintCaches;
 }
 
-void PDFRenderer::paintReflowed(ReflowView& view, dpdoc::Surface* surface, int x0, int y0, int x1, int y1) {
-  const dpdoc::Matrix toDevice = m_view.columnToView(view, m_view.navigation());
+void PDFRenderer::paintReflowed(ReflowView& view, const dpdoc::Matrix& navigation, dpdoc::Surface* surface, int x0,
+                                int y0, int x1, int y1) {
+  const dpdoc::Matrix toDevice = m_view.columnToView(view, navigation);
   const size_t screen = m_view.reflowScreen();
   const PageBox& pageBox = m_view.pageBox();
   const quorrin::pdf::text::ReflowPage& layout = view.layout;
@@ -372,22 +373,30 @@ int PDFRenderer::getMarkedArea(dpdoc::Rectangle* area, int flags) {
 }
 
 int PDFRenderer::paint(int x0, int y0, int x1, int y1, dpdoc::Surface* surface) {
+  return paintRegion(x0, y0, x1, y1, surface, nullptr, 0, 0);
+}
+
+int PDFRenderer::paintRegion(int x0, int y0, int x1, int y1, dpdoc::Surface* surface, const dpdoc::Matrix* matrix,
+                             int /*flags*/, int /*mode*/) {
   if (!m_document->isOpen() || surface == nullptr || x0 >= x1 || y0 >= y1) return 0;
   return m_document->guarded(
       "PDFRenderer::paint", kError, 0,
       [&] {
+        dpdoc::Matrix navigation = m_view.navigation();
+        int32_t shown = m_view.currentPage();
+        if (matrix != nullptr && !m_view.convertNavigationMatrix(*matrix, &navigation, &shown)) return 0;
         if (ReflowView* view = m_view.reflowed()) {
-          paintReflowed(*view, surface, x0, y0, x1, y1);
+          paintReflowed(*view, navigation, surface, x0, y0, x1, y1);
           return 0;
         }
         int32_t first = 0;
         int32_t end = 0;
-        m_view.getVisiblePageRange(x0, y0, x1, y1, &first, &end);
+        m_view.visiblePageRange(x0, y0, x1, y1, shown, navigation, &first, &end);
         for (int32_t page = first; page < end; ++page) {
           PageBox box;
           int32_t rotation = 0;
           m_view.pageGeometry(page, box, rotation);
-          const dpdoc::Matrix pageToDevice = m_view.pageToViewMatrix(page);
+          const dpdoc::Matrix pageToDevice = m_view.pageToDeviceMatrix(page, shown, navigation);
           const DeviceRect rect = mapBox(box, pageToDevice);
           const int left = pixel(rect.x0, x0, x1);
           const int top = pixel(rect.y0, y0, y1);

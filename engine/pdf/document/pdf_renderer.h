@@ -108,6 +108,15 @@ class PDFRenderer final : public dpdoc::Renderer {
   // Paints the visible pages within the rectangle: white, then their
   // content; answers 0.
   int paint(int x0, int y0, int x1, int y1, dpdoc::Surface* surface) override;
+  void paintWithMode(int x0, int y0, int x1, int y1, dpdoc::Surface* surface, const dpdoc::Matrix* matrix,
+                     int flags) override {
+    paintRegion(x0, y0, x1, y1, surface, matrix, flags, 3);
+  }
+  // paint, under `matrix` when one is given: the navigation matrix of this
+  // call alone, converted as setNavigationMatrix converts it (a matrix it
+  // refuses paints nothing). The flags and mode change nothing.
+  int paintRegion(int x0, int y0, int x1, int y1, dpdoc::Surface* surface, const dpdoc::Matrix* matrix, int flags,
+                  int mode) override;
   void rendererNotification(dp::Interface*, int) override {}
   // Pointer events: what lies under the pointer goes to the client's
   // reportMouseInfo; presses start or extend the selection, moves with
@@ -264,7 +273,8 @@ class PDFRenderer final : public dpdoc::Renderer {
 
   // Paints the current screen of the reflowed page: its words and figures
   // as the page draws them, moved to their places in the column.
-  void paintReflowed(ReflowView& view, dpdoc::Surface* surface, int x0, int y0, int x1, int y1);
+  void paintReflowed(ReflowView& view, const dpdoc::Matrix& navigation, dpdoc::Surface* surface, int x0, int y0, int x1,
+                     int y1);
   // The document's paint caches, made on first use.
   [[nodiscard]] quorrin::pdf::render::PaintCaches& paintCaches();
   // The character under a view point of `page` (flags as for hitTest).

@@ -214,6 +214,47 @@ TEST(PDFRendererTest, PaintsTheBlankPageWhereTheViewShowsIt) {
   EXPECT_FALSE(surface.white(59, 30));
 }
 
+// The painting entry points with a matrix of their own paint as paint does
+// under that navigation matrix, for that call alone; without one they are
+// paint.
+TEST(PDFRendererTest, PaintRegionPaintsUnderItsOwnNavigationMatrix) {
+  const std::string content = "0 0 1 rg 0 0 20 10 re f";
+  PdfBuilder file;
+  file.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  file.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  file.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 50] /Contents 4 0 R >>");
+  file.object(4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+  OpenedDocument opened(file.classic("/Root 1 0 R"));
+  Held<dpdoc::Renderer> renderer(opened.document->createRenderer(nullptr));
+  const dpdoc::Matrix zoom{2, 0, 0, 2, -10, -50};
+
+  PixelSurface plain(100, 50);
+  renderer->paint(0, 0, 100, 50, &plain);
+  PixelSurface withoutMatrix(100, 50);
+  renderer->paintWithMode(0, 0, 100, 50, &withoutMatrix, nullptr, 0);
+  EXPECT_EQ(withoutMatrix.pixels(), plain.pixels());
+
+  PixelSurface region(100, 50);
+  EXPECT_EQ(renderer->paintRegion(0, 0, 100, 50, &region, &zoom, 0, 0), 0);
+  dpdoc::Matrix kept;
+  renderer->getNavigationMatrix(&kept);
+  EXPECT_TRUE(kept == dpdoc::Matrix());
+  EXPECT_NE(region.pixels(), plain.pixels());
+
+  renderer->setNavigationMatrix(zoom);
+  PixelSurface navigated(100, 50);
+  renderer->paint(0, 0, 100, 50, &navigated);
+  EXPECT_EQ(region.pixels(), navigated.pixels());
+  // The blue square, 20 by 10 at the page's foot, doubled and moved.
+  EXPECT_EQ(navigated.rgb(5, 45), (std::array<int, 3>{0, 0, 255}));
+  EXPECT_TRUE(navigated.white(35, 45));
+
+  PixelSurface refused(100, 50);
+  const dpdoc::Matrix singular{0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(renderer->paintRegion(0, 0, 100, 50, &refused, &singular, 0, 0), 0);
+  EXPECT_EQ(refused.pixels(), PixelSurface(100, 50).pixels());
+}
+
 TEST(PDFRendererTest, ReflowModeShowsThePageFittedAndCentred) {
   OpenedDocument opened(pagesFile({"/MediaBox [0 0 600 800]"}));
   Held<dpdoc::Renderer> renderer(opened.document->createRenderer(nullptr));
