@@ -230,9 +230,6 @@ class Renderer : public dp::Interface {
     return 0;
   }
   virtual int updateTextSelection(dp::Interface* /*object*/, int /*flags*/) { return -1; }
-  // Runs a named command of the document kind: 0 for a command it does not
-  // know.
-  virtual int executeCommand(const dp::String& /*command*/) { return 0; }
 };
 
 // The host's callback object of a renderer.

@@ -441,9 +441,9 @@ void PDFRenderer::reportPointer(int pointerType) {
   m_client->reportMouseInfo(info);
 }
 
-int PDFRenderer::executeCommand(const dp::String& command) {
+int PDFRenderer::queryRendererState(const dp::String& name) {
   size_t length = 0;
-  const char* text = command.data(&length);
+  const char* text = name.data(&length);
   if (text == nullptr || std::string_view(text, length) != "open") return 0;
   return m_view.setInitialDocView() ? 2 : 1;
 }

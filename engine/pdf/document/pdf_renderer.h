@@ -222,13 +222,12 @@ class PDFRenderer final : public dpdoc::Renderer {
   void setRendererValue(int) override {}
   [[nodiscard]] bool queryRendererValue() override { return true; }
   void rendererValueNotification(uintptr_t) override {}
-  [[nodiscard]] int queryRendererState(const dp::String&) override { return 0; }
+  // "open" shows the view the document opens with: 2 when it has one, 1
+  // when not (setInitialDocView). 0 for other names.
+  int queryRendererState(const dp::String& name) override;
 
   // --- The document (the current page and geometry are the view's) ---
   [[nodiscard]] PDFDocument& document() const { return *m_document; }
-  // "open" shows the view the document opens with: 2 when it has one, 1
-  // when not (setInitialDocView). 0 for other commands.
-  int executeCommand(const dp::String& command) override;
   // Asks the client for a full repaint.
   void repaintAll();
 

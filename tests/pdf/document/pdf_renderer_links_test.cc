@@ -99,7 +99,7 @@ TEST_F(RendererLinksTest, CurrentLocationIsThePageStart) {
   EXPECT_EQ(bookmark.substr(bookmark.size() - 3), ",0)") << bookmark;
 }
 
-TEST(RendererCommandsTest, OpenShowsTheViewTheDocumentOpensWith) {
+TEST(RendererStateTest, OpenShowsTheViewTheDocumentOpensWith) {
   struct Case {
     std::string catalog;
     const char* command;
@@ -113,7 +113,7 @@ TEST(RendererCommandsTest, OpenShowsTheViewTheDocumentOpensWith) {
   for (const Case& c : cases) {
     OpenedDocument opened(simpleFile(3, c.catalog));
     Held<dpdoc::Renderer> renderer(opened.document->createRenderer(nullptr));
-    EXPECT_EQ(renderer->executeCommand(dp::String(c.command)), c.answer) << c.catalog;
+    EXPECT_EQ(renderer->queryRendererState(dp::String(c.command)), c.answer) << c.catalog;
     EXPECT_EQ(static_cast<PDFRenderer*>(renderer.get())->view().currentPage(), c.page) << c.catalog;
   }
 }
