@@ -22,6 +22,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "../tests/layout/layout_stand_ins.h"
@@ -56,16 +57,23 @@ struct Chapter {
   std::string xhtml;
 };
 
+constexpr std::string_view kLayoutRoot = "<atf:root xmlns:atf='http://ns.trelvik.com/2004/atf'>";
+
+// The two bodies, each inside its document's root (and the XHTML body).
+Chapter documents(const std::string& layoutBody, const std::string& xhtmlBody) {
+  return {std::string(kLayoutRoot) + layoutBody + "</atf:root>",
+          "<html xmlns='http://www.w3.org/1999/xhtml'><body>" + xhtmlBody + "</body></html>"};
+}
+
 const Chapter& chapter() {
   static const Chapter made = [] {
-    Chapter c;
-    c.layout = "<atf:root xmlns:atf='http://ns.trelvik.com/2004/atf'>";
-    c.xhtml = "<html xmlns='http://www.w3.org/1999/xhtml'><body>";
+    std::string layout;
+    std::string xhtml;
     uint32_t seed = 2463534242u;  // xorshift: the same chapter every run
     static const char* const kAligns[] = {"left", "justify", "center"};
-    while (c.layout.size() < kChapterBytes) {
-      c.layout += "<atf:block margin='1em 0' font-size='20px' font-weight='bold'>Chapter</atf:block>";
-      c.xhtml += "<div style='margin:1em 0;font-size:20px;font-weight:bold'>Chapter</div>";
+    while (kLayoutRoot.size() + layout.size() < kChapterBytes) {
+      layout += "<atf:block margin='1em 0' font-size='20px' font-weight='bold'>Chapter</atf:block>";
+      xhtml += "<div style='margin:1em 0;font-size:20px;font-weight:bold'>Chapter</div>";
       for (int p = 0; p < 30; ++p) {
         seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
         const std::string align = kAligns[seed % 3];
@@ -74,83 +82,73 @@ const Chapter& chapter() {
             "Call me Ishmael. Some years ago, never mind how long precisely, having little or no "
             "money in my purse, and nothing particular to interest me on shore, I thought I would "
             "sail about a little and see the watery part of the world. ";
-        c.layout += "<atf:block margin='0 0 0.5em' padding-left='1em' font-size='" + size +
-                    "' line-height='1.4' text-align='" + align + "'>" + text +
-                    "<atf:inline font-style='italic'>It is a way I have</atf:inline> of driving off "
-                    "the spleen, and <atf:inline vertical-align='super' font-size='smaller'>1"
-                    "</atf:inline> regulating the circulation. " +
-                    text + "</atf:block>";
-        c.xhtml += "<p style='margin:0 0 0.5em;padding-left:1em;font-size:" + size +
-                   ";line-height:1.4;text-align:" + align + "'>" + text +
-                   "<span style='font-style:italic'>It is a way I have</span> of driving off the "
-                   "spleen, and <span style='vertical-align:super;font-size:smaller'>1</span> "
-                   "regulating the circulation. " +
-                   text + "</p>";
+        layout += "<atf:block margin='0 0 0.5em' padding-left='1em' font-size='" + size +
+                  "' line-height='1.4' text-align='" + align + "'>" + text +
+                  "<atf:inline font-style='italic'>It is a way I have</atf:inline> of driving off "
+                  "the spleen, and <atf:inline vertical-align='super' font-size='smaller'>1"
+                  "</atf:inline> regulating the circulation. " +
+                  text + "</atf:block>";
+        xhtml += "<p style='margin:0 0 0.5em;padding-left:1em;font-size:" + size +
+                 ";line-height:1.4;text-align:" + align + "'>" + text +
+                 "<span style='font-style:italic'>It is a way I have</span> of driving off the "
+                 "spleen, and <span style='vertical-align:super;font-size:smaller'>1</span> "
+                 "regulating the circulation. " +
+                 text + "</p>";
       }
     }
-    c.layout += "</atf:root>";
-    c.xhtml += "</body></html>";
-    return c;
+    return documents(layout, xhtml);
   }();
   return made;
 }
 
+// Prose of whole sentences, at least `characters` long.
+std::string prose(size_t characters) {
+  std::string text;
+  while (text.size() < characters) {
+    text +=
+        "Call me Ishmael. Some years ago, never mind how long precisely, having little or no "
+        "money in my purse, and nothing particular to interest me on shore. ";
+  }
+  return text;
+}
+
+// One paragraph of text: a single text node.
+Chapter singleParagraph(const std::string& text) {
+  return documents("<atf:block font-size='16px'>" + text + "</atf:block>",
+                   "<p style='font-size:16px'>" + text + "</p>");
+}
+
 // One paragraph of about 50 KB: a single text node set into some 1400 lines.
 const Chapter& paragraph() {
-  static const Chapter made = [] {
-    std::string text;
-    while (text.size() < 50 * 1024) {
-      text +=
-          "Call me Ishmael. Some years ago, never mind how long precisely, having little or no "
-          "money in my purse, and nothing particular to interest me on shore. ";
-    }
-    Chapter c;
-    c.layout = "<atf:root xmlns:atf='http://ns.trelvik.com/2004/atf'><atf:block font-size='16px'>" + text +
-               "</atf:block></atf:root>";
-    c.xhtml =
-        "<html xmlns='http://www.w3.org/1999/xhtml'><body><p style='font-size:16px'>" + text + "</p></body></html>";
-    return c;
-  }();
+  static const Chapter made = singleParagraph(prose(50 * 1024));
   return made;
 }
 
 // One paragraph of `characters` characters of prose: a single text node.
 Chapter longParagraph(size_t characters) {
-  std::string text;
-  const std::string sentence =
-      "Call me Ishmael. Some years ago, never mind how long precisely, having little or no "
-      "money in my purse, and nothing particular to interest me on shore. ";
-  while (text.size() < characters) text += sentence;
+  std::string text = prose(characters);
   text.resize(characters);
-  Chapter c;
-  c.layout = "<atf:root xmlns:atf='http://ns.trelvik.com/2004/atf'><atf:block font-size='16px'>" + text +
-             "</atf:block></atf:root>";
-  c.xhtml =
-      "<html xmlns='http://www.w3.org/1999/xhtml'><body><p style='font-size:16px'>" + text + "</p></body></html>";
-  return c;
+  return singleParagraph(text);
 }
 
 // A table of 2000 rows of 5 cells of a few words each, some 50 pages.
 const Chapter& table() {
   static const Chapter made = [] {
-    Chapter c;
-    c.layout = "<atf:root xmlns:atf='http://ns.trelvik.com/2004/atf'><atf:table-block border-spacing='2px'>";
-    c.xhtml = "<html xmlns='http://www.w3.org/1999/xhtml'><body><table style='border-spacing:2px'>";
+    std::string layout = "<atf:table-block border-spacing='2px'>";
+    std::string xhtml = "<table style='border-spacing:2px'>";
     static const char* const kWords[] = {"Ishmael", "whale", "sea", "Queequeg", "harpoon"};
     for (int r = 0; r < 2000; ++r) {
-      c.layout += "<atf:table-row>";
-      c.xhtml += "<tr>";
+      layout += "<atf:table-row>";
+      xhtml += "<tr>";
       for (int k = 0; k < 5; ++k) {
         const std::string text = std::string(kWords[(r + k) % 5]) + " " + std::to_string(r) + " " + kWords[k];
-        c.layout += "<atf:table-cell padding='2px' font-size='16px'>" + text + "</atf:table-cell>";
-        c.xhtml += "<td style='padding:2px;font-size:16px'>" + text + "</td>";
+        layout += "<atf:table-cell padding='2px' font-size='16px'>" + text + "</atf:table-cell>";
+        xhtml += "<td style='padding:2px;font-size:16px'>" + text + "</td>";
       }
-      c.layout += "</atf:table-row>";
-      c.xhtml += "</tr>";
+      layout += "</atf:table-row>";
+      xhtml += "</tr>";
     }
-    c.layout += "</atf:table-block></atf:root>";
-    c.xhtml += "</table></body></html>";
-    return c;
+    return documents(layout + "</atf:table-block>", xhtml + "</table>");
   }();
   return made;
 }
@@ -159,28 +157,25 @@ const Chapter& table() {
 // next level inside its last item: some 40 pages.
 const Chapter& deepList() {
   static const Chapter made = [] {
-    Chapter c;
+    std::string layout;
+    std::string xhtml;
     std::string layoutTail;
     std::string xhtmlTail;
-    c.layout = "<atf:root xmlns:atf='http://ns.trelvik.com/2004/atf'>";
-    c.xhtml = "<html xmlns='http://www.w3.org/1999/xhtml'><body>";
     const std::string text =
         "Call me Ishmael. Some years ago, never mind how long precisely, having little or no money in my purse. ";
     for (int depth = 0; depth < 64; ++depth) {
-      c.layout += "<atf:list-block padding-left='4px' font-size='16px'>";
-      c.xhtml += "<ul style='margin:0;padding-left:4px;font-size:16px'>";
+      layout += "<atf:list-block padding-left='4px' font-size='16px'>";
+      xhtml += "<ul style='margin:0;padding-left:4px;font-size:16px'>";
       for (int k = 0; k < 3; ++k) {
-        c.layout += "<atf:list-item>" + text + text + "</atf:list-item>";
-        c.xhtml += "<li>" + text + text + "</li>";
+        layout += "<atf:list-item>" + text + text + "</atf:list-item>";
+        xhtml += "<li>" + text + text + "</li>";
       }
-      c.layout += "<atf:list-item>" + text;
-      c.xhtml += "<li>" + text;
+      layout += "<atf:list-item>" + text;
+      xhtml += "<li>" + text;
       layoutTail = "</atf:list-item></atf:list-block>" + layoutTail;
       xhtmlTail = "</li></ul>" + xhtmlTail;
     }
-    c.layout += layoutTail + "</atf:root>";
-    c.xhtml += xhtmlTail + "</body></html>";
-    return c;
+    return documents(layout + layoutTail, xhtml + xhtmlTail);
   }();
   return made;
 }
@@ -388,25 +383,37 @@ int runMeasured(const std::string& command, long* peak) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// mutool drawing pages 1 to state.range(0) of the document laid out on
-// pages of 600 x 800, and its largest resident size.
-void BM_MutoolDrawPages(benchmark::State& state, const Chapter& (*source)()) {
+// Runs `mutool draw -q -W 600 -H 800 -o /dev/null <options> <file>
+// <pages>` over xhtml, written to a file of its own, once per iteration of
+// state: the largest resident size, or -1 when mutool is not installed. A
+// run that fails skips the benchmark with the message `failure`.
+long drawWithMutool(benchmark::State& state, const std::string& xhtml, const std::string& options,
+                    const std::string& pages, const char* failure) {
   if (std::system("mutool -v > /dev/null 2>&1") != 0) {
     state.SkipWithError("mutool is not installed");
-    return;
+    return -1;
   }
   const std::string path = "/tmp/layout_bench_" + std::to_string(getpid()) + ".xhtml";
-  std::ofstream(path) << source().xhtml;
-  const std::string command = "mutool draw -q -r 96 -W 600 -H 800 -o /dev/null -F png '" + path + "' 1-" +
-                              std::to_string(state.range(0)) + " > /dev/null 2>&1";
+  std::ofstream(path) << xhtml;
+  const std::string command =
+      "mutool draw -q -W 600 -H 800 -o /dev/null " + options + " '" + path + "'" + pages + " > /dev/null 2>&1";
   long peak = 0;
   for (auto _ : state) {
     if (runMeasured(command, &peak) != 0) {
-      state.SkipWithError("mutool could not draw the chapter");
+      state.SkipWithError(failure);
       break;
     }
   }
   std::remove(path.c_str());
+  return peak;
+}
+
+// mutool drawing pages 1 to state.range(0) of the document laid out on
+// pages of 600 x 800, and its largest resident size.
+void BM_MutoolDrawPages(benchmark::State& state, const Chapter& (*source)()) {
+  const long peak = drawWithMutool(state, source().xhtml, "-r 96 -F png", " 1-" + std::to_string(state.range(0)),
+                                   "mutool could not draw the chapter");
+  if (peak < 0) return;
   state.counters["pages"] = static_cast<double>(state.range(0));
   state.counters["peak_rss_bytes"] = static_cast<double>(peak);
 }
@@ -425,22 +432,9 @@ BENCHMARK_CAPTURE(BM_MutoolDrawPages, deepList, deepList)->Arg(1)->Arg(4)->Unit(
 // mutool laying out the same paragraph to its last page, as structured
 // text (no pixels drawn).
 void BM_MutoolLongParagraphAllPages(benchmark::State& state) {
-  if (std::system("mutool -v > /dev/null 2>&1") != 0) {
-    state.SkipWithError("mutool is not installed");
-    return;
-  }
-  const std::string path = "/tmp/layout_bench_" + std::to_string(getpid()) + ".xhtml";
-  std::ofstream(path) << longParagraph(static_cast<size_t>(state.range(0))).xhtml;
-  const std::string command =
-      "mutool draw -q -W 600 -H 800 -o /dev/null -F stext '" + path + "' > /dev/null 2>&1";
-  long peak = 0;
-  for (auto _ : state) {
-    if (runMeasured(command, &peak) != 0) {
-      state.SkipWithError("mutool could not lay out the paragraph");
-      break;
-    }
-  }
-  std::remove(path.c_str());
+  const long peak = drawWithMutool(state, longParagraph(static_cast<size_t>(state.range(0))).xhtml, "-F stext", "",
+                                   "mutool could not lay out the paragraph");
+  if (peak < 0) return;
   state.counters["peak_rss_bytes"] = static_cast<double>(peak);
 }
 BENCHMARK(BM_MutoolLongParagraphAllPages)

@@ -87,11 +87,17 @@ void BM_EngineGlyphs(benchmark::State& state) {
 BENCHMARK(BM_EngineGlyphs)->ArgsProduct({{0, 1}, {12, 24, 48}})->Unit(benchmark::kMillisecond);
 
 #ifdef BOOKENGINE_HAVE_FREETYPE
+// FreeType's face of font state.range(0) of kFonts at state.range(1) pixels
+// per em, TrueType hinted by the classic interpreter as the engine hints;
+// its face() is null when the font is not installed.
+benchfonts::FreeTypeFace freeTypeFace(const benchmark::State& state) {
+  return benchfonts::FreeTypeFace(kFonts[state.range(0)], state.range(1), 0, benchfonts::TrueTypeInterpreter::kClassic);
+}
+
 // Arguments: font, pixels per em, hinting (0 none; 1 as the engine: the CFF
 // hinter, or the TrueType bytecode with the classic interpreter).
 void BM_FreeTypeGlyphs(benchmark::State& state) {
-  const benchfonts::FreeTypeFace freeType(kFonts[state.range(0)], state.range(1), 0,
-                                          benchfonts::TrueTypeInterpreter::kClassic);
+  const benchfonts::FreeTypeFace freeType = freeTypeFace(state);
   FT_Face face = freeType.face();
   if (face == nullptr) {
     state.SkipWithError("font not installed");
@@ -142,8 +148,7 @@ BENCHMARK(BM_EngineLargeGlyph)->ArgsProduct({{0, 1}, {400, 1000, 2000}})->Unit(b
 
 #ifdef BOOKENGINE_HAVE_FREETYPE
 void BM_FreeTypeLargeGlyph(benchmark::State& state) {
-  const benchfonts::FreeTypeFace freeType(kFonts[state.range(0)], state.range(1), 0,
-                                          benchfonts::TrueTypeInterpreter::kClassic);
+  const benchfonts::FreeTypeFace freeType = freeTypeFace(state);
   FT_Face face = freeType.face();
   if (face == nullptr) {
     state.SkipWithError("font not installed");
