@@ -167,7 +167,7 @@ mdom::Node Processor::expandedNodeOf(const mdom::Node& sourceNode) const {
   return m_expanderDOM != nullptr ? m_expanderDOM->expandedNodeOf(sourceNode) : mdom::Node();
 }
 
-void Processor::markRootChanged() {
+void Processor::invalidateExpandedTree() {
   if (m_expanderDOM == nullptr) return;
   mdom::Node root;
   m_expanderDOM->getRootNode(&root);
@@ -176,17 +176,15 @@ void Processor::markRootChanged() {
 
 void Processor::setResolution(float dpi) {
   if (m_splicerDOM == nullptr || dpi == m_splicerDOM->dpi()) return;
-  markRootChanged();
+  invalidateExpandedTree();
   m_splicerDOM->setDpi(dpi);
 }
 
 void Processor::setRootFontSize(float size) {
   if (m_splicerDOM == nullptr || size == m_splicerDOM->rootFontSize()) return;
-  markRootChanged();
+  invalidateExpandedTree();
   m_splicerDOM->setRootFontSize(size);
 }
-
-void Processor::invalidateExpandedTree() { markRootChanged(); }
 
 void Processor::treeChanged() {
   if (m_expanderDOM != nullptr) m_expanderDOM->countChange();

@@ -216,9 +216,6 @@ class Processor {
   void treeChanged();
 
  private:
-  // Marks the expanding layer's root changed with flags 3.
-  void markRootChanged();
-
   const ExpansionServices m_services;
   ProcessorOwner* m_owner = nullptr;
   mdom::DOM* m_sourceDOM = nullptr;
