@@ -113,6 +113,11 @@ uft::Value ResourceReceiver::complete() {
       if (!node.isNull()) node.traversal()->markChanged(node, 1);
     }
   }
+  // Done: a node that asks from now on would wait for marks that never
+  // come, so the next request loads anew, and the processor may go before
+  // the owner deletes this receiver.
+  if (m_processor != nullptr) m_processor->pendingResources().remove(requestKey(m_url), this);
+  detach();
   return m_overflowed ? uft::Value() : m_data;
 }
 
