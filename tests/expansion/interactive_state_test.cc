@@ -25,8 +25,7 @@ TEST(InteractiveStateTest, FocusMovesSendOutToTheOldNodeAndInToTheNewOne) {
   for (const mdom::Node& node : {p, div}) {
     for (const char* type : {"DOMFocusIn", "DOMFocusOut", "DOMActivate"}) {
       test::listen(node, doc.source.root,
-                   EventListenerRecord(test::evName(type),
-                                       test::LoggingListener::make(type, 0, &log), 0));
+                   EventListenerRecord(test::evName(type), test::LoggingListener::make(type, 0, &log), 0));
     }
   }
   InteractiveState& state = doc.processor->interactiveState();
