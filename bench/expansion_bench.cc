@@ -167,8 +167,8 @@ struct ProcessedChapter {
   ProcessedChapter() {
     xda::initElementDefinitions();
     processor.attachSourceDOM(dom.get());
-    processor.configureDocument();
-    processor.flushUpdates();
+    processor.processingStep().configureDocument();
+    processor.processingStep().flushUpdates();
   }
 };
 
@@ -177,8 +177,8 @@ struct ProcessedChapter {
 void BM_IdleProcessingStep(benchmark::State& state) {
   ProcessedChapter processed;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(processed.processor.configureDocument());
-    processed.processor.flushUpdates();
+    benchmark::DoNotOptimize(processed.processor.processingStep().configureDocument());
+    processed.processor.processingStep().flushUpdates();
   }
 }
 BENCHMARK(BM_IdleProcessingStep)->Unit(benchmark::kMillisecond);

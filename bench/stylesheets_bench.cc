@@ -69,7 +69,7 @@ void loadChapter(const std::string& xml, const std::string& sheet) {
   dom->write(nullptr, nullptr, 0, &error, nullptr);
   mdom::Node root;
   dom->getRootNode(&root);
-  processor->attachUserStyleSheet(root);
+  processor->documentLoad().attachUserStyleSheet(root);
   uft::Value bytes = uft::Buffer::fromBytes(sheet.data(), static_cast<uint32_t>(sheet.size()));
   for (size_t i = 0; i < owner.requests.size(); ++i) {
     xda::notifyResourceLoaded(*processor, owner.requests[i].node, bytes, owner.requests[i].url,

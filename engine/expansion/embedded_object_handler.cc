@@ -339,7 +339,8 @@ void EmbeddedObjectHandler::handleEvent(ProcessorHolder& holder, const mdom::Nod
                                         const uft::Value& event) {
   EmbeddedObject* object = EmbeddedObject::of(m_objectData);
   if (object == nullptr || object->renderer() == nullptr) return;
-  if (eventTypeName(event) == "mousedown" && holder.processor() != nullptr) holder.processor()->setFocus(node);
+  if (eventTypeName(event) == "mousedown" && holder.processor() != nullptr)
+    holder.processor()->interactiveState().setFocus(node);
   (void)forwardEvent(*object->renderer(), event);
 }
 

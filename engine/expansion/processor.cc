@@ -6,16 +6,13 @@
 #include "expansion/filter_dom.h"
 #include "expansion/source_value_parser.h"
 #include "expansion/splicer_dom.h"
-#include "expansion/vertical_writing.h"
 #include "foundation/dict.h"
-#include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
 #include "foundation/struct_descriptor.h"
 #include "style/css_values.h"
 #include "vocabulary/attribute_configs.h"
 #include "vocabulary/element_definitions.h"
 #include "vocabulary/known_name_services.h"
-#include "vocabulary/known_name_table.h"
 
 namespace xda {
 namespace {
@@ -32,35 +29,6 @@ uft::Value urlKey(const uft::Value& url) {
     if (bytes[i] == '#') return uft::String::fromBytes(bytes, i).atomize();
   }
   return text.atomize();
-}
-
-// The "-epub-writing-mode" of an element, or null.
-uft::Value writingModeOf(const mdom::Node& element) {
-  const uft::Value* config =
-      uft::Dict::find(propertyConfigs(), uft::predefinedAtom(uft::atoms::k__epub_writing_mode));
-  uft::Value mode;
-  if (config != nullptr) element.traversal()->getAttribute(&mode, element, *config);
-  return mode;
-}
-
-// Whether the document asks for vertical right-to-left writing: the root
-// element's writing mode, overridden by its body's when that has one. The
-// writing mode the processor reports and the conversion of the document's
-// boxes follow this one rule.
-bool requestsVerticalWriting(const mdom::Node& root) {
-  mdom::Node element = root;
-  element.traversal()->moveToChild(element, 0, true);
-  if (element.isNull()) return false;
-  uft::Value mode = writingModeOf(element);
-  mdom::Node child = element;
-  child.traversal()->moveToChild(child, 0, true);
-  for (; !child.isNull(); child.traversal()->moveToSibling(child, 1, true)) {
-    if (static_cast<NameId>(child.traversal()->nodeType(child)) != nameIdOf(kXhtmlBody)) continue;
-    uft::Value bodyMode = writingModeOf(child);
-    if (!bodyMode.isNull()) mode = bodyMode;
-    break;
-  }
-  return mode.atomIndex() == uft::atoms::k_vertical_rl;
 }
 
 // The node property of the source root that holds its text context.
@@ -105,10 +73,7 @@ uft::Value Processor::sharedDocumentCache() {
   return record;
 }
 
-Processor::Processor(const ExpansionServices& services)
-    : m_services(services),
-      m_writingMode(uft::String::atomFromCString("horizontal-tb")),
-      m_textLayout(uft::String::atomFromCString("optimizeQuality")) {
+Processor::Processor(const ExpansionServices& services) : m_services(services) {
   initElementDefinitions(m_services.definitions);
 }
 
@@ -118,7 +83,7 @@ Processor::~Processor() {
     m_teardown.pop_back();
     work();
   }
-  detachPendingResources();
+  m_pendingResources.detachAll();
   m_filterDOM.reset();
   m_splicerDOM.reset();
   m_expanderDOM.reset();
@@ -202,7 +167,7 @@ mdom::Node Processor::expandedNodeOf(const mdom::Node& sourceNode) const {
   return m_expanderDOM != nullptr ? m_expanderDOM->expandedNodeOf(sourceNode) : mdom::Node();
 }
 
-void Processor::markRootChanged() {
+void Processor::invalidateExpandedTree() {
   if (m_expanderDOM == nullptr) return;
   mdom::Node root;
   m_expanderDOM->getRootNode(&root);
@@ -211,52 +176,20 @@ void Processor::markRootChanged() {
 
 void Processor::setResolution(float dpi) {
   if (m_splicerDOM == nullptr || dpi == m_splicerDOM->dpi()) return;
-  markRootChanged();
+  invalidateExpandedTree();
   m_splicerDOM->setDpi(dpi);
 }
 
 void Processor::setRootFontSize(float size) {
   if (m_splicerDOM == nullptr || size == m_splicerDOM->rootFontSize()) return;
-  markRootChanged();
+  invalidateExpandedTree();
   m_splicerDOM->setRootFontSize(size);
 }
 
-void Processor::invalidateExpandedTree() { markRootChanged(); }
-
 void Processor::treeChanged() {
   if (m_expanderDOM != nullptr) m_expanderDOM->countChange();
-  m_configured = false;
+  m_processingStep.setConfigured(false);
   if (m_owner != nullptr) m_owner->documentChanged();
-}
-
-int Processor::configureDocument() {
-  if (m_expanderDOM == nullptr) return 2;
-  mdom::Node root;
-  m_expanderDOM->getRootNode(&root);
-  if (m_firstConfiguration && requestsVerticalWriting(root)) convertToVerticalWriting(root);
-  m_expanderDOM->dispatchUpdateEvents(root, 0, false);
-  m_expanderDOM->raiseAttributeCacheDepth();
-  bool vertical = requestsVerticalWriting(root);
-  m_writingMode = uft::predefinedAtom(vertical ? uft::atoms::k_vertical_rl
-                                               : uft::atoms::k_horizontal_tb);
-  int result = 2;
-  if (m_firstConfiguration) {
-    m_firstConfiguration = false;
-  } else {
-    mdom::Node spliced;
-    m_splicerDOM->getRootNode(&spliced);
-    result = processChanges(spliced, 0);
-  }
-  if (result == 2) m_configured = true;
-  root.clear();
-  m_expanderDOM->lowerAttributeCacheDepth();
-  if (m_expanderDOM->attributeCacheDepth() == 0) m_expanderDOM->resetCaches();
-  return result;
-}
-
-void Processor::flushUpdates() {
-  if (m_host != nullptr) m_host->update();
-  if (m_expanderDOM != nullptr) m_expanderDOM->clearChanges();
 }
 
 }  // namespace xda

@@ -7,9 +7,13 @@
 #include <vector>
 
 #include "dom/node.h"
+#include "expansion/document_load.h"
 #include "expansion/expansion_services.h"
+#include "expansion/interactive_state.h"
 #include "expansion/own_name_table.h"
+#include "expansion/pending_resources.h"
 #include "expansion/post_update_queue.h"
+#include "expansion/processing_step.h"
 #include "expansion/processor_attachment.h"
 #include "expansion/processor_environment.h"
 #include "expansion/processor_page_sets.h"
@@ -26,10 +30,10 @@ class ExpanderDOM;
 class FilterDOM;
 class SplicerDOM;
 
-// The document side of a processor: the reflow document that owns it. The
-// processor calls these operations; none of them may destroy the processor.
 class ResourceReceiver;
 
+// The document side of a processor: the reflow document that owns it. The
+// processor calls these operations; none of them may destroy the processor.
 class ProcessorOwner {
  public:
   virtual ~ProcessorOwner() = default;
@@ -119,8 +123,10 @@ class Processor {
   virtual int pageSetCount();
   virtual int currentPageSet();
   virtual int pageCountOfSet(int pageSet);
-  [[nodiscard]] virtual uft::Value writingMode() const { return m_writingMode; }
-  [[nodiscard]] virtual uft::Value textLayout() const { return m_textLayout; }
+  // The writing mode the latest processing step found.
+  [[nodiscard]] virtual uft::Value writingMode() const { return m_processingStep.writingMode(); }
+  // The text layout the user style asked for when the document loaded.
+  [[nodiscard]] virtual uft::Value textLayout() const { return m_documentLoad.textLayout(); }
 
   // Runs work first thing when the processor goes, while its layers are
   // still there, so that what other areas keep on nodes of the layers (a
@@ -138,6 +144,7 @@ class Processor {
   // expanding layer.
   [[nodiscard]] ProcessorAttachment& attachment() { return m_attachment; }
   void setHost(ProcessorHost* host) { m_host = host; }
+  [[nodiscard]] ProcessorHost* host() const { return m_host; }
   // Tells the host (when set) that the page position changed.
   void notifyHost(int pageSet, int page);
 
@@ -188,68 +195,27 @@ class Processor {
   [[nodiscard]] OwnNameTable& ownNames() { return m_ownNames; }
   [[nodiscard]] const OwnNameTable& ownNames() const { return m_ownNames; }
 
-  // One processing step: the update pass, then (after the first step) the
-  // splicing layer's pending work. 2 when the expanded document is complete,
-  // which sets configured. The writing mode is read anew from the root
-  // element. Its caller ends the step, once the layout it feeds is done,
-  // with flushUpdates, then postUpdates().dispatch().
-  int configureDocument();
-  // Tells the host to update, then clears the expanding layer's changes.
-  void flushUpdates();
+  // The processing step, which the owner runs while the document is not
+  // configured.
+  [[nodiscard]] ProcessingStep& processingStep() { return m_processingStep; }
   // The nodes waiting for the "post-update" event of a step.
   [[nodiscard]] PostUpdateQueue& postUpdates() { return m_postUpdates; }
 
-  // Pending resource requests by URL key (resource_requests.cc).
-  [[nodiscard]] ResourceReceiver* pendingResource(const uft::Value& key) const;
-  void putPendingResource(const uft::Value& key, ResourceReceiver* receiver);
-  // Removes the entry of key when it is receiver's.
-  void removePendingResource(const uft::Value& key, ResourceReceiver* receiver);
+  // The resource requests in flight (resource_requests.h).
+  [[nodiscard]] PendingResources& pendingResources() { return m_pendingResources; }
 
-  // Document load and focus (document_load.cc).
-  // The source document has loaded: appends the user style sheet's element
-  // (once), binds the whole document, reads the text layout and the
-  // shape-box setting from the user style and tells the owner.
-  void attachUserStyleSheet(const mdom::Node& documentNode);
-  // Sends "load" to a node that has loaded, then tells the owner.
-  void fireLoadEvent(const mdom::Node& node);
-  // Moves the focus to node (null clears it), with "DOMFocusOut" to the node
-  // that had it and "DOMFocusIn" to the new one.
-  void setFocus(const mdom::Node& node);
-  // Sends "DOMActivate" to the focused node; false when none has the focus.
-  bool activateFocus();
-  // What lies under the pointer, read from the node up: the nearest cursor
-  // that is not "inherit", the address of the nearest xhtml:a or svg:a, the
-  // nearest "alt" text. Fields already set are kept (a cursor of "inherit"
-  // is replaced).
-  struct InteractiveInfo {
-    uft::Value cursor;
-    uft::Value link;
-    uft::Value alt;
-  };
-  // The element under the pointer and the one being pressed (null clears
-  // it); the styles that depend on either are evaluated again. With info,
-  // the new node's cursor, link and alternative text are filled in.
-  void setHovered(const mdom::Node& node, InteractiveInfo* info = nullptr);
-  void setActive(const mdom::Node& node, InteractiveInfo* info = nullptr);
-  // References of the source nodes of the interactive state, or null.
-  [[nodiscard]] const uft::Value& hoveredNode() const { return m_hovered; }
-  [[nodiscard]] const uft::Value& activeNode() const { return m_active; }
-  [[nodiscard]] const uft::Value& focusedNode() const { return m_activationTarget; }
-  // Loads still outstanding before the document counts as loaded.
-  [[nodiscard]] int32_t pendingLoads() const { return m_pendingLoads; }
-  // A referenced document is to be loaded too.
-  void referencedDocument(const uft::Value& url);
+  // The load of the source document and of the documents it refers to.
+  [[nodiscard]] DocumentLoad& documentLoad() { return m_documentLoad; }
 
-  // Cleared whenever the source or expanded tree reports a change.
-  [[nodiscard]] bool configured() const { return m_configured; }
-  void setConfigured(bool value) { m_configured = value; }
-  // Called by the attachment listeners when a tree reports a change.
+  // The focused, hovered and pressed nodes.
+  [[nodiscard]] InteractiveState& interactiveState() { return m_interactiveState; }
+  [[nodiscard]] const InteractiveState& interactiveState() const { return m_interactiveState; }
+
+  // Called by the attachment listeners when a tree reports a change: the
+  // document is no longer configured and the owner is told.
   void treeChanged();
 
  private:
-  // Marks the expanding layer's root changed with flags 3.
-  void markRootChanged();
-
   const ExpansionServices m_services;
   ProcessorOwner* m_owner = nullptr;
   mdom::DOM* m_sourceDOM = nullptr;
@@ -258,7 +224,6 @@ class Processor {
   std::unique_ptr<ExpanderDOM> m_expanderDOM;
   std::unique_ptr<SplicerDOM> m_splicerDOM;
   std::unique_ptr<FilterDOM> m_filterDOM;
-  bool m_configured = false;
   bool m_documentElementIsBlock = false;
   ProcessorHost* m_host = nullptr;
   OwnNameTable m_ownNames;
@@ -266,24 +231,14 @@ class Processor {
   std::vector<std::function<void()>> m_teardown;
   uft::Value m_externalDocuments;  // Dict: URL atom without fragment -> document
   uft::Value m_defaultLanguage;
-  uft::Value m_writingMode;
-  uft::Value m_textLayout;
   ProcessorEnvironment m_environment{*this};
-  bool m_firstConfiguration = true;
   ProcessorPageSets m_pageSets{*this};
   ProcessorPositions m_positions{*this};
+  ProcessingStep m_processingStep{*this};
   PostUpdateQueue m_postUpdates{*this};
-  uft::Value m_pendingResources;  // Dict: URL key -> receiver (opaque), or null
-  // Detaches the receivers still pending (the owner keeps them).
-  void detachPendingResources();
-  int32_t m_pendingLoads = 1;  // the document itself, then each referenced one
-  uft::Value m_activationTarget;  // node reference of the focused node, or null
-  uft::Value m_hovered;           // node references of the interactive state, or null
-  uft::Value m_active;
-  // Stores node's source node in slot and marks the old and the new one for
-  // restyling.
-  void setInteractiveNode(uft::Value& slot, const mdom::Node& node, InteractiveInfo* info);
-  bool m_userStyleAttached = false;
+  PendingResources m_pendingResources;
+  DocumentLoad m_documentLoad{*this};
+  InteractiveState m_interactiveState{*this};
 };
 
 }  // namespace xda

@@ -24,7 +24,7 @@ void TreeListener::nodeChanged(const mdom::Node& root) {
 
 // The source document needs another document: one more load to wait for.
 void TreeListener::documentReferenced(const uft::Value& url) {
-  if (m_dom == m_processor->sourceDOM()) m_processor->referencedDocument(url);
+  if (m_dom == m_processor->sourceDOM()) m_processor->documentLoad().referencedDocument(url);
 }
 
 // Document notices are the document listeners' business.

@@ -9,8 +9,6 @@
 #include "dom/traversal.h"
 #include "expansion/processor.h"
 #include "foundation/buffer.h"
-#include "foundation/dict.h"
-#include "foundation/opaque.h"
 #include "foundation/set.h"
 #include "foundation/string.h"
 #include "foundation/url.h"
@@ -77,7 +75,7 @@ ResourceReceiver::ResourceReceiver(Processor* processor, const uft::Value& url,
       m_maxSize(maxSize) {}
 
 ResourceReceiver::~ResourceReceiver() {
-  if (m_processor != nullptr) m_processor->removePendingResource(requestKey(m_url), this);
+  if (m_processor != nullptr) m_processor->pendingResources().remove(requestKey(m_url), this);
 }
 
 void ResourceReceiver::addWaitingNode(const uft::Value& reference) {
@@ -115,6 +113,11 @@ uft::Value ResourceReceiver::complete() {
       if (!node.isNull()) node.traversal()->markChanged(node, 1);
     }
   }
+  // Done: a node that asks from now on would wait for marks that never
+  // come, so the next request loads anew, and the processor may go before
+  // the owner deletes this receiver.
+  if (m_processor != nullptr) m_processor->pendingResources().remove(requestKey(m_url), this);
+  detach();
   return m_overflowed ? uft::Value() : m_data;
 }
 
@@ -175,13 +178,13 @@ uft::Value requestResource(Processor* processor, const uft::Value& url, const md
   if (key.isNull()) return uft::Value();
   uft::Value reference;
   if (!node.isNull()) node.traversal()->getReference(&reference, node, mdom::kWeakReference);
-  if (ResourceReceiver* pending = processor->pendingResource(key)) {
+  if (ResourceReceiver* pending = processor->pendingResources().find(key)) {
     pending->addWaitingNode(reference);
     return uft::Value();
   }
   auto* receiver = new ResourceReceiver(processor, allowed, reference,
                                         std::min(maxSize, kMaxResourceSize));
-  processor->putPendingResource(key, receiver);
+  processor->pendingResources().put(key, receiver);
   uft::Value available;
   if (!processor->owner()->requestResource(allowed, receiver, receiver->maxSize(), &available)) {
     delete receiver;  // leaves the pending requests again
@@ -197,35 +200,5 @@ void forwardToHost(Processor* processor, const mdom::Node& node, const uft::Valu
 }
 
 }  // namespace resource_context
-
-ResourceReceiver* Processor::pendingResource(const uft::Value& key) const {
-  const uft::Value* found =
-      uft::Dict::isDict(m_pendingResources) ? uft::Dict::find(m_pendingResources, key) : nullptr;
-  return found != nullptr ? static_cast<ResourceReceiver*>(uft::OpaqueStruct::unwrap(*found))
-                          : nullptr;
-}
-
-void Processor::putPendingResource(const uft::Value& key, ResourceReceiver* receiver) {
-  if (!uft::Dict::isDict(m_pendingResources)) m_pendingResources = uft::Dict::create(1);
-  *uft::Dict::lookup(m_pendingResources, key, uft::kLookupFindOrInsert) =
-      uft::OpaqueStruct::wrap(receiver);
-}
-
-void Processor::removePendingResource(const uft::Value& key, ResourceReceiver* receiver) {
-  if (pendingResource(key) == receiver) {
-    uft::Dict::lookup(m_pendingResources, key, uft::kLookupRemove);
-  }
-}
-
-void Processor::detachPendingResources() {
-  if (!uft::Dict::isDict(m_pendingResources)) return;
-  uft::Value pending = std::move(m_pendingResources);
-  uft::Value* value = nullptr;
-  const uft::DictPayload* entries = uft::Dict::payload(pending);
-  for (uint32_t i = uft::Dict::next(entries, 0, nullptr, &value); i != 0;
-       i = uft::Dict::next(entries, i, nullptr, &value)) {
-    static_cast<ResourceReceiver*>(uft::OpaqueStruct::unwrap(*value))->detach();
-  }
-}
 
 }  // namespace xda

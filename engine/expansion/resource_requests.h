@@ -23,15 +23,18 @@ class ResourceReceiver {
                    uint32_t maxSize);
   ResourceReceiver(const ResourceReceiver&) = delete;
   ResourceReceiver& operator=(const ResourceReceiver&) = delete;
-  // Leaves the processor's pending requests, unless it was detached.
+  // Leaves the processor's pending requests, unless it completed or was
+  // detached.
   ~ResourceReceiver();
 
   // Appends a chunk (a Buffer; null is ignored) and answers the bytes
   // received so far. Past the size limit the bytes are dropped for good and
   // the answer is null.
   [[nodiscard]] uft::Value receive(const uft::Value& chunk);
-  // The load ended: marks every node that asked as changed and answers the
-  // bytes (null when there are none or they went past the limit).
+  // The load ended: marks every node that asked as changed, leaves the
+  // processor's pending requests (the next request for the URL loads again)
+  // and is detached; answers the bytes (null when there are none or they
+  // went past the limit).
   [[nodiscard]] uft::Value complete();
   // The processor goes away: the receiver forgets it and its nodes.
   void detach();

@@ -46,7 +46,7 @@ void SourceListener::inserted(const mdom::Node& node, const mdom::Node&) {
   countChange();
   // Before the document has loaded, insertions wait for the load's pass
   // over the whole document.
-  if (m_processor->pendingLoads() != 0) {
+  if (m_processor->documentLoad().pendingLoads() != 0) {
     mdom::Node root = node;
     root.traversal()->moveToRoot(root);
     uft::Value loaded;

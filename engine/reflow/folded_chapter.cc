@@ -78,7 +78,7 @@ std::shared_ptr<const FoldedChapter> FoldedChapterCache::get(xda::Processor& pro
   m_foldAccents = foldAccents;
   // A change counted while the walk read the tree leaves the text to this
   // search alone, as does a document still loading.
-  m_kept = processor.pendingLoads() == 0 && layer->changeCount() == changes;
+  m_kept = processor.documentLoad().pendingLoads() == 0 && layer->changeCount() == changes;
   return m_chapter;
 }
 

@@ -271,9 +271,9 @@ void PXFDocument::finishLoading() {
   // The load binding pass: the user sheet, then every handler of the tree
   // (style sheets among them).
   ++m_delivering;
-  m_processor->attachUserStyleSheet(documentNode);
+  m_processor->documentLoad().attachUserStyleSheet(documentNode);
   computeArtificialSections();
-  m_processor->fireLoadEvent(documentNode);
+  m_processor->documentLoad().fireLoadEvent(documentNode);
   --m_delivering;
   m_ready = true;
   m_layoutValid = false;
@@ -477,12 +477,12 @@ void PXFDocument::ensureLayout() {
     m_inLayout = true;
     // The layout pass: update events reach the expanded tree's handlers
     // first (a font-face element registers its face there).
-    m_processor->configureDocument();
+    m_processor->processingStep().configureDocument();
     m_pages.layOut(m_processor.get());
     // The step ends once the pages are laid out: the expanding layer's
     // changes are cleared, so that the next step sees only what changes
     // from here on.
-    m_processor->flushUpdates();
+    m_processor->processingStep().flushUpdates();
     m_inLayout = false;
     // Then the nodes queued by the step hear "post-update", which empties
     // the queue. A handler that changes the document asks for another pass.

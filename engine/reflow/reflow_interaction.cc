@@ -330,7 +330,7 @@ LocationRef ReflowInteraction::locationOfHit(const mrend::HitResult& hit) {
 
 mdom::Node ReflowInteraction::focusNode() const {
   xda::Processor* processor = m_document->processor();
-  return processor == nullptr ? mdom::Node() : mdom::Node::fromValue(processor->focusedNode());
+  return processor == nullptr ? mdom::Node() : mdom::Node::fromValue(processor->interactiveState().focusedNode());
 }
 
 bool ReflowInteraction::focusShown() const { return m_focusShown && !focusNode().isNull(); }
@@ -653,7 +653,7 @@ bool ReflowInteraction::moveFocus(int direction) {
     if (xda::followLink(node, nullptr)) next = node;
   }
   if (next.isNull()) return false;
-  processor->setFocus(next);
+  processor->interactiveState().setFocus(next);
   if (dpdoc::RendererClient* client = m_renderer->client()) client->clientNotificationB(kFocusType);
   return true;
 }
@@ -685,7 +685,8 @@ void ReflowInteraction::handleNavigation(int subKind, dpdoc::Event* event, dpdoc
     m_focusShown = false;
   } else if (subKind == 10) {
     xda::Processor* processor = m_document->processor();
-    if (m_ranOutAtStart || m_ranOutAtEnd || processor == nullptr || !processor->activateFocus()) passOn();
+    if (m_ranOutAtStart || m_ranOutAtEnd || processor == nullptr || !processor->interactiveState().activateFocus())
+      passOn();
   }
 }
 
@@ -733,7 +734,7 @@ void ReflowInteraction::dragSelect(bool press, const ReflowLocation& at) {
 void ReflowInteraction::pointerLeft() {
   if (!m_hovered.isNull()) dispatchMouse("mouseout", m_hovered, mdom::Node(), 0, 0, 0, 0, 0, 0);
   m_hovered = mdom::Node();
-  if (xda::Processor* processor = m_document->processor()) processor->setHovered(mdom::Node());
+  if (xda::Processor* processor = m_document->processor()) processor->interactiveState().setHovered(mdom::Node());
 }
 
 void ReflowInteraction::handleMouse(const char* type, int x, int y, int button, int modifiers) {
@@ -776,8 +777,8 @@ void ReflowInteraction::handleMouse(const char* type, int x, int y, int button, 
                    ? kPointerVerticalText
                    : kPointerText;
   }
-  xda::Processor::InteractiveInfo interactive;
-  processor->setHovered(targetNode, &interactive);
+  xda::InteractiveInfo interactive;
+  processor->interactiveState().setHovered(targetNode, &interactive);
   info.pointerType = targetNode.isNull() ? fallback : pointerTypeOf(interactive.cursor, fallback);
   if (!targetNode.isNull()) {
     info.linkURL = platformText(interactive.link);
@@ -816,8 +817,8 @@ void ReflowInteraction::handleMouse(const char* type, int x, int y, int button, 
     if (!element.isNull())
       dispatchMouse("mouseover", element, old, cx, cy, button, modifiers, hit.embeddedX, hit.embeddedY);
   }
-  if (std::strcmp(type, "mouseup") == 0) processor->setActive(mdom::Node());
-  if (press) processor->setActive(targetNode);
+  if (std::strcmp(type, "mouseup") == 0) processor->interactiveState().setActive(mdom::Node());
+  if (press) processor->interactiveState().setActive(targetNode);
   if (!targetNode.isNull())
     dispatchMouse(type, element, mdom::Node(), cx, cy, button, modifiers, hit.embeddedX, hit.embeddedY);
   if (client != nullptr) client->reportMouseInfo(info);

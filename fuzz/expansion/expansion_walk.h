@@ -58,8 +58,8 @@ inline void walkAndProcess(xda::Processor& processor, const mdom::Node& root) {
   walk(root);
   processor.expanderDOM()->lowerAttributeCacheDepth();
   for (int step = 0; step < 2; ++step) {
-    processor.configureDocument();
-    processor.flushUpdates();
+    processor.processingStep().configureDocument();
+    processor.processingStep().flushUpdates();
     processor.postUpdates().dispatch();
   }
 }

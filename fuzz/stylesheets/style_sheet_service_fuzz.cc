@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!p.isNull()) {
     p.traversal()->setAttribute(p, xda::attributeConfig(7), uft::String::fromCString(text[1].c_str()));
   }
-  processor->attachUserStyleSheet(root);
+  processor->documentLoad().attachUserStyleSheet(root);
   // Every sheet asked for gets the third part, imports too, a bounded
   // number of times.
   uft::Value sheet = uft::Buffer::fromBytes(text[2].data(), static_cast<uint32_t>(text[2].size()));

@@ -50,7 +50,7 @@ TEST(SpecialElementHandlersTest, BindingPassesHandTheirScriptsToTheOwner) {
   test::Book book(kScripts);
   mdom::Node root;
   book.dom->getRootNode(&root);
-  book.processor->attachUserStyleSheet(root);
+  book.processor->documentLoad().attachUserStyleSheet(root);
   ASSERT_EQ(book.owner.finishedScopes.size(), 1u);
   EXPECT_EQ(idsOf(book.owner.finishedScopes[0]), (std::vector<std::string>{"a", "b"}));
 
@@ -74,7 +74,7 @@ TEST(SpecialElementHandlersTest, AnEventHandlerLeavingTheDocumentDropsItsValue) 
   test::Book book(kScripts);
   mdom::Node root;
   book.dom->getRootNode(&root);
-  book.processor->attachUserStyleSheet(root);
+  book.processor->documentLoad().attachUserStyleSheet(root);
   mdom::Node handler = elementAt(book, {0, 1, 1, 1});
   ASSERT_EQ(static_cast<NameId>(handler.traversal()->nodeType(handler)), nameIdOf(kSvgHandler));
   mdom::Node paragraph = elementAt(book, {0, 1, 0});

@@ -70,7 +70,7 @@ TEST(XblDefinitionsTest, ADefinitionGivesItsElementsAKindAndAPresentation) {
       "<body><my:note>a</my:note><my:plain>b</my:plain><my:other>c</my:other></body></html>");
   mdom::Node root;
   book.dom->getRootNode(&root);
-  book.processor->attachUserStyleSheet(root);
+  book.processor->documentLoad().attachUserStyleSheet(root);
   ASSERT_EQ(book.processor->ownNames().count(), 2);
   const struct {
     int child;
@@ -115,7 +115,7 @@ TEST(XblDefinitionsTest, KindsHearTheirBindingAndTheMutationsTheyListenFor) {
                               events::EventListenerRecord(makeName(space, type), listener, 0));
   }
   group.traversal()->setNodeProperty(group, events::listenersKey(), listeners);
-  book.processor->attachUserStyleSheet(root);
+  book.processor->documentLoad().attachUserStyleSheet(root);
   mdom::Node note = mdom::elementAt(root, {0, 1, 0});
   ASSERT_NE(book.processor->ownNames().record(static_cast<NameId>(note.traversal()->nodeType(note))), nullptr);
   note.traversal()->setAttribute(note, uft::String::atomFromCString("title"),
@@ -150,7 +150,7 @@ TEST(XblDefinitionsTest, BoundElementsShowTheirShadowTreesWithTheirChildrenDistr
       "<my:pair><p>one</p><my:title>T</my:title><p>two</p></my:pair></body></html>");
   mdom::Node root;
   book.dom->getRootNode(&root);
-  book.processor->attachUserStyleSheet(root);
+  book.processor->documentLoad().attachUserStyleSheet(root);
   mdom::Node body = mdom::elementAt(book.splicedRoot(), {0, 1});
   // my:note > div > xbl:content, which shows the note's own child.
   mdom::Node note = mdom::elementAt(body, {0});
@@ -190,7 +190,7 @@ TEST(XblDefinitionsTest, FlattenedParentsFollowInsertionPointsAndShadowRoots) {
       "<my:pair><p>one</p><my:title>T</my:title><span>left</span></my:pair></body></html>");
   mdom::Node root;
   book.dom->getRootNode(&root);
-  book.processor->attachUserStyleSheet(root);
+  book.processor->documentLoad().attachUserStyleSheet(root);
   auto shadowOf = [&](const mdom::Node& element) {
     return shadowRootOf(*book.processor, element,
                         static_cast<NameId>(element.traversal()->nodeType(element)), true);

@@ -74,16 +74,16 @@ TEST_F(BindingPassTest, TheLoadBindsEveryStyleSheetOnceWithTheUserSheetLast) {
   // Before the load, insertions wait for it.
   head.traversal()->insertChild(head, makeElement(head, "style"), nullptr);
   EXPECT_TRUE(handler.calls.empty());
-  EXPECT_EQ(doc.processor->pendingLoads(), 1);
+  EXPECT_EQ(doc.processor->documentLoad().pendingLoads(), 1);
   mdom::Node added = test::at(head, {2});
   ASSERT_FALSE(added.isNull());
   EXPECT_EQ(static_cast<NameId>(added.traversal()->nodeType(added)), nameIdOf(kXhtmlStyle));
 
-  doc.processor->attachUserStyleSheet(doc.source.root);
+  doc.processor->documentLoad().attachUserStyleSheet(doc.source.root);
   const std::vector<std::string> loaded = {"load xml-stylesheet", "load style", "load link",
                                            "load style", "load style"};
   EXPECT_EQ(handler.calls, loaded);
-  EXPECT_EQ(doc.processor->pendingLoads(), 0);
+  EXPECT_EQ(doc.processor->documentLoad().pendingLoads(), 0);
   // The user sheet: an SVG style element in a transparent container, the
   // document's last child.
   mdom::Node last = doc.source.root;
@@ -96,16 +96,16 @@ TEST_F(BindingPassTest, TheLoadBindsEveryStyleSheetOnceWithTheUserSheetLast) {
   EXPECT_EQ(test::textOf(uft::URL::toString(href)), "res:///userStyle.css");
 
   // A second report of the load changes nothing.
-  doc.processor->attachUserStyleSheet(doc.source.root);
+  doc.processor->documentLoad().attachUserStyleSheet(doc.source.root);
   EXPECT_EQ(handler.calls.size(), loaded.size());
-  EXPECT_EQ(doc.processor->pendingLoads(), 0);
+  EXPECT_EQ(doc.processor->documentLoad().pendingLoads(), 0);
   EXPECT_EQ(doc.source.root.traversal()->childCount(doc.source.root, false), 4)
       << "two instructions, the html element and one user style container";
 }
 
 TEST_F(BindingPassTest, AfterTheLoadInsertionsRemovalsAndChangesReachTheHandlers) {
   Expanded doc(kBook, nullptr, services);
-  doc.processor->attachUserStyleSheet(doc.source.root);
+  doc.processor->documentLoad().attachUserStyleSheet(doc.source.root);
   handler.calls.clear();
   mdom::Node head = test::at(doc.source.root, {0, 0});
   mdom::Node style = makeElement(head, "style");
@@ -142,13 +142,13 @@ namespace {
 
 TEST(FocusTest, ActivationGoesToTheFocusedNodeUntilTheFocusIsCleared) {
   test::Expanded doc("<html xmlns='http://www.w3.org/1999/xhtml'><body><p>x</p></body></html>");
-  EXPECT_FALSE(doc.processor->activateFocus());
+  EXPECT_FALSE(doc.processor->interactiveState().activateFocus());
   mdom::Node p = test::at(doc.source.root, {0, 0, 0});
-  doc.processor->setFocus(p);
-  doc.processor->setFocus(p);  // the same node again: nothing moves
-  EXPECT_TRUE(doc.processor->activateFocus());
-  doc.processor->setFocus(mdom::Node());
-  EXPECT_FALSE(doc.processor->activateFocus());
+  doc.processor->interactiveState().setFocus(p);
+  doc.processor->interactiveState().setFocus(p);  // the same node again: nothing moves
+  EXPECT_TRUE(doc.processor->interactiveState().activateFocus());
+  doc.processor->interactiveState().setFocus(mdom::Node());
+  EXPECT_FALSE(doc.processor->interactiveState().activateFocus());
 }
 
 }  // namespace

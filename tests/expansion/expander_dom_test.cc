@@ -78,7 +78,7 @@ TEST(ExpanderDomTest, FirstChangeMarksUnmarkedAncestorsUpToAMarkedOne) {
 // reading the tree does not.
 TEST(ExpanderDomTest, ChangeCountFollowsEveryChangeOfTextOrStyle) {
   Expanded doc(kPage);
-  doc.processor->attachUserStyleSheet(doc.source.root);
+  doc.processor->documentLoad().attachUserStyleSheet(doc.source.root);
   ExpanderDOM* layer = doc.processor->expanderDOM();
   mdom::Node body = test::at(doc.expandedRoot(), {0, 1});
   mdom::Node paragraph = test::at(body, {1});
@@ -112,8 +112,8 @@ TEST(ExpanderDomTest, ChangeCountFollowsEveryChangeOfTextOrStyle) {
        }},
       {"element removed", [&] { added.traversal()->removeNode(added); }},
       {"change marked in the layer", [&] { paragraph.traversal()->markChanged(paragraph, mdom::kChangedBelow); }},
-      {"element hovered", [&] { doc.processor->setHovered(paragraph); }},
-      {"hover left", [&] { doc.processor->setHovered(mdom::Node()); }},
+      {"element hovered", [&] { doc.processor->interactiveState().setHovered(paragraph); }},
+      {"hover left", [&] { doc.processor->interactiveState().setHovered(mdom::Node()); }},
       {"medium changed", [&] { doc.processor->environment().setMedium(test::atom("print")); }},
   };
   for (const Case& c : cases) {
@@ -128,7 +128,7 @@ TEST(ExpanderDomTest, ChangeCountFollowsEveryChangeOfTextOrStyle) {
     (void)test::attribute(node, test::config(kVisibilityOrdinal));
     if (node.traversal()->step(doc.expandedRoot(), &node, mdom::kStepReportEntries) & mdom::kStepDone) break;
   }
-  doc.processor->setHovered(mdom::Node());
+  doc.processor->interactiveState().setHovered(mdom::Node());
   doc.processor->environment().setMedium(test::atom("print"));
   EXPECT_EQ(layer->changeCount(), settled);
 }

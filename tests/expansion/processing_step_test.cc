@@ -38,12 +38,12 @@ TEST(ProcessingStepTest, FirstStepCompletesAndReadsTheWritingMode) {
     test::Expanded doc(std::string("<html xmlns='http://www.w3.org/1999/xhtml'><head/><body style='") +
                        c.bodyStyle + "'><p/></body>" + test::kParentRule + "</html>");
     if (*c.htmlMode != 0) test::declare(test::at(doc.source.root, {0, 2}), "-epub-writing-mode", c.htmlMode);
-    doc.processor->setConfigured(false);
-    EXPECT_EQ(doc.processor->configureDocument(), 2);
-    EXPECT_TRUE(doc.processor->configured());
+    doc.processor->processingStep().setConfigured(false);
+    EXPECT_EQ(doc.processor->processingStep().configureDocument(), 2);
+    EXPECT_TRUE(doc.processor->processingStep().configured());
     EXPECT_EQ(test::textOf(doc.processor->writingMode()), c.want);
     // Later steps read it again and run the splicing layer's pending work.
-    EXPECT_EQ(doc.processor->configureDocument(), 2);
+    EXPECT_EQ(doc.processor->processingStep().configureDocument(), 2);
     EXPECT_EQ(test::textOf(doc.processor->writingMode()), c.want);
   }
 }
@@ -66,18 +66,18 @@ TEST(ProcessingStepTest, UpdateWordsAndPostUpdateEvents) {
                EventListenerRecord(dpdfName(uft::atoms::k_post_update),
                                    test::LoggingListener::make("post", 0, &log), 0));
 
-  doc.processor->configureDocument();
-  doc.processor->flushUpdates();
+  doc.processor->processingStep().configureDocument();
+  doc.processor->processingStep().flushUpdates();
   log.clear();
   // The div was inserted: its word is 6, the span's below it 0.
   mdom::Node expandedDiv = test::at(doc.expandedRoot(), {0, 0, 1});
   expandedDiv.traversal()->markChanged(expandedDiv, mdom::kChangedInserted);
-  doc.processor->configureDocument();
+  doc.processor->processingStep().configureDocument();
   EXPECT_EQ(log, (std::vector<std::string>{"u@p:2/0", "u@div:2/6", "u@span:2/0"}));
   log.clear();
   // Everything below a new node counts as changed.
   expandedDiv.traversal()->markChanged(expandedDiv, mdom::kChangedNew);
-  doc.processor->configureDocument();
+  doc.processor->processingStep().configureDocument();
   EXPECT_EQ(log, (std::vector<std::string>{"u@p:2/0", "u@div:2/15", "u@span:2/15"}));
 
   // Each step queued the div once; the events go out once and the queue

@@ -93,6 +93,43 @@ TEST(ResourceRequestsTest, AReceiverOutlivesItsProcessorDetached) {
   delete receiver;
 }
 
+// A completed receiver has marked its nodes for good: a node that asks
+// before the owner deletes it starts a load of its own instead of waiting
+// in a set nothing marks again, and the processor may go in between.
+TEST(ResourceRequestsTest, ACompletedReceiverLeavesThePendingRequests) {
+  ResourceReceiver* finished = nullptr;
+  ResourceReceiver* third = nullptr;
+  {
+    Expanded doc(kDocument);
+    mdom::Node a = test::at(doc.source.root, {0, 0, 0});
+    mdom::Node b = test::at(doc.source.root, {0, 0, 1});
+    Processor* processor = doc.processor.get();
+    EXPECT_TRUE(resource_context::requestResource(processor, url("res:///f.ttf"), a, 9).isNull());
+    ASSERT_EQ(doc.owner.receivers.size(), 1u);
+    finished = doc.owner.receivers[0];
+    EXPECT_EQ(uft::Buffer::length(finished->receive(bytes("x"))), 1u);
+    EXPECT_EQ(uft::Buffer::length(finished->complete()), 1u);
+    EXPECT_EQ(processor->pendingResources().find(test::atom("res:///f.ttf")), nullptr);
+
+    EXPECT_TRUE(resource_context::requestResource(processor, url("res:///f.ttf#x"), b, 9).isNull());
+    ASSERT_EQ(doc.owner.receivers.size(), 2u) << "the node after completion loads anew";
+    ResourceReceiver* second = doc.owner.receivers[1];
+    doc.source.dom->clearChanges();
+    (void)second->complete();
+    EXPECT_EQ(a.traversal()->changeFlags(a) & 1, 0) << "marked by the first load only";
+    EXPECT_NE(b.traversal()->changeFlags(b) & 1, 0);
+    // A completed receiver going leaves the request pending after it.
+    EXPECT_TRUE(resource_context::requestResource(processor, url("res:///f.ttf"), a, 9).isNull());
+    ASSERT_EQ(doc.owner.receivers.size(), 3u);
+    third = doc.owner.receivers[2];
+    delete second;
+    EXPECT_EQ(processor->pendingResources().find(test::atom("res:///f.ttf")), third);
+  }
+  // Deleted after their processor: the completed one and the detached one.
+  delete finished;
+  delete third;
+}
+
 TEST(ResourceRequestsTest, ResourcesStayInTheDocumentsPackage) {
   const struct {
     const char* document;

@@ -101,7 +101,7 @@ TEST(VerticalWritingTest, FirstStepConvertsTheBodyOfAVerticalDocument) {
     uft::Value heldBefore = test::attribute(cell, style);
     ASSERT_TRUE(uft::Dict::isDict(heldBefore));
 
-    EXPECT_EQ(doc.processor->configureDocument(), 2);
+    EXPECT_EQ(doc.processor->processingStep().configureDocument(), 2);
     uft::Value bodyStyle = test::attribute(body, style);
     uft::Value cellStyle = test::attribute(cell, style);
     if (!c.converted) {
@@ -133,7 +133,7 @@ TEST(VerticalWritingTest, StylingRulesTurnTheirSidesAndSwapSizes) {
   for (const auto& [name, value] : given) {
     rule.traversal()->setAttribute(rule, property(name), test::atom(value));
   }
-  doc.processor->configureDocument();
+  doc.processor->processingStep().configureDocument();
   mdom::Node expanded = test::at(doc.expandedRoot(), {0, 0, 0});
   const std::pair<const char*, const char*> want[] = {
       {"margin-left", "4px"}, {"margin-top", "<null>"},          {"min-height", "7px"},

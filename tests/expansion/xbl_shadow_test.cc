@@ -42,7 +42,7 @@ struct Bound : test::Book {
   mdom::Node root;
   Bound() : Book(kBook) {
     dom->getRootNode(&root);
-    processor->attachUserStyleSheet(root);
+    processor->documentLoad().attachUserStyleSheet(root);
   }
   // The source element at an element-child path from the document.
   mdom::Node at(std::initializer_list<int> path) const { return mdom::elementAt(root, path); }
@@ -286,7 +286,7 @@ TEST(XblShadowTest, AnEmptyShadowTreeShowsNoChild) {
       "</xbl:definition></xbl:xbl></head><body><my:empty><p>hidden</p></my:empty></body></html>");
   mdom::Node root;
   book.dom->getRootNode(&root);
-  book.processor->attachUserStyleSheet(root);
+  book.processor->documentLoad().attachUserStyleSheet(root);
   mdom::Node element = mdom::elementAt(book.splicedRoot(), {0, 1, 0});
   ASSERT_EQ(element.handle(), mdom::elementAt(root, {0, 1, 0}).handle());
   EXPECT_EQ(element.traversal()->childCount(element, false), 0);

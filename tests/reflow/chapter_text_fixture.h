@@ -88,7 +88,7 @@ class Chapter final : public LocationHost {
     ok = m_dom->write(nullptr, xhtml.data(), static_cast<int>(xhtml.size()), &error, nullptr) &&
          m_dom->write(nullptr, nullptr, 0, &error, nullptr);
     if (!ok) this->error = textOf(error.message());
-    if (ok) m_processor->attachUserStyleSheet(sourceRoot());
+    if (ok) m_processor->documentLoad().attachUserStyleSheet(sourceRoot());
   }
   ~Chapter() override {
     detachLocations();

@@ -111,7 +111,7 @@ TEST(CorpusLinksTest, LinkedElementsAreTheElementsCssselectMatches) {
       test::Book doc(readFile(chapter), 600, 800, url.c_str(), test::styledServices());
       mdom::Node root;
       doc.dom->getRootNode(&root);
-      doc.processor->attachUserStyleSheet(root);
+      doc.processor->documentLoad().attachUserStyleSheet(root);
       // The owner serves the extracted sheets by file name, imports too;
       // the oracle reads the namespace prefixes of the same sheets.
       std::string arguments = "select " + quoted(chapter);

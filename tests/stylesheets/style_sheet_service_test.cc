@@ -37,7 +37,7 @@ struct Loaded : test::Book {
       : Book(xml, 600, 800, url, test::styledServices()) {
     mdom::Node root;
     dom->getRootNode(&root);
-    processor->attachUserStyleSheet(root);
+    processor->documentLoad().attachUserStyleSheet(root);
   }
   // The owner delivers the sheet asked for by request i.
   void deliver(size_t i, const char* sheet) {
@@ -234,12 +234,12 @@ TEST(StyleSheetServiceTest, HoveredRulesApplyWhileTheElementIsHovered) {
   book.dom->getRootNode(&root);
   mdom::Node span = mdom::elementAt(root, {0, 0, 0, 1});
   EXPECT_EQ(book.style({0, 0, 0}, kFontStyle), "<null>");
-  book.processor->setHovered(span);  // the paragraph holds the hovered span
+  book.processor->interactiveState().setHovered(span);  // the paragraph holds the hovered span
   EXPECT_EQ(book.style({0, 0, 0}, kFontStyle), "italic");
-  book.processor->setHovered(mdom::elementAt(root, {0, 0, 1}));
+  book.processor->interactiveState().setHovered(mdom::elementAt(root, {0, 0, 1}));
   EXPECT_EQ(book.style({0, 0, 0}, kFontStyle), "<null>");
-  book.processor->setHovered(span);
-  book.processor->setHovered(mdom::Node());
+  book.processor->interactiveState().setHovered(span);
+  book.processor->interactiveState().setHovered(mdom::Node());
   EXPECT_EQ(book.style({0, 0, 0}, kFontStyle), "<null>");
 }
 
@@ -294,13 +294,13 @@ TEST(StyleSheetServiceTest, WhatLiesUnderThePointer) {
               "</span></a>text</p></body></html>");
   mdom::Node root;
   book.dom->getRootNode(&root);
-  Processor::InteractiveInfo info;
-  book.processor->setHovered(mdom::elementAt(root, {0, 1, 0, 0, 0, 0}), &info);
+  InteractiveInfo info;
+  book.processor->interactiveState().setHovered(mdom::elementAt(root, {0, 1, 0, 0, 0, 0}), &info);
   EXPECT_EQ(text(info.cursor), "pointer");
   EXPECT_EQ(text(uft::URL::toString(info.link)), "ch2.xhtml");
   EXPECT_EQ(text(info.alt), "A map");
-  Processor::InteractiveInfo outside;
-  book.processor->setHovered(mdom::elementAt(root, {0, 1, 0}), &outside);
+  InteractiveInfo outside;
+  book.processor->interactiveState().setHovered(mdom::elementAt(root, {0, 1, 0}), &outside);
   EXPECT_TRUE(outside.cursor.isNull());  // no element up from it sets one
   EXPECT_TRUE(outside.link.isNull());
   EXPECT_TRUE(outside.alt.isNull());

@@ -100,7 +100,7 @@ void deliverSheets(test::Book& book, SheetAt sheetAt) {
 mdom::Node loadedRoot(test::Book& book) {
   mdom::Node source;
   book.dom->getRootNode(&source);
-  book.processor->attachUserStyleSheet(source);
+  book.processor->documentLoad().attachUserStyleSheet(source);
   mdom::Node html;
   book.processor->expanderDOM()->getRootNode(&html);
   return mdom::elementAt(html, {0});
@@ -116,14 +116,14 @@ TEST(VerticalSheetsTest, TheRulesOfAStyleElementTurnOnce) {
   deliverSheets(book, [](const std::string&) { return std::string(); });
   mdom::Node p = mdom::elementAt(html, {1, 0});
   ASSERT_EQ(styledValue(p, "margin-top"), "3px") << "the sheet applies";
-  ASSERT_EQ(book.processor->configureDocument(), 2);
+  ASSERT_EQ(book.processor->processingStep().configureDocument(), 2);
   EXPECT_EQ(test::text(book.processor->writingMode()), "vertical-rl");
   for (int step = 0; step < 2; ++step) {
     EXPECT_EQ(styledValue(html, "max-width"), "28em");
     EXPECT_EQ(styledValue(html, "max-height"), "<null>");
     EXPECT_EQ(styledValue(p, "margin-left"), "3px");
     EXPECT_EQ(styledValue(p, "margin-top"), "<null>");
-    book.processor->configureDocument();
+    book.processor->processingStep().configureDocument();
   }
 }
 
@@ -165,7 +165,7 @@ TEST(VerticalChaptersTest, EveryBoxFromTheBodyOnTurnsOnce) {
     auto styled = [&](const char* property) { return styledValue(html, property); };
     ASSERT_EQ(styled("max-height"), "28em") << "the sheet applies";
 
-    ASSERT_EQ(book.processor->configureDocument(), 2);
+    ASSERT_EQ(book.processor->processingStep().configureDocument(), 2);
     EXPECT_EQ(test::text(book.processor->writingMode()), "vertical-rl");
     for (int step = 0; step < 2; ++step) {
       for (const mdom::Node& p : ps) {
@@ -175,7 +175,7 @@ TEST(VerticalChaptersTest, EveryBoxFromTheBodyOnTurnsOnce) {
       EXPECT_EQ(styled("max-width"), "28em");
       EXPECT_EQ(styled("max-height"), "<null>");
       // A later step converts nothing again.
-      book.processor->configureDocument();
+      book.processor->processingStep().configureDocument();
     }
     // The Dict held before the step is not turned under its holder.
     EXPECT_EQ(declared(heldBefore, "margin"), "1px 2px");

@@ -45,8 +45,8 @@ struct Chapter : xda::test::Book {
     for (const auto& [url, file] : fonts) owner.resources[url] = testio::readFile(file);
     mdom::Node root;
     dom->getRootNode(&root);
-    processor->attachUserStyleSheet(root);
-    processor->configureDocument();
+    processor->documentLoad().attachUserStyleSheet(root);
+    processor->processingStep().configureDocument();
   }
   // The faces registered under a family name (a Set of FontFaceInfo), or null.
   uft::Value faces(const char* family) {

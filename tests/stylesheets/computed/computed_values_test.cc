@@ -273,7 +273,7 @@ TEST(ComputedValuesTest, CorpusChaptersAgreeWithChromium) {
       mdom::Node root;
       doc.dom->getRootNode(&root);
       doc.processor->setRootFontSize(16);
-      doc.processor->attachUserStyleSheet(root);
+      doc.processor->documentLoad().attachUserStyleSheet(root);
       // The owner serves the package's files, the sheets' imports too.
       for (size_t i = 0; i < doc.owner.requests.size() && i < 32; ++i) {
         std::string wanted = test::text(uft::URL::text(doc.owner.requests[i].url));
