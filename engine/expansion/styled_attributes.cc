@@ -35,7 +35,7 @@ namespace {
 constexpr int32_t kLinkBits = 0x60;
 constexpr int kSelectorLinks = 64;
 // The keys one pass of the cascade reads at most (longer lists go in turns).
-constexpr size_t kKeysPerPass = 4;
+constexpr size_t kKeysPerPass = 2;
 
 // The node-property key under which the processor flags the parents of
 // styling rules without a selector (bit 0x1).
@@ -212,11 +212,8 @@ void StyledAttributes::getInOnePass(uft::Value* out, const uft::Value* keys, siz
     }
     anyStyled = anyStyled || (payloads[i] != nullptr && styled(*payloads[i]));
   }
-  const bool cached = isCachedNode() && m_layer.m_cacheState.index != -1;
-  // The source values, all in one read.
-  std::array<uft::Value, kKeysPerPass + 1> own;
-  std::array<uft::Value, kKeysPerPass> values;
-  if (cached) {
+  std::array<uft::Value, kKeysPerPass + 1> values;
+  if (isCachedNode() && m_layer.m_cacheState.index != -1) {
     for (size_t i = 0; i < count; ++i) {
       if (payloads[i] == nullptr) {
         m_view.target()->getAttribute(&values[i], m_inner, names[i]);
@@ -225,23 +222,26 @@ void StyledAttributes::getInOnePass(uft::Value* out, const uft::Value* keys, siz
       }
     }
   } else {
+    // The source values and the style attribute, all in one read; the style
+    // attribute and then the rules take precedence over the source.
     if (anyStyled) names[count] = attributeConfig(kStyleOrdinal);
-    m_view.target()->getAttributes(own.data(), m_inner, names.data(), anyStyled ? count + 1 : count);
-    const uft::Value& style = own[count];
+    m_view.target()->getAttributes(values.data(), m_inner, names.data(), anyStyled ? count + 1 : count);
     std::array<bool, kKeysPerPass> fromRules{};
     bool anyFromRules = false;
     for (size_t i = 0; i < count; ++i) {
       if (payloads[i] == nullptr || !styled(*payloads[i])) continue;
-      if (const uft::Value* found = findIn(style, names[i])) values[i] = *found;
-      fromRules[i] = values[i].isNull();
-      anyFromRules = anyFromRules || fromRules[i];
+      const uft::Value* found = findIn(values[count], names[i]);
+      if (found != nullptr && !found->isNull()) {
+        values[i] = *found;
+      } else {
+        fromRules[i] = true;
+        anyFromRules = true;
+      }
     }
     if (anyFromRules) bestRuleValues(names.data(), fromRules.data(), values.data(), count);
     uft::Value defaults;
     bool defaultsRead = false;
     for (size_t i = 0; i < count; ++i) {
-      if (!values[i].isNull()) continue;
-      values[i] = std::move(own[i]);
       if (payloads[i] == nullptr || !values[i].isNull() || (payloads[i]->flags & kStyleProperty) == 0) continue;
       if (!defaultsRead) {
         defaults = m_layer.processor()->ownNames().defaultStyleOf(static_cast<NameId>(m_type));
