@@ -440,9 +440,19 @@ void KorvelTraversal::endAttributes(const Node&, int, intptr_t position) {
 // Attribute values are read as stored; typed values (parsed through the
 // configurations) come from the attribute layer.
 void KorvelTraversal::getAttribute(uft::Value* out, const Node& node, const uft::Value& name) {
-  *out = uft::Value();
-  int32_t element = topology().recordIndex(node);
-  if (element < 0 || !m_store->record(element).isElement()) return;
+  getAttributes(out, node, &name, 1);
+}
+
+void KorvelTraversal::getAttributes(uft::Value* out, const Node& node, const uft::Value* names, size_t count) {
+  const int32_t element = topology().recordIndex(node);
+  // Most elements of a book have no attribute: no name needs resolving.
+  const bool none = firstAttributeRef(element) == -1;
+  for (size_t i = 0; i < count; ++i) {
+    out[i] = none ? uft::Value() : storedValue(element, names[i]);
+  }
+}
+
+uft::Value KorvelTraversal::storedValue(int32_t element, const uft::Value& name) const {
   int32_t ref = -1;
   if (const AttrConfig* config = name.isStruct() ? AttrConfig::fromValue(name) : nullptr) {
     ref = m_store->findAttributeByConfigName(element, name);
@@ -450,10 +460,10 @@ void KorvelTraversal::getAttribute(uft::Value* out, const Node& node, const uft:
   } else {
     ref = m_store->findAttribute(element, name);
   }
-  if (ref == -1) return;
+  if (ref == -1) return uft::Value();
   const uft::Value& value = m_store->attributeValue(ref);
   const KRSelectorLink* link = KRSelectorLink::fromValue(value);
-  *out = link != nullptr ? link->value : value;
+  return link != nullptr ? link->value : value;
 }
 
 int KorvelTraversal::compareDocumentPosition(const Node& a, const Node& b) {

@@ -119,6 +119,8 @@ class KorvelTraversal final : public Traversal {
                          const uft::Value** value) override;
   void endAttributes(const Node& node, int selector, intptr_t position) override;
   void getAttribute(uft::Value* out, const Node& node, const uft::Value& name) override;
+  // The element record is found once for all names.
+  void getAttributes(uft::Value* out, const Node& node, const uft::Value* names, size_t count) override;
   void setAttribute(const Node& node, const uft::Value& name, const uft::Value& value) override;
   int compareDocumentPosition(const Node& a, const Node& b) override;
   void convertValue(uft::Value* out, const uft::Value& value, const Node& contextNode,
@@ -175,6 +177,10 @@ class KorvelTraversal final : public Traversal {
   bool handleTextBytes(uintptr_t handle, const char** data, size_t* length) const;
   // The first reference of an element record's attribute sequence, or -1.
   int32_t firstAttributeRef(int32_t element) const;
+  // The stored value of the element record's attribute named name (for a
+  // configuration: the one it names, else one of its plain name); null when
+  // absent.
+  uft::Value storedValue(int32_t element, const uft::Value& name) const;
   void linkAtBuildPosition(int32_t index, KorvelRecord& record);
   void copyChildren(int32_t source, int32_t copy, int32_t depth);
   void pushBuildCell(int32_t value);

@@ -154,6 +154,10 @@ int Traversal::compareDocumentPosition(const Node& a, const Node& b) {
   return kPositionDisconnected;
 }
 
+void Traversal::getAttributes(uft::Value* out, const Node& node, const uft::Value* names, size_t count) {
+  for (size_t i = 0; i < count; ++i) getAttribute(&out[i], node, names[i]);
+}
+
 bool Traversal::textBytes(const Node&, const char**, size_t*) { return false; }
 
 bool Traversal::soleTextBytes(const Node&, const char**, size_t*) { return false; }

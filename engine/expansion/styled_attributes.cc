@@ -7,6 +7,7 @@
 // rules and values of the element last asked about are kept.
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <memory>
 
@@ -33,6 +34,8 @@ namespace {
 
 constexpr int32_t kLinkBits = 0x60;
 constexpr int kSelectorLinks = 64;
+// The keys one pass of the cascade reads at most (longer lists go in turns).
+constexpr size_t kKeysPerPass = 2;
 
 // The node-property key under which the processor flags the parents of
 // styling rules without a selector (bit 0x1).
@@ -70,7 +73,9 @@ class StyledAttributes {
         m_inner(node.handle(), view.target()),
         m_type(view.target()->nodeType(m_inner)) {}
 
-  void get(uft::Value* out, const uft::Value& key);
+  // What getAttribute gives for each key: the style attribute, the rules
+  // and the element kind's defaults are looked up once for all of them.
+  void get(uft::Value* out, const uft::Value* keys, size_t count);
   intptr_t first(int mask, const uft::Value** name, const uft::Value** value);
   intptr_t next(ExpanderDOM::AttributeState* state, int mask, const uft::Value** name,
                 const uft::Value** value);
@@ -89,7 +94,11 @@ class StyledAttributes {
   // (the recorded rules in replay mode).
   template <typename Visit>
   void forEachRule(bool replay, Visit visit);
-  uft::Value bestRuleValue(const uft::Value& config);
+  // At most kKeysPerPass keys.
+  void getInOnePass(uft::Value* out, const uft::Value* keys, size_t count);
+  // Into values[i], for each i with wanted[i], the value of configs[i] that
+  // the best rule gives.
+  void bestRuleValues(const uft::Value* configs, const bool* wanted, uft::Value* values, size_t count);
   // Whether rule a comes after rule b in the source document. Rules are
   // nodes of the source or of this view, which share handles.
   bool laterInDocument(const mdom::Node& a, const mdom::Node& b) const;
@@ -151,12 +160,12 @@ bool StyledAttributes::laterInDocument(const mdom::Node& a, const mdom::Node& b)
   return (position & mdom::kPositionPreceding) != 0;
 }
 
-uft::Value StyledAttributes::bestRuleValue(const uft::Value& config) {
+void StyledAttributes::bestRuleValues(const uft::Value* configs, const bool* wanted, uft::Value* values, size_t count) {
   bool replay = isCachedNode();
   bool collecting = beginCollecting();
-  uft::Value best;
-  mdom::Node bestRule;
-  int32_t bestPriority = std::numeric_limits<int32_t>::min() + 1;
+  std::array<mdom::Node, kKeysPerPass> bestRules;
+  std::array<int32_t, kKeysPerPass> bestPriorities;
+  bestPriorities.fill(std::numeric_limits<int32_t>::min() + 1);
   forEachRule(replay, [&](const mdom::Node& rule) {
     if (collecting) m_layer.m_cachedRules.push_back(rule);
     StyleRuleSource* handler =
@@ -164,56 +173,94 @@ uft::Value StyledAttributes::bestRuleValue(const uft::Value& config) {
     if (handler == nullptr) return;
     m_layer.withCacheOff([&] {
       int32_t priority = handler->priority(m_view, m_node, rule);
-      if (priority < bestPriority) return;
-      // Of two rules of one priority the later in the document wins.
-      if (priority == bestPriority && !bestRule.isNull() && !laterInDocument(rule, bestRule)) {
-        return;
+      for (size_t i = 0; i < count; ++i) {
+        if (!wanted[i] || priority < bestPriorities[i]) continue;
+        // Of two rules of one priority the later in the document wins.
+        if (priority == bestPriorities[i] && !bestRules[i].isNull() && !laterInDocument(rule, bestRules[i])) {
+          continue;
+        }
+        uft::Value value = handler->value(m_view, m_node, rule, configs[i]);
+        if (value.isNull()) continue;
+        values[i] = std::move(value);
+        bestRules[i] = rule;
+        bestPriorities[i] = priority;
       }
-      uft::Value value = handler->value(m_view, m_node, rule, config);
-      if (value.isNull()) return;
-      best = std::move(value);
-      bestRule = rule;
-      bestPriority = priority;
     });
   });
-  return best;
 }
 
-void StyledAttributes::get(uft::Value* out, const uft::Value& key) {
-  uft::Value config = key;
-  const mdom::AttrConfig* payload = mdom::AttrConfig::fromValue(key);
-  if (payload == nullptr) {
-    config = m_layer.processor()->ownNames().attributeConfigOf(static_cast<NameId>(m_type), key);
-    payload = mdom::AttrConfig::fromValue(config);
-    if (payload == nullptr) {
-      m_view.target()->getAttribute(out, m_inner, key);
-      return;
-    }
+void StyledAttributes::get(uft::Value* out, const uft::Value* keys, size_t count) {
+  for (size_t from = 0; from < count; from += kKeysPerPass) {
+    getInOnePass(out + from, keys + from, std::min(kKeysPerPass, count - from));
   }
-  uft::Value value;
-  if (isCachedNode() && m_layer.m_cacheState.index != -1) {
-    if (const uft::Value* found = findIn(m_layer.m_cacheState.values, config)) value = *found;
-  } else {
-    if (styled(*payload)) {
-      uft::Value style;
-      m_view.target()->getAttribute(&style, m_inner, attributeConfig(kStyleOrdinal));
-      if (const uft::Value* found = findIn(style, config)) value = *found;
-      if (value.isNull()) value = bestRuleValue(config);
+}
+
+void StyledAttributes::getInOnePass(uft::Value* out, const uft::Value* keys, size_t count) {
+  // The configuration of each key (the key itself when it has none), then
+  // the style attribute's.
+  std::array<uft::Value, kKeysPerPass + 1> names;
+  // Null for a key without configuration, which takes the source value.
+  std::array<const mdom::AttrConfig*, kKeysPerPass> payloads{};
+  bool anyStyled = false;
+  for (size_t i = 0; i < count; ++i) {
+    names[i] = keys[i];
+    payloads[i] = mdom::AttrConfig::fromValue(keys[i]);
+    if (payloads[i] == nullptr) {
+      uft::Value config = m_layer.processor()->ownNames().attributeConfigOf(static_cast<NameId>(m_type), keys[i]);
+      payloads[i] = mdom::AttrConfig::fromValue(config);
+      if (payloads[i] != nullptr) names[i] = std::move(config);
     }
-    if (value.isNull()) m_view.target()->getAttribute(&value, m_inner, config);
-    if (value.isNull() && (payload->flags & kStyleProperty) != 0) {
-      if (const uft::Value* found =
-              findIn(m_layer.processor()->ownNames().defaultStyleOf(static_cast<NameId>(m_type)), config)) {
-        value = *found;
+    anyStyled = anyStyled || (payloads[i] != nullptr && styled(*payloads[i]));
+  }
+  std::array<uft::Value, kKeysPerPass + 1> values;
+  if (isCachedNode() && m_layer.m_cacheState.index != -1) {
+    for (size_t i = 0; i < count; ++i) {
+      if (payloads[i] == nullptr) {
+        m_view.target()->getAttribute(&values[i], m_inner, names[i]);
+      } else if (const uft::Value* found = findIn(m_layer.m_cacheState.values, names[i])) {
+        values[i] = *found;
       }
     }
+  } else {
+    // The source values and the style attribute, all in one read; the style
+    // attribute and then the rules take precedence over the source.
+    if (anyStyled) names[count] = attributeConfig(kStyleOrdinal);
+    m_view.target()->getAttributes(values.data(), m_inner, names.data(), anyStyled ? count + 1 : count);
+    std::array<bool, kKeysPerPass> fromRules{};
+    bool anyFromRules = false;
+    for (size_t i = 0; i < count; ++i) {
+      if (payloads[i] == nullptr || !styled(*payloads[i])) continue;
+      const uft::Value* found = findIn(values[count], names[i]);
+      if (found != nullptr && !found->isNull()) {
+        values[i] = *found;
+      } else {
+        fromRules[i] = true;
+        anyFromRules = true;
+      }
+    }
+    if (anyFromRules) bestRuleValues(names.data(), fromRules.data(), values.data(), count);
+    uft::Value defaults;
+    bool defaultsRead = false;
+    for (size_t i = 0; i < count; ++i) {
+      if (payloads[i] == nullptr || !values[i].isNull() || (payloads[i]->flags & kStyleProperty) == 0) continue;
+      if (!defaultsRead) {
+        defaults = m_layer.processor()->ownNames().defaultStyleOf(static_cast<NameId>(m_type));
+        defaultsRead = true;
+      }
+      if (const uft::Value* found = findIn(defaults, names[i])) values[i] = *found;
+    }
   }
-  finish(&value, config, m_node);
-  *out = std::move(value);
+  for (size_t i = 0; i < count; ++i) {
+    if (payloads[i] != nullptr) finish(&values[i], names[i], m_node);
+  }
+  // Only now: out may be the keys' storage.
+  for (size_t i = 0; i < count; ++i) out[i] = std::move(values[i]);
 }
 
 void StyledAttributes::finish(uft::Value* value, const uft::Value& config,
                               const mdom::Node& context) {
+  // Expressions and links are structs: the other values are final.
+  if (!value->isStruct()) return;
   const mdom::AttrConfig* payload = mdom::AttrConfig::fromValue(config);
   if (xpath::CurlyBracketExpression* expression = xpath::CurlyBracketExpression::fromValue(*value)) {
     uft::Value text;
@@ -345,7 +392,11 @@ intptr_t StyledAttributes::next(ExpanderDOM::AttributeState* state, int mask,
 
 void ExpanderTraversal::getAttribute(uft::Value* out, const mdom::Node& node,
                                      const uft::Value& name) {
-  StyledAttributes(*this, node).get(out, name);
+  StyledAttributes(*this, node).get(out, &name, 1);
+}
+
+void ExpanderTraversal::getAttributes(uft::Value* out, const mdom::Node& node, const uft::Value* names, size_t count) {
+  StyledAttributes(*this, node).get(out, names, count);
 }
 
 intptr_t ExpanderTraversal::nextAttribute(const mdom::Node& node, int selector, intptr_t position,

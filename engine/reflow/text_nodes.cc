@@ -73,24 +73,12 @@ bool isNonContent(const mdom::Node& element) {
   }
   static const uft::Value none = uft::String::atomFromCString("none");
   static const uft::Value hidden = uft::String::atomFromCString("hidden");
-  // One enumeration of the element's styled values reads the rules that
-  // style it once, where asking for the display and then the visibility
-  // would find them twice.
-  const uft::Value& display = xda::attributeConfig(xda::kDisplayOrdinal);
-  const uft::Value& visibility = xda::attributeConfig(xda::kVisibilityOrdinal);
-  mdom::Traversal* traversal = element.traversal();
-  const uft::Value* name = nullptr;
-  const uft::Value* value = nullptr;
-  bool left = false;
-  intptr_t at = traversal->nextAttribute(element, xda::kStyleProperty, 0, &name, &value);
-  for (; at != 0; at = traversal->nextAttribute(element, xda::kStyleProperty, at, &name, &value)) {
-    if ((*name == display && *value == none) || (*name == visibility && *value == hidden)) {
-      left = true;
-      break;
-    }
-  }
-  if (at != 0) traversal->endAttributes(element, xda::kStyleProperty, at);
-  return left;
+  // Both values in one read: the styling of the element is looked up once.
+  static const std::array<uft::Value, 2> keys = {xda::attributeConfig(xda::kDisplayOrdinal),
+                                                 xda::attributeConfig(xda::kVisibilityOrdinal)};
+  std::array<uft::Value, 2> values;
+  element.traversal()->getAttributes(values.data(), element, keys.data(), keys.size());
+  return values[0] == none || values[1] == hidden;
 }
 
 bool isSegmentBreak(const mdom::Node& element) {

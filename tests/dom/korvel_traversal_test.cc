@@ -113,6 +113,44 @@ TEST(KorvelStoreTest, FindAttributeComparesQualifiedForms) {
   }
 }
 
+// One read of several names gives what each read alone gives: on elements
+// with parsed or added attributes, on one without and on a text.
+TEST(KorvelNavigationTest, SeveralAttributesInOneRead) {
+  Parsed parsed = parseXML("<r xmlns:a='urn:a'><e a:k='1' plain='2' xml:id='i3'/><f>t</f><g/></r>");
+  const Node e = elementAt(parsed.root, {0, 0});
+  const Node f = elementAt(parsed.root, {0, 1});
+  Node text = f;
+  text.traversal()->moveToChild(text, 0, false);
+  ASSERT_EQ(nodeKind(text.traversal()->nodeType(text)), kTextNode);
+  f.traversal()->setAttribute(f, atomOf("plain"), str("added"));
+  const std::vector<uft::Value> names = {atomOf("plain"), uft::QName::create(atomOf("urn:a"), atomOf("a"), atomOf("k")),
+                                         AttrConfig::xmlId(), atomOf("missing"), uft::Value::fromInt(1)};
+  const struct {
+    const char* label;
+    Node node;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"parsed", e, {"2", "1", "i3", "<null>", "<null>"}},
+      {"added", f, {"added", "<null>", "<null>", "<null>", "<null>"}},
+      {"none", elementAt(parsed.root, {0, 2}), {"<null>", "<null>", "<null>", "<null>", "<null>"}},
+      {"text", text, {"<null>", "<null>", "<null>", "<null>", "<null>"}},
+  };
+  auto shown = [](const uft::Value& value) {
+    return value.isNull() ? std::string("<null>") : textOf(value.toString());
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<uft::Value> several(names.size());
+    c.node.traversal()->getAttributes(several.data(), c.node, names.data(), names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+      uft::Value alone;
+      c.node.traversal()->getAttribute(&alone, c.node, names[i]);
+      EXPECT_EQ(shown(several[i]), c.want[i]) << i;
+      EXPECT_EQ(shown(alone), c.want[i]) << i;
+    }
+  }
+}
+
 TEST(KorvelNavigationTest, MovesBetweenParentsSiblingsAndAttributes) {
   Parsed parsed = parseXML("<r><a/>text<b k='v'/><!--c--><c/></r>");
   KorvelTraversal* t = korvel(parsed);

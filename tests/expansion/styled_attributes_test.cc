@@ -1,9 +1,11 @@
 // The cascade of styled attribute values in the expanding layer, read one
-// at a time and by enumeration, with the attribute cache off and on.
+// at a time, several in one read and by enumeration, with the attribute
+// cache off and on.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "expansion_test_util.h"
 #include "vocabulary/style_rule_source.h"
@@ -87,6 +89,22 @@ std::string enumerated(const mdom::Node& node, const uft::Value& configuration) 
   return found;
 }
 
+// What one read of several keys gives, as text; it must be what each key
+// read alone gives.
+std::vector<std::string> severalRead(const mdom::Node& node, const std::vector<uft::Value>& keys) {
+  std::vector<uft::Value> values(keys.size());
+  node.traversal()->getAttributes(values.data(), node, keys.data(), keys.size());
+  std::vector<std::string> texts;
+  for (const uft::Value& value : values) texts.push_back(test::textOf(value));
+  return texts;
+}
+
+std::vector<std::string> eachRead(const mdom::Node& node, const std::vector<uft::Value>& keys) {
+  std::vector<std::string> texts;
+  for (const uft::Value& key : keys) texts.push_back(test::textOf(test::attribute(node, key)));
+  return texts;
+}
+
 TEST(StyledAttributesTest, CascadeTable) {
   test::defineVocabulary();
   // svg:svg takes style properties as attributes (its source level) and has
@@ -142,8 +160,37 @@ TEST(StyledAttributesTest, CascadeTable) {
       EXPECT_EQ(test::textOf(test::attribute(element, configuration)), c.want);
       mdom::Node spliced = test::at(doc.splicedRoot(), {0, 0, 0});
       EXPECT_EQ(test::textOf(test::attribute(spliced, configuration)), c.want);
+      // More keys than one pass takes: styled and unstyled configurations,
+      // one twice, and names without configuration.
+      const std::vector<uft::Value> keys = {configuration,
+                                            display,
+                                            mdom::AttrConfig::plainId(),
+                                            test::config(test::kFontStyle),
+                                            test::atom("display"),
+                                            test::atom("style"),
+                                            configuration};
+      const std::vector<std::string> alone = eachRead(element, keys);
+      EXPECT_EQ(alone[0], c.want);
+      EXPECT_EQ(severalRead(element, keys), alone);
+      EXPECT_EQ(severalRead(spliced, keys), eachRead(spliced, keys));
     }
   }
+}
+
+// One read of several styled keys weighs each rule of the element once.
+TEST(StyledAttributesTest, SeveralKeysWeighEachRuleOnce) {
+  Expanded doc(document("svg:svg", "",
+                        "<kvq:styling-rule weight='1' font-style='oblique'/>"
+                        "<kvq:styling-rule weight='2' display='block'/>"),
+               nullptr, weightedServices());
+  mdom::Node element = styledElement(doc);
+  const std::vector<uft::Value> keys = {test::config(test::kFontStyle), test::config(test::kDisplay)};
+  int before = rules().priorityCalls;
+  EXPECT_EQ(severalRead(element, keys), (std::vector<std::string>{"oblique", "block"}));
+  EXPECT_EQ(rules().priorityCalls - before, 2);
+  before = rules().priorityCalls;
+  EXPECT_EQ(eachRead(element, keys), (std::vector<std::string>{"oblique", "block"}));
+  EXPECT_EQ(rules().priorityCalls - before, 4);
 }
 
 TEST(StyledAttributesTest, CachedElementReusesItsRules) {

@@ -38,6 +38,10 @@ TEST(TextNodesTest, ParagraphsLeftOutByTheirDisplayOrVisibility) {
       {"p { display: block } p { display: none }", "<p>gone</p>", true},
       {"p.x { display: none } p { display: block }", "<p class='x'>gone</p>", true},
       {"p.x { visibility: hidden } p { visibility: visible }", "<p class='x'>veiled</p>", true},
+      // One value from the style attribute, the other from a rule.
+      {"p { visibility: hidden }", "<p style='display:block'>veiled</p>", true},
+      {"p { display: none }", "<p style='visibility:visible'>gone</p>", true},
+      {"p { display: block; visibility: visible }", "<p style='visibility:hidden'>veiled</p>", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.sheet) + " " + c.paragraph);
