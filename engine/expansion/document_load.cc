@@ -10,7 +10,6 @@
 #include "foundation/url.h"
 #include "vocabulary/attribute_configs.h"
 #include "vocabulary/attribute_ordinals.h"
-#include "vocabulary/known_name_table.h"
 #include "vocabulary/vocabulary_namespaces.h"
 
 namespace xda {

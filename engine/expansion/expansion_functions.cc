@@ -99,9 +99,10 @@ void call(uft::Value* out, uintptr_t userWord, const uft::Value&, const uft::Val
         if (given.isNull()) return answer(false);
         subject = inExpandingLayer(given) ? ExpanderDOM::sourceNodeOf(given) : given;
       }
-      const uft::Value& stored = function == Function::kHovered  ? processor->interactiveState().hoveredNode()
-                                 : function == Function::kActive ? processor->interactiveState().activeNode()
-                                                                 : processor->interactiveState().focusedNode();
+      const InteractiveState& state = processor->interactiveState();
+      const uft::Value& stored = function == Function::kHovered  ? state.hoveredNode()
+                                 : function == Function::kActive ? state.activeNode()
+                                                                 : state.focusedNode();
       return answer(stateCovers(stored, subject));
     }
     case Function::kMedia: {

@@ -195,13 +195,12 @@ class Processor {
   [[nodiscard]] OwnNameTable& ownNames() { return m_ownNames; }
   [[nodiscard]] const OwnNameTable& ownNames() const { return m_ownNames; }
 
-  // The processing step, which the owner runs while the document is not
-  // configured.
+  // The processing step, which the owner runs at each layout pass.
   [[nodiscard]] ProcessingStep& processingStep() { return m_processingStep; }
   // The nodes waiting for the "post-update" event of a step.
   [[nodiscard]] PostUpdateQueue& postUpdates() { return m_postUpdates; }
 
-  // The resource requests in flight (resource_requests.h).
+  // The resource requests in flight (pending_resources.h).
   [[nodiscard]] PendingResources& pendingResources() { return m_pendingResources; }
 
   // The load of the source document and of the documents it refers to.

@@ -74,9 +74,7 @@ ResourceReceiver::ResourceReceiver(Processor* processor, const uft::Value& url,
       m_waitingNodes(uft::Set::single(firstNode)),
       m_maxSize(maxSize) {}
 
-ResourceReceiver::~ResourceReceiver() {
-  if (m_processor != nullptr) m_processor->pendingResources().remove(requestKey(m_url), this);
-}
+ResourceReceiver::~ResourceReceiver() { detach(); }
 
 void ResourceReceiver::addWaitingNode(const uft::Value& reference) {
   if (uft::Set::isSet(m_waitingNodes)) {
@@ -116,12 +114,14 @@ uft::Value ResourceReceiver::complete() {
   // Done: a node that asks from now on would wait for marks that never
   // come, so the next request loads anew, and the processor may go before
   // the owner deletes this receiver.
-  if (m_processor != nullptr) m_processor->pendingResources().remove(requestKey(m_url), this);
   detach();
   return m_overflowed ? uft::Value() : m_data;
 }
 
 void ResourceReceiver::detach() {
+  // When the processor detaches all its receivers it has already let go
+  // of their entries, so this finds none.
+  if (m_processor != nullptr) m_processor->pendingResources().remove(requestKey(m_url), this);
   m_processor = nullptr;
   m_waitingNodes = uft::Value();
 }

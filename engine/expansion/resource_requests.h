@@ -23,8 +23,7 @@ class ResourceReceiver {
                    uint32_t maxSize);
   ResourceReceiver(const ResourceReceiver&) = delete;
   ResourceReceiver& operator=(const ResourceReceiver&) = delete;
-  // Leaves the processor's pending requests, unless it completed or was
-  // detached.
+  // Detaches (unless it completed or was detached).
   ~ResourceReceiver();
 
   // Appends a chunk (a Buffer; null is ignored) and answers the bytes
@@ -36,7 +35,8 @@ class ResourceReceiver {
   // and is detached; answers the bytes (null when there are none or they
   // went past the limit).
   [[nodiscard]] uft::Value complete();
-  // The processor goes away: the receiver forgets it and its nodes.
+  // Leaves the processor's pending requests and forgets the processor and
+  // its nodes.
   void detach();
 
   // Another node asks for the same URL (a node reference; null for none).

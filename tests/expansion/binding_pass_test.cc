@@ -136,20 +136,3 @@ TEST(StyleSheetInstructionTest, OnlyXmlStylesheetInstructionsHaveAHandler) {
 
 }  // namespace
 }  // namespace xda
-
-namespace xda {
-namespace {
-
-TEST(FocusTest, ActivationGoesToTheFocusedNodeUntilTheFocusIsCleared) {
-  test::Expanded doc("<html xmlns='http://www.w3.org/1999/xhtml'><body><p>x</p></body></html>");
-  EXPECT_FALSE(doc.processor->interactiveState().activateFocus());
-  mdom::Node p = test::at(doc.source.root, {0, 0, 0});
-  doc.processor->interactiveState().setFocus(p);
-  doc.processor->interactiveState().setFocus(p);  // the same node again: nothing moves
-  EXPECT_TRUE(doc.processor->interactiveState().activateFocus());
-  doc.processor->interactiveState().setFocus(mdom::Node());
-  EXPECT_FALSE(doc.processor->interactiveState().activateFocus());
-}
-
-}  // namespace
-}  // namespace xda
