@@ -489,7 +489,7 @@ int RenderConsumer::runInGroup(GroupKind kind, const IntRect& bounds, const std:
     s.softMask.ref = RCPtr<CountedObject>();
     result = run();
   }
-  raster.compositeInto(paintArea(bounds), s.fillAlpha);
+  raster.compositeInto(m_context, paintArea(bounds), s.blendMode, s.fillAlpha);
   return result;
 }
 
