@@ -204,20 +204,24 @@ void GroupRaster::compositeInto(AppContext& context, const PaintArea& area, int3
                                  layer.contentSource(b, destination.parameters()));
     return compositeAsPaint(area, colour.data(), m_groupAlpha.data(), alpha);
   }
-  // Each pixel's weight: the clip and the soft mask, and the constant alpha
-  // in single precision for an isolated group; a non-isolated group
-  // composites at the byte of its alpha, as its paints' weights do.
+  // Each pixel's weight: the clip, the soft mask (a mask layer) and the
+  // constant alpha, in single precision for an isolated group; a
+  // non-isolated group composites at the byte of its alpha, as its paints'
+  // weights do.
   const int32_t width = b.x1 - b.x0;
-  std::vector<uint8_t> weights(m_alpha.size());
+  std::vector<uint8_t> clip(m_alpha.size());
   const std::vector<uint8_t> full(size_t(width), 255);
+  PaintArea clipOnly = area;
+  clipOnly.softMask = nullptr;
   for (int32_t y = b.y0; y < b.y1; ++y) {
-    weighRow(area, y, b.x0, width, full.data(), m_kind.isolated ? 1.0f : alpha,
-             weights.data() + size_t(y - b.y0) * size_t(width));
+    weighRow(clipOnly, y, b.x0, width, full.data(), m_kind.isolated ? 1.0f : alpha,
+             clip.data() + size_t(y - b.y0) * size_t(width));
   }
-  imaging::RasterView weightView = planeView(weights.data(), b);
-  imaging::PlaneSource mask(imaging::PlaneTriple{nullptr, &weightView, nullptr});
+  imaging::RasterView clipView = planeView(clip.data(), b);
+  imaging::PlaneSource coverage(imaging::PlaneTriple{nullptr, &clipView, nullptr});
+  imaging::PixelStage* mask = area.softMask != nullptr ? &area.softMask->source(heap, b) : nullptr;
   const imaging::BlendMode* mode = imaging::blendModeObject(heap, blendMode);
-  imaging::compositeLayer(destination, b, nullptr, nullptr, &mask, layer, mode, m_kind.isolated ? alpha : 1.0f);
+  imaging::compositeLayer(destination, b, nullptr, &coverage, mask, layer, mode, m_kind.isolated ? alpha : 1.0f);
 }
 
 void GroupRaster::compositeAsPaint(const PaintArea& area, const uint8_t* colour, const uint8_t* ownAlpha,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -79,6 +80,33 @@ TEST(GroupRasterTest, CompositesItsOwnPaintOnceOverTheBackdrop) {
       for (int32_t k = 0; k < 3; ++k) {
         const double want = expected(kBackdrop[i][k], kPaint[k], kCoverage[i] / 255.0 * c.alpha, c.mode);
         EXPECT_NEAR(parent.pixels[size_t(i * 3 + k)], want, 1.5) << "pixel " << i << " channel " << k;
+      }
+    }
+  }
+}
+
+// Under a soft mask the group composites by the mask's values (a mask
+// layer over the first three pixels, its outside value beyond), as it does
+// by its constant alpha.
+TEST(GroupRasterTest, CompositesUnderASoftMask) {
+  imaging::MaskLayer mask(IntRect{0, 0, 3, 1}, 60);
+  const uint8_t values[3] = {255, 128, 0};
+  std::copy(values, values + 3, mask.values());
+  const uint8_t expectedMask[kWidth] = {255, 128, 0, 60};
+  for (bool isolated : {true, false}) {
+    SCOPED_TRACE(isolated ? "isolated" : "non-isolated");
+    Parent parent;
+    const GroupRaster group(parent.target, parent.target.bounds(), GroupKind{isolated, false});
+    compositeRow(areaOf(group.target(), nullptr), 0, 0, kWidth, kCoverage, kPaint, 0, 1.0f);
+    PaintArea area = areaOf(parent.target, nullptr);
+    area.softMask = &mask;
+    group.compositeInto(defaultAppContext(), area, imaging::kBlendNormal, 0.5f);
+    for (int32_t i = 0; i < kWidth; ++i) {
+      for (int32_t k = 0; k < 3; ++k) {
+        const double a = kCoverage[i] / 255.0 * expectedMask[i] / 255.0 * 0.5;
+        EXPECT_NEAR(parent.pixels[size_t(i * 3 + k)], expected(kBackdrop[i][k], kPaint[k], a, imaging::kBlendNormal),
+                    1.5)
+            << "pixel " << i << " channel " << k;
       }
     }
   }
