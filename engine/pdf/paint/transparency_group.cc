@@ -1,6 +1,7 @@
 #include "pdf/paint/transparency_group.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "raster/blend_mode.h"
 #include "raster/color_space.h"
@@ -207,21 +208,27 @@ void GroupRaster::compositeInto(AppContext& context, const PaintArea& area, int3
   // Each pixel's weight: the clip, the soft mask (a mask layer) and the
   // constant alpha, in single precision for an isolated group; a
   // non-isolated group composites at the byte of its alpha, as its paints'
-  // weights do.
-  const int32_t width = b.x1 - b.x0;
-  std::vector<uint8_t> clip(m_alpha.size());
-  const std::vector<uint8_t> full(size_t(width), 255);
-  PaintArea clipOnly = area;
-  clipOnly.softMask = nullptr;
-  for (int32_t y = b.y0; y < b.y1; ++y) {
-    weighRow(clipOnly, y, b.x0, width, full.data(), m_kind.isolated ? 1.0f : alpha,
-             clip.data() + size_t(y - b.y0) * size_t(width));
+  // weights do. Without a clip mask or that byte the coverage is full.
+  const float byteAlpha = m_kind.isolated ? 1.0f : alpha;
+  std::vector<uint8_t> clip;
+  imaging::RasterView clipView{};
+  std::optional<imaging::PlaneSource> coverage;
+  if (area.clipMask != nullptr || byteAlpha < 1.0f) {
+    const int32_t width = b.x1 - b.x0;
+    clip.resize(m_alpha.size());
+    const std::vector<uint8_t> full(size_t(width), 255);
+    PaintArea clipOnly = area;
+    clipOnly.softMask = nullptr;
+    for (int32_t y = b.y0; y < b.y1; ++y) {
+      weighRow(clipOnly, y, b.x0, width, full.data(), byteAlpha, clip.data() + size_t(y - b.y0) * size_t(width));
+    }
+    clipView = planeView(clip.data(), b);
+    coverage.emplace(imaging::PlaneTriple{nullptr, &clipView, nullptr});
   }
-  imaging::RasterView clipView = planeView(clip.data(), b);
-  imaging::PlaneSource coverage(imaging::PlaneTriple{nullptr, &clipView, nullptr});
   imaging::PixelStage* mask = area.softMask != nullptr ? &area.softMask->source(heap, b) : nullptr;
   const imaging::BlendMode* mode = imaging::blendModeObject(heap, blendMode);
-  imaging::compositeLayer(destination, b, nullptr, &coverage, mask, layer, mode, m_kind.isolated ? alpha : 1.0f);
+  imaging::compositeLayer(destination, b, nullptr, coverage ? &*coverage : nullptr, mask, layer, mode,
+                          m_kind.isolated ? alpha : 1.0f);
 }
 
 void GroupRaster::compositeAsPaint(const PaintArea& area, const uint8_t* colour, const uint8_t* ownAlpha,
