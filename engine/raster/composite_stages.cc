@@ -99,7 +99,37 @@ void knockoutKernel(const KernelSpan& span, int32_t x, int32_t xEnd) {
   }
 }
 
+// The combine kernel in single precision, the source weighted by the
+// span's weight w: shape and alpha unite with w times the source's, colour
+// is the source's times w plus the backdrop's weakened by w times the
+// source's alpha (a premultiplied source never takes it past 255).
+void weightedCombineKernel(const KernelSpan& span, int32_t x, int32_t xEnd) {
+  KernelCursor outShape(span.out.shape, x), outAlpha(span.out.alpha, x), outColour(span.out.colour, x);
+  KernelCursor dShape(span.backdrop.shape, x), dAlpha(span.backdrop.alpha, x), dColour(span.backdrop.colour, x);
+  KernelCursor sShape(span.source.shape, x), sAlpha(span.source.alpha, x), sColour(span.source.colour, x);
+  const float w = span.weight;
+  const float perByte = w / 255.0f;
+  for (int32_t i = x; i < xEnd; ++i) {
+    if (outShape.present) outShape[0] = unite<FloatWeights>(dShape[0], float(sShape[0]) * perByte);
+    const float a = float(sAlpha[0]) * perByte;
+    if (outAlpha.present) outAlpha[0] = unite<FloatWeights>(dAlpha[0], a);
+    if (outColour.present) {
+      for (int32_t k = 0; k < outColour.samples; ++k) {
+        outColour[k] = knockOut<FloatWeights>(dColour[k], 0, sColour[k], a, w);
+      }
+    }
+    for (KernelCursor* c : {&outShape, &outAlpha, &outColour, &dShape, &dAlpha, &dColour, &sShape, &sAlpha, &sColour}) {
+      c->advance();
+    }
+  }
+}
+
 }  // namespace
+
+PixelStage& makeWeightedCombineStage(TransientHeap& heap, const PlaneTriple& planes, PixelStage& backdrop,
+                                     PixelStage& layer, float weight) {
+  return *heap.make<TwoInputStage>(heap, planes, backdrop, layer, &weightedCombineKernel, weight);
+}
 
 PixelStage& makeCombineStage(TransientHeap& heap, const PlaneTriple& planes, PixelStage& backdrop,
                              PixelStage& layer) {

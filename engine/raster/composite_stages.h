@@ -27,6 +27,13 @@ void spanKernel(const KernelSpan& span, int32_t x, int32_t xEnd) {
 [[nodiscard]] PixelStage& makeCombineStage(TransientHeap& heap, const PlaneTriple& planes,
                                            PixelStage& backdrop, PixelStage& layer);
 
+// The combine stage with the layer's weight scaled by the constant `weight`
+// (0..1) in single precision, for a constant alpha finer than a byte: the
+// layer's colour plus the backdrop's weakened by the weighted alpha, shape
+// and alpha by union with the weighted ones, each rounded once.
+[[nodiscard]] PixelStage& makeWeightedCombineStage(TransientHeap& heap, const PlaneTriple& planes, PixelStage& backdrop,
+                                                   PixelStage& layer, float weight);
+
 // The layer's colour over the backdrop's colour; shape and alpha the layer's.
 [[nodiscard]] PixelStage& makeOverStage(TransientHeap& heap, const PlaneTriple& planes,
                                         PixelStage& backdrop, PixelStage& layer);

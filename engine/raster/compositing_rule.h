@@ -122,60 +122,17 @@ template <>
   return af == 0 ? 0 : (static_cast<float>(c) / 255.0f) / af;
 }
 
-// Colours as double-precision fractions of 1, unpremultiplied, rounded to
-// the nearest byte once at the end (halves away from 0): the arithmetic of
-// the PDF painter's group composites.
-struct DoubleFractions {};
-
-// One colour sample of a non-isolated group: its result `colour` at alpha
-// `alpha` over its initial backdrop, the backdrop's colour and alpha, and
-// the group's own alpha (the union of what it painted; DoubleFractions
-// needs it above 0); colours
-// premultiplied by their alphas, every value 0..255.
-struct GroupSample {
-  int32_t colour;
-  int32_t alpha;
-  int32_t backdropColour;
-  int32_t backdropAlpha;
-  int32_t ownAlpha;
-};
-
-// The group's own colour C without its backdrop: the colour that,
-// composited by the own alpha ag over the backdrop, gives the result:
-//     ag·C = c - c0·(1 - ag)
-// in premultiplied colours, which unpremultiplied is ISO 32000-1 11.4.8's
-//     C = Cn + (Cn - C0)·(a0/ag - a0),
-// C held in 0..1. By arithmetic:
-// - ByteWeights: ag·C, premultiplied, in the byte rounding of the planes
-//   (the raster's groups), which needs neither `alpha` nor `backdropAlpha`;
-// - DoubleFractions: C as the nearest byte of the unpremultiplied formula
-//   in double precision (the PDF painter's groups; a result alpha of 0
-//   counts as 1/255).
-template <typename A>
-[[nodiscard]] uint8_t withoutBackdrop(const GroupSample& s);
-
-template <>
-[[nodiscard]] constexpr uint8_t withoutBackdrop<ByteWeights>(const GroupSample& s) {
-  const auto r = static_cast<int32_t>(bytemath::div255(static_cast<uint32_t>(s.backdropColour * (255 - s.ownAlpha))));
-  if (s.colour < r) return 0;
-  return static_cast<uint8_t>(std::min(s.colour - r, s.ownAlpha));
-}
-
-// The premultiplied byte colour c freed of the backdrop's colour c0 by the
-// own alpha a: withoutBackdrop<ByteWeights> of the colours alone.
+// The premultiplied colour c of a non-isolated group's result, which holds
+// the backdrop colour c0 under it, freed of that backdrop by the group's own
+// alpha a (the union of what it painted): the colour that, composited by a
+// over the backdrop, gives the result,
+//     a·C = c - c0·(1 - a),
+// which unpremultiplied is ISO 32000-1 11.4.8's C = Cn + (Cn - C0)·(a0/ag - a0);
+// in the byte rounding of the planes, held in 0..a.
 [[nodiscard]] constexpr uint8_t removeBackdrop(uint32_t c, uint32_t c0, uint32_t a) {
-  return withoutBackdrop<ByteWeights>(GroupSample{int32_t(c), 0, int32_t(c0), 0, int32_t(a)});
-}
-
-template <>
-[[nodiscard]] inline uint8_t withoutBackdrop<DoubleFractions>(const GroupSample& s) {
-  const double ag = s.ownAlpha / 255.0;
-  const double an = std::max(1, s.alpha) / 255.0;
-  const double a0 = s.backdropAlpha / 255.0;
-  const double cn = s.colour / 255.0 / an;
-  const double c0 = a0 > 0 ? s.backdropColour / 255.0 / a0 : 0.0;
-  const double c = std::clamp(cn + (cn - c0) * (a0 / ag - a0), 0.0, 1.0);
-  return static_cast<uint8_t>(std::lround(c * 255.0));
+  const uint32_t r = bytemath::div255(c0 * (255 - a));
+  if (c < r) return 0;
+  return static_cast<uint8_t>(std::min(c - r, a));
 }
 
 }  // namespace quorrin::imaging

@@ -1,5 +1,6 @@
 #include "raster/layer_compositing.h"
 
+#include <algorithm>
 #include <new>
 
 #include "raster/color_space.h"
@@ -17,7 +18,7 @@ int32_t samplesOf(const RasterView* view) { return view == nullptr ? 0 : view->l
 // The second half of compositeLayer: weights the source, composites it onto
 // the destination by the destination's kind and runs the pipeline.
 void composeOntoLayer(RasterLayer& destination, const IntRect& rect, const ClipRegion* clip, PixelStage* coverage,
-                      PixelStage* mask, PixelStage& destinationPlanes, PixelStage& layerSource) {
+                      PixelStage* mask, float alpha, PixelStage& destinationPlanes, PixelStage& layerSource) {
   AppContext& context = destination.context();
   TransientHeap& heap = context.transientHeap();
   const PlaneTriple& target = destination.planes();
@@ -38,6 +39,9 @@ void composeOntoLayer(RasterLayer& destination, const IntRect& rect, const ClipR
     stage = &makeOverStage(heap, makePlaneSet(heap, n, rect), initial, *source);
     stage = &makeBackdropRemovalStage(heap, makePlaneSet(heap, n, rect), initial, *stage);
     stage = &makeKnockoutStage(heap, makePlaneSet(heap, n, rect), destinationPlanes, *stage);
+  } else if (alpha < 1.0f) {
+    stage =
+        &makeWeightedCombineStage(heap, makePlaneSet(heap, n, rect), destinationPlanes, *source, std::max(0.0f, alpha));
   } else {
     // Source over the destination planes for the colour, shape and alpha by
     // union, in one pass.
@@ -71,9 +75,8 @@ PixelStage& GroupLayer::contentSource(const IntRect& rect, const RenderingParame
   return convertedPlanes(m_planes, IntRect::intersect(m_rect, rect), params);
 }
 
-void compositeLayer(RasterLayer& destination, const IntRect& rect, const ClipRegion* clip,
-                    PixelStage* coverage, PixelStage* mask, RasterLayer& layer,
-                    const DestinationFunction* function) {
+void compositeLayer(RasterLayer& destination, const IntRect& rect, const ClipRegion* clip, PixelStage* coverage,
+                    PixelStage* mask, RasterLayer& layer, const DestinationFunction* function, float alpha) {
   AppContext& context = destination.context();
   TransientHeap& heap = context.transientHeap();
   TransientHeapMark mark(heap);
@@ -99,7 +102,7 @@ void compositeLayer(RasterLayer& destination, const IntRect& rect, const ClipReg
       if (f != nullptr) source = &f->makeStage(rect, params, makePlaneSet(heap, n, rect), *backdrop, *source);
     }
   }
-  composeOntoLayer(destination, rect, clip, coverage, mask, *destinationPlanes, *source);
+  composeOntoLayer(destination, rect, clip, coverage, mask, alpha, *destinationPlanes, *source);
 }
 
 }  // namespace quorrin::imaging

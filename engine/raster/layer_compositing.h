@@ -147,15 +147,17 @@ class GroupLayer final : public RasterLayer {
 
 // Composites `layer` onto `destination` over `rect`, clipped by `clip` (or
 // not), each source pixel weighted by the alpha of `coverage` and of `mask`
-// (either may be null), the layer's content first passed through `function`
-// and then the destination's own function against the backdrop it blends
-// with (a blend mode; null composites plainly). Colour conversion to the
-// destination's space comes from the layer's source. The destination's kind
-// (see RasterLayer) chooses the backdrops and the final composite.
-// Everything is built in the destination context's transient heap under a
-// mark of its own. Raises what the stages and the heap raise.
-void compositeLayer(RasterLayer& destination, const IntRect& rect, const ClipRegion* clip,
-                    PixelStage* coverage, PixelStage* mask, RasterLayer& layer,
-                    const DestinationFunction* function);
+// (either may be null) and by the constant `alpha` (0..1, below 1 carried
+// in single precision by the final composite; a knockout destination
+// ignores it, its constant alpha goes into `mask`), the layer's content
+// first passed through `function` and then the destination's own function
+// against the backdrop it blends with (a blend mode; null composites
+// plainly). Colour conversion to the destination's space comes from the
+// layer's source. The destination's kind (see RasterLayer) chooses the
+// backdrops and the final composite. Everything is built in the
+// destination context's transient heap under a mark of its own. Raises
+// what the stages and the heap raise.
+void compositeLayer(RasterLayer& destination, const IntRect& rect, const ClipRegion* clip, PixelStage* coverage,
+                    PixelStage* mask, RasterLayer& layer, const DestinationFunction* function, float alpha = 1.0f);
 
 }  // namespace quorrin::imaging

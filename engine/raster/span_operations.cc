@@ -116,6 +116,31 @@ void threeGroups(const SpanWorker& w, int32_t x0, int32_t x1) {
         }
         return;
       }
+      // Shape and alpha of one sample each, an absent one the FULL constant.
+      if (g != 2 && samples == 1 && a.samples == 1 && b.samples == 1) {
+        for (int32_t i = 0; i < n; ++i) {
+          out[i * ol.pixelStep] = unite<ByteWeights>(a.p[i * a.pixelStep], b.p[i * b.pixelStep]);
+        }
+        return;
+      }
+    }
+    if constexpr (K == SpanKind::kMultiplyByMask) {
+      if (samples == 1 && a.samples == 1) {
+        for (int32_t i = 0; i < n; ++i) {
+          out[i * ol.pixelStep] =
+              static_cast<uint8_t>(bytemath::div255(mask.p[i * mask.step] * uint32_t{a.p[i * a.pixelStep]}));
+        }
+        return;
+      }
+      if (isPacked(ol.pixelStep, ol.sampleStep, samples, samples) &&
+          isPacked(a.pixelStep, a.sampleStep, a.samples, samples)) {
+        for (int32_t i = 0; i < n; ++i) {
+          const uint32_t m = mask.p[i * mask.step];
+          for (int32_t k = i * samples; k < (i + 1) * samples; ++k)
+            out[k] = static_cast<uint8_t>(bytemath::div255(m * a.p[k]));
+        }
+        return;
+      }
     }
     for (int32_t i = 0; i < n; ++i) {
       uint32_t m = mask.p[i * mask.step];

@@ -32,9 +32,11 @@ PlaneTriple makePlaneSet(TransientHeap& heap, int32_t colourSamples, const IntRe
   return set;
 }
 
-TwoInputStage::TwoInputStage(TransientHeap& heap, const PlaneTriple& planes, PixelStage& backdrop,
-                             PixelStage& source, SpanKernel kernel)
-    : m_backdrop(&backdrop), m_source(&source), m_kernel(kernel),
+TwoInputStage::TwoInputStage(TransientHeap& heap, const PlaneTriple& planes, PixelStage& backdrop, PixelStage& source,
+                             SpanKernel kernel, float weight)
+    : m_backdrop(&backdrop),
+      m_source(&source),
+      m_kernel(kernel),
       m_sourceFixed((source.flags & kFirstOutputOnly) != 0) {
   const RasterView* views[3] = {planes.shape, planes.alpha, planes.colour};
   RowCursor** members[3] = {&m_planes.shape, &m_planes.alpha, &m_planes.colour};
@@ -53,7 +55,7 @@ TwoInputStage::TwoInputStage(TransientHeap& heap, const PlaneTriple& planes, Pix
     m_entries[i].leaves = leaves + index;
     for (int32_t j = 0; j < leavesPerEntry; ++j) {
       outputs[index] = m_planes;
-      leaves[index] = Leaf{KernelSpan{m_planes, backdrop.outputs[i], source.outputs[j]}, index};
+      leaves[index] = Leaf{KernelSpan{m_planes, backdrop.outputs[i], source.outputs[j], weight}, index};
       ++index;
     }
   }

@@ -15,11 +15,13 @@ namespace quorrin::imaging {
 // need not run it to learn its run kind.
 inline constexpr uint32_t kFirstOutputOnly = 1;
 
-// The three cursor triples a two-input kernel reads and writes.
+// The three cursor triples a two-input kernel reads and writes, and the
+// constant weight (0..1) of the source for the kernels that take one.
 struct KernelSpan {
   CursorTriple out;
   CursorTriple backdrop;
   CursorTriple source;
+  float weight = 1.0f;
 };
 
 // A kernel over pixels x .. xEnd-1 of the current row.
@@ -40,9 +42,10 @@ using SpanKernel = void (*)(const KernelSpan& span, int32_t x, int32_t xEnd);
 class TwoInputStage : public PixelStage {
  public:
   // `planes` are the views the kernel writes (cursors of their own are made
-  // here); the inputs and the stage live in `heap`.
-  TwoInputStage(TransientHeap& heap, const PlaneTriple& planes, PixelStage& backdrop,
-                PixelStage& source, SpanKernel kernel);
+  // here); the inputs and the stage live in `heap`. `weight` goes to the
+  // kernel with every span.
+  TwoInputStage(TransientHeap& heap, const PlaneTriple& planes, PixelStage& backdrop, PixelStage& source,
+                SpanKernel kernel, float weight = 1.0f);
 
   void setRow(int32_t) override {}
   void nextRow() override {}

@@ -82,6 +82,39 @@ TEST_F(LayerCompositingTest, KernelEdgeValues) {
   EXPECT_EQ(dst.alpha, (std::vector<uint8_t>{255, 255, 200, 77}));
 }
 
+// A constant alpha below 1 weighs the layer finer than a byte could: the
+// colour is the layer's times the alpha plus the destination's weakened by
+// the weighted alpha, shape and alpha unite with the weighted ones, each
+// rounded once, halves up (half of opaque black over white is 128, where
+// the byte 128 would give 127).
+TEST_F(LayerCompositingTest, ConstantAlphaInSinglePrecision) {
+  RCPtr<ColorSpace> rgb = getDeviceColorSpace(context, kFamilyRgb);
+  for (float alpha : {0.5f, 0.25f}) {
+    SCOPED_TRACE(alpha);
+    Planes dst(4, 1, 3), src(4, 1, 3);
+    const uint8_t alphas[] = {255, 128, 64, 0};
+    for (int32_t i = 0; i < 4; ++i) {
+      dst.set(i, i == 3 ? 100 : 255, {255, 255, uint8_t(40 * i)});
+      src.set(i, alphas[i], {0, uint8_t(60 * i), 200});
+    }
+    Planes before = dst;
+    PlainRasterLayer destination(context, *rgb, dst.triple());
+    PlainRasterLayer layer(context, *rgb, src.triple());
+    compositeLayer(destination, IntRect{0, 0, 4, 1}, nullptr, nullptr, nullptr, layer, nullptr, alpha);
+    for (int32_t i = 0; i < 4; ++i) {
+      const double a = src.alpha[size_t(i)] / 255.0 * alpha;
+      const double ab = before.alpha[size_t(i)];
+      EXPECT_EQ(dst.alpha[size_t(i)], int32_t(std::floor(ab + (255 - ab) * a + 0.5))) << i;
+      for (int32_t k = 0; k < 3; ++k) {
+        const double d = before.colour[size_t(i * 3 + k)];
+        const double want = std::floor(d - d * a + src.colour[size_t(i * 3 + k)] * double(alpha) + 0.5);
+        EXPECT_EQ(dst.colour[size_t(i * 3 + k)], int32_t(want)) << i << " " << k;
+      }
+    }
+    if (alpha == 0.5f) EXPECT_EQ(dst.colour[0], 128);
+  }
+}
+
 // A gray layer onto an RGB destination is converted; a constant mask of
 // alpha 128 halves the source; the clip keeps the destination outside it.
 TEST_F(LayerCompositingTest, ConversionMaskAndClip) {
@@ -247,9 +280,9 @@ TEST(CompositingRuleTest, UnpremultipliedInBothArithmetics) {
 
 // A non-isolated group's own colour C at alpha ag composited over a
 // backdrop C0 at alpha a0, the result rounded to bytes as the planes hold
-// it: both arithmetics take the backdrop out again, to within what the
-// rounding of the result lets through, and agree with each other.
-TEST(CompositingRuleTest, WithoutBackdropUndoesTheGroupComposite) {
+// it: removing the backdrop gives the own colour back, premultiplied, to
+// within what the rounding of the result lets through.
+TEST(CompositingRuleTest, RemoveBackdropUndoesTheGroupComposite) {
   const int32_t levels[] = {0, 1, 60, 128, 200, 255};
   for (int32_t own : levels) {
     for (int32_t backdrop : levels) {
@@ -259,13 +292,8 @@ TEST(CompositingRuleTest, WithoutBackdropUndoesTheGroupComposite) {
           const double g = ag / 255.0, b = a0 / 255.0;
           const auto byte = [](double v) { return int32_t(std::lround(v * 255.0)); };
           const int32_t c0 = byte(b * backdrop / 255.0);
-          const GroupSample sample{byte((1 - g) * b * backdrop / 255.0 + g * own / 255.0), byte(b + g - b * g), c0, a0,
-                                   ag};
-          const int32_t unpremultipliedOwn = withoutBackdrop<DoubleFractions>(sample);
-          const int32_t premultipliedOwn = withoutBackdrop<ByteWeights>(sample);
-          EXPECT_NEAR(unpremultipliedOwn, own, 2);
-          EXPECT_NEAR(premultipliedOwn, byte(g * own / 255.0), 1);
-          EXPECT_NEAR(premultipliedOwn, byte(g * unpremultipliedOwn / 255.0), 1);
+          const int32_t result = byte((1 - g) * b * backdrop / 255.0 + g * own / 255.0);
+          EXPECT_NEAR(removeBackdrop(uint32_t(result), uint32_t(c0), uint32_t(ag)), byte(g * own / 255.0), 1);
         }
       }
     }
@@ -274,20 +302,15 @@ TEST(CompositingRuleTest, WithoutBackdropUndoesTheGroupComposite) {
 
 // A group of full own alpha hides its backdrop: its result is its own
 // colour. Results the backdrop cannot account for hold at the ends.
-TEST(CompositingRuleTest, WithoutBackdropEdges) {
-  for (int32_t c = 0; c < 256; ++c) {
+TEST(CompositingRuleTest, RemoveBackdropEdges) {
+  for (uint32_t c = 0; c < 256; ++c) {
     SCOPED_TRACE(c);
-    EXPECT_EQ(withoutBackdrop<ByteWeights>(GroupSample{c, 255, 100, 255, 255}), c);
-    EXPECT_EQ(withoutBackdrop<DoubleFractions>(GroupSample{c, 255, 100, 255, 255}), c);
+    EXPECT_EQ(removeBackdrop(c, 100, 255), c);
   }
   // Less colour than the backdrop's share: 0; more than the own alpha
-  // allows: held at it (premultiplied) or at 255.
-  EXPECT_EQ(withoutBackdrop<ByteWeights>(GroupSample{10, 255, 200, 255, 128}), 0);
-  EXPECT_EQ(withoutBackdrop<DoubleFractions>(GroupSample{10, 255, 200, 255, 128}), 0);
-  EXPECT_EQ(withoutBackdrop<ByteWeights>(GroupSample{255, 255, 0, 255, 128}), 128);
-  EXPECT_EQ(withoutBackdrop<DoubleFractions>(GroupSample{255, 255, 0, 255, 128}), 255);
-  // A transparent result counts as 1/255 of alpha, never a division by 0.
-  EXPECT_EQ(withoutBackdrop<DoubleFractions>(GroupSample{0, 0, 0, 0, 1}), 0);
+  // allows: held at it.
+  EXPECT_EQ(removeBackdrop(10, 200, 128), 0);
+  EXPECT_EQ(removeBackdrop(255, 0, 128), 128);
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "pdf/paint/blend_row.h"
-#include "pdf/paint/soft_mask.h"
 #include "raster/layer_compositing.h"
 
 namespace quorrin::pdf::render {

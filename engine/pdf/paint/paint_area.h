@@ -5,11 +5,10 @@
 #include "base/rect.h"
 #include "pdf/paint/clip_mask.h"
 #include "pdf/paint/page_target.h"
+#include "raster/mask_layer.h"
 #include "raster/two_input_stage.h"
 
 namespace quorrin::pdf::render {
-
-class SoftMask;
 
 // Where a paint lands: the target, the clip (a rectangle of whole pixels
 // and, when a clip path is not such a rectangle, its coverage mask, whose
@@ -23,7 +22,7 @@ struct PaintArea {
   const PageTarget* target;
   IntRect clip;
   const ClipMask* clipMask;
-  const SoftMask* softMask;
+  const imaging::MaskLayer* softMask;
   bool opacityOnly;
   imaging::SpanKernel blend = nullptr;
   const PageTarget* knockout = nullptr;

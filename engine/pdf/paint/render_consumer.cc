@@ -251,7 +251,7 @@ PaintArea RenderConsumer::paintArea(const IntRect& paints) {
     m_knockoutBase = &m_textBackdrop.target();
   }
   const auto* softMask =
-      static_cast<const SoftMask*>(static_cast<const content::RenderGState&>(state()).softMask.ref.get());
+      static_cast<const imaging::MaskLayer*>(static_cast<const content::RenderGState&>(state()).softMask.ref.get());
   return PaintArea{&m_target,     m_clipRect,    m_clipMask.get(),
                    softMask,      m_opacityOnly, blendKernelFor(state().blendMode, m_target.gray),
                    m_knockoutBase};
@@ -264,7 +264,7 @@ int RenderConsumer::setExtGState(const content::ParsedExtGState& record) {
   const store::OptionalObject<store::Dictionary>& resources = state().resources->resources();
   const store::Dictionary dictionary = content::lookupResourceDictionary(resources, "ExtGState", record.name());
   // The mask is kept only once it is made: a failure leaves the one before.
-  RCPtr<SoftMask> mask =
+  RCPtr<imaging::MaskLayer> mask =
       buildSoftMask(m_context, m_target, m_clipRect, m_caches, state(), dictionary.get("SMask"), resources);
   static_cast<content::RenderGState&>(mutableState()).softMask.ref = mask;
   return 1;
@@ -489,7 +489,7 @@ int RenderConsumer::runInGroup(GroupKind kind, const IntRect& bounds, const std:
     s.softMask.ref = RCPtr<CountedObject>();
     result = run();
   }
-  raster.compositeInto(paintArea(bounds), s.fillAlpha);
+  raster.compositeInto(m_context, paintArea(bounds), s.blendMode, s.fillAlpha);
   return result;
 }
 

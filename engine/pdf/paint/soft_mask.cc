@@ -63,7 +63,7 @@ uint8_t backdropOf(AppContext& context, const Dictionary& mask, const Dictionary
 }
 
 // Maps every value through TR: absent or Identity leaves them.
-void applyTransfer(AppContext& context, const Dictionary& mask, SoftMask& values) {
+void applyTransfer(AppContext& context, const Dictionary& mask, imaging::MaskLayer& values) {
   const Object tr = mask.get("TR");
   if (tr.isNull()) return;
   if (tr.is(ObjectType::kName)) {
@@ -86,39 +86,10 @@ constexpr int32_t kBoxMargin = 1;
 
 }  // namespace
 
-SoftMask::SoftMask(const IntRect& bounds, uint8_t initial)
-    : m_bounds(bounds),
-      m_width(bounds.x1 - bounds.x0),
-      m_values(size_t(m_width) * size_t(bounds.y1 - bounds.y0), initial),
-      m_outside(initial) {}
-
-PageTarget SoftMask::raster() {
-  return PageTarget{m_values.data(), m_width,     m_width,    m_bounds.y1 - m_bounds.y0, 1, {0, 0, 0}, true, nullptr,
-                    nullptr,         m_bounds.x0, m_bounds.y0};
-}
-
-void SoftMask::transfer(const uint8_t (&table)[256]) {
-  for (uint8_t& v : m_values) v = table[v];
-  m_outside = table[m_outside];
-}
-
-const uint8_t* SoftMask::row(int32_t x, int32_t y, int32_t count, uint8_t* scratch) const {
-  const IntRect& b = m_bounds;
-  const bool rowInside = y >= b.y0 && y < b.y1;
-  const uint8_t* values = m_values.data() + (rowInside ? size_t(y - b.y0) * size_t(m_width) : 0);
-  if (rowInside && x >= b.x0 && x + count <= b.x1) return values + (x - b.x0);
-  std::fill(scratch, scratch + count, m_outside);
-  if (!rowInside) return scratch;
-  const int32_t from = std::max(x, b.x0);
-  const int32_t to = std::min(x + count, b.x1);
-  if (from < to) std::copy(values + (from - b.x0), values + (to - b.x0), scratch + (from - x));
-  return scratch;
-}
-
-RCPtr<SoftMask> buildSoftMask(AppContext& context, const PageTarget& target, const IntRect& clip, PaintCaches& caches,
-                              const content::GState& state, const Object& value,
-                              const store::OptionalObject<Dictionary>& resources) {
-  if (value.is(ObjectType::kName) && value.nameText() == "None") return RCPtr<SoftMask>();
+RCPtr<imaging::MaskLayer> buildSoftMask(AppContext& context, const PageTarget& target, const IntRect& clip,
+                                        PaintCaches& caches, const content::GState& state, const Object& value,
+                                        const store::OptionalObject<Dictionary>& resources) {
+  if (value.is(ObjectType::kName) && value.nameText() == "None") return RCPtr<imaging::MaskLayer>();
   const Dictionary mask(value);
   const Dictionary group = mask.getDictionary("G");
   float matrix[6] = {1, 0, 0, 1, 0, 0};
@@ -142,8 +113,10 @@ RCPtr<SoftMask> buildSoftMask(AppContext& context, const PageTarget& target, con
   IntRect reach = formDeviceBounds(bbox, matrix, state.deviceMatrix());
   reach = IntRect{reach.x0 - kBoxMargin, reach.y0 - kBoxMargin, reach.x1 + kBoxMargin, reach.y1 + kBoxMargin};
   const IntRect bounds = IntRect::intersect(IntRect::intersect(reach, clip), target.bounds());
-  RCPtr<SoftMask> result = newCounted<SoftMask>(context, bounds, backdrop);
-  const PageTarget gray = result->raster();
+  RCPtr<imaging::MaskLayer> result = newCounted<imaging::MaskLayer>(context, bounds, backdrop);
+  const int32_t width = bounds.x1 - bounds.x0;
+  const PageTarget gray{result->values(), width,     width,    bounds.y1 - bounds.y0, 1, {0, 0, 0}, true, nullptr,
+                        nullptr,          bounds.x0, bounds.y0};
   const int32_t rasterClip[4] = {bounds.x0, bounds.y0, bounds.x1, bounds.y1};
   const content::RenderGStateFactory factory(context, state.deviceMatrix(), rasterClip);
   RenderConsumer consumer(factory, gray, caches, !luminosity);

@@ -1,17 +1,22 @@
 #include "pdf/paint/transparency_group.h"
 
 #include <algorithm>
+#include <optional>
 
+#include "raster/blend_mode.h"
+#include "raster/color_space.h"
+#include "raster/composite_stages.h"
 #include "raster/layer_compositing.h"
+#include "raster/raster_pipeline.h"
+#include "runtime/app_context.h"
 #include "runtime/error_record.h"
+#include "runtime/transient_heap.h"
 
 namespace quorrin::pdf::render {
 
 namespace {
 
 using imaging::ByteWeights;
-using imaging::towards;
-using imaging::unite;
 
 bool readFlag(const store::Dictionary& group, std::string_view key) {
   const store::Object value = group.get(key);
@@ -64,6 +69,67 @@ bool blendsIn(const store::Object& resources, int32_t depth, int32_t& budget) {
          objectsBlend(dictionary.get("Pattern"), depth, budget) || objectsBlend(dictionary.get("Font"), depth, budget);
 }
 
+// A one-byte plane of `bounds`, rows as wide as the bounds.
+imaging::RasterView planeView(uint8_t* plane, const IntRect& bounds) {
+  return imaging::RasterView{plane, bounds, imaging::PixelLayout{-1, 0, 0, 1, bounds.x1 - bounds.x0, 1}};
+}
+
+// A target's colour samples, alpha and own alpha as the raster's views (an
+// absent plane null). Every pixel layout of a target has its channels at
+// evenly spaced offsets.
+class TargetViews {
+ public:
+  explicit TargetViews(const PageTarget& target) {
+    const int32_t n = target.gray ? 1 : 3;
+    const int32_t step = target.gray ? 1 : target.channels[1] - target.channels[0];
+    m_colour = imaging::RasterView{
+        target.base, target.bounds(),
+        imaging::PixelLayout{n == 1 ? -1 : n, target.channels[0], step, target.pixelBytes,
+                             static_cast<int32_t>(target.stride), uint8_t(target.pixelBytes == n ? 1 : 0)}};
+    if (target.alpha != nullptr) m_alpha = planeView(target.alpha, target.bounds());
+    if (target.groupAlpha != nullptr) m_ownAlpha = planeView(target.groupAlpha, target.bounds());
+  }
+  [[nodiscard]] imaging::RasterView* colour() { return &m_colour; }
+  [[nodiscard]] imaging::RasterView* alpha() { return m_alpha.data != nullptr ? &m_alpha : nullptr; }
+  [[nodiscard]] imaging::RasterView* ownAlpha() { return m_ownAlpha.data != nullptr ? &m_ownAlpha : nullptr; }
+  // The target as the destination of a composite: what lands on a
+  // non-isolated group's raster counts as painted by the group itself, so
+  // its own alpha takes the shape.
+  [[nodiscard]] imaging::PlaneTriple planes() { return imaging::PlaneTriple{ownAlpha(), alpha(), colour()}; }
+
+ private:
+  imaging::RasterView m_colour{};
+  imaging::RasterView m_alpha{};
+  imaging::RasterView m_ownAlpha{};
+};
+
+// A group's raster as a layer of its own result: an isolated group's planes
+// are that result; a non-isolated group's hold the backdrop it started from
+// too (`backdrop`, the parent's planes, unchanged while the group painted),
+// which the layer's content takes out again.
+class OwnResultLayer final : public imaging::RasterLayer {
+ public:
+  OwnResultLayer(AppContext& context, const imaging::ColorSpace& space, const imaging::PlaneTriple& planes,
+                 TargetViews* backdrop)
+      : RasterLayer(context, space, planes), m_backdrop(backdrop) {}
+
+  [[nodiscard]] imaging::PixelStage& planesSource(const IntRect& rect, const imaging::RenderingParameters& params,
+                                                  bool) override {
+    return contentSource(rect, params);
+  }
+  [[nodiscard]] imaging::PixelStage& contentSource(const IntRect& rect,
+                                                   const imaging::RenderingParameters& params) override {
+    imaging::PixelStage& planes = convertedPlanes(m_planes, rect, params);
+    if (m_backdrop == nullptr) return planes;
+    TransientHeap& heap = m_context->transientHeap();
+    imaging::PixelStage* backdrop = heap.make<imaging::PlaneSource>(m_backdrop->planes());
+    return imaging::makeBackdropRemovalStage(heap, imaging::makePlaneSet(heap, m_space->components(), rect), *backdrop,
+                                             planes);
+  }
+
+ private:
+  TargetViews* m_backdrop;
+};
 }  // namespace
 
 GroupKind readGroupKind(const store::Dictionary& group) {
@@ -113,85 +179,73 @@ GroupRaster::GroupRaster(const PageTarget& parent, const IntRect& bounds, GroupK
   if (kind.knockout) m_initial.cover(m_target, bounds);
 }
 
-void GroupRaster::isolatedRow(int32_t y, uint8_t* colours, uint8_t* coverage) const {
-  const IntRect& b = m_bounds;
-  const uint8_t* groupAlpha = m_target.alphaAt(b.x0, y);
-  const uint8_t* groupColour = m_target.pixelAt(b.x0, y);
-  for (size_t i = 0; i < size_t(b.x1 - b.x0); ++i) {
-    const int32_t a = groupAlpha[i];
-    coverage[i] = uint8_t(a);
-    for (size_t k = i * size_t(m_channels); k < (i + 1) * size_t(m_channels); ++k) {
-      colours[k] = imaging::unpremultiplied<ByteWeights>(groupColour[k], a);
-    }
-  }
-}
-
-// The colour the group would have had without its backdrop, the parent
-// over the bounds (see imaging::withoutBackdrop); it composites by the
-// group's own alpha.
-void GroupRaster::backdropFreeRow(const PageTarget& parent, int32_t y, uint8_t* colours, uint8_t* coverage) const {
-  const IntRect& b = m_bounds;
-  const uint8_t* ownAlpha = m_target.groupAlphaAt(b.x0, y);
-  const uint8_t* totalAlpha = m_target.alphaAt(b.x0, y);
-  const uint8_t* groupColour = m_target.pixelAt(b.x0, y);
-  const uint8_t* parentRow = parent.pixelAt(b.x0, y);
-  const uint8_t* parentAlpha = parent.alpha != nullptr ? parent.alphaAt(b.x0, y) : nullptr;
-  for (size_t i = 0; i < size_t(b.x1 - b.x0); ++i) {
-    // Locals, so that the fractions of the pixel's alphas are worked out
-    // once for all its channels.
-    const int32_t own = ownAlpha[i];
-    coverage[i] = uint8_t(own);
-    if (own == 0) continue;
-    const int32_t total = totalAlpha[i];
-    const int32_t backdropAlpha = parentAlpha != nullptr ? parentAlpha[i] : 255;
-    const uint8_t* backdrop = parentRow + ptrdiff_t(i) * parent.pixelBytes;
-    for (int32_t k = 0; k < m_channels; ++k) {
-      const size_t sample = i * size_t(m_channels) + size_t(k);
-      colours[sample] = imaging::withoutBackdrop<imaging::DoubleFractions>(
-          imaging::GroupSample{groupColour[sample], total, backdrop[parent.channels[k]], backdropAlpha, own});
-    }
-  }
-}
-
-void GroupRaster::compositeInto(const PaintArea& area, float alpha) const {
+void GroupRaster::compositeInto(AppContext& context, const PaintArea& area, int32_t blendMode, float alpha) const {
   const IntRect& b = m_bounds;
   if (b.x0 >= b.x1 || b.y0 >= b.y1) return;
-  const auto width = size_t(b.x1 - b.x0);
-  std::vector<uint8_t> weights(width);
-  std::vector<uint8_t> colours(width * size_t(m_channels));
   const PageTarget& parent = *area.target;
+  TransientHeap& heap = context.transientHeap();
+  TransientHeapMark mark(heap);
+  const RCPtr<imaging::ColorSpace> space =
+      imaging::getDeviceColorSpace(context, parent.gray ? imaging::kFamilyGray : imaging::kFamilyRgb);
+  TargetViews to(parent);
+  imaging::PlainRasterLayer destination(context, *space, to.planes());
+  TargetViews from(m_target);
+  // The group's own alpha serves as its shape too: what the group painted
+  // counts as painted by the parent.
+  imaging::RasterView* own = m_kind.isolated ? from.alpha() : from.ownAlpha();
+  OwnResultLayer layer(context, *space, imaging::PlaneTriple{own, own, from.colour()}, m_kind.isolated ? nullptr : &to);
+  if (area.knockout != nullptr) {
+    // In a knockout group the group is one of its paints: its own result,
+    // that of a non-isolated group taken out of the backdrop first.
+    if (m_kind.isolated) return compositeAsPaint(area, m_colour.data(), m_alpha.data(), alpha);
+    std::vector<uint8_t> colour(m_colour.size());
+    imaging::RasterView colourView = *from.colour();
+    colourView.data = colour.data();
+    imaging::RasterPipeline::run(context, b, imaging::PlaneTriple{nullptr, nullptr, &colourView}, nullptr,
+                                 layer.contentSource(b, destination.parameters()));
+    return compositeAsPaint(area, colour.data(), m_groupAlpha.data(), alpha);
+  }
+  // Each pixel's weight: the clip, the soft mask (a mask layer) and the
+  // constant alpha, in single precision for an isolated group; a
+  // non-isolated group composites at the byte of its alpha, as its paints'
+  // weights do. Without a clip mask or that byte the coverage is full.
+  const float byteAlpha = m_kind.isolated ? 1.0f : alpha;
+  std::vector<uint8_t> clip;
+  imaging::RasterView clipView{};
+  std::optional<imaging::PlaneSource> coverage;
+  if (area.clipMask != nullptr || byteAlpha < 1.0f) {
+    const int32_t width = b.x1 - b.x0;
+    clip.resize(m_alpha.size());
+    const std::vector<uint8_t> full(size_t(width), 255);
+    PaintArea clipOnly = area;
+    clipOnly.softMask = nullptr;
+    for (int32_t y = b.y0; y < b.y1; ++y) {
+      weighRow(clipOnly, y, b.x0, width, full.data(), byteAlpha, clip.data() + size_t(y - b.y0) * size_t(width));
+    }
+    clipView = planeView(clip.data(), b);
+    coverage.emplace(imaging::PlaneTriple{nullptr, &clipView, nullptr});
+  }
+  imaging::PixelStage* mask = area.softMask != nullptr ? &area.softMask->source(heap, b) : nullptr;
+  const imaging::BlendMode* mode = imaging::blendModeObject(heap, blendMode);
+  imaging::compositeLayer(destination, b, nullptr, coverage ? &*coverage : nullptr, mask, layer, mode,
+                          m_kind.isolated ? alpha : 1.0f);
+}
+
+void GroupRaster::compositeAsPaint(const PaintArea& area, const uint8_t* colour, const uint8_t* ownAlpha,
+                                   float alpha) const {
+  const IntRect& b = m_bounds;
+  const auto width = size_t(b.x1 - b.x0);
+  std::vector<uint8_t> colours(width * size_t(m_channels));
   for (int32_t y = b.y0; y < b.y1; ++y) {
-    if (m_kind.isolated || area.blend != nullptr) {
-      if (m_kind.isolated) {
-        isolatedRow(y, colours.data(), weights.data());
-      } else {
-        backdropFreeRow(parent, y, colours.data(), weights.data());
-      }
-      compositeRow(area, y, b.x0, b.x1 - b.x0, weights.data(), colours.data(), m_channels, alpha);
-      continue;
-    }
-    const uint8_t* groupAlpha = m_target.alphaAt(b.x0, y);
-    const uint8_t* ownAlpha = m_target.groupAlphaAt(b.x0, y);
-    const uint8_t* groupColour = m_target.pixelAt(b.x0, y);
-    std::fill(colours.begin(), colours.begin() + ptrdiff_t(width), uint8_t{255});
-    weighRow(area, y, b.x0, b.x1 - b.x0, colours.data(), alpha, weights.data());
-    uint8_t* row = parent.pixelAt(b.x0, y);
-    uint8_t* parentAlpha = parent.alpha != nullptr ? parent.alphaAt(b.x0, y) : nullptr;
-    uint8_t* parentOwnAlpha = parent.groupAlpha != nullptr ? parent.groupAlphaAt(b.x0, y) : nullptr;
+    const size_t row = size_t(y - b.y0) * width;
+    const uint8_t* coverage = ownAlpha + row;
+    const uint8_t* premultiplied = colour + row * size_t(m_channels);
     for (size_t i = 0; i < width; ++i) {
-      const int32_t w = weights[i];
-      if (w == 0) continue;
-      uint8_t* pixel = row + ptrdiff_t(i) * parent.pixelBytes;
-      for (int32_t k = 0; k < m_channels; ++k) {
-        uint8_t& d = pixel[parent.channels[k]];
-        d = towards<ByteWeights>(d, groupColour[i * size_t(m_channels) + size_t(k)], w);
-      }
-      if (parentAlpha != nullptr) parentAlpha[i] = towards<ByteWeights>(parentAlpha[i], groupAlpha[i], w);
-      // What the group painted itself counts as the parent's own painting.
-      if (parentOwnAlpha != nullptr) {
-        parentOwnAlpha[i] = unite<ByteWeights>(parentOwnAlpha[i], int32_t(imaging::bytemath::div255(ownAlpha[i] * w)));
+      for (size_t k = i * size_t(m_channels); k < (i + 1) * size_t(m_channels); ++k) {
+        colours[k] = imaging::unpremultiplied<ByteWeights>(premultiplied[k], coverage[i]);
       }
     }
+    compositeRow(area, y, b.x0, b.x1 - b.x0, coverage, colours.data(), m_channels, alpha);
   }
 }
 

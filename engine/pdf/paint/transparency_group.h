@@ -10,6 +10,10 @@
 #include "pdf/paint/paint_area.h"
 #include "pdf/store/object.h"
 
+namespace quorrin {
+class AppContext;
+}
+
 namespace quorrin::pdf::render {
 
 // The I and K entries of a Group dictionary (absent: false). Raises runtime
@@ -46,12 +50,13 @@ class GroupRaster {
   [[nodiscard]] const PageTarget* knockoutBase() const { return m_kind.knockout ? &m_initial.target() : nullptr; }
 
   // Composites the group into `area` (its parent's, with the clip, soft
-  // mask and blend mode in force at the group) at constant alpha `alpha`:
-  // an isolated group as a source of its own colours and alpha; a
-  // non-isolated one, which holds its backdrop already, moves the parent
-  // towards its pixels by the weight of each, or, under a blend mode, is
-  // first freed of that backdrop and then blended by its own alpha.
-  void compositeInto(const PaintArea& area, float alpha) const;
+  // mask and blend mode `blendMode` in force at the group) at constant
+  // alpha `alpha`, as a layer of the raster's compositor (see
+  // imaging::compositeLayer) holding the group's own result: an isolated
+  // group's planes, a non-isolated one's freed of the backdrop it holds.
+  // Into a knockout group it composites as one of that group's paints.
+  // Raises what the raster's stages raise.
+  void compositeInto(AppContext& context, const PaintArea& area, int32_t blendMode, float alpha) const;
 
  private:
   GroupKind m_kind;
@@ -63,10 +68,9 @@ class GroupRaster {
   PageTarget m_target;
   BackdropCopy m_initial;  // knockout groups only
 
-  // One row of the group as a source of its own: unpremultiplied colours
-  // into `colours`, the alpha each composites by into `coverage`.
-  void isolatedRow(int32_t y, uint8_t* colours, uint8_t* coverage) const;
-  void backdropFreeRow(const PageTarget& parent, int32_t y, uint8_t* colours, uint8_t* coverage) const;
+  // Composites the group's own result (`colour` premultiplied by
+  // `ownAlpha`, both over the bounds) as one paint of `area`.
+  void compositeAsPaint(const PaintArea& area, const uint8_t* colour, const uint8_t* ownAlpha, float alpha) const;
 };
 
 }  // namespace quorrin::pdf::render

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "pdf/paint/blend_row.h"
 #include "pdf/paint/paint_area.h"
 #include "raster/blend_mode.h"
+#include "runtime/app_context.h"
 
 namespace quorrin::pdf::render {
 namespace {
@@ -36,11 +38,11 @@ PaintArea areaOf(const PageTarget& target, imaging::SpanKernel blend) {
 }
 
 // The group of `kind` over the parent's row with kPaint painted into it,
-// composited into the parent by `blend` at constant alpha `alpha`.
-void paintGroup(Parent& parent, GroupKind kind, imaging::SpanKernel blend, float alpha) {
+// composited into the parent by blend mode `mode` at constant alpha `alpha`.
+void paintGroup(Parent& parent, GroupKind kind, int32_t mode, float alpha) {
   const GroupRaster group(parent.target, parent.target.bounds(), kind);
   compositeRow(areaOf(group.target(), nullptr), 0, 0, kWidth, kCoverage, kPaint, 0, 1.0f);
-  group.compositeInto(areaOf(parent.target, blend), alpha);
+  group.compositeInto(defaultAppContext(), areaOf(parent.target, blendKernelFor(mode, false)), mode, alpha);
 }
 
 // The composite the ISO 32000-1 11.4 formulas give for one sample: the
@@ -73,11 +75,68 @@ TEST(GroupRasterTest, CompositesItsOwnPaintOnceOverTheBackdrop) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Parent parent;
-    paintGroup(parent, c.kind, blendKernelFor(c.mode, false), c.alpha);
+    paintGroup(parent, c.kind, c.mode, c.alpha);
     for (int32_t i = 0; i < kWidth; ++i) {
       for (int32_t k = 0; k < 3; ++k) {
         const double want = expected(kBackdrop[i][k], kPaint[k], kCoverage[i] / 255.0 * c.alpha, c.mode);
         EXPECT_NEAR(parent.pixels[size_t(i * 3 + k)], want, 1.5) << "pixel " << i << " channel " << k;
+      }
+    }
+  }
+}
+
+// Under a soft mask the group composites by the mask's values (a mask
+// layer over the first three pixels, its outside value beyond), as it does
+// by its constant alpha.
+TEST(GroupRasterTest, CompositesUnderASoftMask) {
+  imaging::MaskLayer mask(IntRect{0, 0, 3, 1}, 60);
+  const uint8_t values[3] = {255, 128, 0};
+  std::copy(values, values + 3, mask.values());
+  const uint8_t expectedMask[kWidth] = {255, 128, 0, 60};
+  for (bool isolated : {true, false}) {
+    SCOPED_TRACE(isolated ? "isolated" : "non-isolated");
+    Parent parent;
+    const GroupRaster group(parent.target, parent.target.bounds(), GroupKind{isolated, false});
+    compositeRow(areaOf(group.target(), nullptr), 0, 0, kWidth, kCoverage, kPaint, 0, 1.0f);
+    PaintArea area = areaOf(parent.target, nullptr);
+    area.softMask = &mask;
+    group.compositeInto(defaultAppContext(), area, imaging::kBlendNormal, 0.5f);
+    for (int32_t i = 0; i < kWidth; ++i) {
+      for (int32_t k = 0; k < 3; ++k) {
+        const double a = kCoverage[i] / 255.0 * expectedMask[i] / 255.0 * 0.5;
+        EXPECT_NEAR(parent.pixels[size_t(i * 3 + k)], expected(kBackdrop[i][k], kPaint[k], a, imaging::kBlendNormal),
+                    1.5)
+            << "pixel " << i << " channel " << k;
+      }
+    }
+  }
+}
+
+// In a knockout group a group is one of its paints, isolated or not: it
+// composites over the knockout group's initial backdrop by its weight and
+// replaces what the knockout group painted before in proportion to its
+// shape (its coverage; the constant alpha weighs, it does not shape).
+TEST(GroupRasterTest, IntoAKnockoutGroupReplacesTheEarlierPaint) {
+  constexpr uint8_t kEarlier[3] = {20, 40, 240};
+  constexpr uint8_t kFull[kWidth] = {255, 255, 255, 255};
+  for (bool isolated : {true, false}) {
+    for (float alpha : {1.0f, 0.5f}) {
+      SCOPED_TRACE(testing::Message() << (isolated ? "isolated" : "non-isolated") << " at " << alpha);
+      Parent page;
+      const GroupRaster knockout(page.target, page.target.bounds(), GroupKind{false, true});
+      PaintArea inKnockout = areaOf(knockout.target(), nullptr);
+      inKnockout.knockout = knockout.knockoutBase();
+      compositeRow(inKnockout, 0, 0, kWidth, kFull, kEarlier, 0, 1.0f);
+      const GroupRaster group(knockout.target(), knockout.target().bounds(), GroupKind{isolated, false});
+      compositeRow(areaOf(group.target(), nullptr), 0, 0, kWidth, kCoverage, kPaint, 0, 1.0f);
+      group.compositeInto(defaultAppContext(), inKnockout, imaging::kBlendNormal, alpha);
+      knockout.compositeInto(defaultAppContext(), areaOf(page.target, nullptr), imaging::kBlendNormal, 1.0f);
+      for (int32_t i = 0; i < kWidth; ++i) {
+        const double f = kCoverage[i] / 255.0, a = f * alpha;
+        for (int32_t k = 0; k < 3; ++k) {
+          const double want = kEarlier[k] * (1 - f) + kBackdrop[i][k] * (f - a) + kPaint[k] * a;
+          EXPECT_NEAR(page.pixels[size_t(i * 3 + k)], want, 1.5) << "pixel " << i << " channel " << k;
+        }
       }
     }
   }
