@@ -252,6 +252,9 @@ size_t commonSequence(const std::vector<std::string>& a, const std::vector<std::
   return row[b.size()];
 }
 
+constexpr double kMinShare = 0.98;
+constexpr double kMinOrder = 0.98;
+
 // Word precision and recall of every corpus page against pdftotext and
 // mutool, and its reading order as the longest common word sequence with
 // pdftotext's: a page that loses a line, or reads one out of its place,
@@ -260,8 +263,6 @@ size_t commonSequence(const std::vector<std::string>& a, const std::vector<std::
 TEST(PageTextCorpusTest, WordsAndReadingOrderAgreeWithPdftotextAndMutool) {
   if (testio::commandOutput("command -v pdftotext").empty()) GTEST_SKIP() << "pdftotext is not installed";
   const bool mutool = !testio::commandOutput("command -v mutool").empty();
-  static constexpr double kMinShare = 0.98;
-  static constexpr double kMinOrder = 0.98;
   const testing::StandardFontFiles standardFonts;
   auto expectShares = [&](const std::string& what, size_t shared, size_t ours, size_t theirs,
                           double least = kMinShare) {
