@@ -55,6 +55,9 @@ class CalculatorProgram {
   class Compiler;
 
   CalculatorProgram() = default;
+  // Runs `in` on the registers `r`: how many instructions on the next one
+  // is, 0 where the run gives up, -1 at the end of the program.
+  static int32_t step(const Instruction& in, Word* r);
 
   std::vector<Instruction> m_code;
   // The inputs, the outputs (reals), then the constants (set once) and every

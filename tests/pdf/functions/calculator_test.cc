@@ -259,6 +259,19 @@ TEST_F(CalculatorTest, CompiledProgramsGiveTheMachinesBits) {
       {"2147483647 cvr cvi 1 index cvi add", 2},
       {"-2147483647 1 sub 3 1 roll abs", 3},
       {"2 copy 4 -1 roll 3 index 1 -1 roll", 1},
+      // Operations on constants, worked out when compiling; counts and
+      // conditions so computed; constants the machine raises on or turns
+      // into reals.
+      {"pop dup 2.0 cvi 1 roll", 1},
+      {"1 0.5 sub mul 0 neg add 2 3 mul 1.5 add sqrt exch", 2},
+      {"1 2 lt { 3 } { 4 } ifelse mul 5 cvr 2 idiv 3 eq { 1 } if", 2},
+      {"2147483647 1 add -2147483648 abs 3 1 roll", 3},
+      {"1 0 div", 1},
+      {"-1 sqrt 0 0 atan add", 1},
+      // Short ways of conditionals, both run and one result picked.
+      {"dup 0.5 gt { 1 exch sub } if 2 copy lt { exch } if pop", 1},
+      {"2 copy lt { exch } if 2 copy gt { pop } { exch pop } ifelse", 1},
+      {"dup 0 lt { neg 1 add } { 2 mul } ifelse exch dup 0 gt { 1 } { 0 } ifelse", 3},
       // Conditionals whose ways leave operands of other kinds or depths:
       // the rest of the program is compiled for each way.
       {"pop dup 0.5 gt { 7 exch } if", 1},
@@ -298,7 +311,7 @@ TEST_F(CalculatorTest, ProgramsOfValueDependentShapesRunOnTheMachine) {
     std::string program;
     float output;  // at (0.75, 0.25); NaN for a raised error
   } cases[] = {
-      {"pop dup 2.0 cvi 1 roll", 0.75f},
+      {"pop dup 2.5 mul cvi 1 roll", 0.75f},
       {"pop { 1 }", std::nanf("")},
       {"gt", std::nanf("")},
       {"pop pop", std::nanf("")},
