@@ -1,7 +1,9 @@
 #include "pdf/functions/calculator_program.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <utility>
 
 #include "pdf/functions/calculator_internal.h"
 
@@ -658,160 +660,246 @@ std::unique_ptr<CalculatorProgram> CalculatorProgram::compile(const CalculatorPr
   Compiler::Stack stack;
   for (uint32_t i = 0; i < inputs; ++i) stack.push_back(Compiler::Slot{i, ObjectType::kReal, false, 0});
   for (uint32_t i = 0; i < outputs; ++i) program->m_outputs.push_back(inputs + i);
+  program->m_inputs = inputs;
   if (!compiler.path({Compiler::Frame{&procedure, 0}}, std::move(stack), program->m_code, program->m_outputs, 0)) {
     return nullptr;
   }
+  const auto jumps = [](const Instruction& in) { return in.code == Code::kJump || in.code == Code::kJumpUnless; };
+  program->m_runsRows = program->m_registers.size() <= kMaxRowRegisters &&
+                        std::none_of(program->m_code.begin(), program->m_code.end(), jumps);
   return program;
 }
 
 CalculatorProgram::~CalculatorProgram() = default;
 
-// The arithmetic of every code: one place for the runs and for the
-// compiler's constants.
-inline int32_t CalculatorProgram::step(const Instruction& in, Word* r) {
-  const Word a = r[in.a];
-  const Word b = r[in.b];
-  Word& d = r[in.dst];
-  switch (in.code) {
+size_t CalculatorProgram::footprint() const {
+  const size_t rowWords = m_runsRows ? m_registers.size() * kLanes : 0;
+  return sizeof(*this) + m_code.size() * sizeof(Instruction) + (m_registers.size() + rowWords) * sizeof(Word) +
+         m_outputs.size() * sizeof(uint32_t);
+}
+
+namespace {
+
+using Word = CalculatorProgram::Word;
+using Instruction = CalculatorProgram::Instruction;
+
+// The arithmetic of code `C` on the operands a, b, c into d; false where
+// the run gives up (d is then of no use). One place for the runs of single
+// points and of rows and for the compiler's constants. The jumps and the
+// return have no arithmetic.
+template <Code C>
+inline bool compute(const Instruction& in, Word a, Word b, Word c, Word& d) {
+  switch (C) {
     case Code::kMove:
       d = a;
-      break;
+      return true;
     case Code::kSelect:
-      d = r[in.c].integer != 0 ? a : b;
-      break;
+      d = c.integer != 0 ? a : b;
+      return true;
     case Code::kJump:
-      return static_cast<int32_t>(in.b);
     case Code::kJumpUnless:
-      return a.integer == 0 ? static_cast<int32_t>(in.b) : 1;
     case Code::kReturn:
-      return kFinished;
+      return false;
     case Code::kToReal:
       d.real = static_cast<float>(a.integer);
-      break;
+      return true;
     case Code::kToInteger:
       d.integer = calculator::saturatingInteger(a.real);
-      break;
+      return true;
     case Code::kTruncate:
       d.real = calculator::roundReal(CalculatorOp::kTruncate, a.real);
-      break;
+      return true;
     case Code::kFloor:
       d.real = calculator::roundReal(CalculatorOp::kFloor, a.real);
-      break;
+      return true;
     case Code::kCeiling:
       d.real = calculator::roundReal(CalculatorOp::kCeiling, a.real);
-      break;
+      return true;
     case Code::kRound:
       d.real = calculator::roundReal(CalculatorOp::kRound, a.real);
-      break;
+      return true;
     case Code::kNegReal:
       d.real = -a.real;
-      break;
+      return true;
     case Code::kAbsReal:
       d.real = std::fabs(a.real);
-      break;
+      return true;
     case Code::kNegInteger:
-      if (!calculator::signKeepsInteger(a.integer, true)) return kGiveUp;
+      if (!calculator::signKeepsInteger(a.integer, true)) return false;
       d.integer = -a.integer;
-      break;
+      return true;
     case Code::kAbsInteger:
-      if (!calculator::signKeepsInteger(a.integer, false)) return kGiveUp;
+      if (!calculator::signKeepsInteger(a.integer, false)) return false;
       d.integer = a.integer < 0 ? -a.integer : a.integer;
-      break;
+      return true;
     case Code::kAdd:
       d.real = a.real + b.real;
-      break;
+      return true;
     case Code::kAddIntegers:
-      if (!calculator::addIntegers(a.integer, b.integer, d.integer)) return kGiveUp;
-      break;
+      return calculator::addIntegers(a.integer, b.integer, d.integer);
     case Code::kMul:
       d.real = a.real * b.real;
-      break;
+      return true;
     case Code::kMulIntegers:
       d.real = calculator::multiplyIntegers(a.integer, b.integer);
-      break;
+      return true;
     case Code::kDiv:
-      if (calculator::quotientOverflows(a.real, b.real)) return kGiveUp;
       d.real = a.real / b.real;
-      break;
+      return !calculator::quotientOverflows(a.real, b.real);
     case Code::kExp:
-      if (calculator::powerUndefined(a.real, b.real)) return kGiveUp;
+      if (calculator::powerUndefined(a.real, b.real)) return false;
       d.real = calculator::power(a.real, b.real);
-      break;
+      return true;
     case Code::kSqrt:
-      if (a.real < 0) return kGiveUp;
+      if (a.real < 0) return false;
       d.real = calculator::squareRoot(a.real);
-      break;
+      return true;
     case Code::kSin:
       d.real = calculator::sine(a.real, false);
-      break;
+      return true;
     case Code::kCos:
       d.real = calculator::sine(a.real, true);
-      break;
+      return true;
     case Code::kAtan:
-      if (a.real == 0 && b.real == 0) return kGiveUp;
+      if (a.real == 0 && b.real == 0) return false;
       d.real = calculator::arcTangent(a.real, b.real);
-      break;
+      return true;
     case Code::kLn:
       d.real = calculator::logarithm(a.real, true);
-      break;
+      return true;
     case Code::kLog:
       d.real = calculator::logarithm(a.real, false);
-      break;
+      return true;
     case Code::kIdiv:
     case Code::kMod:
-      if (b.integer == 0) return kGiveUp;
-      d.integer = calculator::divideIntegers(a.integer, b.integer, in.code == Code::kMod);
-      break;
+      if (b.integer == 0) return false;
+      d.integer = calculator::divideIntegers(a.integer, b.integer, C == Code::kMod);
+      return true;
     case Code::kBitshift:
       d.integer = calculator::shiftBits(a.integer, b.integer);
-      break;
+      return true;
     case Code::kAnd:
       d.integer = calculator::logical(CalculatorOp::kAnd, a.integer, b.integer);
-      break;
+      return true;
     case Code::kOr:
       d.integer = calculator::logical(CalculatorOp::kOr, a.integer, b.integer);
-      break;
+      return true;
     case Code::kXor:
       d.integer = calculator::logical(CalculatorOp::kXor, a.integer, b.integer);
-      break;
+      return true;
     case Code::kNotBoolean:
       d.integer = a.integer != 0 ? 0 : 1;
-      break;
+      return true;
     case Code::kNotInteger:
       d.integer = ~a.integer;
-      break;
+      return true;
     case Code::kEqReals:
       d.integer = a.real == b.real ? 1 : 0;
-      break;
+      return true;
     case Code::kNeReals:
       d.integer = a.real == b.real ? 0 : 1;
-      break;
+      return true;
     case Code::kGtReals:
       d.integer = a.real > b.real ? 1 : 0;
-      break;
+      return true;
     case Code::kGeReals:
       d.integer = a.real >= b.real ? 1 : 0;
-      break;
+      return true;
     case Code::kLtReals:
       d.integer = a.real < b.real ? 1 : 0;
-      break;
+      return true;
     case Code::kLeReals:
       d.integer = a.real <= b.real ? 1 : 0;
-      break;
+      return true;
     case Code::kCompare:
       d.integer = calculator::compareValues(in.op, operand(in.typeA, a), operand(in.typeB, b)) ? 1 : 0;
-      break;
+      return true;
   }
-  return 1;
+  return false;
+}
+
+constexpr size_t kCodes = static_cast<size_t>(Code::kCompare) + 1;
+
+// One instruction of a single point's run: the distance to the next one,
+// kGiveUp or kFinished.
+template <Code C>
+int32_t stepCode(const Instruction& in, Word* r) {
+  if constexpr (C == Code::kJump) {
+    return static_cast<int32_t>(in.b);
+  } else if constexpr (C == Code::kJumpUnless) {
+    return r[in.a].integer == 0 ? static_cast<int32_t>(in.b) : 1;
+  } else if constexpr (C == Code::kReturn) {
+    return kFinished;
+  } else {
+    return compute<C>(in, r[in.a], r[in.b], r[in.c], r[in.dst]) ? 1 : kGiveUp;
+  }
+}
+
+// One instruction over `count` points, the registers of a row laid out
+// register by register (kLanes words each); marks the points where the run
+// gives up. Rows have no jumps.
+template <Code C>
+void laneCode(const Instruction& in, Word* lanes, size_t count, uint8_t* gaveUp) {
+  constexpr size_t kLanes = CalculatorProgram::kLanes;
+  const Word* a = lanes + size_t{in.a} * kLanes;
+  const Word* b = lanes + size_t{in.b} * kLanes;
+  const Word* c = lanes + size_t{in.c} * kLanes;
+  Word* d = lanes + size_t{in.dst} * kLanes;
+  for (size_t i = 0; i < count; ++i) gaveUp[i] |= compute<C>(in, a[i], b[i], c[i], d[i]) ? 0 : 1;
+}
+
+using StepFunction = int32_t (*)(const Instruction&, Word*);
+using LaneFunction = void (*)(const Instruction&, Word*, size_t, uint8_t*);
+
+template <size_t... I>
+constexpr std::array<StepFunction, kCodes> stepTable(std::index_sequence<I...>) {
+  return {&stepCode<static_cast<Code>(I)>...};
+}
+template <size_t... I>
+constexpr std::array<LaneFunction, kCodes> laneTable(std::index_sequence<I...>) {
+  return {&laneCode<static_cast<Code>(I)>...};
+}
+constexpr std::array<StepFunction, kCodes> kStepFunctions = stepTable(std::make_index_sequence<kCodes>());
+constexpr std::array<LaneFunction, kCodes> kLaneFunctions = laneTable(std::make_index_sequence<kCodes>());
+
+}  // namespace
+
+int32_t CalculatorProgram::step(const Instruction& in, Word* r) {
+  return kStepFunctions[static_cast<size_t>(in.code)](in, r);
 }
 
 bool CalculatorProgram::run() {
   Word* r = m_registers.data();
   // Every way through the code ends with kReturn.
   for (const Instruction* in = m_code.data();;) {
-    const int32_t advance = step(*in, r);
+    const int32_t advance = kStepFunctions[static_cast<size_t>(in->code)](*in, r);
     if (advance <= 0) return advance == kFinished;
     in += advance;
+  }
+}
+
+void CalculatorProgram::runRow(const float* input, size_t inputStep, float* output, size_t outputStep, size_t count,
+                               uint8_t* gaveUp) {
+  if (m_lanes.empty()) {
+    // Every register as it stands: the constants' lanes are set for good,
+    // the others are written before they are read.
+    m_lanes.resize(m_registers.size() * kLanes);
+    for (size_t reg = 0; reg < m_registers.size(); ++reg) {
+      std::fill_n(m_lanes.begin() + static_cast<ptrdiff_t>(reg * kLanes), kLanes, m_registers[reg]);
+    }
+  }
+  Word* lanes = m_lanes.data();
+  for (uint32_t i = 0; i < m_inputs; ++i) {
+    for (size_t p = 0; p < count; ++p) lanes[i * kLanes + p].real = input[p * inputStep + i];
+  }
+  std::fill_n(gaveUp, count, uint8_t{0});
+  for (const Instruction& in : m_code) {
+    if (in.code == Code::kReturn) break;
+    kLaneFunctions[static_cast<size_t>(in.code)](in, lanes, count, gaveUp);
+  }
+  for (size_t o = 0; o < m_outputs.size(); ++o) {
+    const Word* values = lanes + size_t{m_outputs[o]} * kLanes;
+    for (size_t p = 0; p < count; ++p) output[p * outputStep + o] = values[p].real;
   }
 }
 

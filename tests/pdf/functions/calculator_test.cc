@@ -300,6 +300,44 @@ TEST_F(CalculatorTest, CompiledProgramsGiveTheMachinesBits) {
   }
 }
 
+TEST_F(CalculatorTest, RowsGiveEachPointsBits) {
+  // Programs run once for many points, with points the compiled program
+  // gives up on (sums and signs that leave the integers, a real too large
+  // for cvi); programs with jumps and programs not compiled go point by
+  // point. Rows of more points than one run takes, and rows written over
+  // their own inputs, give what each point alone gives.
+  const char* programs[] = {
+      "2 copy mul 3 1 roll exch 0.5 sub dup mul exch 0.5 sub dup mul add sqrt",
+      "dup 0.5 gt { 1 exch sub } if 2 copy lt { exch } if pop",
+      "cvi exch cvi add",
+      "cvi neg exch cvi abs add",
+      "4 mul floor exch 4 mul floor add 2 mod",
+      "dup 0.5 gt { 7 exch } if pop",
+      "dup 0.5 gt { 2 } { 1 } ifelse 1 roll exch pop",
+  };
+  const float nan = std::nanf("");
+  const float values[] = {0.0f, -0.0f, 0.25f, 0.5f, 1.0f, -3.75f, 7.0f, 1e10f, 2147483648.0f, -2147483648.0f, nan};
+  std::vector<float> inputs;
+  for (float x : values) {
+    for (float y : values) inputs.insert(inputs.end(), {x, y});
+  }
+  const size_t count = inputs.size() / 2;
+  for (const char* program : programs) {
+    SCOPED_TRACE(program);
+    RCPtr<CalculatorFunction> function = twoInputFunction(context, program, 1);
+    std::vector<uint32_t> expected;
+    for (size_t p = 0; p < count; ++p) expected.push_back(evaluated(*function, &inputs[2 * p]).bits.at(0));
+    std::vector<float> row(count);
+    evaluateFunctionRow(*function, row.data(), 1, inputs.data(), 2, count);
+    std::vector<float> inPlace = inputs;
+    evaluateFunctionRow(*function, inPlace.data(), 2, inPlace.data(), 2, count);
+    for (size_t p = 0; p < count; ++p) {
+      EXPECT_EQ(bitsOf(row[p]), expected[p]) << "at " << inputs[2 * p] << ", " << inputs[2 * p + 1];
+      EXPECT_EQ(bitsOf(inPlace[2 * p]), expected[p]) << "in place at " << p;
+    }
+  }
+}
+
 TEST_F(CalculatorTest, ProgramsOfValueDependentShapesRunOnTheMachine) {
   // A count that is not a literal, a procedure run on its own, a boolean
   // output, too few outputs, more conditionals of differing ways on one way
