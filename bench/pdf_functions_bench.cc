@@ -81,6 +81,16 @@ std::string sampledBody() {
          ">\nendstream";
 }
 
+// The stream of a type 4 function running the program of `c` over the unit
+// square.
+std::string calculatorBody(const CalculatorCase& c) {
+  const std::string program = c.program;
+  std::string range;
+  for (int k = 0; k < c.outputs; ++k) range += " 0 1";
+  return "<< /FunctionType 4 /Domain [0 1 0 1] /Range [" + range + " ] /Length " + std::to_string(program.size()) +
+         " >>\nstream\n" + program + "\nendstream";
+}
+
 // Evaluates `function` (2 inputs, `outputs` <= 3 outputs) at every point of
 // the kSide x kSide grid over the unit square, summing the outputs.
 void evaluatePerPixel(benchmark::State& state, Function& function, int outputs) {
@@ -104,11 +114,7 @@ void evaluatePerPixel(benchmark::State& state, Function& function, int outputs) 
 // Calculator case state.range(0).
 void BM_CalculatorPerPixel(benchmark::State& state) {
   const CalculatorCase& c = kCalculatorCases[state.range(0)];
-  const std::string program = c.program;
-  std::string range;
-  for (int k = 0; k < c.outputs; ++k) range += " 0 1";
-  OneObjectFile pdf("<< /FunctionType 4 /Domain [0 1 0 1] /Range [" + range + " ] /Length " +
-                    std::to_string(program.size()) + " >>\nstream\n" + program + "\nendstream");
+  OneObjectFile pdf(calculatorBody(c));
   evaluatePerPixel(state, *pdf.function, c.outputs);
 }
 BENCHMARK(BM_CalculatorPerPixel)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
@@ -117,11 +123,7 @@ BENCHMARK(BM_CalculatorPerPixel)->DenseRange(0, 2)->Unit(benchmark::kMillisecond
 // kSide points at a time (the inputs laid out for each row in the loop).
 void BM_CalculatorRow(benchmark::State& state) {
   const CalculatorCase& c = kCalculatorCases[state.range(0)];
-  const std::string program = c.program;
-  std::string range;
-  for (int k = 0; k < c.outputs; ++k) range += " 0 1";
-  OneObjectFile pdf("<< /FunctionType 4 /Domain [0 1 0 1] /Range [" + range + " ] /Length " +
-                    std::to_string(program.size()) + " >>\nstream\n" + program + "\nendstream");
+  OneObjectFile pdf(calculatorBody(c));
   std::vector<float> in(2 * kSide);
   std::vector<float> out(size_t(c.outputs) * kSide);
   for (auto _ : state) {
