@@ -848,31 +848,119 @@ void laneCode(const Instruction& in, Word* lanes, size_t count, uint8_t* gaveUp)
   for (size_t i = 0; i < count; ++i) gaveUp[i] |= compute<C>(in, a[i], b[i], c[i], d[i]) ? 0 : 1;
 }
 
-using StepFunction = int32_t (*)(const Instruction&, Word*);
 using LaneFunction = void (*)(const Instruction&, Word*, size_t, uint8_t*);
 
-template <size_t... I>
-constexpr std::array<StepFunction, kCodes> stepTable(std::index_sequence<I...>) {
-  return {&stepCode<static_cast<Code>(I)>...};
-}
 template <size_t... I>
 constexpr std::array<LaneFunction, kCodes> laneTable(std::index_sequence<I...>) {
   return {&laneCode<static_cast<Code>(I)>...};
 }
-constexpr std::array<StepFunction, kCodes> kStepFunctions = stepTable(std::make_index_sequence<kCodes>());
 constexpr std::array<LaneFunction, kCodes> kLaneFunctions = laneTable(std::make_index_sequence<kCodes>());
 
 }  // namespace
 
-int32_t CalculatorProgram::step(const Instruction& in, Word* r) {
-  return kStepFunctions[static_cast<size_t>(in.code)](in, r);
+namespace {
+
+// One instruction of a single point's run, through a switch rather than a
+// table of functions: one jump per instruction, not a call.
+inline int32_t stepInstruction(const Instruction& in, Word* r) {
+  switch (in.code) {
+    case Code::kMove:
+      return stepCode<Code::kMove>(in, r);
+    case Code::kSelect:
+      return stepCode<Code::kSelect>(in, r);
+    case Code::kJump:
+      return stepCode<Code::kJump>(in, r);
+    case Code::kJumpUnless:
+      return stepCode<Code::kJumpUnless>(in, r);
+    case Code::kReturn:
+      return stepCode<Code::kReturn>(in, r);
+    case Code::kToReal:
+      return stepCode<Code::kToReal>(in, r);
+    case Code::kToInteger:
+      return stepCode<Code::kToInteger>(in, r);
+    case Code::kTruncate:
+      return stepCode<Code::kTruncate>(in, r);
+    case Code::kFloor:
+      return stepCode<Code::kFloor>(in, r);
+    case Code::kCeiling:
+      return stepCode<Code::kCeiling>(in, r);
+    case Code::kRound:
+      return stepCode<Code::kRound>(in, r);
+    case Code::kNegReal:
+      return stepCode<Code::kNegReal>(in, r);
+    case Code::kAbsReal:
+      return stepCode<Code::kAbsReal>(in, r);
+    case Code::kNegInteger:
+      return stepCode<Code::kNegInteger>(in, r);
+    case Code::kAbsInteger:
+      return stepCode<Code::kAbsInteger>(in, r);
+    case Code::kAdd:
+      return stepCode<Code::kAdd>(in, r);
+    case Code::kAddIntegers:
+      return stepCode<Code::kAddIntegers>(in, r);
+    case Code::kMul:
+      return stepCode<Code::kMul>(in, r);
+    case Code::kMulIntegers:
+      return stepCode<Code::kMulIntegers>(in, r);
+    case Code::kDiv:
+      return stepCode<Code::kDiv>(in, r);
+    case Code::kExp:
+      return stepCode<Code::kExp>(in, r);
+    case Code::kSqrt:
+      return stepCode<Code::kSqrt>(in, r);
+    case Code::kSin:
+      return stepCode<Code::kSin>(in, r);
+    case Code::kCos:
+      return stepCode<Code::kCos>(in, r);
+    case Code::kAtan:
+      return stepCode<Code::kAtan>(in, r);
+    case Code::kLn:
+      return stepCode<Code::kLn>(in, r);
+    case Code::kLog:
+      return stepCode<Code::kLog>(in, r);
+    case Code::kIdiv:
+      return stepCode<Code::kIdiv>(in, r);
+    case Code::kMod:
+      return stepCode<Code::kMod>(in, r);
+    case Code::kBitshift:
+      return stepCode<Code::kBitshift>(in, r);
+    case Code::kAnd:
+      return stepCode<Code::kAnd>(in, r);
+    case Code::kOr:
+      return stepCode<Code::kOr>(in, r);
+    case Code::kXor:
+      return stepCode<Code::kXor>(in, r);
+    case Code::kNotBoolean:
+      return stepCode<Code::kNotBoolean>(in, r);
+    case Code::kNotInteger:
+      return stepCode<Code::kNotInteger>(in, r);
+    case Code::kEqReals:
+      return stepCode<Code::kEqReals>(in, r);
+    case Code::kNeReals:
+      return stepCode<Code::kNeReals>(in, r);
+    case Code::kGtReals:
+      return stepCode<Code::kGtReals>(in, r);
+    case Code::kGeReals:
+      return stepCode<Code::kGeReals>(in, r);
+    case Code::kLtReals:
+      return stepCode<Code::kLtReals>(in, r);
+    case Code::kLeReals:
+      return stepCode<Code::kLeReals>(in, r);
+    case Code::kCompare:
+      return stepCode<Code::kCompare>(in, r);
+  }
+  return kGiveUp;
 }
+
+}  // namespace
+
+int32_t CalculatorProgram::step(const Instruction& in, Word* r) { return stepInstruction(in, r); }
 
 bool CalculatorProgram::run() {
   Word* r = m_registers.data();
   // Every way through the code ends with kReturn.
   for (const Instruction* in = m_code.data();;) {
-    const int32_t advance = kStepFunctions[static_cast<size_t>(in->code)](*in, r);
+    const int32_t advance = stepInstruction(*in, r);
     if (advance <= 0) return advance == kFinished;
     in += advance;
   }
