@@ -103,7 +103,8 @@ CalculatorValue operand(uint8_t type, CalculatorProgram::Word word) {
   return value;
 }
 
-// The code of the operations that map to one code each.
+// The code of an operation that has one of its own: the roundings, the real
+// functions, idiv, mod, and, or, xor, and the comparisons of two reals.
 Code codeOf(CalculatorOp op) {
   switch (op) {
     case CalculatorOp::kTruncate:
