@@ -971,8 +971,9 @@ void CalculatorProgram::runRow(const float* input, size_t inputStep, float* outp
                                uint8_t* gaveUp) {
   if (m_lanes.empty()) {
     // Every register as it stands: the constants' lanes are set for good,
-    // the others are written before they are read.
-    m_lanes.resize(m_registers.size() * kLanes);
+    // the others are written before they are read. A program without
+    // registers still gets one, so that rowInput() points somewhere.
+    m_lanes.resize(std::max<size_t>(m_registers.size(), 1) * kLanes);
     for (size_t reg = 0; reg < m_registers.size(); ++reg) {
       std::fill_n(m_lanes.begin() + static_cast<ptrdiff_t>(reg * kLanes), kLanes, m_registers[reg]);
     }
