@@ -1,7 +1,9 @@
 // Function evaluation per pixel: type 4 (calculator) functions (arithmetic
 // and stack operations; floor, cvi and mod; conditionals) and a type 0
 // (sampled, 2 inputs, 3 outputs) function over 1000 x 1000 points, each next
-// to the same computation written directly in C++ as the baseline.
+// to the same computation written directly in C++ as the baseline. The
+// calculator functions also row by row (BM_CalculatorRow), as shadings
+// evaluate them.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -79,6 +81,16 @@ std::string sampledBody() {
          ">\nendstream";
 }
 
+// The stream of a type 4 function running the program of `c` over the unit
+// square.
+std::string calculatorBody(const CalculatorCase& c) {
+  const std::string program = c.program;
+  std::string range;
+  for (int k = 0; k < c.outputs; ++k) range += " 0 1";
+  return "<< /FunctionType 4 /Domain [0 1 0 1] /Range [" + range + " ] /Length " + std::to_string(program.size()) +
+         " >>\nstream\n" + program + "\nendstream";
+}
+
 // Evaluates `function` (2 inputs, `outputs` <= 3 outputs) at every point of
 // the kSide x kSide grid over the unit square, summing the outputs.
 void evaluatePerPixel(benchmark::State& state, Function& function, int outputs) {
@@ -102,14 +114,33 @@ void evaluatePerPixel(benchmark::State& state, Function& function, int outputs) 
 // Calculator case state.range(0).
 void BM_CalculatorPerPixel(benchmark::State& state) {
   const CalculatorCase& c = kCalculatorCases[state.range(0)];
-  const std::string program = c.program;
-  std::string range;
-  for (int k = 0; k < c.outputs; ++k) range += " 0 1";
-  OneObjectFile pdf("<< /FunctionType 4 /Domain [0 1 0 1] /Range [" + range + " ] /Length " +
-                    std::to_string(program.size()) + " >>\nstream\n" + program + "\nendstream");
+  OneObjectFile pdf(calculatorBody(c));
   evaluatePerPixel(state, *pdf.function, c.outputs);
 }
 BENCHMARK(BM_CalculatorPerPixel)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// Calculator case state.range(0) through the row entry point, one row of
+// kSide points at a time (the inputs laid out for each row in the loop).
+void BM_CalculatorRow(benchmark::State& state) {
+  const CalculatorCase& c = kCalculatorCases[state.range(0)];
+  OneObjectFile pdf(calculatorBody(c));
+  std::vector<float> in(2 * kSide);
+  std::vector<float> out(size_t(c.outputs) * kSide);
+  for (auto _ : state) {
+    float sum = 0;
+    for (int y = 0; y < kSide; ++y) {
+      for (int x = 0; x < kSide; ++x) {
+        in[2 * x] = x / float(kSide);
+        in[2 * x + 1] = y / float(kSide);
+      }
+      evaluateFunctionRow(*pdf.function, out.data(), size_t(c.outputs), in.data(), 2, kSide);
+      for (float v : out) sum += v;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * kSide * kSide);
+}
+BENCHMARK(BM_CalculatorRow)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 void BM_CalculatorBaselineCpp(benchmark::State& state) {
   const CalculatorCase& c = kCalculatorCases[state.range(0)];

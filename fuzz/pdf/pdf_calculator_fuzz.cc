@@ -2,7 +2,8 @@
 // first byte picks the input and output counts and the input values. The
 // entry point (which runs the compiled register program where it can) must
 // give what the operand-stack machine alone gives: the same outputs, or the
-// same error.
+// same error. The row entry point must give what the points evaluated one
+// at a time give.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -50,6 +51,42 @@ std::vector<uint32_t> machineOutcome(CalculatorFunction& function, const float* 
   return outcome(out, function.outputs(), -1);
 }
 
+// Three points of three inputs each (a function reads its first ones),
+// with values that make compiled programs give up.
+constexpr float kRowInputs[9] = {0.25f, 0.5f, 1.0f, -0.0f, 1e10f, NAN, 0.75f, -3.0f, 2147483648.0f};
+
+// The row entry point's outputs for kRowInputs, or the code it raised.
+std::vector<uint32_t> rowOutcome(CalculatorFunction& function, uint32_t outputs) {
+  float out[9] = {};
+  try {
+    evaluateFunctionRow(function, out, 3, kRowInputs, 3, 3);
+  } catch (const ErrorRecord& error) {
+    return outcome(out, 0, error.code);
+  }
+  std::vector<uint32_t> bits;
+  for (int p = 0; p < 3; ++p) {
+    std::vector<uint32_t> point = outcome(out + 3 * p, outputs, -1);
+    bits.insert(bits.end(), point.begin(), point.end());
+  }
+  return bits;
+}
+
+// The same points one at a time, in order: the first code raised stops.
+std::vector<uint32_t> pointsOutcome(CalculatorFunction& function, uint32_t outputs) {
+  std::vector<uint32_t> bits;
+  for (int p = 0; p < 3; ++p) {
+    float out[3] = {};
+    try {
+      function.evaluate(out, sizeof(float), kRowInputs + 3 * p, sizeof(float));
+    } catch (const ErrorRecord& error) {
+      return outcome(out, 0, error.code);
+    }
+    std::vector<uint32_t> point = outcome(out, outputs, -1);
+    bits.insert(bits.end(), point.begin(), point.end());
+  }
+  return bits;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -86,6 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       } catch (const ErrorRecord&) {
       }
     }
+    if (rowOutcome(*function, outputs) != pointsOutcome(*function, outputs)) __builtin_trap();
   } catch (const ErrorRecord&) {
   }
   return 0;

@@ -761,7 +761,9 @@ void CalculatorFunction::setRange(const float* pairs) {
 
 CalculatorFunction::~CalculatorFunction() = default;
 
-size_t CalculatorFunction::footprint() const { return m_heap.totalBytes() + kCalculatorCharge; }
+size_t CalculatorFunction::footprint() const {
+  return m_heap.totalBytes() + kCalculatorCharge + (m_compiled != nullptr ? m_compiled->footprint() : 0);
+}
 
 void CalculatorFunction::compile(BlockStream& data) {
   CalculatorCompiler compiler(m_context, *this);
@@ -802,6 +804,29 @@ void CalculatorFunction::evaluate(float* output, size_t outputStride, const floa
   }
   run(input, inputStride);
   for (uint32_t i = m_outputs; i-- > 0;) strided<float>(output, outputStride, i) = m_machine.popNumber();
+}
+
+void CalculatorFunction::evaluateRow(float* output, size_t outputStep, const float* input, size_t inputStep,
+                                     size_t count) {
+  if (m_compiled == nullptr || !m_compiled->runsRows()) {
+    for (size_t p = 0; p < count; ++p) {
+      evaluate(output + p * outputStep, sizeof(float), input + p * inputStep, sizeof(float));
+    }
+    return;
+  }
+  m_machine.clear();
+  std::array<uint8_t, CalculatorProgram::kLanes> gaveUp;
+  for (size_t first = 0; first < count; first += gaveUp.size()) {
+    const size_t points = std::min(gaveUp.size(), count - first);
+    m_compiled->runRow(input + first * inputStep, inputStep, output + first * outputStep, outputStep, points,
+                       gaveUp.data());
+    // The points the program gave up on, in order, as single ones.
+    for (size_t p = 0; p < points; ++p) {
+      if (gaveUp[p] == 0) continue;
+      evaluate(output + (first + p) * outputStep, sizeof(float), m_compiled->rowInput(p),
+               CalculatorProgram::kRowInputStride);
+    }
+  }
 }
 
 void CalculatorFunction::evaluate(uint8_t* output, size_t outputStride, const uint8_t* input,

@@ -151,6 +151,9 @@ class CalculatorFunction final : public Function {
   // machine (whose stack is left empty after a compiled run).
   void evaluate(float* output, size_t outputStride, const float* input, size_t inputStride);
   void evaluate(uint8_t* output, size_t outputStride, const uint8_t* input, size_t inputStride);
+  // The float entry point for `count` points, as evaluateFunctionRow: a
+  // compiled program without jumps runs once for many points.
+  void evaluateRow(float* output, size_t outputStep, const float* input, size_t inputStep, size_t count);
   // Whether the program was compiled into registers as well.
   [[nodiscard]] bool compiled() const { return m_compiled != nullptr; }
 

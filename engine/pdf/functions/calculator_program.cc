@@ -1,7 +1,9 @@
 #include "pdf/functions/calculator_program.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <utility>
 
 #include "pdf/functions/calculator_internal.h"
 
@@ -9,16 +11,22 @@ namespace quorrin::pdf {
 
 using store::ObjectType;
 
-// What each instruction does with its registers dst, a and b. Those marked
-// "gives up" end the run (false) on the values the machine raises on or
-// turns into another kind.
+// What each instruction does with its registers dst, a, b and c. Those
+// marked "gives up" end the run (false) on the values the machine raises on
+// or turns into another kind. Every operation has a code of its own so that
+// one dispatch reaches its arithmetic.
 enum class CalculatorProgram::Code : uint8_t {
   kMove,        // dst = a
+  kSelect,      // dst = the boolean c ? a : b
   kJump,        // continue b instructions further on
   kJumpUnless,  // the same when the boolean a is false
+  kReturn,      // the end of a way through the program
   kToReal,      // integer a as a real (cvr)
   kToInteger,   // real a toward zero (cvi, and the operands of idiv/mod)
-  kRound,       // truncate, floor, ceiling, round (op) of real a
+  kTruncate,
+  kFloor,
+  kCeiling,
+  kRound,
   kNegReal,
   kAbsReal,
   kNegInteger,  // gives up for 0 and the least integer
@@ -26,33 +34,46 @@ enum class CalculatorProgram::Code : uint8_t {
   kAdd,
   kAddIntegers,  // gives up when the sum does not fit
   kMul,
-  kMulIntegers,     // real product of two integers
-  kDiv,             // gives up when the quotient overflows
-  kExp,             // gives up for a negative base and a fractional exponent
-  kSqrt,            // gives up below 0
-  kSine,            // sin or cos (op)
-  kAtan,            // gives up for 0 0
-  kLogarithm,       // ln or log (op)
-  kDivideIntegers,  // idiv or mod (op); gives up for a divisor of 0
+  kMulIntegers,  // real product of two integers
+  kDiv,          // gives up when the quotient overflows
+  kExp,          // gives up for a negative base and a fractional exponent
+  kSqrt,         // gives up below 0
+  kSin,
+  kCos,
+  kAtan,  // gives up for 0 0
+  kLn,
+  kLog,
+  kIdiv,  // gives up for a divisor of 0
+  kMod,   // gives up for a divisor of 0
   kBitshift,
-  kLogical,  // and, or, xor (op) of two booleans or two integers
+  kAnd,  // of two booleans or two integers, bitwise
+  kOr,
+  kXor,
   kNotBoolean,
   kNotInteger,
+  kEqReals,
+  kNeReals,
+  kGtReals,
+  kGeReals,
+  kLtReals,
+  kLeReals,
   kCompare,  // eq ... le (op) of operands of the kinds typeA, typeB
-  kReturn,   // the end of a way through the program
 };
 
 struct CalculatorProgram::Instruction {
   Code code;
-  CalculatorOp op;
-  ObjectType typeA;
-  ObjectType typeB;
+  CalculatorOp op;  // kCompare's comparison
+  uint8_t typeA;    // kCompare's operand kinds (ObjectType)
+  uint8_t typeB;
   uint32_t dst;
   uint32_t a;
   uint32_t b;
+  uint32_t c;
 };
 
 namespace {
+
+using Code = CalculatorProgram::Code;
 
 // Compile-time limits: a program past them is left to the machine.
 constexpr size_t kMaxDepth = 1024;
@@ -61,30 +82,113 @@ constexpr size_t kMaxRegisters = size_t{1} << 16;
 // rest of the program once for each way), and such conditionals on one way.
 constexpr size_t kMaxWork = size_t{1} << 16;
 constexpr int kMaxSplits = 8;
+// Most instructions of the two ways of a conditional that are both run, the
+// result picked by kSelect, rather than jumped over: a mispredicted jump
+// costs more than a few instructions whose result is dropped.
+constexpr size_t kMaxSelectedWork = 8;
+
+// What step() answers besides the distance to the next instruction.
+constexpr int32_t kGiveUp = 0;
+constexpr int32_t kFinished = -1;
 
 bool isNumber(ObjectType type) { return type == ObjectType::kInteger || type == ObjectType::kReal; }
 
 // A register of kind `type` as a machine operand.
-CalculatorValue operand(ObjectType type, CalculatorProgram::Word word) {
-  CalculatorValue value{type, {}};
-  if (type == ObjectType::kReal)
+CalculatorValue operand(uint8_t type, CalculatorProgram::Word word) {
+  CalculatorValue value{static_cast<ObjectType>(type), {}};
+  if (value.type == ObjectType::kReal)
     value.real = word.real;
   else
     value.integer = word.integer;
   return value;
 }
 
+// The code of an operation that has one of its own: the roundings, the real
+// functions, idiv, mod, and, or, xor, and the comparisons of two reals.
+Code codeOf(CalculatorOp op) {
+  switch (op) {
+    case CalculatorOp::kTruncate:
+      return Code::kTruncate;
+    case CalculatorOp::kFloor:
+      return Code::kFloor;
+    case CalculatorOp::kCeiling:
+      return Code::kCeiling;
+    case CalculatorOp::kRound:
+      return Code::kRound;
+    case CalculatorOp::kSqrt:
+      return Code::kSqrt;
+    case CalculatorOp::kSin:
+      return Code::kSin;
+    case CalculatorOp::kCos:
+      return Code::kCos;
+    case CalculatorOp::kLn:
+      return Code::kLn;
+    case CalculatorOp::kLog:
+      return Code::kLog;
+    case CalculatorOp::kDiv:
+      return Code::kDiv;
+    case CalculatorOp::kExp:
+      return Code::kExp;
+    case CalculatorOp::kAtan:
+      return Code::kAtan;
+    case CalculatorOp::kIdiv:
+      return Code::kIdiv;
+    case CalculatorOp::kMod:
+      return Code::kMod;
+    case CalculatorOp::kAnd:
+      return Code::kAnd;
+    case CalculatorOp::kOr:
+      return Code::kOr;
+    case CalculatorOp::kXor:
+      return Code::kXor;
+    case CalculatorOp::kEq:
+      return Code::kEqReals;
+    case CalculatorOp::kNe:
+      return Code::kNeReals;
+    case CalculatorOp::kGt:
+      return Code::kGtReals;
+    case CalculatorOp::kGe:
+      return Code::kGeReals;
+    case CalculatorOp::kLt:
+      return Code::kLtReals;
+    default:
+      return Code::kLeReals;
+  }
+}
+
+// Whether the code can end a run early (kReturn, or a gives-up code): such
+// code is not run where its way was not taken.
+bool mayEndRun(Code code) {
+  switch (code) {
+    case Code::kReturn:
+    case Code::kNegInteger:
+    case Code::kAbsInteger:
+    case Code::kAddIntegers:
+    case Code::kDiv:
+    case Code::kExp:
+    case Code::kSqrt:
+    case Code::kAtan:
+    case Code::kIdiv:
+    case Code::kMod:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 // Runs the program over abstract operands: each slot of the operand stack
 // is a register of a known kind, and integer literals keep their values for
-// the counts of copy, index and roll. Where the two ways of a conditional
+// the counts of copy, index and roll. An operation whose operands are all
+// constants is worked out here, its result a constant too (a condition so
+// known compiles only the way it takes). Where the two ways of a conditional
 // leave operands of the same kinds, they meet again after it; where not, the
 // rest of the program is compiled once for each way, every way ending by
 // moving its outputs into the output registers.
 class CalculatorProgram::Compiler {
  public:
-  explicit Compiler(CalculatorProgram& program) : m_program(program) {}
+  explicit Compiler(CalculatorProgram& program) : m_program(program), m_constant(program.m_registers.size(), false) {}
 
   struct Slot {
     uint32_t reg;
@@ -125,26 +229,30 @@ class CalculatorProgram::Compiler {
   // The end of a way: outputs as reals into their registers; the only way
   // through the program leaves its real outputs where they are.
   bool finish(const Stack& stack, Listing& code, std::vector<uint32_t>& outputs, bool onlyWay);
-  uint32_t newRegister() {
+  uint32_t newRegister(bool constant) {
     m_program.m_registers.push_back(Word{0.0f});
+    m_constant.push_back(constant);
     return static_cast<uint32_t>(m_program.m_registers.size() - 1);
   }
   Slot integerConstant(int32_t value) {
-    const uint32_t reg = newRegister();
+    const uint32_t reg = newRegister(true);
     m_program.m_registers[reg].integer = value;
     return Slot{reg, ObjectType::kInteger, true, value};
   }
   Slot realConstant(float value) {
-    const uint32_t reg = newRegister();
+    const uint32_t reg = newRegister(true);
     m_program.m_registers[reg].real = value;
     return Slot{reg, ObjectType::kReal, false, 0};
   }
-  // A new register of `type` computed by `code` from a and b.
-  Slot emit(Listing& out, Code code, ObjectType type, uint32_t a, uint32_t b = 0, CalculatorOp op = CalculatorOp::kPop,
-            ObjectType typeA = ObjectType::kReal, ObjectType typeB = ObjectType::kReal) {
-    const uint32_t dst = newRegister();
-    out.push_back(Instruction{code, op, typeA, typeB, dst, a, b});
-    return Slot{dst, type, false, 0};
+  // A new register of `type` computed by `code` from a and b (a unary code
+  // reads a only: b is then a as well, so that "every operand is constant"
+  // means the same for both). Worked out now when every operand is a
+  // constant and the run would not give up on them.
+  Slot emit(Listing& out, Code code, ObjectType type, uint32_t a, uint32_t b, CalculatorOp op = CalculatorOp::kPop,
+            ObjectType typeA = ObjectType::kReal, ObjectType typeB = ObjectType::kReal);
+  Slot emit(Listing& out, Code code, ObjectType type, uint32_t a) { return emit(out, code, type, a, a); }
+  static Instruction control(Code code, uint32_t dst, uint32_t a, uint32_t b, uint32_t c = 0) {
+    return Instruction{code, CalculatorOp::kPop, 0, 0, dst, a, b, c};
   }
   static bool pop(Stack& stack, Slot& slot) {
     if (stack.empty()) return false;
@@ -163,7 +271,6 @@ class CalculatorProgram::Compiler {
   // The register holding number `slot` as a real.
   uint32_t asReal(const Slot& slot, Listing& code) {
     if (slot.type == ObjectType::kReal) return slot.reg;
-    if (slot.known) return realConstant(static_cast<float>(slot.constant)).reg;
     return emit(code, Code::kToReal, ObjectType::kReal, slot.reg).reg;
   }
   // The register holding number `slot` as the integer idiv and mod take.
@@ -174,6 +281,10 @@ class CalculatorProgram::Compiler {
 
   bool command(const CalculatorCommand& command, Stack& stack, Listing& code);
   bool branch(const CalculatorCommand& command, Stack& stack, Listing& code);
+  // Joins the ways of a conditional on `condition` that leave `taken` and
+  // `other` (operands of the same kinds) after the code of each.
+  void join(uint32_t condition, Stack& taken, Listing& takenCode, const Stack& other, Listing& otherCode,
+            Listing& code);
   bool stackOperation(CalculatorOp op, Stack& stack);
   bool sign(bool negate, Stack& stack, Listing& code);
   bool addOrMultiply(bool add, Stack& stack, Listing& code);
@@ -181,10 +292,27 @@ class CalculatorProgram::Compiler {
   bool rounding(CalculatorOp op, Stack& stack, Listing& code);
   bool integerOperation(CalculatorOp op, Stack& stack, Listing& code);
   bool logical(CalculatorOp op, Stack& stack, Listing& code);
+  bool comparison(CalculatorOp op, Stack& stack, Listing& code);
 
   CalculatorProgram& m_program;
+  std::vector<bool> m_constant;  // by register: set once here, never by a run
   size_t m_work = 0;
 };
+
+CalculatorProgram::Compiler::Slot CalculatorProgram::Compiler::emit(Listing& out, Code code, ObjectType type,
+                                                                    uint32_t a, uint32_t b, CalculatorOp op,
+                                                                    ObjectType typeA, ObjectType typeB) {
+  const bool constant = m_constant[a] && m_constant[b];
+  const uint32_t dst = newRegister(constant);
+  const Instruction instruction{code, op, static_cast<uint8_t>(typeA), static_cast<uint8_t>(typeB), dst, a, b, 0};
+  if (constant && step(instruction, m_program.m_registers.data()) == 1) {
+    const int32_t value = m_program.m_registers[dst].integer;
+    return Slot{dst, type, type != ObjectType::kReal, value};
+  }
+  m_constant[dst] = false;
+  out.push_back(instruction);
+  return Slot{dst, type, false, 0};
+}
 
 bool CalculatorProgram::Compiler::path(Continuation rest, Stack stack, Listing& code, std::vector<uint32_t>& outputs,
                                        int splits) {
@@ -217,7 +345,7 @@ bool CalculatorProgram::Compiler::path(Continuation rest, Stack stack, Listing& 
     Listing otherCode;
     if (!path(std::move(rest), std::move(stack), otherCode, outputs, splits + 1)) return false;
     const auto skipTaken = static_cast<uint32_t>(takenCode.size() + 1);
-    code.push_back(Instruction{Code::kJumpUnless, CalculatorOp::kPop, {}, {}, 0, condition.reg, skipTaken});
+    code.push_back(control(Code::kJumpUnless, 0, condition.reg, skipTaken));
     code.insert(code.end(), takenCode.begin(), takenCode.end());
     code.insert(code.end(), otherCode.begin(), otherCode.end());
     return true;
@@ -233,14 +361,14 @@ bool CalculatorProgram::Compiler::finish(const Stack& stack, Listing& code, std:
     const Slot& slot = stack[first + i];
     if (!isNumber(slot.type)) return false;
     if (slot.type == ObjectType::kInteger) {
-      code.push_back(Instruction{Code::kToReal, CalculatorOp::kPop, {}, {}, outputs[i], slot.reg, 0});
+      code.push_back(control(Code::kToReal, outputs[i], slot.reg, slot.reg));
     } else if (onlyWay) {
       outputs[i] = slot.reg;  // read where it is
     } else {
-      code.push_back(Instruction{Code::kMove, CalculatorOp::kPop, {}, {}, outputs[i], slot.reg, 0});
+      code.push_back(control(Code::kMove, outputs[i], slot.reg, 0));
     }
   }
-  if (!onlyWay) code.push_back(Instruction{Code::kReturn, CalculatorOp::kPop, {}, {}, 0, 0, 0});
+  code.push_back(control(Code::kReturn, 0, 0, 0));
   return true;
 }
 
@@ -309,25 +437,21 @@ bool CalculatorProgram::Compiler::command(const CalculatorCommand& command, Stac
     case CalculatorOp::kGt:
     case CalculatorOp::kGe:
     case CalculatorOp::kLt:
-    case CalculatorOp::kLe: {
-      if (stack.size() < 2) return false;
-      Slot b = stack.back();
-      Slot a = stack[stack.size() - 2];
-      if (!calculator::comparable(command.op, a.type, b.type)) return false;
-      stack.resize(stack.size() - 2);
-      stack.push_back(emit(code, Code::kCompare, ObjectType::kBoolean, a.reg, b.reg, command.op, a.type, b.type));
-      return true;
-    }
+    case CalculatorOp::kLe:
+      return comparison(command.op, stack, code);
   }
   return false;
 }
 
-// if / ifelse: both ways must leave operands of the same kinds; where they
-// leave different registers, each way ends by moving its value into a
-// register of their own.
+// if / ifelse: both ways must leave operands of the same kinds. A known
+// condition compiles the way it takes only.
 bool CalculatorProgram::Compiler::branch(const CalculatorCommand& command, Stack& stack, Listing& code) {
   Slot condition{};
   if (!pop(stack, condition) || condition.type != ObjectType::kBoolean) return false;
+  if (condition.known) {
+    if (condition.constant != 0) return procedure(*command.first, stack, code);
+    return command.op != CalculatorOp::kIfElse || procedure(*command.second, stack, code);
+  }
   Stack taken = stack;
   Listing takenCode;
   if (!procedure(*command.first, taken, takenCode)) return false;
@@ -337,22 +461,47 @@ bool CalculatorProgram::Compiler::branch(const CalculatorCommand& command, Stack
   if (taken.size() != other.size()) return false;
   for (size_t i = 0; i < taken.size(); ++i) {
     if (taken[i].type != other[i].type) return false;
-    if (taken[i].reg == other[i].reg) continue;
-    const uint32_t joined = newRegister();
-    takenCode.push_back(Instruction{Code::kMove, CalculatorOp::kPop, {}, {}, joined, taken[i].reg, 0});
-    otherCode.push_back(Instruction{Code::kMove, CalculatorOp::kPop, {}, {}, joined, other[i].reg, 0});
-    taken[i] = Slot{joined, taken[i].type, false, 0};
   }
-  const auto skipTaken = static_cast<uint32_t>(takenCode.size() + 2);
-  const auto skipOther = static_cast<uint32_t>(otherCode.size() + 1);
-  code.push_back(Instruction{Code::kJumpUnless, CalculatorOp::kPop, {}, {}, 0, condition.reg, skipTaken});
-  code.insert(code.end(), takenCode.begin(), takenCode.end());
-  code.push_back(Instruction{Code::kJump, CalculatorOp::kPop, {}, {}, 0, 0, skipOther});
-  code.insert(code.end(), otherCode.begin(), otherCode.end());
+  join(condition.reg, taken, takenCode, other, otherCode, code);
   stack = std::move(taken);
   return true;
 }
 
+// Where the ways leave different registers, each such operand gets a
+// register of its own: picked by kSelect after running both ways when they
+// are short and cannot end the run, else moved into at the end of each way
+// with jumps around the way not taken.
+void CalculatorProgram::Compiler::join(uint32_t condition, Stack& taken, Listing& takenCode, const Stack& other,
+                                       Listing& otherCode, Listing& code) {
+  const auto endsRun = [](const Instruction& in) { return mayEndRun(in.code); };
+  const bool select = takenCode.size() + otherCode.size() <= kMaxSelectedWork &&
+                      std::none_of(takenCode.begin(), takenCode.end(), endsRun) &&
+                      std::none_of(otherCode.begin(), otherCode.end(), endsRun);
+  Listing selects;
+  for (size_t i = 0; i < taken.size(); ++i) {
+    if (taken[i].reg == other[i].reg) continue;
+    const uint32_t joined = newRegister(false);
+    if (select) {
+      selects.push_back(control(Code::kSelect, joined, taken[i].reg, other[i].reg, condition));
+    } else {
+      takenCode.push_back(control(Code::kMove, joined, taken[i].reg, 0));
+      otherCode.push_back(control(Code::kMove, joined, other[i].reg, 0));
+    }
+    taken[i] = Slot{joined, taken[i].type, false, 0};
+  }
+  if (select) {
+    code.insert(code.end(), takenCode.begin(), takenCode.end());
+    code.insert(code.end(), otherCode.begin(), otherCode.end());
+    code.insert(code.end(), selects.begin(), selects.end());
+    return;
+  }
+  const auto skipTaken = static_cast<uint32_t>(takenCode.size() + 2);
+  const auto skipOther = static_cast<uint32_t>(otherCode.size() + 1);
+  code.push_back(control(Code::kJumpUnless, 0, condition, skipTaken));
+  code.insert(code.end(), takenCode.begin(), takenCode.end());
+  code.push_back(control(Code::kJump, 0, 0, skipOther));
+  code.insert(code.end(), otherCode.begin(), otherCode.end());
+}
 // pop, dup, exch, copy, index, roll: only the compile-time stack changes.
 bool CalculatorProgram::Compiler::stackOperation(CalculatorOp op, Stack& stack) {
   int32_t n = 0;
@@ -397,13 +546,10 @@ bool CalculatorProgram::Compiler::sign(bool negate, Stack& stack, Listing& code)
   if (!popNumber(stack, value)) return false;
   if (value.type == ObjectType::kReal) {
     stack.push_back(emit(code, negate ? Code::kNegReal : Code::kAbsReal, ObjectType::kReal, value.reg));
-  } else if (!value.known) {
-    stack.push_back(emit(code, negate ? Code::kNegInteger : Code::kAbsInteger, ObjectType::kInteger, value.reg));
-  } else if (calculator::signKeepsInteger(value.constant, negate)) {
-    const int32_t v = value.constant;
-    stack.push_back(integerConstant(negate || v < 0 ? -v : v));
-  } else {
+  } else if (value.known && !calculator::signKeepsInteger(value.constant, negate)) {
     stack.push_back(realConstant(value.constant == 0 ? -0.0f : 2147483648.0f));
+  } else {
+    stack.push_back(emit(code, negate ? Code::kNegInteger : Code::kAbsInteger, ObjectType::kInteger, value.reg));
   }
   return true;
 }
@@ -433,15 +579,11 @@ bool CalculatorProgram::Compiler::realOperation(const CalculatorCommand& command
   if (!popNumber(stack, b) || (binary && !popNumber(stack, a))) return false;
   const uint32_t rb = asReal(b, code);
   if (!binary) {
-    const Code unary = op == CalculatorOp::kSqrt                              ? Code::kSqrt
-                       : op == CalculatorOp::kSin || op == CalculatorOp::kCos ? Code::kSine
-                                                                              : Code::kLogarithm;
-    stack.push_back(emit(code, unary, ObjectType::kReal, rb, 0, op));
+    stack.push_back(emit(code, codeOf(op), ObjectType::kReal, rb));
     return true;
   }
   const uint32_t ra = asReal(a, code);
-  const Code two = op == CalculatorOp::kDiv ? Code::kDiv : op == CalculatorOp::kExp ? Code::kExp : Code::kAtan;
-  stack.push_back(emit(code, two, ObjectType::kReal, ra, rb));
+  stack.push_back(emit(code, codeOf(op), ObjectType::kReal, ra, rb));
   return true;
 }
 
@@ -455,7 +597,7 @@ bool CalculatorProgram::Compiler::rounding(CalculatorOp op, Stack& stack, Listin
     if (integer) stack.back() = Slot{asReal(value, code), ObjectType::kReal, false, 0};
   } else if (!integer) {
     stack.back() = op == CalculatorOp::kCvi ? emit(code, Code::kToInteger, ObjectType::kInteger, value.reg)
-                                            : emit(code, Code::kRound, ObjectType::kReal, value.reg, 0, op);
+                                            : emit(code, codeOf(op), ObjectType::kReal, value.reg);
   }
   return true;
 }
@@ -474,7 +616,7 @@ bool CalculatorProgram::Compiler::integerOperation(CalculatorOp op, Stack& stack
   if (!popNumber(stack, b) || !popNumber(stack, a)) return false;
   const uint32_t rb = asInteger(b, code);
   const uint32_t ra = asInteger(a, code);
-  stack.push_back(emit(code, Code::kDivideIntegers, ObjectType::kInteger, ra, rb, op));
+  stack.push_back(emit(code, codeOf(op), ObjectType::kInteger, ra, rb));
   return true;
 }
 
@@ -491,7 +633,21 @@ bool CalculatorProgram::Compiler::logical(CalculatorOp op, Stack& stack, Listing
     return true;
   }
   if (!pop(stack, a) || a.type != type) return false;
-  stack.push_back(emit(code, Code::kLogical, type, a.reg, b.reg, op));
+  stack.push_back(emit(code, codeOf(op), type, a.reg, b.reg));
+  return true;
+}
+
+// eq ne gt ge lt le: two reals by a code of their own, other kinds through
+// the machine's comparison.
+bool CalculatorProgram::Compiler::comparison(CalculatorOp op, Stack& stack, Listing& code) {
+  if (stack.size() < 2) return false;
+  const Slot b = stack.back();
+  const Slot a = stack[stack.size() - 2];
+  if (!calculator::comparable(op, a.type, b.type)) return false;
+  stack.resize(stack.size() - 2);
+  const bool reals = a.type == ObjectType::kReal && b.type == ObjectType::kReal;
+  stack.push_back(
+      emit(code, reals ? codeOf(op) : Code::kCompare, ObjectType::kBoolean, a.reg, b.reg, op, a.type, b.type));
   return true;
 }
 
@@ -499,122 +655,342 @@ std::unique_ptr<CalculatorProgram> CalculatorProgram::compile(const CalculatorPr
                                                               uint32_t outputs) {
   if (inputs > kMaxDepth || outputs > kMaxDepth) return nullptr;
   std::unique_ptr<CalculatorProgram> program(new CalculatorProgram());
-  Compiler compiler(*program);
-  Compiler::Stack stack;
   // Registers: the inputs, then the outputs, then the rest.
   program->m_registers.resize(size_t{inputs} + outputs, Word{0.0f});
+  Compiler compiler(*program);
+  Compiler::Stack stack;
   for (uint32_t i = 0; i < inputs; ++i) stack.push_back(Compiler::Slot{i, ObjectType::kReal, false, 0});
   for (uint32_t i = 0; i < outputs; ++i) program->m_outputs.push_back(inputs + i);
+  program->m_inputs = inputs;
   if (!compiler.path({Compiler::Frame{&procedure, 0}}, std::move(stack), program->m_code, program->m_outputs, 0)) {
     return nullptr;
   }
+  const auto jumps = [](const Instruction& in) { return in.code == Code::kJump || in.code == Code::kJumpUnless; };
+  program->m_runsRows = program->m_registers.size() <= kMaxRowRegisters &&
+                        std::none_of(program->m_code.begin(), program->m_code.end(), jumps);
   return program;
 }
 
 CalculatorProgram::~CalculatorProgram() = default;
 
+size_t CalculatorProgram::footprint() const {
+  const size_t rowWords = m_runsRows ? m_registers.size() * kLanes : 0;
+  return sizeof(*this) + m_code.size() * sizeof(Instruction) + (m_registers.size() + rowWords) * sizeof(Word) +
+         m_outputs.size() * sizeof(uint32_t);
+}
+
+namespace {
+
+using Word = CalculatorProgram::Word;
+using Instruction = CalculatorProgram::Instruction;
+
+// The arithmetic of code `C` on the operands a, b, c into d; false where
+// the run gives up (d is then of no use). One place for the runs of single
+// points and of rows and for the compiler's constants. The jumps and the
+// return have no arithmetic.
+template <Code C>
+inline bool compute(const Instruction& in, Word a, Word b, Word c, Word& d) {
+  switch (C) {
+    case Code::kMove:
+      d = a;
+      return true;
+    case Code::kSelect:
+      d = c.integer != 0 ? a : b;
+      return true;
+    case Code::kJump:
+    case Code::kJumpUnless:
+    case Code::kReturn:
+      return false;
+    case Code::kToReal:
+      d.real = static_cast<float>(a.integer);
+      return true;
+    case Code::kToInteger:
+      d.integer = calculator::saturatingInteger(a.real);
+      return true;
+    case Code::kTruncate:
+      d.real = calculator::roundReal(CalculatorOp::kTruncate, a.real);
+      return true;
+    case Code::kFloor:
+      d.real = calculator::roundReal(CalculatorOp::kFloor, a.real);
+      return true;
+    case Code::kCeiling:
+      d.real = calculator::roundReal(CalculatorOp::kCeiling, a.real);
+      return true;
+    case Code::kRound:
+      d.real = calculator::roundReal(CalculatorOp::kRound, a.real);
+      return true;
+    case Code::kNegReal:
+      d.real = -a.real;
+      return true;
+    case Code::kAbsReal:
+      d.real = std::fabs(a.real);
+      return true;
+    case Code::kNegInteger:
+      if (!calculator::signKeepsInteger(a.integer, true)) return false;
+      d.integer = -a.integer;
+      return true;
+    case Code::kAbsInteger:
+      if (!calculator::signKeepsInteger(a.integer, false)) return false;
+      d.integer = a.integer < 0 ? -a.integer : a.integer;
+      return true;
+    case Code::kAdd:
+      d.real = a.real + b.real;
+      return true;
+    case Code::kAddIntegers:
+      return calculator::addIntegers(a.integer, b.integer, d.integer);
+    case Code::kMul:
+      d.real = a.real * b.real;
+      return true;
+    case Code::kMulIntegers:
+      d.real = calculator::multiplyIntegers(a.integer, b.integer);
+      return true;
+    case Code::kDiv:
+      d.real = a.real / b.real;
+      return !calculator::quotientOverflows(a.real, b.real);
+    case Code::kExp:
+      if (calculator::powerUndefined(a.real, b.real)) return false;
+      d.real = calculator::power(a.real, b.real);
+      return true;
+    case Code::kSqrt:
+      if (a.real < 0) return false;
+      d.real = calculator::squareRoot(a.real);
+      return true;
+    case Code::kSin:
+      d.real = calculator::sine(a.real, false);
+      return true;
+    case Code::kCos:
+      d.real = calculator::sine(a.real, true);
+      return true;
+    case Code::kAtan:
+      if (a.real == 0 && b.real == 0) return false;
+      d.real = calculator::arcTangent(a.real, b.real);
+      return true;
+    case Code::kLn:
+      d.real = calculator::logarithm(a.real, true);
+      return true;
+    case Code::kLog:
+      d.real = calculator::logarithm(a.real, false);
+      return true;
+    case Code::kIdiv:
+    case Code::kMod:
+      if (b.integer == 0) return false;
+      d.integer = calculator::divideIntegers(a.integer, b.integer, C == Code::kMod);
+      return true;
+    case Code::kBitshift:
+      d.integer = calculator::shiftBits(a.integer, b.integer);
+      return true;
+    case Code::kAnd:
+      d.integer = calculator::logical(CalculatorOp::kAnd, a.integer, b.integer);
+      return true;
+    case Code::kOr:
+      d.integer = calculator::logical(CalculatorOp::kOr, a.integer, b.integer);
+      return true;
+    case Code::kXor:
+      d.integer = calculator::logical(CalculatorOp::kXor, a.integer, b.integer);
+      return true;
+    case Code::kNotBoolean:
+      d.integer = a.integer != 0 ? 0 : 1;
+      return true;
+    case Code::kNotInteger:
+      d.integer = ~a.integer;
+      return true;
+    case Code::kEqReals:
+      d.integer = a.real == b.real ? 1 : 0;
+      return true;
+    case Code::kNeReals:
+      d.integer = a.real == b.real ? 0 : 1;
+      return true;
+    case Code::kGtReals:
+      d.integer = a.real > b.real ? 1 : 0;
+      return true;
+    case Code::kGeReals:
+      d.integer = a.real >= b.real ? 1 : 0;
+      return true;
+    case Code::kLtReals:
+      d.integer = a.real < b.real ? 1 : 0;
+      return true;
+    case Code::kLeReals:
+      d.integer = a.real <= b.real ? 1 : 0;
+      return true;
+    case Code::kCompare:
+      d.integer = calculator::compareValues(in.op, operand(in.typeA, a), operand(in.typeB, b)) ? 1 : 0;
+      return true;
+  }
+  return false;
+}
+
+constexpr size_t kCodes = static_cast<size_t>(Code::kCompare) + 1;
+
+// One instruction of a single point's run: the distance to the next one,
+// kGiveUp or kFinished.
+template <Code C>
+int32_t stepCode(const Instruction& in, Word* r) {
+  if constexpr (C == Code::kJump) {
+    return static_cast<int32_t>(in.b);
+  } else if constexpr (C == Code::kJumpUnless) {
+    return r[in.a].integer == 0 ? static_cast<int32_t>(in.b) : 1;
+  } else if constexpr (C == Code::kReturn) {
+    return kFinished;
+  } else {
+    return compute<C>(in, r[in.a], r[in.b], r[in.c], r[in.dst]) ? 1 : kGiveUp;
+  }
+}
+
+// One instruction over `count` points, the registers of a row laid out
+// register by register (kLanes words each); marks the points where the run
+// gives up. Rows have no jumps.
+template <Code C>
+void laneCode(const Instruction& in, Word* lanes, size_t count, uint8_t* gaveUp) {
+  constexpr size_t kLanes = CalculatorProgram::kLanes;
+  const Word* a = lanes + size_t{in.a} * kLanes;
+  const Word* b = lanes + size_t{in.b} * kLanes;
+  const Word* c = lanes + size_t{in.c} * kLanes;
+  Word* d = lanes + size_t{in.dst} * kLanes;
+  for (size_t i = 0; i < count; ++i) gaveUp[i] |= compute<C>(in, a[i], b[i], c[i], d[i]) ? 0 : 1;
+}
+
+using LaneFunction = void (*)(const Instruction&, Word*, size_t, uint8_t*);
+
+template <size_t... I>
+constexpr std::array<LaneFunction, kCodes> laneTable(std::index_sequence<I...>) {
+  return {&laneCode<static_cast<Code>(I)>...};
+}
+constexpr std::array<LaneFunction, kCodes> kLaneFunctions = laneTable(std::make_index_sequence<kCodes>());
+
+}  // namespace
+
+namespace {
+
+// One instruction of a single point's run, through a switch rather than a
+// table of functions: one jump per instruction, not a call.
+inline int32_t stepInstruction(const Instruction& in, Word* r) {
+  switch (in.code) {
+    case Code::kMove:
+      return stepCode<Code::kMove>(in, r);
+    case Code::kSelect:
+      return stepCode<Code::kSelect>(in, r);
+    case Code::kJump:
+      return stepCode<Code::kJump>(in, r);
+    case Code::kJumpUnless:
+      return stepCode<Code::kJumpUnless>(in, r);
+    case Code::kReturn:
+      return stepCode<Code::kReturn>(in, r);
+    case Code::kToReal:
+      return stepCode<Code::kToReal>(in, r);
+    case Code::kToInteger:
+      return stepCode<Code::kToInteger>(in, r);
+    case Code::kTruncate:
+      return stepCode<Code::kTruncate>(in, r);
+    case Code::kFloor:
+      return stepCode<Code::kFloor>(in, r);
+    case Code::kCeiling:
+      return stepCode<Code::kCeiling>(in, r);
+    case Code::kRound:
+      return stepCode<Code::kRound>(in, r);
+    case Code::kNegReal:
+      return stepCode<Code::kNegReal>(in, r);
+    case Code::kAbsReal:
+      return stepCode<Code::kAbsReal>(in, r);
+    case Code::kNegInteger:
+      return stepCode<Code::kNegInteger>(in, r);
+    case Code::kAbsInteger:
+      return stepCode<Code::kAbsInteger>(in, r);
+    case Code::kAdd:
+      return stepCode<Code::kAdd>(in, r);
+    case Code::kAddIntegers:
+      return stepCode<Code::kAddIntegers>(in, r);
+    case Code::kMul:
+      return stepCode<Code::kMul>(in, r);
+    case Code::kMulIntegers:
+      return stepCode<Code::kMulIntegers>(in, r);
+    case Code::kDiv:
+      return stepCode<Code::kDiv>(in, r);
+    case Code::kExp:
+      return stepCode<Code::kExp>(in, r);
+    case Code::kSqrt:
+      return stepCode<Code::kSqrt>(in, r);
+    case Code::kSin:
+      return stepCode<Code::kSin>(in, r);
+    case Code::kCos:
+      return stepCode<Code::kCos>(in, r);
+    case Code::kAtan:
+      return stepCode<Code::kAtan>(in, r);
+    case Code::kLn:
+      return stepCode<Code::kLn>(in, r);
+    case Code::kLog:
+      return stepCode<Code::kLog>(in, r);
+    case Code::kIdiv:
+      return stepCode<Code::kIdiv>(in, r);
+    case Code::kMod:
+      return stepCode<Code::kMod>(in, r);
+    case Code::kBitshift:
+      return stepCode<Code::kBitshift>(in, r);
+    case Code::kAnd:
+      return stepCode<Code::kAnd>(in, r);
+    case Code::kOr:
+      return stepCode<Code::kOr>(in, r);
+    case Code::kXor:
+      return stepCode<Code::kXor>(in, r);
+    case Code::kNotBoolean:
+      return stepCode<Code::kNotBoolean>(in, r);
+    case Code::kNotInteger:
+      return stepCode<Code::kNotInteger>(in, r);
+    case Code::kEqReals:
+      return stepCode<Code::kEqReals>(in, r);
+    case Code::kNeReals:
+      return stepCode<Code::kNeReals>(in, r);
+    case Code::kGtReals:
+      return stepCode<Code::kGtReals>(in, r);
+    case Code::kGeReals:
+      return stepCode<Code::kGeReals>(in, r);
+    case Code::kLtReals:
+      return stepCode<Code::kLtReals>(in, r);
+    case Code::kLeReals:
+      return stepCode<Code::kLeReals>(in, r);
+    case Code::kCompare:
+      return stepCode<Code::kCompare>(in, r);
+  }
+  return kGiveUp;
+}
+
+}  // namespace
+
+int32_t CalculatorProgram::step(const Instruction& in, Word* r) { return stepInstruction(in, r); }
+
 bool CalculatorProgram::run() {
   Word* r = m_registers.data();
-  const Instruction* code = m_code.data();
-  const size_t count = m_code.size();
-  for (size_t pc = 0; pc < count; ++pc) {
-    const Instruction& in = code[pc];
-    // A jump's b is the distance to its target, not a register.
-    if (in.code == Code::kJump || in.code == Code::kJumpUnless) {
-      if (in.code == Code::kJump || r[in.a].integer == 0) pc += in.b - 1;
-      continue;
-    }
-    const Word a = r[in.a];
-    const Word b = r[in.b];
-    Word& d = r[in.dst];
-    switch (in.code) {
-      case Code::kMove:
-        d = a;
-        break;
-      case Code::kReturn:
-        return true;
-      case Code::kJump:
-      case Code::kJumpUnless:
-        break;
-      case Code::kToReal:
-        d.real = static_cast<float>(a.integer);
-        break;
-      case Code::kToInteger:
-        d.integer = calculator::saturatingInteger(a.real);
-        break;
-      case Code::kRound:
-        d.real = calculator::roundReal(in.op, a.real);
-        break;
-      case Code::kNegReal:
-        d.real = -a.real;
-        break;
-      case Code::kAbsReal:
-        d.real = std::fabs(a.real);
-        break;
-      case Code::kNegInteger:
-        if (!calculator::signKeepsInteger(a.integer, true)) return false;
-        d.integer = -a.integer;
-        break;
-      case Code::kAbsInteger:
-        if (!calculator::signKeepsInteger(a.integer, false)) return false;
-        d.integer = a.integer < 0 ? -a.integer : a.integer;
-        break;
-      case Code::kAdd:
-        d.real = a.real + b.real;
-        break;
-      case Code::kAddIntegers:
-        if (!calculator::addIntegers(a.integer, b.integer, d.integer)) return false;
-        break;
-      case Code::kMul:
-        d.real = a.real * b.real;
-        break;
-      case Code::kMulIntegers:
-        d.real = calculator::multiplyIntegers(a.integer, b.integer);
-        break;
-      case Code::kDiv:
-        if (calculator::quotientOverflows(a.real, b.real)) return false;
-        d.real = a.real / b.real;
-        break;
-      case Code::kExp:
-        if (calculator::powerUndefined(a.real, b.real)) return false;
-        d.real = calculator::power(a.real, b.real);
-        break;
-      case Code::kSqrt:
-        if (a.real < 0) return false;
-        d.real = calculator::squareRoot(a.real);
-        break;
-      case Code::kSine:
-        d.real = calculator::sine(a.real, in.op == CalculatorOp::kCos);
-        break;
-      case Code::kAtan:
-        if (a.real == 0 && b.real == 0) return false;
-        d.real = calculator::arcTangent(a.real, b.real);
-        break;
-      case Code::kLogarithm:
-        d.real = calculator::logarithm(a.real, in.op == CalculatorOp::kLn);
-        break;
-      case Code::kDivideIntegers:
-        if (b.integer == 0) return false;
-        d.integer = calculator::divideIntegers(a.integer, b.integer, in.op == CalculatorOp::kMod);
-        break;
-      case Code::kBitshift:
-        d.integer = calculator::shiftBits(a.integer, b.integer);
-        break;
-      case Code::kLogical:
-        d.integer = calculator::logical(in.op, a.integer, b.integer);
-        break;
-      case Code::kNotBoolean:
-        d.integer = a.integer != 0 ? 0 : 1;
-        break;
-      case Code::kNotInteger:
-        d.integer = ~a.integer;
-        break;
-      case Code::kCompare:
-        d.integer = calculator::compareValues(in.op, operand(in.typeA, a), operand(in.typeB, b)) ? 1 : 0;
-        break;
+  // Every way through the code ends with kReturn.
+  for (const Instruction* in = m_code.data();;) {
+    const int32_t advance = stepInstruction(*in, r);
+    if (advance <= 0) return advance == kFinished;
+    in += advance;
+  }
+}
+
+void CalculatorProgram::runRow(const float* input, size_t inputStep, float* output, size_t outputStep, size_t count,
+                               uint8_t* gaveUp) {
+  if (m_lanes.empty()) {
+    // Every register as it stands: the constants' lanes are set for good,
+    // the others are written before they are read. A program without
+    // registers still gets one, so that rowInput() points somewhere.
+    m_lanes.resize(std::max<size_t>(m_registers.size(), 1) * kLanes);
+    for (size_t reg = 0; reg < m_registers.size(); ++reg) {
+      std::fill_n(m_lanes.begin() + static_cast<ptrdiff_t>(reg * kLanes), kLanes, m_registers[reg]);
     }
   }
-  return true;
+  Word* lanes = m_lanes.data();
+  for (uint32_t i = 0; i < m_inputs; ++i) {
+    for (size_t p = 0; p < count; ++p) lanes[i * kLanes + p].real = input[p * inputStep + i];
+  }
+  std::fill_n(gaveUp, count, uint8_t{0});
+  for (const Instruction& in : m_code) {
+    if (in.code == Code::kReturn) break;
+    kLaneFunctions[static_cast<size_t>(in.code)](in, lanes, count, gaveUp);
+  }
+  for (size_t o = 0; o < m_outputs.size(); ++o) {
+    const Word* values = lanes + size_t{m_outputs[o]} * kLanes;
+    for (size_t p = 0; p < count; ++p) output[p * outputStep + o] = values[p].real;
+  }
 }
 
 }  // namespace quorrin::pdf

@@ -500,9 +500,7 @@ void evaluateFunctionRow(Function& function, float* output, size_t outputStep, c
       });
       return;
     case Function::kCalculator:
-      forPoints([&calculator = static_cast<CalculatorFunction&>(function)](float* out, const float* in) {
-        calculator.evaluate(out, sizeof(float), in, sizeof(float));
-      });
+      static_cast<CalculatorFunction&>(function).evaluateRow(output, outputStep, input, inputStep, count);
       return;
     default:
       forPoints(

@@ -259,6 +259,19 @@ TEST_F(CalculatorTest, CompiledProgramsGiveTheMachinesBits) {
       {"2147483647 cvr cvi 1 index cvi add", 2},
       {"-2147483647 1 sub 3 1 roll abs", 3},
       {"2 copy 4 -1 roll 3 index 1 -1 roll", 1},
+      // Operations on constants, worked out when compiling; counts and
+      // conditions so computed; constants the machine raises on or turns
+      // into reals.
+      {"pop dup 2.0 cvi 1 roll", 1},
+      {"1 0.5 sub mul 0 neg add 2 3 mul 1.5 add sqrt exch", 2},
+      {"1 2 lt { 3 } { 4 } ifelse mul 5 cvr 2 idiv 3 eq { 1 } if", 2},
+      {"2147483647 1 add -2147483648 abs 3 1 roll", 3},
+      {"1 0 div", 1},
+      {"-1 sqrt 0 0 atan add", 1},
+      // Short ways of conditionals, both run and one result picked.
+      {"dup 0.5 gt { 1 exch sub } if 2 copy lt { exch } if pop", 1},
+      {"2 copy lt { exch } if 2 copy gt { pop } { exch pop } ifelse", 1},
+      {"dup 0 lt { neg 1 add } { 2 mul } ifelse exch dup 0 gt { 1 } { 0 } ifelse", 3},
       // Conditionals whose ways leave operands of other kinds or depths:
       // the rest of the program is compiled for each way.
       {"pop dup 0.5 gt { 7 exch } if", 1},
@@ -287,6 +300,44 @@ TEST_F(CalculatorTest, CompiledProgramsGiveTheMachinesBits) {
   }
 }
 
+TEST_F(CalculatorTest, RowsGiveEachPointsBits) {
+  // Programs run once for many points, with points the compiled program
+  // gives up on (sums and signs that leave the integers, a real too large
+  // for cvi); programs with jumps and programs not compiled go point by
+  // point. Rows of more points than one run takes, and rows written over
+  // their own inputs, give what each point alone gives.
+  const char* programs[] = {
+      "2 copy mul 3 1 roll exch 0.5 sub dup mul exch 0.5 sub dup mul add sqrt",
+      "dup 0.5 gt { 1 exch sub } if 2 copy lt { exch } if pop",
+      "cvi exch cvi add",
+      "cvi neg exch cvi abs add",
+      "4 mul floor exch 4 mul floor add 2 mod",
+      "dup 0.5 gt { 7 exch } if pop",
+      "dup 0.5 gt { 2 } { 1 } ifelse 1 roll exch pop",
+  };
+  const float nan = std::nanf("");
+  const float values[] = {0.0f, -0.0f, 0.25f, 0.5f, 1.0f, -3.75f, 7.0f, 1e10f, 2147483648.0f, -2147483648.0f, nan};
+  std::vector<float> inputs;
+  for (float x : values) {
+    for (float y : values) inputs.insert(inputs.end(), {x, y});
+  }
+  const size_t count = inputs.size() / 2;
+  for (const char* program : programs) {
+    SCOPED_TRACE(program);
+    RCPtr<CalculatorFunction> function = twoInputFunction(context, program, 1);
+    std::vector<uint32_t> expected;
+    for (size_t p = 0; p < count; ++p) expected.push_back(evaluated(*function, &inputs[2 * p]).bits.at(0));
+    std::vector<float> row(count);
+    evaluateFunctionRow(*function, row.data(), 1, inputs.data(), 2, count);
+    std::vector<float> inPlace = inputs;
+    evaluateFunctionRow(*function, inPlace.data(), 2, inPlace.data(), 2, count);
+    for (size_t p = 0; p < count; ++p) {
+      EXPECT_EQ(bitsOf(row[p]), expected[p]) << "at " << inputs[2 * p] << ", " << inputs[2 * p + 1];
+      EXPECT_EQ(bitsOf(inPlace[2 * p]), expected[p]) << "in place at " << p;
+    }
+  }
+}
+
 TEST_F(CalculatorTest, ProgramsOfValueDependentShapesRunOnTheMachine) {
   // A count that is not a literal, a procedure run on its own, a boolean
   // output, too few outputs, more conditionals of differing ways on one way
@@ -298,7 +349,7 @@ TEST_F(CalculatorTest, ProgramsOfValueDependentShapesRunOnTheMachine) {
     std::string program;
     float output;  // at (0.75, 0.25); NaN for a raised error
   } cases[] = {
-      {"pop dup 2.0 cvi 1 roll", 0.75f},
+      {"pop dup 2.5 mul cvi 1 roll", 0.75f},
       {"pop { 1 }", std::nanf("")},
       {"gt", std::nanf("")},
       {"pop pop", std::nanf("")},
