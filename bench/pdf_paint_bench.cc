@@ -16,8 +16,11 @@
 // (bench/clip_pairs_page.py, painted afresh and repainted), and of 1,000
 // small knockout groups or soft masks (bench/transparency_page.py), and
 // of one form drawn 1,000 times (bench/form_page.py), engine against
-// mutool draw. Last, page 1 of every PDF of the corpus at 72 and 150
-// dpi against mutool draw (BM_CorpusPaint, BM_CorpusMutool).
+// mutool draw. The repaints also run after an edit elsewhere in the
+// document before each paint (BM_EngineRepaintAfterEdit,
+// BM_EngineFormsRepaintAfterEdit): an edit makes every recording stale.
+// Last, page 1 of every PDF of the corpus at 72 and 150 dpi against mutool
+// draw (BM_CorpusPaint, BM_CorpusMutool).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -176,6 +179,9 @@ class OpenPage {
   }
   [[nodiscard]] int width() const { return m_width; }
   [[nodiscard]] int height() const { return m_height; }
+  // An edit that leaves the page as it is (an object made, as annotation
+  // editing makes them): its recordings are read again on the next paint.
+  void editElsewhere() { (void)m_store.createObject(quorrin::pdf::store::ObjectType::kDictionary); }
 
  private:
   std::string m_bytes;
@@ -205,6 +211,20 @@ void engineRepaint(benchmark::State& state, const Page& page) {
   state.SetLabel(page.label);
 }
 
+// Paints page 1 of `page` again after an edit elsewhere in the document
+// each time: what a reader pays on the first repaint of a page after an
+// annotation was edited.
+void engineRepaintAfterEdit(benchmark::State& state, const Page& page) {
+  OpenPage open(page);
+  quorrin::pdf::render::PaintCaches caches(quorrin::defaultAppContext());
+  open.paint(&caches);
+  for (auto _ : state) {
+    open.editElsewhere();
+    open.paint(&caches);
+  }
+  state.SetLabel(page.label);
+}
+
 // Page state.range(0) at state.range(1) dpi.
 void BM_EnginePaint(benchmark::State& state) {
   if (static_cast<size_t>(state.range(0)) >= pages().size()) return state.SkipWithError("no such page");
@@ -216,6 +236,11 @@ void BM_EnginePaint(benchmark::State& state) {
 void BM_EngineRepaint(benchmark::State& state) {
   if (static_cast<size_t>(state.range(0)) >= pages().size()) return state.SkipWithError("no such page");
   engineRepaint(state, pageOf(state));
+}
+
+void BM_EngineRepaintAfterEdit(benchmark::State& state) {
+  if (static_cast<size_t>(state.range(0)) >= pages().size()) return state.SkipWithError("no such page");
+  engineRepaintAfterEdit(state, pageOf(state));
 }
 
 // The page `script` (in bench/) writes with `arguments`, written once as
@@ -271,6 +296,7 @@ Page formPage() { return generatedPage("form_page.py", "1000", "form_1000", "100
 // repaint: against mutool on the same page.
 void BM_EngineForms(benchmark::State& state) { enginePaint(state, formPage()); }
 void BM_EngineFormsRepaint(benchmark::State& state) { engineRepaint(state, formPage()); }
+void BM_EngineFormsRepaintAfterEdit(benchmark::State& state) { engineRepaintAfterEdit(state, formPage()); }
 
 #ifdef BOOKENGINE_HAVE_POPPLER
 void BM_PopplerPaint(benchmark::State& state) {
@@ -410,6 +436,7 @@ BENCHMARK(BM_EnginePaint)
     ->ArgsProduct({benchmark::CreateDenseRange(0, kLastPage, 1), {72, kDpi}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineRepaint)->DenseRange(0, kLastPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineRepaintAfterEdit)->DenseRange(0, kLastPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineManyPaths)->Arg(10000)->Arg(20000)->Arg(30000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MutoolManyPaths)->Arg(10000)->Arg(20000)->Arg(30000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineClipPairs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -419,6 +446,7 @@ BENCHMARK(BM_EngineTransparency)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MutoolTransparency)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineForms)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineFormsRepaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineFormsRepaintAfterEdit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MutoolForms)->Unit(benchmark::kMillisecond);
 #ifdef BOOKENGINE_HAVE_POPPLER
 BENCHMARK(BM_PopplerPaint)->DenseRange(0, kLastPage)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "pdf/content/page_content_source.h"
+#include "pdf/store/store.h"
 
 namespace quorrin::pdf::render {
 
@@ -11,6 +12,10 @@ namespace {
 
 uint32_t editCountOf(const store::Dictionary& object) {
   return object.heap() != nullptr ? object.heap()->editCount : 0;
+}
+
+uint64_t generationOf(const store::Dictionary& object) {
+  return object.store() != nullptr ? object.store()->editGeneration() : 0;
 }
 
 }  // namespace
@@ -24,9 +29,10 @@ std::shared_ptr<content::ContentParser> ProgramCache::findOrParse(
   // A form without resources of its own reads its parent's when it is
   // recorded: an edit of either parses it again.
   const uint32_t parentEdits = parent ? editCountOf(*parent) : 0;
+  const uint64_t generation = generationOf(object);
   auto found = m_entries.find(key);
-  if (found != m_entries.end() && found->second.editCount == editCountOf(object) &&
-      found->second.parentEditCount == parentEdits) {
+  if (found != m_entries.end() && found->second.generation == generation &&
+      found->second.editCount == editCountOf(object) && found->second.parentEditCount == parentEdits) {
     found->second.lastUse = ++m_clock;
     // A program running now (a glyph that shows itself) is not replayed
     // inside its own replay: the nested run gets a parser of its own.
@@ -35,8 +41,9 @@ std::shared_ptr<content::ContentParser> ProgramCache::findOrParse(
   }
   std::shared_ptr<content::ContentParser> program = parse();
   if (found == m_entries.end()) {
-    found = m_entries.emplace(key, Entry{object, parent, 0, 0, 0, nullptr}).first;
+    found = m_entries.emplace(key, Entry{object, parent, 0, 0, 0, 0, nullptr}).first;
   }
+  found->second.generation = generation;
   found->second.editCount = editCountOf(object);
   found->second.parentEditCount = parentEdits;
   found->second.lastUse = ++m_clock;
@@ -53,9 +60,17 @@ void ProgramCache::evict(const Entry& kept) {
   };
   size_t bytes = 0;
   std::vector<std::map<Key, Entry>::iterator> idle;
-  for (auto entry = m_entries.begin(); entry != m_entries.end(); ++entry) {
+  for (auto entry = m_entries.begin(); entry != m_entries.end();) {
+    const bool running = &entry->second == &kept || entry->second.program.use_count() > 1;
+    // A recording read before the document's last edit is never replayed
+    // again: it goes at once.
+    if (!running && entry->second.generation != generationOf(entry->second.object)) {
+      entry = m_entries.erase(entry);
+      continue;
+    }
     bytes += bytesOf(entry->second);
-    if (&entry->second != &kept && entry->second.program.use_count() == 1) idle.push_back(entry);
+    if (!running) idle.push_back(entry);
+    ++entry;
   }
   std::sort(idle.begin(), idle.end(),
             [](const auto& a, const auto& b) { return a->second.lastUse < b->second.lastUse; });

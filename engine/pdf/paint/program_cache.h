@@ -15,10 +15,14 @@ namespace quorrin::pdf::render {
 // XObjects, annotation appearances, Type 3 glyph procedures): each content is parsed
 // once and later paints replay its recording. An entry holds its stream or
 // page, so the object's identity (its heap and slot) cannot be reused while
-// the entry lives, and it remembers the edit counts of the object and of
-// the parent resources it was read with: an object or parent edited since
-// (an annotation given a new appearance in place, a page's resources
-// changed) is parsed again, so an edit never paints a stale program. At
+// the entry lives. A recording holds what it read from objects it reached
+// through references (a graphics state's values, a form's matrix and box,
+// the components of a colour space), so an entry remembers the document's
+// edit generation (store::Store::editGeneration) it was read under: after
+// any edit of the document (an annotation given a new appearance, a
+// resource of the page changed) every content is parsed again on its next
+// use, so an edit never paints a stale program. An object outside any store
+// is followed by its own edit count and that of the parent resources. At
 // most kMaxEntries programs and, beyond the one asked for, a budget of
 // bytes of recordings (kMaxBytes unless given) are kept, the least recently
 // used going first. One per document, on its core thread.
@@ -63,9 +67,9 @@ class ProgramCache {
     store::Dictionary object;
     // Held so that the parent's identity is not reused while the entry lives.
     store::OptionalObject<store::Dictionary> parent;
-    // Edit counts of the object and of the parent resources it was read
-    // with; an object either reaches through a reference (a graphics state
-    // of its own) counts its edits apart, unseen here.
+    // The document's edit generation, and the edit counts of the object
+    // and of the parent resources, it was read with.
+    uint64_t generation;
     uint32_t editCount;
     uint32_t parentEditCount;
     uint64_t lastUse;
@@ -78,8 +82,9 @@ class ProgramCache {
   std::shared_ptr<content::ContentParser> findOrParse(const store::Dictionary& object,
                                                       const store::OptionalObject<store::Dictionary>& parent,
                                                       Parse parse);
-  // Drops least recently used programs past kMaxEntries or the budget,
-  // keeping `kept` (the one just parsed) and those running now.
+  // Drops the programs read before the document's last edit, then least
+  // recently used ones past kMaxEntries or the budget, keeping `kept` (the
+  // one just parsed) and those running now.
   void evict(const Entry& kept);
 
   AppContext& m_context;

@@ -287,7 +287,9 @@ void writeXRefStream(Store& store, FileOutputSink& sink, std::vector<SaveEntry>&
   xref->changeState = ObjectHeap::kCreated;
   xref->values().push(Slot{ObjectType::kDictionary,
                            reinterpret_cast<uintptr_t>(newContainer(xref->heap(), store.nextContainerSerial(), -1))});
-  Dictionary dictionary(Object(&xref->value(), xref.get(), &store));
+  // Outside the store: its edits here are no edits of the document, which
+  // would make every recording read from the document stale.
+  Dictionary dictionary(Object(&xref->value(), xref.get(), nullptr));
   dictionary.setName("Type", "XRef");
   dictionary.setInteger("Size", number + 1);
   if (previous >= 0) {

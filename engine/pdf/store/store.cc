@@ -414,6 +414,8 @@ RCPtr<ObjectHeap> Store::createObjectHeap(Reference reference, ObjectType type) 
   m_changed.reserve(m_changed.size() + 1);
   heap->addRef();
   m_changed.push_back(heap.get());
+  // A reference that resolved to nothing may name it now.
+  ++m_editGeneration;
   return heap;
 }
 
@@ -481,6 +483,7 @@ bool Store::openSecurityHandler(std::string_view handlerName, const char* passwo
 
 void Store::markModified(ObjectHeap& heap) {
   ++heap.editCount;
+  ++m_editGeneration;
   if (heap.changeState != ObjectHeap::kUnchanged) return;
   m_changed.reserve(m_changed.size() + 1);
   heap.changeState = ObjectHeap::kModified;

@@ -135,6 +135,11 @@ class Store {
   [[nodiscard]] RCPtr<ObjectHeap> createObjectHeap(Reference reference, ObjectType type);
   // Marks an object changed (unchanged objects become modified) and lists it.
   void markModified(ObjectHeap& heap);
+  // Moves with every edit of an object of the store and every object
+  // created. What was derived from the objects and may have read any of
+  // them through references (a content's recording reads its resources so)
+  // is stale once this differs from the value it was derived under.
+  [[nodiscard]] uint64_t editGeneration() const { return m_editGeneration; }
   // Marks an object no longer part of the document: saves leave a created
   // object so marked out, with the created objects only it refers to, while
   // nothing written refers to it. An object read from the file stays there.
@@ -296,6 +301,7 @@ class Store {
   RCPtr<ObjectStreamIndex> m_lastObjectStreamIndex;
   std::vector<int32_t> m_loading;
   std::vector<ObjectHeap*> m_changed;  // counted
+  uint64_t m_editGeneration = 0;
   uint32_t m_containerCounter = 0;
   // The table of a scan over the whole file, built when an object is not
   // where the cross-reference data says.

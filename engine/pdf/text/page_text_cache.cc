@@ -22,7 +22,7 @@ PageTextCache::PageTextCache(store::Store& store, FontCache& fonts, render::Prog
 
 RCPtr<CachedPageText> PageTextCache::get(const PageTextRequest& request) {
   // The state words by their bits: equal words, equal keys.
-  Key key{request.pageIndex, {0, 0}, ((request.rotation % 360) + 360) % 360};
+  Key key{request.pageIndex, {0, 0}, ((request.rotation % 360) + 360) % 360, m_store.editGeneration()};
   std::memcpy(key.state, request.textState, sizeof key.state);
   return m_entries.findOrLoad<CachedPageText>(
       key,

@@ -33,10 +33,14 @@ class CachedPageText final : public CountedObject {
   PageLines m_lines;
 };
 
-// The text of a document's pages, built once per page, text state and
-// rotation, and kept under the context's cache bookkeeping (its build
-// time as cost). One per document, on its core thread; the fonts and the
-// document's program cache must outlive it.
+// The text of a document's pages, built once per page, text state,
+// rotation and edit generation of the document (store::Store::
+// editGeneration: a page's text reads its resources, forms and annotations
+// through references, so any edit builds it anew), and kept under the
+// context's cache bookkeeping (its build time as cost), which purges the
+// texts of earlier generations as no request finds them again. One per
+// document, on its core thread; the fonts and the document's program cache
+// must outlive it.
 class PageTextCache {
  public:
   PageTextCache(store::Store& store, FontCache& fonts, render::ProgramCache& programs, const EmitOptions& options = {});
@@ -52,8 +56,10 @@ class PageTextCache {
     int32_t page;
     uint32_t state[2];
     int32_t rotation;
+    uint64_t generation;
     friend bool operator<(const Key& a, const Key& b) {
-      return std::tie(a.page, a.state[0], a.state[1], a.rotation) < std::tie(b.page, b.state[0], b.state[1], b.rotation);
+      return std::tie(a.page, a.state[0], a.state[1], a.rotation, a.generation) <
+             std::tie(b.page, b.state[0], b.state[1], b.rotation, b.generation);
     }
   };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -838,6 +839,112 @@ TEST_F(PagePainterTest, AFormIsReadAgainWhenTheResourcesItReadAreEdited) {
   store::Dictionary(states.get("GS")).setReal("ca", 1.0f);
   pixels = draw(kSize, device, &caches);
   EXPECT_EQ(at(5, 5), "255,0,0");
+}
+
+// A recording keeps what it read through references: a graphics state's
+// values, a nested form's box, a colour space. Each of those objects edited
+// in place shows in the next paint with the same caches, while the page
+// and its forms themselves are unchanged.
+TEST_F(PagePainterTest, EditsOfObjectsReadThroughReferencesShowInTheNextPaint) {
+  struct EditCase {
+    const char* label;
+    std::string content;
+    std::string resources;
+    std::vector<std::string> extra;
+    std::function<void()> edit;
+    Probe before;
+    Probe after;
+  };
+  const std::string redSquare = "1 0 0 rg 0 0 10 10 re f";
+  const std::string form = "/Type /XObject /Subtype /Form /BBox [0 0 40 40]";
+  const std::vector<EditCase> cases = {
+      {"a graphics state of its own",
+       "/GS gs " + redSquare,
+       "/ExtGState << /GS 4 0 R >>",
+       {"<< /ca 0.5 >>"},
+       [this] { store::Dictionary(get(4)).setReal("ca", 1.0f); },
+       {5, 5, "255,128,128"},
+       {5, 5, "255,0,0"}},
+      {"the graphics states of a dictionary of their own",
+       "/GS gs " + redSquare,
+       "/ExtGState 4 0 R",
+       {"<< /GS << /ca 0.5 >> >>"},
+       [this] { store::Dictionary(store::Dictionary(get(4)).get("GS")).setReal("ca", 1.0f); },
+       {5, 5, "255,128,128"},
+       {5, 5, "255,0,0"}},
+      {"a graphics state read by a form without resources",
+       "/X Do",
+       "/XObject << /X 4 0 R >> /ExtGState << /GS 5 0 R >>",
+       {stream(form, "/GS gs " + redSquare), "<< /ca 0.5 >>"},
+       [this] { store::Dictionary(get(5)).setReal("ca", 1.0f); },
+       {5, 5, "255,128,128"},
+       {5, 5, "255,0,0"}},
+      {"a fill colour space of its own",
+       "/CS cs 1 sc 0 0 10 10 re f",
+       "/ColorSpace << /CS 4 0 R >>",
+       {"[/Indexed /DeviceRGB 1 <FF000000FF00>]"},
+       [this] { store::Array(get(4)).setString(3, "\xff\0\0\0\0\xff", 6); },
+       {5, 5, "0,255,0"},
+       {5, 5, "0,0,255"}},
+      {"the colour space an inline image names",
+       "q 10 0 0 10 0 0 cm BI /W 1 /H 1 /CS /CS /BPC 8 ID \x01 EI Q",
+       "/ColorSpace 4 0 R",
+       {"<< /CS /DeviceGray >>", "[/Indexed /DeviceRGB 1 <FF00000000FF>]"},
+       [this] {
+         store::Dictionary spaces(get(4));
+         spaces.remove("CS");
+         spaces.setReference("CS", store::Reference{5, 0});
+       },
+       {5, 5, "1,1,1"},
+       {5, 5, "0,0,255"}},
+      {"the box of a nested form",
+       "/X Do",
+       "/XObject << /X 4 0 R >>",
+       {stream(form + " /Resources << /XObject << /Y 5 0 R >> >>", "/Y Do"), stream(form, redSquare)},
+       [this] {
+         store::Array box(store::Dictionary(get(5)).get("BBox"));
+         box.setReal(2, 5.0f);
+         box.setReal(3, 5.0f);
+       },
+       {7, 7, "255,0,0"},
+       {7, 7, "255,255,255"}},
+      {"the matrix of a nested form",
+       "/X Do",
+       "/XObject << /X 4 0 R >>",
+       {stream(form + " /Resources << /XObject << /Y 5 0 R >> >>", "/Y Do"),
+        stream(form + " /Matrix [1 0 0 1 0 0]", redSquare)},
+       [this] { store::Array(store::Dictionary(get(5)).get("Matrix")).setReal(4, 20.0f); },
+       {25, 5, "255,255,255"},
+       {25, 5, "255,0,0"}},
+  };
+  const imaging::Matrix device{1, 0, 0, -1, 0, kSize};
+  for (const EditCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    load(c.content, c.resources, c.extra);
+    PaintCaches caches(context);
+    pixels = draw(kSize, device, &caches);
+    EXPECT_EQ(at(c.before.x, c.before.y), c.before.colour);
+    c.edit();
+    pixels = draw(kSize, device, &caches);
+    EXPECT_EQ(at(c.after.x, c.after.y), c.after.colour);
+  }
+}
+
+// After an edit the recordings read before it are never replayed: the
+// next recording that comes in drops them, also those no content draws any
+// more.
+TEST_F(PagePainterTest, RecordingsReadBeforeAnEditGoWithTheNextRecording) {
+  load("/X Do", "/XObject << /X 4 0 R >>",
+       {stream("/Type /XObject /Subtype /Form /BBox [0 0 40 40]", "1 0 0 rg 0 0 10 10 re f")});
+  PaintCaches caches(context);
+  const imaging::Matrix device{1, 0, 0, -1, 0, kSize};
+  (void)draw(kSize, device, &caches);
+  EXPECT_EQ(caches.programs().size(), 2u);
+  const std::string plain = "0 0 1 rg 0 0 10 10 re f";
+  store::Dictionary(get(5)).setStreamData(plain.data(), plain.size());
+  pixels = draw(kSize, device, &caches);
+  EXPECT_EQ(at(5, 5), "0,0,255");
+  EXPECT_EQ(caches.programs().size(), 1u);
 }
 
 TEST_F(PagePainterTest, RecordingsPastTheByteBudgetGoFirstUnlessRunning) {

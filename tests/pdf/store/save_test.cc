@@ -230,6 +230,27 @@ TEST_F(SaveTest, CrossReferenceStreamEnding) {
   std::remove(path.c_str());
 }
 
+// Every edit and every created object moves the store's edit generation
+// (what was derived from the objects is stale then); a save, which builds
+// its cross-reference stream as an object of its own, does not.
+TEST_F(SaveTest, EditsMoveTheEditGenerationAndSavesDoNot) {
+  Store& store = open(xrefStreamFile());
+  uint64_t generation = store.editGeneration();
+  setValue(5, "x5");
+  EXPECT_GT(store.editGeneration(), generation);
+  generation = store.editGeneration();
+  (void)store.createStreamObject();
+  EXPECT_GT(store.editGeneration(), generation);
+  generation = store.editGeneration();
+  Dictionary(get(6)).remove("Absent");
+  EXPECT_GT(store.editGeneration(), generation);
+  generation = store.editGeneration();
+  std::string update;
+  ASSERT_EQ(store.copyUpdate(update), 2);
+  EXPECT_EQ(update.find("trailer"), std::string::npos) << "a cross-reference stream";
+  EXPECT_EQ(store.editGeneration(), generation);
+}
+
 // A save to a copy of the store's bytes changes nothing in the store: the
 // next update of the own file chains to the own file's section and still
 // carries the change the copy took; a later copy still holds every change.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -376,6 +377,69 @@ TEST_F(PageTextTest, CacheBuildsEachRequestOnce) {
   EXPECT_EQ(cache.get(request).get(), turned.get());
   request.textState[1] = 1;
   EXPECT_NE(cache.get(request).get(), turned.get());
+}
+
+// A page's text follows the objects it read through references: the font
+// a name stands for (swapped in the Font dictionary both the page and its
+// form /X share), the form's own stream, the form's matrix. Each edited in
+// place shows in the next text of the page from the same caches.
+TEST_F(PageTextTest, EditsOfObjectsReadThroughReferencesShowInTheNextText) {
+  std::string widths;
+  for (int i = 0; i < 256; ++i) widths += " 500";
+  const auto font = [&](int toUnicode) {
+    return "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 500 700] /FontMatrix [0.001 0 0 0.001 0 0] "
+           "/CharProcs << /g 6 0 R >> /Encoding << /Differences [0 /g] >> /FirstChar 0 /LastChar 255 /Widths [" +
+           widths + "] /ToUnicode " + std::to_string(toUnicode) + " 0 R >>";
+  };
+  // Font 10 reads each code as the next character.
+  std::string shifted = kToUnicode;
+  shifted.replace(shifted.find("<20> <7E> <0020>"), 16, "<20> <7E> <0021>");
+  struct Case {
+    const char* label;
+    std::function<void()> edit;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"the font swapped",
+       [this] {
+         store::Dictionary(get(9)).setReference("T", store::Reference{10, 0});
+       },
+       "Qbhf\n\nGpsn\n"},
+      {"the form's stream",
+       [this] {
+         const std::string content = "BT /T 10 Tf 0 0 Td (Edited) Tj ET";
+         store::Dictionary(get(8)).setStreamData(content.data(), content.size());
+       },
+       "Page\n\nEdited\n"},
+      {"the form's matrix", [this] { store::Array(store::Dictionary(get(8)).get("Matrix")).setReal(5, 750.0f); },
+       "Form\n\nPage\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    PdfBuilder pdf;
+    pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.object(3,
+               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Contents 4 0 R /Resources << /Font 9 0 R "
+               "/XObject << /X 8 0 R >> >> >>");
+    pdf.object(4, streamObject("", "BT /T 10 Tf 72 700 Td (Page) Tj ET /X Do"));
+    pdf.object(5, font(7));
+    pdf.object(6, streamObject("", "500 0 0 0 500 700 d1 0 0 500 700 re f"));
+    pdf.object(7, streamObject("", kToUnicode));
+    pdf.object(8,
+               streamObject("/Subtype /Form /BBox [0 0 500 500] /Matrix [1 0 0 1 100 100] /Resources << /Font 9 0 R >>",
+                            "BT /T 10 Tf 0 0 Td (Form) Tj ET"));
+    pdf.object(9, "<< /T 5 0 R >>");
+    pdf.object(10, font(11));
+    pdf.object(11, streamObject("", shifted));
+    open(pdf.classic("/Root 1 0 R"));
+    FontCache fonts(context);
+    render::ProgramCache programs(context);
+    PageTextCache cache(*m_store, fonts, programs);
+    EXPECT_EQ(cache.get(PageTextRequest{})->lines().utf8(), "Page\n\nForm\n");
+    c.edit();
+    EXPECT_EQ(cache.get(PageTextRequest{})->lines().utf8(), c.want);
+  }
 }
 
 // The recordings in the program cache serve page text and paints alike:
