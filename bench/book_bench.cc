@@ -14,6 +14,10 @@
 // And the link hit test of the reading application (the binding's layout
 // asked for the link under a point) on a contents page of 25 links.
 //
+// And one long paragraph, as plain text and with every fifth sentence in
+// <em>, paginated alone: a paragraph over many pages should cost about
+// the same either way; the plain one is the peer.
+//
 // The books are written at start into a temporary folder by python's
 // zipfile, from a fixed seed: every run reads the same books.
 
@@ -53,7 +57,8 @@ constexpr double kLargerFontSize = 18;
 // about 1,100 words of prose each under a heading, and an NCX), each
 // chapter again as its own file cK.xhtml, and contents.epub (a contents
 // page of one link a line to the first links chapters, then those
-// chapters).
+// chapters), and long_plain.xhtml and long_mixed.xhtml (one paragraph of
+// 1,500 sentences, the mixed one with every fifth sentence emphasised).
 constexpr char kMakeBooks[] = R"PY(
 import os, random, sys, zipfile
 folder, chapters, links = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
@@ -110,6 +115,12 @@ contents = ('<?xml version="1.0" encoding="utf-8"?>\n<html xmlns="http://www.w3.
             '<head><title>Contents</title></head><body><h2>Contents</h2>%s</body></html>'
             % "".join('<p style="margin: 0.3em 0"><a href="%s.xhtml">Chapter %d</a></p>' % (n, k + 1) for k, n in enumerate(names[:links])))
 book(os.path.join(folder, "contents.epub"), ["contents"] + names[:links], [contents] + texts[:links])
+sentences = [sentence() for _ in range(1500)]
+for kind, every in (("plain", 0), ("mixed", 5)):
+    text = " ".join("<em>%s</em>" % t if every and k % every == 0 else t for k, t in enumerate(sentences))
+    open(os.path.join(folder, "long_%s.xhtml" % kind), "w").write(
+        '<?xml version="1.0" encoding="utf-8"?>\n<html xmlns="http://www.w3.org/1999/xhtml">'
+        '<head><title>Long</title></head><body><p>%s</p></body></html>' % text)
 )PY";
 
 // The folder the books were written to, removed with everything in it when
@@ -244,6 +255,21 @@ void BM_BookChaptersPaginatedAlone(benchmark::State& state) {
   state.counters["peak_rss_MB"] = peakResidentMegabytes();
 }
 BENCHMARK(BM_BookChaptersPaginatedAlone)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The long paragraph opened alone and paginated: as plain text (the peer)
+// or mixed with emphasis.
+void BM_LongParagraphPaginated(benchmark::State& state) {
+  if (bookPath(state).empty()) return;
+  const bool mixed = state.range(0) != 0;
+  double pages = 0;
+  for (auto _ : state) {
+    OpenFile paragraph(folder() + (mixed ? "/long_mixed.xhtml" : "/long_plain.xhtml"), "application/xhtml+xml");
+    if (!opened(state, paragraph)) break;
+    pages = paragraph.document->getPageCount();
+  }
+  state.counters["pages"] = pages;
+}
+BENCHMARK(BM_LongParagraphPaginated)->ArgName("mixed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The book opened and shown at page `page` (counted from 1; 0 for the
 // last page, shown from the book's end), painted. The chapters before it

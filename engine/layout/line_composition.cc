@@ -236,8 +236,11 @@ uft::Value placeRuns(InlineProcessor& p, const ComposedLine& line, LineMetrics* 
     addMetrics(item, k == 0, flow.singleLine, m);
     // The engine places every run where it shows, right-to-left runs
     // included, so each run takes its own placement.
+    // A glyph run's extent builds its clusters, which only its decorations
+    // read here: the clusters of other runs wait for their first reader (a
+    // paint or a hit test of their page), and a page never shown costs none.
     float start = 0, end = 0, trailing = 0;
-    run->extent(&start, &end, &trailing);
+    if (!run->isGlyphRun() || !item.decorations.isNull()) run->extent(&start, &end, &trailing);
     if (!item.decorations.isNull()) {
       bool lastWithGlyphs = true;
       for (int32_t j = 1; k + j < line.runs; ++j) {
