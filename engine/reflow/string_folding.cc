@@ -107,7 +107,9 @@ char lowerAscii(uint8_t byte) { return static_cast<char>(byte + (static_cast<uin
 // Copies the ASCII bytes that open from[0, count) to `to` (room for count
 // bytes), their capitals lowered when told, eight at a time: the word that
 // holds the first other byte goes out whole, its bytes from there on to be
-// written over. Answers how many bytes are ASCII.
+// written over (their top bits are cleared before lowering, so that no
+// byte carries into an ASCII one in either byte order). Answers how many
+// bytes are ASCII.
 template <bool kLowers>
 size_t copyAscii(const uint8_t* from, size_t count, char* to) {
   size_t at = 0;
