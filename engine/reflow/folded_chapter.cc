@@ -1,5 +1,7 @@
 #include "reflow/folded_chapter.h"
 
+#include <algorithm>
+#include <numeric>
 #include <utility>
 
 #include "dom/traversal.h"
@@ -25,16 +27,36 @@ std::unique_ptr<FoldedChapter> FoldedChapter::make(const mdom::Node& root, bool 
     const TextBytes original(node);
     const size_t begin = chapter->m_bytes.size();
     fold.append(original.data(), original.size(), &chapter->m_bytes);
-    chapter->m_indexes.emplace(keyOf(node), static_cast<int32_t>(chapter->m_texts.size()));
     chapter->m_texts.push_back(Text{node, begin, chapter->m_bytes.size()});
   }
-  chapter->m_blockStarts.assign(chapter->m_texts.size(), BlockStart::kUnknown);
+  const size_t count = chapter->m_texts.size();
+  chapter->m_blockStarts.assign(count, BlockStart::kUnknown);
+  chapter->m_byKey.resize(count);
+  std::iota(chapter->m_byKey.begin(), chapter->m_byKey.end(), 0);
+  const auto before = [&chapter](int32_t index, int32_t other) { return chapter->keyedBefore(index, other); };
+  if (!std::is_sorted(chapter->m_byKey.begin(), chapter->m_byKey.end(), before)) {
+    std::sort(chapter->m_byKey.begin(), chapter->m_byKey.end(), before);
+  }
   return chapter;
 }
 
+bool FoldedChapter::keyedBefore(int32_t index, int32_t other) const {
+  const Key key = keyOf(m_texts[static_cast<size_t>(index)].node);
+  const Key otherKey = keyOf(m_texts[static_cast<size_t>(other)].node);
+  if (key < otherKey) return true;
+  return !(otherKey < key) && index < other;
+}
+
 int32_t FoldedChapter::indexOf(const mdom::Node& node) const {
-  const auto found = m_indexes.find(keyOf(node));
-  return found == m_indexes.end() ? -1 : found->second;
+  // The first text of the node's key, as a node the walk met twice keeps
+  // its first index.
+  const Key key = keyOf(node);
+  const auto found = std::lower_bound(m_byKey.begin(), m_byKey.end(), key, [this](int32_t index, const Key& sought) {
+    return keyOf(m_texts[static_cast<size_t>(index)].node) < sought;
+  });
+  if (found == m_byKey.end()) return -1;
+  const Key foundKey = keyOf(m_texts[static_cast<size_t>(*found)].node);
+  return foundKey < key || key < foundKey ? -1 : *found;
 }
 
 bool FoldedChapter::startsBlock(int32_t index) const {

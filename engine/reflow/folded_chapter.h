@@ -2,9 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "dom/node.h"
@@ -62,21 +62,23 @@ class FoldedChapter {
   struct Key {
     const void* traversal;
     uintptr_t handle;
-    bool operator==(const Key& other) const { return traversal == other.traversal && handle == other.handle; }
-  };
-  struct KeyHash {
-    size_t operator()(const Key& key) const {
-      return std::hash<uintptr_t>()(key.handle) ^ (std::hash<const void*>()(key.traversal) << 1);
+    bool operator<(const Key& other) const {
+      return traversal != other.traversal ? std::less<const void*>()(traversal, other.traversal)
+                                          : handle < other.handle;
     }
   };
   [[nodiscard]] static Key keyOf(const mdom::Node& node) { return Key{node.traversal(), node.handle()}; }
+  // Orders indexes of texts() by their nodes' keys, equal keys by index.
+  [[nodiscard]] bool keyedBefore(int32_t index, int32_t other) const;
 
   enum class BlockStart : uint8_t { kUnknown, kNo, kYes };
 
   std::string m_bytes;
   std::vector<Text> m_texts;
   mutable std::vector<BlockStart> m_blockStarts;  // by index of texts()
-  std::unordered_map<Key, int32_t, KeyHash> m_indexes;
+  // The indexes of texts() by key (a walk meets the nodes mostly in the
+  // order of their handles): indexOf is a binary search.
+  std::vector<int32_t> m_byKey;
 };
 
 // The folded reading text that the searches of one document keep from one

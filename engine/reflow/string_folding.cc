@@ -82,16 +82,48 @@ void appendEncoded(std::string* out, uint32_t codePoint) {
   }
 }
 
+constexpr uint64_t kTopBits = 0x8080808080808080u;
+
 // Eight ASCII bytes with their capitals lowered: a byte's top bit after
 // adding 0x3F marks "at least A", after adding 0x25 "above Z"; ASCII bytes
 // never carry into the next.
 uint64_t lowerAsciiWord(uint64_t word) {
-  constexpr uint64_t kTopBits = 0x8080808080808080u;
   const uint64_t capitals = (word + 0x3F3F3F3F3F3F3F3Fu) & ~(word + 0x2525252525252525u) & kTopBits;
   return word | (capitals >> 2);
 }
 
+// How many ASCII bytes open eight bytes loaded from memory, given their
+// top bits (some set).
+size_t asciiBytesBefore(uint64_t topBits) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  return static_cast<size_t>(__builtin_clzll(topBits)) / 8;
+#else
+  return static_cast<size_t>(__builtin_ctzll(topBits)) / 8;
+#endif
+}
+
 char lowerAscii(uint8_t byte) { return static_cast<char>(byte + (static_cast<uint8_t>(byte - 'A') < 26 ? 32 : 0)); }
+
+// Copies the ASCII bytes that open from[0, count) to `to` (room for count
+// bytes), their capitals lowered when told, eight at a time: the word that
+// holds the first other byte goes out whole, its bytes from there on to be
+// written over (their top bits are cleared before lowering, so that no
+// byte carries into an ASCII one in either byte order). Answers how many
+// bytes are ASCII.
+template <bool kLowers>
+size_t copyAscii(const uint8_t* from, size_t count, char* to) {
+  size_t at = 0;
+  for (; count - at >= 8; at += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, from + at, 8);
+    const uint64_t nonAscii = word & kTopBits;
+    if (kLowers) word = lowerAsciiWord(word & ~kTopBits);
+    std::memcpy(to + at, &word, 8);
+    if (nonAscii != 0) return at + asciiBytesBefore(nonAscii);
+  }
+  for (; at < count && from[at] < 0x80; ++at) to[at] = kLowers ? lowerAscii(from[at]) : static_cast<char>(from[at]);
+  return at;
+}
 
 FoldChain chainOf(CodePointFold fold, FastPath fastPath) {
   return FoldChain{{fold}, 1, fastPath == FastPath::kAsciiWithoutCapitals};
@@ -145,25 +177,19 @@ FoldedCodePoints foldByRanges(uint32_t codePoint, const FoldRange* ranges, size_
 
 void foldBytes(const char* bytes, size_t length, const FoldChain& chain, LastFold* last, std::string* out) {
   const auto* data = reinterpret_cast<const uint8_t*>(bytes);
+  const bool lowers = chain.lowersCapitals;
   // Room for the rest of the text as it is: ASCII folds byte for byte, and
   // a character that folds longer makes more room first.
   const size_t base = out->size();
   size_t written = base;
   out->resize(base + length);
+  char* room = out->data();
   for (size_t at = 0; at < length;) {
-    uint64_t word = 0;
-    if (length - at >= 8 && (std::memcpy(&word, data + at, 8), (word & 0x8080808080808080u) == 0)) {
-      if (chain.lowersCapitals) word = lowerAsciiWord(word);
-      std::memcpy(out->data() + written, &word, 8);
-      at += 8;
-      written += 8;
-      continue;
-    }
-    if (data[at] < 0x80) {
-      (*out)[written++] = chain.lowersCapitals ? lowerAscii(data[at]) : bytes[at];
-      ++at;
-      continue;
-    }
+    const size_t ascii = lowers ? copyAscii<true>(data + at, length - at, room + written)
+                                : copyAscii<false>(data + at, length - at, room + written);
+    at += ascii;
+    written += ascii;
+    if (at == length) break;
     const uft::UTF8Sequence sequence = uft::decodeUTF8(data + at, length - at);
     const char* folded = bytes + at;
     size_t foldedLength = sequence.byteLength;
@@ -179,8 +205,11 @@ void foldBytes(const char* bytes, size_t length, const FoldChain& chain, LastFol
     }
     at += sequence.byteLength;
     const size_t needed = written + foldedLength + (length - at);
-    if (needed > out->size()) out->resize(needed + (needed - base) / 4);
-    std::memcpy(out->data() + written, folded, foldedLength);
+    if (needed > out->size()) {
+      out->resize(needed + (needed - base) / 4);
+      room = out->data();
+    }
+    std::memcpy(room + written, folded, foldedLength);
     written += foldedLength;
   }
   out->resize(written);

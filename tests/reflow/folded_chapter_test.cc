@@ -65,6 +65,28 @@ TEST(FoldedChapterTest, TextsFoldedInDocumentOrder) {
   EXPECT_EQ(exact->bytes(), "Caf\xC3\xA9 AUfin");
 }
 
+// A text added to the source after it was read comes first in the walk
+// but not in the order of the tree's handles: every text is still found.
+TEST(FoldedChapterTest, TextAddedBeforeOthersIsFound) {
+  Chapter chapter(kChapter);
+  ASSERT_TRUE(chapter.ok) << chapter.error;
+  const mdom::Node paragraph = child(chapter.sourceRoot(), {0, 1, 0});
+  const mdom::Node first = child(paragraph, {0});
+  mdom::Node added(0, paragraph.traversal());
+  const uft::Value text = uft::String::fromCString("Added ");
+  paragraph.traversal()->createNode(added, mdom::kTextNode, &text);
+  ASSERT_NE(added.handle(), 0u);
+  paragraph.traversal()->insertChild(paragraph, added, &first);
+  const mdom::Node root = chapter.expandedRoot();
+  const auto folded = FoldedChapter::make(root, true, false, nullptr);
+  ASSERT_NE(folded, nullptr);
+  EXPECT_EQ(folded->bytes(), "added caf\xC3\xA9 aufin");
+  for (size_t index = 0; index < folded->texts().size(); ++index) {
+    EXPECT_EQ(folded->indexOf(folded->texts()[index].node), static_cast<int32_t>(index));
+  }
+  EXPECT_EQ(folded->indexOf(child(root, {0, 1, 0, 0})), 0);
+}
+
 // The cache answers the text it holds while the tree and the fold stay the
 // same, and makes it again after a change of either.
 TEST(FoldedChapterTest, CacheHoldsUntilTheTreeOrTheFoldChanges) {

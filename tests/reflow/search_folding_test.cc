@@ -172,6 +172,35 @@ TEST(SearchFoldingTest, SearchFoldIsTheStringFoldsInTurn) {
   }
 }
 
+// ASCII is folded eight bytes at a time: each ASCII byte before, between
+// and after characters beyond ASCII, at every place of those words, folds
+// as it does alone, and the neighbours of the capitals ('@', '[') and of
+// the small letters ('`', '{') stay as they are.
+TEST(SearchFoldingTest, AsciiNextToOtherCharactersAtEveryPlace) {
+  const std::string ascii = "@AZ[`az{Mx0 ~\x7FQRSTUVWXY";
+  const auto lowered = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    return text;
+  };
+  for (const bool foldsCase : {false, true}) {
+    for (const bool foldsAccents : {false, true}) {
+      SearchFold searchFold(foldsCase, foldsAccents);
+      const std::string capitalE = foldsAccents ? (foldsCase ? "e" : "E") : (foldsCase ? "\xC3\xA9" : "\xC3\x89");
+      for (size_t place = 0; place <= ascii.size(); ++place) {
+        const std::string before = ascii.substr(0, place);
+        const std::string after = ascii.substr(place);
+        // E acute, then a right single quote (folded to ').
+        const std::string text = before + "\xC3\x89" + after + "\xE2\x80\x99" + before;
+        const auto fold = [&](const std::string& part) { return foldsCase ? lowered(part) : part; };
+        std::string folded;
+        searchFold.fold(text.data(), text.size(), &folded);
+        EXPECT_EQ(folded, fold(before) + capitalE + fold(after) + "'" + fold(before))
+            << "place " << place << (foldsCase ? " case" : "") << (foldsAccents ? " accents" : "");
+      }
+    }
+  }
+}
+
 #ifdef BOOKENGINE_UNICODE_DIR
 
 std::vector<uint32_t> parseList(const std::string& text) {
