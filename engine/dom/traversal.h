@@ -174,7 +174,8 @@ class Traversal {
   virtual void getAttribute(uft::Value* out, const Node& node, const uft::Value& name) = 0;
   // out[i] becomes what getAttribute gives for names[i]. Default: one
   // getAttribute each; a traversal whose look-up of one name does work that
-  // serves the others (a cascade of styled values) reads them in one pass.
+  // serves the others (a cascade of styled values) reads several names in
+  // each pass.
   virtual void getAttributes(uft::Value* out, const Node& node, const uft::Value* names, size_t count);
   // A null value removes the attribute.
   virtual void setAttribute(const Node& node, const uft::Value& name, const uft::Value& value) = 0;

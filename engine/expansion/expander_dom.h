@@ -31,7 +31,8 @@ class ExpanderTraversal final : public mdom::DelegatingTraversal {
   void nodeName(uft::Value* out, const mdom::Node& node) override;
   // Styled attribute values (style attribute, rules, source, defaults).
   void getAttribute(uft::Value* out, const mdom::Node& node, const uft::Value& name) override;
-  // One pass of the cascade for all names.
+  // As getAttribute for each name, with one pass of the cascade serving a
+  // few names at a time rather than one each.
   void getAttributes(uft::Value* out, const mdom::Node& node, const uft::Value* names, size_t count) override;
   intptr_t nextAttribute(const mdom::Node& node, int selector, intptr_t position,
                          const uft::Value** name, const uft::Value** value) override;

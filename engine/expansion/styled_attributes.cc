@@ -74,7 +74,8 @@ class StyledAttributes {
         m_type(view.target()->nodeType(m_inner)) {}
 
   // What getAttribute gives for each key: the style attribute, the rules
-  // and the element kind's defaults are looked up once for all of them.
+  // and the element kind's defaults are looked up once for every
+  // kKeysPerPass keys.
   void get(uft::Value* out, const uft::Value* keys, size_t count);
   intptr_t first(int mask, const uft::Value** name, const uft::Value** value);
   intptr_t next(ExpanderDOM::AttributeState* state, int mask, const uft::Value** name,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -802,29 +803,31 @@ void CalculatorFunction::evaluate(float* output, size_t outputStride, const floa
     for (uint32_t i = 0; i < m_outputs; ++i) strided<float>(output, outputStride, i) = m_compiled->output(i);
     return;
   }
+  evaluateOnMachine(output, outputStride, input, inputStride);
+}
+
+void CalculatorFunction::evaluateOnMachine(float* output, size_t outputStride, const float* input, size_t inputStride) {
   run(input, inputStride);
   for (uint32_t i = m_outputs; i-- > 0;) strided<float>(output, outputStride, i) = m_machine.popNumber();
 }
 
+bool CalculatorFunction::runsRows() const { return m_compiled != nullptr && m_compiled->runsRows(); }
+
 void CalculatorFunction::evaluateRow(float* output, size_t outputStep, const float* input, size_t inputStep,
                                      size_t count) {
-  if (m_compiled == nullptr || !m_compiled->runsRows()) {
-    for (size_t p = 0; p < count; ++p) {
-      evaluate(output + p * outputStep, sizeof(float), input + p * inputStep, sizeof(float));
-    }
-    return;
-  }
+  assert(runsRows() && "evaluateRow serves only the programs that run rows");
   m_machine.clear();
   std::array<uint8_t, CalculatorProgram::kLanes> gaveUp;
   for (size_t first = 0; first < count; first += gaveUp.size()) {
     const size_t points = std::min(gaveUp.size(), count - first);
     m_compiled->runRow(input + first * inputStep, inputStep, output + first * outputStep, outputStep, points,
                        gaveUp.data());
-    // The points the program gave up on, in order, as single ones.
+    // The points the program gave up on, in order, on the machine: a program
+    // without jumps gives up on them at the same instruction run singly.
     for (size_t p = 0; p < points; ++p) {
       if (gaveUp[p] == 0) continue;
-      evaluate(output + (first + p) * outputStep, sizeof(float), m_compiled->rowInput(p),
-               CalculatorProgram::kRowInputStride);
+      evaluateOnMachine(output + (first + p) * outputStep, sizeof(float), m_compiled->rowInput(p),
+                        CalculatorProgram::kRowInputStride);
     }
   }
 }

@@ -151,11 +151,15 @@ class CalculatorFunction final : public Function {
   // machine (whose stack is left empty after a compiled run).
   void evaluate(float* output, size_t outputStride, const float* input, size_t inputStride);
   void evaluate(uint8_t* output, size_t outputStride, const uint8_t* input, size_t inputStride);
-  // The float entry point for `count` points, as evaluateFunctionRow: a
-  // compiled program without jumps runs once for many points.
+  // The float entry point for `count` points, as evaluateFunctionRow, for a
+  // function that runsRows(): its program runs once for many points.
   void evaluateRow(float* output, size_t outputStep, const float* input, size_t inputStep, size_t count);
   // Whether the program was compiled into registers as well.
   [[nodiscard]] bool compiled() const { return m_compiled != nullptr; }
+  // Whether it was compiled into registers that run rows (no jumps, not too
+  // many registers), so that evaluateRow serves it; else each point goes to
+  // evaluate.
+  [[nodiscard]] bool runsRows() const;
 
  private:
   friend class CalculatorCompiler;
@@ -164,6 +168,8 @@ class CalculatorFunction final : public Function {
   // the machine must evaluate these inputs.
   template <typename T>
   bool runCompiled(const T* input, size_t inputStride);
+  // The float entry point on the operand-stack machine alone.
+  void evaluateOnMachine(float* output, size_t outputStride, const float* input, size_t inputStride);
 
   std::vector<std::unique_ptr<CalculatorProcedure>> m_procedures;
   const CalculatorProcedure* m_program = nullptr;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstring>
 #include <utility>
 
@@ -74,6 +75,8 @@ struct CalculatorProgram::Instruction {
 namespace {
 
 using Code = CalculatorProgram::Code;
+using Word = CalculatorProgram::Word;
+using Instruction = CalculatorProgram::Instruction;
 
 // Compile-time limits: a program past them is left to the machine.
 constexpr size_t kMaxDepth = 1024;
@@ -87,9 +90,15 @@ constexpr int kMaxSplits = 8;
 // costs more than a few instructions whose result is dropped.
 constexpr size_t kMaxSelectedWork = 8;
 
-// What step() answers besides the distance to the next instruction.
+// What stepInstruction() answers besides the distance to the next
+// instruction.
 constexpr int32_t kGiveUp = 0;
 constexpr int32_t kFinished = -1;
+
+// Runs `in` on the registers `r`: the distance to the next instruction,
+// kGiveUp or kFinished. Defined with the runs, below the compiler, which
+// works out the operations on constants with it.
+inline int32_t stepInstruction(const Instruction& in, Word* r);
 
 bool isNumber(ObjectType type) { return type == ObjectType::kInteger || type == ObjectType::kReal; }
 
@@ -305,7 +314,7 @@ CalculatorProgram::Compiler::Slot CalculatorProgram::Compiler::emit(Listing& out
   const bool constant = m_constant[a] && m_constant[b];
   const uint32_t dst = newRegister(constant);
   const Instruction instruction{code, op, static_cast<uint8_t>(typeA), static_cast<uint8_t>(typeB), dst, a, b, 0};
-  if (constant && step(instruction, m_program.m_registers.data()) == 1) {
+  if (constant && stepInstruction(instruction, m_program.m_registers.data()) == 1) {
     const int32_t value = m_program.m_registers[dst].integer;
     return Slot{dst, type, type != ObjectType::kReal, value};
   }
@@ -668,6 +677,9 @@ std::unique_ptr<CalculatorProgram> CalculatorProgram::compile(const CalculatorPr
   const auto jumps = [](const Instruction& in) { return in.code == Code::kJump || in.code == Code::kJumpUnless; };
   program->m_runsRows = program->m_registers.size() <= kMaxRowRegisters &&
                         std::none_of(program->m_code.begin(), program->m_code.end(), jumps);
+  // The one way through a program without jumps ends with its last
+  // instruction, which runRow leaves out.
+  assert(!program->m_runsRows || program->m_code.back().code == Code::kReturn);
   return program;
 }
 
@@ -680,9 +692,6 @@ size_t CalculatorProgram::footprint() const {
 }
 
 namespace {
-
-using Word = CalculatorProgram::Word;
-using Instruction = CalculatorProgram::Instruction;
 
 // The arithmetic of code `C` on the operands a, b, c into d; false where
 // the run gives up (d is then of no use). One place for the runs of single
@@ -857,10 +866,6 @@ constexpr std::array<LaneFunction, kCodes> laneTable(std::index_sequence<I...>) 
 }
 constexpr std::array<LaneFunction, kCodes> kLaneFunctions = laneTable(std::make_index_sequence<kCodes>());
 
-}  // namespace
-
-namespace {
-
 // One instruction of a single point's run, through a switch rather than a
 // table of functions: one jump per instruction, not a call.
 inline int32_t stepInstruction(const Instruction& in, Word* r) {
@@ -955,8 +960,6 @@ inline int32_t stepInstruction(const Instruction& in, Word* r) {
 
 }  // namespace
 
-int32_t CalculatorProgram::step(const Instruction& in, Word* r) { return stepInstruction(in, r); }
-
 bool CalculatorProgram::run() {
   Word* r = m_registers.data();
   // Every way through the code ends with kReturn.
@@ -983,9 +986,9 @@ void CalculatorProgram::runRow(const float* input, size_t inputStep, float* outp
     for (size_t p = 0; p < count; ++p) lanes[i * kLanes + p].real = input[p * inputStep + i];
   }
   std::fill_n(gaveUp, count, uint8_t{0});
-  for (const Instruction& in : m_code) {
-    if (in.code == Code::kReturn) break;
-    kLaneFunctions[static_cast<size_t>(in.code)](in, lanes, count, gaveUp);
+  // All but the last instruction, the kReturn that ends the one way through.
+  for (auto in = m_code.begin(); in != m_code.end() - 1; ++in) {
+    kLaneFunctions[static_cast<size_t>(in->code)](*in, lanes, count, gaveUp);
   }
   for (size_t o = 0; o < m_outputs.size(); ++o) {
     const Word* values = lanes + size_t{m_outputs[o]} * kLanes;

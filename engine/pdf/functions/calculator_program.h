@@ -76,9 +76,6 @@ class CalculatorProgram {
   class Compiler;
 
   CalculatorProgram() = default;
-  // Runs `in` on the registers `r`: the distance to the next instruction,
-  // 0 where the run gives up, -1 at the end of the program.
-  static int32_t step(const Instruction& in, Word* r);
 
   // Most registers of a program that runs rows (kLanes words each).
   static constexpr size_t kMaxRowRegisters = 256;

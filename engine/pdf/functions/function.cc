@@ -500,12 +500,15 @@ void evaluateFunctionRow(Function& function, float* output, size_t outputStep, c
       });
       return;
     case Function::kCalculator:
-      static_cast<CalculatorFunction&>(function).evaluateRow(output, outputStep, input, inputStep, count);
-      return;
+      if (auto& calculator = static_cast<CalculatorFunction&>(function); calculator.runsRows()) {
+        calculator.evaluateRow(output, outputStep, input, inputStep, count);
+        return;
+      }
+      break;
     default:
-      forPoints(
-          [&](float* out, const float* in) { evaluateFunction(function, out, sizeof(float), in, sizeof(float)); });
+      break;
   }
+  forPoints([&](float* out, const float* in) { evaluateFunction(function, out, sizeof(float), in, sizeof(float)); });
 }
 
 void evaluateFunction(Function& function, uint8_t* output, size_t outputStride,
