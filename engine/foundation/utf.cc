@@ -21,13 +21,8 @@ uint32_t utf16UnitsOf(uint32_t codePoint) { return codePoint >= kFirstSupplement
 size_t leadingAscii(const uint8_t* bytes) {
   uint64_t word;
   std::memcpy(&word, bytes, sizeof(word));
-  uint64_t high = word & 0x8080808080808080ull;
-  if (high == 0) return 8;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  return static_cast<size_t>(__builtin_clzll(high)) / 8;
-#else
-  return static_cast<size_t>(__builtin_ctzll(high)) / 8;
-#endif
+  const uint64_t high = word & 0x8080808080808080ull;
+  return high == 0 ? 8 : asciiBytesBefore(high);
 }
 
 // One decoded UTF-16 character.

@@ -29,6 +29,16 @@ struct UTF8Sequence {
   bool cut;             // malformed only because the input ended inside it
 };
 
+// How many ASCII bytes open eight bytes loaded from memory as one word,
+// given the word's top bits (0x80 of each byte; some set).
+inline size_t asciiBytesBefore(uint64_t topBits) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  return static_cast<size_t>(__builtin_clzll(topBits)) / 8;
+#else
+  return static_cast<size_t>(__builtin_ctzll(topBits)) / 8;
+#endif
+}
+
 // Decodes the sequence at bytes[0]; `available` (at least 1) bounds the read.
 [[nodiscard]] UTF8Sequence decodeUTF8(const uint8_t* bytes, size_t available);
 

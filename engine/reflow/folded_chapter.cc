@@ -33,18 +33,16 @@ std::unique_ptr<FoldedChapter> FoldedChapter::make(const mdom::Node& root, bool 
   chapter->m_blockStarts.assign(count, BlockStart::kUnknown);
   chapter->m_byKey.resize(count);
   std::iota(chapter->m_byKey.begin(), chapter->m_byKey.end(), 0);
-  const auto before = [&chapter](int32_t index, int32_t other) { return chapter->keyedBefore(index, other); };
+  // Equal keys keep their index order (stable), so a node the walk met
+  // twice is found at its first text.
+  const auto before = [&chapter](int32_t index, int32_t other) {
+    return keyOf(chapter->m_texts[static_cast<size_t>(index)].node) <
+           keyOf(chapter->m_texts[static_cast<size_t>(other)].node);
+  };
   if (!std::is_sorted(chapter->m_byKey.begin(), chapter->m_byKey.end(), before)) {
-    std::sort(chapter->m_byKey.begin(), chapter->m_byKey.end(), before);
+    std::stable_sort(chapter->m_byKey.begin(), chapter->m_byKey.end(), before);
   }
   return chapter;
-}
-
-bool FoldedChapter::keyedBefore(int32_t index, int32_t other) const {
-  const Key key = keyOf(m_texts[static_cast<size_t>(index)].node);
-  const Key otherKey = keyOf(m_texts[static_cast<size_t>(other)].node);
-  if (key < otherKey) return true;
-  return !(otherKey < key) && index < other;
 }
 
 int32_t FoldedChapter::indexOf(const mdom::Node& node) const {
@@ -55,8 +53,7 @@ int32_t FoldedChapter::indexOf(const mdom::Node& node) const {
     return keyOf(m_texts[static_cast<size_t>(index)].node) < sought;
   });
   if (found == m_byKey.end()) return -1;
-  const Key foundKey = keyOf(m_texts[static_cast<size_t>(*found)].node);
-  return foundKey < key || key < foundKey ? -1 : *found;
+  return keyOf(m_texts[static_cast<size_t>(*found)].node) == key ? *found : -1;
 }
 
 bool FoldedChapter::startsBlock(int32_t index) const {

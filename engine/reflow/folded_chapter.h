@@ -66,10 +66,9 @@ class FoldedChapter {
       return traversal != other.traversal ? std::less<const void*>()(traversal, other.traversal)
                                           : handle < other.handle;
     }
+    bool operator==(const Key& other) const { return traversal == other.traversal && handle == other.handle; }
   };
   [[nodiscard]] static Key keyOf(const mdom::Node& node) { return Key{node.traversal(), node.handle()}; }
-  // Orders indexes of texts() by their nodes' keys, equal keys by index.
-  [[nodiscard]] bool keyedBefore(int32_t index, int32_t other) const;
 
   enum class BlockStart : uint8_t { kUnknown, kNo, kYes };
 

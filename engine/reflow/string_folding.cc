@@ -92,16 +92,6 @@ uint64_t lowerAsciiWord(uint64_t word) {
   return word | (capitals >> 2);
 }
 
-// How many ASCII bytes open eight bytes loaded from memory, given their
-// top bits (some set).
-size_t asciiBytesBefore(uint64_t topBits) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  return static_cast<size_t>(__builtin_clzll(topBits)) / 8;
-#else
-  return static_cast<size_t>(__builtin_ctzll(topBits)) / 8;
-#endif
-}
-
 char lowerAscii(uint8_t byte) { return static_cast<char>(byte + (static_cast<uint8_t>(byte - 'A') < 26 ? 32 : 0)); }
 
 // Copies the ASCII bytes that open from[0, count) to `to` (room for count
@@ -119,7 +109,7 @@ size_t copyAscii(const uint8_t* from, size_t count, char* to) {
     const uint64_t nonAscii = word & kTopBits;
     if (kLowers) word = lowerAsciiWord(word & ~kTopBits);
     std::memcpy(to + at, &word, 8);
-    if (nonAscii != 0) return at + asciiBytesBefore(nonAscii);
+    if (nonAscii != 0) return at + uft::asciiBytesBefore(nonAscii);
   }
   for (; at < count && from[at] < 0x80; ++at) to[at] = kLowers ? lowerAscii(from[at]) : static_cast<char>(from[at]);
   return at;
@@ -185,8 +175,10 @@ void foldBytes(const char* bytes, size_t length, const FoldChain& chain, LastFol
   out->resize(base + length);
   char* room = out->data();
   for (size_t at = 0; at < length;) {
-    const size_t ascii = lowers ? copyAscii<true>(data + at, length - at, room + written)
-                                : copyAscii<false>(data + at, length - at, room + written);
+    // Text of other scripts goes straight to the decoder.
+    const size_t ascii = data[at] >= 0x80 ? 0
+                         : lowers     ? copyAscii<true>(data + at, length - at, room + written)
+                                      : copyAscii<false>(data + at, length - at, room + written);
     at += ascii;
     written += ascii;
     if (at == length) break;

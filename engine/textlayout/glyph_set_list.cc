@@ -397,7 +397,8 @@ void GlyphSetList::ensureClusters() {
     if (overlapsRun(source, p, clusterEnd(count.bounds, p, q))) ++owned;
   }
   VerticalMetrics metrics{0, 0, 0};
-  if (const FontCore* core = FontCore::of(setFont(0))) metrics = core->metrics();
+  // The run's own font, whether or not its glyphs were laid out first.
+  if (const FontCore* core = FontCore::of(source.defaultFont)) metrics = core->metrics();
   ClusterFillPass fill{{trackGlyphLine, nullptr, fillClusterNested, fillCluster}, this, owned,
                        &count.bounds};
   fill.ascentLine = matrix[0] * metrics.ascent;
