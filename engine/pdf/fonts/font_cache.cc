@@ -5,6 +5,7 @@
 #include "pdf/fonts/fallback_glyph_map.h"
 #include "pdf/fonts/predefined_cmaps.h"
 #include "pdf/fonts/text_map_factory.h"
+#include "pdf/store/store.h"
 #include "runtime/error_record.h"
 #include "runtime/transient_heap.h"
 #include "runtime/try_frame.h"
@@ -18,11 +19,12 @@ FontCache::FontCache(AppContext& context)
       m_textMaps(context), m_fallbackMaps(context) {}
 
 FontCache::Key FontCache::keyOf(const Dictionary& dictionary) {
+  const uint64_t edits = dictionary.store() != nullptr ? dictionary.store()->editGeneration() : 0;
   store::ObjectHeap* heap = dictionary.heap();
   if (heap != nullptr && heap->number > 0 && &heap->value() == dictionary.slot()) {
-    return Key{static_cast<uintptr_t>(heap->number), heap->generation};
+    return Key{static_cast<uintptr_t>(heap->number), heap->generation, edits};
   }
-  return Key{reinterpret_cast<uintptr_t>(dictionary.slot()), -1};
+  return Key{reinterpret_cast<uintptr_t>(dictionary.slot()), -1, edits};
 }
 
 RCPtr<Font> FontCache::get(const Dictionary& dictionary) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <tuple>
 
 #include "pdf/fonts/cmap_cache.h"
 #include "pdf/fonts/font.h"
@@ -49,12 +50,17 @@ class FontCache {
 
   // The identity of a font dictionary: its object number and generation
   // when it is an indirect object, else the address of its value slot
-  // (which the cached font keeps alive through its dictionary handle).
+  // (which the cached font keeps alive through its dictionary handle); with
+  // the document's edit generation (store::Store::editGeneration), since a
+  // font reads its descriptor, widths, encoding and programs through
+  // references: after any edit of the document a font is loaded again on
+  // its next use, and the fonts loaded before go when memory runs short.
   struct Key {
     uintptr_t first;
     int64_t second;
+    uint64_t edits;
     friend bool operator<(const Key& a, const Key& b) {
-      return a.first != b.first ? a.first < b.first : a.second < b.second;
+      return std::tie(a.first, a.second, a.edits) < std::tie(b.first, b.second, b.edits);
     }
   };
   [[nodiscard]] static Key keyOf(const store::Dictionary& dictionary);

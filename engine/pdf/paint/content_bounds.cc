@@ -228,7 +228,7 @@ int BoundsConsumer::drawInlineImage(const ImageInfo&, const uint8_t*, size_t, si
 }
 
 FloatRect pageContentBounds(store::Store& store, int32_t pageIndex, PaintCaches& caches) {
-  FloatRect& entry = caches.pageBounds(pageIndex);
+  FloatRect& entry = caches.pageBounds(pageIndex, store.editGeneration());
   if (entry.x0 != kBoundsNotComputed.x0 || entry.y0 != kBoundsNotComputed.y0 || entry.x1 != kBoundsNotComputed.x1 ||
       entry.y1 != kBoundsNotComputed.y1) {
     return entry;

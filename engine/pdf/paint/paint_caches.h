@@ -35,10 +35,15 @@ class PaintCaches {
   [[nodiscard]] text::FontCache& fonts() { return m_fonts; }
   [[nodiscard]] ProgramCache& programs() { return m_programs; }
   [[nodiscard]] Type3GlyphSets& type3GlyphSets() { return m_type3GlyphSets; }
-  // The content-bounds entry of page `pageIndex` (pageContentBounds),
-  // kBoundsNotComputed until they are computed.
-  [[nodiscard]] FloatRect& pageBounds(int32_t pageIndex) {
-    return m_pageBounds.try_emplace(pageIndex, kBoundsNotComputed).first->second;
+  // The content-bounds entry of page `pageIndex` (pageContentBounds) under
+  // the document's edit generation `generation` (store::Store::editGeneration),
+  // kBoundsNotComputed until they are computed under it: the bounds read
+  // the page's forms, fonts and graphics states through references, so any
+  // edit of the document computes them again.
+  [[nodiscard]] FloatRect& pageBounds(int32_t pageIndex, uint64_t generation) {
+    PageBounds& entry = m_pageBounds.try_emplace(pageIndex).first->second;
+    if (entry.generation != generation) entry = PageBounds{kBoundsNotComputed, generation};
+    return entry.bounds;
   }
   // The errors of the paints of page `pageIndex`, kept with the caches so
   // that repaints do not report them again; `report` (which must outlive the
@@ -57,7 +62,11 @@ class PaintCaches {
   text::FontCache m_fonts;
   std::unique_ptr<ProgramCache> m_ownPrograms;
   ProgramCache& m_programs;
-  std::unordered_map<int32_t, FloatRect> m_pageBounds;
+  struct PageBounds {
+    FloatRect bounds = kBoundsNotComputed;
+    uint64_t generation = 0;
+  };
+  std::unordered_map<int32_t, PageBounds> m_pageBounds;
   std::unordered_map<int32_t, PaintErrors> m_pageErrors;
   PaintErrors* m_errors = nullptr;
   // Last: its sets hold fonts and use the programs.

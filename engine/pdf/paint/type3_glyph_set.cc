@@ -10,6 +10,7 @@
 #include "fonts/font_program.h"
 #include "pdf/paint/paint_caches.h"
 #include "pdf/paint/render_consumer.h"
+#include "pdf/store/store.h"
 #include "runtime/app_context.h"
 #include "runtime/error_record.h"
 
@@ -105,10 +106,19 @@ Type3GlyphSet& Type3GlyphSets::find(PaintCaches& caches, const text::Type3Font& 
                                     const imaging::Matrix& textToDevice,
                                     const store::OptionalObject<store::Dictionary>& resources) {
   const Key key{&font, {textToDevice.a, textToDevice.b, textToDevice.c, textToDevice.d}};
+  const store::Store* document = font.charProcs().store();
+  const uint64_t generation = document != nullptr ? document->editGeneration() : 0;
   auto found = m_sets.find(key);
+  // Masks painted before an edit go, unless a mask of the set is being
+  // rendered now (the set is in use further up).
+  if (found != m_sets.end() && found->second.generation != generation && nesting == 0) {
+    m_sets.erase(found);
+    found = m_sets.end();
+  }
   if (found == m_sets.end()) {
     auto set = std::make_unique<Type3GlyphSet>(m_context, caches, font, textToDevice, resources);
-    Entry entry{RCPtr<CountedObject>::share(m_context, const_cast<text::Type3Font*>(&font)), std::move(set), 0};
+    Entry entry{RCPtr<CountedObject>::share(m_context, const_cast<text::Type3Font*>(&font)), std::move(set), generation,
+                0};
     found = m_sets.emplace(key, std::move(entry)).first;
   }
   found->second.lastUse = ++m_clock;

@@ -68,8 +68,12 @@ class Type3GlyphSet final : public imaging::GlyphStrike {
 };
 
 // The Type 3 glyph sets of a document, by font and matrix; each holds its
-// font. At most kMaxSets are kept, their masks taking at most kMaxBytes
-// when a run begins, the least recently used going first.
+// font. A set remembers the document's edit generation
+// (store::Store::editGeneration) its masks were painted under: the
+// procedures read their streams, resources and forms through references,
+// so after any edit of the document a set is made anew on its next use.
+// At most kMaxSets are kept, their masks taking at most kMaxBytes when a
+// run begins, the least recently used going first.
 class Type3GlyphSets {
  public:
   static constexpr size_t kMaxSets = 64;
@@ -100,6 +104,7 @@ class Type3GlyphSets {
   struct Entry {
     RCPtr<CountedObject> font;
     std::unique_ptr<Type3GlyphSet> set;
+    uint64_t generation;
     uint64_t lastUse;
   };
 

@@ -303,6 +303,48 @@ TEST_F(FontTest, CacheSharesOneFontPerDictionary) {
   EXPECT_EQ(raisedCode([&] { (void)cache->getResource(std::nullopt, "F1"); }), 2);
 }
 
+// A font reads its widths and its ToUnicode map through references: each
+// edited in place (as form filling does) shows in the font and text map the
+// same cache answers next, while without an edit the cache answers what it
+// loaded.
+TEST_F(FontTest, CacheLoadsAFontAgainAfterAnEditOfWhatItRead) {
+  const auto cmap = [](const char* unicode) {
+    const std::string body = std::string(
+                                 "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /T def "
+                                 "1 begincodespacerange <00> <FF> endcodespacerange 1 beginbfchar <61> <") +
+                             unicode + "> endbfchar endcmap CMapName currentdict /CMap defineresource pop end end";
+    return body;
+  };
+  const std::string program = cmap("0041");
+  Dictionary dictionary = font(
+      "<< /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /CharProcs << /a 2 0 R >> "
+      "/Encoding << /Differences [97 /a] >> /FirstChar 97 /LastChar 97 /Widths 3 0 R /ToUnicode 4 0 R >>",
+      {"<< /Length 22 >>\nstream\n500 0 0 0 450 600 d1\nendstream", "[500]",
+       "<< /Length " + std::to_string(program.size()) + " >>\nstream\n" + program + "\nendstream"});
+  cache = std::make_unique<FontCache>(context);
+  const auto advance = [&] { return decode(*cache->get(dictionary), "a")[0].advance; };
+  const auto unicode = [&] {
+    const auto* code = reinterpret_cast<const uint8_t*>("a");
+    return cache->textMap(dictionary)->nextUnicode(code, code + 1, nullptr).value;
+  };
+  const Font* loaded = cache->get(dictionary).get();
+  const TextMap* map = cache->textMap(dictionary).get();
+  EXPECT_EQ(cache->get(dictionary).get(), loaded);
+  EXPECT_EQ(cache->textMap(dictionary).get(), map);
+  EXPECT_FLOAT_EQ(advance(), 0.5f);
+  EXPECT_EQ(unicode(), 0x41u);
+
+  store::Array(get(3)).setReal(0, 250.0f);
+  EXPECT_FLOAT_EQ(advance(), 0.25f);
+  const std::string edited = cmap("0042");
+  Dictionary(get(4)).setStreamData(edited.data(), edited.size());
+  EXPECT_EQ(unicode(), 0x42u);
+  // The dictionary itself edited: its one width moved to the code before
+  // "a".
+  dictionary.setInteger("FirstChar", 96);
+  EXPECT_FLOAT_EQ(advance(), 0.0f);
+}
+
 // Serves one font file as the Japan1 fallback face.
 class FallbackResources final : public dp::ResourceProvider {
  public:

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -154,12 +155,68 @@ TEST_F(ContentBoundsTest, FormsAddTheirPathsThroughTheirMatrixInsideTheirBBox) {
 TEST_F(ContentBoundsTest, ComputedOncePerPageEntry) {
   load("0 w 10 10 20 20 re f");
   PaintCaches caches(context);
-  EXPECT_EQ(caches.pageBounds(0).x0, kBoundsNotComputed.x0);
+  const uint64_t generation = m_store->editGeneration();
+  EXPECT_EQ(caches.pageBounds(0, generation).x0, kBoundsNotComputed.x0);
   expectNear(pageContentBounds(*m_store, 0, caches), FloatRect{10, 10, 30, 30}, 1e-3f);
-  expectNear(caches.pageBounds(0), FloatRect{10, 10, 30, 30}, 1e-3f);
+  expectNear(caches.pageBounds(0, generation), FloatRect{10, 10, 30, 30}, 1e-3f);
   // A computed entry is answered as it stands, the content not run again.
-  caches.pageBounds(0) = FloatRect{1, 2, 3, 4};
+  caches.pageBounds(0, generation) = FloatRect{1, 2, 3, 4};
   expectNear(pageContentBounds(*m_store, 0, caches), FloatRect{1, 2, 3, 4}, 0);
+  // Under another edit generation the entry is computed anew.
+  EXPECT_EQ(caches.pageBounds(0, generation + 1).x0, kBoundsNotComputed.x0);
+}
+
+// The bounds read the page's forms and fonts through references: each
+// edited in place (as annotation editing and form filling do) moves the
+// bounds the same caches answer next.
+TEST_F(ContentBoundsTest, EditsOfObjectsReadThroughReferencesMoveTheBounds) {
+  struct Case {
+    const char* label;
+    std::string content;
+    std::string resources;
+    std::vector<std::string> extra;
+    std::function<void()> edit;
+    FloatRect before;
+    FloatRect after;
+  };
+  const std::string form = "/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Matrix [1 0 0 1 0 0]";
+  const std::string square = "0 w 0 g 5 5 10 10 re f";
+  const std::vector<Case> cases = {
+      {"the form's stream",
+       "/F Do",
+       "/XObject << /F 4 0 R >>",
+       {stream(form, square)},
+       [this] {
+         const std::string wider = "0 w 0 g 5 5 40 10 re f";
+         store::Dictionary(get(4)).setStreamData(wider.data(), wider.size());
+       },
+       {5, 5, 15, 15},
+       {5, 5, 45, 15}},
+      {"the form's matrix",
+       "/F Do",
+       "/XObject << /F 4 0 R >>",
+       {stream(form, square)},
+       [this] { store::Array(store::Dictionary(get(4)).get("Matrix")).setReal(4, 50.0f); },
+       {5, 5, 15, 15},
+       {55, 5, 65, 15}},
+      {"the form swapped in the resources",
+       "/F Do",
+       "/XObject 4 0 R",
+       {"<< /F 5 0 R >>", stream(form, square), stream(form, "0 w 0 g 20 20 5 5 re f")},
+       [this] {
+         store::Dictionary(get(4)).setReference("F", store::Reference{6, 0});
+       },
+       {5, 5, 15, 15},
+       {20, 20, 25, 25}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    load(c.content, c.resources, c.extra);
+    PaintCaches caches(context);
+    expectNear(pageContentBounds(*m_store, 0, caches), c.before, 1e-3f);
+    c.edit();
+    expectNear(pageContentBounds(*m_store, 0, caches), c.after, 1e-3f);
+  }
 }
 
 // The %%HiResBoundingBox ghostscript's bbox device prints for page 1.

@@ -109,5 +109,18 @@ TEST_F(Type3GlyphSetTest, SelfDrawingStopsAndErrorsAreReported) {
   }
 }
 
+// A glyph's procedure edited in place (as annotation editing does): the
+// set the next run finds paints the new procedure, its kept masks gone;
+// without an edit the run finds the set it had.
+TEST_F(Type3GlyphSetTest, AnEditOfAProcedurePaintsTheGlyphAgain) {
+  TransientHeap& heap = context.transientHeap();
+  Type3GlyphSet* before = &set(10);
+  EXPECT_EQ(&set(10), before);
+  EXPECT_EQ(at(*before->cachedGlyph(heap, 2, 0, 0), 7, -7), 0);
+  const std::string full = "1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f";
+  store::Dictionary(get(3)).setStreamData(full.data(), full.size());
+  EXPECT_EQ(at(*set(10).cachedGlyph(heap, 2, 0, 0), 7, -7), 255);
+}
+
 }  // namespace
 }  // namespace quorrin::pdf::render
