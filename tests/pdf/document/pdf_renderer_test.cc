@@ -29,6 +29,16 @@ std::string pagesFile(const std::vector<std::string>& pageEntries) {
   return file.classic("/Root 1 0 R");
 }
 
+// One 100 by 50 page drawing `content`, without resources.
+std::string contentPageFile(const std::string& content) {
+  PdfBuilder file;
+  file.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  file.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  file.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 50] /Contents 4 0 R >>");
+  file.object(4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+  return file.classic("/Root 1 0 R");
+}
+
 // One 600 by 800 page drawing `content` with Helvetica as /F, its entries
 // `pageExtra` added, and the objects `extra` (from number 6 on).
 std::string helveticaPageFile(const std::string& content, const std::string& pageExtra = "",
@@ -219,12 +229,7 @@ TEST(PDFRendererTest, PaintsTheBlankPageWhereTheViewShowsIt) {
 // paint.
 TEST(PDFRendererTest, PaintRegionPaintsUnderItsOwnNavigationMatrix) {
   const std::string content = "0 0 1 rg 0 0 20 10 re f";
-  PdfBuilder file;
-  file.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  file.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  file.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 50] /Contents 4 0 R >>");
-  file.object(4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
-  OpenedDocument opened(file.classic("/Root 1 0 R"));
+  OpenedDocument opened(contentPageFile(content));
   Held<dpdoc::Renderer> renderer(opened.document->createRenderer(nullptr));
   const dpdoc::Matrix zoom{2, 0, 0, 2, -10, -50};
 
@@ -336,12 +341,7 @@ TEST(PDFRendererTest, ReflowModeShowsTheAnnotationOverAWord) {
 // surface keeps the painted bytes.
 TEST(PDFRendererTest, GreySurfacesAreScreenedAndRgbaIsNot) {
   const std::string content = "0.5 g 0 0 50 50 re f";
-  PdfBuilder file;
-  file.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  file.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  file.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 50] /Contents 4 0 R >>");
-  file.object(4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
-  OpenedDocument opened(file.classic("/Root 1 0 R"));
+  OpenedDocument opened(contentPageFile(content));
   Held<dpdoc::Renderer> renderer(opened.document->createRenderer(nullptr));
 
   testsurface::GreySurface twoLevels(100, 50, quorrin::imaging::kScreenTwoLevels);
