@@ -1,5 +1,5 @@
 // The blend kernels: for every pixel the source's shape and alpha, and the
-// premultiplied colour (1 - ab)·cs + as·ab·B(Cb, Cs) of the ISO 32000-1 blend
+// premultiplied colour (1 - ab)·cs + as·ab·B(Cb, Cs) of the blend mode's
 // function B. Separable modes work in integers with one rounded division by
 // 255 per product; the non-separable modes unpremultiply to single precision.
 #include <algorithm>

@@ -10,8 +10,8 @@ namespace quorrin::imaging {
 namespace {
 
 PixelStage& makeStage(TransientHeap& heap, const PlaneTriple& planes, PixelStage& backdrop, PixelStage& source,
-                      SpanKernel kernel) {
-  return *heap.make<TwoInputStage>(heap, planes, backdrop, source, kernel);
+                      SpanKernel kernel, float weight = 1.0f) {
+  return *heap.make<TwoInputStage>(heap, planes, backdrop, source, kernel, weight);
 }
 
 // A present cursor of `samples` contiguous samples per pixel, pixels side
@@ -22,6 +22,35 @@ bool isPacked(const KernelCursor& c, int32_t samples) {
 
 // A one-sample plane, packed, or absent (its FULL constant steps by 0).
 bool isByteRun(const KernelCursor& c) { return !c.present || isPacked(c, 1); }
+
+// The cursors of every plane a kernel writes (out) and reads (d the
+// backdrop, s the source) from pixel x on.
+struct PlaneCursors {
+  KernelCursor outShape, outAlpha, outColour, dShape, dAlpha, dColour, sShape, sAlpha, sColour;
+
+  PlaneCursors(const KernelSpan& span, int32_t x)
+      : outShape(span.out.shape, x),
+        outAlpha(span.out.alpha, x),
+        outColour(span.out.colour, x),
+        dShape(span.backdrop.shape, x),
+        dAlpha(span.backdrop.alpha, x),
+        dColour(span.backdrop.colour, x),
+        sShape(span.source.shape, x),
+        sAlpha(span.source.alpha, x),
+        sColour(span.source.colour, x) {}
+  // Every shape and alpha plane a byte run and every colour plane packed
+  // with the output's sample count: the layout of the kernels' fast paths.
+  [[nodiscard]] bool packed() const {
+    const int32_t n = outColour.samples;
+    return isByteRun(outShape) && isByteRun(outAlpha) && isPacked(outColour, n) && isByteRun(dShape) &&
+           isByteRun(dAlpha) && isPacked(dColour, n) && isByteRun(sShape) && isByteRun(sAlpha) && isPacked(sColour, n);
+  }
+  void advance() {
+    for (KernelCursor* c : {&outShape, &outAlpha, &outColour, &dShape, &dAlpha, &dColour, &sShape, &sAlpha, &sColour}) {
+      c->advance();
+    }
+  }
+};
 
 // The source's colour s over the backdrop's colour b by the source's alpha a.
 uint8_t overBackdrop(uint32_t s, uint32_t b, uint32_t a) {
@@ -60,12 +89,10 @@ void colourKernel(const KernelSpan& span, int32_t x, int32_t xEnd) {
 // Destination (the backdrop input) weakened by the source's shape, plus the
 // source; shape by union.
 void knockoutKernel(const KernelSpan& span, int32_t x, int32_t xEnd) {
-  KernelCursor outShape(span.out.shape, x), outAlpha(span.out.alpha, x), outColour(span.out.colour, x);
-  KernelCursor dShape(span.backdrop.shape, x), dAlpha(span.backdrop.alpha, x), dColour(span.backdrop.colour, x);
-  KernelCursor sShape(span.source.shape, x), sAlpha(span.source.alpha, x), sColour(span.source.colour, x);
-  const int32_t n = outColour.samples;
-  if (isByteRun(outShape) && isByteRun(outAlpha) && isPacked(outColour, n) && isByteRun(dShape) &&
-      isByteRun(dAlpha) && isPacked(dColour, n) && isByteRun(sShape) && isByteRun(sAlpha) && isPacked(sColour, n)) {
+  PlaneCursors cursors(span, x);
+  auto& [outShape, outAlpha, outColour, dShape, dAlpha, dColour, sShape, sAlpha, sColour] = cursors;
+  if (cursors.packed()) {
+    const int32_t n = outColour.samples;
     // One-sample planes step by 1, absent ones (FULL) by 0.
     const int32_t ds = dShape.pixelStep, da = dAlpha.pixelStep, ss = sShape.pixelStep, sa = sAlpha.pixelStep;
     for (int32_t i = 0; i < xEnd - x; ++i) {
@@ -93,9 +120,7 @@ void knockoutKernel(const KernelSpan& span, int32_t x, int32_t xEnd) {
         outColour[k] = overPremultiplied<ByteWeights>(sColour[k], dColour[k], f);
       }
     }
-    for (KernelCursor* c : {&outShape, &outAlpha, &outColour, &dShape, &dAlpha, &dColour, &sShape, &sAlpha, &sColour}) {
-      c->advance();
-    }
+    cursors.advance();
   }
 }
 
@@ -104,11 +129,24 @@ void knockoutKernel(const KernelSpan& span, int32_t x, int32_t xEnd) {
 // is the source's times w plus the backdrop's weakened by w times the
 // source's alpha (a premultiplied source never takes it past 255).
 void weightedCombineKernel(const KernelSpan& span, int32_t x, int32_t xEnd) {
-  KernelCursor outShape(span.out.shape, x), outAlpha(span.out.alpha, x), outColour(span.out.colour, x);
-  KernelCursor dShape(span.backdrop.shape, x), dAlpha(span.backdrop.alpha, x), dColour(span.backdrop.colour, x);
-  KernelCursor sShape(span.source.shape, x), sAlpha(span.source.alpha, x), sColour(span.source.colour, x);
+  PlaneCursors cursors(span, x);
+  auto& [outShape, outAlpha, outColour, dShape, dAlpha, dColour, sShape, sAlpha, sColour] = cursors;
   const float w = span.weight;
   const float perByte = w / 255.0f;
+  if (cursors.packed()) {
+    const int32_t n = outColour.samples;
+    // One-sample planes step by 1, absent ones (FULL) by 0.
+    const int32_t ds = dShape.pixelStep, da = dAlpha.pixelStep, ss = sShape.pixelStep, sa = sAlpha.pixelStep;
+    for (int32_t i = 0; i < xEnd - x; ++i) {
+      if (outShape.present) outShape.p[i] = unite<FloatWeights>(dShape.p[i * ds], float(sShape.p[i * ss]) * perByte);
+      const float a = float(sAlpha.p[i * sa]) * perByte;
+      if (outAlpha.present) outAlpha.p[i] = unite<FloatWeights>(dAlpha.p[i * da], a);
+      for (int32_t k = i * n; k < (i + 1) * n; ++k) {
+        outColour.p[k] = knockOut<FloatWeights>(dColour.p[k], 0, sColour.p[k], a, w);
+      }
+    }
+    return;
+  }
   for (int32_t i = x; i < xEnd; ++i) {
     if (outShape.present) outShape[0] = unite<FloatWeights>(dShape[0], float(sShape[0]) * perByte);
     const float a = float(sAlpha[0]) * perByte;
@@ -118,9 +156,7 @@ void weightedCombineKernel(const KernelSpan& span, int32_t x, int32_t xEnd) {
         outColour[k] = knockOut<FloatWeights>(dColour[k], 0, sColour[k], a, w);
       }
     }
-    for (KernelCursor* c : {&outShape, &outAlpha, &outColour, &dShape, &dAlpha, &dColour, &sShape, &sAlpha, &sColour}) {
-      c->advance();
-    }
+    cursors.advance();
   }
 }
 
@@ -128,7 +164,7 @@ void weightedCombineKernel(const KernelSpan& span, int32_t x, int32_t xEnd) {
 
 PixelStage& makeWeightedCombineStage(TransientHeap& heap, const PlaneTriple& planes, PixelStage& backdrop,
                                      PixelStage& layer, float weight) {
-  return *heap.make<TwoInputStage>(heap, planes, backdrop, layer, &weightedCombineKernel, weight);
+  return makeStage(heap, planes, backdrop, layer, &weightedCombineKernel, weight);
 }
 
 PixelStage& makeCombineStage(TransientHeap& heap, const PlaneTriple& planes, PixelStage& backdrop,

@@ -45,10 +45,9 @@ void spanKernel(const KernelSpan& span, int32_t x, int32_t xEnd) {
 
 // Takes the contribution of the backdrop out of a result that was composited
 // over it: with α the result's alpha (the alpha of what was composited, as
-// the group alone), c = cn − c0·(1 − α), limited to 0..α. In premultiplied
-// form this is ISO 32000-1 section 11.4.8's C = Cn + (Cn − C0)·(α0/αgn − α0):
-// the result composited over the backdrop again gives cn back. Shape and
-// alpha are the stage's.
+// the group alone), c = cn − c0·(1 − α), limited to 0..α: the result
+// composited over the backdrop again gives cn back. Shape and alpha are the
+// stage's.
 [[nodiscard]] PixelStage& makeBackdropRemovalStage(TransientHeap& heap, const PlaneTriple& planes,
                                                    PixelStage& backdrop, PixelStage& stage);
 

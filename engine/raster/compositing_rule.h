@@ -1,7 +1,6 @@
 #pragma once
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 
 namespace quorrin::imaging {
@@ -127,7 +126,6 @@ template <>
 // alpha a (the union of what it painted): the colour that, composited by a
 // over the backdrop, gives the result,
 //     a·C = c - c0·(1 - a),
-// which unpremultiplied is ISO 32000-1 11.4.8's C = Cn + (Cn - C0)·(a0/ag - a0);
 // in the byte rounding of the planes, held in 0..a.
 [[nodiscard]] constexpr uint8_t removeBackdrop(uint32_t c, uint32_t c0, uint32_t a) {
   const uint32_t r = bytemath::div255(c0 * (255 - a));

@@ -4,6 +4,7 @@
 
 #include "raster/layer_compositing.h"
 #include "raster/pixel_stages.h"
+#include "raster/two_input_stage.h"
 #include "runtime/transient_heap.h"
 
 namespace quorrin::imaging {
@@ -38,8 +39,7 @@ PixelStage& MaskLayer::source(TransientHeap& heap, const IntRect& rect) const {
   const IntRect inside = IntRect::intersect(m_bounds, rect);
   if (inside.x0 >= inside.x1 || inside.y0 >= inside.y1) return outside;
   // The stages read the values through a view; none writes its inputs.
-  auto* view = heap.make<RasterView>(
-      RasterView{const_cast<uint8_t*>(m_values.data()), m_bounds, PixelLayout{-1, 0, 0, 1, m_width, 1}});
+  auto* view = heap.make<RasterView>(bytePlaneView(const_cast<uint8_t*>(m_values.data()), m_bounds));
   PixelStage& values = *heap.make<PlaneSource>(PlaneTriple{nullptr, view, nullptr});
   return *heap.make<RectSwitchStage>(heap, outside, values, inside);
 }

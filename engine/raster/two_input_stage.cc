@@ -32,6 +32,10 @@ PlaneTriple makePlaneSet(TransientHeap& heap, int32_t colourSamples, const IntRe
   return set;
 }
 
+RasterView bytePlaneView(uint8_t* plane, const IntRect& bounds) {
+  return RasterView{plane, bounds, PixelLayout{-1, 0, 0, 1, bounds.x1 - bounds.x0, 1}};
+}
+
 TwoInputStage::TwoInputStage(TransientHeap& heap, const PlaneTriple& planes, PixelStage& backdrop, PixelStage& source,
                              SpanKernel kernel, float weight)
     : m_backdrop(&backdrop),

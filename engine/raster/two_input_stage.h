@@ -33,6 +33,10 @@ using SpanKernel = void (*)(const KernelSpan& span, int32_t x, int32_t xEnd);
 // 0). Built in `heap`; the views are the triple's.
 [[nodiscard]] PlaneTriple makePlaneSet(TransientHeap& heap, int32_t colourSamples, const IntRect& rect);
 
+// The view of a one-sample plane of bytes over `bounds` at `plane`, rows as
+// wide as the bounds.
+[[nodiscard]] RasterView bytePlaneView(uint8_t* plane, const IntRect& bounds);
+
 // A stage with two inputs, a backdrop and a source (layer), and one kernel:
 // the node structure of the compositing and blending stages. Every pair
 // (backdrop output triple, source output triple) gets its own output index,

@@ -7,6 +7,7 @@
 
 #include "pdf/paint/blend_row.h"
 #include "raster/layer_compositing.h"
+#include "raster/mask_layer.h"
 
 namespace quorrin::pdf::render {
 

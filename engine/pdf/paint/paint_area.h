@@ -5,8 +5,11 @@
 #include "base/rect.h"
 #include "pdf/paint/clip_mask.h"
 #include "pdf/paint/page_target.h"
-#include "raster/mask_layer.h"
 #include "raster/two_input_stage.h"
+
+namespace quorrin::imaging {
+class MaskLayer;
+}
 
 namespace quorrin::pdf::render {
 
@@ -14,7 +17,8 @@ namespace quorrin::pdf::render {
 // and, when a clip path is not such a rectangle, its coverage mask, whose
 // bounds hold the rectangle), the soft mask in force (or null), whether
 // paints land in white whatever their colour (the opacity of an alpha soft
-// mask's group), and the kernel of the blend mode in force (null: Normal).
+// mask's group), and the blend mode in force: its index (the graphics
+// state's numbering) and its kernel (null: Normal).
 // In a knockout group `knockout` is the group's initial backdrop (same
 // layout as the target): each paint composites over it and replaces what
 // the group holds in proportion to its shape.
@@ -25,6 +29,7 @@ struct PaintArea {
   const imaging::MaskLayer* softMask;
   bool opacityOnly;
   imaging::SpanKernel blend = nullptr;
+  int32_t blendMode = 0;
   const PageTarget* knockout = nullptr;
 };
 

@@ -14,8 +14,15 @@ uint32_t editCountOf(const store::Dictionary& object) {
   return object.heap() != nullptr ? object.heap()->editCount : 0;
 }
 
-uint64_t generationOf(const store::Dictionary& object) {
-  return object.store() != nullptr ? object.store()->editGeneration() : 0;
+// What a recording of `object` under the resources `parent` was read under:
+// the document's edit generation, which every edit of an object of the
+// store moves, plus the edit counts of the object and of the parent, which
+// alone follow objects outside any store (a form without resources of its
+// own reads its parent's when it is recorded). Each only grows, so the sum
+// moves with every edit of any of them.
+uint64_t versionOf(const store::Dictionary& object, const store::OptionalObject<store::Dictionary>& parent) {
+  const uint64_t generation = object.store() != nullptr ? object.store()->editGeneration() : 0;
+  return generation + editCountOf(object) + (parent ? editCountOf(*parent) : 0);
 }
 
 }  // namespace
@@ -26,13 +33,9 @@ std::shared_ptr<content::ContentParser> ProgramCache::findOrParse(
   const auto word = [](const void* address) { return reinterpret_cast<uintptr_t>(address); };
   const Key key{word(object.heap()), word(object.slot()), parent ? word(parent->heap()) : 0,
                 parent ? word(parent->slot()) : 0};
-  // A form without resources of its own reads its parent's when it is
-  // recorded: an edit of either parses it again.
-  const uint32_t parentEdits = parent ? editCountOf(*parent) : 0;
-  const uint64_t generation = generationOf(object);
+  const uint64_t version = versionOf(object, parent);
   auto found = m_entries.find(key);
-  if (found != m_entries.end() && found->second.generation == generation &&
-      found->second.editCount == editCountOf(object) && found->second.parentEditCount == parentEdits) {
+  if (found != m_entries.end() && found->second.version == version) {
     found->second.lastUse = ++m_clock;
     // A program running now (a glyph that shows itself) is not replayed
     // inside its own replay: the nested run gets a parser of its own.
@@ -41,11 +44,9 @@ std::shared_ptr<content::ContentParser> ProgramCache::findOrParse(
   }
   std::shared_ptr<content::ContentParser> program = parse();
   if (found == m_entries.end()) {
-    found = m_entries.emplace(key, Entry{object, parent, 0, 0, 0, 0, nullptr}).first;
+    found = m_entries.emplace(key, Entry{object, parent, 0, 0, nullptr}).first;
   }
-  found->second.generation = generation;
-  found->second.editCount = editCountOf(object);
-  found->second.parentEditCount = parentEdits;
+  found->second.version = version;
   found->second.lastUse = ++m_clock;
   found->second.program = program;
   evict(found->second);
@@ -62,9 +63,9 @@ void ProgramCache::evict(const Entry& kept) {
   std::vector<std::map<Key, Entry>::iterator> idle;
   for (auto entry = m_entries.begin(); entry != m_entries.end();) {
     const bool running = &entry->second == &kept || entry->second.program.use_count() > 1;
-    // A recording read before the document's last edit is never replayed
-    // again: it goes at once.
-    if (!running && entry->second.generation != generationOf(entry->second.object)) {
+    // A recording read before an edit is never replayed again: it goes at
+    // once.
+    if (!running && entry->second.version != versionOf(entry->second.object, entry->second.parent)) {
       entry = m_entries.erase(entry);
       continue;
     }

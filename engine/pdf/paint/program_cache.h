@@ -67,11 +67,9 @@ class ProgramCache {
     store::Dictionary object;
     // Held so that the parent's identity is not reused while the entry lives.
     store::OptionalObject<store::Dictionary> parent;
-    // The document's edit generation, and the edit counts of the object
-    // and of the parent resources, it was read with.
-    uint64_t generation;
-    uint32_t editCount;
-    uint32_t parentEditCount;
+    // The version of the object and the parent resources it was read
+    // under: the document's edit generation plus their edit counts.
+    uint64_t version;
     uint64_t lastUse;
     std::shared_ptr<content::ContentParser> program;
   };
@@ -82,7 +80,7 @@ class ProgramCache {
   std::shared_ptr<content::ContentParser> findOrParse(const store::Dictionary& object,
                                                       const store::OptionalObject<store::Dictionary>& parent,
                                                       Parse parse);
-  // Drops the programs read before the document's last edit, then least
+  // Drops the programs read before an edit of what they read, then least
   // recently used ones past kMaxEntries or the budget, keeping `kept` (the
   // one just parsed) and those running now.
   void evict(const Entry& kept);

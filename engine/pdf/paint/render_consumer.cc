@@ -25,6 +25,7 @@
 #include "pdf/paint/state_colour.h"
 #include "pdf/paint/text_fonts.h"
 #include "pdf/shading/shading_source.h"
+#include "raster/mask_layer.h"
 #include "raster/path.h"
 #include "raster/path_coverage_source.h"
 #include "raster/stroker.h"
@@ -252,9 +253,10 @@ PaintArea RenderConsumer::paintArea(const IntRect& paints) {
   }
   const auto* softMask =
       static_cast<const imaging::MaskLayer*>(static_cast<const content::RenderGState&>(state()).softMask.ref.get());
-  return PaintArea{&m_target,     m_clipRect,    m_clipMask.get(),
-                   softMask,      m_opacityOnly, blendKernelFor(state().blendMode, m_target.gray),
-                   m_knockoutBase};
+  const int32_t blendMode = state().blendMode;
+  return PaintArea{&m_target, m_clipRect,    m_clipMask.get(),
+                   softMask,  m_opacityOnly, blendKernelFor(blendMode, m_target.gray),
+                   blendMode, m_knockoutBase};
 }
 
 int RenderConsumer::setExtGState(const content::ParsedExtGState& record) {
@@ -489,7 +491,7 @@ int RenderConsumer::runInGroup(GroupKind kind, const IntRect& bounds, const std:
     s.softMask.ref = RCPtr<CountedObject>();
     result = run();
   }
-  raster.compositeInto(m_context, paintArea(bounds), s.blendMode, s.fillAlpha);
+  raster.compositeInto(m_context, paintArea(bounds), s.fillAlpha);
   return result;
 }
 

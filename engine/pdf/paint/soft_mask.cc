@@ -1,6 +1,5 @@
 #include "pdf/paint/soft_mask.h"
 
-#include <algorithm>
 #include <memory>
 
 #include "pdf/colorspace/color_space_parser.h"

@@ -1,12 +1,12 @@
 #include "pdf/paint/transparency_group.h"
 
-#include <algorithm>
 #include <optional>
 
 #include "raster/blend_mode.h"
 #include "raster/color_space.h"
 #include "raster/composite_stages.h"
 #include "raster/layer_compositing.h"
+#include "raster/mask_layer.h"
 #include "raster/raster_pipeline.h"
 #include "runtime/app_context.h"
 #include "runtime/error_record.h"
@@ -69,11 +69,6 @@ bool blendsIn(const store::Object& resources, int32_t depth, int32_t& budget) {
          objectsBlend(dictionary.get("Pattern"), depth, budget) || objectsBlend(dictionary.get("Font"), depth, budget);
 }
 
-// A one-byte plane of `bounds`, rows as wide as the bounds.
-imaging::RasterView planeView(uint8_t* plane, const IntRect& bounds) {
-  return imaging::RasterView{plane, bounds, imaging::PixelLayout{-1, 0, 0, 1, bounds.x1 - bounds.x0, 1}};
-}
-
 // A target's colour samples, alpha and own alpha as the raster's views (an
 // absent plane null). Every pixel layout of a target has its channels at
 // evenly spaced offsets.
@@ -86,8 +81,8 @@ class TargetViews {
         target.base, target.bounds(),
         imaging::PixelLayout{n == 1 ? -1 : n, target.channels[0], step, target.pixelBytes,
                              static_cast<int32_t>(target.stride), uint8_t(target.pixelBytes == n ? 1 : 0)}};
-    if (target.alpha != nullptr) m_alpha = planeView(target.alpha, target.bounds());
-    if (target.groupAlpha != nullptr) m_ownAlpha = planeView(target.groupAlpha, target.bounds());
+    if (target.alpha != nullptr) m_alpha = imaging::bytePlaneView(target.alpha, target.bounds());
+    if (target.groupAlpha != nullptr) m_ownAlpha = imaging::bytePlaneView(target.groupAlpha, target.bounds());
   }
   [[nodiscard]] imaging::RasterView* colour() { return &m_colour; }
   [[nodiscard]] imaging::RasterView* alpha() { return m_alpha.data != nullptr ? &m_alpha : nullptr; }
@@ -179,9 +174,14 @@ GroupRaster::GroupRaster(const PageTarget& parent, const IntRect& bounds, GroupK
   if (kind.knockout) m_initial.cover(m_target, bounds);
 }
 
-void GroupRaster::compositeInto(AppContext& context, const PaintArea& area, int32_t blendMode, float alpha) const {
+void GroupRaster::compositeInto(AppContext& context, const PaintArea& area, float alpha) const {
   const IntRect& b = m_bounds;
   if (b.x0 >= b.x1 || b.y0 >= b.y1) return;
+  // In a knockout group the group is one of its paints: its own result,
+  // which an isolated group's planes are.
+  if (area.knockout != nullptr && m_kind.isolated) {
+    return compositeAsPaint(area, m_colour.data(), m_alpha.data(), alpha);
+  }
   const PageTarget& parent = *area.target;
   TransientHeap& heap = context.transientHeap();
   TransientHeapMark mark(heap);
@@ -195,9 +195,7 @@ void GroupRaster::compositeInto(AppContext& context, const PaintArea& area, int3
   imaging::RasterView* own = m_kind.isolated ? from.alpha() : from.ownAlpha();
   OwnResultLayer layer(context, *space, imaging::PlaneTriple{own, own, from.colour()}, m_kind.isolated ? nullptr : &to);
   if (area.knockout != nullptr) {
-    // In a knockout group the group is one of its paints: its own result,
-    // that of a non-isolated group taken out of the backdrop first.
-    if (m_kind.isolated) return compositeAsPaint(area, m_colour.data(), m_alpha.data(), alpha);
+    // A non-isolated group's result is taken out of the backdrop first.
     std::vector<uint8_t> colour(m_colour.size());
     imaging::RasterView colourView = *from.colour();
     colourView.data = colour.data();
@@ -222,11 +220,11 @@ void GroupRaster::compositeInto(AppContext& context, const PaintArea& area, int3
     for (int32_t y = b.y0; y < b.y1; ++y) {
       weighRow(clipOnly, y, b.x0, width, full.data(), byteAlpha, clip.data() + size_t(y - b.y0) * size_t(width));
     }
-    clipView = planeView(clip.data(), b);
+    clipView = imaging::bytePlaneView(clip.data(), b);
     coverage.emplace(imaging::PlaneTriple{nullptr, &clipView, nullptr});
   }
   imaging::PixelStage* mask = area.softMask != nullptr ? &area.softMask->source(heap, b) : nullptr;
-  const imaging::BlendMode* mode = imaging::blendModeObject(heap, blendMode);
+  const imaging::BlendMode* mode = imaging::blendModeObject(heap, area.blendMode);
   imaging::compositeLayer(destination, b, nullptr, coverage ? &*coverage : nullptr, mask, layer, mode,
                           m_kind.isolated ? alpha : 1.0f);
 }

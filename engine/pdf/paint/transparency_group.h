@@ -50,13 +50,13 @@ class GroupRaster {
   [[nodiscard]] const PageTarget* knockoutBase() const { return m_kind.knockout ? &m_initial.target() : nullptr; }
 
   // Composites the group into `area` (its parent's, with the clip, soft
-  // mask and blend mode `blendMode` in force at the group) at constant
-  // alpha `alpha`, as a layer of the raster's compositor (see
-  // imaging::compositeLayer) holding the group's own result: an isolated
-  // group's planes, a non-isolated one's freed of the backdrop it holds.
+  // mask and blend mode in force at the group) at constant alpha `alpha`,
+  // as a layer of the raster's compositor (see imaging::compositeLayer)
+  // holding the group's own result: an isolated group's planes, a
+  // non-isolated one's freed of the backdrop it holds.
   // Into a knockout group it composites as one of that group's paints.
   // Raises what the raster's stages raise.
-  void compositeInto(AppContext& context, const PaintArea& area, int32_t blendMode, float alpha) const;
+  void compositeInto(AppContext& context, const PaintArea& area, float alpha) const;
 
  private:
   GroupKind m_kind;

@@ -10,6 +10,7 @@
 #include "pdf/paint/blend_row.h"
 #include "pdf/paint/paint_area.h"
 #include "raster/blend_mode.h"
+#include "raster/mask_layer.h"
 #include "runtime/app_context.h"
 
 namespace quorrin::pdf::render {
@@ -33,21 +34,21 @@ struct Parent {
   }
 };
 
-PaintArea areaOf(const PageTarget& target, imaging::SpanKernel blend) {
-  return PaintArea{&target, target.bounds(), nullptr, nullptr, false, blend};
+PaintArea areaOf(const PageTarget& target, int32_t mode = imaging::kBlendNormal) {
+  return PaintArea{&target, target.bounds(), nullptr, nullptr, false, blendKernelFor(mode, false), mode};
 }
 
 // The group of `kind` over the parent's row with kPaint painted into it,
 // composited into the parent by blend mode `mode` at constant alpha `alpha`.
 void paintGroup(Parent& parent, GroupKind kind, int32_t mode, float alpha) {
   const GroupRaster group(parent.target, parent.target.bounds(), kind);
-  compositeRow(areaOf(group.target(), nullptr), 0, 0, kWidth, kCoverage, kPaint, 0, 1.0f);
-  group.compositeInto(defaultAppContext(), areaOf(parent.target, blendKernelFor(mode, false)), mode, alpha);
+  compositeRow(areaOf(group.target()), 0, 0, kWidth, kCoverage, kPaint, 0, 1.0f);
+  group.compositeInto(defaultAppContext(), areaOf(parent.target, mode), alpha);
 }
 
-// The composite the ISO 32000-1 11.4 formulas give for one sample: the
-// group's own colour s at alpha a (the coverage times `alpha`) blended with
-// the opaque backdrop b by `mode` and composited over it.
+// The composite of one sample: the group's own colour s at alpha a (the
+// coverage times `alpha`) blended with the opaque backdrop b by `mode` and
+// composited over it.
 double expected(double b, double s, double a, int32_t mode) {
   const double blended = mode == imaging::kBlendMultiply ? b * s / 255.0 : s;
   return b + (blended - b) * a;
@@ -97,10 +98,10 @@ TEST(GroupRasterTest, CompositesUnderASoftMask) {
     SCOPED_TRACE(isolated ? "isolated" : "non-isolated");
     Parent parent;
     const GroupRaster group(parent.target, parent.target.bounds(), GroupKind{isolated, false});
-    compositeRow(areaOf(group.target(), nullptr), 0, 0, kWidth, kCoverage, kPaint, 0, 1.0f);
-    PaintArea area = areaOf(parent.target, nullptr);
+    compositeRow(areaOf(group.target()), 0, 0, kWidth, kCoverage, kPaint, 0, 1.0f);
+    PaintArea area = areaOf(parent.target);
     area.softMask = &mask;
-    group.compositeInto(defaultAppContext(), area, imaging::kBlendNormal, 0.5f);
+    group.compositeInto(defaultAppContext(), area, 0.5f);
     for (int32_t i = 0; i < kWidth; ++i) {
       for (int32_t k = 0; k < 3; ++k) {
         const double a = kCoverage[i] / 255.0 * expectedMask[i] / 255.0 * 0.5;
@@ -124,13 +125,13 @@ TEST(GroupRasterTest, IntoAKnockoutGroupReplacesTheEarlierPaint) {
       SCOPED_TRACE(testing::Message() << (isolated ? "isolated" : "non-isolated") << " at " << alpha);
       Parent page;
       const GroupRaster knockout(page.target, page.target.bounds(), GroupKind{false, true});
-      PaintArea inKnockout = areaOf(knockout.target(), nullptr);
+      PaintArea inKnockout = areaOf(knockout.target());
       inKnockout.knockout = knockout.knockoutBase();
       compositeRow(inKnockout, 0, 0, kWidth, kFull, kEarlier, 0, 1.0f);
       const GroupRaster group(knockout.target(), knockout.target().bounds(), GroupKind{isolated, false});
-      compositeRow(areaOf(group.target(), nullptr), 0, 0, kWidth, kCoverage, kPaint, 0, 1.0f);
-      group.compositeInto(defaultAppContext(), inKnockout, imaging::kBlendNormal, alpha);
-      knockout.compositeInto(defaultAppContext(), areaOf(page.target, nullptr), imaging::kBlendNormal, 1.0f);
+      compositeRow(areaOf(group.target()), 0, 0, kWidth, kCoverage, kPaint, 0, 1.0f);
+      group.compositeInto(defaultAppContext(), inKnockout, alpha);
+      knockout.compositeInto(defaultAppContext(), areaOf(page.target), 1.0f);
       for (int32_t i = 0; i < kWidth; ++i) {
         const double f = kCoverage[i] / 255.0, a = f * alpha;
         for (int32_t k = 0; k < 3; ++k) {
