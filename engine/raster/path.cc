@@ -66,14 +66,6 @@ FloatPoint cubicPointAt(FloatPoint p0, FloatPoint p1, FloatPoint p2, FloatPoint 
   return FloatPoint{axis(p0.x, p1.x, p2.x, p3.x), axis(p0.y, p1.y, p2.y, p3.y)};
 }
 
-FloatPoint segmentPointAt(const Segment& segment, float t) {
-  const FloatPoint* p = segment.points;
-  if (segment.pointCount == 4) return cubicPointAt(p[0], p[1], p[2], p[3], t);
-  if (t == 0) return p[0];
-  if (t == 1) return p[1];
-  return FloatPoint{p[0].x + t * (p[1].x - p[0].x), p[0].y + t * (p[1].y - p[0].y)};
-}
-
 namespace {
 
 // The derivative of a cubic at t.

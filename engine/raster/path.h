@@ -182,8 +182,15 @@ struct Segment {
 // exactly.
 [[nodiscard]] FloatPoint cubicPointAt(FloatPoint p0, FloatPoint p1, FloatPoint p2, FloatPoint p3,
                                       float t);
-// The point of a segment at t: a cubic for 4 points, otherwise a line.
-[[nodiscard]] FloatPoint segmentPointAt(const Segment& segment, float t);
+// The point of a segment at t: a cubic for 4 points, otherwise a line (inline:
+// the stroker takes the ends of every line piece so).
+[[nodiscard]] inline FloatPoint segmentPointAt(const Segment& segment, float t) {
+  const FloatPoint* p = segment.points;
+  if (segment.pointCount == 4) return cubicPointAt(p[0], p[1], p[2], p[3], t);
+  if (t == 0) return p[0];
+  if (t == 1) return p[1];
+  return FloatPoint{p[0].x + t * (p[1].x - p[0].x), p[0].y + t * (p[1].y - p[0].y)};
+}
 // Control points of the part t0..t1 of a cubic.
 void cubicSubrange(const FloatPoint p[4], float t0, float t1, FloatPoint out[4]);
 
