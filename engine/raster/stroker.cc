@@ -424,7 +424,7 @@ void Stroker::strokePath(TransientHeap& heap, const Path& source, Path& out) con
   if (m_gridFitted && source.count() > 0) fitted.emplace(gridFittedPath(heap, source));
   const Path& path = fitted ? *fitted : source;
   OutlineWriter writer(out);
-  OutlineStage outlineStage(*this);
+  OutlineStage outlineStage(heap, *this);
   StrokeStage* head = &outlineStage;
   DashStage dashStage(heap, *this, *head);
   if (dashed && !dashStage.solid()) head = &dashStage;
