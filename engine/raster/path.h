@@ -178,6 +178,19 @@ struct Segment {
   uint8_t vertexFlags;
 };
 
+// A cubic in power form, c0 + t·(c1 + t·(c2 + t·c3)) per axis, for a curve
+// evaluated at many parameters: at(t) is cubicPointAt for 0 < t < 1.
+struct CubicPowerForm {
+  CubicPowerForm(FloatPoint p0, FloatPoint p1, FloatPoint p2, FloatPoint p3);
+  [[nodiscard]] FloatPoint at(float t) const {
+    return FloatPoint{c0.x + t * (c1.x + t * (c2.x + t * c3.x)), c0.y + t * (c1.y + t * (c2.y + t * c3.y))};
+  }
+  FloatPoint c0;
+  FloatPoint c1;
+  FloatPoint c2;
+  FloatPoint c3;
+};
+
 // The point of a cubic at t (Horner form); t = 0 and t = 1 give the end points
 // exactly.
 [[nodiscard]] FloatPoint cubicPointAt(FloatPoint p0, FloatPoint p1, FloatPoint p2, FloatPoint p3,
