@@ -52,20 +52,17 @@ void OutlineWriter::write() {
     case kMove:
       m_out->append(op.p[0].x, op.p[0].y, kMoveTo);
       break;
-    case kLine:
-      m_out->append(op.p[0].x, op.p[0].y, kLineTo);
-      break;
     case kCubic:
       for (const FloatPoint& p : op.p) m_out->append(p.x, p.y, kCurve);
       break;
     case kClose:
       m_out->append(0, 0, ::quorrin::imaging::kClose);
       break;
+    case kLine:
     case kNone:
       return;
   }
-  m_newest ^= 1;
-  m_ops[m_newest].kind = kNone;
+  advance();
 }
 
 void appendSemicircle(OutlineWriter& out, FloatPoint c, FloatPoint r) {

@@ -45,7 +45,14 @@ class OutlineWriter {
   void close() { begin(kClose); }
   // Writes the newest op to the path; it becomes the previous one.
   void flush() {
-    if (m_ops[m_newest].kind != kNone) write();
+    const Op& op = m_ops[m_newest];
+    if (op.kind == kLine) {
+      // Most ops are lines: written here, the rest out of line.
+      m_out->append(op.p[0].x, op.p[0].y, kLineTo);
+      advance();
+    } else if (op.kind != kNone) {
+      write();
+    }
   }
 
   [[nodiscard]] Op& newest() { return m_ops[m_newest]; }
@@ -59,7 +66,13 @@ class OutlineWriter {
     op.kind = kind;
     return op;
   }
+  // Writes a move, a cubic or a close (flush writes lines itself).
   void write();
+  // The newest op becomes the previous one; the newest slot is empty.
+  void advance() {
+    m_newest ^= 1;
+    m_ops[m_newest].kind = kNone;
+  }
 
   Path* m_out;
   // The newest op and the previous one: flushing swaps their parts.
