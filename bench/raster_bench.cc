@@ -315,14 +315,18 @@ BENCHMARK(BM_StrokeCurves)
 #ifdef BOOKENGINE_HAVE_FREETYPE
 
 // The shape as a FreeType outline in 26.6 units, y flipped within its box.
+// A closed contour of cubics leaves out its last point (the first again); a
+// polyline along the points keeps it, so that it has the segments the engine
+// strokes.
 void toOutline(FT_Library library, const Shape& s, FT_Outline& outline, bool closedCurves) {
+  const size_t dropped = closedCurves ? 1 : 0;
   int points = 0;
-  for (const auto& c : s.contours) points += static_cast<int>(c.size()) - 1;
+  for (const auto& c : s.contours) points += static_cast<int>(c.size() - dropped);
   FT_Outline_New(library, points, static_cast<FT_Int>(s.contours.size()), &outline);
   int i = 0;
   int k = 0;
   for (const auto& c : s.contours) {
-    for (size_t j = 0; j + 1 < c.size(); ++j) {
+    for (size_t j = 0; j + dropped < c.size(); ++j) {
       outline.points[i].x = std::lround((c[j].x - s.box.x0) * 64);
       outline.points[i].y = std::lround((s.box.y1 - c[j].y) * 64);
       outline.tags[i] = closedCurves && j % 3 != 0 ? FT_CURVE_TAG_CUBIC : FT_CURVE_TAG_ON;

@@ -54,24 +54,20 @@ void PathWriter::flushPending() {
   m_other = swap;
 }
 
+CubicPowerForm::CubicPowerForm(FloatPoint p0, FloatPoint p1, FloatPoint p2, FloatPoint p3) : c0(p0) {
+  auto axis = [](float v0, float v1, float v2, float v3, float& k1, float& k2, float& k3) {
+    k1 = 3 * (v1 - v0);
+    k2 = 3 * (v2 - v1) - k1;
+    k3 = v3 - v0 - 3 * (v2 - v1);
+  };
+  axis(p0.x, p1.x, p2.x, p3.x, c1.x, c2.x, c3.x);
+  axis(p0.y, p1.y, p2.y, p3.y, c1.y, c2.y, c3.y);
+}
+
 FloatPoint cubicPointAt(FloatPoint p0, FloatPoint p1, FloatPoint p2, FloatPoint p3, float t) {
   if (t == 0) return p0;
   if (t == 1) return p3;
-  auto axis = [t](float v0, float v1, float v2, float v3) {
-    float c1 = 3 * (v1 - v0);
-    float c2 = 3 * (v2 - v1) - c1;
-    float c3 = v3 - v0 - 3 * (v2 - v1);
-    return v0 + t * (c1 + t * (c2 + t * c3));
-  };
-  return FloatPoint{axis(p0.x, p1.x, p2.x, p3.x), axis(p0.y, p1.y, p2.y, p3.y)};
-}
-
-FloatPoint segmentPointAt(const Segment& segment, float t) {
-  const FloatPoint* p = segment.points;
-  if (segment.pointCount == 4) return cubicPointAt(p[0], p[1], p[2], p[3], t);
-  if (t == 0) return p[0];
-  if (t == 1) return p[1];
-  return FloatPoint{p[0].x + t * (p[1].x - p[0].x), p[0].y + t * (p[1].y - p[0].y)};
+  return CubicPowerForm(p0, p1, p2, p3).at(t);
 }
 
 namespace {

@@ -178,12 +178,32 @@ struct Segment {
   uint8_t vertexFlags;
 };
 
+// A cubic in power form, c0 + t·(c1 + t·(c2 + t·c3)) per axis, for a curve
+// evaluated at many parameters: at(t) is cubicPointAt for 0 < t < 1.
+struct CubicPowerForm {
+  CubicPowerForm(FloatPoint p0, FloatPoint p1, FloatPoint p2, FloatPoint p3);
+  [[nodiscard]] FloatPoint at(float t) const {
+    return FloatPoint{c0.x + t * (c1.x + t * (c2.x + t * c3.x)), c0.y + t * (c1.y + t * (c2.y + t * c3.y))};
+  }
+  FloatPoint c0;
+  FloatPoint c1;
+  FloatPoint c2;
+  FloatPoint c3;
+};
+
 // The point of a cubic at t (Horner form); t = 0 and t = 1 give the end points
 // exactly.
 [[nodiscard]] FloatPoint cubicPointAt(FloatPoint p0, FloatPoint p1, FloatPoint p2, FloatPoint p3,
                                       float t);
-// The point of a segment at t: a cubic for 4 points, otherwise a line.
-[[nodiscard]] FloatPoint segmentPointAt(const Segment& segment, float t);
+// The point of a segment at t: a cubic for 4 points, otherwise a line (inline:
+// the stroker takes the ends of every line piece so).
+[[nodiscard]] inline FloatPoint segmentPointAt(const Segment& segment, float t) {
+  const FloatPoint* p = segment.points;
+  if (segment.pointCount == 4) return cubicPointAt(p[0], p[1], p[2], p[3], t);
+  if (t == 0) return p[0];
+  if (t == 1) return p[1];
+  return FloatPoint{p[0].x + t * (p[1].x - p[0].x), p[0].y + t * (p[1].y - p[0].y)};
+}
 // Control points of the part t0..t1 of a cubic.
 void cubicSubrange(const FloatPoint p[4], float t0, float t1, FloatPoint out[4]);
 

@@ -20,6 +20,8 @@ constexpr float kEpsilon = 1.1920929e-7f;  // 2^-23
 // the second control takes them in reverse order.
 constexpr float kFitWeights[6] = {1.057202f, 1.173868f, 0.7028807f, -0.002880658f, -0.590535f, -0.7072017f};
 constexpr int kSamples = 6;
+// The samples' parameters within the piece, k/7.
+constexpr float kSampleAt[kSamples] = {1.0f / 7, 2.0f / 7, 3.0f / 7, 4.0f / 7, 5.0f / 7, 6.0f / 7};
 
 // The projection of a cubic onto a direction turns inside (0, 1) when the
 // derivative quadratic changes sign there.
@@ -160,7 +162,7 @@ bool SegmentOffsetter::fitOffsetCurve(float ta, float tb, OffsetPiece& piece) {
   FloatPoint samples[kSamples];
   FloatPoint residuals[kSamples];
   for (int k = 0; k < kSamples; ++k) {
-    const float u = static_cast<float>(k + 1) / 7;
+    const float u = kSampleAt[k];
     const float t = ta + u * (tb - ta);
     FloatPoint n{};
     if (!offsetNormalAt(t, n)) return false;
@@ -181,9 +183,9 @@ bool SegmentOffsetter::fitOffsetCurve(float ta, float tb, OffsetPiece& piece) {
       return false;
     }
   }
+  const CubicPowerForm fitted(fit[0], fit[1], fit[2], fit[3]);
   for (int k = 0; k < kSamples; ++k) {
-    const float u = static_cast<float>(k + 1) / 7;
-    if (!(l1Length(cubicPointAt(fit[0], fit[1], fit[2], fit[3], u) - samples[k]) <= tolerance)) return false;
+    if (!(l1Length(fitted.at(kSampleAt[k]) - samples[k]) <= tolerance)) return false;
   }
   piece.c1 = fit[1] + m_offset;
   piece.c2 = fit[2] + m_offset;

@@ -46,30 +46,23 @@ bool nearlyEqual(FloatPoint a, FloatPoint b) {
 
 }  // namespace
 
-void OutlineWriter::push(const Op& op) {
-  flush();
-  m_newest = op;
-}
-
-void OutlineWriter::flush() {
-  switch (m_newest.kind) {
+void OutlineWriter::write() {
+  const Op& op = m_ops[m_newest];
+  switch (op.kind) {
     case kMove:
-      m_out->append(m_newest.p[0].x, m_newest.p[0].y, kMoveTo);
-      break;
-    case kLine:
-      m_out->append(m_newest.p[0].x, m_newest.p[0].y, kLineTo);
+      m_out->append(op.p[0].x, op.p[0].y, kMoveTo);
       break;
     case kCubic:
-      for (const FloatPoint& p : m_newest.p) m_out->append(p.x, p.y, kCurve);
+      for (const FloatPoint& p : op.p) m_out->append(p.x, p.y, kCurve);
       break;
     case kClose:
       m_out->append(0, 0, ::quorrin::imaging::kClose);
       break;
+    case kLine:
     case kNone:
       return;
   }
-  m_previous = m_newest;
-  m_newest.kind = kNone;
+  advance();
 }
 
 void appendSemicircle(OutlineWriter& out, FloatPoint c, FloatPoint r) {
@@ -89,8 +82,8 @@ void appendCircle(OutlineWriter& out, FloatPoint p, float r) {
   out.close();
 }
 
-OutlineStage::OutlineStage(const Stroker& stroker)
-    : m_stroker(&stroker), m_hw(stroker.halfWidth()) {
+OutlineStage::OutlineStage(TransientHeap& heap, const Stroker& stroker)
+    : m_stroker(&stroker), m_hw(stroker.halfWidth()), m_lineScales(heap) {
   float tol = stroker.flatness();
   m_roundJoinThreshold = m_hw * m_hw - 4 * tol * m_hw + 2 * tol * tol;
 }
@@ -109,6 +102,13 @@ void OutlineStage::process(StrokeSubpath& subpath, OutlineWriter& out) {
   if (n == 1 && !subpath.segments[0].isCubic()) {
     strokeSingleLine(subpath.segments[0], out);
     return;
+  }
+  m_lineScales.clear();
+  m_lineScales.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    const StrokeSegment& segment = subpath.segments[i];
+    const float len = segment.isCubic() ? 0 : length(segment.points[1] - segment.points[0]);
+    m_lineScales.append(segment.isCubic() ? 0 : len == 0 ? -1 : m_hw / len);
   }
   resetPen();
   if (!subpath.closed) {
@@ -137,22 +137,19 @@ void OutlineStage::process(StrokeSubpath& subpath, OutlineWriter& out) {
   }
 }
 
-bool OutlineStage::makePiece(const StrokeSegment& segment, bool reverse, Piece& piece) const {
+bool OutlineStage::makePiece(const StrokeSegment& segment, float scale, bool reverse, Piece& piece) const {
+  if (scale < 0) return false;
   const FloatPoint* p = segment.points;
   const float ta = reverse ? segment.t1 : segment.t0;
   const float tb = reverse ? segment.t0 : segment.t1;
-  FloatPoint d = reverse ? p[0] - p[1] : p[1] - p[0];
-  float len = length(d);
-  if (len == 0) return false;
-  FloatPoint normal = (m_hw / len) * FloatPoint{-d.y, d.x};
+  const FloatPoint d = reverse ? p[0] - p[1] : p[1] - p[0];
+  const FloatPoint normal = scale * FloatPoint{-d.y, d.x};
   piece.centreStart = segment.pointAt(ta);
   piece.centreEnd = segment.pointAt(tb);
   piece.start = piece.centreStart + normal;
   piece.end = piece.centreEnd + normal;
   piece.cubic = false;
-  auto isVertex = [&](float t) {
-    return (t == 0 && (segment.vertexFlags & 1) != 0) || (t == 1 && (segment.vertexFlags & 2) != 0);
-  };
+  auto isVertex = [&](float t) { return (segment.vertexFlags & (t == 0 ? 1 : t == 1 ? 2 : 0)) != 0; };
   piece.startIsVertex = isVertex(ta);
   piece.endIsVertex = isVertex(tb);
   return true;
@@ -214,11 +211,12 @@ bool OutlineStage::strokeSide(const StrokeSubpath& subpath, OutlineWriter& out, 
   const size_t n = subpath.segments.size();
   bool produced = false;
   for (size_t k = 0; k < n; ++k) {
-    const StrokeSegment& segment = subpath.segments[reverse ? n - 1 - k : k];
+    const size_t index = reverse ? n - 1 - k : k;
+    const StrokeSegment& segment = subpath.segments[index];
     if (allPointsEqual(segment)) continue;
     Piece piece{};
     if (!segment.isCubic()) {
-      if (!makePiece(segment, reverse, piece)) continue;
+      if (!makePiece(segment, m_lineScales[index], reverse, piece)) continue;
       if (emitPiece(out, piece, produced, startMode, closingJoinOnly)) return true;
       continue;
     }

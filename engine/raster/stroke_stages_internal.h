@@ -34,22 +34,50 @@ class OutlineWriter {
   explicit OutlineWriter(Path& out) : m_out(&out) {}
   ~OutlineWriter() { flush(); }
 
-  void move(FloatPoint p) { push(Op{kMove, {p, {}, {}}}); }
-  void line(FloatPoint p) { push(Op{kLine, {p, {}, {}}}); }
-  void cubic(FloatPoint c1, FloatPoint c2, FloatPoint e) { push(Op{kCubic, {c1, c2, e}}); }
-  void close() { push(Op{kClose, {}}); }
-  // Writes the newest op to the path.
-  void flush();
+  void move(FloatPoint p) { begin(kMove).p[0] = p; }
+  void line(FloatPoint p) { begin(kLine).p[0] = p; }
+  void cubic(FloatPoint c1, FloatPoint c2, FloatPoint e) {
+    Op& op = begin(kCubic);
+    op.p[0] = c1;
+    op.p[1] = c2;
+    op.p[2] = e;
+  }
+  void close() { begin(kClose); }
+  // Writes the newest op to the path; it becomes the previous one.
+  void flush() {
+    const Op& op = m_ops[m_newest];
+    if (op.kind == kLine) {
+      // Most ops are lines: written here, the rest out of line.
+      m_out->append(op.p[0].x, op.p[0].y, kLineTo);
+      advance();
+    } else if (op.kind != kNone) {
+      write();
+    }
+  }
 
-  [[nodiscard]] Op& newest() { return m_newest; }
-  [[nodiscard]] const Op& previous() const { return m_previous; }
+  [[nodiscard]] Op& newest() { return m_ops[m_newest]; }
+  [[nodiscard]] const Op& previous() const { return m_ops[m_newest ^ 1]; }
 
  private:
-  void push(const Op& op);
+  // Flushes, then makes the newest op one of `kind` (its points to be set).
+  Op& begin(Kind kind) {
+    flush();
+    Op& op = m_ops[m_newest];
+    op.kind = kind;
+    return op;
+  }
+  // Writes a move, a cubic or a close (flush writes lines itself).
+  void write();
+  // The newest op becomes the previous one; the newest slot is empty.
+  void advance() {
+    m_newest ^= 1;
+    m_ops[m_newest].kind = kNone;
+  }
 
   Path* m_out;
-  Op m_newest{kNone, {}};
-  Op m_previous{kNone, {}};
+  // The newest op and the previous one: flushing swaps their parts.
+  Op m_ops[2]{{kNone, {}}, {kNone, {}}};
+  int32_t m_newest = 0;
 };
 
 // A stage of the stroke chain.
@@ -131,7 +159,7 @@ class SegmentOffsetter {
 // Outlines of sub-paths: offset lines on both sides, joins and caps.
 class OutlineStage final : public StrokeStage {
  public:
-  explicit OutlineStage(const Stroker& stroker);
+  OutlineStage(TransientHeap& heap, const Stroker& stroker);
   void process(StrokeSubpath& subpath, OutlineWriter& out) override;
 
  private:
@@ -139,7 +167,7 @@ class OutlineStage final : public StrokeStage {
 
   bool strokeSide(const StrokeSubpath& subpath, OutlineWriter& out, bool reverse, int startMode,
                   bool closingJoinOnly);
-  bool makePiece(const StrokeSegment& segment, bool reverse, Piece& piece) const;
+  bool makePiece(const StrokeSegment& segment, float scale, bool reverse, Piece& piece) const;
   // Emits a piece with its join; returns true when the pass is to end (a
   // closing-join pass after its join).
   bool emitPiece(OutlineWriter& out, const Piece& piece, bool& produced, int startMode, bool closingJoinOnly);
@@ -155,6 +183,10 @@ class OutlineStage final : public StrokeStage {
   const Stroker* m_stroker;
   float m_hw;
   float m_roundJoinThreshold;
+  // Per segment of the sub-path: for a line hw / its length (negative for a
+  // line of no length), which turns its direction into the offset normal in
+  // both passes; 0 for a cubic.
+  ArenaVector<float> m_lineScales;
   int32_t m_emitted = 0;
   FloatPoint m_current{0, 0};
   FloatPoint m_centre{0, 0};

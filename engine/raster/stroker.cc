@@ -261,10 +261,22 @@ class SubpathBuilder {
     if (!(end == from)) addSegment(end, from, 0);
   }
 
-  void addLine(FloatPoint from, FloatPoint to, uint8_t flags) {
-    if (sharedOutcode(from, to)) return;
+  // `inside`: both ends are known to lie in the clip.
+  void addLine(FloatPoint from, FloatPoint to, uint8_t flags, bool inside = false) {
+    if (!inside && sharedOutcode(from, to)) return;
     bridge(from);
     addSegment(from, to, flags);
+  }
+
+  // True when the control points lie in the clip, and so do those of every
+  // half the curve is cut into: the clip is convex, and a midpoint of two
+  // coordinates below 2^126 in magnitude lies between them.
+  bool insideClip(const FloatPoint p[4]) const {
+    constexpr float kSafe = 0x1p126f;
+    for (int i = 0; i < 4; ++i) {
+      if (m_stroker->outcode(p[i]) != 0 || !(std::fabs(p[i].x) < kSafe && std::fabs(p[i].y) < kSafe)) return false;
+    }
+    return true;
   }
 
   // A curve kept as cubics, cut where it turns in x or y.
@@ -286,13 +298,16 @@ class SubpathBuilder {
     m_subpath.hasCurves = true;
   }
 
-  void addCurve(const FloatPoint p[4], uint8_t flags, int depth) {
-    if (!m_dashed) {
+  // A curve replaced by chords. The halves of a curve inside the clip skip
+  // the clip tests.
+  void addCurve(const FloatPoint p[4], uint8_t flags, int depth, bool inside) {
+    if (!m_dashed && !inside) {
       int code = m_stroker->outcode(p[0]);
       if (code != 0 && code == m_stroker->outcode(p[1]) && code == m_stroker->outcode(p[2]) &&
           code == m_stroker->outcode(p[3])) {
         return;
       }
+      inside = code == 0 && insideClip(p);
     }
     const float tol = m_stroker->flatness();
     const float l = std::fabs(p[0].x - p[3].x) + std::fabs(p[3].y - p[0].y);
@@ -311,11 +326,11 @@ class SubpathBuilder {
       FloatPoint mid{(a.x + b.x) / 2, (a.y + b.y) / 2};
       const FloatPoint first[4] = {p[0], m01, a, mid};
       const FloatPoint second[4] = {mid, b, m23, p[3]};
-      addCurve(first, static_cast<uint8_t>(flags & 1), depth + 1);
-      addCurve(second, static_cast<uint8_t>(flags & 2), depth + 1);
+      addCurve(first, static_cast<uint8_t>(flags & 1), depth + 1, inside);
+      addCurve(second, static_cast<uint8_t>(flags & 2), depth + 1, inside);
       return;
     }
-    addLine(p[0], p[3], flags);
+    addLine(p[0], p[3], flags, inside);
   }
 
   void close(FloatPoint current, FloatPoint start) {
@@ -409,7 +424,7 @@ void Stroker::strokePath(TransientHeap& heap, const Path& source, Path& out) con
   if (m_gridFitted && source.count() > 0) fitted.emplace(gridFittedPath(heap, source));
   const Path& path = fitted ? *fitted : source;
   OutlineWriter writer(out);
-  OutlineStage outlineStage(*this);
+  OutlineStage outlineStage(heap, *this);
   StrokeStage* head = &outlineStage;
   DashStage dashStage(heap, *this, *head);
   if (dashed && !dashStage.solid()) head = &dashStage;
@@ -446,7 +461,7 @@ void Stroker::strokePath(TransientHeap& heap, const Path& source, Path& out) con
         if (m_curveTolerance == 0) {
           builder.addCubic(cubic);
         } else {
-          builder.addCurve(cubic, 3, 0);
+          builder.addCurve(cubic, 3, 0, false);
         }
         current = cubic[3];
         i += 2;

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "raster/rasterizer.h"
 #include "raster/stroke_stages_internal.h"
 #include "raster_test_support.h"
 
@@ -362,6 +364,52 @@ TEST_F(RasterStrokerTest, CurvesSplitWhereTheyTurn) {
         nearest = std::min(nearest, std::hypot(double{q.x} - mid.x, double{q.y} - mid.y));
       }
       EXPECT_LT(nearest, 0.02) << "piece " << i;
+    }
+  }
+}
+
+// Geometry well outside the device clip is left out of the outline (curves
+// flattened into chords are tested half by half, and the halves of a curve
+// inside the clip not at all), without changing a pixel inside the clip.
+TEST_F(RasterStrokerTest, GeometryOutsideTheClipLeavesNoMark) {
+  struct Case {
+    const char* name;
+    int32_t kind;
+    std::vector<FloatPoint> points;
+  };
+  const Case cases[] = {
+      {"curve out past the right edge and back", kCurve, {{10, 5}, {90, 10}, {90, 30}, {10, 35}}},
+      {"curve inside, then one far below",
+       kCurve,
+       {{5, 5}, {15, 2}, {25, 8}, {30, 20}, {20, 200}, {40, 200}, {35, 25}}},
+      {"polyline turning twice right of the clip", kLineTo, {{10, 10}, {80, 20}, {90, 30}, {85, 38}, {20, 35}}},
+  };
+  constexpr int32_t kSide = 40;
+  StrokeParams p = params(kCapRound, kJoinRound);
+  p.width = 3;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Path path(heap);
+    path.append(c.points[0].x, c.points[0].y, kMoveTo);
+    for (size_t i = 1; i < c.points.size(); ++i) path.append(c.points[i].x, c.points[i].y, c.kind);
+    std::vector<uint8_t> coverage[2];
+    float reach[2];  // of the outline's points beyond the clip, right or down
+    const IntRect clips[2] = {IntRect{0, 0, kSide, kSide}, IntRect{-1000, -1000, 1000, 1000}};
+    for (int k = 0; k < 2; ++k) {
+      Stroker stroker(p, clips[k], Matrix{});
+      Path outline(heap);
+      stroker.strokePath(heap, path, outline);
+      reach[k] = 0;
+      outline.forEach([&](const PathPoint& q) { reach[k] = std::max({reach[k], q.x, q.y}); });
+      Rasterizer r(heap, outline, RasterBounds{0, 0, kSide, kSide, 0, kSide}, Matrix{}, false);
+      for (int32_t y = 0; y < kSide; ++y) {
+        r.scanRow(y);
+        for (int32_t x = 0; x < kSide; ++x) coverage[k].push_back(Rasterizer::coverageByte(r.coverage(x)));
+      }
+    }
+    EXPECT_LT(reach[0], reach[1]);
+    for (size_t i = 0; i < coverage[0].size(); ++i) {
+      ASSERT_NEAR(coverage[0][i], coverage[1][i], 1) << "pixel " << i % kSide << ", " << i / kSide;
     }
   }
 }
