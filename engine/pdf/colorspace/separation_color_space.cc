@@ -1,6 +1,7 @@
 #include "pdf/colorspace/separation_color_space.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "pdf/colorspace/color_space_internal.h"
@@ -63,6 +64,10 @@ class TintTransformConverter final : public ChannelConverter {
         m_lastTints(static_cast<uint8_t*>(heap.alloc(m_tintBytes))),
         m_lastColour(static_cast<uint8_t*>(heap.alloc(m_colourBytes))),
         m_batch(static_cast<uint8_t*>(heap.alloc(kBatchPixels * m_colourBytes))) {
+    if (m_sampleBytes == sizeof(float)) {
+      m_rowTints = static_cast<float*>(heap.alloc(kBatchPixels * m_tintBytes));
+      m_rowColours = static_cast<float*>(heap.alloc(kBatchPixels * m_colourBytes));
+    }
     if (m_sampleBytes == 1 && transform.inputs() == 1) {
       m_byteColours = static_cast<uint8_t*>(heap.alloc(256 * m_colourBytes));
       m_byteKnown = static_cast<bool*>(heap.alloc(256 * sizeof(bool)));
@@ -102,12 +107,54 @@ class TintTransformConverter final : public ChannelConverter {
   void forBatches(const uint8_t* src, int32_t srcPixelStep, int32_t srcStep, int32_t count, const Convert& convert) {
     for (int32_t done = 0; done < count; done += kBatchPixels) {
       const int32_t batch = std::min(kBatchPixels, count - done);
-      for (int32_t i = 0; i < batch; ++i) {
-        std::memcpy(m_batch + size_t(i) * m_colourBytes,
-                    alternateColour(src + ptrdiff_t{done + i} * srcPixelStep, srcStep), m_colourBytes);
+      const uint8_t* first = src + ptrdiff_t{done} * srcPixelStep;
+      if (m_rowTints != nullptr) {
+        transformFloatBatch(first, srcPixelStep, srcStep, batch);
+      } else {
+        for (int32_t i = 0; i < batch; ++i) {
+          std::memcpy(m_batch + size_t(i) * m_colourBytes,
+                      alternateColour(first + ptrdiff_t{i} * srcPixelStep, srcStep), m_colourBytes);
+        }
       }
       convert(done, batch);
     }
+  }
+
+  // The alternate colours of `count` (at most kBatchPixels) pixels of float
+  // tints into m_batch. Each tint that differs from the pixel's before goes
+  // to the transform, all of them as one row, which a calculator function
+  // runs far faster than point by point; a run of one tint is evaluated once.
+  void transformFloatBatch(const uint8_t* src, int32_t srcPixelStep, int32_t srcStep, int32_t count) {
+    const size_t inputs = m_tintBytes / sizeof(float);
+    const size_t outputs = m_colourBytes / sizeof(float);
+    // distinct[i]: the row point of pixel i's colour, -1 for m_lastColour.
+    std::array<int8_t, kBatchPixels> distinct;
+    int32_t points = 0;
+    const float* previous = m_lastKnown ? reinterpret_cast<const float*>(m_lastTints) : nullptr;
+    for (int32_t i = 0; i < count; ++i) {
+      float* tints = m_rowTints + size_t(points) * inputs;
+      const uint8_t* pixel = src + ptrdiff_t{i} * srcPixelStep;
+      for (size_t k = 0; k < inputs; ++k) std::memcpy(&tints[k], pixel + ptrdiff_t(k) * srcStep, sizeof(float));
+      if (previous != nullptr && std::memcmp(tints, previous, m_tintBytes) == 0) {
+        distinct[size_t(i)] = i == 0 ? -1 : distinct[size_t(i) - 1];
+        continue;
+      }
+      distinct[size_t(i)] = static_cast<int8_t>(points++);
+      previous = tints;
+    }
+    m_lastKnown = false;
+    evaluateFunctionRow(m_transform, m_rowColours, outputs, m_rowTints, inputs, size_t(points));
+    for (int32_t i = 0; i < count; ++i) {
+      const int32_t point = distinct[size_t(i)];
+      const void* colour = point < 0 ? static_cast<const void*>(m_lastColour) : m_rowColours + size_t(point) * outputs;
+      std::memcpy(m_batch + size_t(i) * m_colourBytes, colour, m_colourBytes);
+    }
+    if (points > 0) {
+      const int32_t last = distinct[size_t(count) - 1];
+      std::memcpy(m_lastTints, m_rowTints + size_t(last) * inputs, m_tintBytes);
+      std::memcpy(m_lastColour, m_rowColours + size_t(last) * outputs, m_colourBytes);
+    }
+    m_lastKnown = true;
   }
   // The alternate colour of the tints at src (samples srcStep bytes apart),
   // one sample every m_sampleBytes bytes.
@@ -150,6 +197,8 @@ class TintTransformConverter final : public ChannelConverter {
   uint8_t* m_lastColour;
   bool m_lastKnown = false;
   uint8_t* m_batch;
+  float* m_rowTints = nullptr;       // float samples: a batch's distinct tints
+  float* m_rowColours = nullptr;     // and their colours
   uint8_t* m_byteColours = nullptr;  // 256 colours of a single byte tint
   bool* m_byteKnown = nullptr;
 };
