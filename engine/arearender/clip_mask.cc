@@ -222,14 +222,15 @@ LayerMask applyMask(RenderPass& pass, const PaintState& state, const mdom::Node&
   const bool emptyBox = !(box.x0 < box.x1) || !(box.y0 < box.y1);
   if (contentInBox && emptyBox) return LayerMask{};
 
-  // The mask's content painted into an RGB raster cleared to black.
+  // The mask's content painted into an RGB raster cleared to black, which
+  // its canvas starts as.
   imaging::PlaneSetRequest layout;
   layout.count = 3;
   layout.bytesPerPixel = 3;
   layout.rect = layerBounds;
-  const imaging::PlaneTriple planes = rasterPlanes(context, layout, layerBounds);
+  const imaging::PlaneTriple planes = rasterPlanes(context, layout, layerBounds, true);
   const quorrin::RCPtr<imaging::ColorSpace> rgb = imaging::getDeviceColorSpace(context, imaging::kFamilyRgb);
-  PlanesSourceMaker black(context, {nullptr, nullptr, imaging::zeroPlane()});
+  PlanesSourceMaker black(context, planes);
   Canvas& canvas = *imaging::newTracked<Canvas>(heap, context, rasterBounds(layerBounds), planes, *rgb, layout,
                                                 black, false);
   {

@@ -13,6 +13,7 @@
 #include "raster/clip_region.h"
 #include "raster/layer_compositing.h"
 #include "raster/mask_layer.h"
+#include "raster/pixel_stage.h"
 #include "raster/plane_buffer.h"
 #include "raster/tracked_alloc.h"
 #include "runtime/app_context.h"
@@ -31,6 +32,38 @@ using quorrin::IntRect;
 const imaging::ClipRegion& rectRegion(quorrin::TransientHeap& heap, const IntRect& rect) {
   return *new (heap.alloc(sizeof(imaging::ClipRegion))) imaging::ClipRegion(heap, rect);
 }
+
+// A layer's alpha plane as a coverage: runs of transparent pixels as the
+// ZERO plane, the others as the plane, so that ClipRegion::fromCoverage
+// passes over the transparent runs without looking at each pixel.
+class PaintedPixels final : public imaging::PixelStage {
+ public:
+  explicit PaintedPixels(const imaging::RasterView& alpha)
+      : m_none{imaging::zeroSample(), *imaging::zeroPlane()}, m_alpha{alpha.data, alpha} {
+    m_outputs[0] = imaging::CursorTriple{&m_none, nullptr, nullptr};
+    m_outputs[1] = imaging::CursorTriple{&m_alpha, nullptr, nullptr};
+    outputs = m_outputs;
+    outputCount = 2;
+    bounds = alpha.rect;
+  }
+
+  void setRow(int32_t y) override { m_alpha.setRow(y); }
+  void nextRow() override { m_alpha.nextRow(); }
+  int32_t run(int32_t x, int32_t xLimit) override {
+    const int32_t step = m_alpha.layout().pixelStep;
+    const uint8_t* p = m_alpha.pixel(x);
+    const bool transparent = *p == 0;
+    int32_t end = x + 1;
+    for (p += step; end < xLimit && (*p == 0) == transparent; p += step) ++end;
+    currentOutput = transparent ? 0 : 1;
+    return end;
+  }
+
+ private:
+  imaging::RowCursor m_none;
+  imaging::RowCursor m_alpha;
+  imaging::CursorTriple m_outputs[2]{};
+};
 
 }  // namespace
 
@@ -154,7 +187,8 @@ void PaintState::openLayer() {
   // Pixels outside the enclosing clip never reach the parent: the layer
   // covers the parent's bounds within it. It holds the group's own result,
   // premultiplied colour in the parent's channels and an alpha, and starts
-  // transparent.
+  // transparent: its planes are cleared where they lie, and the canvas
+  // starts as what they hold.
   const IntRect rect = IntRect::intersect(drawableRect(parent.bounds()), m_clip->bounds());
   imaging::PlaneSetRequest layout;
   layout.count = parent.layout().count;
@@ -162,11 +196,10 @@ void PaintState::openLayer() {
   layout.colour = parent.layout().colour;
   layout.alphaKind = 3;
   layout.rect = rect.x0 < rect.x1 && rect.y0 < rect.y1 ? rect : IntRect{rect.x0, rect.y0, rect.x0, rect.y0};
-  const imaging::PlaneTriple planes = rasterPlanes(context, layout, layout.rect);
+  const imaging::PlaneTriple planes = rasterPlanes(context, layout, layout.rect, true);
   const imaging::RasterBounds bounds{layout.rect.x0, layout.rect.y0, layout.rect.x1,
                                      layout.rect.y1, layout.rect.x0, layout.rect.x1};
-  auto* transparent =
-      heap.make<PlanesSourceMaker>(context, imaging::PlaneTriple{nullptr, imaging::zeroPlane(), imaging::zeroPlane()});
+  auto* transparent = heap.make<PlanesSourceMaker>(context, planes);
   m_layer =
       imaging::newTracked<Canvas>(heap, context, bounds, planes, parent.colourSpace(), layout, *transparent, false);
   m_target = m_layer;
@@ -179,20 +212,27 @@ void PaintState::compositeLayer() {
   const IntRect layerRect = drawableRect(m_layer->bounds());
   if (layerRect.x0 >= layerRect.x1 || layerRect.y0 >= layerRect.y1) return;
   const LayerMask mask = m_mask.isNull() ? LayerMask{} : applyMask(*m_pass, *this, m_mask, layerRect);
-  IntRect rect = IntRect::intersect(layerRect, m_clip->bounds());
-  if (mask.found()) rect = IntRect::intersect(rect, mask.coverage->bounds);
-  if (rect.x0 >= rect.x1 || rect.y0 >= rect.y1) return;
-  // A mask's values carry the opacity already. The state's own clip lies
-  // within the enclosing one.
+  IntRect reach = IntRect::intersect(layerRect, m_clip->bounds());
+  if (mask.found()) reach = IntRect::intersect(reach, mask.coverage->bounds);
+  if (reach.x0 >= reach.x1 || reach.y0 >= reach.y1) return;
+  // Only what the group painted changes the parent: the state's own clip
+  // (within the enclosing one) narrowed to those pixels spares the
+  // compositor the rest of the layer.
+  const imaging::PlaneTriple own = m_layer->planes();
+  PaintedPixels paintedPixels(*own.alpha);
+  const imaging::ClipRegion painted = imaging::ClipRegion::combine(
+      heap, imaging::ClipRegion::kIntersection, *m_clip, imaging::ClipRegion::fromCoverage(heap, reach, paintedPixels));
+  if (painted.isEmpty()) return;
+  const IntRect& rect = painted.bounds();
+  // A mask's values carry the opacity already.
   imaging::PixelStage* values = mask.found() ? &mask.values->source(heap, rect) : nullptr;
   // What the group painted counts as painted by the parent: its alpha
   // serves as its shape too.
-  const imaging::PlaneTriple own = m_layer->planes();
   const imaging::PlaneTriple layer{own.alpha, own.alpha, own.colour};
   // Opacity counts in whole levels of a byte, as the alpha of a paint does.
   const float alpha = mask.found() ? 1.0f : float(imaging::floatToByte(m_opacity)) / 255.0f;
-  compositeOnto(*m_pass->app, m_previous->target(), rect, m_clip, mask.coverage, values, m_layer->colourSpace(), layer,
-                alpha);
+  compositeOnto(*m_pass->app, m_previous->target(), rect, &painted, mask.coverage, values, m_layer->colourSpace(),
+                layer, alpha);
 }
 
 }  // namespace mrend
