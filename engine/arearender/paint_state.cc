@@ -1,6 +1,7 @@
 #include "arearender/paint_state.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "arearender/area_attributes.h"
 #include "arearender/clip_mask.h"
@@ -54,7 +55,16 @@ class PaintedPixels final : public imaging::PixelStage {
     const uint8_t* p = m_alpha.pixel(x);
     const bool transparent = *p == 0;
     int32_t end = x + 1;
-    for (p += step; end < xLimit && (*p == 0) == transparent; p += step) ++end;
+    p += step;
+    // Most of a layer is transparent: packed alpha is passed over eight
+    // pixels a step.
+    if (transparent && step == 1) {
+      for (uint64_t word = 0; end + 8 <= xLimit; p += 8, end += 8) {
+        std::memcpy(&word, p, sizeof word);
+        if (word != 0) break;
+      }
+    }
+    for (; end < xLimit && (*p == 0) == transparent; p += step) ++end;
     currentOutput = transparent ? 0 : 1;
     return end;
   }
