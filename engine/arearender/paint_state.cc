@@ -221,19 +221,19 @@ void PaintState::compositeLayer() {
   quorrin::TransientHeapMark mark(heap);
   const IntRect layerRect = drawableRect(m_layer->bounds());
   if (layerRect.x0 >= layerRect.x1 || layerRect.y0 >= layerRect.y1) return;
-  const LayerMask mask = m_mask.isNull() ? LayerMask{} : applyMask(*m_pass, *this, m_mask, layerRect);
-  IntRect reach = IntRect::intersect(layerRect, m_clip->bounds());
-  if (mask.found()) reach = IntRect::intersect(reach, mask.coverage->bounds);
+  const IntRect reach = IntRect::intersect(layerRect, m_clip->bounds());
   if (reach.x0 >= reach.x1 || reach.y0 >= reach.y1) return;
   // Only what the group painted changes the parent: the state's own clip
   // (within the enclosing one) narrowed to those pixels spares the
-  // compositor the rest of the layer.
+  // compositor the rest of the layer, and the mask is needed there alone.
   const imaging::PlaneTriple own = m_layer->planes();
   PaintedPixels paintedPixels(*own.alpha);
   const imaging::ClipRegion painted = imaging::ClipRegion::combine(
       heap, imaging::ClipRegion::kIntersection, *m_clip, imaging::ClipRegion::fromCoverage(heap, reach, paintedPixels));
   if (painted.isEmpty()) return;
-  const IntRect& rect = painted.bounds();
+  const LayerMask mask = m_mask.isNull() ? LayerMask{} : applyMask(*m_pass, *this, m_mask, painted.bounds());
+  const IntRect rect = mask.found() ? IntRect::intersect(painted.bounds(), mask.coverage->bounds) : painted.bounds();
+  if (rect.x0 >= rect.x1 || rect.y0 >= rect.y1) return;
   // A mask's values carry the opacity already.
   imaging::PixelStage* values = mask.found() ? &mask.values->source(heap, rect) : nullptr;
   // What the group painted counts as painted by the parent: its alpha
