@@ -1,7 +1,8 @@
 // Painting an SVG page of 300 shapes (rounded rectangles, circles, arcs,
-// dashed strokes, opacity groups) expanded by the built-in definitions
-// into 600 x 800 RGB pixels, against rsvg-convert drawing the same file
-// (a process each time; its start-up alone is measured on an empty file).
+// dashed strokes, opacity groups, with argument 1 masked by a gradient)
+// expanded by the built-in definitions into 600 x 800 RGB pixels, against
+// rsvg-convert drawing the same file (a process each time; its start-up
+// alone is measured on an empty file).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -21,8 +22,14 @@ namespace {
 constexpr int kWidth = 600;
 constexpr int kHeight = 800;
 
-std::string page() {
+std::string page(bool masked) {
   std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='600' height='800'>";
+  if (masked) {
+    svg +=
+        "<defs><linearGradient id='fade'><stop offset='0' stop-color='white'/><stop offset='1' "
+        "stop-color='#404040'/></linearGradient><mask id='m' maskUnits='userSpaceOnUse' x='0' y='0' width='600' "
+        "height='800'><rect width='600' height='800' fill='url(#fade)'/></mask></defs>";
+  }
   uint32_t seed = 12345;
   auto next = [&](int range) {
     seed = seed * 1103515245u + 12345u;
@@ -32,7 +39,7 @@ std::string page() {
     const std::string colour = "rgb(" + std::to_string(next(256)) + "," + std::to_string(next(256)) + "," +
                                std::to_string(next(256)) + ")";
     const std::string x = std::to_string(next(560)), y = std::to_string(next(760));
-    if (i % 10 == 0) svg += "<g opacity='0.6'>";
+    if (i % 10 == 0) svg += masked ? "<g opacity='0.6' mask='url(#m)'>" : "<g opacity='0.6'>";
     switch (i % 4) {
       case 0:
         svg += "<rect x='" + x + "' y='" + y + "' width='40' height='30' rx='6' fill='" + colour + "'/>";
@@ -55,7 +62,7 @@ std::string page() {
 
 void BM_RenderExpandedSvg(benchmark::State& state) {
   mrend::test::ExpandedDocument source(kWidth, kHeight);
-  if (!source.load(page())) state.SkipWithError("the page does not parse");
+  if (!source.load(page(state.range(0) != 0))) state.SkipWithError("the page does not parse");
   mrend::Renderer renderer{quorrin::defaultAppContext()};
   renderer.setTreeSource(&source);
   renderer.setBackgroundColor(css::RGBColor::make(1, 1, 1, uft::Value()));
@@ -66,7 +73,7 @@ void BM_RenderExpandedSvg(benchmark::State& state) {
     benchmark::DoNotOptimize(pixels.data());
   }
 }
-BENCHMARK(BM_RenderExpandedSvg)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderExpandedSvg)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void rsvg(benchmark::State& state, const std::string& svg) {
   if (std::system("rsvg-convert --version >/dev/null 2>&1") != 0) {
@@ -82,8 +89,8 @@ void rsvg(benchmark::State& state, const std::string& svg) {
   std::remove(file.c_str());
 }
 
-void BM_RsvgConvert(benchmark::State& state) { rsvg(state, page()); }
-BENCHMARK(BM_RsvgConvert)->Unit(benchmark::kMillisecond);
+void BM_RsvgConvert(benchmark::State& state) { rsvg(state, page(state.range(0) != 0)); }
+BENCHMARK(BM_RsvgConvert)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_RsvgConvertEmptyPage(benchmark::State& state) {
   rsvg(state, "<svg xmlns='http://www.w3.org/2000/svg' width='600' height='800'/>");

@@ -17,7 +17,6 @@
 #include "raster/clip_region.h"
 #include "raster/color_space.h"
 #include "raster/path_fill_source.h"
-#include "raster/pixel_stages.h"
 #include "raster/plane_buffer.h"
 #include "raster/tracked_alloc.h"
 #include "runtime/app_context.h"
@@ -96,7 +95,7 @@ const imaging::ClipRegion& childRegion(RenderPass& pass, StyleContext& styles, c
                                        const IntRect& bounds) {
   quorrin::TransientHeap& heap = pass.app->transientHeap();
   StyleScope scope(styles, child);
-  PaintState state(pass, child, mdom::Node(), uft::Value(), mdom::Node(), 1, false);
+  PaintState state(pass, child, mdom::Node(), uft::Value(), mdom::Node(), 1);
   const bool evenOdd = scope.fillStroke().clipRuleEvenOdd != 0;
   const imaging::ClipRegion* covered = &emptyRegion(heap);
   if (kindOf(child) == kShapeKind) {
@@ -119,7 +118,7 @@ const imaging::ClipRegion& buildClipRegion(RenderPass& pass, StyleContext& style
                                            const IntRect& bounds) {
   quorrin::TransientHeap& heap = pass.app->transientHeap();
   StyleScope scope(styles, group);
-  PaintState state(pass, group, mdom::Node(), uft::Value(), mdom::Node(), 1, false);
+  PaintState state(pass, group, mdom::Node(), uft::Value(), mdom::Node(), 1);
   const imaging::ClipRegion* result = &emptyRegion(heap);
   mdom::Node child = group;
   child.traversal()->moveToChild(child, 0, true);
@@ -152,6 +151,25 @@ const imaging::ClipRegion& buildClipRegion(RenderPass& pass, StyleContext& style
 
 // The object-bounding-box units: the unit square fitted onto a non-empty box.
 imaging::Matrix boxMatrix(const FloatRect& box) { return fitRectMatrix(box, FloatRect{0, 0, 1, 1}, 1); }
+
+// The luminance of the RGB plane `colour` over `bounds` as mask values,
+// scaled by `opacity`: 16-bit fixed-point weights that sum to 65536.
+quorrin::RCPtr<imaging::MaskLayer> luminanceMask(quorrin::AppContext& context, const imaging::RasterView& colour,
+                                                 const IntRect& bounds, float opacity) {
+  const uint32_t kr = static_cast<uint32_t>(std::floor(19712 * opacity)) & 0xffff;
+  const uint32_t kg = static_cast<uint32_t>(std::floor(38656 * opacity)) & 0xffff;
+  const uint32_t kb = static_cast<uint32_t>(std::floor(7168 * opacity)) & 0xffff;
+  quorrin::RCPtr<imaging::MaskLayer> mask = quorrin::newCounted<imaging::MaskLayer>(context, bounds, 0);
+  uint8_t* value = mask->values();
+  const int32_t step = colour.layout.sampleStep;
+  for (int32_t y = bounds.y0; y < bounds.y1; ++y) {
+    for (int32_t x = bounds.x0; x < bounds.x1; ++x) {
+      const uint8_t* c = colour.pixel(x, y);
+      *value++ = static_cast<uint8_t>((kr * c[0] + kg * c[step] + kb * c[2 * step]) >> 16);
+    }
+  }
+  return mask;
+}
 
 }  // namespace
 
@@ -192,9 +210,8 @@ const imaging::ClipRegion& clipRegionFor(RenderPass& pass, const mdom::Node& cli
   return buildClipRegion(pass, styles, clipPath, bounds);
 }
 
-bool applyMask(RenderPass& pass, const PaintState& state, const mdom::Node& mask, const IntRect& layerBounds,
-               imaging::PixelStage*& coverage, imaging::PixelStage*& alpha) {
-  if (guarded(pass.maskGuard, mask) || guardDepth(pass.maskGuard) >= kMaxClipNesting) return false;
+LayerMask applyMask(RenderPass& pass, const PaintState& state, const mdom::Node& mask, const IntRect& layerBounds) {
+  if (guarded(pass.maskGuard, mask) || guardDepth(pass.maskGuard) >= kMaxClipNesting) return LayerMask{};
   Guard guard(pass.maskGuard, mask);
   quorrin::AppContext& context = *pass.app;
   quorrin::TransientHeap& heap = context.transientHeap();
@@ -203,45 +220,27 @@ bool applyMask(RenderPass& pass, const PaintState& state, const mdom::Node& mask
   const bool contentInBox = isKeyword(attributeOf(mask, kMaskContentUnitsAttribute), "objectBoundingBox");
   const FloatRect box = objectBoundingBox(heap, state.node());
   const bool emptyBox = !(box.x0 < box.x1) || !(box.y0 < box.y1);
-  if (contentInBox && emptyBox) return false;
+  if (contentInBox && emptyBox) return LayerMask{};
 
-  // The mask's content painted into an RGB raster cleared to black.
+  // The mask's content painted into an RGB raster cleared to black, which
+  // its canvas starts as.
   imaging::PlaneSetRequest layout;
   layout.count = 3;
   layout.bytesPerPixel = 3;
   layout.rect = layerBounds;
-  const imaging::PlaneTriple planes = rasterPlanes(context, layout, layerBounds);
+  const imaging::PlaneTriple planes = rasterPlanes(context, layout, layerBounds, true);
   const quorrin::RCPtr<imaging::ColorSpace> rgb = imaging::getDeviceColorSpace(context, imaging::kFamilyRgb);
-  PlanesSourceMaker black(context, {nullptr, nullptr, imaging::zeroPlane()});
+  PlanesSourceMaker black(context, planes);
   Canvas& canvas = *imaging::newTracked<Canvas>(heap, context, rasterBounds(layerBounds), planes, *rgb, layout,
                                                 black, false);
   {
     PaintState content(pass, contentInBox ? boxMatrix(box) : imaging::Matrix{}, &canvas);
-    PaintState element(pass, mask, scope.effects().clipPathElement, scope.effects().clipPathValue, mdom::Node(), 1,
-                       false);
+    PaintState element(pass, mask, scope.effects().clipPathElement, scope.effects().clipPathValue, mdom::Node(), 1);
     paintChildren(pass, mask);
   }
 
-  // Luminance to alpha, in 16-bit fixed point scaled by the group opacity.
-  const float o = state.opacity();
-  const uint32_t kr = static_cast<uint32_t>(std::floor(19712 * o)) & 0xffff;
-  const uint32_t kg = static_cast<uint32_t>(std::floor(38656 * o)) & 0xffff;
-  const uint32_t kb = static_cast<uint32_t>(std::floor(7168 * o)) & 0xffff;
-  imaging::PixelLayout single{-1, 0, 0, 1, 0, 1};
-  imaging::ChannelLayoutRequest request;
-  const imaging::PlaneBuffer buffer(heap, layerBounds, request);
-  single.rowStride = buffer.rowStride;
-  auto* alphaView = static_cast<imaging::RasterView*>(heap.alloc(sizeof(imaging::RasterView)));
-  *alphaView = imaging::RasterView{buffer.data, layerBounds, single};
-  const imaging::RasterView& colour = *planes.colour;
-  const int32_t step = colour.layout.sampleStep;
-  for (int32_t y = layerBounds.y0; y < layerBounds.y1; ++y) {
-    for (int32_t x = layerBounds.x0; x < layerBounds.x1; ++x) {
-      const uint8_t* c = colour.pixel(x, y);
-      *alphaView->pixel(x, y) = static_cast<uint8_t>((kr * c[0] + kg * c[step] + kb * c[2 * step]) >> 16);
-    }
-  }
-
+  LayerMask result;
+  result.values = luminanceMask(context, *planes.colour, layerBounds, state.opacity());
   // The mask region, in the masked element's user space.
   float x, y, w, h;
   const float bw = box.x1 - box.x0;
@@ -258,9 +257,9 @@ bool applyMask(RenderPass& pass, const PaintState& state, const mdom::Node& mask
     h = numberAttribute(mask, kMaskHeightAttribute, static_cast<float>(1.2 * bh));
   }
   const imaging::Path region = imaging::Path::rectangle(heap, x, y, w, h);
-  coverage = heap.make<imaging::PathFillSource>(heap, rasterBounds(layerBounds), region, state.transform(), true);
-  alpha = heap.make<imaging::RasterPlanesStage>(imaging::PlaneTriple{imaging::fullPlane(), alphaView, nullptr});
-  return true;
+  result.coverage =
+      heap.make<imaging::PathFillSource>(heap, rasterBounds(layerBounds), region, state.transform(), true);
+  return result;
 }
 
 }  // namespace mrend

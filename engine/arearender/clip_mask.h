@@ -3,6 +3,8 @@
 #include "base/matrix.h"
 #include "base/rect.h"
 #include "dom/node.h"
+#include "raster/mask_layer.h"
+#include "runtime/counted.h"
 
 namespace uft {
 class Value;
@@ -46,11 +48,21 @@ class RenderPass;
                                                                 const mdom::Node& element,
                                                                 const quorrin::IntRect& bounds);
 
-// The coverage and alpha with which the group layer of `state` is
-// composited under its mask `mask` over `layerBounds`; false when the mask
-// is declined (met again inside itself, or an empty box in object units).
-bool applyMask(RenderPass& pass, const PaintState& state, const mdom::Node& mask,
-               const quorrin::IntRect& layerBounds, quorrin::imaging::PixelStage*& coverage,
-               quorrin::imaging::PixelStage*& alpha);
+// What a mask weighs a group layer with: the coverage of the mask region
+// (in the transient heap) and the mask's values, its content's luminance
+// scaled by the group opacity, over the layer bounds.
+struct LayerMask {
+  quorrin::imaging::PixelStage* coverage = nullptr;
+  quorrin::RCPtr<quorrin::imaging::MaskLayer> values;
+
+  // False when the mask was declined: the group composites without it.
+  [[nodiscard]] bool found() const { return coverage != nullptr; }
+};
+
+// The mask `mask` of the group layer of `state` over `layerBounds`; not
+// found when the mask is declined (met again inside itself, or an empty
+// box in object units). Raises the heap's and the imaging's errors.
+[[nodiscard]] LayerMask applyMask(RenderPass& pass, const PaintState& state, const mdom::Node& mask,
+                                  const quorrin::IntRect& layerBounds);
 
 }  // namespace mrend

@@ -9,7 +9,6 @@
 #include "expansion/embedded_object.h"
 #include "raster/canvas.h"
 #include "raster/color_space.h"
-#include "raster/path_fill_source.h"
 #include "render/canvas_surface.h"
 #include "render/render_records.h"
 #include "runtime/app_context.h"
@@ -42,11 +41,10 @@ class SuppressedRepaints {
 };
 
 // The renderer paints into a transparent BGRA layer over the canvas's
-// drawable pixels, which is then composited onto the canvas.
+// drawable pixels, which is then composited onto the canvas within the
+// state's clip, its RGB converted to the canvas's colour space.
 void paintThroughLayer(RenderPass& pass, PaintState& state, dpdoc::Renderer& renderer) {
   Canvas& canvas = state.target();
-  // The layer's colours are RGB; other canvases take no such layer.
-  if (canvas.colourSpace().components() != 3) return;
   quorrin::AppContext& context = *pass.app;
   quorrin::TransientHeap& heap = context.transientHeap();
   const IntRect rect = drawableRect(canvas.bounds());
@@ -58,14 +56,15 @@ void paintThroughLayer(RenderPass& pass, PaintState& state, dpdoc::Renderer& ren
   CanvasSurface surface(kLayerPixel, stride, dpdoc::kPixelBGRA, pixels, rect.x0, rect.y0);
   const imaging::RasterBounds& k = canvas.bounds();
   renderer.paint(k.x0, k.y0, k.x1, k.y1, &surface);
-  // Colour: red at offset 2, samples running backwards; alpha at offset 3.
+  // Colour: red at offset 2, samples running backwards; alpha at offset 3,
+  // which also serves as the shape of what the renderer painted. The
+  // renderer composites onto transparent black, so the colour is
+  // premultiplied.
   auto* colour = heap.make<imaging::RasterView>(imaging::RasterView{pixels, rect, {3, 2, -1, kLayerPixel, stride, 0}});
   auto* alpha = heap.make<imaging::RasterView>(imaging::RasterView{pixels, rect, {-1, 3, 1, kLayerPixel, stride, 0}});
-  PlanesSourceMaker layer(context, imaging::PlaneTriple{nullptr, alpha, colour});
-  const imaging::Path outline = imaging::Path::rectangle(heap, float(rect.x0), float(rect.y0), float(rect.x1 - rect.x0),
-                                                         float(rect.y1 - rect.y0));
-  auto* coverage = heap.make<imaging::PathFillSource>(heap, k, outline, imaging::Matrix{}, false);
-  canvas.paint(rect, &state.clip(), *coverage, nullptr, layer.pixelSource(rect, false));
+  const quorrin::RCPtr<imaging::ColorSpace> rgb = imaging::getDeviceColorSpace(context, imaging::kFamilyRgb);
+  compositeOnto(context, canvas, rect, &state.clip(), nullptr, nullptr, *rgb,
+                imaging::PlaneTriple{alpha, alpha, colour}, 1);
 }
 
 // The object of an embed that shows: not hidden, sized w by h above 0, with
@@ -92,10 +91,9 @@ void paintEmbedded(RenderPass& pass, const mdom::Node& embed) {
   dpdoc::Renderer& renderer = *object->renderer();
   quorrin::TransientHeap& heap = pass.app->transientHeap();
   quorrin::TransientHeapMark mark(heap);
-  // Under a clip, a mask or an opacity the state opens a group layer: the
-  // embedded renderer never honours clips itself.
+  // Under a mask or an opacity the state opens a group layer.
   PaintState state(pass, embed, scope.effects().clipPathElement, scope.effects().clipPathValue,
-                   scope.effects().maskElement, scope.effects().opacity, true);
+                   scope.effects().maskElement, scope.effects().opacity);
   SuppressedRepaints suppressed(*object);
   renderer.setViewport(w, h, 1);
   const imaging::Matrix& t = state.transform();
@@ -106,7 +104,11 @@ void paintEmbedded(RenderPass& pass, const mdom::Node& embed) {
   const int32_t components = canvas.colourSpace().components();
   const int32_t format = channelFormatOf(canvas);
   const imaging::PlaneTriple planes = canvas.planes();
-  if ((components == 1 || components == 3) && format >= 0 && planes.colour != nullptr &&
+  // The embedded renderer paints colour alone and never honours clips: it
+  // paints straight into the target only where nothing is clipped and the
+  // target is not a group layer, which needs the alpha of what it gets.
+  const bool straight = (state.flags() & (PaintState::kClipped | PaintState::kInLayer)) == 0;
+  if (straight && (components == 1 || components == 3) && format >= 0 && planes.colour != nullptr &&
       renderer.acceptsEvent(format)) {
     const imaging::RasterView& view = *planes.colour;
     CanvasSurface surface(view.layout.pixelStep, view.layout.rowStride, format, view.data, view.rect.x0, view.rect.y0);
@@ -126,7 +128,7 @@ bool hitTestEmbedded(RenderPass& pass, const mdom::Node& embed, EmbeddedHit* hit
   quorrin::TransientHeap& heap = pass.app->transientHeap();
   quorrin::TransientHeapMark mark(heap);
   PaintState state(pass, embed, scope.effects().clipPathElement, scope.effects().clipPathValue,
-                   scope.effects().maskElement, scope.effects().opacity, true);
+                   scope.effects().maskElement, scope.effects().opacity);
   renderer.setViewport(w, h, 1);
   const imaging::Matrix& t = state.transform();
   imaging::Matrix inverse;
@@ -154,7 +156,7 @@ void walkEmbedded(RenderPass& pass, const mdom::Node& embed, ScreenWalker& walke
   if (shownObject(scope, embed, &w, &h) == nullptr) return;
   quorrin::TransientHeapMark mark(pass.app->transientHeap());
   PaintState state(pass, embed, scope.effects().clipPathElement, scope.effects().clipPathValue,
-                   scope.effects().maskElement, scope.effects().opacity, true);
+                   scope.effects().maskElement, scope.effects().opacity);
   const float bounds[4] = {0, 0, w, h};
   ScreenItem item(ScreenItem::kEmbedded, bounds, state.transform(), maker, embed);
   walker.beginItem(item);

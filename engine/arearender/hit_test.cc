@@ -104,7 +104,7 @@ class HitWalk final : public ShownPageWalk {
     quorrin::TransientHeapMark mark(heap);
     const imaging::Path path = buildPathFromData(heap, data);
     PaintState state(m_pass, shape, scope.effects().clipPathElement, scope.effects().clipPathValue,
-                     scope.effects().maskElement, 1, false);
+                     scope.effects().maskElement, 1);
     *m_record.hitFlag = 0;
     static const SolidPaint white(1, 1, 1);
     GeometryBounds geometry(heap, shape, &path);
@@ -132,7 +132,7 @@ class HitWalk final : public ShownPageWalk {
     if (glyphs.isNull()) return;
     StyleScope scope(m_pass, element);
     PaintState state(m_pass, element, scope.effects().clipPathElement, scope.effects().clipPathValue,
-                     scope.effects().maskElement, 1, false);
+                     scope.effects().maskElement, 1);
     const int32_t code = scope.fillStroke().pointerEvents;
     const bool painted = scope.fill() != nullptr || (scope.stroke() != nullptr && scope.paint().strokeWidth > 0);
     const bool tested = code == 8   ? false

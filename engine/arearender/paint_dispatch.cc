@@ -62,7 +62,7 @@ void forEachChild(const mdom::Node& node, Visit&& visit) {
 struct ScopedState {
   ScopedState(RenderPass& pass, const StyleScope& scope, float opacity)
       : state(pass, scope.element(), scope.effects().clipPathElement, scope.effects().clipPathValue,
-              scope.effects().maskElement, opacity, false) {}
+              scope.effects().maskElement, opacity) {}
   PaintState state;
 };
 

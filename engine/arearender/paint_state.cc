@@ -1,6 +1,7 @@
 #include "arearender/paint_state.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "arearender/area_attributes.h"
 #include "arearender/clip_mask.h"
@@ -9,9 +10,11 @@
 #include "arearender/renderer.h"
 #include "dom/traversal.h"
 #include "raster/canvas.h"
+#include "raster/channel_converter.h"
 #include "raster/clip_region.h"
-#include "raster/gradient_source.h"
-#include "raster/path_fill_source.h"
+#include "raster/layer_compositing.h"
+#include "raster/mask_layer.h"
+#include "raster/pixel_stage.h"
 #include "raster/plane_buffer.h"
 #include "raster/tracked_alloc.h"
 #include "runtime/app_context.h"
@@ -31,7 +34,56 @@ const imaging::ClipRegion& rectRegion(quorrin::TransientHeap& heap, const IntRec
   return *new (heap.alloc(sizeof(imaging::ClipRegion))) imaging::ClipRegion(heap, rect);
 }
 
+// A layer's alpha plane as a coverage: runs of transparent pixels as the
+// ZERO plane, the others as the plane, so that ClipRegion::fromCoverage
+// passes over the transparent runs without looking at each pixel.
+class PaintedPixels final : public imaging::PixelStage {
+ public:
+  explicit PaintedPixels(const imaging::RasterView& alpha)
+      : m_none{imaging::zeroSample(), *imaging::zeroPlane()}, m_alpha{alpha.data, alpha} {
+    m_outputs[0] = imaging::CursorTriple{&m_none, nullptr, nullptr};
+    m_outputs[1] = imaging::CursorTriple{&m_alpha, nullptr, nullptr};
+    outputs = m_outputs;
+    outputCount = 2;
+    bounds = alpha.rect;
+  }
+
+  void setRow(int32_t y) override { m_alpha.setRow(y); }
+  void nextRow() override { m_alpha.nextRow(); }
+  int32_t run(int32_t x, int32_t xLimit) override {
+    const int32_t step = m_alpha.layout().pixelStep;
+    const uint8_t* p = m_alpha.pixel(x);
+    const bool transparent = *p == 0;
+    int32_t end = x + 1;
+    p += step;
+    // Most of a layer is transparent: packed alpha is passed over eight
+    // pixels a step.
+    if (transparent && step == 1) {
+      for (uint64_t word = 0; end + 8 <= xLimit; p += 8, end += 8) {
+        std::memcpy(&word, p, sizeof word);
+        if (word != 0) break;
+      }
+    }
+    for (; end < xLimit && (*p == 0) == transparent; p += step) ++end;
+    currentOutput = transparent ? 0 : 1;
+    return end;
+  }
+
+ private:
+  imaging::RowCursor m_none;
+  imaging::RowCursor m_alpha;
+  imaging::CursorTriple m_outputs[2]{};
+};
+
 }  // namespace
+
+void compositeOnto(quorrin::AppContext& context, Canvas& target, const IntRect& rect, const imaging::ClipRegion* clip,
+                   imaging::PixelStage* coverage, imaging::PixelStage* mask, const imaging::ColorSpace& space,
+                   const imaging::PlaneTriple& layer, float alpha) {
+  imaging::PlainRasterLayer destination(context, target.colourSpace(), target.planes());
+  imaging::PlainRasterLayer source(context, space, layer);
+  imaging::compositeLayer(destination, rect, clip, coverage, mask, source, nullptr, alpha);
+}
 
 bool guarded(const GuardEntry* list, const mdom::Node& node) {
   for (const GuardEntry* e = list; e != nullptr; e = e->next) {
@@ -57,22 +109,23 @@ RenderPass::RenderPass(Renderer& owner, bool direct)
 RenderPass::~RenderPass() { renderer->m_currentPass = nullptr; }
 
 PaintState::PaintState(RenderPass& pass, const mdom::Node& element, const mdom::Node& clipPath,
-                       const uft::Value& clipValue, const mdom::Node& mask, float opacity, bool directPainter)
-    : m_pass(&pass), m_previous(pass.currentState), m_node(element), m_target(&m_previous->target()),
-      m_clip(&m_previous->clip()), m_opacity(opacity), m_mask(mask) {
+                       const uft::Value& clipValue, const mdom::Node& mask, float opacity)
+    : m_pass(&pass),
+      m_previous(pass.currentState),
+      m_node(element),
+      m_target(&m_previous->target()),
+      m_clip(&m_previous->clip()),
+      m_opacity(opacity),
+      m_mask(mask) {
   pass.currentState = this;
   try {
     imaging::Matrix own;
     m_transform = m_previous->transform();
     if (elementTransform(element, own)) imaging::concatMatrix(m_transform, own, m_previous->transform());
-    // A direct painter draws over the whole target: under a clip, its own or
-    // an enclosing one, it paints into a layer that the clip then cuts.
-    const bool clipped = (m_previous->flags() & kClipped) != 0 || !clipPath.isNull() || !clipValue.isNull();
-    const bool wanted = opacity < 1 || !mask.isNull() || (directPainter && clipped);
-    if (wanted && !pass.directMode) {
+    if ((opacity < 1 || !mask.isNull()) && !pass.directMode) {
       openLayer();
     } else {
-      m_flags |= m_previous->flags() & kClipped;
+      m_flags |= m_previous->flags() & (kClipped | kInLayer);
     }
     quorrin::TransientHeap& heap = pass.app->transientHeap();
     const IntRect bounds = drawableRect(m_target->bounds());
@@ -99,6 +152,7 @@ PaintState::PaintState(RenderPass& pass, Canvas& canvas, const imaging::Matrix& 
 PaintState::PaintState(RenderPass& pass, const imaging::Matrix& matrix, Canvas* canvas)
     : m_pass(&pass), m_previous(pass.currentState) {
   m_target = canvas != nullptr ? canvas : &m_previous->target();
+  if (canvas == nullptr) m_flags = m_previous->flags() & kInLayer;
   if (m_previous == nullptr) {
     m_transform = matrix;
   } else if (matrix == imaging::Matrix{}) {
@@ -141,39 +195,54 @@ void PaintState::openLayer() {
   quorrin::TransientHeap& heap = context.transientHeap();
   Canvas& parent = *m_target;
   // Pixels outside the enclosing clip never reach the parent: the layer
-  // covers the parent's bounds within it.
+  // covers the parent's bounds within it. It holds the group's own result,
+  // premultiplied colour in the parent's channels and an alpha, and starts
+  // transparent: its planes are cleared where they lie, and the canvas
+  // starts as what they hold.
   const IntRect rect = IntRect::intersect(drawableRect(parent.bounds()), m_clip->bounds());
-  imaging::PlaneSetRequest layout = parent.layout();
+  imaging::PlaneSetRequest layout;
+  layout.count = parent.layout().count;
+  layout.bytesPerPixel = layout.count;
+  layout.colour = parent.layout().colour;
+  layout.alphaKind = 3;
   layout.rect = rect.x0 < rect.x1 && rect.y0 < rect.y1 ? rect : IntRect{rect.x0, rect.y0, rect.x0, rect.y0};
-  const imaging::PlaneTriple planes = rasterPlanes(context, layout, layout.rect);
+  const imaging::PlaneTriple planes = rasterPlanes(context, layout, layout.rect, true);
   const imaging::RasterBounds bounds{layout.rect.x0, layout.rect.y0, layout.rect.x1,
                                      layout.rect.y1, layout.rect.x0, layout.rect.x1};
-  m_layer = imaging::newTracked<Canvas>(heap, context, bounds, planes, parent.colourSpace(), layout, parent, false);
+  auto* transparent = heap.make<PlanesSourceMaker>(context, planes);
+  m_layer =
+      imaging::newTracked<Canvas>(heap, context, bounds, planes, parent.colourSpace(), layout, *transparent, false);
   m_target = m_layer;
-  m_flags |= kLayerOpen;
+  m_flags |= kLayerOpen | kInLayer;
 }
 
 void PaintState::compositeLayer() {
-  quorrin::AppContext& context = *m_pass->app;
-  quorrin::TransientHeap& heap = context.transientHeap();
+  quorrin::TransientHeap& heap = m_pass->app->transientHeap();
   quorrin::TransientHeapMark mark(heap);
-  const imaging::RasterBounds& lb = m_layer->bounds();
-  const IntRect layerRect = drawableRect(lb);
+  const IntRect layerRect = drawableRect(m_layer->bounds());
   if (layerRect.x0 >= layerRect.x1 || layerRect.y0 >= layerRect.y1) return;
-  imaging::PixelStage* coverage = nullptr;
-  imaging::PixelStage* alpha = nullptr;
-  if (m_mask.isNull() || !applyMask(*m_pass, *this, m_mask, layerRect, coverage, alpha)) {
-    const imaging::Path outline = imaging::Path::rectangle(heap, float(layerRect.x0), float(layerRect.y0),
-                                                           float(layerRect.x1 - layerRect.x0),
-                                                           float(layerRect.y1 - layerRect.y0));
-    coverage = heap.make<imaging::PathFillSource>(heap, lb, outline, imaging::Matrix{}, false);
-    alpha = &imaging::makeOpacitySource(heap, m_opacity);
-  }
-  const IntRect rect = IntRect::intersect(IntRect::intersect(layerRect, m_clip->bounds()), coverage->bounds);
+  const IntRect reach = IntRect::intersect(layerRect, m_clip->bounds());
+  if (reach.x0 >= reach.x1 || reach.y0 >= reach.y1) return;
+  // Only what the group painted changes the parent: the state's own clip
+  // (within the enclosing one) narrowed to those pixels spares the
+  // compositor the rest of the layer, and the mask is needed there alone.
+  const imaging::PlaneTriple own = m_layer->planes();
+  PaintedPixels paintedPixels(*own.alpha);
+  const imaging::ClipRegion painted = imaging::ClipRegion::combine(
+      heap, imaging::ClipRegion::kIntersection, *m_clip, imaging::ClipRegion::fromCoverage(heap, reach, paintedPixels));
+  if (painted.isEmpty()) return;
+  const LayerMask mask = m_mask.isNull() ? LayerMask{} : applyMask(*m_pass, *this, m_mask, painted.bounds());
+  const IntRect rect = mask.found() ? IntRect::intersect(painted.bounds(), mask.coverage->bounds) : painted.bounds();
   if (rect.x0 >= rect.x1 || rect.y0 >= rect.y1) return;
-  // The state's own clip lies within the enclosing one and holds back what
-  // a direct painter drew outside it.
-  m_previous->target().paint(rect, m_clip, *coverage, alpha, m_layer->pixelSource(rect, false));
+  // A mask's values carry the opacity already.
+  imaging::PixelStage* values = mask.found() ? &mask.values->source(heap, rect) : nullptr;
+  // What the group painted counts as painted by the parent: its alpha
+  // serves as its shape too.
+  const imaging::PlaneTriple layer{own.alpha, own.alpha, own.colour};
+  // Opacity counts in whole levels of a byte, as the alpha of a paint does.
+  const float alpha = mask.found() ? 1.0f : float(imaging::floatToByte(m_opacity)) / 255.0f;
+  compositeOnto(*m_pass->app, m_previous->target(), rect, &painted, mask.coverage, values, m_layer->colourSpace(),
+                layer, alpha);
 }
 
 }  // namespace mrend

@@ -5,11 +5,19 @@
 
 #include "arearender/style_scope.h"
 #include "base/matrix.h"
+#include "base/rect.h"
 #include "dom/node.h"
 #include "runtime/error_record.h"
 
+namespace quorrin {
+class AppContext;
+}
+
 namespace quorrin::imaging {
 class ClipRegion;
+class ColorSpace;
+class PixelStage;
+struct PlaneTriple;
 }
 
 namespace mrend {
@@ -59,14 +67,18 @@ class RenderPass : public StyleContext {
 // layer onto the enclosing canvas and restores the previous state.
 class PaintState {
  public:
-  enum Flag : uint32_t { kLayerOpen = 1, kClipped = 2 };
+  // kClipped: a clip narrower than the target is in force, which painting
+  // straight into the target would not respect. kInLayer: the target is a
+  // group layer, which starts transparent, so that what is painted into it
+  // must bring its alpha.
+  enum Flag : uint32_t { kLayerOpen = 1, kClipped = 2, kInLayer = 4 };
 
   // An element state: the element's transform over the current state's,
-  // a group layer when opacity < 1 or a mask is given (or a direct painter
-  // draws under a clip), and the clip of its clip path. Raises the heap's
-  // and the imaging's errors (the state is then not started).
+  // a group layer when opacity < 1 or a mask is given, and the clip of its
+  // clip path. Raises the heap's and the imaging's errors (the state is
+  // then not started).
   PaintState(RenderPass& pass, const mdom::Node& element, const mdom::Node& clipPath, const uft::Value& clipValue,
-             const mdom::Node& mask, float opacity, bool directPainter);
+             const mdom::Node& mask, float opacity);
   // A root state: `canvas` as target, its bounds as clip, `transform` as is.
   PaintState(RenderPass& pass, Canvas& canvas, const quorrin::imaging::Matrix& transform);
   // A matrix state: `matrix` over the current transform, the target's whole
@@ -106,6 +118,18 @@ class PaintState {
   mdom::Node m_mask;
   uint32_t m_flags = 0;
 };
+
+// Composites the planes `layer` (shape, alpha and premultiplied colour in
+// `space`; an absent shape or alpha counts as full) onto `target` over
+// `rect`, within `clip` (or not), weighted by the alpha of `coverage` and of
+// `mask` (either may be null) and by the constant `alpha` (0..1), through
+// the raster's layer compositor, which converts the colour to the target's
+// space. The target's level table does not apply. Raises what the stages
+// and the heap raise.
+void compositeOnto(quorrin::AppContext& context, Canvas& target, const quorrin::IntRect& rect,
+                   const quorrin::imaging::ClipRegion* clip, quorrin::imaging::PixelStage* coverage,
+                   quorrin::imaging::PixelStage* mask, const quorrin::imaging::ColorSpace& space,
+                   const quorrin::imaging::PlaneTriple& layer, float alpha);
 
 // The element's own transform attribute; false when it has none (or it is
 // the identity).

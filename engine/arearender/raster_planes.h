@@ -18,10 +18,10 @@ namespace mrend {
 // count, an alpha plane and a shape plane where the layout has planes of
 // their own, none where it has none or the unit constant. Rows are apart by
 // their stride (not the working rows of a plane set). Buffers and views live
-// in the context's transient heap; not zero-filled. Raises runtime code 1
-// for sizes that overflow and the heap's errors.
+// in the context's transient heap; zero-filled when `cleared`. Raises
+// runtime code 1 for sizes that overflow and the heap's errors.
 [[nodiscard]] quorrin::imaging::PlaneTriple rasterPlanes(quorrin::AppContext& context,
                                                          const quorrin::imaging::PlaneSetRequest& layout,
-                                                         const quorrin::IntRect& rect);
+                                                         const quorrin::IntRect& rect, bool cleared);
 
 }  // namespace mrend

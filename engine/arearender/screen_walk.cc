@@ -42,7 +42,7 @@ class Walk final : public ShownPageWalk {
     if (glyphs.isNull()) return;
     StyleScope scope(m_pass, element);
     PaintState state(m_pass, element, scope.effects().clipPathElement, scope.effects().clipPathValue,
-                     scope.effects().maskElement, scope.effects().opacity, false);
+                     scope.effects().maskElement, scope.effects().opacity);
     float box[4] = {0, 0, -1, -1};  // x, y, width, height
     for (GlyphRunIterator runs(glyphs, imaging::Matrix{}); runs.valid(); runs.next()) {
       const mtext::GlyphSetAccessor& a = runs.accessor();

@@ -20,7 +20,7 @@ class Entered {
       : m_pass(pass),
         m_scope(pass, node),
         m_state(pass, node, m_scope.effects().clipPathElement, m_scope.effects().clipPathValue,
-                m_scope.effects().maskElement, m_scope.effects().opacity, false) {
+                m_scope.effects().maskElement, m_scope.effects().opacity) {
     ++m_pass.depth;
   }
   Entered(const Entered&) = delete;

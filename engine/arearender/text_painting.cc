@@ -58,7 +58,7 @@ void paintText(RenderPass& pass, const mdom::Node& text) {
   // A text element's opacity opens no layer: fill and stroke carry their
   // own opacities.
   PaintState state(pass, text, scope.effects().clipPathElement, scope.effects().clipPathValue,
-                   scope.effects().maskElement, 1, false);
+                   scope.effects().maskElement, 1);
   const Paint* fill = scope.fill();
   const Paint* stroke = scope.stroke();
   const bool strokeOn = stroke != nullptr && scope.paint().strokeWidth > 0;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -56,8 +58,8 @@ struct Embedded {
     return node;
   }
 
-  // The view painted in a client layout of `bytes` bytes per pixel, as RGB.
-  test::Picture paint(int32_t layout, int32_t bytes) {
+  // The view's bytes painted in a client layout of `bytes` bytes per pixel.
+  std::vector<uint8_t> paintBytes(int32_t layout, int32_t bytes) {
     test::TestSource source(doc.root());
     Renderer renderer{quorrin::defaultAppContext()};
     renderer.setTreeSource(&source);
@@ -65,6 +67,12 @@ struct Embedded {
     std::vector<uint8_t> pixels(size_t(kView * kView * bytes), 0x55);
     renderer.renderTo(test::viewRequest(layout, bytes, kView, kView, pixels.data()));
     EXPECT_TRUE(source.errors.empty());
+    return pixels;
+  }
+
+  // The view painted in a client layout of `bytes` bytes per pixel, as RGB.
+  test::Picture paint(int32_t layout, int32_t bytes) {
+    const std::vector<uint8_t> pixels = paintBytes(layout, bytes);
     test::Picture p{kView, kView, std::vector<uint8_t>(size_t(kView * kView * 3))};
     for (size_t i = 0; i < size_t(kView * kView); ++i) {
       for (size_t k = 0; k < 3; ++k) p.rgb[i * 3 + k] = pixels[i * size_t(bytes) + k];
@@ -162,6 +170,67 @@ TEST(EmbeddedPaintTest, ClipsCutThePicture) {
       EXPECT_EQ(differing, 0);
     }
   }
+}
+
+// A picture with an alpha channel is composited once, whichever way it
+// reaches the client: straight (RGB), through the BGRA layer in a layout
+// the image renderer does not take (RGBA) or under a clip, and inside a
+// half-opaque group, whose layer it is composited into first.
+TEST(EmbeddedPaintTest, TranslucentPicturesAreCompositedOnce) {
+  const std::string clip = kClipPaths;
+  const test::Picture straight = Embedded("png/basn6a08.png", "image/png", 32, 32).paint(dpdoc::kPixelRGB, 3);
+  const struct {
+    const char* name;
+    int32_t layout;
+    int32_t bytes;
+    const char* group;
+    bool clipped;
+    bool halfOpaque;
+  } kCases[] = {
+      {"through the layer", dpdoc::kPixelRGBA, 4, "", false, false},
+      {"under a clip", dpdoc::kPixelRGB, 3, "clip-path='url(#c)'", true, false},
+      {"under a clip, through the layer", dpdoc::kPixelRGBA, 4, "clip-path='url(#c)'", true, false},
+      {"in a half-opaque group", dpdoc::kPixelRGB, 3, "opacity='0.5'", false, true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Embedded embedded("png/basn6a08.png", "image/png", 32, 32, c.group, "", clip);
+    const test::Picture picture = embedded.paint(c.layout, c.bytes);
+    int worst = 0;
+    for (int32_t y = 0; y < kView; ++y) {
+      for (int32_t x = 0; x < kView; ++x) {
+        const bool cut = c.clipped && !(x >= 10 && x < 25 && y >= 12 && y < 30);
+        for (int32_t k = 0; k < 3; ++k) {
+          int want = cut ? 255 : straight.at(x, y)[k];
+          // Half of the way from the white backdrop, at a byte's 128 levels.
+          if (c.halfOpaque) want = 255 - ((255 - want) * 128 + 127) / 255;
+          worst = std::max(worst, std::abs(int(picture.at(x, y)[k]) - want));
+        }
+      }
+    }
+    EXPECT_LE(worst, 1);
+  }
+}
+
+// A grey client takes the BGRA layer under a clip too: its RGB is
+// converted, and the picture within the clip is the one painted straight.
+TEST(EmbeddedPaintTest, AClippedPictureOnAGreyClientIsConverted) {
+  const std::string clip = kClipPaths;
+  const std::vector<uint8_t> straight = Embedded("png/basn2c08.png", "image/png", 32, 32).paintBytes(dpdoc::kPixelL, 1);
+  Embedded clipped("png/basn2c08.png", "image/png", 32, 32, "clip-path='url(#c)'", "", clip);
+  const std::vector<uint8_t> got = clipped.paintBytes(dpdoc::kPixelL, 1);
+  int worst = 0;
+  int inked = 0;
+  for (int32_t y = 0; y < kView; ++y) {
+    for (int32_t x = 0; x < kView; ++x) {
+      const bool inside = x >= 10 && x < 25 && y >= 12 && y < 30;
+      const uint8_t g = got[size_t(y * kView + x)];
+      worst = std::max(worst, std::abs(int(g) - (inside ? int(straight[size_t(y * kView + x)]) : 255)));
+      inked += inside && g != 255 ? 1 : 0;
+    }
+  }
+  EXPECT_LE(worst, 1);
+  EXPECT_GT(inked, 200);
 }
 
 // The object's renderer answers the hit test of its embed, at the point in
