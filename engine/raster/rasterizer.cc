@@ -461,6 +461,12 @@ int32_t Rasterizer::pieceAt(const Chain& chain, int32_t piece, double y) const {
   return piece;
 }
 
+// Whether the chain arrives at `piece` by a jump (a horizontal piece) at y.
+bool Rasterizer::jumpsTo(const Chain& chain, int32_t piece, double y) const {
+  const Vertex* v = m_vertices.begin();
+  return piece > chain.first && piece <= chain.last && v[piece].y == y && v[piece - 1].y == y;
+}
+
 // The y where the piece ends (infinity below the chain's bottom).
 double Rasterizer::nextVertexY(const Chain& chain, int32_t piece) const {
   return piece < chain.last ? m_vertices[static_cast<size_t>(piece) + 1].y : kNoCrossing;
@@ -569,7 +575,12 @@ double Rasterizer::firstCrossing(const Chain& a, const Chain& b, double from, do
   int32_t pa = pieceAt(a, a.cursor, from);
   int32_t pb = pieceAt(b, b.cursor, from);
   double yPrevious = from;
-  double dPrevious = std::max(0.0, xOnPiece(b, pb, from) - xOnPiece(a, pa, from));
+  double dPrevious = xOnPiece(b, pb, from) - xOnPiece(a, pa, from);
+  // A chain that jumps at `from` may have passed the other in the jump (and
+  // may pass back before either reaches a vertex): they cross at `from`.
+  // Otherwise they are in order there, up to rounding.
+  if (dPrevious < 0 && (jumpsTo(a, pa, from) || jumpsTo(b, pb, from))) return from;
+  dPrevious = std::max(0.0, dPrevious);
   for (;;) {
     const double y = std::min({nextVertexY(a, pa), nextVertexY(b, pb), to});
     const double before = xOnPiece(b, pb, y) - xOnPiece(a, pa, y);

@@ -128,6 +128,7 @@ class Rasterizer {
   [[nodiscard]] double xOnPiece(const Chain& chain, int32_t piece, double y) const;
   [[nodiscard]] int32_t pieceAt(const Chain& chain, int32_t piece, double y) const;
   [[nodiscard]] double nextVertexY(const Chain& chain, int32_t piece) const;
+  [[nodiscard]] bool jumpsTo(const Chain& chain, int32_t piece, double y) const;
   [[nodiscard]] double firstCrossing(const Chain& a, const Chain& b, double from, double to) const;
   void testPair(size_t i, double from, double to);
   void sweepBand(double ya, double yb);

@@ -360,6 +360,10 @@ TEST_F(RasterRasterizerTest, DegeneratePolygonsMatchTheExactArea) {
   for (int i = 1; i <= 60; ++i) zigzag.push_back({i % 2 ? 9.0 : 7.0, 1 + i * 0.1});
   zigzag.push_back({2, 7});
   shapes.push_back({zigzag, {{8, 0.5}, {8.2, 7.5}, {14, 4}}});
+  // A chain that jumps left over both sides of a strip at y = 2.25 and runs
+  // back right across them before any vertex or row end: it passes each side
+  // twice within the row.
+  shapes.push_back({{{5, 0}, {6, 0}, {6, 10}, {5, 10}}, {{10, 2.75}, {1, 2.25}, {10, 2.25}, {10.5, 2.5}}});
   for (size_t i = 0; i < shapes.size(); ++i) expectExactCoverage(heap, shapes[i], "shape " + std::to_string(i));
 }
 
