@@ -216,12 +216,14 @@ Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds
   if (width >= (int64_t{1} << 30)) raiseCountOverflow();
   const size_t cells = static_cast<size_t>(width) + 2;
   m_coverage = static_cast<float*>(heap.alloc(elementBytes(cells, sizeof(float))));
-  m_rowBytes = static_cast<uint8_t*>(heap.alloc(cells));
+  // Whole words, as a reader of the bytes may take them.
+  const size_t rowBytes = (cells + 3) & ~size_t{3};
+  m_rowBytes = static_cast<uint8_t*>(heap.alloc(rowBytes));
   // buildRuns writes a run slot per column, then up to three runs.
   m_runs.reserve(cells + 2);
   std::fill(m_coverage, m_coverage + cells, 0.0f);
-  std::memset(m_rowBytes, 0, cells);
-  m_pieces.reserve(2 * kMaxWrittenSpans + 2);
+  std::memset(m_rowBytes, 0, rowBytes);
+  m_pieces.reserve(8);
   m_runs.push(CoverageRun{INT32_MAX, kCoverageEmpty});
 
   const int32_t last = end < 0 ? path.count() : std::min(end, path.count());
@@ -805,14 +807,15 @@ inline void Rasterizer::accumulate(int32_t r, double xTop, double xBottom, doubl
 
 // Files the cells a chain accumulated over a band may have written, in
 // every row of the block: the columns of its x extent over the band, and the
-// one past it. They are joined to the last span when they continue it. A
+// one past it, widened by a column each way for the rounding of the x found
+// between vertices. They are joined to the last span when they continue it. A
 // block cut into many bands (chains crossing each other again and again)
 // would file spans without end: at kMaxWrittenSpans they become one, from
 // the first column written to the last.
 inline void Rasterizer::addWritten(const ActiveEdge& edge) {
   const double left = m_spanX0;
-  const auto low = static_cast<int32_t>(std::max(edge.xMin - left, 0.0));
-  const int32_t high = static_cast<int32_t>(std::max(edge.xMax - left, 0.0)) + 1;
+  const int32_t low = std::max(static_cast<int32_t>(std::max(edge.xMin - left, 0.0)) - 1, 0);
+  const int32_t high = std::min(static_cast<int32_t>(std::max(edge.xMax - left, 0.0)) + 2, m_spanX1 - m_spanX0 + 1);
   if (!m_written.empty()) {
     WrittenColumns& last = m_written.back();
     if (low >= last.low && low <= last.high + 1) {
@@ -864,7 +867,6 @@ void Rasterizer::scanBlock(int32_t y) {
   if (m_nextEnd < m_ends.size()) y1 = std::min(y1, static_cast<int32_t>(std::ceil(m_ends[m_nextEnd].y)));
   m_blockY0 = y;
   m_blockY1 = y1;
-
   m_blockNext = y;
   m_written.clear();
   m_writtenInOrder = true;

@@ -29,10 +29,11 @@ struct CoverageRun {
 // a small fraction of a pixel; the outline's segments are linked into chains
 // that are monotone in y. A chain that starts or ends inside a row is carried
 // over the whole row as a vertical line at its end point, paired with the
-// chain it meets there, so a row is cut into bands only where two
-// neighbouring chains cross; in each band the chains keep their x order, and
-// the area between each entering and leaving chain of the fill rule is
-// accumulated exactly, segment by segment, whatever the winding or
+// chain it meets there. Rows over which no chain starts or ends are scanned
+// together (up to 16 of them) as one band, cut only where two neighbouring
+// chains cross; in each band the chains keep their x order, and the area
+// between each entering and leaving chain of the fill rule is accumulated
+// exactly, segment by segment and row by row, whatever the winding or
 // self-intersection. Coverage is produced for the columns spanX0..spanX1 of
 // the bounds and the rows y0..y1; outline parts outside the clip's rows run
 // along its top or bottom, parts left or right of the columns along the first
@@ -183,11 +184,11 @@ class Rasterizer {
   // context's budget, which yields the thread when spent.
   CooperativeScheduler* m_scheduler;
   // Rows m_blockY0..m_blockY1-1 are scanned together as one block, over
-  // which the active list keeps its chains; rows from m_blockNext on are not
-  // finished yet. Per row of the block and column (m_stride = width + 2):
-  // the change of the row's coverage from the column before, so that the
-  // coverage of a column is the sum of the deltas up to it. A row reads and
-  // clears them.
+  // which the active list keeps its chains. Per row of the block and column
+  // (m_stride = width + 2): the change of the row's coverage from the column
+  // before, so that the coverage of a column is the sum of the deltas up to
+  // it. Rows from m_blockNext on still hold theirs (the last scanned row
+  // until the next scanRow clears it).
   int32_t m_blockRowCount = 1;
   int32_t m_blockY0 = INT32_MIN;
   int32_t m_blockY1 = INT32_MIN;
