@@ -6,22 +6,10 @@
 
 namespace quorrin::imaging {
 
-namespace {
-
-uint8_t* rowBytes(TransientHeap& heap, const RasterBounds& bounds) {
-  const int32_t width = std::max(0, bounds.spanX1 - bounds.spanX0);
-  return static_cast<uint8_t*>(heap.alloc(static_cast<size_t>((width + 3) & ~3)));
-}
-
-}  // namespace
-
-PathFillSource::PathFillSource(TransientHeap& heap, const RasterBounds& bounds, const Path& path,
-                               const Matrix& matrix, bool evenOdd, int32_t first, int32_t end)
+PathFillSource::PathFillSource(TransientHeap& heap, const RasterBounds& bounds, const Path& path, const Matrix& matrix,
+                               bool evenOdd, int32_t first, int32_t end)
     : m_rasterizer(heap, path, bounds, matrix, evenOdd, first, end),
-      m_spanX0(bounds.spanX0),
-      m_spanX1(std::max(bounds.spanX0, bounds.spanX1)),
-      m_bytes(rowBytes(heap, bounds)),
-      m_outputs(m_bytes, m_spanX0, m_spanX1, bounds.y0, bounds.y1) {
+      m_outputs(m_rasterizer.rowBytes(), bounds.spanX0, std::max(bounds.spanX0, bounds.spanX1), bounds.y0, bounds.y1) {
   outputCount = CoverageOutputs::kCount;
   outputs = m_outputs.triples();
   this->bounds = m_rasterizer.bounds();
@@ -34,12 +22,13 @@ void PathFillSource::setRow(int32_t y) {
   m_rowActive = y >= b.y0 && y < b.y1 && !m_rasterizer.isEmpty();
   if (!m_rowActive) return;
   m_rasterizer.scanRow(y);
-  m_rasterizer.writeCoverageBytes(m_spanX0, m_spanX1, m_bytes);
 }
 
 int32_t PathFillSource::run(int32_t x, int32_t xLimit) {
   currentOutput = kCoverageEmpty;
   if (!m_rowActive) return xLimit;
+  // The runs finish the row into the rasterizer's bytes, which the partial
+  // output reads.
   return m_outputs.runAt(m_rasterizer.runs(), x, xLimit, currentOutput);
 }
 

@@ -27,11 +27,8 @@ class PathFillSource final : public PixelStage {
 
  private:
   Rasterizer m_rasterizer;
-  int32_t m_spanX0;
-  int32_t m_spanX1;
   int32_t m_row = 0;
   bool m_rowActive = false;
-  uint8_t* m_bytes;
   CoverageOutputs m_outputs;
 };
 

@@ -28,6 +28,10 @@ constexpr int32_t kPointCost = 500;
 constexpr int32_t kChainCost = 100;
 constexpr int32_t kBandCost = 1000;
 constexpr int32_t kPairCost = 200;
+// Rows scanned together: at most this many, with this many cells at most
+// (unless a single row has more).
+constexpr int64_t kBlockRows = 16;
+constexpr int64_t kBlockCells = int64_t{1} << 15;
 
 // Rasterizer::coverageByte of a coverage that is finite and far below 2^22
 // in magnitude, as a row's sums are: the product with 510 then converts to
@@ -38,6 +42,16 @@ uint8_t boundedCoverageByte(float coverage) {
   const int32_t twice = std::clamp(static_cast<int32_t>(coverage * 510.0f), 0, 510);
   return static_cast<uint8_t>((twice + 1) >> 1);
 }
+
+// The kind of a column's coverage: near 0 or 1 is empty or full, without
+// branches (a row's mix of edge and inside columns is hard to guess).
+int32_t coverageKind(float v) {
+  const int32_t empty = v <= kCoverageSlack ? 1 : 0;
+  const int32_t full = v >= 1 - kCoverageSlack ? 1 : 0;
+  return kCoveragePartial - 2 * empty - full;
+}
+static_assert(kCoveragePartial - 2 == kCoverageEmpty && kCoveragePartial - 1 == kCoverageFull,
+              "coverageKind counts down from partial");
 
 template <typename T>
 int threeWay(T a, T b) {
@@ -123,9 +137,9 @@ void Rasterizer::crossingsAt(double y, ArenaVector<LineCrossing>& out) const {
   }
 }
 
-float Rasterizer::coverage(int32_t x) const {
+float Rasterizer::coverage(int32_t x) {
   int32_t start = m_spanX0;
-  for (const CoverageRun& run : m_runs) {
+  for (const CoverageRun& run : runs()) {
     if (x < run.end) {
       if (x < start || run.kind == kCoverageEmpty) return 0;
       return run.kind == kCoverageFull ? 1.0f : m_coverage[x - m_spanX0];
@@ -135,12 +149,19 @@ float Rasterizer::coverage(int32_t x) const {
   return 0;
 }
 
-void Rasterizer::writeCoverageBytes(int32_t x0, int32_t x1, uint8_t* out) const {
+void Rasterizer::writeCoverageBytes(int32_t x0, int32_t x1, uint8_t* out) {
   if (x1 <= x0) return;
   if (m_rowBytes == nullptr) {
     std::memset(out, 0, static_cast<size_t>(x1 - x0));
     return;
   }
+  if (!m_rowFinished && x0 == m_spanX0 && x1 == m_spanX1) {
+    // The whole row: its bytes go straight to `out`, in the one pass that
+    // sums the deltas.
+    finishRow<false>(out);
+    return;
+  }
+  finish();
   const uint8_t* from = m_rowBytes + (x0 - m_spanX0);
   const auto n = static_cast<size_t>(x1 - x0);
   // Rows of glyphs are a few dozen bytes: two overlapping copies of a fixed
@@ -183,7 +204,8 @@ Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds
       m_crossings(heap),
       m_runs(heap),
       m_scheduler(&heap.context().scheduler()),
-      m_written(heap) {
+      m_written(heap),
+      m_pieces(heap) {
   m_runs.reserve(16);
   if (m_clip.x1 <= m_clip.x0 || m_clip.y1 <= m_clip.y0) {
     m_empty = true;
@@ -193,16 +215,15 @@ Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds
   const int64_t width = int64_t{m_spanX1} - m_spanX0;
   if (width >= (int64_t{1} << 30)) raiseCountOverflow();
   const size_t cells = static_cast<size_t>(width) + 2;
-  m_cells = static_cast<Cell*>(heap.alloc(elementBytes(cells, sizeof(Cell))));
   m_coverage = static_cast<float*>(heap.alloc(elementBytes(cells, sizeof(float))));
-  // Room for the bytes finishRow writes a word at a time past the last column.
-  m_rowBytes = static_cast<uint8_t*>(heap.alloc(cells + sizeof(uint64_t)));
-  // finishRow writes a run slot per column, then up to three runs.
+  // Whole words, as a reader of the bytes may take them.
+  const size_t rowBytes = (cells + 3) & ~size_t{3};
+  m_rowBytes = static_cast<uint8_t*>(heap.alloc(rowBytes));
+  // buildRuns writes a run slot per column, then up to three runs.
   m_runs.reserve(cells + 2);
   std::fill(m_coverage, m_coverage + cells, 0.0f);
-  std::memset(m_rowBytes, 0, cells + sizeof(uint64_t));
-  std::memset(m_cells, 0, cells * sizeof(Cell));
-  m_written.reserve(16);
+  std::memset(m_rowBytes, 0, rowBytes);
+  m_pieces.reserve(8);
   m_runs.push(CoverageRun{INT32_MAX, kCoverageEmpty});
 
   const int32_t last = end < 0 ? path.count() : std::min(end, path.count());
@@ -306,6 +327,17 @@ Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds
   m_bounds.x1 = std::max(m_bounds.x0, clampInt(std::ceil(xMax), x0, x1));
   m_bounds.y0 = clampInt(std::floor(yMin), m_clip.y0, m_clip.y1);
   m_bounds.y1 = std::max(m_bounds.y0, clampInt(std::ceil(yMax), m_clip.y0, m_clip.y1));
+
+  // Rows are scanned in blocks of up to kBlockRows rows, fewer for wide
+  // rows so that the block's cells stay within kBlockCells.
+  m_stride = cells;
+  const int64_t rows = std::min<int64_t>({kBlockRows, std::max<int64_t>(1, kBlockCells / static_cast<int64_t>(cells)),
+                                          std::max(1, m_bounds.y1 - m_bounds.y0)});
+  m_blockRowCount = static_cast<int32_t>(rows);
+  const auto blockCells = static_cast<size_t>(rows) * cells;
+  m_deltas = static_cast<double*>(heap.alloc(elementBytes(blockCells, sizeof(double))));
+  std::memset(m_deltas, 0, blockCells * sizeof(double));
+  m_written.reserve(16);
 }
 
 // Adds a segment of the outline in path order. The parts above or below the
@@ -461,12 +493,22 @@ int32_t Rasterizer::pieceAt(const Chain& chain, int32_t piece, double y) const {
   return piece;
 }
 
+// Whether the chain arrives at `piece` by a jump (a horizontal piece) at y.
+bool Rasterizer::jumpsTo(const Chain& chain, int32_t piece, double y) const {
+  const Vertex* v = m_vertices.begin();
+  return piece > chain.first && piece <= chain.last && v[piece].y == y && v[piece - 1].y == y;
+}
+
 // The y where the piece ends (infinity below the chain's bottom).
 double Rasterizer::nextVertexY(const Chain& chain, int32_t piece) const {
   return piece < chain.last ? m_vertices[static_cast<size_t>(piece) + 1].y : kNoCrossing;
 }
 
 void Rasterizer::restart() {
+  clearBlockRows(INT32_MAX);
+  m_blockY0 = INT32_MIN;
+  m_blockY1 = INT32_MIN;
+  m_blockNext = INT32_MIN;
   m_activeRow = INT32_MIN;
   m_nextStart = 0;
   m_nextEnd = 0;
@@ -569,7 +611,12 @@ double Rasterizer::firstCrossing(const Chain& a, const Chain& b, double from, do
   int32_t pa = pieceAt(a, a.cursor, from);
   int32_t pb = pieceAt(b, b.cursor, from);
   double yPrevious = from;
-  double dPrevious = std::max(0.0, xOnPiece(b, pb, from) - xOnPiece(a, pa, from));
+  double dPrevious = xOnPiece(b, pb, from) - xOnPiece(a, pa, from);
+  // A chain that jumps at `from` may have passed the other in the jump (and
+  // may pass back before either reaches a vertex): they cross at `from`.
+  // Otherwise they are in order there, up to rounding.
+  if (dPrevious < 0 && (jumpsTo(a, pa, from) || jumpsTo(b, pb, from))) return from;
+  dPrevious = std::max(0.0, dPrevious);
   for (;;) {
     const double y = std::min({nextVertexY(a, pa), nextVertexY(b, pb), to});
     const double before = xOnPiece(b, pb, y) - xOnPiece(a, pa, y);
@@ -644,17 +691,14 @@ void Rasterizer::sweepBand(double ya, double yb) {
 // chain where the fill rule's inside begins adds the area right of it, each
 // chain where it ends takes that area away again.
 void Rasterizer::accumulateBand(double ya, double yb) {
-  m_scheduler->chargeWork(kBandCost);
   int32_t winding = 0;
   bool inside = false;
   for (const ActiveEdge& a : m_active) {
     winding += a.direction;
     const bool now = m_evenOdd ? (winding & 1) != 0 : winding != 0;
     if (now != inside) {
-      m_chainLow = INT32_MAX;
-      m_chainHigh = -1;
       accumulateChain(a, ya, yb, now ? 1 : -1);
-      addWritten();
+      addWritten(a);
     }
     inside = now;
   }
@@ -672,7 +716,7 @@ inline void Rasterizer::accumulateChain(const ActiveEdge& edge, double ya, doubl
     // Above the top: vertical at the top vertex.
     const Vertex& top = v[chain.first];
     const double yEnd = std::min(top.y, yb);
-    accumulate(top.x, top.x, yEnd - y, sign);
+    if (yEnd > y) accumulatePiece(nullptr, top.x, y, top.x, yEnd, sign);
     if (yEnd >= yb) return;
     y = yEnd;
     i = chain.first;
@@ -690,23 +734,45 @@ inline void Rasterizer::accumulateChain(const ActiveEdge& edge, double ya, doubl
       } else if (b.y != yb) {
         xEnd = a.x + (b.x - a.x) * ((yb - a.y) / (b.y - a.y));
       }
-      if (yb > y) accumulate(x, xEnd, yb - y, sign);
+      if (yb > y) accumulatePiece(&a, x, y, xEnd, yb, sign);
       return;
     }
-    if (b.y > y) accumulate(x, b.x, b.y - y, sign);
+    if (b.y > y) accumulatePiece(&a, x, y, b.x, b.y, sign);
     y = b.y;
     x = b.x;
   }
   // Below the bottom: vertical at the bottom vertex.
-  if (yb > y) accumulate(x, x, yb - y, sign);
+  if (yb > y) accumulatePiece(nullptr, x, y, x, yb, sign);
 }
 
-// Adds sign × the area right of a straight piece within a band of height h:
-// the partial areas of the columns it passes and a step of h from the first
-// column wholly right of it. Pieces lie within the coverage columns (addLine
-// clamps them there), so x counted from the first column is not negative and
-// its floor is its integer part.
-inline void Rasterizer::accumulate(double xTop, double xBottom, double h, double sign) {
+// Accumulates the part (x, y)-(xEnd, yEnd) of a straight piece (y < yEnd)
+// row by row. Where it passes from one row to the next its x is taken from
+// the piece's vertices p[0], p[1] as xOnPiece takes it; a vertical piece
+// has no vertices (p null).
+inline void Rasterizer::accumulatePiece(const Vertex* p, double x, double y, double xEnd, double yEnd, double sign) {
+  auto row = static_cast<int32_t>(y - m_blockY0);
+  double boundary = m_blockY0 + (row + 1.0);
+  while (yEnd > boundary) {
+    const double xNext = p == nullptr ? x : p[0].x + (p[1].x - p[0].x) * ((boundary - p[0].y) / (p[1].y - p[0].y));
+    accumulate(row, x, xNext, boundary - y, sign);
+    x = xNext;
+    y = boundary;
+    boundary += 1;
+    ++row;
+  }
+  accumulate(row, x, xEnd, yEnd - y, sign);
+}
+
+// Adds sign × the area right of a straight piece within a band of height h
+// in row r of the block to the coverage of the columns it passes, and sign ×
+// h to every column wholly right of it. The row keeps each column's coverage
+// as the difference from the column before (the deltas), so a column
+// receives the change of the piece's area from its left neighbour and the
+// first column past the piece the rest of h: a row's coverage is the running
+// sum of its deltas. Pieces lie within the coverage columns (addLine clamps
+// them there), so x counted from the first column is not negative and its
+// floor is its integer part.
+inline void Rasterizer::accumulate(int32_t r, double xTop, double xBottom, double h, double sign) {
   const double left = m_spanX0;
   const double xl = std::max(std::min(xTop, xBottom) - left, 0.0);
   const double xr = std::max(std::max(xTop, xBottom) - left, 0.0);
@@ -714,43 +780,52 @@ inline void Rasterizer::accumulate(double xTop, double xBottom, double h, double
   const auto c0 = static_cast<double>(first);
   const auto lastColumn = static_cast<int32_t>(xr);
   const int32_t end = lastColumn + (xr > lastColumn ? 1 : 0);  // the ceiling of xr
-  m_chainLow = std::min(m_chainLow, first);
+  double* deltas = m_deltas + static_cast<size_t>(r) * m_stride;
   if (end - first <= 1) {
-    const double a = h * (1 - ((xl + xr) / 2 - c0));
-    m_cells[first].area += sign * std::clamp(a, 0.0, h);
-    m_cells[first + 1].cover += sign * h;
-    m_chainHigh = std::max(m_chainHigh, first + 1);
+    const double a = std::clamp(h * (1 - ((xl + xr) / 2 - c0)), 0.0, h);
+    deltas[first] += sign * a;
+    deltas[first + 1] += sign * (h - a);
     return;
   }
   const double s = h / (xr - xl);
-  m_cells[first].area += sign * 0.5 * s * (c0 + 1 - xl) * (c0 + 1 - xl);
+  double previous = 0.5 * s * (c0 + 1 - xl) * (c0 + 1 - xl);
+  deltas[first] += sign * previous;
   double centre = c0 + 1.5 - xl;
-  for (int32_t c = first + 1; c < lastColumn; ++c, centre += 1) m_cells[c].area += sign * s * centre;
+  for (int32_t c = first + 1; c < lastColumn; ++c, centre += 1) {
+    const double a = s * centre;
+    deltas[c] += sign * (a - previous);
+    previous = a;
+  }
   if (xr > lastColumn) {
     const double g = xr - lastColumn;
-    m_cells[lastColumn].area += sign * (h - 0.5 * s * g * g);
+    const double a = h - 0.5 * s * g * g;
+    deltas[lastColumn] += sign * (a - previous);
+    previous = a;
   }
-  m_cells[end].cover += sign * h;
-  m_chainHigh = std::max(m_chainHigh, end);
+  deltas[end] += sign * (h - previous);
 }
 
-// Files the cells the chain just accumulated wrote, joined to the last
-// span when they continue it. A row cut into many bands (chains crossing
-// each other again and again) would file spans without end: at
-// kMaxWrittenSpans they become one, from the first column written to the
-// last.
-inline void Rasterizer::addWritten() {
-  if (m_chainHigh < m_chainLow) return;
+// Files the cells a chain accumulated over a band may have written, in
+// every row of the block: the columns of its x extent over the band, and the
+// one past it, widened by a column each way for the rounding of the x found
+// between vertices. They are joined to the last span when they continue it. A
+// block cut into many bands (chains crossing each other again and again)
+// would file spans without end: at kMaxWrittenSpans they become one, from
+// the first column written to the last.
+inline void Rasterizer::addWritten(const ActiveEdge& edge) {
+  const double left = m_spanX0;
+  const int32_t low = std::max(static_cast<int32_t>(std::max(edge.xMin - left, 0.0)) - 1, 0);
+  const int32_t high = std::min(static_cast<int32_t>(std::max(edge.xMax - left, 0.0)) + 2, m_spanX1 - m_spanX0 + 1);
   if (!m_written.empty()) {
     WrittenColumns& last = m_written.back();
-    if (m_chainLow >= last.low && m_chainLow <= last.high + 1) {
-      last.high = std::max(last.high, m_chainHigh);
+    if (low >= last.low && low <= last.high + 1) {
+      last.high = std::max(last.high, high);
       return;
     }
-    if (m_chainLow < last.low) m_writtenInOrder = false;
+    if (low < last.low) m_writtenInOrder = false;
   }
   if (m_written.size() == kMaxWrittenSpans) {
-    WrittenColumns all{m_chainLow, m_chainHigh};
+    WrittenColumns all{low, high};
     for (const WrittenColumns& w : m_written)
       all = WrittenColumns{std::min(all.low, w.low), std::max(all.high, w.high)};
     m_written.clear();
@@ -758,119 +833,152 @@ inline void Rasterizer::addWritten() {
     m_written.push(all);
     return;
   }
-  m_written.push(WrittenColumns{m_chainLow, m_chainHigh});
+  m_written.push(WrittenColumns{low, high});
 }
 
 void Rasterizer::scanRow(int32_t y) {
   if (m_empty) return;
   if (y < m_nextRow) restart();
   m_nextRow = y + 1;
-  m_runs.clear();
+  clearBlockRows(y);
+  m_pieces.clear();
+  m_runsBuilt = false;
   if (y < m_bounds.y0 || y >= m_bounds.y1) {
-    m_runs.push(CoverageRun{INT32_MAX, kCoverageEmpty});
     std::memset(m_rowBytes, 0, static_cast<size_t>(m_spanX1 - m_spanX0));
+    m_rowFinished = true;
     return;
   }
+  if (y >= m_blockY1) scanBlock(y);
+  m_row = y;
+  m_rowFinished = false;
+}
+
+// Scans the rows from y on, up to m_blockRowCount of them, over which no
+// chain starts or ends (within the bounds), as one band: each row's cells
+// lie in its own part of the block.
+void Rasterizer::scanBlock(int32_t y) {
   applyEvents(y);
   m_activeRow = y;
+  // The chains that remain to start join at the row of their top, those
+  // active leave after the row of their bottom (see applyEvents); events lie
+  // within the clip's rows.
+  int32_t y1 = std::min(m_bounds.y1, y + m_blockRowCount);
+  if (m_nextStart < m_starts.size()) y1 = std::min(y1, static_cast<int32_t>(std::floor(m_starts[m_nextStart].y)));
+  if (m_nextEnd < m_ends.size()) y1 = std::min(y1, static_cast<int32_t>(std::ceil(m_ends[m_nextEnd].y)));
+  m_blockY0 = y;
+  m_blockY1 = y1;
+  m_blockNext = y;
+  m_written.clear();
+  m_writtenInOrder = true;
   if (!m_active.empty()) {
-    prepareBand(y, y + 1.0);
-    sweepBand(y, y + 1.0);
-  }
-  finishRow();
-}
-
-// Appends the run that ends at `end`, joining it to the last run when of
-// the same kind. A row has room for a run a column and three more (see the
-// constructor), more than it can make, so the list never grows here.
-void Rasterizer::pushRun(int32_t end, int32_t kind) {
-  if (!m_runs.empty() && m_runs.back().kind == kind) {
-    m_runs.back().end = end;
-  } else {
-    *m_runs.end() = CoverageRun{end, kind};
-    m_runs.extendTo(m_runs.end() + 1);
+    m_scheduler->chargeWork(static_cast<int32_t>(kBandCost * (y1 - y)));
+    prepareBand(y, y1);
+    sweepBand(y, y1);
   }
 }
 
-// Turns the row's areas into coverage, coverage bytes and runs: partial areas
-// plus the sum of the steps to the left; between and right of the cells
-// written the sum alone.
-void Rasterizer::finishRow() {
+// Clears the cells of the block's rows before y (the last scanned row keeps
+// its cells until the next is scanned, rows passed over have them still), so
+// that the block's cells are zero once its rows are done.
+void Rasterizer::clearBlockRows(int32_t y) {
+  const int32_t to = std::min(y, m_blockY1);
+  for (; m_blockNext < to; ++m_blockNext) {
+    double* deltas = m_deltas + static_cast<size_t>(m_blockNext - m_blockY0) * m_stride;
+    for (const WrittenColumns& w : m_written) std::fill(deltas + w.low, deltas + w.high + 1, 0.0);
+  }
+}
+
+// The coverage bytes of the last scanned row into bytes[0..width): the
+// running sum of its deltas, over the cells written; between and right of
+// those every column has the sum so far. With kFull also the coverage of its
+// partial columns and its pieces, for buildRuns. The deltas stay (the next
+// scanRow clears them), so that the row can be finished again.
+template <bool kFull>
+void Rasterizer::finishRow(uint8_t* bytes) {
   const int32_t width = m_spanX1 - m_spanX0;
-  // Coverage near 0 or 1 is empty or full; only partial columns keep their
-  // value (the others are read from their runs). Their bytes are 0 or 255,
-  // as the runs' kinds say.
-  auto classify = [](double v) {
-    const int32_t empty = v <= kCoverageSlack ? 1 : 0;
-    const int32_t full = v >= 1 - kCoverageSlack ? 1 : 0;
-    return kCoveragePartial - 2 * empty - full;
-  };
-  static_assert(kCoveragePartial - 2 == kCoverageEmpty && kCoveragePartial - 1 == kCoverageFull,
-                "classify counts down from partial");
-  int32_t openKind = kCoverageEmpty;  // the run being built, from spanX0
   double sum = 0;
+  // Columns from..to-1, where no cell was written, all have the sum of the
+  // deltas so far. Their bytes go a word at a time, up to seven past `to`
+  // when those columns are written afterwards.
+  auto fillColumns = [&](int32_t from, int32_t to) {
+    const auto value = static_cast<float>(sum);
+    const uint8_t byte = coverageByte(value);
+    if (to - from > 64 || to + 7 > width) {
+      std::memset(bytes + from, byte, static_cast<size_t>(to - from));
+    } else {
+      const uint64_t word = byte * uint64_t{0x0101010101010101};
+      for (int32_t i = from; i < to; i += 8) std::memcpy(bytes + i, &word, sizeof word);
+    }
+    if constexpr (kFull) {
+      if (coverageKind(value) == kCoveragePartial) std::fill(m_coverage + from, m_coverage + to, value);
+      m_pieces.push(RowPiece{from, to, value, 1});
+    }
+  };
+  if (!m_writtenInOrder) {
+    std::sort(m_written.begin(), m_written.end(),
+              [](const WrittenColumns& a, const WrittenColumns& b) { return a.low < b.low; });
+    m_writtenInOrder = true;
+  }
+  // In locals: the stores could otherwise alias the members.
+  const double* deltas = m_deltas + static_cast<size_t>(m_row - m_blockY0) * m_stride;
+  float* coverage = m_coverage;
+  int32_t done = 0;  // columns finished
+  const WrittenColumns* span = m_written.begin();
+  const WrittenColumns* spansEnd = m_written.end();
+  while (span < spansEnd) {
+    // Spans that overlap or touch are taken as one; cells past the last
+    // coverage column are never read.
+    const int32_t low = std::max(span->low, done);
+    int32_t high = span->high;
+    for (++span; span < spansEnd && span->low <= high + 1; ++span) high = std::max(high, span->high);
+    if (low >= width) break;
+    if (low > done) fillColumns(done, low);
+    const int32_t end = std::min(high + 1, width);
+    for (int32_t i = low; i < end; ++i) {
+      sum += deltas[i];
+      const auto value = static_cast<float>(sum);
+      if constexpr (kFull) coverage[i] = value;
+      bytes[i] = boundedCoverageByte(value);
+    }
+    if constexpr (kFull) m_pieces.push(RowPiece{low, end, 0, 0});
+    done = end;
+  }
+  if (done < width) fillColumns(done, width);
+}
+
+// Finishes the last scanned row into m_rowBytes, m_coverage and m_pieces
+// once.
+void Rasterizer::finish() {
+  if (m_rowFinished) return;
+  finishRow<true>(m_rowBytes);
+  m_rowFinished = true;
+}
+
+// Builds the runs of the last scanned row from the pieces finishRow left:
+// coverage near 0 or 1 is empty or full, the rest partial.
+void Rasterizer::buildRuns() {
+  finish();
+  m_runsBuilt = true;
+  m_runs.clear();
+  int32_t openKind = kCoverageEmpty;  // the run being built, from spanX0
   // Without branches: a column's kind is hard to guess. Every column writes
   // the open run into the next slot (room for one a column was reserved),
   // which is kept when the kind changes; each kept run then differs in kind
   // from the one before it.
   CoverageRun* run = m_runs.end();
-  // Columns from..to-1, where no cell was written, all have the sum of the
-  // steps so far. Their bytes go a word at a time, up to seven past `to`:
-  // the columns there are written afterwards, or lie past the last one.
-  auto fillColumns = [&](int32_t from, int32_t to) {
-    const int32_t kind = classify(sum);
-    if (kind == kCoveragePartial) std::fill(m_coverage + from, m_coverage + to, static_cast<float>(sum));
-    const uint8_t byte = coverageByte(static_cast<float>(sum));
-    if (to - from > 64) {
-      std::memset(m_rowBytes + from, byte, static_cast<size_t>(to - from));
-    } else {
-      const uint64_t word = byte * uint64_t{0x0101010101010101};
-      for (int32_t i = from; i < to; i += 8) std::memcpy(m_rowBytes + i, &word, sizeof word);
-    }
-    *run = CoverageRun{m_spanX0 + from, openKind};
+  auto add = [&](int32_t x, int32_t kind) {
+    *run = CoverageRun{x, openKind};
     run += kind != openKind ? 1 : 0;
     openKind = kind;
   };
-  if (!m_writtenInOrder) {
-    std::sort(m_written.begin(), m_written.end(),
-              [](const WrittenColumns& a, const WrittenColumns& b) { return a.low < b.low; });
-  }
-  // In locals: the stores could otherwise alias the members.
-  Cell* cells = m_cells;
-  float* coverage = m_coverage;
-  uint8_t* bytes = m_rowBytes;
   const int32_t spanX0 = m_spanX0;
-  int32_t done = 0;  // columns finished
-  const WrittenColumns* span = m_written.begin();
-  const WrittenColumns* spansEnd = m_written.end();
-  while (span < spansEnd) {
-    // Spans that overlap or touch are taken as one.
-    const int32_t low = std::max(span->low, done);
-    int32_t high = span->high;
-    for (++span; span < spansEnd && span->low <= high + 1; ++span) high = std::max(high, span->high);
-    if (low >= width) {
-      // Cover steps past the last coverage column: never read.
-      std::memset(cells + low, 0, static_cast<size_t>(high + 1 - low) * sizeof(Cell));
+  for (const RowPiece& piece : m_pieces) {
+    if (piece.constant != 0) {
+      add(spanX0 + piece.from, coverageKind(piece.value));
       continue;
     }
-    if (low > done) fillColumns(done, low);
-    const int32_t end = std::min(high + 1, width);
-    // The columns read are cleared on the way.
-    for (int32_t i = low; i < end; ++i) {
-      sum += cells[i].cover;
-      const double v = cells[i].area + sum;
-      cells[i] = Cell{0, 0};
-      const int32_t kind = classify(v);
-      coverage[i] = static_cast<float>(v);
-      bytes[i] = boundedCoverageByte(coverage[i]);
-      *run = CoverageRun{spanX0 + i, openKind};
-      run += kind != openKind ? 1 : 0;
-      openKind = kind;
-    }
-    if (high >= width) std::memset(cells + width, 0, static_cast<size_t>(high + 1 - width) * sizeof(Cell));
-    done = end;
+    for (int32_t i = piece.from; i < piece.to; ++i) add(spanX0 + i, coverageKind(m_coverage[i]));
   }
-  if (done < width) fillColumns(done, width);
   m_runs.extendTo(run);
   // A row whose first column is not empty opened with an empty run of no
   // columns.
@@ -879,11 +987,12 @@ void Rasterizer::finishRow() {
     m_runs.truncate(m_runs.size() - 1);
   }
   // The closing run {empty, INT32_MAX} takes in an empty run at the end.
-  if (openKind != kCoverageEmpty) pushRun(m_spanX1, openKind);
+  if (openKind != kCoverageEmpty) {
+    *m_runs.end() = CoverageRun{m_spanX1, openKind};
+    m_runs.extendTo(m_runs.end() + 1);
+  }
   *m_runs.end() = CoverageRun{INT32_MAX, kCoverageEmpty};
   m_runs.extendTo(m_runs.end() + 1);
-  m_written.clear();
-  m_writtenInOrder = true;
 }
 
 }  // namespace quorrin::imaging

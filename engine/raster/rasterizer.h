@@ -29,10 +29,11 @@ struct CoverageRun {
 // a small fraction of a pixel; the outline's segments are linked into chains
 // that are monotone in y. A chain that starts or ends inside a row is carried
 // over the whole row as a vertical line at its end point, paired with the
-// chain it meets there, so a row is cut into bands only where two
-// neighbouring chains cross; in each band the chains keep their x order, and
-// the area between each entering and leaving chain of the fill rule is
-// accumulated exactly, segment by segment, whatever the winding or
+// chain it meets there. Rows over which no chain starts or ends are scanned
+// together (up to 16 of them) as one band, cut only where two neighbouring
+// chains cross; in each band the chains keep their x order, and the area
+// between each entering and leaving chain of the fill rule is accumulated
+// exactly, segment by segment and row by row, whatever the winding or
 // self-intersection. Coverage is produced for the columns spanX0..spanX1 of
 // the bounds and the rows y0..y1; outline parts outside the clip's rows run
 // along its top or bottom, parts left or right of the columns along the first
@@ -41,7 +42,7 @@ struct CoverageRun {
 // A path with a non-finite point after the matrix (inf or NaN) covers
 // nothing. Everything lives in the heap given at construction. The work is
 // charged to the heap's context (500 units per path point, 100 per chain,
-// 1000 per band scanned, 200 per test of two neighbouring chains), so a long
+// 1000 per row scanned, 200 per test of two neighbouring chains), so a long
 // conversion lets other core threads run; a cancelled thread's error passes
 // through.
 class Rasterizer {
@@ -59,14 +60,22 @@ class Rasterizer {
   [[nodiscard]] bool isEmpty() const { return m_empty; }
 
   // Scans row y. Rows may come in any order; an earlier row than the last one
-  // restarts the edge walk (the same coverage as a fresh scan).
+  // restarts the edge walk (the same coverage as a fresh scan). The row's
+  // coverage is summed up when first asked for (below).
   void scanRow(int32_t y);
 
   // The runs of the last scanned row over spanX0..spanX1, then {empty,
   // INT32_MAX}.
-  [[nodiscard]] const ArenaVector<CoverageRun>& runs() const { return m_runs; }
+  [[nodiscard]] const ArenaVector<CoverageRun>& runs() {
+    if (!m_runsBuilt) buildRuns();
+    return m_runs;
+  }
   // Coverage in [0, 1] of column x of the last scanned row (spanX0 <= x < spanX1).
-  [[nodiscard]] float coverage(int32_t x) const;
+  [[nodiscard]] float coverage(int32_t x);
+  // The coverage bytes of the last scanned row from spanX0 on, as
+  // writeCoverageBytes gives them, once runs() was asked for the row (null
+  // when the bounds are empty). The buffer stays the same for every row.
+  [[nodiscard]] uint8_t* rowBytes() { return m_rowBytes; }
   // A crossing of the outline with a horizontal line: its x and the
   // direction of the edge (+1 downwards in the path, -1 upwards).
   struct LineCrossing {
@@ -93,7 +102,7 @@ class Rasterizer {
   }
   // Writes the coverage bytes of the last scanned row, columns x0..x1-1
   // (within spanX0..spanX1), to `out`.
-  void writeCoverageBytes(int32_t x0, int32_t x1, uint8_t* out) const;
+  void writeCoverageBytes(int32_t x0, int32_t x1, uint8_t* out);
 
  private:
   struct Vertex {
@@ -128,14 +137,21 @@ class Rasterizer {
   [[nodiscard]] double xOnPiece(const Chain& chain, int32_t piece, double y) const;
   [[nodiscard]] int32_t pieceAt(const Chain& chain, int32_t piece, double y) const;
   [[nodiscard]] double nextVertexY(const Chain& chain, int32_t piece) const;
+  [[nodiscard]] bool jumpsTo(const Chain& chain, int32_t piece, double y) const;
   [[nodiscard]] double firstCrossing(const Chain& a, const Chain& b, double from, double to) const;
   void testPair(size_t i, double from, double to);
   void sweepBand(double ya, double yb);
   void accumulateBand(double ya, double yb);
   void accumulateChain(const ActiveEdge& edge, double ya, double yb, double sign);
-  void accumulate(double xTop, double xBottom, double h, double sign);
-  void finishRow();
-  void pushRun(int32_t end, int32_t kind);
+  void accumulatePiece(const Vertex* p, double x, double y, double xEnd, double yEnd, double sign);
+  void accumulate(int32_t r, double xTop, double xBottom, double h, double sign);
+  void addWritten(const ActiveEdge& edge);
+  void scanBlock(int32_t y);
+  void clearBlockRows(int32_t y);
+  template <bool kFull>
+  void finishRow(uint8_t* bytes);
+  void finish();
+  void buildRuns();
 
   bool m_evenOdd;
   bool m_empty = false;
@@ -158,22 +174,32 @@ class Rasterizer {
   size_t m_crossingHead = 0;
   int32_t m_nextRow = INT32_MIN;
   int32_t m_activeRow = INT32_MIN;   // row the active list was brought to
+  // The last scanned row (m_row) is finished into m_rowBytes, m_coverage and
+  // m_pieces when first asked; its runs are built from them.
+  int32_t m_row = INT32_MIN;
+  bool m_rowFinished = true;
   ArenaVector<CoverageRun> m_runs;
+  bool m_runsBuilt = true;
   // Long conversions share the core thread: the work is charged to the
   // context's budget, which yields the thread when spent.
   CooperativeScheduler* m_scheduler;
-  // Per column (width + 2): the partial areas, and the full-height steps
-  // summed left to right. A row reads and clears both together.
-  struct Cell {
-    double area;
-    double cover;
-  };
-  Cell* m_cells = nullptr;
-  // The cells written this row, one span for each chain accumulated in a
-  // band (whose cells lie in m_chainLow..m_chainHigh), so that finishRow
-  // passes over the columns between them (between a shape's edges) in one
-  // step. Kept in order of their first column while they come in that order
-  // (every band adds its chains left to right), else sorted by finishRow.
+  // Rows m_blockY0..m_blockY1-1 are scanned together as one block, over
+  // which the active list keeps its chains. Per row of the block and column
+  // (m_stride = width + 2): the change of the row's coverage from the column
+  // before, so that the coverage of a column is the sum of the deltas up to
+  // it. Rows from m_blockNext on still hold theirs (the last scanned row
+  // until the next scanRow clears it).
+  int32_t m_blockRowCount = 1;
+  int32_t m_blockY0 = INT32_MIN;
+  int32_t m_blockY1 = INT32_MIN;
+  int32_t m_blockNext = INT32_MIN;
+  size_t m_stride = 0;
+  double* m_deltas = nullptr;
+  // The cells the block's bands may have written in any of its rows, one
+  // span for each chain accumulated in a band, so that finishRow passes over
+  // the columns between them (between a shape's edges) in one step. Kept in
+  // order of their first column while they come in that order, else sorted
+  // by the block's first finishRow.
   struct WrittenColumns {
     int32_t low;
     int32_t high;  // inclusive
@@ -181,11 +207,18 @@ class Rasterizer {
   static constexpr size_t kMaxWrittenSpans = 256;
   ArenaVector<WrittenColumns> m_written;
   bool m_writtenInOrder = true;
-  int32_t m_chainLow = 0;
-  int32_t m_chainHigh = -1;
-  void addWritten();
+  // The last scanned row as finishRow left it, left to right: columns
+  // from..to-1 that all have `value` (constant), or each its own coverage in
+  // m_coverage.
+  struct RowPiece {
+    int32_t from;
+    int32_t to;
+    float value;
+    int32_t constant;
+  };
+  ArenaVector<RowPiece> m_pieces;
   float* m_coverage = nullptr;
-  // The coverage bytes of the last scanned row, built by finishRow.
+  // The coverage bytes of the last scanned row, once finished.
   uint8_t* m_rowBytes = nullptr;
 };
 

@@ -360,6 +360,10 @@ TEST_F(RasterRasterizerTest, DegeneratePolygonsMatchTheExactArea) {
   for (int i = 1; i <= 60; ++i) zigzag.push_back({i % 2 ? 9.0 : 7.0, 1 + i * 0.1});
   zigzag.push_back({2, 7});
   shapes.push_back({zigzag, {{8, 0.5}, {8.2, 7.5}, {14, 4}}});
+  // A chain that jumps left over both sides of a strip at y = 2.25 and runs
+  // back right across them before any vertex or row end: it passes each side
+  // twice within the row.
+  shapes.push_back({{{5, 0}, {6, 0}, {6, 10}, {5, 10}}, {{10, 2.75}, {1, 2.25}, {10, 2.25}, {10.5, 2.5}}});
   for (size_t i = 0; i < shapes.size(); ++i) expectExactCoverage(heap, shapes[i], "shape " + std::to_string(i));
 }
 
@@ -426,8 +430,10 @@ TEST_F(RasterRasterizerTest, SweepOrderings) {
 
 TEST_F(RasterRasterizerTest, WorkIsChargedToTheContextBudget) {
   // A 10 × 10 square: 5 path points (500 each), 2 chains (100 each), and per
-  // row of the square one band (1000) and one test of its two chains (200);
-  // rows outside the square cost nothing.
+  // row of the square 1000 for its band, and one test of its two chains
+  // (200) for the block of rows scanned together (the square's ten rows, no
+  // chain starting or ending between them); rows outside the square cost
+  // nothing.
   CooperativeScheduler& scheduler = context.scheduler();
   Path square = Path::rectangle(heap, 10, 10, 10, 10);
   const int32_t before = scheduler.workBudget();
@@ -435,7 +441,7 @@ TEST_F(RasterRasterizerTest, WorkIsChargedToTheContextBudget) {
   EXPECT_EQ(before - scheduler.workBudget(), 5 * 500 + 2 * 100);
   const int32_t built = scheduler.workBudget();
   for (int32_t y = 0; y < 40; ++y) r.scanRow(y);
-  EXPECT_EQ(built - scheduler.workBudget(), 10 * (1000 + 200));
+  EXPECT_EQ(built - scheduler.workBudget(), 10 * 1000 + 200);
 
   // With another core thread runnable, a conversion that spends the budget
   // hands it the turn: 3000 points cost 1,500,000 units, more than a slice.
