@@ -74,8 +74,4 @@ imaging::PixelStage& Canvas::pixelSource(const quorrin::IntRect& rect, bool flag
   return planesStage(*m_context, descriptors());
 }
 
-imaging::PixelStage& Canvas::convertedSource(const quorrin::IntRect& rect, const imaging::ColorSpace& space) {
-  return imaging::insertColorConversion(m_context->transientHeap(), pixelSource(rect, false), rect, *m_space, space);
-}
-
 }  // namespace mrend

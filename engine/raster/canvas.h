@@ -72,9 +72,6 @@ class Canvas final : public PixelSourceMaker {
   // A source reading the canvas's planes (with `flag` on a backdrop canvas:
   // the initial source's own).
   [[nodiscard]] quorrin::imaging::PixelStage& pixelSource(const quorrin::IntRect& rect, bool flag) override;
-  // The canvas's planes converted to `space`.
-  [[nodiscard]] quorrin::imaging::PixelStage& convertedSource(const quorrin::IntRect& rect,
-                                                              const quorrin::imaging::ColorSpace& space);
 
   // The level table of a grey client surface: partly covered colour then
   // goes through the table (256 bytes, borrowed). Null removes it.

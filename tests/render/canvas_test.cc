@@ -8,12 +8,10 @@
 #include <vector>
 
 #include "composite_test_support.h"
-#include "raster/channel_converter.h"
 #include "raster/clip_region.h"
 #include "raster/path.h"
 #include "raster/path_fill_source.h"
 #include "raster/pixel_stages.h"
-#include "raster/raster_pipeline.h"
 #include "render/render_records.h"
 #include "runtime/app_context.h"
 #include "runtime/transient_heap.h"
@@ -165,28 +163,6 @@ TEST(CanvasTest, ANewCanvasStartsAsItsInitialSource) {
                   parent.canvas.colourSpace(), RgbaCanvas::layout(), *maker, false);
     for (size_t i = 0; i < fresh.bytes.size(); ++i) {
       ASSERT_EQ(fresh.bytes[i], i % 4 == 3 ? alphaByte : colourByte) << i;
-    }
-  }
-}
-
-TEST(CanvasTest, ConvertedSourceReadsThePlanesInAnotherColourSpace) {
-  RgbaCanvas rgb({0, 0, 7, 3}, 0);
-  for (size_t i = 0; i < rgb.pixels.bytes.size(); ++i) rgb.pixels.bytes[i] = uint8_t(i * 29 + 3);
-  quorrin::AppContext& context = rgb.context;
-  quorrin::TransientHeapMark mark(context.transientHeap());
-  const quorrin::RCPtr<imaging::ColorSpace> gray = imaging::getDeviceColorSpace(context, imaging::kFamilyGray);
-  const IntRect rect{0, 0, 7, 3};
-  std::vector<uint8_t> grey(21);
-  RasterView greyView{grey.data(), rect, PixelLayout{-1, 0, 1, 1, 7, 0}};
-  imaging::RasterPipeline::run(context, rect, {nullptr, nullptr, &greyView}, nullptr,
-                               rgb.canvas.convertedSource(rect, *gray));
-  imaging::ChannelConverter* converter = imaging::createChannelConverter(
-      context.transientHeap(), imaging::SampleType::kByte, imaging::kFamilyRgb, imaging::kFamilyGray, false);
-  for (int32_t y = 0; y < 3; ++y) {
-    for (int32_t x = 0; x < 7; ++x) {
-      uint8_t expected = 0;
-      converter->convertPixel(&expected, 1, &rgb.pixels.at(x, y, 0), 1);
-      EXPECT_EQ(grey[size_t(y * 7 + x)], expected) << x << "," << y;
     }
   }
 }
