@@ -159,11 +159,11 @@ void InlineProcessor::resumeKeepingRuns() {
   flow.consumedExtent = 0;
   textAlign = flow.textAlign;
   for (int32_t i = lineStart; i < items.runList.baseCount(); ++i) {
-    InlineItems::reopenTextArea(*items.runList.baseItemAt(i), context);
+    if (!InlineItems::reopenArea(*items.runList.baseItemAt(i), context)) break;
   }
   state = kCompose;
   lastCheckpointLine = -1;
-  context.popElement();
+  while (context.elements().depth() > flow.containerDepth) context.popElement();
   firstLineInRegion = true;
   keepRunsOnResume = false;
   startExtent = 0;

@@ -49,7 +49,7 @@ class InlineProcessor final : public Processor {
   void restoreState() override;
   void closeAtBreak() override;
   // Goes on in the new region with the line the region left behind did not
-  // take. Plain text broken before a line (keepRunsOnResume) keeps its run
+  // take. Content broken before a line (keepRunsOnResume) keeps its run
   // list and paragraph, its items given areas in the new region, so that a
   // paragraph over many pages is collected once; other content is collected
   // again and what the lines placed before held is skipped.
@@ -106,6 +106,12 @@ class InlineProcessor final : public Processor {
   int32_t rubyLevel = 0;    // depth of the innermost ruby container
   bool rubyClosed = false;  // leaving an element closed a ruby pair
   bool keepRunsOnResume = false;
+  // Whether the items can be given their areas again in a new region
+  // (InlineItems::reopenArea): text, line breaks and the edges of inline
+  // elements. Content whose items depend on the region or on state that
+  // collection builds beside the items clears it: ruby, page numbers and
+  // user-agent text, inline boxes and floats, subflows, SVG text, and a
+  // block inside or after the inline content.
   bool firstLineCheck = true;
   int32_t lastCheckpointLine = -1;
   ContextCheckpoint contextCheckpoint;

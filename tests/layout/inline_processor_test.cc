@@ -13,8 +13,9 @@
 #include <fstream>
 #include <limits>
 #include <map>
-#include <sstream>
 #include <memory>
+#include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -432,6 +433,91 @@ TEST(InlineProcessorTest, ALongParagraphResumedInRegionsKeepsItsLines) {
       }
     }
     EXPECT_EQ(line, one.textBoxes.size());
+  }
+}
+
+// A leaf of a region's area tree: its kind, where it stands in the tree
+// (the source ordinals of its ancestors below the region, its own last),
+// what it shows and its x in the region.
+struct Leaf {
+  uint32_t kind;
+  std::string path;
+  std::string text;
+  float x;
+  bool operator==(const Leaf& o) const { return kind == o.kind && path == o.path && text == o.text && x == o.x; }
+};
+
+std::ostream& operator<<(std::ostream& out, const Leaf& leaf) {
+  return out << leaf.kind << " at " << leaf.path << " '" << leaf.text << "' x " << leaf.x;
+}
+
+// The leaves below node in tree order; *emptyGroups counts the group
+// areas that hold no leaf.
+void collectLeaves(AreaTreeNode* node, const std::string& path, float x, const mdom::Node& sourceRoot,
+                   std::vector<Leaf>* leaves, int* emptyGroups) {
+  x += node->x;
+  const std::string own = path + "/" + std::to_string(node->sourceIndex);
+  if (nodeClass(node) == NodeClass::kLeaf) {
+    leaves->push_back(Leaf{nodeType(node), own, test::shownText(node, sourceRoot), x});
+    return;
+  }
+  const size_t before = leaves->size();
+  for (int32_t i = 0; i < childCount(node); ++i)
+    collectLeaves(childAt(node, i), own, x, sourceRoot, leaves, emptyGroups);
+  if (leaves->size() == before) ++*emptyGroups;
+}
+
+// Inline elements in a paragraph over many regions: each region goes on
+// with the items collected in the first, their areas opened again under
+// the areas of their elements in the new region, so that the regions'
+// leaves are those of one pass (their text, their place along the line
+// and in the tree), and no region holds areas of elements it shows
+// nothing of.
+TEST(InlineProcessorTest, InlineElementsResumedInRegionsKeepTheirAreas) {
+  std::string words;
+  for (int i = 0; i < 12; ++i) words += i % 3 == 0 ? "XXX X " : i % 3 == 1 ? "XX XXXX " : "X XX XXXXX ";
+  const std::string span = "<atf:inline font-size='10px'>";
+  const std::string boxed = "<atf:inline border='2px solid blue' padding='0 5px' margin='0 3px'>";
+  const struct {
+    const char* name;
+    std::string body;
+  } kCases[] = {
+      {"nested", words + span + "XX X <atf:inline font-size='15px'>XXX XX</atf:inline> X</atf:inline> " + words + span +
+                     "X " + span + "XX " + span + "XXX</atf:inline></atf:inline></atf:inline> " + words},
+      {"open across breaks", words + span + words + words + words + "</atf:inline>" + words},
+      {"first content in a span", span + words + "</atf:inline>" + words + span + words + "</atf:inline>"},
+      {"edges", words + boxed + words + "</atf:inline> " + words + boxed + "XX</atf:inline>" + boxed +
+                    "</atf:inline> " + words + boxed + words + words + "</atf:inline>"},
+      {"line breaks", words + "<atf:br/>" + span + "XX<atf:br/>XXX " + words + "</atf:inline>" + words},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string content =
+        "<atf:block font-family='Ahem' font-size='20px' line-height='20px' widows='1' orphans='1'>" + c.body +
+        "</atf:block>";
+    test::BlockFlow single(content, 200);
+    ASSERT_EQ(single.run(), 1);
+    std::vector<Leaf> one;
+    int emptyGroups = 0;
+    collectLeaves(childAt(nodeOf(single.pageSet), 0), "", 0, single.fixture.element({}), &one, &emptyGroups);
+    ASSERT_GT(one.size(), 20u);
+    ASSERT_EQ(emptyGroups, 0);
+    for (const int linesPerRegion : {1, 2, 5}) {
+      SCOPED_TRACE(linesPerRegion);
+      test::BlockFlow paged(content, 200, float(20 * linesPerRegion));
+      EXPECT_GT(paged.run(100), 2);
+      std::vector<Leaf> regions;
+      emptyGroups = 0;
+      for (int32_t r = 0; r < paged.regionCount(); ++r) {
+        collectLeaves(childAt(nodeOf(paged.pageSet), r), "", 0, paged.fixture.element({}), &regions, &emptyGroups);
+      }
+      ASSERT_EQ(regions.size(), one.size());
+      for (size_t i = 0; i < one.size(); ++i) {
+        EXPECT_EQ(regions[i], one[i]) << "leaf " << i;
+        if (!(regions[i] == one[i])) break;
+      }
+      EXPECT_EQ(emptyGroups, 0);
+    }
   }
 }
 
