@@ -278,6 +278,9 @@ void addTextRun(InlineProcessor& p, const CollapsedText& cursor, const TextMetri
   const ElementFrame& top = context.elements().top();
   int32_t combine = 0;
   if (top.textCombine == atoms::k_horizontal) {
+    // Whether a combined run follows the end of another is state of the
+    // context that opening areas again would change.
+    p.firstLineCheck = false;
     combine = context.combineEnded ? 2 : 1;
     context.combineEnded = false;
   }

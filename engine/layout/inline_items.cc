@@ -205,16 +205,14 @@ void InlineItems::newLinePieceArea(RunListItem& item) {
   item.markWritingMode(item.area);
 }
 
-bool InlineItems::reopenArea(RunListItem& item, LayoutContext& context) {
-  if (item.firstArea.isNull()) return true;
-  if (!moveToSource(context, item.sourcePath)) return false;
+void InlineItems::reopenArea(RunListItem& item, LayoutContext& context) {
+  if (item.firstArea.isNull() || !moveToSource(context, item.sourcePath)) return;
   if (item.boxEdge) {
     openEdgeArea(item, context, item.areaBranch);
   } else {
     openTextArea(item, context, context.elements().depth(), item.areaBranch);
   }
   item.markWritingMode(item.firstArea);
-  return true;
 }
 
 AreaTreeNode* InlineItems::openTextArea(RunListItem& item, LayoutContext& context, int32_t level, int32_t branch) {

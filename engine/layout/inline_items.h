@@ -41,8 +41,8 @@ class InlineItems {
   // element stack moves forward to the item's source frame first (the
   // frames it leaves are popped, the ones it enters pushed), so items are
   // reopened in collection order. Items without an area (the indent) keep
-  // none. False, with no area opened, when the source node is gone.
-  static bool reopenArea(RunListItem& item, LayoutContext& context);
+  // none, and an item whose source node is gone keeps its old one.
+  static void reopenArea(RunListItem& item, LayoutContext& context);
   // Opens the leaf area of a text item (segment `branch` of the element at
   // `level`), with nothing attached, as the item's area and first area; its
   // writing mode is marked once the item's text combination is known.

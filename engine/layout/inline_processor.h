@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 #include "foundation/value.h"
 #include "layout/context_checkpoint.h"
@@ -60,6 +61,10 @@ class InlineProcessor final : public Processor {
   // Appends the runs of the chunk that starts at base index feedIndex to
   // paragraph and advances feedIndex past it.
   void feedChunk();
+  // Gives the base items before index end that still hold the areas of the
+  // region they were collected or placed in their areas in this region
+  // (a region resumed keeping the runs opens them as its lines need them).
+  void openAreasTo(int32_t end);
 
   int32_t state;
   InlineItems items;  // the run list with its item makers
@@ -109,8 +114,8 @@ class InlineProcessor final : public Processor {
   // Whether the items can be given their areas again in a new region
   // (InlineItems::reopenArea): text, line breaks and the edges of inline
   // elements. Content whose items depend on the region or on state that
-  // collection builds beside the items clears it: ruby, page numbers and
-  // user-agent text, inline boxes and floats, subflows, SVG text, and a
+  // collection builds beside the items clears it: ruby, page numbers,
+  // text-combine runs, inline boxes and floats, subflows, SVG text, and a
   // block inside or after the inline content.
   bool firstLineCheck = true;
   int32_t lastCheckpointLine = -1;
@@ -123,6 +128,8 @@ class InlineProcessor final : public Processor {
 
   int32_t m_savedChunksDone = 0;
   uft::Value m_savedBreakPosition;
+  // The first base item whose area is not yet opened in this region.
+  int32_t m_unopenedArea = std::numeric_limits<int32_t>::max();
 };
 
 }  // namespace layout

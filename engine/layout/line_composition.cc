@@ -69,6 +69,7 @@ LineBox findLineBox(InlineProcessor& p, int32_t n, float minWidth) {
     // A float's node already stands at its place beside the lines: its own
     // x would be taken for the line's offset from the floats' container.
     const RunListItem* item = p.items.runList.baseItemAt(i);
+    p.openAreasTo(i + 1);
     const AreaTreeNode* area = isFloat(*item) ? nullptr : nodeOf(item->area);
     if (area == nullptr) continue;
     float y = flow.blockPosition;
@@ -314,6 +315,7 @@ bool composeLine(InlineProcessor& p) {
     // The engine set nothing of what was fed (a paragraph it could not
     // shape composes as one empty line): those items take no line.
     p.lineStart = std::max(p.lineStart, p.feedIndex);
+    p.openAreasTo(p.lineStart);
     p.paragraph = mtext::Ref<mtext::ListOfGlyphRuns>();
     p.breakPosition = uft::Value();
     if (p.lineStart < n) return true;
@@ -334,6 +336,7 @@ bool composeLine(InlineProcessor& p) {
   if (!flow.singleLine) p.lineX = box.left;
 
   const int32_t first = p.lineStart;
+  p.openAreasTo(first + line.runs);
   LineMetrics m;
   const uft::Value floatsAfter = placeRuns(p, line, &m);
   const RunListItem& lastItem = *list.baseItemAt(first + line.runs - 1);

@@ -123,7 +123,7 @@ TEST(InlineItemsTest, AreasOfLinePiecesAndNewRegions) {
   f.context->popElement();
   f.context->pushElement(f.element({0, 0}), 0);
   f.context->areas().openContainerArea(0, 1, 1);  // the block's area in the new region
-  ASSERT_TRUE(InlineItems::reopenArea(item, *f.context));
+  InlineItems::reopenArea(item, *f.context);
   AreaTreeNode* reopened = nodeOf(item.area);
   ASSERT_NE(reopened, nullptr);
   EXPECT_NE(reopened, first);
@@ -174,7 +174,7 @@ TEST(InlineItemsTest, ItemsOfNestedElementsReopenAtTheirFrames) {
     while (f.context->elements().depth() >= 0) f.context->popElement();
     f.pushPath(c.resumedAt);
     f.context->areas().openContainerArea(0, 1, 1);  // the block's area in the new region
-    ASSERT_TRUE(InlineItems::reopenArea(item, *f.context));
+    InlineItems::reopenArea(item, *f.context);
     LayoutContext& context = *f.context;
     const int32_t depth = static_cast<int32_t>(c.collectedAt.size());
     ASSERT_EQ(context.elements().depth(), depth);
