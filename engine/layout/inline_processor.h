@@ -61,9 +61,9 @@ class InlineProcessor final : public Processor {
   // Appends the runs of the chunk that starts at base index feedIndex to
   // paragraph and advances feedIndex past it.
   void feedChunk();
-  // Gives the base items before index end that still hold the areas of the
-  // region they were collected or placed in their areas in this region
-  // (a region resumed keeping the runs opens them as its lines need them).
+  // Opens in this region the areas of the base items before index end that
+  // still hold areas of an earlier region: a region resumed keeping the
+  // runs opens them as its lines need them.
   void openAreasTo(int32_t end);
 
   int32_t state;
