@@ -14,9 +14,10 @@
 // And the link hit test of the reading application (the binding's layout
 // asked for the link under a point) on a contents page of 25 links.
 //
-// And one long paragraph, as plain text and with every fifth sentence in
-// <em>, paginated alone: a paragraph over many pages should cost about
-// the same either way; the plain one is the peer.
+// And one long paragraph of two lengths, as plain text and with every
+// fifth sentence in <em>, paginated alone: a paragraph over many pages
+// should cost about the same either way, in proportion to its length; the
+// plain one is the peer.
 //
 // The books are written at start into a temporary folder by python's
 // zipfile, from a fixed seed: every run reads the same books.
@@ -57,8 +58,9 @@ constexpr double kLargerFontSize = 18;
 // about 1,100 words of prose each under a heading, and an NCX), each
 // chapter again as its own file cK.xhtml, and contents.epub (a contents
 // page of one link a line to the first links chapters, then those
-// chapters), and long_plain.xhtml and long_mixed.xhtml (one paragraph of
-// 1,500 sentences, the mixed one with every fifth sentence emphasised).
+// chapters), and long_plain_N.xhtml and long_mixed_N.xhtml (one paragraph
+// of N = 1,500 or 2,300 sentences, the mixed one with every fifth sentence
+// emphasised; the shorter paragraph begins the longer one).
 constexpr char kMakeBooks[] = R"PY(
 import os, random, sys, zipfile
 folder, chapters, links = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
@@ -115,12 +117,14 @@ contents = ('<?xml version="1.0" encoding="utf-8"?>\n<html xmlns="http://www.w3.
             '<head><title>Contents</title></head><body><h2>Contents</h2>%s</body></html>'
             % "".join('<p style="margin: 0.3em 0"><a href="%s.xhtml">Chapter %d</a></p>' % (n, k + 1) for k, n in enumerate(names[:links])))
 book(os.path.join(folder, "contents.epub"), ["contents"] + names[:links], [contents] + texts[:links])
-sentences = [sentence() for _ in range(1500)]
+sentences = [sentence() for _ in range(2300)]
 for kind, every in (("plain", 0), ("mixed", 5)):
-    text = " ".join("<em>%s</em>" % t if every and k % every == 0 else t for k, t in enumerate(sentences))
-    open(os.path.join(folder, "long_%s.xhtml" % kind), "w").write(
-        '<?xml version="1.0" encoding="utf-8"?>\n<html xmlns="http://www.w3.org/1999/xhtml">'
-        '<head><title>Long</title></head><body><p>%s</p></body></html>' % text)
+    for size in (1500, 2300):
+        text = " ".join("<em>%s</em>" % t if every and k % every == 0 else t
+                        for k, t in enumerate(sentences[:size]))
+        open(os.path.join(folder, "long_%s_%d.xhtml" % (kind, size)), "w").write(
+            '<?xml version="1.0" encoding="utf-8"?>\n<html xmlns="http://www.w3.org/1999/xhtml">'
+            '<head><title>Long</title></head><body><p>%s</p></body></html>' % text)
 )PY";
 
 // The folder the books were written to, removed with everything in it when
@@ -256,20 +260,26 @@ void BM_BookChaptersPaginatedAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_BookChaptersPaginatedAlone)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// The long paragraph opened alone and paginated: as plain text (the peer)
-// or mixed with emphasis.
+// The long paragraph of `sentences` sentences opened alone and paginated:
+// as plain text (the peer) or mixed with emphasis.
 void BM_LongParagraphPaginated(benchmark::State& state) {
   if (bookPath(state).empty()) return;
   const bool mixed = state.range(0) != 0;
+  const std::string path =
+      folder() + (mixed ? "/long_mixed_" : "/long_plain_") + std::to_string(state.range(1)) + ".xhtml";
   double pages = 0;
   for (auto _ : state) {
-    OpenFile paragraph(folder() + (mixed ? "/long_mixed.xhtml" : "/long_plain.xhtml"), "application/xhtml+xml");
+    OpenFile paragraph(path, "application/xhtml+xml");
     if (!opened(state, paragraph)) break;
     pages = paragraph.document->getPageCount();
   }
   state.counters["pages"] = pages;
 }
-BENCHMARK(BM_LongParagraphPaginated)->ArgName("mixed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_LongParagraphPaginated)
+    ->ArgNames({"mixed", "sentences"})
+    ->ArgsProduct({{0, 1}, {1500, 2300}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 // The book opened and shown at page `page` (counted from 1; 0 for the
 // last page, shown from the book's end), painted. The chapters before it

@@ -66,7 +66,9 @@ void begin(InlineProcessor& p) {
   if (context.singleFlow() && p.items.lineIncrementKind == kNoLineIncrement) {
     p.items.lineIncrementKind = kAutoIncrement;
   }
-  if (flow.containerDepth + 1 != context.elements().depth()) p.firstLineCheck = false;
+  // Content after a block inside an inline element is collected again in
+  // each region: the block broke the areas of the elements around it.
+  if (p.state == State::kBeginAfterElement) p.firstLineCheck = false;
   if (flow.maxBlockPosition < FlowProcessor::kUnbounded && flow.mode != 1 &&
       context.elements().depth() < context.tableMark()) {
     context.saveCheckpoint(&p.contextCheckpoint);
@@ -75,10 +77,16 @@ void begin(InlineProcessor& p) {
   // before the processor began: a ruby container or base among them opens
   // its base.
   for (int32_t level = flow.containerDepth + 1; level < context.elements().depth(); ++level) {
-    if (!isName(context.elements().frame(level).nodeType, xda::kAtfInline)) continue;
+    if (!isName(context.elements().frame(level).nodeType, xda::kAtfInline)) {
+      p.firstLineCheck = false;
+      continue;
+    }
     const bool container = isRubyContainer(context.elements(), level);
     if (container) p.rubyLevel = level;
-    if (container || isRubyBase(context.elements(), level)) p.items.runList.beginBase();
+    if (container || isRubyBase(context.elements(), level)) {
+      p.items.runList.beginBase();
+      p.firstLineCheck = false;
+    }
   }
   flow.consumedExtent = 0;
   p.startExtent = flow.leadOffset;
@@ -270,6 +278,9 @@ void addTextRun(InlineProcessor& p, const CollapsedText& cursor, const TextMetri
   const ElementFrame& top = context.elements().top();
   int32_t combine = 0;
   if (top.textCombine == atoms::k_horizontal) {
+    // Whether a combined run follows the end of another is state of the
+    // context that opening areas again would change.
+    p.firstLineCheck = false;
     combine = context.combineEnded ? 2 : 1;
     context.combineEnded = false;
   }
@@ -388,8 +399,6 @@ void addText(InlineProcessor& p) {
       p.items.metrics(context, &metrics.lineHeight, &metrics.baseline, &ascent, &descent);
       metrics.shift = context.elements().top().baselineOffset;
       if (kept) p.tabInterval = measureTabInterval(context);
-    } else {
-      p.firstLineCheck = false;
     }
     addTextRun(p, cursor, metrics, hyphenation, noWrap, forced, segment, charIndex);
     charIndex += segmentCharacters(cursor);
@@ -507,10 +516,12 @@ void enterInline(InlineProcessor& p) {
   RunListItemVector& list = p.items.runList;
   if (isRubyParenthesis(context.elements())) {
     p.state = State::kLeave;
+    p.firstLineCheck = false;
     return;
   }
   const bool container = isRubyContainer(context.elements());
   if (container || isRubyBase(context.elements())) {
+    p.firstLineCheck = false;
     if (container) {
       p.rubyLevel = context.elements().depth();
       p.rubyClosed = false;
@@ -518,6 +529,7 @@ void enterInline(InlineProcessor& p) {
     list.beginBase();
     p.items.edgePending = false;
   } else if (isRubyText(context.elements())) {
+    p.firstLineCheck = false;
     if (list.baseStart() < 0) {
       p.state = State::kLeave;
       return;
@@ -528,7 +540,6 @@ void enterInline(InlineProcessor& p) {
     list.cancelBase();
   }
   p.state = State::kDescend;
-  p.firstLineCheck = false;
 }
 
 void enter(InlineProcessor& p) {
@@ -549,6 +560,10 @@ void enter(InlineProcessor& p) {
   if (isInlineBox(type)) addEdges(p, true);
   switch (static_cast<uint32_t>(type) >> 8) {
     case xda::kAtfPageNumber:
+      // The number is the one of the region it is collected in.
+      p.firstLineCheck = false;
+      addText(p);
+      return;
     case xda::kAtfUserAgentInfo:
     case xda::kAtfBr:
     case xda::kSvgTbreak:

@@ -1,6 +1,8 @@
 #include "layout/inline_items.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "dom/traversal.h"
 #include "expansion/processor.h"
@@ -50,6 +52,45 @@ AreaTreeNode* lastAreaOfLine(AreaTreeNode* first, AreaTreeNode* piece) {
   return last;
 }
 
+// The ordinals of the frames from level 1 to the top.
+uft::Value sourcePathOf(const ElementStack& elements) {
+  std::vector<uft::Value> ordinals;
+  ordinals.reserve(static_cast<size_t>(std::max(elements.depth(), 0)));
+  for (int32_t level = 1; level <= elements.depth(); ++level) {
+    ordinals.push_back(uft::Value::fromInt(elements.frame(level).ordinal));
+  }
+  return ordinals.empty() ? uft::Tuple::empty() : uft::Tuple::fromArray(ordinals.data(), ordinals.size());
+}
+
+// Moves the context's element stack to the frame at path (of
+// sourcePathOf), which follows or is the top's path in document order:
+// the frames that stand on the path stay, a later sibling is reached by
+// stepping from the frame it follows, and the frames above the path's end
+// are popped. False when the path leads to no node.
+bool moveToSource(LayoutContext& context, const uft::Value& path) {
+  const int32_t length = static_cast<int32_t>(uft::Tuple::length(path));
+  for (int32_t level = 1; level <= length; ++level) {
+    const int32_t ordinal = uft::Tuple::at(path, static_cast<size_t>(level - 1)).asInt();
+    const ElementStack& elements = context.elements();
+    if (level <= elements.depth() && elements.frame(level).ordinal == ordinal) continue;
+    mdom::Node node;
+    if (level <= elements.depth() && elements.frame(level).ordinal < ordinal) {
+      node = elements.frame(level).node;
+      for (int32_t at = elements.frame(level).ordinal; at < ordinal && !node.isNull(); ++at) {
+        node.traversal()->moveToSibling(node, 1, false);
+      }
+    } else {
+      node = elements.frame(level - 1).node;
+      if (!node.isNull()) node.traversal()->moveToChild(node, ordinal, false);
+    }
+    if (node.isNull()) return false;
+    while (context.elements().depth() >= level) context.popElement();
+    context.pushElement(node, ordinal);
+  }
+  while (context.elements().depth() > length) context.popElement();
+  return true;
+}
+
 }  // namespace
 
 void InlineItems::metrics(LayoutContext& context, float* lineHeight, float* baseline, float* ascent,
@@ -70,6 +111,7 @@ uft::Value InlineItems::newItem(LayoutContext& context) const {
   uft::Value value = RunListItem::make();
   RunListItem* item = RunListItem::fromValue(value);
   const ElementFrame& frame = context.elements().top();
+  item->sourcePath = sourcePathOf(context.elements());
   item->floatSide = uft::predefinedAtom(atoms::kEmptyString);
   item->writingMode = writingMode;
   item->textOrientation = frame.textOrientation;
@@ -124,12 +166,8 @@ void InlineItems::addStrutItem(LayoutContext& context, float shift, const uft::V
   runList.append(value, context);
 }
 
-void InlineItems::addEdgeItem(LayoutContext& context, int32_t edge, int32_t side,
-                              const uft::Value& decorations, float advance, bool startBorder,
-                              bool endBorder, bool flag) {
-  const int32_t level = context.elements().depth();
-  AreaTreeNode* node = context.areas().openSubLeafArea(xda::nameIdOf(xda::kXdaNoop), level, edge);
-  context.breakAreasAbove(level, true);
+void InlineItems::addEdgeItem(LayoutContext& context, int32_t edge, int32_t side, const uft::Value& decorations,
+                              float advance, bool startBorder, bool endBorder, bool flag) {
   const bool pre = keyword(context.elements().getProperty(config(kWhiteSpaceOrdinal))) == atoms::k_pre;
   uft::Value value = newItem(context);
   RunListItem* item = RunListItem::fromValue(value);
@@ -139,7 +177,7 @@ void InlineItems::addEdgeItem(LayoutContext& context, int32_t edge, int32_t side
   }
   float lineHeight = 0, baseline = 0, ascent = 0, descent = 0;
   metrics(context, &lineHeight, &baseline, &ascent, &descent);
-  item->area = item->firstArea = valueOf(node);
+  openEdgeArea(*item, context, edge);
   item->height = lineHeight;
   item->ascent = context.elements().top().baselineOffset + baseline;
   item->halfLeading = baseline;
@@ -167,18 +205,13 @@ void InlineItems::newLinePieceArea(RunListItem& item) {
   item.markWritingMode(item.area);
 }
 
-void InlineItems::reopenTextArea(RunListItem& item, LayoutContext& context) {
-  const AreaTreeNode* collected = nodeOf(item.firstArea);
-  if (collected == nullptr) return;
-  const int32_t target = collected->sourceIndex;
-  while (context.elements().top().ordinal < target) {
-    mdom::Node sibling = context.elements().top().node;
-    sibling.traversal()->moveToSibling(sibling, 1, false);
-    if (sibling.isNull()) break;
-    context.popElement();
-    context.pushElement(sibling, -1);
+void InlineItems::reopenArea(RunListItem& item, LayoutContext& context) {
+  if (item.firstArea.isNull() || !moveToSource(context, item.sourcePath)) return;
+  if (item.boxEdge) {
+    openEdgeArea(item, context, item.areaBranch);
+  } else {
+    openTextArea(item, context, context.elements().depth(), item.areaBranch);
   }
-  openTextArea(item, context, context.elements().depth(), 0);
   item.markWritingMode(item.firstArea);
 }
 
@@ -186,7 +219,16 @@ AreaTreeNode* InlineItems::openTextArea(RunListItem& item, LayoutContext& contex
   AreaTreeNode* area = context.areas().openLeafArea(xda::nameIdOf(xda::kRvtText), level, branch);
   clearAttached(area);
   item.area = item.firstArea = valueOf(area);
+  item.areaBranch = branch;
   return area;
+}
+
+void InlineItems::openEdgeArea(RunListItem& item, LayoutContext& context, int32_t edge) {
+  const int32_t level = context.elements().depth();
+  AreaTreeNode* node = context.areas().openSubLeafArea(xda::nameIdOf(xda::kXdaNoop), level, edge);
+  context.breakAreasAbove(level, true);
+  item.area = item.firstArea = valueOf(node);
+  item.areaBranch = edge;
 }
 
 }  // namespace layout

@@ -36,16 +36,20 @@ class InlineItems {
   // current one and the decorations its line drew, in its first area's
   // chain.
   static void newLinePieceArea(RunListItem& item);
-  // Gives a text item collected before a region break a new area in the
-  // context's region, as collecting it there makes one: the context moves
-  // forward to the item's node among the siblings of the top node first.
-  // Items without an area (the indent) keep none. For the items of plain
-  // text right in the container, whose one segment each has branch 0.
-  static void reopenTextArea(RunListItem& item, LayoutContext& context);
+  // Gives an item collected before a region break a new area in the
+  // context's region, as collecting it there makes one: the context's
+  // element stack moves forward to the item's source frame first (the
+  // frames it leaves are popped, the ones it enters pushed), so items are
+  // reopened in collection order. Items without an area (the indent) keep
+  // none, and an item whose source node is gone keeps its old one.
+  static void reopenArea(RunListItem& item, LayoutContext& context);
   // Opens the leaf area of a text item (segment `branch` of the element at
   // `level`), with nothing attached, as the item's area and first area; its
   // writing mode is marked once the item's text combination is known.
   static AreaTreeNode* openTextArea(RunListItem& item, LayoutContext& context, int32_t level, int32_t branch);
+  // Opens the sub-area of box edge `edge` inside the top element's area as
+  // the item's area and first area, and closes it again.
+  static void openEdgeArea(RunListItem& item, LayoutContext& context, int32_t edge);
 
   RunListItemVector runList;
   uft::AtomIndex writingMode;

@@ -81,6 +81,15 @@ void InlineProcessor::feedChunk() {
   paragraph->finishAnnotations();
 }
 
+void InlineProcessor::openAreasTo(int32_t end) {
+  if (m_unopenedArea >= end) return;
+  LayoutContext& context = *this->context();
+  for (; m_unopenedArea < end; ++m_unopenedArea) {
+    InlineItems::reopenArea(*items.runList.baseItemAt(m_unopenedArea), context);
+  }
+  while (context.elements().depth() > owner()->containerDepth) context.popElement();
+}
+
 void InlineProcessor::dropPlacedArea(int32_t i) {
   if (AreaTreeNode* area = nodeOf(items.runList.baseItemAt(i)->area)) unlink(area);
 }
@@ -94,6 +103,7 @@ void InlineProcessor::resume() {
     return;
   }
   state = kBeginAtElement;
+  m_unopenedArea = std::numeric_limits<int32_t>::max();
   items.runList.clear();
   collectedCharacters = 0;
   pendingSpace = 1;
@@ -158,12 +168,12 @@ void InlineProcessor::resumeKeepingRuns() {
   }
   flow.consumedExtent = 0;
   textAlign = flow.textAlign;
-  for (int32_t i = lineStart; i < items.runList.baseCount(); ++i) {
-    InlineItems::reopenTextArea(*items.runList.baseItemAt(i), context);
-  }
+  // The items get their areas in this region as their lines are placed:
+  // a page opens the areas of its own lines only.
+  m_unopenedArea = lineStart;
   state = kCompose;
   lastCheckpointLine = -1;
-  context.popElement();
+  while (context.elements().depth() > flow.containerDepth) context.popElement();
   firstLineInRegion = true;
   keepRunsOnResume = false;
   startExtent = 0;

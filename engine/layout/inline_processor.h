@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 #include "foundation/value.h"
 #include "layout/context_checkpoint.h"
@@ -49,7 +50,7 @@ class InlineProcessor final : public Processor {
   void restoreState() override;
   void closeAtBreak() override;
   // Goes on in the new region with the line the region left behind did not
-  // take. Plain text broken before a line (keepRunsOnResume) keeps its run
+  // take. Content broken before a line (keepRunsOnResume) keeps its run
   // list and paragraph, its items given areas in the new region, so that a
   // paragraph over many pages is collected once; other content is collected
   // again and what the lines placed before held is skipped.
@@ -60,6 +61,10 @@ class InlineProcessor final : public Processor {
   // Appends the runs of the chunk that starts at base index feedIndex to
   // paragraph and advances feedIndex past it.
   void feedChunk();
+  // Opens in this region the areas of the base items before index end that
+  // still hold areas of an earlier region: a region resumed keeping the
+  // runs opens them as its lines need them.
+  void openAreasTo(int32_t end);
 
   int32_t state;
   InlineItems items;  // the run list with its item makers
@@ -106,6 +111,12 @@ class InlineProcessor final : public Processor {
   int32_t rubyLevel = 0;    // depth of the innermost ruby container
   bool rubyClosed = false;  // leaving an element closed a ruby pair
   bool keepRunsOnResume = false;
+  // Whether the items can be given their areas again in a new region
+  // (InlineItems::reopenArea): text, line breaks and the edges of inline
+  // elements. Content whose items depend on the region or on state that
+  // collection builds beside the items clears it: ruby, page numbers,
+  // text-combine runs, inline boxes and floats, subflows, SVG text, and a
+  // block inside or after the inline content.
   bool firstLineCheck = true;
   int32_t lastCheckpointLine = -1;
   ContextCheckpoint contextCheckpoint;
@@ -117,6 +128,8 @@ class InlineProcessor final : public Processor {
 
   int32_t m_savedChunksDone = 0;
   uft::Value m_savedBreakPosition;
+  // The first base item whose area is not yet opened in this region.
+  int32_t m_unopenedArea = std::numeric_limits<int32_t>::max();
 };
 
 }  // namespace layout

@@ -69,6 +69,7 @@ LineBox findLineBox(InlineProcessor& p, int32_t n, float minWidth) {
     // A float's node already stands at its place beside the lines: its own
     // x would be taken for the line's offset from the floats' container.
     const RunListItem* item = p.items.runList.baseItemAt(i);
+    p.openAreasTo(i + 1);
     const AreaTreeNode* area = isFloat(*item) ? nullptr : nodeOf(item->area);
     if (area == nullptr) continue;
     float y = flow.blockPosition;
@@ -128,6 +129,25 @@ bool breakLine(InlineProcessor& p, const LineBox& box, ComposedLine* line) {
       if (!warning.isNull()) reporter->report(warning);
     }
     line->rightToLeft = p.paragraph->wasReordered();
+    // A word is not cut inside itself beside floats: the line goes down to
+    // where it is wider (CSS 2.1 9.5), and is cut only where nothing is.
+    if (!fits && line->runs == 0 && box.available < flow.inlineSize && p.paragraph->cutInsideWord()) {
+      line->wantsWiderBox = true;
+      return true;
+    }
+    // The first line after a checkpoint that does not fit below the
+    // region's end goes to the next region; nothing was placed since the
+    // checkpoint, so the run list and the paragraph are as they were there
+    // and go on in the next region. An empty last line is left to the check
+    // after placing: it takes no room. Emphasis marks are annotations,
+    // whose areas a resume does not open again.
+    if (p.lastCheckpointLine == p.linesPlaced && p.firstLineCheck && (!fits || line->width != 0) &&
+        list.tetradCount() == 0 && boundedFlow(flow, context) && flow.hasCheckpoint() &&
+        flow.blockPosition + list.baseItemAt(p.lineStart)->height > flow.maxBlockPosition) {
+      p.keepRunsOnResume = true;
+      flow.rewind();
+      return false;
+    }
     if (fits) {
       line->runs += p.paragraph->getItemCount();
       line->finished.push_back(std::move(p.paragraph));
@@ -135,23 +155,6 @@ bool breakLine(InlineProcessor& p, const LineBox& box, ComposedLine* line) {
       p.breakPosition = uft::Value();
       line->lastOfChunk = true;
       continue;
-    }
-    // A word is not cut inside itself beside floats: the line goes down to
-    // where it is wider (CSS 2.1 9.5), and is cut only where nothing is.
-    if (line->runs == 0 && box.available < flow.inlineSize && p.paragraph->cutInsideWord()) {
-      line->wantsWiderBox = true;
-      return true;
-    }
-    // The line is full. The first line after a checkpoint that does not
-    // fit below the region's end goes to the next region; nothing was
-    // placed since the checkpoint, so the run list and the paragraph are
-    // as they were there and go on in the next region.
-    if (p.lastCheckpointLine == p.linesPlaced && p.firstLineCheck && boundedFlow(flow, context) &&
-        flow.hasCheckpoint() &&
-        flow.blockPosition + list.baseItemAt(p.lineStart)->height > flow.maxBlockPosition) {
-      p.keepRunsOnResume = true;
-      flow.rewind();
-      return false;
     }
     int32_t runs = 0;
     bool cut = false;
@@ -312,6 +315,7 @@ bool composeLine(InlineProcessor& p) {
     // The engine set nothing of what was fed (a paragraph it could not
     // shape composes as one empty line): those items take no line.
     p.lineStart = std::max(p.lineStart, p.feedIndex);
+    p.openAreasTo(p.lineStart);
     p.paragraph = mtext::Ref<mtext::ListOfGlyphRuns>();
     p.breakPosition = uft::Value();
     if (p.lineStart < n) return true;
@@ -332,6 +336,7 @@ bool composeLine(InlineProcessor& p) {
   if (!flow.singleLine) p.lineX = box.left;
 
   const int32_t first = p.lineStart;
+  p.openAreasTo(first + line.runs);
   LineMetrics m;
   const uft::Value floatsAfter = placeRuns(p, line, &m);
   const RunListItem& lastItem = *list.baseItemAt(first + line.runs - 1);

@@ -25,6 +25,12 @@ struct RunListItem {
   mtext::Ref<mtext::LineItem> run;  // null for nothing to set
   uft::Value area;       // the current area node
   uft::Value firstArea;  // the node further line pieces are made from
+  // Where the item was collected, so that its area can be opened again in a
+  // new region: the ordinals of the element frames from level 1 to the
+  // item's own (a Tuple), and the branch of its leaf area (a text item's
+  // segment) or the sub-area of its box edge (its edge kind).
+  uft::Value sourcePath;
+  int32_t areaBranch = 0;
   float height = 0;        // the line height the item gives its line
   float ascent = 0;        // line-height box top to baseline, with the baseline shift
   float halfLeading = 0;   // the same without the shift

@@ -105,7 +105,7 @@ TEST(InlineItemsTest, TextCombineRunsStayHorizontalInVerticalText) {
 
 TEST(InlineItemsTest, AreasOfLinePiecesAndNewRegions) {
   LayoutFixture f(block(""));
-  f.pushPath({0, 0});
+  f.pushPath({0, 2});
   InlineItems items(uft::atoms::k_horizontal_tb);
   items.addStrutItem(*f.context, 0, uft::Value());
   RunListItem& item = *items.runList.itemAt(0);
@@ -118,10 +118,12 @@ TEST(InlineItemsTest, AreasOfLinePiecesAndNewRegions) {
   EXPECT_EQ(uft::Tuple::length(attachedAfter(first)), 1u);
 
   // Resumed in a new region, the item gets a new area there, as its
-  // collection makes one: the context moves on from the first inline to
-  // the third, whose content the item holds.
-  first->sourceIndex = 2;
-  InlineItems::reopenTextArea(item, *f.context);
+  // collection makes one: the context, back at the first inline as a
+  // checkpoint puts it, moves on to the third, whose content the item holds.
+  f.context->popElement();
+  f.context->pushElement(f.element({0, 0}), 0);
+  f.context->areas().openContainerArea(0, 1, 1);  // the block's area in the new region
+  InlineItems::reopenArea(item, *f.context);
   AreaTreeNode* reopened = nodeOf(item.area);
   ASSERT_NE(reopened, nullptr);
   EXPECT_NE(reopened, first);
@@ -131,6 +133,63 @@ TEST(InlineItemsTest, AreasOfLinePiecesAndNewRegions) {
   EXPECT_EQ(f.context->elements().top().ordinal, 2);
   EXPECT_EQ(f.context->elements().top().node, f.element({0, 2}));
   EXPECT_EQ(nodeOf(f.context->areas().at(f.context->elements().depth()).area), reopened);
+}
+
+// Items inside nested inline elements reopen where they were collected:
+// the context pops the frames off the path and pushes the ones on it, the
+// item's area opens under its elements' areas, and a box edge opens the
+// sub-area it had, closed again.
+TEST(InlineItemsTest, ItemsOfNestedElementsReopenAtTheirFrames) {
+  const std::string content =
+      "<atf:block font-size='10px' line-height='20px'><atf:inline><atf:inline/></atf:inline>"
+      "<atf:inline><atf:inline/><atf:inline><atf:inline/></atf:inline></atf:inline></atf:block>";
+  const struct {
+    std::initializer_list<int> collectedAt;
+    std::initializer_list<int> resumedAt;
+    bool edge;
+  } kCases[] = {
+      // Two levels deeper, in a later sibling.
+      {{0, 1, 1, 0}, {0, 0, 0}, false},
+      {{0, 1, 1, 0}, {0, 0, 0}, true},
+      // The frames above the item's are popped.
+      {{0, 1}, {0, 0, 0}, true},
+      // From the element into its child.
+      {{0, 1, 0}, {0, 1}, false},
+      // The frames are on the path already.
+      {{0, 1, 1}, {0, 1, 1}, true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << (c.edge ? "edge at " : "text at ") << c.collectedAt.size());
+    LayoutFixture f(content);
+    f.pushPath(c.collectedAt);
+    InlineItems items(uft::atoms::k_horizontal_tb);
+    if (c.edge) {
+      items.addEdgeItem(*f.context, InlineItems::kEndPadding, InlineItems::kEndSide, uft::Value(), 4, false, true,
+                        false);
+    } else {
+      items.addStrutItem(*f.context, 0, uft::Value());
+    }
+    RunListItem& item = *items.runList.itemAt(0);
+    AreaTreeNode* collected = nodeOf(item.area);
+    while (f.context->elements().depth() >= 0) f.context->popElement();
+    f.pushPath(c.resumedAt);
+    f.context->areas().openContainerArea(0, 1, 1);  // the block's area in the new region
+    InlineItems::reopenArea(item, *f.context);
+    LayoutContext& context = *f.context;
+    const int32_t depth = static_cast<int32_t>(c.collectedAt.size());
+    ASSERT_EQ(context.elements().depth(), depth);
+    EXPECT_EQ(context.elements().top().node, f.element(c.collectedAt));
+    AreaTreeNode* reopened = nodeOf(item.area);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_NE(reopened, collected);
+    EXPECT_EQ(item.firstArea, item.area);
+    // The parent of the area is the area of the item's element (an edge)
+    // or of its parent (text), each opened for the frame that stands for it.
+    const int32_t owner = c.edge ? depth : depth - 1;
+    EXPECT_EQ(asContainer(context.areas().elementAreaAt(owner)), reopened->parent);
+    EXPECT_EQ(item.pieceIndex, c.edge ? InlineItems::kEndPadding : -1);
+    EXPECT_FALSE(context.areas().at(depth).isSubArea);
+  }
 }
 
 }  // namespace

@@ -8,13 +8,15 @@
 
 #ifdef BOOKENGINE_CORPUS_DIR
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <limits>
 #include <map>
-#include <sstream>
 #include <memory>
+#include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,9 +28,11 @@
 #include "layout/lookahead_processor.h"
 #include "layout/property_ordinals.h"
 #include "layout/text_engine_adapter.h"
+#include "layout/value_access.h"
 #include "layout_test_util.h"
 #include "textlayout/glyph_set.h"
 #include "vocabulary/known_name_table.h"
+#include "xhtml_layout_harness.h"
 
 namespace layout {
 namespace {
@@ -432,6 +436,143 @@ TEST(InlineProcessorTest, ALongParagraphResumedInRegionsKeepsItsLines) {
       }
     }
     EXPECT_EQ(line, one.textBoxes.size());
+  }
+}
+
+// A leaf of a region's area tree: its kind, where it stands in the tree
+// (the source ordinals of its ancestors below the region, its own last),
+// what it shows and its x in the region.
+struct Leaf {
+  uint32_t kind;
+  std::string path;
+  std::string text;
+  float x;
+  bool operator==(const Leaf& o) const { return kind == o.kind && path == o.path && text == o.text && x == o.x; }
+};
+
+std::ostream& operator<<(std::ostream& out, const Leaf& leaf) {
+  return out << leaf.kind << " at " << leaf.path << " '" << leaf.text << "' x " << leaf.x;
+}
+
+// Whether the node stands for a link of the document: it carries the
+// link's mark.
+bool hasLink(const AreaTreeNode* node) {
+  bool found = false;
+  forEachEntry(node->attributes, [&found](const uft::Value& key, const uft::Value&) {
+    if (uft::String::equalsCString(key.toString(), "link-mark")) found = true;
+  });
+  return found;
+}
+
+// The leaves below node in tree order, their paths marking the areas with
+// a link; *emptyGroups counts the group areas that hold no leaf.
+void collectLeaves(AreaTreeNode* node, const std::string& path, float x, const mdom::Node& sourceRoot,
+                   std::vector<Leaf>* leaves, int* emptyGroups) {
+  x += node->x;
+  const std::string own = path + "/" + std::to_string(node->sourceIndex) + (hasLink(node) ? "L" : "");
+  if (nodeClass(node) == NodeClass::kLeaf) {
+    leaves->push_back(Leaf{nodeType(node), own, test::shownText(node, sourceRoot), x});
+    return;
+  }
+  const size_t before = leaves->size();
+  for (int32_t i = 0; i < childCount(node); ++i)
+    collectLeaves(childAt(node, i), own, x, sourceRoot, leaves, emptyGroups);
+  if (leaves->size() == before) ++*emptyGroups;
+}
+
+// The leaves of the regions are those of one pass; the first that is not
+// is reported.
+void expectSameLeaves(const std::vector<Leaf>& regions, const std::vector<Leaf>& one) {
+  ASSERT_EQ(regions.size(), one.size());
+  const auto differs = std::mismatch(regions.begin(), regions.end(), one.begin());
+  if (differs.first != regions.end()) {
+    ADD_FAILURE() << "leaf " << (differs.first - regions.begin()) << ": " << *differs.first << " instead of "
+                  << *differs.second;
+  }
+}
+
+// Inline elements in a paragraph over many regions: each region goes on
+// with the items collected in the first, their areas opened again under
+// the areas of their elements in the new region, so that the regions'
+// leaves are those of one pass (their text, their place along the line
+// and in the tree), and no region holds areas of elements it shows
+// nothing of.
+TEST(InlineProcessorTest, InlineElementsResumedInRegionsKeepTheirAreas) {
+  std::string words;
+  for (int i = 0; i < 12; ++i) words += i % 3 == 0 ? "XXX X " : i % 3 == 1 ? "XX XXXX " : "X XX XXXXX ";
+  const std::string span = "<atf:inline font-size='10px'>";
+  const std::string boxed = "<atf:inline border='2px solid blue' padding='0 5px' margin='0 3px'>";
+  const struct {
+    const char* name;
+    std::string body;
+  } kCases[] = {
+      {"nested", words + span + "XX X <atf:inline font-size='15px'>XXX XX</atf:inline> X</atf:inline> " + words + span +
+                     "X " + span + "XX " + span + "XXX</atf:inline></atf:inline></atf:inline> " + words},
+      {"open across breaks", words + span + words + words + words + "</atf:inline>" + words},
+      {"first content in a span", span + words + "</atf:inline>" + words + span + words + "</atf:inline>"},
+      {"edges", words + boxed + words + "</atf:inline> " + words + boxed + "XX</atf:inline>" + boxed +
+                    "</atf:inline> " + words + boxed + words + words + "</atf:inline>"},
+      {"line breaks", words + "<atf:br/>" + span + "XX<atf:br/>XXX " + words + "</atf:inline>" + words},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string content =
+        "<atf:block font-family='Ahem' font-size='20px' line-height='20px' widows='1' orphans='1'>" + c.body +
+        "</atf:block>";
+    test::BlockFlow single(content, 200);
+    ASSERT_EQ(single.run(), 1);
+    std::vector<Leaf> one;
+    int emptyGroups = 0;
+    collectLeaves(childAt(nodeOf(single.pageSet), 0), "", 0, single.fixture.element({}), &one, &emptyGroups);
+    ASSERT_GT(one.size(), 20u);
+    ASSERT_EQ(emptyGroups, 0);
+    for (const int linesPerRegion : {1, 2, 5}) {
+      SCOPED_TRACE(linesPerRegion);
+      test::BlockFlow paged(content, 200, float(20 * linesPerRegion));
+      EXPECT_GT(paged.run(100), 2);
+      std::vector<Leaf> regions;
+      emptyGroups = 0;
+      for (int32_t r = 0; r < paged.regionCount(); ++r) {
+        collectLeaves(childAt(nodeOf(paged.pageSet), r), "", 0, paged.fixture.element({}), &regions, &emptyGroups);
+      }
+      expectSameLeaves(regions, one);
+      EXPECT_EQ(emptyGroups, 0);
+    }
+  }
+}
+
+// The same for a document's paragraph with links and emphasis over many
+// pages: the link areas of each page stand where one page has them.
+TEST(InlineProcessorTest, LinksResumedOnPagesKeepTheirAreas) {
+  std::string body;
+  for (int i = 0; i < 40; ++i) {
+    body += i % 4 == 0   ? "<a href='#p" + std::to_string(i) + "'>XX XXX X XXXX</a> "
+            : i % 4 == 2 ? "<em>XXX <a href='#q'>X XX</a> XXXXX</em> "
+                         : "XX XXXX X XXX ";
+  }
+  const std::string xhtml =
+      "<html xmlns='http://www.w3.org/1999/xhtml'><head/><body style='margin: 0'>"
+      "<p id='p0' style='widows: 1; orphans: 1; line-height: 16px'>" +
+      body + "</p><p id='q'>X</p></body></html>";
+  test::XhtmlFlow whole(xhtml, 200, 20000, true);
+  ASSERT_TRUE(whole.found);
+  ASSERT_EQ(whole.pageCount, 1);
+  std::vector<Leaf> one;
+  int emptyGroups = 0;
+  collectLeaves(childAt(nodeOf(whole.pages), 0), "", 0, whole.sourceRoot, &one, &emptyGroups);
+  ASSERT_GT(std::count_if(one.begin(), one.end(), [](const Leaf& l) { return l.path.find('L') != std::string::npos; }),
+            10);
+  for (const float height : {16.0f, 48.0f}) {
+    SCOPED_TRACE(height);
+    test::XhtmlFlow paged(xhtml, 200, height, true);
+    ASSERT_GT(paged.pageCount, 3);
+    std::vector<Leaf> pages;
+    emptyGroups = 0;
+    for (int32_t i = 0; i < paged.pageCount; ++i) {
+      collectLeaves(childAt(nodeOf(paged.pages), i), "", 0, paged.sourceRoot, &pages, &emptyGroups);
+    }
+    expectSameLeaves(pages, one);
+    EXPECT_EQ(emptyGroups, 0);
   }
 }
 
