@@ -44,6 +44,8 @@ constexpr size_t kWordPlace[kItemWords] = {offsetof(Item, advance),
                                            kInBoundary | offsetof(Boundary, value),
                                            0};
 static_assert(sizeof(float) == sizeof(uint32_t) && sizeof(int32_t) == sizeof(uint32_t));
+// A mask's XORs follow in word order: the boundary's settings come first.
+static_assert(kBoundarySettings < kBoundaryValue);
 
 // XORs word j of an item (or of its boundary) with x; item is null for
 // the boundary after a group, whose mask holds boundary words only.
@@ -204,6 +206,37 @@ class KeyHasher {
   uint64_t m_lanes[4] = {0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull, 0x082EFA98EC4E6C89ull};
 };
 
+uint32_t zigzag(int64_t v) { return static_cast<uint32_t>(v < 0 ? (uint64_t(-v) << 1) - 1 : uint64_t(v) << 1); }
+int64_t unzigzag(uint32_t v) { return (v & 1) != 0 ? -int64_t((v >> 1) + 1) : int64_t(v >> 1); }
+
+// Writes the mask of the words of one item (and its boundary) that differ
+// between was and now, then their XORs; the private flag is left out.
+uint8_t* putItemChanges(uint8_t* out, const uint32_t* was, const uint32_t* now) {
+  uint32_t x[kItemWords];
+  uint32_t mask = 0;
+  for (size_t j = 0; j < kItemWords; ++j) {
+    x[j] = was[j] ^ now[j];
+    mask |= uint32_t(x[j] != 0) << j;
+  }
+  mask &= ~(uint32_t(1) << kPrivate);
+  out = putVarint(out, mask);
+  for (; mask != 0; mask &= mask - 1) out = putVarint(out, x[lowestBit(mask)]);
+  return out;
+}
+
+// The same for the boundary after a group (was: its value and settings).
+uint8_t* putLastBoundaryChanges(uint8_t* out, const uint32_t* was, const Boundary& now) {
+  const uint32_t value = was[0] ^ now.value;
+  const uint32_t settings = was[1] ^ now.settings;
+  out = putVarint(out, (value != 0 ? 1u << kBoundaryValue : 0) | (settings != 0 ? 1u << kBoundarySettings : 0));
+  if (settings != 0) out = putVarint(out, settings);
+  if (value != 0) out = putVarint(out, value);
+  return out;
+}
+
+// Flags of a rebuilt item's records.
+constexpr uint32_t kHasStyle = 1;
+constexpr uint32_t kHasMergedList = 2;
 }  // namespace
 
 GroupState::GroupState(const TextRun* run, int32_t start, int32_t end, uint64_t fontSerial, int32_t resolution) {
@@ -224,7 +257,7 @@ namespace {
 
 // Writes the words of item k into w; returns its private style record, or
 // null when it shares the default. Clears *cacheable when the item or its
-// boundary holds what the words cannot carry.
+// boundary holds what no entry carries (saved items, an attachment).
 const StyleRecord* readItem(const TextRun* run, int32_t k, uint32_t* w, bool* cacheable) {
   const Item& item = RunRecords::item(run, k);
   const Boundary& b = RunRecords::boundary(run, k);
@@ -242,42 +275,56 @@ const StyleRecord* readItem(const TextRun* run, int32_t k, uint32_t* w, bool* ca
   w[kBoundarySettings] = b.settings;
   if (b.attachment != nullptr) *cacheable = false;
   if (!isPrivate) return nullptr;
-  if (item.style->savedRun != nullptr || item.style->mergedList) *cacheable = false;
+  if (item.style->savedRun != nullptr) *cacheable = false;
   return item.style;
 }
 
-// The term of item k (the k-th of its group) in the hash of the maker's
-// fields: the terms are summed, so that the sum takes no chain of
-// multiplications, and mixed with the position, so that moved items change
-// it.
-uint64_t ownedTerm(const Item& item, uint64_t k) {
-  const uint64_t fields = reinterpret_cast<uintptr_t>(item.userData) ^
-                          (uint64_t(static_cast<uint32_t>(item.userValue)) << 32 | floatAsWord(item.size)) ^
-                          rotl(reinterpret_cast<uintptr_t>(item.object), 13) ^
-                          rotl(reinterpret_cast<uintptr_t>(item.font), 29) ^
-                          rotl(reinterpret_cast<uintptr_t>(item.fallback), 43);
-  return (fields ^ k * kPrime1) * kPrime2;
+// A hash of the fields only the run's maker owns but the user value (which
+// shaping carries as the item's source, see stampSources).
+uint64_t makersHash(const Item& item) {
+  return mix(reinterpret_cast<uintptr_t>(item.userData) ^ floatAsWord(item.size) ^
+             rotl(reinterpret_cast<uintptr_t>(item.object), 13) ^ rotl(reinterpret_cast<uintptr_t>(item.font), 29) ^
+             rotl(reinterpret_cast<uintptr_t>(item.fallback), 43));
 }
 
 }  // namespace
 
 void GroupState::read(const TextRun* run, int32_t start, int32_t end) {
-  m_count = static_cast<size_t>(end - start) * kItemWords + 2;
+  const size_t n = static_cast<size_t>(end - start);
+  m_itemCount = n;
+  m_count = n * kItemWords + 2;
   m_items.reset(new uint32_t[m_count]);
+  m_owned.reset(new uint64_t[n]);
+  m_userValues.reset(new int32_t[n]);
   uint32_t* w = m_items.get();
-  uint64_t owned = 0;
   for (int32_t k = start; k < end; ++k, w += kItemWords) {
+    const size_t i = static_cast<size_t>(k - start);
     if (const StyleRecord* style = readItem(run, k, w, &m_cacheable)) {
-      m_styles.push_back(static_cast<uint32_t>(k - start));
+      if (style->mergedList) m_cacheable = false;
+      m_styles.push_back(static_cast<uint32_t>(i));
       appendStyle(&m_styles, style->fields);
     }
-    owned += ownedTerm(RunRecords::item(run, k), uint64_t(k - start));
+    const Item& item = RunRecords::item(run, k);
+    m_owned[i] = makersHash(item);
+    m_userValues[i] = item.userValue;
   }
   const Boundary& last = RunRecords::boundary(run, end);
   if (last.attachment != nullptr) m_cacheable = false;
   w[0] = last.value;
   w[1] = last.settings;
-  m_owned = owned;
+}
+
+void GroupState::stampSources(TextRun* run, int32_t start) const {
+  const size_t n = itemCount();
+  for (size_t i = 0; i < n; ++i) RunRecords::item(run, start + int32_t(i)).userValue = int32_t(i + 1);
+}
+
+void GroupState::restoreUserValues(TextRun* run, int32_t start, int32_t end) const {
+  const size_t n = itemCount();
+  for (int32_t k = start; k < end; ++k) {
+    Item& item = RunRecords::item(run, k);
+    if (item.userValue >= 1 && size_t(item.userValue) <= n) item.userValue = m_userValues[item.userValue - 1];
+  }
 }
 
 namespace {
@@ -320,7 +367,7 @@ size_t ShapedGroupCache::costOf(const Entry& entry) {
   return kNodeBytes + entry.changes.capacity();
 }
 
-bool ShapedGroupCache::restore(TextRun* run, int32_t start, const GroupState& before) {
+bool ShapedGroupCache::restore(TextRun* run, int32_t start, const GroupState& before, int32_t* end) {
   if (!before.cacheable()) return false;
   auto found = m_entries.find(before.key());
   if (found == m_entries.end()) return false;
@@ -328,9 +375,18 @@ bool ShapedGroupCache::restore(TextRun* run, int32_t start, const GroupState& be
   ++m_hits;
   const std::vector<uint8_t>& changes = found->second->changes;
   const uint8_t* p = changes.data();
-  const uint8_t* stop = p + changes.size();
+  const uint32_t rebuilt = readVarint(&p);
+  if (rebuilt != 0) {
+    *end = restoreRebuilt(run, start, before, rebuilt - 1, p);
+    return true;
+  }
+  *end = start + static_cast<int32_t>(before.itemCount());
+  restoreInPlace(run, start, *end, p, changes.data() + changes.size());
+  return true;
+}
+
+void ShapedGroupCache::restoreInPlace(TextRun* run, int32_t start, int32_t end, const uint8_t* p, const uint8_t* stop) {
   // The items' changes, then those of the boundary after the last item.
-  const int32_t end = start + static_cast<int32_t>(before.wordCount() / kItemWords);
   for (int32_t k = start; k <= end; ++k) {
     Item* item = k < end ? &RunRecords::item(run, k) : nullptr;
     for (uint32_t mask = readVarint(&p); mask != 0; mask &= mask - 1) {
@@ -345,50 +401,83 @@ bool ShapedGroupCache::restore(TextRun* run, int32_t start, const GroupState& be
       if (style != nullptr && x != 0) xorStyleWord(&style->fields, j, x);
     }
   }
-  return true;
+}
+
+int32_t ShapedGroupCache::restoreRebuilt(TextRun* run, int32_t start, const GroupState& before, size_t shaped,
+                                         const uint8_t* p) {
+  const size_t n = before.itemCount();
+  const int32_t groupEnd = start + static_cast<int32_t>(n);
+  // The group's records as they are (their style records released: every
+  // item gets a new one from the entry).
+  std::vector<Item> items(&RunRecords::item(run, start), &RunRecords::item(run, start) + n);
+  std::vector<Boundary> boundaries(&RunRecords::boundary(run, start), &RunRecords::boundary(run, groupEnd) + 1);
+  for (int32_t k = start; k < groupEnd; ++k) TextRun::releaseStyle(run, k);
+  const int32_t count = TextRun::itemCount(run);
+  const int32_t shapedEnd = start + static_cast<int32_t>(shaped);
+  if (!TextRun::reserve(run, count - static_cast<int32_t>(n) + static_cast<int32_t>(shaped))) return groupEnd;
+  RunRecords::moveItems(run, groupEnd, shapedEnd, count - groupEnd);
+  RunRecords::moveBoundaries(run, groupEnd + 1, shapedEnd + 1, count - groupEnd);
+  RunRecords::setCount(run, count - static_cast<int32_t>(n) + static_cast<int32_t>(shaped));
+  int64_t source = -1;
+  for (int32_t k = start; k < shapedEnd; ++k) {
+    source += 1 + unzigzag(readVarint(&p));
+    Item item = items[size_t(source)];
+    item.style = TextRun::defaultStyleSlot();
+    Boundary boundary = boundaries[size_t(source)];
+    for (uint32_t mask = readVarint(&p); mask != 0; mask &= mask - 1) {
+      xorWord(&item, &boundary, lowestBit(mask), readVarint(&p));
+    }
+    RunRecords::item(run, k) = item;
+    RunRecords::boundary(run, k) = boundary;
+    const uint32_t records = readVarint(&p);
+    StyleRecord* style = (records & kHasStyle) != 0 ? TextRun::privateStyle(run, k) : nullptr;
+    if ((records & kHasStyle) != 0) {
+      for (size_t j = 0; j < kStyleWords; ++j) {
+        const uint32_t x = readVarint(&p);
+        if (style != nullptr && x != 0) xorStyleWord(&style->fields, j, x);
+      }
+    }
+    if ((records & kHasMergedList) != 0) {
+      const uint32_t length = readVarint(&p);
+      ClientArray<int32_t> list(TextRun::client(run));
+      if (!list.allocate(length)) TextRun::setError(run, kRunMergedListFailed);
+      for (uint32_t j = 0; j < length; ++j) {
+        const uint32_t v = readVarint(&p);
+        if (list) list[j] = wordAsInt(v);
+      }
+      if (style != nullptr && list) style->mergedList = std::move(list);
+    }
+  }
+  Boundary last = boundaries[n];
+  for (uint32_t mask = readVarint(&p); mask != 0; mask &= mask - 1) {
+    xorWord(nullptr, &last, lowestBit(mask), readVarint(&p));
+  }
+  RunRecords::boundary(run, shapedEnd) = last;
+  return shapedEnd;
 }
 
 void ShapedGroupCache::keep(const TextRun* run, int32_t start, int32_t end, const GroupState& before) {
   if (!before.cacheable() || TextRun::errorCode(run) != 0 || m_budget == 0) return;
-  const uint32_t* from = before.itemWords();
-  const size_t words = before.wordCount();
-  // Per item (and the last boundary) a mask of the words changed, then
-  // their XORs; at most a mask and kItemWords XORs of five bytes each.
-  std::vector<uint8_t>& buffer = m_scratch;
-  const size_t need = (words / kItemWords + 1) * (kItemWords + 1) * 5;
-  if (buffer.size() < need) buffer.resize(need);
-  uint8_t* out = buffer.data();
-  uint64_t owned = 0;
-  bool cacheable = true;
-  uint32_t now[kItemWords];
-  for (int32_t k = start; k < end; ++k) {
-    const size_t i = static_cast<size_t>(k - start);
-    readItem(run, k, now, &cacheable);
-    owned += ownedTerm(RunRecords::item(run, k), i);
-    const uint32_t* was = &from[i * kItemWords];
-    // Restoring writes a private record's fields; it never drops one.
-    if (was[kPrivate] != now[kPrivate] && now[kPrivate] == 0) return;
-    uint32_t x[kItemWords];
-    uint32_t mask = 0;
-    for (size_t j = 0; j < kItemWords; ++j) {
-      x[j] = was[j] ^ now[j];
-      mask |= uint32_t(x[j] != 0) << j;
-    }
-    mask &= ~(uint32_t(1) << kPrivate);
-    out = putVarint(out, mask);
-    for (; mask != 0; mask &= mask - 1) out = putVarint(out, x[lowestBit(mask)]);
+  const size_t n = before.itemCount();
+  const size_t shaped = static_cast<size_t>(end - start);
+  // Where each item's record came from, by the sources shaping carried;
+  // the maker's fields must be its source's.
+  std::vector<uint32_t>& sources = m_sources;
+  sources.resize(shaped);
+  bool inPlace = shaped == n;
+  for (size_t k = 0; k < shaped; ++k) {
+    const Item& item = RunRecords::item(run, start + static_cast<int32_t>(k));
+    const int32_t source = item.userValue - 1;
+    if (source < 0 || size_t(source) >= n || makersHash(item) != before.ownedHash(size_t(source))) return;
+    sources[k] = static_cast<uint32_t>(source);
+    inPlace = inPlace && size_t(source) == k && !TextRun::itemMergedList(run, start + static_cast<int32_t>(k));
   }
-  const Boundary& last = RunRecords::boundary(run, end);
-  if (!cacheable || owned != before.ownedHash() || last.attachment != nullptr) return;
-  const uint32_t* was = &from[words - 2];
-  const uint32_t x[2] = {was[0] ^ last.value, was[1] ^ last.settings};
-  const uint32_t lastMask = (x[0] != 0 ? 1u << kBoundaryValue : 0) | (x[1] != 0 ? 1u << kBoundarySettings : 0);
-  out = putVarint(out, lastMask);
-  if (x[1] != 0) out = putVarint(out, x[1]);
-  if (x[0] != 0) out = putVarint(out, x[0]);
-  Entry entry{before.key(), before.fontSerial(), std::vector<uint8_t>(buffer.data(), out)};
-  appendStyleChanges(run, start, end, before, &entry.changes);
-  entry.changes.shrink_to_fit();
+  if (RunRecords::boundary(run, end).attachment != nullptr) return;
+  Entry entry{before.key(), before.fontSerial(), {}};
+  if (!(inPlace && codeInPlace(run, start, end, before, &entry.changes)) &&
+      !codeRebuilt(run, start, end, before, &entry.changes)) {
+    return;
+  }
   const size_t cost = costOf(entry);
   if (cost > m_budget) return;
   evictPast(m_budget - cost);
@@ -396,6 +485,79 @@ void ShapedGroupCache::keep(const TextRun* run, int32_t start, int32_t end, cons
   m_entries.emplace(m_order.front().key, m_order.begin());
   ++m_fontGroups[before.fontSerial()];
   m_bytes += cost;
+}
+
+bool ShapedGroupCache::codeInPlace(const TextRun* run, int32_t start, int32_t end, const GroupState& before,
+                                   std::vector<uint8_t>* changes) {
+  const uint32_t* from = before.itemWords();
+  const size_t words = before.wordCount();
+  // A 0, then per item (and the last boundary) a mask of the words changed
+  // and their XORs: at most a mask and kItemWords XORs of five bytes each.
+  std::vector<uint8_t>& buffer = m_scratch;
+  const size_t need = 1 + (words / kItemWords + 1) * (kItemWords + 1) * 5;
+  if (buffer.size() < need) buffer.resize(need);
+  uint8_t* out = putVarint(buffer.data(), 0);
+  bool cacheable = true;
+  uint32_t now[kItemWords];
+  for (int32_t k = start; k < end; ++k) {
+    const size_t i = static_cast<size_t>(k - start);
+    readItem(run, k, now, &cacheable);
+    const uint32_t* was = &from[i * kItemWords];
+    // Restoring in place writes a private record's fields; it never drops one.
+    if (was[kPrivate] != now[kPrivate] && now[kPrivate] == 0) return false;
+    out = putItemChanges(out, was, now);
+  }
+  if (!cacheable) return false;
+  out = putLastBoundaryChanges(out, &from[words - 2], RunRecords::boundary(run, end));
+  changes->assign(buffer.data(), out);
+  appendStyleChanges(run, start, end, before, changes);
+  changes->shrink_to_fit();
+  return true;
+}
+
+bool ShapedGroupCache::codeRebuilt(const TextRun* run, int32_t start, int32_t end, const GroupState& before,
+                                   std::vector<uint8_t>* changes) {
+  const uint32_t* from = before.itemWords();
+  // Per item at most its source, a mask, kItemWords XORs, the records' flags
+  // and kStyleWords XORs, five bytes each; a merged list adds its own.
+  constexpr size_t kItemBytes = (3 + kItemWords + kStyleWords) * 5;
+  std::vector<uint8_t>& buffer = m_scratch;
+  size_t used = 0;
+  auto room = [&](size_t bytes) {
+    if (buffer.size() < used + bytes) buffer.resize((used + bytes) * 2);
+    return buffer.data() + used;
+  };
+  uint8_t* out = putVarint(room(5), static_cast<uint32_t>(end - start) + 1);
+  used = static_cast<size_t>(out - buffer.data());
+  bool cacheable = true;
+  uint32_t now[kItemWords];
+  int64_t previous = -1;
+  for (int32_t k = start; k < end; ++k) {
+    const uint32_t source = m_sources[static_cast<size_t>(k - start)];
+    const StyleRecord* style = readItem(run, k, now, &cacheable);
+    const int32_t* list = style != nullptr ? style->mergedList.get() : nullptr;
+    const uint32_t listLength = list != nullptr ? static_cast<uint32_t>(2 * list[0] + 2) : 0;
+    out = room(kItemBytes + size_t(listLength) * 5);
+    out = putVarint(out, zigzag(int64_t(source) - previous - 1));
+    previous = source;
+    out = putItemChanges(out, &from[size_t(source) * kItemWords], now);
+    out = putVarint(out, (style != nullptr ? kHasStyle : 0) | (list != nullptr ? kHasMergedList : 0));
+    if (style != nullptr) {
+      std::vector<uint32_t>& fields = m_fields;
+      fields.clear();
+      appendStyle(&fields, style->fields);
+      for (size_t j = 0; j < kStyleWords; ++j) out = putVarint(out, m_defaultStyle[j] ^ fields[j]);
+    }
+    if (list != nullptr) {
+      out = putVarint(out, listLength);
+      for (uint32_t j = 0; j < listLength; ++j) out = putVarint(out, static_cast<uint32_t>(list[j]));
+    }
+    used = static_cast<size_t>(out - buffer.data());
+  }
+  if (!cacheable) return false;
+  out = putLastBoundaryChanges(room(15), &from[before.wordCount() - 2], RunRecords::boundary(run, end));
+  changes->assign(buffer.data(), out);
+  return true;
 }
 
 void ShapedGroupCache::appendStyleChanges(const TextRun* run, int32_t start, int32_t end, const GroupState& before,

@@ -259,10 +259,15 @@ int32_t shapeGroup(TextRun* run, int32_t g0, int32_t g1, const ShapingEngine& en
   ShapedGroupCache& cache = ShapedGroupCache::instance();
   const uint64_t font = FontLayoutCache::serialOf(fontOf(run, g0));
   const GroupState before(run, g0, g1, font, pixelSize);
-  if (cache.restore(run, g0, before)) return g1;
-  const int32_t e2 = engine.shape(run, g0, g1, pixelSize);
+  int32_t e2 = g1;
+  if (cache.restore(run, g0, before, &e2)) return e2;
+  if (before.cacheable()) before.stampSources(run, g0);
+  e2 = engine.shape(run, g0, g1, pixelSize);
   settleCursiveChains(run, g0, e2);
-  if (e2 == g1) cache.keep(run, g0, g1, before);
+  if (before.cacheable()) {
+    cache.keep(run, g0, e2, before);
+    before.restoreUserValues(run, g0, e2);
+  }
   return e2;
 }
 

@@ -80,24 +80,24 @@ class ShapedGroupCacheTest : public ::testing::Test {
   void TearDown() override { cache.reset(ShapedGroupCache::kDefaultBudgetBytes); }
 };
 
-// A line shaped at 12 and then at 18 gets at 18 exactly what a first
-// shaping at 18 gets; groups that shaping edits in place come from the
-// cache, those whose item count changes are shaped again.
+// A line shaped at 12 and then at 18 gets at 18, from the cache, exactly
+// what a first shaping at 18 gets: glyphs edited in place, and glyphs that
+// shaping joined (ligatures, lam-alef) or attached to their bases.
 TEST_F(ShapedGroupCacheTest, ALineShapedAtAnotherSizeEqualsAFreshShaping) {
   struct Case {
     const char* what;
     std::string text;
     int32_t level;
-    bool reused;
   };
   const Case kCases[] = {
-      {"kerned capitals and punctuation", "AVATAR To Wa. Yes, fjord!", 0, true},
-      {"marks attached to their bases", "e\xCC\x81 a\xCC\x88 o\xCC\xA3 n\xCC\x83", 0, true},
-      {"ligatures: the item count changes", "office affluent waffles", 0, false},
+      {"kerned capitals and punctuation", "AVATAR To Wa. Yes, fjord!", 0},
+      {"marks attached to their bases", "e\xCC\x81 a\xCC\x88 o\xCC\xA3 n\xCC\x83", 0},
+      {"ligatures: fewer items than characters", "office affluent waffles", 0},
+      {"a ligature and attached marks", "office e\xCC\x81 a\xCC\x88 n\xCC\x83", 0},
       {"Hebrew with points on a right-to-left level",
-       "\xD7\xA9\xD7\x81\xD7\x9C\xD7\x95\xD6\xB9\xD7\x9D \xD7\xA2\xD7\x95\xD6\xB9\xD7\x9C\xD7\x9D", 1, true},
+       "\xD7\xA9\xD7\x81\xD7\x9C\xD7\x95\xD6\xB9\xD7\x9D \xD7\xA2\xD7\x95\xD6\xB9\xD7\x9C\xD7\x9D", 1},
       {"Arabic joining forms and the lam-alef ligature",
-       "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 \xD8\xB9\xD9\x84\xD9\x8A\xD9\x83\xD9\x85", 1, false},
+       "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 \xD8\xB9\xD9\x84\xD9\x8A\xD9\x83\xD9\x85", 1},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -108,7 +108,7 @@ TEST_F(ShapedGroupCacheTest, ALineShapedAtAnotherSizeEqualsAFreshShaping) {
     const std::vector<Shaped> at18 = shapeLine(font.font, c.text, 18, c.level);
     EXPECT_EQ(at18, fresh);
     EXPECT_NE(at12, at18);
-    EXPECT_EQ(cache.hitCount() > 0, c.reused);
+    EXPECT_GT(cache.hitCount(), 0u);
   }
 }
 
