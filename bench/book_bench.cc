@@ -44,6 +44,7 @@
 #include "epub/package_document.h"
 #include "platform/document_provider_registry.h"
 #include "platform/renderer.h"
+#include "text/shaped_group_cache.h"
 
 namespace {
 
@@ -237,6 +238,10 @@ void BM_BookPaginated(benchmark::State& state) {
   }
   state.counters["pages"] = pages;
   state.counters["held_MB"] = held;
+  // The shaping the process keeps beside the book (already there in the
+  // second run, so not in held_MB).
+  state.counters["shaping_kept_MB"] =
+      static_cast<double>(mtext::cts::ShapedGroupCache::instance().bytesUsed()) / (1024.0 * 1024.0);
   state.counters["peak_rss_MB"] = peakResidentMegabytes();
 }
 BENCHMARK(BM_BookPaginated)->Unit(benchmark::kMillisecond)->Iterations(2);

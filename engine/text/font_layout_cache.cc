@@ -26,6 +26,7 @@ bool FontLayoutCache::Entry::answers(const LayoutRequest& request) const {
 }
 
 FontLayoutCache::~FontLayoutCache() {
+  ShapedGroupCache::forgetFont(m_serial);
   for (Entry& entry : m_entries) LookupPlan::destroy(entry.plan);
 }
 

@@ -4,7 +4,7 @@
 // lookup can start at, kept with the font so that a request made again (the
 // same table, script, language, vertical addition and tags) neither builds
 // its feature set and plan again nor tries lookups at glyphs they do not
-// cover.
+// cover, and the number that names the font's shaped groups.
 
 #include <cstdint>
 #include <memory>
@@ -14,6 +14,7 @@
 #include "fontscaler/font.h"
 #include "text/lookup_start_glyphs.h"
 #include "text/opentype_layout.h"
+#include "text/shaped_group_cache.h"
 
 namespace mtext::cts {
 
@@ -51,6 +52,9 @@ class FontLayoutCache final : public LayoutCache {
   // build go to the status word.
   static RequestPlan plan(const Font* font, TableWindow* window, const LayoutRequest& request, int32_t* status);
 
+  // The number that names the font in the shaped-group cache.
+  static uint64_t serialOf(const Font* font) { return of(font)->m_serial; }
+
   ~FontLayoutCache() override;
 
  private:
@@ -76,6 +80,7 @@ class FontLayoutCache final : public LayoutCache {
   const LookupPlan* keep(const Font* font, TableWindow* window, const LayoutRequest& request, LookupPlan* plan);
   const LookupStartGlyphs* startGlyphs(const Font* font, LayoutTable* table, uint32_t tableTag, uint32_t lookup);
 
+  const uint64_t m_serial = ShapedGroupCache::newFontSerial();
   std::vector<Entry> m_entries;  // most recently used first
   // Per table (GSUB, GPOS) and lookup offset; a null set: any glyph.
   std::unordered_map<uint64_t, std::unique_ptr<LookupStartGlyphs>> m_startGlyphs;

@@ -3,10 +3,12 @@
 #include "fontscaler/font.h"
 #include "text/client_array.h"
 #include "text/font_fallback_map.h"
+#include "text/font_layout_cache.h"
 #include "text/geometry_helpers.h"
 #include "text/locale_record.h"
 #include "text/positioning_pass.h"
 #include "text/script_engines.h"
+#include "text/shaped_group_cache.h"
 #include "text/text_run.h"
 #include "text/unicode_properties.h"
 
@@ -251,6 +253,24 @@ void convertUnits(TextRun* run, int32_t g0, int32_t e2) {
   }
 }
 
+// Shapes the group [g0, g1) of one font and size in font units, or takes
+// the shaping an earlier layout kept of the same group; returns its new end.
+int32_t shapeGroup(TextRun* run, int32_t g0, int32_t g1, const ShapingEngine& engine, int32_t pixelSize) {
+  ShapedGroupCache& cache = ShapedGroupCache::instance();
+  const uint64_t font = FontLayoutCache::serialOf(fontOf(run, g0));
+  const GroupState before(run, g0, g1, font, pixelSize);
+  int32_t e2 = g1;
+  if (cache.restore(run, g0, before, &e2)) return e2;
+  if (before.cacheable()) before.stampSources(run, g0);
+  e2 = engine.shape(run, g0, g1, pixelSize);
+  settleCursiveChains(run, g0, e2);
+  if (before.cacheable()) {
+    cache.keep(run, g0, e2, before);
+    before.restoreUserValues(run, g0, e2);
+  }
+  return e2;
+}
+
 // Shapes the text segment starting at i; returns its end, moving *end.
 int32_t shapeSegment(TextRun* run, int32_t i, int32_t* end, FontFallbackMap* map,
                      int32_t pixelSize) {
@@ -279,13 +299,13 @@ int32_t shapeSegment(TextRun* run, int32_t i, int32_t* end, FontFallbackMap* map
   for (int32_t g0 = i; g0 < e;) {
     int32_t g1 = g0 + 1;
     while (g1 < e && sameGroup(run, g0, g1)) ++g1;
-    int32_t e2 = fontOf(run, g0) == nullptr ? g1 : engine.shape(run, g0, g1, pixelSize);
-    e += e2 - g1;
-    *end += e2 - g1;
+    int32_t e2 = g1;
     if (fontOf(run, g0) != nullptr) {
-      settleCursiveChains(run, g0, e2);
+      e2 = shapeGroup(run, g0, g1, engine, pixelSize);
       convertUnits(run, g0, e2);
     }
+    e += e2 - g1;
+    *end += e2 - g1;
     g0 = e2;
   }
   return e;

@@ -1,0 +1,604 @@
+#include "text/shaped_group_cache.h"
+
+#include <cstddef>
+#include <cstring>
+#include <iterator>
+
+#include "text/bit_field.h"
+#include "text/text_run.h"
+#include "text/text_run_internal.h"
+
+namespace mtext::cts {
+namespace {
+
+// The words of one item: its record's plain fields, whether it has a private
+// style record, then the boundary before it, ordered so that the words
+// shaping changes most come first (their change mask then fits one byte).
+// The words of a private record go to a list of their own: most items
+// share the default one.
+enum ItemWord : size_t {
+  kAdvance,
+  kExtent,
+  kTraits,
+  kBoundarySettings,
+  kCode,
+  kFlags,
+  kMirroredGlyph,
+  kCharacter,
+  kSpaceAfter,
+  kBoundaryValue,
+  kPrivate,
+  kItemWords
+};
+// Where each record word sits: in the item, or (kInBoundary) in its boundary.
+constexpr size_t kInBoundary = size_t(1) << 16;
+constexpr size_t kWordPlace[kItemWords] = {offsetof(Item, advance),
+                                           offsetof(Item, extent),
+                                           offsetof(Item, traits),
+                                           kInBoundary | offsetof(Boundary, settings),
+                                           offsetof(Item, code),
+                                           offsetof(Item, flags),
+                                           offsetof(Item, mirroredGlyph),
+                                           offsetof(Item, character),
+                                           offsetof(Item, spaceAfter),
+                                           kInBoundary | offsetof(Boundary, value),
+                                           0};
+static_assert(sizeof(float) == sizeof(uint32_t) && sizeof(int32_t) == sizeof(uint32_t));
+// A mask's XORs follow in word order: the boundary's settings come first.
+static_assert(kBoundarySettings < kBoundaryValue);
+
+// XORs word j of an item (or of its boundary) with x; item is null for
+// the boundary after a group, whose mask holds boundary words only.
+void xorWord(Item* item, Boundary* boundary, size_t j, uint32_t x) {
+  const size_t place = kWordPlace[j];
+  unsigned char* base =
+      (place & kInBoundary) != 0 ? reinterpret_cast<unsigned char*>(boundary) : reinterpret_cast<unsigned char*>(item);
+  unsigned char* at = base + (place & ~kInBoundary);
+  uint32_t word;
+  std::memcpy(&word, at, sizeof(word));
+  word ^= x;
+  std::memcpy(at, &word, sizeof(word));
+}
+
+constexpr size_t kStyleWords = 14;
+constexpr size_t kStyleEntryWords = 1 + kStyleWords;  // the item's index, then the fields
+
+void appendStyle(std::vector<uint32_t>* out, const StyleFields& f) {
+  const uint32_t words[kStyleWords] = {floatAsWord(f.shift),
+                                       f.baselineCodes,
+                                       static_cast<uint32_t>(f.replacementCount),
+                                       floatAsWord(f.letterSpacingBefore),
+                                       floatAsWord(f.letterSpacingAfter),
+                                       floatAsWord(f.baselineShift),
+                                       f.ligatureComponent,
+                                       f.componentCount,
+                                       f.xOffset,
+                                       f.yOffset,
+                                       f.acrossAdvance,
+                                       f.extentLeft,
+                                       floatAsWord(f.spaceBefore),
+                                       f.settings};
+  out->insert(out->end(), words, words + kStyleWords);
+}
+
+// XORs word j of the style fields with x.
+void xorStyleWord(StyleFields* f, size_t j, uint32_t x) {
+  auto flipFloat = [x](float* v) { *v = wordAsFloat(floatAsWord(*v) ^ x); };
+  switch (j) {
+    case 0:
+      flipFloat(&f->shift);
+      break;
+    case 1:
+      f->baselineCodes = static_cast<uint16_t>(f->baselineCodes ^ x);
+      break;
+    case 2:
+      f->replacementCount = wordAsInt(static_cast<uint32_t>(f->replacementCount) ^ x);
+      break;
+    case 3:
+      flipFloat(&f->letterSpacingBefore);
+      break;
+    case 4:
+      flipFloat(&f->letterSpacingAfter);
+      break;
+    case 5:
+      flipFloat(&f->baselineShift);
+      break;
+    case 6:
+      f->ligatureComponent = static_cast<uint16_t>(f->ligatureComponent ^ x);
+      break;
+    case 7:
+      f->componentCount = static_cast<uint16_t>(f->componentCount ^ x);
+      break;
+    case 8:
+      f->xOffset ^= x;
+      break;
+    case 9:
+      f->yOffset ^= x;
+      break;
+    case 10:
+      f->acrossAdvance ^= x;
+      break;
+    case 11:
+      f->extentLeft ^= x;
+      break;
+    case 12:
+      flipFloat(&f->spaceBefore);
+      break;
+    default:
+      f->settings = static_cast<uint16_t>(f->settings ^ x);
+      break;
+  }
+}
+
+// Writes v as a varint at p (at most five bytes); returns the end.
+uint8_t* putVarint(uint8_t* p, uint32_t v) {
+  if (v < 0x80) {
+    *p = static_cast<uint8_t>(v);
+    return p + 1;
+  }
+  while (v >= 0x80) {
+    *p++ = static_cast<uint8_t>(v | 0x80);
+    v >>= 7;
+  }
+  *p++ = static_cast<uint8_t>(v);
+  return p;
+}
+
+uint32_t readVarint(const uint8_t** p) {
+  if (**p < 0x80) return *(*p)++;
+  uint32_t v = 0;
+  for (int shift = 0;; shift += 7) {
+    const uint8_t byte = *(*p)++;
+    v |= static_cast<uint32_t>(byte & 0x7F) << shift;
+    if ((byte & 0x80) == 0) return v;
+  }
+}
+
+size_t lowestBit(uint32_t mask) { return static_cast<size_t>(__builtin_ctz(mask)); }
+
+constexpr uint64_t rotl(uint64_t v, int r) { return (v << r) | (v >> (64 - r)); }
+
+// The finaliser of a 64-bit mixing hash: every input bit reaches every
+// output bit.
+constexpr uint64_t mix(uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53ull;
+  h ^= h >> 33;
+  return h;
+}
+
+constexpr uint64_t kPrime1 = 0x9E3779B185EBCA87ull;
+constexpr uint64_t kPrime2 = 0xC2B2AE3D27D4EB4Full;
+
+// A 128-bit hash of word streams: four lanes take the 64-bit chunks in
+// turn, so that their multiplications overlap, and fold into two halves at
+// the end.
+class KeyHasher {
+ public:
+  void add(uint64_t chunk) { m_lanes[0] = round(m_lanes[0], chunk); }
+  void addWords(const uint32_t* w, size_t n) {
+    uint64_t l0 = m_lanes[0], l1 = m_lanes[1], l2 = m_lanes[2], l3 = m_lanes[3];
+    size_t j = 0;
+    for (; j + 8 <= n; j += 8) {
+      l0 = round(l0, pair(w + j));
+      l1 = round(l1, pair(w + j + 2));
+      l2 = round(l2, pair(w + j + 4));
+      l3 = round(l3, pair(w + j + 6));
+    }
+    for (; j < n; ++j) l0 = round(l0, w[j]);
+    m_lanes[0] = round(l0, n);
+    m_lanes[1] = l1;
+    m_lanes[2] = l2;
+    m_lanes[3] = l3;
+  }
+  [[nodiscard]] GroupState::Key key() const {
+    const uint64_t a = mix(m_lanes[0] ^ rotl(m_lanes[1], 17));
+    const uint64_t b = mix(m_lanes[2] ^ rotl(m_lanes[3], 23) ^ a);
+    return GroupState::Key{mix(a ^ rotl(m_lanes[3], 41)), b};
+  }
+
+ private:
+  static uint64_t round(uint64_t lane, uint64_t chunk) { return rotl(lane + chunk * kPrime2, 31) * kPrime1; }
+  static uint64_t pair(const uint32_t* w) { return uint64_t(w[0]) | uint64_t(w[1]) << 32; }
+
+  uint64_t m_lanes[4] = {0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull, 0x082EFA98EC4E6C89ull};
+};
+
+uint32_t zigzag(int64_t v) { return static_cast<uint32_t>(v < 0 ? (uint64_t(-v) << 1) - 1 : uint64_t(v) << 1); }
+int64_t unzigzag(uint32_t v) { return (v & 1) != 0 ? -int64_t((v >> 1) + 1) : int64_t(v >> 1); }
+
+// Writes the mask of the words of one item (and its boundary) that differ
+// between was and now, then their XORs; the private flag is left out.
+uint8_t* putItemChanges(uint8_t* out, const uint32_t* was, const uint32_t* now) {
+  uint32_t x[kItemWords];
+  uint32_t mask = 0;
+  for (size_t j = 0; j < kItemWords; ++j) {
+    x[j] = was[j] ^ now[j];
+    mask |= uint32_t(x[j] != 0) << j;
+  }
+  mask &= ~(uint32_t(1) << kPrivate);
+  out = putVarint(out, mask);
+  for (; mask != 0; mask &= mask - 1) out = putVarint(out, x[lowestBit(mask)]);
+  return out;
+}
+
+// The same for the boundary after a group (was: its value and settings).
+uint8_t* putLastBoundaryChanges(uint8_t* out, const uint32_t* was, const Boundary& now) {
+  const uint32_t value = was[0] ^ now.value;
+  const uint32_t settings = was[1] ^ now.settings;
+  out = putVarint(out, (value != 0 ? 1u << kBoundaryValue : 0) | (settings != 0 ? 1u << kBoundarySettings : 0));
+  if (settings != 0) out = putVarint(out, settings);
+  if (value != 0) out = putVarint(out, value);
+  return out;
+}
+
+// Flags of a rebuilt item's records.
+constexpr uint32_t kHasStyle = 1;
+constexpr uint32_t kHasMergedList = 2;
+}  // namespace
+
+GroupState::GroupState(const TextRun* run, int32_t start, int32_t end, uint64_t fontSerial, int32_t resolution) {
+  read(run, start, end);
+  m_fontSerial = fontSerial;
+  KeyHasher h;
+  h.add(fontSerial);
+  h.add(static_cast<uint32_t>(resolution));
+  h.add(static_cast<uint32_t>(TextRun::paragraphLevel(run)) | uint64_t(TextRun::hasLetterSpacing(run)) << 32);
+  // The group shares one locale record (a static record of the locale table).
+  h.add(reinterpret_cast<uintptr_t>(TextRun::itemObject(run, start)));
+  h.addWords(m_items.get(), m_count);
+  h.addWords(m_styles.data(), m_styles.size());
+  m_key = h.key();
+}
+
+namespace {
+
+// Writes the words of item k into w; returns its private style record, or
+// null when it shares the default. Clears *cacheable when the item or its
+// boundary holds what no entry carries (saved items, an attachment).
+const StyleRecord* readItem(const TextRun* run, int32_t k, uint32_t* w, bool* cacheable) {
+  const Item& item = RunRecords::item(run, k);
+  const Boundary& b = RunRecords::boundary(run, k);
+  const bool isPrivate = item.style != nullptr && item.style != TextRun::sharedDefaultStyle();
+  w[kCode] = static_cast<uint32_t>(item.code);
+  w[kCharacter] = static_cast<uint32_t>(item.character);
+  w[kMirroredGlyph] = static_cast<uint32_t>(item.mirroredGlyph);
+  w[kFlags] = item.flags;
+  w[kAdvance] = item.advance;
+  w[kExtent] = item.extent;
+  w[kSpaceAfter] = floatAsWord(item.spaceAfter);
+  w[kTraits] = item.traits;
+  w[kPrivate] = isPrivate ? 1 : 0;
+  w[kBoundaryValue] = b.value;
+  w[kBoundarySettings] = b.settings;
+  if (b.attachment != nullptr) *cacheable = false;
+  if (!isPrivate) return nullptr;
+  if (item.style->savedRun != nullptr) *cacheable = false;
+  return item.style;
+}
+
+// A hash of the fields only the run's maker owns but the user value (which
+// shaping carries as the item's source, see stampSources).
+uint64_t makersHash(const Item& item) {
+  return mix(reinterpret_cast<uintptr_t>(item.userData) ^ floatAsWord(item.size) ^
+             rotl(reinterpret_cast<uintptr_t>(item.object), 13) ^ rotl(reinterpret_cast<uintptr_t>(item.font), 29) ^
+             rotl(reinterpret_cast<uintptr_t>(item.fallback), 43));
+}
+
+}  // namespace
+
+void GroupState::read(const TextRun* run, int32_t start, int32_t end) {
+  const size_t n = static_cast<size_t>(end - start);
+  m_itemCount = n;
+  m_count = n * kItemWords + 2;
+  m_items.reset(new uint32_t[m_count]);
+  m_owned.reset(new uint64_t[n]);
+  m_userValues.reset(new int32_t[n]);
+  uint32_t* w = m_items.get();
+  for (int32_t k = start; k < end; ++k, w += kItemWords) {
+    const size_t i = static_cast<size_t>(k - start);
+    if (const StyleRecord* style = readItem(run, k, w, &m_cacheable)) {
+      if (style->mergedList) m_cacheable = false;
+      m_styles.push_back(static_cast<uint32_t>(i));
+      appendStyle(&m_styles, style->fields);
+    }
+    const Item& item = RunRecords::item(run, k);
+    m_owned[i] = makersHash(item);
+    m_userValues[i] = item.userValue;
+  }
+  const Boundary& last = RunRecords::boundary(run, end);
+  if (last.attachment != nullptr) m_cacheable = false;
+  w[0] = last.value;
+  w[1] = last.settings;
+}
+
+void GroupState::stampSources(TextRun* run, int32_t start) const {
+  const size_t n = itemCount();
+  for (size_t i = 0; i < n; ++i) RunRecords::item(run, start + int32_t(i)).userValue = int32_t(i + 1);
+}
+
+void GroupState::restoreUserValues(TextRun* run, int32_t start, int32_t end) const {
+  const size_t n = itemCount();
+  for (int32_t k = start; k < end; ++k) {
+    Item& item = RunRecords::item(run, k);
+    if (item.userValue >= 1 && size_t(item.userValue) <= n) item.userValue = m_userValues[item.userValue - 1];
+  }
+}
+
+namespace {
+// Whether the process's cache exists: fonts may close in the process's exit
+// after it is gone.
+bool g_cacheAlive = false;
+}  // namespace
+
+ShapedGroupCache::ShapedGroupCache() {
+  appendStyle(&m_defaultStyle, TextRun::sharedDefaultStyle()->fields);
+  g_cacheAlive = true;
+}
+
+ShapedGroupCache::~ShapedGroupCache() { g_cacheAlive = false; }
+
+ShapedGroupCache& ShapedGroupCache::instance() {
+  static ShapedGroupCache cache;
+  return cache;
+}
+
+void ShapedGroupCache::forgetFont(uint64_t fontSerial) {
+  if (!g_cacheAlive) return;
+  ShapedGroupCache& cache = instance();
+  if (cache.m_fontGroups.count(fontSerial) == 0) return;
+  for (auto entry = cache.m_order.begin(); entry != cache.m_order.end();) {
+    const auto next = std::next(entry);
+    if (entry->font == fontSerial) cache.erase(entry);
+    entry = next;
+  }
+}
+
+uint64_t ShapedGroupCache::newFontSerial() {
+  static uint64_t last = 0;
+  return ++last;
+}
+
+size_t ShapedGroupCache::costOf(const Entry& entry) {
+  // The entry, its list and map nodes and the change bytes.
+  constexpr size_t kNodeBytes = sizeof(Entry) + 4 * sizeof(void*) + sizeof(Key) + sizeof(void*);
+  return kNodeBytes + entry.changes.capacity();
+}
+
+bool ShapedGroupCache::restore(TextRun* run, int32_t start, const GroupState& before, int32_t* end) {
+  if (!before.cacheable()) return false;
+  auto found = m_entries.find(before.key());
+  if (found == m_entries.end()) return false;
+  m_order.splice(m_order.begin(), m_order, found->second);
+  ++m_hits;
+  const std::vector<uint8_t>& changes = found->second->changes;
+  const uint8_t* p = changes.data();
+  const uint32_t rebuilt = readVarint(&p);
+  if (rebuilt != 0) {
+    *end = restoreRebuilt(run, start, before, rebuilt - 1, p);
+    return true;
+  }
+  *end = start + static_cast<int32_t>(before.itemCount());
+  restoreInPlace(run, start, *end, p, changes.data() + changes.size());
+  return true;
+}
+
+void ShapedGroupCache::restoreInPlace(TextRun* run, int32_t start, int32_t end, const uint8_t* p, const uint8_t* stop) {
+  // The items' changes, then those of the boundary after the last item.
+  for (int32_t k = start; k <= end; ++k) {
+    Item* item = k < end ? &RunRecords::item(run, k) : nullptr;
+    for (uint32_t mask = readVarint(&p); mask != 0; mask &= mask - 1) {
+      xorWord(item, &RunRecords::boundary(run, k), lowestBit(mask), readVarint(&p));
+    }
+  }
+  for (int32_t k = start; p < stop;) {
+    k += static_cast<int32_t>(readVarint(&p));
+    StyleRecord* style = TextRun::privateStyle(run, k);
+    for (size_t j = 0; j < kStyleWords; ++j) {
+      const uint32_t x = readVarint(&p);
+      if (style != nullptr && x != 0) xorStyleWord(&style->fields, j, x);
+    }
+  }
+}
+
+int32_t ShapedGroupCache::restoreRebuilt(TextRun* run, int32_t start, const GroupState& before, size_t shaped,
+                                         const uint8_t* p) {
+  const size_t n = before.itemCount();
+  const int32_t groupEnd = start + static_cast<int32_t>(n);
+  // The group's records as they are (their style records released: every
+  // item gets a new one from the entry).
+  std::vector<Item> items(&RunRecords::item(run, start), &RunRecords::item(run, start) + n);
+  std::vector<Boundary> boundaries(&RunRecords::boundary(run, start), &RunRecords::boundary(run, groupEnd) + 1);
+  for (int32_t k = start; k < groupEnd; ++k) TextRun::releaseStyle(run, k);
+  const int32_t count = TextRun::itemCount(run);
+  const int32_t shapedEnd = start + static_cast<int32_t>(shaped);
+  if (!TextRun::reserve(run, count - static_cast<int32_t>(n) + static_cast<int32_t>(shaped))) return groupEnd;
+  RunRecords::moveItems(run, groupEnd, shapedEnd, count - groupEnd);
+  RunRecords::moveBoundaries(run, groupEnd + 1, shapedEnd + 1, count - groupEnd);
+  RunRecords::setCount(run, count - static_cast<int32_t>(n) + static_cast<int32_t>(shaped));
+  int64_t source = -1;
+  for (int32_t k = start; k < shapedEnd; ++k) {
+    source += 1 + unzigzag(readVarint(&p));
+    Item item = items[size_t(source)];
+    item.style = TextRun::defaultStyleSlot();
+    Boundary boundary = boundaries[size_t(source)];
+    for (uint32_t mask = readVarint(&p); mask != 0; mask &= mask - 1) {
+      xorWord(&item, &boundary, lowestBit(mask), readVarint(&p));
+    }
+    RunRecords::item(run, k) = item;
+    RunRecords::boundary(run, k) = boundary;
+    const uint32_t records = readVarint(&p);
+    StyleRecord* style = (records & kHasStyle) != 0 ? TextRun::privateStyle(run, k) : nullptr;
+    if ((records & kHasStyle) != 0) {
+      for (size_t j = 0; j < kStyleWords; ++j) {
+        const uint32_t x = readVarint(&p);
+        if (style != nullptr && x != 0) xorStyleWord(&style->fields, j, x);
+      }
+    }
+    if ((records & kHasMergedList) != 0) {
+      const uint32_t length = readVarint(&p);
+      ClientArray<int32_t> list(TextRun::client(run));
+      if (!list.allocate(length)) TextRun::setError(run, kRunMergedListFailed);
+      for (uint32_t j = 0; j < length; ++j) {
+        const uint32_t v = readVarint(&p);
+        if (list) list[j] = wordAsInt(v);
+      }
+      if (style != nullptr && list) style->mergedList = std::move(list);
+    }
+  }
+  Boundary last = boundaries[n];
+  for (uint32_t mask = readVarint(&p); mask != 0; mask &= mask - 1) {
+    xorWord(nullptr, &last, lowestBit(mask), readVarint(&p));
+  }
+  RunRecords::boundary(run, shapedEnd) = last;
+  return shapedEnd;
+}
+
+void ShapedGroupCache::keep(const TextRun* run, int32_t start, int32_t end, const GroupState& before) {
+  if (!before.cacheable() || TextRun::errorCode(run) != 0 || m_budget == 0) return;
+  const size_t n = before.itemCount();
+  const size_t shaped = static_cast<size_t>(end - start);
+  // Where each item's record came from, by the sources shaping carried;
+  // the maker's fields must be its source's.
+  std::vector<uint32_t>& sources = m_sources;
+  sources.resize(shaped);
+  bool inPlace = shaped == n;
+  for (size_t k = 0; k < shaped; ++k) {
+    const Item& item = RunRecords::item(run, start + static_cast<int32_t>(k));
+    const int32_t source = item.userValue - 1;
+    if (source < 0 || size_t(source) >= n || makersHash(item) != before.ownedHash(size_t(source))) return;
+    sources[k] = static_cast<uint32_t>(source);
+    inPlace = inPlace && size_t(source) == k && !TextRun::itemMergedList(run, start + static_cast<int32_t>(k));
+  }
+  if (RunRecords::boundary(run, end).attachment != nullptr) return;
+  Entry entry{before.key(), before.fontSerial(), {}};
+  if (!(inPlace && codeInPlace(run, start, end, before, &entry.changes)) &&
+      !codeRebuilt(run, start, end, before, &entry.changes)) {
+    return;
+  }
+  const size_t cost = costOf(entry);
+  if (cost > m_budget) return;
+  evictPast(m_budget - cost);
+  m_order.push_front(std::move(entry));
+  m_entries.emplace(m_order.front().key, m_order.begin());
+  ++m_fontGroups[before.fontSerial()];
+  m_bytes += cost;
+}
+
+bool ShapedGroupCache::codeInPlace(const TextRun* run, int32_t start, int32_t end, const GroupState& before,
+                                   std::vector<uint8_t>* changes) {
+  const uint32_t* from = before.itemWords();
+  const size_t words = before.wordCount();
+  // A 0, then per item (and the last boundary) a mask of the words changed
+  // and their XORs: at most a mask and kItemWords XORs of five bytes each.
+  std::vector<uint8_t>& buffer = m_scratch;
+  const size_t need = 1 + (words / kItemWords + 1) * (kItemWords + 1) * 5;
+  if (buffer.size() < need) buffer.resize(need);
+  uint8_t* out = putVarint(buffer.data(), 0);
+  bool cacheable = true;
+  uint32_t now[kItemWords];
+  for (int32_t k = start; k < end; ++k) {
+    const size_t i = static_cast<size_t>(k - start);
+    readItem(run, k, now, &cacheable);
+    const uint32_t* was = &from[i * kItemWords];
+    // Restoring in place writes a private record's fields; it never drops one.
+    if (was[kPrivate] != now[kPrivate] && now[kPrivate] == 0) return false;
+    out = putItemChanges(out, was, now);
+  }
+  if (!cacheable) return false;
+  out = putLastBoundaryChanges(out, &from[words - 2], RunRecords::boundary(run, end));
+  changes->assign(buffer.data(), out);
+  appendStyleChanges(run, start, end, before, changes);
+  changes->shrink_to_fit();
+  return true;
+}
+
+bool ShapedGroupCache::codeRebuilt(const TextRun* run, int32_t start, int32_t end, const GroupState& before,
+                                   std::vector<uint8_t>* changes) {
+  const uint32_t* from = before.itemWords();
+  // Per item at most its source, a mask, kItemWords XORs, the records' flags
+  // and kStyleWords XORs, five bytes each; a merged list adds its own.
+  constexpr size_t kItemBytes = (3 + kItemWords + kStyleWords) * 5;
+  std::vector<uint8_t>& buffer = m_scratch;
+  size_t used = 0;
+  auto room = [&](size_t bytes) {
+    if (buffer.size() < used + bytes) buffer.resize((used + bytes) * 2);
+    return buffer.data() + used;
+  };
+  uint8_t* out = putVarint(room(5), static_cast<uint32_t>(end - start) + 1);
+  used = static_cast<size_t>(out - buffer.data());
+  bool cacheable = true;
+  uint32_t now[kItemWords];
+  int64_t previous = -1;
+  for (int32_t k = start; k < end; ++k) {
+    const uint32_t source = m_sources[static_cast<size_t>(k - start)];
+    const StyleRecord* style = readItem(run, k, now, &cacheable);
+    const int32_t* list = style != nullptr ? style->mergedList.get() : nullptr;
+    const uint32_t listLength = list != nullptr ? static_cast<uint32_t>(2 * list[0] + 2) : 0;
+    out = room(kItemBytes + size_t(listLength) * 5);
+    out = putVarint(out, zigzag(int64_t(source) - previous - 1));
+    previous = source;
+    out = putItemChanges(out, &from[size_t(source) * kItemWords], now);
+    out = putVarint(out, (style != nullptr ? kHasStyle : 0) | (list != nullptr ? kHasMergedList : 0));
+    if (style != nullptr) {
+      std::vector<uint32_t>& fields = m_fields;
+      fields.clear();
+      appendStyle(&fields, style->fields);
+      for (size_t j = 0; j < kStyleWords; ++j) out = putVarint(out, m_defaultStyle[j] ^ fields[j]);
+    }
+    if (list != nullptr) {
+      out = putVarint(out, listLength);
+      for (uint32_t j = 0; j < listLength; ++j) out = putVarint(out, static_cast<uint32_t>(list[j]));
+    }
+    used = static_cast<size_t>(out - buffer.data());
+  }
+  if (!cacheable) return false;
+  out = putLastBoundaryChanges(room(15), &from[before.wordCount() - 2], RunRecords::boundary(run, end));
+  changes->assign(buffer.data(), out);
+  return true;
+}
+
+void ShapedGroupCache::appendStyleChanges(const TextRun* run, int32_t start, int32_t end, const GroupState& before,
+                                          std::vector<uint8_t>* out) const {
+  const std::vector<uint32_t>& was = before.styleWords();
+  std::vector<uint32_t> fields;
+  uint8_t bytes[5 * (kStyleWords + 1)];
+  size_t w = 0;  // the next entry of `was`
+  uint32_t lastItem = 0;
+  for (int32_t k = start; k < end; ++k) {
+    if (!TextRun::hasPrivateStyle(run, k)) continue;
+    const auto i = static_cast<uint32_t>(k - start);
+    while (w < was.size() && was[w] < i) w += kStyleEntryWords;
+    const bool hadPrivate = w < was.size() && was[w] == i;
+    const uint32_t* old = hadPrivate ? &was[w + 1] : m_defaultStyle.data();
+    fields.clear();
+    appendStyle(&fields, TextRun::itemStyle(run, k).fields);
+    if (hadPrivate && std::memcmp(old, fields.data(), kStyleWords * sizeof(uint32_t)) == 0) continue;
+    uint8_t* p = putVarint(bytes, i - lastItem);
+    for (size_t j = 0; j < kStyleWords; ++j) p = putVarint(p, old[j] ^ fields[j]);
+    out->insert(out->end(), bytes, p);
+    lastItem = i;
+  }
+}
+
+void ShapedGroupCache::reset(size_t budgetBytes) {
+  evictPast(0);
+  m_hits = 0;
+  m_budget = budgetBytes;
+}
+
+void ShapedGroupCache::evictPast(size_t budgetBytes) {
+  while (m_bytes > budgetBytes && !m_order.empty()) erase(std::prev(m_order.end()));
+}
+
+void ShapedGroupCache::erase(Order::iterator entry) {
+  m_bytes -= costOf(*entry);
+  m_entries.erase(entry->key);
+  auto groups = m_fontGroups.find(entry->font);
+  if (--groups->second == 0) m_fontGroups.erase(groups);
+  m_order.erase(entry);
+}
+
+}  // namespace mtext::cts
