@@ -454,7 +454,9 @@ int RenderConsumer::runInGroup(GroupKind kind, const IntRect& bounds, const std:
                      !blends && !s.softMask.ref;
   if (plain || m_groupDepth >= kMaxGroupRasters) return run();
   if (bounds.x0 >= bounds.x1 || bounds.y0 >= bounds.y1) return 1;
-  const GroupRaster raster(m_target, bounds, kind);
+  // The knockout backdrop in force, made to cover the bounds.
+  const PageTarget* parentKnockout = paintArea(bounds).knockout;
+  const GroupRaster raster(m_target, parentKnockout, bounds, kind);
   // Inside the group the state paints plainly, within the group's bounds;
   // its alpha, soft mask and blend mode apply to the group as a whole.
   int result = 0;

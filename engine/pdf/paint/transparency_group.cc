@@ -100,8 +100,9 @@ class TargetViews {
 
 // A group's raster as a layer of its own result: an isolated group's planes
 // are that result; a non-isolated group's hold the backdrop it started from
-// too (`backdrop`, the parent's planes, unchanged while the group painted),
-// which the layer's content takes out again.
+// too (`backdrop`: the parent's planes, unchanged while the group painted,
+// or the initial backdrop of the knockout group it lies in), which the
+// layer's content takes out again.
 class OwnResultLayer final : public imaging::RasterLayer {
  public:
   OwnResultLayer(AppContext& context, const imaging::ColorSpace& space, const imaging::PlaneTriple& planes,
@@ -144,7 +145,8 @@ std::optional<store::Dictionary> transparencyGroup(const store::Object& group) {
   return dictionary;
 }
 
-GroupRaster::GroupRaster(const PageTarget& parent, const IntRect& bounds, GroupKind kind)
+GroupRaster::GroupRaster(const PageTarget& parent, const PageTarget* parentKnockout, const IntRect& bounds,
+                         GroupKind kind)
     : m_kind(kind), m_bounds(bounds), m_channels(parent.gray ? 1 : 3) {
   const int32_t width = bounds.x1 - bounds.x0;
   const size_t pixels = size_t(width) * size_t(bounds.y1 - bounds.y0);
@@ -159,15 +161,16 @@ GroupRaster::GroupRaster(const PageTarget& parent, const IntRect& bounds, GroupK
   if (!kind.isolated) {
     m_groupAlpha.assign(pixels, 0);
     m_target.groupAlpha = m_groupAlpha.data();
+    const PageTarget& backdrop = parentKnockout != nullptr ? *parentKnockout : parent;
     for (int32_t y = bounds.y0; y < bounds.y1; ++y) {
-      const uint8_t* from = parent.pixelAt(bounds.x0, y);
+      const uint8_t* from = backdrop.pixelAt(bounds.x0, y);
       uint8_t* to = m_target.pixelAt(bounds.x0, y);
       uint8_t* alpha = m_target.alphaAt(bounds.x0, y);
-      const uint8_t* parentAlpha = parent.alpha != nullptr ? parent.alphaAt(bounds.x0, y) : nullptr;
+      const uint8_t* backdropAlpha = backdrop.alpha != nullptr ? backdrop.alphaAt(bounds.x0, y) : nullptr;
       for (int32_t i = 0; i < width; ++i) {
-        const uint8_t* pixel = from + ptrdiff_t{i} * parent.pixelBytes;
-        for (int32_t k = 0; k < m_channels; ++k) to[i * m_channels + k] = pixel[parent.channels[k]];
-        alpha[i] = parentAlpha != nullptr ? parentAlpha[i] : 255;
+        const uint8_t* pixel = from + ptrdiff_t{i} * backdrop.pixelBytes;
+        for (int32_t k = 0; k < m_channels; ++k) to[i * m_channels + k] = pixel[backdrop.channels[k]];
+        alpha[i] = backdropAlpha != nullptr ? backdropAlpha[i] : 255;
       }
     }
   }
@@ -190,10 +193,15 @@ void GroupRaster::compositeInto(AppContext& context, const PaintArea& area, floa
   TargetViews to(parent);
   imaging::PlainRasterLayer destination(context, *space, to.planes());
   TargetViews from(m_target);
+  // The backdrop a non-isolated group started from: in a knockout group
+  // that group's initial backdrop, else the parent as it still is.
+  std::optional<TargetViews> initial;
+  if (area.knockout != nullptr) initial.emplace(*area.knockout);
+  TargetViews* backdrop = m_kind.isolated ? nullptr : initial ? &*initial : &to;
   // The group's own alpha serves as its shape too: what the group painted
   // counts as painted by the parent.
   imaging::RasterView* own = m_kind.isolated ? from.alpha() : from.ownAlpha();
-  OwnResultLayer layer(context, *space, imaging::PlaneTriple{own, own, from.colour()}, m_kind.isolated ? nullptr : &to);
+  OwnResultLayer layer(context, *space, imaging::PlaneTriple{own, own, from.colour()}, backdrop);
   if (area.knockout != nullptr) {
     // A non-isolated group's result is taken out of the backdrop first.
     std::vector<uint8_t> colour(m_colour.size());
