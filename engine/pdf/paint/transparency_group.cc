@@ -69,35 +69,6 @@ bool blendsIn(const store::Object& resources, int32_t depth, int32_t& budget) {
          objectsBlend(dictionary.get("Pattern"), depth, budget) || objectsBlend(dictionary.get("Font"), depth, budget);
 }
 
-// A target's colour samples, alpha and own alpha as the raster's views (an
-// absent plane null). Every pixel layout of a target has its channels at
-// evenly spaced offsets.
-class TargetViews {
- public:
-  explicit TargetViews(const PageTarget& target) {
-    const int32_t n = target.gray ? 1 : 3;
-    const int32_t step = target.gray ? 1 : target.channels[1] - target.channels[0];
-    m_colour = imaging::RasterView{
-        target.base, target.bounds(),
-        imaging::PixelLayout{n == 1 ? -1 : n, target.channels[0], step, target.pixelBytes,
-                             static_cast<int32_t>(target.stride), uint8_t(target.pixelBytes == n ? 1 : 0)}};
-    if (target.alpha != nullptr) m_alpha = imaging::bytePlaneView(target.alpha, target.bounds());
-    if (target.groupAlpha != nullptr) m_ownAlpha = imaging::bytePlaneView(target.groupAlpha, target.bounds());
-  }
-  [[nodiscard]] imaging::RasterView* colour() { return &m_colour; }
-  [[nodiscard]] imaging::RasterView* alpha() { return m_alpha.data != nullptr ? &m_alpha : nullptr; }
-  [[nodiscard]] imaging::RasterView* ownAlpha() { return m_ownAlpha.data != nullptr ? &m_ownAlpha : nullptr; }
-  // The target as the destination of a composite: what lands on a
-  // non-isolated group's raster counts as painted by the group itself, so
-  // its own alpha takes the shape.
-  [[nodiscard]] imaging::PlaneTriple planes() { return imaging::PlaneTriple{ownAlpha(), alpha(), colour()}; }
-
- private:
-  imaging::RasterView m_colour{};
-  imaging::RasterView m_alpha{};
-  imaging::RasterView m_ownAlpha{};
-};
-
 // A group's raster as a layer of its own result: an isolated group's planes
 // are that result; a non-isolated group's hold the backdrop it started from
 // too (`backdrop`: the parent's planes, unchanged while the group painted,
@@ -225,8 +196,9 @@ void GroupRaster::compositeInto(AppContext& context, const PaintArea& area, floa
     const std::vector<uint8_t> full(size_t(width), 255);
     PaintArea clipOnly = area;
     clipOnly.softMask = nullptr;
+    const PaintCompositor weights(clipOnly);
     for (int32_t y = b.y0; y < b.y1; ++y) {
-      weighRow(clipOnly, y, b.x0, width, full.data(), byteAlpha, clip.data() + size_t(y - b.y0) * size_t(width));
+      weights.weighRow(y, b.x0, width, full.data(), byteAlpha, clip.data() + size_t(y - b.y0) * size_t(width));
     }
     clipView = imaging::bytePlaneView(clip.data(), b);
     coverage.emplace(imaging::PlaneTriple{nullptr, &clipView, nullptr});
@@ -242,6 +214,7 @@ void GroupRaster::compositeAsPaint(const PaintArea& area, const uint8_t* colour,
   const IntRect& b = m_bounds;
   const auto width = size_t(b.x1 - b.x0);
   std::vector<uint8_t> colours(width * size_t(m_channels));
+  const PaintCompositor compositor(area);
   for (int32_t y = b.y0; y < b.y1; ++y) {
     const size_t row = size_t(y - b.y0) * width;
     const uint8_t* coverage = ownAlpha + row;
@@ -251,7 +224,7 @@ void GroupRaster::compositeAsPaint(const PaintArea& area, const uint8_t* colour,
         colours[k] = imaging::unpremultiplied<ByteWeights>(premultiplied[k], coverage[i]);
       }
     }
-    compositeRow(area, y, b.x0, b.x1 - b.x0, coverage, colours.data(), m_channels, alpha);
+    compositor.compositeRow(y, b.x0, b.x1 - b.x0, coverage, colours.data(), m_channels, alpha);
   }
 }
 

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "pdf/paint/blend_row.h"
 #include "pdf/paint/paint_area.h"
 #include "raster/blend_mode.h"
 #include "raster/mask_layer.h"
@@ -42,7 +41,7 @@ PaintArea areaOf(const PageTarget& target, int32_t mode = imaging::kBlendNormal)
 // composited into the parent by blend mode `mode` at constant alpha `alpha`.
 void paintGroup(Parent& parent, GroupKind kind, int32_t mode, float alpha) {
   const GroupRaster group(parent.target, nullptr, parent.target.bounds(), kind);
-  compositeRow(areaOf(group.target()), 0, 0, kWidth, kCoverage, kPaint, 0, 1.0f);
+  PaintCompositor(areaOf(group.target())).compositeRow(0, 0, kWidth, kCoverage, kPaint, 0, 1.0f);
   group.compositeInto(defaultAppContext(), areaOf(parent.target, mode), alpha);
 }
 
@@ -98,7 +97,7 @@ TEST(GroupRasterTest, CompositesUnderASoftMask) {
     SCOPED_TRACE(isolated ? "isolated" : "non-isolated");
     Parent parent;
     const GroupRaster group(parent.target, nullptr, parent.target.bounds(), GroupKind{isolated, false});
-    compositeRow(areaOf(group.target()), 0, 0, kWidth, kCoverage, kPaint, 0, 1.0f);
+    PaintCompositor(areaOf(group.target())).compositeRow(0, 0, kWidth, kCoverage, kPaint, 0, 1.0f);
     PaintArea area = areaOf(parent.target);
     area.softMask = &mask;
     group.compositeInto(defaultAppContext(), area, 0.5f);
@@ -133,10 +132,10 @@ TEST(GroupRasterTest, IntoAKnockoutGroupReplacesTheEarlierPaint) {
         const GroupRaster knockout(page.target, nullptr, page.target.bounds(), GroupKind{false, true});
         PaintArea inKnockout = areaOf(knockout.target());
         inKnockout.knockout = knockout.knockoutBase();
-        compositeRow(inKnockout, 0, 0, kWidth, kFull, kEarlier, 0, 1.0f);
+        PaintCompositor(inKnockout).compositeRow(0, 0, kWidth, kFull, kEarlier, 0, 1.0f);
         const GroupRaster group(knockout.target(), inKnockout.knockout, knockout.target().bounds(),
                                 GroupKind{isolated, false});
-        compositeRow(areaOf(group.target(), mode), 0, 0, kWidth, kCoverage, kPaint, 0, 1.0f);
+        PaintCompositor(areaOf(group.target(), mode)).compositeRow(0, 0, kWidth, kCoverage, kPaint, 0, 1.0f);
         group.compositeInto(defaultAppContext(), inKnockout, alpha);
         knockout.compositeInto(defaultAppContext(), areaOf(page.target), 1.0f);
         for (int32_t i = 0; i < kWidth; ++i) {
