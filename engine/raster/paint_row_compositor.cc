@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "raster/blend_row.h"
 #include "raster/compositing_rule.h"
 #include "raster/mask_layer.h"
 
@@ -15,55 +16,8 @@ namespace {
 using bytemath::div255;
 
 // Rows are composited in spans of at most this many pixels, with their
-// scratch rows on the stack.
-constexpr int32_t kSpan = 256;
-
-// A cursor over a packed row of `samples` samples a pixel.
-RowCursor packedCursor(uint8_t* data, int32_t samples, int32_t count) {
-  const PixelLayout layout{samples == 1 ? -1 : samples, 0, 1, samples, 0, 1};
-  return RowCursor{data, RasterView{data, IntRect{0, 0, count, 1}, layout}};
-}
-
-// Composites `count` (at most kSpan) source pixels into a row of `channels`
-// colour samples a pixel by blend `kernel`: source pixel i has colour
-// colour + i x colourStep (not premultiplied) and weight weights[i]; the
-// backdrop pixel i has sample k at backdrop[i x pixelStep + k x sampleStep]
-// and, with `alpha` (else opaque), alpha[i], by which its colour is
-// premultiplied. Each pixel becomes the blended source plus the backdrop
-// weakened by the source's weight, and its alpha their union.
-void blendRow(SpanKernel kernel, int32_t channels, int32_t count, const uint8_t* weights, const uint8_t* colour,
-              int32_t colourStep, uint8_t* backdrop, int32_t pixelStep, int32_t sampleStep, uint8_t* alpha) {
-  uint8_t cb[kSpan * 3];
-  uint8_t ab[kSpan];
-  uint8_t cs[kSpan * 3];
-  uint8_t out[kSpan * 3];
-  for (int32_t i = 0; i < count; ++i) {
-    const uint8_t* pixel = backdrop + ptrdiff_t{i} * pixelStep;
-    const uint8_t* source = colour + ptrdiff_t{i} * colourStep;
-    for (int32_t k = 0; k < channels; ++k) {
-      cb[i * channels + k] = pixel[k * sampleStep];
-      cs[i * channels + k] = static_cast<uint8_t>(div255(uint32_t{source[k]} * weights[i]));
-    }
-    ab[i] = alpha != nullptr ? alpha[i] : 255;
-  }
-  RowCursor outCursor = packedCursor(out, channels, count);
-  RowCursor cbCursor = packedCursor(cb, channels, count);
-  RowCursor abCursor = packedCursor(ab, 1, count);
-  RowCursor csCursor = packedCursor(cs, channels, count);
-  RowCursor asCursor = packedCursor(const_cast<uint8_t*>(weights), 1, count);
-  const KernelSpan span{
-      {nullptr, nullptr, &outCursor}, {nullptr, &abCursor, &cbCursor}, {nullptr, &asCursor, &csCursor}};
-  kernel(span, 0, count);
-  for (int32_t i = 0; i < count; ++i) {
-    if (weights[i] == 0) continue;
-    uint8_t* pixel = backdrop + ptrdiff_t{i} * pixelStep;
-    // The blended source is premultiplied by its weight: over the backdrop.
-    for (int32_t k = 0; k < channels; ++k) {
-      pixel[k * sampleStep] = overPremultiplied<ByteWeights>(out[i * channels + k], cb[i * channels + k], weights[i]);
-    }
-    if (alpha != nullptr) alpha[i] = unite<ByteWeights>(ab[i], weights[i]);
-  }
-}
+// scratch rows on the stack, each blended in one call.
+constexpr int32_t kSpan = kBlendRowPixels;
 
 }  // namespace
 
@@ -71,11 +25,12 @@ void PaintRowCompositor::weigh(const PaintRow& row, uint8_t* out) const {
   const auto alphaByte = static_cast<uint32_t>(std::floor(std::clamp(row.alpha, 0.0f, 1.0f) * 255.0f + 0.5));
   for (int32_t done = 0; done < row.count; done += kSpan) {
     const int32_t n = std::min(kSpan, row.count - done);
+    const uint8_t* coverage = row.coverage + done;
     const uint8_t* clip = row.clip != nullptr ? row.clip + done : nullptr;
     std::array<uint8_t, kSpan> softValues;
     const uint8_t* soft = m_mask != nullptr ? m_mask->row(row.x + done, row.y, n, softValues.data()) : nullptr;
     for (int32_t i = 0; i < n; ++i) {
-      uint32_t w = row.coverage[done + i];
+      uint32_t w = coverage[i];
       if (clip != nullptr) w = div255(w * clip[i]);
       if (soft != nullptr) w = div255(w * soft[i]);
       out[done + i] = static_cast<uint8_t>(div255(w * alphaByte));
@@ -115,14 +70,14 @@ void PaintRowCompositor::blendOverInitial(const PaintRow& row, uint8_t* out) con
 
 // A non-isolated group's own alpha takes each paint's weight (the row's
 // `weights`) and, in a knockout group, replaces what the group painted
-// before in proportion to the paint's shape, over a transparent start.
-void PaintRowCompositor::accumulateOwnAlpha(const PaintRow& row, const uint8_t* weights) const {
+// before in proportion to the paint's `shapes`, over a transparent start.
+void PaintRowCompositor::accumulateOwnAlpha(const PaintRow& row, const uint8_t* shapes, const uint8_t* weights) const {
   uint8_t* own = m_planes.ownAlpha.pixel(row.x, row.y);
+  const bool knockout = m_planes.knockout;
   for (int32_t i = 0; i < row.count; ++i) {
     const int32_t w = weights[i];
-    if (m_planes.knockout) {
-      const int32_t shape = row.clip != nullptr ? int32_t(div255(row.coverage[i] * row.clip[i])) : row.coverage[i];
-      own[i] = knockOut<FloatWeights>(own[i], 0, 255, float(shape) / 255.0f, float(w) / 255.0f);
+    if (knockout) {
+      own[i] = knockOut<FloatWeights>(own[i], 0, 255, float(shapes[i]) / 255.0f, float(w) / 255.0f);
     } else {
       own[i] = unite<ByteWeights>(own[i], w);
     }
@@ -134,11 +89,19 @@ void PaintRowCompositor::compositeSpan(const PaintRow& row) const {
   const int32_t count = row.count;
   const bool blendsWeighted = m_blend != nullptr && !planes.knockout;
   const bool ownAlpha = planes.ownAlpha.data != nullptr;
+  // Each pixel's shape (coverage times clip) in a pass of its own, so that
+  // the pixel loop has no test for it.
+  const uint8_t* shapes = row.coverage;
+  std::array<uint8_t, kSpan> shapeValues;
+  if (row.clip != nullptr) {
+    for (int32_t i = 0; i < count; ++i) shapeValues[size_t(i)] = uint8_t(div255(uint32_t(shapes[i]) * row.clip[i]));
+    shapes = shapeValues.data();
+  }
   std::array<uint8_t, kSpan> weights;
   if (ownAlpha || blendsWeighted) weigh(row, weights.data());
-  if (ownAlpha) accumulateOwnAlpha(row, weights.data());
-  const int32_t channels = planes.colour.layout.samples();
-  // Locals the compiler need not read again after each byte written.
+  if (ownAlpha) accumulateOwnAlpha(row, shapes, weights.data());
+  // Gray or RGB: two counts the compiler may lay the loops out for.
+  const int32_t channels = planes.colour.layout.samples() == 1 ? 1 : 3;
   const ptrdiff_t pixelStep = planes.colour.layout.pixelStep;
   const int32_t sampleStep = planes.colour.layout.sampleStep;
   uint8_t* colourRow = planes.colour.pixel(row.x, row.y);
@@ -158,21 +121,25 @@ void PaintRowCompositor::compositeSpan(const PaintRow& row) const {
   }
   const float scale = std::clamp(row.alpha, 0.0f, 1.0f) / 255.0f;
   const bool opaque = row.alpha >= 1.0f;
-  const uint8_t* clip = row.clip;
-  std::array<uint8_t, kSpan> softValues;
-  const uint8_t* soft = m_mask != nullptr ? m_mask->row(row.x, row.y, count, softValues.data()) : nullptr;
+  // Each pixel's weight (shape times soft mask) in a pass of its own, so
+  // that the pixel loop has no test for it.
+  const uint8_t* weighted = shapes;
+  std::array<uint8_t, kSpan> softValues, weightValues;
+  if (m_mask != nullptr) {
+    const uint8_t* soft = m_mask->row(row.x, row.y, count, softValues.data());
+    for (int32_t i = 0; i < count; ++i) weightValues[size_t(i)] = uint8_t(div255(uint32_t(shapes[i]) * soft[i]));
+    weighted = weightValues.data();
+  }
   const uint8_t* initialRow = planes.knockout ? planes.initialColour.pixel(row.x, row.y) : nullptr;
   const uint8_t* initialAlpha =
       planes.knockout && planes.initialAlpha.data != nullptr ? planes.initialAlpha.pixel(row.x, row.y) : nullptr;
   std::array<int32_t, 3> offsets{};
   for (int32_t k = 0; k < channels; ++k) offsets[size_t(k)] = k * sampleStep;
   for (int32_t i = 0; i < count; ++i, colour += colourStep) {
-    int32_t covered = row.coverage[i];
-    if (clip != nullptr) covered = int32_t(div255(uint32_t(covered) * clip[i]));
+    const int32_t shape = shapes[i];
     // No shape leaves the pixel as it is, knocked out or not.
-    if (covered == 0) continue;
-    const int32_t shape = covered;
-    if (soft != nullptr) covered = int32_t(div255(uint32_t(covered) * soft[i]));
+    if (shape == 0) continue;
+    const int32_t covered = weighted[i];
     uint8_t* pixel = colourRow + i * pixelStep;
     if (initialRow != nullptr) {
       const float s = static_cast<float>(shape) / 255.0f;

@@ -73,7 +73,7 @@ class PaintRowCompositor {
  private:
   void compositeSpan(const PaintRow& row) const;
   void blendOverInitial(const PaintRow& row, uint8_t* out) const;
-  void accumulateOwnAlpha(const PaintRow& row, const uint8_t* weights) const;
+  void accumulateOwnAlpha(const PaintRow& row, const uint8_t* shapes, const uint8_t* weights) const;
 
   PaintPlanes m_planes;
   const MaskLayer* m_mask;
