@@ -4,7 +4,6 @@
 
 #include "raster/blend_mode.h"
 #include "raster/color_space.h"
-#include "raster/composite_stages.h"
 #include "raster/layer_compositing.h"
 #include "raster/mask_layer.h"
 #include "raster/raster_pipeline.h"
@@ -69,34 +68,6 @@ bool blendsIn(const store::Object& resources, int32_t depth, int32_t& budget) {
          objectsBlend(dictionary.get("Pattern"), depth, budget) || objectsBlend(dictionary.get("Font"), depth, budget);
 }
 
-// A group's raster as a layer of its own result: an isolated group's planes
-// are that result; a non-isolated group's hold the backdrop it started from
-// too (`backdrop`: the parent's planes, unchanged while the group painted,
-// or the initial backdrop of the knockout group it lies in), which the
-// layer's content takes out again.
-class OwnResultLayer final : public imaging::RasterLayer {
- public:
-  OwnResultLayer(AppContext& context, const imaging::ColorSpace& space, const imaging::PlaneTriple& planes,
-                 TargetViews* backdrop)
-      : RasterLayer(context, space, planes), m_backdrop(backdrop) {}
-
-  [[nodiscard]] imaging::PixelStage& planesSource(const IntRect& rect, const imaging::RenderingParameters& params,
-                                                  bool) override {
-    return contentSource(rect, params);
-  }
-  [[nodiscard]] imaging::PixelStage& contentSource(const IntRect& rect,
-                                                   const imaging::RenderingParameters& params) override {
-    imaging::PixelStage& planes = convertedPlanes(m_planes, rect, params);
-    if (m_backdrop == nullptr) return planes;
-    TransientHeap& heap = m_context->transientHeap();
-    imaging::PixelStage* backdrop = heap.make<imaging::PlaneSource>(m_backdrop->planes());
-    return imaging::makeBackdropRemovalStage(heap, imaging::makePlaneSet(heap, m_space->components(), rect), *backdrop,
-                                             planes);
-  }
-
- private:
-  TargetViews* m_backdrop;
-};
 }  // namespace
 
 GroupKind readGroupKind(const store::Dictionary& group) {
@@ -164,15 +135,19 @@ void GroupRaster::compositeInto(AppContext& context, const PaintArea& area, floa
   TargetViews to(parent);
   imaging::PlainRasterLayer destination(context, *space, to.planes());
   TargetViews from(m_target);
-  // The backdrop a non-isolated group started from: in a knockout group
-  // that group's initial backdrop, else the parent as it still is.
+  // The backdrop a non-isolated group's raster holds under its result: the
+  // one it started from, in a knockout group that group's initial
+  // backdrop, else the parent as it still is. An isolated group's raster
+  // holds its result alone.
   std::optional<TargetViews> initial;
   if (area.knockout != nullptr) initial.emplace(*area.knockout);
-  TargetViews* backdrop = m_kind.isolated ? nullptr : initial ? &*initial : &to;
+  const imaging::PlaneTriple backdrop = m_kind.isolated ? imaging::PlaneTriple{nullptr, nullptr, nullptr}
+                                        : initial       ? initial->planes()
+                                                        : to.planes();
   // The group's own alpha serves as its shape too: what the group painted
   // counts as painted by the parent.
   imaging::RasterView* own = m_kind.isolated ? from.alpha() : from.ownAlpha();
-  OwnResultLayer layer(context, *space, imaging::PlaneTriple{own, own, from.colour()}, backdrop);
+  imaging::BackdropHeldLayer layer(context, *space, imaging::PlaneTriple{own, own, from.colour()}, backdrop);
   if (area.knockout != nullptr) {
     // A non-isolated group's result is taken out of the backdrop first.
     std::vector<uint8_t> colour(m_colour.size());
