@@ -59,6 +59,16 @@ PixelStage& RasterLayer::convertedPlanes(const PlaneTriple& planes, const IntRec
   return insertColorConversion(heap, *stage, rect, *m_space, *params.colourSpace);
 }
 
+PixelStage& BackdropHeldLayer::contentSource(const IntRect& rect, const RenderingParameters& params) {
+  TransientHeap& heap = m_context->transientHeap();
+  PixelStage* content = heap.make<PlaneSource>(m_planes);
+  if (m_backdrop.colour != nullptr) {
+    content = &makeBackdropRemovalStage(heap, makePlaneSet(heap, m_space->components(), rect),
+                                        *heap.make<PlaneSource>(m_backdrop), *content);
+  }
+  return insertColorConversion(heap, *content, rect, *m_space, *params.colourSpace);
+}
+
 PixelStage& GroupLayer::planesSource(const IntRect& rect, const RenderingParameters& params, bool flag) {
   TransientHeap& heap = m_context->transientHeap();
   if (flag) {

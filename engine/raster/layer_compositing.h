@@ -122,6 +122,29 @@ class PlainRasterLayer final : public RasterLayer {
   }
 };
 
+// A layer whose planes hold a group's result over the backdrop the group
+// started from (a non-isolated group painted onto a copy of that
+// backdrop): `backdrop` holds the planes of that backdrop, unchanged since,
+// in the layer's colour space (a null colour plane: the planes are the
+// result alone, as an isolated group's are). Its content is the planes
+// freed of the backdrop (makeBackdropRemovalStage), then converted, so that
+// the group composites onto its parent like any other layer, without
+// counting the backdrop twice.
+class BackdropHeldLayer final : public RasterLayer {
+ public:
+  BackdropHeldLayer(AppContext& context, const ColorSpace& space, const PlaneTriple& planes,
+                    const PlaneTriple& backdrop)
+      : RasterLayer(context, space, planes), m_backdrop(backdrop) {}
+
+  [[nodiscard]] PixelStage& planesSource(const IntRect& rect, const RenderingParameters& params, bool) override {
+    return contentSource(rect, params);
+  }
+  [[nodiscard]] PixelStage& contentSource(const IntRect& rect, const RenderingParameters& params) override;
+
+ private:
+  PlaneTriple m_backdrop;
+};
+
 // A group layer: its rendered content over a rectangle, and a backdrop from
 // a factory (`backdropFlag`: the group composites against that separate
 // initial backdrop; `groupFlag` is passed to the factory).

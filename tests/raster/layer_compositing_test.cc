@@ -191,6 +191,46 @@ TEST_F(LayerCompositingTest, GroupLayerSources) {
   EXPECT_EQ(colour, back.colour);
 }
 
+// A group painted over a copy of its backdrop composites, as a layer that
+// holds that backdrop, like its own paint alone, blended or not: the
+// backdrop is counted once. Without a backdrop the planes are the content.
+TEST_F(LayerCompositingTest, BackdropHeldLayerCountsTheBackdropOnce) {
+  RCPtr<ColorSpace> gray = getDeviceColorSpace(context, kFamilyGray);
+  const IntRect rect{0, 0, 4, 1};
+  Planes back(4, 1, 1), own(4, 1, 1), held(4, 1, 1);
+  back.alpha = {255, 255, 255, 255};
+  back.colour = {200, 40, 120, 255};
+  const uint8_t alphas[] = {255, 128, 40, 0};
+  const uint8_t colours[] = {100, 220, 10, 50};
+  for (int32_t i = 0; i < 4; ++i) own.set(i, alphas[i], {colours[i]});
+  // The group's raster: its paint over the backdrop's copy, its own alpha
+  // (shape and alpha of the layer) kept beside.
+  for (size_t i = 0; i < 4; ++i) {
+    held.colour[i] = overPremultiplied<ByteWeights>(own.colour[i], back.colour[i], own.alpha[i]);
+    held.alpha[i] = own.alpha[i];
+  }
+  const PlaneTriple heldPlanes{&held.alphaView, &held.alphaView, &held.colourView};
+  BlendMode multiply(kBlendMultiply);
+  for (const DestinationFunction* mode :
+       {static_cast<const DestinationFunction*>(nullptr), static_cast<const DestinationFunction*>(&multiply)}) {
+    SCOPED_TRACE(mode != nullptr ? "multiply" : "normal");
+    Planes viaHeld = back, viaOwn = back;
+    PlainRasterLayer heldDestination(context, *gray, viaHeld.triple());
+    BackdropHeldLayer layer(context, *gray, heldPlanes, back.triple());
+    compositeLayer(heldDestination, rect, nullptr, nullptr, nullptr, layer, mode);
+    PlainRasterLayer ownDestination(context, *gray, viaOwn.triple());
+    PlainRasterLayer ownLayer(context, *gray, PlaneTriple{&own.alphaView, &own.alphaView, &own.colourView});
+    compositeLayer(ownDestination, rect, nullptr, nullptr, nullptr, ownLayer, mode);
+    for (size_t i = 0; i < 4; ++i) {
+      EXPECT_NEAR(viaHeld.colour[i], viaOwn.colour[i], 1) << i;
+      EXPECT_EQ(viaHeld.alpha[i], viaOwn.alpha[i]) << i;
+    }
+  }
+  BackdropHeldLayer alone(context, *gray, heldPlanes, PlaneTriple{nullptr, nullptr, nullptr});
+  PixelStage& content = alone.contentSource(rect, RenderingParameters{&context, gray.get()});
+  EXPECT_EQ(content.outputs[0].colour->view.data, held.colour.data());
+}
+
 // ---- The compositing rule d + (i - d)·f + (s - i)·a in both arithmetics.
 
 // The rational v / 255 rounded to the nearest integer and held in 0..255

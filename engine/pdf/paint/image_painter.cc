@@ -264,6 +264,7 @@ void composite(const ImagePaint& paint, ImageShape& shape, Placed* colour, Place
                          ? static_cast<uint8_t*>(heap.alloc(3 * static_cast<size_t>(n)))
                          : nullptr;
   auto* shapes = source != nullptr ? static_cast<uint8_t*>(heap.alloc(static_cast<size_t>(n))) : nullptr;
+  const PaintCompositor compositor(paint.area);
   for (int32_t y = b.y0; y < b.y1; ++y) {
     shape.row(y, coverage);
     if (mask != nullptr) {
@@ -278,13 +279,13 @@ void composite(const ImagePaint& paint, ImageShape& shape, Placed* colour, Place
         for (int32_t i = 0; i < n; ++i) rowColours[3 * i] = rowColours[3 * i + 1] = rowColours[3 * i + 2] = samples[i];
         samples = rowColours;
       }
-      compositeRow(paint.area, y, b.x0, n, coverage, samples, spread ? 3 : colour->channels, paint.alpha);
+      compositor.compositeRow(y, b.x0, n, coverage, samples, spread ? 3 : colour->channels, paint.alpha);
     } else if (source != nullptr) {
       source->row(y, b.x0, b.x1, rowColours, shapes);
       for (int32_t i = 0; i < n; ++i) coverage[i] = static_cast<uint8_t>((coverage[i] * shapes[i] + 127) / 255);
-      compositeRow(paint.area, y, b.x0, n, coverage, rowColours, targetChannels, paint.alpha);
+      compositor.compositeRow(y, b.x0, n, coverage, rowColours, targetChannels, paint.alpha);
     } else {
-      compositeRow(paint.area, y, b.x0, n, coverage, paint.fill, 0, paint.alpha);
+      compositor.compositeRow(y, b.x0, n, coverage, paint.fill, 0, paint.alpha);
     }
   }
 }

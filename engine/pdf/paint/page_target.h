@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "base/rect.h"
+#include "raster/raster_view.h"
 
 namespace quorrin::pdf::render {
 
@@ -41,6 +42,27 @@ struct PageTarget {
   [[nodiscard]] size_t planeOffset(int32_t x, int32_t y) const {
     return size_t(y - y0) * size_t(width) + size_t(x - x0);
   }
+};
+
+// A target's colour samples, alpha and own alpha as the raster's views (an
+// absent plane null), over the target's bounds. Every pixel layout of a
+// target has its channels at evenly spaced offsets.
+class TargetViews {
+ public:
+  explicit TargetViews(const PageTarget& target);
+
+  [[nodiscard]] imaging::RasterView* colour() { return &m_colour; }
+  [[nodiscard]] imaging::RasterView* alpha() { return m_alpha.data != nullptr ? &m_alpha : nullptr; }
+  [[nodiscard]] imaging::RasterView* ownAlpha() { return m_ownAlpha.data != nullptr ? &m_ownAlpha : nullptr; }
+  // The target as the destination of a composite: what lands on a
+  // non-isolated group's raster counts as painted by the group itself, so
+  // its own alpha takes the shape.
+  [[nodiscard]] imaging::PlaneTriple planes() { return imaging::PlaneTriple{ownAlpha(), alpha(), colour()}; }
+
+ private:
+  imaging::RasterView m_colour{};
+  imaging::RasterView m_alpha{};
+  imaging::RasterView m_ownAlpha{};
 };
 
 }  // namespace quorrin::pdf::render

@@ -5,6 +5,7 @@
 #include "base/rect.h"
 #include "pdf/paint/clip_mask.h"
 #include "pdf/paint/page_target.h"
+#include "raster/paint_row_compositor.h"
 #include "raster/two_input_stage.h"
 
 namespace quorrin::imaging {
@@ -12,6 +13,11 @@ class MaskLayer;
 }
 
 namespace quorrin::pdf::render {
+
+// The kernel that blends paints by blend mode `index` (the graphics state's
+// numbering) into a gray or RGB raster; null for Normal and for indices
+// that name no mode.
+[[nodiscard]] imaging::SpanKernel blendKernelFor(int32_t index, bool gray);
 
 // Where a paint lands: the target, the clip (a rectangle of whole pixels
 // and, when a clip path is not such a rectangle, its coverage mask, whose
@@ -33,20 +39,35 @@ struct PaintArea {
   const PageTarget* knockout = nullptr;
 };
 
-// The weights of `count` pixels of row `y` from column `x`: coverage[i]
-// times the clip mask, the soft mask and `alpha` quantised to a byte.
-void weighRow(const PaintArea& area, int32_t y, int32_t x, int32_t count, const uint8_t* coverage, float alpha,
-              uint8_t* out);
+// The raster's paint-row compositor (imaging::PaintRowCompositor) set up
+// for the paints of one area: the target and the knockout backdrop as
+// planes, the soft mask, and the blend kernel, unless the area paints
+// opacity only (then every paint lands in white, unblended). Rows take the
+// area's clip mask. Holds the area's target and masks by pointer: they
+// must outlive it.
+class PaintCompositor {
+ public:
+  explicit PaintCompositor(const PaintArea& area);
 
-// Composites `count` pixels of target row `y` from column `x`: pixel i
-// weighs coverage[i] (0..255) times the clip mask, the soft mask and
-// `alpha` (0..1), and takes the target components at colour + i x
-// colourStep (step 0: one colour for all); each channel d becomes
-// d + (s - d) x weight, rounded (s is 255 when the area paints opacity
-// only), and so does the target's alpha (s = 255), when it has one. With a
-// blend mode the source colour is first blended with the backdrop (see
-// blendRow). The pixels must lie in the clip rectangle.
-void compositeRow(const PaintArea& area, int32_t y, int32_t x, int32_t count, const uint8_t* coverage,
-                  const uint8_t* colour, int32_t colourStep, float alpha);
+  // The weights of `count` pixels of row `y` from column `x`: coverage[i]
+  // times the clip mask, the soft mask and `alpha` quantised to a byte.
+  void weighRow(int32_t y, int32_t x, int32_t count, const uint8_t* coverage, float alpha, uint8_t* out) const;
+
+  // Composites `count` pixels of target row `y` from column `x`, pixel i
+  // with shape coverage[i] (0..255) and the target components at colour +
+  // i x colourStep (step 0: one colour for all), at constant alpha `alpha`
+  // (0..1); see imaging::PaintRowCompositor for the rule. The pixels must
+  // lie in the clip rectangle.
+  void compositeRow(int32_t y, int32_t x, int32_t count, const uint8_t* coverage, const uint8_t* colour,
+                    int32_t colourStep, float alpha) const;
+
+ private:
+  [[nodiscard]] imaging::PaintRow row(int32_t y, int32_t x, int32_t count, const uint8_t* coverage,
+                                      const uint8_t* colour, int32_t colourStep, float alpha) const;
+
+  const ClipMask* m_clipMask;
+  bool m_opacityOnly;
+  imaging::PaintRowCompositor m_rows;
+};
 
 }  // namespace quorrin::pdf::render

@@ -15,7 +15,6 @@
 #include "pdf/content/inline_image.h"
 #include "pdf/content/path_geometry.h"
 #include "pdf/content/resource_lookup.h"
-#include "pdf/paint/blend_row.h"
 #include "pdf/paint/image_painter.h"
 #include "pdf/paint/paint_caches.h"
 #include "pdf/paint/pattern_paint.h"
@@ -290,16 +289,16 @@ void RenderConsumer::composite(const IntRect& b, const Paint& paint,
   std::vector<uint8_t> colours(source ? width * size_t(channels) : 0);
   std::vector<uint8_t> shapes(source ? width : 0);
   std::vector<uint8_t> covered(width);
-  const PaintArea area = paintArea(b);
+  const PaintCompositor compositor(paintArea(b));
   for (int32_t y = b.y0; y < b.y1; ++y) {
     rowCoverage(y, covered.data());
     if (!source) {
-      compositeRow(area, y, b.x0, b.x1 - b.x0, covered.data(), paint.colour, 0, paint.alpha);
+      compositor.compositeRow(y, b.x0, b.x1 - b.x0, covered.data(), paint.colour, 0, paint.alpha);
       continue;
     }
     source->row(y, b.x0, b.x1, colours.data(), shapes.data());
     for (size_t i = 0; i < width; ++i) covered[i] = static_cast<uint8_t>((covered[i] * shapes[i] + 127) / 255);
-    compositeRow(area, y, b.x0, b.x1 - b.x0, covered.data(), colours.data(), channels, paint.alpha);
+    compositor.compositeRow(y, b.x0, b.x1 - b.x0, covered.data(), colours.data(), channels, paint.alpha);
   }
 }
 
@@ -454,7 +453,9 @@ int RenderConsumer::runInGroup(GroupKind kind, const IntRect& bounds, const std:
                      !blends && !s.softMask.ref;
   if (plain || m_groupDepth >= kMaxGroupRasters) return run();
   if (bounds.x0 >= bounds.x1 || bounds.y0 >= bounds.y1) return 1;
-  const GroupRaster raster(m_target, bounds, kind);
+  // The knockout backdrop in force, made to cover the bounds.
+  const PageTarget* parentKnockout = paintArea(bounds).knockout;
+  const GroupRaster raster(m_target, parentKnockout, bounds, kind);
   // Inside the group the state paints plainly, within the group's bounds;
   // its alpha, soft mask and blend mode apply to the group as a whole.
   int result = 0;

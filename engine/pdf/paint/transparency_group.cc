@@ -4,7 +4,6 @@
 
 #include "raster/blend_mode.h"
 #include "raster/color_space.h"
-#include "raster/composite_stages.h"
 #include "raster/layer_compositing.h"
 #include "raster/mask_layer.h"
 #include "raster/raster_pipeline.h"
@@ -69,62 +68,6 @@ bool blendsIn(const store::Object& resources, int32_t depth, int32_t& budget) {
          objectsBlend(dictionary.get("Pattern"), depth, budget) || objectsBlend(dictionary.get("Font"), depth, budget);
 }
 
-// A target's colour samples, alpha and own alpha as the raster's views (an
-// absent plane null). Every pixel layout of a target has its channels at
-// evenly spaced offsets.
-class TargetViews {
- public:
-  explicit TargetViews(const PageTarget& target) {
-    const int32_t n = target.gray ? 1 : 3;
-    const int32_t step = target.gray ? 1 : target.channels[1] - target.channels[0];
-    m_colour = imaging::RasterView{
-        target.base, target.bounds(),
-        imaging::PixelLayout{n == 1 ? -1 : n, target.channels[0], step, target.pixelBytes,
-                             static_cast<int32_t>(target.stride), uint8_t(target.pixelBytes == n ? 1 : 0)}};
-    if (target.alpha != nullptr) m_alpha = imaging::bytePlaneView(target.alpha, target.bounds());
-    if (target.groupAlpha != nullptr) m_ownAlpha = imaging::bytePlaneView(target.groupAlpha, target.bounds());
-  }
-  [[nodiscard]] imaging::RasterView* colour() { return &m_colour; }
-  [[nodiscard]] imaging::RasterView* alpha() { return m_alpha.data != nullptr ? &m_alpha : nullptr; }
-  [[nodiscard]] imaging::RasterView* ownAlpha() { return m_ownAlpha.data != nullptr ? &m_ownAlpha : nullptr; }
-  // The target as the destination of a composite: what lands on a
-  // non-isolated group's raster counts as painted by the group itself, so
-  // its own alpha takes the shape.
-  [[nodiscard]] imaging::PlaneTriple planes() { return imaging::PlaneTriple{ownAlpha(), alpha(), colour()}; }
-
- private:
-  imaging::RasterView m_colour{};
-  imaging::RasterView m_alpha{};
-  imaging::RasterView m_ownAlpha{};
-};
-
-// A group's raster as a layer of its own result: an isolated group's planes
-// are that result; a non-isolated group's hold the backdrop it started from
-// too (`backdrop`, the parent's planes, unchanged while the group painted),
-// which the layer's content takes out again.
-class OwnResultLayer final : public imaging::RasterLayer {
- public:
-  OwnResultLayer(AppContext& context, const imaging::ColorSpace& space, const imaging::PlaneTriple& planes,
-                 TargetViews* backdrop)
-      : RasterLayer(context, space, planes), m_backdrop(backdrop) {}
-
-  [[nodiscard]] imaging::PixelStage& planesSource(const IntRect& rect, const imaging::RenderingParameters& params,
-                                                  bool) override {
-    return contentSource(rect, params);
-  }
-  [[nodiscard]] imaging::PixelStage& contentSource(const IntRect& rect,
-                                                   const imaging::RenderingParameters& params) override {
-    imaging::PixelStage& planes = convertedPlanes(m_planes, rect, params);
-    if (m_backdrop == nullptr) return planes;
-    TransientHeap& heap = m_context->transientHeap();
-    imaging::PixelStage* backdrop = heap.make<imaging::PlaneSource>(m_backdrop->planes());
-    return imaging::makeBackdropRemovalStage(heap, imaging::makePlaneSet(heap, m_space->components(), rect), *backdrop,
-                                             planes);
-  }
-
- private:
-  TargetViews* m_backdrop;
-};
 }  // namespace
 
 GroupKind readGroupKind(const store::Dictionary& group) {
@@ -144,7 +87,8 @@ std::optional<store::Dictionary> transparencyGroup(const store::Object& group) {
   return dictionary;
 }
 
-GroupRaster::GroupRaster(const PageTarget& parent, const IntRect& bounds, GroupKind kind)
+GroupRaster::GroupRaster(const PageTarget& parent, const PageTarget* parentKnockout, const IntRect& bounds,
+                         GroupKind kind)
     : m_kind(kind), m_bounds(bounds), m_channels(parent.gray ? 1 : 3) {
   const int32_t width = bounds.x1 - bounds.x0;
   const size_t pixels = size_t(width) * size_t(bounds.y1 - bounds.y0);
@@ -159,15 +103,16 @@ GroupRaster::GroupRaster(const PageTarget& parent, const IntRect& bounds, GroupK
   if (!kind.isolated) {
     m_groupAlpha.assign(pixels, 0);
     m_target.groupAlpha = m_groupAlpha.data();
+    const PageTarget& backdrop = parentKnockout != nullptr ? *parentKnockout : parent;
     for (int32_t y = bounds.y0; y < bounds.y1; ++y) {
-      const uint8_t* from = parent.pixelAt(bounds.x0, y);
+      const uint8_t* from = backdrop.pixelAt(bounds.x0, y);
       uint8_t* to = m_target.pixelAt(bounds.x0, y);
       uint8_t* alpha = m_target.alphaAt(bounds.x0, y);
-      const uint8_t* parentAlpha = parent.alpha != nullptr ? parent.alphaAt(bounds.x0, y) : nullptr;
+      const uint8_t* backdropAlpha = backdrop.alpha != nullptr ? backdrop.alphaAt(bounds.x0, y) : nullptr;
       for (int32_t i = 0; i < width; ++i) {
-        const uint8_t* pixel = from + ptrdiff_t{i} * parent.pixelBytes;
-        for (int32_t k = 0; k < m_channels; ++k) to[i * m_channels + k] = pixel[parent.channels[k]];
-        alpha[i] = parentAlpha != nullptr ? parentAlpha[i] : 255;
+        const uint8_t* pixel = from + ptrdiff_t{i} * backdrop.pixelBytes;
+        for (int32_t k = 0; k < m_channels; ++k) to[i * m_channels + k] = pixel[backdrop.channels[k]];
+        alpha[i] = backdropAlpha != nullptr ? backdropAlpha[i] : 255;
       }
     }
   }
@@ -190,10 +135,19 @@ void GroupRaster::compositeInto(AppContext& context, const PaintArea& area, floa
   TargetViews to(parent);
   imaging::PlainRasterLayer destination(context, *space, to.planes());
   TargetViews from(m_target);
+  // The backdrop a non-isolated group's raster holds under its result: the
+  // one it started from, in a knockout group that group's initial
+  // backdrop, else the parent as it still is. An isolated group's raster
+  // holds its result alone.
+  std::optional<TargetViews> initial;
+  if (area.knockout != nullptr) initial.emplace(*area.knockout);
+  const imaging::PlaneTriple backdrop = m_kind.isolated ? imaging::PlaneTriple{nullptr, nullptr, nullptr}
+                                        : initial       ? initial->planes()
+                                                        : to.planes();
   // The group's own alpha serves as its shape too: what the group painted
   // counts as painted by the parent.
   imaging::RasterView* own = m_kind.isolated ? from.alpha() : from.ownAlpha();
-  OwnResultLayer layer(context, *space, imaging::PlaneTriple{own, own, from.colour()}, m_kind.isolated ? nullptr : &to);
+  imaging::BackdropHeldLayer layer(context, *space, imaging::PlaneTriple{own, own, from.colour()}, backdrop);
   if (area.knockout != nullptr) {
     // A non-isolated group's result is taken out of the backdrop first.
     std::vector<uint8_t> colour(m_colour.size());
@@ -217,8 +171,9 @@ void GroupRaster::compositeInto(AppContext& context, const PaintArea& area, floa
     const std::vector<uint8_t> full(size_t(width), 255);
     PaintArea clipOnly = area;
     clipOnly.softMask = nullptr;
+    const PaintCompositor weights(clipOnly);
     for (int32_t y = b.y0; y < b.y1; ++y) {
-      weighRow(clipOnly, y, b.x0, width, full.data(), byteAlpha, clip.data() + size_t(y - b.y0) * size_t(width));
+      weights.weighRow(y, b.x0, width, full.data(), byteAlpha, clip.data() + size_t(y - b.y0) * size_t(width));
     }
     clipView = imaging::bytePlaneView(clip.data(), b);
     coverage.emplace(imaging::PlaneTriple{nullptr, &clipView, nullptr});
@@ -234,6 +189,7 @@ void GroupRaster::compositeAsPaint(const PaintArea& area, const uint8_t* colour,
   const IntRect& b = m_bounds;
   const auto width = size_t(b.x1 - b.x0);
   std::vector<uint8_t> colours(width * size_t(m_channels));
+  const PaintCompositor compositor(area);
   for (int32_t y = b.y0; y < b.y1; ++y) {
     const size_t row = size_t(y - b.y0) * width;
     const uint8_t* coverage = ownAlpha + row;
@@ -243,7 +199,7 @@ void GroupRaster::compositeAsPaint(const PaintArea& area, const uint8_t* colour,
         colours[k] = imaging::unpremultiplied<ByteWeights>(premultiplied[k], coverage[i]);
       }
     }
-    compositeRow(area, y, b.x0, b.x1 - b.x0, coverage, colours.data(), m_channels, alpha);
+    compositor.compositeRow(y, b.x0, b.x1 - b.x0, coverage, colours.data(), m_channels, alpha);
   }
 }
 

@@ -37,13 +37,16 @@ struct GroupKind {
 // The raster a transparency group paints into: its `bounds` (not empty,
 // inside the parent's target), with colours premultiplied by an alpha
 // plane; its paints must lie inside the bounds. An isolated group starts
-// transparent; a non-isolated one starts as a copy of its parent over the
-// bounds, so that what it paints blends with what lies below. A knockout
-// group keeps that initial state as the backdrop each of its paints
+// transparent; a non-isolated one starts as a copy of its backdrop over the
+// bounds, so that what it paints blends with what lies below: the parent,
+// or when the parent is a knockout group, that group's initial backdrop
+// (`parentKnockout`, which covers the bounds; else null), since every paint
+// of a knockout group composites over that backdrop alone. A knockout
+// group keeps its initial state as the backdrop each of its paints
 // composites over.
 class GroupRaster {
  public:
-  GroupRaster(const PageTarget& parent, const IntRect& bounds, GroupKind kind);
+  GroupRaster(const PageTarget& parent, const PageTarget* parentKnockout, const IntRect& bounds, GroupKind kind);
 
   [[nodiscard]] const PageTarget& target() const { return m_target; }
   // The initial backdrop of a knockout group, else null.

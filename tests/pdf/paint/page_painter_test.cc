@@ -252,6 +252,13 @@ TEST_F(PagePainterTest, TransparencyGroups) {
       {"knockout under Multiply: each paint blends with the group's backdrop, not the paint before",
        cyan + "/F Do", {{5, 5, "0,0,0"}, {20, 5, "0,0,255"}}, resources,
        {groupForm("/K true", "/M gs " + overlapping)}},
+      // Blue multiplies the cyan under the knockout group, not its red.
+      {"a group in a knockout group starts from the knockout group's backdrop", cyan + "/F Do",
+       {{20, 20, "0,0,255"}}, resources,
+       {stream("/Type /XObject /Subtype /Form /BBox [0 0 40 40] /Group << /S /Transparency /K true >> "
+               "/Resources << /XObject << /G 5 0 R >> >>",
+               kRed + "/G Do"),
+        groupForm("", "/M gs 0 0 1 rg 0 0 40 40 re f")}},
   };
   checkCases(cases);
   load("/F Do", resources, {groupForm("/I 1", overlapping)});

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "pdf/paint/blend_row.h"
 #include "pdf/paint/paint_area.h"
 #include "raster/blend_mode.h"
 #include "raster/mask_layer.h"
@@ -41,8 +40,8 @@ PaintArea areaOf(const PageTarget& target, int32_t mode = imaging::kBlendNormal)
 // The group of `kind` over the parent's row with kPaint painted into it,
 // composited into the parent by blend mode `mode` at constant alpha `alpha`.
 void paintGroup(Parent& parent, GroupKind kind, int32_t mode, float alpha) {
-  const GroupRaster group(parent.target, parent.target.bounds(), kind);
-  compositeRow(areaOf(group.target()), 0, 0, kWidth, kCoverage, kPaint, 0, 1.0f);
+  const GroupRaster group(parent.target, nullptr, parent.target.bounds(), kind);
+  PaintCompositor(areaOf(group.target())).compositeRow(0, 0, kWidth, kCoverage, kPaint, 0, 1.0f);
   group.compositeInto(defaultAppContext(), areaOf(parent.target, mode), alpha);
 }
 
@@ -97,8 +96,8 @@ TEST(GroupRasterTest, CompositesUnderASoftMask) {
   for (bool isolated : {true, false}) {
     SCOPED_TRACE(isolated ? "isolated" : "non-isolated");
     Parent parent;
-    const GroupRaster group(parent.target, parent.target.bounds(), GroupKind{isolated, false});
-    compositeRow(areaOf(group.target()), 0, 0, kWidth, kCoverage, kPaint, 0, 1.0f);
+    const GroupRaster group(parent.target, nullptr, parent.target.bounds(), GroupKind{isolated, false});
+    PaintCompositor(areaOf(group.target())).compositeRow(0, 0, kWidth, kCoverage, kPaint, 0, 1.0f);
     PaintArea area = areaOf(parent.target);
     area.softMask = &mask;
     group.compositeInto(defaultAppContext(), area, 0.5f);
@@ -116,27 +115,37 @@ TEST(GroupRasterTest, CompositesUnderASoftMask) {
 // In a knockout group a group is one of its paints, isolated or not: it
 // composites over the knockout group's initial backdrop by its weight and
 // replaces what the knockout group painted before in proportion to its
-// shape (its coverage; the constant alpha weighs, it does not shape).
+// shape (its coverage; the constant alpha weighs, it does not shape). A
+// non-isolated group there starts from that initial backdrop too, so what
+// it paints under a blend mode blends with the initial backdrop, never
+// with the knockout group's earlier paint; an isolated one blends with
+// nothing.
 TEST(GroupRasterTest, IntoAKnockoutGroupReplacesTheEarlierPaint) {
   constexpr uint8_t kEarlier[3] = {20, 40, 240};
   constexpr uint8_t kFull[kWidth] = {255, 255, 255, 255};
-  for (bool isolated : {true, false}) {
-    for (float alpha : {1.0f, 0.5f}) {
-      SCOPED_TRACE(testing::Message() << (isolated ? "isolated" : "non-isolated") << " at " << alpha);
-      Parent page;
-      const GroupRaster knockout(page.target, page.target.bounds(), GroupKind{false, true});
-      PaintArea inKnockout = areaOf(knockout.target());
-      inKnockout.knockout = knockout.knockoutBase();
-      compositeRow(inKnockout, 0, 0, kWidth, kFull, kEarlier, 0, 1.0f);
-      const GroupRaster group(knockout.target(), knockout.target().bounds(), GroupKind{isolated, false});
-      compositeRow(areaOf(group.target()), 0, 0, kWidth, kCoverage, kPaint, 0, 1.0f);
-      group.compositeInto(defaultAppContext(), inKnockout, alpha);
-      knockout.compositeInto(defaultAppContext(), areaOf(page.target), 1.0f);
-      for (int32_t i = 0; i < kWidth; ++i) {
-        const double f = kCoverage[i] / 255.0, a = f * alpha;
-        for (int32_t k = 0; k < 3; ++k) {
-          const double want = kEarlier[k] * (1 - f) + kBackdrop[i][k] * (f - a) + kPaint[k] * a;
-          EXPECT_NEAR(page.pixels[size_t(i * 3 + k)], want, 1.5) << "pixel " << i << " channel " << k;
+  for (int32_t mode : {imaging::kBlendNormal, imaging::kBlendMultiply}) {
+    for (bool isolated : {true, false}) {
+      for (float alpha : {1.0f, 0.5f}) {
+        SCOPED_TRACE(testing::Message() << (isolated ? "isolated" : "non-isolated") << " at " << alpha << ", mode "
+                                        << mode);
+        Parent page;
+        const GroupRaster knockout(page.target, nullptr, page.target.bounds(), GroupKind{false, true});
+        PaintArea inKnockout = areaOf(knockout.target());
+        inKnockout.knockout = knockout.knockoutBase();
+        PaintCompositor(inKnockout).compositeRow(0, 0, kWidth, kFull, kEarlier, 0, 1.0f);
+        const GroupRaster group(knockout.target(), inKnockout.knockout, knockout.target().bounds(),
+                                GroupKind{isolated, false});
+        PaintCompositor(areaOf(group.target(), mode)).compositeRow(0, 0, kWidth, kCoverage, kPaint, 0, 1.0f);
+        group.compositeInto(defaultAppContext(), inKnockout, alpha);
+        knockout.compositeInto(defaultAppContext(), areaOf(page.target), 1.0f);
+        for (int32_t i = 0; i < kWidth; ++i) {
+          const double f = kCoverage[i] / 255.0, a = f * alpha;
+          for (int32_t k = 0; k < 3; ++k) {
+            const double b = kBackdrop[i][k];
+            const double own = isolated ? kPaint[k] : expected(b, kPaint[k], 1.0, mode);
+            const double want = kEarlier[k] * (1 - f) + b * (f - a) + own * a;
+            EXPECT_NEAR(page.pixels[size_t(i * 3 + k)], want, 1.5) << "pixel " << i << " channel " << k;
+          }
         }
       }
     }

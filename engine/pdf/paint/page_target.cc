@@ -1,0 +1,18 @@
+#include "pdf/paint/page_target.h"
+
+#include "raster/two_input_stage.h"
+
+namespace quorrin::pdf::render {
+
+TargetViews::TargetViews(const PageTarget& target) {
+  const int32_t n = target.gray ? 1 : 3;
+  const int32_t step = target.gray ? 1 : target.channels[1] - target.channels[0];
+  m_colour = imaging::RasterView{
+      target.base, target.bounds(),
+      imaging::PixelLayout{n == 1 ? -1 : n, target.channels[0], step, target.pixelBytes,
+                           static_cast<int32_t>(target.stride), uint8_t(target.pixelBytes == n ? 1 : 0)}};
+  if (target.alpha != nullptr) m_alpha = imaging::bytePlaneView(target.alpha, target.bounds());
+  if (target.groupAlpha != nullptr) m_ownAlpha = imaging::bytePlaneView(target.groupAlpha, target.bounds());
+}
+
+}  // namespace quorrin::pdf::render

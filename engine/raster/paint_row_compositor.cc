@@ -1,0 +1,173 @@
+#include "raster/paint_row_compositor.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#include "raster/blend_row.h"
+#include "raster/compositing_rule.h"
+#include "raster/mask_layer.h"
+
+namespace quorrin::imaging {
+
+namespace {
+
+using bytemath::div255;
+
+// Rows are composited in spans of at most this many pixels, with their
+// scratch rows on the stack, each blended in one call.
+constexpr int32_t kSpan = kBlendRowPixels;
+
+}  // namespace
+
+void PaintRowCompositor::weigh(const PaintRow& row, uint8_t* out) const {
+  const auto alphaByte = static_cast<uint32_t>(std::floor(std::clamp(row.alpha, 0.0f, 1.0f) * 255.0f + 0.5));
+  for (int32_t done = 0; done < row.count; done += kSpan) {
+    const int32_t n = std::min(kSpan, row.count - done);
+    const uint8_t* coverage = row.coverage + done;
+    const uint8_t* clip = row.clip != nullptr ? row.clip + done : nullptr;
+    std::array<uint8_t, kSpan> softValues;
+    const uint8_t* soft = m_mask != nullptr ? m_mask->row(row.x + done, row.y, n, softValues.data()) : nullptr;
+    for (int32_t i = 0; i < n; ++i) {
+      uint32_t w = coverage[i];
+      if (clip != nullptr) w = div255(w * clip[i]);
+      if (soft != nullptr) w = div255(w * soft[i]);
+      out[done + i] = static_cast<uint8_t>(div255(w * alphaByte));
+    }
+  }
+}
+
+void PaintRowCompositor::composite(const PaintRow& row) const {
+  for (int32_t done = 0; done < row.count; done += kSpan) {
+    compositeSpan(PaintRow{row.y, row.x + done, std::min(kSpan, row.count - done), row.coverage + done,
+                           row.clip != nullptr ? row.clip + done : nullptr,
+                           row.colour + ptrdiff_t{done} * row.colourStep, row.colourStep, row.alpha});
+  }
+}
+
+// The colours of the row's source pixels (at most kSpan) blended at full
+// weight over the knockout group's initial backdrop, packed into `out`: in
+// a knockout group each paint blends with that backdrop, not with what the
+// group holds.
+void PaintRowCompositor::blendOverInitial(const PaintRow& row, uint8_t* out) const {
+  const RasterView& initial = m_planes.initialColour;
+  const int32_t channels = initial.layout.samples();
+  const uint8_t* from = initial.pixel(row.x, row.y);
+  for (int32_t i = 0; i < row.count; ++i) {
+    for (int32_t k = 0; k < channels; ++k) {
+      out[i * channels + k] = from[i * initial.layout.pixelStep + k * initial.layout.sampleStep];
+    }
+  }
+  std::array<uint8_t, kSpan> alpha;
+  const bool translucent = m_planes.initialAlpha.data != nullptr;
+  if (translucent) std::memcpy(alpha.data(), m_planes.initialAlpha.pixel(row.x, row.y), size_t(row.count));
+  std::array<uint8_t, kSpan> full;
+  full.fill(255);
+  blendRow(m_blend, channels, row.count, full.data(), row.colour, row.colourStep, out, channels, 1,
+           translucent ? alpha.data() : nullptr);
+}
+
+// A non-isolated group's own alpha takes each paint's weight (the row's
+// `weights`) and, in a knockout group, replaces what the group painted
+// before in proportion to the paint's `shapes`, over a transparent start.
+void PaintRowCompositor::accumulateOwnAlpha(const PaintRow& row, const uint8_t* shapes, const uint8_t* weights) const {
+  uint8_t* own = m_planes.ownAlpha.pixel(row.x, row.y);
+  const bool knockout = m_planes.knockout;
+  for (int32_t i = 0; i < row.count; ++i) {
+    const int32_t w = weights[i];
+    if (knockout) {
+      own[i] = knockOut<FloatWeights>(own[i], 0, 255, float(shapes[i]) / 255.0f, float(w) / 255.0f);
+    } else {
+      own[i] = unite<ByteWeights>(own[i], w);
+    }
+  }
+}
+
+void PaintRowCompositor::compositeSpan(const PaintRow& row) const {
+  const PaintPlanes& planes = m_planes;
+  const int32_t count = row.count;
+  const bool blendsWeighted = m_blend != nullptr && !planes.knockout;
+  const bool ownAlpha = planes.ownAlpha.data != nullptr;
+  // Each pixel's shape (coverage times clip) in a pass of its own, so that
+  // the pixel loop has no test for it.
+  const uint8_t* shapes = row.coverage;
+  std::array<uint8_t, kSpan> shapeValues;
+  if (row.clip != nullptr) {
+    for (int32_t i = 0; i < count; ++i) shapeValues[size_t(i)] = uint8_t(div255(uint32_t(shapes[i]) * row.clip[i]));
+    shapes = shapeValues.data();
+  }
+  std::array<uint8_t, kSpan> weights;
+  if (ownAlpha || blendsWeighted) weigh(row, weights.data());
+  if (ownAlpha) accumulateOwnAlpha(row, shapes, weights.data());
+  // Gray or RGB: two counts the compiler may lay the loops out for.
+  const int32_t channels = planes.colour.layout.samples() == 1 ? 1 : 3;
+  const ptrdiff_t pixelStep = planes.colour.layout.pixelStep;
+  const int32_t sampleStep = planes.colour.layout.sampleStep;
+  uint8_t* colourRow = planes.colour.pixel(row.x, row.y);
+  uint8_t* alphaRow = planes.alpha.data != nullptr ? planes.alpha.pixel(row.x, row.y) : nullptr;
+  if (blendsWeighted) {
+    blendRow(m_blend, channels, count, weights.data(), row.colour, row.colourStep, colourRow, int32_t(pixelStep),
+             sampleStep, alphaRow);
+    return;
+  }
+  const uint8_t* colour = row.colour;
+  int32_t colourStep = row.colourStep;
+  std::array<uint8_t, kSpan * 3> blended;
+  if (m_blend != nullptr) {
+    blendOverInitial(row, blended.data());
+    colour = blended.data();
+    colourStep = channels;
+  }
+  const float scale = std::clamp(row.alpha, 0.0f, 1.0f) / 255.0f;
+  const bool opaque = row.alpha >= 1.0f;
+  // Each pixel's weight (shape times soft mask) in a pass of its own, so
+  // that the pixel loop has no test for it.
+  const uint8_t* weighted = shapes;
+  std::array<uint8_t, kSpan> softValues, weightValues;
+  if (m_mask != nullptr) {
+    const uint8_t* soft = m_mask->row(row.x, row.y, count, softValues.data());
+    for (int32_t i = 0; i < count; ++i) weightValues[size_t(i)] = uint8_t(div255(uint32_t(shapes[i]) * soft[i]));
+    weighted = weightValues.data();
+  }
+  const uint8_t* initialRow = planes.knockout ? planes.initialColour.pixel(row.x, row.y) : nullptr;
+  const uint8_t* initialAlpha =
+      planes.knockout && planes.initialAlpha.data != nullptr ? planes.initialAlpha.pixel(row.x, row.y) : nullptr;
+  std::array<int32_t, 3> offsets{};
+  for (int32_t k = 0; k < channels; ++k) offsets[size_t(k)] = k * sampleStep;
+  for (int32_t i = 0; i < count; ++i, colour += colourStep) {
+    const int32_t shape = shapes[i];
+    // No shape leaves the pixel as it is, knocked out or not.
+    if (shape == 0) continue;
+    const int32_t covered = weighted[i];
+    uint8_t* pixel = colourRow + i * pixelStep;
+    if (initialRow != nullptr) {
+      const float s = static_cast<float>(shape) / 255.0f;
+      const float a = static_cast<float>(covered) * scale;
+      const uint8_t* initial = initialRow + i * pixelStep;
+      for (int32_t k = 0; k < channels; ++k) {
+        const int32_t c = offsets[size_t(k)];
+        pixel[c] = knockOut<FloatWeights>(pixel[c], initial[c], colour[k], s, a);
+      }
+      if (alphaRow != nullptr && initialAlpha != nullptr) {
+        alphaRow[i] = knockOut<FloatWeights>(alphaRow[i], initialAlpha[i], 255, s, a);
+      }
+      continue;
+    }
+    // Full weight takes the colour as it is (what the blend gives then).
+    if (covered == 255 && opaque) {
+      for (int32_t k = 0; k < channels; ++k) pixel[offsets[size_t(k)]] = colour[k];
+      if (alphaRow != nullptr) alphaRow[i] = 255;
+      continue;
+    }
+    const float a = static_cast<float>(covered) * scale;
+    if (!(a > 0)) continue;
+    for (int32_t k = 0; k < channels; ++k) {
+      uint8_t& d = pixel[offsets[size_t(k)]];
+      d = towards<FloatWeights>(d, colour[k], a);
+    }
+    if (alphaRow != nullptr) alphaRow[i] = unite<FloatWeights>(alphaRow[i], a);
+  }
+}
+
+}  // namespace quorrin::imaging
