@@ -283,6 +283,8 @@ void BM_StrokeEngine(benchmark::State& state) {
   params.width = 3;
   params.join = kJoinRound;
   params.cap = kCapRound;
+  // The full width, as FreeType strokes it.
+  params.thinned = false;
   for (auto _ : state) benchmark::DoNotOptimize(strokeShapes(context, shapes, params, 8, kLineTo, true, bitmap));
   state.SetItemsProcessed(int64_t(state.iterations()) * static_cast<int64_t>(shapes.size()));
 }
@@ -336,7 +338,8 @@ void toOutline(FT_Library library, const Shape& s, FT_Outline& outline, bool clo
   }
 }
 
-// Renders an outline into a gray bitmap the size of `box`.
+// Renders an outline into a gray bitmap the size of `box`, cleared first
+// (as the engine writes every byte of its box).
 void renderFreetype(FT_Library library, FT_Outline& outline, const IntRect& box, std::vector<uint8_t>& pixels) {
   FT_Bitmap bitmap{};
   bitmap.rows = static_cast<unsigned>(box.y1 - box.y0);
@@ -345,7 +348,7 @@ void renderFreetype(FT_Library library, FT_Outline& outline, const IntRect& box,
   bitmap.buffer = pixels.data();
   bitmap.num_grays = 256;
   bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
-  std::memset(pixels.data(), 0, pixels.size());
+  std::memset(pixels.data(), 0, size_t(bitmap.rows) * bitmap.width);
   FT_Outline_Get_Bitmap(library, &outline, &bitmap);
 }
 

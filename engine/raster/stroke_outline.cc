@@ -275,7 +275,8 @@ void OutlineStage::join(OutlineWriter& out, const Piece& piece, bool fullPass) {
     FloatPoint x{};
     OutlineWriter::Op& newest = out.newest();
     if (fullPass && newest.kind == OutlineWriter::kLine && !piece.cubic &&
-        out.previous().kind != OutlineWriter::kNone && intersectSegments(out.previous().end(), newest.p[0], s, piece.end, x)) {
+        out.previous().kind != OutlineWriter::kNone && out.previous().kind != OutlineWriter::kClose &&
+        intersectSegments(out.previous().end(), newest.p[0], s, piece.end, x)) {
       newest.p[0] = x;
     } else {
       out.line(k);

@@ -302,12 +302,8 @@ class SubpathBuilder {
   // the clip tests.
   void addCurve(const FloatPoint p[4], uint8_t flags, int depth, bool inside) {
     if (!m_dashed && !inside) {
-      int code = m_stroker->outcode(p[0]);
-      if (code != 0 && code == m_stroker->outcode(p[1]) && code == m_stroker->outcode(p[2]) &&
-          code == m_stroker->outcode(p[3])) {
-        return;
-      }
-      inside = code == 0 && insideClip(p);
+      if (m_stroker->curveOutside(p[0], p[1], p[2], p[3])) return;
+      inside = insideClip(p);
     }
     const float tol = m_stroker->flatness();
     const float l = std::fabs(p[0].x - p[3].x) + std::fabs(p[3].y - p[0].y);

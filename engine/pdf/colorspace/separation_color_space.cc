@@ -127,8 +127,9 @@ class TintTransformConverter final : public ChannelConverter {
   void transformFloatBatch(const uint8_t* src, int32_t srcPixelStep, int32_t srcStep, int32_t count) {
     const size_t inputs = m_tintBytes / sizeof(float);
     const size_t outputs = m_colourBytes / sizeof(float);
-    // distinct[i]: the row point of pixel i's colour, -1 for m_lastColour.
-    std::array<int8_t, kBatchPixels> distinct;
+    // pointOf[i]: the row point of pixel i's colour, -1 for m_lastColour.
+    static_assert(kBatchPixels <= 128, "row points are counted in int8_t");
+    std::array<int8_t, kBatchPixels> pointOf;
     int32_t points = 0;
     const float* previous = m_lastKnown ? reinterpret_cast<const float*>(m_lastTints) : nullptr;
     for (int32_t i = 0; i < count; ++i) {
@@ -136,21 +137,21 @@ class TintTransformConverter final : public ChannelConverter {
       const uint8_t* pixel = src + ptrdiff_t{i} * srcPixelStep;
       for (size_t k = 0; k < inputs; ++k) std::memcpy(&tints[k], pixel + ptrdiff_t(k) * srcStep, sizeof(float));
       if (previous != nullptr && std::memcmp(tints, previous, m_tintBytes) == 0) {
-        distinct[size_t(i)] = i == 0 ? -1 : distinct[size_t(i) - 1];
+        pointOf[size_t(i)] = i == 0 ? -1 : pointOf[size_t(i) - 1];
         continue;
       }
-      distinct[size_t(i)] = static_cast<int8_t>(points++);
+      pointOf[size_t(i)] = static_cast<int8_t>(points++);
       previous = tints;
     }
     m_lastKnown = false;
     evaluateFunctionRow(m_transform, m_rowColours, outputs, m_rowTints, inputs, size_t(points));
     for (int32_t i = 0; i < count; ++i) {
-      const int32_t point = distinct[size_t(i)];
+      const int32_t point = pointOf[size_t(i)];
       const void* colour = point < 0 ? static_cast<const void*>(m_lastColour) : m_rowColours + size_t(point) * outputs;
       std::memcpy(m_batch + size_t(i) * m_colourBytes, colour, m_colourBytes);
     }
     if (points > 0) {
-      const int32_t last = distinct[size_t(count) - 1];
+      const int32_t last = pointOf[size_t(count) - 1];
       std::memcpy(m_lastTints, m_rowTints + size_t(last) * inputs, m_tintBytes);
       std::memcpy(m_lastColour, m_rowColours + size_t(last) * outputs, m_colourBytes);
     }

@@ -199,6 +199,32 @@ TEST_F(ColorConvertersTest, TintThatFailsFailsEveryTime) {
     EXPECT_EQ(convert(100), -1);  // nothing raised
     EXPECT_EQ(convert(200), 1);
   }
+  // Float rows longer than a batch of the converter, through a transform
+  // that runs rows and one that runs point by point: a row holding a tint
+  // that raises raises, and rows before and after keep their colours.
+  for (const char* program :
+       {"{ 0.75 sub 1 exch div 0 mul 0.5 add dup dup }", "{ dup 0.5 gt { 1 0 div } if dup dup }"}) {
+    SCOPED_TRACE(program);
+    imaging::ChannelConverter* converter =
+        tintSpace("[/Separation /Spot /DeviceRGB 2 0 R]", "0 1", "0 1 0 1 0 1", program)
+            ->createFloatConverter(heap, *rgb, false);
+    std::vector<float> clean(70, 0.25f);
+    std::vector<float> raising = clean;
+    raising[40] = 0.75f;
+    const std::vector<uint8_t> expected = [&] {
+      std::vector<uint8_t> row(3 * clean.size());
+      converter->convertFloatRowToBytes(row.data(), clean.data(), 1, int32_t(clean.size()));
+      return row;
+    }();
+    for (const std::vector<float>* tints : {&clean, &raising, &clean, &raising}) {
+      std::vector<uint8_t> row(3 * tints->size());
+      const int code =
+          raisedCode([&] { converter->convertFloatRowToBytes(row.data(), tints->data(), 1, int32_t(tints->size())); });
+      EXPECT_EQ(code, tints == &raising ? 1 : -1);
+      if (tints == &clean) EXPECT_EQ(row, expected);
+    }
+    EXPECT_EQ(expected[0], std::string(program).find("0.5 add") != std::string::npos ? 128 : 64);
+  }
 }
 
 TEST_F(ColorConvertersTest, AllColorantPaintsEveryComponent) {
