@@ -31,11 +31,13 @@ RCPtr<T> FontCache::findOrLoadNoting(CountedCache<VersionedKey>& cache, const Di
                                      Size size, Inserted inserted) {
   const Key identity = keyOf(dictionary);
   return m_reads.find(identity, dictionary.store(), [&](uint32_t version, store::ObjectReads& reads) {
-    RCPtr<T> found = cache.template findOrLoad<T>(VersionedKey{identity, version}, load, size, inserted);
-    // The dictionary itself, which the caller resolved, by value: it may
-    // sit directly in a resources dictionary.
-    reads.noteEntries(dictionary, nullptr, 0);
-    return found;
+    const auto loadNoting = [&] {
+      // The dictionary itself, which the caller resolved, by value: it may
+      // sit directly in a resources dictionary.
+      reads.noteEntries(dictionary, nullptr, 0);
+      return load();
+    };
+    return cache.template findOrLoad<T>(VersionedKey{identity, version}, loadNoting, size, inserted);
   });
 }
 

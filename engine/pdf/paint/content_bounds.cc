@@ -228,7 +228,7 @@ int BoundsConsumer::drawInlineImage(const ImageInfo&, const uint8_t*, size_t, si
 }
 
 FloatRect pageContentBounds(store::Store& store, int32_t pageIndex, PaintCaches& caches) {
-  PaintCaches::PageBounds& entry = caches.pageBounds(pageIndex, store);
+  PaintCaches::PageBounds& entry = caches.pageBounds(pageIndex);
   const FloatRect& known = entry.bounds;
   if (known.x0 != kBoundsNotComputed.x0 || known.y0 != kBoundsNotComputed.y0 || known.x1 != kBoundsNotComputed.x1 ||
       known.y1 != kBoundsNotComputed.y1) {

@@ -43,11 +43,11 @@ class PaintCaches {
     FloatRect bounds = kBoundsNotComputed;
     store::ObjectReads reads;
   };
-  // The content-bounds entry of page `pageIndex` of `store`, made anew
-  // (not computed) once an object its computation read was edited.
-  [[nodiscard]] PageBounds& pageBounds(int32_t pageIndex, const store::Store& store) {
+  // The content-bounds entry of page `pageIndex`, made anew (not computed)
+  // once an object its computation read was edited.
+  [[nodiscard]] PageBounds& pageBounds(int32_t pageIndex) {
     PageBounds& entry = m_pageBounds.try_emplace(pageIndex).first->second;
-    if (!entry.reads.current(&store)) entry = PageBounds{};
+    if (!entry.reads.current()) entry = PageBounds{};
     return entry;
   }
   // The errors of the paints of page `pageIndex`, kept with the caches so

@@ -47,7 +47,7 @@ std::shared_ptr<content::ContentParser> ProgramCache::findOrParse(
   store::Store* const document = object.store();
   auto found = m_entries.find(key);
   std::shared_ptr<content::ContentParser> program;
-  if (found != m_entries.end() && found->second.program->reads().current(document)) {
+  if (found != m_entries.end() && found->second.program->reads().current()) {
     found->second.lastUse = ++m_clock;
     // A program running now (a glyph that shows itself) is not replayed
     // inside its own replay: the nested run gets a parser of its own.
@@ -76,7 +76,7 @@ void ProgramCache::evict(const Entry& kept) {
     const bool running = &entry->second == &kept || entry->second.program.use_count() > 1;
     // A recording read before an edit is never replayed again: it goes at
     // once.
-    if (!running && !entry->second.program->reads().current(entry->second.object.store())) {
+    if (!running && !entry->second.program->reads().current()) {
       entry = m_entries.erase(entry);
       continue;
     }

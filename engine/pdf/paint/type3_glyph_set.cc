@@ -111,7 +111,7 @@ Type3GlyphSet& Type3GlyphSets::find(PaintCaches& caches, const text::Type3Font& 
   auto found = m_sets.find(key);
   // Masks painted before an edit of what they read go, unless a mask of the
   // set is being rendered now (the set is in use further up).
-  if (found != m_sets.end() && nesting == 0 && !found->second.set->reads().current(document)) {
+  if (found != m_sets.end() && nesting == 0 && !found->second.set->reads().current()) {
     m_sets.erase(found);
     found = m_sets.end();
   }

@@ -68,15 +68,18 @@ bool addSlot(Digest& digest, const Slot& slot, int depth) {
   }
 }
 
-// The digest of the entries `keys` of the dictionary in `slot` (all of it
-// when there are none), or nothing when it nests too deep to take.
-std::optional<uint64_t> entriesDigest(ObjectHeap& heap, Slot* slot, const std::string_view* keys, size_t keyCount) {
+// The digest of the entries `keys` of the dictionary `value` (all of it
+// when there are none), or nothing when it nests too deep to take or is
+// no dictionary.
+std::optional<uint64_t> entriesDigest(const Object& value, const std::string_view* keys, size_t keyCount) {
   Digest digest;
   if (keyCount == 0) {
-    if (!addSlot(digest, *slot, 0)) return std::nullopt;
+    if (!addSlot(digest, *value.slot(), 0)) return std::nullopt;
     return digest.value();
   }
-  const Dictionary dictionary(Object(slot, &heap, nullptr));
+  // A slot that holds no dictionary any more differs.
+  if (!value.is(ObjectType::kDictionary)) return std::nullopt;
+  const Dictionary dictionary(value);
   for (size_t i = 0; i < keyCount; ++i) {
     if (!addSlot(digest, *dictionary.findSlot(keys[i]), 1)) return std::nullopt;
   }
@@ -85,54 +88,78 @@ std::optional<uint64_t> entriesDigest(ObjectHeap& heap, Slot* slot, const std::s
 
 }  // namespace
 
+void ObjectReads::noteResolved(Store& store, int32_t number, const ObjectHeap& heap) {
+  m_store = &store;
+  if (!m_numbers.insert(number).second) return;
+  m_resolved.push_back(ResolvedRead{&heap, number, heap.editCount});
+}
+
 void ObjectReads::noteObject(ObjectHeap& heap) {
-  if (!m_noted.insert(&heap).second) return;
-  m_objects.push_back(ObjectRead{RCPtr<ObjectHeap>::share(heap.context(), &heap), heap.editCount});
+  if (!m_held.insert(&heap).second) return;
+  m_objects.push_back(ObjectRead{Object(&heap.value(), &heap, nullptr), heap.editCount});
 }
 
 void ObjectReads::noteEntries(const Dictionary& dictionary, const std::string_view* keys, size_t keyCount) {
   ObjectHeap* heap = dictionary.heap();
-  if (heap == nullptr || m_noted.count(heap) != 0) return;
-  const std::optional<uint64_t> digest = entriesDigest(*heap, dictionary.slot(), keys, keyCount);
+  if (heap == nullptr || m_held.count(heap) != 0 || notedValue(dictionary.slot(), keys, keyCount)) return;
+  const std::optional<uint64_t> digest = entriesDigest(dictionary, keys, keyCount);
   if (!digest) {
     noteObject(*heap);
     return;
   }
-  noteValue(ValueRead{RCPtr<ObjectHeap>::share(heap->context(), heap), heap->editCount, dictionary.slot(), keys,
-                      keyCount, *digest});
+  m_values.push_back(ValueRead{Object(dictionary.slot(), heap, nullptr), heap->editCount, keys, keyCount, *digest});
 }
 
-void ObjectReads::noteValue(const ValueRead& read) {
+bool ObjectReads::notedValue(const Slot* dictionary, const std::string_view* keys, size_t keyCount) const {
   for (const ValueRead& noted : m_values) {
-    if (noted.dictionary == read.dictionary && noted.keys == read.keys && noted.keyCount == read.keyCount) return;
+    if (noted.dictionary.slot() == dictionary && noted.keys == keys && noted.keyCount == keyCount) return true;
   }
-  m_values.push_back(read);
+  return false;
 }
 
 void ObjectReads::noteAll(const ObjectReads& other) {
+  if (other.m_store != nullptr) m_store = other.m_store;
+  for (const ResolvedRead& read : other.m_resolved) {
+    if (m_numbers.insert(read.number).second) m_resolved.push_back(read);
+  }
   for (const ObjectRead& read : other.m_objects) {
-    if (m_noted.insert(read.heap.get()).second) m_objects.push_back(read);
+    if (m_held.insert(read.held.heap()).second) m_objects.push_back(read);
   }
   for (const ValueRead& read : other.m_values) {
-    if (m_noted.count(read.heap.get()) == 0) noteValue(read);
+    if (m_held.count(read.dictionary.heap()) == 0 && !notedValue(read.dictionary.slot(), read.keys, read.keyCount)) {
+      m_values.push_back(read);
+    }
   }
   // What came in was checked under the other reads' generation: the next
   // check compares.
   m_verifiedGeneration = UINT64_MAX;
 }
 
-bool ObjectReads::current(const Store* store) {
-  if (store != nullptr && m_verifiedGeneration == store->editGeneration()) return true;
+bool ObjectReads::unchanged(const ResolvedRead& read) const {
+  const ObjectHeap* now = m_store->cachedObject(read.number);
+  // An edited object stays cached: one no longer cached was not edited.
+  if (now == nullptr) return read.editCount == 0;
+  if (now == read.heap) return now->editCount == read.editCount;
+  // Purged and read again (its address may even be the old one's): the
+  // file's object as before, unless either was edited or it was created.
+  return read.editCount == 0 && now->editCount == 0 && now->changeState == ObjectHeap::kUnchanged;
+}
+
+bool ObjectReads::current() {
+  if (m_store != nullptr && m_verifiedGeneration == m_store->editGeneration()) return true;
+  for (const ResolvedRead& read : m_resolved) {
+    if (!unchanged(read)) return false;
+  }
   for (const ObjectRead& read : m_objects) {
-    if (read.heap->editCount != read.editCount) return false;
+    if (read.held.heap()->editCount != read.editCount) return false;
   }
   for (ValueRead& read : m_values) {
-    if (read.heap->editCount == read.editCount) continue;
-    const std::optional<uint64_t> digest = entriesDigest(*read.heap, read.dictionary, read.keys, read.keyCount);
-    if (digest != read.digest) return false;
-    read.editCount = read.heap->editCount;
+    const ObjectHeap& heap = *read.dictionary.heap();
+    if (heap.editCount == read.editCount) continue;
+    if (entriesDigest(read.dictionary, read.keys, read.keyCount) != read.digest) return false;
+    read.editCount = heap.editCount;
   }
-  if (store != nullptr) m_verifiedGeneration = store->editGeneration();
+  if (m_store != nullptr) m_verifiedGeneration = m_store->editGeneration();
   return true;
 }
 

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "pdf/store/object.h"
-#include "runtime/counted.h"
 
 namespace quorrin {
 class CooperativeThread;
@@ -26,8 +25,13 @@ namespace quorrin::pdf::store {
 // while those entries stay as they were). A reference that found no object
 // notes the empty object the store answered; creating an object under that
 // number edits it (Store::createObject), so a result that looked for an
-// object and did not find it goes stale once it is there. The heaps noted
-// are held, so the store keeps them cached and edits reach the heap noted.
+// object and did not find it goes stale once it is there.
+//
+// Objects the store resolved are noted by number and not held, so that the
+// store may still purge them: an object it purged and read again from the
+// file is the same object unless it was edited (an edited object stays
+// cached). Objects noted whole by the owner and those noted by value are
+// held.
 //
 // Reads are noted by the store while an ObjectReadScope is open, and by the
 // owner for what it was handed (the page it records). Nothing here raises
@@ -40,7 +44,11 @@ class ObjectReads {
   ObjectReads(ObjectReads&&) = default;
   ObjectReads& operator=(ObjectReads&&) = default;
 
-  // Notes `heap` read whole, with its edit count now; once per heap.
+  // Notes object `number` of `store` read, `heap` being what the store
+  // caches for it now; once per number. The reads come from one store.
+  void noteResolved(Store& store, int32_t number, const ObjectHeap& heap);
+  // Notes `heap` read whole, with its edit count now, and holds it; once
+  // per heap.
   void noteObject(ObjectHeap& heap);
   // Notes the direct values of the `keyCount` entries `keys` of
   // `dictionary` (references inside are not followed: what they name is
@@ -51,37 +59,51 @@ class ObjectReads {
   // Notes every read of `other` as it noted it.
   void noteAll(const ObjectReads& other);
 
-  // True while no object noted was edited since it was noted. Entries
-  // noted by value whose heap was edited elsewhere are compared again and,
-  // unchanged, noted under the new edit count. `store`, when given, is the
-  // document the reads come from: while its edit generation stays where a
-  // check last passed, nothing is compared.
-  [[nodiscard]] bool current(const Store* store);
+  // True while no object noted was edited since it was noted, and no
+  // object was created under a number noted missing. Entries noted by value
+  // whose heap was edited elsewhere are compared again and, unchanged,
+  // noted under the new edit count. While the edit generation of the store
+  // the reads come from stays where a check last passed, nothing is
+  // compared.
+  [[nodiscard]] bool current();
 
-  [[nodiscard]] bool empty() const { return m_objects.empty() && m_values.empty(); }
+  [[nodiscard]] bool empty() const { return m_resolved.empty() && m_objects.empty() && m_values.empty(); }
 
  private:
+  struct ResolvedRead {
+    // Compared, never followed: it may be gone.
+    const ObjectHeap* heap;
+    int32_t number;
+    uint32_t editCount;
+  };
+  // Objects are held through handles on their value (which hold the heap
+  // and, unlike counted references, live in containers).
   struct ObjectRead {
-    RCPtr<ObjectHeap> heap;
+    Object held;
     uint32_t editCount;
   };
   struct ValueRead {
-    RCPtr<ObjectHeap> heap;
+    // The dictionary, its heap held.
+    Object dictionary;
     uint32_t editCount;
-    Slot* dictionary;
     const std::string_view* keys;
     size_t keyCount;
     uint64_t digest;
   };
 
-  // Notes a value read unless an equal one (same dictionary and keys) is
-  // noted.
-  void noteValue(const ValueRead& read);
+  // True while object `read.number` is as it was read.
+  [[nodiscard]] bool unchanged(const ResolvedRead& read) const;
+  // True when the entries `keys` of the dictionary in `dictionary` are
+  // noted by value.
+  [[nodiscard]] bool notedValue(const Slot* dictionary, const std::string_view* keys, size_t keyCount) const;
 
+  Store* m_store = nullptr;
+  std::vector<ResolvedRead> m_resolved;
+  std::unordered_set<int32_t> m_numbers;
   std::vector<ObjectRead> m_objects;
-  std::unordered_set<const ObjectHeap*> m_noted;
+  std::unordered_set<const ObjectHeap*> m_held;
   std::vector<ValueRead> m_values;
-  // The edit generation at which the last check passed.
+  // The edit generation of the store at which the last check passed.
   uint64_t m_verifiedGeneration = UINT64_MAX;
 };
 
@@ -115,8 +137,8 @@ class ObjectReadScope {
 // an identity moves, and its reads start anew, once an object they noted
 // was edited, so what was derived before the edit is never found again
 // (the cache lets it go when memory runs short) while the results of other
-// identities stay. The records hold what their reads hold, for every
-// identity asked for.
+// identities stay. A record stays for every identity asked for, holding
+// the dictionaries its reads note by value.
 template <typename Identity>
 class VersionedReads {
  public:
@@ -128,7 +150,7 @@ class VersionedReads {
   template <typename Find>
   auto find(const Identity& identity, Store* store, Find find) {
     Record& record = m_records[identity];
-    if (!record.reads.current(store)) {
+    if (!record.reads.current()) {
       ++record.version;
       record.reads = ObjectReads();
     }

@@ -181,16 +181,20 @@ XRefEntry Store::findEntry(int32_t number) {
 }
 
 Object Store::fromCache(ObjectHeap& heap, Reference reference) {
-  if (m_readScopes != nullptr) noteRead(heap);
+  if (m_readScopes != nullptr) noteRead(reference.number, heap);
   if (heap.generation != reference.generation) return Object();
   return Object(&heap.value(), &heap, this);
 }
 
-void Store::noteRead(ObjectHeap& heap) {
+void Store::noteRead(int32_t number, const ObjectHeap& heap) {
   CooperativeThread* const thread = m_context.scheduler().current();
   for (ObjectReadScope* scope = m_readScopes; scope != nullptr; scope = scope->m_next) {
-    if (scope->m_thread == thread) scope->m_reads.noteObject(heap);
+    if (scope->m_thread == thread) scope->m_reads.noteResolved(*this, number, heap);
   }
+}
+
+const ObjectHeap* Store::cachedObject(int32_t number) {
+  return static_cast<const ObjectHeap*>(m_objects->find(number));
 }
 
 void Store::noteReads(const ObjectReads& reads) {

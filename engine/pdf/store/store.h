@@ -122,6 +122,9 @@ class Store {
   // is missing). Raises runtime code 2 for malformed objects or a load that
   // needs itself.
   [[nodiscard]] RCPtr<ObjectHeap> loadObject(Reference reference);
+  // The heap the object cache holds for object `number` now, or null; it
+  // counts as a use of the entry.
+  [[nodiscard]] const ObjectHeap* cachedObject(int32_t number);
   // Parses one object at the stream's position into a new heap. With
   // `reference` and `readHeader` the "n g obj" header is read first (its
   // number must match unless `allowMismatch`).
@@ -290,8 +293,9 @@ class Store {
   [[nodiscard]] Slot emptyValue(TransientHeap& memory, ObjectType type);
   // Marks `heap` created and lists it as changed.
   void listCreated(ObjectHeap& heap);
-  // Notes `heap` in the read scopes open on this core thread.
-  void noteRead(ObjectHeap& heap);
+  // Notes object `number`, `heap` in the cache, in the read scopes open on
+  // this core thread.
+  void noteRead(int32_t number, const ObjectHeap& heap);
   friend class ObjectReadScope;
 
   AppContext& m_context;

@@ -79,11 +79,11 @@ TEST_F(ObjectReadsTest, ReadsGoStaleWithEditsOfWhatTheyNotedOnly) {
     }
     // Resolves after the scope closed note nothing.
     (void)get(5);
-    EXPECT_TRUE(reads.current(m_store.get()));
+    EXPECT_TRUE(reads.current());
     c.edit();
-    EXPECT_EQ(reads.current(m_store.get()), !c.stale);
+    EXPECT_EQ(reads.current(), !c.stale);
     // The answer holds on asking again.
-    EXPECT_EQ(reads.current(m_store.get()), !c.stale);
+    EXPECT_EQ(reads.current(), !c.stale);
   }
 }
 
@@ -99,6 +99,24 @@ TEST_F(ObjectReadsTest, AReferenceThatFoundNothingFindsTheObjectCreatedUnderItsN
   ASSERT_TRUE(found.is(ObjectType::kDictionary));
   EXPECT_EQ(Dictionary(found).getInteger("N"), 7);
   EXPECT_EQ(m_store->changedObjects().size(), 1u);
+}
+
+// Objects resolved are not held: the store may purge them. One purged and
+// read again from the file is the same object; edited after, it is not.
+TEST_F(ObjectReadsTest, APurgedObjectReadAgainIsTheSameUntilEdited) {
+  ObjectReads reads;
+  {
+    const ObjectReadScope scope(m_store.get(), reads);
+    (void)get(5);
+  }
+  (void)context.purgeCaches(0, false);
+  EXPECT_EQ(m_store->cachedObject(5), nullptr);
+  Dictionary(get(4)).setReal("ca", 1.0f);
+  EXPECT_TRUE(reads.current());
+  EXPECT_EQ(Dictionary(get(5)).getInteger("N"), 1);
+  EXPECT_TRUE(reads.current());
+  Dictionary(get(5)).setInteger("N", 2);
+  EXPECT_FALSE(reads.current());
 }
 
 // Scopes nest: what the inner one notes, and what a cache tells the store
@@ -118,18 +136,18 @@ TEST_F(ObjectReadsTest, NestedScopesAndToldReadsReachEveryOpenScope) {
     m_store->noteReads(earlier);
   }
   Dictionary(get(5)).setInteger("N", 2);
-  EXPECT_FALSE(earlier.current(m_store.get()));
-  EXPECT_FALSE(inner.current(m_store.get()));
-  EXPECT_FALSE(outer.current(m_store.get()));
+  EXPECT_FALSE(earlier.current());
+  EXPECT_FALSE(inner.current());
+  EXPECT_FALSE(outer.current());
 
   ObjectReads fresh;
   {
     const ObjectReadScope scope(m_store.get(), fresh);
     (void)get(4);
   }
-  EXPECT_TRUE(fresh.current(m_store.get()));
+  EXPECT_TRUE(fresh.current());
   Dictionary(get(4)).setReal("ca", 1.0f);
-  EXPECT_FALSE(fresh.current(m_store.get()));
+  EXPECT_FALSE(fresh.current());
 }
 
 }  // namespace
