@@ -1,5 +1,6 @@
 #include "pdf/store/object_reads.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "pdf/store/store.h"
@@ -89,6 +90,7 @@ std::optional<uint64_t> entriesDigest(const Object& value, const std::string_vie
 }  // namespace
 
 void ObjectReads::noteResolved(Store& store, int32_t number, const ObjectHeap& heap) {
+  if (m_store == nullptr) m_cacheResets = store.objectCacheResets();
   m_store = &store;
   if (!m_numbers.insert(number).second) return;
   m_resolved.push_back(ResolvedRead{&heap, number, heap.editCount});
@@ -118,7 +120,11 @@ bool ObjectReads::notedValue(const Slot* dictionary, const std::string_view* key
 }
 
 void ObjectReads::noteAll(const ObjectReads& other) {
-  if (other.m_store != nullptr) m_store = other.m_store;
+  if (other.m_store != nullptr) {
+    // The reads noted before the earlier reset decide.
+    m_cacheResets = m_store != nullptr ? std::min(m_cacheResets, other.m_cacheResets) : other.m_cacheResets;
+    m_store = other.m_store;
+  }
   for (const ResolvedRead& read : other.m_resolved) {
     if (m_numbers.insert(read.number).second) m_resolved.push_back(read);
   }
@@ -147,6 +153,7 @@ bool ObjectReads::unchanged(const ResolvedRead& read) const {
 
 bool ObjectReads::current() {
   if (m_store != nullptr && m_verifiedGeneration == m_store->editGeneration()) return true;
+  if (m_store != nullptr && m_store->objectCacheResets() != m_cacheResets) return false;
   for (const ResolvedRead& read : m_resolved) {
     if (!unchanged(read)) return false;
   }

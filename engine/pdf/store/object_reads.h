@@ -59,8 +59,9 @@ class ObjectReads {
   // Notes every read of `other` as it noted it.
   void noteAll(const ObjectReads& other);
 
-  // True while no object noted was edited since it was noted, and no
-  // object was created under a number noted missing. Entries noted by value
+  // True while no object noted was edited since it was noted, no object
+  // was created under a number noted missing and the store did not empty
+  // its object cache. Entries noted by value
   // whose heap was edited elsewhere are compared again and, unchanged,
   // noted under the new edit count. While the edit generation of the store
   // the reads come from stays where a check last passed, nothing is
@@ -98,6 +99,8 @@ class ObjectReads {
   [[nodiscard]] bool notedValue(const Slot* dictionary, const std::string_view* keys, size_t keyCount) const;
 
   Store* m_store = nullptr;
+  // The store's object cache resets when the first object was noted.
+  uint32_t m_cacheResets = 0;
   std::vector<ResolvedRead> m_resolved;
   std::unordered_set<int32_t> m_numbers;
   std::vector<ObjectRead> m_objects;

@@ -373,8 +373,7 @@ void Store::useRebuiltTableIfBetter() {
   const int64_t readStart = m_xrefStart;
   m_rebuilt = true;
   m_xrefStart = 0;
-  m_objects.reset();
-  m_objects.emplace(m_context);
+  resetObjectCache();
   bool better = withTryFrame(
       m_context,
       [&] {
@@ -389,8 +388,7 @@ void Store::useRebuiltTableIfBetter() {
   // The scan reaches no more than the table did: keep the table.
   m_rebuilt = false;
   m_xrefStart = readStart;
-  m_objects.reset();
-  m_objects.emplace(m_context);
+  resetObjectCache();
 }
 
 XRefEntry Store::repairedEntry(int32_t number) {
@@ -516,10 +514,17 @@ bool Store::openSecurityHandler(std::string_view handlerName, const char* passwo
   // are any.
   const bool decrypts = dynamic_cast<security::NoEncryptionHandler*>(m_security.get()) == nullptr;
   if (decrypts && m_changed.empty()) {
-    m_objects.reset();
-    m_objects.emplace(m_context);
+    resetObjectCache();
   }
   return m_security->isAuthorized();
+}
+
+void Store::resetObjectCache() {
+  m_objects.reset();
+  m_objects.emplace(m_context);
+  // What was read from the objects cached before cannot be followed.
+  ++m_objectCacheResets;
+  ++m_editGeneration;
 }
 
 void Store::markModified(ObjectHeap& heap) {

@@ -125,6 +125,10 @@ class Store {
   // The heap the object cache holds for object `number` now, or null; it
   // counts as a use of the entry.
   [[nodiscard]] const ObjectHeap* cachedObject(int32_t number);
+  // How often the object cache was emptied (the objects read again through
+  // a security handler, or through the table a scan rebuilt): what was read
+  // from the objects before cannot be compared with them.
+  [[nodiscard]] uint32_t objectCacheResets() const { return m_objectCacheResets; }
   // Parses one object at the stream's position into a new heap. With
   // `reference` and `readHeader` the "n g obj" header is read first (its
   // number must match unless `allowMismatch`).
@@ -289,6 +293,8 @@ class Store {
   // for all the objects read from it in a row. Raises what decoding raises.
   [[nodiscard]] RCPtr<ObjectStreamIndex> objectStreamIndex(const Dictionary& stream);
   Object fromCache(ObjectHeap& heap, Reference reference);
+  // Empties the object cache (objectCacheResets).
+  void resetObjectCache();
   // An empty value of `type` in `memory` (null for a type without one).
   [[nodiscard]] Slot emptyValue(TransientHeap& memory, ObjectType type);
   // Marks `heap` created and lists it as changed.
@@ -324,6 +330,7 @@ class Store {
   std::vector<int32_t> m_loading;
   std::vector<ObjectHeap*> m_changed;  // counted
   uint64_t m_editGeneration = 0;
+  uint32_t m_objectCacheResets = 0;
   // The read scopes open, newest first, of every core thread.
   ObjectReadScope* m_readScopes = nullptr;
   uint32_t m_containerCounter = 0;
