@@ -18,7 +18,9 @@
 // of one form drawn 1,000 times (bench/form_page.py), engine against
 // mutool draw. The repaints also run after an edit elsewhere in the
 // document before each paint (BM_EngineRepaintAfterEdit,
-// BM_EngineFormsRepaintAfterEdit): an edit makes every recording stale.
+// BM_EngineFormsRepaintAfterEdit: an object created; BM_EngineRepaintAfter
+// Annotation: an ink annotation with its appearance added to page 2): the
+// recordings of page 1 read none of what the edit touches.
 // Last, page 1 of every PDF of the corpus at 72 and 150 dpi against mutool
 // draw (BM_CorpusPaint, BM_CorpusMutool).
 #include <benchmark/benchmark.h>
@@ -96,16 +98,18 @@ std::string circlesContent() {
   return content.str();
 }
 
-// Writes a one-page file (`width` x `height`) of `content` into the folder.
+// Writes a file (`width` x `height`) of a page of `content` and an empty
+// second page (which BM_EngineRepaintAfterAnnotation annotates) into the
+// folder.
 std::string pathPage(const std::string& folder, const std::string& name, const std::string& content,
                      int width = 612, int height = 792) {
   const std::string path = folder + "/" + name + ".pdf";
   const std::string box = std::to_string(width) + " " + std::to_string(height);
-  testio::writeFile(path, testpdf::pdfFile({"<< /Type /Catalog /Pages 2 0 R >>",
-                                            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                                            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + box +
-                                                "] /Contents 4 0 R >>",
-                                            testpdf::streamObject("", content)}));
+  testio::writeFile(
+      path, testpdf::pdfFile({"<< /Type /Catalog /Pages 2 0 R >>",
+                              "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 /MediaBox [0 0 " + box + "] >>",
+                              "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>", testpdf::streamObject("", content),
+                              "<< /Type /Page /Parent 2 0 R >>"}));
   return path;
 }
 
@@ -182,6 +186,29 @@ class OpenPage {
   // An edit that leaves the page as it is (an object made, as annotation
   // editing makes them): its recordings are read again on the next paint.
   void editElsewhere() { (void)m_store.createObject(quorrin::pdf::store::ObjectType::kDictionary); }
+  [[nodiscard]] bool hasSecondPage() { return m_store.pageCount() > 1; }
+  // Adds an ink annotation with its appearance to page 2 as the annotation
+  // editor writes one: a new annotation and appearance stream, the page's
+  // "Annots" made or extended.
+  void annotateSecondPage() {
+    namespace store = quorrin::pdf::store;
+    store::Dictionary page = m_store.pageDictionary(1);
+    store::Object list = page.get("Annots");
+    if (!list.is(store::ObjectType::kArray)) {
+      list = m_store.createObject(store::ObjectType::kArray);
+      page.setReference("Annots", store::Reference{list.heap()->number, 0});
+    }
+    store::Dictionary annotation(m_store.createObject(store::ObjectType::kDictionary));
+    annotation.setName("Type", "Annot");
+    annotation.setName("Subtype", "Ink");
+    annotation.setReference("P", m_store.pageReference(1));
+    const store::Reference appearance = m_store.createStreamObject();
+    const std::string ink = "0 0 1 RG 2 w 10 10 m 100 100 l S";
+    store::Dictionary(m_store.resolveReference(appearance)).setStreamData(ink.data(), ink.size());
+    store::Dictionary(m_store.createObject(store::ObjectType::kDictionary)).setReference("N", appearance);
+    annotation.setReference("AP", store::Reference{m_store.highestObjectNumber(), 0});
+    store::Array(list).appendReference(store::Reference{annotation.heap()->number, 0});
+  }
 
  private:
   std::string m_bytes;
@@ -241,6 +268,21 @@ void BM_EngineRepaint(benchmark::State& state) {
 void BM_EngineRepaintAfterEdit(benchmark::State& state) {
   if (static_cast<size_t>(state.range(0)) >= pages().size()) return state.SkipWithError("no such page");
   engineRepaintAfterEdit(state, pageOf(state));
+}
+
+// Paints page 1 again after an ink annotation was added to page 2 each
+// time, in files with a second page.
+void BM_EngineRepaintAfterAnnotation(benchmark::State& state) {
+  if (static_cast<size_t>(state.range(0)) >= pages().size()) return state.SkipWithError("no such page");
+  OpenPage open(pageOf(state));
+  if (!open.hasSecondPage()) return state.SkipWithError("no second page");
+  quorrin::pdf::render::PaintCaches caches(quorrin::defaultAppContext());
+  open.paint(&caches);
+  for (auto _ : state) {
+    open.annotateSecondPage();
+    open.paint(&caches);
+  }
+  state.SetLabel(pageOf(state).label);
 }
 
 // The page `script` (in bench/) writes with `arguments`, written once as
@@ -437,6 +479,7 @@ BENCHMARK(BM_EnginePaint)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineRepaint)->DenseRange(0, kLastPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineRepaintAfterEdit)->DenseRange(0, kLastPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineRepaintAfterAnnotation)->DenseRange(0, kLastPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineManyPaths)->Arg(10000)->Arg(20000)->Arg(30000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MutoolManyPaths)->Arg(10000)->Arg(20000)->Arg(30000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineClipPairs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

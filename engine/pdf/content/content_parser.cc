@@ -292,6 +292,7 @@ bool ContentParser::parseMore() {
   if (!m_stream) return false;
   // A parse keeps the stream alive even when another replay finishes it.
   RCPtr<ContentStream> stream = m_stream;
+  const store::ObjectReadScope reads(m_source->contentObject().store(), m_reads);
   stream->parseAll();
   if (stream->complete() && m_stream.get() == stream.get()) m_stream.reset();
   return true;

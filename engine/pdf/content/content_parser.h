@@ -9,6 +9,7 @@
 
 #include "pdf/content/content_source.h"
 #include "pdf/content/state_backref_table.h"
+#include "pdf/store/object_reads.h"
 #include "pdf/store/store.h"
 #include "runtime/error_record.h"
 #include "runtime/fresh_stack.h"
@@ -253,6 +254,10 @@ class ContentParser {
   [[nodiscard]] bool complete() const { return !m_stream; }
   [[nodiscard]] const std::optional<ErrorRecord>& recordedError() const { return m_recordedError; }
   [[nodiscard]] const RecordingRange& rootRange() const { return m_root; }
+  // The objects the recording read through the store while parsing (its
+  // owner notes what it read before: the source's set-up, the content's own
+  // object); the recording is stale once one of them is edited.
+  [[nodiscard]] store::ObjectReads& reads() { return m_reads; }
   // How often the recording so far tolerated `kind`.
   [[nodiscard]] uint32_t warningCount(ContentWarning kind) const { return m_warnings[static_cast<size_t>(kind)]; }
   void warn(ContentWarning kind) { ++m_warnings[static_cast<size_t>(kind)]; }
@@ -286,6 +291,7 @@ class ContentParser {
   RCPtr<ContentStream> m_stream;
   std::optional<ErrorRecord> m_recordedError;
   std::vector<ErrorRecord> m_droppedErrors;
+  store::ObjectReads m_reads;
   Warnings m_warnings{};
   void* m_owner;
 };

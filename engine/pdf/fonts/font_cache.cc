@@ -19,17 +19,31 @@ FontCache::FontCache(AppContext& context)
       m_textMaps(context), m_fallbackMaps(context) {}
 
 FontCache::Key FontCache::keyOf(const Dictionary& dictionary) {
-  const uint64_t edits = dictionary.store() != nullptr ? dictionary.store()->editGeneration() : 0;
   store::ObjectHeap* heap = dictionary.heap();
   if (heap != nullptr && heap->number > 0 && &heap->value() == dictionary.slot()) {
-    return Key{static_cast<uintptr_t>(heap->number), heap->generation, edits};
+    return Key{static_cast<uintptr_t>(heap->number), heap->generation};
   }
-  return Key{reinterpret_cast<uintptr_t>(dictionary.slot()), -1, edits};
+  return Key{reinterpret_cast<uintptr_t>(dictionary.slot()), -1};
+}
+
+template <typename T, typename Load, typename Size, typename Inserted>
+RCPtr<T> FontCache::findOrLoadNoting(CountedCache<VersionedKey>& cache, const Dictionary& dictionary, Load load,
+                                     Size size, Inserted inserted) {
+  const Key identity = keyOf(dictionary);
+  return m_reads.find(identity, dictionary.store(), [&](uint32_t version, store::ObjectReads& reads) {
+    const auto loadNoting = [&] {
+      // The dictionary itself, which the caller resolved, by value: it may
+      // sit directly in a resources dictionary.
+      reads.noteEntries(dictionary, nullptr, 0);
+      return load();
+    };
+    return cache.template findOrLoad<T>(VersionedKey{identity, version}, loadNoting, size, inserted);
+  });
 }
 
 RCPtr<Font> FontCache::get(const Dictionary& dictionary) {
-  return m_fonts.findOrLoad<Font>(
-      keyOf(dictionary), [&] { return loadFont(dictionary, *this); },
+  return findOrLoadNoting<Font>(
+      m_fonts, dictionary, [&] { return loadFont(dictionary, *this); },
       [](Font& font) { return static_cast<uint32_t>(font.memoryCost()); },
       [](Font& font, CacheEntry& entry) { font.attachCacheEntry(entry); });
 }
@@ -72,16 +86,15 @@ RCPtr<TextMap> FontCache::textMap(const Dictionary& dictionary) {
         [](const ErrorRecord& error) { passOnThreadCancel(error); });
     return facts;
   };
-  return m_textMaps.findOrLoad<TextMap>(
-      keyOf(dictionary),
+  return findOrLoadNoting<TextMap>(
+      m_textMaps, dictionary,
       [&] {
         // The program's encoding lives in the transient heap while the map
         // reads it.
         TransientHeapMark mark(m_context.transientHeap());
         return makeTextMap(dictionary, m_cmaps, facts);
       },
-      [](TextMap& map) { return static_cast<uint32_t>(map.memoryCost()); },
-      [](TextMap&, CacheEntry&) {});
+      [](TextMap& map) { return static_cast<uint32_t>(map.memoryCost()); }, [](TextMap&, CacheEntry&) {});
 }
 
 }  // namespace quorrin::pdf::text

@@ -5,11 +5,12 @@
 #include <string_view>
 #include <tuple>
 
+#include "fonts/font_program_cache.h"
 #include "pdf/fonts/cmap_cache.h"
 #include "pdf/fonts/font.h"
-#include "fonts/font_program_cache.h"
 #include "pdf/fonts/text_map.h"
 #include "pdf/store/object.h"
+#include "pdf/store/object_reads.h"
 #include "runtime/counted_cache.h"
 
 namespace quorrin::pdf::text {
@@ -18,8 +19,11 @@ namespace quorrin::pdf::text {
 // font dictionary, predefined CMaps, and the font programs of the host's
 // fallback and standard fonts. A font dictionary is loaded once; later
 // requests share the object while the cache keeps it (memory pressure may
-// purge entries that no one else holds). One per document, on its core
-// thread.
+// purge entries that no one else holds) and none of the objects its font
+// and text map read (the dictionary, its descriptor, widths, encoding,
+// CMaps and programs) was edited; after such an edit both are loaded again
+// on their next use. A request inside a read scope (store::ObjectReadScope)
+// notes those objects there. One per document, on its core thread.
 class FontCache {
  public:
   explicit FontCache(AppContext& context);
@@ -50,27 +54,40 @@ class FontCache {
 
   // The identity of a font dictionary: its object number and generation
   // when it is an indirect object, else the address of its value slot
-  // (which the cached font keeps alive through its dictionary handle); with
-  // the document's edit generation (store::Store::editGeneration), since a
-  // font reads its descriptor, widths, encoding and programs through
-  // references: after any edit of the document a font is loaded again on
-  // its next use, and the fonts loaded before go when memory runs short.
+  // (which the cached font keeps alive through its dictionary handle).
   struct Key {
     uintptr_t first;
     int64_t second;
-    uint64_t edits;
     friend bool operator<(const Key& a, const Key& b) {
-      return std::tie(a.first, a.second, a.edits) < std::tie(b.first, b.second, b.edits);
+      return std::tie(a.first, a.second) < std::tie(b.first, b.second);
     }
   };
   [[nodiscard]] static Key keyOf(const store::Dictionary& dictionary);
 
  private:
+  // A dictionary's identity and the version of its reads (both its font's
+  // and its text map's): what was loaded before an edit of those objects
+  // is never found again.
+  struct VersionedKey {
+    Key identity;
+    uint32_t version;
+    friend bool operator<(const VersionedKey& a, const VersionedKey& b) {
+      return std::tie(a.identity, a.version) < std::tie(b.identity, b.version);
+    }
+  };
+
+  // The entry of `cache` for `dictionary` (see CountedCache::findOrLoad)
+  // under the version of the dictionary's reads (see store::VersionedReads).
+  template <typename T, typename Load, typename Size, typename Inserted>
+  [[nodiscard]] RCPtr<T> findOrLoadNoting(CountedCache<VersionedKey>& cache, const store::Dictionary& dictionary,
+                                          Load load, Size size, Inserted inserted);
+
   AppContext& m_context;
   CMapCache m_cmaps;
   fonts::FontProgramCache m_programs;
-  CountedCache<Key> m_fonts;
-  CountedCache<Key> m_textMaps;
+  store::VersionedReads<Key> m_reads;
+  CountedCache<VersionedKey> m_fonts;
+  CountedCache<VersionedKey> m_textMaps;
   struct FallbackKey {
     std::string_view url;
     int32_t collection;

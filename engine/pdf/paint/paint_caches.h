@@ -11,6 +11,7 @@
 #include "pdf/paint/paint_errors.h"
 #include "pdf/paint/program_cache.h"
 #include "pdf/paint/type3_glyph_set.h"
+#include "pdf/store/object_reads.h"
 
 namespace quorrin::pdf::render {
 
@@ -35,15 +36,19 @@ class PaintCaches {
   [[nodiscard]] text::FontCache& fonts() { return m_fonts; }
   [[nodiscard]] ProgramCache& programs() { return m_programs; }
   [[nodiscard]] Type3GlyphSets& type3GlyphSets() { return m_type3GlyphSets; }
-  // The content-bounds entry of page `pageIndex` (pageContentBounds) under
-  // the document's edit generation `generation` (store::Store::editGeneration),
-  // kBoundsNotComputed until they are computed under it: the bounds read
-  // the page's forms, fonts and graphics states through references, so any
-  // edit of the document computes them again.
-  [[nodiscard]] FloatRect& pageBounds(int32_t pageIndex, uint64_t generation) {
+  // The content bounds of a page (pageContentBounds), kBoundsNotComputed
+  // until computed, and what computing them read: the page's program, its
+  // forms, fonts and graphics states.
+  struct PageBounds {
+    FloatRect bounds = kBoundsNotComputed;
+    store::ObjectReads reads;
+  };
+  // The content-bounds entry of page `pageIndex`, made anew (not computed)
+  // once an object its computation read was edited.
+  [[nodiscard]] PageBounds& pageBounds(int32_t pageIndex) {
     PageBounds& entry = m_pageBounds.try_emplace(pageIndex).first->second;
-    if (entry.generation != generation) entry = PageBounds{kBoundsNotComputed, generation};
-    return entry.bounds;
+    if (!entry.reads.current()) entry = PageBounds{};
+    return entry;
   }
   // The errors of the paints of page `pageIndex`, kept with the caches so
   // that repaints do not report them again; `report` (which must outlive the
@@ -62,10 +67,6 @@ class PaintCaches {
   text::FontCache m_fonts;
   std::unique_ptr<ProgramCache> m_ownPrograms;
   ProgramCache& m_programs;
-  struct PageBounds {
-    FloatRect bounds = kBoundsNotComputed;
-    uint64_t generation = 0;
-  };
   std::unordered_map<int32_t, PageBounds> m_pageBounds;
   std::unordered_map<int32_t, PaintErrors> m_pageErrors;
   PaintErrors* m_errors = nullptr;

@@ -10,46 +10,57 @@ namespace quorrin::pdf::render {
 
 namespace {
 
-uint32_t editCountOf(const store::Dictionary& object) {
-  return object.heap() != nullptr ? object.heap()->editCount : 0;
-}
-
-// What a recording of `object` under the resources `parent` was read under:
-// the document's edit generation, which every edit of an object of the
-// store moves, plus the edit counts of the object and of the parent, which
-// alone follow objects outside any store (a form without resources of its
-// own reads its parent's when it is recorded). Each only grows, so the sum
-// moves with every edit of any of them.
-uint64_t versionOf(const store::Dictionary& object, const store::OptionalObject<store::Dictionary>& parent) {
-  const uint64_t generation = object.store() != nullptr ? object.store()->editGeneration() : 0;
-  return generation + editCountOf(object) + (parent ? editCountOf(*parent) : 0);
-}
+// The entries of a page dictionary its content comes from: the streams,
+// the resources (inherited through the parent) and the structure key its
+// marked content reads. An edit of other entries ("Annots") leaves the
+// page's recording in place.
+constexpr std::string_view kPageContentKeys[] = {"Contents", "Resources", "Parent", "StructParents"};
 
 }  // namespace
 
-template <typename Parse>
+template <typename Parse, typename NoteObject>
+std::shared_ptr<content::ContentParser> ProgramCache::parseNoting(
+    const store::Dictionary& object, const store::OptionalObject<store::Dictionary>& parent, Parse parse,
+    NoteObject noteObject) {
+  store::ObjectReads setUp;
+  std::shared_ptr<content::ContentParser> program;
+  {
+    const store::ObjectReadScope scope(object.store(), setUp);
+    program = parse();
+  }
+  store::ObjectReads& reads = program->reads();
+  reads.noteAll(setUp);
+  noteObject(reads);
+  // A form without resources of its own reads its parent's, which may sit
+  // inside another object (a page's own "Resources").
+  if (parent) reads.noteEntries(*parent, nullptr, 0);
+  return program;
+}
+
+template <typename Parse, typename NoteObject>
 std::shared_ptr<content::ContentParser> ProgramCache::findOrParse(
-    const store::Dictionary& object, const store::OptionalObject<store::Dictionary>& parent, Parse parse) {
+    const store::Dictionary& object, const store::OptionalObject<store::Dictionary>& parent, Parse parse,
+    NoteObject noteObject) {
   const auto word = [](const void* address) { return reinterpret_cast<uintptr_t>(address); };
   const Key key{word(object.heap()), word(object.slot()), parent ? word(parent->heap()) : 0,
                 parent ? word(parent->slot()) : 0};
-  const uint64_t version = versionOf(object, parent);
+  store::Store* const document = object.store();
   auto found = m_entries.find(key);
-  if (found != m_entries.end() && found->second.version == version) {
+  std::shared_ptr<content::ContentParser> program;
+  if (found != m_entries.end() && found->second.program->reads().current()) {
     found->second.lastUse = ++m_clock;
     // A program running now (a glyph that shows itself) is not replayed
     // inside its own replay: the nested run gets a parser of its own.
-    if (found->second.program.use_count() > 1) return parse();
-    return found->second.program;
+    program =
+        found->second.program.use_count() > 1 ? parseNoting(object, parent, parse, noteObject) : found->second.program;
+  } else {
+    program = parseNoting(object, parent, parse, noteObject);
+    if (found == m_entries.end()) found = m_entries.emplace(key, Entry{object, parent, 0, nullptr}).first;
+    found->second.lastUse = ++m_clock;
+    found->second.program = program;
+    evict(found->second);
   }
-  std::shared_ptr<content::ContentParser> program = parse();
-  if (found == m_entries.end()) {
-    found = m_entries.emplace(key, Entry{object, parent, 0, 0, nullptr}).first;
-  }
-  found->second.version = version;
-  found->second.lastUse = ++m_clock;
-  found->second.program = program;
-  evict(found->second);
+  if (document != nullptr) document->noteReads(program->reads());
   return program;
 }
 
@@ -65,7 +76,7 @@ void ProgramCache::evict(const Entry& kept) {
     const bool running = &entry->second == &kept || entry->second.program.use_count() > 1;
     // A recording read before an edit is never replayed again: it goes at
     // once.
-    if (!running && entry->second.version != versionOf(entry->second.object, entry->second.parent)) {
+    if (!running && !entry->second.program->reads().current()) {
       entry = m_entries.erase(entry);
       continue;
     }
@@ -84,15 +95,22 @@ void ProgramCache::evict(const Entry& kept) {
 
 std::shared_ptr<content::ContentParser> ProgramCache::find(
     const store::Dictionary& stream, const store::OptionalObject<store::Dictionary>& parentResources) {
-  return findOrParse(stream, parentResources,
-                     [&] { return content::makeStreamContentParser(m_context, stream, nullptr, parentResources); });
+  return findOrParse(
+      stream, parentResources,
+      [&] { return content::makeStreamContentParser(m_context, stream, nullptr, parentResources); },
+      [&](store::ObjectReads& reads) {
+        if (stream.heap() != nullptr) reads.noteObject(*stream.heap());
+      });
 }
 
 std::shared_ptr<content::ContentParser> ProgramCache::findPage(store::Store& store, const store::Dictionary& page) {
-  return findOrParse(page, std::nullopt, [&] {
-    return std::make_shared<content::ContentParser>(m_context, std::make_unique<store::PageContentSource>(store, page),
-                                                    nullptr);
-  });
+  return findOrParse(
+      page, std::nullopt,
+      [&] {
+        return std::make_shared<content::ContentParser>(
+            m_context, std::make_unique<store::PageContentSource>(store, page), nullptr);
+      },
+      [&](store::ObjectReads& reads) { reads.noteEntries(page, kPageContentKeys, std::size(kPageContentKeys)); });
 }
 
 }  // namespace quorrin::pdf::render

@@ -17,15 +17,19 @@ namespace quorrin::pdf::render {
 // page, so the object's identity (its heap and slot) cannot be reused while
 // the entry lives. A recording holds what it read from objects it reached
 // through references (a graphics state's values, a form's matrix and box,
-// the components of a colour space), so an entry remembers the document's
-// edit generation (store::Store::editGeneration) it was read under: after
-// any edit of the document (an annotation given a new appearance, a
-// resource of the page changed) every content is parsed again on its next
-// use, so an edit never paints a stale program. An object outside any store
-// is followed by its own edit count and that of the parent resources. At
-// most kMaxEntries programs and, beyond the one asked for, a budget of
-// bytes of recordings (kMaxBytes unless given) are kept, the least recently
-// used going first. One per document, on its core thread.
+// the components of a colour space), so it notes every object it read
+// (store::ObjectReads): the objects the store resolved while the content
+// was set up and parsed, the stream itself (its dictionary and data), and
+// by value the page entries a page's content comes from and the parent
+// resources. A recording one of whose objects was edited is parsed again
+// on its next use, so an edit never paints a stale program, while the
+// recordings that read nothing edited stay (an annotation added to one
+// page leaves the other pages' recordings, and the page's own, in place).
+// A lookup inside a read scope (a page's text, its content bounds) notes
+// the recording's reads there too. At most kMaxEntries programs and,
+// beyond the one asked for, a budget of bytes of recordings (kMaxBytes
+// unless given) are kept, the least recently used going first. One per
+// document, on its core thread.
 class ProgramCache {
  public:
   static constexpr size_t kMaxEntries = 256;
@@ -67,19 +71,24 @@ class ProgramCache {
     store::Dictionary object;
     // Held so that the parent's identity is not reused while the entry lives.
     store::OptionalObject<store::Dictionary> parent;
-    // The version of the object and the parent resources it was read
-    // under: the document's edit generation plus their edit counts.
-    uint64_t version;
     uint64_t lastUse;
     std::shared_ptr<content::ContentParser> program;
   };
 
-  // The cached program of `object`, else (and when that one is running: a
-  // glyph that shows itself gets a parser of its own) what `parse()` makes.
-  template <typename Parse>
+  // The cached program of `object` while what it read is unedited, else
+  // (and when that one is running: a glyph that shows itself gets a parser
+  // of its own) what `parse()` makes, its set-up's reads and those
+  // `noteObject(reads)` notes given to the program. The program's reads are
+  // noted in the read scopes open now.
+  template <typename Parse, typename NoteObject>
   std::shared_ptr<content::ContentParser> findOrParse(const store::Dictionary& object,
                                                       const store::OptionalObject<store::Dictionary>& parent,
-                                                      Parse parse);
+                                                      Parse parse, NoteObject noteObject);
+  // A new program from `parse()`, noting what its set-up reads.
+  template <typename Parse, typename NoteObject>
+  std::shared_ptr<content::ContentParser> parseNoting(const store::Dictionary& object,
+                                                      const store::OptionalObject<store::Dictionary>& parent,
+                                                      Parse parse, NoteObject noteObject);
   // Drops the programs read before an edit of what they read, then least
   // recently used ones past kMaxEntries or the budget, keeping `kept` (the
   // one just parsed) and those running now.

@@ -83,6 +83,7 @@ imaging::GlyphImage* Type3GlyphSet::renderGlyph(TransientHeap& heap, int32_t gly
   auto* image = static_cast<imaging::GlyphImage*>(into.alloc(sizeof(imaging::GlyphImage)));
   *image = imaging::GlyphImage{{}, glyphId, phaseX + phaseY * 256, box.x0, box.y0, box.x0 + int32_t(width),
                                box.y0 + int32_t(height), int32_t(width), pixels};
+  const store::ObjectReadScope reads(m_font.charProcs().store(), m_reads);
   const std::optional<store::Dictionary> procedure =
       glyphId > 0 ? m_font.glyphProcedure(static_cast<uint32_t>(glyphId)) : std::nullopt;
   if (!procedure || width == 0 || height == 0) return image;
@@ -106,23 +107,22 @@ Type3GlyphSet& Type3GlyphSets::find(PaintCaches& caches, const text::Type3Font& 
                                     const imaging::Matrix& textToDevice,
                                     const store::OptionalObject<store::Dictionary>& resources) {
   const Key key{&font, {textToDevice.a, textToDevice.b, textToDevice.c, textToDevice.d}};
-  const store::Store* document = font.charProcs().store();
-  const uint64_t generation = document != nullptr ? document->editGeneration() : 0;
+  store::Store* const document = font.charProcs().store();
   auto found = m_sets.find(key);
-  // Masks painted before an edit go, unless a mask of the set is being
-  // rendered now (the set is in use further up).
-  if (found != m_sets.end() && found->second.generation != generation && nesting == 0) {
+  // Masks painted before an edit of what they read go, unless a mask of the
+  // set is being rendered now (the set is in use further up).
+  if (found != m_sets.end() && nesting == 0 && !found->second.set->reads().current()) {
     m_sets.erase(found);
     found = m_sets.end();
   }
   if (found == m_sets.end()) {
     auto set = std::make_unique<Type3GlyphSet>(m_context, caches, font, textToDevice, resources);
-    Entry entry{RCPtr<CountedObject>::share(m_context, const_cast<text::Type3Font*>(&font)), std::move(set), generation,
-                0};
+    Entry entry{RCPtr<CountedObject>::share(m_context, const_cast<text::Type3Font*>(&font)), std::move(set), 0};
     found = m_sets.emplace(key, std::move(entry)).first;
   }
   found->second.lastUse = ++m_clock;
   Type3GlyphSet& set = *found->second.set;
+  if (document != nullptr) document->noteReads(set.reads());
   evict(&set);
   return set;
 }

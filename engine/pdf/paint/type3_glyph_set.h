@@ -2,14 +2,15 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 
 #include "base/matrix.h"
 #include "base/rect.h"
 #include "pdf/store/object.h"
+#include "pdf/store/object_reads.h"
 #include "raster/glyph_run_source.h"
 #include "runtime/counted.h"
 #include "runtime/transient_heap.h"
@@ -55,6 +56,9 @@ class Type3GlyphSet final : public imaging::GlyphStrike {
   [[nodiscard]] const IntRect& box() const { return m_box; }
   // Bytes the kept masks take.
   [[nodiscard]] size_t footprint() const { return m_heap.totalBytes(); }
+  // What the masks rendered so far read: their procedures, the resources
+  // and forms those name.
+  [[nodiscard]] store::ObjectReads& reads() { return m_reads; }
 
  private:
   AppContext& m_context;
@@ -65,13 +69,12 @@ class Type3GlyphSet final : public imaging::GlyphStrike {
   store::OptionalObject<store::Dictionary> m_resources;
   IntRect m_box;
   TransientHeap m_heap;
+  store::ObjectReads m_reads;
 };
 
 // The Type 3 glyph sets of a document, by font and matrix; each holds its
-// font. A set remembers the document's edit generation
-// (store::Store::editGeneration) its masks were painted under: the
-// procedures read their streams, resources and forms through references,
-// so after any edit of the document a set is made anew on its next use.
+// font. A set notes what its masks read (Type3GlyphSet::reads): once one
+// of those objects is edited, the set is made anew on its next use.
 // At most kMaxSets are kept, their masks taking at most kMaxBytes when a
 // run begins, the least recently used going first.
 class Type3GlyphSets {
@@ -104,7 +107,6 @@ class Type3GlyphSets {
   struct Entry {
     RCPtr<CountedObject> font;
     std::unique_ptr<Type3GlyphSet> set;
-    uint64_t generation;
     uint64_t lastUse;
   };
 

@@ -6,11 +6,12 @@
 
 #include "pdf/store/decode_stream.h"
 #include "pdf/store/format_error.h"
-#include "runtime/input_stream.h"
 #include "pdf/store/object_crypt.h"
+#include "pdf/store/object_reads.h"
 #include "pdf/store/security_handler.h"
 #include "pdf/store/tokenizer.h"
 #include "runtime/error_record.h"
+#include "runtime/input_stream.h"
 #include "runtime/try_frame.h"
 
 namespace quorrin::pdf::store {
@@ -180,8 +181,28 @@ XRefEntry Store::findEntry(int32_t number) {
 }
 
 Object Store::fromCache(ObjectHeap& heap, Reference reference) {
+  if (m_readScopes != nullptr) noteRead(reference.number, heap);
   if (heap.generation != reference.generation) return Object();
   return Object(&heap.value(), &heap, this);
+}
+
+void Store::noteRead(int32_t number, const ObjectHeap& heap) {
+  CooperativeThread* const thread = m_context.scheduler().current();
+  for (ObjectReadScope* scope = m_readScopes; scope != nullptr; scope = scope->m_next) {
+    if (scope->m_thread == thread) scope->m_reads.noteResolved(*this, number, heap);
+  }
+}
+
+const ObjectHeap* Store::cachedObject(int32_t number) {
+  return static_cast<const ObjectHeap*>(m_objects->find(number));
+}
+
+void Store::noteReads(const ObjectReads& reads) {
+  if (m_readScopes == nullptr || reads.empty()) return;
+  CooperativeThread* const thread = m_context.scheduler().current();
+  for (ObjectReadScope* scope = m_readScopes; scope != nullptr; scope = scope->m_next) {
+    if (scope->m_thread == thread && &scope->m_reads != &reads) scope->m_reads.noteAll(reads);
+  }
 }
 
 Object Store::resolveReference(Reference reference) {
@@ -352,8 +373,7 @@ void Store::useRebuiltTableIfBetter() {
   const int64_t readStart = m_xrefStart;
   m_rebuilt = true;
   m_xrefStart = 0;
-  m_objects.reset();
-  m_objects.emplace(m_context);
+  resetObjectCache();
   bool better = withTryFrame(
       m_context,
       [&] {
@@ -368,8 +388,7 @@ void Store::useRebuiltTableIfBetter() {
   // The scan reaches no more than the table did: keep the table.
   m_rebuilt = false;
   m_xrefStart = readStart;
-  m_objects.reset();
-  m_objects.emplace(m_context);
+  resetObjectCache();
 }
 
 XRefEntry Store::repairedEntry(int32_t number) {
@@ -385,45 +404,65 @@ XRefEntry Store::repairedEntry(int32_t number) {
   return m_repair ? m_repair->lookupEntry(number) : XRefEntry{};
 }
 
+Slot Store::emptyValue(TransientHeap& memory, ObjectType type) {
+  switch (type) {
+    case ObjectType::kBoolean:
+      return Slot{type, 0};
+    case ObjectType::kInteger:
+      return integerSlot(0);
+    case ObjectType::kReal:
+      return realSlot(0.0f);
+    case ObjectType::kName:
+    case ObjectType::kString:
+      return textSlot(type, newTextCell(memory, "", 0, 0));
+    case ObjectType::kArray:
+    case ObjectType::kDictionary:
+      return Slot{type, reinterpret_cast<uintptr_t>(newContainer(memory, nextContainerSerial(), -1))};
+    case ObjectType::kBoxedInteger: {
+      auto* cell = static_cast<BoxedCell*>(memory.alloc(sizeof(BoxedCell)));
+      cell->value = 0;
+      return Slot{type, reinterpret_cast<uintptr_t>(cell)};
+    }
+    default:
+      return Slot{ObjectType::kNull, 0};
+  }
+}
+
+void Store::listCreated(ObjectHeap& heap) {
+  heap.changeState = ObjectHeap::kCreated;
+  m_changed.reserve(m_changed.size() + 1);
+  heap.addRef();
+  m_changed.push_back(&heap);
+  // A reference that resolved to nothing may name it now.
+  ++m_editGeneration;
+}
+
 RCPtr<ObjectHeap> Store::createObjectHeap(Reference reference, ObjectType type) {
   RCPtr<ObjectHeap> heap = newCounted<ObjectHeap>(m_context, m_context);
   heap->number = reference.number;
   heap->generation = reference.generation;
-  TransientHeap& memory = heap->heap();
-  Slot value{ObjectType::kNull, 0};
-  switch (type) {
-    case ObjectType::kBoolean: value = Slot{type, 0}; break;
-    case ObjectType::kInteger: value = integerSlot(0); break;
-    case ObjectType::kReal: value = realSlot(0.0f); break;
-    case ObjectType::kName:
-    case ObjectType::kString: value = textSlot(type, newTextCell(memory, "", 0, 0)); break;
-    case ObjectType::kArray:
-    case ObjectType::kDictionary:
-      value = Slot{type, reinterpret_cast<uintptr_t>(newContainer(memory, nextContainerSerial(), -1))};
-      break;
-    case ObjectType::kBoxedInteger: {
-      auto* cell = static_cast<BoxedCell*>(memory.alloc(sizeof(BoxedCell)));
-      cell->value = 0;
-      value = Slot{type, reinterpret_cast<uintptr_t>(cell)};
-      break;
-    }
-    default: break;
-  }
-  heap->values().push(value);
-  heap->changeState = ObjectHeap::kCreated;
-  m_changed.reserve(m_changed.size() + 1);
-  heap->addRef();
-  m_changed.push_back(heap.get());
-  // A reference that resolved to nothing may name it now.
-  ++m_editGeneration;
+  heap->values().push(emptyValue(heap->heap(), type));
+  listCreated(*heap);
   return heap;
 }
 
 Object Store::createObject(ObjectType type) {
   if (m_highestObjectNumber >= INT32_MAX - 1) raiseRuntimeError(kLimitExceeded);
   Reference reference{m_highestObjectNumber + 1, 0};
-  RCPtr<ObjectHeap> heap = createObjectHeap(reference, type);
   m_highestObjectNumber = reference.number;
+  // A reference to the number found nothing before: its cached empty
+  // object becomes the new one, so that the cache keeps one object per
+  // number and what read the empty one sees an edit.
+  if (CountedObject* cached = m_objects->find(reference.number)) {
+    ObjectHeap& heap = *static_cast<ObjectHeap*>(cached);
+    heap.number = reference.number;
+    heap.generation = reference.generation;
+    heap.value() = emptyValue(heap.heap(), type);
+    ++heap.editCount;
+    listCreated(heap);
+    return Object(&heap.value(), &heap, this);
+  }
+  RCPtr<ObjectHeap> heap = createObjectHeap(reference, type);
   m_objects->insert(reference.number, *heap, 0, heap->heap().totalBytes());
   return Object(&heap->value(), heap.get(), this);
 }
@@ -475,10 +514,17 @@ bool Store::openSecurityHandler(std::string_view handlerName, const char* passwo
   // are any.
   const bool decrypts = dynamic_cast<security::NoEncryptionHandler*>(m_security.get()) == nullptr;
   if (decrypts && m_changed.empty()) {
-    m_objects.reset();
-    m_objects.emplace(m_context);
+    resetObjectCache();
   }
   return m_security->isAuthorized();
+}
+
+void Store::resetObjectCache() {
+  m_objects.reset();
+  m_objects.emplace(m_context);
+  // What was read from the objects cached before cannot be followed.
+  ++m_objectCacheResets;
+  ++m_editGeneration;
 }
 
 void Store::markModified(ObjectHeap& heap) {

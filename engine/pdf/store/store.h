@@ -31,6 +31,9 @@ class ContentParser;
 
 namespace quorrin::pdf::store {
 
+class ObjectReads;
+class ObjectReadScope;
+
 // A set of disjoint byte ranges [start, end); touching or overlapping ranges
 // merge when added.
 class ByteRangeSet {
@@ -110,13 +113,22 @@ class Store {
   [[nodiscard]] XRefEntry findEntry(int32_t number);
 
   // The referenced object (counted), or the null object for a free or
-  // missing object or a generation mismatch. Raises what loading raises.
+  // missing object or a generation mismatch. The object answered (the empty
+  // one for a missing object) is noted in the read scopes open on this core
+  // thread (ObjectReadScope). Raises what loading raises.
   [[nodiscard]] Object resolveReference(Reference reference);
   [[nodiscard]] Object getObject(Reference reference) { return resolveReference(reference); }
   // Loads an object into a new heap (holding a null value when the object
   // is missing). Raises runtime code 2 for malformed objects or a load that
   // needs itself.
   [[nodiscard]] RCPtr<ObjectHeap> loadObject(Reference reference);
+  // The heap the object cache holds for object `number` now, or null; it
+  // counts as a use of the entry.
+  [[nodiscard]] const ObjectHeap* cachedObject(int32_t number);
+  // How often the object cache was emptied (the objects read again through
+  // a security handler, or through the table a scan rebuilt): what was read
+  // from the objects before cannot be compared with them.
+  [[nodiscard]] uint32_t objectCacheResets() const { return m_objectCacheResets; }
   // Parses one object at the stream's position into a new heap. With
   // `reference` and `readHeader` the "n g obj" header is read first (its
   // number must match unless `allowMismatch`).
@@ -128,7 +140,9 @@ class Store {
                                               security::ObjectCrypt* crypt = nullptr);
 
   // A new object of `type` numbered highest + 1, generation 0, marked
-  // created and cached.
+  // created and cached. An empty object a reference to that number found
+  // before is taken out of the cache and counts as edited, so that what
+  // looked for the object and did not find it goes stale.
   [[nodiscard]] Object createObject(ObjectType type);
   // A new heap for {number, generation} holding an empty value of `type`,
   // marked created.
@@ -136,10 +150,14 @@ class Store {
   // Marks an object changed (unchanged objects become modified) and lists it.
   void markModified(ObjectHeap& heap);
   // Moves with every edit of an object of the store and every object
-  // created. What was derived from the objects and may have read any of
-  // them through references (a content's recording reads its resources so)
-  // is stale once this differs from the value it was derived under.
+  // created. While it stays, nothing derived from the objects is stale:
+  // results that note what they read (ObjectReads) check their reads only
+  // once it moved, and a result that cannot note its reads is stale once it
+  // differs from the value it was derived under.
   [[nodiscard]] uint64_t editGeneration() const { return m_editGeneration; }
+  // Notes `reads` (those of a result read earlier, which a cache answers
+  // from) in the read scopes open on this core thread.
+  void noteReads(const ObjectReads& reads);
   // Marks an object no longer part of the document: saves leave a created
   // object so marked out, with the created objects only it refers to, while
   // nothing written refers to it. An object read from the file stays there.
@@ -275,6 +293,16 @@ class Store {
   // for all the objects read from it in a row. Raises what decoding raises.
   [[nodiscard]] RCPtr<ObjectStreamIndex> objectStreamIndex(const Dictionary& stream);
   Object fromCache(ObjectHeap& heap, Reference reference);
+  // Empties the object cache (objectCacheResets).
+  void resetObjectCache();
+  // An empty value of `type` in `memory` (null for a type without one).
+  [[nodiscard]] Slot emptyValue(TransientHeap& memory, ObjectType type);
+  // Marks `heap` created and lists it as changed.
+  void listCreated(ObjectHeap& heap);
+  // Notes object `number`, `heap` in the cache, in the read scopes open on
+  // this core thread.
+  void noteRead(int32_t number, const ObjectHeap& heap);
+  friend class ObjectReadScope;
 
   AppContext& m_context;
   BlockSource& m_file;
@@ -302,6 +330,9 @@ class Store {
   std::vector<int32_t> m_loading;
   std::vector<ObjectHeap*> m_changed;  // counted
   uint64_t m_editGeneration = 0;
+  uint32_t m_objectCacheResets = 0;
+  // The read scopes open, newest first, of every core thread.
+  ObjectReadScope* m_readScopes = nullptr;
   uint32_t m_containerCounter = 0;
   // The table of a scan over the whole file, built when an object is not
   // where the cross-reference data says.

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "pdf/content/page_text.h"
+#include "pdf/store/object_reads.h"
 #include "pdf/text/glyph_emitter.h"
 #include "pdf/text/page_lines.h"
 #include "runtime/counted.h"
@@ -33,12 +34,13 @@ class CachedPageText final : public CountedObject {
   PageLines m_lines;
 };
 
-// The text of a document's pages, built once per page, text state,
-// rotation and edit generation of the document (store::Store::
-// editGeneration: a page's text reads its resources, forms and annotations
-// through references, so any edit builds it anew), and kept under the
-// context's cache bookkeeping (its build time as cost), which purges the
-// texts of earlier generations as no request finds them again. One per
+// The text of a document's pages, built once per page, text state and
+// rotation while none of the objects the build read was edited (the page
+// dictionary with its "Annots", its resources, forms, fonts and
+// annotations: see store::VersionedReads; an edit of another page's objects
+// leaves the text in place), and kept under the context's cache
+// bookkeeping (its build time as cost), which purges the texts built
+// before an edit as no request finds them again. One per
 // document, on its core thread; the fonts and the document's program cache
 // must outlive it.
 class PageTextCache {
@@ -52,14 +54,21 @@ class PageTextCache {
 
  private:
   // The words of a request that tell texts apart.
-  struct Key {
+  struct Request {
     int32_t page;
     uint32_t state[2];
     int32_t rotation;
-    uint64_t generation;
+    friend bool operator<(const Request& a, const Request& b) {
+      return std::tie(a.page, a.state[0], a.state[1], a.rotation) <
+             std::tie(b.page, b.state[0], b.state[1], b.rotation);
+    }
+  };
+  // A request and the version of what its text read.
+  struct Key {
+    Request request;
+    uint32_t version;
     friend bool operator<(const Key& a, const Key& b) {
-      return std::tie(a.page, a.state[0], a.state[1], a.rotation, a.generation) <
-             std::tie(b.page, b.state[0], b.state[1], b.rotation, b.generation);
+      return std::tie(a.request, a.version) < std::tie(b.request, b.version);
     }
   };
 
@@ -67,6 +76,7 @@ class PageTextCache {
   FontCache& m_fonts;
   render::ProgramCache& m_programs;
   EmitOptions m_options;
+  store::VersionedReads<Request> m_reads;
   CountedCache<Key> m_entries;
 };
 

@@ -333,6 +333,10 @@ TEST_F(FontTest, CacheLoadsAFontAgainAfterAnEditOfWhatItRead) {
   EXPECT_EQ(cache->textMap(dictionary).get(), map);
   EXPECT_FLOAT_EQ(advance(), 0.5f);
   EXPECT_EQ(unicode(), 0x41u);
+  // An object created and edited that the font did not read leaves both.
+  Dictionary(m_store->createObject(store::ObjectType::kDictionary)).setInteger("N", 1);
+  EXPECT_EQ(cache->get(dictionary).get(), loaded);
+  EXPECT_EQ(cache->textMap(dictionary).get(), map);
 
   store::Array(get(3)).setReal(0, 250.0f);
   EXPECT_FLOAT_EQ(advance(), 0.25f);

@@ -155,15 +155,20 @@ TEST_F(ContentBoundsTest, FormsAddTheirPathsThroughTheirMatrixInsideTheirBBox) {
 TEST_F(ContentBoundsTest, ComputedOncePerPageEntry) {
   load("0 w 10 10 20 20 re f");
   PaintCaches caches(context);
-  const uint64_t generation = m_store->editGeneration();
-  EXPECT_EQ(caches.pageBounds(0, generation).x0, kBoundsNotComputed.x0);
+  EXPECT_EQ(caches.pageBounds(0).bounds.x0, kBoundsNotComputed.x0);
   expectNear(pageContentBounds(*m_store, 0, caches), FloatRect{10, 10, 30, 30}, 1e-3f);
-  expectNear(caches.pageBounds(0, generation), FloatRect{10, 10, 30, 30}, 1e-3f);
+  expectNear(caches.pageBounds(0).bounds, FloatRect{10, 10, 30, 30}, 1e-3f);
   // A computed entry is answered as it stands, the content not run again.
-  caches.pageBounds(0, generation) = FloatRect{1, 2, 3, 4};
+  caches.pageBounds(0).bounds = FloatRect{1, 2, 3, 4};
   expectNear(pageContentBounds(*m_store, 0, caches), FloatRect{1, 2, 3, 4}, 0);
-  // Under another edit generation the entry is computed anew.
-  EXPECT_EQ(caches.pageBounds(0, generation + 1).x0, kBoundsNotComputed.x0);
+  // An object created, or an edit of an object the bounds did not read,
+  // leaves the entry; an edit of the content stream they read does not.
+  store::Dictionary(m_store->createObject(store::ObjectType::kDictionary)).setInteger("N", 1);
+  expectNear(caches.pageBounds(0).bounds, FloatRect{1, 2, 3, 4}, 0);
+  const std::string wider = "0 w 10 10 30 20 re f";
+  store::Dictionary(get(4)).setStreamData(wider.data(), wider.size());
+  EXPECT_EQ(caches.pageBounds(0).bounds.x0, kBoundsNotComputed.x0);
+  expectNear(pageContentBounds(*m_store, 0, caches), FloatRect{10, 10, 40, 30}, 1e-3f);
 }
 
 // The bounds read the page's forms and fonts through references: each

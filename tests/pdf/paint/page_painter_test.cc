@@ -937,21 +937,104 @@ TEST_F(PagePainterTest, EditsOfObjectsReadThroughReferencesShowInTheNextPaint) {
   }
 }
 
-// After an edit the recordings read before it are never replayed: the
-// next recording that comes in drops them, also those no content draws any
-// more.
+// After an edit the recordings that read an edited object are never
+// replayed: the next recording that comes in drops them, also those no
+// content draws any more. The others stay.
 TEST_F(PagePainterTest, RecordingsReadBeforeAnEditGoWithTheNextRecording) {
-  load("/X Do", "/XObject << /X 4 0 R >>",
-       {stream("/Type /XObject /Subtype /Form /BBox [0 0 40 40]", "1 0 0 rg 0 0 10 10 re f")});
+  load("/X Do /Y Do", "/XObject << /X 4 0 R /Y 5 0 R >>",
+       {stream("/Type /XObject /Subtype /Form /BBox [0 0 40 40]", "1 0 0 rg 0 0 10 10 re f"),
+        stream("/Type /XObject /Subtype /Form /BBox [0 0 40 40]", "0 1 0 rg 20 20 10 10 re f")});
   PaintCaches caches(context);
   const imaging::Matrix device{1, 0, 0, -1, 0, kSize};
   (void)draw(kSize, device, &caches);
-  EXPECT_EQ(caches.programs().size(), 2u);
-  const std::string plain = "0 0 1 rg 0 0 10 10 re f";
-  store::Dictionary(get(5)).setStreamData(plain.data(), plain.size());
+  EXPECT_EQ(caches.programs().size(), 3u);
+  // Form X edited and no longer drawn; form Y drawn as before.
+  const std::string red = "1 0 0 rg 0 0 5 5 re f";
+  store::Dictionary(get(4)).setStreamData(red.data(), red.size());
+  const std::string plain = "0 0 1 rg 0 0 10 10 re f /Y Do";
+  store::Dictionary(get(6)).setStreamData(plain.data(), plain.size());
+  const store::OptionalObject<store::Dictionary> pageResources =
+      store::Dictionary(m_store->pageDictionary(0).get("Resources"));
+  const content::ContentParser* formY = caches.programs().find(store::Dictionary(get(5)), pageResources).get();
   pixels = draw(kSize, device, &caches);
   EXPECT_EQ(at(5, 5), "0,0,255");
-  EXPECT_EQ(caches.programs().size(), 1u);
+  EXPECT_EQ(at(25, 25), "0,255,0");
+  EXPECT_EQ(caches.programs().size(), 2u);
+  EXPECT_EQ(caches.programs().find(store::Dictionary(get(5)), pageResources).get(), formY);
+}
+
+// Two pages, each with a graphics state of its own; page 1 draws the form
+// 8. An edit stales the recordings that read the edited object and leaves
+// the others cached: the next paint replays the same recording.
+TEST_F(PagePainterTest, AnEditStalesOnlyTheRecordingsThatReadTheEditedObject) {
+  struct EditCase {
+    const char* label;
+    std::function<void()> edit;
+    bool firstStale;
+    bool secondStale;
+  };
+  const auto page = [this](int index) { return m_store->pageDictionary(index); };
+  // What adding an annotation with an appearance to page 2 writes.
+  const auto annotate = [&] {
+    const store::Object list = m_store->createObject(store::ObjectType::kArray);
+    page(1).setReference("Annots", store::Reference{list.heap()->number, 0});
+    store::Dictionary annotation(m_store->createObject(store::ObjectType::kDictionary));
+    annotation.setName("Subtype", "Ink");
+    annotation.setReference("P", m_store->pageReference(1));
+    const store::Reference appearance = m_store->createStreamObject();
+    const std::string ink = "0 0 1 RG 2 w 5 5 m 30 30 l S";
+    store::Dictionary(m_store->resolveReference(appearance)).setStreamData(ink.data(), ink.size());
+    annotation.setReference("AP", appearance);
+    store::Array(list).appendReference(store::Reference{annotation.heap()->number, 0});
+  };
+  const std::vector<EditCase> cases = {
+      {"page 1's graphics state", [this] { store::Dictionary(get(7)).setReal("ca", 1.0f); }, true, false},
+      {"page 2's graphics state", [this] { store::Dictionary(get(9)).setReal("ca", 1.0f); }, false, true},
+      {"the form page 1 draws", [this] { store::Array(store::Dictionary(get(8)).get("BBox")).setReal(2, 5.0f); }, true,
+       false},
+      {"page 2's content stream",
+       [this] {
+         const std::string blue = "/GS gs 0 0 1 rg 0 0 10 10 re f";
+         store::Dictionary(get(6)).setStreamData(blue.data(), blue.size());
+       },
+       false, true},
+      {"page 1's own resources", [&] { page(0).getDictionary("Resources").setInteger("Unused", 1); }, true, false},
+      {"an annotation added to page 2", annotate, false, false},
+      {"page 2 turned", [&] { page(1).setInteger("Rotate", 90); }, false, false},
+      {"an object created", [this] { (void)m_store->createObject(store::ObjectType::kDictionary); }, false, false},
+  };
+  for (const EditCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    PdfBuilder pdf;
+    pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 40 40] >>");
+    pdf.object(3,
+               "<< /Type /Page /Parent 2 0 R /Contents 5 0 R "
+               "/Resources << /ExtGState << /GS 7 0 R >> /XObject << /X 8 0 R >> >> >>");
+    pdf.object(4, "<< /Type /Page /Parent 2 0 R /Contents 6 0 R /Resources << /ExtGState << /GS 9 0 R >> >> >>");
+    pdf.object(5, stream("", "/GS gs /X Do"));
+    pdf.object(6, stream("", "/GS gs 1 0 0 rg 0 0 10 10 re f"));
+    pdf.object(7, "<< /ca 0.5 >>");
+    pdf.object(8, stream("/Type /XObject /Subtype /Form /BBox [0 0 40 40]", "1 0 0 rg 0 0 10 10 re f"));
+    pdf.object(9, "<< /ca 0.5 >>");
+    open(pdf.classic("/Root 1 0 R"));
+    PaintCaches caches(context);
+    const imaging::Matrix device{1, 0, 0, -1, 0, kSize};
+    const auto paintBoth = [&] {
+      std::vector<uint8_t> rgb(static_cast<size_t>(kSize * kSize * 3), 255);
+      const PageTarget target{rgb.data(), kSize * 3, kSize, kSize, 3, {0, 1, 2}, false};
+      drawPageContent(*m_store, page(0), device, target, &caches);
+      drawPageContent(*m_store, page(1), device, target, &caches);
+    };
+    const auto recording = [&](int index) { return caches.programs().findPage(*m_store, page(index)).get(); };
+    paintBoth();
+    const content::ContentParser* first = recording(0);
+    const content::ContentParser* second = recording(1);
+    c.edit();
+    EXPECT_EQ(recording(0) != first, c.firstStale);
+    EXPECT_EQ(recording(1) != second, c.secondStale);
+    paintBoth();
+  }
 }
 
 TEST_F(PagePainterTest, RecordingsPastTheByteBudgetGoFirstUnlessRunning) {

@@ -16,6 +16,7 @@
 #include "../../test_io.h"
 #include "document_dump.h"
 #include "pdf/store/object_crypt.h"
+#include "pdf/store/object_reads.h"
 #include "pdf/store/security_crypto.h"
 #include "pdf/store/security_handler.h"
 #include "pdf_test_support.h"
@@ -127,6 +128,24 @@ TEST_F(SecurityCaseTest, EmptyUserPasswordOpensAtOnce) {
     EXPECT_EQ(Dictionary(store.trailer().get("Info")).get("Author").stringBytes(), "short");
     std::remove(path.c_str());
   }
+}
+
+// Objects read as stored before the password opened the document are read
+// again through the handler: what was derived from them is stale.
+TEST_F(SecurityCaseTest, ReadsNotedBeforeTheHandlerOpenedGoStale) {
+  std::string path = encryptWithQpdf("reads", "--encrypt user own 128 --use-aes=y --");
+  Store& store = open(readFile(path));
+  ObjectReads reads;
+  {
+    const ObjectReadScope scope(&store, reads);
+    (void)store.trailer().get("Info");
+    (void)store.pageDictionary(0);
+  }
+  EXPECT_TRUE(reads.current());
+  ASSERT_TRUE(store.openSecurityHandler("Standard", "user"));
+  EXPECT_FALSE(reads.current());
+  EXPECT_EQ(Dictionary(store.trailer().get("Info")).get("Author").stringBytes(), "short");
+  std::remove(path.c_str());
 }
 
 TEST_F(SecurityCaseTest, LongPasswordsAreCutToTheRevisionsLimit) {

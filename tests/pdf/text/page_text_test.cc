@@ -442,6 +442,96 @@ TEST_F(PageTextTest, EditsOfObjectsReadThroughReferencesShowInTheNextText) {
   }
 }
 
+// Two pages in one font: an edit builds again the texts that read the
+// edited object and leaves the other page's text cached.
+TEST_F(PageTextTest, AnEditBuildsAgainOnlyTheTextsThatReadTheEditedObject) {
+  struct Case {
+    const char* label;
+    std::function<void()> edit;
+    bool firstBuilt;
+    const char* second;
+  };
+  const auto annotate = [this] {
+    // What adding a free-text annotation with its appearance to page 2
+    // writes.
+    store::Dictionary page = m_store->pageDictionary(1);
+    const store::Object list = m_store->createObject(store::ObjectType::kArray);
+    page.setReference("Annots", store::Reference{list.heap()->number, 0});
+    store::Dictionary annotation(m_store->createObject(store::ObjectType::kDictionary));
+    annotation.setName("Subtype", "FreeText");
+    annotation.setReference("P", m_store->pageReference(1));
+    const store::Reference form = m_store->createStreamObject();
+    store::Dictionary appearance(m_store->resolveReference(form));
+    appearance.setName("Subtype", "Form");
+    appearance.setReference("Resources", store::Reference{11, 0});
+    const std::string shown = "BT /T 10 Tf 0 0 Td (Note) Tj ET";
+    appearance.setStreamData(shown.data(), shown.size());
+    store::Array(list).appendReference(store::Reference{annotation.heap()->number, 0});
+    store::Dictionary ap(m_store->createObject(store::ObjectType::kDictionary));
+    ap.setReference("N", form);
+    annotation.setReference("AP", store::Reference{ap.heap()->number, 0});
+    store::Array rect = annotation.getOrCreateArray("Rect");
+    store::Array box = appearance.getOrCreateArray("BBox");
+    for (const float corner : {100.0f, 100.0f, 600.0f, 600.0f}) {
+      rect.setReal(rect.count(), corner);
+      box.setReal(box.count(), corner - 100.0f);
+    }
+  };
+  const Case cases[] = {
+      {"an annotation added to page 2", annotate, false, "Two\n\nNote\n"},
+      {"page 2's content",
+       [this] {
+         const std::string content = "BT /T 10 Tf 72 700 Td (Second) Tj ET";
+         store::Dictionary(get(10)).setStreamData(content.data(), content.size());
+       },
+       false, "Second\n"},
+      {"the map of the font both pages use",
+       [this] {
+         std::string shifted = kToUnicode;
+         shifted.replace(shifted.find("<20> <7E> <0020>"), 16, "<20> <7E> <0021>");
+         store::Dictionary(get(7)).setStreamData(shifted.data(), shifted.size());
+       },
+       true, "Uxp\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string widths;
+    for (int i = 0; i < 256; ++i) widths += " 500";
+    PdfBuilder pdf;
+    pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.object(2, "<< /Type /Pages /Kids [3 0 R 9 0 R] /Count 2 /MediaBox [0 0 600 800] >>");
+    pdf.object(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources 11 0 R >>");
+    pdf.object(4, streamObject("", "BT /T 10 Tf 72 700 Td (One) Tj ET"));
+    pdf.object(5,
+               "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 500 700] /FontMatrix [0.001 0 0 0.001 0 0] "
+               "/CharProcs << /g 6 0 R >> /Encoding << /Differences [0 /g] >> /FirstChar 0 /LastChar 255 /Widths [" +
+                   widths + "] /ToUnicode 7 0 R >>");
+    pdf.object(6, streamObject("", "500 0 0 0 500 700 d1 0 0 500 700 re f"));
+    pdf.object(7, streamObject("", kToUnicode));
+    pdf.object(9, "<< /Type /Page /Parent 2 0 R /Contents 10 0 R /Resources 11 0 R >>");
+    pdf.object(10, streamObject("", "BT /T 10 Tf 72 700 Td (Two) Tj ET"));
+    pdf.object(11, "<< /Font << /T 5 0 R >> >>");
+    open(pdf.classic("/Root 1 0 R"));
+    FontCache fonts(context);
+    render::ProgramCache programs(context);
+    PageTextCache cache(*m_store, fonts, programs);
+    PageTextRequest request;
+    const RCPtr<CachedPageText> first = cache.get(request);
+    request.pageIndex = 1;
+    const RCPtr<CachedPageText> second = cache.get(request);
+    EXPECT_EQ(second->lines().utf8(), "Two\n");
+    c.edit();
+    request.pageIndex = 0;
+    const RCPtr<CachedPageText> firstNext = cache.get(request);
+    EXPECT_EQ(firstNext.get() != first.get(), c.firstBuilt);
+    EXPECT_EQ(firstNext->lines().utf8(), c.firstBuilt ? "Pof\n" : "One\n");
+    request.pageIndex = 1;
+    const RCPtr<CachedPageText> secondNext = cache.get(request);
+    EXPECT_NE(secondNext.get(), second.get());
+    EXPECT_EQ(secondNext->lines().utf8(), c.second);
+  }
+}
+
 // The recordings in the program cache serve page text and paints alike:
 // page text records the page, the form /X it draws and its annotation's
 // appearance (the same stream, read with no parent resources) when no paint
