@@ -205,9 +205,8 @@ TEST_F(ColorConvertersTest, TintThatFailsFailsEveryTime) {
   for (const char* program :
        {"{ 0.75 sub 1 exch div 0 mul 0.5 add dup dup }", "{ dup 0.5 gt { 1 0 div } if dup dup }"}) {
     SCOPED_TRACE(program);
-    imaging::ChannelConverter* converter =
-        tintSpace("[/Separation /Spot /DeviceRGB 2 0 R]", "0 1", "0 1 0 1 0 1", program)
-            ->createFloatConverter(heap, *rgb, false);
+    RCPtr<imaging::ColorSpace> space = tintSpace("[/Separation /Spot /DeviceRGB 2 0 R]", "0 1", "0 1 0 1 0 1", program);
+    imaging::ChannelConverter* converter = space->createFloatConverter(heap, *rgb, false);
     std::vector<float> clean(70, 0.25f);
     std::vector<float> raising = clean;
     raising[40] = 0.75f;
