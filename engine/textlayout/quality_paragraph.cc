@@ -272,10 +272,7 @@ void QualityParagraph::composeEmptyRest(float* lineWidth, int32_t* auxiliary, fl
   if (auxiliary != nullptr) *auxiliary = 0;
   if (widestWord != nullptr) *widestWord = 0;
   *splitPoint = uft::makeStruct<SplitPoint>(splitPointDescriptor(), 0, 0, 0, 0, m_paragraph);
-  m_lastItemIndex = 0;
-  if (!m_items.empty()) {
-    giveItemsGlyphSets(ProgramHolder(), 0, 0, 0);
-  }
+  giveItemsGlyphSets(ProgramHolder(), 0, 0, 0, m_items.size());
   m_paragraphEnd = 0;
 }
 
@@ -361,11 +358,19 @@ void QualityParagraph::positionLine(int32_t end, float lastRecord[8]) {
   positionItems(run, g, end, lastRecord);
 }
 
-void QualityParagraph::giveItemsGlyphSets(const ProgramHolder& program, int32_t lineStartTag,
-                                          int32_t lineEndTag, float lineWidth) {
+size_t QualityParagraph::itemHolding(int32_t shapingItem) const {
+  const void* key = TextRun::itemUserData(m_paragraph->run, shapingItem);
+  size_t j = 0;
+  for (size_t k = 0; k < m_items.size(); ++k) {
+    if (userKeyOf(*m_items[k].record) == key) j = k;
+  }
+  return j;
+}
+
+void QualityParagraph::giveItemsGlyphSets(const ProgramHolder& program, int32_t lineStartTag, int32_t lineEndTag,
+                                          float lineWidth, size_t count) {
   TextEngine* engine = getTextEngine();
-  for (size_t i = 0; i < m_items.size(); ++i) {
-    m_lastItemIndex = int32_t(i);
+  for (size_t i = 0; i < count; ++i) {
     InlineItem* item = m_items[i].record.get();
     if (auto* object = dynamic_cast<ObjectRecord*>(item)) {
       object->program = program;
@@ -427,8 +432,11 @@ bool QualityParagraph::composeLine(float width, float* lineWidth, int32_t* auxil
   *splitPoint = uft::makeStruct<SplitPoint>(splitPointDescriptor(), nextItem, result.contentEnd,
                                             result.nextStart,
                                             TextRun::itemCount(run) - m_shapedCount, m_paragraph);
-  giveItemsGlyphSets(p.lineProgram, tagAt(run, m_lineStart), tagAt(run, result.contentEnd),
-                     result.setLength);
+  // The line keeps the items up to the one holding the next line's start
+  // (split moves the rest on); those the rest takes get theirs when it
+  // composes its own first line.
+  const size_t reach = last ? m_items.size() : itemHolding(result.nextStart) + 1;
+  giveItemsGlyphSets(p.lineProgram, tagAt(run, m_lineStart), tagAt(run, result.contentEnd), result.setLength, reach);
   return last;
 }
 
@@ -530,13 +538,7 @@ Ref<ListOfGlyphRuns> QualityParagraph::split(const uft::Value& value, int32_t,
     return result;
   }
   m_paragraphEnd = n;
-  size_t j = 0;
-  if (n >= 1) {
-    const void* key = TextRun::itemUserData(run, n);
-    for (size_t k = 0; k < m_items.size(); ++k) {
-      if (userKeyOf(*m_items[k].record) == key) j = k;
-    }
-  }
+  const size_t j = n >= 1 ? itemHolding(n) : 0;
   auto* cut = dynamic_cast<GlyphRunRecord*>(m_items.empty() ? nullptr : m_items[j].record.get());
   if (n >= 1 && cut != nullptr && TextRun::itemUserData(run, n - 1) == TextRun::itemUserData(run, n)) {
     int32_t w = tagAt(run, point->lineEnd - d);
