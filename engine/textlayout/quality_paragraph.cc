@@ -71,6 +71,16 @@ int32_t tagAt(const TextRun* run, int32_t boundary) {
   return boundaryTag(TextRun::boundaryValue(run, boundary));
 }
 
+// The width an item is taken to need when nothing is composed yet: half an
+// em a character of text, an object's advance.
+float estimatedWidth(const InlineItem& item) {
+  if (const auto* run = dynamic_cast<const GlyphRunRecord*>(&item)) {
+    return float(uft::String::length(run->text)) * 0.5f * run->fontSize();
+  }
+  if (const auto* object = dynamic_cast<const ObjectRecord*>(&item)) return object->width;
+  return 0;
+}
+
 // The key the shaping items of an item carry as user data.
 const void* userKeyOf(const InlineItem& item) { return item.shapingKey; }
 
@@ -123,6 +133,7 @@ void QualityParagraph::appendRecord(const std::shared_ptr<InlineItem>& record) {
   if (record == nullptr) return;
   if (RunRecord* runRecord = record->runRecord()) linkRunRecord(runRecord);
   m_items.push_back({record, {}});
+  if (!(estimatedWidth(*record) >= 0)) m_mayNarrow = true;
   m_pending.push_back(record);
   // Annotations count their bases in the shaping run as they are made.
   if (!m_annotations.empty()) appendPending();
@@ -180,16 +191,14 @@ int32_t QualityParagraph::getCharacterCount() {
 }
 
 bool QualityParagraph::isWiderThan(uint32_t n, float w) {
+  const double limit = double(float(n) * w);
   double sum = 0;
   for (const ListEntry& entry : m_items) {
-    InlineItem* item = entry.record.get();
-    if (auto* run = dynamic_cast<GlyphRunRecord*>(item)) {
-      sum += float(uft::String::length(run->text)) * 0.5f * run->fontSize();
-    } else if (auto* object = dynamic_cast<ObjectRecord*>(item)) {
-      sum += object->width;
-    }
+    sum += estimatedWidth(*entry.record);
+    // Without an item of negative width the sum only grows from here.
+    if (sum > limit && !m_mayNarrow) return true;
   }
-  return sum > double(float(n) * w);
+  return sum > limit;
 }
 
 void QualityParagraph::prepare() {
@@ -532,6 +541,7 @@ Ref<ListOfGlyphRuns> QualityParagraph::split(const uft::Value& value, int32_t,
   rest->m_firstItem = point->nextItem;
   rest->m_preparedItems = m_preparedItems;
   rest->m_shapedCount = m_shapedCount;
+  rest->m_mayNarrow = m_mayNarrow;
   *itemWasCut = false;
   if (n >= m) {
     *firstMovedItem = getItemCount();

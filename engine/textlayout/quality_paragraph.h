@@ -113,6 +113,10 @@ class QualityParagraph final : public ListOfGlyphRuns {
   bool m_cjk = false;
   bool m_reordered = false;
   bool m_cutInsideWord = false;  // of the last composed line
+  // Some item's estimated width is negative (or not a number): the
+  // estimate of the items may shrink as it is summed. A split's rest takes
+  // the flag of the list it comes from.
+  bool m_mayNarrow = false;
 
   friend class QualityAnnotation;
   friend void moveAnnotations(QualityParagraph& from, QualityParagraph& rest, int32_t firstItem);

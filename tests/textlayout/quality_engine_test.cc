@@ -298,6 +298,29 @@ TEST_F(AhemParagraphs, WidthEstimateCountsHalfAnEmAByte) {
   EXPECT_FLOAT_EQ(width, 45);
 }
 
+TEST_F(AhemParagraphs, WidthEstimateTakesOffObjectsOfNegativeWidth) {
+  // 25 + 20 - 15 + 5 px: the runs before the object pass 35 px, the whole
+  // does not, on the paragraph and on the rest after its first line.
+  Ref<ListOfGlyphRuns> list = paragraph();
+  list->appendItem(run("aaaa ").get());
+  list->appendItem(run("bbbb").get());
+  Ref<ExternalObject> box =
+      engine->createExternalObject(-15, 0, atom(atoms::k_horizontal_tb), parseLocale(text("en")), 0, 0);
+  list->appendItem(box.get());
+  list->appendItem(run("c").get());
+  EXPECT_FALSE(list->isWiderThan(1, 35));
+  EXPECT_TRUE(list->isWiderThan(1, 34.9f));
+  float width = 0;
+  uft::Value point;
+  ASSERT_FALSE(list->composeLine(50, &width, nullptr, nullptr, &point, 0, 0));
+  int32_t moved = 0;
+  bool cut = false;
+  Ref<ListOfGlyphRuns> rest = list->split(point, 0, &moved, &cut, 0);
+  ASSERT_EQ(moved, 1);
+  EXPECT_FALSE(rest->isWiderThan(1, 10));
+  EXPECT_TRUE(rest->isWiderThan(1, 9.9f));
+}
+
 TEST_F(AhemParagraphs, TabsGoToTheNextStop) {
   struct Case {
     const char* text;
