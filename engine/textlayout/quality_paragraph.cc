@@ -71,6 +71,16 @@ int32_t tagAt(const TextRun* run, int32_t boundary) {
   return boundaryTag(TextRun::boundaryValue(run, boundary));
 }
 
+// The width an item is taken to need when nothing is composed yet: half an
+// em a character of text, an object's advance.
+float estimatedWidth(const InlineItem& item) {
+  if (const auto* run = dynamic_cast<const GlyphRunRecord*>(&item)) {
+    return float(uft::String::length(run->text)) * 0.5f * run->fontSize();
+  }
+  if (const auto* object = dynamic_cast<const ObjectRecord*>(&item)) return object->width;
+  return 0;
+}
+
 // The key the shaping items of an item carry as user data.
 const void* userKeyOf(const InlineItem& item) { return item.shapingKey; }
 
@@ -123,6 +133,7 @@ void QualityParagraph::appendRecord(const std::shared_ptr<InlineItem>& record) {
   if (record == nullptr) return;
   if (RunRecord* runRecord = record->runRecord()) linkRunRecord(runRecord);
   m_items.push_back({record, {}});
+  if (!(estimatedWidth(*record) >= 0)) m_mayNarrow = true;
   m_pending.push_back(record);
   // Annotations count their bases in the shaping run as they are made.
   if (!m_annotations.empty()) appendPending();
@@ -180,16 +191,14 @@ int32_t QualityParagraph::getCharacterCount() {
 }
 
 bool QualityParagraph::isWiderThan(uint32_t n, float w) {
+  const double limit = double(float(n) * w);
   double sum = 0;
   for (const ListEntry& entry : m_items) {
-    InlineItem* item = entry.record.get();
-    if (auto* run = dynamic_cast<GlyphRunRecord*>(item)) {
-      sum += float(uft::String::length(run->text)) * 0.5f * run->fontSize();
-    } else if (auto* object = dynamic_cast<ObjectRecord*>(item)) {
-      sum += object->width;
-    }
+    sum += estimatedWidth(*entry.record);
+    // Without an item of negative width the sum only grows from here.
+    if (sum > limit && !m_mayNarrow) return true;
   }
-  return sum > double(float(n) * w);
+  return sum > limit;
 }
 
 void QualityParagraph::prepare() {
@@ -272,10 +281,7 @@ void QualityParagraph::composeEmptyRest(float* lineWidth, int32_t* auxiliary, fl
   if (auxiliary != nullptr) *auxiliary = 0;
   if (widestWord != nullptr) *widestWord = 0;
   *splitPoint = uft::makeStruct<SplitPoint>(splitPointDescriptor(), 0, 0, 0, 0, m_paragraph);
-  m_lastItemIndex = 0;
-  if (!m_items.empty()) {
-    giveItemsGlyphSets(ProgramHolder(), 0, 0, 0);
-  }
+  giveItemsGlyphSets(ProgramHolder(), 0, 0, 0, m_items.size());
   m_paragraphEnd = 0;
 }
 
@@ -361,11 +367,19 @@ void QualityParagraph::positionLine(int32_t end, float lastRecord[8]) {
   positionItems(run, g, end, lastRecord);
 }
 
-void QualityParagraph::giveItemsGlyphSets(const ProgramHolder& program, int32_t lineStartTag,
-                                          int32_t lineEndTag, float lineWidth) {
+size_t QualityParagraph::itemHolding(int32_t shapingItem) const {
+  const void* key = TextRun::itemUserData(m_paragraph->run, shapingItem);
+  size_t j = 0;
+  for (size_t k = 0; k < m_items.size(); ++k) {
+    if (userKeyOf(*m_items[k].record) == key) j = k;
+  }
+  return j;
+}
+
+void QualityParagraph::giveItemsGlyphSets(const ProgramHolder& program, int32_t lineStartTag, int32_t lineEndTag,
+                                          float lineWidth, size_t count) {
   TextEngine* engine = getTextEngine();
-  for (size_t i = 0; i < m_items.size(); ++i) {
-    m_lastItemIndex = int32_t(i);
+  for (size_t i = 0; i < count; ++i) {
     InlineItem* item = m_items[i].record.get();
     if (auto* object = dynamic_cast<ObjectRecord*>(item)) {
       object->program = program;
@@ -427,8 +441,11 @@ bool QualityParagraph::composeLine(float width, float* lineWidth, int32_t* auxil
   *splitPoint = uft::makeStruct<SplitPoint>(splitPointDescriptor(), nextItem, result.contentEnd,
                                             result.nextStart,
                                             TextRun::itemCount(run) - m_shapedCount, m_paragraph);
-  giveItemsGlyphSets(p.lineProgram, tagAt(run, m_lineStart), tagAt(run, result.contentEnd),
-                     result.setLength);
+  // The line keeps the items up to the one holding the next line's start
+  // (split moves the rest on); those the rest takes get theirs when it
+  // composes its own first line.
+  const size_t reach = last ? m_items.size() : itemHolding(result.nextStart) + 1;
+  giveItemsGlyphSets(p.lineProgram, tagAt(run, m_lineStart), tagAt(run, result.contentEnd), result.setLength, reach);
   return last;
 }
 
@@ -524,19 +541,14 @@ Ref<ListOfGlyphRuns> QualityParagraph::split(const uft::Value& value, int32_t,
   rest->m_firstItem = point->nextItem;
   rest->m_preparedItems = m_preparedItems;
   rest->m_shapedCount = m_shapedCount;
+  rest->m_mayNarrow = m_mayNarrow;
   *itemWasCut = false;
   if (n >= m) {
     *firstMovedItem = getItemCount();
     return result;
   }
   m_paragraphEnd = n;
-  size_t j = 0;
-  if (n >= 1) {
-    const void* key = TextRun::itemUserData(run, n);
-    for (size_t k = 0; k < m_items.size(); ++k) {
-      if (userKeyOf(*m_items[k].record) == key) j = k;
-    }
-  }
+  const size_t j = n >= 1 ? itemHolding(n) : 0;
   auto* cut = dynamic_cast<GlyphRunRecord*>(m_items.empty() ? nullptr : m_items[j].record.get());
   if (n >= 1 && cut != nullptr && TextRun::itemUserData(run, n - 1) == TextRun::itemUserData(run, n)) {
     int32_t w = tagAt(run, point->lineEnd - d);

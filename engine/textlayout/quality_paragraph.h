@@ -81,8 +81,13 @@ class QualityParagraph final : public ListOfGlyphRuns {
   int32_t protectPreservedStretch(float width, TabStopQuery* tabs, LineResult* result);
   void positionLine(int32_t end, float lastRecord[8]);
   std::vector<int32_t> protectionBoundaries() const;
-  void giveItemsGlyphSets(const ProgramHolder& program, int32_t lineStartTag, int32_t lineEndTag,
-                          float lineWidth);
+  // The index of the last item whose shaping items include shapingItem; 0
+  // when none does.
+  [[nodiscard]] size_t itemHolding(int32_t shapingItem) const;
+  // Gives the first count items the glyph sets of the line [lineStartTag,
+  // lineEndTag) drawn by program.
+  void giveItemsGlyphSets(const ProgramHolder& program, int32_t lineStartTag, int32_t lineEndTag, float lineWidth,
+                          size_t count);
   std::shared_ptr<GlyphRunRecord> cutRun(GlyphRunRecord& run, int32_t w, int32_t x);
 
   std::shared_ptr<ParagraphRun> m_paragraph;
@@ -94,7 +99,6 @@ class QualityParagraph final : public ListOfGlyphRuns {
   int32_t m_firstItem = 0;
   int32_t m_preparedItems = 0;
   float m_lastLineWidth = 0;
-  int32_t m_lastItemIndex = 0;
   float m_naturalWidth = -1.0f;
   uft::Value m_justification;
   uft::Value m_lineBreak;
@@ -109,6 +113,10 @@ class QualityParagraph final : public ListOfGlyphRuns {
   bool m_cjk = false;
   bool m_reordered = false;
   bool m_cutInsideWord = false;  // of the last composed line
+  // Some item's estimated width is negative (or not a number): the
+  // estimate of the items may shrink as it is summed. A split's rest takes
+  // the flag of the list it comes from.
+  bool m_mayNarrow = false;
 
   friend class QualityAnnotation;
   friend void moveAnnotations(QualityParagraph& from, QualityParagraph& rest, int32_t firstItem);

@@ -130,16 +130,31 @@ TEST_F(AhemParagraphs, BreaksAtSpacesThatFitTheWidth) {
       {{"aaaaaaaaaaaaaaaaaaaaaaaaa b"}, 200, {"0-20", "20-27"}, {200, 70}},
       // A line ending exactly between two runs.
       {{"aaaa bbbb ", "cccc dddd"}, 100, {"0-9", "0-9"}, {90, 90}},
+      // A run of the line's trailing space alone stays with the line.
+      {{"aaaa bbbb", " ", "cccc"}, 90, {"0-9", "0-4"}, {90, 40}},
+      // Runs cut at line ends, some at their leading space (the head kept
+      // by the line draws nothing): "aa bb|cc dd|ee|ffgg|hh".
+      {{"aa bb", " cc dd ee", " ff", "gg hh"}, 50, {"0-5", "1-6", "7-9", "1-3|0-2", "3-5"}, {50, 50, 20, 40, 20}},
   };
+  // Each run a line keeps draws the line's part of its text, and one that
+  // the rest takes draws its own lines only, also after the paragraph was
+  // composed as one line first (as when a line is tried in a wider box).
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.runs[0]);
-    Ref<ListOfGlyphRuns> list = paragraph();
-    for (const std::string& s : c.runs) list->appendItem(run(s).get());
-    std::vector<Line> got = lines(list, c.width);
-    ASSERT_EQ(got.size(), c.lines.size());
-    for (size_t k = 0; k < got.size(); ++k) {
-      EXPECT_EQ(got[k].spans, c.lines[k]) << "line " << k;
-      EXPECT_FLOAT_EQ(got[k].width, c.widths[k]) << "line " << k;
+    for (const bool widerFirst : {false, true}) {
+      SCOPED_TRACE(c.runs[0] + (widerFirst ? ", composed wider first" : ""));
+      Ref<ListOfGlyphRuns> list = paragraph();
+      for (const std::string& s : c.runs) list->appendItem(run(s).get());
+      if (widerFirst) {
+        float width = 0;
+        uft::Value point;
+        ASSERT_TRUE(list->composeLine(1000, &width, nullptr, nullptr, &point, 0, 0));
+      }
+      std::vector<Line> got = lines(list, c.width);
+      ASSERT_EQ(got.size(), c.lines.size());
+      for (size_t k = 0; k < got.size(); ++k) {
+        EXPECT_EQ(got[k].spans, c.lines[k]) << "line " << k;
+        EXPECT_FLOAT_EQ(got[k].width, c.widths[k]) << "line " << k;
+      }
     }
   }
 }
@@ -281,6 +296,29 @@ TEST_F(AhemParagraphs, WidthEstimateCountsHalfAnEmAByte) {
   EXPECT_FLOAT_EQ(rest->getNaturalWidth(), 75);
   EXPECT_TRUE(rest->composeLine(100, &width, nullptr, nullptr, &point, 0, 0));
   EXPECT_FLOAT_EQ(width, 45);
+}
+
+TEST_F(AhemParagraphs, WidthEstimateTakesOffObjectsOfNegativeWidth) {
+  // 25 + 20 - 15 + 5 px: the runs before the object pass 35 px, the whole
+  // does not, on the paragraph and on the rest after its first line.
+  Ref<ListOfGlyphRuns> list = paragraph();
+  list->appendItem(run("aaaa ").get());
+  list->appendItem(run("bbbb").get());
+  Ref<ExternalObject> box =
+      engine->createExternalObject(-15, 0, atom(atoms::k_horizontal_tb), parseLocale(text("en")), 0, 0);
+  list->appendItem(box.get());
+  list->appendItem(run("c").get());
+  EXPECT_FALSE(list->isWiderThan(1, 35));
+  EXPECT_TRUE(list->isWiderThan(1, 34.9f));
+  float width = 0;
+  uft::Value point;
+  ASSERT_FALSE(list->composeLine(50, &width, nullptr, nullptr, &point, 0, 0));
+  int32_t moved = 0;
+  bool cut = false;
+  Ref<ListOfGlyphRuns> rest = list->split(point, 0, &moved, &cut, 0);
+  ASSERT_EQ(moved, 1);
+  EXPECT_FALSE(rest->isWiderThan(1, 10));
+  EXPECT_TRUE(rest->isWiderThan(1, 9.9f));
 }
 
 TEST_F(AhemParagraphs, TabsGoToTheNextStop) {
