@@ -228,7 +228,7 @@ LayerMask applyMask(RenderPass& pass, const PaintState& state, const mdom::Node&
   layout.count = 3;
   layout.bytesPerPixel = 3;
   layout.rect = layerBounds;
-  const imaging::PlaneTriple planes = rasterPlanes(context, layout, layerBounds, true);
+  const imaging::PlaneTriple planes = rasterPlanes(context, layout, layerBounds);
   const quorrin::RCPtr<imaging::ColorSpace> rgb = imaging::getDeviceColorSpace(context, imaging::kFamilyRgb);
   PlanesSourceMaker black(context, planes);
   Canvas& canvas = *imaging::newTracked<Canvas>(heap, context, rasterBounds(layerBounds), planes, *rgb, layout,

@@ -122,11 +122,8 @@ PaintState::PaintState(RenderPass& pass, const mdom::Node& element, const mdom::
     imaging::Matrix own;
     m_transform = m_previous->transform();
     if (elementTransform(element, own)) imaging::concatMatrix(m_transform, own, m_previous->transform());
-    if ((opacity < 1 || !mask.isNull()) && !pass.directMode) {
-      openLayer();
-    } else {
-      m_flags |= m_previous->flags() & (kClipped | kInLayer);
-    }
+    m_flags |= m_previous->flags() & kClipped;
+    if ((opacity < 1 || !mask.isNull()) && !pass.directMode) openLayer();
     quorrin::TransientHeap& heap = pass.app->transientHeap();
     const IntRect bounds = drawableRect(m_target->bounds());
     if (!clipPath.isNull()) {
@@ -152,7 +149,6 @@ PaintState::PaintState(RenderPass& pass, Canvas& canvas, const imaging::Matrix& 
 PaintState::PaintState(RenderPass& pass, const imaging::Matrix& matrix, Canvas* canvas)
     : m_pass(&pass), m_previous(pass.currentState) {
   m_target = canvas != nullptr ? canvas : &m_previous->target();
-  if (canvas == nullptr) m_flags = m_previous->flags() & kInLayer;
   if (m_previous == nullptr) {
     m_transform = matrix;
   } else if (matrix == imaging::Matrix{}) {
@@ -206,14 +202,14 @@ void PaintState::openLayer() {
   layout.colour = parent.layout().colour;
   layout.alphaKind = 3;
   layout.rect = rect.x0 < rect.x1 && rect.y0 < rect.y1 ? rect : IntRect{rect.x0, rect.y0, rect.x0, rect.y0};
-  const imaging::PlaneTriple planes = rasterPlanes(context, layout, layout.rect, true);
+  const imaging::PlaneTriple planes = rasterPlanes(context, layout, layout.rect);
   const imaging::RasterBounds bounds{layout.rect.x0, layout.rect.y0, layout.rect.x1,
                                      layout.rect.y1, layout.rect.x0, layout.rect.x1};
   auto* transparent = heap.make<PlanesSourceMaker>(context, planes);
   m_layer =
       imaging::newTracked<Canvas>(heap, context, bounds, planes, parent.colourSpace(), layout, *transparent, false);
   m_target = m_layer;
-  m_flags |= kLayerOpen | kInLayer;
+  m_flags |= kLayerOpen;
 }
 
 void PaintState::compositeLayer() {

@@ -68,10 +68,8 @@ class RenderPass : public StyleContext {
 class PaintState {
  public:
   // kClipped: a clip narrower than the target is in force, which painting
-  // straight into the target would not respect. kInLayer: the target is a
-  // group layer, which starts transparent, so that what is painted into it
-  // must bring its alpha.
-  enum Flag : uint32_t { kLayerOpen = 1, kClipped = 2, kInLayer = 4 };
+  // straight into the target would not respect.
+  enum Flag : uint32_t { kLayerOpen = 1, kClipped = 2 };
 
   // An element state: the element's transform over the current state's,
   // a group layer when opacity < 1 or a mask is given, and the clip of its
