@@ -1,6 +1,7 @@
 #include "arearender/paint_state.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "arearender/area_attributes.h"
@@ -75,14 +76,43 @@ class PaintedPixels final : public imaging::PixelStage {
   imaging::CursorTriple m_outputs[2]{};
 };
 
+// Sends the colour of the pixels of `rect` whose composite weight (in
+// `weights`) lies strictly between 0 and 255 through the level table, as
+// the compositing program does with a paint's partly covered colour.
+void mapPartlyWeighted(const imaging::RasterView& weights, const imaging::RasterView& colour, const IntRect& rect,
+                       const uint8_t* table) {
+  const imaging::PixelLayout& l = colour.layout;
+  for (int32_t y = rect.y0; y < rect.y1; ++y) {
+    const uint8_t* w = weights.pixel(rect.x0, y);
+    uint8_t* c = colour.pixel(rect.x0, y);
+    for (int32_t x = rect.x0; x < rect.x1; ++x, w += weights.layout.pixelStep, c += l.pixelStep) {
+      if (*w == 0 || *w == 255) continue;
+      for (int32_t k = 0; k < l.samples(); ++k) c[k * l.sampleStep] = table[c[k * l.sampleStep]];
+    }
+  }
+}
+
 }  // namespace
 
 void compositeOnto(quorrin::AppContext& context, Canvas& target, const IntRect& rect, const imaging::ClipRegion* clip,
                    imaging::PixelStage* coverage, imaging::PixelStage* mask, const imaging::ColorSpace& space,
                    const imaging::PlaneTriple& layer, float alpha) {
-  imaging::PlainRasterLayer destination(context, target.colourSpace(), target.planes());
+  imaging::PlaneTriple planes = target.planes();
+  const uint8_t* table = target.levelTable();
+  // A level table belongs to a client canvas, which has no shape plane: the
+  // composite leaves its weights in that slot (the shape of what it adds,
+  // united with zero), which then pick the pixels the table maps.
+  assert(table == nullptr || planes.shape == nullptr);
+  if (table != nullptr) {
+    imaging::PlaneSetRequest weights;
+    weights.colour = false;
+    weights.shapeKind = 2;
+    planes.shape = rasterPlanes(context, weights, rect).shape;
+  }
+  imaging::PlainRasterLayer destination(context, target.colourSpace(), planes);
   imaging::PlainRasterLayer source(context, space, layer);
   imaging::compositeLayer(destination, rect, clip, coverage, mask, source, nullptr, alpha);
+  if (table != nullptr) mapPartlyWeighted(*planes.shape, *planes.colour, rect, table);
 }
 
 bool guarded(const GuardEntry* list, const mdom::Node& node) {

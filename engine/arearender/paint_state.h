@@ -122,8 +122,9 @@ class PaintState {
 // `rect`, within `clip` (or not), weighted by the alpha of `coverage` and of
 // `mask` (either may be null) and by the constant `alpha` (0..1), through
 // the raster's layer compositor, which converts the colour to the target's
-// space. The target's level table does not apply. Raises what the stages
-// and the heap raise.
+// space. Under the target's level table, the colour of every pixel weighed
+// partly (neither 0 nor 255 in all) goes through the table, as a paint's
+// partly covered colour does. Raises what the stages and the heap raise.
 void compositeOnto(quorrin::AppContext& context, Canvas& target, const quorrin::IntRect& rect,
                    const quorrin::imaging::ClipRegion* clip, quorrin::imaging::PixelStage* coverage,
                    quorrin::imaging::PixelStage* mask, const quorrin::imaging::ColorSpace& space,
