@@ -152,13 +152,12 @@ const imaging::ClipRegion& buildClipRegion(RenderPass& pass, StyleContext& style
 // The object-bounding-box units: the unit square fitted onto a non-empty box.
 imaging::Matrix boxMatrix(const FloatRect& box) { return fitRectMatrix(box, FloatRect{0, 0, 1, 1}, 1); }
 
-// The luminance of the RGB plane `colour` over `bounds` as mask values,
-// scaled by `opacity`: 16-bit fixed-point weights that sum to 65536.
+// The luminance of the RGB plane `colour` over `bounds` as mask values:
+// 16-bit fixed-point weights that sum to 65536.
 quorrin::RCPtr<imaging::MaskLayer> luminanceMask(quorrin::AppContext& context, const imaging::RasterView& colour,
-                                                 const IntRect& bounds, float opacity) {
-  const uint32_t kr = static_cast<uint32_t>(std::floor(19712 * opacity)) & 0xffff;
-  const uint32_t kg = static_cast<uint32_t>(std::floor(38656 * opacity)) & 0xffff;
-  const uint32_t kb = static_cast<uint32_t>(std::floor(7168 * opacity)) & 0xffff;
+                                                 const IntRect& bounds) {
+  constexpr uint32_t kr = 19712, kg = 38656, kb = 7168;
+  static_assert(kr + kg + kb == 65536);
   quorrin::RCPtr<imaging::MaskLayer> mask = quorrin::newCounted<imaging::MaskLayer>(context, bounds, 0);
   uint8_t* value = mask->values();
   const int32_t step = colour.layout.sampleStep;
@@ -240,7 +239,7 @@ LayerMask applyMask(RenderPass& pass, const PaintState& state, const mdom::Node&
   }
 
   LayerMask result;
-  result.values = luminanceMask(context, *planes.colour, layerBounds, state.opacity());
+  result.values = luminanceMask(context, *planes.colour, layerBounds);
   // The mask region, in the masked element's user space.
   float x, y, w, h;
   const float bw = box.x1 - box.x0;

@@ -260,13 +260,13 @@ void PaintState::compositeLayer() {
   const LayerMask mask = m_mask.isNull() ? LayerMask{} : applyMask(*m_pass, *this, m_mask, painted.bounds());
   const IntRect rect = mask.found() ? IntRect::intersect(painted.bounds(), mask.coverage->bounds) : painted.bounds();
   if (rect.x0 >= rect.x1 || rect.y0 >= rect.y1) return;
-  // A mask's values carry the opacity already.
   imaging::PixelStage* values = mask.found() ? &mask.values->source(heap, rect) : nullptr;
   // What the group painted counts as painted by the parent: its alpha
   // serves as its shape too.
   const imaging::PlaneTriple layer{own.alpha, own.alpha, own.colour};
-  // Opacity counts in whole levels of a byte, as the alpha of a paint does.
-  const float alpha = mask.found() ? 1.0f : float(imaging::floatToByte(m_opacity)) / 255.0f;
+  // Opacity counts in whole levels of a byte, as the alpha of a paint does,
+  // under a mask too.
+  const float alpha = float(imaging::floatToByte(m_opacity)) / 255.0f;
   compositeOnto(*m_pass->app, m_previous->target(), rect, &painted, mask.coverage, values, m_layer->colourSpace(),
                 layer, alpha);
 }

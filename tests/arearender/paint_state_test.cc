@@ -32,11 +32,12 @@ TEST(PaintStateTest, OpacityAndMasksWeighTheGroupInByteLevels) {
       // 0.5 is 128 levels of 255, 0.25 is 64.
       {"half opacity", "", "opacity='0.5'", 127},
       {"quarter opacity", "", "opacity='0.25'", 191},
-      // A mask's luminance in 16-bit weights: white 255, grey 128, red 76;
-      // the opacity scales the weights (white at half opacity: 127).
+      // A mask's luminance in 16-bit weights: white 255, grey 128, red 76.
       {"white mask", "<mask id='m'><path d='M0 0 H20 V10 H0 Z' fill='#ffffff'/></mask>", "mask='url(#m)'", 0},
+      // The opacity weighs a masked group in byte levels as it weighs one
+      // without a mask: white at half opacity is the half opacity's 127.
       {"white mask, half opacity", "<mask id='m'><path d='M0 0 H20 V10 H0 Z' fill='#ffffff'/></mask>",
-       "mask='url(#m)' opacity='0.5'", 128},
+       "mask='url(#m)' opacity='0.5'", 127},
       {"grey mask", "<mask id='m'><path d='M0 0 H20 V10 H0 Z' fill='#808080'/></mask>", "mask='url(#m)'", 127},
       {"red mask", "<mask id='m'><path d='M0 0 H20 V10 H0 Z' fill='#ff0000'/></mask>", "mask='url(#m)'", 179},
       {"black mask", "<mask id='m'><path d='M0 0 H20 V10 H0 Z' fill='#000000'/></mask>", "mask='url(#m)'", 255},
