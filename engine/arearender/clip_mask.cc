@@ -1,7 +1,6 @@
 #include "arearender/clip_mask.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "arearender/area_attributes.h"
 #include "arearender/element_bounds.h"

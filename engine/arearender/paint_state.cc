@@ -36,21 +36,33 @@ const imaging::ClipRegion& rectRegion(quorrin::TransientHeap& heap, const IntRec
 }
 
 // A layer's alpha plane as a coverage: runs of transparent pixels as the
-// ZERO plane, the others as the plane, so that ClipRegion::fromCoverage
-// passes over the transparent runs without looking at each pixel.
+// ZERO plane, the others as the FULL one, so that ClipRegion::fromCoverage
+// takes each run whole. It records the box of the painted runs it returns.
 class PaintedPixels final : public imaging::PixelStage {
  public:
   explicit PaintedPixels(const imaging::RasterView& alpha)
-      : m_none{imaging::zeroSample(), *imaging::zeroPlane()}, m_alpha{alpha.data, alpha} {
+      : m_none{imaging::zeroSample(), *imaging::zeroPlane()},
+        m_all{imaging::fullSample(), *imaging::fullPlane()},
+        m_alpha{alpha.data, alpha} {
     m_outputs[0] = imaging::CursorTriple{&m_none, nullptr, nullptr};
-    m_outputs[1] = imaging::CursorTriple{&m_alpha, nullptr, nullptr};
+    m_outputs[1] = imaging::CursorTriple{&m_all, nullptr, nullptr};
     outputs = m_outputs;
     outputCount = 2;
     bounds = alpha.rect;
   }
 
-  void setRow(int32_t y) override { m_alpha.setRow(y); }
-  void nextRow() override { m_alpha.nextRow(); }
+  // The smallest rectangle holding every painted run returned so far; empty
+  // before the first.
+  [[nodiscard]] const IntRect& box() const { return m_box; }
+
+  void setRow(int32_t y) override {
+    m_alpha.setRow(y);
+    m_y = y;
+  }
+  void nextRow() override {
+    m_alpha.nextRow();
+    ++m_y;
+  }
   int32_t run(int32_t x, int32_t xLimit) override {
     const int32_t step = m_alpha.layout().pixelStep;
     const uint8_t* p = m_alpha.pixel(x);
@@ -67,13 +79,26 @@ class PaintedPixels final : public imaging::PixelStage {
     }
     for (; end < xLimit && (*p == 0) == transparent; p += step) ++end;
     currentOutput = transparent ? 0 : 1;
+    if (!transparent) include(x, end);
     return end;
   }
 
  private:
+  void include(int32_t x0, int32_t x1) {
+    if (m_box.x0 >= m_box.x1) {
+      m_box = IntRect{x0, m_y, x1, m_y + 1};
+      return;
+    }
+    m_box =
+        IntRect{std::min(m_box.x0, x0), std::min(m_box.y0, m_y), std::max(m_box.x1, x1), std::max(m_box.y1, m_y + 1)};
+  }
+
   imaging::RowCursor m_none;
+  imaging::RowCursor m_all;
   imaging::RowCursor m_alpha;
   imaging::CursorTriple m_outputs[2]{};
+  int32_t m_y = 0;
+  IntRect m_box{0, 0, 0, 0};
 };
 
 // Sends the colour of the pixels of `rect` whose composite weight (in
@@ -245,20 +270,18 @@ void PaintState::openLayer() {
 void PaintState::compositeLayer() {
   quorrin::TransientHeap& heap = m_pass->app->transientHeap();
   quorrin::TransientHeapMark mark(heap);
-  const IntRect layerRect = drawableRect(m_layer->bounds());
-  if (layerRect.x0 >= layerRect.x1 || layerRect.y0 >= layerRect.y1) return;
-  const IntRect reach = IntRect::intersect(layerRect, m_clip->bounds());
-  if (reach.x0 >= reach.x1 || reach.y0 >= reach.y1) return;
+  const IntRect reach = IntRect::intersect(drawableRect(m_layer->bounds()), m_clip->bounds());
   // Only what the group painted changes the parent: the state's own clip
   // (within the enclosing one) narrowed to those pixels spares the
-  // compositor the rest of the layer, and the mask is needed there alone.
+  // compositor the rest of the layer, and their box bounds the mask.
   const imaging::PlaneTriple own = m_layer->planes();
   PaintedPixels paintedPixels(*own.alpha);
   const imaging::ClipRegion painted = imaging::ClipRegion::combine(
       heap, imaging::ClipRegion::kIntersection, *m_clip, imaging::ClipRegion::fromCoverage(heap, reach, paintedPixels));
-  if (painted.isEmpty()) return;
-  const LayerMask mask = m_mask.isNull() ? LayerMask{} : applyMask(*m_pass, *this, m_mask, painted.bounds());
-  const IntRect rect = mask.found() ? IntRect::intersect(painted.bounds(), mask.coverage->bounds) : painted.bounds();
+  const IntRect box = IntRect::intersect(painted.bounds(), paintedPixels.box());
+  if (box.x0 >= box.x1 || box.y0 >= box.y1) return;
+  const LayerMask mask = m_mask.isNull() ? LayerMask{} : applyMask(*m_pass, *this, m_mask, box);
+  const IntRect rect = mask.found() ? IntRect::intersect(box, mask.coverage->bounds) : box;
   if (rect.x0 >= rect.x1 || rect.y0 >= rect.y1) return;
   imaging::PixelStage* values = mask.found() ? &mask.values->source(heap, rect) : nullptr;
   // What the group painted counts as painted by the parent: its alpha
