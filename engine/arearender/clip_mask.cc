@@ -1,7 +1,6 @@
 #include "arearender/clip_mask.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "arearender/area_attributes.h"
 #include "arearender/element_bounds.h"
@@ -152,13 +151,12 @@ const imaging::ClipRegion& buildClipRegion(RenderPass& pass, StyleContext& style
 // The object-bounding-box units: the unit square fitted onto a non-empty box.
 imaging::Matrix boxMatrix(const FloatRect& box) { return fitRectMatrix(box, FloatRect{0, 0, 1, 1}, 1); }
 
-// The luminance of the RGB plane `colour` over `bounds` as mask values,
-// scaled by `opacity`: 16-bit fixed-point weights that sum to 65536.
+// The luminance of the RGB plane `colour` over `bounds` as mask values:
+// 16-bit fixed-point weights that sum to 65536.
 quorrin::RCPtr<imaging::MaskLayer> luminanceMask(quorrin::AppContext& context, const imaging::RasterView& colour,
-                                                 const IntRect& bounds, float opacity) {
-  const uint32_t kr = static_cast<uint32_t>(std::floor(19712 * opacity)) & 0xffff;
-  const uint32_t kg = static_cast<uint32_t>(std::floor(38656 * opacity)) & 0xffff;
-  const uint32_t kb = static_cast<uint32_t>(std::floor(7168 * opacity)) & 0xffff;
+                                                 const IntRect& bounds) {
+  constexpr uint32_t kr = 19712, kg = 38656, kb = 7168;
+  static_assert(kr + kg + kb == 65536);
   quorrin::RCPtr<imaging::MaskLayer> mask = quorrin::newCounted<imaging::MaskLayer>(context, bounds, 0);
   uint8_t* value = mask->values();
   const int32_t step = colour.layout.sampleStep;
@@ -228,7 +226,7 @@ LayerMask applyMask(RenderPass& pass, const PaintState& state, const mdom::Node&
   layout.count = 3;
   layout.bytesPerPixel = 3;
   layout.rect = layerBounds;
-  const imaging::PlaneTriple planes = rasterPlanes(context, layout, layerBounds, true);
+  const imaging::PlaneTriple planes = rasterPlanes(context, layout, layerBounds);
   const quorrin::RCPtr<imaging::ColorSpace> rgb = imaging::getDeviceColorSpace(context, imaging::kFamilyRgb);
   PlanesSourceMaker black(context, planes);
   Canvas& canvas = *imaging::newTracked<Canvas>(heap, context, rasterBounds(layerBounds), planes, *rgb, layout,
@@ -240,7 +238,7 @@ LayerMask applyMask(RenderPass& pass, const PaintState& state, const mdom::Node&
   }
 
   LayerMask result;
-  result.values = luminanceMask(context, *planes.colour, layerBounds, state.opacity());
+  result.values = luminanceMask(context, *planes.colour, layerBounds);
   // The mask region, in the masked element's user space.
   float x, y, w, h;
   const float bw = box.x1 - box.x0;

@@ -49,8 +49,8 @@ class RenderPass;
                                                                 const quorrin::IntRect& bounds);
 
 // What a mask weighs a group layer with: the coverage of the mask region
-// (in the transient heap) and the mask's values, its content's luminance
-// scaled by the group opacity, over the layer bounds.
+// (in the transient heap) and the mask's values, its content's luminance,
+// over the layer bounds.
 struct LayerMask {
   quorrin::imaging::PixelStage* coverage = nullptr;
   quorrin::RCPtr<quorrin::imaging::MaskLayer> values;

@@ -104,10 +104,10 @@ void paintEmbedded(RenderPass& pass, const mdom::Node& embed) {
   const int32_t components = canvas.colourSpace().components();
   const int32_t format = channelFormatOf(canvas);
   const imaging::PlaneTriple planes = canvas.planes();
-  // The embedded renderer paints colour alone and never honours clips: it
-  // paints straight into the target only where nothing is clipped and the
-  // target is not a group layer, which needs the alpha of what it gets.
-  const bool straight = (state.flags() & (PaintState::kClipped | PaintState::kInLayer)) == 0;
+  // The embedded renderer never honours clips: it paints straight into the
+  // target only where nothing is clipped, in a format of the target's (a
+  // group layer, whose alpha plane no format holds, has none).
+  const bool straight = (state.flags() & PaintState::kClipped) == 0;
   if (straight && (components == 1 || components == 3) && format >= 0 && planes.colour != nullptr &&
       renderer.acceptsEvent(format)) {
     const imaging::RasterView& view = *planes.colour;

@@ -1,6 +1,7 @@
 #include "arearender/paint_state.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "arearender/area_attributes.h"
@@ -35,21 +36,33 @@ const imaging::ClipRegion& rectRegion(quorrin::TransientHeap& heap, const IntRec
 }
 
 // A layer's alpha plane as a coverage: runs of transparent pixels as the
-// ZERO plane, the others as the plane, so that ClipRegion::fromCoverage
-// passes over the transparent runs without looking at each pixel.
+// ZERO plane, the others as the FULL one, so that ClipRegion::fromCoverage
+// takes each run whole. It records the box of the painted runs it returns.
 class PaintedPixels final : public imaging::PixelStage {
  public:
   explicit PaintedPixels(const imaging::RasterView& alpha)
-      : m_none{imaging::zeroSample(), *imaging::zeroPlane()}, m_alpha{alpha.data, alpha} {
+      : m_none{imaging::zeroSample(), *imaging::zeroPlane()},
+        m_all{imaging::fullSample(), *imaging::fullPlane()},
+        m_alpha{alpha.data, alpha} {
     m_outputs[0] = imaging::CursorTriple{&m_none, nullptr, nullptr};
-    m_outputs[1] = imaging::CursorTriple{&m_alpha, nullptr, nullptr};
+    m_outputs[1] = imaging::CursorTriple{&m_all, nullptr, nullptr};
     outputs = m_outputs;
     outputCount = 2;
     bounds = alpha.rect;
   }
 
-  void setRow(int32_t y) override { m_alpha.setRow(y); }
-  void nextRow() override { m_alpha.nextRow(); }
+  // The smallest rectangle holding every painted run returned so far; empty
+  // before the first.
+  [[nodiscard]] const IntRect& box() const { return m_box; }
+
+  void setRow(int32_t y) override {
+    m_alpha.setRow(y);
+    m_y = y;
+  }
+  void nextRow() override {
+    m_alpha.nextRow();
+    ++m_y;
+  }
   int32_t run(int32_t x, int32_t xLimit) override {
     const int32_t step = m_alpha.layout().pixelStep;
     const uint8_t* p = m_alpha.pixel(x);
@@ -66,23 +79,65 @@ class PaintedPixels final : public imaging::PixelStage {
     }
     for (; end < xLimit && (*p == 0) == transparent; p += step) ++end;
     currentOutput = transparent ? 0 : 1;
+    if (!transparent) include(x, end);
     return end;
   }
 
  private:
+  void include(int32_t x0, int32_t x1) {
+    if (m_box.x0 >= m_box.x1) {
+      m_box = IntRect{x0, m_y, x1, m_y + 1};
+      return;
+    }
+    m_box =
+        IntRect{std::min(m_box.x0, x0), std::min(m_box.y0, m_y), std::max(m_box.x1, x1), std::max(m_box.y1, m_y + 1)};
+  }
+
   imaging::RowCursor m_none;
+  imaging::RowCursor m_all;
   imaging::RowCursor m_alpha;
   imaging::CursorTriple m_outputs[2]{};
+  int32_t m_y = 0;
+  IntRect m_box{0, 0, 0, 0};
 };
+
+// Sends the colour of the pixels of `rect` whose composite weight (in
+// `weights`) lies strictly between 0 and 255 through the level table, as
+// the compositing program does with a paint's partly covered colour.
+void mapPartlyWeighted(const imaging::RasterView& weights, const imaging::RasterView& colour, const IntRect& rect,
+                       const uint8_t* table) {
+  const imaging::PixelLayout& l = colour.layout;
+  for (int32_t y = rect.y0; y < rect.y1; ++y) {
+    const uint8_t* w = weights.pixel(rect.x0, y);
+    uint8_t* c = colour.pixel(rect.x0, y);
+    for (int32_t x = rect.x0; x < rect.x1; ++x, w += weights.layout.pixelStep, c += l.pixelStep) {
+      if (*w == 0 || *w == 255) continue;
+      for (int32_t k = 0; k < l.samples(); ++k) c[k * l.sampleStep] = table[c[k * l.sampleStep]];
+    }
+  }
+}
 
 }  // namespace
 
 void compositeOnto(quorrin::AppContext& context, Canvas& target, const IntRect& rect, const imaging::ClipRegion* clip,
                    imaging::PixelStage* coverage, imaging::PixelStage* mask, const imaging::ColorSpace& space,
                    const imaging::PlaneTriple& layer, float alpha) {
-  imaging::PlainRasterLayer destination(context, target.colourSpace(), target.planes());
+  imaging::PlaneTriple planes = target.planes();
+  const uint8_t* table = target.levelTable();
+  // A level table belongs to a client canvas, which has no shape plane: the
+  // composite leaves its weights in that slot (the shape of what it adds,
+  // united with zero), which then pick the pixels the table maps.
+  assert(table == nullptr || planes.shape == nullptr);
+  if (table != nullptr) {
+    imaging::PlaneSetRequest weights;
+    weights.colour = false;
+    weights.shapeKind = 2;
+    planes.shape = rasterPlanes(context, weights, rect).shape;
+  }
+  imaging::PlainRasterLayer destination(context, target.colourSpace(), planes);
   imaging::PlainRasterLayer source(context, space, layer);
   imaging::compositeLayer(destination, rect, clip, coverage, mask, source, nullptr, alpha);
+  if (table != nullptr) mapPartlyWeighted(*planes.shape, *planes.colour, rect, table);
 }
 
 bool guarded(const GuardEntry* list, const mdom::Node& node) {
@@ -122,11 +177,8 @@ PaintState::PaintState(RenderPass& pass, const mdom::Node& element, const mdom::
     imaging::Matrix own;
     m_transform = m_previous->transform();
     if (elementTransform(element, own)) imaging::concatMatrix(m_transform, own, m_previous->transform());
-    if ((opacity < 1 || !mask.isNull()) && !pass.directMode) {
-      openLayer();
-    } else {
-      m_flags |= m_previous->flags() & (kClipped | kInLayer);
-    }
+    m_flags |= m_previous->flags() & kClipped;
+    if ((opacity < 1 || !mask.isNull()) && !pass.directMode) openLayer();
     quorrin::TransientHeap& heap = pass.app->transientHeap();
     const IntRect bounds = drawableRect(m_target->bounds());
     if (!clipPath.isNull()) {
@@ -152,7 +204,6 @@ PaintState::PaintState(RenderPass& pass, Canvas& canvas, const imaging::Matrix& 
 PaintState::PaintState(RenderPass& pass, const imaging::Matrix& matrix, Canvas* canvas)
     : m_pass(&pass), m_previous(pass.currentState) {
   m_target = canvas != nullptr ? canvas : &m_previous->target();
-  if (canvas == nullptr) m_flags = m_previous->flags() & kInLayer;
   if (m_previous == nullptr) {
     m_transform = matrix;
   } else if (matrix == imaging::Matrix{}) {
@@ -206,41 +257,39 @@ void PaintState::openLayer() {
   layout.colour = parent.layout().colour;
   layout.alphaKind = 3;
   layout.rect = rect.x0 < rect.x1 && rect.y0 < rect.y1 ? rect : IntRect{rect.x0, rect.y0, rect.x0, rect.y0};
-  const imaging::PlaneTriple planes = rasterPlanes(context, layout, layout.rect, true);
+  const imaging::PlaneTriple planes = rasterPlanes(context, layout, layout.rect);
   const imaging::RasterBounds bounds{layout.rect.x0, layout.rect.y0, layout.rect.x1,
                                      layout.rect.y1, layout.rect.x0, layout.rect.x1};
   auto* transparent = heap.make<PlanesSourceMaker>(context, planes);
   m_layer =
       imaging::newTracked<Canvas>(heap, context, bounds, planes, parent.colourSpace(), layout, *transparent, false);
   m_target = m_layer;
-  m_flags |= kLayerOpen | kInLayer;
+  m_flags |= kLayerOpen;
 }
 
 void PaintState::compositeLayer() {
   quorrin::TransientHeap& heap = m_pass->app->transientHeap();
   quorrin::TransientHeapMark mark(heap);
-  const IntRect layerRect = drawableRect(m_layer->bounds());
-  if (layerRect.x0 >= layerRect.x1 || layerRect.y0 >= layerRect.y1) return;
-  const IntRect reach = IntRect::intersect(layerRect, m_clip->bounds());
-  if (reach.x0 >= reach.x1 || reach.y0 >= reach.y1) return;
+  const IntRect reach = IntRect::intersect(drawableRect(m_layer->bounds()), m_clip->bounds());
   // Only what the group painted changes the parent: the state's own clip
   // (within the enclosing one) narrowed to those pixels spares the
-  // compositor the rest of the layer, and the mask is needed there alone.
+  // compositor the rest of the layer, and their box bounds the mask.
   const imaging::PlaneTriple own = m_layer->planes();
   PaintedPixels paintedPixels(*own.alpha);
   const imaging::ClipRegion painted = imaging::ClipRegion::combine(
       heap, imaging::ClipRegion::kIntersection, *m_clip, imaging::ClipRegion::fromCoverage(heap, reach, paintedPixels));
-  if (painted.isEmpty()) return;
-  const LayerMask mask = m_mask.isNull() ? LayerMask{} : applyMask(*m_pass, *this, m_mask, painted.bounds());
-  const IntRect rect = mask.found() ? IntRect::intersect(painted.bounds(), mask.coverage->bounds) : painted.bounds();
+  const IntRect box = IntRect::intersect(painted.bounds(), paintedPixels.box());
+  if (box.x0 >= box.x1 || box.y0 >= box.y1) return;
+  const LayerMask mask = m_mask.isNull() ? LayerMask{} : applyMask(*m_pass, *this, m_mask, box);
+  const IntRect rect = mask.found() ? IntRect::intersect(box, mask.coverage->bounds) : box;
   if (rect.x0 >= rect.x1 || rect.y0 >= rect.y1) return;
-  // A mask's values carry the opacity already.
   imaging::PixelStage* values = mask.found() ? &mask.values->source(heap, rect) : nullptr;
   // What the group painted counts as painted by the parent: its alpha
   // serves as its shape too.
   const imaging::PlaneTriple layer{own.alpha, own.alpha, own.colour};
-  // Opacity counts in whole levels of a byte, as the alpha of a paint does.
-  const float alpha = mask.found() ? 1.0f : float(imaging::floatToByte(m_opacity)) / 255.0f;
+  // Opacity counts in whole levels of a byte, as the alpha of a paint does,
+  // under a mask too.
+  const float alpha = float(imaging::floatToByte(m_opacity)) / 255.0f;
   compositeOnto(*m_pass->app, m_previous->target(), rect, &painted, mask.coverage, values, m_layer->colourSpace(),
                 layer, alpha);
 }

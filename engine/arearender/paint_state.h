@@ -68,10 +68,8 @@ class RenderPass : public StyleContext {
 class PaintState {
  public:
   // kClipped: a clip narrower than the target is in force, which painting
-  // straight into the target would not respect. kInLayer: the target is a
-  // group layer, which starts transparent, so that what is painted into it
-  // must bring its alpha.
-  enum Flag : uint32_t { kLayerOpen = 1, kClipped = 2, kInLayer = 4 };
+  // straight into the target would not respect.
+  enum Flag : uint32_t { kLayerOpen = 1, kClipped = 2 };
 
   // An element state: the element's transform over the current state's,
   // a group layer when opacity < 1 or a mask is given, and the clip of its
@@ -124,8 +122,9 @@ class PaintState {
 // `rect`, within `clip` (or not), weighted by the alpha of `coverage` and of
 // `mask` (either may be null) and by the constant `alpha` (0..1), through
 // the raster's layer compositor, which converts the colour to the target's
-// space. The target's level table does not apply. Raises what the stages
-// and the heap raise.
+// space. Under the target's level table, the colour of every pixel weighed
+// partly (neither 0 nor 255 in all) goes through the table, as a paint's
+// partly covered colour does. Raises what the stages and the heap raise.
 void compositeOnto(quorrin::AppContext& context, Canvas& target, const quorrin::IntRect& rect,
                    const quorrin::imaging::ClipRegion* clip, quorrin::imaging::PixelStage* coverage,
                    quorrin::imaging::PixelStage* mask, const quorrin::imaging::ColorSpace& space,

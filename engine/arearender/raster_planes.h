@@ -17,11 +17,12 @@ namespace mrend {
 // layout of the canvas they stand in for): a colour plane of its channel
 // count, an alpha plane and a shape plane where the layout has planes of
 // their own, none where it has none or the unit constant. Rows are apart by
-// their stride (not the working rows of a plane set). Buffers and views live
-// in the context's transient heap; zero-filled when `cleared`. Raises
-// runtime code 1 for sizes that overflow and the heap's errors.
+// their stride (not the working rows of a plane set), zero-filled: a canvas
+// over them starts as what they hold, which the pipeline then has nothing
+// to copy for. Buffers and views live in the context's transient heap.
+// Raises runtime code 1 for sizes that overflow and the heap's errors.
 [[nodiscard]] quorrin::imaging::PlaneTriple rasterPlanes(quorrin::AppContext& context,
                                                          const quorrin::imaging::PlaneSetRequest& layout,
-                                                         const quorrin::IntRect& rect, bool cleared);
+                                                         const quorrin::IntRect& rect);
 
 }  // namespace mrend

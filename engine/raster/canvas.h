@@ -76,6 +76,8 @@ class Canvas final : public PixelSourceMaker {
   // The level table of a grey client surface: partly covered colour then
   // goes through the table (256 bytes, borrowed). Null removes it.
   void setBlendSource(const uint8_t* levelTable) { m_levelTable = levelTable; }
+  // The level table in force, or null.
+  [[nodiscard]] const uint8_t* levelTable() const { return m_levelTable; }
 
   [[nodiscard]] const quorrin::imaging::RasterBounds& bounds() const { return m_bounds; }
   [[nodiscard]] const quorrin::imaging::PlaneSetRequest& layout() const { return m_layout; }

@@ -58,14 +58,17 @@ struct Embedded {
     return node;
   }
 
-  // The view's bytes painted in a client layout of `bytes` bytes per pixel.
-  std::vector<uint8_t> paintBytes(int32_t layout, int32_t bytes) {
+  // The view's bytes painted in a client layout of `bytes` bytes per pixel,
+  // under the level table `levels` (or none).
+  std::vector<uint8_t> paintBytes(int32_t layout, int32_t bytes, const uint8_t* levels = nullptr) {
     test::TestSource source(doc.root());
     Renderer renderer{quorrin::defaultAppContext()};
     renderer.setTreeSource(&source);
     renderer.setBackgroundColor(css::RGBColor::make(1, 1, 1, uft::Value()));
     std::vector<uint8_t> pixels(size_t(kView * kView * bytes), 0x55);
-    renderer.renderTo(test::viewRequest(layout, bytes, kView, kView, pixels.data()));
+    RenderRequest request = test::viewRequest(layout, bytes, kView, kView, pixels.data());
+    request.levelTable = levels;
+    renderer.renderTo(request);
     EXPECT_TRUE(source.errors.empty());
     return pixels;
   }
@@ -78,6 +81,15 @@ struct Embedded {
       for (size_t k = 0; k < 3; ++k) p.rgb[i * 3 + k] = pixels[i * size_t(bytes) + k];
     }
     return p;
+  }
+
+  // The alpha of the decoded picture's pixel (x, y): 255 without an alpha
+  // channel.
+  int alpha(int32_t x, int32_t y) {
+    auto* document = static_cast<image::ImageDocument*>(xda::EmbeddedObject::of(object)->document());
+    const uft::BitmapImageStruct* bitmap = uft::BitmapImageStruct::payload(document->decodedImage());
+    if (test::TestSource::text(bitmap->format) != "RGBA") return 255;
+    return uft::Buffer::data(bitmap->pixels)[size_t(y) * size_t(bitmap->stride) + size_t(x) * 4 + 3];
   }
 
   // The decoded picture's pixel (x, y) as RGB.
@@ -231,6 +243,33 @@ TEST(EmbeddedPaintTest, AClippedPictureOnAGreyClientIsConverted) {
   }
   EXPECT_LE(worst, 1);
   EXPECT_GT(inked, 200);
+}
+
+// A clipped picture with an alpha channel on a grey client with a
+// two-level table: the layer it reaches the client through weighs its
+// translucent pixels partly, and their grey goes through the table; what
+// the clip cuts away keeps the grey it has without the table.
+TEST(EmbeddedPaintTest, ALevelTableMapsTheTranslucentPixelsOfAClippedPicture) {
+  const std::string clip = kClipPaths;
+  uint8_t table[256];
+  for (int v = 0; v < 256; ++v) table[v] = v < 128 ? 0 : 255;
+  Embedded clipped("png/basn6a08.png", "image/png", 32, 32, "clip-path='url(#c)'", "", clip);
+  const std::vector<uint8_t> plain = clipped.paintBytes(dpdoc::kPixelL, 1);
+  const std::vector<uint8_t> got = clipped.paintBytes(dpdoc::kPixelL, 1, table);
+  int differing = 0;
+  int mapped = 0;
+  for (int32_t y = 0; y < kView; ++y) {
+    for (int32_t x = 0; x < kView; ++x) {
+      const size_t at = size_t(y * kView + x);
+      const bool inside = x >= 10 && x < 25 && y >= 12 && y < 30;
+      const int alpha = inside ? clipped.alpha(x - kLeft, y - kTop) : 0;
+      const uint8_t want = alpha > 0 && alpha < 255 ? table[plain[at]] : plain[at];
+      differing += got[at] != want ? 1 : 0;
+      mapped += want != plain[at] ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(mapped, 50);
 }
 
 // The object's renderer answers the hit test of its embed, at the point in
