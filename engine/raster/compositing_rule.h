@@ -16,6 +16,12 @@ namespace bytemath {
   return (t + (t >> 8)) >> 8;
 }
 
+// out[i] = a[i] x b[i] for `count` values (out may be a or b): a shape
+// narrowed by a mask or another shape.
+inline void multiplyRow(const uint8_t* a, const uint8_t* b, int32_t count, uint8_t* out) {
+  for (int32_t i = 0; i < count; ++i) out[i] = static_cast<uint8_t>(div255(uint32_t{a[i]} * b[i]));
+}
+
 }  // namespace bytemath
 
 // ---- The compositing rule of layers, groups and paints.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 
 #include "raster/blend_row.h"
 #include "raster/compositing_rule.h"
@@ -14,36 +13,67 @@ namespace quorrin::imaging {
 namespace {
 
 using bytemath::div255;
+using bytemath::multiplyRow;
 
 // Rows are composited in spans of at most this many pixels, with their
-// scratch rows on the stack, each blended in one call.
-constexpr int32_t kSpan = kBlendRowPixels;
+// scratch rows on the stack.
+constexpr int32_t kSpan = 256;
+
+// f(span, done) for each span of at most kSpan pixels of the row: the
+// row's pixels from pixel `done`.
+template <typename Span>
+void inSpans(const PaintRow& row, const Span& f) {
+  for (int32_t done = 0; done < row.count; done += kSpan) {
+    f(PaintRow{row.y, row.x + done, std::min(kSpan, row.count - done), row.coverage + done,
+               row.clip != nullptr ? row.clip + done : nullptr, row.colour + ptrdiff_t{done} * row.colourStep,
+               row.colourStep, row.alpha},
+      done);
+  }
+}
+
+// The shapes of a span's pixels (coverage times clip) and their masked
+// shapes (the shapes times the soft mask), each in a pass of its own so
+// that the pixel loops have no test for clip or mask; the coverage itself
+// where neither narrows it.
+struct SpanShapes {
+  const uint8_t* shapes;
+  const uint8_t* masked;
+  std::array<uint8_t, kSpan> shapeValues;
+  std::array<uint8_t, kSpan> maskedValues;
+
+  SpanShapes(const PaintRow& row, const MaskLayer* mask) : shapes(row.coverage) {
+    if (row.clip != nullptr) {
+      multiplyRow(row.coverage, row.clip, row.count, shapeValues.data());
+      shapes = shapeValues.data();
+    }
+    masked = shapes;
+    if (mask != nullptr) {
+      multiplyRow(shapes, mask->row(row.x, row.y, row.count, maskedValues.data()), row.count, maskedValues.data());
+      masked = maskedValues.data();
+    }
+  }
+  SpanShapes(const SpanShapes&) = delete;
+  SpanShapes& operator=(const SpanShapes&) = delete;
+};
+
+// The byte weights of `count` masked shapes at the constant alpha `alpha`
+// (0..1), quantised to a byte, into `out`.
+void byteWeights(const uint8_t* masked, int32_t count, float alpha, uint8_t* out) {
+  const auto alphaByte = static_cast<uint32_t>(std::floor(std::clamp(alpha, 0.0f, 1.0f) * 255.0f + 0.5));
+  for (int32_t i = 0; i < count; ++i) out[i] = static_cast<uint8_t>(div255(masked[i] * alphaByte));
+}
 
 }  // namespace
 
 void PaintRowCompositor::weigh(const PaintRow& row, uint8_t* out) const {
-  const auto alphaByte = static_cast<uint32_t>(std::floor(std::clamp(row.alpha, 0.0f, 1.0f) * 255.0f + 0.5));
-  for (int32_t done = 0; done < row.count; done += kSpan) {
-    const int32_t n = std::min(kSpan, row.count - done);
-    const uint8_t* coverage = row.coverage + done;
-    const uint8_t* clip = row.clip != nullptr ? row.clip + done : nullptr;
-    std::array<uint8_t, kSpan> softValues;
-    const uint8_t* soft = m_mask != nullptr ? m_mask->row(row.x + done, row.y, n, softValues.data()) : nullptr;
-    for (int32_t i = 0; i < n; ++i) {
-      uint32_t w = coverage[i];
-      if (clip != nullptr) w = div255(w * clip[i]);
-      if (soft != nullptr) w = div255(w * soft[i]);
-      out[done + i] = static_cast<uint8_t>(div255(w * alphaByte));
-    }
-  }
+  inSpans(row, [&](const PaintRow& span, int32_t done) {
+    const SpanShapes shaped(span, m_mask);
+    byteWeights(shaped.masked, span.count, span.alpha, out + done);
+  });
 }
 
 void PaintRowCompositor::composite(const PaintRow& row) const {
-  for (int32_t done = 0; done < row.count; done += kSpan) {
-    compositeSpan(PaintRow{row.y, row.x + done, std::min(kSpan, row.count - done), row.coverage + done,
-                           row.clip != nullptr ? row.clip + done : nullptr,
-                           row.colour + ptrdiff_t{done} * row.colourStep, row.colourStep, row.alpha});
-  }
+  inSpans(row, [&](const PaintRow& span, int32_t) { compositeSpan(span); });
 }
 
 // The colours of the row's source pixels (at most kSpan) blended at full
@@ -52,20 +82,10 @@ void PaintRowCompositor::composite(const PaintRow& row) const {
 // group holds.
 void PaintRowCompositor::blendOverInitial(const PaintRow& row, uint8_t* out) const {
   const RasterView& initial = m_planes.initialColour;
-  const int32_t channels = initial.layout.samples();
-  const uint8_t* from = initial.pixel(row.x, row.y);
-  for (int32_t i = 0; i < row.count; ++i) {
-    for (int32_t k = 0; k < channels; ++k) {
-      out[i * channels + k] = from[i * initial.layout.pixelStep + k * initial.layout.sampleStep];
-    }
-  }
-  std::array<uint8_t, kSpan> alpha;
-  const bool translucent = m_planes.initialAlpha.data != nullptr;
-  if (translucent) std::memcpy(alpha.data(), m_planes.initialAlpha.pixel(row.x, row.y), size_t(row.count));
-  std::array<uint8_t, kSpan> full;
-  full.fill(255);
-  blendRow(m_blend, channels, row.count, full.data(), row.colour, row.colourStep, out, channels, 1,
-           translucent ? alpha.data() : nullptr);
+  const RasterView& alpha = m_planes.initialAlpha;
+  blendAtFullWeight(m_blend, initial.layout.samples() == 1, row.count, row.colour, row.colourStep,
+                    initial.pixel(row.x, row.y), initial.layout.pixelStep, initial.layout.sampleStep,
+                    alpha.data != nullptr ? alpha.pixel(row.x, row.y) : nullptr, out);
 }
 
 // A non-isolated group's own alpha takes each paint's weight (the row's
@@ -89,25 +109,21 @@ void PaintRowCompositor::compositeSpan(const PaintRow& row) const {
   const int32_t count = row.count;
   const bool blendsWeighted = m_blend != nullptr && !planes.knockout;
   const bool ownAlpha = planes.ownAlpha.data != nullptr;
-  // Each pixel's shape (coverage times clip) in a pass of its own, so that
-  // the pixel loop has no test for it.
-  const uint8_t* shapes = row.coverage;
-  std::array<uint8_t, kSpan> shapeValues;
-  if (row.clip != nullptr) {
-    for (int32_t i = 0; i < count; ++i) shapeValues[size_t(i)] = uint8_t(div255(uint32_t(shapes[i]) * row.clip[i]));
-    shapes = shapeValues.data();
-  }
+  const SpanShapes shaped(row, m_mask);
+  const uint8_t* shapes = shaped.shapes;
+  const uint8_t* weighted = shaped.masked;
   std::array<uint8_t, kSpan> weights;
-  if (ownAlpha || blendsWeighted) weigh(row, weights.data());
+  if (ownAlpha || blendsWeighted) byteWeights(weighted, count, row.alpha, weights.data());
   if (ownAlpha) accumulateOwnAlpha(row, shapes, weights.data());
   // Gray or RGB: two counts the compiler may lay the loops out for.
-  const int32_t channels = planes.colour.layout.samples() == 1 ? 1 : 3;
+  const bool gray = planes.colour.layout.samples() == 1;
+  const int32_t channels = gray ? 1 : 3;
   const ptrdiff_t pixelStep = planes.colour.layout.pixelStep;
   const int32_t sampleStep = planes.colour.layout.sampleStep;
   uint8_t* colourRow = planes.colour.pixel(row.x, row.y);
   uint8_t* alphaRow = planes.alpha.data != nullptr ? planes.alpha.pixel(row.x, row.y) : nullptr;
   if (blendsWeighted) {
-    blendRow(m_blend, channels, count, weights.data(), row.colour, row.colourStep, colourRow, int32_t(pixelStep),
+    blendRow(m_blend, gray, count, weights.data(), row.colour, row.colourStep, colourRow, int32_t(pixelStep),
              sampleStep, alphaRow);
     return;
   }
@@ -121,15 +137,6 @@ void PaintRowCompositor::compositeSpan(const PaintRow& row) const {
   }
   const float scale = std::clamp(row.alpha, 0.0f, 1.0f) / 255.0f;
   const bool opaque = row.alpha >= 1.0f;
-  // Each pixel's weight (shape times soft mask) in a pass of its own, so
-  // that the pixel loop has no test for it.
-  const uint8_t* weighted = shapes;
-  std::array<uint8_t, kSpan> softValues, weightValues;
-  if (m_mask != nullptr) {
-    const uint8_t* soft = m_mask->row(row.x, row.y, count, softValues.data());
-    for (int32_t i = 0; i < count; ++i) weightValues[size_t(i)] = uint8_t(div255(uint32_t(shapes[i]) * soft[i]));
-    weighted = weightValues.data();
-  }
   const uint8_t* initialRow = planes.knockout ? planes.initialColour.pixel(row.x, row.y) : nullptr;
   const uint8_t* initialAlpha =
       planes.knockout && planes.initialAlpha.data != nullptr ? planes.initialAlpha.pixel(row.x, row.y) : nullptr;

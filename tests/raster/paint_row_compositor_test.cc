@@ -4,25 +4,31 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "raster/blend_mode.h"
+#include "raster/blend_row.h"
 #include "raster/mask_layer.h"
 
 namespace quorrin::imaging {
 namespace {
 
-// A row of `width` RGB pixels with an alpha plane and an own-alpha plane,
-// its colour samples laid out either packed (RGB) or as BGRx (four bytes a
-// pixel, the samples reversed from byte 2), the initial backdrop of a
-// knockout in the same layout.
+// A row of `width` gray or RGB pixels with an alpha plane and an own-alpha
+// plane (or neither: an opaque raster), its colour samples laid out either
+// packed or, for RGB, as BGRx (four bytes a pixel, the samples reversed
+// from byte 2), the initial backdrop of a knockout in the same layout.
+// Colours are premultiplied: no sample passes its alpha.
 struct Raster {
   int32_t width;
+  int32_t channels;
   bool bgrx;
+  bool hasAlpha = true;
   std::vector<uint8_t> colour, alpha, own, initialColour, initialAlpha;
 
-  Raster(int32_t w, bool reversed)
+  Raster(int32_t w, bool reversed, int32_t samples = 3)
       : width(w),
+        channels(samples),
         bgrx(reversed),
         colour(size_t(w) * pixelBytes()),
         alpha(size_t(w)),
@@ -30,51 +36,75 @@ struct Raster {
         initialColour(size_t(w) * pixelBytes()),
         initialAlpha(size_t(w)) {
     for (int32_t i = 0; i < w; ++i) {
-      for (int32_t k = 0; k < 3; ++k) {
+      for (int32_t k = 0; k < channels; ++k) {
         sample(colour, i, k) = uint8_t((i * 37 + k * 91) % 200);
-        sample(initialColour, i, k) = uint8_t((i * 53 + k * 17) % 220);
+        sample(initialColour, i, k) = uint8_t((i * 53 + k * 17) % 150);
       }
       alpha[size_t(i)] = uint8_t(200 + i % 56);
       own[size_t(i)] = uint8_t(i % 90);
-      initialAlpha[size_t(i)] = 255;
+      initialAlpha[size_t(i)] = uint8_t(150 + i % 106);
     }
   }
-  [[nodiscard]] size_t pixelBytes() const { return bgrx ? 4 : 3; }
+  [[nodiscard]] size_t pixelBytes() const { return bgrx ? 4 : size_t(channels); }
   uint8_t& sample(std::vector<uint8_t>& plane, int32_t i, int32_t k) const {
     return plane[size_t(i) * pixelBytes() + size_t(bgrx ? 2 - k : k)];
+  }
+  [[nodiscard]] uint8_t sample(const std::vector<uint8_t>& plane, int32_t i, int32_t k) const {
+    return plane[size_t(i) * pixelBytes() + size_t(bgrx ? 2 - k : k)];
+  }
+  // An opaque backdrop: every alpha full (the colours stay below it).
+  void makeOpaque() {
+    std::fill(alpha.begin(), alpha.end(), 255);
+    std::fill(initialAlpha.begin(), initialAlpha.end(), 255);
   }
   [[nodiscard]] RasterView colourView(std::vector<uint8_t>& plane) const {
     const int32_t bytes = int32_t(pixelBytes());
     return RasterView{plane.data(), IntRect{0, 0, width, 1},
-                      PixelLayout{3, bgrx ? 2 : 0, bgrx ? -1 : 1, bytes, bytes * width, uint8_t(bgrx ? 0 : 1)}};
+                      PixelLayout{channels == 1 ? -1 : channels, bgrx ? 2 : 0, bgrx ? -1 : 1, bytes, bytes * width,
+                                  uint8_t(bgrx ? 0 : 1)}};
   }
   [[nodiscard]] PaintPlanes planes(bool knockout) {
     PaintPlanes p;
     p.colour = colourView(colour);
-    p.alpha = bytePlaneView(alpha.data(), IntRect{0, 0, width, 1});
-    p.ownAlpha = bytePlaneView(own.data(), IntRect{0, 0, width, 1});
+    if (hasAlpha) {
+      p.alpha = bytePlaneView(alpha.data(), IntRect{0, 0, width, 1});
+      p.ownAlpha = bytePlaneView(own.data(), IntRect{0, 0, width, 1});
+    }
     if (knockout) {
       p.initialColour = colourView(initialColour);
-      p.initialAlpha = bytePlaneView(initialAlpha.data(), IntRect{0, 0, width, 1});
+      if (hasAlpha) p.initialAlpha = bytePlaneView(initialAlpha.data(), IntRect{0, 0, width, 1});
       p.knockout = true;
     }
     return p;
   }
 };
 
-// A paint of `width` pixels, each with its own coverage, clip and colour.
+// A paint of `width` pixels, each with its own coverage, clip and colour
+// (three samples a pixel, of which a gray raster takes the first); every
+// fifth pixel is fully covered and unclipped.
 struct Paint {
   std::vector<uint8_t> coverage, clip, colour;
   explicit Paint(int32_t width) : coverage(size_t(width)), clip(size_t(width)), colour(size_t(width) * 3) {
     for (int32_t i = 0; i < width; ++i) {
-      coverage[size_t(i)] = uint8_t(i % 7 == 0 ? 0 : (i * 29) % 256);
-      clip[size_t(i)] = uint8_t(255 - (i * 11) % 128);
+      const bool full = i % 5 == 0;
+      coverage[size_t(i)] = uint8_t(full ? 255 : i % 7 == 0 ? 0 : (i * 29) % 256);
+      clip[size_t(i)] = uint8_t(full ? 255 : 255 - (i * 11) % 128);
       for (int32_t k = 0; k < 3; ++k) colour[size_t(i * 3 + k)] = uint8_t((i * 71 + k * 43) % 256);
     }
   }
-  [[nodiscard]] PaintRow row(int32_t width, float alpha) const {
-    return PaintRow{0, 0, width, coverage.data(), clip.data(), colour.data(), 3, alpha};
+  // The row of `count` pixels from pixel x.
+  [[nodiscard]] PaintRow row(int32_t x, int32_t count, float alpha) const {
+    return PaintRow{0, x, count, coverage.data() + x, clip.data() + x, colour.data() + x * 3, 3, alpha};
   }
+};
+
+// A soft mask over pixels 40 to 280 of row 0, 90 outside.
+struct SoftMask {
+  MaskLayer mask{IntRect{40, 0, 280, 1}, 90};
+  SoftMask() {
+    for (int32_t i = 0; i < 240; ++i) mask.values()[i] = uint8_t(255 - i);
+  }
+  [[nodiscard]] double at(int32_t x) const { return x >= 40 && x < 280 ? 255 - (x - 40) : 90; }
 };
 
 struct Rule {
@@ -89,63 +119,172 @@ constexpr Rule kRules[] = {
     {"multiply knockout", kBlendMultiply, true},
 };
 
+constexpr int32_t kWidth = 300;
+
+void expectSamePlanes(const Raster& a, const Raster& b) {
+  for (int32_t i = 0; i < a.width; ++i) {
+    for (int32_t k = 0; k < a.channels; ++k) {
+      ASSERT_EQ(a.sample(a.colour, i, k), b.sample(b.colour, i, k)) << i << "." << k;
+    }
+    ASSERT_EQ(a.alpha[size_t(i)], b.alpha[size_t(i)]) << i;
+    ASSERT_EQ(a.own[size_t(i)], b.own[size_t(i)]) << i;
+  }
+}
+
 // A row longer than the compositor's spans, under a soft mask over part of
 // it, lands alike on packed RGB and on BGRx planes, colour, alpha and own
 // alpha: the rule reads the planes through their layouts only.
 TEST(PaintRowCompositorTest, CompositesAlikeOnEveryPlaneLayout) {
-  constexpr int32_t kWidth = 300;
-  MaskLayer mask(IntRect{40, 0, 280, 1}, 90);
-  for (int32_t i = 0; i < 240; ++i) mask.values()[i] = uint8_t(255 - i);
+  const SoftMask soft;
   const Paint paint(kWidth);
   for (const Rule& rule : kRules) {
     SCOPED_TRACE(rule.name);
     Raster packed(kWidth, false), reversed(kWidth, true);
     for (Raster* r : {&packed, &reversed}) {
-      const PaintRowCompositor compositor(r->planes(rule.knockout), &mask, chooseBlendKernel(rule.mode, false, 3));
-      compositor.composite(paint.row(kWidth, 0.7f));
+      const PaintRowCompositor compositor(r->planes(rule.knockout), &soft.mask, chooseBlendKernel(rule.mode, false, 3));
+      compositor.composite(paint.row(0, kWidth, 0.7f));
     }
+    expectSamePlanes(packed, reversed);
+  }
+}
+
+// The row composited whole, in spans of the compositor's making, lands as
+// the same row composited in short pieces, and weighs alike: coverage,
+// clip, colour and soft mask stay in step across every span's start.
+TEST(PaintRowCompositorTest, CompositesAlikeWholeAndInPieces) {
+  constexpr int32_t kPiece = 37;
+  const SoftMask soft;
+  const Paint paint(kWidth);
+  for (const Rule& rule : kRules) {
+    SCOPED_TRACE(rule.name);
+    Raster whole(kWidth, false), pieces(kWidth, false);
+    const SpanKernel kernel = chooseBlendKernel(rule.mode, false, 3);
+    const PaintRowCompositor wholeRows(whole.planes(rule.knockout), &soft.mask, kernel);
+    wholeRows.composite(paint.row(0, kWidth, 0.7f));
+    const PaintRowCompositor pieceRows(pieces.planes(rule.knockout), &soft.mask, kernel);
+    for (int32_t x = 0; x < kWidth; x += kPiece) pieceRows.composite(paint.row(x, std::min(kPiece, kWidth - x), 0.7f));
+    expectSamePlanes(whole, pieces);
+
+    std::vector<uint8_t> wholeWeights(kWidth), pieceWeights(kWidth);
+    wholeRows.weigh(paint.row(0, kWidth, 0.7f), wholeWeights.data());
+    for (int32_t x = 0; x < kWidth; x += kPiece) {
+      pieceRows.weigh(paint.row(x, std::min(kPiece, kWidth - x), 0.7f), pieceWeights.data() + x);
+    }
+    EXPECT_EQ(wholeWeights, pieceWeights);
+  }
+}
+
+// Over a backdrop d of alpha α, each rule gives, by the paint's shape f
+// (coverage times clip) and weight a (f times the soft mask and the
+// constant alpha), in premultiplied colours: Normal d + (s - d)·a and
+// alpha α + (255 - α)·a; over an opaque backdrop Multiply the same with
+// s·d for s; a knockout over the initial backdrop i of alpha β
+// d + (i - d)·f + (B(i, s) - i)·a and alpha α + (β - α)·f + (255 - β)·a.
+// A non-isolated group's own alpha o unites with a, or in a knockout
+// becomes o + (0 - o)·f + 255·a. A full weight takes the colour exactly.
+TEST(PaintRowCompositorTest, FollowsTheCompositingRule) {
+  struct Case {
+    const char* name;
+    Rule rule;
+    int32_t channels;
+    bool hasAlpha;     // else an opaque raster without alpha or own alpha
+    bool translucent;  // the backdrop's (and initial backdrop's) alpha
+    bool masked;
+    float alpha;
+  };
+  const Case cases[] = {
+      {"normal", kRules[0], 3, true, false, false, 0.6f},
+      {"multiply", kRules[1], 3, true, false, false, 0.6f},
+      {"normal knockout", kRules[2], 3, true, false, false, 0.6f},
+      {"multiply knockout", kRules[3], 3, true, false, false, 0.6f},
+      {"full weight takes the colour", kRules[0], 3, true, false, false, 1.0f},
+      {"full weight knocks out to the colour", kRules[2], 3, true, false, false, 1.0f},
+      {"gray", kRules[0], 1, true, false, false, 0.6f},
+      {"gray multiply knockout", kRules[3], 1, true, false, true, 1.0f},
+      {"raster without alpha", kRules[0], 3, false, false, false, 0.6f},
+      {"raster without alpha, multiply", kRules[1], 3, false, false, true, 0.8f},
+      {"raster without alpha, knockout", kRules[2], 1, false, false, false, 1.0f},
+      {"translucent backdrop", kRules[0], 3, true, true, false, 0.6f},
+      {"translucent initial backdrop", kRules[2], 3, true, true, true, 0.6f},
+      {"soft mask", kRules[0], 3, true, false, true, 1.0f},
+      {"soft mask, multiply", kRules[1], 1, true, false, true, 0.6f},
+  };
+  const SoftMask soft;
+  const Paint paint(kWidth);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Raster raster(kWidth, false, c.channels);
+    raster.hasAlpha = c.hasAlpha;
+    if (!c.translucent) raster.makeOpaque();
+    const Raster before = raster;
+    const PaintRowCompositor compositor(raster.planes(c.rule.knockout), c.masked ? &soft.mask : nullptr,
+                                        chooseBlendKernel(c.rule.mode, false, c.channels));
+    compositor.composite(paint.row(0, kWidth, c.alpha));
     for (int32_t i = 0; i < kWidth; ++i) {
-      for (int32_t k = 0; k < 3; ++k) {
-        ASSERT_EQ(packed.sample(packed.colour, i, k), reversed.sample(reversed.colour, i, k)) << i << "." << k;
+      const double f = paint.coverage[size_t(i)] / 255.0 * paint.clip[size_t(i)] / 255.0;
+      const double a = f * (c.masked ? soft.at(i) / 255.0 : 1.0) * c.alpha;
+      // The shortcut of a full weight is exact; otherwise the weights are
+      // rounded to bytes on the way.
+      const double tolerance = a == 1.0 && c.rule.mode == kBlendNormal ? 0.0 : 1.5;
+      for (int32_t k = 0; k < c.channels; ++k) {
+        const double d = before.sample(before.colour, i, k);
+        const double s = paint.colour[size_t(i * 3 + k)];
+        const double b = c.rule.knockout ? before.sample(before.initialColour, i, k) : d;
+        const double blended = c.rule.mode == kBlendMultiply ? s * b / 255.0 : s;
+        const double want = d + (b - d) * f + (blended - b) * a;
+        ASSERT_NEAR(raster.sample(raster.colour, i, k), want, tolerance) << "pixel " << i << " sample " << k;
       }
-      ASSERT_EQ(packed.alpha[size_t(i)], reversed.alpha[size_t(i)]) << i;
-      ASSERT_EQ(packed.own[size_t(i)], reversed.own[size_t(i)]) << i;
+      if (!c.hasAlpha) continue;
+      const double alpha = before.alpha[size_t(i)];
+      const double initial = c.rule.knockout ? before.initialAlpha[size_t(i)] : alpha;
+      ASSERT_NEAR(raster.alpha[size_t(i)], alpha + (initial - alpha) * f + (255 - initial) * a, tolerance)
+          << "pixel " << i;
+      const double o = before.own[size_t(i)];
+      const double ownWant = c.rule.knockout ? o - o * f + 255 * a : o + (255 - o) * a;
+      ASSERT_NEAR(raster.own[size_t(i)], ownWant, 1.5) << "pixel " << i;
     }
   }
 }
 
-// Over an opaque backdrop d, each rule gives, by the paint's shape f
-// (coverage times clip) and weight a (f times the constant alpha):
-// Normal d + (s - d)·a; Multiply the same with s·d for s; a knockout over
-// the initial backdrop i d + (i - d)·f + (B(i, s) - i)·a. A non-isolated
-// group's own alpha o unites with a, or in a knockout becomes
-// o + (0 - o)·f + 255·a.
-TEST(PaintRowCompositorTest, FollowsTheCompositingRule) {
-  constexpr int32_t kWidth = 40;
-  constexpr float kAlpha = 0.6f;
-  const Paint paint(kWidth);
-  for (const Rule& rule : kRules) {
-    SCOPED_TRACE(rule.name);
-    Raster raster(kWidth, false);
-    std::fill(raster.alpha.begin(), raster.alpha.end(), 255);
-    const Raster before = raster;
-    const PaintRowCompositor compositor(raster.planes(rule.knockout), nullptr, chooseBlendKernel(rule.mode, false, 3));
-    compositor.composite(paint.row(kWidth, kAlpha));
-    for (int32_t i = 0; i < kWidth; ++i) {
-      const double f = paint.coverage[size_t(i)] / 255.0 * paint.clip[size_t(i)] / 255.0;
-      const double a = f * kAlpha;
+// blendRow takes rows of any length, gray or RGB, landing as the same row
+// blended in short pieces; blendAtFullWeight gives what blendRow leaves
+// with every weight full, and leaves its backdrop as it was.
+TEST(BlendRowTest, BlendsRowsOfAnyLengthAndAtFullWeight) {
+  constexpr int32_t kLong = 700;
+  constexpr int32_t kPiece = 100;
+  for (const bool gray : {true, false}) {
+    SCOPED_TRACE(gray ? "gray" : "rgb");
+    const int32_t channels = gray ? 1 : 3;
+    const SpanKernel kernel = chooseBlendKernel(kBlendScreen, false, channels);
+    std::vector<uint8_t> weights(kLong), colour(size_t(kLong) * 3), backdrop(size_t(kLong) * 3), alpha(kLong);
+    for (int32_t i = 0; i < kLong; ++i) {
+      weights[size_t(i)] = uint8_t(i * 13 % 256);
+      alpha[size_t(i)] = uint8_t(128 + i % 128);
       for (int32_t k = 0; k < 3; ++k) {
-        const double d = before.colour[size_t(i * 3 + k)];
-        const double s = paint.colour[size_t(i * 3 + k)];
-        const double b = rule.knockout ? before.initialColour[size_t(i * 3 + k)] : d;
-        const double blended = rule.mode == kBlendMultiply ? s * b / 255.0 : s;
-        const double want = d + (b - d) * f + (blended - b) * a;
-        EXPECT_NEAR(raster.colour[size_t(i * 3 + k)], want, 1.5) << "pixel " << i << " sample " << k;
+        colour[size_t(i * 3 + k)] = uint8_t((i * 7 + k * 50) % 256);
+        backdrop[size_t(i * 3 + k)] = uint8_t((i * 11 + k * 30) % alpha[size_t(i)]);
       }
-      const double o = before.own[size_t(i)];
-      const double ownWant = rule.knockout ? o - o * f + 255 * a : o + (255 - o) * a;
-      EXPECT_NEAR(raster.own[size_t(i)], ownWant, 1.5) << "pixel " << i;
-      EXPECT_EQ(raster.alpha[size_t(i)], 255) << "pixel " << i;
+    }
+    std::vector<uint8_t> whole = backdrop, pieces = backdrop, wholeAlpha = alpha, pieceAlpha = alpha;
+    blendRow(kernel, gray, kLong, weights.data(), colour.data(), 3, whole.data(), 3, 1, wholeAlpha.data());
+    for (int32_t x = 0; x < kLong; x += kPiece) {
+      blendRow(kernel, gray, kPiece, weights.data() + x, colour.data() + x * 3, 3, pieces.data() + x * 3, 3, 1,
+               pieceAlpha.data() + x);
+    }
+    EXPECT_EQ(whole, pieces);
+    EXPECT_EQ(wholeAlpha, pieceAlpha);
+    EXPECT_NE(whole, backdrop);
+
+    std::vector<uint8_t> full(kLong, 255), atFull = backdrop, fullAlpha = alpha;
+    blendRow(kernel, gray, kLong, full.data(), colour.data(), 3, atFull.data(), 3, 1, fullAlpha.data());
+    std::vector<uint8_t> packed(size_t(kLong) * size_t(channels));
+    const std::vector<uint8_t> unchanged = backdrop;
+    blendAtFullWeight(kernel, gray, kLong, colour.data(), 3, backdrop.data(), 3, 1, alpha.data(), packed.data());
+    EXPECT_EQ(backdrop, unchanged);
+    for (int32_t i = 0; i < kLong; ++i) {
+      for (int32_t k = 0; k < channels; ++k) {
+        ASSERT_EQ(packed[size_t(i * channels + k)], atFull[size_t(i * 3 + k)]) << i << "." << k;
+      }
     }
   }
 }

@@ -1,5 +1,6 @@
 #include "pdf/paint/clip_mask.h"
 
+#include "raster/compositing_rule.h"
 #include "raster/path_coverage_source.h"
 #include "runtime/transient_heap.h"
 
@@ -48,7 +49,7 @@ void ClipMask::makeRow(int32_t y) const {
   m_rowCoverage(y, row);
   if (m_parent != nullptr) {
     const uint8_t* outer = m_parent->at(m_bounds.x0, y);
-    for (size_t i = 0; i < m_width; ++i) row[i] = static_cast<uint8_t>((outer[i] * row[i] + 127) / 255);
+    imaging::bytemath::multiplyRow(outer, row, static_cast<int32_t>(m_width), row);
   }
   m_made[index] = 1;
   if (--m_missing != 0) return;

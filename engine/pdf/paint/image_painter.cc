@@ -13,6 +13,7 @@
 #include "pdf/store/store.h"
 #include "raster/arena.h"
 #include "raster/color_space.h"
+#include "raster/compositing_rule.h"
 #include "raster/image_sampler.h"
 #include "raster/path.h"
 #include "raster/path_coverage_source.h"
@@ -269,8 +270,7 @@ void composite(const ImagePaint& paint, ImageShape& shape, Placed* colour, Place
     shape.row(y, coverage);
     if (mask != nullptr) {
       mask->sampler->fetchRow(y, b.x0, b.x1);
-      const uint8_t* m = mask->sampler->outputRaster().data;
-      for (int32_t i = 0; i < n; ++i) coverage[i] = static_cast<uint8_t>((coverage[i] * m[i] + 127) / 255);
+      imaging::bytemath::multiplyRow(coverage, mask->sampler->outputRaster().data, n, coverage);
     }
     if (colour != nullptr) {
       colour->sampler->fetchRow(y, b.x0, b.x1);
@@ -282,7 +282,7 @@ void composite(const ImagePaint& paint, ImageShape& shape, Placed* colour, Place
       compositor.compositeRow(y, b.x0, n, coverage, samples, spread ? 3 : colour->channels, paint.alpha);
     } else if (source != nullptr) {
       source->row(y, b.x0, b.x1, rowColours, shapes);
-      for (int32_t i = 0; i < n; ++i) coverage[i] = static_cast<uint8_t>((coverage[i] * shapes[i] + 127) / 255);
+      imaging::bytemath::multiplyRow(coverage, shapes, n, coverage);
       compositor.compositeRow(y, b.x0, n, coverage, rowColours, targetChannels, paint.alpha);
     } else {
       compositor.compositeRow(y, b.x0, n, coverage, paint.fill, 0, paint.alpha);

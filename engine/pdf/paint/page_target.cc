@@ -1,5 +1,7 @@
 #include "pdf/paint/page_target.h"
 
+#include <cassert>
+
 #include "raster/two_input_stage.h"
 
 namespace quorrin::pdf::render {
@@ -7,6 +9,9 @@ namespace quorrin::pdf::render {
 TargetViews::TargetViews(const PageTarget& target) {
   const int32_t n = target.gray ? 1 : 3;
   const int32_t step = target.gray ? 1 : target.channels[1] - target.channels[0];
+  // The views step from sample to sample: writes through them land on
+  // the target's channels only if those are evenly spaced.
+  assert(target.gray || target.channels[2] - target.channels[1] == step);
   m_colour = imaging::RasterView{
       target.base, target.bounds(),
       imaging::PixelLayout{n == 1 ? -1 : n, target.channels[0], step, target.pixelBytes,

@@ -36,7 +36,6 @@ struct PageTarget {
     return base + stride * (y - y0) + ptrdiff_t{x - x0} * pixelBytes;
   }
   [[nodiscard]] uint8_t* alphaAt(int32_t x, int32_t y) const { return alpha + planeOffset(x, y); }
-  [[nodiscard]] uint8_t* groupAlphaAt(int32_t x, int32_t y) const { return groupAlpha + planeOffset(x, y); }
 
  private:
   [[nodiscard]] size_t planeOffset(int32_t x, int32_t y) const {

@@ -43,8 +43,9 @@ struct PaintArea {
 // for the paints of one area: the target and the knockout backdrop as
 // planes, the soft mask, and the blend kernel, unless the area paints
 // opacity only (then every paint lands in white, unblended). Rows take the
-// area's clip mask. Holds the area's target and masks by pointer: they
-// must outlive it.
+// area's clip mask. Holds views of the target's and knockout backdrop's
+// planes, and the clip and soft masks by pointer: those buffers must
+// outlive it and stay put; BackdropCopy::cover invalidates it.
 class PaintCompositor {
  public:
   explicit PaintCompositor(const PaintArea& area);

@@ -11,19 +11,20 @@
 #include "pdf/colorspace/derived_color_space.h"
 #include "pdf/content/content_parser.h"
 #include "pdf/content/content_stream.h"
-#include "pdf/content/parsed_ext_gstate.h"
 #include "pdf/content/inline_image.h"
+#include "pdf/content/parsed_ext_gstate.h"
 #include "pdf/content/path_geometry.h"
 #include "pdf/content/resource_lookup.h"
 #include "pdf/paint/image_painter.h"
 #include "pdf/paint/paint_caches.h"
 #include "pdf/paint/pattern_paint.h"
-#include "pdf/paint/tiling_pattern.h"
-#include "pdf/paint/transparency_group.h"
 #include "pdf/paint/soft_mask.h"
 #include "pdf/paint/state_colour.h"
 #include "pdf/paint/text_fonts.h"
+#include "pdf/paint/tiling_pattern.h"
+#include "pdf/paint/transparency_group.h"
 #include "pdf/shading/shading_source.h"
+#include "raster/compositing_rule.h"
 #include "raster/mask_layer.h"
 #include "raster/path.h"
 #include "raster/path_coverage_source.h"
@@ -244,18 +245,20 @@ std::unique_ptr<PaintSource> RenderConsumer::sourceOf(const Paint& paint, const 
   return makeShadingPatternSource(m_context, *paint.pattern, resourcesOf(state()), m_patternMatrix, rect, *m_device);
 }
 
-PaintArea RenderConsumer::paintArea(const IntRect& paints) {
+const PageTarget* RenderConsumer::knockoutBackdrop(const IntRect& paints) {
   // The backdrop of text that knocks out grows with what the text paints.
-  if (m_knockoutBase == &m_textBackdrop.target()) {
-    m_textBackdrop.cover(m_target, paints);
-    m_knockoutBase = &m_textBackdrop.target();
-  }
+  if (m_knockoutBase == &m_textBackdrop.target()) m_textBackdrop.cover(m_target, paints);
+  return m_knockoutBase;
+}
+
+PaintArea RenderConsumer::paintArea(const IntRect& paints) {
+  const PageTarget* knockout = knockoutBackdrop(paints);
   const auto* softMask =
       static_cast<const imaging::MaskLayer*>(static_cast<const content::RenderGState&>(state()).softMask.ref.get());
   const int32_t blendMode = state().blendMode;
   return PaintArea{&m_target, m_clipRect,    m_clipMask.get(),
                    softMask,  m_opacityOnly, blendKernelFor(blendMode, m_target.gray),
-                   blendMode, m_knockoutBase};
+                   blendMode, knockout};
 }
 
 int RenderConsumer::setExtGState(const content::ParsedExtGState& record) {
@@ -297,7 +300,7 @@ void RenderConsumer::composite(const IntRect& b, const Paint& paint,
       continue;
     }
     source->row(y, b.x0, b.x1, colours.data(), shapes.data());
-    for (size_t i = 0; i < width; ++i) covered[i] = static_cast<uint8_t>((covered[i] * shapes[i] + 127) / 255);
+    imaging::bytemath::multiplyRow(covered.data(), shapes.data(), b.x1 - b.x0, covered.data());
     compositor.compositeRow(y, b.x0, b.x1 - b.x0, covered.data(), colours.data(), channels, paint.alpha);
   }
 }
@@ -453,8 +456,7 @@ int RenderConsumer::runInGroup(GroupKind kind, const IntRect& bounds, const std:
                      !blends && !s.softMask.ref;
   if (plain || m_groupDepth >= kMaxGroupRasters) return run();
   if (bounds.x0 >= bounds.x1 || bounds.y0 >= bounds.y1) return 1;
-  // The knockout backdrop in force, made to cover the bounds.
-  const PageTarget* parentKnockout = paintArea(bounds).knockout;
+  const PageTarget* parentKnockout = knockoutBackdrop(bounds);
   const GroupRaster raster(m_target, parentKnockout, bounds, kind);
   // Inside the group the state paints plainly, within the group's bounds;
   // its alpha, soft mask and blend mode apply to the group as a whole.

@@ -133,6 +133,10 @@ class RenderConsumer final : public content::ContentConsumer {
   // Where paints over the device rectangle `paints` (inside the clip
   // rectangle) land now.
   [[nodiscard]] PaintArea paintArea(const IntRect& paints);
+  // The initial backdrop of the knockout in force for paints over
+  // `paints`, or null; the backdrop of text that knocks out is grown to
+  // hold them first.
+  [[nodiscard]] const PageTarget* knockoutBackdrop(const IntRect& paints);
   // Runs `draw` with how images paint now (with the fill for image masks
   // when `mayMask`) in a transient-heap mark; an image whose data cannot be
   // decoded (runtime code 5) is left out.
