@@ -404,6 +404,56 @@ TEST(InlineProcessorTest, RegionsGiveTheLinesOfOnePass) {
   }
 }
 
+// A region whose checkpoint has left the area tree ends where it is: the
+// line found not to fit below its end, never placed, starts the next
+// region, so the regions and the area taken out still hold every line once.
+TEST(InlineProcessorTest, ALineLeftBeforeABreakThatCannotBeRestoredStartsTheNextRegion) {
+  std::string words;
+  for (int i = 0; i < 12; ++i) words += i % 2 == 0 ? "XXX X " : "XX <atf:inline font-size='10px'>XXXX</atf:inline> ";
+  const std::string content =
+      "<atf:block font-family='Ahem' font-size='20px' line-height='20px' widows='1' orphans='1'>" + words +
+      "</atf:block>";
+  test::BlockFlow single(content, 200);
+  ASSERT_EQ(single.run(), 1);
+  const std::vector<std::string> expected = regionLines(single);
+  ASSERT_GT(expected.size(), 8u);
+
+  test::BlockFlow paged(content, 200, 50);
+  FlowProcessor& flow = *paged.flow;
+  int32_t regions = 1;
+  const auto nextRegion = [&] {
+    std::unique_ptr<LayoutContext> region = paged.fixture.context->clone();
+    while (region->elements().depth() > 1) region->popElement();
+    region->areas().clearAreasFrom(1);
+    region->areas().openBoxArea(0, 1, regions++);
+    flow.inlineSize = 200;
+    flow.newRegion(*region);
+    flow.lastLineArea = uft::Value();
+  };
+  ASSERT_FALSE(flow.run());
+  nextRegion();
+  // Two lines in the second region, then its block's area is taken out:
+  // the checkpoint after the second line no longer leads into the region.
+  ASSERT_NE(dynamic_cast<InlineProcessor*>(flow.top()), nullptr);
+  for (int line = 0; line < 2; ++line) {
+    flow.keepRunning();
+    flow.top()->process();
+  }
+  AreaTreeNode* block = childAt(childAt(nodeOf(paged.pageSet), 1), 0);
+  ASSERT_NE(block, nullptr);
+  const uft::Value taken = valueOf(block);
+  unlink(block);
+  ASSERT_FALSE(flow.run());
+  EXPECT_EQ(paged.fixture.reporter.warnings, std::vector<std::string>{"W_LYT_BREAK_NOT_RESTORED"});
+  do {
+    nextRegion();
+  } while (!flow.run() && regions < 20);
+
+  // Put back, the area taken out shows the lines placed before.
+  insertChild(childAt(nodeOf(paged.pageSet), 1), nodeOf(taken), nullptr);
+  EXPECT_EQ(regionLines(paged), expected);
+}
+
 // A paragraph over many regions goes on in each region with the run list
 // and the paragraph it was collected into: every line shows the same
 // glyphs at the same place along it as in one pass, the region's lines
