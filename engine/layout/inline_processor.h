@@ -123,7 +123,10 @@ class InlineProcessor final : public Processor {
 
  private:
   void resumeKeepingRuns();
-  // Unlinks the area of base item i, placed in the region left behind.
+  // Unlinks the area of base item i, placed in the region left behind,
+  // with the areas of its elements inside the container that it leaves
+  // empty: collected again, every element of the content opened an area in
+  // this region, and one that shows nothing here must not stand in it.
   void dropPlacedArea(int32_t i);
 
   int32_t m_savedChunksDone = 0;
