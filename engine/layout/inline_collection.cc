@@ -66,9 +66,10 @@ void begin(InlineProcessor& p) {
   if (context.singleFlow() && p.items.lineIncrementKind == kNoLineIncrement) {
     p.items.lineIncrementKind = kAutoIncrement;
   }
-  // Content after a block inside an inline element is collected again in
-  // each region: the block broke the areas of the elements around it.
-  if (p.state == State::kBeginAfterElement) p.firstLineCheck = false;
+  // Content that begins after the top element, whose end edge is still
+  // pending (the rest of an inline element a block inside it ended), is
+  // collected again in each region.
+  if (p.state == State::kBeginAfterElement) p.canKeepRuns = false;
   if (flow.maxBlockPosition < FlowProcessor::kUnbounded && flow.mode != 1 &&
       context.elements().depth() < context.tableMark()) {
     context.saveCheckpoint(&p.contextCheckpoint);
@@ -78,14 +79,14 @@ void begin(InlineProcessor& p) {
   // its base.
   for (int32_t level = flow.containerDepth + 1; level < context.elements().depth(); ++level) {
     if (!isName(context.elements().frame(level).nodeType, xda::kAtfInline)) {
-      p.firstLineCheck = false;
+      p.canKeepRuns = false;
       continue;
     }
     const bool container = isRubyContainer(context.elements(), level);
     if (container) p.rubyLevel = level;
     if (container || isRubyBase(context.elements(), level)) {
       p.items.runList.beginBase();
-      p.firstLineCheck = false;
+      p.canKeepRuns = false;
     }
   }
   flow.consumedExtent = 0;
@@ -280,7 +281,7 @@ void addTextRun(InlineProcessor& p, const CollapsedText& cursor, const TextMetri
   if (top.textCombine == atoms::k_horizontal) {
     // Whether a combined run follows the end of another is state of the
     // context that opening areas again would change.
-    p.firstLineCheck = false;
+    p.canKeepRuns = false;
     combine = context.combineEnded ? 2 : 1;
     context.combineEnded = false;
   }
@@ -460,7 +461,7 @@ void addInlineBox(InlineProcessor& p, bool isFloat) {
   LayoutContext& context = *p.context();
   FlowProcessor& flow = *p.owner();
   const int32_t type = context.elements().top().nodeType;
-  p.firstLineCheck = false;
+  p.canKeepRuns = false;
   if (!isFloat && !p.contentSeen) {
     p.items.addIndentIfAny(context);
     p.contentSeen = true;
@@ -516,12 +517,12 @@ void enterInline(InlineProcessor& p) {
   RunListItemVector& list = p.items.runList;
   if (isRubyParenthesis(context.elements())) {
     p.state = State::kLeave;
-    p.firstLineCheck = false;
+    p.canKeepRuns = false;
     return;
   }
   const bool container = isRubyContainer(context.elements());
   if (container || isRubyBase(context.elements())) {
-    p.firstLineCheck = false;
+    p.canKeepRuns = false;
     if (container) {
       p.rubyLevel = context.elements().depth();
       p.rubyClosed = false;
@@ -529,7 +530,7 @@ void enterInline(InlineProcessor& p) {
     list.beginBase();
     p.items.edgePending = false;
   } else if (isRubyText(context.elements())) {
-    p.firstLineCheck = false;
+    p.canKeepRuns = false;
     if (list.baseStart() < 0) {
       p.state = State::kLeave;
       return;
@@ -561,7 +562,7 @@ void enter(InlineProcessor& p) {
   switch (static_cast<uint32_t>(type) >> 8) {
     case xda::kAtfPageNumber:
       // The number is the one of the region it is collected in.
-      p.firstLineCheck = false;
+      p.canKeepRuns = false;
       addText(p);
       return;
     case xda::kAtfUserAgentInfo:
@@ -578,12 +579,12 @@ void enter(InlineProcessor& p) {
     case xda::kSvgAltGlyph:
     case xda::kXdaContainer:
       p.state = State::kDescend;
-      p.firstLineCheck = false;
+      p.canKeepRuns = false;
       return;
     case xda::kAtfSubflow:
       if (p.owner()->beginSubflow(context) == 0) {
         p.state = State::kDescend;
-        p.firstLineCheck = false;
+        p.canKeepRuns = false;
       } else {
         p.state = State::kLeave;
       }
@@ -603,7 +604,7 @@ void enter(InlineProcessor& p) {
       // out after the lines.
       p.owner()->contentKind = kBlockContent;
       p.state = State::kCompose;
-      p.firstLineCheck = false;
+      p.canKeepRuns = false;
       return;
   }
 }
@@ -615,7 +616,7 @@ void descend(InlineProcessor& p) {
   if (child.isNull()) {
     if (p.owner()->containerDepth == context.elements().depth()) {
       p.state = State::kCompose;
-      p.firstLineCheck = false;
+      p.canKeepRuns = false;
     } else {
       p.state = State::kLeave;
     }

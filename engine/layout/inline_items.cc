@@ -66,7 +66,8 @@ uft::Value sourcePathOf(const ElementStack& elements) {
 // sourcePathOf), which follows or is the top's path in document order:
 // the frames that stand on the path stay, a later sibling is reached by
 // stepping from the frame it follows, and the frames above the path's end
-// are popped. False when the path leads to no node.
+// are popped. False when the path leads to no node: the stack then ends
+// at the deepest frame on the path.
 bool moveToSource(LayoutContext& context, const uft::Value& path) {
   const int32_t length = static_cast<int32_t>(uft::Tuple::length(path));
   for (int32_t level = 1; level <= length; ++level) {
@@ -83,8 +84,8 @@ bool moveToSource(LayoutContext& context, const uft::Value& path) {
       node = elements.frame(level - 1).node;
       if (!node.isNull()) node.traversal()->moveToChild(node, ordinal, false);
     }
-    if (node.isNull()) return false;
     while (context.elements().depth() >= level) context.popElement();
+    if (node.isNull()) return false;
     context.pushElement(node, ordinal);
   }
   while (context.elements().depth() > length) context.popElement();
@@ -206,7 +207,15 @@ void InlineItems::newLinePieceArea(RunListItem& item) {
 }
 
 void InlineItems::reopenArea(RunListItem& item, LayoutContext& context) {
-  if (item.firstArea.isNull() || !moveToSource(context, item.sourcePath)) return;
+  if (item.firstArea.isNull()) return;
+  if (!moveToSource(context, item.sourcePath)) {
+    // The document lost the item's node since it was collected: its area
+    // of the earlier region is out of the tree, so the item takes one
+    // under the deepest element still there rather than show nothing.
+    if (ProblemReporter* reporter = context.reporter()) {
+      reporter->report(uft::String::fromCString("W_LYT_SOURCE_NOT_FOUND"));
+    }
+  }
   if (item.boxEdge) {
     openEdgeArea(item, context, item.areaBranch);
   } else {

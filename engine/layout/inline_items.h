@@ -41,7 +41,9 @@ class InlineItems {
   // element stack moves forward to the item's source frame first (the
   // frames it leaves are popped, the ones it enters pushed), so items are
   // reopened in collection order. Items without an area (the indent) keep
-  // none, and an item whose source node is gone keeps its old one.
+  // none. An item whose source node is gone opens its area at the deepest
+  // frame of its path still found, and a W_LYT_SOURCE_NOT_FOUND warning
+  // goes to the context's reporter.
   static void reopenArea(RunListItem& item, LayoutContext& context);
   // Opens the leaf area of a text item (segment `branch` of the element at
   // `level`), with nothing attached, as the item's area and first area; its

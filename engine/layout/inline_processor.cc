@@ -91,7 +91,20 @@ void InlineProcessor::openAreasTo(int32_t end) {
 }
 
 void InlineProcessor::dropPlacedArea(int32_t i) {
-  if (AreaTreeNode* area = nodeOf(items.runList.baseItemAt(i)->area)) unlink(area);
+  AreaTreeNode* area = nodeOf(items.runList.baseItemAt(i)->area);
+  if (area == nullptr) return;
+  // The highest ancestor inside the container that holds nothing else.
+  AreaTreeNode* emptied = area;
+  if (const AreaTreeNode* container = context()->areas().areaAt(owner()->containerDepth)) {
+    AreaTreeNode* above = area->parent;
+    while (above != nullptr && above != container && childCount(above) == 1) {
+      emptied = above;
+      above = above->parent;
+    }
+    while (above != nullptr && above != container) above = above->parent;
+    if (above == nullptr) emptied = area;
+  }
+  unlink(emptied);
 }
 
 void InlineProcessor::resume() {

@@ -50,10 +50,12 @@ class InlineProcessor final : public Processor {
   void restoreState() override;
   void closeAtBreak() override;
   // Goes on in the new region with the line the region left behind did not
-  // take. Content broken before a line (keepRunsOnResume) keeps its run
-  // list and paragraph, its items given areas in the new region, so that a
-  // paragraph over many pages is collected once; other content is collected
-  // again and what the lines placed before held is skipped.
+  // take. Content broken before a line (keepRunsOnResume: its first item
+  // reaches past the region's end) keeps its run list and paragraph, its
+  // items given areas in the new region, so that a paragraph over many
+  // pages is collected once; other content, and a line that overflows only
+  // once placed (taller than its first item), is collected again and what
+  // the lines placed before held is skipped.
   void resume() override;
 
   // A new paragraph of the top frame's engine for the current alignment.
@@ -112,18 +114,24 @@ class InlineProcessor final : public Processor {
   bool rubyClosed = false;  // leaving an element closed a ruby pair
   bool keepRunsOnResume = false;
   // Whether the items can be given their areas again in a new region
-  // (InlineItems::reopenArea): text, line breaks and the edges of inline
-  // elements. Content whose items depend on the region or on state that
-  // collection builds beside the items clears it: ruby, page numbers,
-  // text-combine runs, inline boxes and floats, subflows, SVG text, and a
-  // block inside or after the inline content.
-  bool firstLineCheck = true;
+  // (InlineItems::reopenArea), so that a line found not to fit before it
+  // is placed lets the content go on there with its runs kept: text, line
+  // breaks and the edges of inline elements. Content whose items depend on
+  // the region or on state that collection builds beside the items clears
+  // it: ruby, page numbers, text-combine runs, inline boxes and floats,
+  // subflows laid out in place, SVG text, a frame between the container
+  // and the first content that is no inline element, content that begins
+  // after an element's pending end edge, and a block after the content.
+  bool canKeepRuns = true;
   int32_t lastCheckpointLine = -1;
   ContextCheckpoint contextCheckpoint;
 
  private:
   void resumeKeepingRuns();
-  // Unlinks the area of base item i, placed in the region left behind.
+  // Unlinks the area of base item i, placed in the region left behind,
+  // with the areas of its elements inside the container that it leaves
+  // empty: collected again, every element of the content opened an area in
+  // this region, and one that shows nothing here must not stand in it.
   void dropPlacedArea(int32_t i);
 
   int32_t m_savedChunksDone = 0;

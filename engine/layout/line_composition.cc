@@ -140,8 +140,11 @@ bool breakLine(InlineProcessor& p, const LineBox& box, ComposedLine* line) {
     // checkpoint, so the run list and the paragraph are as they were there
     // and go on in the next region. An empty last line is left to the check
     // after placing: it takes no room. Emphasis marks are annotations,
-    // whose areas a resume does not open again.
-    if (p.lastCheckpointLine == p.linesPlaced && p.firstLineCheck && (!fits || line->width != 0) &&
+    // whose areas a resume does not open again. Only the first item is
+    // known to be on the line here: the line's items are told apart by
+    // splitting the paragraph, which cannot be undone, so a line taller
+    // than its first item is found by the check after placing.
+    if (p.lastCheckpointLine == p.linesPlaced && p.canKeepRuns && (!fits || line->width != 0) &&
         list.tetradCount() == 0 && boundedFlow(flow, context) && flow.hasCheckpoint() &&
         flow.blockPosition + list.baseItemAt(p.lineStart)->height > flow.maxBlockPosition) {
       p.keepRunsOnResume = true;

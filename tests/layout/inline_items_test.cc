@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
@@ -190,6 +191,35 @@ TEST(InlineItemsTest, ItemsOfNestedElementsReopenAtTheirFrames) {
     EXPECT_EQ(item.pieceIndex, c.edge ? InlineItems::kEndPadding : -1);
     EXPECT_FALSE(context.areas().at(depth).isSubArea);
   }
+}
+
+// An item whose node the document lost since collection keeps its text:
+// its area opens at the deepest frame of its path still found, inside the
+// new region's block, and the loss is reported.
+TEST(InlineItemsTest, AnItemWhoseNodeIsGoneReopensAtTheDeepestFrameFound) {
+  LayoutFixture f(
+      "<atf:block font-size='10px' line-height='20px'><atf:inline/>"
+      "<atf:inline><atf:inline><atf:inline/></atf:inline></atf:inline></atf:block>");
+  f.pushPath({0, 1, 0, 0});
+  InlineItems items(uft::atoms::k_horizontal_tb);
+  items.addStrutItem(*f.context, 0, uft::Value());
+  RunListItem& item = *items.runList.itemAt(0);
+  // The path now names a fifth child of the innermost inline, which has one.
+  std::vector<uft::Value> path;
+  for (const int ordinal : {0, 1, 0, 4}) path.push_back(uft::Value::fromInt(ordinal));
+  item.sourcePath = uft::Tuple::fromArray(path.data(), path.size());
+  while (f.context->elements().depth() >= 0) f.context->popElement();
+  f.pushPath({0, 0});
+  AreaTreeNode* region = f.context->areas().openContainerArea(0, 1, 1);  // the block's area in the new region
+  InlineItems::reopenArea(item, *f.context);
+  EXPECT_EQ(f.context->elements().depth(), 3);
+  EXPECT_EQ(f.context->elements().top().node, f.element({0, 1, 0}));
+  AreaTreeNode* reopened = nodeOf(item.area);
+  ASSERT_NE(reopened, nullptr);
+  AreaTreeNode* above = reopened->parent;
+  while (above != nullptr && above != region) above = above->parent;
+  EXPECT_EQ(above, region);
+  EXPECT_EQ(f.reporter.warnings, std::vector<std::string>{"W_LYT_SOURCE_NOT_FOUND"});
 }
 
 }  // namespace

@@ -404,6 +404,56 @@ TEST(InlineProcessorTest, RegionsGiveTheLinesOfOnePass) {
   }
 }
 
+// A region whose checkpoint has left the area tree ends where it is: the
+// line found not to fit below its end, never placed, starts the next
+// region, so the regions and the area taken out still hold every line once.
+TEST(InlineProcessorTest, ALineLeftBeforeABreakThatCannotBeRestoredStartsTheNextRegion) {
+  std::string words;
+  for (int i = 0; i < 12; ++i) words += i % 2 == 0 ? "XXX X " : "XX <atf:inline font-size='10px'>XXXX</atf:inline> ";
+  const std::string content =
+      "<atf:block font-family='Ahem' font-size='20px' line-height='20px' widows='1' orphans='1'>" + words +
+      "</atf:block>";
+  test::BlockFlow single(content, 200);
+  ASSERT_EQ(single.run(), 1);
+  const std::vector<std::string> expected = regionLines(single);
+  ASSERT_GT(expected.size(), 8u);
+
+  test::BlockFlow paged(content, 200, 50);
+  FlowProcessor& flow = *paged.flow;
+  int32_t regions = 1;
+  const auto nextRegion = [&] {
+    std::unique_ptr<LayoutContext> region = paged.fixture.context->clone();
+    while (region->elements().depth() > 1) region->popElement();
+    region->areas().clearAreasFrom(1);
+    region->areas().openBoxArea(0, 1, regions++);
+    flow.inlineSize = 200;
+    flow.newRegion(*region);
+    flow.lastLineArea = uft::Value();
+  };
+  ASSERT_FALSE(flow.run());
+  nextRegion();
+  // Two lines in the second region, then its block's area is taken out:
+  // the checkpoint after the second line no longer leads into the region.
+  ASSERT_NE(dynamic_cast<InlineProcessor*>(flow.top()), nullptr);
+  for (int line = 0; line < 2; ++line) {
+    flow.keepRunning();
+    flow.top()->process();
+  }
+  AreaTreeNode* block = childAt(childAt(nodeOf(paged.pageSet), 1), 0);
+  ASSERT_NE(block, nullptr);
+  const uft::Value taken = valueOf(block);
+  unlink(block);
+  ASSERT_FALSE(flow.run());
+  EXPECT_EQ(paged.fixture.reporter.warnings, std::vector<std::string>{"W_LYT_BREAK_NOT_RESTORED"});
+  do {
+    nextRegion();
+  } while (!flow.run() && regions < 20);
+
+  // Put back, the area taken out shows the lines placed before.
+  insertChild(childAt(nodeOf(paged.pageSet), 1), nodeOf(taken), nullptr);
+  EXPECT_EQ(regionLines(paged), expected);
+}
+
 // A paragraph over many regions goes on in each region with the run list
 // and the paragraph it was collected into: every line shows the same
 // glyphs at the same place along it as in one pass, the region's lines
@@ -464,10 +514,19 @@ bool hasLink(const AreaTreeNode* node) {
   return found;
 }
 
+// The group areas of a tree that a region must not hold more of than one
+// pass: those that hold no leaf, and those that follow a sibling group of
+// the same element (its areas doubled, which paths by source ordinal do
+// not tell apart).
+struct Groups {
+  int empty = 0;
+  int doubled = 0;
+};
+
 // The leaves below node in tree order, their paths marking the areas with
-// a link; *emptyGroups counts the group areas that hold no leaf.
+// a link, and the groups counted.
 void collectLeaves(AreaTreeNode* node, const std::string& path, float x, const mdom::Node& sourceRoot,
-                   std::vector<Leaf>* leaves, int* emptyGroups) {
+                   std::vector<Leaf>* leaves, Groups* groups) {
   x += node->x;
   const std::string own = path + "/" + std::to_string(node->sourceIndex) + (hasLink(node) ? "L" : "");
   if (nodeClass(node) == NodeClass::kLeaf) {
@@ -475,9 +534,21 @@ void collectLeaves(AreaTreeNode* node, const std::string& path, float x, const m
     return;
   }
   const size_t before = leaves->size();
-  for (int32_t i = 0; i < childCount(node); ++i)
-    collectLeaves(childAt(node, i), own, x, sourceRoot, leaves, emptyGroups);
-  if (leaves->size() == before) ++*emptyGroups;
+  for (int32_t i = 0; i < childCount(node); ++i) {
+    AreaTreeNode* child = childAt(node, i);
+    if (nodeClass(child) != NodeClass::kLeaf) {
+      for (int32_t k = 0; k < i; ++k) {
+        const AreaTreeNode* earlier = childAt(node, k);
+        if (nodeClass(earlier) != NodeClass::kLeaf && earlier->sourceIndex == child->sourceIndex &&
+            nodeType(earlier) == nodeType(child)) {
+          ++groups->doubled;
+          break;
+        }
+      }
+    }
+    collectLeaves(child, own, x, sourceRoot, leaves, groups);
+  }
+  if (leaves->size() == before) ++groups->empty;
 }
 
 // The leaves of the regions are those of one pass; the first that is not
@@ -513,6 +584,11 @@ TEST(InlineProcessorTest, InlineElementsResumedInRegionsKeepTheirAreas) {
       {"edges", words + boxed + words + "</atf:inline> " + words + boxed + "XX</atf:inline>" + boxed +
                     "</atf:inline> " + words + boxed + words + words + "</atf:inline>"},
       {"line breaks", words + "<atf:br/>" + span + "XX<atf:br/>XXX " + words + "</atf:inline>" + words},
+      // Lines taller than their first item.
+      {"superscripts and sizes", words + "XX <atf:inline vertical-align='super' font-size='10px'>X</atf:inline> " +
+                                     words + "X <atf:inline font-size='30px'>XX X</atf:inline> " + words +
+                                     "XXX <atf:inline vertical-align='top' font-size='10px'>XX</atf:inline> " + words +
+                                     "X <atf:inline vertical-align='sub' font-size='10px'>XX</atf:inline> " + words},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -522,32 +598,35 @@ TEST(InlineProcessorTest, InlineElementsResumedInRegionsKeepTheirAreas) {
     test::BlockFlow single(content, 200);
     ASSERT_EQ(single.run(), 1);
     std::vector<Leaf> one;
-    int emptyGroups = 0;
-    collectLeaves(childAt(nodeOf(single.pageSet), 0), "", 0, single.fixture.element({}), &one, &emptyGroups);
+    Groups inOne;
+    collectLeaves(childAt(nodeOf(single.pageSet), 0), "", 0, single.fixture.element({}), &one, &inOne);
     ASSERT_GT(one.size(), 20u);
-    ASSERT_EQ(emptyGroups, 0);
+    ASSERT_EQ(inOne.empty, 0);
     for (const int linesPerRegion : {1, 2, 5}) {
       SCOPED_TRACE(linesPerRegion);
       test::BlockFlow paged(content, 200, float(20 * linesPerRegion));
       EXPECT_GT(paged.run(100), 2);
       std::vector<Leaf> regions;
-      emptyGroups = 0;
+      Groups inRegions;
       for (int32_t r = 0; r < paged.regionCount(); ++r) {
-        collectLeaves(childAt(nodeOf(paged.pageSet), r), "", 0, paged.fixture.element({}), &regions, &emptyGroups);
+        collectLeaves(childAt(nodeOf(paged.pageSet), r), "", 0, paged.fixture.element({}), &regions, &inRegions);
       }
       expectSameLeaves(regions, one);
-      EXPECT_EQ(emptyGroups, 0);
+      EXPECT_EQ(inRegions.empty, 0);
+      EXPECT_EQ(inRegions.doubled, inOne.doubled);
     }
   }
 }
 
-// The same for a document's paragraph with links and emphasis over many
-// pages: the link areas of each page stand where one page has them.
+// The same for a document's paragraph with links, emphasis and raised
+// text over many pages: the link areas of each page stand where one page
+// has them.
 TEST(InlineProcessorTest, LinksResumedOnPagesKeepTheirAreas) {
   std::string body;
   for (int i = 0; i < 40; ++i) {
     body += i % 4 == 0   ? "<a href='#p" + std::to_string(i) + "'>XX XXX X XXXX</a> "
             : i % 4 == 2 ? "<em>XXX <a href='#q'>X XX</a> XXXXX</em> "
+            : i % 8 == 3 ? "XX<sup>X</sup> XXXX <span style='vertical-align: top; font-size: 8px'>X</span> XXX "
                          : "XX XXXX X XXX ";
   }
   const std::string xhtml =
@@ -558,8 +637,8 @@ TEST(InlineProcessorTest, LinksResumedOnPagesKeepTheirAreas) {
   ASSERT_TRUE(whole.found);
   ASSERT_EQ(whole.pageCount, 1);
   std::vector<Leaf> one;
-  int emptyGroups = 0;
-  collectLeaves(childAt(nodeOf(whole.pages), 0), "", 0, whole.sourceRoot, &one, &emptyGroups);
+  Groups inOne;
+  collectLeaves(childAt(nodeOf(whole.pages), 0), "", 0, whole.sourceRoot, &one, &inOne);
   ASSERT_GT(std::count_if(one.begin(), one.end(), [](const Leaf& l) { return l.path.find('L') != std::string::npos; }),
             10);
   for (const float height : {16.0f, 48.0f}) {
@@ -567,12 +646,13 @@ TEST(InlineProcessorTest, LinksResumedOnPagesKeepTheirAreas) {
     test::XhtmlFlow paged(xhtml, 200, height, true);
     ASSERT_GT(paged.pageCount, 3);
     std::vector<Leaf> pages;
-    emptyGroups = 0;
+    Groups inPages;
     for (int32_t i = 0; i < paged.pageCount; ++i) {
-      collectLeaves(childAt(nodeOf(paged.pages), i), "", 0, paged.sourceRoot, &pages, &emptyGroups);
+      collectLeaves(childAt(nodeOf(paged.pages), i), "", 0, paged.sourceRoot, &pages, &inPages);
     }
     expectSameLeaves(pages, one);
-    EXPECT_EQ(emptyGroups, 0);
+    EXPECT_EQ(inPages.empty, 0);
+    EXPECT_EQ(inPages.doubled, inOne.doubled);
   }
 }
 
