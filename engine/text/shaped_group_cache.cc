@@ -186,9 +186,11 @@ class Reader {
 // Reads a mask of changed words, of those in `valid`, and XORs them into
 // the item (null for the boundary after a group) and its boundary.
 void readChanges(Reader* in, Item* item, Boundary* boundary, uint32_t valid) {
-  for (uint32_t mask = in->next() & valid; mask != 0; mask &= mask - 1) {
-    xorWord(item, boundary, lowestBit(mask), in->next());
+  Reader r = *in;  // a local copy, which the records' stores cannot alias
+  for (uint32_t mask = r.next() & valid; mask != 0; mask &= mask - 1) {
+    xorWord(item, boundary, lowestBit(mask), r.next());
   }
+  *in = r;
 }
 
 // Reads the XORs of a style record's words into it (null: reads past them).
