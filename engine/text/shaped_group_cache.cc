@@ -1,8 +1,12 @@
 #include "text/shaped_group_cache.h"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <iterator>
+#include <new>
+#include <random>
 
 #include "text/bit_field.h"
 #include "text/text_run.h"
@@ -46,10 +50,21 @@ constexpr size_t kWordPlace[kItemWords] = {offsetof(Item, advance),
 static_assert(sizeof(float) == sizeof(uint32_t) && sizeof(int32_t) == sizeof(uint32_t));
 // A mask's XORs follow in word order: the boundary's settings come first.
 static_assert(kBoundarySettings < kBoundaryValue);
+// The words a mask may name: of an item and its boundary, and of the
+// boundary after a group.
+constexpr uint32_t kItemMask = ((uint32_t(1) << kItemWords) - 1) & ~(uint32_t(1) << kPrivate);
+constexpr uint32_t kLastBoundaryMask = (uint32_t(1) << kBoundaryValue) | (uint32_t(1) << kBoundarySettings);
+
+// A group's items are text (kinds 0 to 3); shaping keeps them so, and the
+// XOR of their flags never makes one an item of another kind, whose records
+// would own a nested run or an object.
+static_assert(item_flags::kKind.shift == 0 && item_flags::kKind.width == 3);
+constexpr uint32_t kNonTextKindBit = 4;
 
 // XORs word j of an item (or of its boundary) with x; item is null for
 // the boundary after a group, whose mask holds boundary words only.
 void xorWord(Item* item, Boundary* boundary, size_t j, uint32_t x) {
+  if (j == kFlags) x &= ~kNonTextKindBit;
   const size_t place = kWordPlace[j];
   unsigned char* base =
       (place & kInBoundary) != 0 ? reinterpret_cast<unsigned char*>(boundary) : reinterpret_cast<unsigned char*>(item);
@@ -144,17 +159,47 @@ uint8_t* putVarint(uint8_t* p, uint32_t v) {
   return p;
 }
 
-uint32_t readVarint(const uint8_t** p) {
-  if (**p < 0x80) return *(*p)++;
-  uint32_t v = 0;
-  for (int shift = 0;; shift += 7) {
-    const uint8_t byte = *(*p)++;
-    v |= static_cast<uint32_t>(byte & 0x7F) << shift;
-    if ((byte & 0x80) == 0) return v;
+size_t lowestBit(uint32_t mask) { return static_cast<size_t>(__builtin_ctz(mask)); }
+
+// Reads the varints of an entry. Past its end every read gives 0: whatever
+// an entry holds, its decoding reads nothing past it.
+class Reader {
+ public:
+  Reader(const uint8_t* p, const uint8_t* stop) : m_p(p), m_stop(stop) {}
+  uint32_t next() {
+    if (m_p < m_stop && *m_p < 0x80) return *m_p++;
+    uint32_t v = 0;
+    for (int shift = 0; m_p < m_stop && shift < 35; shift += 7) {
+      const uint8_t byte = *m_p++;
+      v |= static_cast<uint32_t>(byte & 0x7F) << shift;
+      if ((byte & 0x80) == 0) break;
+    }
+    return v;
   }
+  [[nodiscard]] size_t left() const { return static_cast<size_t>(m_stop - m_p); }
+
+ private:
+  const uint8_t* m_p;
+  const uint8_t* m_stop;
+};
+
+// Reads a mask of changed words, of those in `valid`, and XORs them into
+// the item (null for the boundary after a group) and its boundary.
+void readChanges(Reader* in, Item* item, Boundary* boundary, uint32_t valid) {
+  Reader r = *in;  // a local copy, which the records' stores cannot alias
+  for (uint32_t mask = r.next() & valid; mask != 0; mask &= mask - 1) {
+    xorWord(item, boundary, lowestBit(mask), r.next());
+  }
+  *in = r;
 }
 
-size_t lowestBit(uint32_t mask) { return static_cast<size_t>(__builtin_ctz(mask)); }
+// Reads the XORs of a style record's words into it (null: reads past them).
+void readStyleChanges(Reader* in, StyleRecord* style) {
+  for (size_t j = 0; j < kStyleWords; ++j) {
+    const uint32_t x = in->next();
+    if (style != nullptr && x != 0) xorStyleWord(&style->fields, j, x);
+  }
+}
 
 constexpr uint64_t rotl(uint64_t v, int r) { return (v << r) | (v >> (64 - r)); }
 
@@ -172,9 +217,24 @@ constexpr uint64_t mix(uint64_t h) {
 constexpr uint64_t kPrime1 = 0x9E3779B185EBCA87ull;
 constexpr uint64_t kPrime2 = 0xC2B2AE3D27D4EB4Full;
 
+// The lanes' starting values, drawn once per process so that a document
+// cannot be made to aim at a given key.
+const std::array<uint64_t, 4>& laneSeeds() {
+  static const std::array<uint64_t, 4> seeds = [] {
+    std::array<uint64_t, 4> lanes = {0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull,
+                                     0x082EFA98EC4E6C89ull};
+    std::random_device device;
+    for (uint64_t& lane : lanes) lane ^= uint64_t(device()) << 32 | device();
+    return lanes;
+  }();
+  return seeds;
+}
+
 // A 128-bit hash of word streams: four lanes take the 64-bit chunks in
 // turn, so that their multiplications overlap, and fold into two halves at
-// the end.
+// the end. A lane's round is one-to-one in its state, so the lanes hold 64
+// bits each until they fold: streams that differ only in the words of one
+// lane collide with a chance of about 2^-64, not 2^-128.
 class KeyHasher {
  public:
   void add(uint64_t chunk) { m_lanes[0] = round(m_lanes[0], chunk); }
@@ -203,7 +263,7 @@ class KeyHasher {
   static uint64_t round(uint64_t lane, uint64_t chunk) { return rotl(lane + chunk * kPrime2, 31) * kPrime1; }
   static uint64_t pair(const uint32_t* w) { return uint64_t(w[0]) | uint64_t(w[1]) << 32; }
 
-  uint64_t m_lanes[4] = {0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull, 0x082EFA98EC4E6C89ull};
+  std::array<uint64_t, 4> m_lanes = laneSeeds();
 };
 
 uint32_t zigzag(int64_t v) { return static_cast<uint32_t>(v < 0 ? (uint64_t(-v) << 1) - 1 : uint64_t(v) << 1); }
@@ -237,7 +297,12 @@ uint8_t* putLastBoundaryChanges(uint8_t* out, const uint32_t* was, const Boundar
 // Flags of a rebuilt item's records.
 constexpr uint32_t kHasStyle = 1;
 constexpr uint32_t kHasMergedList = 2;
+
+// The key every state takes while a test makes groups collide.
+const GroupState::Key* g_keyForTesting = nullptr;
 }  // namespace
+
+void GroupState::setKeyForTesting(const Key* key) { g_keyForTesting = key; }
 
 GroupState::GroupState(const TextRun* run, int32_t start, int32_t end, uint64_t fontSerial, int32_t resolution) {
   read(run, start, end);
@@ -250,7 +315,7 @@ GroupState::GroupState(const TextRun* run, int32_t start, int32_t end, uint64_t 
   h.add(reinterpret_cast<uintptr_t>(TextRun::itemObject(run, start)));
   h.addWords(m_items.get(), m_count);
   h.addWords(m_styles.data(), m_styles.size());
-  m_key = h.key();
+  m_key = g_keyForTesting != nullptr ? *g_keyForTesting : h.key();
 }
 
 namespace {
@@ -367,97 +432,120 @@ size_t ShapedGroupCache::costOf(const Entry& entry) {
   return kNodeBytes + entry.changes.capacity();
 }
 
-bool ShapedGroupCache::restore(TextRun* run, int32_t start, const GroupState& before, int32_t* end) {
-  if (!before.cacheable()) return false;
-  auto found = m_entries.find(before.key());
-  if (found == m_entries.end()) return false;
-  m_order.splice(m_order.begin(), m_order, found->second);
-  ++m_hits;
-  const std::vector<uint8_t>& changes = found->second->changes;
-  const uint8_t* p = changes.data();
-  const uint32_t rebuilt = readVarint(&p);
-  if (rebuilt != 0) {
-    *end = restoreRebuilt(run, start, before, rebuilt - 1, p);
-    return true;
-  }
-  *end = start + static_cast<int32_t>(before.itemCount());
-  restoreInPlace(run, start, *end, p, changes.data() + changes.size());
-  return true;
-}
+namespace {
 
-void ShapedGroupCache::restoreInPlace(TextRun* run, int32_t start, int32_t end, const uint8_t* p, const uint8_t* stop) {
+// Writes an in-place entry's changes into the group [start, end).
+void restoreInPlace(TextRun* run, int32_t start, int32_t end, Reader* in) {
   // The items' changes, then those of the boundary after the last item.
   for (int32_t k = start; k <= end; ++k) {
-    Item* item = k < end ? &RunRecords::item(run, k) : nullptr;
-    for (uint32_t mask = readVarint(&p); mask != 0; mask &= mask - 1) {
-      xorWord(item, &RunRecords::boundary(run, k), lowestBit(mask), readVarint(&p));
-    }
+    const bool isItem = k < end;
+    readChanges(in, isItem ? &RunRecords::item(run, k) : nullptr, &RunRecords::boundary(run, k),
+                isItem ? kItemMask : kLastBoundaryMask);
   }
-  for (int32_t k = start; p < stop;) {
-    k += static_cast<int32_t>(readVarint(&p));
-    StyleRecord* style = TextRun::privateStyle(run, k);
-    for (size_t j = 0; j < kStyleWords; ++j) {
-      const uint32_t x = readVarint(&p);
-      if (style != nullptr && x != 0) xorStyleWord(&style->fields, j, x);
-    }
+  for (int32_t k = start; in->left() > 0;) {
+    const uint32_t gap = in->next();
+    if (gap >= static_cast<uint32_t>(end - k)) break;  // past the group
+    k += static_cast<int32_t>(gap);
+    readStyleChanges(in, TextRun::privateStyle(run, k));
   }
 }
 
-int32_t ShapedGroupCache::restoreRebuilt(TextRun* run, int32_t start, const GroupState& before, size_t shaped,
-                                         const uint8_t* p) {
+// Reads a merged-character list of the entry into the style record (null:
+// reads past it). A list must hold its pair count, the pairs and a flag:
+// one of any other length, or longer than what is left of the entry, is
+// not taken.
+void restoreMergedList(TextRun* run, Reader* in, StyleRecord* style) {
+  const uint32_t length = in->next();
+  if (length < 2 || length % 2 != 0 || length > in->left()) return;
+  ClientArray<int32_t> list(TextRun::client(run));
+  if (!list.allocate(length)) TextRun::setError(run, kRunMergedListFailed);
+  for (uint32_t j = 0; j < length; ++j) {
+    const uint32_t v = in->next();
+    if (list) list[j] = wordAsInt(v);
+  }
+  if (style != nullptr && list && list[0] == static_cast<int32_t>((length - 2) / 2)) {
+    style->mergedList = std::move(list);
+  }
+}
+
+// Writes a rebuilt entry's `shaped` items in place of the group at start;
+// sets *end to the group's new end. False, leaving the group as it was,
+// when the entry cannot hold them (every item takes three bytes) or the run
+// cannot (its error then says so).
+bool restoreRebuilt(TextRun* run, int32_t start, const GroupState& before, size_t shaped, Reader* in, int32_t* end) {
   const size_t n = before.itemCount();
   const int32_t groupEnd = start + static_cast<int32_t>(n);
+  const int32_t count = TextRun::itemCount(run);
+  if (shaped > in->left() / 3) return false;
+  const int32_t shapedEnd = start + static_cast<int32_t>(shaped);
+  const int32_t newCount = count - static_cast<int32_t>(n) + static_cast<int32_t>(shaped);
+  if (!TextRun::reserve(run, newCount)) return false;
   // The group's records as they are (their style records released: every
   // item gets a new one from the entry).
   std::vector<Item> items(&RunRecords::item(run, start), &RunRecords::item(run, start) + n);
   std::vector<Boundary> boundaries(&RunRecords::boundary(run, start), &RunRecords::boundary(run, groupEnd) + 1);
   for (int32_t k = start; k < groupEnd; ++k) TextRun::releaseStyle(run, k);
-  const int32_t count = TextRun::itemCount(run);
-  const int32_t shapedEnd = start + static_cast<int32_t>(shaped);
-  if (!TextRun::reserve(run, count - static_cast<int32_t>(n) + static_cast<int32_t>(shaped))) return groupEnd;
   RunRecords::moveItems(run, groupEnd, shapedEnd, count - groupEnd);
   RunRecords::moveBoundaries(run, groupEnd + 1, shapedEnd + 1, count - groupEnd);
-  RunRecords::setCount(run, count - static_cast<int32_t>(n) + static_cast<int32_t>(shaped));
+  RunRecords::setCount(run, newCount);
   int64_t source = -1;
   for (int32_t k = start; k < shapedEnd; ++k) {
-    source += 1 + unzigzag(readVarint(&p));
+    source = std::clamp<int64_t>(source + 1 + unzigzag(in->next()), 0, static_cast<int64_t>(n) - 1);
     Item item = items[size_t(source)];
     item.style = TextRun::defaultStyleSlot();
     Boundary boundary = boundaries[size_t(source)];
-    for (uint32_t mask = readVarint(&p); mask != 0; mask &= mask - 1) {
-      xorWord(&item, &boundary, lowestBit(mask), readVarint(&p));
-    }
+    readChanges(in, &item, &boundary, kItemMask);
     RunRecords::item(run, k) = item;
     RunRecords::boundary(run, k) = boundary;
-    const uint32_t records = readVarint(&p);
+    const uint32_t records = in->next();
     StyleRecord* style = (records & kHasStyle) != 0 ? TextRun::privateStyle(run, k) : nullptr;
-    if ((records & kHasStyle) != 0) {
-      for (size_t j = 0; j < kStyleWords; ++j) {
-        const uint32_t x = readVarint(&p);
-        if (style != nullptr && x != 0) xorStyleWord(&style->fields, j, x);
-      }
-    }
-    if ((records & kHasMergedList) != 0) {
-      const uint32_t length = readVarint(&p);
-      ClientArray<int32_t> list(TextRun::client(run));
-      if (!list.allocate(length)) TextRun::setError(run, kRunMergedListFailed);
-      for (uint32_t j = 0; j < length; ++j) {
-        const uint32_t v = readVarint(&p);
-        if (list) list[j] = wordAsInt(v);
-      }
-      if (style != nullptr && list) style->mergedList = std::move(list);
-    }
+    if ((records & kHasStyle) != 0) readStyleChanges(in, style);
+    if ((records & kHasMergedList) != 0) restoreMergedList(run, in, style);
   }
   Boundary last = boundaries[n];
-  for (uint32_t mask = readVarint(&p); mask != 0; mask &= mask - 1) {
-    xorWord(nullptr, &last, lowestBit(mask), readVarint(&p));
-  }
+  readChanges(in, nullptr, &last, kLastBoundaryMask);
   RunRecords::boundary(run, shapedEnd) = last;
-  return shapedEnd;
+  *end = shapedEnd;
+  return true;
+}
+
+}  // namespace
+
+bool ShapedGroupCache::restore(TextRun* run, int32_t start, const GroupState& before, int32_t* end) {
+  if (!before.cacheable()) return false;
+  auto found = m_entries.find(before.key());
+  if (found == m_entries.end()) return false;
+  const Entry& entry = *found->second;
+  // A group of another font or length that shares the key is not this one.
+  if (entry.font != before.fontSerial() || entry.items != before.itemCount()) return false;
+  Reader in(entry.changes.data(), entry.changes.data() + entry.changes.size());
+  const uint32_t rebuilt = in.next();
+  if (rebuilt != 0) {
+    if (!restoreRebuilt(run, start, before, rebuilt - 1, &in, end)) return false;
+  } else {
+    *end = start + static_cast<int32_t>(before.itemCount());
+    restoreInPlace(run, start, *end, &in);
+  }
+  m_order.splice(m_order.begin(), m_order, found->second);
+  ++m_hits;
+  return true;
 }
 
 void ShapedGroupCache::keep(const TextRun* run, int32_t start, int32_t end, const GroupState& before) {
   if (!before.cacheable() || TextRun::errorCode(run) != 0 || m_budget == 0) return;
+  try {
+    Entry entry{before.key(), before.fontSerial(), static_cast<uint32_t>(before.itemCount()), {}};
+    if (code(run, start, end, before, &entry.changes)) add(std::move(entry));
+  } catch (const std::bad_alloc&) {
+    // Not kept: the cache is as it was.
+  }
+  // What a long paragraph needed goes with it.
+  if (m_scratch.capacity() > kScratchKeptBytes) std::vector<uint8_t>().swap(m_scratch);
+  if (m_sources.capacity() * sizeof(uint32_t) > kScratchKeptBytes) std::vector<uint32_t>().swap(m_sources);
+}
+
+bool ShapedGroupCache::code(const TextRun* run, int32_t start, int32_t end, const GroupState& before,
+                            std::vector<uint8_t>* changes) {
   const size_t n = before.itemCount();
   const size_t shaped = static_cast<size_t>(end - start);
   // Where each item's record came from, by the sources shaping carried;
@@ -468,23 +556,33 @@ void ShapedGroupCache::keep(const TextRun* run, int32_t start, int32_t end, cons
   for (size_t k = 0; k < shaped; ++k) {
     const Item& item = RunRecords::item(run, start + static_cast<int32_t>(k));
     const int32_t source = item.userValue - 1;
-    if (source < 0 || size_t(source) >= n || makersHash(item) != before.ownedHash(size_t(source))) return;
+    if (source < 0 || size_t(source) >= n || makersHash(item) != before.ownedHash(size_t(source))) return false;
     sources[k] = static_cast<uint32_t>(source);
     inPlace = inPlace && size_t(source) == k && !TextRun::itemMergedList(run, start + static_cast<int32_t>(k));
   }
-  if (RunRecords::boundary(run, end).attachment != nullptr) return;
-  Entry entry{before.key(), before.fontSerial(), {}};
-  if (!(inPlace && codeInPlace(run, start, end, before, &entry.changes)) &&
-      !codeRebuilt(run, start, end, before, &entry.changes)) {
-    return;
-  }
+  if (RunRecords::boundary(run, end).attachment != nullptr) return false;
+  return (inPlace && codeInPlace(run, start, end, before, changes)) || codeRebuilt(run, start, end, before, changes);
+}
+
+void ShapedGroupCache::add(Entry entry) {
   const size_t cost = costOf(entry);
-  if (cost > m_budget) return;
+  if (cost > m_budget || m_entries.count(entry.key) != 0) return;
   evictPast(m_budget - cost);
   m_order.push_front(std::move(entry));
-  m_entries.emplace(m_order.front().key, m_order.begin());
-  ++m_fontGroups[before.fontSerial()];
+  try {
+    m_entries.emplace(m_order.front().key, m_order.begin());
+    ++m_fontGroups[m_order.front().font];
+  } catch (const std::bad_alloc&) {
+    m_entries.erase(m_order.front().key);
+    m_order.pop_front();
+    throw;
+  }
   m_bytes += cost;
+}
+
+std::vector<uint8_t>* ShapedGroupCache::changesForTesting(const Key& key) {
+  auto found = m_entries.find(key);
+  return found == m_entries.end() ? nullptr : &found->second->changes;
 }
 
 bool ShapedGroupCache::codeInPlace(const TextRun* run, int32_t start, int32_t end, const GroupState& before,

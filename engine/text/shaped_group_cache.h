@@ -11,13 +11,20 @@
 //
 // A group's state before shaping (its items and boundaries without what
 // only the layout that made them owns: user keys, size, locale record,
-// font and fallback map) is reduced to a 128-bit key (two different groups
-// share one with a chance of about 2^-128). What shaping changed is kept as
-// the changed words, XOR-coded against that state: in place when shaping
-// kept every item where it was; else (ligatures, decompositions,
-// reorderings) per item of the result, the item it was made from (shaping
-// carries the records, and so the maker's fields, when it edits the run)
-// with its changed words, style record and merged-character list.
+// font and fallback map) is reduced to a 128-bit key, seeded per process.
+// Its four 64-bit lanes take the words in turn and mix only at the end, so
+// two groups that differ in the words of one lane share a key with a chance
+// of about 2^-64. A shared key costs at worst wrong glyphs: an entry also
+// holds its group's font and item count, which a hit must match, and its
+// decoding never reads or writes past the entry or the group, nor makes an
+// item of another kind than text.
+//
+// What shaping changed is kept as the changed words, XOR-coded against
+// that state: in place when shaping kept every item where it was; else
+// (ligatures, decompositions, reorderings) per item of the result, the item
+// it was made from (shaping carries the records, and so the maker's fields,
+// when it edits the run) with its changed words, style record and
+// merged-character list.
 //
 // One cache serves the process (the engine is called from one thread at a
 // time), bounded in bytes; the least recently used groups go first.
@@ -51,6 +58,9 @@ class GroupState {
 
   [[nodiscard]] bool cacheable() const { return m_cacheable; }
   [[nodiscard]] const Key& key() const { return m_key; }
+  // For tests: gives every state made from now on the key *key (none: its
+  // own), so that different groups collide.
+  static void setKeyForTesting(const Key* key);
   [[nodiscard]] uint64_t fontSerial() const { return m_fontSerial; }
   [[nodiscard]] size_t itemCount() const { return m_itemCount; }
   // Per item its words, then the boundary after the last item.
@@ -122,6 +132,9 @@ class ShapedGroupCache {
   [[nodiscard]] size_t groupCount() const { return m_entries.size(); }
   // The groups restored since the last reset.
   [[nodiscard]] size_t hitCount() const { return m_hits; }
+  // For tests: the coded changes kept under the key, to forge them; null
+  // when none are kept.
+  std::vector<uint8_t>* changesForTesting(const GroupState::Key& key);
 
  private:
   using Key = GroupState::Key;
@@ -131,6 +144,7 @@ class ShapedGroupCache {
   struct Entry {
     Key key;
     uint64_t font;
+    uint32_t items;  // the group's item count before shaping
     // Varints. In place: 0, per item and for the boundary after the last a
     // mask of the words changed and their XORs, then per changed style
     // record its item's gap and its words' XORs. Rebuilt: the item count
@@ -142,9 +156,10 @@ class ShapedGroupCache {
   using Order = std::list<Entry>;  // most recently used first
 
   static size_t costOf(const Entry& entry);
-  static void restoreInPlace(TextRun* run, int32_t start, int32_t end, const uint8_t* p, const uint8_t* stop);
-  // Returns the group's new end.
-  static int32_t restoreRebuilt(TextRun* run, int32_t start, const GroupState& before, size_t shaped, const uint8_t* p);
+  // Codes the changes of the group; false when it cannot be kept.
+  bool code(const TextRun* run, int32_t start, int32_t end, const GroupState& before, std::vector<uint8_t>* changes);
+  // Keeps the entry unless an entry with its key is kept.
+  void add(Entry entry);
   // Code the entry's changes; false when the group cannot be kept so.
   bool codeInPlace(const TextRun* run, int32_t start, int32_t end, const GroupState& before,
                    std::vector<uint8_t>* changes);
@@ -165,6 +180,9 @@ class ShapedGroupCache {
   size_t m_budget = kDefaultBudgetBytes;
   std::vector<uint32_t> m_defaultStyle;  // the shared default record's words
   // Reused by keep: the coding of a group, its items' sources, style words.
+  // Past kScratchKeptBytes they go after the group, so a long paragraph
+  // leaves nothing large outside the budget.
+  static constexpr size_t kScratchKeptBytes = size_t(64) << 10;
   std::vector<uint8_t> m_scratch;
   std::vector<uint32_t> m_sources;
   std::vector<uint32_t> m_fields;

@@ -1,5 +1,7 @@
 #include "text/shaping_pass.h"
 
+#include <optional>
+
 #include "fontscaler/font.h"
 #include "text/client_array.h"
 #include "text/font_fallback_map.h"
@@ -253,6 +255,27 @@ void convertUnits(TextRun* run, int32_t g0, int32_t e2) {
   }
 }
 
+// While it lives, the items of a group name their sources in their user
+// values (GroupState::stampSources); when it goes, even by an exception,
+// they get their own back. Shaping edits only the group, so its end is
+// where the items after it start.
+class StampedSources {
+ public:
+  StampedSources(TextRun* run, int32_t start, int32_t end, const GroupState& before)
+      : m_run(run), m_start(start), m_after(TextRun::itemCount(run) - end), m_before(before) {
+    before.stampSources(run, start);
+  }
+  ~StampedSources() { m_before.restoreUserValues(m_run, m_start, TextRun::itemCount(m_run) - m_after); }
+  StampedSources(const StampedSources&) = delete;
+  StampedSources& operator=(const StampedSources&) = delete;
+
+ private:
+  TextRun* m_run;
+  int32_t m_start;
+  int32_t m_after;
+  const GroupState& m_before;
+};
+
 // Shapes the group [g0, g1) of one font and size in font units, or takes
 // the shaping an earlier layout kept of the same group; returns its new end.
 int32_t shapeGroup(TextRun* run, int32_t g0, int32_t g1, const ShapingEngine& engine, int32_t pixelSize) {
@@ -261,13 +284,11 @@ int32_t shapeGroup(TextRun* run, int32_t g0, int32_t g1, const ShapingEngine& en
   const GroupState before(run, g0, g1, font, pixelSize);
   int32_t e2 = g1;
   if (cache.restore(run, g0, before, &e2)) return e2;
-  if (before.cacheable()) before.stampSources(run, g0);
+  std::optional<StampedSources> stamped;
+  if (before.cacheable()) stamped.emplace(run, g0, g1, before);
   e2 = engine.shape(run, g0, g1, pixelSize);
   settleCursiveChains(run, g0, e2);
-  if (before.cacheable()) {
-    cache.keep(run, g0, e2, before);
-    before.restoreUserValues(run, g0, e2);
-  }
+  if (stamped) cache.keep(run, g0, e2, before);
   return e2;
 }
 

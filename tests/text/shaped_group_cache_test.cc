@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "opentype_test_support.h"
@@ -11,57 +13,75 @@
 #include "text/property_resolution.h"
 #include "text/shaping_pass.h"
 #include "text/text_run.h"
+#include "text/text_run_internal.h"
 
 namespace mtext::cts {
 namespace {
 
-// What shaping left of one item, in layout units, and its boundary.
+// What shaping left of one item: its whole record but the address of its
+// style record, the style record's fields, its merged list and the
+// boundary before it.
 struct Shaped {
-  int32_t code, kind, mark, merged;
-  float advance, x, y, across, left, right;
-  uint32_t boundary;
+  Item item;
+  StyleFields style;
+  std::vector<int32_t> merged;
+  uint32_t boundaryValue, boundarySettings;
   bool operator==(const Shaped& o) const {
-    return code == o.code && kind == o.kind && mark == o.mark && merged == o.merged && advance == o.advance &&
-           x == o.x && y == o.y && across == o.across && left == o.left && right == o.right && boundary == o.boundary;
+    auto itemWords = [](const Item& i) {
+      return std::tie(i.code, i.character, i.mirroredGlyph, i.flags, i.userData, i.userValue, i.advance, i.extent,
+                      i.size, i.spaceAfter, i.object, i.font, i.fallback, i.traits);
+    };
+    auto styleWords = [](const StyleFields& f) {
+      return std::tie(f.shift, f.baselineCodes, f.replacementCount, f.letterSpacingBefore, f.letterSpacingAfter,
+                      f.baselineShift, f.ligatureComponent, f.componentCount, f.xOffset, f.yOffset, f.acrossAdvance,
+                      f.extentLeft, f.spaceBefore, f.settings);
+    };
+    return itemWords(item) == itemWords(o.item) && styleWords(style) == styleWords(o.style) && merged == o.merged &&
+           boundaryValue == o.boundaryValue && boundarySettings == o.boundarySettings;
   }
 };
 
 void PrintTo(const Shaped& s, std::ostream* os) {
-  *os << "{glyph " << s.code << " kind " << s.kind << " advance " << s.advance << " at " << s.x << "," << s.y << "}";
+  *os << "{glyph " << s.item.code << " of " << s.item.character << " user " << s.item.userValue << " flags "
+      << s.item.flags << " advance " << s.item.advance << " merged " << s.merged.size() << " boundary "
+      << s.boundarySettings << "}";
 }
 
 using Change = std::function<void(TextRun*)>;
 
+// The user value shapeLine gives item k: shaping must carry it.
+constexpr int32_t kUserValueBase = 1000;
+
 // The UTF-8 line shaped in `font` at em size `em`, every boundary joined
 // (so kerning applies) unless `change` (applied before shaping) says
-// otherwise.
+// otherwise. Each item carries kUserValueBase + its index; every shaped
+// item must carry one of them.
 std::vector<Shaped> shapeLine(const Font* font, const std::string& text, float em, int32_t level = 0,
                               const Change& change = nullptr) {
   int32_t status = 0;
   TextRun* run = TextRun::create(heapClient(), &status, level);
   TextRun::appendText(run, text.data(), 0, int32_t(text.size()), nextUtf8, 0);
   resolveCharacterProperties(run, 0, TextRun::itemCount(run));
-  for (int32_t k = 0; k < TextRun::itemCount(run); ++k) {
+  const int32_t count = TextRun::itemCount(run);
+  for (int32_t k = 0; k < count; ++k) {
     TextRun::setItemFont(run, k, const_cast<Font*>(font));
     TextRun::setItemScale(run, k, em);
+    TextRun::setItemUserValue(run, k, kUserValueBase + k);
     if (k > 0) TextRun::setBoundaryBits6to7(run, k, 1);
   }
   if (change) change(run);
-  const int32_t n = shapeItems(run, 0, TextRun::itemCount(run), nullptr, 0);
+  const int32_t n = shapeItems(run, 0, count, nullptr, 0);
   std::vector<Shaped> out;
   for (int32_t k = 0; k < n; ++k) {
-    Shaped s{TextRun::itemCode(run, k),
-             TextRun::itemKind(run, k),
-             TextRun::itemIsMark(run, k),
-             TextRun::itemMergedCount(run, k),
-             TextRun::itemAdvance(run, k),
-             TextRun::itemXOffset(run, k),
-             TextRun::itemYOffset(run, k),
-             TextRun::itemAcrossAdvance(run, k),
-             0,
-             0,
+    Shaped s{RunRecords::item(run, k),
+             TextRun::itemStyle(run, k).fields,
+             {},
+             TextRun::boundaryValue(run, k),
              TextRun::boundarySettings(run, k)};
-    TextRun::itemExtra(run, k, &s.left, &s.right);
+    s.item.style = nullptr;
+    if (const int32_t* list = TextRun::itemMergedList(run, k)) s.merged.assign(list, list + 2 * list[0] + 2);
+    EXPECT_GE(s.item.userValue, kUserValueBase) << text << " item " << k;
+    EXPECT_LT(s.item.userValue, kUserValueBase + count) << text << " item " << k;
     out.push_back(s);
   }
   EXPECT_EQ(TextRun::errorCode(run), 0) << text;
@@ -138,6 +158,12 @@ TEST_F(ShapedGroupCacheTest, WhatShapingReadsTellsGroupsApart) {
       {"boundaries not joined: no kerning", font.font,
        each([](TextRun* r, int32_t k) { TextRun::setBoundaryBits6to7(r, k, 2); })},
       {"a right-to-left level", font.font, each([](TextRun* r, int32_t k) { TextRun::setItemBidiLevel(r, k, 1); })},
+      {"another ligature level", font.font, each([](TextRun* r, int32_t k) { TextRun::setBoundaryBits0to2(r, k, 1); })},
+      {"letter spacing", font.font,
+       [](TextRun* r) {
+         RunRecords::setLetterSpacing(r, 1);
+         for (int32_t k = 0; k < TextRun::itemCount(r); ++k) TextRun::setItemLetterSpacingAfter(r, k, 2.0f);
+       }},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -192,6 +218,101 @@ TEST_F(ShapedGroupCacheTest, AClosedFontsGroupsGo) {
   EXPECT_EQ(cache.bytesUsed(), bytes);
   shapeLine(font.font, "AVATAR To Wa.", 18);
   EXPECT_EQ(cache.hitCount(), kept);
+}
+
+// Gives every group the same key while it lives, so that different groups
+// collide.
+class CollidingKeys {
+ public:
+  static constexpr GroupState::Key kKey{0x5EED, 0xC0DE};
+  CollidingKeys() { GroupState::setKeyForTesting(&kKey); }
+  ~CollidingKeys() { GroupState::setKeyForTesting(nullptr); }
+  CollidingKeys(const CollidingKeys&) = delete;
+  CollidingKeys& operator=(const CollidingKeys&) = delete;
+};
+
+// A group that shares the key of a kept group of another font or length
+// takes nothing of it: it is shaped anew.
+TEST_F(ShapedGroupCacheTest, AGroupOfAnotherFontOrLengthTakesNothingFromItsKey) {
+  testing::OpenedFont bold("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
+  ASSERT_NE(bold.font, nullptr);
+  const CollidingKeys colliding;
+  struct Case {
+    const char* what;
+    const Font* font;
+    std::string text;
+  };
+  const Case kCases[] = {
+      {"another length", font.font, "AVATAR To Wa. Yes"},
+      {"another length, fewer items than characters", font.font, "office affluent"},
+      {"another font", bold.font, "AVATAR To Wa."},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    cache.reset(ShapedGroupCache::kDefaultBudgetBytes);
+    const std::vector<Shaped> fresh = shapeLine(c.font, c.text, 18);
+    cache.reset(ShapedGroupCache::kDefaultBudgetBytes);
+    shapeLine(font.font, "AVATAR To Wa.", 12);
+    ASSERT_EQ(cache.groupCount(), 1u);
+    EXPECT_EQ(shapeLine(c.font, c.text, 18), fresh);
+    EXPECT_EQ(cache.hitCount(), 0u);
+  }
+}
+
+// Whatever the entry of a group's key holds (another group's shaping of
+// the same length and font, a cut or garbled coding), taking it stays
+// within the entry and the run: at worst the glyphs are wrong. The
+// sanitizers see each read and write.
+TEST_F(ShapedGroupCacheTest, AnyEntryUnderAGroupsKeyStaysWithinTheEntryAndTheRun) {
+  const CollidingKeys colliding;
+  // Two lines of one length: one keeps its items in place, one is rebuilt
+  // (ligatures and marks: fewer items, merged lists, moved sources).
+  const std::string inPlace = "AVATAR To Wa.";
+  const std::string rebuilt = "office e\xCC\x81 ffi";
+  std::vector<std::vector<uint8_t>> codings;
+  for (const std::string& line : {inPlace, rebuilt}) {
+    cache.reset(ShapedGroupCache::kDefaultBudgetBytes);
+    shapeLine(font.font, line, 12);
+    const std::vector<uint8_t>* kept = cache.changesForTesting(CollidingKeys::kKey);
+    ASSERT_NE(kept, nullptr) << line;
+    codings.push_back(*kept);
+  }
+  // A coding starts with 0 in place, else with the item count + 1.
+  ASSERT_EQ(codings[0][0], 0u);
+  ASSERT_NE(codings[1][0], 0u);
+  // The forgeries: each coding cut at every length, each byte of it set to
+  // 0x00, 0x7F and 0xFF, and runs of varints too long or too large.
+  std::vector<std::vector<uint8_t>> forged;
+  for (const std::vector<uint8_t>& coding : codings) {
+    for (size_t cut = 0; cut < coding.size(); ++cut) forged.emplace_back(coding.begin(), coding.begin() + cut);
+    for (size_t at = 0; at < coding.size(); ++at) {
+      for (uint8_t byte : {0x00, 0x7F, 0xFF}) {
+        forged.push_back(coding);
+        forged.back()[at] = byte;
+      }
+    }
+  }
+  forged.push_back(std::vector<uint8_t>(64, 0xFF));
+  forged.push_back({0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F});
+  forged.push_back({0x81, 0x80, 0x80, 0x80, 0x08, 0x00});
+  forged.push_back({0x0A, 0x01, 0x00, 0x02, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0x02, 0x02, 0x00});
+  for (const std::string& line : {inPlace, rebuilt}) {
+    for (const std::vector<uint8_t>& coding : codings) {
+      SCOPED_TRACE(line + ", the other line's coding");
+      cache.reset(ShapedGroupCache::kDefaultBudgetBytes);
+      shapeLine(font.font, line, 12);
+      *cache.changesForTesting(CollidingKeys::kKey) = coding;
+      shapeLine(font.font, line, 18);
+      EXPECT_EQ(cache.hitCount(), 1u);
+    }
+    cache.reset(ShapedGroupCache::kDefaultBudgetBytes);
+    shapeLine(font.font, line, 12);
+    for (const std::vector<uint8_t>& coding : forged) {
+      *cache.changesForTesting(CollidingKeys::kKey) = coding;
+      shapeLine(font.font, line, 18);
+    }
+    EXPECT_GT(cache.hitCount(), 0u) << line;
+  }
 }
 
 }  // namespace
