@@ -1,7 +1,6 @@
 #include "arearender/paint_state.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cstring>
 
 #include "arearender/area_attributes.h"
@@ -123,11 +122,11 @@ void compositeOnto(quorrin::AppContext& context, Canvas& target, const IntRect& 
                    imaging::PixelStage* coverage, imaging::PixelStage* mask, const imaging::ColorSpace& space,
                    const imaging::PlaneTriple& layer, float alpha) {
   imaging::PlaneTriple planes = target.planes();
-  const uint8_t* table = target.levelTable();
   // A level table belongs to a client canvas, which has no shape plane: the
   // composite leaves its weights in that slot (the shape of what it adds,
-  // united with zero), which then pick the pixels the table maps.
-  assert(table == nullptr || planes.shape == nullptr);
+  // united with zero), which then pick the pixels the table maps. A canvas
+  // with a shape plane of its own keeps it and goes unmapped.
+  const uint8_t* table = planes.shape == nullptr ? target.levelTable() : nullptr;
   if (table != nullptr) {
     imaging::PlaneSetRequest weights;
     weights.colour = false;

@@ -93,11 +93,20 @@ void InlineProcessor::openAreasTo(int32_t end) {
 void InlineProcessor::dropPlacedArea(int32_t i) {
   AreaTreeNode* area = nodeOf(items.runList.baseItemAt(i)->area);
   if (area == nullptr) return;
-  // The highest ancestor inside the container that holds nothing else.
+  // The highest ancestor inside the container that holds nothing else and
+  // that no open element still holds (content collected after the item,
+  // a block inside an inline, goes there).
+  const AreaCursor& areas = context()->areas();
+  const auto heldOpen = [&](const AreaTreeNode* node) {
+    for (int32_t level = owner()->containerDepth + 1; level <= context()->elements().depth(); ++level) {
+      if (areas.elementAreaAt(level) == node) return true;
+    }
+    return false;
+  };
   AreaTreeNode* emptied = area;
-  if (const AreaTreeNode* container = context()->areas().areaAt(owner()->containerDepth)) {
+  if (const AreaTreeNode* container = areas.areaAt(owner()->containerDepth)) {
     AreaTreeNode* above = area->parent;
-    while (above != nullptr && above != container && childCount(above) == 1) {
+    while (above != nullptr && above != container && childCount(above) == 1 && !heldOpen(above)) {
       emptied = above;
       above = above->parent;
     }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <exception>
 #include <iterator>
 #include <new>
 #include <random>
@@ -223,8 +224,13 @@ const std::array<uint64_t, 4>& laneSeeds() {
   static const std::array<uint64_t, 4> seeds = [] {
     std::array<uint64_t, 4> lanes = {0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull,
                                      0x082EFA98EC4E6C89ull};
-    std::random_device device;
-    for (uint64_t& lane : lanes) lane ^= uint64_t(device()) << 32 | device();
+    // Where the system offers no entropy the fixed lanes serve: a collision
+    // costs wrong glyphs, never memory.
+    try {
+      std::random_device device;
+      for (uint64_t& lane : lanes) lane ^= uint64_t(device()) << 32 | device();
+    } catch (const std::exception&) {
+    }
     return lanes;
   }();
   return seeds;
@@ -537,7 +543,8 @@ void ShapedGroupCache::keep(const TextRun* run, int32_t start, int32_t end, cons
     Entry entry{before.key(), before.fontSerial(), static_cast<uint32_t>(before.itemCount()), {}};
     if (code(run, start, end, before, &entry.changes)) add(std::move(entry));
   } catch (const std::bad_alloc&) {
-    // Not kept: the cache is as it was.
+    // Not kept; entries evicted to make room stay evicted, and the cache
+    // stays consistent.
   }
   // What a long paragraph needed goes with it.
   if (m_scratch.capacity() > kScratchKeptBytes) std::vector<uint8_t>().swap(m_scratch);
