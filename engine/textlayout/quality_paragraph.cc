@@ -72,7 +72,7 @@ int32_t tagAt(const TextRun* run, int32_t boundary) {
 }
 
 // The width an item is taken to need when nothing is composed yet: half an
-// em a character of text, an object's advance.
+// em a byte of its UTF-8 text, an object's advance.
 float estimatedWidth(const InlineItem& item) {
   if (const auto* run = dynamic_cast<const GlyphRunRecord*>(&item)) {
     return float(uft::String::length(run->text)) * 0.5f * run->fontSize();
@@ -302,12 +302,8 @@ int32_t QualityParagraph::protectPreservedStretch(float width, TabStopQuery* tab
                                                   LineResult* result) {
   TextRun* run = m_paragraph->run;
   auto preserves = [&](int32_t k) {
-    auto* item = static_cast<InlineItem*>(nullptr);
-    void* data = TextRun::itemUserData(run, k);
-    for (const ListEntry& entry : m_items) {
-      if (userKeyOf(*entry.record) == data) item = entry.record.get();
-    }
-    return item != nullptr && item->keepsOnOneLine();
+    const size_t i = itemHolding(k);
+    return i < m_items.size() && m_items[i].record->keepsOnOneLine();
   };
   auto undoHyphenation = [&](const LineResult& r) {
     if (r.hyphenated == 0) return;
@@ -369,7 +365,7 @@ void QualityParagraph::positionLine(int32_t end, float lastRecord[8]) {
 
 size_t QualityParagraph::itemHolding(int32_t shapingItem) const {
   const void* key = TextRun::itemUserData(m_paragraph->run, shapingItem);
-  size_t j = 0;
+  size_t j = m_items.size();
   for (size_t k = 0; k < m_items.size(); ++k) {
     if (userKeyOf(*m_items[k].record) == key) j = k;
   }
@@ -441,10 +437,11 @@ bool QualityParagraph::composeLine(float width, float* lineWidth, int32_t* auxil
   *splitPoint = uft::makeStruct<SplitPoint>(splitPointDescriptor(), nextItem, result.contentEnd,
                                             result.nextStart,
                                             TextRun::itemCount(run) - m_shapedCount, m_paragraph);
-  // The line keeps the items up to the one holding the next line's start
-  // (split moves the rest on); those the rest takes get theirs when it
-  // composes its own first line.
-  const size_t reach = last ? m_items.size() : itemHolding(result.nextStart) + 1;
+  // Sets go up to the item holding the next line's start (split keeps the
+  // items before it, and that one too when cut); the items after move to
+  // the rest and get theirs from the line of the rest that holds them. An
+  // item none holds gives every item its sets.
+  const size_t reach = last ? m_items.size() : std::min(itemHolding(result.nextStart) + 1, m_items.size());
   giveItemsGlyphSets(p.lineProgram, tagAt(run, m_lineStart), tagAt(run, result.contentEnd), result.setLength, reach);
   return last;
 }
@@ -548,7 +545,8 @@ Ref<ListOfGlyphRuns> QualityParagraph::split(const uft::Value& value, int32_t,
     return result;
   }
   m_paragraphEnd = n;
-  const size_t j = n >= 1 ? itemHolding(n) : 0;
+  const size_t holding = n >= 1 ? itemHolding(n) : 0;
+  const size_t j = holding < m_items.size() ? holding : 0;
   auto* cut = dynamic_cast<GlyphRunRecord*>(m_items.empty() ? nullptr : m_items[j].record.get());
   if (n >= 1 && cut != nullptr && TextRun::itemUserData(run, n - 1) == TextRun::itemUserData(run, n)) {
     int32_t w = tagAt(run, point->lineEnd - d);

@@ -81,8 +81,8 @@ class QualityParagraph final : public ListOfGlyphRuns {
   int32_t protectPreservedStretch(float width, TabStopQuery* tabs, LineResult* result);
   void positionLine(int32_t end, float lastRecord[8]);
   std::vector<int32_t> protectionBoundaries() const;
-  // The index of the last item whose shaping items include shapingItem; 0
-  // when none does.
+  // The index of the last item whose shaping items include shapingItem; the
+  // item count when none does.
   [[nodiscard]] size_t itemHolding(int32_t shapingItem) const;
   // Gives the first count items the glyph sets of the line [lineStartTag,
   // lineEndTag) drawn by program.

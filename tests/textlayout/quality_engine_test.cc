@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
@@ -11,10 +12,10 @@
 #include "../test_io.h"
 #include "composed_lines.h"
 #include "face_context.h"
+#include "fonts/glyph_renderer.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
 #include "foundation/tuple.h"
-#include "fonts/glyph_renderer.h"
 #include "textlayout/font_set.h"
 #include "textlayout/glyph_set.h"
 #include "textlayout/locale.h"
@@ -319,6 +320,15 @@ TEST_F(AhemParagraphs, WidthEstimateTakesOffObjectsOfNegativeWidth) {
   ASSERT_EQ(moved, 1);
   EXPECT_FALSE(rest->isWiderThan(1, 10));
   EXPECT_TRUE(rest->isWiderThan(1, 9.9f));
+  // An object of no defined width leaves the whole sum undefined, which is
+  // never wider, though the runs before it pass the limit.
+  Ref<ListOfGlyphRuns> undefined = paragraph();
+  undefined->appendItem(run("aaaa ").get());
+  undefined->appendItem(run("bbbb").get());
+  Ref<ExternalObject> nan = engine->createExternalObject(std::numeric_limits<float>::quiet_NaN(), 0,
+                                                         atom(atoms::k_horizontal_tb), parseLocale(text("en")), 0, 0);
+  undefined->appendItem(nan.get());
+  EXPECT_FALSE(undefined->isWiderThan(1, 35));
 }
 
 TEST_F(AhemParagraphs, TabsGoToTheNextStop) {
