@@ -19,9 +19,10 @@ constexpr double kFlatness = 0.03;
 constexpr int32_t kMaxCurveSegments = 1024;
 // Coverage this close to 0 or 1 is taken as empty or full.
 constexpr double kCoverageSlack = 1e-6;
-// Crossings handled in one band at most: a guard against rounding that keeps
-// two nearly parallel chains exchanging places (each real crossing is one).
-constexpr size_t kMaxCrossingsPerBand = size_t{1} << 20;
+// Crossings handled in one row of a band at most: a guard against rounding
+// that keeps two nearly parallel chains exchanging places (each real
+// crossing is one).
+constexpr size_t kMaxCrossingsPerRow = size_t{1} << 20;
 constexpr double kNoCrossing = std::numeric_limits<double>::infinity();
 // Work units charged to the context's budget.
 constexpr int32_t kPointCost = 500;
@@ -97,7 +98,12 @@ bool wholePixelRectangle(const Matrix& matrix, float width, float height, const 
 
 void Rasterizer::startRow(int32_t y) {
   if (m_empty) return;
-  if (y < m_nextRow) restart();
+  if (y < m_nextRow) {
+    // The last scanned row's coverage outlives the restart: its readers may
+    // still come.
+    finish();
+    restart();
+  }
   m_nextRow = y + 1;
   applyEvents(y);
   for (const ActiveEdge& a : m_active) {
@@ -223,7 +229,9 @@ Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds
   m_runs.reserve(cells + 2);
   std::fill(m_coverage, m_coverage + cells, 0.0f);
   std::memset(m_rowBytes, 0, rowBytes);
-  m_pieces.reserve(8);
+  // A row's pieces: at most two a written span and one more, so that
+  // readers never allocate.
+  m_pieces.reserve(2 * kMaxWrittenSpans + 1);
   m_runs.push(CoverageRun{INT32_MAX, kCoverageEmpty});
 
   const int32_t last = end < 0 ? path.count() : std::min(end, path.count());
@@ -667,7 +675,8 @@ void Rasterizer::sweepBand(double ya, double yb) {
   }
   double top = ya;
   size_t handled = 0;
-  while (m_crossingHead < m_crossings.size() && handled < kMaxCrossingsPerBand) {
+  const size_t maxCrossings = kMaxCrossingsPerRow * static_cast<size_t>(std::max(1.0, std::ceil(yb - ya)));
+  while (m_crossingHead < m_crossings.size() && handled < maxCrossings) {
     const CrossingRecord record = m_crossings[m_crossingHead++];
     const size_t left = static_cast<size_t>(m_chains[static_cast<size_t>(record.left)].slot);
     const size_t right = static_cast<size_t>(m_chains[static_cast<size_t>(record.right)].slot);
@@ -862,16 +871,18 @@ void Rasterizer::scanBlock(int32_t y) {
   // The chains that remain to start join at the row of their top, those
   // active leave after the row of their bottom (see applyEvents); events lie
   // within the clip's rows.
-  int32_t y1 = std::min(m_bounds.y1, y + m_blockRowCount);
+  int32_t y1 = static_cast<int32_t>(std::min<int64_t>(m_bounds.y1, int64_t{y} + m_blockRowCount));
   if (m_nextStart < m_starts.size()) y1 = std::min(y1, static_cast<int32_t>(std::floor(m_starts[m_nextStart].y)));
   if (m_nextEnd < m_ends.size()) y1 = std::min(y1, static_cast<int32_t>(std::ceil(m_ends[m_nextEnd].y)));
+  // Charged before the block changes anything: a cancelled thread's error
+  // leaves the last row as it was.
+  if (!m_active.empty()) m_scheduler->chargeWork(static_cast<int32_t>(kBandCost * (int64_t{y1} - y)));
   m_blockY0 = y;
   m_blockY1 = y1;
   m_blockNext = y;
   m_written.clear();
   m_writtenInOrder = true;
   if (!m_active.empty()) {
-    m_scheduler->chargeWork(static_cast<int32_t>(kBandCost * (y1 - y)));
     prepareBand(y, y1);
     sweepBand(y, y1);
   }

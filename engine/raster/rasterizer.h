@@ -29,8 +29,9 @@ struct CoverageRun {
 // a small fraction of a pixel; the outline's segments are linked into chains
 // that are monotone in y. A chain that starts or ends inside a row is carried
 // over the whole row as a vertical line at its end point, paired with the
-// chain it meets there. Rows over which no chain starts or ends are scanned
-// together (up to 16 of them) as one band, cut only where two neighbouring
+// chain it meets there. Rows over which no chain starts or ends, except in
+// their first and last rows, are scanned together (up to 16 of them) as one
+// band, cut only where two neighbouring
 // chains cross; in each band the chains keep their x order, and the area
 // between each entering and leaving chain of the fill rule is accumulated
 // exactly, segment by segment and row by row, whatever the winding or
@@ -42,7 +43,8 @@ struct CoverageRun {
 // A path with a non-finite point after the matrix (inf or NaN) covers
 // nothing. Everything lives in the heap given at construction. The work is
 // charged to the heap's context (500 units per path point, 100 per chain,
-// 1000 per row scanned, 200 per test of two neighbouring chains), so a long
+// 1000 per row of each block scanned with chains in it, 200 per test of two
+// neighbouring chains), so a long
 // conversion lets other core threads run; a cancelled thread's error passes
 // through.
 class Rasterizer {

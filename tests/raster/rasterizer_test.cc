@@ -403,6 +403,50 @@ TEST_F(RasterRasterizerTest, ExtremeCoordinatesStayBounded) {
   EXPECT_EQ(r.runs()[0].kind, kCoverageFull);
 }
 
+TEST_F(RasterRasterizerTest, RowsScannedAnyWayMatchTheExactArea) {
+  // A self-crossing star read row by row in the ways a consumer may: rows
+  // scanned and not read, rows skipped inside a block, rows wide enough
+  // that blocks hold fewer rows, and a restart by startRow before the last
+  // scanned row is read.
+  std::vector<Pt> star;
+  for (int k = 0; k < 5; ++k) {
+    const double angle = M_PI / 2 + k * 4 * M_PI / 5;
+    star.push_back({double(float(8 + 7.3 * std::cos(angle))), double(float(8 + 7.3 * std::sin(angle)))});
+  }
+  const std::vector<std::vector<Pt>> contours{star};
+  Path path = polygonPath(heap, contours);
+  const struct {
+    const char* label;
+    int32_t width;
+    std::vector<int> rows;   // scanned in this order
+    std::vector<int> reads;  // the rows whose coverage is checked
+  } cases[] = {
+      {"every other row read", 16, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, {0, 2, 4, 6, 8, 10, 12, 14}},
+      {"rows skipped", 16, {0, 5, 11, 15}, {0, 5, 11, 15}},
+      {"wide rows", 3000, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, {1, 4, 8, 13}},
+  };
+  for (bool evenOdd : {false, true}) {
+    for (const auto& c : cases) {
+      Rasterizer r(heap, path, RasterBounds{0, 0, c.width, 16, 0, c.width}, Matrix{}, evenOdd);
+      for (int y : c.rows) {
+        r.scanRow(y);
+        if (std::find(c.reads.begin(), c.reads.end(), y) == c.reads.end()) continue;
+        for (int x = 0; x < 16; ++x) {
+          ASSERT_NEAR(r.coverage(x), exactPixelArea(contours, evenOdd, x, y), 1.0 / 255)
+              << c.label << " rule " << evenOdd << " at " << x << "," << y;
+        }
+        for (int x = 16; x < c.width; x += 97) ASSERT_EQ(r.coverage(x), 0.0f) << c.label << " at " << x << "," << y;
+      }
+    }
+    Rasterizer r(heap, path, RasterBounds{0, 0, 16, 16, 0, 16}, Matrix{}, evenOdd);
+    r.scanRow(5);
+    r.startRow(2);
+    for (int x = 0; x < 16; ++x) ASSERT_NEAR(r.coverage(x), exactPixelArea(contours, evenOdd, x, 5), 1.0 / 255) << x;
+    r.scanRow(9);
+    for (int x = 0; x < 16; ++x) ASSERT_NEAR(r.coverage(x), exactPixelArea(contours, evenOdd, x, 9), 1.0 / 255) << x;
+  }
+}
+
 TEST_F(RasterRasterizerTest, SweepOrderings) {
   // Events by y; crossings by y with a crossing at the top of its band last.
   const ScanEvent e1{1.5, 0, kEventChainStart};
