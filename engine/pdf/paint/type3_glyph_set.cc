@@ -117,7 +117,8 @@ Type3GlyphSet& Type3GlyphSets::find(PaintCaches& caches, const text::Type3Font& 
   }
   if (found == m_sets.end()) {
     auto set = std::make_unique<Type3GlyphSet>(m_context, caches, font, textToDevice, resources);
-    Entry entry{RCPtr<CountedObject>::share(m_context, const_cast<text::Type3Font*>(&font)), std::move(set), 0};
+    Entry entry{HeldRef(RCPtr<CountedObject>::share(m_context, const_cast<text::Type3Font*>(&font))), std::move(set),
+                0};
     found = m_sets.emplace(key, std::move(entry)).first;
   }
   found->second.lastUse = ++m_clock;

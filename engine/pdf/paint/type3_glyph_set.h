@@ -105,7 +105,7 @@ class Type3GlyphSets {
     }
   };
   struct Entry {
-    RCPtr<CountedObject> font;
+    HeldRef<CountedObject> font;
     std::unique_ptr<Type3GlyphSet> set;
     uint64_t lastUse;
   };

@@ -348,7 +348,7 @@ class Store {
   int64_t m_savedXRefStart = -1;
   // The objects updates of the own file wrote. A copy made from bytes that
   // end before those updates writes them again.
-  std::vector<RCPtr<ObjectHeap>> m_ownFileObjects;
+  std::vector<HeldRef<ObjectHeap>> m_ownFileObjects;
 };
 
 // Reads a rectangle from the first four numbers of `array`, its corners
