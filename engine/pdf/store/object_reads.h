@@ -50,9 +50,9 @@ class ObjectReads {
   // Notes object `number` of `store` read, `heap` being what the store
   // caches for it now; once per number. The reads come from one store.
   void noteResolved(Store& store, int32_t number, const ObjectHeap& heap);
-  // Notes `heap` read whole, with its edit count now, and holds it; once
-  // per heap.
-  void noteObject(ObjectHeap& heap);
+  // Notes the heap of `object` read whole, with its edit count now, and
+  // holds it; once per heap. An object outside any heap notes nothing.
+  void noteObject(const Object& object);
   // Notes the direct values of the `keyCount` entries `keys` of
   // `dictionary` (references inside are not followed: what they name is
   // noted when it is resolved), or of all its entries when `keyCount` is 0.
@@ -95,6 +95,8 @@ class ObjectReads {
     uint64_t digest;
   };
 
+  // Takes `store` (may be null) as the store the reads come from.
+  void noteStore(Store* store);
   // True while object `read.number` is as it was read.
   [[nodiscard]] bool unchanged(const ResolvedRead& read) const;
   // True when the entries `keys` of the dictionary in `dictionary` are

@@ -441,6 +441,9 @@ RCPtr<ObjectHeap> Store::createObjectHeap(Reference reference, ObjectType type) 
   RCPtr<ObjectHeap> heap = newCounted<ObjectHeap>(m_context, m_context);
   heap->number = reference.number;
   heap->generation = reference.generation;
+  // Counted as edited from the start: what read the empty answer to the
+  // number, whose heap (purged since) this one may reuse, sees a change.
+  heap->editCount = 1;
   heap->values().push(emptyValue(heap->heap(), type));
   listCreated(*heap);
   return heap;
