@@ -352,7 +352,8 @@ TEST_F(FontTest, CacheLoadsAFontAgainAfterAnEditOfWhatItRead) {
 // A font purged from the cache lets go of what it read: here the resources
 // object that holds its dictionary directly.
 TEST_F(FontTest, APurgedFontHoldsNothingItRead) {
-  font("<< /Subtype /Type1 /BaseFont /Helvetica >>", {"<< /Font << /F1 << /Subtype /Type1 /BaseFont /Courier >> >> >>"});
+  font("<< /Subtype /Type1 /BaseFont /Helvetica >>",
+       {"<< /Font << /F1 << /Subtype /Type1 /BaseFont /Courier >> >> >>"});
   cache = std::make_unique<FontCache>(context);
   const Dictionary resources(get(2));
   const uint32_t held = resources.heap()->refCount();
