@@ -19,7 +19,7 @@
 // mutool draw. The repaints also run after an edit elsewhere in the
 // document before each paint (BM_EngineRepaintAfterEdit,
 // BM_EngineFormsRepaintAfterEdit: an object created; BM_EngineRepaintAfter
-// Annotation: an ink annotation with its appearance added to page 2): the
+// Annotation: an ink annotation added to page 2 and moved): the
 // recordings of page 1 read none of what the edit touches.
 // Last, page 1 of every PDF of the corpus at 72 and 150 dpi against mutool
 // draw (BM_CorpusPaint, BM_CorpusMutool).
@@ -34,6 +34,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../tests/pdf/store/memory_source.h"
@@ -189,8 +190,9 @@ class OpenPage {
   [[nodiscard]] bool hasSecondPage() { return m_store.pageCount() > 1; }
   // Adds an ink annotation with its appearance to page 2 as the annotation
   // editor writes one: a new annotation and appearance stream, the page's
-  // "Annots" made or extended.
-  void annotateSecondPage() {
+  // "Annots" made or extended. Answers the annotation and its appearance
+  // stream.
+  std::pair<quorrin::pdf::store::Reference, quorrin::pdf::store::Reference> annotateSecondPage() {
     namespace store = quorrin::pdf::store;
     store::Dictionary page = m_store.pageDictionary(1);
     store::Object list = page.get("Annots");
@@ -207,7 +209,21 @@ class OpenPage {
     store::Dictionary(m_store.resolveReference(appearance)).setStreamData(ink.data(), ink.size());
     store::Dictionary(m_store.createObject(store::ObjectType::kDictionary)).setReference("N", appearance);
     annotation.setReference("AP", store::Reference{m_store.highestObjectNumber(), 0});
-    store::Array(list).appendReference(store::Reference{annotation.heap()->number, 0});
+    const store::Reference added{annotation.heap()->number, 0};
+    store::Array(list).appendReference(added);
+    return {added, appearance};
+  }
+  // Moves the ink of the last annotation of page 2 (`ink`, as
+  // annotateSecondPage answers it) as the annotation editor does: its
+  // appearance stream written anew and its place in the page's "Annots"
+  // written again.
+  void moveInk(const std::pair<quorrin::pdf::store::Reference, quorrin::pdf::store::Reference>& ink, int step) {
+    namespace store = quorrin::pdf::store;
+    const std::string path = "0 0 1 RG 2 w " + std::to_string(10 + step % 2) + " 10 m 100 100 l S";
+    store::Dictionary(m_store.resolveReference(ink.second)).setStreamData(path.data(), path.size());
+    store::Array list(m_store.pageDictionary(1).get("Annots"));
+    list.removeAt(list.count() - 1);
+    list.appendReference(ink.first);
   }
 
  private:
@@ -270,16 +286,19 @@ void BM_EngineRepaintAfterEdit(benchmark::State& state) {
   engineRepaintAfterEdit(state, pageOf(state));
 }
 
-// Paints page 1 again after an ink annotation was added to page 2 each
-// time, in files with a second page.
+// Paints page 1 again after the ink annotation added to page 2 moved each
+// time (so the document does not grow across iterations), in files with a
+// second page.
 void BM_EngineRepaintAfterAnnotation(benchmark::State& state) {
   if (static_cast<size_t>(state.range(0)) >= pages().size()) return state.SkipWithError("no such page");
   OpenPage open(pageOf(state));
   if (!open.hasSecondPage()) return state.SkipWithError("no second page");
   quorrin::pdf::render::PaintCaches caches(quorrin::defaultAppContext());
+  const auto ink = open.annotateSecondPage();
   open.paint(&caches);
+  int step = 0;
   for (auto _ : state) {
-    open.annotateSecondPage();
+    open.moveInk(ink, ++step);
     open.paint(&caches);
   }
   state.SetLabel(pageOf(state).label);

@@ -124,6 +124,25 @@ class RCPtr final : public Unwindable {
   AppContext* m_context = nullptr;
 };
 
+// A counted reference kept by a longer-lived object or inside a container
+// (a state saved and restored in any order, a cache's map or list): its
+// copies share the object without linking a scope record on the clean-up
+// chain, so an error passing never drops a reference the owner still
+// counts on and destroying one never runs records of another scope. An
+// RCPtr copied into a container would link there.
+template <typename T>
+struct HeldRef {
+  HeldRef() = default;
+  // Shares what `from` holds.
+  explicit HeldRef(const RCPtr<T>& from) { ref = from; }
+  HeldRef(const HeldRef& other) { ref = other.ref; }
+  HeldRef& operator=(const HeldRef& other) {
+    ref = other.ref;
+    return *this;
+  }
+  RCPtr<T> ref;
+};
+
 // A new counted T built in a block of `context`'s MemoryContext; the caller
 // holds its one reference. Raises runtime code 0 when memory runs out.
 template <typename T, typename... Args>

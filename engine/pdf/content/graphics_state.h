@@ -88,20 +88,6 @@ class ColorSpaceRecord final : public CountedObject {
   const ContentSource* resources = nullptr;
 };
 
-// A counted reference that a state keeps: a copy of the state shares it
-// without linking a scope record on the clean-up chain (states are saved
-// and restored in any order their owner decides).
-template <typename T>
-struct HeldRef {
-  HeldRef() = default;
-  HeldRef(const HeldRef& other) { ref = other.ref; }
-  HeldRef& operator=(const HeldRef& other) {
-    ref = other.ref;
-    return *this;
-  }
-  RCPtr<T> ref;
-};
-
 // A colour of one side: its components once an operator set them, and the
 // pattern it names (empty when none).
 struct Color {

@@ -44,6 +44,7 @@
 #include "pdf/fonts/simple_glyph_table.h"
 #include "runtime/block.h"
 #include "pdf/store/object.h"
+#include "pdf/store/object_reads.h"
 #include "runtime/counted.h"
 
 namespace quorrin {
@@ -192,6 +193,9 @@ class Font : public CountedObject {
   // Records the cache entry that holds the font; a program of the
   // document's own is told too, so that its growth charges the entry.
   virtual void attachCacheEntry(CacheEntry& entry);
+  // What loading the font read (FontCache loads it again once one of
+  // those objects is edited).
+  [[nodiscard]] store::ObjectReads& reads() { return m_reads; }
 
  protected:
   Font(Kind kind, const store::Dictionary& dictionary, AppContext& context);
@@ -215,6 +219,7 @@ class Font : public CountedObject {
   std::unique_ptr<GlyphDecoder> m_decoder;
   RCPtr<fonts::FontProgram> m_program;
   CacheEntry* m_entry = nullptr;
+  store::ObjectReads m_reads;
 };
 
 // Type1, MMType1 and TrueType fonts.

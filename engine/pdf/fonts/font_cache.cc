@@ -27,23 +27,22 @@ FontCache::Key FontCache::keyOf(const Dictionary& dictionary) {
 }
 
 template <typename T, typename Load, typename Size, typename Inserted>
-RCPtr<T> FontCache::findOrLoadNoting(CountedCache<VersionedKey>& cache, const Dictionary& dictionary, Load load,
-                                     Size size, Inserted inserted) {
-  const Key identity = keyOf(dictionary);
-  return m_reads.find(identity, dictionary.store(), [&](uint32_t version, store::ObjectReads& reads) {
-    const auto loadNoting = [&] {
-      // The dictionary itself, which the caller resolved, by value: it may
-      // sit directly in a resources dictionary.
-      reads.noteEntries(dictionary, nullptr, 0);
-      return load();
-    };
-    return cache.template findOrLoad<T>(VersionedKey{identity, version}, loadNoting, size, inserted);
-  });
+RCPtr<T> FontCache::findOrLoadNoting(CountedCache<VersionedKey>& cache, store::ReadVersions<Key>& versions,
+                                     const Dictionary& dictionary, Load load, Size size, Inserted inserted) {
+  return versions.template find<T>(
+      cache, keyOf(dictionary), dictionary.store(),
+      [&](store::ObjectReads& reads) {
+        // The dictionary itself, which the caller resolved, by value: it may
+        // sit directly in a resources dictionary.
+        reads.noteEntries(dictionary, nullptr, 0);
+        return load();
+      },
+      size, inserted);
 }
 
 RCPtr<Font> FontCache::get(const Dictionary& dictionary) {
   return findOrLoadNoting<Font>(
-      m_fonts, dictionary, [&] { return loadFont(dictionary, *this); },
+      m_fonts, m_fontVersions, dictionary, [&] { return loadFont(dictionary, *this); },
       [](Font& font) { return static_cast<uint32_t>(font.memoryCost()); },
       [](Font& font, CacheEntry& entry) { font.attachCacheEntry(entry); });
 }
@@ -87,7 +86,7 @@ RCPtr<TextMap> FontCache::textMap(const Dictionary& dictionary) {
     return facts;
   };
   return findOrLoadNoting<TextMap>(
-      m_textMaps, dictionary,
+      m_textMaps, m_textMapVersions, dictionary,
       [&] {
         // The program's encoding lives in the transient heap while the map
         // reads it.

@@ -65,9 +65,9 @@ class FontCache {
   [[nodiscard]] static Key keyOf(const store::Dictionary& dictionary);
 
  private:
-  // A dictionary's identity and the version of its reads (both its font's
-  // and its text map's): what was loaded before an edit of those objects
-  // is never found again.
+  // A dictionary's identity and the version of what its font (or its text
+  // map) read: what was loaded before an edit of those objects is never
+  // found again.
   struct VersionedKey {
     Key identity;
     uint32_t version;
@@ -77,16 +77,18 @@ class FontCache {
   };
 
   // The entry of `cache` for `dictionary` (see CountedCache::findOrLoad)
-  // under the version of the dictionary's reads (see store::VersionedReads).
+  // under the version `versions` keeps for the dictionary (see
+  // store::ReadVersions).
   template <typename T, typename Load, typename Size, typename Inserted>
-  [[nodiscard]] RCPtr<T> findOrLoadNoting(CountedCache<VersionedKey>& cache, const store::Dictionary& dictionary,
-                                          Load load, Size size, Inserted inserted);
+  [[nodiscard]] RCPtr<T> findOrLoadNoting(CountedCache<VersionedKey>& cache, store::ReadVersions<Key>& versions,
+                                          const store::Dictionary& dictionary, Load load, Size size, Inserted inserted);
 
   AppContext& m_context;
   CMapCache m_cmaps;
   fonts::FontProgramCache m_programs;
-  store::VersionedReads<Key> m_reads;
+  store::ReadVersions<Key> m_fontVersions;
   CountedCache<VersionedKey> m_fonts;
+  store::ReadVersions<Key> m_textMapVersions;
   CountedCache<VersionedKey> m_textMaps;
   struct FallbackKey {
     std::string_view url;

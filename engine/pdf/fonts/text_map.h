@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "pdf/store/object_reads.h"
 #include "runtime/counted.h"
 
 namespace quorrin::pdf::store {
@@ -33,6 +34,12 @@ class TextMap : public CountedObject {
   [[nodiscard]] virtual size_t memoryCost() const = 0;
   // False when the values are only the codes themselves.
   [[nodiscard]] virtual bool hasUnicode() const = 0;
+  // What making the map read (FontCache makes it again once one of those
+  // objects is edited).
+  [[nodiscard]] store::ObjectReads& reads() { return m_reads; }
+
+ private:
+  store::ObjectReads m_reads;
 };
 
 // The text map of a simple font: one byte per code, 256 values.

@@ -228,25 +228,36 @@ int BoundsConsumer::drawInlineImage(const ImageInfo&, const uint8_t*, size_t, si
 }
 
 FloatRect pageContentBounds(store::Store& store, int32_t pageIndex, PaintCaches& caches) {
-  PaintCaches::PageBounds& entry = caches.pageBounds(pageIndex);
-  const FloatRect& known = entry.bounds;
-  if (known.x0 != kBoundsNotComputed.x0 || known.y0 != kBoundsNotComputed.y0 || known.x1 != kBoundsNotComputed.x1 ||
-      known.y1 != kBoundsNotComputed.y1) {
-    store.noteReads(entry.reads);
-    return known;
+  {
+    PaintCaches::PageBounds& entry = caches.pageBounds(pageIndex);
+    const FloatRect& known = entry.bounds;
+    if (known.x0 != kBoundsNotComputed.x0 || known.y0 != kBoundsNotComputed.y0 || known.x1 != kBoundsNotComputed.x1 ||
+        known.y1 != kBoundsNotComputed.y1) {
+      store.noteReads(entry.reads);
+      return known;
+    }
   }
   AppContext& context = store.context();
   // The page is looked up outside the scope: the bounds read its content's
   // entries (through its program), not the whole page with its "Annots".
   const store::Dictionary page = store.pageDictionary(pageIndex);
-  const store::ObjectReadScope scope(&store, entry.reads);
-  const std::shared_ptr<content::ContentParser> program = caches.programs().findPage(store, page);
-  const int32_t noArea[4] = {0, 0, 0, 0};
-  const content::GStateFactory factory(context, imaging::Matrix{}, noArea);
-  BoundsConsumer consumer(factory, caches.fonts(), caches.programs());
-  consumer.runParserWithState(*program);
-  entry.bounds = consumer.hasBounds() ? consumer.bounds() : FloatRect{0, 0, 0, 0};
-  return entry.bounds;
+  // The reads are gathered apart and the entry found again at the end: the
+  // run may yield to a core thread that asks for other pages' bounds.
+  store::ObjectReads reads;
+  FloatRect bounds;
+  {
+    const store::ObjectReadScope scope(&store, reads);
+    const std::shared_ptr<content::ContentParser> program = caches.programs().findPage(store, page);
+    const int32_t noArea[4] = {0, 0, 0, 0};
+    const content::GStateFactory factory(context, imaging::Matrix{}, noArea);
+    BoundsConsumer consumer(factory, caches.fonts(), caches.programs());
+    consumer.runParserWithState(*program);
+    bounds = consumer.hasBounds() ? consumer.bounds() : FloatRect{0, 0, 0, 0};
+  }
+  PaintCaches::PageBounds& entry = caches.pageBounds(pageIndex);
+  entry.bounds = bounds;
+  entry.reads = std::move(reads);
+  return bounds;
 }
 
 }  // namespace quorrin::pdf::render

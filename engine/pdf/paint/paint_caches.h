@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -36,18 +38,31 @@ class PaintCaches {
   [[nodiscard]] text::FontCache& fonts() { return m_fonts; }
   [[nodiscard]] ProgramCache& programs() { return m_programs; }
   [[nodiscard]] Type3GlyphSets& type3GlyphSets() { return m_type3GlyphSets; }
+  // Pages whose content bounds are kept at most.
+  static constexpr size_t kMaxPageBounds = 64;
   // The content bounds of a page (pageContentBounds), kBoundsNotComputed
   // until computed, and what computing them read: the page's program, its
   // forms, fonts and graphics states.
   struct PageBounds {
     FloatRect bounds = kBoundsNotComputed;
     store::ObjectReads reads;
+    uint64_t lastUse = 0;
   };
   // The content-bounds entry of page `pageIndex`, made anew (not computed)
-  // once an object its computation read was edited.
+  // once an object its computation read was edited. An entry made past
+  // kMaxPageBounds drops the least recently asked for, so the entries
+  // (and the objects their reads hold) stay few; an entry stays valid
+  // until the next call.
   [[nodiscard]] PageBounds& pageBounds(int32_t pageIndex) {
-    PageBounds& entry = m_pageBounds.try_emplace(pageIndex).first->second;
+    const auto [found, made] = m_pageBounds.try_emplace(pageIndex);
+    PageBounds& entry = found->second;
     if (!entry.reads.current()) entry = PageBounds{};
+    entry.lastUse = ++m_boundsClock;
+    if (made && m_pageBounds.size() > kMaxPageBounds) {
+      m_pageBounds.erase(std::min_element(m_pageBounds.begin(), m_pageBounds.end(), [](const auto& a, const auto& b) {
+        return a.second.lastUse < b.second.lastUse;
+      }));
+    }
     return entry;
   }
   // The errors of the paints of page `pageIndex`, kept with the caches so
@@ -68,6 +83,7 @@ class PaintCaches {
   std::unique_ptr<ProgramCache> m_ownPrograms;
   ProgramCache& m_programs;
   std::unordered_map<int32_t, PageBounds> m_pageBounds;
+  uint64_t m_boundsClock = 0;
   std::unordered_map<int32_t, PaintErrors> m_pageErrors;
   PaintErrors* m_errors = nullptr;
   // Last: its sets hold fonts and use the programs.

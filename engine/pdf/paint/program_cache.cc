@@ -98,9 +98,7 @@ std::shared_ptr<content::ContentParser> ProgramCache::find(
   return findOrParse(
       stream, parentResources,
       [&] { return content::makeStreamContentParser(m_context, stream, nullptr, parentResources); },
-      [&](store::ObjectReads& reads) {
-        if (stream.heap() != nullptr) reads.noteObject(*stream.heap());
-      });
+      [&](store::ObjectReads& reads) { reads.noteObject(stream); });
 }
 
 std::shared_ptr<content::ContentParser> ProgramCache::findPage(store::Store& store, const store::Dictionary& page) {

@@ -106,7 +106,9 @@ imaging::GlyphImage* Type3GlyphSet::renderGlyph(TransientHeap& heap, int32_t gly
 Type3GlyphSet& Type3GlyphSets::find(PaintCaches& caches, const text::Type3Font& font,
                                     const imaging::Matrix& textToDevice,
                                     const store::OptionalObject<store::Dictionary>& resources) {
-  const Key key{&font, {textToDevice.a, textToDevice.b, textToDevice.c, textToDevice.d}};
+  const Key key{&font,
+                {textToDevice.a, textToDevice.b, textToDevice.c, textToDevice.d},
+                resources ? static_cast<const void*>(resources->slot()) : nullptr};
   store::Store* const document = font.charProcs().store();
   auto found = m_sets.find(key);
   // Masks painted before an edit of what they read go, unless a mask of the
@@ -117,7 +119,8 @@ Type3GlyphSet& Type3GlyphSets::find(PaintCaches& caches, const text::Type3Font& 
   }
   if (found == m_sets.end()) {
     auto set = std::make_unique<Type3GlyphSet>(m_context, caches, font, textToDevice, resources);
-    Entry entry{RCPtr<CountedObject>::share(m_context, const_cast<text::Type3Font*>(&font)), std::move(set), 0};
+    Entry entry{HeldRef(RCPtr<CountedObject>::share(m_context, const_cast<text::Type3Font*>(&font))), std::move(set),
+                0};
     found = m_sets.emplace(key, std::move(entry)).first;
   }
   found->second.lastUse = ++m_clock;

@@ -72,9 +72,10 @@ class Type3GlyphSet final : public imaging::GlyphStrike {
   store::ObjectReads m_reads;
 };
 
-// The Type 3 glyph sets of a document, by font and matrix; each holds its
-// font. A set notes what its masks read (Type3GlyphSet::reads): once one
-// of those objects is edited, the set is made anew on its next use.
+// The Type 3 glyph sets of a document, by font, matrix and resources;
+// each holds its font. A set notes what its masks read
+// (Type3GlyphSet::reads): once one of those objects is edited, the set is
+// made anew on its next use.
 // At most kMaxSets are kept, their masks taking at most kMaxBytes when a
 // run begins, the least recently used going first.
 class Type3GlyphSets {
@@ -96,16 +97,21 @@ class Type3GlyphSets {
   int32_t nesting = 0;
 
  private:
+  // The font, the matrix and the resources the procedures name (the set
+  // holds them, so their identity stays while it lives): a font without
+  // resources of its own draws under those of each content showing it.
   struct Key {
     const void* font;
     float linear[4];
+    const void* resources;
     friend bool operator<(const Key& a, const Key& b) {
       if (a.font != b.font) return std::less<const void*>()(a.font, b.font);
+      if (a.resources != b.resources) return std::less<const void*>()(a.resources, b.resources);
       return std::lexicographical_compare(a.linear, a.linear + 4, b.linear, b.linear + 4);
     }
   };
   struct Entry {
-    RCPtr<CountedObject> font;
+    HeldRef<CountedObject> font;
     std::unique_ptr<Type3GlyphSet> set;
     uint64_t lastUse;
   };

@@ -486,7 +486,7 @@ int Store::writeUpdate(const char* path, std::string* memory, UpdateTarget targe
     if (written(heap)) write(*heap);
   }
   if (rewriteOwnUpdates) {
-    for (const RCPtr<ObjectHeap>& heap : m_ownFileObjects) write(*heap);
+    for (const HeldRef<ObjectHeap>& heap : m_ownFileObjects) write(*heap.ref);
   }
   if (complete) addRebuiltEntries(*this, entries);
   if (entries.empty()) return 1;
@@ -516,6 +516,9 @@ int Store::writeUpdate(const char* path, std::string* memory, UpdateTarget targe
   m_savedXRefStart = start;
   // Created objects left out stay listed: a later edit may refer to them.
   std::vector<ObjectHeap*> unwritten;
+  // Room first, so that no reference ends in both lists or in neither.
+  unwritten.reserve(m_changed.size());
+  m_ownFileObjects.reserve(m_ownFileObjects.size() + m_changed.size());
   for (ObjectHeap* heap : m_changed) {
     if (!written(heap)) {
       unwritten.push_back(heap);
@@ -523,7 +526,7 @@ int Store::writeUpdate(const char* path, std::string* memory, UpdateTarget targe
     }
     heap->changeState = ObjectHeap::kUnchanged;
     // The list takes over the reference the changed list held.
-    m_ownFileObjects.push_back(RCPtr<ObjectHeap>::adopt(m_context, heap));
+    m_ownFileObjects.emplace_back().ref = RCPtr<ObjectHeap>::adopt(m_context, heap);
   }
   m_changed = std::move(unwritten);
   return 2;

@@ -89,16 +89,24 @@ std::optional<uint64_t> entriesDigest(const Object& value, const std::string_vie
 
 }  // namespace
 
+void ObjectReads::noteStore(Store* store) {
+  if (store == nullptr) return;
+  if (m_store == nullptr) m_cacheResets = store->objectCacheResets();
+  m_store = store;
+}
+
 void ObjectReads::noteResolved(Store& store, int32_t number, const ObjectHeap& heap) {
-  if (m_store == nullptr) m_cacheResets = store.objectCacheResets();
-  m_store = &store;
+  noteStore(&store);
   if (!m_numbers.insert(number).second) return;
   m_resolved.push_back(ResolvedRead{&heap, number, heap.editCount});
 }
 
-void ObjectReads::noteObject(ObjectHeap& heap) {
-  if (!m_held.insert(&heap).second) return;
-  m_objects.push_back(ObjectRead{Object(&heap.value(), &heap, nullptr), heap.editCount});
+void ObjectReads::noteObject(const Object& object) {
+  ObjectHeap* heap = object.heap();
+  if (heap == nullptr) return;
+  noteStore(object.store());
+  if (!m_held.insert(heap).second) return;
+  m_objects.push_back(ObjectRead{Object(&heap->value(), heap, nullptr), heap->editCount});
 }
 
 void ObjectReads::noteEntries(const Dictionary& dictionary, const std::string_view* keys, size_t keyCount) {
@@ -106,9 +114,10 @@ void ObjectReads::noteEntries(const Dictionary& dictionary, const std::string_vi
   if (heap == nullptr || m_held.count(heap) != 0 || notedValue(dictionary.slot(), keys, keyCount)) return;
   const std::optional<uint64_t> digest = entriesDigest(dictionary, keys, keyCount);
   if (!digest) {
-    noteObject(*heap);
+    noteObject(dictionary);
     return;
   }
+  noteStore(dictionary.store());
   m_values.push_back(ValueRead{Object(dictionary.slot(), heap, nullptr), heap->editCount, keys, keyCount, *digest});
 }
 

@@ -5,9 +5,12 @@
 #include <map>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "pdf/store/object.h"
+#include "runtime/counted.h"
+#include "runtime/counted_cache.h"
 
 namespace quorrin {
 class CooperativeThread;
@@ -47,9 +50,9 @@ class ObjectReads {
   // Notes object `number` of `store` read, `heap` being what the store
   // caches for it now; once per number. The reads come from one store.
   void noteResolved(Store& store, int32_t number, const ObjectHeap& heap);
-  // Notes `heap` read whole, with its edit count now, and holds it; once
-  // per heap.
-  void noteObject(ObjectHeap& heap);
+  // Notes the heap of `object` read whole, with its edit count now, and
+  // holds it; once per heap. An object outside any heap notes nothing.
+  void noteObject(const Object& object);
   // Notes the direct values of the `keyCount` entries `keys` of
   // `dictionary` (references inside are not followed: what they name is
   // noted when it is resolved), or of all its entries when `keyCount` is 0.
@@ -92,6 +95,8 @@ class ObjectReads {
     uint64_t digest;
   };
 
+  // Takes `store` (may be null) as the store the reads come from.
+  void noteStore(Store* store);
   // True while object `read.number` is as it was read.
   [[nodiscard]] bool unchanged(const ResolvedRead& read) const;
   // True when the entries `keys` of the dictionary in `dictionary` are
@@ -135,43 +140,53 @@ class ObjectReadScope {
   ObjectReadScope* m_next = nullptr;
 };
 
-// The reads of results a cache keeps under a key made of an identity (a
-// font dictionary, a page and its request) and a version: the version of
-// an identity moves, and its reads start anew, once an object they noted
-// was edited, so what was derived before the edit is never found again
+// The versions of the results a cache keeps under a key made of an
+// identity (a font dictionary, a page and its request) and a version. Each
+// result holds what it was derived from read (its `reads()`, an
+// ObjectReads); once one of those objects was edited, the identity's
+// version moves, so what was derived before the edit is never found again
 // (the cache lets it go when memory runs short) while the results of other
-// identities stay. A record stays for every identity asked for, holding
-// the dictionaries its reads note by value.
+// identities stay. Only a version per identity asked for is kept here: the
+// reads, and the objects they hold, go with the results.
 template <typename Identity>
-class VersionedReads {
+class ReadVersions {
  public:
-  // Answers `find(version, reads)` (the cache's lookup, or its load, under
-  // the identity's current version) run inside a read scope of the
-  // identity's reads, then notes those reads in the scopes open around.
-  // `store` (may be null) is the document of the identity. Raises what
-  // `find` raises.
-  template <typename Find>
-  auto find(const Identity& identity, Store* store, Find find) {
-    Record& record = m_records[identity];
-    if (!record.reads.current()) {
-      ++record.version;
-      record.reads = ObjectReads();
+  // The T that `cache` (a CountedCache under keys Key{identity, version})
+  // keeps for `identity` under its current version, unless its reads are
+  // stale; else the one `load(reads)` (an RCPtr<T>; null caches nothing)
+  // makes inside a read scope of fresh reads, which the result then holds,
+  // cached with `size` and `inserted` (see CountedCache::findOrLoad). The
+  // result's reads are noted in the scopes open around. `store` (may be
+  // null) is the document of the identity. Raises what `load` raises.
+  template <typename T, typename Key, typename Load, typename Size, typename Inserted>
+  [[nodiscard]] RCPtr<T> find(CountedCache<Key>& cache, const Identity& identity, Store* store, Load load, Size size,
+                              Inserted inserted) {
+    uint32_t& version = m_versions[identity];
+    if (CountedObject* cached = cache.find(Key{identity, version})) {
+      if (!static_cast<T*>(cached)->reads().current()) ++version;
     }
-    decltype(find(uint32_t{0}, record.reads)) found;
-    {
-      const ObjectReadScope scope(store, record.reads);
-      found = find(record.version, record.reads);
-    }
-    noteReadsAround(store, record.reads);
+    // A load on another core thread may move the version meanwhile: this
+    // load keeps the one it started under.
+    const uint32_t current = version;
+    RCPtr<T> found = cache.template findOrLoad<T>(
+        Key{identity, current},
+        [&] {
+          ObjectReads reads;
+          RCPtr<T> made;
+          {
+            const ObjectReadScope scope(store, reads);
+            made = load(reads);
+          }
+          if (made) made->reads() = std::move(reads);
+          return made;
+        },
+        size, inserted);
+    if (found) noteReadsAround(store, found->reads());
     return found;
   }
 
  private:
-  struct Record {
-    uint32_t version = 0;
-    ObjectReads reads;
-  };
-  std::map<Identity, Record> m_records;
+  std::map<Identity, uint32_t> m_versions;
 };
 
 // Store::noteReads when there is a store.

@@ -441,14 +441,34 @@ RCPtr<ObjectHeap> Store::createObjectHeap(Reference reference, ObjectType type) 
   RCPtr<ObjectHeap> heap = newCounted<ObjectHeap>(m_context, m_context);
   heap->number = reference.number;
   heap->generation = reference.generation;
+  // Counted as edited from the start: what read the empty answer to the
+  // number, whose heap (purged since) this one may reuse, sees a change.
+  heap->editCount = 1;
   heap->values().push(emptyValue(heap->heap(), type));
   listCreated(*heap);
   return heap;
 }
 
+bool Store::numberTaken(int32_t number) {
+  if (CountedObject* cached = m_objects->find(number)) {
+    // The empty answer to a reference that found no object (loadObject)
+    // carries no number.
+    ObjectHeap& heap = *static_cast<ObjectHeap*>(cached);
+    return heap.number != 0 || heap.changeState != ObjectHeap::kUnchanged || heap.value().type != ObjectType::kNull;
+  }
+  const XRefEntry entry = findEntry(number);
+  return entry.kind == XRefEntry::kInUse || entry.kind == XRefEntry::kCompressed;
+}
+
 Object Store::createObject(ObjectType type) {
-  if (m_highestObjectNumber >= INT32_MAX - 1) raiseRuntimeError(kLimitExceeded);
-  Reference reference{m_highestObjectNumber + 1, 0};
+  // The next number above the highest that no object of the file or of
+  // this store has: a trailer's "Size" may be too small.
+  int32_t number = m_highestObjectNumber;
+  do {
+    if (number >= INT32_MAX - 1) raiseRuntimeError(kLimitExceeded);
+    ++number;
+  } while (numberTaken(number));
+  const Reference reference{number, 0};
   m_highestObjectNumber = reference.number;
   // A reference to the number found nothing before: its cached empty
   // object becomes the new one, so that the cache keeps one object per

@@ -139,7 +139,8 @@ class Store {
                                               bool readHeader, bool trailer,
                                               security::ObjectCrypt* crypt = nullptr);
 
-  // A new object of `type` numbered highest + 1, generation 0, marked
+  // A new object of `type` under the lowest number above the highest that
+  // no object of the file or of the store has, generation 0, marked
   // created and cached. An empty object a reference to that number found
   // before is taken out of the cache and counts as edited, so that what
   // looked for the object and did not find it goes stale.
@@ -262,6 +263,11 @@ class Store {
                                                                                void* owner);
 
  private:
+  // True when object `number` of the file or of this store exists (listed
+  // in a cross-reference section, or cached as anything but the empty
+  // answer to a missing number).
+  [[nodiscard]] bool numberTaken(int32_t number);
+
   XRefEntry repairedEntry(int32_t number);
   // The update to the file at `path`, or (with `memory`) into memory.
   int writeUpdate(const char* path, std::string* memory, UpdateTarget target);
@@ -348,7 +354,7 @@ class Store {
   int64_t m_savedXRefStart = -1;
   // The objects updates of the own file wrote. A copy made from bytes that
   // end before those updates writes them again.
-  std::vector<RCPtr<ObjectHeap>> m_ownFileObjects;
+  std::vector<HeldRef<ObjectHeap>> m_ownFileObjects;
 };
 
 // Reads a rectangle from the first four numbers of `array`, its corners

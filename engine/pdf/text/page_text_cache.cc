@@ -24,16 +24,14 @@ RCPtr<CachedPageText> PageTextCache::get(const PageTextRequest& request) {
   // The state words by their bits: equal words, equal keys.
   Request words{request.pageIndex, {0, 0}, ((request.rotation % 360) + 360) % 360};
   std::memcpy(words.state, request.textState, sizeof words.state);
-  return m_reads.find(words, &m_store, [&](uint32_t version, store::ObjectReads&) {
-    return m_entries.findOrLoad<CachedPageText>(
-        Key{words, version},
-        [&] {
-          return newCounted<CachedPageText>(
-              m_fonts.context(),
-              extractPageLines(m_store, m_store.pageDictionary(request.pageIndex), m_fonts, m_programs, m_options));
-        },
-        [](const CachedPageText& text) { return text.footprint(); }, [](const CachedPageText&, CacheEntry&) {});
-  });
+  return m_versions.find<CachedPageText>(
+      m_entries, words, &m_store,
+      [&](store::ObjectReads&) {
+        return newCounted<CachedPageText>(
+            m_fonts.context(),
+            extractPageLines(m_store, m_store.pageDictionary(request.pageIndex), m_fonts, m_programs, m_options));
+      },
+      [](const CachedPageText& text) { return text.footprint(); }, [](const CachedPageText&, CacheEntry&) {});
 }
 
 }  // namespace quorrin::pdf::text

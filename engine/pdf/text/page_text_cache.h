@@ -29,15 +29,18 @@ class CachedPageText final : public CountedObject {
   [[nodiscard]] const PageLines& lines() const { return m_lines; }
   // The bytes the cache charges: the record, its lines and characters.
   [[nodiscard]] uint32_t footprint() const;
+  // What building the text read.
+  [[nodiscard]] store::ObjectReads& reads() { return m_reads; }
 
  private:
   PageLines m_lines;
+  store::ObjectReads m_reads;
 };
 
 // The text of a document's pages, built once per page, text state and
 // rotation while none of the objects the build read was edited (the page
 // dictionary with its "Annots", its resources, forms, fonts and
-// annotations: see store::VersionedReads; an edit of another page's objects
+// annotations: see store::ReadVersions; an edit of another page's objects
 // leaves the text in place), and kept under the context's cache
 // bookkeeping (its build time as cost), which purges the texts built
 // before an edit as no request finds them again. One per
@@ -76,7 +79,7 @@ class PageTextCache {
   FontCache& m_fonts;
   render::ProgramCache& m_programs;
   EmitOptions m_options;
-  store::VersionedReads<Request> m_reads;
+  store::ReadVersions<Request> m_versions;
   CountedCache<Key> m_entries;
 };
 

@@ -60,7 +60,7 @@ TextOnlyFont::TextOnlyFont(const store::Dictionary& dictionary, AppContext& cont
 
 RCPtr<Font> TextFontSource::get(const store::Dictionary& dictionary) {
   const auto known = m_textOnly.find(FontCache::keyOf(dictionary));
-  if (known != m_textOnly.end()) return known->second;
+  if (known != m_textOnly.end()) return known->second.ref;
   RCPtr<Font> font;
   withTryFrame(
       m_fonts.context(), [&] { font = m_fonts.get(dictionary); },
@@ -68,7 +68,7 @@ RCPtr<Font> TextFontSource::get(const store::Dictionary& dictionary) {
   if (font && font->decoder() != nullptr) return font;
   if (dictionary.get("Subtype").isName("Type0")) return RCPtr<Font>();
   font = newCounted<TextOnlyFont>(m_fonts.context(), dictionary, m_fonts.context());
-  m_textOnly.emplace(FontCache::keyOf(dictionary), font);
+  m_textOnly.emplace(FontCache::keyOf(dictionary), HeldRef(font));
   return font;
 }
 

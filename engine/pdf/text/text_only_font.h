@@ -36,7 +36,7 @@ class TextFontSource {
 
  private:
   FontCache& m_fonts;
-  std::map<FontCache::Key, RCPtr<Font>> m_textOnly;
+  std::map<FontCache::Key, HeldRef<Font>> m_textOnly;
 };
 
 }  // namespace quorrin::pdf::text

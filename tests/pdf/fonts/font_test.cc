@@ -349,6 +349,31 @@ TEST_F(FontTest, CacheLoadsAFontAgainAfterAnEditOfWhatItRead) {
   EXPECT_FLOAT_EQ(advance(), 0.0f);
 }
 
+// The descriptor is read through a reference: its Flags edited, the cache
+// loads the font again.
+TEST_F(FontTest, AnEditOfTheDescriptorLoadsTheFontAgain) {
+  Dictionary dictionary = font("<< /Subtype /Type1 /BaseFont /Helvetica /FontDescriptor 2 0 R >>",
+                               {"<< /Type /FontDescriptor /FontName /Helvetica /Flags 32 >>"});
+  cache = std::make_unique<FontCache>(context);
+  EXPECT_FALSE(cache->get(dictionary)->symbolic());
+  Dictionary(get(2)).setInteger("Flags", 4);
+  EXPECT_TRUE(cache->get(dictionary)->symbolic());
+}
+
+// A font purged from the cache lets go of what it read: here the resources
+// object that holds its dictionary directly.
+TEST_F(FontTest, APurgedFontHoldsNothingItRead) {
+  font("<< /Subtype /Type1 /BaseFont /Helvetica >>",
+       {"<< /Font << /F1 << /Subtype /Type1 /BaseFont /Courier >> >> >>"});
+  cache = std::make_unique<FontCache>(context);
+  const Dictionary resources(get(2));
+  const uint32_t held = resources.heap()->refCount();
+  EXPECT_NE(cache->getResource(resources, "F1").get(), nullptr);
+  EXPECT_GT(resources.heap()->refCount(), held);
+  (void)context.purgeCaches(0, false);
+  EXPECT_EQ(resources.heap()->refCount(), held);
+}
+
 // Serves one font file as the Japan1 fallback face.
 class FallbackResources final : public dp::ResourceProvider {
  public:

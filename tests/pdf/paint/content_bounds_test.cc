@@ -171,6 +171,21 @@ TEST_F(ContentBoundsTest, ComputedOncePerPageEntry) {
   expectNear(pageContentBounds(*m_store, 0, caches), FloatRect{10, 10, 40, 30}, 1e-3f);
 }
 
+// Only the pages asked for last keep their entries.
+TEST_F(ContentBoundsTest, FewPagesKeepTheirBounds) {
+  load("0 w 10 10 20 20 re f");
+  PaintCaches caches(context);
+  const FloatRect kept{1, 2, 3, 4};
+  caches.pageBounds(0).bounds = kept;
+  const auto askFor = [&](int32_t first, int32_t count) {
+    for (int32_t page = first; page < first + count; ++page) (void)caches.pageBounds(page);
+  };
+  askFor(1, PaintCaches::kMaxPageBounds - 1);
+  expectNear(caches.pageBounds(0).bounds, kept, 0);
+  askFor(PaintCaches::kMaxPageBounds, PaintCaches::kMaxPageBounds);
+  EXPECT_EQ(caches.pageBounds(0).bounds.x0, kBoundsNotComputed.x0);
+}
+
 // The bounds read the page's forms and fonts through references: each
 // edited in place (as annotation editing and form filling do) moves the
 // bounds the same caches answer next.

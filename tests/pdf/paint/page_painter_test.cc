@@ -1020,20 +1020,26 @@ TEST_F(PagePainterTest, AnEditStalesOnlyTheRecordingsThatReadTheEditedObject) {
     open(pdf.classic("/Root 1 0 R"));
     PaintCaches caches(context);
     const imaging::Matrix device{1, 0, 0, -1, 0, kSize};
-    const auto paintBoth = [&] {
-      std::vector<uint8_t> rgb(static_cast<size_t>(kSize * kSize * 3), 255);
-      const PageTarget target{rgb.data(), kSize * 3, kSize, kSize, 3, {0, 1, 2}, false};
-      drawPageContent(*m_store, page(0), device, target, &caches);
-      drawPageContent(*m_store, page(1), device, target, &caches);
+    // The pixels of both pages, painted with `with` (null: caches of the
+    // paint's own).
+    const auto paintBoth = [&](PaintCaches* with) {
+      std::vector<std::vector<uint8_t>> pages;
+      for (int index = 0; index < 2; ++index) {
+        std::vector<uint8_t>& rgb = pages.emplace_back(static_cast<size_t>(kSize * kSize * 3), 255);
+        const PageTarget target{rgb.data(), kSize * 3, kSize, kSize, 3, {0, 1, 2}, false};
+        drawPageContent(*m_store, page(index), device, target, with);
+      }
+      return pages;
     };
     const auto recording = [&](int index) { return caches.programs().findPage(*m_store, page(index)).get(); };
-    paintBoth();
+    (void)paintBoth(&caches);
     const content::ContentParser* first = recording(0);
     const content::ContentParser* second = recording(1);
     c.edit();
     EXPECT_EQ(recording(0) != first, c.firstStale);
     EXPECT_EQ(recording(1) != second, c.secondStale);
-    paintBoth();
+    // The kept recordings paint what a paint without them does.
+    EXPECT_EQ(paintBoth(&caches), paintBoth(nullptr));
   }
 }
 

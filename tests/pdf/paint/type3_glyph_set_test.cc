@@ -10,6 +10,7 @@
 #include "pdf/fonts/font.h"
 #include "pdf/paint/paint_caches.h"
 #include "pdf/paint/paint_errors.h"
+#include "runtime/try_frame.h"
 
 namespace quorrin::pdf::render {
 namespace {
@@ -120,6 +121,34 @@ TEST_F(Type3GlyphSetTest, AnEditOfAProcedurePaintsTheGlyphAgain) {
   const std::string full = "1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f";
   store::Dictionary(get(3)).setStreamData(full.data(), full.size());
   EXPECT_EQ(at(*set(10).cachedGlyph(heap, 2, 0, 0), 7, -7), 255);
+}
+
+// The procedures of a font name the resources they are drawn under: under
+// other resources (those of another content, for a font without its own)
+// the glyphs are another set.
+TEST_F(Type3GlyphSetTest, OtherResourcesMakeAnotherSet) {
+  const imaging::Matrix matrix{10, 0, 0, -10, 0, 0};
+  Type3GlyphSets& sets = m_caches->type3GlyphSets();
+  Type3GlyphSet* own = &sets.find(*m_caches, font(), matrix, font().resources());
+  const store::Dictionary other(get(6));
+  EXPECT_NE(&sets.find(*m_caches, font(), matrix, other), own);
+  EXPECT_EQ(&sets.find(*m_caches, font(), matrix, font().resources()), own);
+}
+
+// An error passing after a set was made leaves the set's hold on its font
+// (the cached set names the font by address): the font counts the cache's,
+// the test's and the set's reference.
+TEST_F(Type3GlyphSetTest, AnErrorAfterASetWasMadeKeepsItsFont) {
+  const uint32_t before = m_font->refCount();
+  withTryFrame(
+      context,
+      [&] {
+        (void)set(10);
+        raiseRuntimeError(kMalformedData);
+      },
+      [](const ErrorRecord&) {});
+  EXPECT_EQ(m_font->refCount(), before + 1);
+  EXPECT_EQ(at(*set(10).cachedGlyph(context.transientHeap(), 1, 0, 0), 5, -5), 255);
 }
 
 }  // namespace

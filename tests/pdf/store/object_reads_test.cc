@@ -119,6 +119,22 @@ TEST_F(ObjectReadsTest, APurgedObjectReadAgainIsTheSameUntilEdited) {
   EXPECT_FALSE(reads.current());
 }
 
+// A reference that found nothing, its empty answer purged since: the object
+// created under the number (whose heap may take the purged one's place)
+// makes the reads stale.
+TEST_F(ObjectReadsTest, AnObjectCreatedAfterItsMissingAnswerWasPurgedIsAnEdit) {
+  ObjectReads reads;
+  {
+    const ObjectReadScope scope(m_store.get(), reads);
+    EXPECT_TRUE(get(7).isNull());
+  }
+  (void)context.purgeCaches(0, false);
+  EXPECT_EQ(m_store->cachedObject(7), nullptr);
+  EXPECT_TRUE(reads.current());
+  ASSERT_EQ(m_store->createObject(ObjectType::kDictionary).heap()->number, 7);
+  EXPECT_FALSE(reads.current());
+}
+
 // Scopes nest: what the inner one notes, and what a cache tells the store
 // of, counts for every scope open on the thread.
 TEST_F(ObjectReadsTest, NestedScopesAndToldReadsReachEveryOpenScope) {

@@ -12,6 +12,7 @@
 #include "document_dump.h"
 #include "pdf/store/security_handler.h"
 #include "pdf_test_support.h"
+#include "runtime/try_frame.h"
 
 namespace quorrin::pdf::store {
 namespace {
@@ -296,7 +297,15 @@ TEST_F(SaveTest, CopyAfterUpdateWithNothingChangedCarriesTheUpdate) {
   writeFile(path, original);
   Store& store = open(original);
   setValue(5, "updated");
-  ASSERT_EQ(store.writeIncrementalUpdate(path.c_str()), 2);
+  // An error passing after the update leaves the store its list of what
+  // the update wrote.
+  withTryFrame(
+      context,
+      [&] {
+        ASSERT_EQ(store.writeIncrementalUpdate(path.c_str()), 2);
+        raiseRuntimeError(kMalformedData);
+      },
+      [](const ErrorRecord&) {});
   ASSERT_EQ(store.writeIncrementalUpdate(path.c_str()), 1) << "the own file has it already";
   writeFile(copy, original);
   ASSERT_EQ(store.writeIncrementalUpdate(copy.c_str(), Store::UpdateTarget::kCopy), 2);

@@ -141,9 +141,14 @@ TEST_F(SecurityCaseTest, ReadsNotedBeforeTheHandlerOpenedGoStale) {
     (void)store.trailer().get("Info");
     (void)store.pageDictionary(0);
   }
+  // Reads that only noted the entries of an object they were handed.
+  ObjectReads entries;
+  entries.noteEntries(store.pageDictionary(0), nullptr, 0);
   EXPECT_TRUE(reads.current());
+  EXPECT_TRUE(entries.current());
   ASSERT_TRUE(store.openSecurityHandler("Standard", "user"));
   EXPECT_FALSE(reads.current());
+  EXPECT_FALSE(entries.current());
   EXPECT_EQ(Dictionary(store.trailer().get("Info")).get("Author").stringBytes(), "short");
   std::remove(path.c_str());
 }

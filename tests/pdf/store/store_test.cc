@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -419,6 +420,33 @@ TEST_F(StoreTest, CreatedAndModifiedObjectsAreListed) {
   EXPECT_EQ(store.changedObjects()[0]->number, 3);
   EXPECT_EQ(store.changedObjects()[1]->changeState, ObjectHeap::kCreated);
   EXPECT_EQ(Dictionary(get(4)).count(), 0u);
+}
+
+// A trailer whose "Size" is too small: a new object takes the first number
+// above every object the file lists, whether or not it was read, and the
+// file's objects keep their values.
+TEST_F(StoreTest, CreatedObjectsTakeNoNumberTheFileHas) {
+  PdfBuilder pdf;
+  pdf.object(1, "<< /Type /Catalog >>").object(2, "<< /N 2 >>").object(3, "<< /N 3 >>").object(4, "<< /N 4 >>");
+  std::string file = pdf.classic("/Root 1 0 R");
+  file.replace(file.find("/Size 5 "), 8, "/Size 3 ");
+  for (const bool readFirst : {false, true}) {
+    SCOPED_TRACE(readFirst);
+    Store& store = open(file);
+    ASSERT_EQ(store.highestObjectNumber(), 2);
+    std::optional<Dictionary> three;
+    if (readFirst) three = Dictionary(get(3));
+    Dictionary made(store.createObject(ObjectType::kDictionary));
+    made.setInteger("M", 9);
+    EXPECT_EQ(made.heap()->number, 5);
+    if (three) EXPECT_EQ(three->getInteger("N"), 3);
+    EXPECT_EQ(Dictionary(get(3)).getInteger("N"), 3);
+    EXPECT_EQ(Dictionary(get(4)).getInteger("N"), 4);
+    EXPECT_EQ(Dictionary(get(5)).getInteger("M"), 9);
+    // A number no object has that a reference looked for is taken as before.
+    EXPECT_TRUE(get(6).isNull());
+    EXPECT_EQ(store.createObject(ObjectType::kArray).heap()->number, 6);
+  }
 }
 
 TEST_F(StoreTest, LinearizationNeedsARequestingSourceAndTheRightLength) {

@@ -15,6 +15,8 @@
 #include "pdf/paint/program_cache.h"
 #include "pdf/text/page_text_cache.h"
 #include "pdf/text/page_text_consumer.h"
+#include "pdf/text/text_only_font.h"
+#include "runtime/try_frame.h"
 
 namespace quorrin::pdf::text {
 namespace {
@@ -220,6 +222,31 @@ TEST_F(PageTextTest, FontsThatCannotBeDrawnKeepTheirText) {
               "Before\n\n" + c.want + "\n")
         << c.label;
   }
+}
+
+// The text-only font made for a dictionary stays the one its later runs
+// get, even when an error passed after it was made.
+TEST_F(PageTextTest, ATextOnlyFontOutlivesAnErrorAfterIt) {
+  PdfBuilder pdf;
+  pdf.object(1, "<< /Type /Catalog >>");
+  pdf.object(2,
+             "<< /Type /Font /Subtype /Type3 /CharProcs << >> /FontBBox [0 0 500 700] "
+             "/FontMatrix [0.001 0 0 0.001 0 0] /Encoding << /Differences [0 /g] >> >>");
+  open(pdf.classic("/Root 1 0 R"));
+  FontCache fonts(context);
+  TextFontSource source(fonts);
+  const store::Dictionary dictionary(get(2));
+  const Font* made = nullptr;
+  withTryFrame(
+      context,
+      [&] {
+        const RCPtr<Font> font = source.get(dictionary);
+        made = font.get();
+        ASSERT_TRUE(font && !font->usable());
+        raiseRuntimeError(kMalformedData);
+      },
+      [](const ErrorRecord&) {});
+  EXPECT_EQ(source.get(dictionary).get(), made);
 }
 
 // Hebrew shown in visual order (left to right as it appears) and in
