@@ -202,6 +202,42 @@ TEST_F(RasterRasterizerTest, ColumnsBetweenEdgesTakeTheSumOfTheSteps) {
   }
 }
 
+TEST_F(RasterRasterizerTest, CellsWrittenNextToWholeColumnsAreCleared) {
+  // A block of rows keeps the cells its chains may write, and clears only
+  // those: chains whose x extent ends on a whole column, and whose x at row
+  // boundaries is found between vertices with rounding, write the column at
+  // that end and the one past it. Shapes near the origin and moved far right
+  // (where that rounding is coarser) keep the exact coverage in every row of
+  // the block, and in rows scanned again, with columns read around them.
+  const std::vector<std::vector<std::vector<Pt>>> shapes = {
+      {{{3, 0}, {9, 15.875}, {3, 15.875}}},
+      {{{8, 0.125}, {5, 15.5}, {5, 7}, {2, 3}}},
+      {{{4, 0}, {4.125, 16}, {11, 16}, {7, 9}, {11, 0}}},
+      {{{1, 1}, {12, 14}, {12, 15}, {1, 2}}, {{12, 1}, {1, 14}, {1, 15}, {12, 2}}},
+      // Cut at the clip's top and bottom and at the first column: vertices
+      // found in double precision.
+      {{{-3.375, -2.125}, {9, 18.75}, {-1, 17}}, {{14.625, -1.5}, {15, 17.25}, {10.5, 8}}},
+  };
+  for (const int32_t offset : {0, 1 << 20}) {
+    for (size_t i = 0; i < shapes.size(); ++i) {
+      std::vector<std::vector<Pt>> moved = shapes[i];
+      for (auto& c : moved)
+        for (Pt& p : c) p.x += offset;
+      Path path = polygonPath(heap, moved);
+      for (bool evenOdd : {false, true}) {
+        Rasterizer r(heap, path, RasterBounds{offset, 0, offset + 16, 16, offset, offset + 16}, Matrix{}, evenOdd);
+        for (int32_t y : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 7, 0}) {
+          r.scanRow(y);
+          for (int32_t x = 0; x < 16; ++x) {
+            ASSERT_NEAR(r.coverage(offset + x), exactPixelArea(shapes[i], evenOdd, x, y), 1e-6)
+                << "offset " << offset << " shape " << i << " rule " << evenOdd << " at " << x << "," << y;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST_F(RasterRasterizerTest, FillRulesOnOverlapsAndCrossings) {
   // Two squares, same orientation, overlapping in 4..6 × 4..6.
   Path squares = polygonPath(heap, {{{0, 0}, {6, 0}, {6, 6}, {0, 6}}, {{4, 4}, {10, 4}, {10, 10}, {4, 10}}});
