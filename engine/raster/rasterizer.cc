@@ -29,8 +29,10 @@ constexpr int32_t kChainCost = 100;
 constexpr int32_t kBandCost = 1000;
 constexpr int32_t kPairCost = 200;
 // Rows scanned together: at most this many, with this many cells at most
-// (unless a single row has more).
-constexpr int64_t kBlockRows = 16;
+// (unless a single row has more). A taller block widens the chains' x extents
+// over its band: each row then finishes more cells, and more neighbouring
+// chains overlap and need their crossing sought.
+constexpr int64_t kBlockRows = 8;
 constexpr int64_t kBlockCells = int64_t{1} << 15;
 // The x of a chain between its vertices, rounded, lies this close to the
 // chain's x extent at most: x lies within the coverage columns, below 2^31

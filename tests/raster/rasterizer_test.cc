@@ -465,19 +465,19 @@ TEST_F(RasterRasterizerTest, SweepOrderings) {
 }
 
 TEST_F(RasterRasterizerTest, WorkIsChargedToTheContextBudget) {
-  // A 10 × 10 square: 5 path points (500 each), 2 chains (100 each), and per
-  // row of the square 1000 for its band, and one test of its two chains
-  // (200) for the block of rows scanned together (the square's ten rows, no
-  // chain starting or ending between them); rows outside the square cost
-  // nothing.
+  // A 10 × 6 rectangle: 5 path points (500 each), 2 chains (100 each), and
+  // per row of the rectangle 1000 for its band, and one test of its two
+  // chains (200) for the block of rows scanned together (the rectangle's six
+  // rows, no chain starting or ending between them); rows outside the
+  // rectangle cost nothing.
   CooperativeScheduler& scheduler = context.scheduler();
-  Path square = Path::rectangle(heap, 10, 10, 10, 10);
+  Path rectangle = Path::rectangle(heap, 10, 10, 10, 6);
   const int32_t before = scheduler.workBudget();
-  Rasterizer r(heap, square, RasterBounds{0, 0, 40, 40, 0, 40}, Matrix{}, false);
+  Rasterizer r(heap, rectangle, RasterBounds{0, 0, 40, 40, 0, 40}, Matrix{}, false);
   EXPECT_EQ(before - scheduler.workBudget(), 5 * 500 + 2 * 100);
   const int32_t built = scheduler.workBudget();
   for (int32_t y = 0; y < 40; ++y) r.scanRow(y);
-  EXPECT_EQ(built - scheduler.workBudget(), 10 * 1000 + 200);
+  EXPECT_EQ(built - scheduler.workBudget(), 6 * 1000 + 200);
 
   // With another core thread runnable, a conversion that spends the budget
   // hands it the turn: 3000 points cost 1,500,000 units, more than a slice.
