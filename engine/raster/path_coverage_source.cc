@@ -106,6 +106,9 @@ PathCoverageSource::PathCoverageSource(TransientHeap& heap, const RasterBounds& 
   m_steps = static_cast<int32_t*>(heap.alloc(elementBytes(cells, sizeof(int32_t))));
   std::memset(m_samples, 0, cells * sizeof(int32_t));
   std::memset(m_steps, 0, cells * sizeof(int32_t));
+  const size_t words = (cells + 63) / 64;
+  m_touchedBits = static_cast<uint64_t*>(heap.alloc(elementBytes(words, sizeof(uint64_t))));
+  std::memset(m_touchedBits, 0, words * sizeof(uint64_t));
 }
 
 void PathCoverageSource::addSampleSpan(int64_t first, int64_t end) {
@@ -118,10 +121,14 @@ void PathCoverageSource::addSampleSpan(int64_t first, int64_t end) {
   const int64_t p1 = end / kSubsamples;
   m_touchedLow = std::min(m_touchedLow, static_cast<int32_t>(p0));
   m_touchedHigh = std::max(m_touchedHigh, static_cast<int32_t>(p1));
+  auto touch = [this](int64_t column) { m_touchedBits[column >> 6] |= uint64_t{1} << (column & 63); };
+  touch(p0);
   if (p0 == p1) {
     m_samples[p0] += static_cast<int32_t>(end - first);
     return;
   }
+  touch(p0 + 1);
+  touch(p1);
   m_samples[p0] += static_cast<int32_t>(kSubsamples - (first - p0 * kSubsamples));
   m_steps[p0 + 1] += kSubsamples;
   m_steps[p1] -= kSubsamples;
@@ -171,6 +178,9 @@ void PathCoverageSource::coverageRow(int32_t x0, int32_t x1, uint8_t* out) const
 }
 
 // Turns the row's counts into runs and partial bytes, and clears the counts.
+// Only the touched columns are visited one by one: the columns between two of
+// them (the inside of a wide shape) all have the same samples and go as one
+// run.
 void PathCoverageSource::finishRow() {
   auto push = [this](int32_t endX, int32_t kind) {
     if (!m_runs.empty() && m_runs.back().kind == kind) {
@@ -179,22 +189,36 @@ void PathCoverageSource::finishRow() {
       m_runs.push(CoverageRun{endX, kind});
     }
   };
+  auto kindOf = [](int32_t samples) {
+    return samples == 0 ? kCoverageEmpty : samples >= kFullPixel ? kCoverageFull : kCoveragePartial;
+  };
   const int32_t width = m_spanX1 - m_spanX0;
-  const int32_t high = std::min(m_touchedHigh, width - 1);
   int32_t whole = 0;
-  for (int32_t i = m_touchedLow; i <= high; ++i) {
+  int32_t next = 0;  // the first column not finished
+  auto finishColumn = [&](int32_t i) {
+    const int32_t to = std::min(i, width);
+    if (to > next) {
+      const int32_t kind = kindOf(whole);
+      if (kind == kCoveragePartial) std::memset(m_bytes + next, whole * 16, static_cast<size_t>(to - next));
+      push(m_spanX0 + to, kind);
+    }
     whole += m_steps[i];
     const int32_t samples = m_samples[i] + whole;
     m_samples[i] = 0;
     m_steps[i] = 0;
-    const int32_t kind = samples == 0 ? kCoverageEmpty : samples >= kFullPixel ? kCoverageFull : kCoveragePartial;
+    // Past the last column only the counts are cleared.
+    if (i >= width) return;
+    const int32_t kind = kindOf(samples);
     if (kind == kCoveragePartial) m_bytes[i] = static_cast<uint8_t>(samples * 16);
-    if (m_runs.empty() && i > 0) push(m_spanX0 + i, kCoverageEmpty);
     push(m_spanX0 + i + 1, kind);
-  }
-  if (m_touchedHigh >= 0 && m_touchedHigh <= width) {
-    m_samples[m_touchedHigh] = 0;
-    m_steps[m_touchedHigh] = 0;
+    next = i + 1;
+  };
+  if (m_touchedHigh >= 0) {
+    for (int32_t w = m_touchedLow >> 6; w <= m_touchedHigh >> 6; ++w) {
+      uint64_t bits = m_touchedBits[w];
+      m_touchedBits[w] = 0;
+      for (; bits != 0; bits &= bits - 1) finishColumn(w * 64 + __builtin_ctzll(bits));
+    }
   }
   push(m_spanX1, kCoverageEmpty);
   m_runs.push(CoverageRun{INT32_MAX, kCoverageEmpty});

@@ -94,6 +94,10 @@ class PathCoverageSource final : public PixelStage {
   // them starts, -4 after it).
   int32_t* m_samples = nullptr;
   int32_t* m_steps = nullptr;
+  // A bit per column whose counts the row changed (columns between them all
+  // have the samples of the whole pixels so far), within the words of
+  // m_touchedLow..m_touchedHigh.
+  uint64_t* m_touchedBits = nullptr;
   int32_t m_touchedLow = 0;
   int32_t m_touchedHigh = -1;
   uint8_t* m_bytes = nullptr;

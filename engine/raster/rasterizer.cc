@@ -30,9 +30,18 @@ constexpr int32_t kChainCost = 100;
 constexpr int32_t kBandCost = 1000;
 constexpr int32_t kPairCost = 200;
 // Rows scanned together: at most this many, with this many cells at most
-// (unless a single row has more).
-constexpr int64_t kBlockRows = 16;
+// (unless a single row has more). A taller block widens the chains' x extents
+// over its band: each row then finishes more cells, and more neighbouring
+// chains overlap and need their crossing sought.
+constexpr int64_t kBlockRows = 8;
 constexpr int64_t kBlockCells = int64_t{1} << 15;
+// The x of a chain between its vertices, rounded, lies this close to the
+// chain's x extent at most: x lies within the coverage columns, below 2^31
+// in magnitude, where a unit in the last place is 2^-21.
+constexpr double kWrittenSlack = 1.0 / 16;
+// Written spans this many columns apart or fewer are joined: summing a few
+// zero cells costs less than passing from one span to the next.
+constexpr int32_t kWrittenJoinGap = 8;
 
 // Rasterizer::coverageByte of a coverage that is finite and far below 2^22
 // in magnitude, as a row's sums are: the product with 510 then converts to
@@ -816,18 +825,22 @@ inline void Rasterizer::accumulate(int32_t r, double xTop, double xBottom, doubl
 
 // Files the cells a chain accumulated over a band may have written, in
 // every row of the block: the columns of its x extent over the band, and the
-// one past it, widened by a column each way for the rounding of the x found
-// between vertices. They are joined to the last span when they continue it. A
+// one past it. The extent is widened by kWrittenSlack each way for the
+// rounding of the x found between vertices (a few units in the last place),
+// which takes in the column beside it only where the extent ends that close
+// to a column boundary. They are joined to the last span when they continue
+// it or start within kWrittenJoinGap columns past it. A
 // block cut into many bands (chains crossing each other again and again)
 // would file spans without end: at kMaxWrittenSpans they become one, from
 // the first column written to the last.
 inline void Rasterizer::addWritten(const ActiveEdge& edge) {
   const double left = m_spanX0;
-  const int32_t low = std::max(static_cast<int32_t>(std::max(edge.xMin - left, 0.0)) - 1, 0);
-  const int32_t high = std::min(static_cast<int32_t>(std::max(edge.xMax - left, 0.0)) + 2, m_spanX1 - m_spanX0 + 1);
+  const auto low = static_cast<int32_t>(std::max(edge.xMin - left - kWrittenSlack, 0.0));
+  const int32_t high =
+      std::min(static_cast<int32_t>(std::max(edge.xMax - left + kWrittenSlack, 0.0)) + 1, m_spanX1 - m_spanX0 + 1);
   if (!m_written.empty()) {
     WrittenColumns& last = m_written.back();
-    if (low >= last.low && low <= last.high + 1) {
+    if (low >= last.low && low <= last.high + kWrittenJoinGap) {
       last.high = std::max(last.high, high);
       return;
     }

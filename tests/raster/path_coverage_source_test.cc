@@ -120,6 +120,42 @@ TEST_F(PathCoverageSourceTest, RandomPolygonsUnderMatrices) {
   }
 }
 
+TEST_F(PathCoverageSourceTest, WideRowsKeepTheSamplesBetweenTheirEdges) {
+  // A row visits only the columns its spans change; those between take the
+  // samples of the whole pixels so far. Rows of 200 columns from x = 37 (the
+  // changed columns fall in several words, on their boundaries too): a
+  // rectangle whose top and bottom cut rows (partial columns between the
+  // edges), a frame with a hole, crossing bars, a thin slanted sliver, and a
+  // shape running past the last column; rows in order, then again backwards.
+  constexpr int32_t kX0 = 37;
+  constexpr int32_t kWidth = 200;
+  const std::vector<Contours> shapes = {
+      {{{kX0 + 2.3, 1.625}, {kX0 + 190.6, 1.625}, {kX0 + 190.6, 6.375}, {kX0 + 2.3, 6.375}}},
+      {{{kX0 + 1, 0.5}, {kX0 + 199, 0.5}, {kX0 + 199, 7.5}, {kX0 + 1, 7.5}},
+       {{kX0 + 63.9, 2.25}, {kX0 + 63.9, 5.75}, {kX0 + 128.1, 5.75}, {kX0 + 128.1, 2.25}}},
+      {{{kX0 + 5, 0.2}, {kX0 + 195, 7.1}, {kX0 + 195, 7.9}, {kX0 + 5, 1}},
+       {{kX0 + 5, 7.1}, {kX0 + 195, 0.2}, {kX0 + 195, 1}, {kX0 + 5, 7.9}}},
+      {{{kX0 + 0.4, 0.1}, {kX0 + 199.6, 7.6}, {kX0 + 199.6, 7.9}}},
+      {{{kX0 + 150.2, 1.3}, {kX0 + 260, 1.3}, {kX0 + 260, 6.6}, {kX0 + 64, 6.6}}},
+  };
+  for (size_t s = 0; s < shapes.size(); ++s) {
+    Path path = polygonPath(heap, shapes[s]);
+    for (bool evenOdd : {false, true}) {
+      PathCoverageSource source(heap, RasterBounds{kX0, 0, kX0 + kWidth, 8, kX0, kX0 + kWidth}, path, Matrix{},
+                                evenOdd);
+      std::vector<uint8_t> bytes(kWidth);
+      for (int32_t y : {0, 1, 2, 3, 4, 5, 6, 7, 6, 3, 1}) {
+        source.setRow(y);
+        source.coverageRow(kX0, kX0 + kWidth, bytes.data());
+        for (int32_t x = 0; x < kWidth; ++x) {
+          ASSERT_EQ(bytes[static_cast<size_t>(x)], sampledByte(shapes[s], kX0 + x, y, evenOdd))
+              << "shape " << s << " rule " << evenOdd << " at " << kX0 + x << "," << y;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(PathCoverageSourceTest, BoundsRunsAndDegeneratePaths) {
   // A half-covered pixel gives 128; a whole one an opaque run, no byte.
   Path half = polygonPath(heap, {{{0, 0}, {2, 0}, {2, 1}, {0.5, 1}, {0.5, 0}}});

@@ -202,6 +202,42 @@ TEST_F(RasterRasterizerTest, ColumnsBetweenEdgesTakeTheSumOfTheSteps) {
   }
 }
 
+TEST_F(RasterRasterizerTest, CellsWrittenNextToWholeColumnsAreCleared) {
+  // A block of rows keeps the cells its chains may write, and clears only
+  // those: chains whose x extent ends on a whole column, and whose x at row
+  // boundaries is found between vertices with rounding, write the column at
+  // that end and the one past it. Shapes near the origin and moved far right
+  // (where that rounding is coarser) keep the exact coverage in every row of
+  // the block, and in rows scanned again, with columns read around them.
+  const std::vector<std::vector<std::vector<Pt>>> shapes = {
+      {{{3, 0}, {9, 15.875}, {3, 15.875}}},
+      {{{8, 0.125}, {5, 15.5}, {5, 7}, {2, 3}}},
+      {{{4, 0}, {4.125, 16}, {11, 16}, {7, 9}, {11, 0}}},
+      {{{1, 1}, {12, 14}, {12, 15}, {1, 2}}, {{12, 1}, {1, 14}, {1, 15}, {12, 2}}},
+      // Cut at the clip's top and bottom and at the first column: vertices
+      // found in double precision.
+      {{{-3.375, -2.125}, {9, 18.75}, {-1, 17}}, {{14.625, -1.5}, {15, 17.25}, {10.5, 8}}},
+  };
+  for (const int32_t offset : {0, 1 << 20}) {
+    for (size_t i = 0; i < shapes.size(); ++i) {
+      std::vector<std::vector<Pt>> moved = shapes[i];
+      for (auto& c : moved)
+        for (Pt& p : c) p.x += offset;
+      Path path = polygonPath(heap, moved);
+      for (bool evenOdd : {false, true}) {
+        Rasterizer r(heap, path, RasterBounds{offset, 0, offset + 16, 16, offset, offset + 16}, Matrix{}, evenOdd);
+        for (int32_t y : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 7, 0}) {
+          r.scanRow(y);
+          for (int32_t x = 0; x < 16; ++x) {
+            ASSERT_NEAR(r.coverage(offset + x), exactPixelArea(shapes[i], evenOdd, x, y), 1e-6)
+                << "offset " << offset << " shape " << i << " rule " << evenOdd << " at " << x << "," << y;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST_F(RasterRasterizerTest, FillRulesOnOverlapsAndCrossings) {
   // Two squares, same orientation, overlapping in 4..6 × 4..6.
   Path squares = polygonPath(heap, {{{0, 0}, {6, 0}, {6, 6}, {0, 6}}, {{4, 4}, {10, 4}, {10, 10}, {4, 10}}});
@@ -473,19 +509,19 @@ TEST_F(RasterRasterizerTest, SweepOrderings) {
 }
 
 TEST_F(RasterRasterizerTest, WorkIsChargedToTheContextBudget) {
-  // A 10 × 10 square: 5 path points (500 each), 2 chains (100 each), and per
-  // row of the square 1000 for its band, and one test of its two chains
-  // (200) for the block of rows scanned together (the square's ten rows, no
-  // chain starting or ending between them); rows outside the square cost
-  // nothing.
+  // A 10 × 6 rectangle: 5 path points (500 each), 2 chains (100 each), and
+  // per row of the rectangle 1000 for its band, and one test of its two
+  // chains (200) for the block of rows scanned together (the rectangle's six
+  // rows, no chain starting or ending between them); rows outside the
+  // rectangle cost nothing.
   CooperativeScheduler& scheduler = context.scheduler();
-  Path square = Path::rectangle(heap, 10, 10, 10, 10);
+  Path rectangle = Path::rectangle(heap, 10, 10, 10, 6);
   const int32_t before = scheduler.workBudget();
-  Rasterizer r(heap, square, RasterBounds{0, 0, 40, 40, 0, 40}, Matrix{}, false);
+  Rasterizer r(heap, rectangle, RasterBounds{0, 0, 40, 40, 0, 40}, Matrix{}, false);
   EXPECT_EQ(before - scheduler.workBudget(), 5 * 500 + 2 * 100);
   const int32_t built = scheduler.workBudget();
   for (int32_t y = 0; y < 40; ++y) r.scanRow(y);
-  EXPECT_EQ(built - scheduler.workBudget(), 10 * 1000 + 200);
+  EXPECT_EQ(built - scheduler.workBudget(), 6 * 1000 + 200);
 
   // With another core thread runnable, a conversion that spends the budget
   // hands it the turn: 3000 points cost 1,500,000 units, more than a slice.
