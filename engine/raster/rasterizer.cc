@@ -35,9 +35,10 @@ constexpr int32_t kPairCost = 200;
 // chains overlap and need their crossing sought.
 constexpr int64_t kBlockRows = 8;
 constexpr int64_t kBlockCells = int64_t{1} << 15;
-// The x of a chain between its vertices, rounded, lies this close to the
-// chain's x extent at most: x lies within the coverage columns, below 2^31
-// in magnitude, where a unit in the last place is 2^-21.
+// The x of a chain between its vertices, rounded, lies within a few units
+// in the last place of the chain's x extent (at most 2^-19 for |x| up to
+// 2^31, where the coverage columns end): the slack is a wide margin over
+// that.
 constexpr double kWrittenSlack = 1.0 / 16;
 // Written spans this many columns apart or fewer are joined: summing a few
 // zero cells costs less than passing from one span to the next.

@@ -30,7 +30,7 @@ struct CoverageRun {
 // that are monotone in y. A chain that starts or ends inside a row is carried
 // over the whole row as a vertical line at its end point, paired with the
 // chain it meets there. Rows over which no chain starts or ends, except in
-// their first and last rows, are scanned together (up to 8 of them) as one
+// their first and last rows, are scanned together (a few of them) as one
 // band, cut only where two neighbouring chains cross; in each band the
 // chains keep their x order, and the area
 // between each entering and leaving chain of the fill rule is accumulated

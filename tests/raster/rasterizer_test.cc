@@ -207,8 +207,9 @@ TEST_F(RasterRasterizerTest, CellsWrittenNextToWholeColumnsAreCleared) {
   // those: chains whose x extent ends on a whole column, and whose x at row
   // boundaries is found between vertices with rounding, write the column at
   // that end and the one past it. Shapes near the origin and moved far right
-  // (where that rounding is coarser) keep the exact coverage in every row of
-  // the block, and in rows scanned again, with columns read around them.
+  // keep the exact coverage in every row of the block, and in rows scanned
+  // again, with columns read around them. (The rounding stays far inside the
+  // written spans' slack, which no input here reaches.)
   const std::vector<std::vector<std::vector<Pt>>> shapes = {
       {{{3, 0}, {9, 15.875}, {3, 15.875}}},
       {{{8, 0.125}, {5, 15.5}, {5, 7}, {2, 3}}},

@@ -498,6 +498,12 @@ int Store::writeUpdate(const char* path, std::string* memory, UpdateTarget targe
   const bool streamEnding =
       section(m_xrefStart, m_rebuilt)->isStream() || trailer.body().isStream() ||
       std::any_of(entries.begin(), entries.end(), [](const SaveEntry& e) { return e.kind == SaveEntry::kCompressed; });
+  // Room for the lists first, before anything is written: a failure after
+  // the update is on disk would report a save that happened, and no
+  // reference may end in both lists or in neither.
+  std::vector<ObjectHeap*> unwritten;
+  unwritten.reserve(m_changed.size());
+  m_ownFileObjects.reserve(m_ownFileObjects.size() + m_changed.size());
   if (streamEnding) {
     if (start > INT32_MAX) raiseRuntimeError(kSizeOverflow);
     // The new cross-reference stream takes a number no object has.
@@ -515,10 +521,6 @@ int Store::writeUpdate(const char* path, std::string* memory, UpdateTarget targe
   m_listedHighestObjectNumber = highest;
   m_savedXRefStart = start;
   // Created objects left out stay listed: a later edit may refer to them.
-  std::vector<ObjectHeap*> unwritten;
-  // Room first, so that no reference ends in both lists or in neither.
-  unwritten.reserve(m_changed.size());
-  m_ownFileObjects.reserve(m_ownFileObjects.size() + m_changed.size());
   for (ObjectHeap* heap : m_changed) {
     if (!written(heap)) {
       unwritten.push_back(heap);

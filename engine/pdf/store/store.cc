@@ -456,13 +456,35 @@ bool Store::numberTaken(int32_t number) {
     ObjectHeap& heap = *static_cast<ObjectHeap*>(cached);
     return heap.number != 0 || heap.changeState != ObjectHeap::kUnchanged || heap.value().type != ObjectType::kNull;
   }
-  const XRefEntry entry = findEntry(number);
-  return entry.kind == XRefEntry::kInUse || entry.kind == XRefEntry::kCompressed;
+  return false;
+}
+
+int32_t Store::highestListedNumber() {
+  int64_t highest = 0;
+  std::vector<int64_t> walked;
+  int64_t offset = m_xrefStart;
+  for (;;) {
+    RCPtr<XRefSection> current = section(offset, m_rebuilt);
+    for (const XRefSubsection& listed : current->subsections()) {
+      if (listed.count > 0) highest = std::max(highest, int64_t{listed.first} + listed.count - 1);
+    }
+    walked.push_back(offset);
+    offset = current->previousOffset();
+    if (offset == 0 || walked.size() >= static_cast<size_t>(kMaxSections) ||
+        std::find(walked.begin(), walked.end(), offset) != walked.end()) {
+      return static_cast<int32_t>(std::min<int64_t>(highest, INT32_MAX));
+    }
+  }
 }
 
 Object Store::createObject(ObjectType type) {
-  // The next number above the highest that no object of the file or of
-  // this store has: a trailer's "Size" may be too small.
+  // The next number above every one the file lists or this store has: a
+  // trailer's "Size" may be too small. The sections are read for it once,
+  // so that creating objects costs no walk of them.
+  if (!m_listedNumbersPassed) {
+    m_highestObjectNumber = std::max(m_highestObjectNumber, highestListedNumber());
+    m_listedNumbersPassed = true;
+  }
   int32_t number = m_highestObjectNumber;
   do {
     if (number >= INT32_MAX - 1) raiseRuntimeError(kLimitExceeded);

@@ -263,10 +263,11 @@ class Store {
                                                                                void* owner);
 
  private:
-  // True when object `number` of the file or of this store exists (listed
-  // in a cross-reference section, or cached as anything but the empty
-  // answer to a missing number).
+  // True when object `number`, above every number the sections list, is
+  // cached as anything but the empty answer to a missing number.
   [[nodiscard]] bool numberTaken(int32_t number);
+  // The highest number the cross-reference sections list (0 for none).
+  [[nodiscard]] int32_t highestListedNumber();
 
   XRefEntry repairedEntry(int32_t number);
   // The update to the file at `path`, or (with `memory`) into memory.
@@ -317,6 +318,9 @@ class Store {
   int64_t m_xrefStart = 0;
   bool m_rebuilt = false;
   int32_t m_highestObjectNumber = 0;
+  // Whether createObject has raised m_highestObjectNumber past every number
+  // the sections list.
+  bool m_listedNumbersPassed = false;
   // The highest number the file's cross-reference sections list.
   int32_t m_listedHighestObjectNumber = 0;
   std::optional<Dictionary> m_linearization;
