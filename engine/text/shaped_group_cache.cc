@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <iterator>
 #include <new>
 #include <random>
 #include <utility>
@@ -123,11 +122,14 @@ ShapedGroupCache& ShapedGroupCache::instance() {
 void ShapedGroupCache::forgetFont(uint64_t fontSerial) {
   if (!g_cacheAlive) return;
   ShapedGroupCache& cache = instance();
-  if (cache.m_fontGroups.count(fontSerial) == 0) return;
-  for (auto entry = cache.m_order.begin(); entry != cache.m_order.end();) {
-    const auto next = std::next(entry);
-    if (entry->font == fontSerial) cache.erase(entry);
-    entry = next;
+  auto head = cache.m_fontGroups.find(fontSerial);
+  if (head == cache.m_fontGroups.end()) return;
+  // Each erase takes the font's newest entry, so the chain's head moves to
+  // the next older one until the font has none left.
+  for (Entry* entry = head->second; entry != nullptr;) {
+    Entry* older = entry->olderOfFont;
+    cache.erase(cache.m_entries.find(entry->key));
+    entry = older;
   }
 }
 
@@ -173,7 +175,7 @@ void ShapedGroupCache::add(Entry entry) {
   m_order.push_front(std::move(entry));
   try {
     m_entries.emplace(m_order.front().key, m_order.begin());
-    ++m_fontGroups[m_order.front().font];
+    linkToFont(&m_order.front());
   } catch (const std::bad_alloc&) {
     m_entries.erase(m_order.front().key);
     m_order.pop_front();
@@ -182,9 +184,33 @@ void ShapedGroupCache::add(Entry entry) {
   m_bytes += cost;
 }
 
+void ShapedGroupCache::linkToFont(Entry* entry) {
+  const auto [head, first] = m_fontGroups.try_emplace(entry->font, entry);
+  if (first) return;
+  entry->olderOfFont = head->second;
+  head->second->newerOfFont = entry;
+  head->second = entry;
+}
+
+void ShapedGroupCache::unlinkFromFont(const Entry& entry) {
+  if (entry.olderOfFont != nullptr) entry.olderOfFont->newerOfFont = entry.newerOfFont;
+  if (entry.newerOfFont != nullptr) {
+    entry.newerOfFont->olderOfFont = entry.olderOfFont;
+  } else if (entry.olderOfFont != nullptr) {
+    m_fontGroups.find(entry.font)->second = entry.olderOfFont;
+  } else {
+    m_fontGroups.erase(entry.font);
+  }
+}
+
 std::vector<uint8_t>* ShapedGroupCache::changesForTesting(const Key& key) {
   auto found = m_entries.find(key);
   return found == m_entries.end() ? nullptr : &found->second->changes;
+}
+
+size_t ShapedGroupCache::groupCountForTesting(uint64_t fontSerial) const {
+  return static_cast<size_t>(std::count_if(m_order.begin(), m_order.end(),
+                                           [fontSerial](const Entry& entry) { return entry.font == fontSerial; }));
 }
 
 void ShapedGroupCache::reset(size_t budgetBytes) {
@@ -194,14 +220,14 @@ void ShapedGroupCache::reset(size_t budgetBytes) {
 }
 
 void ShapedGroupCache::evictPast(size_t budgetBytes) {
-  while (m_bytes > budgetBytes && !m_order.empty()) erase(std::prev(m_order.end()));
+  while (m_bytes > budgetBytes && !m_order.empty()) erase(m_entries.find(m_order.back().key));
 }
 
-void ShapedGroupCache::erase(Order::iterator entry) {
+void ShapedGroupCache::erase(Index::iterator found) {
+  const Order::iterator entry = found->second;
   m_bytes -= costOf(*entry);
-  m_entries.erase(entry->key);
-  auto groups = m_fontGroups.find(entry->font);
-  if (--groups->second == 0) m_fontGroups.erase(groups);
+  unlinkFromFont(*entry);
+  m_entries.erase(found);
   m_order.erase(entry);
 }
 

@@ -19,7 +19,8 @@
 // coding (shaped_group_coding.h) stays within the entry and the group.
 //
 // One cache serves the process (the engine is called from one thread at a
-// time), bounded in bytes; the least recently used groups go first.
+// time), bounded in bytes; the least recently used groups go first, and a
+// closing font's groups go with it.
 
 #include <cstddef>
 #include <cstdint>
@@ -74,8 +75,8 @@ class ShapedGroupCache {
   // are told apart by it, never by address, so a font made where a closed
   // one was finds nothing of the closed one's).
   static uint64_t newFontSerial();
-  // Lets the groups of the font go (it is closing). Safe in the process's
-  // exit, once the cache itself is gone.
+  // Lets the groups of the font go (it is closing), without a look at any
+  // other font's. Safe in the process's exit, once the cache itself is gone.
   static void forgetFont(uint64_t fontSerial);
 
   // Writes the cached shaping of the group at start (the run's state
@@ -97,6 +98,8 @@ class ShapedGroupCache {
   // For tests: the coded changes kept under the key, to forge them; null
   // when none are kept.
   std::vector<uint8_t>* changesForTesting(const GroupState::Key& key);
+  // For tests: the groups kept of the font, counted over every kept group.
+  [[nodiscard]] size_t groupCountForTesting(uint64_t fontSerial) const;
 
  private:
   using Key = GroupState::Key;
@@ -108,18 +111,28 @@ class ShapedGroupCache {
     uint64_t font;
     uint32_t items;                // the group's item count before shaping
     std::vector<uint8_t> changes;  // see ShapedGroupCoding
+    // The font's entries kept just before and just after this one (null:
+    // none), so that a closing font finds its own without the others'.
+    Entry* olderOfFont = nullptr;
+    Entry* newerOfFont = nullptr;
   };
   using Order = std::list<Entry>;  // most recently used first
+  using Index = std::unordered_map<Key, Order::iterator, KeyHash>;
 
   static size_t costOf(const Entry& entry);
   // Keeps the entry unless an entry with its key is kept.
   void add(Entry entry);
+  // Links the newest entry to its font's; throws std::bad_alloc, changing
+  // nothing, when the font's first entry finds no room.
+  void linkToFont(Entry* entry);
+  void unlinkFromFont(const Entry& entry);
   void evictPast(size_t budgetBytes);
-  void erase(Order::iterator entry);
+  void erase(Index::iterator found);
 
   Order m_order;
-  std::unordered_map<Key, Order::iterator, KeyHash> m_entries;
-  std::unordered_map<uint64_t, size_t> m_fontGroups;  // the groups kept per font
+  Index m_entries;
+  // Per font with kept groups, its newest entry: the head of its chain.
+  std::unordered_map<uint64_t, Entry*> m_fontGroups;
   size_t m_bytes = 0;
   size_t m_hits = 0;
   size_t m_budget = kDefaultBudgetBytes;
