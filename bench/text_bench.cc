@@ -2,7 +2,8 @@
 // Latin, Hebrew, Arabic, Han and Devanagari text, against ICU's line break
 // iterator and fribidi's embedding levels as baselines; OpenType layout
 // ('liga', 'kern', 'mark') over 100 KB of Latin and of Devanagari text
-// against the hb-shape tool on the same lines.
+// against the hb-shape tool on the same lines; the shaping cache letting
+// a closing font's groups go while it holds many of another font.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -16,16 +17,17 @@
 #include "../tests/test_io.h"
 #include "fontscaler/font.h"
 #include "fontscaler/font_stream.h"
-#include "text/opentype_layout.h"
-
 #include "text/bidi_levels.h"
 #include "text/break_classification.h"
+#include "text/font_layout_cache.h"
 #include "text/glyph_program_builder.h"
 #include "text/line_breaker.h"
 #include "text/line_composition.h"
 #include "text/locale_record.h"
+#include "text/opentype_layout.h"
 #include "text/orientation.h"
 #include "text/property_resolution.h"
+#include "text/shaped_group_cache.h"
 #include "text/shaping_pass.h"
 #include "text/text_run.h"
 
@@ -357,5 +359,45 @@ void BM_HbShapeItems(benchmark::State& state) {
   std::remove(path.c_str());
 }
 BENCHMARK(BM_HbShapeItems)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A line shaped in the font at 12 points; the shaping cache keeps its group.
+void shapeLineIn(Font* font, const std::string& line) {
+  int32_t status = 0;
+  TextRun* run = TextRun::create(heapClient(), &status, 0);
+  TextRun::appendText(run, line.data(), 0, int32_t(line.size()), nextUtf8, 0);
+  const int32_t n = TextRun::itemCount(run);
+  resolveCharacterProperties(run, 0, n);
+  for (int32_t i = 0; i < n; ++i) {
+    TextRun::setItemFont(run, i, font);
+    TextRun::setItemScale(run, i, 12.0f);
+  }
+  shapeItems(run, 0, n, nullptr, 0);
+  TextRun::destroy(run);
+}
+
+// A font closing (its layout cache going) while the shaping cache holds
+// the argument's count of groups of another font: the closing font's one
+// group goes, the others stay. Only the letting go is timed.
+void BM_ShapingCacheForgetsAFont(benchmark::State& state) {
+  OpenFont kept(kDejaVuSans);
+  OpenFont closing("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
+  if (kept.font == nullptr || closing.font == nullptr) {
+    state.SkipWithError("font missing");
+    return;
+  }
+  ShapedGroupCache& cache = ShapedGroupCache::instance();
+  cache.reset(ShapedGroupCache::kDefaultBudgetBytes);
+  for (int64_t i = 0; i < state.range(0); ++i) shapeLineIn(kept.font, "Line " + std::to_string(i) + " of the book.");
+  const uint64_t serial = FontLayoutCache::serialOf(closing.font);
+  for (auto _ : state) {
+    state.PauseTiming();
+    shapeLineIn(closing.font, "A line in bold.");
+    state.ResumeTiming();
+    ShapedGroupCache::forgetFont(serial);
+  }
+  state.counters["groups_kept"] = static_cast<double>(cache.groupCount());
+  cache.reset(ShapedGroupCache::kDefaultBudgetBytes);
+}
+BENCHMARK(BM_ShapingCacheForgetsAFont)->Arg(1000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

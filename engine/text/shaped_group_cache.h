@@ -16,38 +16,28 @@
 // two groups that differ in the words of one lane share a key with a chance
 // of about 2^-64. A shared key costs at worst wrong glyphs: an entry also
 // holds its group's font and item count, which a hit must match, and its
-// decoding never reads or writes past the entry or the group, nor makes an
-// item of another kind than text.
-//
-// What shaping changed is kept as the changed words, XOR-coded against
-// that state: in place when shaping kept every item where it was; else
-// (ligatures, decompositions, reorderings) per item of the result, the item
-// it was made from (shaping carries the records, and so the maker's fields,
-// when it edits the run) with its changed words, style record and
-// merged-character list.
+// coding (shaped_group_coding.h) stays within the entry and the group.
 //
 // One cache serves the process (the engine is called from one thread at a
-// time), bounded in bytes; the least recently used groups go first.
+// time), bounded in bytes; the least recently used groups go first, and a
+// closing font's groups go with it.
 
 #include <cstddef>
 #include <cstdint>
 #include <list>
-#include <memory>
 #include <unordered_map>
 #include <vector>
 
+#include "text/shaped_group_coding.h"
+
 namespace mtext::cts {
 
-class TextRun;
-
-// The words of a group's items and boundaries that shaping may read or
-// change, in a fixed order (see shaped_group_cache.cc), and the 128-bit key
-// they make with the group's font and run settings.
-class GroupState {
+// A group's words before shaping (GroupWords) and the 128-bit key they
+// make with the group's font and run settings.
+class GroupState : public GroupWords {
  public:
   // The state of [start, end) of the run, keyed with the font's serial and
-  // the resolution. cacheable() is false when an item or boundary holds
-  // what no key carries (saved items, a merged list, an attachment).
+  // the resolution.
   GroupState(const TextRun* run, int32_t start, int32_t end, uint64_t fontSerial, int32_t resolution);
 
   struct Key {
@@ -56,42 +46,15 @@ class GroupState {
     bool operator==(const Key& other) const { return a == other.a && b == other.b; }
   };
 
-  [[nodiscard]] bool cacheable() const { return m_cacheable; }
   [[nodiscard]] const Key& key() const { return m_key; }
   // For tests: gives every state made from now on the key *key (none: its
   // own), so that different groups collide.
   static void setKeyForTesting(const Key* key);
   [[nodiscard]] uint64_t fontSerial() const { return m_fontSerial; }
-  [[nodiscard]] size_t itemCount() const { return m_itemCount; }
-  // Per item its words, then the boundary after the last item.
-  [[nodiscard]] const uint32_t* itemWords() const { return m_items.get(); }
-  [[nodiscard]] size_t wordCount() const { return m_count; }
-  // Per item with a private style record: its index, then the record's words.
-  [[nodiscard]] const std::vector<uint32_t>& styleWords() const { return m_styles; }
-  // A hash of the fields of item i that only the run's maker owns (user
-  // data, size, locale record, font, fallback map): shaping must carry them.
-  [[nodiscard]] uint64_t ownedHash(size_t i) const { return m_owned[i]; }
-
-  // Gives every item of the group, from start, its index + 1 as its user
-  // value, which the run's edits carry with the record: after shaping, an
-  // item's user value names the item it was made from.
-  void stampSources(TextRun* run, int32_t start) const;
-  // Gives the items [start, end) the user values of the items they were
-  // made from.
-  void restoreUserValues(TextRun* run, int32_t start, int32_t end) const;
 
  private:
-  void read(const TextRun* run, int32_t start, int32_t end);
-
-  std::unique_ptr<uint32_t[]> m_items;  // not zeroed: read writes every word
-  size_t m_count = 0;
-  size_t m_itemCount = 0;
-  std::unique_ptr<uint64_t[]> m_owned;
-  std::unique_ptr<int32_t[]> m_userValues;
-  std::vector<uint32_t> m_styles;
   Key m_key{};
   uint64_t m_fontSerial = 0;
-  bool m_cacheable = true;
 };
 
 class ShapedGroupCache {
@@ -112,8 +75,8 @@ class ShapedGroupCache {
   // are told apart by it, never by address, so a font made where a closed
   // one was finds nothing of the closed one's).
   static uint64_t newFontSerial();
-  // Lets the groups of the font go (it is closing). Safe in the process's
-  // exit, once the cache itself is gone.
+  // Lets the groups of the font go (it is closing), without a look at any
+  // other font's. Safe in the process's exit, once the cache itself is gone.
   static void forgetFont(uint64_t fontSerial);
 
   // Writes the cached shaping of the group at start (the run's state
@@ -135,6 +98,8 @@ class ShapedGroupCache {
   // For tests: the coded changes kept under the key, to forge them; null
   // when none are kept.
   std::vector<uint8_t>* changesForTesting(const GroupState::Key& key);
+  // For tests: the groups kept of the font, counted over every kept group.
+  [[nodiscard]] size_t groupCountForTesting(uint64_t fontSerial) const;
 
  private:
   using Key = GroupState::Key;
@@ -144,48 +109,34 @@ class ShapedGroupCache {
   struct Entry {
     Key key;
     uint64_t font;
-    uint32_t items;  // the group's item count before shaping
-    // Varints. In place: 0, per item and for the boundary after the last a
-    // mask of the words changed and their XORs, then per changed style
-    // record its item's gap and its words' XORs. Rebuilt: the item count
-    // + 1, per item its source's gap (zigzag), the mask and XORs against its
-    // source, its records' flags, its style record's XORs against the
-    // default and its merged list; then the last boundary's mask and XORs.
-    std::vector<uint8_t> changes;
+    uint32_t items;                // the group's item count before shaping
+    std::vector<uint8_t> changes;  // see ShapedGroupCoding
+    // The font's entries kept just before and just after this one (null:
+    // none), so that a closing font finds its own without the others'.
+    Entry* olderOfFont = nullptr;
+    Entry* newerOfFont = nullptr;
   };
   using Order = std::list<Entry>;  // most recently used first
+  using Index = std::unordered_map<Key, Order::iterator, KeyHash>;
 
   static size_t costOf(const Entry& entry);
-  // Codes the changes of the group; false when it cannot be kept.
-  bool code(const TextRun* run, int32_t start, int32_t end, const GroupState& before, std::vector<uint8_t>* changes);
   // Keeps the entry unless an entry with its key is kept.
   void add(Entry entry);
-  // Code the entry's changes; false when the group cannot be kept so.
-  bool codeInPlace(const TextRun* run, int32_t start, int32_t end, const GroupState& before,
-                   std::vector<uint8_t>* changes);
-  bool codeRebuilt(const TextRun* run, int32_t start, int32_t end, const GroupState& before,
-                   std::vector<uint8_t>* changes);
-  // Appends, per item with a private style record now whose words changed,
-  // the item's gap from the last such item and the XORs of its words.
-  void appendStyleChanges(const TextRun* run, int32_t start, int32_t end, const GroupState& before,
-                          std::vector<uint8_t>* out) const;
+  // Links the newest entry to its font's; throws std::bad_alloc, changing
+  // nothing, when the font's first entry finds no room.
+  void linkToFont(Entry* entry);
+  void unlinkFromFont(const Entry& entry);
   void evictPast(size_t budgetBytes);
-  void erase(Order::iterator entry);
+  void erase(Index::iterator found);
 
   Order m_order;
-  std::unordered_map<Key, Order::iterator, KeyHash> m_entries;
-  std::unordered_map<uint64_t, size_t> m_fontGroups;  // the groups kept per font
+  Index m_entries;
+  // Per font with kept groups, its newest entry: the head of its chain.
+  std::unordered_map<uint64_t, Entry*> m_fontGroups;
   size_t m_bytes = 0;
   size_t m_hits = 0;
   size_t m_budget = kDefaultBudgetBytes;
-  std::vector<uint32_t> m_defaultStyle;  // the shared default record's words
-  // Reused by keep: the coding of a group, its items' sources, style words.
-  // Past kScratchKeptBytes they go after the group, so a long paragraph
-  // leaves nothing large outside the budget.
-  static constexpr size_t kScratchKeptBytes = size_t(64) << 10;
-  std::vector<uint8_t> m_scratch;
-  std::vector<uint32_t> m_sources;
-  std::vector<uint32_t> m_fields;
+  ShapedGroupCoding m_coding;
 };
 
 }  // namespace mtext::cts

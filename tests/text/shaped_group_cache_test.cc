@@ -4,11 +4,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "opentype_test_support.h"
+#include "text/font_layout_cache.h"
 #include "text/locale_record.h"
 #include "text/property_resolution.h"
 #include "text/shaping_pass.h"
@@ -202,22 +205,99 @@ TEST_F(ShapedGroupCacheTest, TheBudgetBoundsTheBytesKept) {
   EXPECT_EQ(cache.hitCount(), 0u);
 }
 
-// Closing a font lets its groups go; the other fonts' groups stay.
-TEST_F(ShapedGroupCacheTest, AClosedFontsGroupsGo) {
-  shapeLine(font.font, "AVATAR To Wa.", 12);
-  const size_t kept = cache.groupCount();
-  const size_t bytes = cache.bytesUsed();
-  ASSERT_GT(kept, 0u);
-  {
-    testing::OpenedFont bold("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
-    ASSERT_NE(bold.font, nullptr);
-    shapeLine(bold.font, "AVATAR To Wa.", 12);
-    EXPECT_GT(cache.groupCount(), kept);
+// Closing a font lets every group of it go and keeps every other font's,
+// wherever its groups stand among the others': kept before or after them,
+// used again since, or evicted past the budget at its chain's oldest, in
+// its middle or at its newest. The other fonts' groups still serve their
+// lines, and once every font closed nothing is left, not a byte.
+TEST_F(ShapedGroupCacheTest, AClosedFontsGroupsGoAndNoOtherFontsGo) {
+  const char* const kPaths[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+                                "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
+                                "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"};
+  constexpr size_t kFonts = std::size(kPaths);
+  // Each line is one group.
+  const std::string kLines[] = {"AVATAR To Wa.", "office waffles", "Yes, fjord!", "e\xCC\x81 a\xCC\x88 o"};
+  constexpr size_t kLineCount = std::size(kLines);
+  // Lines [first, end) shaped at em: in one font, or (kEvery) line by line
+  // in every font, which interleaves the fonts' groups.
+  constexpr size_t kEvery = kFonts;
+  struct Shaping {
+    size_t font;
+    size_t first, end;
+    float em;
+  };
+  struct Case {
+    const char* what;
+    size_t closing;
+    bool tightBudget;  // two thirds of what every line in every font keeps
+    std::vector<Shaping> order;
+  };
+  const Case kCases[] = {
+      {"the font opened first", 0, false, {{kEvery, 0, kLineCount, 12}}},
+      {"a font opened between two others", 1, false, {{kEvery, 0, kLineCount, 12}}},
+      {"the font opened last", 2, false, {{kEvery, 0, kLineCount, 12}}},
+      {"a font whose oldest group was used again",
+       1,
+       false,
+       {{kEvery, 0, 2, 12}, {1, 0, 1, 18}, {kEvery, 2, kLineCount, 12}}},
+      {"a font whose oldest group the budget evicted", 2, true, {{kEvery, 0, kLineCount, 12}}},
+      {"a font whose groups the budget evicted in among its kept ones",
+       0,
+       true,
+       {{kEvery, 0, 2, 12}, {0, 0, 1, 18}, {kEvery, 2, kLineCount, 12}}},
+      {"a font whose newest group the budget evicted",
+       1,
+       true,
+       {{1, 0, 2, 12}, {0, 0, 2, 12}, {1, 0, 1, 18}, {0, 2, kLineCount, 12}, {2, 0, kLineCount, 12}}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::optional<testing::OpenedFont> fonts[kFonts];
+    uint64_t serials[kFonts];
+    for (size_t f = 0; f < kFonts; ++f) {
+      fonts[f].emplace(kPaths[f]);
+      ASSERT_NE(fonts[f]->font, nullptr) << kPaths[f];
+      serials[f] = FontLayoutCache::serialOf(fonts[f]->font);
+    }
+    auto shape = [&](const Shaping& s) {
+      for (size_t line = s.first; line < s.end; ++line) {
+        for (size_t f = 0; f < kFonts; ++f) {
+          if (s.font == kEvery || s.font == f) shapeLine(fonts[f]->font, kLines[line], s.em);
+        }
+      }
+    };
+    cache.reset(ShapedGroupCache::kDefaultBudgetBytes);
+    shape({kEvery, 0, kLineCount, 12});
+    const size_t allBytes = cache.bytesUsed();
+    cache.reset(c.tightBudget ? allBytes * 2 / 3 : ShapedGroupCache::kDefaultBudgetBytes);
+    for (const Shaping& s : c.order) shape(s);
+    size_t kept[kFonts];
+    for (size_t f = 0; f < kFonts; ++f) kept[f] = cache.groupCountForTesting(serials[f]);
+    ASSERT_GT(kept[c.closing], 0u);
+    if (c.tightBudget) ASSERT_LT(kept[c.closing], kLineCount);
+
+    fonts[c.closing].reset();
+    EXPECT_EQ(cache.groupCountForTesting(serials[c.closing]), 0u);
+    size_t others = 0;
+    for (size_t f = 0; f < kFonts; ++f) {
+      if (f == c.closing) continue;
+      EXPECT_EQ(cache.groupCountForTesting(serials[f]), kept[f]) << kPaths[f];
+      others += kept[f];
+    }
+    EXPECT_EQ(cache.groupCount(), others);
+    if (!c.tightBudget) {
+      const size_t hits = cache.hitCount();
+      for (size_t f = 0; f < kFonts; ++f) {
+        if (f != c.closing) shape({f, 0, kLineCount, 18});
+      }
+      EXPECT_EQ(cache.hitCount() - hits, others);
+      EXPECT_EQ(cache.groupCount(), others);
+    }
+
+    for (auto& font : fonts) font.reset();
+    EXPECT_EQ(cache.groupCount(), 0u);
+    EXPECT_EQ(cache.bytesUsed(), 0u);
   }
-  EXPECT_EQ(cache.groupCount(), kept);
-  EXPECT_EQ(cache.bytesUsed(), bytes);
-  shapeLine(font.font, "AVATAR To Wa.", 18);
-  EXPECT_EQ(cache.hitCount(), kept);
 }
 
 // Gives every group the same key while it lives, so that different groups
