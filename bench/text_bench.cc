@@ -375,9 +375,11 @@ void shapeLineIn(Font* font, const std::string& line) {
   TextRun::destroy(run);
 }
 
-// A font closing (its layout cache going) while the shaping cache holds
-// the argument's count of groups of another font: the closing font's one
-// group goes, the others stay. Only the letting go is timed.
+// A line of a font shaped and the font closing (its layout cache going)
+// while the shaping cache holds the argument's count of groups of another
+// font: the closing font's one group goes, the others stay. The case of no
+// other groups is the baseline: a close that walked every group would grow
+// with the argument.
 void BM_ShapingCacheForgetsAFont(benchmark::State& state) {
   OpenFont kept(kDejaVuSans);
   OpenFont closing("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
@@ -390,14 +392,12 @@ void BM_ShapingCacheForgetsAFont(benchmark::State& state) {
   for (int64_t i = 0; i < state.range(0); ++i) shapeLineIn(kept.font, "Line " + std::to_string(i) + " of the book.");
   const uint64_t serial = FontLayoutCache::serialOf(closing.font);
   for (auto _ : state) {
-    state.PauseTiming();
     shapeLineIn(closing.font, "A line in bold.");
-    state.ResumeTiming();
     ShapedGroupCache::forgetFont(serial);
   }
   state.counters["groups_kept"] = static_cast<double>(cache.groupCount());
   cache.reset(ShapedGroupCache::kDefaultBudgetBytes);
 }
-BENCHMARK(BM_ShapingCacheForgetsAFont)->Arg(1000)->Arg(20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShapingCacheForgetsAFont)->Arg(0)->Arg(1000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

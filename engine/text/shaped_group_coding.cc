@@ -258,13 +258,18 @@ const StyleRecord* readItem(const TextRun* run, int32_t k, uint32_t* w, bool* ca
 // A hash of the fields only the run's maker owns but the user value (which
 // shaping carries as the item's source, see stampSources). Each step is
 // one-to-one both in the hash so far and in the field it takes, so two
-// items that differ in one field never share a hash.
+// items that differ in one field never share a hash; the rotation carries
+// high-bit differences (pointer tags) down, where the next field's cannot
+// cancel them as a multiplication alone would let them.
 uint64_t makersHash(const Item& item) {
   const uint64_t fields[] = {reinterpret_cast<uintptr_t>(item.userData), floatAsWord(item.size),
                              reinterpret_cast<uintptr_t>(item.object), reinterpret_cast<uintptr_t>(item.font),
                              reinterpret_cast<uintptr_t>(item.fallback)};
   uint64_t hash = 0;
-  for (const uint64_t field : fields) hash = (hash ^ field) * 0x9E3779B97F4A7C15ull;
+  for (const uint64_t field : fields) {
+    const uint64_t mixed = (hash ^ field) * 0x9E3779B97F4A7C15ull;
+    hash = (mixed << 29) | (mixed >> 35);
+  }
   return hash;
 }
 
