@@ -11,6 +11,10 @@
 // location checked against the book's pages, then the page shown and
 // painted; the peer is the earlier check, which counted every chapter.
 //
+// And the book's pages painted at 12 points, at 18 and back, hashed: a
+// check that a change to the layout left every page as it was, not a
+// timing.
+//
 // And the link hit test of the reading application (the binding's layout
 // asked for the link under a point) on a contents page of 25 links.
 //
@@ -28,6 +32,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -348,6 +353,38 @@ void BM_BookFontSizeChangedAndBack(benchmark::State& state) {
   state.counters["peak_rss_MB"] = peakResidentMegabytes();
 }
 BENCHMARK(BM_BookFontSizeChangedAndBack)->ArgName("paginated_at_18")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The book's pages at 12 points, at 18 and back at 12, each painted: one
+// hash of every page's pixels for each size (folded to 48 bits, which a
+// counter holds exactly), so that a change to the layout can show it left
+// every page as it was. Not a timing: the iteration paints every page.
+void BM_BookPagesHashed(benchmark::State& state) {
+  const std::string path = bookPath(state);
+  for (auto _ : state) {
+    if (path.empty()) break;
+    OpenFile book(path, "application/epub+zip");
+    if (!opened(state, book)) break;
+    struct Step {
+      double size;
+      const char* name;
+    };
+    for (const Step step : {Step{kFontSize, "12pt"}, Step{kLargerFontSize, "18pt"}, Step{kFontSize, "back12"}}) {
+      book.renderer->setFontSize(step.size);
+      const int pages = book.document->getPageCount();
+      uint64_t hash = 1469598103934665603ull;
+      for (int i = 0; i < pages; ++i) {
+        testrelease::Held<dpdoc::Location> at(book.document->getLocationFromPagePosition(i));
+        book.renderer->navigateToLocation(at.get());
+        reflow_test::PixelSurface surface(kPageWidth, kPageHeight);
+        book.renderer->paint(0, 0, kPageWidth, kPageHeight, &surface);
+        hash = (hash ^ surface.hash()) * 1099511628211ull;
+      }
+      state.counters[std::string("pages_") + step.name] = pages;
+      state.counters[std::string("hash_") + step.name] = static_cast<double>((hash ^ (hash >> 48)) & 0xFFFFFFFFFFFFull);
+    }
+  }
+}
+BENCHMARK(BM_BookPagesHashed)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The binding's set-up of a reflow layout of the page's size at 12 points,
 // as the natives make it.

@@ -104,6 +104,17 @@ uft::StructDescriptor nodeDescriptor(const char* name) {
   return record;
 }
 
+// The index of value in the vector, searched from its end; -1 when it is
+// not there. The chains attached after a node grow at their end, where
+// the nodes looked for stand.
+int32_t lastIndexOf(const uft::Value& vector, const uft::Value& value) {
+  const uft::Value* items = uft::Vector::at(vector, 0);
+  for (uint32_t i = uft::Vector::length(vector); i > 0; --i) {
+    if (items[i - 1] == value) return static_cast<int32_t>(i - 1);
+  }
+  return -1;
+}
+
 // The value of an attached list entry as a vector, converting a single node.
 uft::Value& attachedSlot(AreaTreeNode* node, const uft::Value& key) {
   return *uft::Dict::lookup(node->attributes, key, uft::kLookupFindOrInsert);
@@ -348,7 +359,7 @@ uft::Value createAfter(AreaTreeNode* anchor, uint32_t kind, AreaTreeNode* after)
     point = single;
     list = uft::Vector::pair(list, created);
   } else {
-    const int32_t at = after != nullptr ? uft::Vector::indexOf(list, valueOf(after)) : -1;
+    const int32_t at = after != nullptr ? lastIndexOf(list, valueOf(after)) : -1;
     if (at < 0) {
       point = nodeOf(uft::Vector::last(list));
       uft::Vector::append(list, created);
@@ -382,6 +393,27 @@ uft::Value attachedAfter(const AreaTreeNode* anchor) {
   if (list.isNull()) return uft::Tuple::empty();
   if (nodeOf(list) != nullptr) return uft::Tuple::single(list);
   return uft::Vector::toTuple(list);
+}
+
+AreaTreeNode* lastLinkedAfter(const AreaTreeNode* anchor, AreaTreeNode* from) {
+  const uft::Value list = attribute(anchor, attachedAfterKey());
+  if (list.isNull()) return from;
+  const bool single = nodeOf(list) != nullptr;
+  const uft::Value* chain = single ? &list : uft::Vector::at(list, 0);
+  const uint32_t count = single ? 1 : uft::Vector::length(list);
+  uint32_t at = 0;
+  if (from != anchor) {
+    const int32_t found = single ? (nodeOf(list) == from ? 0 : -1) : lastIndexOf(list, valueOf(from));
+    if (found < 0) return from;
+    at = static_cast<uint32_t>(found) + 1;
+  }
+  AreaTreeNode* last = from;
+  for (; at < count; ++at) {
+    AreaTreeNode* linked = nodeOf(chain[at]);
+    if (linked == nullptr || linked->parent == nullptr) break;
+    last = linked;
+  }
+  return last;
 }
 
 void forgetAttached(AreaTreeNode* anchor, AreaTreeNode* node) {

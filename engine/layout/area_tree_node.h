@@ -98,6 +98,12 @@ void moveChildren(ContainerNode* from, ContainerNode* to, AreaTreeNode* after);
 [[nodiscard]] uft::Value createAtEnd(AreaTreeNode* anchor, uint32_t kind, AreaTreeNode* before);
 // The attached-after list as a tuple.
 [[nodiscard]] uft::Value attachedAfter(const AreaTreeNode* anchor);
+// The last node of the anchor's attached-after chain, from the one after
+// `from` on (from the chain's start when `from` is the anchor), that is
+// still linked into a parent, stopping at the first that is not; `from`
+// itself when the chain does not hold it or the node after it is not
+// linked. Reads the chain in place, looking for `from` from the end.
+[[nodiscard]] AreaTreeNode* lastLinkedAfter(const AreaTreeNode* anchor, AreaTreeNode* from);
 void forgetAttached(AreaTreeNode* anchor, AreaTreeNode* node);
 void clearAttached(AreaTreeNode* node);
 

@@ -27,31 +27,6 @@ const uft::Value& strutText() {
   return text;
 }
 
-// The last node of the line that piece (first itself or a node of the
-// chain after first) stands on: piece or a shape its line drew after it.
-AreaTreeNode* lastAreaOfLine(AreaTreeNode* first, AreaTreeNode* piece) {
-  // The chain after the first area holds the line pieces, each followed by
-  // what its line drew over it (decoration shapes); pieces and shapes cut
-  // off the page by a taken-back break are no longer linked. The next
-  // piece goes after this line's shapes: a break taken back after the
-  // line's last area then takes the next line off the page too.
-  const uft::Value chain = attachedAfter(first);
-  const size_t count = uft::Tuple::length(chain);
-  size_t at = 0;
-  if (piece != first) {
-    while (at < count && nodeOf(uft::Tuple::at(chain, at)) != piece) ++at;
-    if (at == count) return piece;
-    ++at;
-  }
-  AreaTreeNode* last = piece;
-  for (; at < count; ++at) {
-    AreaTreeNode* drawn = nodeOf(uft::Tuple::at(chain, at));
-    if (drawn == nullptr || drawn->parent == nullptr) break;
-    last = drawn;
-  }
-  return last;
-}
-
 // The ordinals of the frames from level 1 to the top.
 uft::Value sourcePathOf(const ElementStack& elements) {
   std::vector<uft::Value> ordinals;
@@ -202,7 +177,13 @@ void InlineItems::addEdgeItem(LayoutContext& context, int32_t edge, int32_t side
 void InlineItems::newLinePieceArea(RunListItem& item) {
   AreaTreeNode* first = nodeOf(item.firstArea);
   if (first == nullptr) return;
-  item.area = createAfter(first, xda::nameIdOf(xda::kRvtText), lastAreaOfLine(first, nodeOf(item.area)));
+  // The chain after the first area holds the line pieces, each followed by
+  // what its line drew over it (decoration shapes); pieces and shapes cut
+  // off the page by a taken-back break are no longer linked. The next
+  // piece goes after the last line's shapes: a break taken back after the
+  // line's last area then takes the next line off the page too.
+  AreaTreeNode* lastOfLine = lastLinkedAfter(first, nodeOf(item.area));
+  item.area = createAfter(first, xda::nameIdOf(xda::kRvtText), lastOfLine);
   item.markWritingMode(item.area);
 }
 

@@ -169,6 +169,13 @@ CollapsedText::CollapsedText(const uft::Value& source, uint8_t* pending,
       allWhite = false;
       continue;
     }
+    // A space that collapsing keeps is written as it is: it stays in the
+    // run, so that prose is written in a few long runs, not word by word.
+    if (!preserving && byte == ' ' && *pendingSpace == 0) {
+      *pendingSpace = 1;
+      map.keep(1);
+      continue;
+    }
     uft::StringBuffer::appendBytes(text, input.data + runStart,
                                    static_cast<uint32_t>(i - runStart));
     runStart = i + 1;

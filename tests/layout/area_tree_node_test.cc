@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -66,6 +67,46 @@ TEST(AreaTreeNodeTest, NodesCreatedAfterAnAnchorKeepTheirOrder) {
   EXPECT_EQ(childAt(nodeOf(parent), -2), nodeOf(third));
   EXPECT_EQ(siblingAt(nodeOf(anchor), 2), nodeOf(between));
   EXPECT_EQ(siblingAt(nodeOf(anchor), 0), nullptr);
+}
+
+// The chain after an anchor read from a node of it on: it ends at the first
+// node no longer linked, and a node it does not hold is its own end.
+TEST(AreaTreeNodeTest, LastLinkedNodeOfTheChainAfterAnAnchor) {
+  const uft::Value parent = makeNode(NodeClass::kContainer, 0);
+  const uft::Value anchor = makeNode(NodeClass::kLeaf, 0);
+  const uft::Value lone = makeNode(NodeClass::kLeaf, 0);
+  const uft::Value bare = makeNode(NodeClass::kLeaf, 0);
+  const uft::Value stranger = makeNode(NodeClass::kLeaf, 0);
+  for (const uft::Value& node : {anchor, lone, bare}) insertChild(nodeOf(parent), nodeOf(node), nullptr);
+  std::vector<uft::Value> chain;
+  for (int i = 0; i < 5; ++i) chain.push_back(createAfter(nodeOf(anchor), 0, nullptr));
+  unlink(nodeOf(chain[2]));  // cut off with what follows it by a taken-back break
+  unlink(nodeOf(chain[3]));
+  unlink(nodeOf(chain[4]));
+  const uft::Value only = createAfter(nodeOf(lone), 0, nullptr);
+  struct Case {
+    const uft::Value& anchor;
+    AreaTreeNode* from;
+    AreaTreeNode* expected;
+  };
+  const Case cases[] = {
+      {anchor, nodeOf(anchor), nodeOf(chain[1])},
+      {anchor, nodeOf(chain[0]), nodeOf(chain[1])},
+      {anchor, nodeOf(chain[1]), nodeOf(chain[1])},
+      {anchor, nodeOf(chain[3]), nodeOf(chain[3])},  // the node after it is cut off too
+      {anchor, nodeOf(chain[4]), nodeOf(chain[4])},  // the chain's end
+      {anchor, nodeOf(stranger), nodeOf(stranger)},
+      {anchor, nullptr, nullptr},
+      {lone, nodeOf(lone), nodeOf(only)},  // a chain of one node
+      {lone, nodeOf(only), nodeOf(only)},
+      {lone, nodeOf(stranger), nodeOf(stranger)},
+      {bare, nodeOf(bare), nodeOf(bare)},  // no chain
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(lastLinkedAfter(nodeOf(cases[i].anchor), cases[i].from), cases[i].expected) << "case " << i;
+  }
+  unlink(nodeOf(only));
+  EXPECT_EQ(lastLinkedAfter(nodeOf(lone), nodeOf(lone)), nodeOf(lone));
 }
 
 TEST(AreaTreeNodeTest, TruncationStopsAtThePage) {

@@ -65,6 +65,10 @@ TEST(WhiteSpaceTest, CollapsesOrKeepsByMode) {
       {"pre", false, "   ", "   ", {}, false, true},
       {"pre-wrap", false, " \t", " \t", {}, false, true},
       {"normal", false, "", "", {}, true, false},
+      // Single spaces between words, a tab and a line feed that become
+      // spaces, and runs that collapse, in one text.
+      {"normal", false, "one two  three\tfour \n five", "one two three four five", {0, 8, 1, 11, 2}, false, false},
+      {"normal", true, " a b  c ", "a b c ", {1, 4, 1}, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.whiteSpace != nullptr ? c.whiteSpace : "(none)") + " [" + c.input + "]");
