@@ -263,9 +263,6 @@ class Store {
                                                                                void* owner);
 
  private:
-  // True when object `number`, above every number the sections list, is
-  // cached as anything but the empty answer to a missing number.
-  [[nodiscard]] bool numberTaken(int32_t number);
   // The highest number the cross-reference sections list (0 for none).
   [[nodiscard]] int32_t highestListedNumber();
 
