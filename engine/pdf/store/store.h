@@ -318,7 +318,8 @@ class Store {
   // Whether createObject has raised m_highestObjectNumber past every number
   // the sections list.
   bool m_listedNumbersPassed = false;
-  // The highest number the file's cross-reference sections list.
+  // One less than the file's trailer "Size", then the highest number the
+  // updates saved list.
   int32_t m_listedHighestObjectNumber = 0;
   std::optional<Dictionary> m_linearization;
   std::optional<HintTables> m_hints;
