@@ -491,9 +491,10 @@ int Store::writeUpdate(const char* path, std::string* memory, UpdateTarget targe
   if (complete) addRebuiltEntries(*this, entries);
   if (entries.empty()) return 1;
 
-  // "Size" counts what the file lists: the numbers of created objects left
-  // out stay unlisted.
-  int32_t highest = std::max(m_listedHighestObjectNumber, entries.back().number);
+  // "Size" counts what the file lists (every number its sections list,
+  // whatever its trailer's "Size" says) and what the update adds: the
+  // numbers of created objects left out stay unlisted.
+  int32_t highest = std::max({m_listedHighestObjectNumber, highestListedNumber(), entries.back().number});
   int64_t start = sink.position() - m_headerOffset;
   const bool streamEnding =
       section(m_xrefStart, m_rebuilt)->isStream() || trailer.body().isStream() ||

@@ -97,21 +97,20 @@ void ObjectReads::noteStore(Store* store) {
 
 void ObjectReads::noteResolved(Store& store, int32_t number, const ObjectHeap& heap) {
   noteStore(&store);
-  if (!m_numbers.insert(number).second) return;
-  m_resolved.push_back(ResolvedRead{&heap, number, heap.editCount});
+  m_resolved.try_emplace(number, ResolvedRead{&heap, heap.editCount});
 }
 
 void ObjectReads::noteObject(const Object& object) {
   ObjectHeap* heap = object.heap();
   if (heap == nullptr) return;
   noteStore(object.store());
-  if (!m_held.insert(heap).second) return;
-  m_objects.push_back(ObjectRead{Object(&heap->value(), heap, nullptr), heap->editCount});
+  if (m_objects.count(heap) != 0) return;
+  m_objects.emplace(heap, ObjectRead{Object(&heap->value(), heap, nullptr), heap->editCount});
 }
 
 void ObjectReads::noteEntries(const Dictionary& dictionary, const std::string_view* keys, size_t keyCount) {
   ObjectHeap* heap = dictionary.heap();
-  if (heap == nullptr || m_held.count(heap) != 0 || notedValue(dictionary.slot(), keys, keyCount)) return;
+  if (heap == nullptr || m_objects.count(heap) != 0 || notedValue(dictionary.slot(), keys, keyCount)) return;
   const std::optional<uint64_t> digest = entriesDigest(dictionary, keys, keyCount);
   if (!digest) {
     noteObject(dictionary);
@@ -134,14 +133,10 @@ void ObjectReads::noteAll(const ObjectReads& other) {
     m_cacheResets = m_store != nullptr ? std::min(m_cacheResets, other.m_cacheResets) : other.m_cacheResets;
     m_store = other.m_store;
   }
-  for (const ResolvedRead& read : other.m_resolved) {
-    if (m_numbers.insert(read.number).second) m_resolved.push_back(read);
-  }
-  for (const ObjectRead& read : other.m_objects) {
-    if (m_held.insert(read.held.heap()).second) m_objects.push_back(read);
-  }
+  m_resolved.insert(other.m_resolved.begin(), other.m_resolved.end());
+  m_objects.insert(other.m_objects.begin(), other.m_objects.end());
   for (const ValueRead& read : other.m_values) {
-    if (m_held.count(read.dictionary.heap()) == 0 && !notedValue(read.dictionary.slot(), read.keys, read.keyCount)) {
+    if (m_objects.count(read.dictionary.heap()) == 0 && !notedValue(read.dictionary.slot(), read.keys, read.keyCount)) {
       m_values.push_back(read);
     }
   }
@@ -150,8 +145,8 @@ void ObjectReads::noteAll(const ObjectReads& other) {
   m_verifiedGeneration = UINT64_MAX;
 }
 
-bool ObjectReads::unchanged(const ResolvedRead& read) const {
-  const ObjectHeap* now = m_store->cachedObject(read.number);
+bool ObjectReads::unchanged(int32_t number, const ResolvedRead& read) const {
+  const ObjectHeap* now = m_store->cachedObject(number);
   // An edited object stays cached: one no longer cached was not edited.
   if (now == nullptr) return read.editCount == 0;
   if (now == read.heap) return now->editCount == read.editCount;
@@ -163,11 +158,11 @@ bool ObjectReads::unchanged(const ResolvedRead& read) const {
 bool ObjectReads::current() {
   if (m_store != nullptr && m_verifiedGeneration == m_store->editGeneration()) return true;
   if (m_store != nullptr && m_store->objectCacheResets() != m_cacheResets) return false;
-  for (const ResolvedRead& read : m_resolved) {
-    if (!unchanged(read)) return false;
+  for (const auto& [number, read] : m_resolved) {
+    if (!unchanged(number, read)) return false;
   }
-  for (const ObjectRead& read : m_objects) {
-    if (read.held.heap()->editCount != read.editCount) return false;
+  for (const auto& [heap, read] : m_objects) {
+    if (heap->editCount != read.editCount) return false;
   }
   for (ValueRead& read : m_values) {
     const ObjectHeap& heap = *read.dictionary.heap();

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -77,7 +77,6 @@ class ObjectReads {
   struct ResolvedRead {
     // Compared, never followed: it may be gone.
     const ObjectHeap* heap;
-    int32_t number;
     uint32_t editCount;
   };
   // Objects are held through handles on their value (which hold the heap
@@ -97,8 +96,8 @@ class ObjectReads {
 
   // Takes `store` (may be null) as the store the reads come from.
   void noteStore(Store* store);
-  // True while object `read.number` is as it was read.
-  [[nodiscard]] bool unchanged(const ResolvedRead& read) const;
+  // True while object `number` is as it was read.
+  [[nodiscard]] bool unchanged(int32_t number, const ResolvedRead& read) const;
   // True when the entries `keys` of the dictionary in `dictionary` are
   // noted by value.
   [[nodiscard]] bool notedValue(const Slot* dictionary, const std::string_view* keys, size_t keyCount) const;
@@ -106,10 +105,10 @@ class ObjectReads {
   Store* m_store = nullptr;
   // The store's object cache resets when the first object was noted.
   uint32_t m_cacheResets = 0;
-  std::vector<ResolvedRead> m_resolved;
-  std::unordered_set<int32_t> m_numbers;
-  std::vector<ObjectRead> m_objects;
-  std::unordered_set<const ObjectHeap*> m_held;
+  // By object number.
+  std::unordered_map<int32_t, ResolvedRead> m_resolved;
+  // By the heap held.
+  std::unordered_map<const ObjectHeap*, ObjectRead> m_objects;
   std::vector<ValueRead> m_values;
   // The edit generation of the store at which the last check passed.
   uint64_t m_verifiedGeneration = UINT64_MAX;

@@ -449,30 +449,19 @@ RCPtr<ObjectHeap> Store::createObjectHeap(Reference reference, ObjectType type) 
   return heap;
 }
 
-bool Store::numberTaken(int32_t number) {
-  if (CountedObject* cached = m_objects->find(number)) {
-    // The empty answer to a reference that found no object (loadObject)
-    // carries no number.
-    ObjectHeap& heap = *static_cast<ObjectHeap*>(cached);
-    return heap.number != 0 || heap.changeState != ObjectHeap::kUnchanged || heap.value().type != ObjectType::kNull;
-  }
-  return false;
-}
-
 int32_t Store::highestListedNumber() {
-  int64_t highest = 0;
+  // The sections findEntry walks, in the same order.
+  int32_t highest = 0;
   std::vector<int64_t> walked;
   int64_t offset = m_xrefStart;
   for (;;) {
     RCPtr<XRefSection> current = section(offset, m_rebuilt);
-    for (const XRefSubsection& listed : current->subsections()) {
-      if (listed.count > 0) highest = std::max(highest, int64_t{listed.first} + listed.count - 1);
-    }
+    highest = std::max(highest, current->highestListedNumber());
     walked.push_back(offset);
     offset = current->previousOffset();
     if (offset == 0 || walked.size() >= static_cast<size_t>(kMaxSections) ||
         std::find(walked.begin(), walked.end(), offset) != walked.end()) {
-      return static_cast<int32_t>(std::min<int64_t>(highest, INT32_MAX));
+      return highest;
     }
   }
 }
@@ -480,17 +469,16 @@ int32_t Store::highestListedNumber() {
 Object Store::createObject(ObjectType type) {
   // The next number above every one the file lists or this store has: a
   // trailer's "Size" may be too small. The sections are read for it once,
-  // so that creating objects costs no walk of them.
+  // so that creating objects costs no walk of them. No object has a number
+  // above those: a number the sections do not list resolves to nothing (a
+  // scan looks only for listed objects that are not where their entry
+  // says), and this store numbers what it makes and saves no higher.
   if (!m_listedNumbersPassed) {
     m_highestObjectNumber = std::max(m_highestObjectNumber, highestListedNumber());
     m_listedNumbersPassed = true;
   }
-  int32_t number = m_highestObjectNumber;
-  do {
-    if (number >= INT32_MAX - 1) raiseRuntimeError(kLimitExceeded);
-    ++number;
-  } while (numberTaken(number));
-  const Reference reference{number, 0};
+  if (m_highestObjectNumber >= INT32_MAX - 1) raiseRuntimeError(kLimitExceeded);
+  const Reference reference{m_highestObjectNumber + 1, 0};
   m_highestObjectNumber = reference.number;
   // A reference to the number found nothing before: its cached empty
   // object becomes the new one, so that the cache keeps one object per

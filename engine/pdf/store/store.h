@@ -263,9 +263,6 @@ class Store {
                                                                                void* owner);
 
  private:
-  // True when object `number`, above every number the sections list, is
-  // cached as anything but the empty answer to a missing number.
-  [[nodiscard]] bool numberTaken(int32_t number);
   // The highest number the cross-reference sections list (0 for none).
   [[nodiscard]] int32_t highestListedNumber();
 
@@ -321,7 +318,8 @@ class Store {
   // Whether createObject has raised m_highestObjectNumber past every number
   // the sections list.
   bool m_listedNumbersPassed = false;
-  // The highest number the file's cross-reference sections list.
+  // One less than the file's trailer "Size", then the highest number the
+  // updates saved list.
   int32_t m_listedHighestObjectNumber = 0;
   std::optional<Dictionary> m_linearization;
   std::optional<HintTables> m_hints;

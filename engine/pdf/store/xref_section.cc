@@ -91,6 +91,15 @@ XRefEntry XRefSection::lookupEntry(int32_t number) {
       });
 }
 
+int32_t XRefSection::highestListedNumber() {
+  int32_t highest = 0;
+  for (const XRefSubsection& listed : m_subsections) {
+    // first + count stays within 2^31 - 1 (checked as read).
+    if (listed.count > 0) highest = std::max(highest, listed.first + (listed.count - 1));
+  }
+  return highest;
+}
+
 XRefEntry XRefSection::lookupInSubsections(int32_t number) {
   for (const XRefSubsection& subsection : m_subsections) {
     if (number < subsection.first || number - subsection.first >= subsection.count) continue;
@@ -159,11 +168,21 @@ XRefTableSection::XRefTableSection(Store& store, int64_t offset, InputStream& in
   m_xrefStream = position;
 }
 
+RCPtr<XRefSection> XRefTableSection::namedStream() {
+  if (m_xrefStream < 0 || m_xrefStream == offset()) return RCPtr<XRefSection>();
+  return m_store.section(m_xrefStream, false);
+}
+
 XRefEntry XRefTableSection::lookupEntry(int32_t number) {
   XRefEntry entry = XRefSection::lookupEntry(number);
-  if (entry.kind != XRefEntry::kNone || m_xrefStream < 0 || m_xrefStream == offset()) return entry;
-  RCPtr<XRefSection> stream = m_store.section(m_xrefStream, false);
-  return stream->lookupEntry(number);
+  if (entry.kind != XRefEntry::kNone) return entry;
+  RCPtr<XRefSection> stream = namedStream();
+  return stream ? stream->lookupEntry(number) : entry;
+}
+
+int32_t XRefTableSection::highestListedNumber() {
+  RCPtr<XRefSection> stream = namedStream();
+  return std::max(XRefSection::highestListedNumber(), stream ? stream->highestListedNumber() : 0);
 }
 
 void XRefTableSection::readEntries(int64_t position, XRefEntry* entries, int32_t count) {

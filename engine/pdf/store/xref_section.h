@@ -45,6 +45,8 @@ class XRefSection : public CountedObject {
   // sections). Every other error (memory, data not loaded yet, a cancelled
   // thread, an unsupported filter of a cross-reference stream) is raised.
   [[nodiscard]] virtual XRefEntry lookupEntry(int32_t number);
+  // The highest object number lookupEntry may describe (0 for none).
+  [[nodiscard]] virtual int32_t highestListedNumber();
   // The heap holding the section's trailer dictionary (the stream object of
   // a cross-reference stream).
   [[nodiscard]] ObjectHeap& trailerHeap() const { return *m_trailer; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 #include "runtime/input_stream.h"
@@ -12,12 +13,17 @@ class XRefTableSection final : public XRefSection {
  public:
   XRefTableSection(Store& store, int64_t offset, InputStream& in);
   [[nodiscard]] XRefEntry lookupEntry(int32_t number) override;
+  [[nodiscard]] int32_t highestListedNumber() override;
 
  protected:
   void readEntries(int64_t position, XRefEntry* entries, int32_t count) override;
   [[nodiscard]] int32_t entrySize() const override { return 20; }
 
  private:
+  // The section at "XRefStm", which this one looks into: null when there
+  // is none.
+  [[nodiscard]] RCPtr<XRefSection> namedStream();
+
   int64_t m_xrefStream = -1;
 };
 
@@ -45,6 +51,7 @@ class RebuiltXRefSection final : public XRefSection {
   // catalog) or gives up after too many damaged fragments.
   explicit RebuiltXRefSection(Store& store);
   [[nodiscard]] XRefEntry lookupEntry(int32_t number) override;
+  [[nodiscard]] int32_t highestListedNumber() override { return std::max(entryCount() - 1, 0); }
   [[nodiscard]] uint32_t cost() const override { return 164; }
   // One more than the highest object number the scan found.
   [[nodiscard]] int32_t entryCount() const { return static_cast<int32_t>(m_entries.size()); }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../../test_io.h"
 #include "../../test_pdf_file.h"
 #include "../store/pdf_test_support.h"
 #include "pdf/content/graphics_state.h"
@@ -864,6 +865,10 @@ TEST_F(PagePainterTest, EditsOfObjectsReadThroughReferencesShowInTheNextPaint) {
   };
   const std::string redSquare = "1 0 0 rg 0 0 10 10 re f";
   const std::string form = "/Type /XObject /Subtype /Form /BBox [0 0 40 40]";
+  // Fonts whose glyph "A" fills the left or the right half of the em.
+  const std::string boxLeft = testio::readFile(BOOKENGINE_TEST_DATA "/render/box-left.ttf");
+  const std::string boxRight = testio::readFile(BOOKENGINE_TEST_DATA "/render/box-right.ttf");
+  ASSERT_FALSE(boxLeft.empty() || boxRight.empty());
   const std::vector<EditCase> cases = {
       {"a graphics state of its own",
        "/GS gs " + redSquare,
@@ -923,6 +928,17 @@ TEST_F(PagePainterTest, EditsOfObjectsReadThroughReferencesShowInTheNextPaint) {
        [this] { store::Array(store::Dictionary(get(5)).get("Matrix")).setReal(4, 20.0f); },
        {25, 5, "255,255,255"},
        {25, 5, "255,0,0"}},
+      {"the program of a font",
+       "BT /F1 40 Tf 0 5 Td (A) Tj ET",
+       "/Font << /F1 4 0 R >>",
+       {"<< /Type /Font /Subtype /TrueType /BaseFont /BoxFixture /FirstChar 65 /LastChar 65 /Widths [1000] "
+        "/Encoding /WinAnsiEncoding /FontDescriptor 5 0 R >>",
+        "<< /Type /FontDescriptor /FontName /BoxFixture /Flags 32 /FontBBox [0 0 1000 700] /ItalicAngle 0 "
+        "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 6 0 R >>",
+        stream("", boxLeft)},
+       [this, &boxRight] { store::Dictionary(get(6)).setStreamData(boxRight.data(), boxRight.size()); },
+       {10, 20, "0,0,0"},
+       {30, 20, "0,0,0"}},
   };
   const imaging::Matrix device{1, 0, 0, -1, 0, kSize};
   for (const EditCase& c : cases) {

@@ -127,6 +127,23 @@ TEST_F(SaveTest, DeletedCreatedObjectsStayOutUntilAWrittenObjectRefersToThem) {
   }
 }
 
+// A trailer whose "Size" is too small for the numbers its table lists: the
+// update's "Size" counts every listed number, so that the saved file is
+// sound whatever the update changed.
+TEST_F(SaveTest, AnUpdateCountsEveryListedNumberInItsSize) {
+  std::string original = classicFile();
+  original.replace(original.find("/Size 20 "), 9, "/Size 5 ");
+  const std::string path = tempPath("size");
+  writeFile(path, original);
+  Store& store = open(original);
+  setValue(5, "FIVE");
+  ASSERT_EQ(store.writeIncrementalUpdate(path.c_str()), 2);
+  const std::string update = readFile(path).substr(original.size());
+  EXPECT_NE(update.find("/Size 20 "), std::string::npos) << update;
+  EXPECT_EQ(qpdfCheck(path), "");
+  std::remove(path.c_str());
+}
+
 TEST_F(SaveTest, ClassicFileSavedTwice) {
   std::string path = tempPath("classic");
   std::string original = classicFile();

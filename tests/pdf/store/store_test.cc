@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -446,6 +448,90 @@ TEST_F(StoreTest, CreatedObjectsTakeNoNumberTheFileHas) {
     // A number no object has that a reference looked for is taken as before.
     EXPECT_TRUE(get(6).isNull());
     EXPECT_EQ(store.createObject(ObjectType::kArray).heap()->number, 6);
+  }
+}
+
+// A classic table row of an object in use at `offset`.
+std::string inUseRow(int64_t offset) {
+  char row[32];
+  std::snprintf(row, sizeof row, "%010lld 00000 n \n", static_cast<long long>(offset));
+  return row;
+}
+
+// Files whose trailer "Size" is too small while their sections list higher
+// numbers, in each way a file lists numbers: a new object takes the first
+// number above all of them, and the file's objects keep their values. The
+// stream of zero-width entries lists two billion numbers: they are passed
+// at once, not one by one.
+TEST_F(StoreTest, CreatedObjectsTakeANumberAboveEveryListedOne) {
+  struct Case {
+    const char* name;
+    std::string file;
+    int32_t created;
+    // An object of the file above "Size" and the text it holds.
+    int32_t listed;
+    const char* text;
+    bool rebuilt = false;
+  };
+  // Objects 1 to 3 and `high`, listed by a table ending in `trailer` (its
+  // dictionary's entries) whose last subsection lists none.
+  const auto objects = [](PdfBuilder& pdf, int32_t high) {
+    pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>").object(2, "<< /Type /Pages /Count 0 /Kids [] >>");
+    pdf.object(3, "(three)").object(high, "(high)");
+  };
+  const auto table = [](PdfBuilder& pdf, std::initializer_list<int32_t> numbers, const std::string& trailer) {
+    std::string text = "xref\n0 1\n0000000000 65535 f \n";
+    for (const int32_t number : numbers) text += std::to_string(number) + " 1\n" + inUseRow(pdf.offsetOf(number));
+    pdf.raw(text + "2000000100 0\ntrailer\n<< /Size 2 /Root 1 0 R " + trailer + " >>\n");
+  };
+  std::vector<Case> cases;
+  {
+    PdfBuilder pdf;
+    // Every number from 4 on to 2000000003 listed, object 9 among them.
+    objects(pdf, 2000000050);
+    const int64_t older = pdf.position();
+    table(pdf, {1, 2, 3, 2000000050}, "");
+    const int64_t newest = pdf.position();
+    pdf.object(9, "<< /Type /XRef /Size 2 /W [0 0 0] /Index [4 2000000000] /Root 1 0 R /Prev " + std::to_string(older) +
+                      " /Length 0 >>\nstream\n\nendstream");
+    cases.push_back({"a stream of zero-width entries", pdf.finish(newest), 2000000051, 2000000050, "high"});
+  }
+  {
+    PdfBuilder pdf;
+    objects(pdf, 1000);
+    const int64_t older = pdf.position();
+    table(pdf, {1000}, "");
+    const int64_t newest = pdf.position();
+    table(pdf, {1, 2, 3}, "/Prev " + std::to_string(older));
+    cases.push_back({"an older table", pdf.finish(newest), 1001, 1000, "high"});
+  }
+  {
+    PdfBuilder pdf;
+    objects(pdf, 4);
+    const int64_t stream = pdf.position();
+    pdf.object(9, "<< /Type /XRef /Size 2 /W [1 2 1] /Index [4 1] /Length 4 >>\nstream\n" +
+                      entry(1, static_cast<int>(pdf.offsetOf(4)), 0) + "\nendstream");
+    const int64_t newest = pdf.position();
+    table(pdf, {1, 2, 3}, "/XRefStm " + std::to_string(stream));
+    cases.push_back({"the stream a table names", pdf.finish(newest), 5, 4, "high"});
+  }
+  {
+    // The table is not where the file's end says: a scan of the file lists
+    // its objects.
+    PdfBuilder pdf;
+    objects(pdf, 60);
+    table(pdf, {1, 2, 3, 60}, "");
+    cases.push_back({"a table rebuilt by a scan", pdf.finish(5), 61, 60, "high", true});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Store& store = open(c.file);
+    ASSERT_EQ(store.rebuilt(), c.rebuilt);
+    ASSERT_EQ(store.highestObjectNumber(), 1);
+    EXPECT_EQ(store.createObject(ObjectType::kDictionary).heap()->number, c.created);
+    EXPECT_EQ(store.createObject(ObjectType::kArray).heap()->number, c.created + 1);
+    EXPECT_EQ(get(c.listed).stringBytes(), c.text);
+    EXPECT_EQ(get(3).stringBytes(), "three");
   }
 }
 
