@@ -239,9 +239,10 @@ Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds
   m_runs.reserve(cells + 2);
   std::fill(m_coverage, m_coverage + cells, 0.0f);
   std::memset(m_rowBytes, 0, rowBytes);
-  // A row's pieces: at most two a written span and one more, so that
-  // readers never allocate.
-  m_pieces.reserve(2 * kMaxWrittenSpans + 1);
+  // A row's pieces: at most two a written span and one more, and at most
+  // one a column, so that readers never allocate (and a glyph's few columns
+  // take little room).
+  m_pieces.reserve(std::min(2 * kMaxWrittenSpans + 1, cells));
   m_runs.push(CoverageRun{INT32_MAX, kCoverageEmpty});
 
   const int32_t last = end < 0 ? path.count() : std::min(end, path.count());
