@@ -485,8 +485,20 @@ void Rasterizer::addCubic(const FloatPoint p[4]) {
   const auto [yLow, yHigh] = std::minmax({y[0], y[1], y[2], y[3]});
   if (xLow > m_spanX0 + kMargin && xHigh < m_spanX1 - kMargin && yLow > m_clip.y0 + kMargin &&
       yHigh < m_clip.y1 - kMargin) {
-    flattenCubic(x, y, kFlatness, kMaxCurveSegments,
-                 [this](double x0, double y0, double x1, double y1) { addPiece(x0, y0, x1, y1); });
+    // Each chord starts where the last one ended. While the open chain ends
+    // there and the chord runs its way in y (or level), the chord only adds
+    // its end to the chain; `direction` is then the chain's, else 0.
+    int32_t direction = 0;
+    flattenCubic(x, y, kFlatness, kMaxCurveSegments, [this, &direction](double x0, double y0, double x1, double y1) {
+      if (direction != 0 && (y1 - y0) * direction >= 0 && !(x0 == x1 && y0 == y1)) {
+        m_vertices.push(Vertex{x1, y1});
+        m_chains[static_cast<size_t>(m_openChain)].last += 1;
+        return;
+      }
+      addPiece(x0, y0, x1, y1);
+      const bool joined = m_openChain >= 0 && m_vertices.back().x == x1 && m_vertices.back().y == y1;
+      direction = joined ? m_chains[static_cast<size_t>(m_openChain)].direction : 0;
+    });
     return;
   }
   flattenCubic(x, y, kFlatness, kMaxCurveSegments,
