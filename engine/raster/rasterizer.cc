@@ -355,7 +355,6 @@ Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds
   m_blockRowCount = static_cast<int32_t>(rows);
   const auto blockCells = static_cast<size_t>(rows) * cells;
   m_deltas = static_cast<double*>(heap.alloc(elementBytes(blockCells, sizeof(double))));
-  std::memset(m_deltas, 0, blockCells * sizeof(double));
   m_written.reserve(16);
 }
 
@@ -536,10 +535,8 @@ double Rasterizer::nextVertexY(const Chain& chain, int32_t piece) const {
 }
 
 void Rasterizer::restart() {
-  clearBlockRows(INT32_MAX);
   m_blockY0 = INT32_MIN;
   m_blockY1 = INT32_MIN;
-  m_blockNext = INT32_MIN;
   m_activeRow = INT32_MIN;
   m_nextStart = 0;
   m_nextEnd = 0;
@@ -728,10 +725,7 @@ void Rasterizer::accumulateBand(double ya, double yb) {
   for (const ActiveEdge& a : m_active) {
     winding += a.direction;
     const bool now = m_evenOdd ? (winding & 1) != 0 : winding != 0;
-    if (now != inside) {
-      accumulateChain(a, ya, yb, now ? 1 : -1);
-      addWritten(a);
-    }
+    if (now != inside) accumulateChain(a, ya, yb, now ? 1 : -1);
     inside = now;
   }
 }
@@ -837,16 +831,15 @@ inline void Rasterizer::accumulate(int32_t r, double xTop, double xBottom, doubl
   deltas[end] += sign * (h - previous);
 }
 
-// Files the cells a chain accumulated over a band may have written, in
-// every row of the block: the columns of its x extent over the band, and the
-// one past it. The extent is widened by kWrittenSlack each way for the
+// Files the cells an active chain may write in the block's band, in every
+// row of the block: the columns of its x extent over the band, and the one
+// past it. The extent is widened by kWrittenSlack each way for the
 // rounding of the x found between vertices (a few units in the last place),
 // which takes in the column beside it only where the extent ends that close
 // to a column boundary. They are joined to the last span when they continue
-// it or start within kWrittenJoinGap columns past it. A
-// block cut into many bands (chains crossing each other again and again)
-// would file spans without end: at kMaxWrittenSpans they become one, from
-// the first column written to the last.
+// it or start within kWrittenJoinGap columns past it. At kMaxWrittenSpans
+// (a band with very many chains) they become one, from the first column
+// written to the last, so that a row's pieces stay within their room.
 inline void Rasterizer::addWritten(const ActiveEdge& edge) {
   const double left = m_spanX0;
   const auto low = static_cast<int32_t>(std::max(edge.xMin - left - kWrittenSlack, 0.0));
@@ -876,7 +869,6 @@ void Rasterizer::scanRow(int32_t y) {
   if (m_empty) return;
   if (y < m_nextRow) restart();
   m_nextRow = y + 1;
-  clearBlockRows(y);
   m_pieces.clear();
   m_runsBuilt = false;
   if (y < m_bounds.y0 || y >= m_bounds.y1) {
@@ -906,23 +898,18 @@ void Rasterizer::scanBlock(int32_t y) {
   if (!m_active.empty()) m_scheduler->chargeWork(static_cast<int32_t>(kBandCost * (int64_t{y1} - y)));
   m_blockY0 = y;
   m_blockY1 = y1;
-  m_blockNext = y;
   m_written.clear();
   m_writtenInOrder = true;
   if (!m_active.empty()) {
     prepareBand(y, y1);
+    // The cells the block's chains may write are cleared before its bands
+    // write them, in each of its rows; no other cell is read.
+    for (const ActiveEdge& a : m_active) addWritten(a);
+    for (int32_t row = 0; row < y1 - y; ++row) {
+      double* deltas = m_deltas + static_cast<size_t>(row) * m_stride;
+      for (const WrittenColumns& w : m_written) std::fill(deltas + w.low, deltas + w.high + 1, 0.0);
+    }
     sweepBand(y, y1);
-  }
-}
-
-// Clears the cells of the block's rows before y (the last scanned row keeps
-// its cells until the next is scanned, rows passed over have them still), so
-// that the block's cells are zero once its rows are done.
-void Rasterizer::clearBlockRows(int32_t y) {
-  const int32_t to = std::min(y, m_blockY1);
-  for (; m_blockNext < to; ++m_blockNext) {
-    double* deltas = m_deltas + static_cast<size_t>(m_blockNext - m_blockY0) * m_stride;
-    for (const WrittenColumns& w : m_written) std::fill(deltas + w.low, deltas + w.high + 1, 0.0);
   }
 }
 
