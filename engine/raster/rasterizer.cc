@@ -772,14 +772,16 @@ inline void Rasterizer::accumulateChain(const ActiveEdge& edge, double ya, doubl
 }
 
 // Accumulates the part (x, y)-(xEnd, yEnd) of a straight piece (y < yEnd)
-// row by row. Where it passes from one row to the next its x is taken from
-// the piece's vertices p[0], p[1] as xOnPiece takes it; a vertical piece
-// has no vertices (p null).
+// row by row. Where it passes from one row to the next its x is found from
+// the piece's vertices p[0], p[1] by its slope, divided out once before the
+// rows are walked rather than inside the walk; the rows on both sides of a
+// boundary take the same x. A vertical piece has no vertices (p null).
 inline void Rasterizer::accumulatePiece(const Vertex* p, double x, double y, double xEnd, double yEnd, double sign) {
   auto row = static_cast<int32_t>(y - m_blockY0);
   double boundary = m_blockY0 + (row + 1.0);
+  const double slope = p == nullptr || yEnd <= boundary ? 0 : (p[1].x - p[0].x) / (p[1].y - p[0].y);
   while (yEnd > boundary) {
-    const double xNext = p == nullptr ? x : p[0].x + (p[1].x - p[0].x) * ((boundary - p[0].y) / (p[1].y - p[0].y));
+    const double xNext = p == nullptr ? x : p[0].x + slope * (boundary - p[0].y);
     accumulate(row, x, xNext, boundary - y, sign);
     x = xNext;
     y = boundary;
