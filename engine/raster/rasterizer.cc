@@ -775,20 +775,28 @@ inline void Rasterizer::accumulateChain(const ActiveEdge& edge, double ya, doubl
 // row by row. Where it passes from one row to the next its x is found from
 // the piece's vertices p[0], p[1] by its slope, divided out once before the
 // rows are walked rather than inside the walk; the rows on both sides of a
-// boundary take the same x. A vertical piece has no vertices (p null).
+// boundary take the same x. A vertical piece has no vertices (p null): it
+// passes one column only.
 inline void Rasterizer::accumulatePiece(const Vertex* p, double x, double y, double xEnd, double yEnd, double sign) {
   auto row = static_cast<int32_t>(y - m_blockY0);
   double boundary = m_blockY0 + (row + 1.0);
-  const double slope = p == nullptr || yEnd <= boundary ? 0 : (p[1].x - p[0].x) / (p[1].y - p[0].y);
+  double slope = 0;
+  double steep = 0;
+  if (p != nullptr) {
+    const double dx = p[1].x - p[0].x;
+    const double dy = p[1].y - p[0].y;
+    slope = dx / dy;
+    steep = dy / std::fabs(dx);
+  }
   while (yEnd > boundary) {
     const double xNext = p == nullptr ? x : p[0].x + slope * (boundary - p[0].y);
-    accumulate(row, x, xNext, boundary - y, sign);
+    accumulate(row, x, xNext, boundary - y, sign, steep);
     x = xNext;
     y = boundary;
     boundary += 1;
     ++row;
   }
-  accumulate(row, x, xEnd, yEnd - y, sign);
+  accumulate(row, x, xEnd, yEnd - y, sign, steep);
 }
 
 // Adds sign × the area right of a straight piece within a band of height h
@@ -799,8 +807,11 @@ inline void Rasterizer::accumulatePiece(const Vertex* p, double x, double y, dou
 // first column past the piece the rest of h: a row's coverage is the running
 // sum of its deltas. Pieces lie within the coverage columns (addLine clamps
 // them there), so x counted from the first column is not negative and its
-// floor is its integer part.
-inline void Rasterizer::accumulate(int32_t r, double xTop, double xBottom, double h, double sign) {
+// floor is its integer part. `steep` is the piece's |dy/dx| (the height it
+// falls a column), needed only when it passes more than one column: found
+// once a piece, it keeps a division out of each row's work. The last column
+// takes what is left of h, so the row gets exactly h whatever its rounding.
+inline void Rasterizer::accumulate(int32_t r, double xTop, double xBottom, double h, double sign, double steep) {
   const double left = m_spanX0;
   const double xl = std::max(std::min(xTop, xBottom) - left, 0.0);
   const double xr = std::max(std::max(xTop, xBottom) - left, 0.0);
@@ -815,7 +826,7 @@ inline void Rasterizer::accumulate(int32_t r, double xTop, double xBottom, doubl
     deltas[first + 1] += sign * (h - a);
     return;
   }
-  const double s = h / (xr - xl);
+  const double s = steep;
   double previous = 0.5 * s * (c0 + 1 - xl) * (c0 + 1 - xl);
   deltas[first] += sign * previous;
   double centre = c0 + 1.5 - xl;

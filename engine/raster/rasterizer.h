@@ -146,7 +146,7 @@ class Rasterizer {
   void accumulateBand(double ya, double yb);
   void accumulateChain(const ActiveEdge& edge, double ya, double yb, double sign);
   void accumulatePiece(const Vertex* p, double x, double y, double xEnd, double yEnd, double sign);
-  void accumulate(int32_t r, double xTop, double xBottom, double h, double sign);
+  void accumulate(int32_t r, double xTop, double xBottom, double h, double sign, double steep);
   void addWritten(const ActiveEdge& edge);
   void scanBlock(int32_t y);
   template <bool kFull>
