@@ -239,9 +239,10 @@ Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds
   m_runs.reserve(cells + 2);
   std::fill(m_coverage, m_coverage + cells, 0.0f);
   std::memset(m_rowBytes, 0, rowBytes);
-  // A row's pieces: at most two a written span and one more, so that
-  // readers never allocate.
-  m_pieces.reserve(2 * kMaxWrittenSpans + 1);
+  // A row's pieces: at most two a written span and one more, and at most
+  // one a column, so that readers never allocate (and a glyph's few columns
+  // take little room).
+  m_pieces.reserve(std::min(2 * kMaxWrittenSpans + 1, cells));
   m_runs.push(CoverageRun{INT32_MAX, kCoverageEmpty});
 
   const int32_t last = end < 0 ? path.count() : std::min(end, path.count());
@@ -354,7 +355,6 @@ Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds
   m_blockRowCount = static_cast<int32_t>(rows);
   const auto blockCells = static_cast<size_t>(rows) * cells;
   m_deltas = static_cast<double*>(heap.alloc(elementBytes(blockCells, sizeof(double))));
-  std::memset(m_deltas, 0, blockCells * sizeof(double));
   m_written.reserve(16);
 }
 
@@ -484,8 +484,20 @@ void Rasterizer::addCubic(const FloatPoint p[4]) {
   const auto [yLow, yHigh] = std::minmax({y[0], y[1], y[2], y[3]});
   if (xLow > m_spanX0 + kMargin && xHigh < m_spanX1 - kMargin && yLow > m_clip.y0 + kMargin &&
       yHigh < m_clip.y1 - kMargin) {
-    flattenCubic(x, y, kFlatness, kMaxCurveSegments,
-                 [this](double x0, double y0, double x1, double y1) { addPiece(x0, y0, x1, y1); });
+    // Each chord starts where the last one ended. While the open chain ends
+    // there and the chord runs its way in y (or level), the chord only adds
+    // its end to the chain; `direction` is then the chain's, else 0.
+    int32_t direction = 0;
+    flattenCubic(x, y, kFlatness, kMaxCurveSegments, [this, &direction](double x0, double y0, double x1, double y1) {
+      if (direction != 0 && (y1 - y0) * direction >= 0 && !(x0 == x1 && y0 == y1)) {
+        m_vertices.push(Vertex{x1, y1});
+        m_chains[static_cast<size_t>(m_openChain)].last += 1;
+        return;
+      }
+      addPiece(x0, y0, x1, y1);
+      const bool joined = m_openChain >= 0 && m_vertices.back().x == x1 && m_vertices.back().y == y1;
+      direction = joined ? m_chains[static_cast<size_t>(m_openChain)].direction : 0;
+    });
     return;
   }
   flattenCubic(x, y, kFlatness, kMaxCurveSegments,
@@ -523,10 +535,8 @@ double Rasterizer::nextVertexY(const Chain& chain, int32_t piece) const {
 }
 
 void Rasterizer::restart() {
-  clearBlockRows(INT32_MAX);
   m_blockY0 = INT32_MIN;
   m_blockY1 = INT32_MIN;
-  m_blockNext = INT32_MIN;
   m_activeRow = INT32_MIN;
   m_nextStart = 0;
   m_nextEnd = 0;
@@ -715,10 +725,7 @@ void Rasterizer::accumulateBand(double ya, double yb) {
   for (const ActiveEdge& a : m_active) {
     winding += a.direction;
     const bool now = m_evenOdd ? (winding & 1) != 0 : winding != 0;
-    if (now != inside) {
-      accumulateChain(a, ya, yb, now ? 1 : -1);
-      addWritten(a);
-    }
+    if (now != inside) accumulateChain(a, ya, yb, now ? 1 : -1);
     inside = now;
   }
 }
@@ -765,21 +772,31 @@ inline void Rasterizer::accumulateChain(const ActiveEdge& edge, double ya, doubl
 }
 
 // Accumulates the part (x, y)-(xEnd, yEnd) of a straight piece (y < yEnd)
-// row by row. Where it passes from one row to the next its x is taken from
-// the piece's vertices p[0], p[1] as xOnPiece takes it; a vertical piece
-// has no vertices (p null).
+// row by row. Where it passes from one row to the next its x is found from
+// the piece's vertices p[0], p[1] by its slope, divided out once before the
+// rows are walked rather than inside the walk; the rows on both sides of a
+// boundary take the same x. A vertical piece has no vertices (p null): it
+// passes one column only.
 inline void Rasterizer::accumulatePiece(const Vertex* p, double x, double y, double xEnd, double yEnd, double sign) {
   auto row = static_cast<int32_t>(y - m_blockY0);
   double boundary = m_blockY0 + (row + 1.0);
+  double slope = 0;
+  double steep = 0;
+  if (p != nullptr) {
+    const double dx = p[1].x - p[0].x;
+    const double dy = p[1].y - p[0].y;
+    slope = dx / dy;
+    steep = dy / std::fabs(dx);
+  }
   while (yEnd > boundary) {
-    const double xNext = p == nullptr ? x : p[0].x + (p[1].x - p[0].x) * ((boundary - p[0].y) / (p[1].y - p[0].y));
-    accumulate(row, x, xNext, boundary - y, sign);
+    const double xNext = p == nullptr ? x : p[0].x + slope * (boundary - p[0].y);
+    accumulate(row, x, xNext, boundary - y, sign, steep);
     x = xNext;
     y = boundary;
     boundary += 1;
     ++row;
   }
-  accumulate(row, x, xEnd, yEnd - y, sign);
+  accumulate(row, x, xEnd, yEnd - y, sign, steep);
 }
 
 // Adds sign × the area right of a straight piece within a band of height h
@@ -790,8 +807,11 @@ inline void Rasterizer::accumulatePiece(const Vertex* p, double x, double y, dou
 // first column past the piece the rest of h: a row's coverage is the running
 // sum of its deltas. Pieces lie within the coverage columns (addLine clamps
 // them there), so x counted from the first column is not negative and its
-// floor is its integer part.
-inline void Rasterizer::accumulate(int32_t r, double xTop, double xBottom, double h, double sign) {
+// floor is its integer part. `steep` is the piece's |dy/dx| (the height it
+// falls a column), needed only when it passes more than one column: found
+// once a piece, it keeps a division out of each row's work. The last column
+// takes what is left of h, so the row gets exactly h whatever its rounding.
+inline void Rasterizer::accumulate(int32_t r, double xTop, double xBottom, double h, double sign, double steep) {
   const double left = m_spanX0;
   const double xl = std::max(std::min(xTop, xBottom) - left, 0.0);
   const double xr = std::max(std::max(xTop, xBottom) - left, 0.0);
@@ -806,7 +826,7 @@ inline void Rasterizer::accumulate(int32_t r, double xTop, double xBottom, doubl
     deltas[first + 1] += sign * (h - a);
     return;
   }
-  const double s = h / (xr - xl);
+  const double s = steep;
   double previous = 0.5 * s * (c0 + 1 - xl) * (c0 + 1 - xl);
   deltas[first] += sign * previous;
   double centre = c0 + 1.5 - xl;
@@ -824,16 +844,15 @@ inline void Rasterizer::accumulate(int32_t r, double xTop, double xBottom, doubl
   deltas[end] += sign * (h - previous);
 }
 
-// Files the cells a chain accumulated over a band may have written, in
-// every row of the block: the columns of its x extent over the band, and the
-// one past it. The extent is widened by kWrittenSlack each way for the
+// Files the cells an active chain may write in the block's band, in every
+// row of the block: the columns of its x extent over the band, and the one
+// past it. The extent is widened by kWrittenSlack each way for the
 // rounding of the x found between vertices (a few units in the last place),
 // which takes in the column beside it only where the extent ends that close
 // to a column boundary. They are joined to the last span when they continue
-// it or start within kWrittenJoinGap columns past it. A
-// block cut into many bands (chains crossing each other again and again)
-// would file spans without end: at kMaxWrittenSpans they become one, from
-// the first column written to the last.
+// it or start within kWrittenJoinGap columns past it. At kMaxWrittenSpans
+// (a band with very many chains) they become one, from the first column
+// written to the last, so that a row's pieces stay within their room.
 inline void Rasterizer::addWritten(const ActiveEdge& edge) {
   const double left = m_spanX0;
   const auto low = static_cast<int32_t>(std::max(edge.xMin - left - kWrittenSlack, 0.0));
@@ -863,7 +882,6 @@ void Rasterizer::scanRow(int32_t y) {
   if (m_empty) return;
   if (y < m_nextRow) restart();
   m_nextRow = y + 1;
-  clearBlockRows(y);
   m_pieces.clear();
   m_runsBuilt = false;
   if (y < m_bounds.y0 || y >= m_bounds.y1) {
@@ -893,23 +911,18 @@ void Rasterizer::scanBlock(int32_t y) {
   if (!m_active.empty()) m_scheduler->chargeWork(static_cast<int32_t>(kBandCost * (int64_t{y1} - y)));
   m_blockY0 = y;
   m_blockY1 = y1;
-  m_blockNext = y;
   m_written.clear();
   m_writtenInOrder = true;
   if (!m_active.empty()) {
     prepareBand(y, y1);
+    // The cells the block's chains may write are cleared before its bands
+    // write them, in each of its rows; no other cell is read.
+    for (const ActiveEdge& a : m_active) addWritten(a);
+    for (int32_t row = 0; row < y1 - y; ++row) {
+      double* deltas = m_deltas + static_cast<size_t>(row) * m_stride;
+      for (const WrittenColumns& w : m_written) std::fill(deltas + w.low, deltas + w.high + 1, 0.0);
+    }
     sweepBand(y, y1);
-  }
-}
-
-// Clears the cells of the block's rows before y (the last scanned row keeps
-// its cells until the next is scanned, rows passed over have them still), so
-// that the block's cells are zero once its rows are done.
-void Rasterizer::clearBlockRows(int32_t y) {
-  const int32_t to = std::min(y, m_blockY1);
-  for (; m_blockNext < to; ++m_blockNext) {
-    double* deltas = m_deltas + static_cast<size_t>(m_blockNext - m_blockY0) * m_stride;
-    for (const WrittenColumns& w : m_written) std::fill(deltas + w.low, deltas + w.high + 1, 0.0);
   }
 }
 

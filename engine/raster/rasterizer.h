@@ -146,10 +146,9 @@ class Rasterizer {
   void accumulateBand(double ya, double yb);
   void accumulateChain(const ActiveEdge& edge, double ya, double yb, double sign);
   void accumulatePiece(const Vertex* p, double x, double y, double xEnd, double yEnd, double sign);
-  void accumulate(int32_t r, double xTop, double xBottom, double h, double sign);
+  void accumulate(int32_t r, double xTop, double xBottom, double h, double sign, double steep);
   void addWritten(const ActiveEdge& edge);
   void scanBlock(int32_t y);
-  void clearBlockRows(int32_t y);
   template <bool kFull>
   void finishRow(uint8_t* bytes);
   void finish();
@@ -189,16 +188,16 @@ class Rasterizer {
   // which the active list keeps its chains. Per row of the block and column
   // (m_stride = width + 2): the change of the row's coverage from the column
   // before, so that the coverage of a column is the sum of the deltas up to
-  // it. Rows from m_blockNext on still hold theirs (the last scanned row
-  // until the next scanRow clears it).
+  // it. A cell holds its delta from the block that last wrote it until the
+  // next block that may write it clears it; the rows' written columns (below)
+  // are the only ones read.
   int32_t m_blockRowCount = 1;
   int32_t m_blockY0 = INT32_MIN;
   int32_t m_blockY1 = INT32_MIN;
-  int32_t m_blockNext = INT32_MIN;
   size_t m_stride = 0;
   double* m_deltas = nullptr;
-  // The cells the block's bands may have written in any of its rows, one
-  // span for each chain accumulated in a band, so that finishRow passes over
+  // The cells the block's bands may write in any of its rows, one span for
+  // each active chain, so that finishRow passes over
   // the columns between them (between a shape's edges) in one step. Kept in
   // order of their first column while they come in that order, else sorted
   // by the block's first finishRow.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -481,6 +482,39 @@ TEST_F(RasterRasterizerTest, RowsScannedAnyWayMatchTheExactArea) {
     for (int x = 0; x < 16; ++x) ASSERT_NEAR(r.coverage(x), exactPixelArea(contours, evenOdd, x, 5), 1.0 / 255) << x;
     r.scanRow(9);
     for (int x = 0; x < 16; ++x) ASSERT_NEAR(r.coverage(x), exactPixelArea(contours, evenOdd, x, 9), 1.0 / 255) << x;
+  }
+}
+
+TEST_F(RasterRasterizerTest, CoverageIgnoresWhatTheHeapHeldBefore) {
+  // A block clears only the cells its chains may write, just before writing
+  // them: memory the heap hands out again, here full of NaN bytes, must give
+  // the exact area, in rows scanned forward and again after a restart. The
+  // shape is narrow, so that every buffer comes from the reused chunk, and
+  // its edges wander, so that the blocks write different columns.
+  std::vector<Pt> star;
+  for (int k = 0; k < 5; ++k) {
+    const double angle = M_PI / 2 + k * 4 * M_PI / 5;
+    star.push_back({double(float(5 + 4.6 * std::cos(angle))), double(float(8 + 7.3 * std::sin(angle)))});
+  }
+  const std::vector<std::vector<Pt>> contours{star, {{1.5, 2.25}, {3.25, 13.5}, {0.5, 9.75}}};
+  for (bool evenOdd : {false, true}) {
+    TransientHeapMark reused(heap);
+    {
+      TransientHeapMark dirty(heap);
+      for (int i = 0; i < 64; ++i) std::memset(heap.alloc(1000), 0xff, 1000);
+    }
+    Path path = polygonPath(heap, contours);
+    Rasterizer r(heap, path, RasterBounds{0, 0, 10, 16, 0, 10}, Matrix{}, evenOdd);
+    std::vector<int> rows;
+    for (int y = 0; y < 16; ++y) rows.push_back(y);
+    for (int y = 3; y < 16; y += 2) rows.push_back(y);
+    for (int y : rows) {
+      r.scanRow(y);
+      for (int x = 0; x < 10; ++x) {
+        ASSERT_NEAR(r.coverage(x), exactPixelArea(contours, evenOdd, x, y), 1.0 / 255)
+            << "rule " << evenOdd << " at " << x << "," << y;
+      }
+    }
   }
 }
 
