@@ -4,7 +4,8 @@
 // lookup can start at, kept with the font so that a request made again (the
 // same table, script, language, vertical addition and tags) neither builds
 // its feature set and plan again nor tries lookups at glyphs they do not
-// cover, and the number that names the font's shaped groups.
+// cover, the order of its GPOS PairSets, and the number that names the
+// font's shaped groups.
 
 #include <cstdint>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "fontscaler/font.h"
 #include "text/lookup_start_glyphs.h"
 #include "text/opentype_layout.h"
+#include "text/pair_set_order.h"
 #include "text/shaped_group_cache.h"
 
 namespace mtext::cts {
@@ -84,6 +86,8 @@ class FontLayoutCache final : public LayoutCache {
   std::vector<Entry> m_entries;  // most recently used first
   // Per table (GSUB, GPOS) and lookup offset; a null set: any glyph.
   std::unordered_map<uint64_t, std::unique_ptr<LookupStartGlyphs>> m_startGlyphs;
+  // Of the font's GPOS table, for every plan of that table.
+  PairSetOrder m_pairSetOrder;
 };
 
 }  // namespace mtext::cts

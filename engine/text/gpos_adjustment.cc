@@ -2,6 +2,7 @@
 // and advance in font units.
 
 #include "text/opentype_layout.h"
+#include "text/pair_set_order.h"
 
 namespace mtext::cts {
 
@@ -84,6 +85,36 @@ LookupResult applyPair(const LookupContext* context, const Pair& pair, uint32_t 
   return appliedResult(pair.format2 != 0 ? pair.second + 1 : pair.second);
 }
 
+// The first PairValueRecord of the PairSet for the second glyph, or 0
+// (records start after the count, never at 0). The `count` records lie
+// inside the table.
+uint32_t findPairRecord(const LookupContext* context, uint32_t pairSet, uint32_t count, uint32_t recordSize,
+                        uint32_t glyph) {
+  LayoutTable* window = context->window;
+  int32_t* status = context->status;
+  const uint32_t records = pairSet + 2;
+  if (context->pairSetOrder != nullptr && context->pairSetOrder->isSorted(window, status, pairSet, count, recordSize)) {
+    // The first record not below the glyph.
+    uint32_t lo = 0;
+    uint32_t hi = count;
+    while (lo < hi) {
+      const uint32_t mid = lo + (hi - lo) / 2;
+      if (window->readU16(status, records + mid * recordSize) < glyph) {
+        lo = mid + 1;
+      } else {
+        hi = mid;
+      }
+    }
+    const uint32_t record = records + lo * recordSize;
+    return lo < count && window->readU16(status, record) == glyph ? record : 0;
+  }
+  for (uint32_t k = 0; k < count; ++k) {
+    const uint32_t record = records + k * recordSize;
+    if (window->readU16(status, record) == glyph) return record;
+  }
+  return 0;
+}
+
 }  // namespace
 
 LookupResult positionPairGlyphs(LookupContext* context) {
@@ -96,12 +127,8 @@ LookupResult positionPairGlyphs(LookupContext* context) {
   if (pairSet == 0) return LookupResult();
   uint32_t recordSize = 2 + valueRecordSize(pair.format1) + valueRecordSize(pair.format2);
   uint32_t count = cappedCount(window, status, pairSet, pairSet + 2, recordSize);
-  uint32_t glyph = context->glyph(pair.second);
-  for (uint32_t k = 0; k < count; ++k) {
-    uint32_t record = pairSet + 2 + k * recordSize;
-    if (window->readU16(status, record) == glyph) return applyPair(context, pair, record + 2);
-  }
-  return LookupResult();
+  uint32_t record = findPairRecord(context, pairSet, count, recordSize, context->glyph(pair.second));
+  return record != 0 ? applyPair(context, pair, record + 2) : LookupResult();
 }
 
 LookupResult positionPairClasses(LookupContext* context) {

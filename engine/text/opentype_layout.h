@@ -195,6 +195,7 @@ class MatchPositions {
 bool hasScript(int32_t* status, TableWindow* window, uint32_t scriptTag);
 
 struct LookupContext;
+class PairSetOrder;
 
 // Asked before every change of the run; zero refuses the match.
 struct LookupFilter {
@@ -251,6 +252,8 @@ struct LookupContext {
   int32_t* growthLeft = nullptr;
   // Subtables the plan application may still try (none: no limit).
   int32_t* subtablesLeft = nullptr;
+  // The plan's pairSetOrder.
+  PairSetOrder* pairSetOrder = nullptr;
 
   // Whether the glyph at the position is passed over under the lookup flags,
   // mark filtering set and GDEF classes.
@@ -297,6 +300,9 @@ struct LookupPlan {
   // any glyph); none when not known. Not owned: a font's cached plan points
   // into the font's layout cache.
   const LookupStartGlyphs* const* startGlyphs = nullptr;
+  // The order of the GPOS PairSets, kept with the font (not owned); none:
+  // every PairSet is walked from its start.
+  PairSetOrder* pairSetOrder = nullptr;
 
   static LookupPlan* create(ClientMemory* memory, int32_t* status, TableWindow* window, const FeatureSet* set,
                             const uint32_t* tags, int32_t tagCount);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
@@ -365,11 +366,10 @@ void QualityParagraph::positionLine(int32_t end, float lastRecord[8]) {
 
 size_t QualityParagraph::itemHolding(int32_t shapingItem) const {
   const void* key = TextRun::itemUserData(m_paragraph->run, shapingItem);
-  size_t j = m_items.size();
   for (size_t k = 0; k < m_items.size(); ++k) {
-    if (userKeyOf(*m_items[k].record) == key) j = k;
+    if (userKeyOf(*m_items[k].record) == key) return k;
   }
-  return j;
+  return m_items.size();
 }
 
 void QualityParagraph::giveItemsGlyphSets(const ProgramHolder& program, int32_t lineStartTag, int32_t lineEndTag,
@@ -518,6 +518,19 @@ std::shared_ptr<GlyphRunRecord> QualityParagraph::cutRun(GlyphRunRecord& run, in
   return tail;
 }
 
+void ListItems::splitInto(ListItems& rest, size_t count, ListEntry tail) {
+  const bool cut = tail.record != nullptr;
+  std::vector<ListEntry> own;
+  own.reserve(count + (cut ? 1 : 0));
+  for (size_t i = m_first; i < m_first + count; ++i) own.push_back(std::move(m_all[i]));
+  if (cut) own.push_back(m_all[m_first + count]);
+  rest.m_all = std::move(m_all);
+  rest.m_first = m_first + count;
+  if (cut) rest.m_all[rest.m_first] = std::move(tail);
+  m_all = std::move(own);
+  m_first = 0;
+}
+
 Ref<ListOfGlyphRuns> QualityParagraph::split(const uft::Value& value, int32_t,
                                              int32_t* firstMovedItem, bool* itemWasCut,
                                              int32_t offset) {
@@ -548,6 +561,7 @@ Ref<ListOfGlyphRuns> QualityParagraph::split(const uft::Value& value, int32_t,
   const size_t holding = n >= 1 ? itemHolding(n) : 0;
   const size_t j = holding < m_items.size() ? holding : 0;
   auto* cut = dynamic_cast<GlyphRunRecord*>(m_items.empty() ? nullptr : m_items[j].record.get());
+  std::shared_ptr<GlyphRunRecord> tail;
   if (n >= 1 && cut != nullptr && TextRun::itemUserData(run, n - 1) == TextRun::itemUserData(run, n)) {
     int32_t w = tagAt(run, point->lineEnd - d);
     int32_t x = tagAt(run, n);
@@ -555,14 +569,14 @@ Ref<ListOfGlyphRuns> QualityParagraph::split(const uft::Value& value, int32_t,
       rest->m_lineStart = point->nextStart - d;
       x = w;
     }
-    std::shared_ptr<GlyphRunRecord> tail = cutRun(*cut, w, x);
-    Ref<LineItem> tailItem(new QualityGlyphRun(tail));
-    rest->m_items.push_back({tail, tailItem});
+    tail = cutRun(*cut, w, x);
     rest->m_chainHead = rest->m_chainTail = &tail->record;
     *itemWasCut = true;
   }
   const size_t kept = j + (*itemWasCut ? 1 : 0);
-  for (size_t k = kept; k < m_items.size(); ++k) rest->m_items.push_back(m_items[k]);
+  ListEntry tailEntry;
+  if (tail != nullptr) tailEntry = {tail, Ref<LineItem>(new QualityGlyphRun(tail))};
+  m_items.splitInto(rest->m_items, kept - (tail != nullptr ? 1 : 0), std::move(tailEntry));
   moveAnnotations(*this, *rest, offset + rest->m_firstItem);
   if (rest->m_chainHead == nullptr) {
     for (const ListEntry& entry : rest->m_items) {
@@ -572,7 +586,6 @@ Ref<ListOfGlyphRuns> QualityParagraph::split(const uft::Value& value, int32_t,
       }
     }
   }
-  m_items.resize(kept);
   *firstMovedItem = int32_t(kept);
   return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -29,6 +30,28 @@ struct ListEntry {
   // The interface object of a run's tail made by a split, which nothing
   // but the list holds; null for items the caller created.
   Ref<LineItem> ownedItem;
+};
+
+// The items of a list: the back of a vector that a split hands on whole to
+// the rest, so that a line costs its own items, not the paragraph's. No two
+// items carry the same shaping key: each appended item has its own, and a
+// cut run's tail takes the run's key to the rest only.
+class ListItems {
+ public:
+  [[nodiscard]] size_t size() const { return m_all.size() - m_first; }
+  [[nodiscard]] bool empty() const { return size() == 0; }
+  ListEntry& operator[](size_t i) { return m_all[m_first + i]; }
+  const ListEntry& operator[](size_t i) const { return m_all[m_first + i]; }
+  [[nodiscard]] std::vector<ListEntry>::const_iterator begin() const { return m_all.begin() + std::ptrdiff_t(m_first); }
+  [[nodiscard]] std::vector<ListEntry>::const_iterator end() const { return m_all.end(); }
+  void push_back(ListEntry entry) { m_all.push_back(std::move(entry)); }
+  // Gives `rest` (empty) the items from `count` on, the first of them
+  // replaced by `tail` when it has a record; keeps the first `count`.
+  void splitInto(ListItems& rest, size_t count, ListEntry tail);
+
+ private:
+  std::vector<ListEntry> m_all;  // those before m_first moved out
+  size_t m_first = 0;
 };
 
 class QualityParagraph final : public ListOfGlyphRuns {
@@ -63,7 +86,7 @@ class QualityParagraph final : public ListOfGlyphRuns {
   [[nodiscard]] const uft::Value& textContext() const { return m_textContext; }
   // Appends an item's record as appendItem does.
   void appendRecord(const std::shared_ptr<InlineItem>& record);
-  [[nodiscard]] const std::vector<ListEntry>& items() const { return m_items; }
+  [[nodiscard]] const ListItems& items() const { return m_items; }
   // Prepares the paragraph's run once: breaker, passes, neutral baseline.
   void prepare();
 
@@ -81,8 +104,9 @@ class QualityParagraph final : public ListOfGlyphRuns {
   int32_t protectPreservedStretch(float width, TabStopQuery* tabs, LineResult* result);
   void positionLine(int32_t end, float lastRecord[8]);
   std::vector<int32_t> protectionBoundaries() const;
-  // The index of the last item whose shaping items include shapingItem; the
-  // item count when none does.
+  // The index of the item whose shaping items include shapingItem; the
+  // item count when none does. Found from the front: what a line asks for
+  // lies among its own first items.
   [[nodiscard]] size_t itemHolding(int32_t shapingItem) const;
   // Gives the first count items the glyph sets of the line [lineStartTag,
   // lineEndTag) drawn by program.
@@ -91,7 +115,7 @@ class QualityParagraph final : public ListOfGlyphRuns {
   std::shared_ptr<GlyphRunRecord> cutRun(GlyphRunRecord& run, int32_t w, int32_t x);
 
   std::shared_ptr<ParagraphRun> m_paragraph;
-  std::vector<ListEntry> m_items;
+  ListItems m_items;
   // Appended items that the shaping run does not hold yet.
   std::vector<std::shared_ptr<InlineItem>> m_pending;
   int32_t m_lineStart = 0;

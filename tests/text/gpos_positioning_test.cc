@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "opentype_test_support.h"
+#include "text/pair_set_order.h"
 
 namespace mtext::cts {
 namespace {
@@ -173,6 +174,47 @@ std::vector<Placed> handPositions(const std::vector<testing::HandLookup>& lookup
   HandLayout layout(lookups, glyphs, kTagGPOS, nullptr, nullptr, nullptr, 100);
   *status = layout.status;
   return testing::placements(layout.run);
+}
+
+// A PairSet is searched by halves only when its second glyphs ascend; the
+// record found is always the one a walk from the start finds first. Each
+// case runs with the font's order kept and without (every set walked).
+TEST(GposProcessors, PairSetsGiveTheFirstRecordInAnyOrder) {
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> secondGlyphs;  // one XAdvance record each: -10 * (k + 1)
+    uint32_t second;
+    int32_t advance;  // of glyph 5 after the lookup
+  } cases[] = {
+      {"ascending, a middle record", {3, 6, 8, 9, 12}, 9, 60},
+      {"ascending, first record", {3, 6, 8, 9, 12}, 3, 90},
+      {"ascending, last record", {3, 6, 8, 9, 12}, 12, 50},
+      {"ascending, below every glyph", {3, 6, 8}, 2, 100},
+      {"ascending, above every glyph", {3, 6, 8}, 9, 100},
+      {"ascending, between two glyphs", {3, 6, 8}, 7, 100},
+      {"repeated glyphs: the first of them", {3, 6, 6, 6, 8}, 6, 80},
+      {"descending: where halving misses it", {2, 9, 6, 3}, 3, 60},
+      {"unsorted with a repeat: the first", {7, 3, 7}, 7, 90},
+      {"one record", {4}, 4, 90},
+      {"no record", {}, 4, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TableBytes pairs;
+    pairs.list({1, 12, 4, 0, 1, 18});
+    pairs.list({1, 1, 5});                       // 12: coverage {5}
+    pairs.u16(uint32_t(c.secondGlyphs.size()));  // 18: PairSet
+    for (size_t k = 0; k < c.secondGlyphs.size(); ++k) {
+      pairs.u16(c.secondGlyphs[k]).u16(uint32_t(-10 * int32_t(k + 1)) & 0xFFFF);
+    }
+    PairSetOrder order;
+    for (PairSetOrder* kept : {&order, &order, static_cast<PairSetOrder*>(nullptr)}) {
+      HandLayout layout({{2, {pairs}}}, {5, int32_t(c.second)}, kTagGPOS, nullptr, nullptr, nullptr, 100, kept);
+      EXPECT_EQ(layout.status, 0);
+      EXPECT_EQ(testing::placements(layout.run),
+                (std::vector<Placed>{{5, 0, 0, c.advance}, {int32_t(c.second), c.advance, 0, 100}}));
+    }
+  }
 }
 
 TEST(GposProcessors, SubtableEdgeCases) {

@@ -227,6 +227,53 @@ TEST_F(AhemParagraphs, EmptyParagraphComposesOneEmptyLine) {
   EXPECT_FALSE(cut);
 }
 
+// Each split leaves the list its line's items and hands the rest on, the
+// tail of a cut run first, line after line of the rests.
+TEST_F(AhemParagraphs, SplitsOfRestsKeepEachLinesItems) {
+  Ref<GlyphRun> a = run("aaaa ");
+  Ref<GlyphRun> b = run("bbbb cccc ");
+  Ref<GlyphRun> c = run("dddd");
+  Ref<ListOfGlyphRuns> list = paragraph();
+  for (const Ref<GlyphRun>& item : {a, b, c}) list->appendItem(item.get());
+  struct Step {
+    const char* line;
+    int32_t moved;
+    bool cut;
+    std::vector<const char*> rest;  // texts of the rest's items
+    LineItem* restFirst;            // the rest's first item, when not a tail
+  } steps[] = {
+      {"aaaa", 1, false, {"bbbb cccc ", "dddd"}, b.get()},
+      {"bbbb", 1, true, {"cccc ", "dddd"}, nullptr},
+      {"cccc", 1, false, {"dddd"}, c.get()},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.line);
+    float width = 0;
+    uft::Value point;
+    ASSERT_FALSE(list->composeLine(50, &width, nullptr, nullptr, &point, 0, 0));
+    EXPECT_EQ(width, 40);
+    int32_t moved = -1;
+    bool cut = !step.cut;
+    Ref<ListOfGlyphRuns> rest = list->split(point, 0, &moved, &cut, 0);
+    EXPECT_EQ(moved, step.moved);
+    EXPECT_EQ(cut, step.cut);
+    // The line's items stay.
+    EXPECT_EQ(list->getItemCount(), step.moved);
+    ASSERT_EQ(rest->getItemCount(), int32_t(step.rest.size()));
+    for (size_t k = 0; k < step.rest.size(); ++k) {
+      uft::Value t = static_cast<GlyphRun*>(rest->getItem(int32_t(k)).get())->getText();
+      EXPECT_TRUE(uft::String::equalsCString(t, step.rest[k])) << k;
+    }
+    if (step.restFirst != nullptr) EXPECT_EQ(rest->getItem(0).get(), step.restFirst);
+    EXPECT_EQ(rest->getItem(int32_t(step.rest.size()) - 1).get(), c.get());
+    list = rest;
+  }
+  float width = 0;
+  uft::Value point;
+  EXPECT_TRUE(list->composeLine(50, &width, nullptr, nullptr, &point, 0, 0));
+  EXPECT_EQ(width, 40);
+}
+
 TEST_F(AhemParagraphs, CutRunKeepsItsHeadAndSharesTheText) {
   Ref<ListOfGlyphRuns> list = paragraph();
   list->appendItem(run("aaaa bbbb cccc").get());
