@@ -219,6 +219,15 @@ std::string bookPath(benchmark::State& state) {
   return folder() + "/book.epub";
 }
 
+// Empties the shaping the process keeps (outside the timing), so that what
+// follows lays its text out as a book's first opening in a process does,
+// not with the shaping an earlier benchmark or iteration left behind.
+void startWithoutKeptShaping(benchmark::State& state) {
+  state.PauseTiming();
+  mtext::cts::ShapedGroupCache::instance().reset(mtext::cts::ShapedGroupCache::kDefaultBudgetBytes);
+  state.ResumeTiming();
+}
+
 // Whether the file opened with a renderer; the benchmark is skipped when it
 // did not.
 bool opened(benchmark::State& state, const OpenFile& file) {
@@ -228,25 +237,26 @@ bool opened(benchmark::State& state, const OpenFile& file) {
 }
 
 // The book opened and paginated completely: its page count. The heap the
-// open book holds then, over the heap in use before it was opened. First
+// open book holds then, over the heap in use before it was opened and less
+// the shaping the process keeps beside it (shaping_kept_MB). First
 // of the book benchmarks, so that the process's peak is that of one book.
 void BM_BookPaginated(benchmark::State& state) {
   const std::string path = bookPath(state);
-  double pages = 0, held = 0;
+  double pages = 0, held = 0, shaping = 0;
   for (auto _ : state) {
     if (path.empty()) break;
+    startWithoutKeptShaping(state);
     const double before = heapMegabytes();
     OpenFile book(path, "application/epub+zip");
     if (!opened(state, book)) break;
     pages = book.document->getPageCount();
-    held = heapMegabytes() - before;
+    shaping = static_cast<double>(mtext::cts::ShapedGroupCache::instance().bytesUsed()) / (1024.0 * 1024.0);
+    held = heapMegabytes() - before - shaping;
   }
   state.counters["pages"] = pages;
   state.counters["held_MB"] = held;
-  // The shaping the process keeps beside the book (already there in the
-  // second run, so not in held_MB).
-  state.counters["shaping_kept_MB"] =
-      static_cast<double>(mtext::cts::ShapedGroupCache::instance().bytesUsed()) / (1024.0 * 1024.0);
+  // The shaping the process keeps beside the book (not in held_MB).
+  state.counters["shaping_kept_MB"] = shaping;
   state.counters["peak_rss_MB"] = peakResidentMegabytes();
 }
 BENCHMARK(BM_BookPaginated)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -258,6 +268,7 @@ void BM_BookChaptersPaginatedAlone(benchmark::State& state) {
   double pages = 0;
   for (auto _ : state) {
     if (path.empty()) break;
+    startWithoutKeptShaping(state);
     pages = 0;
     for (int i = 0; i < kChapters; ++i) {
       OpenFile chapter(folder() + "/c" + std::to_string(i) + ".xhtml", "application/xhtml+xml");
@@ -279,6 +290,7 @@ void BM_LongParagraphPaginated(benchmark::State& state) {
       folder() + (mixed ? "/long_mixed_" : "/long_plain_") + std::to_string(state.range(1)) + ".xhtml";
   double pages = 0;
   for (auto _ : state) {
+    startWithoutKeptShaping(state);
     OpenFile paragraph(path, "application/xhtml+xml");
     if (!opened(state, paragraph)) break;
     pages = paragraph.document->getPageCount();
@@ -300,6 +312,7 @@ void BM_BookOpenedAtPage(benchmark::State& state) {
   const int page = static_cast<int>(state.range(0));
   for (auto _ : state) {
     if (path.empty()) break;
+    startWithoutKeptShaping(state);
     OpenFile book(path, "application/epub+zip");
     if (!opened(state, book)) break;
     testrelease::Held<dpdoc::Location> target(page > 0 ? book.document->getLocationFromPagePosition(page - 1)
@@ -327,6 +340,7 @@ void BM_BookFontSizeChangedAndBack(benchmark::State& state) {
   const bool paginatedAt18 = state.range(0) != 0;
   for (auto _ : state) {
     if (path.empty()) break;
+    startWithoutKeptShaping(state);
     double start = benchtime::processSeconds();
     OpenFile book(path, "application/epub+zip");
     if (!opened(state, book)) break;
