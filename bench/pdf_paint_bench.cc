@@ -11,7 +11,7 @@
 // and poppler's page renderer through libpoppler-cpp in the same process
 // when it is there, at 150 dpi; `mutool draw` and `pdftoppm` run as processes, so
 // their times include starting one and writing the image. Beside them,
-// generated pages of 10,000 to 30,000 stroked paths
+// generated pages of 10,000 to 65,869 stroked paths
 // (bench/many_paths_page.py), and of 20,000 `q ... Q` pairs under a clip
 // (bench/clip_pairs_page.py, painted afresh and repainted), and of 1,000
 // small knockout groups or soft masks (bench/transparency_page.py), and
@@ -322,7 +322,8 @@ Page manyPathsPage(const benchmark::State& state) {
 }
 
 // A page's cost grows with its paths, also past the points the recording
-// keeps (13,334 paths of three points): against mutool on the same pages.
+// keeps (13,334 paths of three points), up to 65,869 paths (as many as a
+// real vector page has): against mutool on the same pages.
 void BM_EngineManyPaths(benchmark::State& state) { enginePaint(state, manyPathsPage(state)); }
 
 // A page of 20,000 `q ... Q` pairs under a circular (state.range(0) 0)
@@ -499,8 +500,8 @@ BENCHMARK(BM_EnginePaint)
 BENCHMARK(BM_EngineRepaint)->DenseRange(0, kLastPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineRepaintAfterEdit)->DenseRange(0, kLastPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineRepaintAfterAnnotation)->DenseRange(0, kLastPage)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EngineManyPaths)->Arg(10000)->Arg(20000)->Arg(30000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MutoolManyPaths)->Arg(10000)->Arg(20000)->Arg(30000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineManyPaths)->Arg(10000)->Arg(20000)->Arg(30000)->Arg(65869)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MutoolManyPaths)->Arg(10000)->Arg(20000)->Arg(30000)->Arg(65869)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineClipPairs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineClipPairsRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MutoolClipPairs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
