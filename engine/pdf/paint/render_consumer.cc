@@ -44,6 +44,8 @@ constexpr int32_t kRuleNone = 2;
 constexpr int32_t kMaxGroupRasters = 6;
 // Device strokes thinner than this come out as hairlines of one pixel.
 constexpr float kHairlineWidth = 1.0f;
+// How many rows ahead of compositing a paint asks for the target's rows.
+constexpr int32_t kPrefetchRows = 16;
 
 imaging::Path toPath(TransientHeap& heap, const content::PathRange& range) {
   imaging::Path path(heap);
@@ -278,7 +280,19 @@ void RenderConsumer::composite(const IntRect& b, const Paint& paint,
   std::vector<uint8_t> shapes(source ? width : 0);
   std::vector<uint8_t> covered(width);
   const PaintCompositor compositor(paintArea(b));
+  const ClipMask* mask = m_clipMask.get();
+  // Rows ahead of the one composited, the target's pixels at both ends of
+  // the row and the clip mask's row are asked from memory: the rows of a
+  // small paint on a large target then come in together instead of each
+  // stalling the compositor in turn. (The asks stay in this loop: GCC drops
+  // a helper made only of them as having no effect.)
+  int32_t asked = b.y0;
   for (int32_t y = b.y0; y < b.y1; ++y) {
+    for (const int32_t until = std::min(b.y1, y + kPrefetchRows); asked < until; ++asked) {
+      __builtin_prefetch(m_target.pixelAt(b.x0, asked), 1);
+      __builtin_prefetch(m_target.pixelAt(b.x1 - 1, asked), 1);
+      if (mask != nullptr) __builtin_prefetch(mask->place(b.x0, asked));
+    }
     rowCoverage(y, covered.data());
     if (!source) {
       compositor.compositeRow(y, b.x0, b.x1 - b.x0, covered.data(), paint.colour, 0, paint.alpha);
