@@ -1,7 +1,7 @@
 #include "pdf/paint/clip_mask.h"
 
+#include "pdf/paint/fill_rows.h"
 #include "raster/compositing_rule.h"
-#include "raster/path_coverage_source.h"
 #include "runtime/transient_heap.h"
 
 namespace quorrin::pdf::render {
@@ -14,22 +14,17 @@ class PathRows {
  public:
   PathRows(AppContext& context, const IntRect& clip, const imaging::Path& path, const imaging::Matrix& matrix,
            bool evenOdd)
-      : m_heap(context, 4096, 1024),
-        m_coverage(*m_heap.make<imaging::PathCoverageSource>(
-            m_heap, imaging::RasterBounds{clip.x0, clip.y0, clip.x1, clip.y1, clip.x0, clip.x1}, path, matrix,
-            evenOdd)) {}
+      : m_heap(context, 4096, 1024), m_rows(*m_heap.make<FillRows>(m_heap, clip, path, matrix, evenOdd, false)) {}
 
   // Where the fill reaches inside the clip; empty when nowhere.
-  [[nodiscard]] IntRect bounds() const { return m_coverage.isEmpty() ? IntRect{0, 0, 0, 0} : m_coverage.bounds; }
+  [[nodiscard]] IntRect bounds() const { return m_rows.empty() ? IntRect{0, 0, 0, 0} : m_rows.bounds(); }
 
-  void row(int32_t y, int32_t x0, int32_t x1, uint8_t* out) {
-    m_coverage.setRow(y);
-    m_coverage.coverageRow(x0, x1, out);
-  }
+  // Writes the coverage of row y over the bounds' columns.
+  void row(int32_t y, uint8_t* out) { m_rows.row(y, out); }
 
  private:
   TransientHeap m_heap;
-  imaging::PathCoverageSource& m_coverage;
+  FillRows& m_rows;
 };
 
 }  // namespace
@@ -68,10 +63,9 @@ std::shared_ptr<const ClipMask> ClipMask::ofPath(AppContext& context, const std:
                                                  const IntRect& clip, const imaging::Path& path,
                                                  const imaging::Matrix& matrix, bool evenOdd) {
   auto rows = std::make_shared<PathRows>(context, clip, path, matrix, evenOdd);
-  const IntRect bounds = IntRect::intersect(clip, rows->bounds());
+  const IntRect bounds = rows->bounds();
   if (bounds.x0 >= bounds.x1 || bounds.y0 >= bounds.y1) return nullptr;
-  return std::make_shared<ClipMask>(
-      parent, bounds, [rows, bounds](int32_t y, uint8_t* out) { rows->row(y, bounds.x0, bounds.x1, out); });
+  return std::make_shared<ClipMask>(parent, bounds, [rows](int32_t y, uint8_t* out) { rows->row(y, out); });
 }
 
 }  // namespace quorrin::pdf::render

@@ -46,9 +46,15 @@ class ClipMask {
   [[nodiscard]] const IntRect& bounds() const { return m_bounds; }
   // The coverage of row `y` from column `x` on (a pixel inside the bounds).
   [[nodiscard]] const uint8_t* at(int32_t x, int32_t y) const {
-    const auto row = size_t(y - m_bounds.y0);
-    if (m_made[row] == 0) makeRow(y);
-    return m_values.get() + row * m_width + size_t(x - m_bounds.x0);
+    if (m_made[size_t(y - m_bounds.y0)] == 0) makeRow(y);
+    return place(x, y);
+  }
+
+  // Where the coverage of row `y` from column `x` on (a pixel inside the
+  // bounds) is kept, whether that row is made yet or not: for asking memory
+  // for it ahead of at().
+  [[nodiscard]] const uint8_t* place(int32_t x, int32_t y) const {
+    return m_values.get() + size_t(y - m_bounds.y0) * m_width + size_t(x - m_bounds.x0);
   }
 
   ClipMask(std::shared_ptr<const ClipMask> parent, const IntRect& bounds, RowCoverage rowCoverage);

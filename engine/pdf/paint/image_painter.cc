@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "pdf/content/inline_image.h"
+#include "pdf/paint/fill_rows.h"
 #include "pdf/paint/image_description.h"
 #include "pdf/paint/image_samples.h"
 #include "pdf/shading/paint_source.h"
@@ -16,7 +17,6 @@
 #include "raster/compositing_rule.h"
 #include "raster/image_sampler.h"
 #include "raster/path.h"
-#include "raster/path_coverage_source.h"
 #include "raster/rasterizer.h"
 #include "runtime/app_context.h"
 #include "runtime/error_record.h"
@@ -200,54 +200,27 @@ class ImageShape {
         imaging::wholePixelRectangle(paint.matrix, 1, 1, paint.area.clip, m_bounds)) {
       return;
     }
-    const IntRect& c = paint.area.clip;
-    const imaging::Path square = imaging::Path::rectangle(heap, 0, 0, 1, 1);
-    m_coverage = new (heap.alloc(sizeof(imaging::PathCoverageSource))) imaging::PathCoverageSource(
-        heap, imaging::RasterBounds{c.x0, c.y0, c.x1, c.y1, c.x0, c.x1}, square, paint.matrix, false);
-    m_bounds = m_coverage->isEmpty() ? IntRect{0, 0, 0, 0} : m_coverage->bounds;
-    // Along the device's axes every row between the rows of the top and
-    // bottom edges crosses the same two sides: they share one coverage row.
-    // A row's margin keeps the rounding of the edges out of the range.
     const imaging::Matrix& m = paint.matrix;
-    if (empty() || !((m.b == 0 && m.c == 0) || (m.a == 0 && m.d == 0))) return;
-    FloatRect box{};
-    imaging::transformRect(box, FloatRect{0, 0, 1, 1}, m);
-    m_sameFrom = std::max(m_bounds.y0, saturated(std::ceil(box.y0)) + 1);
-    m_sameTo = std::min(m_bounds.y1, saturated(std::floor(box.y1)) - 1);
-    if (m_sameFrom < m_sameTo) {
-      m_sameRow = static_cast<uint8_t*>(heap.alloc(static_cast<size_t>(m_bounds.x1 - m_bounds.x0)));
-      rowOfPath(m_sameFrom, m_sameRow);
-    }
+    const bool alongAxes = (m.b == 0 && m.c == 0) || (m.a == 0 && m.d == 0);
+    const imaging::Path square = imaging::Path::rectangle(heap, 0, 0, 1, 1);
+    m_rows = new (heap.alloc(sizeof(FillRows))) FillRows(heap, paint.area.clip, square, m, false, alongAxes);
+    m_bounds = m_rows->empty() ? IntRect{0, 0, 0, 0} : m_rows->bounds();
   }
 
   [[nodiscard]] const IntRect& bounds() const { return m_bounds; }
   [[nodiscard]] bool empty() const { return m_bounds.x1 <= m_bounds.x0 || m_bounds.y1 <= m_bounds.y0; }
   // The coverage of row y over the bounds' columns.
   void row(int32_t y, uint8_t* out) {
-    const int32_t n = m_bounds.x1 - m_bounds.x0;
-    if (m_coverage == nullptr) {
-      std::memset(out, 255, static_cast<size_t>(n));
+    if (m_rows == nullptr) {
+      std::memset(out, 255, static_cast<size_t>(m_bounds.x1 - m_bounds.x0));
       return;
     }
-    if (m_sameRow != nullptr && y >= m_sameFrom && y < m_sameTo) {
-      std::memcpy(out, m_sameRow, static_cast<size_t>(n));
-      return;
-    }
-    rowOfPath(y, out);
+    m_rows->row(y, out);
   }
 
  private:
-  void rowOfPath(int32_t y, uint8_t* out) {
-    m_coverage->setRow(y);
-    m_coverage->coverageRow(m_bounds.x0, m_bounds.x1, out);
-  }
-
-  imaging::PathCoverageSource* m_coverage = nullptr;
+  FillRows* m_rows = nullptr;
   IntRect m_bounds{0, 0, 0, 0};
-  // The rows m_sameFrom .. m_sameTo - 1 share the coverage row m_sameRow.
-  int32_t m_sameFrom = 0;
-  int32_t m_sameTo = 0;
-  uint8_t* m_sameRow = nullptr;
 };
 
 // Composites an image over its shape: the colour samples of `colour` (or

@@ -15,6 +15,8 @@
 #include "pdf/content/parsed_ext_gstate.h"
 #include "pdf/content/path_geometry.h"
 #include "pdf/content/resource_lookup.h"
+#include "pdf/paint/device_pixels.h"
+#include "pdf/paint/fill_rows.h"
 #include "pdf/paint/image_painter.h"
 #include "pdf/paint/paint_caches.h"
 #include "pdf/paint/pattern_paint.h"
@@ -27,7 +29,6 @@
 #include "raster/compositing_rule.h"
 #include "raster/mask_layer.h"
 #include "raster/path.h"
-#include "raster/path_coverage_source.h"
 #include "raster/stroker.h"
 #include "runtime/app_context.h"
 #include "runtime/error_record.h"
@@ -43,6 +44,8 @@ constexpr int32_t kRuleNone = 2;
 constexpr int32_t kMaxGroupRasters = 6;
 // Device strokes thinner than this come out as hairlines of one pixel.
 constexpr float kHairlineWidth = 1.0f;
+// How many rows ahead of compositing a paint asks for the target's rows.
+constexpr int32_t kPrefetchRows = 16;
 
 imaging::Path toPath(TransientHeap& heap, const content::PathRange& range) {
   imaging::Path path(heap);
@@ -50,17 +53,11 @@ imaging::Path toPath(TransientHeap& heap, const content::PathRange& range) {
   return path;
 }
 
-int32_t toPixel(double v) {
-  if (!(v > -1073741824.0)) return -1073741824;
-  if (v > 1073741824.0) return 1073741824;
-  return static_cast<int32_t>(v);
-}
-
-// The device rectangle of a path that is one axis-aligned rectangle under
-// `m` (a move and three lines, closed or lined back to the start, with moves
-// before or after it), widened outwards to whole pixels; false otherwise or
-// when it is empty.
-bool deviceRectOfPath(const imaging::Matrix& m, const imaging::Path& path, IntRect& out) {
+// The device box of a path that is one rectangle along the device's axes
+// under `m` (a move and three lines, closed or lined back to the start,
+// with moves before or after it, its sides not of zero length); false
+// otherwise.
+bool deviceRectangleOf(const imaging::Matrix& m, const imaging::Path& path, FloatRect& out) {
   if (!((m.b == 0 && m.c == 0) || (m.a == 0 && m.d == 0))) return false;
   int32_t first = 0;
   int32_t last = path.count();
@@ -85,11 +82,8 @@ bool deviceRectOfPath(const imaging::Matrix& m, const imaging::Path& path, IntRe
   if (p[0]->x == p[2]->x || p[0]->y == p[2]->y || p[1]->x == p[3]->x || p[1]->y == p[3]->y) return false;
   FloatRect box{std::min({p[0]->x, p[1]->x, p[2]->x}), std::min({p[0]->y, p[1]->y, p[2]->y}),
                          std::max({p[0]->x, p[1]->x, p[2]->x}), std::max({p[0]->y, p[1]->y, p[2]->y})};
-  FloatRect device{};
-  imaging::transformRect(device, box, m);
-  out = IntRect{toPixel(std::floor(device.x0)), toPixel(std::floor(device.y0)), toPixel(std::ceil(device.x1)),
-                toPixel(std::ceil(device.y1))};
-  return out.x0 < out.x1 && out.y0 < out.y1;
+  imaging::transformRect(out, box, m);
+  return true;
 }
 
 }  // namespace
@@ -100,8 +94,7 @@ IntRect formDeviceBounds(const float* bbox, const float* matrix, const imaging::
   imaging::transformRect(box, FloatRect{bbox[0], bbox[1], bbox[2], bbox[3]},
                          imaging::Matrix{matrix[0], matrix[1], matrix[2], matrix[3], matrix[4], matrix[5]});
   imaging::transformRect(reach, box, device);
-  return IntRect{toPixel(std::floor(reach.x0)), toPixel(std::floor(reach.y0)), toPixel(std::ceil(reach.x1)),
-                 toPixel(std::ceil(reach.y1))};
+  return outwardPixels(reach.x0, reach.y0, reach.x1, reach.y1);
 }
 
 RenderConsumer::RenderConsumer(const content::RenderGStateFactory& factory, const PageTarget& target,
@@ -169,10 +162,7 @@ void RenderConsumer::guardImage(bool mayMask, Draw draw) {
   if (fills && fill.pattern) {
     FloatRect box{};
     imaging::transformRect(box, FloatRect{0, 0, 1, 1}, state().deviceMatrix());
-    const IntRect rect = IntRect::intersect(
-        IntRect{toPixel(std::floor(box.x0)), toPixel(std::floor(box.y0)), toPixel(std::ceil(box.x1)),
-                toPixel(std::ceil(box.y1))},
-        m_clipRect);
+    const IntRect rect = IntRect::intersect(outwardPixels(box.x0, box.y0, box.x1, box.y1), m_clipRect);
     source = sourceOf(fill, rect);
   }
   const uint8_t* colour = fills && !fill.pattern ? fill.colour : nullptr;
@@ -274,12 +264,9 @@ int RenderConsumer::setExtGState(const content::ParsedExtGState& record) {
   return 1;
 }
 
-void RenderConsumer::composite(imaging::PathCoverageSource& coverage, const Paint& paint) {
-  if (coverage.isEmpty()) return;
-  composite(coverage.bounds, paint, [&](int32_t y, uint8_t* out) {
-    coverage.setRow(y);
-    coverage.coverageRow(coverage.bounds.x0, coverage.bounds.x1, out);
-  });
+void RenderConsumer::composite(FillRows& rows, const Paint& paint) {
+  if (rows.empty()) return;
+  composite(rows.bounds(), paint, [&](int32_t y, uint8_t* out) { rows.row(y, out); });
 }
 
 void RenderConsumer::composite(const IntRect& b, const Paint& paint,
@@ -293,7 +280,19 @@ void RenderConsumer::composite(const IntRect& b, const Paint& paint,
   std::vector<uint8_t> shapes(source ? width : 0);
   std::vector<uint8_t> covered(width);
   const PaintCompositor compositor(paintArea(b));
+  const ClipMask* mask = m_clipMask.get();
+  // Rows ahead of the one composited, the target's pixels at both ends of
+  // the row and the clip mask's row are asked from memory: the rows of a
+  // small paint on a large target then come in together instead of each
+  // stalling the compositor in turn. (The asks stay in this loop: GCC drops
+  // a helper made only of them as having no effect.)
+  int32_t asked = b.y0;
   for (int32_t y = b.y0; y < b.y1; ++y) {
+    for (const int32_t until = std::min(b.y1, y + kPrefetchRows); asked < until; ++asked) {
+      __builtin_prefetch(m_target.pixelAt(b.x0, asked), 1);
+      __builtin_prefetch(m_target.pixelAt(b.x1 - 1, asked), 1);
+      if (mask != nullptr) __builtin_prefetch(mask->place(b.x0, asked));
+    }
     rowCoverage(y, covered.data());
     if (!source) {
       compositor.compositeRow(y, b.x0, b.x1 - b.x0, covered.data(), paint.colour, 0, paint.alpha);
@@ -306,11 +305,10 @@ void RenderConsumer::composite(const IntRect& b, const Paint& paint,
 }
 
 void RenderConsumer::fill(const imaging::Path& path, bool evenOdd, const Paint& paint) {
-  TransientHeap& heap = m_context.transientHeap();
-  const IntRect& c = m_clipRect;
-  imaging::PathCoverageSource coverage(heap, imaging::RasterBounds{c.x0, c.y0, c.x1, c.y1, c.x0, c.x1}, path,
-                                       state().deviceMatrix(), evenOdd);
-  composite(coverage, paint);
+  const imaging::Matrix& m = state().deviceMatrix();
+  FloatRect box{};
+  FillRows rows(m_context.transientHeap(), m_clipRect, path, m, evenOdd, deviceRectangleOf(m, path, box));
+  composite(rows, paint);
 }
 
 void RenderConsumer::stroke(const imaging::Path& path, const Paint& paint) {
@@ -337,10 +335,15 @@ void RenderConsumer::strokePath(const imaging::Path& path) {
 
 void RenderConsumer::clip(const imaging::Path& path, bool evenOdd) {
   const imaging::Matrix& m = state().deviceMatrix();
-  IntRect rect{};
-  if (deviceRectOfPath(m, path, rect)) {
-    m_clipRect = IntRect::intersect(m_clipRect, rect);
-    return;
+  // A rectangle along the device's axes clips to the whole pixels it
+  // touches, with no mask.
+  FloatRect box{};
+  if (deviceRectangleOf(m, path, box)) {
+    const IntRect rect = outwardPixels(box.x0, box.y0, box.x1, box.y1);
+    if (rect.x0 < rect.x1 && rect.y0 < rect.y1) {
+      m_clipRect = IntRect::intersect(m_clipRect, rect);
+      return;
+    }
   }
   m_clipMask = ClipMask::ofPath(m_context, m_clipMask, m_clipRect, path, m, evenOdd);
   m_clipRect = m_clipMask != nullptr ? m_clipMask->bounds() : IntRect{0, 0, 0, 0};
@@ -408,11 +411,10 @@ int RenderConsumer::paintShading(std::string_view name) {
   paint.pattern = shading;
   paint.shading = true;
   const IntRect& c = m_clipRect;
-  imaging::PathCoverageSource coverage(heap, imaging::RasterBounds{c.x0, c.y0, c.x1, c.y1, c.x0, c.x1},
-                                       imaging::Path::rectangle(heap, float(c.x0), float(c.y0), float(c.x1 - c.x0),
-                                                                float(c.y1 - c.y0)),
-                                       imaging::Matrix{}, false);
-  composite(coverage, paint);
+  FillRows rows(heap, c,
+                imaging::Path::rectangle(heap, float(c.x0), float(c.y0), float(c.x1 - c.x0), float(c.y1 - c.y0)),
+                imaging::Matrix{}, false, true);
+  composite(rows, paint);
   return 1;
 }
 

@@ -21,7 +21,6 @@
 namespace quorrin::imaging {
 class GlyphStrike;
 class Path;
-class PathCoverageSource;
 }  // namespace quorrin::imaging
 
 namespace quorrin::pdf::text {
@@ -31,6 +30,7 @@ class Type3Font;
 
 namespace quorrin::pdf::render {
 
+class FillRows;
 class PaintCaches;
 struct GlyphRun;
 
@@ -126,7 +126,7 @@ class RenderConsumer final : public content::ContentConsumer {
   void deviceColour(const imaging::ColorSpace& space, const content::Color& color, uint8_t* out);
   void fill(const imaging::Path& path, bool evenOdd, const Paint& paint);
   void stroke(const imaging::Path& path, const Paint& paint);
-  void composite(imaging::PathCoverageSource& coverage, const Paint& paint);
+  void composite(FillRows& rows, const Paint& paint);
   // The source of a pattern or shading paint over `rect`; null when it
   // paints nothing.
   std::unique_ptr<PaintSource> sourceOf(const Paint& paint, const IntRect& rect);

@@ -5,11 +5,12 @@
 #include <cstring>
 #include <vector>
 
+#include "fonts/glyph_renderer.h"
 #include "pdf/content/content_source.h"
 #include "pdf/content/parsed_ext_gstate.h"
 #include "pdf/content/resource_lookup.h"
 #include "pdf/fonts/font.h"
-#include "fonts/glyph_renderer.h"
+#include "pdf/paint/fill_rows.h"
 #include "pdf/paint/paint_caches.h"
 #include "pdf/paint/render_consumer.h"
 #include "pdf/paint/text_fonts.h"
@@ -17,7 +18,6 @@
 #include "pdf/paint/type3_glyph_set.h"
 #include "raster/glyph_run_source.h"
 #include "raster/path.h"
-#include "raster/path_coverage_source.h"
 #include "runtime/app_context.h"
 #include "runtime/error_record.h"
 #include "runtime/transient_heap.h"
@@ -184,15 +184,10 @@ void RenderConsumer::paintGlyphRun(const GlyphRun& run, imaging::GlyphStrike& st
 void RenderConsumer::addTextClip(const imaging::Path& devicePath) {
   TransientHeap& heap = m_context.transientHeap();
   TransientHeapMark mark(heap);
-  const IntRect& c = m_clipRect;
-  imaging::PathCoverageSource coverage(heap, imaging::RasterBounds{c.x0, c.y0, c.x1, c.y1, c.x0, c.x1}, devicePath,
-                                       imaging::Matrix{}, false);
-  if (coverage.isEmpty()) return;
-  const IntRect& b = coverage.bounds;
-  m_textClipRuns.push_back(ClipMask::intersect(nullptr, b, [&](int32_t y, uint8_t* out) {
-    coverage.setRow(y);
-    coverage.coverageRow(b.x0, b.x1, out);
-  }));
+  FillRows rows(heap, m_clipRect, devicePath, imaging::Matrix{}, false, false);
+  if (rows.empty()) return;
+  const IntRect& b = rows.bounds();
+  m_textClipRuns.push_back(ClipMask::intersect(nullptr, b, [&](int32_t y, uint8_t* out) { rows.row(y, out); }));
   const IntRect& u = m_textClipBounds;
   m_textClipBounds = u.x0 >= u.x1 || u.y0 >= u.y1
                          ? b

@@ -1,0 +1,73 @@
+#include "pdf/paint/fill_rows.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "base/matrix.h"
+#include "pdf/paint/device_pixels.h"
+#include "raster/path.h"
+#include "runtime/transient_heap.h"
+
+namespace quorrin::pdf::render {
+
+imaging::RasterBounds FillRows::boundsWithin(const IntRect& clip, const Reach& r) {
+  IntRect b = clip;
+  if (r.found) {
+    const IntRect touched = outwardPixels(r.x0, r.y0, r.x1, r.y1);
+    b = IntRect::intersect(clip, IntRect{touched.x0 - 1, touched.y0 - 1, touched.x1 + 1, touched.y1 + 1});
+  }
+  return imaging::RasterBounds{b.x0, b.y0, b.x1, b.y1, b.x0, b.x1};
+}
+
+FillRows::Reach FillRows::reachOf(const imaging::Path& path, const imaging::Matrix& m) {
+  Reach r{false, HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+  bool finite = true;
+  path.forEach([&](const imaging::PathPoint& p) {
+    // A close carries the start of its sub-path or (0, 0), no new place.
+    if (p.kind == imaging::kClose) return;
+    const double x = double{m.a} * p.x + double{m.c} * p.y + m.e;
+    const double y = double{m.b} * p.x + double{m.d} * p.y + m.f;
+    finite = finite && std::isfinite(x) && std::isfinite(y);
+    r.x0 = std::min(r.x0, x);
+    r.y0 = std::min(r.y0, y);
+    r.x1 = std::max(r.x1, x);
+    r.y1 = std::max(r.y1, y);
+  });
+  r.found = finite && r.x0 <= r.x1;
+  return r;
+}
+
+FillRows::FillRows(TransientHeap& heap, const IntRect& clip, const imaging::Path& path, const imaging::Matrix& matrix,
+                   bool evenOdd, bool rectangle)
+    : FillRows(heap, clip, path, matrix, evenOdd, rectangle, reachOf(path, matrix)) {}
+
+FillRows::FillRows(TransientHeap& heap, const IntRect& clip, const imaging::Path& path, const imaging::Matrix& matrix,
+                   bool evenOdd, bool rectangle, const Reach& r)
+    : m_heap(heap), m_coverage(heap, boundsWithin(clip, r), path, matrix, evenOdd) {
+  if (empty() || !rectangle || !r.found) return;
+  // The four sample lines of a row wholly inside the rectangle (an eighth
+  // of a pixel and more from the row's ends) all lie between its top and
+  // bottom and cross its two upright sides at the same places: every such
+  // row has one coverage.
+  const IntRect inside = inwardPixels(r.x0, r.y0, r.x1, r.y1);
+  m_sameFrom = std::max(bounds().y0, inside.y0);
+  m_sameTo = std::min(bounds().y1, inside.y1);
+}
+
+void FillRows::row(int32_t y, uint8_t* out) {
+  if (y < m_sameFrom || y >= m_sameTo) return scanRow(y, out);
+  const auto width = static_cast<size_t>(bounds().x1 - bounds().x0);
+  if (m_sameRow == nullptr) {
+    m_sameRow = static_cast<uint8_t*>(m_heap.alloc(width));
+    scanRow(y, m_sameRow);
+  }
+  std::memcpy(out, m_sameRow, width);
+}
+
+void FillRows::scanRow(int32_t y, uint8_t* out) {
+  m_coverage.setRow(y);
+  m_coverage.coverageRow(bounds().x0, bounds().x1, out);
+}
+
+}  // namespace quorrin::pdf::render

@@ -1,0 +1,108 @@
+#include "pdf/paint/fill_rows.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <vector>
+
+#include "raster/path.h"
+#include "runtime/app_context.h"
+#include "runtime/transient_heap.h"
+
+namespace quorrin::pdf::render {
+namespace {
+
+using imaging::kClose;
+using imaging::kCurve;
+using imaging::kLineTo;
+using imaging::kMoveTo;
+using imaging::Matrix;
+using imaging::PathPoint;
+
+struct Case {
+  const char* name;
+  std::vector<PathPoint> points;
+  Matrix matrix;
+  // The path is one rectangle along the device's axes under the matrix.
+  bool rectangle;
+  IntRect clip;
+  bool evenOdd = false;
+};
+
+std::vector<PathPoint> rectangle(float x, float y, float w, float h) {
+  return {{x, y, kMoveTo}, {x, y + h, kLineTo}, {x + w, y + h, kLineTo}, {x + w, y, kLineTo}, {x, y, kClose}};
+}
+
+const Case kCases[] = {
+    // Rectangles along the axes, whose inner rows share one coverage.
+    {"rectangle between pixels in a wide clip", rectangle(3.3f, 2.6f, 10.4f, 9.7f), Matrix{}, true, {0, 0, 300, 40}},
+    {"rectangle with its top and bottom on pixel edges", rectangle(2.5f, 4, 7.5f, 6), Matrix{}, true, {0, 0, 40, 40}},
+    {"rectangle thinner than a row", rectangle(1.2f, 5.1f, 8, 0.6f), Matrix{}, true, {0, 0, 40, 40}},
+    {"rectangle over every side of the clip", rectangle(-5.5f, -3.25f, 30, 50), Matrix{}, true, {2, 3, 20, 25}},
+    {"rectangle turned a quarter and mirrored",
+     rectangle(1.1f, 2.2f, 7.3f, 5.9f),
+     Matrix{0, -2, 1.5f, 0, 30.3f, 60.7f},
+     true,
+     {0, 0, 64, 64}},
+    {"rectangle under a large translation",
+     rectangle(-1.0e6f, 1.0e6f, 12.6f, 14.2f),
+     Matrix{1, 0, 0, 1, 1.0e6f + 0.3f, -1.0e6f + 0.7f},
+     true,
+     {0, 0, 40, 40}},
+    // Other shapes: scan converted over the columns they reach.
+    {"curve whose controls pass the clip",
+     {{20, 10, kMoveTo}, {60, 10, kCurve}, {60, 30, kCurve}, {20, 30, kCurve}, {20, 10, kClose}},
+     Matrix{},
+     false,
+     {0, 0, 45, 40}},
+    {"turned triangle",
+     {{2, 2, kMoveTo}, {30, 9, kLineTo}, {11, 27, kLineTo}, {0, 0, kClose}},
+     Matrix{0.8f, 0.6f, -0.6f, 0.8f, 20, 1},
+     false,
+     {0, 0, 64, 48}},
+    {"self-crossing star by even-odd",
+     {{20, 2, kMoveTo}, {31, 36, kLineTo}, {3, 14, kLineTo}, {37, 14, kLineTo}, {9, 36, kLineTo}, {0, 0, kClose}},
+     Matrix{},
+     false,
+     {0, 0, 300, 40},
+     true},
+    {"path outside the clip", rectangle(50, 50, 5, 5), Matrix{}, true, {0, 0, 40, 40}},
+    {"point mapped past every float",
+     {{1e30f, 1, kMoveTo}, {2e30f, 9, kLineTo}, {1, 20, kLineTo}},
+     Matrix{1e30f, 0, 0, 1, 0, 0},
+     false,
+     {0, 0, 40, 40}},
+};
+
+// A fill gives, row for row, the coverage the path's scan conversion gives
+// over the whole clip, with its rows read from the bottom up.
+TEST(FillRowsTest, RowsAreThoseOfTheFillOverTheWholeClip) {
+  AppContext context;
+  TransientHeap& heap = context.transientHeap();
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TransientHeapMark mark(heap);
+    imaging::Path path(heap);
+    for (const PathPoint& p : c.points) path.append(p);
+    const IntRect& k = c.clip;
+    imaging::PathCoverageSource whole(heap, imaging::RasterBounds{k.x0, k.y0, k.x1, k.y1, k.x0, k.x1}, path, c.matrix,
+                                      c.evenOdd);
+    FillRows rows(heap, c.clip, path, c.matrix, c.evenOdd, c.rectangle);
+    ASSERT_EQ(rows.empty(), whole.isEmpty());
+    if (rows.empty()) continue;
+    const IntRect& b = rows.bounds();
+    ASSERT_EQ(b, whole.bounds);
+    const auto width = static_cast<size_t>(b.x1 - b.x0);
+    std::vector<uint8_t> want(width);
+    std::vector<uint8_t> got(width);
+    for (int32_t y = b.y1 - 1; y >= b.y0; --y) {
+      whole.setRow(y);
+      whole.coverageRow(b.x0, b.x1, want.data());
+      rows.row(y, got.data());
+      ASSERT_EQ(got, want) << "row " << y;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quorrin::pdf::render
