@@ -86,7 +86,6 @@ class QualityParagraph final : public ListOfGlyphRuns {
   [[nodiscard]] const uft::Value& textContext() const { return m_textContext; }
   // Appends an item's record as appendItem does.
   void appendRecord(const std::shared_ptr<InlineItem>& record);
-  [[nodiscard]] const ListItems& items() const { return m_items; }
   // Prepares the paragraph's run once: breaker, passes, neutral baseline.
   void prepare();
 

@@ -185,6 +185,8 @@ TEST(GposProcessors, PairSetsGiveTheFirstRecordInAnyOrder) {
     std::vector<uint32_t> secondGlyphs;  // one XAdvance record each: -10 * (k + 1)
     uint32_t second;
     int32_t advance;  // of glyph 5 after the lookup
+    uint32_t declared = 0;  // the PairSet's count when not its records'
+    int32_t status = 0;
   } cases[] = {
       {"ascending, a middle record", {3, 6, 8, 9, 12}, 9, 60},
       {"ascending, first record", {3, 6, 8, 9, 12}, 3, 90},
@@ -197,20 +199,21 @@ TEST(GposProcessors, PairSetsGiveTheFirstRecordInAnyOrder) {
       {"unsorted with a repeat: the first", {7, 3, 7}, 7, 90},
       {"one record", {4}, 4, 90},
       {"no record", {}, 4, 100},
+      {"a count running past the table's end", {3, 6, 8}, 6, 80, 0xFFFF, kOtIndexOutOfRange},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TableBytes pairs;
     pairs.list({1, 12, 4, 0, 1, 18});
     pairs.list({1, 1, 5});                       // 12: coverage {5}
-    pairs.u16(uint32_t(c.secondGlyphs.size()));  // 18: PairSet
+    pairs.u16(c.declared != 0 ? c.declared : uint32_t(c.secondGlyphs.size()));  // 18: PairSet
     for (size_t k = 0; k < c.secondGlyphs.size(); ++k) {
       pairs.u16(c.secondGlyphs[k]).u16(uint32_t(-10 * int32_t(k + 1)) & 0xFFFF);
     }
     PairSetOrder order;
     for (PairSetOrder* kept : {&order, &order, static_cast<PairSetOrder*>(nullptr)}) {
       HandLayout layout({{2, {pairs}}}, {5, int32_t(c.second)}, kTagGPOS, nullptr, nullptr, nullptr, 100, kept);
-      EXPECT_EQ(layout.status, 0);
+      EXPECT_EQ(layout.status, c.status);
       EXPECT_EQ(testing::placements(layout.run),
                 (std::vector<Placed>{{5, 0, 0, c.advance}, {int32_t(c.second), c.advance, 0, 100}}));
     }
@@ -233,14 +236,6 @@ TEST(GposProcessors, SubtableEdgeCases) {
   EXPECT_EQ(handPositions({{1, {array}}}, {5, 6}, &status),
             (std::vector<Placed>{{5, 0, 0, 50}, {6, 50, 0, 100}}));
   EXPECT_EQ(status, kOtIndexOutOfRange);
-  // Pair format 1 whose PairSet lists the second glyph twice: the first
-  // record applies.
-  TableBytes pairs;
-  pairs.list({1, 12, 4, 0, 1, 18});
-  pairs.list({1, 1, 5});                 // 12: coverage {5}
-  pairs.list({2, 6, 0xFFF6, 6, 0xFFEC});  // 18: PairSet
-  EXPECT_EQ(handPositions({{2, {pairs}}}, {5, 6}, &status), (std::vector<Placed>{{5, 0, 0, 90}, {6, 90, 0, 100}}));
-  EXPECT_EQ(status, 0);
   // Pair format 2: the second glyph is in no ClassDef2 range (class 0).
   TableBytes classes;
   classes.list({2, 24, 4, 0, 30, 38, 2, 2});
