@@ -70,7 +70,8 @@ TEST(AreaTreeNodeTest, NodesCreatedAfterAnAnchorKeepTheirOrder) {
 }
 
 // The chain after an anchor read from a node of it on: it ends at the first
-// node no longer linked, and a node it does not hold is its own end.
+// node no longer linked, even when a linked one follows, and a node it does
+// not hold is its own end.
 TEST(AreaTreeNodeTest, LastLinkedNodeOfTheChainAfterAnAnchor) {
   const uft::Value parent = makeNode(NodeClass::kContainer, 0);
   const uft::Value anchor = makeNode(NodeClass::kLeaf, 0);
@@ -79,8 +80,8 @@ TEST(AreaTreeNodeTest, LastLinkedNodeOfTheChainAfterAnAnchor) {
   const uft::Value stranger = makeNode(NodeClass::kLeaf, 0);
   for (const uft::Value& node : {anchor, lone, bare}) insertChild(nodeOf(parent), nodeOf(node), nullptr);
   std::vector<uft::Value> chain;
-  for (int i = 0; i < 5; ++i) chain.push_back(createAfter(nodeOf(anchor), 0, nullptr));
-  unlink(nodeOf(chain[2]));  // cut off with what follows it by a taken-back break
+  for (int i = 0; i < 6; ++i) chain.push_back(createAfter(nodeOf(anchor), 0, nullptr));
+  unlink(nodeOf(chain[2]));  // cut off; chain[5] stays linked after them
   unlink(nodeOf(chain[3]));
   unlink(nodeOf(chain[4]));
   const uft::Value only = createAfter(nodeOf(lone), 0, nullptr);
@@ -90,17 +91,18 @@ TEST(AreaTreeNodeTest, LastLinkedNodeOfTheChainAfterAnAnchor) {
     AreaTreeNode* expected;
   };
   const Case cases[] = {
-      {anchor, nodeOf(anchor), nodeOf(chain[1])},
-      {anchor, nodeOf(chain[0]), nodeOf(chain[1])},
-      {anchor, nodeOf(chain[1]), nodeOf(chain[1])},
+      {anchor, nodeOf(anchor), nodeOf(chain[1])},    // not chain[5]: the walk stops at chain[2]
+      {anchor, nodeOf(chain[0]), nodeOf(chain[1])},  // from a node of the chain
+      {anchor, nodeOf(chain[1]), nodeOf(chain[1])},  // the node after it is cut off
       {anchor, nodeOf(chain[3]), nodeOf(chain[3])},  // the node after it is cut off too
-      {anchor, nodeOf(chain[4]), nodeOf(chain[4])},  // the chain's end
-      {anchor, nodeOf(stranger), nodeOf(stranger)},
-      {anchor, nullptr, nullptr},
-      {lone, nodeOf(lone), nodeOf(only)},  // a chain of one node
-      {lone, nodeOf(only), nodeOf(only)},
-      {lone, nodeOf(stranger), nodeOf(stranger)},
-      {bare, nodeOf(bare), nodeOf(bare)},  // no chain
+      {anchor, nodeOf(chain[4]), nodeOf(chain[5])},  // from the node after the one given
+      {anchor, nodeOf(chain[5]), nodeOf(chain[5])},  // the chain's end
+      {anchor, nodeOf(stranger), nodeOf(stranger)},  // a node the chain does not hold
+      {anchor, nullptr, nullptr},                    // no node
+      {lone, nodeOf(lone), nodeOf(only)},            // a chain of one node
+      {lone, nodeOf(only), nodeOf(only)},            // the chain's only node
+      {lone, nodeOf(stranger), nodeOf(stranger)},    // a node that chain does not hold
+      {bare, nodeOf(bare), nodeOf(bare)},            // no chain
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_EQ(lastLinkedAfter(nodeOf(cases[i].anchor), cases[i].from), cases[i].expected) << "case " << i;
