@@ -380,19 +380,29 @@ uft::Value createAfter(AreaTreeNode* anchor, uint32_t kind, AreaTreeNode* after)
   node->sourceIndex = anchor->sourceIndex;
   uft::Value& list = attachedSlot(anchor, attachedAfterKey());
   const AttachedChain chain = chainOf(list);
+  ContainerNode* parent = anchor->parent;
   // The entry the new node follows, in the chain and in the parent: the
   // node `after`, else the chain's last; -1 for the anchor itself.
   int32_t at = indexInChain(list, after);
   if (at < 0) at = static_cast<int32_t>(chain.count) - 1;
   AreaTreeNode* point = at >= 0 ? nodeOf(chain.items[at]) : anchor;
+  if (parent != nullptr && point->parent != parent) {
+    // That node was cut off with the chain's tail: linked after it, the
+    // new node would be out of the parent's list of children. It follows
+    // the chain's linked start instead (chain nodes are linked only here,
+    // into the anchor's parent), and stands there in the chain too, so the
+    // chain's linked start then ends at it.
+    at = lastLinkedIndex(chain, 0);
+    point = at >= 0 ? nodeOf(chain.items[at]) : anchor;
+  }
   if (list.isNull()) {
     list = created;
   } else if (!uft::Vector::isVector(list)) {
-    list = uft::Vector::pair(list, created);
+    list = at == 0 ? uft::Vector::pair(list, created) : uft::Vector::pair(created, list);
   } else {
     uft::Vector::insertAt(list, static_cast<uint32_t>(at + 1), created);
   }
-  if (anchor->parent != nullptr) linkAfter(anchor->parent, node, point);
+  if (parent != nullptr) linkAfter(parent, node, point);
   return created;
 }
 

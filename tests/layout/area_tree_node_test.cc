@@ -111,6 +111,62 @@ TEST(AreaTreeNodeTest, LastLinkedNodeOfTheChainAfterAnAnchor) {
   EXPECT_EQ(lastLinkedAfter(nodeOf(lone), nodeOf(lone)), nodeOf(lone));
 }
 
+// The children read from the last one back, in their order.
+std::vector<AreaTreeNode*> childrenFromTheEnd(AreaTreeNode* node) {
+  std::vector<AreaTreeNode*> list;
+  for (AreaTreeNode* child = asContainer(node)->lastChild; child != nullptr; child = child->previous) {
+    list.insert(list.begin(), child);
+  }
+  return list;
+}
+
+// A node created after an anchor whose chain lost its tail to a cut (a
+// taken-back break) follows what is left of the chain, whether it was to go
+// at the chain's end or after a node that was cut: the child list reads the
+// same both ways, the next node goes after it, and taking it out leaves the
+// list whole.
+TEST(AreaTreeNodeTest, NodesCreatedAfterACutChainFollowItsLinkedStart) {
+  struct Case {
+    const char* name;
+    int chained;
+    int kept;   // chain nodes left linked
+    int after;  // the chain node given as `after`; -1 none
+  };
+  const Case cases[] = {
+      {"at the end", 4, 2, -1},
+      {"after the chain's last node", 4, 2, 3},
+      {"after its first cut node", 4, 2, 2},
+      {"after a node it does not hold", 4, 2, 4},
+      {"at the end of a chain of one", 1, 0, -1},
+      {"after the only node", 1, 0, 0},
+      {"after a node of a chain cut whole", 3, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uft::Value page = makeNode(NodeClass::kBox, kind(xda::kRvtPage));
+    const uft::Value anchor = makeNode(NodeClass::kLeaf, 0);
+    const uft::Value stranger = makeNode(NodeClass::kLeaf, 0);
+    insertChild(nodeOf(page), nodeOf(anchor), nullptr);
+    std::vector<uft::Value> chain;
+    for (int i = 0; i < c.chained; ++i) chain.push_back(createAfter(nodeOf(anchor), 0, nullptr));
+    truncateAfter(c.kept > 0 ? nodeOf(chain[c.kept - 1]) : nodeOf(anchor));
+    AreaTreeNode* after = c.after < 0 ? nullptr : c.after < c.chained ? nodeOf(chain[c.after]) : nodeOf(stranger);
+    const uft::Value created = createAfter(nodeOf(anchor), 0, after);
+    const uft::Value next = createAfter(nodeOf(anchor), 0, nullptr);
+    std::vector<AreaTreeNode*> expected{nodeOf(anchor)};
+    for (int i = 0; i < c.kept; ++i) expected.push_back(nodeOf(chain[i]));
+    expected.push_back(nodeOf(created));
+    expected.push_back(nodeOf(next));
+    EXPECT_EQ(children(nodeOf(page)), expected);
+    EXPECT_EQ(childrenFromTheEnd(nodeOf(page)), expected);
+    EXPECT_EQ(lastLinkedAfter(nodeOf(anchor), nodeOf(anchor)), nodeOf(next));
+    unlink(nodeOf(next));
+    expected.pop_back();
+    EXPECT_EQ(children(nodeOf(page)), expected);
+    EXPECT_EQ(childrenFromTheEnd(nodeOf(page)), expected);
+  }
+}
+
 TEST(AreaTreeNodeTest, TruncationStopsAtThePage) {
   const uft::Value pages = makeNode(NodeClass::kContainer, kind(xda::kRvtPageset));
   const uft::Value page = makeNode(NodeClass::kBox, kind(xda::kRvtPage));
