@@ -196,10 +196,12 @@ struct OpenFile {
     renderer->setViewport(kPageWidth, kPageHeight, 1);
     renderer->setFontSize(kFontSize);
   }
-  void paint() {
+  // The page shown, painted on a new surface of the page's size.
+  reflow_test::PixelSurface paint() {
     reflow_test::PixelSurface surface(kPageWidth, kPageHeight);
     renderer->paint(0, 0, kPageWidth, kPageHeight, &surface);
     benchmark::DoNotOptimize(surface.pixels().data());
+    return surface;
   }
   reflow_test::DocumentClient client;
   reflow_test::DocumentRef document;
@@ -370,8 +372,11 @@ BENCHMARK(BM_BookFontSizeChangedAndBack)->ArgName("paginated_at_18")->Arg(1)->Ar
 
 // The book's pages at 12 points, at 18 and back at 12, each painted: one
 // hash of every page's pixels for each size (folded to 48 bits, which a
-// counter holds exactly), so that a change to the layout can show it left
-// every page as it was. Not a timing: the iteration paints every page.
+// counter holds exactly in the JSON output; the console shows it rounded
+// to about six digits), so that a change to the layout can show it left
+// every page as it was. The way back must give the pages of the first
+// layout at 12 points: the benchmark fails when it does not. Not a
+// timing: the iteration paints every page.
 void BM_BookPagesHashed(benchmark::State& state) {
   const std::string path = bookPath(state);
   for (auto _ : state) {
@@ -381,21 +386,23 @@ void BM_BookPagesHashed(benchmark::State& state) {
     struct Step {
       double size;
       const char* name;
+      uint64_t hash;
     };
-    for (const Step step : {Step{kFontSize, "12pt"}, Step{kLargerFontSize, "18pt"}, Step{kFontSize, "back12"}}) {
+    Step steps[] = {{kFontSize, "12pt", 0}, {kLargerFontSize, "18pt", 0}, {kFontSize, "back12", 0}};
+    for (Step& step : steps) {
       book.renderer->setFontSize(step.size);
       const int pages = book.document->getPageCount();
       uint64_t hash = 1469598103934665603ull;
       for (int i = 0; i < pages; ++i) {
         testrelease::Held<dpdoc::Location> at(book.document->getLocationFromPagePosition(i));
         book.renderer->navigateToLocation(at.get());
-        reflow_test::PixelSurface surface(kPageWidth, kPageHeight);
-        book.renderer->paint(0, 0, kPageWidth, kPageHeight, &surface);
-        hash = (hash ^ surface.hash()) * 1099511628211ull;
+        hash = (hash ^ book.paint().hash()) * 1099511628211ull;
       }
+      step.hash = (hash ^ (hash >> 48)) & 0xFFFFFFFFFFFFull;
       state.counters[std::string("pages_") + step.name] = pages;
-      state.counters[std::string("hash_") + step.name] = static_cast<double>((hash ^ (hash >> 48)) & 0xFFFFFFFFFFFFull);
+      state.counters[std::string("hash_") + step.name] = static_cast<double>(step.hash);
     }
+    if (steps[2].hash != steps[0].hash) state.SkipWithError("the pages back at 12 points differ from the first ones");
   }
 }
 BENCHMARK(BM_BookPagesHashed)->Unit(benchmark::kMillisecond)->Iterations(1);

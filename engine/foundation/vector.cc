@@ -135,6 +135,13 @@ int32_t VectorPayload::indexOf(const Value& value) const {
   return -1;
 }
 
+int32_t VectorPayload::lastIndexOf(const Value& value) const {
+  for (uint32_t i = count; i > 0; --i) {
+    if (items[i - 1] == value) return static_cast<int32_t>(i - 1);
+  }
+  return -1;
+}
+
 void VectorPayload::destroyPayload(const StructDescriptor*, void* payload) {
   static_cast<VectorPayload*>(payload)->destroy();
 }

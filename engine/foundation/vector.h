@@ -41,6 +41,9 @@ struct VectorPayload {
   void removeAt(uint32_t i);
   // Index of the first element with the same word, else -1.
   [[nodiscard]] int32_t indexOf(const Value& value) const;
+  // Index of the last element with the same word, else -1: searched from
+  // the end, for elements looked for near it.
+  [[nodiscard]] int32_t lastIndexOf(const Value& value) const;
 
   // The descriptor callbacks shared by "Vector" and "Set".
   static void destroyPayload(const StructDescriptor* descriptor, void* payload);
@@ -89,6 +92,9 @@ class Vector {
   [[nodiscard]] static Value last(const Value& vector);
   [[nodiscard]] static int32_t indexOf(const Value& vector, const Value& value) {
     return payload(vector)->indexOf(value);
+  }
+  [[nodiscard]] static int32_t lastIndexOf(const Value& vector, const Value& value) {
+    return payload(vector)->lastIndexOf(value);
   }
 
   static void append(Value& vector, const Value& value);

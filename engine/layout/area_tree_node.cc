@@ -104,15 +104,42 @@ uft::StructDescriptor nodeDescriptor(const char* name) {
   return record;
 }
 
-// The index of value in the vector, searched from its end; -1 when it is
-// not there. The chains attached after a node grow at their end, where
-// the nodes looked for stand.
-int32_t lastIndexOf(const uft::Value& vector, const uft::Value& value) {
-  const uft::Value* items = uft::Vector::at(vector, 0);
-  for (uint32_t i = uft::Vector::length(vector); i > 0; --i) {
-    if (items[i - 1] == value) return static_cast<int32_t>(i - 1);
+// The chain of nodes attached after a node (its list entry: null, one
+// node, or a vector of them), read in place.
+struct AttachedChain {
+  const uft::Value* items;
+  uint32_t count;
+};
+
+AttachedChain chainOf(const uft::Value& list) {
+  if (list.isNull()) return {nullptr, 0};
+  if (nodeOf(list) != nullptr) return {&list, 1};
+  return {uft::Vector::at(list, 0), uft::Vector::length(list)};
+}
+
+// The index of node in the chain, -1 when it is not there. Searched from
+// the end: a chain grows at its end, where the nodes looked for stand.
+// That finds the entry a search from the start would: a node stands in a
+// chain at most once, because only createAfter adds to a chain and it adds
+// only the node it has just made.
+int32_t indexInChain(const uft::Value& list, AreaTreeNode* node) {
+  if (node == nullptr) return -1;
+  const uft::Value target = valueOf(node);
+  if (uft::Vector::isVector(list)) return uft::Vector::lastIndexOf(list, target);
+  return list == target ? 0 : -1;
+}
+
+// The index of the last entry of the run of linked nodes that starts at
+// entry `from`: the run ends at the first node no longer linked into a
+// parent (cut off the page). from - 1 when that entry is cut or past the
+// end.
+int32_t lastLinkedIndex(const AttachedChain& chain, uint32_t from) {
+  uint32_t at = from;
+  for (; at < chain.count; ++at) {
+    const AreaTreeNode* linked = nodeOf(chain.items[at]);
+    if (linked == nullptr || linked->parent == nullptr) break;
   }
-  return -1;
+  return static_cast<int32_t>(at) - 1;
 }
 
 // The value of an attached list entry as a vector, converting a single node.
@@ -352,23 +379,30 @@ uft::Value createAfter(AreaTreeNode* anchor, uint32_t kind, AreaTreeNode* after)
   AreaTreeNode* node = nodeOf(created);
   node->sourceIndex = anchor->sourceIndex;
   uft::Value& list = attachedSlot(anchor, attachedAfterKey());
-  AreaTreeNode* point = anchor;
+  const AttachedChain chain = chainOf(list);
+  ContainerNode* parent = anchor->parent;
+  // The entry the new node follows, in the chain and in the parent: the
+  // node `after`, else the chain's last; -1 for the anchor itself.
+  int32_t at = indexInChain(list, after);
+  if (at < 0) at = static_cast<int32_t>(chain.count) - 1;
+  AreaTreeNode* point = at >= 0 ? nodeOf(chain.items[at]) : anchor;
+  if (parent != nullptr && point->parent != parent) {
+    // That node was cut off with the chain's tail: linked after it, the
+    // new node would be out of the parent's list of children. It follows
+    // the chain's linked start instead (chain nodes are linked only here,
+    // into the anchor's parent), and stands there in the chain too, so the
+    // chain's linked start then ends at it.
+    at = lastLinkedIndex(chain, 0);
+    point = at >= 0 ? nodeOf(chain.items[at]) : anchor;
+  }
   if (list.isNull()) {
     list = created;
-  } else if (AreaTreeNode* single = nodeOf(list)) {
-    point = single;
-    list = uft::Vector::pair(list, created);
+  } else if (!uft::Vector::isVector(list)) {
+    list = at == 0 ? uft::Vector::pair(list, created) : uft::Vector::pair(created, list);
   } else {
-    const int32_t at = after != nullptr ? lastIndexOf(list, valueOf(after)) : -1;
-    if (at < 0) {
-      point = nodeOf(uft::Vector::last(list));
-      uft::Vector::append(list, created);
-    } else {
-      point = after;
-      uft::Vector::insertAt(list, static_cast<uint32_t>(at + 1), created);
-    }
+    uft::Vector::insertAt(list, static_cast<uint32_t>(at + 1), created);
   }
-  if (anchor->parent != nullptr) linkAfter(anchor->parent, node, point);
+  if (parent != nullptr) linkAfter(parent, node, point);
   return created;
 }
 
@@ -390,30 +424,20 @@ uft::Value createAtEnd(AreaTreeNode* anchor, uint32_t kind, AreaTreeNode* before
 
 uft::Value attachedAfter(const AreaTreeNode* anchor) {
   const uft::Value list = attribute(anchor, attachedAfterKey());
-  if (list.isNull()) return uft::Tuple::empty();
-  if (nodeOf(list) != nullptr) return uft::Tuple::single(list);
-  return uft::Vector::toTuple(list);
+  const AttachedChain chain = chainOf(list);
+  return chain.count == 0 ? uft::Tuple::empty() : uft::Tuple::fromArray(chain.items, chain.count);
 }
 
 AreaTreeNode* lastLinkedAfter(const AreaTreeNode* anchor, AreaTreeNode* from) {
   const uft::Value list = attribute(anchor, attachedAfterKey());
-  if (list.isNull()) return from;
-  const bool single = nodeOf(list) != nullptr;
-  const uft::Value* chain = single ? &list : uft::Vector::at(list, 0);
-  const uint32_t count = single ? 1 : uft::Vector::length(list);
-  uint32_t at = 0;
+  int32_t start = 0;
   if (from != anchor) {
-    const int32_t found = single ? (nodeOf(list) == from ? 0 : -1) : lastIndexOf(list, valueOf(from));
-    if (found < 0) return from;
-    at = static_cast<uint32_t>(found) + 1;
+    start = indexInChain(list, from) + 1;
+    if (start == 0) return from;
   }
-  AreaTreeNode* last = from;
-  for (; at < count; ++at) {
-    AreaTreeNode* linked = nodeOf(chain[at]);
-    if (linked == nullptr || linked->parent == nullptr) break;
-    last = linked;
-  }
-  return last;
+  const AttachedChain chain = chainOf(list);
+  const int32_t last = lastLinkedIndex(chain, static_cast<uint32_t>(start));
+  return last >= start ? nodeOf(chain.items[last]) : from;
 }
 
 void forgetAttached(AreaTreeNode* anchor, AreaTreeNode* node) {

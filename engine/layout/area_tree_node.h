@@ -91,7 +91,10 @@ void unlink(AreaTreeNode* node);
 void moveChildren(ContainerNode* from, ContainerNode* to, AreaTreeNode* after);
 
 // A new leaf linked into the anchor's parent after the anchor's chain of
-// nodes attached after it (after `after` when it is in the chain).
+// nodes attached after it (after `after` when it is in the chain). When
+// that node was cut off the parent, the leaf goes after the chain's linked
+// start instead (the nodes from the chain's first up to the first cut
+// one), in the chain as in the parent.
 [[nodiscard]] uft::Value createAfter(AreaTreeNode* anchor, uint32_t kind, AreaTreeNode* after);
 // A new leaf linked into the anchor's parent before `before` (null: at the
 // end), kept in the anchor's second attached list.

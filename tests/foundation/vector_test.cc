@@ -108,12 +108,16 @@ TEST_F(VectorTest, SetLengthReleasesOrAddsNulls) {
 TEST_F(VectorTest, IndexOfComparesWords) {
   Value first = String::fromCString("same");
   Value second = String::fromCString("same");
-  Value vector = Vector::triple(atom("needle"), Value::fromInt(5), first);
+  Value vector = Vector::quad(atom("needle"), Value::fromInt(5), first, atom("needle"));
   EXPECT_EQ(Vector::indexOf(vector, atom("needle")), 0);
+  EXPECT_EQ(Vector::lastIndexOf(vector, atom("needle")), 3);
   EXPECT_EQ(Vector::indexOf(vector, Value::fromInt(5)), 1);
+  EXPECT_EQ(Vector::lastIndexOf(vector, Value::fromInt(5)), 1);
   EXPECT_EQ(Vector::indexOf(vector, first), 2);
   EXPECT_EQ(Vector::indexOf(vector, second), -1);
+  EXPECT_EQ(Vector::lastIndexOf(vector, second), -1);
   EXPECT_EQ(Vector::indexOf(Vector::empty(), Value()), -1);
+  EXPECT_EQ(Vector::lastIndexOf(Vector::empty(), Value()), -1);
 }
 
 TEST_F(VectorTest, InsertRemovePopAndLast) {

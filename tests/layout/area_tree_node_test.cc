@@ -70,7 +70,8 @@ TEST(AreaTreeNodeTest, NodesCreatedAfterAnAnchorKeepTheirOrder) {
 }
 
 // The chain after an anchor read from a node of it on: it ends at the first
-// node no longer linked, and a node it does not hold is its own end.
+// node no longer linked, even when a linked one follows, and a node it does
+// not hold is its own end.
 TEST(AreaTreeNodeTest, LastLinkedNodeOfTheChainAfterAnAnchor) {
   const uft::Value parent = makeNode(NodeClass::kContainer, 0);
   const uft::Value anchor = makeNode(NodeClass::kLeaf, 0);
@@ -79,8 +80,8 @@ TEST(AreaTreeNodeTest, LastLinkedNodeOfTheChainAfterAnAnchor) {
   const uft::Value stranger = makeNode(NodeClass::kLeaf, 0);
   for (const uft::Value& node : {anchor, lone, bare}) insertChild(nodeOf(parent), nodeOf(node), nullptr);
   std::vector<uft::Value> chain;
-  for (int i = 0; i < 5; ++i) chain.push_back(createAfter(nodeOf(anchor), 0, nullptr));
-  unlink(nodeOf(chain[2]));  // cut off with what follows it by a taken-back break
+  for (int i = 0; i < 6; ++i) chain.push_back(createAfter(nodeOf(anchor), 0, nullptr));
+  unlink(nodeOf(chain[2]));  // cut off; chain[5] stays linked after them
   unlink(nodeOf(chain[3]));
   unlink(nodeOf(chain[4]));
   const uft::Value only = createAfter(nodeOf(lone), 0, nullptr);
@@ -90,23 +91,80 @@ TEST(AreaTreeNodeTest, LastLinkedNodeOfTheChainAfterAnAnchor) {
     AreaTreeNode* expected;
   };
   const Case cases[] = {
-      {anchor, nodeOf(anchor), nodeOf(chain[1])},
-      {anchor, nodeOf(chain[0]), nodeOf(chain[1])},
-      {anchor, nodeOf(chain[1]), nodeOf(chain[1])},
+      {anchor, nodeOf(anchor), nodeOf(chain[1])},    // not chain[5]: the walk stops at chain[2]
+      {anchor, nodeOf(chain[0]), nodeOf(chain[1])},  // from a node of the chain
+      {anchor, nodeOf(chain[1]), nodeOf(chain[1])},  // the node after it is cut off
       {anchor, nodeOf(chain[3]), nodeOf(chain[3])},  // the node after it is cut off too
-      {anchor, nodeOf(chain[4]), nodeOf(chain[4])},  // the chain's end
-      {anchor, nodeOf(stranger), nodeOf(stranger)},
-      {anchor, nullptr, nullptr},
-      {lone, nodeOf(lone), nodeOf(only)},  // a chain of one node
-      {lone, nodeOf(only), nodeOf(only)},
-      {lone, nodeOf(stranger), nodeOf(stranger)},
-      {bare, nodeOf(bare), nodeOf(bare)},  // no chain
+      {anchor, nodeOf(chain[4]), nodeOf(chain[5])},  // from the node after the one given
+      {anchor, nodeOf(chain[5]), nodeOf(chain[5])},  // the chain's end
+      {anchor, nodeOf(stranger), nodeOf(stranger)},  // a node the chain does not hold
+      {anchor, nullptr, nullptr},                    // no node
+      {lone, nodeOf(lone), nodeOf(only)},            // a chain of one node
+      {lone, nodeOf(only), nodeOf(only)},            // the chain's only node
+      {lone, nodeOf(stranger), nodeOf(stranger)},    // a node that chain does not hold
+      {bare, nodeOf(bare), nodeOf(bare)},            // no chain
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_EQ(lastLinkedAfter(nodeOf(cases[i].anchor), cases[i].from), cases[i].expected) << "case " << i;
   }
   unlink(nodeOf(only));
   EXPECT_EQ(lastLinkedAfter(nodeOf(lone), nodeOf(lone)), nodeOf(lone));
+}
+
+// The children read from the last one back, in their order.
+std::vector<AreaTreeNode*> childrenFromTheEnd(AreaTreeNode* node) {
+  std::vector<AreaTreeNode*> list;
+  for (AreaTreeNode* child = asContainer(node)->lastChild; child != nullptr; child = child->previous) {
+    list.insert(list.begin(), child);
+  }
+  return list;
+}
+
+// A node created after an anchor whose chain lost its tail to a cut (a
+// taken-back break) follows what is left of the chain, whether it was to go
+// at the chain's end or after a node that was cut: the child list reads the
+// same both ways, the next node goes after it, and taking it out leaves the
+// list whole.
+TEST(AreaTreeNodeTest, NodesCreatedAfterACutChainFollowItsLinkedStart) {
+  struct Case {
+    const char* name;
+    int chained;
+    int kept;   // chain nodes left linked
+    int after;  // the chain node given as `after`; -1 none
+  };
+  const Case cases[] = {
+      {"at the end", 4, 2, -1},
+      {"after the chain's last node", 4, 2, 3},
+      {"after its first cut node", 4, 2, 2},
+      {"after a node it does not hold", 4, 2, 4},
+      {"at the end of a chain of one", 1, 0, -1},
+      {"after the only node", 1, 0, 0},
+      {"after a node of a chain cut whole", 3, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uft::Value page = makeNode(NodeClass::kBox, kind(xda::kRvtPage));
+    const uft::Value anchor = makeNode(NodeClass::kLeaf, 0);
+    const uft::Value stranger = makeNode(NodeClass::kLeaf, 0);
+    insertChild(nodeOf(page), nodeOf(anchor), nullptr);
+    std::vector<uft::Value> chain;
+    for (int i = 0; i < c.chained; ++i) chain.push_back(createAfter(nodeOf(anchor), 0, nullptr));
+    truncateAfter(c.kept > 0 ? nodeOf(chain[c.kept - 1]) : nodeOf(anchor));
+    AreaTreeNode* after = c.after < 0 ? nullptr : c.after < c.chained ? nodeOf(chain[c.after]) : nodeOf(stranger);
+    const uft::Value created = createAfter(nodeOf(anchor), 0, after);
+    const uft::Value next = createAfter(nodeOf(anchor), 0, nullptr);
+    std::vector<AreaTreeNode*> expected{nodeOf(anchor)};
+    for (int i = 0; i < c.kept; ++i) expected.push_back(nodeOf(chain[i]));
+    expected.push_back(nodeOf(created));
+    expected.push_back(nodeOf(next));
+    EXPECT_EQ(children(nodeOf(page)), expected);
+    EXPECT_EQ(childrenFromTheEnd(nodeOf(page)), expected);
+    EXPECT_EQ(lastLinkedAfter(nodeOf(anchor), nodeOf(anchor)), nodeOf(next));
+    unlink(nodeOf(next));
+    expected.pop_back();
+    EXPECT_EQ(children(nodeOf(page)), expected);
+    EXPECT_EQ(childrenFromTheEnd(nodeOf(page)), expected);
+  }
 }
 
 TEST(AreaTreeNodeTest, TruncationStopsAtThePage) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -36,14 +37,21 @@ std::vector<int32_t> mapOf(const CollapsedText& collapsed) {
 
 uft::Value string(const char* text) { return uft::String::fromCString(text); }
 
+std::string repeated(const char* text, int times) {
+  std::string result;
+  for (int i = 0; i < times; ++i) result += text;
+  return result;
+}
+
 struct Case {
   const char* whiteSpace;  // null: no value
   bool pendingBefore;
-  const char* input;
-  const char* output;
+  std::string input;
+  std::string output;
   std::vector<int32_t> map;
   bool allWhite;
   bool pendingAfter;
+  int64_t characterBudget = INT64_MAX;
 };
 
 TEST(WhiteSpaceTest, CollapsesOrKeepsByMode) {
@@ -69,16 +77,19 @@ TEST(WhiteSpaceTest, CollapsesOrKeepsByMode) {
       // spaces, and runs that collapse, in one text.
       {"normal", false, "one two  three\tfour \n five", "one two three four five", {0, 8, 1, 11, 2}, false, false},
       {"normal", true, " a b  c ", "a b c ", {1, 4, 1}, false, true},
+      // Past the budget at the 1024th byte, all of it still in the run
+      // not yet written: reading stops there.
+      {"normal", false, repeated("ab ", 700), repeated("ab ", 341) + "a", {}, false, false, 100},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.whiteSpace != nullptr ? c.whiteSpace : "(none)") + " [" + c.input + "]");
+    SCOPED_TRACE(std::string(c.whiteSpace != nullptr ? c.whiteSpace : "(none)") + " [" + c.input.substr(0, 40) + "]");
     uint8_t pending = c.pendingBefore ? 1 : 0;
     RecordingReporter reporter;
-    CollapsedText collapsed(string(c.input), &pending,
-                            c.whiteSpace != nullptr ? string(c.whiteSpace) : uft::Value(), nullptr,
-                            &reporter);
+    CollapsedText collapsed(string(c.input.c_str()), &pending,
+                            c.whiteSpace != nullptr ? string(c.whiteSpace) : uft::Value(), nullptr, &reporter,
+                            c.characterBudget);
     EXPECT_EQ(textOf(collapsed), c.output);
-    EXPECT_EQ(collapsed.length, static_cast<int32_t>(std::string(c.output).size()));
+    EXPECT_EQ(collapsed.length, static_cast<int32_t>(c.output.size()));
     EXPECT_EQ(mapOf(collapsed), c.map);
     EXPECT_EQ(collapsed.allWhite, c.allWhite);
     EXPECT_EQ(pending != 0, c.pendingAfter);
