@@ -810,7 +810,8 @@ inline void Rasterizer::accumulatePiece(const Vertex* p, double x, double y, dou
 // floor is its integer part. `steep` is the piece's |dy/dx| (the height it
 // falls a column), needed only when it passes more than one column: found
 // once a piece, it keeps a division out of each row's work. The last column
-// takes what is left of h, so the row gets exactly h whatever its rounding.
+// takes what is left of h, so the row gets h (up to the rounding of the
+// sums) however the slope was rounded.
 inline void Rasterizer::accumulate(int32_t r, double xTop, double xBottom, double h, double sign, double steep) {
   const double left = m_spanX0;
   const double xl = std::max(std::min(xTop, xBottom) - left, 0.0);
@@ -929,8 +930,8 @@ void Rasterizer::scanBlock(int32_t y) {
 // The coverage bytes of the last scanned row into bytes[0..width): the
 // running sum of its deltas, over the cells written; between and right of
 // those every column has the sum so far. With kFull also the coverage of its
-// partial columns and its pieces, for buildRuns. The deltas stay (the next
-// scanRow clears them), so that the row can be finished again.
+// partial columns and its pieces, for buildRuns. The deltas stay until the
+// next block clears its columns, so that the row can be finished again.
 template <bool kFull>
 void Rasterizer::finishRow(uint8_t* bytes) {
   const int32_t width = m_spanX1 - m_spanX0;
