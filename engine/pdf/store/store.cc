@@ -450,20 +450,28 @@ RCPtr<ObjectHeap> Store::createObjectHeap(Reference reference, ObjectType type) 
 }
 
 int32_t Store::highestListedNumber() {
-  // The sections findEntry walks, in the same order.
+  // The sections findEntry walks, in the same order. One that cannot be
+  // read lists nothing, and the walk ends there: findEntry fails there too,
+  // so no object listed past it can be read.
   int32_t highest = 0;
   std::vector<int64_t> walked;
   int64_t offset = m_xrefStart;
-  for (;;) {
-    RCPtr<XRefSection> current = section(offset, m_rebuilt);
-    highest = std::max(highest, current->highestListedNumber());
-    walked.push_back(offset);
-    offset = current->previousOffset();
-    if (offset == 0 || walked.size() >= static_cast<size_t>(kMaxSections) ||
-        std::find(walked.begin(), walked.end(), offset) != walked.end()) {
-      return highest;
-    }
-  }
+  withTryFrame(
+      m_context,
+      [&] {
+        for (;;) {
+          RCPtr<XRefSection> current = section(offset, m_rebuilt);
+          highest = std::max(highest, current->highestListedNumber());
+          walked.push_back(offset);
+          offset = current->previousOffset();
+          if (offset == 0 || walked.size() >= static_cast<size_t>(kMaxSections) ||
+              std::find(walked.begin(), walked.end(), offset) != walked.end()) {
+            return;
+          }
+        }
+      },
+      [](const ErrorRecord& error) { passOnUnlessMalformed(error); });
+  return highest;
 }
 
 Object Store::createObject(ObjectType type) {

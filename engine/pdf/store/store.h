@@ -263,7 +263,9 @@ class Store {
                                                                                void* owner);
 
  private:
-  // The highest number the cross-reference sections list (0 for none).
+  // The highest number the cross-reference sections list (0 for none); a
+  // section that cannot be read (malformed) lists nothing and ends the walk.
+  // Raises every other error of reading a section.
   [[nodiscard]] int32_t highestListedNumber();
 
   XRefEntry repairedEntry(int32_t number);

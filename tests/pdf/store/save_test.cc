@@ -213,6 +213,47 @@ TEST_F(SaveTest, AnUpdateNeedsANumberForItsStream) {
   }
 }
 
+// A table whose "XRefStm" or "Prev" names an ordinary object (a stale
+// offset): that section cannot be read and lists nothing. Objects are
+// created and edits saved as in a sound file. A later copy of object 1
+// that no section lists hides the catalog from a scan, so the table stays
+// in use even where the chain of sections is damaged.
+TEST_F(SaveTest, UnreadableSectionsListNothing) {
+  struct Case {
+    const char* name;
+    const char* key;
+    int missingLookup;  // what finding a number no section lists raises; -1: none
+  };
+  const Case kCases[] = {
+      {"XRefStm", "/XRefStm ", -1},
+      {"Prev", "/Prev ", kMalformedData},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    PdfBuilder pdf;
+    pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>").object(2, "<< /Type /Pages /Count 0 /Kids [] >>");
+    pdf.object(3, "<< /Value (three) >>");
+    const std::string named = c.key + std::to_string(pdf.offsetOf(3));
+    pdf.raw("1 0 obj\n(stale)\nendobj\n");
+    Store& store = open(pdf.classic("/Root 1 0 R " + named));
+    ASSERT_FALSE(store.rebuilt());
+    setValue(3, "edited");
+    std::string update;
+    ASSERT_EQ(store.copyUpdate(update), 2);
+    Dictionary(store.createObject(ObjectType::kDictionary)).setInteger("Made", 1);
+    ASSERT_EQ(store.highestObjectNumber(), 4);
+    ASSERT_EQ(store.copyUpdate(update), 2);
+    if (c.missingLookup < 0) {
+      EXPECT_EQ(store.findEntry(7).kind, XRefEntry::kNone);
+    } else {
+      EXPECT_EQ(raisedCode([&] { (void)store.findEntry(7); }), c.missingLookup);
+    }
+    open(*m_bytes + update);
+    EXPECT_EQ(value(3), "edited");
+    EXPECT_EQ(Dictionary(get(4)).getInteger("Made"), 1);
+  }
+}
+
 TEST_F(SaveTest, ClassicFileSavedTwice) {
   std::string path = tempPath("classic");
   std::string original = classicFile();
