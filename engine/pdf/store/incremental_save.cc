@@ -507,8 +507,11 @@ int Store::writeUpdate(const char* path, std::string* memory, UpdateTarget targe
   m_ownFileObjects.reserve(m_ownFileObjects.size() + m_changed.size());
   if (streamEnding) {
     if (start > INT32_MAX) raiseRuntimeError(kSizeOverflow);
-    // The new cross-reference stream takes a number no object has.
-    highest = std::max(highest, m_highestObjectNumber) + 1;
+    // The new cross-reference stream takes a number no object has, and
+    // "Size" counts one past it: both must stay below 2^31.
+    highest = std::max(highest, m_highestObjectNumber);
+    if (highest >= INT32_MAX - 1) raiseRuntimeError(kLimitExceeded);
+    ++highest;
     writeXRefStream(*this, sink, entries, highest, start, previous);
   } else {
     writeXRefTable(*this, sink, entries, highest, previous);

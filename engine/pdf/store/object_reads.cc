@@ -104,8 +104,9 @@ void ObjectReads::noteObject(const Object& object) {
   ObjectHeap* heap = object.heap();
   if (heap == nullptr) return;
   noteStore(object.store());
-  if (m_objects.count(heap) != 0) return;
-  m_objects.emplace(heap, ObjectRead{Object(&heap->value(), heap, nullptr), heap->editCount});
+  // One look-up; the handle is made only for a heap not noted yet.
+  auto [read, added] = m_objects.try_emplace(heap);
+  if (added) read->second = ObjectRead{Object(&heap->value(), heap, nullptr), heap->editCount};
 }
 
 void ObjectReads::noteEntries(const Dictionary& dictionary, const std::string_view* keys, size_t keyCount) {

@@ -164,20 +164,29 @@ RCPtr<XRefSection> Store::section(int64_t offset, bool rebuilt) {
   return loaded;
 }
 
-XRefEntry Store::findEntry(int32_t number) {
+template <typename Visit>
+bool Store::visitSections(Visit&& visit) {
   std::vector<int64_t> walked;
-  int64_t offset = m_xrefStart;
-  for (;;) {
+  for (int64_t offset = m_xrefStart;;) {
     RCPtr<XRefSection> current = section(offset, m_rebuilt);
-    XRefEntry entry = current->lookupEntry(number);
-    if (entry.kind != XRefEntry::kNone) return entry;
+    if (visit(*current)) return false;
     walked.push_back(offset);
     offset = current->previousOffset();
-    if (offset == 0 || walked.size() >= static_cast<size_t>(kMaxSections) ||
+    if (offset == 0) return false;
+    if (walked.size() >= static_cast<size_t>(kMaxSections) ||
         std::find(walked.begin(), walked.end(), offset) != walked.end()) {
-      return XRefEntry{};
+      return true;
     }
   }
+}
+
+XRefEntry Store::findEntry(int32_t number) {
+  XRefEntry entry;
+  visitSections([&](XRefSection& current) {
+    entry = current.lookupEntry(number);
+    return entry.kind != XRefEntry::kNone;
+  });
+  return entry;
 }
 
 Object Store::fromCache(ObjectHeap& heap, Reference reference) {
@@ -328,16 +337,7 @@ RCPtr<ObjectStreamIndex> Store::objectStreamIndex(const Dictionary& stream) {
 }
 
 bool Store::prevChainDamaged() {
-  std::vector<int64_t> walked;
-  for (int64_t offset = m_xrefStart; offset != 0;) {
-    if (walked.size() >= static_cast<size_t>(kMaxSections) ||
-        std::find(walked.begin(), walked.end(), offset) != walked.end()) {
-      return true;
-    }
-    walked.push_back(offset);
-    offset = section(offset, false)->previousOffset();
-  }
-  return false;
+  return visitSections([](XRefSection&) { return false; });
 }
 
 void Store::checkCatalogReachable() {
@@ -450,20 +450,20 @@ RCPtr<ObjectHeap> Store::createObjectHeap(Reference reference, ObjectType type) 
 }
 
 int32_t Store::highestListedNumber() {
-  // The sections findEntry walks, in the same order.
+  // The sections findEntry walks, in the same order. One that cannot be
+  // read lists nothing, and the walk ends there: findEntry fails there too,
+  // so no object listed past it can be read.
   int32_t highest = 0;
-  std::vector<int64_t> walked;
-  int64_t offset = m_xrefStart;
-  for (;;) {
-    RCPtr<XRefSection> current = section(offset, m_rebuilt);
-    highest = std::max(highest, current->highestListedNumber());
-    walked.push_back(offset);
-    offset = current->previousOffset();
-    if (offset == 0 || walked.size() >= static_cast<size_t>(kMaxSections) ||
-        std::find(walked.begin(), walked.end(), offset) != walked.end()) {
-      return highest;
-    }
-  }
+  withTryFrame(
+      m_context,
+      [&] {
+        visitSections([&](XRefSection& current) {
+          highest = std::max(highest, current.highestListedNumber());
+          return false;
+        });
+      },
+      [](const ErrorRecord& error) { passOnUnlessMalformed(error); });
+  return highest;
 }
 
 Object Store::createObject(ObjectType type) {

@@ -263,8 +263,18 @@ class Store {
                                                                                void* owner);
 
  private:
-  // The highest number the cross-reference sections list (0 for none).
+  // The highest number the cross-reference sections list (0 for none); a
+  // section that cannot be read (malformed) lists nothing and ends the walk.
+  // Raises every other error of reading a section.
   [[nodiscard]] int32_t highestListedNumber();
+
+  // Calls visit(section) for each section of the "Prev" chain, the newest
+  // first, until visit returns true or a section names no previous one.
+  // Returns true when the chain is cut short instead: it returns to a
+  // section visited or goes on past kMaxSections. Raises what reading a
+  // section raises.
+  template <typename Visit>
+  bool visitSections(Visit&& visit);
 
   XRefEntry repairedEntry(int32_t number);
   // The update to the file at `path`, or (with `memory`) into memory.
@@ -273,8 +283,8 @@ class Store {
   // unusable: its "Prev" chain loops or cannot be read, or the catalog, the
   // page tree or the first page cannot be reached through it.
   [[nodiscard]] bool crossReferenceDamaged();
-  // True when the chain of sections from the newest returns to one walked.
-  // Raises what reading a section raises.
+  // True when the chain of sections from the newest returns to one walked
+  // or goes on past kMaxSections. Raises what reading a section raises.
   [[nodiscard]] bool prevChainDamaged();
   // Raises runtime code 2 unless the catalog, its "Pages" and the first
   // page resolve to dictionaries.

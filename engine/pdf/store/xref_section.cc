@@ -170,7 +170,16 @@ XRefTableSection::XRefTableSection(Store& store, int64_t offset, InputStream& in
 
 RCPtr<XRefSection> XRefTableSection::namedStream() {
   if (m_xrefStream < 0 || m_xrefStream == offset()) return RCPtr<XRefSection>();
-  return m_store.section(m_xrefStream, false);
+  // An object there that is no cross-reference stream (a stale offset)
+  // lists nothing, as malformed entries describe nothing; it is not read
+  // again.
+  return withTryFrame(
+      m_store.context(), [&] { return m_store.section(m_xrefStream, false); },
+      [&](const ErrorRecord& error) {
+        passOnUnlessMalformed(error);
+        m_xrefStream = -1;
+        return RCPtr<XRefSection>();
+      });
 }
 
 XRefEntry XRefTableSection::lookupEntry(int32_t number) {

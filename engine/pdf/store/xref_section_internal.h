@@ -21,7 +21,7 @@ class XRefTableSection final : public XRefSection {
 
  private:
   // The section at "XRefStm", which this one looks into: null when there
-  // is none.
+  // is none or it cannot be read (malformed). Raises every other error.
   [[nodiscard]] RCPtr<XRefSection> namedStream();
 
   int64_t m_xrefStream = -1;

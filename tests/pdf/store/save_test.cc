@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,115 @@ TEST_F(SaveTest, AnUpdateCountsEveryListedNumberInItsSize) {
   EXPECT_NE(update.find("/Size 20 "), std::string::npos) << update;
   EXPECT_EQ(qpdfCheck(path), "");
   std::remove(path.c_str());
+}
+
+// A catalog, a page tree without pages and a value dictionary (objects 1
+// to 3), listed by a table or by a cross-reference stream (object 4) that
+// also lists the free number `high`.
+std::string fileListing(bool stream, int32_t high) {
+  PdfBuilder pdf;
+  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>").object(2, "<< /Type /Pages /Count 0 /Kids [] >>");
+  pdf.object(3, "<< /Value (three) >>");
+  const int64_t start = pdf.position();
+  const std::string highRun = std::to_string(high) + " 1";
+  if (stream) {
+    std::string data;
+    const int64_t offsets[] = {0, pdf.offsetOf(1), pdf.offsetOf(2), pdf.offsetOf(3), start, 0};
+    for (size_t i = 0; i < std::size(offsets); ++i) {
+      const int type = i == 0 || i + 1 == std::size(offsets) ? 0 : 1;
+      const int64_t offset = offsets[i];
+      data += {static_cast<char>(type), static_cast<char>(offset >> 8), static_cast<char>(offset)};
+    }
+    pdf.object(4, "<< /Type /XRef /Size 5 /W [1 2 0] /Index [0 5 " + highRun + "] /Root 1 0 R /Length " +
+                      std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream");
+  } else {
+    char rows[128];
+    std::snprintf(rows, sizeof rows, "0000000000 65535 f \n%010lld 00000 n \n%010lld 00000 n \n%010lld 00000 n \n",
+                  static_cast<long long>(pdf.offsetOf(1)), static_cast<long long>(pdf.offsetOf(2)),
+                  static_cast<long long>(pdf.offsetOf(3)));
+    pdf.raw("xref\n0 4\n" + std::string(rows) + highRun +
+            "\n0000000000 00000 f \ntrailer\n<< /Size 4 /Root 1 0 R >>\n");
+  }
+  return pdf.finish(start);
+}
+
+// Numbers near the largest one (2^31 - 1), listed by the file or created:
+// an update ending in a cross-reference stream takes a number above all of
+// them for the stream and counts one more in "Size". When there is no such
+// number the save is refused; a table takes no number of its own.
+TEST_F(SaveTest, AnUpdateNeedsANumberForItsStream) {
+  struct Case {
+    const char* name;
+    bool stream;
+    int32_t listed;
+    bool create;
+    int code;          // -1: saved
+    const char* size;  // the saved "Size"
+  };
+  const Case kCases[] = {
+      {"stream, 2147483645 listed", true, 2147483645, false, -1, "/Size 2147483647"},
+      {"stream, 2147483646 listed", true, 2147483646, false, kLimitExceeded, nullptr},
+      {"stream, 2147483646 created", true, 2147483645, true, kLimitExceeded, nullptr},
+      {"table, 2147483646 listed", false, 2147483646, false, -1, "/Size 2147483647"},
+      {"table, 2147483646 created", false, 2147483645, true, -1, "/Size 2147483647"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Store& store = open(fileListing(c.stream, c.listed));
+    setValue(3, "edited");
+    if (c.create) ASSERT_EQ(store.createObject(ObjectType::kDictionary).heap()->number, c.listed + 1);
+    std::string update;
+    if (c.code >= 0) {
+      EXPECT_EQ(raisedCode([&] { store.copyUpdate(update); }), c.code);
+      EXPECT_EQ(update, "");
+      continue;
+    }
+    ASSERT_EQ(store.copyUpdate(update), 2);
+    EXPECT_NE(update.find(c.size), std::string::npos) << update;
+    open(*m_bytes + update);
+    EXPECT_EQ(value(3), "edited");
+  }
+}
+
+// A table whose "XRefStm" or "Prev" names an ordinary object (a stale
+// offset): that section cannot be read and lists nothing. Objects are
+// created and edits saved as in a sound file. A later copy of object 1
+// that no section lists hides the catalog from a scan, so the table stays
+// in use even where the chain of sections is damaged.
+TEST_F(SaveTest, UnreadableSectionsListNothing) {
+  struct Case {
+    const char* name;
+    const char* key;
+    int missingLookup;  // what finding a number no section lists raises; -1: none
+  };
+  const Case kCases[] = {
+      {"XRefStm", "/XRefStm ", -1},
+      {"Prev", "/Prev ", kMalformedData},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    PdfBuilder pdf;
+    pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>").object(2, "<< /Type /Pages /Count 0 /Kids [] >>");
+    pdf.object(3, "<< /Value (three) >>");
+    const std::string named = c.key + std::to_string(pdf.offsetOf(3));
+    pdf.raw("1 0 obj\n(stale)\nendobj\n");
+    Store& store = open(pdf.classic("/Root 1 0 R " + named));
+    ASSERT_FALSE(store.rebuilt());
+    setValue(3, "edited");
+    std::string update;
+    ASSERT_EQ(store.copyUpdate(update), 2);
+    Dictionary(store.createObject(ObjectType::kDictionary)).setInteger("Made", 1);
+    ASSERT_EQ(store.highestObjectNumber(), 4);
+    ASSERT_EQ(store.copyUpdate(update), 2);
+    if (c.missingLookup < 0) {
+      EXPECT_EQ(store.findEntry(7).kind, XRefEntry::kNone);
+    } else {
+      EXPECT_EQ(raisedCode([&] { (void)store.findEntry(7); }), c.missingLookup);
+    }
+    open(*m_bytes + update);
+    EXPECT_EQ(value(3), "edited");
+    EXPECT_EQ(Dictionary(get(4)).getInteger("Made"), 1);
+  }
 }
 
 TEST_F(SaveTest, ClassicFileSavedTwice) {
