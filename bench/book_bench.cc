@@ -50,6 +50,7 @@
 #include "platform/document_provider_registry.h"
 #include "platform/renderer.h"
 #include "text/shaped_group_cache.h"
+#include "textlayout/text_engine.h"
 
 namespace {
 
@@ -371,7 +372,8 @@ BENCHMARK(BM_BookFontSizeChangedAndBack)->ArgName("paginated_at_18")->Arg(1)->Ar
 // The book's pages at 12 points, at 18 and back at 12, each painted: one
 // hash of every page's pixels for each size (folded to 48 bits, which a
 // counter holds exactly), so that a change to the layout can show it left
-// every page as it was. Not a timing: the iteration paints every page.
+// every page as it was, and the paragraphs prepared for each (prepared_*).
+// Not a timing: the iteration paints every page.
 void BM_BookPagesHashed(benchmark::State& state) {
   const std::string path = bookPath(state);
   for (auto _ : state) {
@@ -383,8 +385,11 @@ void BM_BookPagesHashed(benchmark::State& state) {
       const char* name;
     };
     for (const Step step : {Step{kFontSize, "12pt"}, Step{kLargerFontSize, "18pt"}, Step{kFontSize, "back12"}}) {
+      const uint64_t prepared = mtext::cts::preparedParagraphCount();
       book.renderer->setFontSize(step.size);
       const int pages = book.document->getPageCount();
+      state.counters[std::string("prepared_") + step.name] =
+          static_cast<double>(mtext::cts::preparedParagraphCount() - prepared);
       uint64_t hash = 1469598103934665603ull;
       for (int i = 0; i < pages; ++i) {
         testrelease::Held<dpdoc::Location> at(book.document->getLocationFromPagePosition(i));

@@ -1,6 +1,7 @@
 #include "textlayout/quality_paragraph.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -45,6 +46,8 @@ const uft::StructDescriptor* splitPointDescriptor() {
       uft::StructTypeOps<SplitPoint>::make("SplitPoint");
   return &kDescriptor;
 }
+
+std::atomic<uint64_t> preparedParagraphs{0};
 
 // What preparation() hands out: the prepared shaping run.
 struct Preparation {
@@ -226,10 +229,13 @@ bool QualityParagraph::isWiderThan(uint32_t n, float w) {
   return sum > limit;
 }
 
+uint64_t preparedParagraphCount() { return preparedParagraphs.load(std::memory_order_relaxed); }
+
 void QualityParagraph::prepare() {
   appendPending();
   ParagraphRun& p = *m_paragraph;
   if (!p.prepared) {
+    preparedParagraphs.fetch_add(1, std::memory_order_relaxed);
     uft::Value locale;
     for (const ListEntry& entry : m_items) {
       if (auto* run = dynamic_cast<GlyphRunRecord*>(entry.record.get())) {

@@ -230,6 +230,10 @@ namespace cts {
 // The quality engine (shaping, hyphenation, ruby, Japanese line breaking):
 // one process-wide object made on first use.
 [[nodiscard]] TextEngine* getTextEngine();
+// Paragraphs the quality engine prepared for composing in the process so
+// far (one that takes over another's preparation adds none): benchmarks and
+// tests read it to see a paragraph is not prepared twice.
+[[nodiscard]] uint64_t preparedParagraphCount();
 }  // namespace cts
 
 namespace min {
