@@ -50,6 +50,7 @@
 #include "platform/document_provider_registry.h"
 #include "platform/renderer.h"
 #include "text/shaped_group_cache.h"
+#include "textlayout/text_engine.h"
 
 namespace {
 
@@ -374,9 +375,10 @@ BENCHMARK(BM_BookFontSizeChangedAndBack)->ArgName("paginated_at_18")->Arg(1)->Ar
 // hash of every page's pixels for each size (folded to 48 bits, which a
 // counter holds exactly in the JSON output; the console shows it rounded
 // to about six digits), so that a change to the layout can show it left
-// every page as it was. The way back must give the pages of the first
-// layout at 12 points: the benchmark fails when it does not. Not a
-// timing: the iteration paints every page.
+// every page as it was, and the paragraphs prepared for each (prepared_*).
+// The way back must give the pages of the first layout at 12 points: the
+// benchmark fails when it does not. Not a timing: the iteration paints
+// every page.
 void BM_BookPagesHashed(benchmark::State& state) {
   const std::string path = bookPath(state);
   for (auto _ : state) {
@@ -390,8 +392,11 @@ void BM_BookPagesHashed(benchmark::State& state) {
     };
     Step steps[] = {{kFontSize, "12pt", 0}, {kLargerFontSize, "18pt", 0}, {kFontSize, "back12", 0}};
     for (Step& step : steps) {
+      const uint64_t prepared = mtext::cts::preparedParagraphCount();
       book.renderer->setFontSize(step.size);
       const int pages = book.document->getPageCount();
+      state.counters[std::string("prepared_") + step.name] =
+          static_cast<double>(mtext::cts::preparedParagraphCount() - prepared);
       uint64_t hash = 1469598103934665603ull;
       for (int i = 0; i < pages; ++i) {
         testrelease::Held<dpdoc::Location> at(book.document->getLocationFromPagePosition(i));

@@ -98,8 +98,10 @@ bool FlowProcessor::rewind() {
     for (Processor* p = m_top; p != nullptr; p = p->m_next) p->closeAtBreak();
     return true;
   }
+  rewoundParagraph = uft::Value();
   while (m_top != m_checkpointMark) {
     Processor* above = m_top;
+    above->leaveAtRewind();
     above->unwindContext();
     m_top = above->m_next;
     delete above;
@@ -151,6 +153,8 @@ bool FlowProcessor::run() {
     if (breakRequested) return false;
   }
   m_finished = true;
+  // Nothing is collected after the end to take the dropped paragraph over.
+  rewoundParagraph = uft::Value();
   return true;
 }
 

@@ -127,6 +127,11 @@ class FlowProcessor {
   float childTopMargin = 0;
   // The area a table block hands its table for the collapsed borders.
   uft::Value tableBorderArea;
+  // The preparation (ListOfGlyphRuns::preparation) of the paragraph that
+  // the last rewind dropped, for the next paragraph collected in the flow
+  // to take over when it is the same: a paragraph moved to the next region
+  // is not prepared twice. The next paragraph takes it whatever it is.
+  uft::Value rewoundParagraph;
   // The positions and pending break a measuring pass starts from: pending
   // positive and negative margin, leadOffset, blockPosition, inlineSize.
   float measureSave[5] = {0, 0, 0, 0, 0};

@@ -53,6 +53,10 @@ void InlineProcessor::restoreState() {
 
 void InlineProcessor::closeAtBreak() { owner()->consumedExtent = owner()->leadOffset - startExtent; }
 
+void InlineProcessor::leaveAtRewind() {
+  if (!chunkPreparation.isNull()) owner()->rewoundParagraph = std::move(chunkPreparation);
+}
+
 mtext::Ref<mtext::ListOfGlyphRuns> InlineProcessor::newParagraph() const {
   LayoutContext& context = *this->context();
   const ElementFrame& top = context.elements().top();
@@ -127,6 +131,7 @@ void InlineProcessor::resume() {
   state = kBeginAtElement;
   m_unopenedArea = std::numeric_limits<int32_t>::max();
   items.runList.clear();
+  chunkPreparation = uft::Value();
   collectedCharacters = 0;
   pendingSpace = 1;
   lineStart = feedIndex = 0;

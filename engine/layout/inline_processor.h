@@ -49,6 +49,8 @@ class InlineProcessor final : public Processor {
   void saveState() override;
   void restoreState() override;
   void closeAtBreak() override;
+  // Hands the flow the preparation of the chunk being composed.
+  void leaveAtRewind() override;
   // Goes on in the new region with the line the region left behind did not
   // take. Content broken before a line (keepRunsOnResume: its first item
   // reaches past the region's end) keeps its run list and paragraph, its
@@ -79,6 +81,9 @@ class InlineProcessor final : public Processor {
   // read (the chunks of one processor share the count).
   int64_t collectedCharacters = 0;
   uft::Value breakPosition = uft::Value::fromInt(0);  // the engine's split point; null: chunk done
+  // The preparation of the chunk whose lines are composed (held past its
+  // last line: a rewind after that line still moves it), or null.
+  uft::Value chunkPreparation;
   // The explicit x, y, dx, dy and rotate values of the characters of the
   // SVG text node being collected: Vectors, or null.
   uft::Value positionX;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "foundation/dict.h"
@@ -120,10 +121,14 @@ bool breakLine(InlineProcessor& p, const LineBox& box, ComposedLine* line) {
       p.paragraph = p.newParagraph();
       p.feedChunk();
       if (!p.paragraph) return true;
+      // The paragraph a rewind dropped and this one may be the same.
+      p.paragraph->takePreparation(std::exchange(flow.rewoundParagraph, uft::Value()));
+      p.chunkPreparation = uft::Value();
     }
     float* measure = flow.mode == 1 ? &p.usedLineWidth : nullptr;
     const bool fits = p.paragraph->composeLine(box.available, &line->width, nullptr, measure,
                                                &p.breakPosition, tabOffset(p), p.tabInterval);
+    if (p.chunkPreparation.isNull()) p.chunkPreparation = p.paragraph->preparation();
     if (ProblemReporter* reporter = context.reporter()) {
       const uft::Value warning = p.paragraph->takeWarning();
       if (!warning.isNull()) reporter->report(warning);

@@ -27,6 +27,9 @@ class Processor {
   virtual void closeAtBreak() = 0;
   // The layout continues in a new region: open the next piece there.
   virtual void resume() = 0;
+  // The flow drops the processor to go back to its checkpoint: hand the
+  // flow what the layout from there may take over.
+  virtual void leaveAtRewind() {}
 
   [[nodiscard]] LayoutContext* context() const { return m_context; }
   [[nodiscard]] FlowProcessor* owner() const { return m_owner; }

@@ -305,16 +305,20 @@ bool sameValue(const uft::Value& a, const uft::Value& b) {
   return true;
 }
 
-// Fonts of the same properties in the same document, which resolve to the
-// same faces.
+// Fonts of the same properties and size in the same document, which
+// resolve to the same faces at the same size.
 bool sameFont(const uft::Value& a, const uft::Value& b) {
   if (a == b) return true;
   const CSSFontInternal* x = CSSFontInternal::fromValue(a);
   const CSSFontInternal* y = CSSFontInternal::fromValue(b);
-  return x != nullptr && y != nullptr && sameValue(x->fontFamily, y->fontFamily) &&
-         sameValue(x->fontSize, y->fontSize) && sameValue(x->fontStyle, y->fontStyle) &&
-         sameValue(x->fontWeight, y->fontWeight) && sameValue(x->fontVariant, y->fontVariant) &&
-         x->textContext == y->textContext;
+  if (x == nullptr || y == nullptr) return false;
+  // The size is the entry's: the font's own fontSize is always "medium".
+  const FontInfo* xEntry = FontInfo::fromValue(x->entry);
+  const FontInfo* yEntry = FontInfo::fromValue(y->entry);
+  const bool sameSize = xEntry != nullptr && yEntry != nullptr ? xEntry->size == yEntry->size : xEntry == yEntry;
+  return sameSize && sameValue(x->fontFamily, y->fontFamily) && sameValue(x->fontSize, y->fontSize) &&
+         sameValue(x->fontStyle, y->fontStyle) && sameValue(x->fontWeight, y->fontWeight) &&
+         sameValue(x->fontVariant, y->fontVariant) && x->textContext == y->textContext;
 }
 
 }  // namespace

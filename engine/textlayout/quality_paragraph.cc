@@ -1,6 +1,7 @@
 #include "textlayout/quality_paragraph.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -43,6 +44,18 @@ struct SplitPoint {
 const uft::StructDescriptor* splitPointDescriptor() {
   static const uft::StructDescriptor kDescriptor =
       uft::StructTypeOps<SplitPoint>::make("SplitPoint");
+  return &kDescriptor;
+}
+
+std::atomic<uint64_t> preparedParagraphs{0};
+
+// What preparation() hands out: the prepared shaping run.
+struct Preparation {
+  std::shared_ptr<ParagraphRun> run;
+};
+
+const uft::StructDescriptor* preparationDescriptor() {
+  static const uft::StructDescriptor kDescriptor = uft::StructTypeOps<Preparation>::make("Preparation");
   return &kDescriptor;
 }
 
@@ -167,9 +180,23 @@ void QualityParagraph::takeShapingOf(const std::shared_ptr<ParagraphRun>& earlie
   m_paragraph = earlier;
   m_preparedItems = e.preparedCount;
   m_shapedCount = e.shapedCount;
-  m_paragraphEnd = e.shapedEnd;
+  // Lines composed on the run may have replaced words by their hyphenated
+  // pieces, which composing them again puts back: the end moves with them.
+  m_paragraphEnd = e.shapedEnd == 0 ? 0 : e.shapedEnd + TextRun::itemCount(e.run) - e.shapedCount;
   m_lineStart = 0;
   m_firstItem = 0;
+}
+
+uft::Value QualityParagraph::preparation() {
+  if (!m_paragraph->prepared) return {};
+  return uft::makeStruct<Preparation>(preparationDescriptor(), m_paragraph);
+}
+
+void QualityParagraph::takePreparation(const uft::Value& value) {
+  const Preparation* given = uft::structPayload<Preparation>(value, preparationDescriptor());
+  // A run that another list or split point still holds is not taken: its
+  // lines would be composed again under that list.
+  if (given != nullptr && given->run.use_count() == 1) takeShapingOf(given->run);
 }
 
 void QualityParagraph::appendItem(LineItem* item) { appendRecord(recordOf(item)); }
@@ -202,10 +229,13 @@ bool QualityParagraph::isWiderThan(uint32_t n, float w) {
   return sum > limit;
 }
 
+uint64_t preparedParagraphCount() { return preparedParagraphs.load(std::memory_order_relaxed); }
+
 void QualityParagraph::prepare() {
   appendPending();
   ParagraphRun& p = *m_paragraph;
   if (!p.prepared) {
+    preparedParagraphs.fetch_add(1, std::memory_order_relaxed);
     uft::Value locale;
     for (const ListEntry& entry : m_items) {
       if (auto* run = dynamic_cast<GlyphRunRecord*>(entry.record.get())) {

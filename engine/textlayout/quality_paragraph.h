@@ -80,6 +80,8 @@ class QualityParagraph final : public ListOfGlyphRuns {
   int32_t getAnnotationCount() override { return static_cast<int32_t>(m_annotations.size()); }
   Ref<Annotation> getAnnotation(int32_t index) override;
   int32_t getCharacterCount() override;
+  [[nodiscard]] uft::Value preparation() override;
+  void takePreparation(const uft::Value& preparation) override;
 
   [[nodiscard]] ParagraphRun& paragraph() const { return *m_paragraph; }
   [[nodiscard]] RunRecord* runChain() const { return m_chainHead; }
@@ -94,8 +96,9 @@ class QualityParagraph final : public ListOfGlyphRuns {
   // Appends the items appended since the last call to the shaping run.
   void appendPending();
   // Takes over the prepared run of an earlier paragraph of the same items
-  // (the layout collects a paragraph again to go on in a new region),
-  // before anything is appended; does nothing for other items.
+  // (the layout collects a paragraph again to go on in a new region, or to
+  // start it there), before anything is appended; does nothing for other
+  // items.
   void takeShapingOf(const std::shared_ptr<ParagraphRun>& earlier);
   void composeEmptyRest(float* lineWidth, int32_t* auxiliary, float* widestWord,
                         uft::Value* splitPoint);

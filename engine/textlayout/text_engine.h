@@ -157,6 +157,15 @@ class ListOfGlyphRuns : public EngineObject {
   [[nodiscard]] virtual Ref<Annotation> getAnnotation(int32_t index) = 0;
   // Shaping items of the whole paragraph (characters, objects, nested runs).
   [[nodiscard]] virtual int32_t getCharacterCount() = 0;
+  // The paragraph's preparation for composing, once it is prepared (null
+  // before, or when the engine keeps none): a list collected again from the
+  // same content, once no list of this paragraph is left, may take it over.
+  [[nodiscard]] virtual uft::Value preparation() { return {}; }
+  // Takes over a preparation that preparation() gave, when the items
+  // appended are the same content with the same settings and no other list
+  // composes from it; else the list prepares itself. Called after the
+  // items are appended, before anything is measured or composed.
+  virtual void takePreparation(const uft::Value& /*preparation*/) {}
 };
 
 // What createGlyphRun takes besides the text context.
@@ -221,6 +230,10 @@ namespace cts {
 // The quality engine (shaping, hyphenation, ruby, Japanese line breaking):
 // one process-wide object made on first use.
 [[nodiscard]] TextEngine* getTextEngine();
+// Paragraphs the quality engine prepared for composing in the process so
+// far (one that takes over another's preparation adds none): benchmarks and
+// tests read it to see a paragraph is not prepared twice.
+[[nodiscard]] uint64_t preparedParagraphCount();
 }  // namespace cts
 
 namespace min {

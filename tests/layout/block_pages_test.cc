@@ -25,8 +25,9 @@
 #include <vector>
 
 #include "layout/paginator.h"
-#include "text/text_run.h"
 #include "style/css_length.h"
+#include "text/text_run.h"
+#include "textlayout/text_engine.h"
 #include "xhtml_layout_harness.h"
 
 namespace layout {
@@ -397,6 +398,36 @@ TEST(BlockPagesTest, AParagraphPastItsLimitIsCutWithOneWarning) {
   EXPECT_EQ(shownCharacters(pages), withoutMarkup(text.substr(0, kept)));
   ASSERT_EQ(pages.reporter.warnings.size(), 1u);
   EXPECT_EQ(pages.reporter.warnings[0], "W_LYT_PARAGRAPH_TOO_LONG kMaxItems");
+}
+
+// A paragraph that starts at a page's foot and moves whole to the next
+// page, its first line not fitting or its orphans asking it, is prepared
+// once: the next page takes over what the first one prepared. Each case
+// lays out two paragraphs, the filler and the moved one.
+TEST(BlockPagesTest, AParagraphMovedToTheNextPageIsPreparedOnce) {
+  const struct {
+    const char* name;
+    int filler;  // height of the block before the paragraph
+    int page;    // where the paragraph shows
+  } cases[] = {
+      {"fits", 100, 0},
+      {"first line below the page", 195, 1},
+      {"one line above the page, orphans 2", 190, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint64_t before = mtext::cts::preparedParagraphCount();
+    const XhtmlPages pages(
+        xhtml("", "",
+              "<div style='height:" + std::to_string(c.filler) + "px'>p0</div><div>aaaa bbbb cccc dddd eeee</div>"),
+        200, 200);
+    ASSERT_TRUE(pages.finished);
+    EXPECT_EQ(mtext::cts::preparedParagraphCount() - before, 2u);
+    const float top = c.page == 0 ? float(c.filler) : 0;
+    const std::vector<Word> want = {
+        {0, "p0", 0, 8}, {c.page, "aaaa bbbb cccc dddd", 0, top + 8}, {c.page, "eeee", 0, top + 18}};
+    EXPECT_EQ(pages.words(), want);
+  }
 }
 
 // The rvt:shape nodes below node (decoration lines, inline borders).

@@ -20,6 +20,7 @@
 #include "textlayout/glyph_set.h"
 #include "textlayout/locale.h"
 #include "textlayout/quality_annotation.h"
+#include "textlayout/quality_paragraph.h"
 #include "textlayout/text_context.h"
 #include "textlayout/text_engine.h"
 
@@ -570,6 +571,89 @@ TEST_F(AhemParagraphs, SoftHyphensBreakWordsThatDoNotFit) {
     for (size_t k = 0; k < got.size(); ++k) {
       EXPECT_EQ(got[k].spans, c.lines[k]) << "line " << k;
       EXPECT_FLOAT_EQ(got[k].width, c.widths[k]) << "line " << k;
+    }
+  }
+}
+
+// A paragraph collected again from the same items once no list of the
+// earlier one is left (the layout moved it to the next page after setting
+// its first line there) takes over the earlier preparation, the hyphen of
+// that line put back, and sets the lines a paragraph prepared anew sets, at
+// the old width and a new one. Other content or settings, or an earlier
+// list still alive, leave the paragraph to prepare its own run.
+TEST_F(AhemParagraphs, ParagraphCollectedAgainTakesOverTheDroppedPreparation) {
+  const std::string first =
+      "aa aaa\xC2\xAD"
+      "bbb\xC2\xAD"
+      "ccc";
+  const std::vector<std::string> texts = {first, " dddd eeee"};
+  struct Case {
+    const char* name;
+    std::vector<std::string> again;  // texts collected again
+    uft::AtomIndex justification;
+    double size;
+    bool earlierKept;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"same", texts, atoms::k_off, 10, false, true},
+      {"earlier list alive", texts, atoms::k_off, 10, true, false},
+      {"other text", {first, " dddd ffff"}, atoms::k_off, 10, false, false},
+      {"fewer items", {first}, atoms::k_off, 10, false, false},
+      {"justified", texts, atoms::k_justify, 10, false, false},
+      {"other size", texts, atoms::k_off, 12, false, false},
+  };
+  // The layout gives the runs of one style the same font and locale.
+  const std::map<double, uft::Value> fonts = {{10, font}, {12, fontOfSize(12)}};
+  const uft::Value locale = parseLocale(text("en"));
+  const auto collect = [&](const std::vector<std::string>& from, uft::AtomIndex justification, double size) {
+    Ref<ListOfGlyphRuns> list = paragraph(atoms::k_horizontal_tb, justification);
+    for (const std::string& s : from) {
+      GlyphRunSettings settings = settingsOf(s);
+      settings.hyphenationMode = 1;
+      settings.font = fonts.at(size);
+      settings.locale = locale;
+      list->appendItem(add(settings).get());
+    }
+    return list;
+  };
+  const auto runOf = [](const Ref<ListOfGlyphRuns>& list) {
+    return &static_cast<cts::QualityParagraph&>(*list).paragraph();
+  };
+  for (const Case& c : cases) {
+    for (const float width : {80.0f, 60.0f}) {
+      SCOPED_TRACE(::testing::Message() << c.name << " at " << width);
+      uft::Value preparation;
+      const cts::ParagraphRun* earlierRun = nullptr;
+      Ref<ListOfGlyphRuns> kept;
+      {
+        Ref<ListOfGlyphRuns> earlier = collect(texts, atoms::k_off, 10);
+        EXPECT_TRUE(earlier->preparation().isNull());
+        float lineWidth = 0;
+        uft::Value point;
+        ASSERT_FALSE(earlier->composeLine(80, &lineWidth, nullptr, nullptr, &point, 0, 0));
+        ASSERT_EQ(lineWidth, 70);  // "aa aaa-"
+        int32_t moved = 0;
+        bool cut = false;
+        Ref<ListOfGlyphRuns> rest = earlier->split(point, 0, &moved, &cut, 0);
+        preparation = rest->preparation();
+        ASSERT_FALSE(preparation.isNull());
+        earlierRun = runOf(rest);
+        if (c.earlierKept) kept = rest;
+        runs.clear();
+      }
+      Ref<ListOfGlyphRuns> again = collect(c.again, c.justification, c.size);
+      again->takePreparation(preparation);
+      preparation = uft::Value();
+      EXPECT_EQ(runOf(again) == earlierRun, c.taken);
+      const std::vector<Line> got = lines(again, width);
+      const std::vector<Line> want = lines(collect(c.again, c.justification, c.size), width);
+      ASSERT_EQ(got.size(), want.size());
+      for (size_t k = 0; k < got.size(); ++k) {
+        EXPECT_EQ(got[k].spans, want[k].spans) << "line " << k;
+        EXPECT_EQ(got[k].width, want[k].width) << "line " << k;
+        EXPECT_EQ(got[k].xs, want[k].xs) << "line " << k;
+      }
     }
   }
 }
