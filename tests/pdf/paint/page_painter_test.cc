@@ -743,8 +743,7 @@ TEST_F(PagePainterTest, AStrayMoveLeavesARectanglesRowsAlone) {
     if (c.moveFirst) path.append(c.moveX, c.moveY, imaging::kMoveTo);
     imaging::Path::rectangle(heap, c.x, c.y, c.w, c.h).forEach([&](const imaging::PathPoint& p) { path.append(p); });
     if (!c.moveFirst) path.append(c.moveX, c.moveY, imaging::kMoveTo);
-    imaging::PathCoverageSource whole(heap, imaging::RasterBounds{0, 0, kSize, kSize, 0, kSize}, path, toDevice,
-                                      false);
+    imaging::PathCoverageSource whole(heap, imaging::RasterBounds{0, 0, kSize, kSize, 0, kSize}, path, toDevice, false);
     std::vector<uint8_t> coverage(kSize);
     for (int32_t y = 0; y < kSize; ++y) {
       coverage.assign(kSize, 0);
