@@ -202,7 +202,7 @@ class ImageShape {
     const imaging::Matrix& m = paint.matrix;
     const bool alongAxes = (m.b == 0 && m.c == 0) || (m.a == 0 && m.d == 0);
     const FloatRect unit{0, 0, 1, 1};
-    const imaging::Path square = imaging::Path::rectangle(heap, unit.x0, unit.y0, unit.x1, unit.y1);
+    const imaging::Path square = imaging::Path::rectangle(heap, unit.x0, unit.y0, unit.x1 - unit.x0, unit.y1 - unit.y0);
     m_rows = new (heap.alloc(sizeof(FillRows)))
         FillRows(heap, paint.area.clip, square, m, false, alongAxes ? &unit : nullptr);
     m_bounds = m_rows->empty() ? IntRect{0, 0, 0, 0} : m_rows->bounds();
