@@ -20,37 +20,45 @@ imaging::RasterBounds FillRows::boundsWithin(const IntRect& clip, const Reach& r
   return imaging::RasterBounds{b.x0, b.y0, b.x1, b.y1, b.x0, b.x1};
 }
 
+void FillRows::Reach::add(const imaging::Matrix& m, float px, float py) {
+  const double x = double{m.a} * px + double{m.c} * py + m.e;
+  const double y = double{m.b} * px + double{m.d} * py + m.f;
+  finite = finite && std::isfinite(x) && std::isfinite(y);
+  x0 = std::min(x0, x);
+  y0 = std::min(y0, y);
+  x1 = std::max(x1, x);
+  y1 = std::max(y1, y);
+}
+
 FillRows::Reach FillRows::reachOf(const imaging::Path& path, const imaging::Matrix& m) {
-  Reach r{false, HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
-  bool finite = true;
+  Reach r;
   path.forEach([&](const imaging::PathPoint& p) {
     // A close carries the start of its sub-path or (0, 0), no new place.
-    if (p.kind == imaging::kClose) return;
-    const double x = double{m.a} * p.x + double{m.c} * p.y + m.e;
-    const double y = double{m.b} * p.x + double{m.d} * p.y + m.f;
-    finite = finite && std::isfinite(x) && std::isfinite(y);
-    r.x0 = std::min(r.x0, x);
-    r.y0 = std::min(r.y0, y);
-    r.x1 = std::max(r.x1, x);
-    r.y1 = std::max(r.y1, y);
+    if (p.kind != imaging::kClose) r.add(m, p.x, p.y);
   });
-  r.found = finite && r.x0 <= r.x1;
+  r.finish();
   return r;
 }
 
 FillRows::FillRows(TransientHeap& heap, const IntRect& clip, const imaging::Path& path, const imaging::Matrix& matrix,
-                   bool evenOdd, bool rectangle)
+                   bool evenOdd, const FloatRect* rectangle)
     : FillRows(heap, clip, path, matrix, evenOdd, rectangle, reachOf(path, matrix)) {}
 
 FillRows::FillRows(TransientHeap& heap, const IntRect& clip, const imaging::Path& path, const imaging::Matrix& matrix,
-                   bool evenOdd, bool rectangle, const Reach& r)
+                   bool evenOdd, const FloatRect* rectangle, const Reach& r)
     : m_heap(heap), m_coverage(heap, boundsWithin(clip, r), path, matrix, evenOdd) {
-  if (empty() || !rectangle || !r.found) return;
+  if (empty() || rectangle == nullptr || !r.found) return;
+  // The rectangle's corners mapped as its points are: the moves beside it
+  // reach farther but draw no edge, so they bound no row of it.
+  Reach box;
+  for (const float x : {rectangle->x0, rectangle->x1}) {
+    for (const float y : {rectangle->y0, rectangle->y1}) box.add(matrix, x, y);
+  }
   // The four sample lines of a row wholly inside the rectangle (an eighth
   // of a pixel and more from the row's ends) all lie between its top and
   // bottom and cross its two upright sides at the same places: every such
   // row has one coverage.
-  const IntRect inside = inwardPixels(r.x0, r.y0, r.x1, r.y1);
+  const IntRect inside = inwardPixels(box.x0, box.y0, box.x1, box.y1);
   m_sameFrom = std::max(bounds().y0, inside.y0);
   m_sameTo = std::min(bounds().y1, inside.y1);
 }

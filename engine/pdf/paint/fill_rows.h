@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "base/rect.h"
@@ -16,16 +17,20 @@ namespace quorrin::pdf::render {
 // a pixel of the device box of the path's points, which holds every edge of
 // the fill (a curve stays inside the hull of its control points): a small
 // fill in a page-wide clip clears and walks its own columns, not the
-// clip's. The rows of a rectangle along the device's axes that lie wholly
-// between its top and bottom edges cross the same two sides, so they have
-// one coverage, made once. Everything lives in the heap given.
+// clip's. The rows wholly between the top and bottom edges of a rectangle
+// along the device's axes cross the same two sides, so they have one
+// coverage, made once. Everything lives in the heap given.
 class FillRows {
  public:
-  // The fill of `path` under `matrix` within `clip`; `rectangle` tells that
-  // the path is one rectangle along the device's axes under `matrix`. The
-  // path may go once this returns. Raises the heap's errors.
+  // The fill of `path` under `matrix` within `clip`. `rectangle`, when not
+  // null, is the box, in the path's space, of the one rectangle along the
+  // device's axes the path draws: its other points are moves, which draw no
+  // edge. The path may go once this returns. The constructor and row()
+  // raise the heap's errors (row() makes the shared row and the scan
+  // conversion's lists of edges as it goes) and those of the scheduler the
+  // scan conversion charges its work to.
   FillRows(TransientHeap& heap, const IntRect& clip, const imaging::Path& path, const imaging::Matrix& matrix,
-           bool evenOdd, bool rectangle);
+           bool evenOdd, const FloatRect* rectangle);
 
   // The pixels the fill reaches inside the clip.
   [[nodiscard]] const IntRect& bounds() const { return m_coverage.bounds; }
@@ -35,14 +40,19 @@ class FillRows {
   void row(int32_t y, uint8_t* out);
 
  private:
-  // The device box of a path's points, mapped as the rasterizer maps them;
-  // `found` false when there is no point or one maps to no finite place.
+  // The device box of points mapped as the rasterizer maps them; `found`
+  // false when there is no point or one maps to no finite place.
   struct Reach {
-    bool found;
-    double x0;
-    double y0;
-    double x1;
-    double y1;
+    bool found = false;
+    bool finite = true;
+    double x0 = HUGE_VAL;
+    double y0 = HUGE_VAL;
+    double x1 = -HUGE_VAL;
+    double y1 = -HUGE_VAL;
+
+    void add(const imaging::Matrix& m, float x, float y);
+    // Sets `found` once every point is in.
+    void finish() { found = finite && x0 <= x1; }
   };
   [[nodiscard]] static Reach reachOf(const imaging::Path& path, const imaging::Matrix& matrix);
   // The raster bounds of a fill that reaches `reach` inside `clip`: the
@@ -50,7 +60,7 @@ class FillRows {
   // rasterizer's rounding; the whole clip when the reach is unknown.
   [[nodiscard]] static imaging::RasterBounds boundsWithin(const IntRect& clip, const Reach& reach);
   FillRows(TransientHeap& heap, const IntRect& clip, const imaging::Path& path, const imaging::Matrix& matrix,
-           bool evenOdd, bool rectangle, const Reach& reach);
+           bool evenOdd, const FloatRect* rectangle, const Reach& reach);
   void scanRow(int32_t y, uint8_t* out);
 
   TransientHeap& m_heap;

@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "pdf/content/inline_image.h"
+#include "pdf/paint/device_pixels.h"
 #include "pdf/paint/fill_rows.h"
 #include "pdf/paint/image_description.h"
 #include "pdf/paint/image_samples.h"
@@ -183,9 +184,7 @@ bool thinImageRect(const ImagePaint& paint, const ImageInfo& info, IntRect& out)
   if ((info.width != 1 && info.height != 1) || !((m.b == 0 && m.c == 0) || (m.a == 0 && m.d == 0))) return false;
   FloatRect box{};
   imaging::transformRect(box, FloatRect{0, 0, 1, 1}, m);
-  out = IntRect::intersect(IntRect{saturated(std::floor(box.x0)), saturated(std::floor(box.y0)),
-                                   saturated(std::ceil(box.x1)), saturated(std::ceil(box.y1))},
-                           paint.area.clip);
+  out = IntRect::intersect(outwardPixels(box.x0, box.y0, box.x1, box.y1), paint.area.clip);
   return true;
 }
 
@@ -202,8 +201,10 @@ class ImageShape {
     }
     const imaging::Matrix& m = paint.matrix;
     const bool alongAxes = (m.b == 0 && m.c == 0) || (m.a == 0 && m.d == 0);
-    const imaging::Path square = imaging::Path::rectangle(heap, 0, 0, 1, 1);
-    m_rows = new (heap.alloc(sizeof(FillRows))) FillRows(heap, paint.area.clip, square, m, false, alongAxes);
+    const FloatRect unit{0, 0, 1, 1};
+    const imaging::Path square = imaging::Path::rectangle(heap, unit.x0, unit.y0, unit.x1 - unit.x0, unit.y1 - unit.y0);
+    m_rows = new (heap.alloc(sizeof(FillRows)))
+        FillRows(heap, paint.area.clip, square, m, false, alongAxes ? &unit : nullptr);
     m_bounds = m_rows->empty() ? IntRect{0, 0, 0, 0} : m_rows->bounds();
   }
 

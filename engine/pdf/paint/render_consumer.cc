@@ -53,11 +53,11 @@ imaging::Path toPath(TransientHeap& heap, const content::PathRange& range) {
   return path;
 }
 
-// The device box of a path that is one rectangle along the device's axes
-// under `m` (a move and three lines, closed or lined back to the start,
-// with moves before or after it, its sides not of zero length); false
-// otherwise.
-bool deviceRectangleOf(const imaging::Matrix& m, const imaging::Path& path, FloatRect& out) {
+// The box, in the path's space, of the one rectangle along the device's
+// axes under `m` that a path draws (a move and three lines, closed or lined
+// back to the start, with moves before or after it, its sides not of zero
+// length); false for any other path.
+bool rectangleOf(const imaging::Matrix& m, const imaging::Path& path, FloatRect& out) {
   if (!((m.b == 0 && m.c == 0) || (m.a == 0 && m.d == 0))) return false;
   int32_t first = 0;
   int32_t last = path.count();
@@ -80,9 +80,8 @@ bool deviceRectangleOf(const imaging::Matrix& m, const imaging::Path& path, Floa
     if (a.x != b.x && a.y != b.y) return false;
   }
   if (p[0]->x == p[2]->x || p[0]->y == p[2]->y || p[1]->x == p[3]->x || p[1]->y == p[3]->y) return false;
-  FloatRect box{std::min({p[0]->x, p[1]->x, p[2]->x}), std::min({p[0]->y, p[1]->y, p[2]->y}),
-                         std::max({p[0]->x, p[1]->x, p[2]->x}), std::max({p[0]->y, p[1]->y, p[2]->y})};
-  imaging::transformRect(out, box, m);
+  out = FloatRect{std::min({p[0]->x, p[1]->x, p[2]->x}), std::min({p[0]->y, p[1]->y, p[2]->y}),
+                  std::max({p[0]->x, p[1]->x, p[2]->x}), std::max({p[0]->y, p[1]->y, p[2]->y})};
   return true;
 }
 
@@ -307,7 +306,7 @@ void RenderConsumer::composite(const IntRect& b, const Paint& paint,
 void RenderConsumer::fill(const imaging::Path& path, bool evenOdd, const Paint& paint) {
   const imaging::Matrix& m = state().deviceMatrix();
   FloatRect box{};
-  FillRows rows(m_context.transientHeap(), m_clipRect, path, m, evenOdd, deviceRectangleOf(m, path, box));
+  FillRows rows(m_context.transientHeap(), m_clipRect, path, m, evenOdd, rectangleOf(m, path, box) ? &box : nullptr);
   composite(rows, paint);
 }
 
@@ -338,8 +337,10 @@ void RenderConsumer::clip(const imaging::Path& path, bool evenOdd) {
   // A rectangle along the device's axes clips to the whole pixels it
   // touches, with no mask.
   FloatRect box{};
-  if (deviceRectangleOf(m, path, box)) {
-    const IntRect rect = outwardPixels(box.x0, box.y0, box.x1, box.y1);
+  if (rectangleOf(m, path, box)) {
+    FloatRect device{};
+    imaging::transformRect(device, box, m);
+    const IntRect rect = outwardPixels(device.x0, device.y0, device.x1, device.y1);
     if (rect.x0 < rect.x1 && rect.y0 < rect.y1) {
       m_clipRect = IntRect::intersect(m_clipRect, rect);
       return;
@@ -411,9 +412,9 @@ int RenderConsumer::paintShading(std::string_view name) {
   paint.pattern = shading;
   paint.shading = true;
   const IntRect& c = m_clipRect;
-  FillRows rows(heap, c,
-                imaging::Path::rectangle(heap, float(c.x0), float(c.y0), float(c.x1 - c.x0), float(c.y1 - c.y0)),
-                imaging::Matrix{}, false, true);
+  const FloatRect whole{float(c.x0), float(c.y0), float(c.x1), float(c.y1)};
+  FillRows rows(heap, c, imaging::Path::rectangle(heap, whole.x0, whole.y0, whole.x1 - whole.x0, whole.y1 - whole.y0),
+                imaging::Matrix{}, false, &whole);
   composite(rows, paint);
   return 1;
 }

@@ -184,7 +184,7 @@ void RenderConsumer::paintGlyphRun(const GlyphRun& run, imaging::GlyphStrike& st
 void RenderConsumer::addTextClip(const imaging::Path& devicePath) {
   TransientHeap& heap = m_context.transientHeap();
   TransientHeapMark mark(heap);
-  FillRows rows(heap, m_clipRect, devicePath, imaging::Matrix{}, false, false);
+  FillRows rows(heap, m_clipRect, devicePath, imaging::Matrix{}, false, nullptr);
   if (rows.empty()) return;
   const IntRect& b = rows.bounds();
   m_textClipRuns.push_back(ClipMask::intersect(nullptr, b, [&](int32_t y, uint8_t* out) { rows.row(y, out); }));

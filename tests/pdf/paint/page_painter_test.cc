@@ -17,6 +17,9 @@
 #include "pdf/paint/program_cache.h"
 #include "pdf/paint/render_consumer.h"
 #include "pdf/paint/tiling_pattern.h"
+#include "raster/path.h"
+#include "raster/path_coverage_source.h"
+#include "runtime/transient_heap.h"
 #include "square_page_file.h"
 
 namespace quorrin::pdf::render {
@@ -711,6 +714,52 @@ TEST_F(PagePainterTest, EdgesAreAntiAliasedAndGrayTargetsTakeOneChannel) {
   drawPageContent(*m_store, m_store->pageDictionary(0), imaging::Matrix{1, 0, 0, -1, 0, 4}, target);
   EXPECT_EQ(int{gray[0]}, 77);  // the gray of pure red
   EXPECT_EQ(int{gray[3]}, 255);
+}
+
+// A move, which draws no edge, leaves a rectangle's pixels as its scan
+// conversion over the whole page makes them, whether the move comes before
+// or after the rectangle and lies above or below it.
+TEST_F(PagePainterTest, AStrayMoveLeavesARectanglesRowsAlone) {
+  struct StrayMove {
+    const char* label;
+    float x, y, w, h;
+    float moveX, moveY;
+    bool moveFirst;
+  };
+  const StrayMove cases[] = {
+      {"move before, below the rectangle", 3.3f, 20.5f, 10.4f, 9.7f, 1, 1, true},
+      {"move after, above the rectangle", 3.3f, 2.5f, 10.4f, 9.7f, 1, 39, false},
+  };
+  const imaging::Matrix toDevice{1, 0, 0, -1, 0, kSize};
+  TransientHeap& heap = context.transientHeap();
+  for (const StrayMove& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto text = [](float v) { return std::to_string(v); };
+    const std::string move = text(c.moveX) + " " + text(c.moveY) + " m ";
+    const std::string rect = text(c.x) + " " + text(c.y) + " " + text(c.w) + " " + text(c.h) + " re ";
+    paint("0 g " + (c.moveFirst ? move + rect : rect + move) + "f");
+    TransientHeapMark mark(heap);
+    imaging::Path path(heap);
+    if (c.moveFirst) path.append(c.moveX, c.moveY, imaging::kMoveTo);
+    imaging::Path::rectangle(heap, c.x, c.y, c.w, c.h).forEach([&](const imaging::PathPoint& p) { path.append(p); });
+    if (!c.moveFirst) path.append(c.moveX, c.moveY, imaging::kMoveTo);
+    imaging::PathCoverageSource whole(heap, imaging::RasterBounds{0, 0, kSize, kSize, 0, kSize}, path, toDevice, false);
+    std::vector<uint8_t> coverage(kSize);
+    for (int32_t y = 0; y < kSize; ++y) {
+      coverage.assign(kSize, 0);
+      if (y >= whole.bounds.y0 && y < whole.bounds.y1) {
+        whole.setRow(y);
+        whole.coverageRow(whole.bounds.x0, whole.bounds.x1, coverage.data() + whole.bounds.x0);
+      }
+      std::vector<int> want(kSize);
+      std::vector<int> got(kSize);
+      for (int32_t x = 0; x < kSize; ++x) {
+        want[x] = 255 - coverage[x];
+        got[x] = pixels[(static_cast<size_t>(y) * kSize + static_cast<size_t>(x)) * 3];
+      }
+      EXPECT_EQ(got, want) << "device row " << y;
+    }
+  }
 }
 
 TEST_F(PagePainterTest, PathsMissingTheClipAreSkipped) {
