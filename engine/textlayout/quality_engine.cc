@@ -312,13 +312,17 @@ bool sameFont(const uft::Value& a, const uft::Value& b) {
   const CSSFontInternal* x = CSSFontInternal::fromValue(a);
   const CSSFontInternal* y = CSSFontInternal::fromValue(b);
   if (x == nullptr || y == nullptr) return false;
-  // The size is the entry's: the font's own fontSize is always "medium".
+  // The size and the faces are the entry's: the font's own fontSize is
+  // always "medium", and a font made before the document's first face was
+  // registered keeps a face table of its own.
   const FontInfo* xEntry = FontInfo::fromValue(x->entry);
   const FontInfo* yEntry = FontInfo::fromValue(y->entry);
-  const bool sameSize = xEntry != nullptr && yEntry != nullptr ? xEntry->size == yEntry->size : xEntry == yEntry;
-  return sameSize && sameValue(x->fontFamily, y->fontFamily) && sameValue(x->fontSize, y->fontSize) &&
-         sameValue(x->fontStyle, y->fontStyle) && sameValue(x->fontWeight, y->fontWeight) &&
-         sameValue(x->fontVariant, y->fontVariant) && x->textContext == y->textContext;
+  const bool sameEntry = xEntry != nullptr && yEntry != nullptr
+                             ? xEntry->size == yEntry->size && xEntry->faceTable == yEntry->faceTable
+                             : xEntry == yEntry;
+  return sameEntry && sameValue(x->fontFamily, y->fontFamily) && sameValue(x->fontStyle, y->fontStyle) &&
+         sameValue(x->fontWeight, y->fontWeight) && sameValue(x->fontVariant, y->fontVariant) &&
+         x->textContext == y->textContext;
 }
 
 }  // namespace

@@ -164,10 +164,11 @@ void QualityParagraph::appendPending() {
 void QualityParagraph::takeShapingOf(const std::shared_ptr<ParagraphRun>& earlier) {
   const ParagraphRun& e = *earlier;
   const ParagraphRun& own = *m_paragraph;
-  if (!e.prepared || own.prepared || !own.appended.empty() || !m_annotations.empty() ||
-      e.appended.size() != m_items.size() || e.vertical != own.vertical ||
-      !(e.textContext == own.textContext) || !(e.justification == m_justification) ||
-      !(e.lineBreak == m_lineBreak)) {
+  // A run that kept an error of its composing (an allocation, an unshaped
+  // item) is not taken: a fresh preparation may set the paragraph.
+  if (!e.prepared || TextRun::errorCode(e.run) != 0 || own.prepared || !own.appended.empty() ||
+      !m_annotations.empty() || e.appended.size() != m_items.size() || e.vertical != own.vertical ||
+      !(e.textContext == own.textContext) || !(e.justification == m_justification) || !(e.lineBreak == m_lineBreak)) {
     return;
   }
   for (size_t i = 0; i < m_items.size(); ++i) {
