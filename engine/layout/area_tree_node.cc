@@ -386,7 +386,7 @@ uft::Value createAfter(AreaTreeNode* anchor, uint32_t kind, AreaTreeNode* after)
   int32_t at = indexInChain(list, after);
   if (at < 0) at = static_cast<int32_t>(chain.count) - 1;
   AreaTreeNode* point = at >= 0 ? nodeOf(chain.items[at]) : anchor;
-  if (parent != nullptr && point->parent != parent) {
+  if (parent != nullptr && point->parent == nullptr) {
     // That node was cut off with the chain's tail: linked after it, the
     // new node would be out of the parent's list of children. It follows
     // the chain's linked start instead (chain nodes are linked only here,

@@ -54,6 +54,8 @@ FillRows::FillRows(TransientHeap& heap, const IntRect& clip, const imaging::Path
   for (const float x : {rectangle->x0, rectangle->x1}) {
     for (const float y : {rectangle->y0, rectangle->y1}) box.add(matrix, x, y);
   }
+  box.finish();
+  if (!box.found) return;
   // The four sample lines of a row wholly inside the rectangle (an eighth
   // of a pixel and more from the row's ends) all lie between its top and
   // bottom and cross its two upright sides at the same places: every such

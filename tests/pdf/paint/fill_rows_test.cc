@@ -96,8 +96,8 @@ const Case kCases[] = {
      Matrix{0, 1, 1, 0, 0.4f, 0.6f},
      box(3.3f, 2.5f, 10.4f, 9.7f),
      {0, 0, 40, 40}},
-    // A move to no finite place leaves the fill's reach unknown: it is
-    // scan converted over the whole clip, every row on its own.
+    // A move to no finite place leaves the fill's reach unknown: the
+    // rasterizer draws no edge of such a path, and no row may be shared.
     {"rectangle after a move to infinity",
      joined({{kInfinity, 5, kMoveTo}}, rectangle(3.3f, 2.5f, 10.4f, 9.7f), {}),
      Matrix{},
