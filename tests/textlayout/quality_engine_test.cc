@@ -647,6 +647,7 @@ TEST_F(AhemParagraphs, ParagraphCollectedAgainTakesOverTheDroppedPreparation) {
       {"vertical", base, with([](Setup& s) { s.writingMode = atoms::k_vertical_rl; }), false, false},
       {"wider box", boxed, with([](Setup& s) { s.box = 20; }), false, false},
       {"annotated again", plainLast, rubyLast, false, false},
+      {"annotated before", rubyLast, plainLast, false, false},
   };
   // The layout gives the runs of one style the same font and locale.
   const std::map<double, uft::Value> fonts = {{10, font}, {12, fontOfSize(12)}};
