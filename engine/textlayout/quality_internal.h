@@ -45,6 +45,9 @@ struct ParagraphRun {
   int32_t shapedCount = 0;
   int32_t shapedEnd = 0;
   bool warned = false;  // the paragraph's warning was handed out
+  // A list with annotations composed on the run: placing them widened their
+  // bases in it, which a list without them must not take over.
+  bool annotated = false;
   // The alignment and line-break rule the breaker was made for.
   uft::Value justification;
   uft::Value lineBreak;

@@ -166,7 +166,7 @@ void QualityParagraph::takeShapingOf(const std::shared_ptr<ParagraphRun>& earlie
   const ParagraphRun& own = *m_paragraph;
   // A run that kept an error of its composing (an allocation, an unshaped
   // item) is not taken: a fresh preparation may set the paragraph.
-  if (!e.prepared || TextRun::errorCode(e.run) != 0 || own.prepared || !own.appended.empty() ||
+  if (!e.prepared || TextRun::errorCode(e.run) != 0 || e.annotated || own.prepared || !own.appended.empty() ||
       !m_annotations.empty() || e.appended.size() != m_items.size() || e.vertical != own.vertical ||
       !(e.textContext == own.textContext) || !(e.justification == m_justification) || !(e.lineBreak == m_lineBreak)) {
     return;
@@ -235,6 +235,7 @@ uint64_t preparedParagraphCount() { return preparedParagraphs.load(std::memory_o
 void QualityParagraph::prepare() {
   appendPending();
   ParagraphRun& p = *m_paragraph;
+  if (!m_annotations.empty()) p.annotated = true;
   if (!p.prepared) {
     preparedParagraphs.fetch_add(1, std::memory_order_relaxed);
     uft::Value locale;

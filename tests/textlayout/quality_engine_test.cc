@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <limits>
 #include <map>
 #include <sstream>
@@ -16,6 +17,8 @@
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
 #include "foundation/tuple.h"
+#include "resource_folder.h"
+#include "text/text_run.h"
 #include "textlayout/font_set.h"
 #include "textlayout/glyph_set.h"
 #include "textlayout/locale.h"
@@ -579,41 +582,103 @@ TEST_F(AhemParagraphs, SoftHyphensBreakWordsThatDoNotFit) {
 // earlier one is left (the layout moved it to the next page after setting
 // its first line there) takes over the earlier preparation, the hyphen of
 // that line put back, and sets the lines a paragraph prepared anew sets, at
-// the old width and a new one. Other content or settings, or an earlier
-// list still alive, leave the paragraph to prepare its own run.
+// the old width, a new one and one that takes the whole paragraph. Other
+// content or settings, annotations on either list, or an earlier list still
+// alive leave the paragraph to prepare its own run.
 TEST_F(AhemParagraphs, ParagraphCollectedAgainTakesOverTheDroppedPreparation) {
+  // The automatic rows hyphenate with the English dictionary.
+  const std::string folder = textlayout_test::resourceFolder(false);
+  if (!folder.empty()) textlayout_test::installFolderResources(folder);
+  struct Text {
+    std::string bytes;
+    int32_t mode;  // hyphenation
+  };
+  struct Setup {
+    std::vector<Text> texts;
+    uft::AtomIndex justification = atoms::k_off;
+    double size = 10;
+    const char* locale = "en";
+    float letterSpacing = 0;
+    uft::AtomIndex lineBreak = atoms::k_normal;
+    uft::AtomIndex writingMode = atoms::k_horizontal_tb;
+    float box = -1;     // width of an inline box after the texts; none when negative
+    bool ruby = false;  // the last text is the base of a ruby wider than it
+  };
   const std::string first =
       "aa aaa\xC2\xAD"
       "bbb\xC2\xAD"
       "ccc";
-  const std::vector<std::string> texts = {first, " dddd eeee"};
+  Setup base;
+  base.texts = {{first, 1}, {" dddd eeee", 1}};
+  const auto with = [&base](auto change) {
+    Setup s = base;
+    change(s);
+    return s;
+  };
+  // Automatic hyphenation adds the hyphen as an item of its own.
+  const Setup automatic = with([](Setup& s) { s.texts = {{"aa hyphenation", 2}, {" dddd eeee", 2}}; });
+  // A ruby base is never hyphenated.
+  const Setup plainLast = with([](Setup& s) { s.texts[1].mode = 0; });
+  const Setup rubyLast = with([](Setup& s) {
+    s.texts[1].mode = 0;
+    s.ruby = true;
+  });
+  const Setup boxed = with([](Setup& s) { s.box = 10; });
   struct Case {
     const char* name;
-    std::vector<std::string> again;  // texts collected again
-    uft::AtomIndex justification;
-    double size;
+    Setup earlier;
+    Setup again;
     bool earlierKept;
     bool taken;
   };
   const Case cases[] = {
-      {"same", texts, atoms::k_off, 10, false, true},
-      {"earlier list alive", texts, atoms::k_off, 10, true, false},
-      {"other text", {first, " dddd ffff"}, atoms::k_off, 10, false, false},
-      {"fewer items", {first}, atoms::k_off, 10, false, false},
-      {"justified", texts, atoms::k_justify, 10, false, false},
-      {"other size", texts, atoms::k_off, 12, false, false},
+      {"same", base, base, false, true},
+      {"same, automatic hyphens", automatic, automatic, false, true},
+      {"same box", boxed, boxed, false, true},
+      {"earlier list alive", base, base, true, false},
+      {"other text", base, with([](Setup& s) { s.texts[1].bytes = " dddd ffff"; }), false, false},
+      {"fewer items", base, with([](Setup& s) { s.texts.pop_back(); }), false, false},
+      {"justified", base, with([](Setup& s) { s.justification = atoms::k_justify; }), false, false},
+      {"other size", base, with([](Setup& s) { s.size = 12; }), false, false},
+      {"other locale", base, with([](Setup& s) { s.locale = "fr"; }), false, false},
+      {"other hyphenation", base, with([](Setup& s) { s.texts[0].mode = 2; }), false, false},
+      {"letter-spacing", base, with([](Setup& s) { s.letterSpacing = 2; }), false, false},
+      {"strict line breaks", base, with([](Setup& s) { s.lineBreak = atoms::k_strict; }), false, false},
+      {"vertical", base, with([](Setup& s) { s.writingMode = atoms::k_vertical_rl; }), false, false},
+      {"wider box", boxed, with([](Setup& s) { s.box = 20; }), false, false},
+      {"annotated again", plainLast, rubyLast, false, false},
+      {"annotated before", rubyLast, plainLast, false, false},
   };
   // The layout gives the runs of one style the same font and locale.
   const std::map<double, uft::Value> fonts = {{10, font}, {12, fontOfSize(12)}};
-  const uft::Value locale = parseLocale(text("en"));
-  const auto collect = [&](const std::vector<std::string>& from, uft::AtomIndex justification, double size) {
-    Ref<ListOfGlyphRuns> list = paragraph(atoms::k_horizontal_tb, justification);
-    for (const std::string& s : from) {
-      GlyphRunSettings settings = settingsOf(s);
-      settings.hyphenationMode = 1;
-      settings.font = fonts.at(size);
+  std::map<std::string, uft::Value> locales;
+  for (const char* tag : {"en", "fr"}) locales[tag] = parseLocale(text(tag));
+  std::vector<Ref<ExternalObject>> objects;
+  const auto collect = [&](const Setup& s) {
+    const uft::Value locale = locales.at(s.locale);
+    Ref<ListOfGlyphRuns> list =
+        engine->createListOfGlyphRuns(atom(s.justification), context, atom(s.writingMode), atom(s.lineBreak), locale);
+    for (size_t i = 0; i < s.texts.size(); ++i) {
+      GlyphRunSettings settings = settingsOf(s.texts[i].bytes);
+      settings.hyphenationMode = s.texts[i].mode;
+      settings.font = fonts.at(s.size);
       settings.locale = locale;
-      list->appendItem(add(settings).get());
+      settings.letterSpacing = s.letterSpacing;
+      settings.writingMode = atom(s.writingMode);
+      if (!s.ruby || i + 1 < s.texts.size()) {
+        list->appendItem(add(settings).get());
+        continue;
+      }
+      Ref<Annotation> ruby = list->beginAnnotation();
+      ruby->setKind(0);
+      ruby->appendBase(add(settings).get(), 0);
+      ruby->appendAnnotationText(run("rubyrubyrubyruby").get(), uft::Value::fromInt(1));
+      ruby->finish();
+      list->finishAnnotations();
+    }
+    if (s.box >= 0) {
+      objects.push_back(engine->createExternalObject(s.box, 0, atom(s.writingMode), locale, 0, 0));
+      list->appendItem(objects.back().get());
     }
     return list;
   };
@@ -621,33 +686,40 @@ TEST_F(AhemParagraphs, ParagraphCollectedAgainTakesOverTheDroppedPreparation) {
     return &static_cast<cts::QualityParagraph&>(*list).paragraph();
   };
   for (const Case& c : cases) {
-    for (const float width : {80.0f, 60.0f}) {
+    if (c.earlier.texts[0].mode == 2 && folder.empty()) {
+      std::cout << "skipped \"" << c.name << "\": hyphen packages or python3 missing\n";
+      continue;
+    }
+    for (const float width : {80.0f, 60.0f, 1000.0f}) {
       SCOPED_TRACE(::testing::Message() << c.name << " at " << width);
       uft::Value preparation;
       const cts::ParagraphRun* earlierRun = nullptr;
       Ref<ListOfGlyphRuns> kept;
       {
-        Ref<ListOfGlyphRuns> earlier = collect(texts, atoms::k_off, 10);
+        Ref<ListOfGlyphRuns> earlier = collect(c.earlier);
         EXPECT_TRUE(earlier->preparation().isNull());
         float lineWidth = 0;
         uft::Value point;
         ASSERT_FALSE(earlier->composeLine(80, &lineWidth, nullptr, nullptr, &point, 0, 0));
-        ASSERT_EQ(lineWidth, 70);  // "aa aaa-"
         int32_t moved = 0;
         bool cut = false;
         Ref<ListOfGlyphRuns> rest = earlier->split(point, 0, &moved, &cut, 0);
         preparation = rest->preparation();
         ASSERT_FALSE(preparation.isNull());
         earlierRun = runOf(rest);
+        // The first line of a paragraph taken over ends with a hyphen, which
+        // the run holds since.
+        if (c.taken) ASSERT_GT(cts::TextRun::itemCount(earlierRun->run), earlierRun->shapedCount);
         if (c.earlierKept) kept = rest;
         runs.clear();
+        objects.clear();
       }
-      Ref<ListOfGlyphRuns> again = collect(c.again, c.justification, c.size);
+      Ref<ListOfGlyphRuns> again = collect(c.again);
       again->takePreparation(preparation);
       preparation = uft::Value();
       EXPECT_EQ(runOf(again) == earlierRun, c.taken);
       const std::vector<Line> got = lines(again, width);
-      const std::vector<Line> want = lines(collect(c.again, c.justification, c.size), width);
+      const std::vector<Line> want = lines(collect(c.again), width);
       ASSERT_EQ(got.size(), want.size());
       for (size_t k = 0; k < got.size(); ++k) {
         EXPECT_EQ(got[k].spans, want[k].spans) << "line " << k;
