@@ -229,6 +229,7 @@ Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds
       m_active(heap),
       m_crossings(heap),
       m_pending(heap),
+      m_swept(heap),
       m_sampled(heap),
       m_runs(heap),
       m_scheduler(&heap.context().scheduler()),
@@ -692,12 +693,14 @@ inline bool Rasterizer::crossingAfter(uint32_t p, uint32_t q) const {
 }
 
 // The chain's area in the band from where it was last accumulated down to y,
-// with its part in the fill rule there.
-inline void Rasterizer::accumulateSince(Chain& chain, double y) {
-  if (chain.sign != 0 && y > chain.since) {
-    accumulateChain(m_active[static_cast<size_t>(chain.slot)], chain.since, y, chain.sign);
+// with its part in the fill rule there. Kept out of line, so that the chain
+// walk is inlined here and in accumulateBand only.
+__attribute__((noinline)) void Rasterizer::accumulateSince(int32_t chain, double y) {
+  SweptChain& c = m_swept[static_cast<size_t>(chain)];
+  if (c.sign != 0 && y > c.since) {
+    accumulateChain(m_active[static_cast<size_t>(m_chains[static_cast<size_t>(chain)].slot)], c.since, y, c.sign);
   }
-  chain.since = y;
+  c.since = y;
 }
 
 // Sweeps the band ya..yb (no chain starts or ends inside) from crossing to
@@ -722,14 +725,15 @@ void Rasterizer::sweepBand(double ya, double yb) {
     const bool now = insideOf(before + direction);
     return now == was ? 0.0 : (now ? 1.0 : -1.0);
   };
+  if (m_swept.size() < m_chains.size()) {
+    m_swept.reserve(m_chains.size());
+    m_swept.extendTo(m_swept.begin() + m_chains.size());
+  }
   int32_t winding = 0;
   for (size_t i = 0; i < n; ++i) {
     const ActiveEdge& a = m_active[i];
-    Chain& c = m_chains[static_cast<size_t>(a.chain)];
-    c.slot = static_cast<int32_t>(i);
-    c.windingBefore = winding;
-    c.sign = signOf(winding, a.direction);
-    c.since = ya;
+    m_chains[static_cast<size_t>(a.chain)].slot = static_cast<int32_t>(i);
+    m_swept[static_cast<size_t>(a.chain)] = SweptChain{signOf(winding, a.direction), ya, winding};
     winding += a.direction;
   }
   // The records pending, as a heap of their indices, earliest on top.
@@ -754,20 +758,22 @@ void Rasterizer::sweepBand(double ya, double yb) {
     if (right != left + 1) continue;  // no longer neighbours: a later record holds
     const double y = record.y;
     if (handled == maxCrossings) {
-      for (const ActiveEdge& e : m_active) accumulateSince(m_chains[static_cast<size_t>(e.chain)], y);
+      for (const ActiveEdge& e : m_active) accumulateSince(e.chain, y);
       sampleBand(y, yb);
       return;
     }
     ++handled;
-    accumulateSince(a, y);
-    accumulateSince(b, y);
+    accumulateSince(record.left, y);
+    accumulateSince(record.right, y);
     std::swap(m_active[left], m_active[right]);
     a.slot = static_cast<int32_t>(right);
     b.slot = static_cast<int32_t>(left);
-    b.windingBefore = a.windingBefore;
-    a.windingBefore = b.windingBefore + b.direction;
-    a.sign = signOf(a.windingBefore, a.direction);
-    b.sign = signOf(b.windingBefore, b.direction);
+    SweptChain& sa = m_swept[static_cast<size_t>(record.left)];
+    SweptChain& sb = m_swept[static_cast<size_t>(record.right)];
+    sb.windingBefore = sa.windingBefore;
+    sa.windingBefore = sb.windingBefore + b.direction;
+    sa.sign = signOf(sa.windingBefore, a.direction);
+    sb.sign = signOf(sb.windingBefore, b.direction);
     auto retest = [&](size_t i) {
       const size_t filed = m_crossings.size();
       testPair(i, y, yb);
@@ -779,7 +785,7 @@ void Rasterizer::sweepBand(double ya, double yb) {
     retest(left);
     if (right + 1 < n) retest(right);
   }
-  for (const ActiveEdge& e : m_active) accumulateSince(m_chains[static_cast<size_t>(e.chain)], yb);
+  for (const ActiveEdge& e : m_active) accumulateSince(e.chain, yb);
 }
 
 // Accumulates the band ya..yb, whose chains cross too often to be followed
@@ -838,7 +844,7 @@ void Rasterizer::accumulateBand(double ya, double yb) {
 
 // The chain's x at the band's top and bottom were found by prepareBand: a
 // band cut at crossings takes them where its ends are the prepared ones.
-inline void Rasterizer::accumulateChain(const ActiveEdge& edge, double ya, double yb, double sign) {
+__attribute__((always_inline)) inline void Rasterizer::accumulateChain(const ActiveEdge& edge, double ya, double yb, double sign) {
   const Chain& chain = m_chains[static_cast<size_t>(edge.chain)];
   const Vertex* v = m_vertices.begin();
   int32_t i = pieceAt(chain, chain.cursor, ya);

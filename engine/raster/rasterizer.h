@@ -35,12 +35,12 @@ struct CoverageRun {
 // chains keep their x order, and the area
 // between each entering and leaving chain of the fill rule is accumulated
 // exactly, segment by segment and row by row, whatever the winding or
-// self-intersection. A band whose chains cross more often than that of
-// a star (each pair once a row) and four times each a row (chains that
-// keep exchanging places) is finished in thin pieces, in
-// each of which the chains are taken in their x order at its middle: its
-// cost stays bounded, its coverage off by far less than a pixel's 1/255
-// step. Coverage is produced for the columns spanX0..spanX1 of
+// self-intersection. A band whose chains cross more often than a few
+// times each a row and once each pair (chains that keep exchanging places)
+// is finished in pieces 1/64 row high, in each of which the chains are
+// taken in their x order at its middle: its cost stays bounded, and its
+// coverage is off only where chains cross inside a piece, by about the
+// coverage's 1/255 step at most. Coverage is produced for the columns spanX0..spanX1 of
 // the bounds and the rows y0..y1; outline parts outside the clip's rows run
 // along its top or bottom, parts left or right of the columns along the first
 // or past the last column, keeping their winding.
@@ -132,12 +132,14 @@ class Rasterizer {
     int32_t direction;  // +1 ran downwards in the path, -1 upwards
     int32_t slot;       // index in the active list, in a band with crossings
     int32_t live;
-    // In a band with crossings: the winding left of the chain, its part in
-    // the fill rule (+1 the inside begins, -1 it ends, 0 neither) and the y
-    // its area is accumulated to.
-    int32_t windingBefore = 0;
-    double sign = 0;
-    double since = 0;
+  };
+  // A chain in a band with crossings: the winding left of it, its part in
+  // the fill rule (+1 the inside begins, -1 it ends, 0 neither) and the y
+  // its area is accumulated to.
+  struct SweptChain {
+    double sign;
+    double since;
+    int32_t windingBefore;
   };
 
   void addLine(double x0, double y0, double x1, double y1);
@@ -155,7 +157,7 @@ class Rasterizer {
   [[nodiscard]] double firstCrossing(const Chain& a, const Chain& b, double from, double to) const;
   void testPair(size_t i, double from, double to);
   [[nodiscard]] bool crossingAfter(uint32_t p, uint32_t q) const;
-  void accumulateSince(Chain& chain, double y);
+  void accumulateSince(int32_t chain, double y);
   void sweepBand(double ya, double yb);
   void sampleBand(double ya, double yb);
   void accumulateBand(double ya, double yb);
@@ -188,6 +190,7 @@ class Rasterizer {
   double m_bandBottom = 0;
   ArenaVector<CrossingRecord> m_crossings;  // the band's, in the order filed
   ArenaVector<uint32_t> m_pending;          // records not yet taken (a heap)
+  ArenaVector<SweptChain> m_swept;          // by chain, in a band with crossings
   // A band's chains while sampleBand orders them by their x at a piece's
   // middle, with each chain's cursor at the band's top.
   struct SampledEdge {
