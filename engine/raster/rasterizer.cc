@@ -19,10 +19,20 @@ constexpr double kFlatness = 0.03;
 constexpr int32_t kMaxCurveSegments = 1024;
 // Coverage this close to 0 or 1 is taken as empty or full.
 constexpr double kCoverageSlack = 1e-6;
-// Crossings handled in one row of a band at most: a guard against rounding
-// that keeps two nearly parallel chains exchanging places (each real
-// crossing is one).
-constexpr size_t kMaxCrossingsPerRow = size_t{1} << 20;
+// Crossings a band of n chains follows one by one at most, a row of it:
+// kCrossingsPerChain · n + kCrossingsExtra, and one for each pair of
+// chains up to kPairCrossings. An ordinary outline has fewer: short chains
+// in a row, as of a wavy line, cross the vertical extensions of their
+// neighbours a few times each, and a star's straight edges cross each other
+// once. Past that, the chains keep exchanging places (nearly parallel
+// chains whose x differ by rounding), and the rest of the band is sampled:
+// a band's crossings, at O(log n) each, cost O(n log n) a row.
+constexpr size_t kCrossingsPerChain = 4;
+constexpr size_t kCrossingsExtra = 64;
+constexpr size_t kPairCrossings = size_t{1} << 12;
+// Sample lines a row of a sampled band is cut at: the coverage error of a
+// piece falls with the square of its height.
+constexpr double kSamplesPerRow = 64;
 constexpr double kNoCrossing = std::numeric_limits<double>::infinity();
 // Work units charged to the context's budget.
 constexpr int32_t kPointCost = 500;
@@ -218,6 +228,9 @@ Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds
       m_ends(heap),
       m_active(heap),
       m_crossings(heap),
+      m_pending(heap),
+      m_swept(heap),
+      m_sampled(heap),
       m_runs(heap),
       m_scheduler(&heap.context().scheduler()),
       m_written(heap),
@@ -660,7 +673,7 @@ double Rasterizer::firstCrossing(const Chain& a, const Chain& b, double from, do
 }
 
 // Looks for a crossing of the neighbours i, i + 1 between from and to and
-// files it among the band's crossings (sorted by y).
+// files it among the band's crossings.
 inline void Rasterizer::testPair(size_t i, double from, double to) {
   m_scheduler->chargeWork(kPairCost);
   const ActiveEdge& a = m_active[i];
@@ -668,52 +681,151 @@ inline void Rasterizer::testPair(size_t i, double from, double to) {
   if (a.xMax <= b.xMin) return;  // apart over the whole band
   const double y = firstCrossing(m_chains[static_cast<size_t>(a.chain)], m_chains[static_cast<size_t>(b.chain)], from, to);
   if (y == kNoCrossing) return;
-  const CrossingRecord record{y, a.chain, b.chain, y <= from ? kCrossingAtTop : kCrossingInside};
-  m_crossings.push(record);
-  // Keep the pending records sorted: move the new one before later ones.
-  CrossingRecord* head = m_crossings.begin() + m_crossingHead;
-  CrossingRecord* j = m_crossings.end() - 1;
-  while (j > head && compareEventYKind(&record, j - 1, nullptr) < 0) {
-    *j = j[-1];
-    --j;
-  }
-  *j = record;
+  m_crossings.push(CrossingRecord{y, a.chain, b.chain, y <= from ? kCrossingAtTop : kCrossingInside});
 }
 
-// Sweeps the band ya..yb (no chain starts or ends inside): the pieces between
-// crossings are accumulated with the order of the list, and at each crossing
-// the two chains exchange places.
+// Whether the band's crossing record p comes after q: by y, a crossing at
+// the top of its band after the others, and records of one y in the order
+// they were filed.
+inline bool Rasterizer::crossingAfter(uint32_t p, uint32_t q) const {
+  const int order = compareEventYKind(&m_crossings[p], &m_crossings[q], nullptr);
+  return order != 0 ? order > 0 : p > q;
+}
+
+// The chain's area in the band from where it was last accumulated down to y,
+// with its part in the fill rule there. Kept out of line, so that the chain
+// walk is inlined here and in accumulateBand only.
+__attribute__((noinline)) void Rasterizer::accumulateSince(int32_t chain, double y) {
+  SweptChain& c = m_swept[static_cast<size_t>(chain)];
+  if (c.sign != 0 && y > c.since) {
+    accumulateChain(m_active[static_cast<size_t>(m_chains[static_cast<size_t>(chain)].slot)], c.since, y, c.sign);
+  }
+  c.since = y;
+}
+
+// Sweeps the band ya..yb (no chain starts or ends inside) from crossing to
+// crossing, in order of y, found as the pairs that become neighbours are
+// tested. At a crossing the two chains exchange places: the winding between
+// them changes, and so their part in the fill rule (where the inside begins
+// or ends), no other chain's. So each chain's area is accumulated from one
+// change of its part to the next, and a crossing costs a few steps
+// whatever the number of chains.
 void Rasterizer::sweepBand(double ya, double yb) {
   m_crossings.clear();
-  m_crossingHead = 0;
   const size_t n = m_active.size();
   for (size_t i = 0; i + 1 < n; ++i) testPair(i, ya, yb);
-  // Only a band with a crossing needs the chains' places in the list (most
-  // have none).
-  if (!m_crossings.empty()) {
-    for (size_t i = 0; i < n; ++i) m_chains[static_cast<size_t>(m_active[i].chain)].slot = static_cast<int32_t>(i);
+  // Most bands have no crossing.
+  if (m_crossings.empty()) {
+    accumulateBand(ya, yb);
+    return;
   }
-  double top = ya;
+  auto insideOf = [this](int32_t winding) { return m_evenOdd ? (winding & 1) != 0 : winding != 0; };
+  auto signOf = [&insideOf](int32_t before, int32_t direction) {
+    const bool was = insideOf(before);
+    const bool now = insideOf(before + direction);
+    return now == was ? 0.0 : (now ? 1.0 : -1.0);
+  };
+  if (m_swept.size() < m_chains.size()) {
+    m_swept.reserve(m_chains.size());
+    m_swept.extendTo(m_swept.begin() + m_chains.size());
+  }
+  int32_t winding = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const ActiveEdge& a = m_active[i];
+    m_chains[static_cast<size_t>(a.chain)].slot = static_cast<int32_t>(i);
+    m_swept[static_cast<size_t>(a.chain)] = SweptChain{signOf(winding, a.direction), ya, winding};
+    winding += a.direction;
+  }
+  // The records pending, as a heap of their indices, earliest on top.
+  auto after = [this](uint32_t p, uint32_t q) { return crossingAfter(p, q); };
+  m_pending.clear();
+  for (size_t k = 0; k < m_crossings.size(); ++k) m_pending.push(static_cast<uint32_t>(k));
+  std::make_heap(m_pending.begin(), m_pending.end(), after);
+  // Each crossing followed files at most three records: the records stay
+  // within n + 3 · maxCrossings, O(n) a row.
+  const size_t pairs = std::min(n * (n - 1) / 2, kPairCrossings);
+  const size_t maxCrossings =
+      (kCrossingsPerChain * n + pairs + kCrossingsExtra) * static_cast<size_t>(std::max(1.0, std::ceil(yb - ya)));
   size_t handled = 0;
-  const size_t maxCrossings = kMaxCrossingsPerRow * static_cast<size_t>(std::max(1.0, std::ceil(yb - ya)));
-  while (m_crossingHead < m_crossings.size() && handled < maxCrossings) {
-    const CrossingRecord record = m_crossings[m_crossingHead++];
-    const size_t left = static_cast<size_t>(m_chains[static_cast<size_t>(record.left)].slot);
-    const size_t right = static_cast<size_t>(m_chains[static_cast<size_t>(record.right)].slot);
+  while (!m_pending.empty()) {
+    std::pop_heap(m_pending.begin(), m_pending.end(), after);
+    const CrossingRecord record = m_crossings[m_pending.back()];
+    m_pending.truncate(m_pending.size() - 1);
+    Chain& a = m_chains[static_cast<size_t>(record.left)];
+    Chain& b = m_chains[static_cast<size_t>(record.right)];
+    const auto left = static_cast<size_t>(a.slot);
+    const auto right = static_cast<size_t>(b.slot);
     if (right != left + 1) continue;  // no longer neighbours: a later record holds
-    ++handled;
-    if (record.y > top) {
-      accumulateBand(top, record.y);
-      top = record.y;
+    const double y = record.y;
+    if (handled == maxCrossings) {
+      for (const ActiveEdge& e : m_active) accumulateSince(e.chain, y);
+      sampleBand(y, yb);
+      return;
     }
+    ++handled;
+    accumulateSince(record.left, y);
+    accumulateSince(record.right, y);
     std::swap(m_active[left], m_active[right]);
-    m_chains[static_cast<size_t>(record.left)].slot = static_cast<int32_t>(right);
-    m_chains[static_cast<size_t>(record.right)].slot = static_cast<int32_t>(left);
-    if (left > 0) testPair(left - 1, top, yb);
-    testPair(left, top, yb);
-    if (right + 1 < n) testPair(right, top, yb);
+    a.slot = static_cast<int32_t>(right);
+    b.slot = static_cast<int32_t>(left);
+    SweptChain& sa = m_swept[static_cast<size_t>(record.left)];
+    SweptChain& sb = m_swept[static_cast<size_t>(record.right)];
+    sb.windingBefore = sa.windingBefore;
+    sa.windingBefore = sb.windingBefore + b.direction;
+    sa.sign = signOf(sa.windingBefore, a.direction);
+    sb.sign = signOf(sb.windingBefore, b.direction);
+    auto retest = [&](size_t i) {
+      const size_t filed = m_crossings.size();
+      testPair(i, y, yb);
+      if (m_crossings.size() == filed) return;
+      m_pending.push(static_cast<uint32_t>(filed));
+      std::push_heap(m_pending.begin(), m_pending.end(), after);
+    };
+    if (left > 0) retest(left - 1);
+    retest(left);
+    if (right + 1 < n) retest(right);
   }
-  if (yb > top) accumulateBand(top, yb);
+  for (const ActiveEdge& e : m_active) accumulateSince(e.chain, yb);
+}
+
+// Accumulates the band ya..yb, whose chains cross too often to be followed
+// crossing by crossing, in the pieces between sample lines kSamplesPerRow a
+// row: in each piece the chains are taken in their x order at its middle.
+// Only a pair that crosses inside a piece is out of order there, over at
+// most half its height h, so a piece's coverage is off by at most the area
+// between such a pair there: |difference of their slopes dx/dy| · h² / 8
+// (1/32768 pixel for slopes that differ by 1), or for a chain that jumps
+// across others inside the piece, h / 2 in each column of the jump; nothing
+// for chains that keep their order. Chains that exchange places by the
+// rounding of their x lie within a few units in the last place of each
+// other. The cost is a sort of the chains a piece, whatever the number of
+// crossings or vertices.
+void Rasterizer::sampleBand(double ya, double yb) {
+  const size_t n = m_active.size();
+  const double pieces = std::ceil(yb * kSamplesPerRow) - std::floor(ya * kSamplesPerRow);
+  // Charged before the band changes anything, as a test of each chain with
+  // its neighbour at each sample line.
+  m_scheduler->chargeWork(static_cast<int32_t>(std::min(pieces * static_cast<double>(n) * kPairCost, 1e9)));
+  m_sampled.clear();
+  m_sampled.reserve(n);
+  for (const ActiveEdge& a : m_active) m_sampled.push(SampledEdge{0, a, m_chains[static_cast<size_t>(a.chain)].cursor});
+  // The chains' cursors move down the band with the pieces (so that neither
+  // the sampling nor the accumulation walks a chain from the band's top
+  // again) and go back to the band's top when it is done.
+  for (double y = ya; y < yb;) {
+    const double next = std::min(yb, (std::floor(y * kSamplesPerRow) + 1) / kSamplesPerRow);
+    const double middle = (y + next) / 2;
+    for (SampledEdge& s : m_sampled) {
+      Chain& c = m_chains[static_cast<size_t>(s.edge.chain)];
+      c.cursor = pieceAt(c, c.cursor, y);
+      s.x = xOnPiece(c, pieceAt(c, c.cursor, middle), middle);
+    }
+    std::sort(m_sampled.begin(), m_sampled.end(), [](const SampledEdge& p, const SampledEdge& q) { return p.x < q.x; });
+    for (size_t i = 0; i < n; ++i) m_active[i] = m_sampled[i].edge;
+    accumulateBand(y, next);
+    y = next;
+  }
+  for (const SampledEdge& s : m_sampled) m_chains[static_cast<size_t>(s.edge.chain)].cursor = s.bandCursor;
 }
 
 // Accumulates the band ya..yb, in which the active list is in x order: each
@@ -732,7 +844,7 @@ void Rasterizer::accumulateBand(double ya, double yb) {
 
 // The chain's x at the band's top and bottom were found by prepareBand: a
 // band cut at crossings takes them where its ends are the prepared ones.
-inline void Rasterizer::accumulateChain(const ActiveEdge& edge, double ya, double yb, double sign) {
+__attribute__((always_inline)) inline void Rasterizer::accumulateChain(const ActiveEdge& edge, double ya, double yb, double sign) {
   const Chain& chain = m_chains[static_cast<size_t>(edge.chain)];
   const Vertex* v = m_vertices.begin();
   int32_t i = pieceAt(chain, chain.cursor, ya);

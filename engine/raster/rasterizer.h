@@ -35,7 +35,12 @@ struct CoverageRun {
 // chains keep their x order, and the area
 // between each entering and leaving chain of the fill rule is accumulated
 // exactly, segment by segment and row by row, whatever the winding or
-// self-intersection. Coverage is produced for the columns spanX0..spanX1 of
+// self-intersection. A band whose chains cross more often than a few
+// times each a row and once each pair (chains that keep exchanging places)
+// is finished in pieces 1/64 row high, in each of which the chains are
+// taken in their x order at its middle: its cost stays bounded, and its
+// coverage is off only where chains cross inside a piece, by about the
+// coverage's 1/255 step at most. Coverage is produced for the columns spanX0..spanX1 of
 // the bounds and the rows y0..y1; outline parts outside the clip's rows run
 // along its top or bottom, parts left or right of the columns along the first
 // or past the last column, keeping their winding.
@@ -44,7 +49,8 @@ struct CoverageRun {
 // nothing. Everything lives in the heap given at construction. The work is
 // charged to the heap's context (500 units per path point, 100 per chain,
 // 1000 per row of each block scanned with chains in it, 200 per test of two
-// neighbouring chains), so a long
+// neighbouring chains, and 200 per chain at each sample line of a band whose
+// chains cross too often to be followed one crossing at a time), so a long
 // conversion lets other core threads run; a cancelled thread's error passes
 // through.
 class Rasterizer {
@@ -127,6 +133,14 @@ class Rasterizer {
     int32_t slot;       // index in the active list, in a band with crossings
     int32_t live;
   };
+  // A chain in a band with crossings: the winding left of it, its part in
+  // the fill rule (+1 the inside begins, -1 it ends, 0 neither) and the y
+  // its area is accumulated to.
+  struct SweptChain {
+    double sign;
+    double since;
+    int32_t windingBefore;
+  };
 
   void addLine(double x0, double y0, double x1, double y1);
   void addPiece(double x0, double y0, double x1, double y1);
@@ -142,7 +156,10 @@ class Rasterizer {
   [[nodiscard]] bool jumpsTo(const Chain& chain, int32_t piece, double y) const;
   [[nodiscard]] double firstCrossing(const Chain& a, const Chain& b, double from, double to) const;
   void testPair(size_t i, double from, double to);
+  [[nodiscard]] bool crossingAfter(uint32_t p, uint32_t q) const;
+  void accumulateSince(int32_t chain, double y);
   void sweepBand(double ya, double yb);
+  void sampleBand(double ya, double yb);
   void accumulateBand(double ya, double yb);
   void accumulateChain(const ActiveEdge& edge, double ya, double yb, double sign);
   void accumulatePiece(const Vertex* p, double x, double y, double xEnd, double yEnd, double sign);
@@ -171,8 +188,17 @@ class Rasterizer {
   ArenaVector<ActiveEdge> m_active;  // in x order
   double m_bandTop = 0;              // the band prepareBand took the chains to
   double m_bandBottom = 0;
-  ArenaVector<CrossingRecord> m_crossings;
-  size_t m_crossingHead = 0;
+  ArenaVector<CrossingRecord> m_crossings;  // the band's, in the order filed
+  ArenaVector<uint32_t> m_pending;          // records not yet taken (a heap)
+  ArenaVector<SweptChain> m_swept;          // by chain, in a band with crossings
+  // A band's chains while sampleBand orders them by their x at a piece's
+  // middle, with each chain's cursor at the band's top.
+  struct SampledEdge {
+    double x;
+    ActiveEdge edge;
+    int32_t bandCursor;
+  };
+  ArenaVector<SampledEdge> m_sampled;
   int32_t m_nextRow = INT32_MIN;
   int32_t m_activeRow = INT32_MIN;   // row the active list was brought to
   // The last scanned row (m_row) is finished into m_rowBytes, m_coverage and

@@ -26,15 +26,14 @@ using RasterRasterizerTest = RasterTest;
 // the edges keep their vertical order, so the covered height is linear in x
 // and its value at the slab's middle times the slab's width is exact. The
 // winding counts edges below a point, each by its x direction.
-double exactPixelArea(const std::vector<std::vector<Pt>>& contours, bool evenOdd, int px, int py) {
-  struct Seg {
-    Pt a;
-    Pt b;
-  };
-  std::vector<Seg> segs;
-  for (const auto& c : contours) {
-    for (size_t i = 0; i < c.size(); ++i) segs.push_back({c[i], c[(i + 1) % c.size()]});
-  }
+struct Seg {
+  Pt a;
+  Pt b;
+};
+
+// The same from the outline's segments (those that pass the pixel's columns
+// are enough).
+double exactPixelArea(const std::vector<Seg>& segs, bool evenOdd, int px, int py) {
   const double x0 = px;
   const double x1 = px + 1;
   std::vector<double> xs = {x0, x1};
@@ -85,6 +84,18 @@ double exactPixelArea(const std::vector<std::vector<Pt>>& contours, bool evenOdd
     area += covered * w;
   }
   return area;
+}
+
+std::vector<Seg> outlineSegments(const std::vector<std::vector<Pt>>& contours) {
+  std::vector<Seg> segs;
+  for (const auto& c : contours) {
+    for (size_t i = 0; i < c.size(); ++i) segs.push_back({c[i], c[(i + 1) % c.size()]});
+  }
+  return segs;
+}
+
+double exactPixelArea(const std::vector<std::vector<Pt>>& contours, bool evenOdd, int px, int py) {
+  return exactPixelArea(outlineSegments(contours), evenOdd, px, py);
 }
 
 // Scans the polygon (points rounded to single precision, as the path keeps
@@ -648,6 +659,67 @@ TEST_F(RasterRasterizerTest, WholePixelRectanglesMatchTheScan) {
       }
     }
   }
+}
+
+TEST_F(RasterRasterizerTest, ChainsThatCrossWithoutEndMatchTheExactArea) {
+  // Copies of a box from 17,-2 to 94,20, turned 0.0034 radians, each side a
+  // zigzag of short segments, the copies a few millionths apart along the
+  // diagonal: their nearly parallel chains differ only by the rounding of
+  // their points and exchange places over and over in every row. The union
+  // of the copies lies within 2e-4 of the first, so each pixel's coverage is
+  // its exact area under the first copy to within the rasterizer's 1/255
+  // (and 2e-4 for each side passing the pixel).
+  constexpr int kCopies = 32;
+  constexpr double kSway = 0.05;  // the zigzag's depth
+  constexpr double kStep = 1e-6;  // from one copy to the next
+  constexpr int kPerPixel = 4;    // zigzag points a pixel of side
+  const double angle = 0.0034;
+  const Matrix turn{
+      float(std::cos(angle)), float(std::sin(angle)), float(-std::sin(angle)), float(std::cos(angle)), 0, 0};
+  auto copy = [&](int k) {
+    const double inset = k * kStep;
+    const Pt corners[4] = {
+        {17 + inset, -2 + inset}, {17 + inset, 20 - inset}, {94 - inset, 20 - inset}, {94 - inset, -2 + inset}};
+    std::vector<Pt> points;
+    for (int side = 0; side < 4; ++side) {
+      const Pt a = corners[side];
+      const Pt b = corners[(side + 1) % 4];
+      const double length = std::hypot(b.x - a.x, b.y - a.y);
+      const int steps = int(std::ceil(length)) * kPerPixel;
+      for (int i = 0; i < steps; ++i) {
+        const double t = double(i) / steps;
+        const double sway = i % 2 == 0 ? 0 : kSway;
+        points.push_back(
+            {a.x + (b.x - a.x) * t + sway * (b.y - a.y) / length, a.y + (b.y - a.y) * t - sway * (b.x - a.x) / length});
+      }
+    }
+    return points;
+  };
+  std::vector<std::vector<Pt>> copies;
+  for (int k = 0; k < kCopies; ++k) copies.push_back(copy(k));
+  Path path = polygonPath(heap, copies);
+  // The first copy as the rasterizer takes it: turned, in single precision.
+  std::vector<std::vector<Pt>> first = {copies[0]};
+  for (Pt& p : first[0]) {
+    const FloatPoint q = transformPoint(turn, {float(p.x), float(p.y)});
+    p = {q.x, q.y};
+  }
+  // The segments that pass each column (the others leave its area alone).
+  std::vector<std::vector<Seg>> columns(100);
+  for (const Seg& s : outlineSegments(first)) {
+    for (int x = 0; x < 100; ++x) {
+      if (std::max(s.a.x, s.b.x) > x && std::min(s.a.x, s.b.x) < x + 1) columns[size_t(x)].push_back(s);
+    }
+  }
+  Rasterizer r(heap, path, RasterBounds{0, 0, 100, 24, 0, 100}, turn, false);
+  double worst = 0;
+  for (int y = 0; y < 24; ++y) {
+    r.scanRow(y);
+    for (int x = 0; x < 100; ++x) {
+      worst = std::max(worst, std::fabs(r.coverage(x) - exactPixelArea(columns[size_t(x)], false, x, y)));
+    }
+  }
+  EXPECT_LE(worst, 1.0 / 255 + 4e-4);
 }
 
 }  // namespace
