@@ -743,7 +743,8 @@ void Rasterizer::sweepBand(double ya, double yb) {
   std::make_heap(m_pending.begin(), m_pending.end(), after);
   // Each crossing followed files at most three records: the records stay
   // within n + 3 · maxCrossings, O(n) a row.
-  const size_t pairs = std::min(n * (n - 1) / 2, kPairCrossings);
+  // (In 64 bits: n · (n − 1) wraps a 32-bit size past 65,536 chains.)
+  const auto pairs = static_cast<size_t>(std::min<uint64_t>(uint64_t{n} * (n - 1) / 2, kPairCrossings));
   const size_t maxCrossings =
       (kCrossingsPerChain * n + pairs + kCrossingsExtra) * static_cast<size_t>(std::max(1.0, std::ceil(yb - ya)));
   size_t handled = 0;
@@ -803,8 +804,8 @@ void Rasterizer::sweepBand(double ya, double yb) {
 void Rasterizer::sampleBand(double ya, double yb) {
   const size_t n = m_active.size();
   const double pieces = std::ceil(yb * kSamplesPerRow) - std::floor(ya * kSamplesPerRow);
-  // Charged before the band changes anything, as a test of each chain with
-  // its neighbour at each sample line.
+  // Charged before the sampling changes anything, as a test of each chain
+  // with its neighbour at each sample line.
   m_scheduler->chargeWork(static_cast<int32_t>(std::min(pieces * static_cast<double>(n) * kPairCost, 1e9)));
   m_sampled.clear();
   m_sampled.reserve(n);

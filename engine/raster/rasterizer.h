@@ -39,8 +39,11 @@ struct CoverageRun {
 // times each a row and once each pair (chains that keep exchanging places)
 // is finished in pieces 1/64 row high, in each of which the chains are
 // taken in their x order at its middle: its cost stays bounded, and its
-// coverage is off only where chains cross inside a piece, by about the
-// coverage's 1/255 step at most. Coverage is produced for the columns spanX0..spanX1 of
+// coverage is off only where chains cross inside a piece, by the area
+// between them there (for chains exchanging places by rounding, nothing
+// to see; a star of a hundred or more edges crossing in one row can be off
+// by a few 1/255 steps at its centre). Coverage is produced for the
+// columns spanX0..spanX1 of
 // the bounds and the rows y0..y1; outline parts outside the clip's rows run
 // along its top or bottom, parts left or right of the columns along the first
 // or past the last column, keeping their winding.
