@@ -20,6 +20,17 @@ struct PathPoint {
 };
 static_assert(sizeof(PathPoint) == 12);
 
+// A path point mapped through `m` in double precision, as the rasterizer
+// maps it: whoever must know where its edges fall (a fill's reach) maps the
+// same way.
+struct MappedPoint {
+  double x;
+  double y;
+};
+inline MappedPoint mapPathPoint(const Matrix& m, float x, float y) {
+  return MappedPoint{double{m.a} * x + double{m.c} * y + m.e, double{m.b} * x + double{m.d} * y + m.f};
+}
+
 // A path: a chunked list of typed points in the transient heap. Points never
 // move once appended. A closepath point carries the sub-path's start
 // (rectangles) or (0, 0) (the path writer): readers close to the start point

@@ -143,8 +143,9 @@ FloatRect PathRasterizer::rasterizePath(ArenaVector<RasterEdge>& edges, const Pa
   const int32_t last = end < 0 ? path.count() : std::min(end, path.count());
   first = std::min(std::max(first, 0), last);
   auto mapped = [&](const PathPoint& p, double& x, double& y) {
-    x = s * (double{m.a} * p.x + double{m.c} * p.y + m.e);
-    y = s * (double{m.b} * p.x + double{m.d} * p.y + m.f);
+    const MappedPoint mappedPoint = mapPathPoint(m, p.x, p.y);
+    x = s * mappedPoint.x;
+    y = s * mappedPoint.y;
     return std::isfinite(x) && std::isfinite(y);
   };
   // The points are read by stepping a cursor: indexing walks the chunks.

@@ -21,8 +21,7 @@ imaging::RasterBounds FillRows::boundsWithin(const IntRect& clip, const Reach& r
 }
 
 void FillRows::Reach::add(const imaging::Matrix& m, float px, float py) {
-  const double x = double{m.a} * px + double{m.c} * py + m.e;
-  const double y = double{m.b} * px + double{m.d} * py + m.f;
+  const auto [x, y] = imaging::mapPathPoint(m, px, py);
   finite = finite && std::isfinite(x) && std::isfinite(y);
   x0 = std::min(x0, x);
   y0 = std::min(y0, y);

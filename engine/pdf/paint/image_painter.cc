@@ -80,8 +80,9 @@ bool sourceRect(const imaging::Matrix& m, IntRect box, int32_t margin, int32_t w
                          FloatRect{float(double(box.x0) - m.e), float(double(box.y0) - m.f),
                                    float(double(box.x1) - m.e), float(double(box.y1) - m.f)},
                          inverse);
-  out = IntRect{std::clamp(saturated(std::floor(image.x0)), 0, width), std::clamp(saturated(std::floor(image.y0)), 0, height),
-                std::clamp(saturated(std::ceil(image.x1)), 0, width), std::clamp(saturated(std::ceil(image.y1)), 0, height)};
+  const IntRect touched = outwardPixels(image.x0, image.y0, image.x1, image.y1);
+  out = IntRect{std::clamp(touched.x0, 0, width), std::clamp(touched.y0, 0, height), std::clamp(touched.x1, 0, width),
+                std::clamp(touched.y1, 0, height)};
   return true;
 }
 
