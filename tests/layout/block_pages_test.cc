@@ -400,6 +400,9 @@ TEST(BlockPagesTest, AParagraphPastItsLimitIsCutWithOneWarning) {
   EXPECT_EQ(pages.reporter.warnings[0], "W_LYT_PARAGRAPH_TOO_LONG kMaxItems");
 }
 
+// Paragraphs the layout's quality engine prepared so far.
+uint64_t preparedParagraphs() { return mtext::cts::getTextEngine()->preparedParagraphCount(); }
+
 // A paragraph that starts at a page's foot and moves whole to the next
 // page, its first line not fitting or its orphans asking it, is prepared
 // once: the next page takes over what the first one prepared. Each case
@@ -416,13 +419,13 @@ TEST(BlockPagesTest, AParagraphMovedToTheNextPageIsPreparedOnce) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const uint64_t before = mtext::cts::preparedParagraphCount();
+    const uint64_t before = preparedParagraphs();
     const XhtmlPages pages(
         xhtml("", "",
               "<div style='height:" + std::to_string(c.filler) + "px'>p0</div><div>aaaa bbbb cccc dddd eeee</div>"),
         200, 200);
     ASSERT_TRUE(pages.finished);
-    EXPECT_EQ(mtext::cts::preparedParagraphCount() - before, 2u);
+    EXPECT_EQ(preparedParagraphs() - before, 2u);
     const float top = c.page == 0 ? float(c.filler) : 0;
     const std::vector<Word> want = {
         {0, "p0", 0, 8}, {c.page, "aaaa bbbb cccc dddd", 0, top + 8}, {c.page, "eeee", 0, top + 18}};
