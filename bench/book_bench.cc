@@ -392,11 +392,11 @@ void BM_BookPagesHashed(benchmark::State& state) {
     };
     Step steps[] = {{kFontSize, "12pt", 0}, {kLargerFontSize, "18pt", 0}, {kFontSize, "back12", 0}};
     for (Step& step : steps) {
-      const uint64_t prepared = mtext::cts::preparedParagraphCount();
+      const uint64_t prepared = mtext::cts::getTextEngine()->preparedParagraphCount();
       book.renderer->setFontSize(step.size);
       const int pages = book.document->getPageCount();
       state.counters[std::string("prepared_") + step.name] =
-          static_cast<double>(mtext::cts::preparedParagraphCount() - prepared);
+          static_cast<double>(mtext::cts::getTextEngine()->preparedParagraphCount() - prepared);
       uint64_t hash = 1469598103934665603ull;
       for (int i = 0; i < pages; ++i) {
         testrelease::Held<dpdoc::Location> at(book.document->getLocationFromPagePosition(i));

@@ -54,7 +54,8 @@ void InlineProcessor::restoreState() {
 void InlineProcessor::closeAtBreak() { owner()->consumedExtent = owner()->leadOffset - startExtent; }
 
 void InlineProcessor::leaveAtRewind() {
-  if (!chunkPreparation.isNull()) owner()->rewoundParagraph = std::move(chunkPreparation);
+  if (chunkPreparation.isNull() || chunkStart >= items.runList.baseCount()) return;
+  owner()->rewoundParagraph.keep(*items.runList.baseItemAt(chunkStart), std::move(chunkPreparation));
 }
 
 mtext::Ref<mtext::ListOfGlyphRuns> InlineProcessor::newParagraph() const {
@@ -159,6 +160,7 @@ void InlineProcessor::resume() {
   if (!inChunk) {
     feedIndex = lineStart = n;
   } else {
+    chunkStart = feedIndex;
     feedChunk();
     if (breakPosition.isNull() || !paragraph) {
       lineStart = feedIndex;

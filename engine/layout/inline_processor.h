@@ -49,7 +49,8 @@ class InlineProcessor final : public Processor {
   void saveState() override;
   void restoreState() override;
   void closeAtBreak() override;
-  // Hands the flow the preparation of the chunk being composed.
+  // Hands the flow the preparation of the chunk being composed, for that
+  // chunk when it is collected again.
   void leaveAtRewind() override;
   // Goes on in the new region with the line the region left behind did not
   // take. Content broken before a line (keepRunsOnResume: its first item
@@ -82,8 +83,10 @@ class InlineProcessor final : public Processor {
   int64_t collectedCharacters = 0;
   uft::Value breakPosition = uft::Value::fromInt(0);  // the engine's split point; null: chunk done
   // The preparation of the chunk whose lines are composed (held past its
-  // last line: a rewind after that line still moves it), or null.
+  // last line: a rewind after that line still moves it), or null, and the
+  // base index of the chunk's first item.
   uft::Value chunkPreparation;
+  int32_t chunkStart = 0;
   // The explicit x, y, dx, dy and rotate values of the characters of the
   // SVG text node being collected: Vectors, or null.
   uft::Value positionX;

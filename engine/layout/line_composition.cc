@@ -118,11 +118,12 @@ bool breakLine(InlineProcessor& p, const LineBox& box, ComposedLine* line) {
           p.textAlign = align.isNull() ? align : align.toString();
         }
       }
+      p.chunkStart = p.feedIndex;
       p.paragraph = p.newParagraph();
       p.feedChunk();
       if (!p.paragraph) return true;
-      // The paragraph a rewind dropped and this one may be the same.
-      p.paragraph->takePreparation(std::exchange(flow.rewoundParagraph, uft::Value()));
+      // A rewind may have dropped this paragraph on its way to this region.
+      p.paragraph->takePreparation(flow.rewoundParagraph.takeFor(*item));
       p.chunkPreparation = uft::Value();
     }
     float* measure = flow.mode == 1 ? &p.usedLineWidth : nullptr;

@@ -254,13 +254,6 @@ const Font* selectRunFaces(ParagraphRun& paragraph, GlyphRunRecord& run, FontFal
 // The paragraph offset after the run's last item (0 when empty).
 [[nodiscard]] int32_t endTag(const TextRun* run);
 
-// A new paragraph list (ListOfGlyphRuns of this engine).
-[[nodiscard]] Ref<ListOfGlyphRuns> makeParagraphList(const uft::Value& justification,
-                                                     const uft::Value& textContext,
-                                                     const uft::Value& writingMode,
-                                                     const uft::Value& lineBreak,
-                                                     const uft::Value& locale);
-
 // True for the atom "vertical-rl".
 [[nodiscard]] bool isVerticalRL(const uft::Value& writingMode);
 

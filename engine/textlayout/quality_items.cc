@@ -1,6 +1,8 @@
 // The quality engine's interface objects for runs and inline objects, its
 // font instances and the process-wide engine object.
 
+#include <atomic>
+
 #include "foundation/string.h"
 #include "foundation/tuple.h"
 #include "text/text_run.h"
@@ -8,6 +10,7 @@
 #include "textlayout/font_set.h"
 #include "textlayout/locale.h"
 #include "textlayout/quality_internal.h"
+#include "textlayout/quality_paragraph.h"
 
 namespace mtext::cts {
 
@@ -130,7 +133,7 @@ class QualityEngine final : public TextEngine {
                                              const uft::Value& writingMode,
                                              const uft::Value& lineBreak,
                                              const uft::Value& locale) override {
-    return makeParagraphList(justification, textContext, writingMode, lineBreak, locale);
+    return makeParagraphList(&m_preparedParagraphs, justification, textContext, writingMode, lineBreak, locale);
   }
 
   void loadFontInstance(FontInfo& entry) override {
@@ -141,6 +144,13 @@ class QualityEngine final : public TextEngine {
   Ref<FontInstance> getFontInstance(const FontInfo& entry) override {
     return entry.qualityInstance;
   }
+  [[nodiscard]] uint64_t preparedParagraphCount() const override {
+    return m_preparedParagraphs.load(std::memory_order_relaxed);
+  }
+
+ private:
+  // Atomic: the one engine serves the layouts of every thread.
+  std::atomic<uint64_t> m_preparedParagraphs{0};
 };
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "textlayout/quality_paragraph.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -46,8 +45,6 @@ const uft::StructDescriptor* splitPointDescriptor() {
       uft::StructTypeOps<SplitPoint>::make("SplitPoint");
   return &kDescriptor;
 }
-
-std::atomic<uint64_t> preparedParagraphs{0};
 
 // What preparation() hands out: the prepared shaping run.
 struct Preparation {
@@ -106,11 +103,11 @@ void segmentRecord(TextRun* run, int32_t start, int32_t end, int32_t kind, bool 
 
 }  // namespace
 
-QualityParagraph::QualityParagraph(std::shared_ptr<ParagraphRun> paragraph,
+QualityParagraph::QualityParagraph(std::atomic<uint64_t>* preparedCount, std::shared_ptr<ParagraphRun> paragraph,
                                    const uft::Value& justification, const uft::Value& textContext,
-                                   const uft::Value& writingMode, const uft::Value& lineBreak,
-                                   const uft::Value& locale)
-    : m_paragraph(std::move(paragraph)),
+                                   const uft::Value& writingMode, const uft::Value& lineBreak, const uft::Value& locale)
+    : m_preparedCount(preparedCount),
+      m_paragraph(std::move(paragraph)),
       m_justification(justification),
       m_lineBreak(lineBreak),
       m_textContext(textContext),
@@ -123,18 +120,17 @@ QualityParagraph::~QualityParagraph() {
   for (const Ref<QualityAnnotation>& annotation : m_annotations) annotation->detach(this);
 }
 
-Ref<ListOfGlyphRuns> makeParagraphList(const uft::Value& justification,
-                                       const uft::Value& textContext,
-                                       const uft::Value& writingMode, const uft::Value& lineBreak,
-                                       const uft::Value& locale) {
+Ref<ListOfGlyphRuns> makeParagraphList(std::atomic<uint64_t>* preparedCount, const uft::Value& justification,
+                                       const uft::Value& textContext, const uft::Value& writingMode,
+                                       const uft::Value& lineBreak, const uft::Value& locale) {
   auto paragraph = std::make_shared<ParagraphRun>();
   int32_t status = 0;
   paragraph->run = TextRun::create(heapClient(), &status, 0);
   if (paragraph->run == nullptr) return Ref<ListOfGlyphRuns>();
   paragraph->textContext = textContext;
   paragraph->vertical = isVerticalRL(writingMode);
-  return Ref<ListOfGlyphRuns>(new QualityParagraph(std::move(paragraph), justification,
-                                                   textContext, writingMode, lineBreak, locale));
+  return Ref<ListOfGlyphRuns>(new QualityParagraph(preparedCount, std::move(paragraph), justification, textContext,
+                                                   writingMode, lineBreak, locale));
 }
 
 void QualityParagraph::linkRunRecord(RunRecord* record) {
@@ -230,14 +226,12 @@ bool QualityParagraph::isWiderThan(uint32_t n, float w) {
   return sum > limit;
 }
 
-uint64_t preparedParagraphCount() { return preparedParagraphs.load(std::memory_order_relaxed); }
-
 void QualityParagraph::prepare() {
   appendPending();
   ParagraphRun& p = *m_paragraph;
   if (!m_annotations.empty()) p.annotated = true;
   if (!p.prepared) {
-    preparedParagraphs.fetch_add(1, std::memory_order_relaxed);
+    m_preparedCount->fetch_add(1, std::memory_order_relaxed);
     uft::Value locale;
     for (const ListEntry& entry : m_items) {
       if (auto* run = dynamic_cast<GlyphRunRecord*>(entry.record.get())) {
@@ -575,7 +569,7 @@ Ref<ListOfGlyphRuns> QualityParagraph::split(const uft::Value& value, int32_t,
   const int32_t n = point->nextStart + offset - d;
   TextRun* run = m_paragraph->run;
   const int32_t m = TextRun::itemCount(run);
-  auto* rest = new QualityParagraph(m_paragraph, m_justification, m_textContext, m_writingMode,
+  auto* rest = new QualityParagraph(m_preparedCount, m_paragraph, m_justification, m_textContext, m_writingMode,
                                     m_lineBreak, m_locale);
   Ref<ListOfGlyphRuns> result(rest);
   rest->m_lineStart = std::min(n, m);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -54,10 +55,20 @@ class ListItems {
   size_t m_first = 0;
 };
 
+// A new paragraph list of the engine whose count of prepared paragraphs
+// is preparedCount (it outlives the list); null when no shaping run could
+// be made.
+[[nodiscard]] Ref<ListOfGlyphRuns> makeParagraphList(std::atomic<uint64_t>* preparedCount,
+                                                     const uft::Value& justification, const uft::Value& textContext,
+                                                     const uft::Value& writingMode, const uft::Value& lineBreak,
+                                                     const uft::Value& locale);
+
 class QualityParagraph final : public ListOfGlyphRuns {
  public:
-  QualityParagraph(std::shared_ptr<ParagraphRun> paragraph, const uft::Value& justification,
-                   const uft::Value& textContext, const uft::Value& writingMode,
+  // preparedCount (not null, outlives the list): counts each shaping run
+  // the list prepares.
+  QualityParagraph(std::atomic<uint64_t>* preparedCount, std::shared_ptr<ParagraphRun> paragraph,
+                   const uft::Value& justification, const uft::Value& textContext, const uft::Value& writingMode,
                    const uft::Value& lineBreak, const uft::Value& locale);
   ~QualityParagraph() override;
 
@@ -116,6 +127,7 @@ class QualityParagraph final : public ListOfGlyphRuns {
                           size_t count);
   std::shared_ptr<GlyphRunRecord> cutRun(GlyphRunRecord& run, int32_t w, int32_t x);
 
+  std::atomic<uint64_t>* m_preparedCount;
   std::shared_ptr<ParagraphRun> m_paragraph;
   ListItems m_items;
   // Appended items that the shaping run does not hold yet.

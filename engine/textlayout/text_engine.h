@@ -220,6 +220,11 @@ class TextEngine {
   // The most characters a paragraph of the engine shows: text past them is
   // left out, and the paragraph's warning says so. Unlimited by default.
   [[nodiscard]] virtual int64_t paragraphCharacterLimit() const { return INT64_MAX; }
+  // Paragraphs the engine prepared for composing so far (one that takes
+  // over another's preparation adds none): benchmarks and tests read it to
+  // see that a paragraph is not prepared twice. 0 for an engine that keeps
+  // no preparation.
+  [[nodiscard]] virtual uint64_t preparedParagraphCount() const { return 0; }
 
  protected:
   TextEngine() = default;
@@ -230,10 +235,6 @@ namespace cts {
 // The quality engine (shaping, hyphenation, ruby, Japanese line breaking):
 // one process-wide object made on first use.
 [[nodiscard]] TextEngine* getTextEngine();
-// Paragraphs the quality engine prepared for composing in the process so
-// far (one that takes over another's preparation adds none): benchmarks and
-// tests read it to see a paragraph is not prepared twice.
-[[nodiscard]] uint64_t preparedParagraphCount();
 }  // namespace cts
 
 namespace min {

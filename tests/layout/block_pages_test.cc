@@ -400,6 +400,9 @@ TEST(BlockPagesTest, AParagraphPastItsLimitIsCutWithOneWarning) {
   EXPECT_EQ(pages.reporter.warnings[0], "W_LYT_PARAGRAPH_TOO_LONG kMaxItems");
 }
 
+// Paragraphs the layout's quality engine prepared so far.
+uint64_t preparedParagraphs() { return mtext::cts::getTextEngine()->preparedParagraphCount(); }
+
 // A paragraph that starts at a page's foot and moves whole to the next
 // page, its first line not fitting or its orphans asking it, is prepared
 // once: the next page takes over what the first one prepared. Each case
@@ -416,16 +419,54 @@ TEST(BlockPagesTest, AParagraphMovedToTheNextPageIsPreparedOnce) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const uint64_t before = mtext::cts::preparedParagraphCount();
+    const uint64_t before = preparedParagraphs();
     const XhtmlPages pages(
         xhtml("", "",
               "<div style='height:" + std::to_string(c.filler) + "px'>p0</div><div>aaaa bbbb cccc dddd eeee</div>"),
         200, 200);
     ASSERT_TRUE(pages.finished);
-    EXPECT_EQ(mtext::cts::preparedParagraphCount() - before, 2u);
+    EXPECT_EQ(preparedParagraphs() - before, 2u);
     const float top = c.page == 0 ? float(c.filler) : 0;
     const std::vector<Word> want = {
         {0, "p0", 0, 8}, {c.page, "aaaa bbbb cccc dddd", 0, top + 8}, {c.page, "eeee", 0, top + 18}};
+    EXPECT_EQ(pages.words(), want);
+  }
+}
+
+// A paragraph that cannot start at a page's foot takes the headings kept
+// with it (page-break-after:avoid) to the next page: the flow goes back to
+// before the headings, lays them out again first, and the paragraph then
+// takes over what the first page prepared for it, however far below the
+// headings, in the headings' container or not, it starts. The headings
+// are prepared on each page; the filler and the paragraph once.
+TEST(BlockPagesTest, AParagraphMovedAfterItsHeadingsIsPreparedOnce) {
+  const std::string h1 = "<div style='page-break-after:avoid'>h1</div>";
+  const std::string h2 = "<div style='page-break-after:avoid'>h2</div>";
+  const std::string text = "aaaa bbbb cccc dddd eeee";
+  const struct {
+    const char* name;
+    int filler;           // height of the block before the headings
+    std::string content;  // the headings and the paragraph
+    int headings;
+  } cases[] = {
+      {"first line below the page", 185, h1 + "<div>" + text + "</div>", 1},
+      {"one line above the page, orphans 2", 180, h1 + "<div>" + text + "</div>", 1},
+      {"two headings", 175, h1 + h2 + "<div>" + text + "</div>", 2},
+      {"paragraph nested deeper", 185, h1 + "<div><div style='margin:0'><span>" + text + "</span></div></div>", 1},
+      {"paragraph after the heading in its container", 185, "<div>" + h1 + text + "</div>", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint64_t before = preparedParagraphs();
+    const XhtmlPages pages(xhtml("", "", "<div style='height:" + std::to_string(c.filler) + "px'>p0</div>" + c.content),
+                           200, 200);
+    ASSERT_TRUE(pages.finished);
+    EXPECT_EQ(preparedParagraphs() - before, uint64_t(2 + 2 * c.headings));
+    std::vector<Word> want = {{0, "p0", 0, 8}, {1, "h1", 0, 8}};
+    if (c.headings == 2) want.push_back({1, "h2", 0, 18});
+    const float top = 10.0f * float(c.headings);
+    want.push_back({1, "aaaa bbbb cccc dddd", 0, top + 8});
+    want.push_back({1, "eeee", 0, top + 18});
     EXPECT_EQ(pages.words(), want);
   }
 }
