@@ -130,10 +130,7 @@ void PackageRenderer::giveViewSettings() {
   m_document->setViewSettings({m_width, m_height, m_fontSize, m_margins[0], m_margins[1], m_margins[2], m_margins[3]});
 }
 
-void PackageRenderer::repaintAll() {
-  m_client->requestRepaint(dpdoc::kRepaintAllMin, dpdoc::kRepaintAllMin, dpdoc::kRepaintAllMax,
-                           dpdoc::kRepaintAllMax);
-}
+void PackageRenderer::repaintAll() { dpdoc::requestRepaintAll(m_client); }
 
 bool PackageRenderer::show(int index, dpdoc::Location* sub, bool atEnd) {
   dpdoc::Renderer* renderer = rendererOf(index);

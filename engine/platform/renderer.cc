@@ -69,6 +69,10 @@ void LinkInfo::reset(Location* newStart, Location* newEnd, Location* newTarget) 
   target = newTarget;
 }
 
+void requestRepaintAll(RendererClient* client) {
+  if (client != nullptr) client->requestRepaint(kRepaintAllMin, kRepaintAllMin, kRepaintAllMax, kRepaintAllMax);
+}
+
 const char* pixelLayoutChannels(int layout) { return findLayout(layout).channels; }
 
 int pixelLayoutBytes(int layout) { return findLayout(layout).bytes; }

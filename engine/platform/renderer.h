@@ -256,6 +256,9 @@ class RendererClient : public dp::Interface {
   virtual void clientNotificationD(uintptr_t /*word*/) {}
 };
 
+// Asks client to repaint the whole view; nothing happens without a client.
+void requestRepaintAll(RendererClient* client);
+
 // Pixel layout codes answered by Surface::getPixelLayout.
 enum PixelLayout : int {
   kPixelL = 0,

@@ -31,12 +31,7 @@ ReflowRenderer::~ReflowRenderer() {
   m_document->rendererReleased(this);
 }
 
-void ReflowRenderer::repaintAll() {
-  if (m_client != nullptr) {
-    m_client->requestRepaint(dpdoc::kRepaintAllMin, dpdoc::kRepaintAllMin, dpdoc::kRepaintAllMax,
-                             dpdoc::kRepaintAllMax);
-  }
-}
+void ReflowRenderer::repaintAll() { dpdoc::requestRepaintAll(m_client); }
 
 void ReflowRenderer::screenChanged() {
   repaintAll();

@@ -26,9 +26,7 @@ void ReflowViewHost::invalidate(int32_t x0, int32_t y0, int32_t x1, int32_t y1) 
   if (dpdoc::RendererClient* client = viewClient()) client->requestRepaint(x0, y0, x1, y1);
 }
 
-void ReflowViewHost::invalidateAll() {
-  invalidate(dpdoc::kRepaintAllMin, dpdoc::kRepaintAllMin, dpdoc::kRepaintAllMax, dpdoc::kRepaintAllMax);
-}
+void ReflowViewHost::invalidateAll() { dpdoc::requestRepaintAll(viewClient()); }
 
 uft::Value ReflowViewHost::getBaseURL() { return m_document.url(); }
 

@@ -72,12 +72,7 @@ void ImageRenderer::setNavigationMatrix(const dpdoc::Matrix& matrix) {
 
 void ImageRenderer::getNavigationMatrix(dpdoc::Matrix* matrix) { *matrix = m_navigation; }
 
-void ImageRenderer::invalidateAll() {
-  if (m_client) {
-    m_client->requestRepaint(dpdoc::kRepaintAllMin, dpdoc::kRepaintAllMin, dpdoc::kRepaintAllMax,
-                             dpdoc::kRepaintAllMax);
-  }
-}
+void ImageRenderer::invalidateAll() { dpdoc::requestRepaintAll(m_client); }
 
 quorrin::imaging::Matrix ImageRenderer::imageMatrix() const {
   quorrin::imaging::Matrix product;

@@ -35,6 +35,10 @@ struct JBIG2RefinementParams {
   int8_t atY[2] = {0, 0};
 };
 
+// The number of adaptive template pixels a generic region header gives for
+// its template.
+inline constexpr int JBIG2GenericAdaptivePixelCount(int gbTemplate) { return gbTemplate == 0 ? 4 : 1; }
+
 // The number of contexts generic and refinement regions use, whatever the
 // template.
 inline constexpr size_t kGenericContexts = size_t{1} << 16;

@@ -96,4 +96,14 @@ class JBIG2ByteReader {
   int m_bitPosition = 8;
 };
 
+// Reads the first count adaptive template pixels of a region or dictionary
+// header into atX and atY: each a signed x byte, then a signed y byte.
+template <typename T, size_t N>
+void readAdaptivePixels(JBIG2ByteReader& reader, int count, T (&atX)[N], T (&atY)[N]) {
+  for (int i = 0; i < count; ++i) {
+    atX[i] = static_cast<int8_t>(reader.readByte());
+    atY[i] = static_cast<int8_t>(reader.readByte());
+  }
+}
+
 }  // namespace quorrin::jbig2

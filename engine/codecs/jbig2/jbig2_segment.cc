@@ -175,11 +175,7 @@ void JBIG2Segment::decodeGenericRegion() {
   params.gbTemplate = (flags >> 1) & 3;
   params.tpgdon = (flags >> 3) & 1;
   if (!params.mmr) {
-    int count = params.gbTemplate == 0 ? 4 : 1;
-    for (int i = 0; i < count; ++i) {
-      params.atX[i] = static_cast<int8_t>(reader.readByte());
-      params.atY[i] = static_cast<int8_t>(reader.readByte());
-    }
+    readAdaptivePixels(reader, JBIG2GenericAdaptivePixelCount(params.gbTemplate), params.atX, params.atY);
   }
   createRegionBitmap(0);
   params.width = regionBitmap.width();
@@ -203,12 +199,7 @@ void JBIG2Segment::decodeRefinementRegion() {
   JBIG2RefinementParams params;
   params.grTemplate = flags & 1;
   params.tpgron = (flags >> 1) & 1;
-  if (params.grTemplate == 0) {
-    for (int i = 0; i < 2; ++i) {
-      params.atX[i] = static_cast<int8_t>(reader.readByte());
-      params.atY[i] = static_cast<int8_t>(reader.readByte());
-    }
-  }
+  if (params.grTemplate == 0) readAdaptivePixels(reader, 2, params.atX, params.atY);
   createRegionBitmap(0);
   params.width = regionBitmap.width();
   params.height = regionBitmap.height();

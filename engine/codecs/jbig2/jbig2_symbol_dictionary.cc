@@ -47,19 +47,8 @@ SymbolDictionaryHeader readHeader(JBIG2ByteReader& reader) {
   h.gbTemplate = h.huffman ? 0 : (flags >> 10) & 3;
   h.grTemplate = (flags >> 12) & 1;
   if (h.huffman && !h.refAgg) h.contextUsed = h.contextRetained = false;
-  if (!h.huffman) {
-    int count = h.gbTemplate == 0 ? 4 : 1;
-    for (int i = 0; i < count; ++i) {
-      h.atX[i] = static_cast<int8_t>(reader.readByte());
-      h.atY[i] = static_cast<int8_t>(reader.readByte());
-    }
-  }
-  if (h.refAgg && h.grTemplate == 0) {
-    for (int i = 0; i < 2; ++i) {
-      h.rAtX[i] = static_cast<int8_t>(reader.readByte());
-      h.rAtY[i] = static_cast<int8_t>(reader.readByte());
-    }
-  }
+  if (!h.huffman) readAdaptivePixels(reader, JBIG2GenericAdaptivePixelCount(h.gbTemplate), h.atX, h.atY);
+  if (h.refAgg && h.grTemplate == 0) readAdaptivePixels(reader, 2, h.rAtX, h.rAtY);
   h.exportedCount = reader.readInt(4);
   h.newCount = reader.readInt(4);
   return h;

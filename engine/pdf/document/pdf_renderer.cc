@@ -350,12 +350,7 @@ int PDFRenderer::setPageDecoration(const PageDecoration& decoration) {
   return 1;
 }
 
-void PDFRenderer::repaintAll() {
-  if (m_client != nullptr) {
-    m_client->requestRepaint(dpdoc::kRepaintAllMin, dpdoc::kRepaintAllMin, dpdoc::kRepaintAllMax,
-                             dpdoc::kRepaintAllMax);
-  }
-}
+void PDFRenderer::repaintAll() { dpdoc::requestRepaintAll(m_client); }
 
 int PDFRenderer::getMarkedArea(dpdoc::Rectangle* area, int flags) {
   if (m_view.pagingMode() != kPageMode || !m_document->isOpen()) return getNaturalSize(area, flags);
