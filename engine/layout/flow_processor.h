@@ -8,13 +8,13 @@
 #include "foundation/value.h"
 #include "layout/context_checkpoint.h"
 #include "layout/float_area.h"
+#include "layout/rewound_paragraph.h"
 
 namespace layout {
 
 class LayoutContext;
 class PageMaster;
 class Processor;
-struct RunListItem;
 
 // A sub-flow met in a flow and not yet placed: its content is laid out in
 // the region of its name with a copy of the context at its element.
@@ -28,31 +28,6 @@ struct SubflowInfo {
   int32_t linger = 2147483647;  // pages it waits; the largest int32 for ever
   int32_t page = 0;             // the flow's page number when it was met
   bool detached = false;        // its context let go of its nodes
-};
-
-// The preparation (ListOfGlyphRuns::preparation) of a paragraph that a
-// rewind dropped, kept for that paragraph to take over when the flow
-// collects it again: a paragraph moved to the next region is not prepared
-// twice, even when content before it moves with it (a heading kept with
-// it comes first on the new region). The paragraph is known by where it
-// starts: the source path, area branch and kind of its first run-list item.
-class RewoundParagraph {
- public:
-  // Keeps the preparation (not null) of the paragraph whose first item is
-  // first, in place of any kept before.
-  void keep(const RunListItem& first, uft::Value preparation);
-  // The kept preparation when the paragraph whose first item is first is
-  // the one it belongs to, no longer kept then; else null. A paragraph that
-  // starts in a later node than the kept one (not inside it, not around
-  // it) lets the kept one go: the flow is past it.
-  [[nodiscard]] uft::Value takeFor(const RunListItem& first);
-  void clear();
-
- private:
-  uft::Value m_preparation;  // null: none kept
-  uft::Value m_sourcePath;
-  int32_t m_areaBranch = 0;
-  bool m_boxEdge = false;
 };
 
 // The driver of one flow of content: owns the processor stack, steps it,

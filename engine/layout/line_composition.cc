@@ -118,13 +118,15 @@ bool breakLine(InlineProcessor& p, const LineBox& box, ComposedLine* line) {
           p.textAlign = align.isNull() ? align : align.toString();
         }
       }
+      // The start and the preparation of a chunk change together, so that a
+      // rewind never files one chunk's preparation under another's start.
       p.chunkStart = p.feedIndex;
+      p.chunkPreparation = uft::Value();
       p.paragraph = p.newParagraph();
       p.feedChunk();
       if (!p.paragraph) return true;
       // A rewind may have dropped this paragraph on its way to this region.
       p.paragraph->takePreparation(flow.rewoundParagraph.takeFor(*item));
-      p.chunkPreparation = uft::Value();
     }
     float* measure = flow.mode == 1 ? &p.usedLineWidth : nullptr;
     const bool fits = p.paragraph->composeLine(box.available, &line->width, nullptr, measure,

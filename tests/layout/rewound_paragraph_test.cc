@@ -3,13 +3,14 @@
 // paragraph that starts in a later node lets it go, and one that starts
 // before it, around it or inside it leaves it kept.
 
+#include "layout/rewound_paragraph.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "foundation/string.h"
 #include "foundation/tuple.h"
-#include "layout/flow_processor.h"
 #include "layout/run_list.h"
 
 namespace layout {
