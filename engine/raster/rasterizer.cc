@@ -19,19 +19,17 @@ constexpr double kFlatness = 0.03;
 constexpr int32_t kMaxCurveSegments = 1024;
 // Coverage this close to 0 or 1 is taken as empty or full.
 constexpr double kCoverageSlack = 1e-6;
-// Returns a band of n chains follows one by one at most, a row of it:
-// kCrossingsPerChain · n + kCrossingsExtra, and one for each pair of
-// chains up to kPairCrossings. A return is a crossing that brings two
-// chains back to their order at the band's top: they cross again. The
-// first crossing of each pair is followed whatever the number (every edge
-// of a star crosses every other once). An ordinary outline has few
-// returns: short chains in a row, as of a wavy line, cross the vertical
-// extensions of their neighbours back and forth a few times each, and two
-// curves crossing near where they touch cross back. Past that, the chains
-// keep exchanging places (nearly parallel chains whose x differ by
-// rounding), and the rest of the band is sampled. Every crossing of a pair
-// after its first follows a return of it, so a band follows at most
-// n(n - 1)/2 plus twice the returns allowed, at O(log n) each.
+// Crossings again of a pair of chains (after their first) that a band of n
+// chains follows one by one at most, a row of it: kCrossingsPerChain · n +
+// kCrossingsExtra, and one for each pair of chains up to kPairCrossings.
+// The first crossing of each pair is followed whatever the number (every
+// edge of a star crosses every other once). An ordinary outline crosses
+// again seldom: short chains in a row, as of a wavy line, cross the
+// vertical extensions of their neighbours back and forth a few times each,
+// and two curves crossing near where they touch cross back. Past that, the
+// chains keep exchanging places (nearly parallel chains whose x differ by
+// rounding), and the rest of the band is sampled. A band follows at most
+// n(n - 1)/2 crossings and those allowed again, at O(log n) each.
 constexpr size_t kCrossingsPerChain = 4;
 constexpr size_t kCrossingsExtra = 64;
 constexpr size_t kPairCrossings = size_t{1} << 12;
@@ -650,12 +648,12 @@ void Rasterizer::prepareBand(double ya, double yb) {
 }
 
 // The first y in [from, to) where chain b passes to the left of chain a (a
-// lies left of b just below `from`), or kNoCrossing. The difference of their
-// x is piecewise linear between the two chains' vertices, with a step where
-// either jumps.
+// lies left of b just below `from`, both cursors on the piece holding it),
+// or kNoCrossing. The difference of their x is piecewise linear between the
+// two chains' vertices, with a step where either jumps.
 double Rasterizer::firstCrossing(const Chain& a, const Chain& b, double from, double to) const {
-  int32_t pa = pieceAt(a, a.cursor, from);
-  int32_t pb = pieceAt(b, b.cursor, from);
+  int32_t pa = a.cursor;
+  int32_t pb = b.cursor;
   double yPrevious = from;
   double dPrevious = xOnPiece(b, pb, from) - xOnPiece(a, pa, from);
   // A chain that jumps at `from` may have passed the other in the jump (and
@@ -679,8 +677,9 @@ double Rasterizer::firstCrossing(const Chain& a, const Chain& b, double from, do
 
 // Looks for a crossing of the neighbours i, i + 1 between from and to and
 // files it among the band's crossings. The sweep goes down the band, so the
-// chains' cursors move on to `from`: the next test of either chain walks it
-// from there, not from the band's top.
+// chains' cursors move on to `from` (at the band's top, prepareBand put
+// them there): the next test of either chain walks it from there.
+template <bool kAtTop>
 inline void Rasterizer::testPair(size_t i, double from, double to) {
   m_scheduler->chargeWork(kPairCost);
   const ActiveEdge& a = m_active[i];
@@ -688,8 +687,10 @@ inline void Rasterizer::testPair(size_t i, double from, double to) {
   if (a.xMax <= b.xMin) return;  // apart over the whole band
   Chain& left = m_chains[static_cast<size_t>(a.chain)];
   Chain& right = m_chains[static_cast<size_t>(b.chain)];
-  left.cursor = pieceAt(left, left.cursor, from);
-  right.cursor = pieceAt(right, right.cursor, from);
+  if constexpr (!kAtTop) {
+    left.cursor = pieceAt(left, left.cursor, from);
+    right.cursor = pieceAt(right, right.cursor, from);
+  }
   const double y = firstCrossing(left, right, from, to);
   if (y == kNoCrossing) return;
   m_crossings.push(CrossingRecord{y, a.chain, b.chain, y <= from ? kCrossingAtTop : kCrossingInside});
@@ -704,26 +705,25 @@ inline bool Rasterizer::crossingAfter(uint32_t p, uint32_t q) const {
 }
 
 // The chain's area in the band from where it was last accumulated down to y,
-// with its part in the fill rule there; the chain's walk goes on from the
-// piece it stopped at. Kept out of line, so that the chain walk is inlined
+// with its part in the fill rule there; its next walk goes on from the piece
+// this one stopped at. Kept out of line, so that the chain walk is inlined
 // here and in accumulateBand only.
 __attribute__((noinline)) void Rasterizer::accumulateSince(int32_t chain, double y) {
   SweptChain& s = m_swept[static_cast<size_t>(chain)];
-  if (y <= s.since) return;
-  const Chain& c = m_chains[static_cast<size_t>(chain)];
-  int32_t piece = s.piece;
-  if (s.sign != 0) piece = accumulateChain(m_active[static_cast<size_t>(c.slot)], piece, s.since, y, s.sign);
-  s.piece = pieceAt(c, piece, y);
+  if (s.sign != 0 && y > s.since) {
+    const Chain& c = m_chains[static_cast<size_t>(chain)];
+    s.piece = accumulateChain(m_active[static_cast<size_t>(c.slot)], s.piece, s.since, y, s.sign);
+  }
   s.since = y;
 }
 
-// Keeps of the pending records only those that can still be taken: the
-// first to come of each pair of neighbours in its order. A record of chains
-// no longer neighbours, or in the other order, is passed over when taken,
-// and of two records of one pair, taking the first exchanges the pair: the
-// other could hold again only once the pair crossed back, when the record
-// filed then holds. The records kept are renumbered in the order they were
-// filed, so that those of one y still come in that order.
+// Keeps of the pending records only the first to come of each pair of
+// neighbours in its order. Those dropped are not needed: two chains that
+// become neighbours again (or cross back) are tested then, and a new record
+// of them is filed; of two records of one pair, taking the first exchanges
+// the pair, and the other is passed over. The records kept are renumbered
+// in the order they were filed, so that those of one y still come in that
+// order.
 void Rasterizer::prunePending() {
   auto after = [this](uint32_t p, uint32_t q) { return crossingAfter(p, q); };
   auto place = [this](uint32_t p) { return m_chains[static_cast<size_t>(m_crossings[p].left)].slot; };
@@ -759,7 +759,7 @@ void Rasterizer::prunePending() {
 void Rasterizer::sweepBand(double ya, double yb) {
   m_crossings.clear();
   const size_t n = m_active.size();
-  for (size_t i = 0; i + 1 < n; ++i) testPair(i, ya, yb);
+  for (size_t i = 0; i + 1 < n; ++i) testPair<true>(i, ya, yb);
   // Most bands have no crossing.
   if (m_crossings.empty()) {
     accumulateBand(ya, yb);
@@ -784,8 +784,8 @@ void Rasterizer::sweepBand(double ya, double yb) {
         SweptChain{signOf(winding, a.direction), ya, winding, c.cursor, static_cast<int32_t>(i), c.cursor};
     winding += a.direction;
   }
-  // The chains' cursors move down the band with the tests; they go back to
-  // the band's top when it is done.
+  // The chains' cursors move down the band with the crossings; they go back
+  // to the band's top when it is done.
   auto finishSweep = [this] {
     for (const ActiveEdge& e : m_active) {
       m_chains[static_cast<size_t>(e.chain)].cursor = m_swept[static_cast<size_t>(e.chain)].bandCursor;
@@ -798,7 +798,7 @@ void Rasterizer::sweepBand(double ya, double yb) {
   std::make_heap(m_pending.begin(), m_pending.end(), after);
   // (In 64 bits: n · (n − 1) wraps a 32-bit size past 65,536 chains.)
   const auto pairs = static_cast<size_t>(std::min<uint64_t>(uint64_t{n} * (n - 1) / 2, kPairCrossings));
-  const size_t maxReturns =
+  const size_t maxAgain =
       (kCrossingsPerChain * n + pairs + kCrossingsExtra) * static_cast<size_t>(std::max(1.0, std::ceil(yb - ya)));
   // Each crossing followed files at most three records, most of which are
   // passed over later (their chains are no longer neighbours). Past 4n + 64
@@ -806,7 +806,12 @@ void Rasterizer::sweepBand(double ya, double yb) {
   // crossing followed since the last pruning: the records stay O(n),
   // however many crossings the band has.
   const size_t maxRecords = 4 * n + kCrossingsExtra;
-  size_t returns = 0;
+  // A pair's crossings alternate: out of its order at the band's top, back
+  // into it (a return). Each return is a crossing again and makes the
+  // pair's next one a crossing again too: counted as two, returns count
+  // every crossing again (and one more for each pair that ends in its
+  // order at the top).
+  size_t again = 0;
   while (!m_pending.empty()) {
     std::pop_heap(m_pending.begin(), m_pending.end(), after);
     const CrossingRecord record = m_crossings[m_pending.back()];
@@ -819,13 +824,13 @@ void Rasterizer::sweepBand(double ya, double yb) {
     const double y = record.y;
     // The pair was in the other order at the band's top: it crosses back.
     if (m_swept[static_cast<size_t>(record.left)].rank > m_swept[static_cast<size_t>(record.right)].rank) {
-      if (returns == maxReturns) {
+      if (again >= maxAgain) {
         for (const ActiveEdge& e : m_active) accumulateSince(e.chain, y);
         sampleBand(y, yb);
         finishSweep();
         return;
       }
-      ++returns;
+      again += 2;
     }
     accumulateSince(record.left, y);
     accumulateSince(record.right, y);
@@ -840,7 +845,7 @@ void Rasterizer::sweepBand(double ya, double yb) {
     sb.sign = signOf(sb.windingBefore, b.direction);
     auto retest = [&](size_t i) {
       const size_t filed = m_crossings.size();
-      testPair(i, y, yb);
+      testPair<false>(i, y, yb);
       if (m_crossings.size() == filed) return;
       m_pending.push(static_cast<uint32_t>(filed));
       std::push_heap(m_pending.begin(), m_pending.end(), after);

@@ -37,16 +37,16 @@ struct CoverageRun {
 // exactly, segment by segment and row by row, whatever the winding or
 // self-intersection. Every first crossing of two chains in a band is
 // followed, however many there are (a star's edges all crossing in one row
-// stay exact). What is counted is returns: crossings that bring two chains
-// back to their order at the band's top. A band with more of them than
-// four for each chain a row, one for each pair (up to 4096) and 64 more
-// (chains that keep exchanging places) is finished from there in pieces
-// 1/64 row high, in each of which the chains are taken in their x order at
-// its middle: its cost stays bounded (at most n(n - 1)/2 crossings and
-// twice the returns allowed are followed before), and its coverage is off
-// only where chains cross inside a piece, by the area between them there
-// (for chains exchanging places by rounding, nothing to see). Coverage is
-// produced for the columns spanX0..spanX1 of
+// stay exact); what is counted is crossings again, of two chains that
+// already exchanged places in the band. A band whose chains cross again
+// more often than four times for each chain a row, once for each pair (up
+// to 4096) and 64 more (chains that keep exchanging places) is finished
+// from there in pieces 1/64 row high, in each of which the chains are taken
+// in their x order at its middle: its cost stays bounded (n chains follow
+// at most n(n - 1)/2 crossings and those allowed again), and its coverage
+// is off only where chains cross inside a piece, by the area between them
+// there (for chains exchanging places by rounding, nothing to see).
+// Coverage is produced for the columns spanX0..spanX1 of
 // the bounds and the rows y0..y1; outline parts outside the clip's rows run
 // along its top or bottom, parts left or right of the columns along the first
 // or past the last column, keeping their winding.
@@ -141,8 +141,9 @@ class Rasterizer {
   };
   // A chain in a band with crossings: the winding left of it, its part in
   // the fill rule (+1 the inside begins, -1 it ends, 0 neither), the y its
-  // area is accumulated to and the piece its walk goes on from there, its
-  // place in the band's x order at the band's top and its cursor there.
+  // area is accumulated to and a piece at or above the one holding that y
+  // (where its next walk starts), its place in the band's x order at the
+  // band's top and its cursor there.
   struct SweptChain {
     double sign;
     double since;
@@ -165,6 +166,7 @@ class Rasterizer {
   [[nodiscard]] double nextVertexY(const Chain& chain, int32_t piece) const;
   [[nodiscard]] bool jumpsTo(const Chain& chain, int32_t piece, double y) const;
   [[nodiscard]] double firstCrossing(const Chain& a, const Chain& b, double from, double to) const;
+  template <bool kAtTop>
   void testPair(size_t i, double from, double to);
   [[nodiscard]] bool crossingAfter(uint32_t p, uint32_t q) const;
   void accumulateSince(int32_t chain, double y);

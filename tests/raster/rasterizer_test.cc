@@ -744,8 +744,8 @@ TEST_F(RasterRasterizerTest, WholePixelRectanglesMatchTheScan) {
 // along the diagonal: their nearly parallel chains differ only by the
 // rounding of their points and exchange places over and over in every row.
 // The union of the copies lies within 2e-4 of the first.
-const Matrix crossingBoxesTurn{float(std::cos(0.0034)), float(std::sin(0.0034)), float(-std::sin(0.0034)),
-                               float(std::cos(0.0034)),  0, 0};
+const Matrix crossingBoxesTurn{
+    float(std::cos(0.0034)), float(std::sin(0.0034)), float(-std::sin(0.0034)), float(std::cos(0.0034)), 0, 0};
 
 std::vector<std::vector<Pt>> crossingBoxes(int count) {
   constexpr double kSway = 0.05;  // the zigzag's depth
@@ -808,12 +808,13 @@ TEST_F(RasterRasterizerTest, ChainsThatCrossWithoutEndMatchTheExactArea) {
   }
   EXPECT_LE(worst, 1.0 / 255 + 4e-4);
   // The work the scan charged (with the thread kept from yielding, the
-  // budget only falls): 245.8 million units, mostly the sampled bands' 200
-  // a chain at each sample line. Returns into a band's top order are
-  // counted, the chains' endless exchanges of place cost no more than that.
+  // budget only falls): 191.1 million units, for the tests of neighbours
+  // and the sample lines of the bands whose chains crossed again too often.
+  // However long the chains would go on exchanging places, the scan costs
+  // no more than that.
   const int64_t charged = int64_t{before} - context.scheduler().workBudget();
   self.setYieldEnabled(true);
-  EXPECT_LE(charged, 300000000);
+  EXPECT_LE(charged, 220000000);
 }
 
 }  // namespace
