@@ -19,14 +19,17 @@ constexpr double kFlatness = 0.03;
 constexpr int32_t kMaxCurveSegments = 1024;
 // Coverage this close to 0 or 1 is taken as empty or full.
 constexpr double kCoverageSlack = 1e-6;
-// Crossings a band of n chains follows one by one at most, a row of it:
-// kCrossingsPerChain · n + kCrossingsExtra, and one for each pair of
-// chains up to kPairCrossings. An ordinary outline has fewer: short chains
-// in a row, as of a wavy line, cross the vertical extensions of their
-// neighbours a few times each, and a star's straight edges cross each other
-// once. Past that, the chains keep exchanging places (nearly parallel
-// chains whose x differ by rounding), and the rest of the band is sampled:
-// a band's crossings, at O(log n) each, cost O(n log n) a row.
+// Crossings again of a pair of chains (after their first) that a band of n
+// chains follows one by one at most, a row of it: kCrossingsPerChain · n +
+// kCrossingsExtra, and one for each pair of chains up to kPairCrossings.
+// The first crossing of each pair is followed whatever the number (every
+// edge of a star crosses every other once). An ordinary outline crosses
+// again seldom: short chains in a row, as of a wavy line, cross the
+// vertical extensions of their neighbours back and forth a few times each,
+// and two curves crossing near where they touch cross back. Past that, the
+// chains keep exchanging places (nearly parallel chains whose x differ by
+// rounding), and the rest of the band is sampled. A band follows at most
+// n(n - 1)/2 crossings and those allowed again, at O(log n) each.
 constexpr size_t kCrossingsPerChain = 4;
 constexpr size_t kCrossingsExtra = 64;
 constexpr size_t kPairCrossings = size_t{1} << 12;
@@ -645,12 +648,12 @@ void Rasterizer::prepareBand(double ya, double yb) {
 }
 
 // The first y in [from, to) where chain b passes to the left of chain a (a
-// lies left of b just below `from`), or kNoCrossing. The difference of their
-// x is piecewise linear between the two chains' vertices, with a step where
-// either jumps.
+// lies left of b just below `from`, both cursors on the piece holding it),
+// or kNoCrossing. The difference of their x is piecewise linear between the
+// two chains' vertices, with a step where either jumps.
 double Rasterizer::firstCrossing(const Chain& a, const Chain& b, double from, double to) const {
-  int32_t pa = pieceAt(a, a.cursor, from);
-  int32_t pb = pieceAt(b, b.cursor, from);
+  int32_t pa = a.cursor;
+  int32_t pb = b.cursor;
   double yPrevious = from;
   double dPrevious = xOnPiece(b, pb, from) - xOnPiece(a, pa, from);
   // A chain that jumps at `from` may have passed the other in the jump (and
@@ -673,13 +676,22 @@ double Rasterizer::firstCrossing(const Chain& a, const Chain& b, double from, do
 }
 
 // Looks for a crossing of the neighbours i, i + 1 between from and to and
-// files it among the band's crossings.
+// files it among the band's crossings. The sweep goes down the band, so the
+// chains' cursors move on to `from` (at the band's top, prepareBand put
+// them there): the next test of either chain walks it from there.
+template <bool kAtTop>
 inline void Rasterizer::testPair(size_t i, double from, double to) {
   m_scheduler->chargeWork(kPairCost);
   const ActiveEdge& a = m_active[i];
   const ActiveEdge& b = m_active[i + 1];
   if (a.xMax <= b.xMin) return;  // apart over the whole band
-  const double y = firstCrossing(m_chains[static_cast<size_t>(a.chain)], m_chains[static_cast<size_t>(b.chain)], from, to);
+  Chain& left = m_chains[static_cast<size_t>(a.chain)];
+  Chain& right = m_chains[static_cast<size_t>(b.chain)];
+  if constexpr (!kAtTop) {
+    left.cursor = pieceAt(left, left.cursor, from);
+    right.cursor = pieceAt(right, right.cursor, from);
+  }
+  const double y = firstCrossing(left, right, from, to);
   if (y == kNoCrossing) return;
   m_crossings.push(CrossingRecord{y, a.chain, b.chain, y <= from ? kCrossingAtTop : kCrossingInside});
 }
@@ -693,14 +705,48 @@ inline bool Rasterizer::crossingAfter(uint32_t p, uint32_t q) const {
 }
 
 // The chain's area in the band from where it was last accumulated down to y,
-// with its part in the fill rule there. Kept out of line, so that the chain
-// walk is inlined here and in accumulateBand only.
+// with its part in the fill rule there; its next walk goes on from the piece
+// this one stopped at. Kept out of line, so that the chain walk is inlined
+// here and in accumulateBand only.
 __attribute__((noinline)) void Rasterizer::accumulateSince(int32_t chain, double y) {
-  SweptChain& c = m_swept[static_cast<size_t>(chain)];
-  if (c.sign != 0 && y > c.since) {
-    accumulateChain(m_active[static_cast<size_t>(m_chains[static_cast<size_t>(chain)].slot)], c.since, y, c.sign);
+  SweptChain& s = m_swept[static_cast<size_t>(chain)];
+  if (s.sign != 0 && y > s.since) {
+    const Chain& c = m_chains[static_cast<size_t>(chain)];
+    s.piece = accumulateChain(m_active[static_cast<size_t>(c.slot)], s.piece, s.since, y, s.sign);
   }
-  c.since = y;
+  s.since = y;
+}
+
+// Keeps of the pending records only the first to come of each pair of
+// neighbours in its order. Those dropped are not needed: two chains that
+// become neighbours again (or cross back) are tested then, and a new record
+// of them is filed; of two records of one pair, taking the first exchanges
+// the pair, and the other is passed over. The records kept are renumbered
+// in the order they were filed, so that those of one y still come in that
+// order.
+void Rasterizer::prunePending() {
+  auto after = [this](uint32_t p, uint32_t q) { return crossingAfter(p, q); };
+  auto place = [this](uint32_t p) { return m_chains[static_cast<size_t>(m_crossings[p].left)].slot; };
+  uint32_t* kept = m_pending.begin();
+  for (const uint32_t p : m_pending) {
+    const CrossingRecord& r = m_crossings[p];
+    if (m_chains[static_cast<size_t>(r.right)].slot == place(p) + 1) *kept++ = p;
+  }
+  m_pending.truncate(static_cast<size_t>(kept - m_pending.begin()));
+  std::sort(m_pending.begin(), m_pending.end(),
+            [&](uint32_t p, uint32_t q) { return place(p) != place(q) ? place(p) < place(q) : after(q, p); });
+  kept = m_pending.begin();
+  for (const uint32_t p : m_pending) {
+    if (kept == m_pending.begin() || place(kept[-1]) != place(p)) *kept++ = p;
+  }
+  m_pending.truncate(static_cast<size_t>(kept - m_pending.begin()));
+  std::sort(m_pending.begin(), m_pending.end());
+  for (size_t k = 0; k < m_pending.size(); ++k) {
+    m_crossings[k] = m_crossings[m_pending[k]];
+    m_pending[k] = static_cast<uint32_t>(k);
+  }
+  m_crossings.truncate(m_pending.size());
+  std::make_heap(m_pending.begin(), m_pending.end(), after);
 }
 
 // Sweeps the band ya..yb (no chain starts or ends inside) from crossing to
@@ -713,7 +759,7 @@ __attribute__((noinline)) void Rasterizer::accumulateSince(int32_t chain, double
 void Rasterizer::sweepBand(double ya, double yb) {
   m_crossings.clear();
   const size_t n = m_active.size();
-  for (size_t i = 0; i + 1 < n; ++i) testPair(i, ya, yb);
+  for (size_t i = 0; i + 1 < n; ++i) testPair<true>(i, ya, yb);
   // Most bands have no crossing.
   if (m_crossings.empty()) {
     accumulateBand(ya, yb);
@@ -732,22 +778,40 @@ void Rasterizer::sweepBand(double ya, double yb) {
   int32_t winding = 0;
   for (size_t i = 0; i < n; ++i) {
     const ActiveEdge& a = m_active[i];
-    m_chains[static_cast<size_t>(a.chain)].slot = static_cast<int32_t>(i);
-    m_swept[static_cast<size_t>(a.chain)] = SweptChain{signOf(winding, a.direction), ya, winding};
+    Chain& c = m_chains[static_cast<size_t>(a.chain)];
+    c.slot = static_cast<int32_t>(i);
+    m_swept[static_cast<size_t>(a.chain)] =
+        SweptChain{signOf(winding, a.direction), ya, winding, c.cursor, static_cast<int32_t>(i), c.cursor};
     winding += a.direction;
   }
+  // The chains' cursors move down the band with the crossings; they go back
+  // to the band's top when it is done.
+  auto finishSweep = [this] {
+    for (const ActiveEdge& e : m_active) {
+      m_chains[static_cast<size_t>(e.chain)].cursor = m_swept[static_cast<size_t>(e.chain)].bandCursor;
+    }
+  };
   // The records pending, as a heap of their indices, earliest on top.
   auto after = [this](uint32_t p, uint32_t q) { return crossingAfter(p, q); };
   m_pending.clear();
   for (size_t k = 0; k < m_crossings.size(); ++k) m_pending.push(static_cast<uint32_t>(k));
   std::make_heap(m_pending.begin(), m_pending.end(), after);
-  // Each crossing followed files at most three records: the records stay
-  // within n + 3 · maxCrossings, O(n) a row.
   // (In 64 bits: n · (n − 1) wraps a 32-bit size past 65,536 chains.)
   const auto pairs = static_cast<size_t>(std::min<uint64_t>(uint64_t{n} * (n - 1) / 2, kPairCrossings));
-  const size_t maxCrossings =
+  const size_t maxAgain =
       (kCrossingsPerChain * n + pairs + kCrossingsExtra) * static_cast<size_t>(std::max(1.0, std::ceil(yb - ya)));
-  size_t handled = 0;
+  // Each crossing followed files at most three records, most of which are
+  // passed over later (their chains are no longer neighbours). Past 4n + 64
+  // of them they are pruned to one a pair of neighbours, at O(log n) a
+  // crossing followed since the last pruning: the records stay O(n),
+  // however many crossings the band has.
+  const size_t maxRecords = 4 * n + kCrossingsExtra;
+  // A pair's crossings alternate: out of its order at the band's top, back
+  // into it (a return). Each return is a crossing again and makes the
+  // pair's next one a crossing again too: counted as two, returns count
+  // every crossing again (and one more for each pair that ends in its
+  // order at the top).
+  size_t again = 0;
   while (!m_pending.empty()) {
     std::pop_heap(m_pending.begin(), m_pending.end(), after);
     const CrossingRecord record = m_crossings[m_pending.back()];
@@ -758,12 +822,16 @@ void Rasterizer::sweepBand(double ya, double yb) {
     const auto right = static_cast<size_t>(b.slot);
     if (right != left + 1) continue;  // no longer neighbours: a later record holds
     const double y = record.y;
-    if (handled == maxCrossings) {
-      for (const ActiveEdge& e : m_active) accumulateSince(e.chain, y);
-      sampleBand(y, yb);
-      return;
+    // The pair was in the other order at the band's top: it crosses back.
+    if (m_swept[static_cast<size_t>(record.left)].rank > m_swept[static_cast<size_t>(record.right)].rank) {
+      if (again >= maxAgain) {
+        for (const ActiveEdge& e : m_active) accumulateSince(e.chain, y);
+        sampleBand(y, yb);
+        finishSweep();
+        return;
+      }
+      again += 2;
     }
-    ++handled;
     accumulateSince(record.left, y);
     accumulateSince(record.right, y);
     std::swap(m_active[left], m_active[right]);
@@ -777,7 +845,7 @@ void Rasterizer::sweepBand(double ya, double yb) {
     sb.sign = signOf(sb.windingBefore, b.direction);
     auto retest = [&](size_t i) {
       const size_t filed = m_crossings.size();
-      testPair(i, y, yb);
+      testPair<false>(i, y, yb);
       if (m_crossings.size() == filed) return;
       m_pending.push(static_cast<uint32_t>(filed));
       std::push_heap(m_pending.begin(), m_pending.end(), after);
@@ -785,8 +853,10 @@ void Rasterizer::sweepBand(double ya, double yb) {
     if (left > 0) retest(left - 1);
     retest(left);
     if (right + 1 < n) retest(right);
+    if (m_crossings.size() > maxRecords) prunePending();
   }
   for (const ActiveEdge& e : m_active) accumulateSince(e.chain, yb);
+  finishSweep();
 }
 
 // Accumulates the band ya..yb, whose chains cross too often to be followed
@@ -809,10 +879,10 @@ void Rasterizer::sampleBand(double ya, double yb) {
   m_scheduler->chargeWork(static_cast<int32_t>(std::min(pieces * static_cast<double>(n) * kPairCost, 1e9)));
   m_sampled.clear();
   m_sampled.reserve(n);
-  for (const ActiveEdge& a : m_active) m_sampled.push(SampledEdge{0, a, m_chains[static_cast<size_t>(a.chain)].cursor});
-  // The chains' cursors move down the band with the pieces (so that neither
+  for (const ActiveEdge& a : m_active) m_sampled.push(SampledEdge{0, a});
+  // The chains' cursors move down the band with the pieces, so that neither
   // the sampling nor the accumulation walks a chain from the band's top
-  // again) and go back to the band's top when it is done.
+  // again (sweepBand takes them back there).
   for (double y = ya; y < yb;) {
     const double next = std::min(yb, (std::floor(y * kSamplesPerRow) + 1) / kSamplesPerRow);
     const double middle = (y + next) / 2;
@@ -826,7 +896,6 @@ void Rasterizer::sampleBand(double ya, double yb) {
     accumulateBand(y, next);
     y = next;
   }
-  for (const SampledEdge& s : m_sampled) m_chains[static_cast<size_t>(s.edge.chain)].cursor = s.bandCursor;
 }
 
 // Accumulates the band ya..yb, in which the active list is in x order: each
@@ -838,17 +907,20 @@ void Rasterizer::accumulateBand(double ya, double yb) {
   for (const ActiveEdge& a : m_active) {
     winding += a.direction;
     const bool now = m_evenOdd ? (winding & 1) != 0 : winding != 0;
-    if (now != inside) accumulateChain(a, ya, yb, now ? 1 : -1);
+    if (now != inside) accumulateChain(a, m_chains[static_cast<size_t>(a.chain)].cursor, ya, yb, now ? 1 : -1);
     inside = now;
   }
 }
 
 // The chain's x at the band's top and bottom were found by prepareBand: a
 // band cut at crossings takes them where its ends are the prepared ones.
-__attribute__((always_inline)) inline void Rasterizer::accumulateChain(const ActiveEdge& edge, double ya, double yb, double sign) {
+// The walk starts at `piece` (at or above the one holding ya) and returns
+// the piece it stopped at, at or above the one holding yb.
+__attribute__((always_inline)) inline int32_t Rasterizer::accumulateChain(const ActiveEdge& edge, int32_t piece,
+                                                                          double ya, double yb, double sign) {
   const Chain& chain = m_chains[static_cast<size_t>(edge.chain)];
   const Vertex* v = m_vertices.begin();
-  int32_t i = pieceAt(chain, chain.cursor, ya);
+  int32_t i = pieceAt(chain, piece, ya);
   double y = ya;
   double x;
   if (i < chain.first) {
@@ -856,7 +928,7 @@ __attribute__((always_inline)) inline void Rasterizer::accumulateChain(const Act
     const Vertex& top = v[chain.first];
     const double yEnd = std::min(top.y, yb);
     if (yEnd > y) accumulatePiece(nullptr, top.x, y, top.x, yEnd, sign);
-    if (yEnd >= yb) return;
+    if (yEnd >= yb) return i;
     y = yEnd;
     i = chain.first;
     x = top.x;
@@ -874,7 +946,7 @@ __attribute__((always_inline)) inline void Rasterizer::accumulateChain(const Act
         xEnd = a.x + (b.x - a.x) * ((yb - a.y) / (b.y - a.y));
       }
       if (yb > y) accumulatePiece(&a, x, y, xEnd, yb, sign);
-      return;
+      return i;
     }
     if (b.y > y) accumulatePiece(&a, x, y, b.x, b.y, sign);
     y = b.y;
@@ -882,6 +954,7 @@ __attribute__((always_inline)) inline void Rasterizer::accumulateChain(const Act
   }
   // Below the bottom: vertical at the bottom vertex.
   if (yb > y) accumulatePiece(nullptr, x, y, x, yb, sign);
+  return i;
 }
 
 // Accumulates the part (x, y)-(xEnd, yEnd) of a straight piece (y < yEnd)

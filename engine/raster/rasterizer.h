@@ -35,15 +35,18 @@ struct CoverageRun {
 // chains keep their x order, and the area
 // between each entering and leaving chain of the fill rule is accumulated
 // exactly, segment by segment and row by row, whatever the winding or
-// self-intersection. A band whose chains cross more often than a few
-// times each a row and once each pair (chains that keep exchanging places)
-// is finished in pieces 1/64 row high, in each of which the chains are
-// taken in their x order at its middle: its cost stays bounded, and its
-// coverage is off only where chains cross inside a piece, by the area
-// between them there (for chains exchanging places by rounding, nothing
-// to see; a star of a hundred or more edges crossing in one row can be off
-// by a few 1/255 steps at its centre). Coverage is produced for the
-// columns spanX0..spanX1 of
+// self-intersection. Every first crossing of two chains in a band is
+// followed, however many there are (a star's edges all crossing in one row
+// stay exact); what is counted is crossings again, of two chains that
+// already exchanged places in the band. A band whose chains cross again
+// more often than four times for each chain a row, once for each pair (up
+// to 4096) and 64 more (chains that keep exchanging places) is finished
+// from there in pieces 1/64 row high, in each of which the chains are taken
+// in their x order at its middle: its cost stays bounded (n chains follow
+// at most n(n - 1)/2 crossings and those allowed again), and its coverage
+// is off only where chains cross inside a piece, by the area between them
+// there (for chains exchanging places by rounding, nothing to see).
+// Coverage is produced for the columns spanX0..spanX1 of
 // the bounds and the rows y0..y1; outline parts outside the clip's rows run
 // along its top or bottom, parts left or right of the columns along the first
 // or past the last column, keeping their winding.
@@ -137,12 +140,17 @@ class Rasterizer {
     int32_t live;
   };
   // A chain in a band with crossings: the winding left of it, its part in
-  // the fill rule (+1 the inside begins, -1 it ends, 0 neither) and the y
-  // its area is accumulated to.
+  // the fill rule (+1 the inside begins, -1 it ends, 0 neither), the y its
+  // area is accumulated to and a piece at or above the one holding that y
+  // (where its next walk starts), its place in the band's x order at the
+  // band's top and its cursor there.
   struct SweptChain {
     double sign;
     double since;
     int32_t windingBefore;
+    int32_t piece;
+    int32_t rank;
+    int32_t bandCursor;
   };
 
   void addLine(double x0, double y0, double x1, double y1);
@@ -158,13 +166,15 @@ class Rasterizer {
   [[nodiscard]] double nextVertexY(const Chain& chain, int32_t piece) const;
   [[nodiscard]] bool jumpsTo(const Chain& chain, int32_t piece, double y) const;
   [[nodiscard]] double firstCrossing(const Chain& a, const Chain& b, double from, double to) const;
+  template <bool kAtTop>
   void testPair(size_t i, double from, double to);
   [[nodiscard]] bool crossingAfter(uint32_t p, uint32_t q) const;
   void accumulateSince(int32_t chain, double y);
+  void prunePending();
   void sweepBand(double ya, double yb);
   void sampleBand(double ya, double yb);
   void accumulateBand(double ya, double yb);
-  void accumulateChain(const ActiveEdge& edge, double ya, double yb, double sign);
+  int32_t accumulateChain(const ActiveEdge& edge, int32_t piece, double ya, double yb, double sign);
   void accumulatePiece(const Vertex* p, double x, double y, double xEnd, double yEnd, double sign);
   void accumulate(int32_t r, double xTop, double xBottom, double h, double sign, double steep);
   void addWritten(const ActiveEdge& edge);
@@ -195,11 +205,10 @@ class Rasterizer {
   ArenaVector<uint32_t> m_pending;          // records not yet taken (a heap)
   ArenaVector<SweptChain> m_swept;          // by chain, in a band with crossings
   // A band's chains while sampleBand orders them by their x at a piece's
-  // middle, with each chain's cursor at the band's top.
+  // middle.
   struct SampledEdge {
     double x;
     ActiveEdge edge;
-    int32_t bandCursor;
   };
   ArenaVector<SampledEdge> m_sampled;
   int32_t m_nextRow = INT32_MIN;

@@ -46,40 +46,84 @@ double exactPixelArea(const std::vector<Seg>& segs, bool evenOdd, int px, int py
       if ((s.a.y - yLine) * (s.b.y - yLine) < 0) addX(s.a.x + (s.b.x - s.a.x) * (yLine - s.a.y) / (s.b.y - s.a.y));
     }
   }
-  for (size_t i = 0; i < segs.size(); ++i) {
-    for (size_t j = i + 1; j < segs.size(); ++j) {
-      const Seg& p = segs[i];
-      const Seg& q = segs[j];
+  // Only two segments that pass through the pixel can cross inside it.
+  std::vector<const Seg*> through;
+  for (const Seg& s : segs) {
+    double low = 0;
+    double high = 1;
+    if (s.a.x != s.b.x) {
+      const double t0 = (x0 - s.a.x) / (s.b.x - s.a.x);
+      const double t1 = (x1 - s.a.x) / (s.b.x - s.a.x);
+      low = std::max(low, std::min(t0, t1));
+      high = std::min(high, std::max(t0, t1));
+    }
+    const double ya = s.a.y + (s.b.y - s.a.y) * low;
+    const double yb = s.a.y + (s.b.y - s.a.y) * high;
+    constexpr double kMargin = 1e-9;
+    if (low <= high + kMargin && std::max(ya, yb) >= py - kMargin && std::min(ya, yb) <= py + 1 + kMargin) {
+      through.push_back(&s);
+    }
+  }
+  for (size_t i = 0; i < through.size(); ++i) {
+    for (size_t j = i + 1; j < through.size(); ++j) {
+      const Seg& p = *through[i];
+      const Seg& q = *through[j];
       double d = (p.b.x - p.a.x) * (q.b.y - q.a.y) - (p.b.y - p.a.y) * (q.b.x - q.a.x);
       if (d == 0) continue;
       double t = ((q.a.x - p.a.x) * (q.b.y - q.a.y) - (q.a.y - p.a.y) * (q.b.x - q.a.x)) / d;
       double u = ((q.a.x - p.a.x) * (p.b.y - p.a.y) - (q.a.y - p.a.y) * (p.b.x - p.a.x)) / d;
-      if (t > 0 && t < 1 && u > 0 && u < 1) addX(p.a.x + t * (p.b.x - p.a.x));
+      // Only a crossing inside the pixel's rows changes the order there.
+      if (t > 0 && t < 1 && u > 0 && u < 1 && std::fabs(p.a.y + t * (p.b.y - p.a.y) - (py + 0.5)) < 0.5) {
+        addX(p.a.x + t * (p.b.x - p.a.x));
+      }
     }
   }
   std::sort(xs.begin(), xs.end());
+  // Edges over the slab's middle: their y there, their x direction and
+  // index, in y order. Kept from one slab to the next, where few edges come
+  // or go or change places, and sorted again by insertion.
+  struct Hit {
+    double y;
+    int direction;
+    size_t seg;
+  };
+  std::vector<Hit> hits;
+  std::vector<char> over(segs.size(), 0);
   double area = 0;
   for (size_t k = 0; k + 1 < xs.size(); ++k) {
     double xm = (xs[k] + xs[k + 1]) / 2;
     double w = xs[k + 1] - xs[k];
     if (w <= 0) continue;
-    // Edges over xm: their y there and their x direction.
-    std::vector<std::pair<double, int>> hits;
-    for (const Seg& s : segs) {
-      if ((s.a.x < xm) != (s.b.x < xm)) {
-        double y = s.a.y + (s.b.y - s.a.y) * (xm - s.a.x) / (s.b.x - s.a.x);
-        hits.push_back({y, s.b.x > s.a.x ? 1 : -1});
-      }
+    auto passes = [&](const Seg& s) { return (s.a.x < xm) != (s.b.x < xm); };
+    auto yAt = [&](const Seg& s) { return s.a.y + (s.b.y - s.a.y) * (xm - s.a.x) / (s.b.x - s.a.x); };
+    // (Through raw pointers: the loops run often, unoptimised in the
+    // sanitizer build.)
+    const Seg* seg = segs.data();
+    char* isOver = over.data();
+    size_t kept = 0;
+    for (size_t i = 0; i < hits.size(); ++i) {
+      Hit* h = hits.data() + i;
+      isOver[h->seg] = passes(seg[h->seg]);
+      if (isOver[h->seg]) hits.data()[kept++] = Hit{yAt(seg[h->seg]), h->direction, h->seg};
     }
-    std::sort(hits.begin(), hits.end());
+    hits.resize(kept);
+    for (size_t i = 0; i < segs.size(); ++i) {
+      if (isOver[i] || !passes(seg[i])) continue;
+      isOver[i] = 1;
+      hits.push_back(Hit{yAt(seg[i]), seg[i].b.x > seg[i].a.x ? 1 : -1, i});
+    }
+    Hit* sorted = hits.data();
+    for (size_t i = 1; i < hits.size(); ++i) {
+      for (size_t j = i; j > 0 && sorted[j].y < sorted[j - 1].y; --j) std::swap(sorted[j], sorted[j - 1]);
+    }
     int winding = 0;
     double covered = 0;
     double from = -1e300;
-    for (const auto& hit : hits) {
+    for (const Hit& hit : hits) {
       bool inside = evenOdd ? (winding & 1) != 0 : winding != 0;
-      if (inside) covered += std::max(0.0, std::min(hit.first, py + 1.0) - std::max(from, double(py)));
-      winding += hit.second;
-      from = hit.first;
+      if (inside) covered += std::max(0.0, std::min(hit.y, py + 1.0) - std::max(from, double(py)));
+      winding += hit.direction;
+      from = hit.y;
     }
     area += covered * w;
   }
@@ -452,6 +496,40 @@ TEST_F(RasterRasterizerTest, ExtremeCoordinatesStayBounded) {
   EXPECT_EQ(r.runs()[0].kind, kCoverageFull);
 }
 
+TEST_F(RasterRasterizerTest, StarWhoseCrossingsFillOneRowIsExact) {
+  // A star of 121 points, each joined to the one nearly opposite: its edges
+  // pass within 0.1 of the centre, and nine in ten of their 7,000
+  // crossings lie within half a pixel of it, in row 8, more than the
+  // chains' returns into their order allowed a row. Each crossing is
+  // followed: every pixel has its exact area with both rules.
+  constexpr int kPoints = 121;
+  std::vector<Pt> star;
+  for (int i = 0; i < kPoints; ++i) {
+    const double angle = 2 * M_PI * ((i * (kPoints / 2)) % kPoints) / kPoints;
+    star.push_back({double(float(8 + 7.5 * std::sin(angle))), double(float(8.5 - 7.5 * std::cos(angle)))});
+  }
+  const std::vector<std::vector<Pt>> contours{star};
+  Path path = polygonPath(heap, contours);
+  // The segments that pass each column (the others leave its area alone).
+  std::vector<std::vector<Seg>> columns(16);
+  for (const Seg& s : outlineSegments(contours)) {
+    for (int x = 0; x < 16; ++x) {
+      if (std::max(s.a.x, s.b.x) > x && std::min(s.a.x, s.b.x) < x + 1) columns[size_t(x)].push_back(s);
+    }
+  }
+  for (bool evenOdd : {false, true}) {
+    Rasterizer r(heap, path, RasterBounds{0, 0, 16, 16, 0, 16}, Matrix{}, evenOdd);
+    double worst = 0;
+    for (int y = 0; y < 16; ++y) {
+      r.scanRow(y);
+      for (int x = 0; x < 16; ++x) {
+        worst = std::max(worst, std::fabs(r.coverage(x) - exactPixelArea(columns[size_t(x)], evenOdd, x, y)));
+      }
+    }
+    EXPECT_LE(worst, 1e-5) << "rule " << evenOdd;
+  }
+}
+
 TEST_F(RasterRasterizerTest, RowsScannedAnyWayMatchTheExactArea) {
   // A self-crossing star read row by row in the ways a consumer may: rows
   // scanned and not read, rows skipped inside a block, rows wide enough
@@ -661,21 +739,18 @@ TEST_F(RasterRasterizerTest, WholePixelRectanglesMatchTheScan) {
   }
 }
 
-TEST_F(RasterRasterizerTest, ChainsThatCrossWithoutEndMatchTheExactArea) {
-  // Copies of a box from 17,-2 to 94,20, turned 0.0034 radians, each side a
-  // zigzag of short segments, the copies a few millionths apart along the
-  // diagonal: their nearly parallel chains differ only by the rounding of
-  // their points and exchange places over and over in every row. The union
-  // of the copies lies within 2e-4 of the first, so each pixel's coverage is
-  // its exact area under the first copy to within the rasterizer's 1/255
-  // (and 2e-4 for each side passing the pixel).
-  constexpr int kCopies = 32;
+// Copies of a box from 17,-2 to 94,20, to be turned by crossingBoxesTurn,
+// each side a zigzag of short segments, the copies a few millionths apart
+// along the diagonal: their nearly parallel chains differ only by the
+// rounding of their points and exchange places over and over in every row.
+// The union of the copies lies within 2e-4 of the first.
+const Matrix crossingBoxesTurn{
+    float(std::cos(0.0034)), float(std::sin(0.0034)), float(-std::sin(0.0034)), float(std::cos(0.0034)), 0, 0};
+
+std::vector<std::vector<Pt>> crossingBoxes(int count) {
   constexpr double kSway = 0.05;  // the zigzag's depth
   constexpr double kStep = 1e-6;  // from one copy to the next
   constexpr int kPerPixel = 4;    // zigzag points a pixel of side
-  const double angle = 0.0034;
-  const Matrix turn{
-      float(std::cos(angle)), float(std::sin(angle)), float(-std::sin(angle)), float(std::cos(angle)), 0, 0};
   auto copy = [&](int k) {
     const double inset = k * kStep;
     const Pt corners[4] = {
@@ -696,7 +771,16 @@ TEST_F(RasterRasterizerTest, ChainsThatCrossWithoutEndMatchTheExactArea) {
     return points;
   };
   std::vector<std::vector<Pt>> copies;
-  for (int k = 0; k < kCopies; ++k) copies.push_back(copy(k));
+  for (int k = 0; k < count; ++k) copies.push_back(copy(k));
+  return copies;
+}
+
+TEST_F(RasterRasterizerTest, ChainsThatCrossWithoutEndMatchTheExactArea) {
+  // Each pixel's coverage of the crossing boxes is its exact area under the
+  // first copy to within the rasterizer's 1/255 (and 2e-4 for each side
+  // passing the pixel), and the work the scan charges stays bounded.
+  const Matrix& turn = crossingBoxesTurn;
+  const std::vector<std::vector<Pt>> copies = crossingBoxes(32);
   Path path = polygonPath(heap, copies);
   // The first copy as the rasterizer takes it: turned, in single precision.
   std::vector<std::vector<Pt>> first = {copies[0]};
@@ -712,6 +796,9 @@ TEST_F(RasterRasterizerTest, ChainsThatCrossWithoutEndMatchTheExactArea) {
     }
   }
   Rasterizer r(heap, path, RasterBounds{0, 0, 100, 24, 0, 100}, turn, false);
+  CooperativeThread& self = *context.scheduler().mainThread();
+  self.setYieldEnabled(false);
+  const int32_t before = context.scheduler().workBudget();
   double worst = 0;
   for (int y = 0; y < 24; ++y) {
     r.scanRow(y);
@@ -720,6 +807,14 @@ TEST_F(RasterRasterizerTest, ChainsThatCrossWithoutEndMatchTheExactArea) {
     }
   }
   EXPECT_LE(worst, 1.0 / 255 + 4e-4);
+  // The work the scan charged (with the thread kept from yielding, the
+  // budget only falls): 191.1 million units, for the tests of neighbours
+  // and the sample lines of the bands whose chains crossed again too often.
+  // However long the chains would go on exchanging places, the scan costs
+  // no more than that.
+  const int64_t charged = int64_t{before} - context.scheduler().workBudget();
+  self.setYieldEnabled(true);
+  EXPECT_LE(charged, 220000000);
 }
 
 }  // namespace
