@@ -9,6 +9,9 @@ namespace mtext::cts {
 
 namespace {
 
+constexpr uint32_t kLigatureLookup = 4;  // GSUB lookup type
+constexpr int32_t kNothingMergedAway = 0x7FFFFFFF;
+
 LookupResult applyContext3(LookupContext* context) { return applyCoverageContext(context, 0); }
 LookupResult applyChainContext3(LookupContext* context) { return applyCoverageContext(context, 1); }
 
@@ -81,6 +84,33 @@ uint32_t loadLookup(LookupContext* context, uint32_t lookup) {
 
 bool errorPending(const LookupContext* context) {
   return *context->status != 0 || TextRun::errorCode(context->run) != 0;
+}
+
+// The walk of one lookup over the context's range; false when the plan
+// application must stop (its subtable budget is spent or growth failed).
+bool walkLookup(LookupContext* context, int32_t rangeStart, uint32_t lookup, uint32_t type, uint32_t subtableCount,
+                const LookupStartGlyphs* starts) {
+  context->position = rangeStart;
+  while (context->position < context->rangeEnd) {
+    if (*context->subtablesLeft < 0) return false;
+    // A glyph no subtable covers is passed over without trying them.
+    if (context->isSkipped(context->position) ||
+        (starts != nullptr && !starts->contains(context->glyph(context->position)))) {
+      ++context->position;
+      continue;
+    }
+    LookupResult result = trySubtables(context, lookup, type, subtableCount);
+    if (result.applied == 0) {
+      ++context->position;
+      continue;
+    }
+    if (result.change > 0 && errorPending(context)) return false;
+    // Every application moves forward, whatever the font data says.
+    context->position = result.next > context->position ? result.next : context->position + 1;
+    context->rangeEnd += result.change;
+    context->lookaheadLimit += result.change;
+  }
+  return true;
 }
 
 }  // namespace
@@ -209,26 +239,19 @@ int32_t applyLookupPlan(ClientMemory* memory, int32_t* status, TextRun* run, uin
       if (markLookupsDecision == 0) continue;
     }
     uint32_t subtableCount = loadLookup(&context, lookup);
-    context.position = rangeStart;
-    while (context.position < context.rangeEnd) {
-      if (subtablesLeft < 0) return context.rangeEnd;
-      // A glyph no subtable covers is passed over without trying them.
-      if (context.isSkipped(context.position) ||
-          (starts != nullptr && !starts->contains(context.glyph(context.position)))) {
-        ++context.position;
-        continue;
-      }
-      LookupResult result = trySubtables(&context, lookup, type, subtableCount);
-      if (result.applied == 0) {
-        ++context.position;
-        continue;
-      }
-      if (result.change > 0 && errorPending(&context)) return context.rangeEnd;
-      // Every application moves forward, whatever the font data says.
-      context.position = result.next > context.position ? result.next : context.position + 1;
-      context.rangeEnd += result.change;
-      context.lookaheadLimit += result.change;
+    // A ligature walk only reads forward of its position, so the items its
+    // ligatures merge away can wait behind it and go in one sweep instead of
+    // each ligature moving the rest of the run.
+    int32_t mergedAwayFrom = kNothingMergedAway;
+    context.mergedAwayFrom = tableTag == kTagGSUB && type == kLigatureLookup ? &mergedAwayFrom : nullptr;
+    const bool stopped = !walkLookup(&context, rangeStart, lookup, type, subtableCount, starts);
+    context.mergedAwayFrom = nullptr;
+    if (mergedAwayFrom != kNothingMergedAway) {
+      const int32_t removed = TextRun::removeMergedAway(run, mergedAwayFrom);
+      context.rangeEnd -= removed;
+      context.lookaheadLimit -= removed;
     }
+    if (stopped) break;
   }
   return context.rangeEnd;
 }
@@ -241,6 +264,7 @@ LookupResult applyNestedLookups(LookupContext* context, int32_t recordCount, uin
   LayoutTable* window = context->window;
   int32_t* status = context->status;
   LookupContext nested = *context;
+  nested.mergedAwayFrom = nullptr;
   nested.rangeEnd = positions[matchedCount - 1] + 1;
   nested.depth = context->depth + 1;
   uint32_t lookupList = resolveOffset16(window, status, 0, 8);
