@@ -9,7 +9,8 @@ namespace mtext::cts {
 
 namespace {
 
-constexpr uint32_t kLigatureLookup = 4;  // GSUB lookup type
+constexpr uint32_t kLigatureLookup = 4;  // GSUB lookup types
+constexpr uint32_t kExtensionLookup = 7;
 constexpr int32_t kNothingMergedAway = 0x7FFFFFFF;
 
 LookupResult applyContext3(LookupContext* context) { return applyCoverageContext(context, 0); }
@@ -109,6 +110,22 @@ bool walkLookup(LookupContext* context, int32_t rangeStart, uint32_t lookup, uin
     context->position = result.next > context->position ? result.next : context->position + 1;
     context->rangeEnd += result.change;
     context->lookaheadLimit += result.change;
+  }
+  return true;
+}
+
+// Whether the walk of a GSUB lookup forms ligatures only, its subtables
+// ligature substitutions themselves or through extensions: only such a walk
+// reads nothing behind its position.
+bool formsLigaturesOnly(LayoutTable* window, uint32_t lookup, uint32_t type, uint32_t subtableCount) {
+  if (type == kLigatureLookup) return true;
+  if (type != kExtensionLookup || subtableCount == 0) return false;
+  // A fault of the font is reported when the walk tries the subtable.
+  int32_t status = 0;
+  for (uint32_t i = 0; i < subtableCount; ++i) {
+    if (resolveSubtable(window, &status, kTagGSUB, lookup, type, i).type != kLigatureLookup || status != 0) {
+      return false;
+    }
   }
   return true;
 }
@@ -243,7 +260,8 @@ int32_t applyLookupPlan(ClientMemory* memory, int32_t* status, TextRun* run, uin
     // ligatures merge away can wait behind it and go in one sweep instead of
     // each ligature moving the rest of the run.
     int32_t mergedAwayFrom = kNothingMergedAway;
-    context.mergedAwayFrom = tableTag == kTagGSUB && type == kLigatureLookup ? &mergedAwayFrom : nullptr;
+    const bool inPlace = tableTag == kTagGSUB && formsLigaturesOnly(&table, lookup, type, subtableCount);
+    context.mergedAwayFrom = inPlace ? &mergedAwayFrom : nullptr;
     const bool stopped = !walkLookup(&context, rangeStart, lookup, type, subtableCount, starts);
     context.mergedAwayFrom = nullptr;
     if (mergedAwayFrom != kNothingMergedAway) {
