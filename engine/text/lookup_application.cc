@@ -130,6 +130,40 @@ bool formsLigaturesOnly(LayoutTable* window, uint32_t lookup, uint32_t type, uin
   return true;
 }
 
+// While it lives, the ligatures of the context's walk merge in place
+// (LookupContext::mergedAwayFrom); when it goes, even by an exception, the
+// items they merged away leave the run and the context's range follows.
+class InPlaceMerging {
+ public:
+  InPlaceMerging(LookupContext* context, bool on) : m_context(context) {
+    context->mergedAwayFrom = on ? &m_from : nullptr;
+  }
+  ~InPlaceMerging() {
+    m_context->mergedAwayFrom = nullptr;
+    if (m_from == kNothingMergedAway) return;
+    const int32_t removed = TextRun::removeMergedAway(m_context->run, m_from);
+    m_context->rangeEnd -= removed;
+    m_context->lookaheadLimit -= removed;
+  }
+  InPlaceMerging(const InPlaceMerging&) = delete;
+  InPlaceMerging& operator=(const InPlaceMerging&) = delete;
+
+ private:
+  LookupContext* m_context;
+  int32_t m_from = kNothingMergedAway;
+};
+
+// Walks one lookup over the context's range; false when the plan
+// application must stop. A ligature walk only reads forward of its
+// position, so the items its ligatures merge away wait behind it and go in
+// one sweep, instead of each ligature moving the rest of the run.
+bool applyLookup(LookupContext* context, int32_t rangeStart, uint32_t lookup, uint32_t type, uint32_t subtableCount,
+                 const LookupStartGlyphs* starts) {
+  const InPlaceMerging merging(
+      context, context->tableTag == kTagGSUB && formsLigaturesOnly(context->window, lookup, type, subtableCount));
+  return walkLookup(context, rangeStart, lookup, type, subtableCount, starts);
+}
+
 }  // namespace
 
 Processor processorFor(uint32_t tableTag, uint32_t type, uint32_t format, bool* ownCoverage) {
@@ -256,20 +290,7 @@ int32_t applyLookupPlan(ClientMemory* memory, int32_t* status, TextRun* run, uin
       if (markLookupsDecision == 0) continue;
     }
     uint32_t subtableCount = loadLookup(&context, lookup);
-    // A ligature walk only reads forward of its position, so the items its
-    // ligatures merge away can wait behind it and go in one sweep instead of
-    // each ligature moving the rest of the run.
-    int32_t mergedAwayFrom = kNothingMergedAway;
-    const bool inPlace = tableTag == kTagGSUB && formsLigaturesOnly(&table, lookup, type, subtableCount);
-    context.mergedAwayFrom = inPlace ? &mergedAwayFrom : nullptr;
-    const bool stopped = !walkLookup(&context, rangeStart, lookup, type, subtableCount, starts);
-    context.mergedAwayFrom = nullptr;
-    if (mergedAwayFrom != kNothingMergedAway) {
-      const int32_t removed = TextRun::removeMergedAway(run, mergedAwayFrom);
-      context.rangeEnd -= removed;
-      context.lookaheadLimit -= removed;
-    }
-    if (stopped) break;
+    if (!applyLookup(&context, rangeStart, lookup, type, subtableCount, starts)) break;
   }
   return context.rangeEnd;
 }
