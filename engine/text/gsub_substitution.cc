@@ -1,5 +1,7 @@
 // GSUB single, multiple, alternate and ligature substitution.
 
+#include <algorithm>
+
 #include "text/opentype_layout.h"
 
 namespace mtext::cts {
@@ -129,14 +131,20 @@ LookupResult substituteLigature(LookupContext* context) {
       }
     }
     int32_t last = positions[componentCount - 1];
-    if (contiguous) {
+    if (context->mergedAwayFrom != nullptr) {
+      // The walk goes on after the last component; the others keep their
+      // slots until it ends.
+      TextRun::mergeItemsInPlace(run, positions, componentCount, int32_t(ligatureGlyph));
+      if (componentCount > 1) *context->mergedAwayFrom = std::min(*context->mergedAwayFrom, positions[1]);
+    } else if (contiguous) {
       TextRun::mergeItemRange(run, positions[0], last + 1, int32_t(ligatureGlyph));
     } else {
       TextRun::mergeItems(run, positions, componentCount, int32_t(ligatureGlyph));
     }
     int32_t components = counted ? sum : 1;
     if (components < 0xFFFF) TextRun::setItemComponentCount(run, positions[0], components);
-    result = appliedResult(last - componentCount + 2, 1 - componentCount);
+    int32_t removed = context->mergedAwayFrom != nullptr ? 0 : componentCount - 1;
+    result = appliedResult(last + 1 - removed, -removed);
   }
   return result;
 }

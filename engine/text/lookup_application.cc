@@ -9,6 +9,10 @@ namespace mtext::cts {
 
 namespace {
 
+constexpr uint32_t kLigatureLookup = 4;  // GSUB lookup types
+constexpr uint32_t kExtensionLookup = 7;
+constexpr int32_t kNothingMergedAway = 0x7FFFFFFF;
+
 LookupResult applyContext3(LookupContext* context) { return applyCoverageContext(context, 0); }
 LookupResult applyChainContext3(LookupContext* context) { return applyCoverageContext(context, 1); }
 
@@ -81,6 +85,83 @@ uint32_t loadLookup(LookupContext* context, uint32_t lookup) {
 
 bool errorPending(const LookupContext* context) {
   return *context->status != 0 || TextRun::errorCode(context->run) != 0;
+}
+
+// The walk of one lookup over the context's range; false when the plan
+// application must stop (its subtable budget is spent or growth failed).
+bool walkLookup(LookupContext* context, int32_t rangeStart, uint32_t lookup, uint32_t type, uint32_t subtableCount,
+                const LookupStartGlyphs* starts) {
+  context->position = rangeStart;
+  while (context->position < context->rangeEnd) {
+    if (*context->subtablesLeft < 0) return false;
+    // A glyph no subtable covers is passed over without trying them.
+    if (context->isSkipped(context->position) ||
+        (starts != nullptr && !starts->contains(context->glyph(context->position)))) {
+      ++context->position;
+      continue;
+    }
+    LookupResult result = trySubtables(context, lookup, type, subtableCount);
+    if (result.applied == 0) {
+      ++context->position;
+      continue;
+    }
+    if (result.change > 0 && errorPending(context)) return false;
+    // Every application moves forward, whatever the font data says.
+    context->position = result.next > context->position ? result.next : context->position + 1;
+    context->rangeEnd += result.change;
+    context->lookaheadLimit += result.change;
+  }
+  return true;
+}
+
+// Whether the walk of a GSUB lookup forms ligatures only, its subtables
+// ligature substitutions themselves or through extensions: only such a walk
+// reads nothing behind its position.
+bool formsLigaturesOnly(LayoutTable* window, uint32_t lookup, uint32_t type, uint32_t subtableCount) {
+  if (type == kLigatureLookup) return true;
+  if (type != kExtensionLookup || subtableCount == 0) return false;
+  // A fault of the font is reported when the walk tries the subtable.
+  int32_t status = 0;
+  for (uint32_t i = 0; i < subtableCount; ++i) {
+    if (resolveSubtable(window, &status, kTagGSUB, lookup, type, i).type != kLigatureLookup || status != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// While it lives, the ligatures of the context's walk merge in place
+// (LookupContext::mergedAwayFrom); when it goes, even by an exception, the
+// items they merged away leave the run and the context's range follows.
+class InPlaceMerging {
+ public:
+  InPlaceMerging(LookupContext* context, bool on) : m_context(context) {
+    context->mergedAwayFrom = on ? &m_from : nullptr;
+  }
+  ~InPlaceMerging() {
+    m_context->mergedAwayFrom = nullptr;
+    if (m_from == kNothingMergedAway) return;
+    const int32_t removed = TextRun::removeMergedAway(m_context->run, m_from);
+    m_context->rangeEnd -= removed;
+    m_context->lookaheadLimit -= removed;
+  }
+  InPlaceMerging(const InPlaceMerging&) = delete;
+  InPlaceMerging& operator=(const InPlaceMerging&) = delete;
+
+ private:
+  LookupContext* m_context;
+  int32_t m_from = kNothingMergedAway;
+};
+
+// Walks one lookup over the context's range; false when the plan
+// application must stop. A ligature walk only reads forward of its
+// position, so the items its ligatures merge away wait behind it and go in
+// one sweep, instead of each ligature moving the rest of the run.
+bool applyLookup(LookupContext* context, int32_t rangeStart, uint32_t lookup, uint32_t type, uint32_t subtableCount,
+                 const LookupStartGlyphs* starts) {
+  const InPlaceMerging merging(
+      context, context->tableTag == kTagGSUB && formsLigaturesOnly(context->window, lookup, type, subtableCount));
+  return walkLookup(context, rangeStart, lookup, type, subtableCount, starts);
 }
 
 }  // namespace
@@ -209,26 +290,7 @@ int32_t applyLookupPlan(ClientMemory* memory, int32_t* status, TextRun* run, uin
       if (markLookupsDecision == 0) continue;
     }
     uint32_t subtableCount = loadLookup(&context, lookup);
-    context.position = rangeStart;
-    while (context.position < context.rangeEnd) {
-      if (subtablesLeft < 0) return context.rangeEnd;
-      // A glyph no subtable covers is passed over without trying them.
-      if (context.isSkipped(context.position) ||
-          (starts != nullptr && !starts->contains(context.glyph(context.position)))) {
-        ++context.position;
-        continue;
-      }
-      LookupResult result = trySubtables(&context, lookup, type, subtableCount);
-      if (result.applied == 0) {
-        ++context.position;
-        continue;
-      }
-      if (result.change > 0 && errorPending(&context)) return context.rangeEnd;
-      // Every application moves forward, whatever the font data says.
-      context.position = result.next > context.position ? result.next : context.position + 1;
-      context.rangeEnd += result.change;
-      context.lookaheadLimit += result.change;
-    }
+    if (!applyLookup(&context, rangeStart, lookup, type, subtableCount, starts)) break;
   }
   return context.rangeEnd;
 }
@@ -241,6 +303,7 @@ LookupResult applyNestedLookups(LookupContext* context, int32_t recordCount, uin
   LayoutTable* window = context->window;
   int32_t* status = context->status;
   LookupContext nested = *context;
+  nested.mergedAwayFrom = nullptr;
   nested.rangeEnd = positions[matchedCount - 1] + 1;
   nested.depth = context->depth + 1;
   uint32_t lookupList = resolveOffset16(window, status, 0, 8);

@@ -119,6 +119,53 @@ TextRun* copyOut(TextRun* run, int32_t start, int32_t end, int32_t paragraphLeve
   return copy;
 }
 
+// The item at positions[0] takes the code and what the items at the other
+// positions held (mark flag, merged list); their style records and
+// attachments go, and their style slots are left null, the mark of an item
+// merged away. False when nothing is merged away.
+bool mergeRecords(TextRun* run, const int32_t* positions, int32_t n, int32_t code) {
+  if (failed(run) || n <= 0) return false;
+  int32_t first = positions[0];
+  R::item(run, first).code = code;
+  if (n == 1) return false;
+  int32_t mark = 1;
+  for (int32_t k = 0; k < n; ++k) mark &= TextRun::itemIsMark(run, positions[k]);
+  TextRun::setItemIsMark(run, first, mark);
+  storeMergedList(run, first, positions[n - 1] + 1);
+  for (int32_t k = 1; k < n; ++k) {
+    TextRun::releaseStyle(run, positions[k]);
+    R::item(run, positions[k]).style = nullptr;
+    releaseAttachment(run, positions[k]);
+  }
+  return true;
+}
+
+bool mergedAway(const TextRun* run, int32_t i) { return R::item(run, i).style == nullptr; }
+
+// Closes up the items and entries of [from, end) that were not merged away
+// behind `from`, with the items and entries from `end` on after them;
+// returns how many went.
+int32_t closeUp(TextRun* run, int32_t from, int32_t end) {
+  int32_t count = countOf(run);
+  int32_t w = from;
+  for (int32_t j = from; j < end;) {
+    if (mergedAway(run, j)) {
+      ++j;
+      continue;
+    }
+    int32_t k = j + 1;
+    while (k < end && !mergedAway(run, k)) ++k;
+    R::moveItems(run, j, w, k - j);
+    R::moveBoundaries(run, j, w, k - j);
+    w += k - j;
+    j = k;
+  }
+  R::moveItems(run, end, w, count - end);
+  R::moveBoundaries(run, end, w, count - end + 1);
+  R::setCount(run, count - (end - w));
+  return end - w;
+}
+
 }  // namespace
 
 void RunEditing::replaceItemWithCodes(TextRun* run, int32_t i, const int32_t* codes, int32_t n) {
@@ -165,32 +212,14 @@ void RunEditing::mergeItemRange(TextRun* run, int32_t start, int32_t end, int32_
 }
 
 void RunEditing::mergeItems(TextRun* run, const int32_t* positions, int32_t n, int32_t code) {
-  if (failed(run) || n <= 0) return;
-  int32_t first = positions[0];
-  R::item(run, first).code = code;
-  if (n == 1) return;
-  int32_t last = positions[n - 1];
-  int32_t mark = 1;
-  for (int32_t k = 0; k < n; ++k) mark &= TextRun::itemIsMark(run, positions[k]);
-  TextRun::setItemIsMark(run, first, mark);
-  storeMergedList(run, first, last + 1);
-  int32_t count = countOf(run);
-  int32_t w = first + 1;
-  int32_t next = 1;
-  for (int32_t j = first + 1; j < count; ++j) {
-    if (next < n && positions[next] == j) {
-      ++next;
-      TextRun::releaseStyle(run, j);
-      releaseAttachment(run, j);
-      continue;
-    }
-    R::item(run, w) = R::item(run, j);
-    R::boundary(run, w) = R::boundary(run, j);
-    ++w;
-  }
-  R::boundary(run, w) = R::boundary(run, count);
-  R::setCount(run, w);
+  if (mergeRecords(run, positions, n, code)) closeUp(run, positions[0] + 1, positions[n - 1] + 1);
 }
+
+void RunEditing::mergeItemsInPlace(TextRun* run, const int32_t* positions, int32_t n, int32_t code) {
+  mergeRecords(run, positions, n, code);
+}
+
+int32_t RunEditing::removeMergedAway(TextRun* run, int32_t from) { return closeUp(run, from, countOf(run)); }
 
 void RunEditing::removeItem(TextRun* run, int32_t i) {
   if (failed(run)) return;

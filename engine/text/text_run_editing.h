@@ -22,6 +22,15 @@ class RunEditing {
   // The items at the n ascending positions become one (the first); the items
   // between them stay.
   static void mergeItems(TextRun* r, const int32_t* positions, int32_t n, int32_t code);
+  // mergeItems for a walk that goes on past the merged items: the items
+  // merged away keep their slots, marked and with their records released,
+  // so that no index moves. Until removeMergedAway takes them out, nothing
+  // may read them or their entries, nor edit at or before them.
+  static void mergeItemsInPlace(TextRun* r, const int32_t* positions, int32_t n, int32_t code);
+  // Takes the items marked by mergeItemsInPlace from `from` on out of the
+  // run, with their entries, in one sweep; returns how many went. It also
+  // runs on a run with an error, which must not keep marked items.
+  static int32_t removeMergedAway(TextRun* r, int32_t from);
   static void removeItem(TextRun* r, int32_t i);
   // Moves the item at start (with the next one when end - start >= 2) to target.
   static void moveItems(TextRun* r, int32_t start, int32_t end, int32_t target);

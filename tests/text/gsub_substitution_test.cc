@@ -86,6 +86,17 @@ TEST_F(GsubFixture, LookupTypesGiveExpectedGlyphs) {
   }
 }
 
+// Ligatures in a range that ends before the run does: the items after the
+// range keep their order behind the shortened range.
+TEST_F(GsubFixture, LigaturesBeforeTheRunsEnd) {
+  const std::vector<uint32_t> tags = {tag("liga"), tag("smcp")};
+  TextRun* run = testing::runOfGlyphs({f, i, f, f, i, a, f, i});
+  EXPECT_EQ(
+      applyLayoutFeatures(font.font, kTagGSUB, tag("latn"), tag("dflt"), tags.data(), 2, run, 0, 6, 0, 6, nullptr), 3);
+  EXPECT_EQ(itemCodes(run), (std::vector<int32_t>{f_i, f_f_i, a_sc, f, i}));
+  TextRun::destroy(run);
+}
+
 TEST_F(GsubFixture, LigatureComponentsOfMarks) {
   // lam mark alef: the mark follows the first component (number 0); the
   // ligature (GDEF class 2) counts two components.
@@ -284,6 +295,44 @@ TEST(GsubProcessors, SubtableTriesAreBoundedByTheRun) {
             n);
   EXPECT_EQ(status, kOtNestingLimit);
   EXPECT_EQ(itemCodes(run), glyphs);
+  TextRun::destroy(run);
+}
+
+// A ligature lookup of 30000 subtables: the first joins 3 3 into 9, the
+// rest cover no glyph. The walk forms the ligature, then spends the tries
+// on the next glyph and stops: the item the ligature merged away still
+// leaves the run, whose end the application returns.
+TEST(GsubProcessors, StoppedLigatureWalkLeavesNoMergedItem) {
+  constexpr uint32_t kSubtables = 30000;
+  constexpr uint32_t kFirst = 6 + 2 * kSubtables;  // the ligature subtable, after the lookup
+  TableBytes t;
+  t.u32(0x00010000).list({0, 0, 10});  // LookupList at 10
+  t.list({1, 4});                      // 10: one lookup, at +4
+  t.list({4, 0, kSubtables});          // 14: ligature substitution
+  t.u16(kFirst);
+  for (uint32_t i = 1; i < kSubtables; ++i) t.u16(kFirst + 24);
+  // Coverage +8 of glyph 3; one set +14 of one ligature +4: 9 from 3 3.
+  t.list({1, 8, 1, 14, 1, 1, 3, 1, 4, 9, 2, 3});
+  t.list({1, 6, 0, 1, 0});  // no set; coverage of no glyph
+  Window w(t);
+  uint32_t lookup = 14;
+  int32_t feature = 0;
+  LookupPlan plan;
+  plan.count = 1;
+  plan.lookupOffsets = &lookup;
+  plan.featureIndices = &feature;
+  std::vector<int32_t> glyphs(16, 5);
+  glyphs[0] = glyphs[1] = 3;
+  TextRun* run = testing::runOfGlyphs(glyphs);
+  int32_t status = 0;
+  const int32_t n = int32_t(glyphs.size());
+  EXPECT_EQ(applyLookupPlan(mallocClientMemory(), &status, run, kTagGSUB, w.window, nullptr, &plan, 0, n, 0, n, nullptr,
+                            nullptr, nullptr),
+            n - 1);
+  EXPECT_EQ(status, kOtNestingLimit);
+  std::vector<int32_t> joined(15, 5);
+  joined[0] = 9;
+  EXPECT_EQ(itemCodes(run), joined);
   TextRun::destroy(run);
 }
 

@@ -73,6 +73,38 @@ TEST(TextRunEditing, SplitMergeRemove) {
   }
 }
 
+// Merges in place leave every index where it was; one sweep then takes the
+// merged-away items out, as the merges one by one would have.
+TEST(TextRunEditing, MergeInPlaceThenSweep) {
+  struct Case {
+    const char* name;
+    std::vector<V> merges;  // positions of each merge, in the run before the sweep
+    V codes;
+    V tags;
+  };
+  const Case cases[] = {
+      {"runs, the last at the run's end", {{1, 2}, {4, 5, 6}}, {10, 100, 13, 101}, {0, 1, 3, 4, 7}},
+      {"an item kept between merged ones", {{0, 2, 3}, {5, 6}}, {100, 11, 14, 101}, {0, 1, 4, 5, 7}},
+      {"one item: nothing goes", {{3}}, {10, 11, 12, 100, 14, 15, 16}, {0, 1, 2, 3, 4, 5, 6, 7}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextRun* run = runOf({10, 11, 12, 13, 14, 15, 16});
+    int32_t code = 100;
+    int32_t gone = 0;
+    for (const V& merge : c.merges) {
+      TextRun::mergeItemsInPlace(run, merge.data(), int32_t(merge.size()), code++);
+      gone += int32_t(merge.size()) - 1;
+      EXPECT_EQ(TextRun::itemCount(run), 7);
+      EXPECT_EQ(boundaryTag(TextRun::boundaryValue(run, 7)), 7);
+    }
+    EXPECT_EQ(TextRun::removeMergedAway(run, 0), gone);
+    EXPECT_EQ(codes(run), c.codes);
+    EXPECT_EQ(tags(run), c.tags);
+    TextRun::destroy(run);
+  }
+}
+
 TEST(TextRunEditing, Move) {
   struct Case {
     int32_t start, end, target;
