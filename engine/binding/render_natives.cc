@@ -245,6 +245,24 @@ bool checkLayoutArguments(JNIEnv* env, double viewportWidth, double viewportHeig
          checkLength(env, "Resolution", resolution);
 }
 
+// A layout setup of the document host: finds the engine and the host,
+// refuses bad view and buffer arguments, lets `apply` set the host's layout
+// (false when it refused its own arguments, the exception then pending), and
+// then gives the engine the buffer size and the background.
+template <typename Apply>
+void setupLayoutWith(JNIEnv* env, double viewportWidth, double viewportHeight, int bufferWidth, int bufferHeight,
+                     double resolution, uint32_t background, Apply apply) {
+  Engine* engine = tarn::lookupEngine(env);
+  if (!engine) return;
+  tarn::DocumentHost* host = tarn::lookupDocumentHost(env);
+  if (!host || !checkLayoutArguments(env, viewportWidth, viewportHeight, bufferWidth, bufferHeight, resolution)) {
+    return;
+  }
+  if (!apply(*host)) return;
+  engine->setBufferSize(bufferWidth, bufferHeight);
+  engine->setBackgroundColor(background);
+}
+
 // What a bitmap render paints.
 enum class BitmapRender { kWholePage, kRect, kPDFRect };
 
@@ -348,34 +366,29 @@ void setupLayout(JNIEnv* env, jobject /*self*/, jdouble viewportWidth, jdouble v
                  jdouble margin2, jdouble margin3, jboolean pageNumbers) {
   tarn::traceNative("setupLayout\n");
   tarn::guardNative(env, [&] {
-    Engine* engine = tarn::lookupEngine(env);
-    if (!engine) return;
-    tarn::DocumentHost* host = tarn::lookupDocumentHost(env);
-    if (!host || !checkLayoutArguments(env, viewportWidth, viewportHeight, bufferWidth, bufferHeight,
-                                       resolution)) {
-      return;
-    }
-    if (!std::isfinite(fontSize)) {
-      raiseFormatted(env, tarn::kErrorNoBuffer, "Font size %g refused: it must be a finite number", fontSize);
-      return;
-    }
-    tarn::JavaUtf8 setupText(env, setup);
-    tarn::LayoutSettings settings;
-    settings.viewportWidth = viewportWidth;
-    settings.viewportHeight = viewportHeight;
-    settings.resolution = resolution;
-    settings.setupText = setupText.get() ? dp::String::fromBytes(setupText.get(), setupText.length())
-                                         : dp::String();
-    settings.fontSize = fontSize < kMinFontSize ? kMinFontSize : fontSize;
-    settings.margins[0] = margin0;
-    settings.margins[1] = margin1;
-    settings.margins[2] = margin2;
-    settings.margins[3] = margin3;
-    settings.showPageNumbers = pageNumbers != JNI_FALSE;
-    settings.backgroundColor = backgroundColor;
-    host->setupLayout(settings);
-    engine->setBufferSize(bufferWidth, bufferHeight);
-    engine->setBackgroundColor(static_cast<uint32_t>(backgroundColor));
+    auto apply = [&](tarn::DocumentHost& host) {
+      if (!std::isfinite(fontSize)) {
+        raiseFormatted(env, tarn::kErrorNoBuffer, "Font size %g refused: it must be a finite number", fontSize);
+        return false;
+      }
+      tarn::JavaUtf8 setupText(env, setup);
+      tarn::LayoutSettings settings;
+      settings.viewportWidth = viewportWidth;
+      settings.viewportHeight = viewportHeight;
+      settings.resolution = resolution;
+      settings.setupText = setupText.get() ? dp::String::fromBytes(setupText.get(), setupText.length()) : dp::String();
+      settings.fontSize = fontSize < kMinFontSize ? kMinFontSize : fontSize;
+      settings.margins[0] = margin0;
+      settings.margins[1] = margin1;
+      settings.margins[2] = margin2;
+      settings.margins[3] = margin3;
+      settings.showPageNumbers = pageNumbers != JNI_FALSE;
+      settings.backgroundColor = backgroundColor;
+      host.setupLayout(settings);
+      return true;
+    };
+    setupLayoutWith(env, viewportWidth, viewportHeight, bufferWidth, bufferHeight, resolution,
+                    static_cast<uint32_t>(backgroundColor), apply);
   });
 }
 
@@ -383,16 +396,11 @@ void setupLayoutPDF(JNIEnv* env, jobject /*self*/, jdouble viewportWidth, jdoubl
                     jint bufferWidth, jint bufferHeight, jdouble resolution, jboolean pageNumbers) {
   tarn::traceNative("setupLayoutPDF\n");
   tarn::guardNative(env, [&] {
-    Engine* engine = tarn::lookupEngine(env);
-    if (!engine) return;
-    tarn::DocumentHost* host = tarn::lookupDocumentHost(env);
-    if (!host || !checkLayoutArguments(env, viewportWidth, viewportHeight, bufferWidth, bufferHeight,
-                                       resolution)) {
-      return;
-    }
-    host->setupLayoutPDF(viewportWidth, viewportHeight, resolution, pageNumbers != JNI_FALSE);
-    engine->setBufferSize(bufferWidth, bufferHeight);
-    engine->setBackgroundColor(0);
+    setupLayoutWith(env, viewportWidth, viewportHeight, bufferWidth, bufferHeight, resolution, 0,
+                    [&](tarn::DocumentHost& host) {
+                      host.setupLayoutPDF(viewportWidth, viewportHeight, resolution, pageNumbers != JNI_FALSE);
+                      return true;
+                    });
   });
 }
 

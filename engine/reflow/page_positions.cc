@@ -60,6 +60,30 @@ mdom::Node previousInDocument(const mdom::Node& node) {
   return previous;
 }
 
+// Walks the source document in document order, entering every node and
+// leaving out the content of skipped elements.
+class SourceWalk {
+ public:
+  explicit SourceWalk(xda::Processor& processor) { processor.sourceDOM()->getRootNode(&m_root); }
+
+  // Steps to the next node; false at the end of the document.
+  bool next() {
+    m_flags = m_root.traversal()->step(m_root, &m_node,
+                                       (m_flags & ~mdom::kStepSkipChildren) | (m_skip ? mdom::kStepSkipChildren : 0));
+    m_flags &= ~mdom::kStepStart;
+    if ((m_flags & (mdom::kStepDone | mdom::kStepLost)) != 0 || m_node.isNull()) return false;
+    m_skip = isSkipped(m_node);
+    return true;
+  }
+  [[nodiscard]] const mdom::Node& node() const { return m_node; }
+
+ private:
+  mdom::Node m_root;
+  mdom::Node m_node;
+  int m_flags = mdom::kStepStart | mdom::kStepReportEntries;
+  bool m_skip = false;
+};
+
 }  // namespace
 
 uint32_t PagePositions::documentLength() {
@@ -67,17 +91,9 @@ uint32_t PagePositions::documentLength() {
   m_measured = true;
   xda::Processor* processor = m_host->processor();
   if (processor == nullptr || processor->sourceDOM() == nullptr) return m_documentLength;
-  mdom::Node root;
-  processor->sourceDOM()->getRootNode(&root);
   uint32_t count = 1;
-  mdom::Node node;
-  int flags = mdom::kStepStart | mdom::kStepReportEntries;
-  for (bool skip = false;;) {
-    flags =
-        root.traversal()->step(root, &node, (flags & ~mdom::kStepSkipChildren) | (skip ? mdom::kStepSkipChildren : 0));
-    flags &= ~mdom::kStepStart;
-    if ((flags & (mdom::kStepDone | mdom::kStepLost)) != 0 || node.isNull()) break;
-    skip = isSkipped(node);
+  for (SourceWalk walk(*processor); walk.next();) {
+    const mdom::Node& node = walk.node();
     if (isTextNode(node)) {
       count += static_cast<uint32_t>(textByteLength(node));
     } else if (isCharacterElement(node)) {
@@ -127,21 +143,13 @@ ReflowLocation* PagePositions::locationAtTextOffset(uint32_t offset) {
     return ReflowLocation::beginning(m_host);
   }
   uint32_t remaining = offset - 1;
-  mdom::Node root;
-  processor->sourceDOM()->getRootNode(&root);
-  mdom::Node node;
   // Once the position is found: the first node from there that the expanded
   // tree shows.
   bool found = false;
   int32_t foundOffset = 0;
   int32_t affinity = kAffinityBefore;
-  int flags = mdom::kStepStart | mdom::kStepReportEntries;
-  for (bool skip = false;;) {
-    flags =
-        root.traversal()->step(root, &node, (flags & ~mdom::kStepSkipChildren) | (skip ? mdom::kStepSkipChildren : 0));
-    flags &= ~mdom::kStepStart;
-    if ((flags & (mdom::kStepDone | mdom::kStepLost)) != 0 || node.isNull()) break;
-    skip = isSkipped(node);
+  for (SourceWalk walk(*processor); walk.next();) {
+    const mdom::Node& node = walk.node();
     if (!found && isTextNode(node)) {
       const TextBytes text(node);
       if (remaining >= text.size()) {

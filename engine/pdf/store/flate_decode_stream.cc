@@ -60,26 +60,55 @@ struct ZlibMemory {
   }
 };
 
-// One zlib stream with its memory: started by inflateInit or deflateInit,
-// stopped by the matching end call. A stream zlib cannot start raises code 0
-// (or code 2 for a refused size).
-struct ZlibSession {
-  z_stream zlib;
-  ZlibMemory memory;
-  bool started = false;
+// A filter that runs one zlib stream with its memory, started by `init`
+// (inflateInit or deflateInit) when built and again on every reset, stopped
+// by the matching `end` call when destroyed or reset. A stream zlib cannot
+// start raises code 0 (or code 2 for a refused size).
+class ZlibFilterStream : public DecodeStream {
+ protected:
+  using Init = int (*)(z_stream&);
+  using End = int (*)(z_streamp);
 
-  template <typename Init>
-  void start(AppContext& owner, Init init) {
-    std::memset(&zlib, 0, sizeof zlib);
-    memory.bind(zlib, owner);
-    started = init(zlib) == Z_OK;
-    if (!started) memory.raiseFor(Z_MEM_ERROR);
+  ZlibFilterStream(BlockStream& upstream, size_t largestBlock, Init init, End end)
+      : DecodeStream(upstream, largestBlock), m_initCall(init), m_endCall(end) {
+    start();
   }
-  void stop(int (*end)(z_streamp)) {
-    if (started) end(&zlib);
-    started = false;
+  ~ZlibFilterStream() override { stop(); }
+
+  void resetState() override {
+    stop();
+    start();
   }
-  [[nodiscard]] size_t cost() const { return (started ? sizeof zlib : 0) + memory.held; }
+  [[nodiscard]] size_t ownCost() const override { return 100 + (m_started ? sizeof m_zlib : 0) + m_memory.held; }
+
+  // Gives zlib the unread input, runs one `call` (inflate or deflate) with
+  // `flush`, and consumes what zlib read.
+  int feed(int (*call)(z_streamp, int), int flush) {
+    m_zlib.next_in = const_cast<Bytef*>(m_input);
+    m_zlib.avail_in = static_cast<uInt>(inputLeft());
+    int status = call(&m_zlib, flush);
+    m_input = m_inputEnd - m_zlib.avail_in;
+    return status;
+  }
+
+  z_stream m_zlib;
+  ZlibMemory m_memory;
+  bool m_started = false;
+
+ private:
+  void start() {
+    std::memset(&m_zlib, 0, sizeof m_zlib);
+    m_memory.bind(m_zlib, context());
+    m_started = m_initCall(m_zlib) == Z_OK;
+    if (!m_started) m_memory.raiseFor(Z_MEM_ERROR);
+  }
+  void stop() {
+    if (m_started) m_endCall(&m_zlib);
+    m_started = false;
+  }
+
+  Init m_initCall;
+  End m_endCall;
 };
 
 // zlib inflates fastest into large output buffers: each call copies up to
@@ -88,14 +117,14 @@ constexpr size_t kLargestFlateBlock = 65536;
 
 // Inflates zlib data. Damaged or truncated data ends the output with what
 // was decoded so far and marks the stream damaged; it never loops.
-class FlateDecodeStream final : public DecodeStream {
+class FlateDecodeStream final : public ZlibFilterStream {
  public:
-  explicit FlateDecodeStream(BlockStream& upstream) : DecodeStream(upstream, kLargestFlateBlock) { start(); }
-  ~FlateDecodeStream() override { stop(); }
+  explicit FlateDecodeStream(BlockStream& upstream)
+      : ZlibFilterStream(upstream, kLargestFlateBlock, &initInflate, &inflateEnd) {}
 
  protected:
   size_t decode(uint8_t* out, size_t capacity) override {
-    if (!m_session.started) {
+    if (!m_started) {
       setEnd();
       return 0;
     }
@@ -103,11 +132,8 @@ class FlateDecodeStream final : public DecodeStream {
     m_zlib.avail_out = static_cast<uInt>(capacity);
     while (m_zlib.avail_out != 0 && !m_end) {
       if (inputLeft() == 0 && !fetchInput()) break;
-      m_zlib.next_in = const_cast<Bytef*>(m_input);
-      m_zlib.avail_in = static_cast<uInt>(inputLeft());
-      int status = inflate(&m_zlib, Z_NO_FLUSH);
-      m_input = m_inputEnd - m_zlib.avail_in;
-      if (status == Z_MEM_ERROR) m_session.memory.raiseFor(status);
+      int status = feed(&inflate, Z_NO_FLUSH);
+      if (status == Z_MEM_ERROR) m_memory.raiseFor(status);
       if (status == Z_STREAM_END) {
         m_finished = true;
         setEnd();
@@ -123,20 +149,13 @@ class FlateDecodeStream final : public DecodeStream {
     return capacity - m_zlib.avail_out;
   }
   void resetState() override {
-    stop();
-    start();
+    m_finished = false;
+    ZlibFilterStream::resetState();
   }
-  [[nodiscard]] size_t ownCost() const override { return 100 + m_session.cost(); }
 
  private:
-  void start() {
-    m_finished = false;
-    m_session.start(context(), [](z_stream& zlib) { return inflateInit(&zlib); });
-  }
-  void stop() { m_session.stop(&inflateEnd); }
+  static int initInflate(z_stream& zlib) { return inflateInit(&zlib); }
 
-  ZlibSession m_session;
-  z_stream& m_zlib = m_session.zlib;
   bool m_finished = false;
 };
 
@@ -158,10 +177,10 @@ namespace {
 // Deflates the upstream bytes. At the end of the input the stream is
 // finished (Z_FINISH until Z_STREAM_END), so every written stream carries its
 // final block and its Adler-32 checksum.
-class FlateEncodeStream final : public DecodeStream {
+class FlateEncodeStream final : public ZlibFilterStream {
  public:
-  explicit FlateEncodeStream(BlockStream& upstream) : DecodeStream(upstream) { start(); }
-  ~FlateEncodeStream() override { stop(); }
+  explicit FlateEncodeStream(BlockStream& upstream)
+      : ZlibFilterStream(upstream, kBlockSize, &initDeflate, &deflateEnd) {}
 
  protected:
   size_t decode(uint8_t* out, size_t capacity) override {
@@ -173,14 +192,11 @@ class FlateEncodeStream final : public DecodeStream {
         m_end = false;
         m_inputDone = true;
       }
-      m_zlib.next_in = const_cast<Bytef*>(m_input);
-      m_zlib.avail_in = static_cast<uInt>(inputLeft());
-      int status = deflate(&m_zlib, m_inputDone ? Z_FINISH : Z_NO_FLUSH);
-      m_input = m_inputEnd - m_zlib.avail_in;
+      int status = feed(&deflate, m_inputDone ? Z_FINISH : Z_NO_FLUSH);
       if (status == Z_STREAM_END) {
         setEnd();
       } else if (status == Z_MEM_ERROR) {
-        m_session.memory.raiseFor(status);
+        m_memory.raiseFor(status);
       } else if (status != Z_OK && status != Z_BUF_ERROR) {
         setEnd();
       }
@@ -188,20 +204,13 @@ class FlateEncodeStream final : public DecodeStream {
     return capacity - m_zlib.avail_out;
   }
   void resetState() override {
-    stop();
-    start();
+    m_inputDone = false;
+    ZlibFilterStream::resetState();
   }
-  [[nodiscard]] size_t ownCost() const override { return 100 + m_session.cost(); }
 
  private:
-  void start() {
-    m_inputDone = false;
-    m_session.start(context(), [](z_stream& zlib) { return deflateInit(&zlib, Z_DEFAULT_COMPRESSION); });
-  }
-  void stop() { m_session.stop(&deflateEnd); }
+  static int initDeflate(z_stream& zlib) { return deflateInit(&zlib, Z_DEFAULT_COMPRESSION); }
 
-  ZlibSession m_session;
-  z_stream& m_zlib = m_session.zlib;
   bool m_inputDone = false;
 };
 
