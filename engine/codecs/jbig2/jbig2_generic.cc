@@ -117,6 +117,12 @@ void decodeRow(JBIG2MQDecoder& decoder, JBIG2ContextTable& contexts, const JBIG2
   }
 }
 
+// A region header reads as many adaptive pixels as the template's shape uses.
+static_assert(kShapes[0].atCount == JBIG2GenericAdaptivePixelCount(0) &&
+              kShapes[1].atCount == JBIG2GenericAdaptivePixelCount(1) &&
+              kShapes[2].atCount == JBIG2GenericAdaptivePixelCount(2) &&
+              kShapes[3].atCount == JBIG2GenericAdaptivePixelCount(3));
+
 bool nominalPixels(const JBIG2GenericParams& p) {
   const int count = kShapes[p.gbTemplate].atCount;
   for (int i = 0; i < count; ++i) {

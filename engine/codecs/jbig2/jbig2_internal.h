@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
@@ -98,8 +99,11 @@ class JBIG2ByteReader {
 
 // Reads the first count adaptive template pixels of a region or dictionary
 // header into atX and atY: each a signed x byte, then a signed y byte.
+// The count comes from the template (never from the file) and fits the
+// arrays.
 template <typename T, size_t N>
 void readAdaptivePixels(JBIG2ByteReader& reader, int count, T (&atX)[N], T (&atY)[N]) {
+  assert(count >= 0 && static_cast<size_t>(count) <= N);
   for (int i = 0; i < count; ++i) {
     atX[i] = static_cast<int8_t>(reader.readByte());
     atY[i] = static_cast<int8_t>(reader.readByte());

@@ -208,6 +208,35 @@ TEST_F(FiltersTest, PngRowsOfWidePixelsAcrossBlocks) {
   }
 }
 
+// A rewind starts zlib afresh: the encoder and the decoder each give the
+// same bytes again, and hold the same memory at the end, as on the first
+// read.
+TEST_F(FiltersTest, FlateStreamsReadTheSameAfterARewind) {
+  std::string text;
+  for (int i = 0; i < 30000; ++i) text += static_cast<char>(i % 7 == 0 ? i * 13 % 251 : 'a' + i % 3);
+  uLongf size = compressBound(text.size());
+  std::string packed(size, '\0');
+  compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(text.data()), text.size());
+  packed.resize(size);
+  for (const bool encoding : {true, false}) {
+    SCOPED_TRACE(encoding ? "encoder" : "decoder");
+    RCPtr<BlockStream> chain = RCPtr<BlockStream>::adopt(
+        context, constructInBlock<ChoppedStream>(context, context, encoding ? text : packed, 1000));
+    if (encoding) {
+      createEncoder(chain, "FlateDecode");
+    } else {
+      createFilter(chain, "Fl", store::Object(), false);
+    }
+    const std::string first = store::testing::readAll(*chain);
+    const size_t held = chain->footprint();
+    chain->rewind();
+    const std::string again = store::testing::readAll(*chain);
+    EXPECT_EQ(chain->footprint(), held);
+    EXPECT_TRUE(again == first);
+    EXPECT_TRUE((encoding ? decode("Fl", again) : again) == text);
+  }
+}
+
 TEST_F(FiltersTest, FlateAndPredictors) {
   std::string text;
   for (int i = 0; i < 20000; ++i) text += static_cast<char>(i * 7 % 251);
