@@ -49,9 +49,10 @@ struct CoverageRun {
 // between them there: nothing to see for chains exchanging places by
 // rounding, at most |difference of their slopes dx/dy| / 32768 a piece,
 // but for nearly horizontal chains that area spreads over many columns,
-// each off by up to 1/128 for each pair crossing in the piece above it
-// (dense flat polylines in one row were seen off by 0.03, and a star of
-// 501 edges at its centre by 0.002).
+// each off by up to 1/128 (half a piece) for each pair crossing over it
+// (dense flat polylines in one row were seen off by 0.03, and stars of
+// 501 and 1001 edges crossing in one row by 0.004 and 0.007 at their
+// centres).
 // Coverage is produced for the columns spanX0..spanX1 of
 // the bounds and the rows y0..y1; outline parts outside the clip's rows run
 // along its top or bottom, parts left or right of the columns along the first
