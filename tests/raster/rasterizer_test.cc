@@ -477,14 +477,16 @@ TEST_F(RasterRasterizerTest, DegeneratePolygonsMatchTheExactArea) {
 TEST_F(RasterRasterizerTest, DenseGridPolygonsMatchTheExactArea) {
   // One closed polyline of many points on a whole or half-pixel grid: its
   // long edges cross each other many times in every row, so that a band's
-  // pending crossings are pruned over and over (and stay far below the
-  // sampling budgets): every pixel keeps its exact area with both rules.
+  // pending crossings are pruned over and over (while the band stays within
+  // its budgets): every pixel keeps its exact area with both rules. A
+  // pruning that kept records of chains no longer neighbours goes wrong on
+  // the polygons of 120 points and more.
   struct Case {
     uint32_t seed;
     int points;
     double grid;
   };
-  const Case cases[] = {{11, 40, 1}, {12, 80, 0.5}, {13, 160, 1}, {14, 240, 0.5}};
+  const Case cases[] = {{11, 40, 1}, {47, 120, 1}, {56, 160, 0.5}, {60, 200, 1}};
   for (const Case& c : cases) {
     std::mt19937 random(c.seed);
     const auto steps = uint32_t(16 / c.grid) + 1;
