@@ -22,14 +22,19 @@ constexpr double kCoverageSlack = 1e-6;
 // Crossings again of a pair of chains (after their first) that a band of n
 // chains follows one by one at most, a row of it: kCrossingsPerChain · n +
 // kCrossingsExtra, and one for each pair of chains up to kPairCrossings.
-// The first crossing of each pair is followed whatever the number (every
-// edge of a star crosses every other once). An ordinary outline crosses
-// again seldom: short chains in a row, as of a wavy line, cross the
-// vertical extensions of their neighbours back and forth a few times each,
-// and two curves crossing near where they touch cross back. Past that, the
-// chains keep exchanging places (nearly parallel chains whose x differ by
-// rounding), and the rest of the band is sampled. A band follows at most
-// n(n - 1)/2 crossings and those allowed again, at O(log n) each.
+// An ordinary outline crosses again seldom: short chains in a row, as of a
+// wavy line, cross the vertical extensions of their neighbours back and
+// forth a few times each, and two curves crossing near where they touch
+// cross back. Past that, the chains keep exchanging places (nearly parallel
+// chains whose x differ by rounding), and the rest of the band is sampled.
+// Crossings of any kind, first ones included, are followed up to
+// kSamplesPerRow · n + kPairCrossings a row: sampling a row sorts and walks
+// the n chains at each of its kSamplesPerRow sample lines, so following up
+// to that many crossings (a heap step and up to three neighbour tests
+// each) costs about as much as sampling would, and the band's cost stays
+// linear in n a row however many pairs cross (a star of n edges has
+// n(n - 1)/2 crossings). kPairCrossings lets a small outline's crossings
+// all be followed: a star of up to 175 edges crossing in one row is exact.
 constexpr size_t kCrossingsPerChain = 4;
 constexpr size_t kCrossingsExtra = 64;
 constexpr size_t kPairCrossings = size_t{1} << 12;
@@ -720,8 +725,10 @@ __attribute__((noinline)) void Rasterizer::accumulateSince(int32_t chain, double
 // Keeps of the pending records only the first to come of each pair of
 // neighbours in its order. Those dropped are not needed: two chains that
 // become neighbours again (or cross back) are tested then, and a new record
-// of them is filed; of two records of one pair, taking the first exchanges
-// the pair, and the other is passed over. The records kept are renumbered
+// of them is filed. Of two records of one pair, taking the first exchanges
+// the pair; the other names the pair out of its order and is passed over,
+// unless the pair crossed back before it comes, and then the record filed
+// at that return comes no later than it. The records kept are renumbered
 // in the order they were filed, so that those of one y still come in that
 // order.
 void Rasterizer::prunePending() {
@@ -798,20 +805,23 @@ void Rasterizer::sweepBand(double ya, double yb) {
   std::make_heap(m_pending.begin(), m_pending.end(), after);
   // (In 64 bits: n · (n − 1) wraps a 32-bit size past 65,536 chains.)
   const auto pairs = static_cast<size_t>(std::min<uint64_t>(uint64_t{n} * (n - 1) / 2, kPairCrossings));
-  const size_t maxAgain =
-      (kCrossingsPerChain * n + pairs + kCrossingsExtra) * static_cast<size_t>(std::max(1.0, std::ceil(yb - ya)));
+  const auto rows = static_cast<size_t>(std::max(1.0, std::ceil(yb - ya)));
+  const size_t maxAgain = (kCrossingsPerChain * n + pairs + kCrossingsExtra) * rows;
   // Each crossing followed files at most three records, most of which are
   // passed over later (their chains are no longer neighbours). Past 4n + 64
   // of them they are pruned to one a pair of neighbours, at O(log n) a
   // crossing followed since the last pruning: the records stay O(n),
   // however many crossings the band has.
   const size_t maxRecords = 4 * n + kCrossingsExtra;
+  // Crossings of any kind followed at most, about the cost of sampling.
+  const size_t maxFollowed = (static_cast<size_t>(kSamplesPerRow) * n + kPairCrossings) * rows;
   // A pair's crossings alternate: out of its order at the band's top, back
   // into it (a return). Each return is a crossing again and makes the
   // pair's next one a crossing again too: counted as two, returns count
   // every crossing again (and one more for each pair that ends in its
   // order at the top).
   size_t again = 0;
+  size_t followed = 0;
   while (!m_pending.empty()) {
     std::pop_heap(m_pending.begin(), m_pending.end(), after);
     const CrossingRecord record = m_crossings[m_pending.back()];
@@ -823,15 +833,15 @@ void Rasterizer::sweepBand(double ya, double yb) {
     if (right != left + 1) continue;  // no longer neighbours: a later record holds
     const double y = record.y;
     // The pair was in the other order at the band's top: it crosses back.
-    if (m_swept[static_cast<size_t>(record.left)].rank > m_swept[static_cast<size_t>(record.right)].rank) {
-      if (again >= maxAgain) {
-        for (const ActiveEdge& e : m_active) accumulateSince(e.chain, y);
-        sampleBand(y, yb);
-        finishSweep();
-        return;
-      }
-      again += 2;
+    const bool back = m_swept[static_cast<size_t>(record.left)].rank > m_swept[static_cast<size_t>(record.right)].rank;
+    if (followed >= maxFollowed || (back && again >= maxAgain)) {
+      for (const ActiveEdge& e : m_active) accumulateSince(e.chain, y);
+      sampleBand(y, yb);
+      finishSweep();
+      return;
     }
+    ++followed;
+    if (back) again += 2;
     accumulateSince(record.left, y);
     accumulateSince(record.right, y);
     std::swap(m_active[left], m_active[right]);

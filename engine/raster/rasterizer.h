@@ -35,17 +35,24 @@ struct CoverageRun {
 // chains keep their x order, and the area
 // between each entering and leaving chain of the fill rule is accumulated
 // exactly, segment by segment and row by row, whatever the winding or
-// self-intersection. Every first crossing of two chains in a band is
-// followed, however many there are (a star's edges all crossing in one row
-// stay exact); what is counted is crossings again, of two chains that
-// already exchanged places in the band. A band whose chains cross again
-// more often than four times for each chain a row, once for each pair (up
-// to 4096) and 64 more (chains that keep exchanging places) is finished
-// from there in pieces 1/64 row high, in each of which the chains are taken
-// in their x order at its middle: its cost stays bounded (n chains follow
-// at most n(n - 1)/2 crossings and those allowed again), and its coverage
-// is off only where chains cross inside a piece, by the area between them
-// there (for chains exchanging places by rounding, nothing to see).
+// self-intersection. A band's crossings are followed one by one in order of
+// y, up to a budget a row of the band: 64 · n + 4096 crossings
+// of its n chains, about what sampling the row would cost (below), so that
+// a band costs O(n log n) a row however many pairs cross. All crossings of
+// a star of up to 175 edges crossing in one row are followed. Of those,
+// crossings again (of two chains that already exchanged places in the
+// band) are allowed four for each chain a row, one for each pair (up to
+// 4096) and 64 more: past that the chains keep exchanging places. A band
+// past either budget is finished from there in pieces 1/64 row high, in
+// each of which the chains are taken in their x order at its middle. Its
+// coverage is then off only where chains cross inside a piece, by the area
+// between them there: nothing to see for chains exchanging places by
+// rounding, at most |difference of their slopes dx/dy| / 32768 a piece,
+// but for nearly horizontal chains that area spreads over many columns,
+// each off by up to 1/128 (half a piece) for each pair crossing over it
+// (dense flat polylines in one row were seen off by 0.03, and stars of
+// 501 and 1001 edges crossing in one row by 0.004 and 0.007 at their
+// centres).
 // Coverage is produced for the columns spanX0..spanX1 of
 // the bounds and the rows y0..y1; outline parts outside the clip's rows run
 // along its top or bottom, parts left or right of the columns along the first

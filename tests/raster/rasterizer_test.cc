@@ -142,6 +142,19 @@ double exactPixelArea(const std::vector<std::vector<Pt>>& contours, bool evenOdd
   return exactPixelArea(outlineSegments(contours), evenOdd, px, py);
 }
 
+// The segments that pass each of the columns 0..width-1 (the others leave
+// its area alone), so that the exact area of a pixel of a large outline
+// looks at a few of them.
+std::vector<std::vector<Seg>> segmentsByColumn(const std::vector<std::vector<Pt>>& contours, int width) {
+  std::vector<std::vector<Seg>> columns(static_cast<size_t>(width));
+  for (const Seg& s : outlineSegments(contours)) {
+    for (int x = 0; x < width; ++x) {
+      if (std::max(s.a.x, s.b.x) > x && std::min(s.a.x, s.b.x) < x + 1) columns[size_t(x)].push_back(s);
+    }
+  }
+  return columns;
+}
+
 // Scans the polygon (points rounded to single precision, as the path keeps
 // them) over 16 × 16 pixels with both rules, each row once and then row 3
 // again backwards, and compares every pixel with the exact area.
@@ -149,12 +162,13 @@ void expectExactCoverage(TransientHeap& heap, std::vector<std::vector<Pt>> conto
   for (auto& c : contours)
     for (Pt& p : c) p = {double(float(p.x)), double(float(p.y))};
   Path path = polygonPath(heap, contours);
+  const std::vector<std::vector<Seg>> columns = segmentsByColumn(contours, 16);
   for (bool evenOdd : {false, true}) {
     Rasterizer r(heap, path, RasterBounds{0, 0, 16, 16, 0, 16}, Matrix{}, evenOdd);
     for (int y : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 3}) {
       r.scanRow(y);
       for (int x = 0; x < 16; ++x) {
-        ASSERT_NEAR(r.coverage(x), exactPixelArea(contours, evenOdd, x, y), 1.0 / 255)
+        ASSERT_NEAR(r.coverage(x), exactPixelArea(columns[size_t(x)], evenOdd, x, y), 1.0 / 255)
             << label << " rule " << evenOdd << " at " << x << "," << y;
       }
     }
@@ -460,6 +474,28 @@ TEST_F(RasterRasterizerTest, DegeneratePolygonsMatchTheExactArea) {
   for (size_t i = 0; i < shapes.size(); ++i) expectExactCoverage(heap, shapes[i], "shape " + std::to_string(i));
 }
 
+TEST_F(RasterRasterizerTest, DenseGridPolygonsMatchTheExactArea) {
+  // One closed polyline of many points on a whole or half-pixel grid: its
+  // long edges cross each other many times in every row, so that a band's
+  // pending crossings are pruned over and over (while the band stays within
+  // its budgets): every pixel keeps its exact area with both rules. A
+  // pruning that kept records of chains no longer neighbours goes wrong on
+  // the polygons of 120 points and more.
+  struct Case {
+    uint32_t seed;
+    int points;
+    double grid;
+  };
+  const Case cases[] = {{11, 40, 1}, {47, 120, 1}, {56, 160, 0.5}, {60, 200, 1}};
+  for (const Case& c : cases) {
+    std::mt19937 random(c.seed);
+    const auto steps = uint32_t(16 / c.grid) + 1;
+    std::vector<Pt> polygon;
+    for (int i = 0; i < c.points; ++i) polygon.push_back({(random() % steps) * c.grid, (random() % steps) * c.grid});
+    expectExactCoverage(heap, {polygon}, "seed " + std::to_string(c.seed));
+  }
+}
+
 TEST_F(RasterRasterizerTest, ExtremeCoordinatesStayBounded) {
   // Coordinates far outside the clip (clamped onto its edges), tiny
   // features, and huge contours around the clip: coverage stays within 0..1,
@@ -510,13 +546,7 @@ TEST_F(RasterRasterizerTest, StarWhoseCrossingsFillOneRowIsExact) {
   }
   const std::vector<std::vector<Pt>> contours{star};
   Path path = polygonPath(heap, contours);
-  // The segments that pass each column (the others leave its area alone).
-  std::vector<std::vector<Seg>> columns(16);
-  for (const Seg& s : outlineSegments(contours)) {
-    for (int x = 0; x < 16; ++x) {
-      if (std::max(s.a.x, s.b.x) > x && std::min(s.a.x, s.b.x) < x + 1) columns[size_t(x)].push_back(s);
-    }
-  }
+  const std::vector<std::vector<Seg>> columns = segmentsByColumn(contours, 16);
   for (bool evenOdd : {false, true}) {
     Rasterizer r(heap, path, RasterBounds{0, 0, 16, 16, 0, 16}, Matrix{}, evenOdd);
     double worst = 0;
@@ -528,6 +558,36 @@ TEST_F(RasterRasterizerTest, StarWhoseCrossingsFillOneRowIsExact) {
     }
     EXPECT_LE(worst, 1e-5) << "rule " << evenOdd;
   }
+}
+
+TEST_F(RasterRasterizerTest, StarOfThousandsOfEdgesCostsLinearWorkARow) {
+  // A star of 1,001 points, each joined to the one nearly opposite, scanned
+  // in the one row that holds its centre: its half a million crossings lie
+  // there. The band follows crossings only up to its budget, 64 · n + 4096
+  // for n chains, and samples the rest. What the scan may charge: 500 a
+  // point and 100 a chain (n at most the points), 1000 for the row, 200
+  // for each test of neighbours (n - 1 at the band's top, at most three for
+  // each crossing followed) and 200 a chain at each of the row's 64 sample
+  // lines. Following every crossing would charge about five times as much.
+  constexpr int kPoints = 1001;
+  std::vector<Pt> star;
+  for (int i = 0; i < kPoints; ++i) {
+    const double angle = 2 * M_PI * ((i * (kPoints / 2)) % kPoints) / kPoints;
+    star.push_back({8 + 7.5 * std::sin(angle), 8.5 - 7.5 * std::cos(angle)});
+  }
+  Path path = polygonPath(heap, {star});
+  constexpr int64_t n = kPoints;
+  constexpr int64_t kBound = 600 * n + 1000 + 200 * n + 3 * 200 * (64 * n + 4096) + 64 * 200 * n;
+  CooperativeThread& self = *context.scheduler().mainThread();
+  self.setYieldEnabled(false);
+  for (bool evenOdd : {false, true}) {
+    const int32_t before = context.scheduler().workBudget();
+    Rasterizer r(heap, path, RasterBounds{0, 8, 16, 9, 0, 16}, Matrix{}, evenOdd);
+    r.scanRow(8);
+    for (int x = 0; x < 16; ++x) EXPECT_TRUE(r.coverage(x) >= 0 && r.coverage(x) <= 1) << x;
+    EXPECT_LE(int64_t{before} - context.scheduler().workBudget(), kBound) << "rule " << evenOdd;
+  }
+  self.setYieldEnabled(true);
 }
 
 TEST_F(RasterRasterizerTest, RowsScannedAnyWayMatchTheExactArea) {
@@ -778,7 +838,8 @@ std::vector<std::vector<Pt>> crossingBoxes(int count) {
 TEST_F(RasterRasterizerTest, ChainsThatCrossWithoutEndMatchTheExactArea) {
   // Each pixel's coverage of the crossing boxes is its exact area under the
   // first copy to within the rasterizer's 1/255 (and 2e-4 for each side
-  // passing the pixel), and the work the scan charges stays bounded.
+  // passing the pixel), and the work the scan charges stays within what
+  // its bands' budgets give.
   const Matrix& turn = crossingBoxesTurn;
   const std::vector<std::vector<Pt>> copies = crossingBoxes(32);
   Path path = polygonPath(heap, copies);
@@ -788,13 +849,7 @@ TEST_F(RasterRasterizerTest, ChainsThatCrossWithoutEndMatchTheExactArea) {
     const FloatPoint q = transformPoint(turn, {float(p.x), float(p.y)});
     p = {q.x, q.y};
   }
-  // The segments that pass each column (the others leave its area alone).
-  std::vector<std::vector<Seg>> columns(100);
-  for (const Seg& s : outlineSegments(first)) {
-    for (int x = 0; x < 100; ++x) {
-      if (std::max(s.a.x, s.b.x) > x && std::min(s.a.x, s.b.x) < x + 1) columns[size_t(x)].push_back(s);
-    }
-  }
+  const std::vector<std::vector<Seg>> columns = segmentsByColumn(first, 100);
   Rasterizer r(heap, path, RasterBounds{0, 0, 100, 24, 0, 100}, turn, false);
   CooperativeThread& self = *context.scheduler().mainThread();
   self.setYieldEnabled(false);
@@ -807,11 +862,17 @@ TEST_F(RasterRasterizerTest, ChainsThatCrossWithoutEndMatchTheExactArea) {
     }
   }
   EXPECT_LE(worst, 1.0 / 255 + 4e-4);
-  // The work the scan charged (with the thread kept from yielding, the
-  // budget only falls): 191.1 million units, for the tests of neighbours
-  // and the sample lines of the bands whose chains crossed again too often.
-  // However long the chains would go on exchanging places, the scan costs
-  // no more than that.
+  // A guard against a scan that follows the chains' exchanges without end,
+  // or samples at more lines than it needs: the work the scan charged (with
+  // the thread kept from yielding, the budget only falls). Nearly all of it
+  // is row 20, where the zigzag bottom sides' 9,900 short chains lie: 200 a
+  // chain at each of its 65 sample pieces (129 million), the tests of its
+  // neighbours at its top (2 million) and three tests of 200 for each of
+  // the 90,000 or so crossings followed there before the band is sampled
+  // (54 million); the 20 rows of the upright sides above take 6.4 million.
+  // The limit leaves room for half as many crossings more to be followed
+  // before sampling, as a retuning of the budgets may; following without
+  // end, or sampling at twice the lines, goes far past it.
   const int64_t charged = int64_t{before} - context.scheduler().workBudget();
   self.setYieldEnabled(true);
   EXPECT_LE(charged, 220000000);
