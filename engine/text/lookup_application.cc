@@ -141,7 +141,7 @@ class InPlaceMerging {
   ~InPlaceMerging() {
     m_context->mergedAwayFrom = nullptr;
     if (m_from == kNothingMergedAway) return;
-    const int32_t removed = TextRun::removeMergedAway(m_context->run, m_from);
+    const int32_t removed = TextRun::removeMergedAway(m_context->run, m_from, m_context->rangeEnd);
     m_context->rangeEnd -= removed;
     m_context->lookaheadLimit -= removed;
   }

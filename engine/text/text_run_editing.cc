@@ -219,7 +219,7 @@ void RunEditing::mergeItemsInPlace(TextRun* run, const int32_t* positions, int32
   mergeRecords(run, positions, n, code);
 }
 
-int32_t RunEditing::removeMergedAway(TextRun* run, int32_t from) { return closeUp(run, from, countOf(run)); }
+int32_t RunEditing::removeMergedAway(TextRun* run, int32_t from, int32_t end) { return closeUp(run, from, end); }
 
 void RunEditing::removeItem(TextRun* run, int32_t i) {
   if (failed(run)) return;
