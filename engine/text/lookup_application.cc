@@ -9,8 +9,14 @@ namespace mtext::cts {
 
 namespace {
 
-constexpr uint32_t kLigatureLookup = 4;  // GSUB lookup types
+constexpr uint32_t kSingleLookup = 1;  // GSUB lookup types
+constexpr uint32_t kMultipleLookup = 2;
+constexpr uint32_t kAlternateLookup = 3;
+constexpr uint32_t kLigatureLookup = 4;
+constexpr uint32_t kContextLookup = 5;
+constexpr uint32_t kChainedContextLookup = 6;
 constexpr uint32_t kExtensionLookup = 7;
+constexpr uint32_t kPositioningExtensionLookup = 9;  // GPOS
 constexpr int32_t kNothingMergedAway = 0x7FFFFFFF;
 
 LookupResult applyContext3(LookupContext* context) { return applyCoverageContext(context, 0); }
@@ -170,17 +176,17 @@ Processor processorFor(uint32_t tableTag, uint32_t type, uint32_t format, bool* 
   *ownCoverage = false;
   if (tableTag == kTagGSUB) {
     switch (type) {
-      case 1:
+      case kSingleLookup:
         return format == 1 ? substituteSingleDelta : format == 2 ? substituteSingleArray : nullptr;
-      case 2:
+      case kMultipleLookup:
         return format == 1 ? substituteMultiple : nullptr;
-      case 3:
+      case kAlternateLookup:
         return format == 1 ? substituteAlternate : nullptr;
-      case 4:
+      case kLigatureLookup:
         return format == 1 ? substituteLigature : nullptr;
-      case 5:
-      case 6:
-        return contextProcessor(type == 6, format, ownCoverage);
+      case kContextLookup:
+      case kChainedContextLookup:
+        return contextProcessor(type == kChainedContextLookup, format, ownCoverage);
       default:
         return nullptr;
     }
@@ -212,7 +218,8 @@ ResolvedSubtable resolveSubtable(LayoutTable* window, int32_t* status, uint32_t 
   resolved.type = type;
   uint32_t subtable = resolveOffset16(window, status, lookup, 6 + 2 * index);
   if (subtable == 0) return resolved;
-  bool extension = (tableTag == kTagGSUB && type == 7) || (tableTag == kTagGPOS && type == 9);
+  bool extension = (tableTag == kTagGSUB && type == kExtensionLookup) ||
+                   (tableTag == kTagGPOS && type == kPositioningExtensionLookup);
   if (extension) {
     if (window->readU16(status, subtable) != 1) {
       setError(status, kOtUnsupportedSubtable);
