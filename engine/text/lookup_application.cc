@@ -120,16 +120,21 @@ bool walkLookup(LookupContext* context, int32_t rangeStart, uint32_t lookup, uin
   return true;
 }
 
-// Whether the walk of a GSUB lookup forms ligatures only, its subtables
-// ligature substitutions themselves or through extensions: only such a walk
-// reads nothing behind its position.
-bool formsLigaturesOnly(LayoutTable* window, uint32_t lookup, uint32_t type, uint32_t subtableCount) {
-  if (type == kLigatureLookup) return true;
-  if (type != kExtensionLookup || subtableCount == 0) return false;
+// Whether a GSUB subtable of the type changes the run only at and after the
+// walk's position and reads nothing behind it: single, multiple, alternate
+// and ligature substitutions do. Context rules read their backtrack, and
+// their nested lookups edit the matched items at once.
+bool readsOnlyAhead(uint32_t type) { return type >= kSingleLookup && type <= kLigatureLookup; }
+
+// Whether the walk of a GSUB lookup may leave the items its ligatures merge
+// away behind its position until it ends: no subtable of the lookup, itself
+// or through an extension, reads behind the position.
+bool mayMergeInPlace(LayoutTable* window, uint32_t lookup, uint32_t type, uint32_t subtableCount) {
+  if (type != kExtensionLookup) return readsOnlyAhead(type);
   // A fault of the font is reported when the walk tries the subtable.
   int32_t status = 0;
   for (uint32_t i = 0; i < subtableCount; ++i) {
-    if (resolveSubtable(window, &status, kTagGSUB, lookup, type, i).type != kLigatureLookup || status != 0) {
+    if (!readsOnlyAhead(resolveSubtable(window, &status, kTagGSUB, lookup, type, i).type) || status != 0) {
       return false;
     }
   }
@@ -160,13 +165,13 @@ class InPlaceMerging {
 };
 
 // Walks one lookup over the context's range; false when the plan
-// application must stop. A ligature walk only reads forward of its
-// position, so the items its ligatures merge away wait behind it and go in
-// one sweep, instead of each ligature moving the rest of the run.
+// application must stop. When the lookup reads nothing behind the walk's
+// position, the items its ligatures merge away wait behind it and go in one
+// sweep, instead of each ligature moving the rest of the run.
 bool applyLookup(LookupContext* context, int32_t rangeStart, uint32_t lookup, uint32_t type, uint32_t subtableCount,
                  const LookupStartGlyphs* starts) {
   const InPlaceMerging merging(
-      context, context->tableTag == kTagGSUB && formsLigaturesOnly(context->window, lookup, type, subtableCount));
+      context, context->tableTag == kTagGSUB && mayMergeInPlace(context->window, lookup, type, subtableCount));
   return walkLookup(context, rangeStart, lookup, type, subtableCount, starts);
 }
 
