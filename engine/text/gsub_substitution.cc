@@ -6,10 +6,6 @@
 
 namespace mtext::cts {
 
-namespace {
-
-}  // namespace
-
 LookupResult substituteSingleDelta(LookupContext* context) {
   int32_t at = context->position;
   if (!context->approves(&at, 1)) return LookupResult();

@@ -9,8 +9,14 @@ namespace mtext::cts {
 
 namespace {
 
-constexpr uint32_t kLigatureLookup = 4;  // GSUB lookup types
+constexpr uint32_t kSingleLookup = 1;  // GSUB lookup types
+constexpr uint32_t kMultipleLookup = 2;
+constexpr uint32_t kAlternateLookup = 3;
+constexpr uint32_t kLigatureLookup = 4;
+constexpr uint32_t kContextLookup = 5;
+constexpr uint32_t kChainedContextLookup = 6;
 constexpr uint32_t kExtensionLookup = 7;
+constexpr uint32_t kPositioningExtensionLookup = 9;  // GPOS
 constexpr int32_t kNothingMergedAway = 0x7FFFFFFF;
 
 LookupResult applyContext3(LookupContext* context) { return applyCoverageContext(context, 0); }
@@ -114,16 +120,21 @@ bool walkLookup(LookupContext* context, int32_t rangeStart, uint32_t lookup, uin
   return true;
 }
 
-// Whether the walk of a GSUB lookup forms ligatures only, its subtables
-// ligature substitutions themselves or through extensions: only such a walk
-// reads nothing behind its position.
-bool formsLigaturesOnly(LayoutTable* window, uint32_t lookup, uint32_t type, uint32_t subtableCount) {
-  if (type == kLigatureLookup) return true;
-  if (type != kExtensionLookup || subtableCount == 0) return false;
+// Whether a GSUB subtable of the type changes the run only at and after the
+// walk's position and reads nothing behind it: single, multiple, alternate
+// and ligature substitutions do. Context rules read their backtrack, and
+// their nested lookups edit the matched items at once.
+bool readsOnlyAhead(uint32_t type) { return type >= kSingleLookup && type <= kLigatureLookup; }
+
+// Whether the walk of a GSUB lookup may leave the items its ligatures merge
+// away behind its position until it ends: no subtable of the lookup, itself
+// or through an extension, reads behind the position.
+bool mayMergeInPlace(LayoutTable* window, uint32_t lookup, uint32_t type, uint32_t subtableCount) {
+  if (type != kExtensionLookup) return readsOnlyAhead(type);
   // A fault of the font is reported when the walk tries the subtable.
   int32_t status = 0;
   for (uint32_t i = 0; i < subtableCount; ++i) {
-    if (resolveSubtable(window, &status, kTagGSUB, lookup, type, i).type != kLigatureLookup || status != 0) {
+    if (!readsOnlyAhead(resolveSubtable(window, &status, kTagGSUB, lookup, type, i).type) || status != 0) {
       return false;
     }
   }
@@ -141,7 +152,7 @@ class InPlaceMerging {
   ~InPlaceMerging() {
     m_context->mergedAwayFrom = nullptr;
     if (m_from == kNothingMergedAway) return;
-    const int32_t removed = TextRun::removeMergedAway(m_context->run, m_from);
+    const int32_t removed = TextRun::removeMergedAway(m_context->run, m_from, m_context->rangeEnd);
     m_context->rangeEnd -= removed;
     m_context->lookaheadLimit -= removed;
   }
@@ -154,13 +165,13 @@ class InPlaceMerging {
 };
 
 // Walks one lookup over the context's range; false when the plan
-// application must stop. A ligature walk only reads forward of its
-// position, so the items its ligatures merge away wait behind it and go in
-// one sweep, instead of each ligature moving the rest of the run.
+// application must stop. When the lookup reads nothing behind the walk's
+// position, the items its ligatures merge away wait behind it and go in one
+// sweep, instead of each ligature moving the rest of the run.
 bool applyLookup(LookupContext* context, int32_t rangeStart, uint32_t lookup, uint32_t type, uint32_t subtableCount,
                  const LookupStartGlyphs* starts) {
   const InPlaceMerging merging(
-      context, context->tableTag == kTagGSUB && formsLigaturesOnly(context->window, lookup, type, subtableCount));
+      context, context->tableTag == kTagGSUB && mayMergeInPlace(context->window, lookup, type, subtableCount));
   return walkLookup(context, rangeStart, lookup, type, subtableCount, starts);
 }
 
@@ -170,17 +181,17 @@ Processor processorFor(uint32_t tableTag, uint32_t type, uint32_t format, bool* 
   *ownCoverage = false;
   if (tableTag == kTagGSUB) {
     switch (type) {
-      case 1:
+      case kSingleLookup:
         return format == 1 ? substituteSingleDelta : format == 2 ? substituteSingleArray : nullptr;
-      case 2:
+      case kMultipleLookup:
         return format == 1 ? substituteMultiple : nullptr;
-      case 3:
+      case kAlternateLookup:
         return format == 1 ? substituteAlternate : nullptr;
-      case 4:
+      case kLigatureLookup:
         return format == 1 ? substituteLigature : nullptr;
-      case 5:
-      case 6:
-        return contextProcessor(type == 6, format, ownCoverage);
+      case kContextLookup:
+      case kChainedContextLookup:
+        return contextProcessor(type == kChainedContextLookup, format, ownCoverage);
       default:
         return nullptr;
     }
@@ -212,7 +223,8 @@ ResolvedSubtable resolveSubtable(LayoutTable* window, int32_t* status, uint32_t 
   resolved.type = type;
   uint32_t subtable = resolveOffset16(window, status, lookup, 6 + 2 * index);
   if (subtable == 0) return resolved;
-  bool extension = (tableTag == kTagGSUB && type == 7) || (tableTag == kTagGPOS && type == 9);
+  bool extension = (tableTag == kTagGSUB && type == kExtensionLookup) ||
+                   (tableTag == kTagGPOS && type == kPositioningExtensionLookup);
   if (extension) {
     if (window->readU16(status, subtable) != 1) {
       setError(status, kOtUnsupportedSubtable);

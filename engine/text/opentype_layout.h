@@ -254,10 +254,11 @@ struct LookupContext {
   int32_t* subtablesLeft = nullptr;
   // The plan's pairSetOrder.
   PairSetOrder* pairSetOrder = nullptr;
-  // Set while a walk applies a ligature lookup: ligatures then merge their
-  // items in place (TextRun::mergeItemsInPlace) and lower it to the first
-  // item they merge away, and the walk takes those items out once at its
-  // end. Null in nested applications, whose positions must move at once.
+  // Set while a walk applies a lookup that reads nothing behind its
+  // position (no context rule): ligatures then merge their items in place
+  // (TextRun::mergeItemsInPlace) and lower it to the first item they merge
+  // away, and the walk takes those items out once at its end. Null in
+  // nested applications, whose positions must move at once.
   int32_t* mergedAwayFrom = nullptr;
 
   // Whether the glyph at the position is passed over under the lookup flags,

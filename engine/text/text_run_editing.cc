@@ -119,11 +119,18 @@ TextRun* copyOut(TextRun* run, int32_t start, int32_t end, int32_t paragraphLeve
   return copy;
 }
 
+// The positions [start, start + n) of a run of items, indexed as an array.
+struct Consecutive {
+  int32_t start;
+  int32_t operator[](int32_t k) const { return start + k; }
+};
+
 // The item at positions[0] takes the code and what the items at the other
-// positions held (mark flag, merged list); their style records and
-// attachments go, and their style slots are left null, the mark of an item
-// merged away. False when nothing is merged away.
-bool mergeRecords(TextRun* run, const int32_t* positions, int32_t n, int32_t code) {
+// (ascending) positions held (mark flag, merged list); their style records
+// and attachments go, and their style slots are left null, the mark of an
+// item merged away. False when nothing is merged away.
+template <typename Positions>
+bool mergeRecords(TextRun* run, Positions positions, int32_t n, int32_t code) {
   if (failed(run) || n <= 0) return false;
   int32_t first = positions[0];
   R::item(run, first).code = code;
@@ -194,21 +201,7 @@ void RunEditing::replaceItemWithCodes(TextRun* run, int32_t i, const int32_t* co
 }
 
 void RunEditing::mergeItemRange(TextRun* run, int32_t start, int32_t end, int32_t code) {
-  if (failed(run)) return;
-  R::item(run, start).code = code;
-  if (end <= start + 1) return;
-  int32_t mark = 1;
-  for (int32_t j = start; j < end; ++j) mark &= TextRun::itemIsMark(run, j);
-  TextRun::setItemIsMark(run, start, mark);
-  storeMergedList(run, start, end);
-  for (int32_t j = start + 1; j < end; ++j) {
-    TextRun::releaseStyle(run, j);
-    releaseAttachment(run, j);
-  }
-  int32_t count = countOf(run);
-  R::moveItems(run, end, start + 1, count - end);
-  R::moveBoundaries(run, end, start + 1, count - end + 1);
-  R::setCount(run, count - (end - start - 1));
+  if (mergeRecords(run, Consecutive{start}, end - start, code)) closeUp(run, start + 1, end);
 }
 
 void RunEditing::mergeItems(TextRun* run, const int32_t* positions, int32_t n, int32_t code) {
@@ -219,7 +212,7 @@ void RunEditing::mergeItemsInPlace(TextRun* run, const int32_t* positions, int32
   mergeRecords(run, positions, n, code);
 }
 
-int32_t RunEditing::removeMergedAway(TextRun* run, int32_t from) { return closeUp(run, from, countOf(run)); }
+int32_t RunEditing::removeMergedAway(TextRun* run, int32_t from, int32_t end) { return closeUp(run, from, end); }
 
 void RunEditing::removeItem(TextRun* run, int32_t i) {
   if (failed(run)) return;

@@ -27,10 +27,11 @@ class RunEditing {
   // so that no index moves. Until removeMergedAway takes them out, nothing
   // may read them or their entries, nor edit at or before them.
   static void mergeItemsInPlace(TextRun* r, const int32_t* positions, int32_t n, int32_t code);
-  // Takes the items marked by mergeItemsInPlace from `from` on out of the
-  // run, with their entries, in one sweep; returns how many went. It also
-  // runs on a run with an error, which must not keep marked items.
-  static int32_t removeMergedAway(TextRun* r, int32_t from);
+  // Takes the items marked by mergeItemsInPlace in [from, end) out of the
+  // run, with their entries, in one sweep; the items from `end` on move as
+  // they are, unread. Returns how many went. It also runs on a run with an
+  // error, which must not keep marked items.
+  static int32_t removeMergedAway(TextRun* r, int32_t from, int32_t end);
   static void removeItem(TextRun* r, int32_t i);
   // Moves the item at start (with the next one when end - start >= 2) to target.
   static void moveItems(TextRun* r, int32_t start, int32_t end, int32_t target);

@@ -8,6 +8,7 @@
 namespace mtext::cts {
 namespace {
 
+using testing::HandLookup;
 using testing::OpenedFont;
 using testing::TableBytes;
 using testing::Window;
@@ -334,6 +335,106 @@ TEST(GsubProcessors, StoppedLigatureWalkLeavesNoMergedItem) {
   joined[0] = 9;
   EXPECT_EQ(itemCodes(run), joined);
   TextRun::destroy(run);
+}
+
+// An extension subtable (format 1) leading to the subtable of the type.
+TableBytes extensionOf(uint32_t type, const TableBytes& subtable) {
+  TableBytes t;
+  t.list({1, type}).u32(8);
+  t.data.insert(t.data.end(), subtable.data.begin(), subtable.data.end());
+  return t;
+}
+
+TableBytes ligature33() {  // ligature substitution: 9 from 3 3
+  TableBytes t;
+  t.list({1, 8, 1, 14, 1, 1, 3, 1, 4, 9, 2, 3});
+  return t;
+}
+
+TableBytes plus10Of5() {  // single substitution of glyph 5: +10
+  TableBytes t;
+  t.list({1, 6, 10, 1, 1, 5});
+  return t;
+}
+
+// Whether a walk merges its ligatures in place shows in the positions its
+// filter is shown: in place, the second ligature of 3 3 3 3 is offered at
+// 2, 3, merged at once at 1, 2. A lookup that holds a context rule merges
+// at once: the rule's backtrack reads the items behind the walk's position.
+TEST(GsubProcessors, LigatureWalksMergeInPlaceWithoutContextRules) {
+  TableBytes behind9;  // chained format 3: backtrack {9}, input {5}, lookup 1 at the input
+  behind9.list({3, 1, 18, 1, 24, 0, 1, 0, 1});
+  behind9.list({1, 1, 9, 1, 1, 5});
+  const TableBytes ligature = ligature33();
+  const TableBytes plus10 = plus10Of5();
+  struct Case {
+    const char* name;
+    std::vector<HandLookup> lookups;  // lookup 0 is applied
+    std::vector<int32_t> input;
+    std::vector<int32_t> output;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"ligatures", {{4, {ligature}}}, {3, 3, 3, 3, 5}, {9, 9, 5}, {"0,1,/0,", "2,3,/0,"}},
+      {"an extension of ligatures",
+       {{7, {extensionOf(4, ligature)}}},
+       {3, 3, 3, 3, 5},
+       {9, 9, 5},
+       {"0,1,/0,", "2,3,/0,"}},
+      {"an extension of a single substitution and ligatures",
+       {{7, {extensionOf(1, plus10), extensionOf(4, ligature)}}},
+       {3, 3, 3, 3, 5},
+       {9, 9, 15},
+       {"0,1,/0,", "2,3,/0,", "4,/0,"}},
+      {"an extension of ligatures and a rule whose backtrack is the ligature",
+       {{7, {extensionOf(4, ligature), extensionOf(6, behind9)}}, {1, {plus10}}},
+       {3, 3, 5},
+       {9, 15},
+       {"0,1,/0,", "1,/0,", "1,/0,"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingFilter filter{{recordCall}, 0, {}};
+    testing::HandLayout layout(c.lookups, c.input, kTagGSUB, nullptr, &filter.base);
+    EXPECT_EQ(layout.glyphs(), c.output);
+    EXPECT_EQ(layout.end, int32_t(c.output.size()));
+    EXPECT_EQ(layout.status, 0);
+    EXPECT_EQ(filter.calls, c.calls);
+  }
+}
+
+// A ligature shortens the range under the plan's next lookup, a chained
+// rule 5' 7 -> 15: the lookahead limit moves with the range, so the rule's
+// lookahead ends where the caller's limit put it.
+TEST(GsubProcessors, LigatureMovesTheLookaheadLimit) {
+  TableBytes ahead7;  // chained format 3: input {5}, lookahead {7}, lookup 2 at the input
+  ahead7.list({3, 0, 1, 18, 1, 24, 1, 0, 2});
+  ahead7.list({1, 1, 5, 1, 1, 7});
+  std::vector<uint32_t> lookups;
+  const TableBytes bytes = testing::lookupListTable({{4, {ligature33()}}, {6, {ahead7}}, {1, {plus10Of5()}}}, &lookups);
+  Window w(bytes);
+  int32_t features[] = {0, 0};
+  LookupPlan plan;
+  plan.count = 2;  // lookup 2 is only called by the rule
+  plan.lookupOffsets = lookups.data();
+  plan.featureIndices = features;
+  struct Case {
+    int32_t lookaheadLimit;
+    std::vector<int32_t> output;
+  } cases[] = {
+      {3, {9, 5, 7}},   // the 7 lies at the limit: the rule fails
+      {4, {9, 15, 7}},  // the 7 lies inside it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lookaheadLimit);
+    TextRun* run = testing::runOfGlyphs({3, 3, 5, 7});
+    int32_t status = 0;
+    EXPECT_EQ(applyLookupPlan(mallocClientMemory(), &status, run, kTagGSUB, w.window, nullptr, &plan, 0,
+                              c.lookaheadLimit, 0, 3, nullptr, nullptr, nullptr),
+              2);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(itemCodes(run), c.output);
+    TextRun::destroy(run);
+  }
 }
 
 // Real fonts: the glyphs after one named feature equal hb-shape's with only

@@ -73,34 +73,94 @@ TEST(TextRunEditing, SplitMergeRemove) {
   }
 }
 
-// Merges in place leave every index where it was; one sweep then takes the
-// merged-away items out, as the merges one by one would have.
+// The boundary tags of the pairs of item i's merged list.
+V mergedTags(const TextRun* run, int32_t i) {
+  V out;
+  const int32_t* list = TextRun::itemMergedList(run, i);
+  for (int32_t k = 0; list != nullptr && k < list[0]; ++k) {
+    out.push_back(boundaryTag(static_cast<uint32_t>(list[2 + 2 * k])));
+  }
+  return out;
+}
+
+// Merges in place leave every index where it was; sweeps of [from, end)
+// then take the merged-away items there out, as the merges one by one
+// would have, and move the items from end on as they are.
 TEST(TextRunEditing, MergeInPlaceThenSweep) {
+  struct Sweep {
+    int32_t from, end, gone;  // indices in the run after the sweeps before
+  };
   struct Case {
     const char* name;
-    std::vector<V> merges;  // positions of each merge, in the run before the sweep
+    std::vector<V> merges;  // positions of each merge, in the run before the sweeps
+    std::vector<Sweep> sweeps;
     V codes;
     V tags;
+    V marks;                // mark flag of each item
+    std::vector<V> merged;  // mergedTags of each item
   };
   const Case cases[] = {
-      {"runs, the last at the run's end", {{1, 2}, {4, 5, 6}}, {10, 100, 13, 101}, {0, 1, 3, 4, 7}},
-      {"an item kept between merged ones", {{0, 2, 3}, {5, 6}}, {100, 11, 14, 101}, {0, 1, 4, 5, 7}},
-      {"one item: nothing goes", {{3}}, {10, 11, 12, 100, 14, 15, 16}, {0, 1, 2, 3, 4, 5, 6, 7}},
+      {"runs, the last at the run's end",
+       {{1, 2}, {4, 5, 6}},
+       {{0, 7, 3}},
+       {10, 100, 13, 101},
+       {0, 1, 3, 4, 7},
+       {0, 0, 0, 1},
+       {{}, {2}, {}, {5}}},
+      {"an item kept between merged ones",
+       {{0, 2, 3}, {5, 6}},
+       {{2, 7, 3}},
+       {100, 11, 14, 101},
+       {0, 1, 4, 5, 7},
+       {0, 1, 1, 1},
+       {{2, 3}, {}, {}, {}}},
+      {"one item: nothing goes",
+       {{3}},
+       {{0, 7, 0}},
+       {10, 11, 12, 100, 14, 15, 16},
+       {0, 1, 2, 3, 4, 5, 6, 7},
+       {0, 1, 0, 0, 1, 1, 1},
+       {{}, {}, {}, {}, {}, {}, {}}},
+      {"a sweep ending before the run does",
+       {{1, 2}},
+       {{2, 4, 1}},
+       {10, 100, 13, 14, 15, 16},
+       {0, 1, 3, 4, 5, 6, 7},
+       {0, 0, 0, 1, 1, 1},
+       {{}, {2}, {}, {}, {}, {}}},
+      {"an item merged away past a sweep's end waits for the next",
+       {{1, 2}, {4, 5}},
+       {{2, 4, 1}, {4, 6, 1}},
+       {10, 100, 13, 101, 16},
+       {0, 1, 3, 4, 6, 7},
+       {0, 0, 0, 1, 1},
+       {{}, {2}, {}, {5}, {}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TextRun* run = runOf({10, 11, 12, 13, 14, 15, 16});
+    // Cluster or word starts at entries 2, 3 and 5; marks at items 1, 4, 5, 6.
+    TextRun::setBoundaryValue(run, 2, setBoundaryBit29(TextRun::boundaryValue(run, 2), 1));
+    TextRun::setBoundaryValue(run, 3, setBoundaryBit30(TextRun::boundaryValue(run, 3), 1));
+    TextRun::setBoundaryValue(run, 5, setBoundaryBit29(TextRun::boundaryValue(run, 5), 1));
+    for (int32_t i : {1, 4, 5, 6}) TextRun::setItemIsMark(run, i, 1);
     int32_t code = 100;
-    int32_t gone = 0;
     for (const V& merge : c.merges) {
       TextRun::mergeItemsInPlace(run, merge.data(), int32_t(merge.size()), code++);
-      gone += int32_t(merge.size()) - 1;
       EXPECT_EQ(TextRun::itemCount(run), 7);
       EXPECT_EQ(boundaryTag(TextRun::boundaryValue(run, 7)), 7);
     }
-    EXPECT_EQ(TextRun::removeMergedAway(run, 0), gone);
+    for (const Sweep& sweep : c.sweeps) EXPECT_EQ(TextRun::removeMergedAway(run, sweep.from, sweep.end), sweep.gone);
     EXPECT_EQ(codes(run), c.codes);
     EXPECT_EQ(tags(run), c.tags);
+    V marks;
+    std::vector<V> merged;
+    for (int32_t i = 0; i < TextRun::itemCount(run); ++i) {
+      marks.push_back(TextRun::itemIsMark(run, i));
+      merged.push_back(mergedTags(run, i));
+    }
+    EXPECT_EQ(marks, c.marks);
+    EXPECT_EQ(merged, c.merged);
     TextRun::destroy(run);
   }
 }
