@@ -80,7 +80,10 @@ const LookupPlan* FontLayoutCache::keep(const Font* font, TableWindow* window, c
     entry.startGlyphs.push_back(startGlyphs(font, &table, request.tableTag, plan->lookupOffsets[k]));
   }
   plan->startGlyphs = entry.startGlyphs.data();
-  if (request.tableTag == kTagGPOS) plan->pairSetOrder = &m_pairSetOrder;
+  if (request.tableTag == kTagGPOS) {
+    plan->pairSetOrder = &m_pairSetOrder;
+    plan->pairClasses = &m_pairClasses;
+  }
   m_entries.insert(m_entries.begin(), std::move(entry));
   return plan;
 }

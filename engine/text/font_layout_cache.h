@@ -15,6 +15,7 @@
 #include "fontscaler/font.h"
 #include "text/lookup_start_glyphs.h"
 #include "text/opentype_layout.h"
+#include "text/pair_class_memo.h"
 #include "text/pair_set_order.h"
 #include "text/shaped_group_cache.h"
 
@@ -88,6 +89,7 @@ class FontLayoutCache final : public LayoutCache {
   std::unordered_map<uint64_t, std::unique_ptr<LookupStartGlyphs>> m_startGlyphs;
   // Of the font's GPOS table, for every plan of that table.
   PairSetOrder m_pairSetOrder;
+  PairClassMemo m_pairClasses;
 };
 
 }  // namespace mtext::cts

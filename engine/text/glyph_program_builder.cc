@@ -166,9 +166,7 @@ void ProgramBuilder::pushOp(uint8_t op) {
 void ProgramBuilder::pushArg(ProgramWord word) {
   if (failed()) return;
   if (m_argCount >= m_argCapacity) {
-    int32_t cap = m_itemsDone != 0
-                      ? estimate(m_itemCount, 5 * int64_t(m_argCount) - 20, m_itemsDone, 4)
-                      : 4;
+    int32_t cap = m_itemsDone != 0 ? estimate(m_itemCount, 11 * int64_t(m_argCount) - 44, m_itemsDone, 4) : 4;
     if (cap <= m_argCount + 5) cap = m_argCount + 6;
     void* args = m_client->reallocate(m_client, m_program->args, size_t(cap) * sizeof(ProgramWord));
     if (args == nullptr) return fail(kProgramArgsFailed);

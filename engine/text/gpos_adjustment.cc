@@ -2,6 +2,7 @@
 // and advance in font units.
 
 #include "text/opentype_layout.h"
+#include "text/pair_class_memo.h"
 #include "text/pair_set_order.h"
 
 namespace mtext::cts {
@@ -137,10 +138,16 @@ LookupResult positionPairClasses(LookupContext* context) {
   uint32_t subtable = context->subtable;
   Pair pair;
   if (!startPair(context, &pair)) return LookupResult();
-  uint32_t class1 = uint32_t(classValue(window, status, resolveOffset16(window, status, subtable, 8),
-                                        context->glyph(context->position)));
-  uint32_t class2 = uint32_t(classValue(window, status, resolveOffset16(window, status, subtable, 10),
-                                        context->glyph(pair.second)));
+  const uint32_t glyph1 = context->glyph(context->position);
+  const uint32_t glyph2 = context->glyph(pair.second);
+  const PairClassMemo::Classes* kept =
+      context->pairClasses != nullptr ? context->pairClasses->classesOf(window, subtable) : nullptr;
+  uint32_t class1 = kept != nullptr
+                        ? kept->first(glyph1)
+                        : uint32_t(classValue(window, status, resolveOffset16(window, status, subtable, 8), glyph1));
+  uint32_t class2 = kept != nullptr
+                        ? kept->second(glyph2)
+                        : uint32_t(classValue(window, status, resolveOffset16(window, status, subtable, 10), glyph2));
   if (!indexBelowCount(window, status, subtable + 12, class1) ||
       !indexBelowCount(window, status, subtable + 14, class2)) {
     return LookupResult();

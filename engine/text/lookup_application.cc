@@ -277,6 +277,7 @@ int32_t applyLookupPlan(ClientMemory* memory, int32_t* status, TextRun* run, uin
   context.growthLeft = &growthLeft;
   context.subtablesLeft = &subtablesLeft;
   context.pairSetOrder = plan->pairSetOrder;
+  context.pairClasses = plan->pairClasses;
 
   int32_t markLookupsDecision = -1;  // -1 undecided, 0 pass over, 1 apply
   for (int32_t k = 0; k < plan->count;) {

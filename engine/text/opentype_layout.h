@@ -196,6 +196,7 @@ bool hasScript(int32_t* status, TableWindow* window, uint32_t scriptTag);
 
 struct LookupContext;
 class PairSetOrder;
+class PairClassMemo;
 
 // Asked before every change of the run; zero refuses the match.
 struct LookupFilter {
@@ -252,8 +253,9 @@ struct LookupContext {
   int32_t* growthLeft = nullptr;
   // Subtables the plan application may still try (none: no limit).
   int32_t* subtablesLeft = nullptr;
-  // The plan's pairSetOrder.
+  // The plan's pairSetOrder and pairClasses.
   PairSetOrder* pairSetOrder = nullptr;
+  PairClassMemo* pairClasses = nullptr;
   // Set while a walk applies a lookup that reads nothing behind its
   // position (no context rule): ligatures then merge their items in place
   // (TextRun::mergeItemsInPlace) and lower it to the first item they merge
@@ -309,6 +311,9 @@ struct LookupPlan {
   // The order of the GPOS PairSets, kept with the font (not owned); none:
   // every PairSet is walked from its start.
   PairSetOrder* pairSetOrder = nullptr;
+  // The classes of the GPOS pair adjustments by class, kept with the font
+  // (not owned); none: every class is read from the ClassDefs.
+  PairClassMemo* pairClasses = nullptr;
 
   static LookupPlan* create(ClientMemory* memory, int32_t* status, TableWindow* window, const FeatureSet* set,
                             const uint32_t* tags, int32_t tagCount);

@@ -209,6 +209,11 @@ void settleCursiveChains(TextRun* run, int32_t g0, int32_t e2) {
     if (TextRun::itemCursiveRoot(run, k) == 0) continue;
     int32_t yp = TextRun::itemYOffsetUnits(run, k);
     int32_t ya = TextRun::itemAcrossAdvanceUnits(run, k);
+    // A root without chain neighbours and without y values has nothing to
+    // move (the usual case: every item starts as a root of its own).
+    const bool chainBefore = k > g0 && TextRun::boundaryBit8(run, k) != 0;
+    const bool chainAfter = k + 1 < e2 && TextRun::boundaryBit8(run, k + 1) != 0;
+    if (yp == 0 && ya == 0 && !chainBefore && !chainAfter) continue;
     TextRun::addItemOffsets(run, k, 0, -yp, 0, -ya);
     bool odd = (TextRun::itemBidiLevel(run, k) & 1) != 0;
     int32_t acc = odd ? ya - yp : 0;

@@ -258,7 +258,10 @@ void RunEditing::moveItems(TextRun* run, int32_t start, int32_t end, int32_t tar
 
 int32_t RunEditing::replaceItems(TextRun* run, int32_t start, int32_t end, TextRun* source,
                                  int32_t first, int32_t last) {
-  if (failed(run)) return 0;
+  // The replaced items are saved on the first item that takes their place,
+  // and the entries at start and end stay the run's own: an empty range or
+  // replacement has no such item, or would leave one entry in two places.
+  if (failed(run) || start >= end || first >= last) return 0;
   int32_t d = (last - first) - (end - start);
   if (!TextRun::reserve(run, countOf(run) + std::max(d, 0))) return 0;
   OwnedRun saved(copyOut(run, start, end, 0));
@@ -314,6 +317,9 @@ int32_t RunEditing::restoreReplacedItems(TextRun* run, int32_t start, int32_t re
 }
 
 void RunEditing::nestRange(TextRun* run, int32_t start, int32_t end) {
+  // The nested run takes the place of its items: without one there is no
+  // place to give it.
+  if (start >= end) return;
   TextRun* child = copyOut(run, start, end, TextRun::paragraphLevel(run));
   if (child == nullptr) return;
   R::setLetterSpacing(child, TextRun::hasLetterSpacing(run));

@@ -37,13 +37,14 @@ class RunEditing {
   static void moveItems(TextRun* r, int32_t start, int32_t end, int32_t target);
   // Items [start, end) are replaced by source's [first, last), which the run
   // takes over; the replaced items are saved on item start. Returns the change
-  // in item count.
+  // in item count. Both ranges must hold items: an empty one changes nothing.
   static int32_t replaceItems(TextRun* r, int32_t start, int32_t end, TextRun* source,
                               int32_t first, int32_t last);
   // Puts saved items back at start (repeatedly when repeat is non-zero);
   // returns the change in item count.
   static int32_t restoreReplacedItems(TextRun* r, int32_t start, int32_t repeat);
-  // Items [start, end) move into a new run referred to by one kind-4 item.
+  // Items [start, end) move into a new run referred to by one kind-4 item;
+  // an empty range changes nothing.
   static void nestRange(TextRun* r, int32_t start, int32_t end);
   // Appends a kind-4 item that takes over `child`.
   static void appendNestedRun(TextRun* r, TextRun* child);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "opentype_test_support.h"
+#include "text/pair_class_memo.h"
 #include "text/pair_set_order.h"
 
 namespace mtext::cts {
@@ -217,6 +218,79 @@ TEST(GposProcessors, PairSetsGiveTheFirstRecordInAnyOrder) {
       EXPECT_EQ(testing::placements(layout.run),
                 (std::vector<Placed>{{5, 0, 0, c.advance}, {int32_t(c.second), c.advance, 0, 100}}));
     }
+  }
+}
+
+// A pair adjustment by class finds the classes the ClassDefs' search gives,
+// whether the font keeps them read into arrays (ClassDefs of format 1 and of
+// ascending, disjoint ranges) or they are read from the table each time
+// (anything else). Record (c1, c2) shortens the first glyph by
+// 10 + 3 * c1 + c2; each case runs with the font's classes kept (built,
+// then reused) and without.
+TEST(GposProcessors, PairClassesAreThoseOfTheClassDefs) {
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> classDef1;  // empty: offset 0
+    std::vector<uint32_t> classDef2;
+    std::vector<int32_t> glyphs;
+    std::vector<std::pair<uint32_t, uint32_t>> classes;  // of each glyph and the next
+    int32_t status = 0;
+  } cases[] = {
+      {"ranges: in, between and around them",
+       {2, 2, 5, 6, 1, 9, 9, 2},
+       {2, 2, 6, 6, 2, 8, 10, 1},
+       {4, 5, 6, 7, 9, 8, 11},
+       {{0, 0}, {1, 2}, {1, 0}, {0, 1}, {2, 1}, {0, 0}}},
+      {"format 1: in and past its glyphs",
+       {1, 5, 3, 1, 0, 2},
+       {1, 6, 2, 2, 1},
+       {4, 5, 6, 7, 8},
+       {{0, 0}, {1, 2}, {0, 1}, {2, 0}}},
+      {"a ClassDef 2 of no ranges, ClassDef 1 absent", {}, {2, 0}, {5, 6, 7}, {{0, 0}, {0, 0}}},
+      {"one range of one glyph", {2, 1, 6, 6, 2}, {}, {6, 6, 7}, {{2, 0}, {2, 0}}},
+      {"overlapping ranges: the one halving meets",
+       {2, 2, 5, 9, 1, 6, 6, 2},
+       {},
+       {5, 6, 9, 10},
+       {{1, 0}, {1, 0}, {1, 0}}},
+      {"descending ranges: where halving misses them",
+       {2, 3, 9, 9, 1, 7, 7, 2, 5, 5, 2},
+       {},
+       {5, 7, 9, 9},
+       {{0, 0}, {2, 0}, {0, 0}}},
+      {"a range that ends before it starts", {2, 2, 6, 5, 1, 8, 8, 2}, {}, {6, 8, 8}, {{0, 0}, {2, 0}}},
+      {"a ClassDef of format 3", {3, 0}, {}, {5, 6}, {{0, 0}}, kOtClassDefFormat},
+      {"ranges counted past the table's end", {}, {2, 0x7FFF, 6, 6, 1}, {5, 6}, {{0, 0}}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const uint32_t classDef1 = c.classDef1.empty() ? 0 : 44;
+    const uint32_t classDef2 = c.classDef2.empty() ? 0 : 44 + 2 * uint32_t(c.classDef1.size());
+    TableBytes pairs;
+    pairs.list({2, 34, 4, 0, classDef1, classDef2, 3, 3});
+    for (uint32_t c1 = 0; c1 < 3; ++c1) {
+      for (uint32_t c2 = 0; c2 < 3; ++c2) pairs.u16(uint32_t(-int32_t(10 + 3 * c1 + c2)) & 0xFFFF);
+    }
+    pairs.list({2, 1, 1, 60, 0});  // 34: coverage 1 to 60
+    for (uint32_t v : c.classDef1) pairs.u16(v);
+    for (uint32_t v : c.classDef2) pairs.u16(v);
+    std::vector<Placed> expected;
+    int32_t x = 0;
+    for (size_t k = 0; k < c.glyphs.size(); ++k) {
+      const int32_t advance =
+          k < c.classes.size() ? 100 - int32_t(10 + 3 * c.classes[k].first + c.classes[k].second) : 100;
+      expected.push_back({c.glyphs[k], x, 0, advance});
+      x += advance;
+    }
+    PairClassMemo memo;
+    int32_t readStatus = 0;
+    for (PairClassMemo* kept : {static_cast<PairClassMemo*>(nullptr), &memo, &memo}) {
+      HandLayout layout({{2, {pairs}}}, c.glyphs, kTagGPOS, nullptr, nullptr, nullptr, 100, nullptr, kept);
+      if (kept == nullptr) readStatus = layout.status;
+      EXPECT_EQ(layout.status, c.status < 0 ? readStatus : c.status);
+      EXPECT_EQ(testing::placements(layout.run), expected);
+    }
+    if (c.status < 0) EXPECT_NE(readStatus, 0);
   }
 }
 

@@ -114,7 +114,8 @@ struct HandLayout {
 
   HandLayout(const std::vector<HandLookup>& lookups, const std::vector<int32_t>& glyphs, uint32_t tableTag,
              BacktrackOrderPredicate backtrackOrder = nullptr, LookupFilter* filter = nullptr,
-             TableWindow* gdef = nullptr, int32_t advance = 0, PairSetOrder* pairSetOrder = nullptr) {
+             TableWindow* gdef = nullptr, int32_t advance = 0, PairSetOrder* pairSetOrder = nullptr,
+             PairClassMemo* pairClasses = nullptr) {
     std::vector<uint32_t> lookupOffsets;
     bytes = lookupListTable(lookups, &lookupOffsets);
     Window w(bytes);
@@ -124,6 +125,7 @@ struct HandLayout {
     plan.lookupOffsets = &lookupOffsets[0];
     plan.featureIndices = &feature;
     plan.pairSetOrder = pairSetOrder;
+    plan.pairClasses = pairClasses;
     run = runOfGlyphs(glyphs);
     int32_t n = int32_t(glyphs.size());
     if (advance != 0) {

@@ -211,6 +211,47 @@ TEST(TextRunEditing, ReplaceAndRestore) {
   TextRun::destroy(run);
 }
 
+// An empty range to replace, an empty replacement or an empty range to
+// nest changes nothing: every entry keeps its one place (the run's
+// attachments are each released once when it goes) and the source keeps
+// its items.
+TEST(TextRunEditing, EmptyRangesChangeNothing) {
+  struct Case {
+    const char* what;
+    int32_t start, end;   // replaced or nested
+    int32_t first, last;  // of the source; first < 0: nestRange
+  } cases[] = {
+      {"nothing replaced", 2, 2, 0, 2},     {"nothing replaced at the end", 6, 6, 0, 1},
+      {"an empty replacement", 2, 4, 1, 1}, {"both empty", 3, 3, 2, 2},
+      {"nothing nested", 2, 2, -1, -1},     {"nothing nested at the end", 6, 6, -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TextRun* run = runOf({10, 11, 12, 13, 14, 15});
+    TextRun* source = runOf({20, 21, 22});
+    int annotation = 0;  // the attachments' record, not owned by the run
+    for (int32_t k : {2, 3, 4, 6}) TextRun::setBoundaryAttachment(run, k, 1, &annotation, 40 + k);
+    const V beforeCodes = codes(run);
+    const V beforeTags = tags(run);
+    if (c.first < 0) {
+      TextRun::nestRange(run, c.start, c.end);
+    } else {
+      EXPECT_EQ(TextRun::replaceItems(run, c.start, c.end, source, c.first, c.last), 0);
+      for (int32_t k = 0; k < 6; ++k) EXPECT_EQ(TextRun::restoreReplacedItems(run, k, 1), 0) << k;
+    }
+    EXPECT_EQ(codes(run), beforeCodes);
+    EXPECT_EQ(tags(run), beforeTags);
+    EXPECT_EQ(codes(source), (V{20, 21, 22}));
+    for (int32_t k = 0; k <= 6; ++k) {
+      const bool attached = k == 2 || k == 3 || k == 4 || k == 6;
+      EXPECT_EQ(TextRun::boundaryAttachment(run, k, 1, 1, nullptr), attached ? 40 + k : -1) << k;
+    }
+    EXPECT_EQ(TextRun::errorCode(run), 0);
+    TextRun::destroy(source);
+    TextRun::destroy(run);
+  }
+}
+
 TEST(TextRunEditing, NestingChildRunsAndAttachments) {
   TextRun* run = runOf({10, 11, 12, 13});
   TextRun::nestRange(run, 1, 3);
