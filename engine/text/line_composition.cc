@@ -407,6 +407,12 @@ class HyphenationWalk {
     TextRun* source = points->replacement(points, &status, &first, &last);
     if (failed(status)) return false;
     if (source == nullptr) return true;
+    // An empty replacement replaces nothing: the word would be measured as
+    // hyphenated while it still holds its own items.
+    if (first >= last) {
+      points->releaseReplacement(points, &status, source);
+      return !failed(kRunIndexFailed);
+    }
     *change = TextRun::replaceItems(m_c->run(), m_wordStart, m_wordEnd, source, first, last);
     points->releaseReplacement(points, &status, source);
     return !failed(status) && TextRun::errorCode(m_c->run()) == 0;

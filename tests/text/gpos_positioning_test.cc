@@ -234,33 +234,38 @@ TEST(GposProcessors, PairClassesAreThoseOfTheClassDefs) {
     std::vector<uint32_t> classDef2;
     std::vector<int32_t> glyphs;
     std::vector<std::pair<uint32_t, uint32_t>> classes;  // of each glyph and the next
+    bool kept;                                           // the memo holds the classes in arrays
     int32_t status = 0;
   } cases[] = {
       {"ranges: in, between and around them",
        {2, 2, 5, 6, 1, 9, 9, 2},
        {2, 2, 6, 6, 2, 8, 10, 1},
        {4, 5, 6, 7, 9, 8, 11},
-       {{0, 0}, {1, 2}, {1, 0}, {0, 1}, {2, 1}, {0, 0}}},
+       {{0, 0}, {1, 2}, {1, 0}, {0, 1}, {2, 1}, {0, 0}},
+       true},
       {"format 1: in and past its glyphs",
        {1, 5, 3, 1, 0, 2},
        {1, 6, 2, 2, 1},
        {4, 5, 6, 7, 8},
-       {{0, 0}, {1, 2}, {0, 1}, {2, 0}}},
-      {"a ClassDef 2 of no ranges, ClassDef 1 absent", {}, {2, 0}, {5, 6, 7}, {{0, 0}, {0, 0}}},
-      {"one range of one glyph", {2, 1, 6, 6, 2}, {}, {6, 6, 7}, {{2, 0}, {2, 0}}},
+       {{0, 0}, {1, 2}, {0, 1}, {2, 0}},
+       true},
+      {"a ClassDef 2 of no ranges, ClassDef 1 absent", {}, {2, 0}, {5, 6, 7}, {{0, 0}, {0, 0}}, true},
+      {"one range of one glyph", {2, 1, 6, 6, 2}, {}, {6, 6, 7}, {{2, 0}, {2, 0}}, true},
       {"overlapping ranges: the one halving meets",
        {2, 2, 5, 9, 1, 6, 6, 2},
        {},
        {5, 6, 9, 10},
-       {{1, 0}, {1, 0}, {1, 0}}},
+       {{1, 0}, {1, 0}, {1, 0}},
+       false},
       {"descending ranges: where halving misses them",
        {2, 3, 9, 9, 1, 7, 7, 2, 5, 5, 2},
        {},
        {5, 7, 9, 9},
-       {{0, 0}, {2, 0}, {0, 0}}},
-      {"a range that ends before it starts", {2, 2, 6, 5, 1, 8, 8, 2}, {}, {6, 8, 8}, {{0, 0}, {2, 0}}},
-      {"a ClassDef of format 3", {3, 0}, {}, {5, 6}, {{0, 0}}, kOtClassDefFormat},
-      {"ranges counted past the table's end", {}, {2, 0x7FFF, 6, 6, 1}, {5, 6}, {{0, 0}}, -1},
+       {{0, 0}, {2, 0}, {0, 0}},
+       false},
+      {"a range that ends before it starts", {2, 2, 6, 5, 1, 8, 8, 2}, {}, {6, 8, 8}, {{0, 0}, {2, 0}}, false},
+      {"a ClassDef of format 3", {3, 0}, {}, {5, 6}, {{0, 0}}, false, kOtClassDefFormat},
+      {"ranges counted past the table's end", {}, {2, 0x7FFF, 6, 6, 1}, {5, 6}, {{0, 0}}, false, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -291,7 +296,46 @@ TEST(GposProcessors, PairClassesAreThoseOfTheClassDefs) {
       EXPECT_EQ(testing::placements(layout.run), expected);
     }
     if (c.status < 0) EXPECT_NE(readStatus, 0);
+    // The subtable alone (at offset 0) through a memo of its own.
+    testing::Window window(pairs);
+    LayoutTable table(window.window);
+    PairClassMemo alone;
+    EXPECT_EQ(alone.classesOf(&table, 0) != nullptr, c.kept);
   }
+}
+
+// Subtables that share a ClassDef share its array, and a font's memo keeps
+// no more than its budget: past it, subtables are searched as before.
+TEST(GposProcessors, PairClassArraysAreSharedAndBudgeted) {
+  // 16 pair subtables of 16 bytes (only their ClassDef offsets are read),
+  // subtable k naming ClassDef k / 2 first, then 16 ClassDefs of one range
+  // over every glyph (128 KB each as arrays).
+  constexpr uint32_t kSubtables = 16;
+  TableBytes bytes;
+  for (uint32_t k = 0; k < kSubtables; ++k) {
+    const uint32_t classDef = kSubtables * 16 + 10 * (k / 2);
+    bytes.list({2, 0, 0, 0, classDef - 16 * k, 0, 0, 0});
+  }
+  for (uint32_t k = 0; k < kSubtables; ++k) bytes.list({2, 1, 0, 0xFFFF, 1});
+  testing::Window window(bytes);
+  LayoutTable table(window.window);
+  PairClassMemo memo;
+  const size_t array = 0x10000 * sizeof(uint16_t);
+  size_t kept = 0;
+  for (uint32_t k = 0; k < kSubtables; ++k) {
+    SCOPED_TRACE(k);
+    const PairClassMemo::Classes* classes = memo.classesOf(&table, 16 * k);
+    if (classes == nullptr) continue;
+    ++kept;
+    EXPECT_EQ(classes->first(0x1234), 1u);
+    EXPECT_EQ(classes->second(0x1234), 0u);
+  }
+  EXPECT_LE(memo.bytesKept(), PairClassMemo::kBudgetBytes);
+  // Two subtables to each array, and as many arrays as fit in the budget
+  // beside the entries: seven of 128 KB in 1 MB.
+  const size_t arrays = (PairClassMemo::kBudgetBytes - 3 * kSubtables * PairClassMemo::kEntryBytes) / array;
+  EXPECT_EQ(arrays, 7u);
+  EXPECT_EQ(kept, 2 * arrays);
 }
 
 TEST(GposProcessors, SubtableEdgeCases) {

@@ -264,6 +264,7 @@ struct OnePointHyphenator {
   PointsOf points{{hasNext, advance, replacement, release}, this};
   int32_t left = 1;
   int32_t opened = 0;
+  int32_t replacementEnd = 5;  // 0: an empty replacement
   V tags;
   std::unique_ptr<Line> word;
 
@@ -285,7 +286,7 @@ struct OnePointHyphenator {
     me->word = std::make_unique<Line>("bb-bb");
     TextRun::setItemAdjust(me->word->run, 2, 0, 0, 5, 0);  // the hyphen
     *first = 0;
-    *last = 5;
+    *last = me->replacementEnd;
     return me->word->run;
   }
   static void release(HyphenationPoints*, int32_t*, TextRun*) {}
@@ -323,6 +324,20 @@ TEST(LineComposition, HyphenationSplitsTheOverflowingWord) {
     EXPECT_EQ(TextRun::itemCount(line.run), 7);
     EXPECT_EQ((V{again.contentEnd, again.nextStart}), (V{7, 7}));
   }
+}
+
+// A replacement with no items replaces nothing: the word is not measured as
+// hyphenated while it keeps its own items, and the fault is recorded.
+TEST(LineComposition, AnEmptyHyphenationReplacementIsAFault) {
+  Line line("aa bbbb");
+  OnePointHyphenator hyphenator;
+  hyphenator.replacementEnd = 0;
+  LineResult r{};
+  composeLines(line.run, 0, 7, 55, 1, 0, line.breaker, nullptr, nullptr, &hyphenator.base, &r);
+  EXPECT_EQ(TextRun::errorCode(line.run), kRunIndexFailed);
+  EXPECT_EQ(r.hyphenated, 0);
+  EXPECT_EQ(TextRun::itemCount(line.run), 7);
+  EXPECT_EQ(hyphenator.opened, 0);
 }
 
 // Each item its own cluster at the given levels.
