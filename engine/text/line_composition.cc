@@ -407,11 +407,13 @@ class HyphenationWalk {
     TextRun* source = points->replacement(points, &status, &first, &last);
     if (failed(status)) return false;
     if (source == nullptr) return true;
-    // An empty replacement replaces nothing: the word would be measured as
-    // hyphenated while it still holds its own items.
-    if (first >= last) {
+    // The replacement's items must lie in its run, and there must be some:
+    // an empty one would replace nothing while the word is measured as
+    // hyphenated.
+    if (first < 0 || first >= last || last > TextRun::itemCount(source)) {
       points->releaseReplacement(points, &status, source);
-      return !failed(kRunIndexFailed);
+      failed(status != 0 ? status : kRunIndexFailed);
+      return false;
     }
     *change = TextRun::replaceItems(m_c->run(), m_wordStart, m_wordEnd, source, first, last);
     points->releaseReplacement(points, &status, source);

@@ -37,10 +37,10 @@ class PairClassMemo {
   };
 
   // The classes of one subtable. Kept only when both ClassDef offsets and
-  // both ClassDefs read cleanly inside the table and each range table lists
-  // ascending, disjoint ranges: the search by halves then finds the one
+  // both ClassDefs read cleanly inside the table, each range table lists
+  // ascending, disjoint ranges (the search by halves then finds the one
   // range holding a glyph, or none, and records nothing, so an array gives
-  // the same class without a read.
+  // the same class without a read) and both arrays fit the budget.
   class Classes {
    public:
     [[nodiscard]] uint32_t first(uint32_t glyph) const { return m_first->of(glyph); }

@@ -331,11 +331,10 @@ TEST(GposProcessors, PairClassArraysAreSharedAndBudgeted) {
     EXPECT_EQ(classes->second(0x1234), 0u);
   }
   EXPECT_LE(memo.bytesKept(), PairClassMemo::kBudgetBytes);
-  // Two subtables to each array, and as many arrays as fit in the budget
-  // beside the entries: seven of 128 KB in 1 MB.
-  const size_t arrays = (PairClassMemo::kBudgetBytes - 3 * kSubtables * PairClassMemo::kEntryBytes) / array;
-  EXPECT_EQ(arrays, 7u);
-  EXPECT_EQ(kept, 2 * arrays);
+  // Two subtables to each array, and seven arrays of 128 KB fit in 1 MB
+  // beside the 24 entries (16 subtables, 8 ClassDefs, the last one refused).
+  EXPECT_EQ(kept, 14u);
+  EXPECT_EQ(memo.bytesKept(), 7 * array + 24 * PairClassMemo::kEntryBytes);
 }
 
 TEST(GposProcessors, SubtableEdgeCases) {

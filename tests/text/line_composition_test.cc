@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "text/annotation_fitting.h"
@@ -264,7 +265,7 @@ struct OnePointHyphenator {
   PointsOf points{{hasNext, advance, replacement, release}, this};
   int32_t left = 1;
   int32_t opened = 0;
-  int32_t replacementEnd = 5;  // 0: an empty replacement
+  std::pair<int32_t, int32_t> taken{0, 5};  // the items of "bb-bb" that replace the word
   V tags;
   std::unique_ptr<Line> word;
 
@@ -285,8 +286,8 @@ struct OnePointHyphenator {
     OnePointHyphenator* me = self(p);
     me->word = std::make_unique<Line>("bb-bb");
     TextRun::setItemAdjust(me->word->run, 2, 0, 0, 5, 0);  // the hyphen
-    *first = 0;
-    *last = me->replacementEnd;
+    *first = me->taken.first;
+    *last = me->taken.second;
     return me->word->run;
   }
   static void release(HyphenationPoints*, int32_t*, TextRun*) {}
@@ -326,18 +327,22 @@ TEST(LineComposition, HyphenationSplitsTheOverflowingWord) {
   }
 }
 
-// A replacement with no items replaces nothing: the word is not measured as
-// hyphenated while it keeps its own items, and the fault is recorded.
-TEST(LineComposition, AnEmptyHyphenationReplacementIsAFault) {
-  Line line("aa bbbb");
-  OnePointHyphenator hyphenator;
-  hyphenator.replacementEnd = 0;
-  LineResult r{};
-  composeLines(line.run, 0, 7, 55, 1, 0, line.breaker, nullptr, nullptr, &hyphenator.base, &r);
-  EXPECT_EQ(TextRun::errorCode(line.run), kRunIndexFailed);
-  EXPECT_EQ(r.hyphenated, 0);
-  EXPECT_EQ(TextRun::itemCount(line.run), 7);
-  EXPECT_EQ(hyphenator.opened, 0);
+// A replacement with no items, or with items outside its run, is a fault
+// of the run: the word is not measured as hyphenated and keeps its items.
+TEST(LineComposition, AHyphenationReplacementOutsideItsRunIsAFault) {
+  const std::pair<int32_t, int32_t> kRanges[] = {{0, 0}, {3, 2}, {-1, 5}, {0, 6}};
+  for (const auto& [first, last] : kRanges) {
+    SCOPED_TRACE(testing::Message() << first << ".." << last);
+    Line line("aa bbbb");
+    OnePointHyphenator hyphenator;
+    hyphenator.taken = {first, last};
+    LineResult r{};
+    composeLines(line.run, 0, 7, 55, 1, 0, line.breaker, nullptr, nullptr, &hyphenator.base, &r);
+    EXPECT_EQ(TextRun::errorCode(line.run), kRunIndexFailed);
+    EXPECT_EQ(r.hyphenated, 0);
+    EXPECT_EQ(TextRun::itemCount(line.run), 7);
+    EXPECT_EQ(hyphenator.opened, 0);
+  }
 }
 
 // Each item its own cluster at the given levels.
