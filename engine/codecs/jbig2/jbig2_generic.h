@@ -39,6 +39,10 @@ struct JBIG2RefinementParams {
 // its template.
 inline constexpr int JBIG2GenericAdaptivePixelCount(int gbTemplate) { return gbTemplate == 0 ? 4 : 1; }
 
+// The number of adaptive template pixels a refinement region header gives
+// for its template: two for template 0, none for template 1.
+inline constexpr int JBIG2RefinementAdaptivePixelCount(int grTemplate) { return grTemplate == 0 ? 2 : 0; }
+
 // The number of contexts generic and refinement regions use, whatever the
 // template.
 inline constexpr size_t kGenericContexts = size_t{1} << 16;

@@ -100,7 +100,7 @@ class JBIG2ByteReader {
 // Reads the first count adaptive template pixels of a region or dictionary
 // header into atX and atY: each a signed x byte, then a signed y byte.
 // The count comes from the template (never from the file) and fits the
-// arrays.
+// arrays; debug builds check that.
 template <typename T, size_t N>
 void readAdaptivePixels(JBIG2ByteReader& reader, int count, T (&atX)[N], T (&atY)[N]) {
   assert(count >= 0 && static_cast<size_t>(count) <= N);

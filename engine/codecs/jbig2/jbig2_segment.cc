@@ -199,7 +199,7 @@ void JBIG2Segment::decodeRefinementRegion() {
   JBIG2RefinementParams params;
   params.grTemplate = flags & 1;
   params.tpgron = (flags >> 1) & 1;
-  if (params.grTemplate == 0) readAdaptivePixels(reader, 2, params.atX, params.atY);
+  readAdaptivePixels(reader, JBIG2RefinementAdaptivePixelCount(params.grTemplate), params.atX, params.atY);
   createRegionBitmap(0);
   params.width = regionBitmap.width();
   params.height = regionBitmap.height();

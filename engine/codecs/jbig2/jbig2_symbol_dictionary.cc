@@ -48,7 +48,7 @@ SymbolDictionaryHeader readHeader(JBIG2ByteReader& reader) {
   h.grTemplate = (flags >> 12) & 1;
   if (h.huffman && !h.refAgg) h.contextUsed = h.contextRetained = false;
   if (!h.huffman) readAdaptivePixels(reader, JBIG2GenericAdaptivePixelCount(h.gbTemplate), h.atX, h.atY);
-  if (h.refAgg && h.grTemplate == 0) readAdaptivePixels(reader, 2, h.rAtX, h.rAtY);
+  if (h.refAgg) readAdaptivePixels(reader, JBIG2RefinementAdaptivePixelCount(h.grTemplate), h.rAtX, h.rAtY);
   h.exportedCount = reader.readInt(4);
   h.newCount = reader.readInt(4);
   return h;

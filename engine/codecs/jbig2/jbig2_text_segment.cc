@@ -75,7 +75,10 @@ void JBIG2Segment::decodeTextRegion() {
   p.dsOffset = dsOffset >= 16 ? dsOffset - 32 : dsOffset;
   p.refinementTemplate = (flags >> 15) & 1;
   uint32_t huffmanFlags = p.huffman ? reader.readInt(2) : 0;
-  if (p.refine && p.refinementTemplate == 0) readAdaptivePixels(reader, 2, p.refinementAtX, p.refinementAtY);
+  if (p.refine) {
+    readAdaptivePixels(reader, JBIG2RefinementAdaptivePixelCount(p.refinementTemplate), p.refinementAtX,
+                       p.refinementAtY);
+  }
   p.instances = reader.readInt(4);
   if (p.instances > kMaxInstances) fail(kStatusNoMemory);
   createRegionBitmap(defaultPixel);

@@ -216,7 +216,9 @@ TEST_F(FiltersTest, FlateStreamsReadTheSameAfterARewind) {
   for (int i = 0; i < 30000; ++i) text += static_cast<char>(i % 7 == 0 ? i * 13 % 251 : 'a' + i % 3);
   uLongf size = compressBound(text.size());
   std::string packed(size, '\0');
-  compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(text.data()), text.size());
+  ASSERT_EQ(compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(text.data()),
+                     text.size()),
+            Z_OK);
   packed.resize(size);
   for (const bool encoding : {true, false}) {
     SCOPED_TRACE(encoding ? "encoder" : "decoder");
