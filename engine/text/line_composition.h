@@ -41,9 +41,10 @@ struct DecimalTest {
 struct HyphenationPoints {
   int32_t (*hasNext)(HyphenationPoints* self, int32_t* status);
   void (*advance)(HyphenationPoints* self, int32_t* status);
-  // A classified, shaped run whose items [*first, *last) replace the word
-  // when it is hyphenated at the current point (prefix, hyphen, rest); it is
-  // handed back with releaseReplacement once its items were taken over.
+  // A classified, shaped run whose items [*first, *last) (some, all within
+  // the run) replace the word when it is hyphenated at the current point
+  // (prefix, hyphen, rest); it is handed back with releaseReplacement once
+  // its items were taken over. Another range is a fault of the run.
   TextRun* (*replacement)(HyphenationPoints* self, int32_t* status, int32_t* first,
                           int32_t* last);
   void (*releaseReplacement)(HyphenationPoints* self, int32_t* status, TextRun* run);

@@ -37,7 +37,9 @@ class RunEditing {
   static void moveItems(TextRun* r, int32_t start, int32_t end, int32_t target);
   // Items [start, end) are replaced by source's [first, last), which the run
   // takes over; the replaced items are saved on item start. Returns the change
-  // in item count. Both ranges must hold items: an empty one changes nothing.
+  // in item count. Both ranges must hold items (an empty one changes
+  // nothing), and [first, last) must lie within source's items: callers
+  // check that for ranges they are given.
   static int32_t replaceItems(TextRun* r, int32_t start, int32_t end, TextRun* source,
                               int32_t first, int32_t last);
   // Puts saved items back at start (repeatedly when repeat is non-zero);

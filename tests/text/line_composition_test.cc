@@ -290,7 +290,8 @@ struct OnePointHyphenator {
     *last = me->taken.second;
     return me->word->run;
   }
-  static void release(HyphenationPoints*, int32_t*, TextRun*) {}
+  static void release(HyphenationPoints* p, int32_t* status, TextRun*) { *status = self(p)->releaseStatus; }
+  int32_t releaseStatus = 0;
 };
 
 TEST(LineComposition, HyphenationSplitsTheOverflowingWord) {
@@ -330,15 +331,27 @@ TEST(LineComposition, HyphenationSplitsTheOverflowingWord) {
 // A replacement with no items, or with items outside its run, is a fault
 // of the run: the word is not measured as hyphenated and keeps its items.
 TEST(LineComposition, AHyphenationReplacementOutsideItsRunIsAFault) {
-  const std::pair<int32_t, int32_t> kRanges[] = {{0, 0}, {3, 2}, {-1, 5}, {0, 6}};
-  for (const auto& [first, last] : kRanges) {
-    SCOPED_TRACE(testing::Message() << first << ".." << last);
+  // The error of releasing the replacement, when there is one, is the one
+  // recorded.
+  constexpr int32_t kReleaseFailed = 0x0BAD0001;
+  struct Case {
+    int32_t first, last, releaseStatus, error;
+  } kCases[] = {
+      {0, 0, 0, kRunIndexFailed},
+      {3, 2, 0, kRunIndexFailed},
+      {-1, 5, 0, kRunIndexFailed},
+      {0, 6, 0, kRunIndexFailed},
+      {0, 6, kReleaseFailed, kReleaseFailed},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.first << ".." << c.last);
     Line line("aa bbbb");
     OnePointHyphenator hyphenator;
-    hyphenator.taken = {first, last};
+    hyphenator.taken = {c.first, c.last};
+    hyphenator.releaseStatus = c.releaseStatus;
     LineResult r{};
     composeLines(line.run, 0, 7, 55, 1, 0, line.breaker, nullptr, nullptr, &hyphenator.base, &r);
-    EXPECT_EQ(TextRun::errorCode(line.run), kRunIndexFailed);
+    EXPECT_EQ(TextRun::errorCode(line.run), c.error);
     EXPECT_EQ(r.hyphenated, 0);
     EXPECT_EQ(TextRun::itemCount(line.run), 7);
     EXPECT_EQ(hyphenator.opened, 0);
