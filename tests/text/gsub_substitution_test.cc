@@ -268,6 +268,32 @@ TEST(GsubProcessors, SubtableEdgeCases) {
   EXPECT_EQ(status, kOtUnsupportedSubtable);
 }
 
+// The one lookup at offset 14 of a table whose lookup list is at 10,
+// applied to a run of the glyphs: the end the application returns, its
+// status and the glyphs it leaves.
+struct AppliedLookup {
+  int32_t end;
+  int32_t status;
+  std::vector<int32_t> glyphs;
+};
+AppliedLookup applyLookupAt14(const TableBytes& table, const std::vector<int32_t>& glyphs) {
+  Window w(table);
+  uint32_t lookup = 14;
+  int32_t feature = 0;
+  LookupPlan plan;
+  plan.count = 1;
+  plan.lookupOffsets = &lookup;
+  plan.featureIndices = &feature;
+  TextRun* run = testing::runOfGlyphs(glyphs);
+  AppliedLookup applied{0, 0, {}};
+  const int32_t n = int32_t(glyphs.size());
+  applied.end = applyLookupPlan(mallocClientMemory(), &applied.status, run, kTagGSUB, w.window, nullptr, &plan, 0, n,
+                                0, n, nullptr, nullptr, nullptr);
+  applied.glyphs = itemCodes(run);
+  TextRun::destroy(run);
+  return applied;
+}
+
 // One lookup of 30000 subtables that all name the same single substitution,
 // which covers no glyph: every position would try them all. A plan
 // application tries a bounded number of subtables per item of the run, then
@@ -280,23 +306,11 @@ TEST(GsubProcessors, SubtableTriesAreBoundedByTheRun) {
   t.list({1, 0, kSubtables});          // 14: single substitution
   for (uint32_t i = 0; i < kSubtables; ++i) t.u16(6 + 2 * kSubtables);
   t.list({1, 6, 10, 1, 0});  // format 1, coverage +6, delta 10; coverage of no glyph
-  Window w(t);
-  uint32_t lookup = 14;
-  int32_t feature = 0;
-  LookupPlan plan;
-  plan.count = 1;
-  plan.lookupOffsets = &lookup;
-  plan.featureIndices = &feature;
   const std::vector<int32_t> glyphs(16, 3);
-  TextRun* run = testing::runOfGlyphs(glyphs);
-  int32_t status = 0;
-  const int32_t n = int32_t(glyphs.size());
-  EXPECT_EQ(applyLookupPlan(mallocClientMemory(), &status, run, kTagGSUB, w.window, nullptr, &plan, 0, n, 0, n,
-                            nullptr, nullptr, nullptr),
-            n);
-  EXPECT_EQ(status, kOtNestingLimit);
-  EXPECT_EQ(itemCodes(run), glyphs);
-  TextRun::destroy(run);
+  const AppliedLookup applied = applyLookupAt14(t, glyphs);
+  EXPECT_EQ(applied.end, int32_t(glyphs.size()));
+  EXPECT_EQ(applied.status, kOtNestingLimit);
+  EXPECT_EQ(applied.glyphs, glyphs);
 }
 
 // A ligature lookup of 30000 subtables: the first joins 3 3 into 9, the
@@ -315,26 +329,14 @@ TEST(GsubProcessors, StoppedLigatureWalkLeavesNoMergedItem) {
   // Coverage +8 of glyph 3; one set +14 of one ligature +4: 9 from 3 3.
   t.list({1, 8, 1, 14, 1, 1, 3, 1, 4, 9, 2, 3});
   t.list({1, 6, 0, 1, 0});  // no set; coverage of no glyph
-  Window w(t);
-  uint32_t lookup = 14;
-  int32_t feature = 0;
-  LookupPlan plan;
-  plan.count = 1;
-  plan.lookupOffsets = &lookup;
-  plan.featureIndices = &feature;
   std::vector<int32_t> glyphs(16, 5);
   glyphs[0] = glyphs[1] = 3;
-  TextRun* run = testing::runOfGlyphs(glyphs);
-  int32_t status = 0;
-  const int32_t n = int32_t(glyphs.size());
-  EXPECT_EQ(applyLookupPlan(mallocClientMemory(), &status, run, kTagGSUB, w.window, nullptr, &plan, 0, n, 0, n, nullptr,
-                            nullptr, nullptr),
-            n - 1);
-  EXPECT_EQ(status, kOtNestingLimit);
+  const AppliedLookup applied = applyLookupAt14(t, glyphs);
+  EXPECT_EQ(applied.end, int32_t(glyphs.size()) - 1);
+  EXPECT_EQ(applied.status, kOtNestingLimit);
   std::vector<int32_t> joined(15, 5);
   joined[0] = 9;
-  EXPECT_EQ(itemCodes(run), joined);
-  TextRun::destroy(run);
+  EXPECT_EQ(applied.glyphs, joined);
 }
 
 // An extension subtable (format 1) leading to the subtable of the type.
