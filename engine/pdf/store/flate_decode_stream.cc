@@ -90,6 +90,13 @@ class ZlibFilterStream : public DecodeStream {
     m_input = m_inputEnd - m_zlib.avail_in;
     return status;
   }
+  // Ends the output when zlib is not running (a reset whose restart raised):
+  // the caller had that error, and reading on gives nothing.
+  bool endedUnstarted() {
+    if (m_started) return false;
+    setEnd();
+    return true;
+  }
 
   z_stream m_zlib;
   ZlibMemory m_memory;
@@ -124,10 +131,7 @@ class FlateDecodeStream final : public ZlibFilterStream {
 
  protected:
   size_t decode(uint8_t* out, size_t capacity) override {
-    if (!m_started) {
-      setEnd();
-      return 0;
-    }
+    if (endedUnstarted()) return 0;
     m_zlib.next_out = out;
     m_zlib.avail_out = static_cast<uInt>(capacity);
     while (m_zlib.avail_out != 0 && !m_end) {
@@ -184,6 +188,7 @@ class FlateEncodeStream final : public ZlibFilterStream {
 
  protected:
   size_t decode(uint8_t* out, size_t capacity) override {
+    if (endedUnstarted()) return 0;
     m_zlib.next_out = out;
     m_zlib.avail_out = static_cast<uInt>(capacity);
     while (m_zlib.avail_out != 0 && !m_end) {

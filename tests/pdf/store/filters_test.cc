@@ -236,6 +236,15 @@ TEST_F(FiltersTest, FlateStreamsReadTheSameAfterARewind) {
     EXPECT_EQ(chain->footprint(), held);
     EXPECT_TRUE(again == first);
     EXPECT_TRUE((encoding ? decode("Fl", again) : again) == text);
+    // A rewind whose restart zlib cannot make raises; reading on ends at once
+    // and holds no zlib memory.
+    MemoryContext& memory = context.memory();
+    memory.setSystemAllocator([](size_t) -> void* { return nullptr; }, &std::free);
+    const int32_t refused = raisedCode([&] { chain->rewind(); });
+    memory.setSystemAllocator(&std::malloc, &std::free);
+    EXPECT_EQ(refused, kOutOfMemory);
+    EXPECT_EQ(store::testing::readAll(*chain), "");
+    EXPECT_LT(chain->footprint(), held);
   }
 }
 
