@@ -98,6 +98,10 @@ class ProgramBuilder {
   void fail(int32_t code) { setError(&m_status, code); }
   void pushOp(uint8_t op);
   void pushArg(ProgramWord word);
+  // Grow the op bytes to hold `needed` and the spare one, or the argument
+  // words by at least one; false after recording the failure.
+  [[gnu::noinline]] bool growOps(int32_t needed);
+  [[gnu::noinline]] bool growArgs();
   void pushGlyph(uint32_t glyph, bool reports);
   void pushNested(GlyphProgram* nested);
   void pushAnnotation(const PlacedAnnotation& annotation, const Pen& pen);
@@ -146,16 +150,7 @@ int32_t estimate(int32_t itemCount, int64_t perItem, int32_t itemsDone, int64_t 
 void ProgramBuilder::pushOp(uint8_t op) {
   if (failed()) return;
   int32_t needed = m_opCount + 1 + (m_pendingReport ? 1 : 0);
-  if (needed + 1 > m_opCapacity) {
-    int32_t cap = m_itemsDone != 0
-                      ? estimate(m_itemCount, 11 * int64_t(m_opCount) - 88, m_itemsDone, 8)
-                      : estimate(0, 0, 0, (int64_t(m_itemCount) - 1) * 16 / 10 + 8);
-    if (cap <= needed + 4) cap = needed + 5;
-    void* ops = m_client->reallocate(m_client, m_program->ops, size_t(cap));
-    if (ops == nullptr) return fail(kProgramOpsFailed);
-    m_program->ops = static_cast<uint8_t*>(ops);
-    m_opCapacity = cap;
-  }
+  if (needed + 1 > m_opCapacity && !growOps(needed)) return;
   if (m_pendingReport) {
     m_program->ops[m_opCount++] = kOpReportCluster;
     m_pendingReport = false;
@@ -163,16 +158,37 @@ void ProgramBuilder::pushOp(uint8_t op) {
   m_program->ops[m_opCount++] = op;
 }
 
+// Out of line, apart from the pushes that call them once in many ops.
+bool ProgramBuilder::growOps(int32_t needed) {
+  int32_t cap = m_itemsDone != 0 ? estimate(m_itemCount, 11 * int64_t(m_opCount) - 88, m_itemsDone, 8)
+                                 : estimate(0, 0, 0, (int64_t(m_itemCount) - 1) * 16 / 10 + 8);
+  if (cap <= needed + 4) cap = needed + 5;
+  void* ops = m_client->reallocate(m_client, m_program->ops, size_t(cap));
+  if (ops == nullptr) {
+    fail(kProgramOpsFailed);
+    return false;
+  }
+  m_program->ops = static_cast<uint8_t*>(ops);
+  m_opCapacity = cap;
+  return true;
+}
+
+bool ProgramBuilder::growArgs() {
+  int32_t cap = m_itemsDone != 0 ? estimate(m_itemCount, 11 * int64_t(m_argCount) - 44, m_itemsDone, 4) : 4;
+  if (cap <= m_argCount + 5) cap = m_argCount + 6;
+  void* args = m_client->reallocate(m_client, m_program->args, size_t(cap) * sizeof(ProgramWord));
+  if (args == nullptr) {
+    fail(kProgramArgsFailed);
+    return false;
+  }
+  m_program->args = static_cast<ProgramWord*>(args);
+  m_argCapacity = cap;
+  return true;
+}
+
 void ProgramBuilder::pushArg(ProgramWord word) {
   if (failed()) return;
-  if (m_argCount >= m_argCapacity) {
-    int32_t cap = m_itemsDone != 0 ? estimate(m_itemCount, 11 * int64_t(m_argCount) - 44, m_itemsDone, 4) : 4;
-    if (cap <= m_argCount + 5) cap = m_argCount + 6;
-    void* args = m_client->reallocate(m_client, m_program->args, size_t(cap) * sizeof(ProgramWord));
-    if (args == nullptr) return fail(kProgramArgsFailed);
-    m_program->args = static_cast<ProgramWord*>(args);
-    m_argCapacity = cap;
-  }
+  if (m_argCount >= m_argCapacity && !growArgs()) return;
   m_program->args[m_argCount++] = word;
 }
 
