@@ -102,6 +102,7 @@ class ProgramBuilder {
   // words by at least one; false after recording the failure.
   [[gnu::noinline]] bool growOps(int32_t needed);
   [[gnu::noinline]] bool growArgs();
+  void trimToSize();
   void pushGlyph(uint32_t glyph, bool reports);
   void pushNested(GlyphProgram* nested);
   void pushAnnotation(const PlacedAnnotation& annotation, const Pen& pen);
@@ -158,10 +159,22 @@ void ProgramBuilder::pushOp(uint8_t op) {
   m_program->ops[m_opCount++] = op;
 }
 
-// Out of line, apart from the pushes that call them once in many ops.
+// The capacity after `capacity`: `first` for the first block, else the
+// estimate by rate but at least half as much again, so that a line whose
+// rate rises late grows a few times rather than once every few ops. The
+// program gives back what it does not hold when it is done (trimToSize),
+// so room to spare costs only while the line is built.
+int32_t nextCapacity(int32_t capacity, int64_t first, int32_t estimated) {
+  const int64_t cap = capacity == 0 ? first : std::max<int64_t>(estimated, int64_t(capacity) + capacity / 2);
+  return int32_t(std::min<int64_t>(cap, INT32_MAX / 16));
+}
+
+// Out of line, apart from the pushes that call them once in many ops. The
+// first blocks hold what most lines take: three op bytes and one argument
+// word an item.
 bool ProgramBuilder::growOps(int32_t needed) {
-  int32_t cap = m_itemsDone != 0 ? estimate(m_itemCount, 11 * int64_t(m_opCount) - 88, m_itemsDone, 8)
-                                 : estimate(0, 0, 0, (int64_t(m_itemCount) - 1) * 16 / 10 + 8);
+  int32_t cap = nextCapacity(m_opCapacity, 3 * int64_t(m_itemCount) + 8,
+                             estimate(m_itemCount, 11 * int64_t(m_opCount) - 88, m_itemsDone, 8));
   if (cap <= needed + 4) cap = needed + 5;
   void* ops = m_client->reallocate(m_client, m_program->ops, size_t(cap));
   if (ops == nullptr) {
@@ -174,7 +187,8 @@ bool ProgramBuilder::growOps(int32_t needed) {
 }
 
 bool ProgramBuilder::growArgs() {
-  int32_t cap = m_itemsDone != 0 ? estimate(m_itemCount, 11 * int64_t(m_argCount) - 44, m_itemsDone, 4) : 4;
+  int32_t cap = nextCapacity(m_argCapacity, int64_t(m_itemCount) + 4,
+                             estimate(m_itemCount, 11 * int64_t(m_argCount) - 44, m_itemsDone, 4));
   if (cap <= m_argCount + 5) cap = m_argCount + 6;
   void* args = m_client->reallocate(m_client, m_program->args, size_t(cap) * sizeof(ProgramWord));
   if (args == nullptr) {
@@ -554,6 +568,26 @@ void ProgramBuilder::finish() {
     // The spare byte ends the program after the last complete op.
     if (m_program->ops != nullptr) m_program->ops[m_opCount] = kOpEnd;
     TextRun::setError(m_run, m_status);
+    return;
+  }
+  trimToSize();
+}
+
+// The program keeps the bytes and words it holds and no more; a block the
+// client cannot shrink stays as it is.
+void ProgramBuilder::trimToSize() {
+  if (m_opCount < m_opCapacity) {
+    if (void* ops = m_client->reallocate(m_client, m_program->ops, size_t(m_opCount))) {
+      m_program->ops = static_cast<uint8_t*>(ops);
+      m_opCapacity = m_opCount;
+    }
+  }
+  // Arguments are allocated by the first push, so a block holds at least one.
+  if (m_argCount < m_argCapacity) {
+    if (void* args = m_client->reallocate(m_client, m_program->args, size_t(m_argCount) * sizeof(ProgramWord))) {
+      m_program->args = static_cast<ProgramWord*>(args);
+      m_argCapacity = m_argCount;
+    }
   }
 }
 
