@@ -360,13 +360,14 @@ void ProgramBuilder::emitItem(const QueuedPosition& p) {
     float advance = 0.0f;
     float offset = 0.0f;
     glyphAdvanceAndOffset(font, glyph, m_emitted.rotation, &advance, &offset);
-    moveTo(p.x - scaledFontUnits(offset, size, font), p.y);
+    const float unitsPerEm = float(Font::unitsPerEm(font));
+    moveTo(p.x - scaledUnits(offset, size, unitsPerEm), p.y);
     bool reports = m_clusterOpen || m_pendingReport;
     if (m_clusterOpen) syncCluster();
     m_clusterOpen = false;
     m_pendingReport = false;
     pushGlyph(glyph, reports);
-    float a = scaledFontUnits(advance, size, font);
+    float a = scaledUnits(advance, size, unitsPerEm);
     m_emitted.clusterSplitX = m_emitted.penX + a * 0.5f;
     m_emitted.penX += a;
     m_emitted.clusterEndX = m_emitted.penX;
@@ -446,7 +447,7 @@ void ProgramBuilder::closeCluster(OpenCluster* c, uint32_t endBoundary) {
   } else {
     float split = (c->minX + c->maxX) * 0.5f;
     float edge = sharedEdge(c->minX);
-    emitDeferred(edge);
+    if (!m_deferred.empty()) emitDeferred(edge);
     emitCluster(c->items, edge, split, c->maxX, c->startBoundary, endBoundary);
   }
   *c = OpenCluster();
