@@ -246,14 +246,6 @@ int32_t TextRun::clusterStart(const TextRun* run, int32_t i) {
   return i;
 }
 
-int32_t TextRun::clusterEnd(const TextRun* run, int32_t i, int32_t end) {
-  if (i + 1 >= end) return i + 1;
-  for (int32_t j = i + 1; j < end; ++j) {
-    if (boundaryBit29(run->m_boundaries[j].value) != 0) return j;
-  }
-  return end;
-}
-
 int32_t TextRun::nextBoundaryBit5(const TextRun* run, int32_t i, int32_t end) {
   if (i >= end) return i;
   for (int32_t j = i + 1; j < end; ++j) {

@@ -558,6 +558,15 @@ inline uint32_t makeBoundaryValue(uint32_t a, uint32_t b) {
 }
 inline int32_t passThrough(int32_t x) { return x; }
 
+// Inline: the walks of shaping and line composition ask it per cluster.
+inline int32_t TextRun::clusterEnd(const TextRun* r, int32_t i, int32_t end) {
+  if (i + 1 >= end) return i + 1;
+  for (int32_t j = i + 1; j < end; ++j) {
+    if (boundaryBit29(r->m_boundaries[j].value) != 0) return j;
+  }
+  return end;
+}
+
 // One pass of the position-index build over boundaries 0..count and items
 // 0..count-1 (nested runs where they stand): writes each cluster-start boundary
 // value and each merged-list value to values[index...] when values is given.
