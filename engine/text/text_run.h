@@ -444,6 +444,10 @@ class TextRun : public ItemStyle, public RunEditing, public RunAttachments {
         m_index(client) {}
   ~TextRun();
 
+  // appendText with the decoder as a type, so that it can be in line.
+  template <typename Decode>
+  static void appendDecoded(TextRun* run, const void* text, int32_t start, int32_t end, Decode decode,
+                            int32_t tag);
   static int32_t flag(const TextRun* r, int32_t i, BitField f) {
     return f.get(r->m_items[i].flags);
   }
