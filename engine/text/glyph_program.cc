@@ -221,9 +221,7 @@ void glyphAdvanceAndOffset(const Font* font, uint32_t glyph, int32_t rotation, f
 }
 
 float scaledFontUnits(float value, float size, const Font* font) {
-  float unitsPerEm = float(Font::unitsPerEm(font));
-  if (value == 0.0f || unitsPerEm == 0.0f) return 0.0f;
-  return (value * size) / unitsPerEm;
+  return scaledUnits(value, size, float(Font::unitsPerEm(font)));
 }
 
 void GlyphProgram::play(const GlyphProgram* program, GlyphProgramSink* sink) {

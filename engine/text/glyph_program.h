@@ -207,5 +207,10 @@ void glyphAdvanceAndOffset(const Font* font, uint32_t glyph, int32_t rotation, f
 // value x size / unitsPerEm in single precision, 0 when value is 0 or the
 // font has no units per em.
 float scaledFontUnits(float value, float size, const Font* font);
+// The same for a font's units per em already read (0: none).
+inline float scaledUnits(float value, float size, float unitsPerEm) {
+  if (value == 0.0f || unitsPerEm == 0.0f) return 0.0f;
+  return (value * size) / unitsPerEm;
+}
 
 }  // namespace mtext::cts

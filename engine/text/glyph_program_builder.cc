@@ -98,6 +98,11 @@ class ProgramBuilder {
   void fail(int32_t code) { setError(&m_status, code); }
   void pushOp(uint8_t op);
   void pushArg(ProgramWord word);
+  // Grow the op bytes to hold `needed` and the spare one, or the argument
+  // words by at least one; false after recording the failure.
+  [[gnu::noinline]] bool growOps(int32_t needed);
+  [[gnu::noinline]] bool growArgs();
+  void trimToSize();
   void pushGlyph(uint32_t glyph, bool reports);
   void pushNested(GlyphProgram* nested);
   void pushAnnotation(const PlacedAnnotation& annotation, const Pen& pen);
@@ -146,16 +151,7 @@ int32_t estimate(int32_t itemCount, int64_t perItem, int32_t itemsDone, int64_t 
 void ProgramBuilder::pushOp(uint8_t op) {
   if (failed()) return;
   int32_t needed = m_opCount + 1 + (m_pendingReport ? 1 : 0);
-  if (needed + 1 > m_opCapacity) {
-    int32_t cap = m_itemsDone != 0
-                      ? estimate(m_itemCount, 11 * int64_t(m_opCount) - 88, m_itemsDone, 8)
-                      : estimate(0, 0, 0, (int64_t(m_itemCount) - 1) * 16 / 10 + 8);
-    if (cap <= needed + 4) cap = needed + 5;
-    void* ops = m_client->reallocate(m_client, m_program->ops, size_t(cap));
-    if (ops == nullptr) return fail(kProgramOpsFailed);
-    m_program->ops = static_cast<uint8_t*>(ops);
-    m_opCapacity = cap;
-  }
+  if (needed + 1 > m_opCapacity && !growOps(needed)) return;
   if (m_pendingReport) {
     m_program->ops[m_opCount++] = kOpReportCluster;
     m_pendingReport = false;
@@ -163,16 +159,50 @@ void ProgramBuilder::pushOp(uint8_t op) {
   m_program->ops[m_opCount++] = op;
 }
 
+// The capacity after `capacity`: `first` for the first block, else the
+// estimate by rate but at least half as much again, so that a line whose
+// rate rises late grows a few times rather than once every few ops. The
+// program gives back what it does not hold when it is done (trimToSize),
+// so room to spare costs only while the line is built.
+int32_t nextCapacity(int32_t capacity, int64_t first, int32_t estimated) {
+  const int64_t cap = capacity == 0 ? first : std::max<int64_t>(estimated, int64_t(capacity) + capacity / 2);
+  return int32_t(std::min<int64_t>(cap, INT32_MAX / 16));
+}
+
+// Out of line, apart from the pushes that call them once in many ops. The
+// first blocks hold what most lines take: three op bytes and one argument
+// word an item.
+bool ProgramBuilder::growOps(int32_t needed) {
+  int32_t cap = nextCapacity(m_opCapacity, 3 * int64_t(m_itemCount) + 8,
+                             estimate(m_itemCount, 11 * int64_t(m_opCount) - 88, m_itemsDone, 8));
+  if (cap <= needed + 4) cap = needed + 5;
+  void* ops = m_client->reallocate(m_client, m_program->ops, size_t(cap));
+  if (ops == nullptr) {
+    fail(kProgramOpsFailed);
+    return false;
+  }
+  m_program->ops = static_cast<uint8_t*>(ops);
+  m_opCapacity = cap;
+  return true;
+}
+
+bool ProgramBuilder::growArgs() {
+  int32_t cap = nextCapacity(m_argCapacity, int64_t(m_itemCount) + 4,
+                             estimate(m_itemCount, 11 * int64_t(m_argCount) - 44, m_itemsDone, 4));
+  if (cap <= m_argCount + 5) cap = m_argCount + 6;
+  void* args = m_client->reallocate(m_client, m_program->args, size_t(cap) * sizeof(ProgramWord));
+  if (args == nullptr) {
+    fail(kProgramArgsFailed);
+    return false;
+  }
+  m_program->args = static_cast<ProgramWord*>(args);
+  m_argCapacity = cap;
+  return true;
+}
+
 void ProgramBuilder::pushArg(ProgramWord word) {
   if (failed()) return;
-  if (m_argCount >= m_argCapacity) {
-    int32_t cap = m_itemsDone != 0 ? estimate(m_itemCount, 11 * int64_t(m_argCount) - 44, m_itemsDone, 4) : 4;
-    if (cap <= m_argCount + 5) cap = m_argCount + 6;
-    void* args = m_client->reallocate(m_client, m_program->args, size_t(cap) * sizeof(ProgramWord));
-    if (args == nullptr) return fail(kProgramArgsFailed);
-    m_program->args = static_cast<ProgramWord*>(args);
-    m_argCapacity = cap;
-  }
+  if (m_argCount >= m_argCapacity && !growArgs()) return;
   m_program->args[m_argCount++] = word;
 }
 
@@ -330,13 +360,14 @@ void ProgramBuilder::emitItem(const QueuedPosition& p) {
     float advance = 0.0f;
     float offset = 0.0f;
     glyphAdvanceAndOffset(font, glyph, m_emitted.rotation, &advance, &offset);
-    moveTo(p.x - scaledFontUnits(offset, size, font), p.y);
+    const float unitsPerEm = float(Font::unitsPerEm(font));
+    moveTo(p.x - scaledUnits(offset, size, unitsPerEm), p.y);
     bool reports = m_clusterOpen || m_pendingReport;
     if (m_clusterOpen) syncCluster();
     m_clusterOpen = false;
     m_pendingReport = false;
     pushGlyph(glyph, reports);
-    float a = scaledFontUnits(advance, size, font);
+    float a = scaledUnits(advance, size, unitsPerEm);
     m_emitted.clusterSplitX = m_emitted.penX + a * 0.5f;
     m_emitted.penX += a;
     m_emitted.clusterEndX = m_emitted.penX;
@@ -416,7 +447,7 @@ void ProgramBuilder::closeCluster(OpenCluster* c, uint32_t endBoundary) {
   } else {
     float split = (c->minX + c->maxX) * 0.5f;
     float edge = sharedEdge(c->minX);
-    emitDeferred(edge);
+    if (!m_deferred.empty()) emitDeferred(edge);
     emitCluster(c->items, edge, split, c->maxX, c->startBoundary, endBoundary);
   }
   *c = OpenCluster();
@@ -538,6 +569,26 @@ void ProgramBuilder::finish() {
     // The spare byte ends the program after the last complete op.
     if (m_program->ops != nullptr) m_program->ops[m_opCount] = kOpEnd;
     TextRun::setError(m_run, m_status);
+    return;
+  }
+  trimToSize();
+}
+
+// The program keeps the bytes and words it holds and no more; a block the
+// client cannot shrink stays as it is.
+void ProgramBuilder::trimToSize() {
+  if (m_opCount < m_opCapacity) {
+    if (void* ops = m_client->reallocate(m_client, m_program->ops, size_t(m_opCount))) {
+      m_program->ops = static_cast<uint8_t*>(ops);
+      m_opCapacity = m_opCount;
+    }
+  }
+  // Arguments are allocated by the first push, so a block holds at least one.
+  if (m_argCount < m_argCapacity) {
+    if (void* args = m_client->reallocate(m_client, m_program->args, size_t(m_argCount) * sizeof(ProgramWord))) {
+      m_program->args = static_cast<ProgramWord*>(args);
+      m_argCapacity = m_argCount;
+    }
   }
 }
 

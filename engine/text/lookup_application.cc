@@ -100,9 +100,11 @@ bool walkLookup(LookupContext* context, int32_t rangeStart, uint32_t lookup, uin
   context->position = rangeStart;
   while (context->position < context->rangeEnd) {
     if (*context->subtablesLeft < 0) return false;
-    // A glyph no subtable covers is passed over without trying them.
-    if (context->isSkipped(context->position) ||
-        (starts != nullptr && !starts->contains(context->glyph(context->position)))) {
+    // A glyph no subtable covers is passed over without trying them; the
+    // set is asked first, as it is cheaper than the lookup flags' test and
+    // exists only where that test cannot record an error.
+    if ((starts != nullptr && !starts->contains(context->glyph(context->position))) ||
+        context->isSkipped(context->position)) {
       ++context->position;
       continue;
     }

@@ -26,10 +26,34 @@ float baselineAt(const float* baselines, int32_t index) {
   return baselines[index < kLineBaselineCount ? index : 0];
 }
 
+// The font's own baseline of an upright glyph, in layout units and
+// negated, for the last font, alignment and size asked: a line's glyphs
+// mostly share them, and the answer depends on nothing else.
+struct FontBaselineMemo {
+  const Font* font = nullptr;
+  int32_t alignment = -1;
+  uint32_t scaleBits = 0;
+  float drop = 0.0f;
+  int32_t status = 0;
+
+  float dropOf(const Font* f, int32_t a, float scale, int32_t* outStatus) {
+    if (f != font || a != alignment || floatAsWord(scale) != scaleBits) {
+      status = 0;
+      int32_t v = f->baseline(&status, uint32_t(a), 0);
+      drop = v == 0 ? -0.0f : -(float(v) * scale / float(Font::unitsPerEm(f)));
+      font = f;
+      alignment = a;
+      scaleBits = floatAsWord(scale);
+    }
+    *outStatus = status;
+    return drop;
+  }
+};
+
 // The shift of a glyph item: the line baseline it sits on plus the client's
 // shift, less the font's own baseline chosen by the alignment byte (or, set
 // upright in a vertical line, a part of its advance).
-float glyphShift(TextRun* run, int32_t i, const float* baselines) {
+float glyphShift(TextRun* run, int32_t i, const float* baselines, FontBaselineMemo* memo) {
   TextRun::StyleValues style = TextRun::itemStyleValues(run, i);
   int32_t lineBaseline = style.codes & 0xFF;
   int32_t alignment = style.codes >> 8;
@@ -41,8 +65,7 @@ float glyphShift(TextRun* run, int32_t i, const float* baselines) {
   if (font != nullptr) {
     auto unitsPerEm = float(Font::unitsPerEm(font));
     if ((rotation & 1) == 0) {
-      int32_t v = font->baseline(&status, uint32_t(alignment), 0);
-      d = v == 0 ? -0.0f : -(float(v) * scale / unitsPerEm);
+      d = memo->dropOf(font, alignment, scale, &status);
     } else {
       uint32_t advance = font->horizontalAdvance(&status, uint32_t(TextRun::itemCode(run, i)));
       float w = advance == 0 ? 0.0f : float(advance) * scale / unitsPerEm;
@@ -116,13 +139,14 @@ void placeAttachedChildRun(TextRun* run, int32_t i, const float* baselines) {
 }  // namespace
 
 void positionItems(TextRun* run, int32_t start, int32_t end, const float* baselines) {
+  FontBaselineMemo memo;
   for (int32_t i = start; i < end; ++i) {
     placeAttachedChildRun(run, i, baselines);
     switch (TextRun::itemKind(run, i)) {
       case 1:
       case 2:
       case 3:
-        TextRun::setItemBaselineShift(run, i, glyphShift(run, i, baselines));
+        TextRun::setItemBaselineShift(run, i, glyphShift(run, i, baselines, &memo));
         break;
       case 4:
         TextRun::setItemBaselineShift(run, i, nestedShift(run, i, baselines));

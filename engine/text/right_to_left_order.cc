@@ -87,9 +87,14 @@ uint8_t neutralDirection(const LookAhead& a, int32_t t, int32_t n, LineState* s)
   return dir;
 }
 
-// Classifies the line and mirrors neutrals read right to left; true when
-// the line has a strong character.
-bool classify(TextRun* run, int32_t start, int32_t n, uint8_t* marks, uint8_t* dir) {
+// What the classification of a line found.
+struct LineClasses {
+  bool strong;             // a strong character
+  bool rightToLeftLetter;  // a right-to-left one among them
+};
+
+// Classifies the line and mirrors neutrals read right to left.
+LineClasses classify(TextRun* run, int32_t start, int32_t n, uint8_t* marks, uint8_t* dir) {
   LineState s;
   bool hebrewOrArabic = n > 0 && TextRun::isHebrewOrArabicItem(run, start) != 0;
   for (int32_t t = 0; t < n; ++t) {
@@ -126,7 +131,7 @@ bool classify(TextRun* run, int32_t start, int32_t n, uint8_t* marks, uint8_t* d
       }
     }
   }
-  return s.sawLeftToRight || s.sawRightToLeft;
+  return {s.sawLeftToRight || s.sawRightToLeft, s.sawRightToLeft};
 }
 
 }  // namespace
@@ -135,14 +140,10 @@ int32_t orderRightToLeftLine(TextRun* run, int32_t start, int32_t end, int32_t* 
                              uint8_t* marks, uint8_t* dir) {
   int32_t n = end - start;
   if (n <= 0) return TextRun::seenRightToLeft(run);
-  bool strong = classify(run, start, n, marks, dir);
-  bool rightToLeftLetter = false;
-  for (int32_t t = 0; t < n && !rightToLeftLetter; ++t) {
-    rightToLeftLetter = classOf(run, start + t) == CharClass::kRightToLeft;
-  }
+  const LineClasses classes = classify(run, start, n, marks, dir);
   bool hebrewOrArabic = TextRun::isHebrewOrArabicItem(run, start) != 0;
-  bool rightToLeft = rightToLeftLetter ||
-                     (!strong && (hebrewOrArabic || TextRun::seenRightToLeft(run) != 0));
+  bool rightToLeft =
+      classes.rightToLeftLetter || (!classes.strong && (hebrewOrArabic || TextRun::seenRightToLeft(run) != 0));
   if (!rightToLeft) {
     for (int32_t v = 0; v < n; ++v) order[v] = v;
     return 0;

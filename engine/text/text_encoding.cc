@@ -103,13 +103,12 @@ bool putUtf8(uint32_t cp, char* bytes, int32_t* at, int32_t size) {
 }
 
 int32_t nextUtf8(const void* bytes, int32_t* position, int32_t end) {
+  return nextUtf8Inline(bytes, position, end);
+}
+
+int32_t nextUtf8Sequence(const void* bytes, int32_t* position, int32_t end) {
   const uint8_t* s = static_cast<const uint8_t*>(bytes);
   int32_t p = *position;
-  if (p >= end) return -1;
-  if (s[p] < 0x80) {
-    *position = p + 1;
-    return s[p];
-  }
   int32_t n = sequenceLength(s, p, end);
   if (n != 0) {
     *position = p + n;

@@ -18,6 +18,21 @@ namespace mtext::cts {
 using DecodeFunction = int32_t (*)(const void* text, int32_t* position, int32_t end);
 
 int32_t nextUtf8(const void* bytes, int32_t* position, int32_t end);
+// nextUtf8 past its one-byte case: the code point at *position < end,
+// whose lead byte is 0x80 or above.
+int32_t nextUtf8Sequence(const void* bytes, int32_t* position, int32_t end);
+// nextUtf8 with its one-byte case in line, for loops over every character
+// of text that is mostly ASCII.
+inline int32_t nextUtf8Inline(const void* bytes, int32_t* position, int32_t end) {
+  const auto* s = static_cast<const uint8_t*>(bytes);
+  const int32_t p = *position;
+  if (p >= end) return -1;
+  if (s[p] < 0x80) {
+    *position = p + 1;
+    return s[p];
+  }
+  return nextUtf8Sequence(bytes, position, end);
+}
 int32_t previousUtf8(const void* bytes, int32_t start, int32_t* position);
 int32_t nextUtf16(const void* units, int32_t* position, int32_t end);
 int32_t previousUtf16(const void* units, int32_t start, int32_t* position);

@@ -20,7 +20,8 @@ void release(Client* client, void* block) {
 
 // Counts the code points of text[start, end); -1 when the decoder rejects the
 // text or does not move forward within [start, end].
-int64_t countCodePoints(const void* text, int32_t start, int32_t end, DecodeFunction decode) {
+template <typename Decode>
+int64_t countCodePoints(const void* text, int32_t start, int32_t end, Decode decode) {
   int64_t n = 0;
   int32_t position = start;
   while (position < end) {
@@ -32,7 +33,8 @@ int64_t countCodePoints(const void* text, int32_t start, int32_t end, DecodeFunc
 }
 
 // The position after the first `count` code points from start (all valid).
-int32_t positionAfter(const void* text, int32_t start, int64_t count, DecodeFunction decode) {
+template <typename Decode>
+int32_t positionAfter(const void* text, int32_t start, int64_t count, Decode decode) {
   int32_t position = start;
   for (int64_t i = 0; i < count; ++i) (void)decode(text, &position, std::numeric_limits<int32_t>::max());
   return position;
@@ -126,6 +128,19 @@ bool TextRun::reserve(TextRun* run, int32_t n) {
 
 void TextRun::appendText(TextRun* run, const void* text, int32_t start, int32_t end,
                          DecodeFunction decode, int32_t tag) {
+  // UTF-8, the engine's own text, is read with its one-byte characters in
+  // line: two decoder calls per character cost more than most of them.
+  if (decode == nextUtf8) {
+    auto utf8 = [](const void* bytes, int32_t* position, int32_t stop) {
+      return nextUtf8Inline(bytes, position, stop);
+    };
+    return appendDecoded(run, text, start, end, utf8, tag);
+  }
+  appendDecoded(run, text, start, end, decode, tag);
+}
+
+template <typename Decode>
+void TextRun::appendDecoded(TextRun* run, const void* text, int32_t start, int32_t end, Decode decode, int32_t tag) {
   if (start >= end || run->m_error != 0) return;
   int64_t n = countCodePoints(text, start, end, decode);
   if (n < 0) {
@@ -244,14 +259,6 @@ int32_t TextRun::clusterStart(const TextRun* run, int32_t i) {
   // Part of no cluster when no entry at or before i has the flag: entry 0.
   while (i > 0 && boundaryBit29(run->m_boundaries[i].value) == 0) --i;
   return i;
-}
-
-int32_t TextRun::clusterEnd(const TextRun* run, int32_t i, int32_t end) {
-  if (i + 1 >= end) return i + 1;
-  for (int32_t j = i + 1; j < end; ++j) {
-    if (boundaryBit29(run->m_boundaries[j].value) != 0) return j;
-  }
-  return end;
 }
 
 int32_t TextRun::nextBoundaryBit5(const TextRun* run, int32_t i, int32_t end) {

@@ -444,6 +444,10 @@ class TextRun : public ItemStyle, public RunEditing, public RunAttachments {
         m_index(client) {}
   ~TextRun();
 
+  // appendText with the decoder as a type, so that it can be in line.
+  template <typename Decode>
+  static void appendDecoded(TextRun* run, const void* text, int32_t start, int32_t end, Decode decode,
+                            int32_t tag);
   static int32_t flag(const TextRun* r, int32_t i, BitField f) {
     return f.get(r->m_items[i].flags);
   }
@@ -557,6 +561,15 @@ inline uint32_t makeBoundaryValue(uint32_t a, uint32_t b) {
   return (a & 0xF0000000u) | 0x80000000u | (b & 0x0FFFFFFFu);
 }
 inline int32_t passThrough(int32_t x) { return x; }
+
+// Inline: the walks of shaping and line composition ask it per cluster.
+inline int32_t TextRun::clusterEnd(const TextRun* r, int32_t i, int32_t end) {
+  if (i + 1 >= end) return i + 1;
+  for (int32_t j = i + 1; j < end; ++j) {
+    if (boundaryBit29(r->m_boundaries[j].value) != 0) return j;
+  }
+  return end;
+}
 
 // One pass of the position-index build over boundaries 0..count and items
 // 0..count-1 (nested runs where they stand): writes each cluster-start boundary

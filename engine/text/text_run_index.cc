@@ -86,7 +86,28 @@ int32_t TextRun::previousMarkedPosition(TextRun* run, int32_t position, int32_t 
 void TextRun::collectTraits(const TextRun* run, int32_t start, int32_t end, uint32_t out[2]) {
   out[0] = 0;
   out[1] = 0;
+  // The fields read below; an item whose fields (and whose following
+  // boundary's) equal the last item's adds no bit, and most do.
+  constexpr uint32_t kTraitsRead = item_traits::kCaseTransform.mask() | item_traits::kTitling.mask() |
+                                   item_traits::kFigureStyle.mask() | item_traits::kFigureSpacing.mask() |
+                                   item_traits::kSlashedZero.mask();
+  constexpr uint32_t kBoundaryRead = boundary_settings::kLigatureLevel.mask() | boundary_settings::kJoinState.mask();
+  uint32_t lastTraits = 0;
+  uint32_t lastSettings = 0;
+  uint32_t lastBoundary = 0;
   for (int32_t j = start; j < end; ++j) {
+    const uint32_t traits = run->m_items[j].traits & kTraitsRead;
+    const uint32_t settings = itemStyle(run, j).fields.settings;
+    const bool hasBoundary = j + 1 < end;
+    const uint32_t boundary = hasBoundary ? run->m_boundaries[j + 1].settings & kBoundaryRead : 0;
+    // Every item before the last has a following boundary, so the last
+    // item's bits are those of an earlier one with the same fields.
+    if (j > start && traits == lastTraits && settings == lastSettings && (!hasBoundary || boundary == lastBoundary)) {
+      continue;
+    }
+    lastTraits = traits;
+    lastSettings = settings;
+    lastBoundary = boundary;
     orBit(&out[0], kTraitPlaces[1].base, itemCaseTransform(run, j));
     orBit(&out[0], kTraitPlaces[2].base, itemTitling(run, j));
     orBit(&out[0], kTraitPlaces[3].base, itemFigureStyle(run, j));

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -113,6 +116,76 @@ TEST_F(ProgramBuilding, OneByteAGlyphAndTheEndingReport) {
   EXPECT_EQ(opsOf(p), (Ops{0}));
   GlyphProgram::destroy(heapClient(), p);
   TextRun::destroy(run);
+}
+
+// A client that knows the size of every block it gave out.
+struct SizingClient {
+  Client base{allocate, reallocate, release, nullptr};
+  std::map<void*, size_t> sizes;
+  static SizingClient* of(Client* c) { return reinterpret_cast<SizingClient*>(c); }
+  static void* allocate(Client* c, size_t size) { return reallocate(c, nullptr, size); }
+  static void* reallocate(Client* c, void* block, size_t size) {
+    void* moved = std::realloc(block, size);
+    if (moved == nullptr) return nullptr;
+    of(c)->sizes.erase(block);
+    of(c)->sizes[moved] = size;
+    return moved;
+  }
+  static void release(Client* c, void* block) {
+    of(c)->sizes.erase(block);
+    std::free(block);
+  }
+};
+
+// The argument words a program's ops read.
+size_t argumentCount(const Ops& ops) {
+  const std::set<uint8_t> kTakeOne = {kOpCharsPerGlyph, kOpClusterStartX, kOpClusterStartIndex,
+                                      kOpClusterSplitX, kOpClusterEndX,   kOpCharIndex,
+                                      kOpClusterTag,    kOpFont,          kOpSize,
+                                      kOpRotation,      kOpClientPointer, kOpClientValue,
+                                      kOpShift,         kOpStretch,       kOpRise,
+                                      kOpObject,        kOpNestedProgram};
+  size_t n = 0;
+  for (size_t i = 0; i < ops.size(); ++i) {
+    if (ops[i] == kOpPlaceGlyph || ops[i] == kOpReportAndPlaceGlyph) {
+      i += 2;
+    } else {
+      n += kTakeOne.count(ops[i]);
+    }
+  }
+  return n;
+}
+
+// However a line's ops and arguments grew while it was built, the program
+// keeps blocks of just the bytes and words it holds.
+TEST_F(ProgramBuilding, ProgramsKeepOnlyWhatTheyHold) {
+  struct Case {
+    const char* what;
+    int32_t items;
+    bool valuePerItem;  // a client value op and word for every glyph
+  };
+  const Case kCases[] = {{"one glyph", 1, false},
+                         {"plain glyphs", 60, false},
+                         {"a value per glyph", 60, true},
+                         {"a long line with a value per glyph", 400, true}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    SizingClient client;
+    std::vector<Piece> pieces;
+    for (int32_t k = 0; k < c.items; ++k) pieces.push_back({k % 3 == 0 ? kZero : kE, 10, float(k % 2)});
+    TextRun* run = lineOf(pieces, 0, &client.base);
+    for (int32_t k = 0; c.valuePerItem && k < c.items; ++k) TextRun::setItemUserValue(run, k, k + 1);
+    GlyphProgram* p = buildLineProgram(run, 0, 0, c.items, nullptr, nullptr);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(TextRun::errorCode(run), 0);
+    const Ops ops = opsOf(p);
+    EXPECT_EQ(client.sizes[p->ops], ops.size());
+    const size_t words = argumentCount(ops);
+    EXPECT_GE(words, c.valuePerItem ? size_t(c.items) : 1);
+    EXPECT_EQ(client.sizes[p->args], words * sizeof(ProgramWord));
+    GlyphProgram::destroy(&client.base, p);
+    TextRun::destroy(run);
+  }
 }
 
 // Nested programs are played where they are met, from their own origin.

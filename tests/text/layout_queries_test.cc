@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "opentype_test_support.h"
 #include "text/positioning_pass.h"
@@ -237,6 +239,41 @@ TEST(PositionItems, ShiftByKind) {
   TextRun::setItemStyleValues(run, 0, 2.0f, uint16_t(9 | 3 << 8));
   positionItems(run, 0, 1, baselines);
   EXPECT_FLOAT_EQ(TextRun::itemBaselineShift(run, 0), 9.0f + 2.0f);
+  TextRun::destroy(run);
+}
+
+// Glyphs in a row that change alignment or size each take the font's
+// baseline for their own: none reuses the one of the glyph before.
+TEST(PositionItems, EachGlyphAlignsByItsOwnBaselineAndSize) {
+  OpenedFont font(testing::fixturePath("layout_fixture.ttf"));
+  ASSERT_NE(font.font, nullptr);
+  const float baselines[6] = {9.0f, 4.0f, -1.0f, 0.5f, 8.0f, -2.0f};
+  struct Glyph {
+    int32_t alignment;
+    float size;
+  };
+  const Glyph kGlyphs[] = {{0, 10.0f}, {0, 10.0f}, {2, 10.0f}, {2, 20.0f}, {0, 20.0f}, {5, 20.0f}, {0, 10.0f}};
+  const int32_t n = int32_t(std::size(kGlyphs));
+  TextRun* run = testing::runOfGlyphs(std::vector<int32_t>(size_t(n), 4));
+  for (int32_t k = 0; k < n; ++k) {
+    TextRun::setItemKind(run, k, 1);
+    TextRun::setItemLevel(run, k, 0);
+    TextRun::setItemFont(run, k, font.font);
+    TextRun::setItemScale(run, k, kGlyphs[k].size);
+    TextRun::setItemStyleValues(run, k, 0.0f, uint16_t(3 | kGlyphs[k].alignment << 8));
+  }
+  positionItems(run, 0, n, baselines);
+  EXPECT_EQ(TextRun::errorCode(run), 0);
+  bool someBaselineMoves = false;
+  for (int32_t k = 0; k < n; ++k) {
+    SCOPED_TRACE(k);
+    int32_t status = 0;
+    float own[6];
+    computeBaselineOffsets(&status, font.font, kGlyphs[k].size, -1, 0, own);
+    someBaselineMoves = someBaselineMoves || own[kGlyphs[k].alignment] != 0.0f;
+    EXPECT_FLOAT_EQ(TextRun::itemBaselineShift(run, k), 0.5f - own[kGlyphs[k].alignment]);
+  }
+  EXPECT_TRUE(someBaselineMoves);  // else the fixture shows nothing
   TextRun::destroy(run);
 }
 

@@ -350,5 +350,44 @@ TEST(TextRunEditing, PositionIndexAndTraits) {
   TextRun::destroy(run);
 }
 
+// Items whose trait fields repeat the one before add no bit, but every
+// field that differs counts wherever it sits: on the last item, on a
+// boundary between repeated items, in the style record. The boundary after
+// the last item belongs to no pair of the range and never counts.
+TEST(TextRunIndex, TraitsOfRepeatedItemsAndTheirLateChanges) {
+  struct Case {
+    const char* what;
+    void (*change)(TextRun* run);
+    int32_t id;
+    int32_t value;
+    int32_t want;
+  };
+  const Case kCases[] = {
+      {"trait of the last item", [](TextRun* r) { TextRun::setItemFigureStyle(r, 5, 2); }, 3, 2, 1},
+      {"style setting of the last item", [](TextRun* r) { TextRun::setItemEastAsianWidth(r, 5, 1); }, 10, 1, 1},
+      {"ligature level between repeats", [](TextRun* r) { TextRun::setBoundaryBits0to2(r, 3, 3); }, 7, 3, 1},
+      {"join state before the last item", [](TextRun* r) { TextRun::setBoundaryBits6to7(r, 5, 1); }, 6, 1, 1},
+      {"a trait back to the first value",
+       [](TextRun* r) {
+         TextRun::setItemSlashedZero(r, 2, 1);
+         TextRun::setItemCaseTransform(r, 4, 3);
+       },
+       1, 3, 1},
+      {"the boundary after the range", [](TextRun* r) { TextRun::setBoundaryBits6to7(r, 6, 1); }, 6, 1, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TextRun* run = runOf({'a', 'a', 'a', 'a', 'a', 'a'});
+    c.change(run);
+    uint32_t mask[2];
+    TextRun::collectTraits(run, 0, 6, mask);
+    EXPECT_EQ(traitBit(mask, c.id, c.value), c.want);
+    // The fresh items' own bits are there in every case.
+    EXPECT_EQ(traitBit(mask, 3, 0), 1);
+    EXPECT_EQ(traitBit(mask, 7, 2), 1);
+    TextRun::destroy(run);
+  }
+}
+
 }  // namespace
 }  // namespace mtext::cts

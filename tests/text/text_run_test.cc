@@ -74,6 +74,40 @@ TEST(TextRun, InvalidTextAppendsNothing) {
   EXPECT_EQ(client.live, 0);
 }
 
+// UTF-8 appended through nextUtf8 reads its one-byte characters in line;
+// it makes the items, tags and errors that the same decoder makes when
+// appendText knows it only as a function.
+TEST(TextRun, Utf8ReadInLineAppendsWhatTheDecoderReads) {
+  const DecodeFunction opaque = [](const void* bytes, int32_t* position, int32_t end) {
+    return nextUtf8(bytes, position, end);
+  };
+  const char* const kTexts[] = {
+      "plain ascii",
+      "caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x98\x80!",  // two, three and four bytes
+      "\xE6\x97\xA5\xE6\x9C\xAC",                    // no one-byte character
+      "ab\xC3",                                      // cut in a sequence
+      "a\x80z",                                      // a stray continuation byte
+      "x\xC0\xAFy",                                  // an overlong slash
+  };
+  for (const char* text : kTexts) {
+    SCOPED_TRACE(text);
+    const auto length = static_cast<int32_t>(std::strlen(text));
+    FailingClient client = makeClient();
+    TextRun* inLine = newRun(&client);
+    TextRun* called = newRun(&client);
+    TextRun::appendText(inLine, text, 0, length, nextUtf8, 7);
+    TextRun::appendText(called, text, 0, length, opaque, 7);
+    EXPECT_EQ(TextRun::errorCode(inLine), TextRun::errorCode(called));
+    ASSERT_EQ(TextRun::itemCount(inLine), TextRun::itemCount(called));
+    for (int32_t i = 0; i < TextRun::itemCount(called); ++i) {
+      EXPECT_EQ(TextRun::itemCode(inLine, i), TextRun::itemCode(called, i)) << i;
+      EXPECT_EQ(TextRun::boundaryValue(inLine, i + 1), TextRun::boundaryValue(called, i + 1)) << i;
+    }
+    TextRun::destroy(inLine);
+    TextRun::destroy(called);
+  }
+}
+
 // A paragraph appended in many pieces grows its arrays by half at least
 // (each growth copies them: growing by the piece was quadratic), and holds
 // at most kMaxItems items: the code points past them are left out whole.
