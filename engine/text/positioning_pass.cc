@@ -63,12 +63,11 @@ float glyphShift(TextRun* run, int32_t i, const float* baselines, FontBaselineMe
   float d = 0.0f;
   int32_t status = 0;
   if (font != nullptr) {
-    auto unitsPerEm = float(Font::unitsPerEm(font));
     if ((rotation & 1) == 0) {
       d = memo->dropOf(font, alignment, scale, &status);
     } else {
       uint32_t advance = font->horizontalAdvance(&status, uint32_t(TextRun::itemCode(run, i)));
-      float w = advance == 0 ? 0.0f : float(advance) * scale / unitsPerEm;
+      float w = advance == 0 ? 0.0f : float(advance) * scale / float(Font::unitsPerEm(font));
       d = alignment == 0 ? -w : alignment == 1 ? -(w * 0.5f) : 0.0f;
     }
   }

@@ -91,6 +91,7 @@ uint8_t neutralDirection(const LookAhead& a, int32_t t, int32_t n, LineState* s)
 struct LineClasses {
   bool strong;             // a strong character
   bool rightToLeftLetter;  // a right-to-left one among them
+  bool hebrewOrArabic;     // the first item's locale is Hebrew or Arabic
 };
 
 // Classifies the line and mirrors neutrals read right to left.
@@ -131,7 +132,7 @@ LineClasses classify(TextRun* run, int32_t start, int32_t n, uint8_t* marks, uin
       }
     }
   }
-  return {s.sawLeftToRight || s.sawRightToLeft, s.sawRightToLeft};
+  return {s.sawLeftToRight || s.sawRightToLeft, s.sawRightToLeft, hebrewOrArabic};
 }
 
 }  // namespace
@@ -141,9 +142,8 @@ int32_t orderRightToLeftLine(TextRun* run, int32_t start, int32_t end, int32_t* 
   int32_t n = end - start;
   if (n <= 0) return TextRun::seenRightToLeft(run);
   const LineClasses classes = classify(run, start, n, marks, dir);
-  bool hebrewOrArabic = TextRun::isHebrewOrArabicItem(run, start) != 0;
   bool rightToLeft =
-      classes.rightToLeftLetter || (!classes.strong && (hebrewOrArabic || TextRun::seenRightToLeft(run) != 0));
+      classes.rightToLeftLetter || (!classes.strong && (classes.hebrewOrArabic || TextRun::seenRightToLeft(run) != 0));
   if (!rightToLeft) {
     for (int32_t v = 0; v < n; ++v) order[v] = v;
     return 0;

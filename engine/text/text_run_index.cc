@@ -23,10 +23,9 @@ struct TraitPlace {
   int32_t word;
   int32_t base;
 };
-const TraitPlace kTraitPlaces[14] = {{0, 0},  {0, 0},  {0, 5},  {0, 7},  {0, 10},
-                                     {0, 13}, {0, 15}, {0, 19}, {1, 0},  {1, 11},
-                                     {1, 13}, {1, 19}, {1, 21}, {1, 23}};
-const uint32_t kLigatureLevelBits[8] = {1, 2, 6, 14, 30, 0, 0, 0};
+constexpr TraitPlace kTraitPlaces[14] = {{0, 0},  {0, 0}, {0, 5},  {0, 7},  {0, 10}, {0, 13}, {0, 15},
+                                         {0, 19}, {1, 0}, {1, 11}, {1, 13}, {1, 19}, {1, 21}, {1, 23}};
+constexpr uint32_t kLigatureLevelBits[8] = {1, 2, 6, 14, 30, 0, 0, 0};
 
 }  // namespace
 
@@ -83,15 +82,51 @@ int32_t TextRun::previousMarkedPosition(TextRun* run, int32_t position, int32_t 
   return -1;
 }
 
+namespace {
+
+// A field collectTraits reads and the kTraitPlaces index of its bits.
+struct FieldRead {
+  BitField field;
+  int32_t id;
+};
+// The item traits and boundary fields collectTraits reads: both the reads
+// and the masks that tell an item from the one before come from these, so
+// the two cannot drift apart.
+constexpr FieldRead kItemTraitsRead[] = {{item_traits::kCaseTransform, 1},
+                                         {item_traits::kTitling, 2},
+                                         {item_traits::kFigureStyle, 3},
+                                         {item_traits::kFigureSpacing, 4},
+                                         {item_traits::kSlashedZero, 5}};
+constexpr FieldRead kBoundaryJoinRead = {boundary_settings::kJoinState, 6};
+// The ligature level sets the bits of kLigatureLevelBits from this base.
+constexpr FieldRead kBoundaryLigatureRead = {boundary_settings::kLigatureLevel, 7};
+
+template <size_t N>
+constexpr uint32_t maskOf(const FieldRead (&reads)[N]) {
+  uint32_t mask = 0;
+  for (const FieldRead& r : reads) mask |= r.field.mask();
+  return mask;
+}
+
+template <size_t N>
+constexpr bool allInFirstWord(const FieldRead (&reads)[N]) {
+  for (const FieldRead& r : reads) {
+    if (kTraitPlaces[r.id].word != 0) return false;
+  }
+  return true;
+}
+static_assert(allInFirstWord(kItemTraitsRead) && kTraitPlaces[kBoundaryJoinRead.id].word == 0 &&
+              kTraitPlaces[kBoundaryLigatureRead.id].word == 0);
+
+}  // namespace
+
 void TextRun::collectTraits(const TextRun* run, int32_t start, int32_t end, uint32_t out[2]) {
   out[0] = 0;
   out[1] = 0;
-  // The fields read below; an item whose fields (and whose following
-  // boundary's) equal the last item's adds no bit, and most do.
-  constexpr uint32_t kTraitsRead = item_traits::kCaseTransform.mask() | item_traits::kTitling.mask() |
-                                   item_traits::kFigureStyle.mask() | item_traits::kFigureSpacing.mask() |
-                                   item_traits::kSlashedZero.mask();
-  constexpr uint32_t kBoundaryRead = boundary_settings::kLigatureLevel.mask() | boundary_settings::kJoinState.mask();
+  // An item whose fields read below (and whose following boundary's) equal
+  // the last item's adds no bit, and most do.
+  constexpr uint32_t kTraitsRead = maskOf(kItemTraitsRead);
+  constexpr uint32_t kBoundaryRead = kBoundaryJoinRead.field.mask() | kBoundaryLigatureRead.field.mask();
   uint32_t lastTraits = 0;
   uint32_t lastSettings = 0;
   uint32_t lastBoundary = 0;
@@ -108,20 +143,17 @@ void TextRun::collectTraits(const TextRun* run, int32_t start, int32_t end, uint
     lastTraits = traits;
     lastSettings = settings;
     lastBoundary = boundary;
-    orBit(&out[0], kTraitPlaces[1].base, itemCaseTransform(run, j));
-    orBit(&out[0], kTraitPlaces[2].base, itemTitling(run, j));
-    orBit(&out[0], kTraitPlaces[3].base, itemFigureStyle(run, j));
-    orBit(&out[0], kTraitPlaces[4].base, itemFigureSpacing(run, j));
-    orBit(&out[0], kTraitPlaces[5].base, itemSlashedZero(run, j));
+    for (const FieldRead& r : kItemTraitsRead) orBit(&out[0], kTraitPlaces[r.id].base, r.field.get(traits));
     orBit(&out[1], kTraitPlaces[8].base, itemEastAsianVariant(run, j));
     orBit(&out[1], kTraitPlaces[9].base, itemKanaAlternates(run, j));
     orBit(&out[1], kTraitPlaces[10].base, itemEastAsianWidth(run, j));
     orBit(&out[1], kTraitPlaces[11].base, itemProportionalKana(run, j));
     orBit(&out[1], kTraitPlaces[12].base, itemProportionalAlternates(run, j));
     orBit(&out[1], kTraitPlaces[13].base, itemItalicForms(run, j));
-    if (j + 1 < end) {
-      orBit(&out[0], kTraitPlaces[6].base, boundaryBits6to7(run, j + 1));
-      out[0] |= kLigatureLevelBits[boundaryBits0to2(run, j + 1)] << 19;
+    if (hasBoundary) {
+      orBit(&out[0], kTraitPlaces[kBoundaryJoinRead.id].base, kBoundaryJoinRead.field.get(boundary));
+      out[0] |= kLigatureLevelBits[kBoundaryLigatureRead.field.get(boundary)]
+                << kTraitPlaces[kBoundaryLigatureRead.id].base;
     }
   }
 }

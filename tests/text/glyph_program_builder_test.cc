@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "opentype_test_support.h"
@@ -118,23 +119,56 @@ TEST_F(ProgramBuilding, OneByteAGlyphAndTheEndingReport) {
   TextRun::destroy(run);
 }
 
-// A client that knows the size of every block it gave out.
-struct SizingClient {
-  Client base{allocate, reallocate, release, nullptr};
+// A client that knows the size of every block it gave out, and can be told
+// to fail one reallocation or to refuse every shrink. It hands out the
+// Client of a standard-layout link that points back at it.
+class SizingClient {
+ public:
+  SizingClient() = default;
+  SizingClient(const SizingClient&) = delete;
+  SizingClient& operator=(const SizingClient&) = delete;
+
+  Client* client() { return &m_link.base; }
+
   std::map<void*, size_t> sizes;
-  static SizingClient* of(Client* c) { return reinterpret_cast<SizingClient*>(c); }
+  int32_t reallocations = 0;      // calls to the reallocation slot so far
+  int32_t failReallocation = -1;  // the call (counted from 0) that fails; -1 none
+  bool refusesShrink = false;
+  std::map<void*, int32_t> chainOf;  // each live block: the call that first allocated it
+  std::vector<int32_t> chainOfCall;  // each reallocation: the chain it grew or shrank
+  std::vector<bool> shrinkOfCall;    // each reallocation: whether it asked for less
+
+ private:
+  struct Link {
+    Client base;
+    SizingClient* owner;
+  };
+  static_assert(std::is_standard_layout_v<Link>);
+  static SizingClient* of(Client* c) { return reinterpret_cast<Link*>(c)->owner; }
   static void* allocate(Client* c, size_t size) { return reallocate(c, nullptr, size); }
   static void* reallocate(Client* c, void* block, size_t size) {
+    SizingClient* self = of(c);
+    const int32_t call = self->reallocations++;
+    const int32_t chain = block == nullptr ? call : self->chainOf[block];
+    const bool shrinks = block != nullptr && size < self->sizes[block];
+    self->chainOfCall.push_back(chain);
+    self->shrinkOfCall.push_back(shrinks);
+    if (call == self->failReallocation || (shrinks && self->refusesShrink)) return nullptr;
     void* moved = std::realloc(block, size);
     if (moved == nullptr) return nullptr;
-    of(c)->sizes.erase(block);
-    of(c)->sizes[moved] = size;
+    self->sizes.erase(block);
+    self->chainOf.erase(block);
+    self->sizes[moved] = size;
+    self->chainOf[moved] = chain;
     return moved;
   }
   static void release(Client* c, void* block) {
     of(c)->sizes.erase(block);
+    of(c)->chainOf.erase(block);
     std::free(block);
   }
+
+  Link m_link{{allocate, reallocate, release, nullptr}, this};
 };
 
 // The argument words a program's ops read.
@@ -173,7 +207,7 @@ TEST_F(ProgramBuilding, ProgramsKeepOnlyWhatTheyHold) {
     SizingClient client;
     std::vector<Piece> pieces;
     for (int32_t k = 0; k < c.items; ++k) pieces.push_back({k % 3 == 0 ? kZero : kE, 10, float(k % 2)});
-    TextRun* run = lineOf(pieces, 0, &client.base);
+    TextRun* run = lineOf(pieces, 0, client.client());
     for (int32_t k = 0; c.valuePerItem && k < c.items; ++k) TextRun::setItemUserValue(run, k, k + 1);
     GlyphProgram* p = buildLineProgram(run, 0, 0, c.items, nullptr, nullptr);
     ASSERT_NE(p, nullptr);
@@ -183,8 +217,90 @@ TEST_F(ProgramBuilding, ProgramsKeepOnlyWhatTheyHold) {
     const size_t words = argumentCount(ops);
     EXPECT_GE(words, c.valuePerItem ? size_t(c.items) : 1);
     EXPECT_EQ(client.sizes[p->args], words * sizeof(ProgramWord));
-    GlyphProgram::destroy(&client.base, p);
+    GlyphProgram::destroy(client.client(), p);
     TextRun::destroy(run);
+  }
+}
+
+// A failed growth of the ops or of the arguments ends the program after its
+// last complete op with that block's error; a shrink that fails or is
+// refused leaves the whole program in its larger block. Any other failed
+// allocation leaves a program cut short, or none, and leaks nothing.
+TEST_F(ProgramBuilding, FailedGrowthAndTrimOfTheProgramBlocks) {
+  struct Case {
+    const char* what;
+    int32_t items;
+    bool valuePerItem;
+  };
+  const Case kCases[] = {{"plain glyphs", 60, false}, {"a long line with a value per glyph", 400, true}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Piece> pieces;
+    for (int32_t k = 0; k < c.items; ++k) pieces.push_back({k % 3 == 0 ? kZero : kE, 10, float(k % 2)});
+    // Builds the line on `client`, counting its reallocations from the
+    // build on and failing the one numbered `failAt`.
+    auto build = [&](SizingClient* client, int32_t failAt, TextRun** run) {
+      *run = lineOf(pieces, 0, client->client());
+      for (int32_t k = 0; c.valuePerItem && k < c.items; ++k) TextRun::setItemUserValue(*run, k, k + 1);
+      client->reallocations = 0;
+      client->chainOfCall.clear();
+      client->shrinkOfCall.clear();
+      client->failReallocation = failAt;
+      return buildLineProgram(*run, 0, 0, c.items, nullptr, nullptr);
+    };
+    // A build that fails nothing tells which call grows or trims which block.
+    SizingClient reference;
+    TextRun* run = nullptr;
+    GlyphProgram* p = build(&reference, -1, &run);
+    ASSERT_EQ(TextRun::errorCode(run), 0);
+    const std::string whole = played(p);
+    const int32_t opsChain = reference.chainOf[p->ops];
+    const int32_t argsChain = reference.chainOf[p->args];
+    const std::vector<int32_t> chainOfCall = reference.chainOfCall;
+    const std::vector<bool> shrinkOfCall = reference.shrinkOfCall;
+    GlyphProgram::destroy(reference.client(), p);
+    TextRun::destroy(run);
+
+    std::set<int32_t> codesSeen;
+    int32_t trimsFailed = 0;
+    for (int32_t k = 0; k < int32_t(chainOfCall.size()); ++k) {
+      SCOPED_TRACE(k);
+      const bool programBlock = chainOfCall[size_t(k)] == opsChain || chainOfCall[size_t(k)] == argsChain;
+      SizingClient client;
+      p = build(&client, k, &run);
+      const int32_t code = TextRun::errorCode(run);
+      codesSeen.insert(code);
+      if (p != nullptr && p->ops != nullptr) EXPECT_LE(opsOf(p).size(), client.sizes[p->ops]);
+      const std::string log = p == nullptr ? "" : played(p);
+      if (programBlock && shrinkOfCall[size_t(k)]) {
+        ++trimsFailed;
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(log, whole);
+      } else if (programBlock) {
+        EXPECT_EQ(code, chainOfCall[size_t(k)] == opsChain ? kProgramOpsFailed : kProgramArgsFailed);
+        EXPECT_EQ(whole.compare(0, log.size(), log), 0);  // a prefix of the whole line
+      } else {
+        EXPECT_NE(code, 0);
+        EXPECT_EQ(whole.compare(0, log.size(), log), 0);
+      }
+      GlyphProgram::destroy(client.client(), p);
+      TextRun::destroy(run);
+      EXPECT_TRUE(client.sizes.empty());
+    }
+    EXPECT_TRUE(codesSeen.count(kProgramOpsFailed) != 0 && codesSeen.count(kProgramArgsFailed) != 0);
+    EXPECT_EQ(trimsFailed, 2);  // one trim of each block
+
+    SizingClient stubborn;
+    stubborn.refusesShrink = true;
+    p = build(&stubborn, -1, &run);
+    EXPECT_EQ(TextRun::errorCode(run), 0);
+    EXPECT_EQ(played(p), whole);
+    const Ops ops = opsOf(p);
+    EXPECT_GT(stubborn.sizes[p->ops], ops.size());
+    EXPECT_GT(stubborn.sizes[p->args], argumentCount(ops) * sizeof(ProgramWord));
+    GlyphProgram::destroy(stubborn.client(), p);
+    TextRun::destroy(run);
+    EXPECT_TRUE(stubborn.sizes.empty());
   }
 }
 

@@ -242,38 +242,70 @@ TEST(PositionItems, ShiftByKind) {
   TextRun::destroy(run);
 }
 
-// Glyphs in a row that change alignment or size each take the font's
-// baseline for their own: none reuses the one of the glyph before.
+// Sets the big-endian 16-bit value at `offset` in the named table of a font
+// file; false when the font has no such table.
+bool setTableS16(std::vector<uint8_t>* font, const char tag[4], size_t offset, int16_t value) {
+  std::vector<uint8_t>& b = *font;
+  auto u16 = [&](size_t at) { return size_t(b[at] << 8 | b[at + 1]); };
+  auto u32 = [&](size_t at) { return u16(at) << 16 | u16(at + 2); };
+  for (size_t k = 0, n = u16(4); k < n; ++k) {
+    size_t record = 12 + 16 * k;
+    if (std::equal(tag, tag + 4, b.begin() + ptrdiff_t(record))) {
+      size_t at = u32(record + 8) + offset;
+      b[at] = uint8_t(uint16_t(value) >> 8);
+      b[at + 1] = uint8_t(value);
+      return true;
+    }
+  }
+  return false;
+}
+
+// Glyphs in a row that change font, alignment or size each take their
+// font's baseline for their own: none reuses the one of the glyph before.
 TEST(PositionItems, EachGlyphAlignsByItsOwnBaselineAndSize) {
   OpenedFont font(testing::fixturePath("layout_fixture.ttf"));
+  // The same font with a higher ascender, so another ideographic top.
+  std::vector<uint8_t> taller = font.bytes;
+  ASSERT_TRUE(setTableS16(&taller, "hhea", 4, 900));
+  setTableS16(&taller, "OS/2", 68, 900);
+  OpenedFont other(std::move(taller));
   ASSERT_NE(font.font, nullptr);
+  ASSERT_NE(other.font, nullptr);
   const float baselines[6] = {9.0f, 4.0f, -1.0f, 0.5f, 8.0f, -2.0f};
   struct Glyph {
     int32_t alignment;
     float size;
+    Font* font;
   };
-  const Glyph kGlyphs[] = {{0, 10.0f}, {0, 10.0f}, {2, 10.0f}, {2, 20.0f}, {0, 20.0f}, {5, 20.0f}, {0, 10.0f}};
+  Font* a = font.font;
+  Font* b = other.font;
+  const Glyph kGlyphs[] = {{0, 10.0f, a}, {0, 10.0f, a}, {2, 10.0f, a}, {2, 20.0f, a}, {0, 20.0f, a},
+                           {5, 20.0f, a}, {0, 10.0f, a}, {0, 10.0f, a}, {0, 10.0f, b}, {0, 10.0f, a}};
   const int32_t n = int32_t(std::size(kGlyphs));
   TextRun* run = testing::runOfGlyphs(std::vector<int32_t>(size_t(n), 4));
   for (int32_t k = 0; k < n; ++k) {
     TextRun::setItemKind(run, k, 1);
     TextRun::setItemLevel(run, k, 0);
-    TextRun::setItemFont(run, k, font.font);
+    TextRun::setItemFont(run, k, kGlyphs[k].font);
     TextRun::setItemScale(run, k, kGlyphs[k].size);
     TextRun::setItemStyleValues(run, k, 0.0f, uint16_t(3 | kGlyphs[k].alignment << 8));
   }
   positionItems(run, 0, n, baselines);
   EXPECT_EQ(TextRun::errorCode(run), 0);
   bool someBaselineMoves = false;
+  std::vector<float> expected;
   for (int32_t k = 0; k < n; ++k) {
     SCOPED_TRACE(k);
     int32_t status = 0;
     float own[6];
-    computeBaselineOffsets(&status, font.font, kGlyphs[k].size, -1, 0, own);
+    computeBaselineOffsets(&status, kGlyphs[k].font, kGlyphs[k].size, -1, 0, own);
     someBaselineMoves = someBaselineMoves || own[kGlyphs[k].alignment] != 0.0f;
-    EXPECT_FLOAT_EQ(TextRun::itemBaselineShift(run, k), 0.5f - own[kGlyphs[k].alignment]);
+    expected.push_back(0.5f - own[kGlyphs[k].alignment]);
+    EXPECT_EQ(TextRun::itemBaselineShift(run, k), expected.back());
   }
   EXPECT_TRUE(someBaselineMoves);  // else the fixture shows nothing
+  // The fonts' baselines differ where they meet, else the font change shows nothing.
+  EXPECT_NE(expected[8], expected[7]);
   TextRun::destroy(run);
 }
 

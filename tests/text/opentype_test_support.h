@@ -146,7 +146,8 @@ struct OpenedFont {
   Font* font = nullptr;
   int32_t status = 0;
 
-  explicit OpenedFont(const std::string& path) : bytes(readFile(path)) {
+  explicit OpenedFont(const std::string& path) : OpenedFont(readFile(path)) {}
+  explicit OpenedFont(std::vector<uint8_t> data) : bytes(std::move(data)) {
     if (bytes.empty()) return;
     stream = FontStream::create(mallocClientMemory(), &status, bytes.data(), bytes.size(), 0, nullptr);
     if (stream != nullptr && status == 0) font = Font::open(mallocClientMemory(), &status, stream, 0);

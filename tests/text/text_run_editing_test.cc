@@ -374,14 +374,28 @@ TEST(TextRunIndex, TraitsOfRepeatedItemsAndTheirLateChanges) {
        },
        1, 3, 1},
       {"the boundary after the range", [](TextRun* r) { TextRun::setBoundaryBits6to7(r, 6, 1); }, 6, 1, 0},
+      // One row for each field read, changed on a middle item of equal ones
+      // (or on the boundary after it): an item told from the one before
+      // without that field would lose its bit.
+      {"case transform in the middle", [](TextRun* r) { TextRun::setItemCaseTransform(r, 2, 3); }, 1, 3, 1},
+      {"titling in the middle", [](TextRun* r) { TextRun::setItemTitling(r, 2, 1); }, 2, 1, 1},
+      {"figure style in the middle", [](TextRun* r) { TextRun::setItemFigureStyle(r, 2, 2); }, 3, 2, 1},
+      {"figure spacing in the middle", [](TextRun* r) { TextRun::setItemFigureSpacing(r, 2, 2); }, 4, 2, 1},
+      {"slashed zero in the middle", [](TextRun* r) { TextRun::setItemSlashedZero(r, 2, 1); }, 5, 1, 1},
+      {"style setting in the middle", [](TextRun* r) { TextRun::setItemEastAsianWidth(r, 2, 1); }, 10, 1, 1},
+      {"join state after the middle", [](TextRun* r) { TextRun::setBoundaryBits6to7(r, 3, 1); }, 6, 1, 1},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     TextRun* run = runOf({'a', 'a', 'a', 'a', 'a', 'a'});
     c.change(run);
+    uint32_t fresh[2];  // items 0 and 1 and the boundary between them, unchanged
+    TextRun::collectTraits(run, 0, 2, fresh);
     uint32_t mask[2];
     TextRun::collectTraits(run, 0, 6, mask);
     EXPECT_EQ(traitBit(mask, c.id, c.value), c.want);
+    // A bit that fresh items record anyway shows nothing.
+    if (c.want == 1) EXPECT_EQ(traitBit(fresh, c.id, c.value), 0);
     // The fresh items' own bits are there in every case.
     EXPECT_EQ(traitBit(mask, 3, 0), 1);
     EXPECT_EQ(traitBit(mask, 7, 2), 1);
