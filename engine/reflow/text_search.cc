@@ -194,7 +194,8 @@ bool TextSearch::step() {
     m_matchIndex = -1;
     m_matchText = -1;
   }
-  if (m_done || patternLength == 0) return false;
+  if (patternLength == 0) m_done = true;
+  if (m_done) return false;
   if (m_position < 0) {
     advance();
     return false;
@@ -266,6 +267,10 @@ bool findText(LocationHost* host, dpdoc::DocumentClient* client, const uft::Valu
   const bool matchCase = (flags & kFindMatchCase) != 0;
   const bool foldAccents = (flags & kFindFoldAccents) != 0;
   TextSearch search(dp::String::uftString(pattern), matchCase, forward, foldAccents);
+  if (!search.hasPattern()) {
+    report(client, "W_PXF_BAD_FIND " + urlText(url));
+    return false;
+  }
   ReflowLocation* from = ReflowLocation::of(start);
   if (from == nullptr || from->node().isNull()) {
     report(client, "W_PXF_BAD_LOCATION");

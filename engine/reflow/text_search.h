@@ -48,6 +48,9 @@ class TextSearch {
   void start(const FoldedChapter& chapter, const mdom::Node& node, int32_t offset, const mdom::Node& root);
   // True when the walk has no further text.
   [[nodiscard]] bool done() const { return m_done; }
+  // False when the pattern folds to nothing (a soft hyphen alone, say):
+  // such a search finds nothing and is done at its first step.
+  [[nodiscard]] bool hasPattern() const { return !m_pattern.empty(); }
   // One step of the search; true when it completed a match.
   bool step();
   // The completed match in the unfolded texts; false without one.
@@ -109,8 +112,8 @@ class TextSearch {
 // the tree. False without a hit, when the client cancels
 // (canContinueProcessing(2), asked before each node while the text is made
 // and before each step of the search), or for a bad request: an empty
-// pattern reports "W_PXF_BAD_FIND " and url, a start without node
-// "W_PXF_BAD_LOCATION", both to the client.
+// pattern or one that folds to nothing reports "W_PXF_BAD_FIND " and url,
+// a start without node "W_PXF_BAD_LOCATION", both to the client.
 bool findText(LocationHost* host, dpdoc::DocumentClient* client, const uft::Value& url, dpdoc::Location* start,
               dpdoc::Location* limit, int flags, const dp::String& pattern, dpdoc::Range* found);
 

@@ -257,14 +257,18 @@ TEST(TextSearchTest, BadRequestsAndCancellation) {
   ASSERT_TRUE(chapter.ok) << chapter.error;
   Search search(chapter);
   EXPECT_EQ(search.find("", 0), "<none>");
+  // A pattern that folds to nothing (a soft hyphen) finds nothing, at once,
+  // either way.
+  EXPECT_EQ(search.find("\u00AD", 0), "<none>");
+  EXPECT_EQ(search.find("\u00AD", kFindBackward), "<none>");
   ReflowLocation* nodeless = ReflowLocation::create(&chapter, mdom::Node(), 0, kAffinityNone);
   EXPECT_EQ(search.find("text", 0, nodeless), "<none>");
   nodeless->release();
-  EXPECT_EQ(search.client.errors,
-            (std::vector<std::string>{"W_PXF_BAD_FIND file:///chapter.xhtml", "W_PXF_BAD_LOCATION"}));
+  const std::string badFind = "W_PXF_BAD_FIND file:///chapter.xhtml";
+  EXPECT_EQ(search.client.errors, (std::vector<std::string>{badFind, badFind, badFind, "W_PXF_BAD_LOCATION"}));
   search.client.questionsLeft = 2;
   EXPECT_EQ(search.find("text", 0), "<none>");
-  EXPECT_EQ(search.client.errors.size(), 2u);
+  EXPECT_EQ(search.client.errors.size(), 4u);
   search.client.questionsLeft = -1;
   EXPECT_EQ(search.find("text", 0), "text");
 }
