@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <new>
 
 #include "text/locale_record.h"
@@ -32,11 +31,12 @@ int64_t countCodePoints(const void* text, int32_t start, int32_t end, Decode dec
   return n;
 }
 
-// The position after the first `count` code points from start (all valid).
+// The position after the first `count` code points of text[start, end)
+// (all valid, as countCodePoints found them).
 template <typename Decode>
-int32_t positionAfter(const void* text, int32_t start, int64_t count, Decode decode) {
+int32_t positionAfter(const void* text, int32_t start, int32_t end, int64_t count, Decode decode) {
   int32_t position = start;
-  for (int64_t i = 0; i < count; ++i) (void)decode(text, &position, std::numeric_limits<int32_t>::max());
+  for (int64_t i = 0; i < count; ++i) (void)decode(text, &position, end);
   return position;
 }
 
@@ -150,7 +150,7 @@ void TextRun::appendDecoded(TextRun* run, const void* text, int32_t start, int32
   const int64_t room = kMaxItems - run->m_count;
   if (n > room) {
     run->m_leftOut += n - room;
-    end = positionAfter(text, start, room, decode);
+    end = positionAfter(text, start, end, room, decode);
     n = room;
     if (n == 0) return;
   }

@@ -237,15 +237,16 @@ TEST_F(ProgramBuilding, FailedGrowthAndTrimOfTheProgramBlocks) {
     SCOPED_TRACE(c.what);
     std::vector<Piece> pieces;
     for (int32_t k = 0; k < c.items; ++k) pieces.push_back({k % 3 == 0 ? kZero : kE, 10, float(k % 2)});
-    // Builds the line on `client`, counting its reallocations from the
-    // build on and failing the one numbered `failAt`.
+    // Builds the line on `client`, recording its reallocations from the
+    // build on and failing the one numbered `failAt` among them. Calls keep
+    // their count from the run's set-up, so that a block's chain (the call
+    // that first allocated it) names one block however the build goes.
     auto build = [&](SizingClient* client, int32_t failAt, TextRun** run) {
       *run = lineOf(pieces, 0, client->client());
       for (int32_t k = 0; c.valuePerItem && k < c.items; ++k) TextRun::setItemUserValue(*run, k, k + 1);
-      client->reallocations = 0;
       client->chainOfCall.clear();
       client->shrinkOfCall.clear();
-      client->failReallocation = failAt;
+      client->failReallocation = failAt < 0 ? -1 : client->reallocations + failAt;
       return buildLineProgram(*run, 0, 0, c.items, nullptr, nullptr);
     };
     // A build that fails nothing tells which call grows or trims which block.
@@ -270,7 +271,9 @@ TEST_F(ProgramBuilding, FailedGrowthAndTrimOfTheProgramBlocks) {
       p = build(&client, k, &run);
       const int32_t code = TextRun::errorCode(run);
       codesSeen.insert(code);
-      if (p != nullptr && p->ops != nullptr) EXPECT_LE(opsOf(p).size(), client.sizes[p->ops]);
+      if (p != nullptr && p->ops != nullptr) {
+        EXPECT_LE(opsOf(p).size(), client.sizes[p->ops]);
+      }
       const std::string log = p == nullptr ? "" : played(p);
       if (programBlock && shrinkOfCall[size_t(k)]) {
         ++trimsFailed;
@@ -287,7 +290,8 @@ TEST_F(ProgramBuilding, FailedGrowthAndTrimOfTheProgramBlocks) {
       TextRun::destroy(run);
       EXPECT_TRUE(client.sizes.empty());
     }
-    EXPECT_TRUE(codesSeen.count(kProgramOpsFailed) != 0 && codesSeen.count(kProgramArgsFailed) != 0);
+    EXPECT_EQ(codesSeen.count(kProgramOpsFailed), 1u);
+    EXPECT_EQ(codesSeen.count(kProgramArgsFailed), 1u);
     EXPECT_EQ(trimsFailed, 2);  // one trim of each block
 
     SizingClient stubborn;

@@ -395,7 +395,9 @@ TEST(TextRunIndex, TraitsOfRepeatedItemsAndTheirLateChanges) {
     TextRun::collectTraits(run, 0, 6, mask);
     EXPECT_EQ(traitBit(mask, c.id, c.value), c.want);
     // A bit that fresh items record anyway shows nothing.
-    if (c.want == 1) EXPECT_EQ(traitBit(fresh, c.id, c.value), 0);
+    if (c.want == 1) {
+      EXPECT_EQ(traitBit(fresh, c.id, c.value), 0);
+    }
     // The fresh items' own bits are there in every case.
     EXPECT_EQ(traitBit(mask, 3, 0), 1);
     EXPECT_EQ(traitBit(mask, 7, 2), 1);

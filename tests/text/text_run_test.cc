@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "text/locale_record.h"
 #include "text_test_support.h"
@@ -81,28 +82,36 @@ TEST(TextRun, Utf8ReadInLineAppendsWhatTheDecoderReads) {
   const DecodeFunction opaque = [](const void* bytes, int32_t* position, int32_t end) {
     return nextUtf8(bytes, position, end);
   };
-  const char* const kTexts[] = {
-      "plain ascii",
-      "caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x98\x80!",  // two, three and four bytes
-      "\xE6\x97\xA5\xE6\x9C\xAC",                    // no one-byte character
-      "ab\xC3",                                      // cut in a sequence
-      "a\x80z",                                      // a stray continuation byte
-      "x\xC0\xAFy",                                  // an overlong slash
+  const struct {
+    std::string bytes;
+    int32_t end;  // the range appended ends here; -1: at the end of the bytes
+  } kTexts[] = {
+      {"plain ascii", -1},
+      {"caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x98\x80!", -1},  // two, three and four bytes
+      {"\xE6\x97\xA5\xE6\x9C\xAC", -1},                    // no one-byte character
+      {"ab\xC3", -1},                                      // cut in a sequence
+      {"ab\xC3\xA9", 3},   // cut by the range's end, the bytes after it completing the sequence
+      {"a\x80z", -1},      // a stray continuation byte
+      {"x\xC0\xAFy", -1},  // an overlong slash
   };
-  for (const char* text : kTexts) {
-    SCOPED_TRACE(text);
-    const auto length = static_cast<int32_t>(std::strlen(text));
+  for (const auto& t : kTexts) {
+    SCOPED_TRACE(t.bytes);
+    // The bytes alone on the heap: a read past them is reported.
+    const std::vector<char> text(t.bytes.begin(), t.bytes.end());
+    const int32_t end = t.end < 0 ? static_cast<int32_t>(text.size()) : t.end;
     FailingClient client = makeClient();
     TextRun* inLine = newRun(&client);
     TextRun* called = newRun(&client);
-    TextRun::appendText(inLine, text, 0, length, nextUtf8, 7);
-    TextRun::appendText(called, text, 0, length, opaque, 7);
+    TextRun::appendText(inLine, text.data(), 0, end, nextUtf8, 7);
+    TextRun::appendText(called, text.data(), 0, end, opaque, 7);
     EXPECT_EQ(TextRun::errorCode(inLine), TextRun::errorCode(called));
     ASSERT_EQ(TextRun::itemCount(inLine), TextRun::itemCount(called));
     for (int32_t i = 0; i < TextRun::itemCount(called); ++i) {
       EXPECT_EQ(TextRun::itemCode(inLine, i), TextRun::itemCode(called, i)) << i;
-      EXPECT_EQ(TextRun::boundaryValue(inLine, i + 1), TextRun::boundaryValue(called, i + 1)) << i;
+      EXPECT_EQ(TextRun::boundaryValue(inLine, i), TextRun::boundaryValue(called, i)) << i;
     }
+    EXPECT_EQ(TextRun::boundaryValue(inLine, TextRun::itemCount(inLine)),
+              TextRun::boundaryValue(called, TextRun::itemCount(called)));
     TextRun::destroy(inLine);
     TextRun::destroy(called);
   }
