@@ -103,6 +103,10 @@ class ProgramBuilder {
   [[gnu::noinline]] bool growOps(int32_t needed);
   [[gnu::noinline]] bool growArgs();
   void trimToSize();
+  // Moves `block`, of `capacity` elements, to one of `count` elements;
+  // false, both unchanged, when the client refuses.
+  template <typename T>
+  bool reallocateBlock(T*& block, int32_t& capacity, int32_t count);
   void pushGlyph(uint32_t glyph, bool reports);
   void pushNested(GlyphProgram* nested);
   void pushAnnotation(const PlacedAnnotation& annotation, const Pen& pen);
@@ -176,27 +180,26 @@ bool ProgramBuilder::growOps(int32_t needed) {
   int32_t cap = nextCapacity(m_opCapacity, 3 * int64_t(m_itemCount) + 8,
                              estimate(m_itemCount, 11 * int64_t(m_opCount) - 88, m_itemsDone, 8));
   if (cap <= needed + 4) cap = needed + 5;
-  void* ops = m_client->reallocate(m_client, m_program->ops, size_t(cap));
-  if (ops == nullptr) {
-    fail(kProgramOpsFailed);
-    return false;
-  }
-  m_program->ops = static_cast<uint8_t*>(ops);
-  m_opCapacity = cap;
-  return true;
+  if (reallocateBlock(m_program->ops, m_opCapacity, cap)) return true;
+  fail(kProgramOpsFailed);
+  return false;
 }
 
 bool ProgramBuilder::growArgs() {
   int32_t cap = nextCapacity(m_argCapacity, int64_t(m_itemCount) + 4,
                              estimate(m_itemCount, 11 * int64_t(m_argCount) - 44, m_itemsDone, 4));
   if (cap <= m_argCount + 5) cap = m_argCount + 6;
-  void* args = m_client->reallocate(m_client, m_program->args, size_t(cap) * sizeof(ProgramWord));
-  if (args == nullptr) {
-    fail(kProgramArgsFailed);
-    return false;
-  }
-  m_program->args = static_cast<ProgramWord*>(args);
-  m_argCapacity = cap;
+  if (reallocateBlock(m_program->args, m_argCapacity, cap)) return true;
+  fail(kProgramArgsFailed);
+  return false;
+}
+
+template <typename T>
+bool ProgramBuilder::reallocateBlock(T*& block, int32_t& capacity, int32_t count) {
+  void* moved = m_client->reallocate(m_client, block, size_t(count) * sizeof(T));
+  if (moved == nullptr) return false;
+  block = static_cast<T*>(moved);
+  capacity = count;
   return true;
 }
 
@@ -577,19 +580,9 @@ void ProgramBuilder::finish() {
 // The program keeps the bytes and words it holds and no more; a block the
 // client cannot shrink stays as it is.
 void ProgramBuilder::trimToSize() {
-  if (m_opCount < m_opCapacity) {
-    if (void* ops = m_client->reallocate(m_client, m_program->ops, size_t(m_opCount))) {
-      m_program->ops = static_cast<uint8_t*>(ops);
-      m_opCapacity = m_opCount;
-    }
-  }
+  if (m_opCount < m_opCapacity) (void)reallocateBlock(m_program->ops, m_opCapacity, m_opCount);
   // Arguments are allocated by the first push, so a block holds at least one.
-  if (m_argCount < m_argCapacity) {
-    if (void* args = m_client->reallocate(m_client, m_program->args, size_t(m_argCount) * sizeof(ProgramWord))) {
-      m_program->args = static_cast<ProgramWord*>(args);
-      m_argCapacity = m_argCount;
-    }
-  }
+  if (m_argCount < m_argCapacity) (void)reallocateBlock(m_program->args, m_argCapacity, m_argCount);
 }
 
 // Allocates the program record; null after kProgramRecordFailed in run.
