@@ -337,8 +337,6 @@ Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds
   m_starts.reserve(m_chains.size());
   m_ends.reserve(m_chains.size());
   const Vertex* v = m_vertices.begin();
-  double xMin = v[m_chains[0].first].x;
-  double xMax = xMin;
   double yMin = v[m_chains[0].first].y;
   double yMax = yMin;
   for (size_t i = 0; i < m_chains.size(); ++i) {
@@ -348,14 +346,33 @@ Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds
     m_ends.append(ScanEvent{v[c.last].y, static_cast<int32_t>(i), kEventChainEnd});
     yMin = std::min(yMin, v[c.first].y);
     yMax = std::max(yMax, v[c.last].y);
-    for (int32_t k = c.first; k <= c.last; ++k) {
-      xMin = std::min(xMin, v[k].x);
-      xMax = std::max(xMax, v[k].x);
-    }
   }
-  sortWithComparator(m_starts.begin(), m_starts.size(), sizeof(ScanEvent), nullptr, compareEventY);
-  sortWithComparator(m_ends.begin(), m_ends.size(), sizeof(ScanEvent), nullptr, compareEventY);
-  m_active.reserve(16);
+  // The x extent of the chains is that of all the vertices made: those of a
+  // chain merged into another were copied into it. Two lanes keep the
+  // comparisons of neighbouring vertices independent.
+  const size_t vertexCount = m_vertices.size();
+  double xMin = v[0].x;
+  double xMax = xMin;
+  double xMinOdd = xMin;
+  double xMaxOdd = xMin;
+  size_t k = 1;
+  for (; k + 1 < vertexCount; k += 2) {
+    xMin = std::min(xMin, v[k].x);
+    xMax = std::max(xMax, v[k].x);
+    xMinOdd = std::min(xMinOdd, v[k + 1].x);
+    xMaxOdd = std::max(xMaxOdd, v[k + 1].x);
+  }
+  if (k < vertexCount) {
+    xMin = std::min(xMin, v[k].x);
+    xMax = std::max(xMax, v[k].x);
+  }
+  xMin = std::min(xMin, xMinOdd);
+  xMax = std::max(xMax, xMaxOdd);
+  auto byY = [](const ScanEvent& a, const ScanEvent& b) { return compareEventY(&a, &b, nullptr); };
+  sortRecords(m_starts.begin(), m_starts.size(), byY);
+  sortRecords(m_ends.begin(), m_ends.size(), byY);
+  // At most every chain is active, and each files one written span.
+  m_active.reserve(m_chains.size());
   m_crossings.reserve(8);
 
   auto clampInt = [](double value, int32_t low, int32_t high) {
