@@ -82,6 +82,34 @@ int32_t coverageKind(float v) {
 static_assert(kCoveragePartial - 2 == kCoverageEmpty && kCoveragePartial - 1 == kCoverageFull,
               "coverageKind counts down from partial");
 
+// Copies n bytes. Rows of glyphs are a few dozen bytes: two overlapping
+// copies of a fixed size, moves of the compiler's own, rather than a call
+// of the library's.
+void copyBytes(const uint8_t* from, size_t n, uint8_t* out) {
+  auto copyEnds = [&](auto piece) {
+    constexpr size_t k = sizeof piece;
+    std::memcpy(&piece, from, k);
+    std::memcpy(out, &piece, k);
+    std::memcpy(&piece, from + n - k, k);
+    std::memcpy(out + n - k, &piece, k);
+  };
+  if (n > 32) {
+    std::memcpy(out, from, n);
+  } else if (n >= 16) {
+    struct Sixteen {
+      uint64_t low;
+      uint64_t high;
+    };
+    copyEnds(Sixteen{});
+  } else if (n >= 8) {
+    copyEnds(uint64_t{});
+  } else if (n >= 4) {
+    copyEnds(uint32_t{});
+  } else {
+    for (size_t i = 0; i < n; ++i) out[i] = from[i];
+  }
+}
+
 template <typename T>
 int threeWay(T a, T b) {
   return a < b ? -1 : (b < a ? 1 : 0);
@@ -184,44 +212,24 @@ float Rasterizer::coverage(int32_t x) {
 }
 
 void Rasterizer::writeCoverageBytes(int32_t x0, int32_t x1, uint8_t* out) {
-  if (x1 <= x0) return;
-  if (m_rowBytes == nullptr) {
-    std::memset(out, 0, static_cast<size_t>(x1 - x0));
-    return;
-  }
   if (!m_rowFinished && x0 == m_spanX0 && x1 == m_spanX1) {
     // The whole row: its bytes go straight to `out`, in the one pass that
     // sums the deltas.
     finishRow<false>(out);
     return;
   }
-  finish();
-  const uint8_t* from = m_rowBytes + (x0 - m_spanX0);
-  const auto n = static_cast<size_t>(x1 - x0);
-  // Rows of glyphs are a few dozen bytes: two overlapping copies of a fixed
-  // size, moves of the compiler's own, rather than a call of the library's.
-  auto copyEnds = [&](auto piece) {
-    constexpr size_t k = sizeof piece;
-    std::memcpy(&piece, from, k);
-    std::memcpy(out, &piece, k);
-    std::memcpy(&piece, from + n - k, k);
-    std::memcpy(out + n - k, &piece, k);
+  // Else from the finished row, out of line: the call above then needs no
+  // registers saved.
+  auto fromFinished = [this](int32_t from, int32_t to, uint8_t * bytes) __attribute__((noinline)) {
+    if (to <= from) return;
+    if (m_rowBytes == nullptr) {
+      std::memset(bytes, 0, static_cast<size_t>(to - from));
+      return;
+    }
+    finish();
+    copyBytes(m_rowBytes + (from - m_spanX0), static_cast<size_t>(to - from), bytes);
   };
-  if (n > 32) {
-    std::memcpy(out, from, n);
-  } else if (n >= 16) {
-    struct Sixteen {
-      uint64_t low;
-      uint64_t high;
-    };
-    copyEnds(Sixteen{});
-  } else if (n >= 8) {
-    copyEnds(uint64_t{});
-  } else if (n >= 4) {
-    copyEnds(uint32_t{});
-  } else {
-    for (size_t i = 0; i < n; ++i) out[i] = from[i];
-  }
+  fromFinished(x0, x1, out);
 }
 
 Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds& bounds, const Matrix& matrix,
