@@ -505,13 +505,20 @@ void Rasterizer::closeSubpath() {
       ++added;
     }
     if (first.direction == m_chains[static_cast<size_t>(m_openChain)].direction) {
-      // The first chain's vertices after its start, in path order.
-      const int32_t count = first.last - first.first;
-      for (int32_t k = 1; k <= count; ++k) {
-        const int32_t index = first.direction > 0 ? first.first + k : first.last - k;
-        m_vertices.push(m_vertices[static_cast<size_t>(index)]);
-        ++added;
+      // The first chain's vertices after its start, in path order: they are
+      // stored in that order when it runs downwards, else reversed.
+      const auto count = static_cast<size_t>(first.last - first.first);
+      const size_t size = m_vertices.size() + count;
+      if (size > m_vertices.capacity()) m_vertices.reserve(std::max(size, 2 * m_vertices.capacity()));
+      const Vertex* from = m_vertices.begin() + first.first;
+      Vertex* to = m_vertices.end();
+      if (first.direction > 0) {
+        for (size_t k = 0; k < count; ++k) to[k] = from[k + 1];
+      } else {
+        for (size_t k = 0; k < count; ++k) to[k] = from[count - 1 - k];
       }
+      m_vertices.extendTo(to + count);
+      added += count;
       m_chains[static_cast<size_t>(firstIndex)].first = -1;  // merged
     }
     m_chains[static_cast<size_t>(m_openChain)].last += static_cast<int32_t>(added);
@@ -636,9 +643,16 @@ void Rasterizer::prepareBand(double ya, double yb) {
     double low = a.xTop;
     double high = a.xTop;
     int32_t k = piece + 1;
-    for (; k <= c.last && v[k].y < yb; ++k) {
+    auto take = [&] {
       low = std::min(low, v[k].x);
       high = std::max(high, v[k].x);
+    };
+    // The vertices above yb: all the rest of a chain that ends above it,
+    // else those before its first vertex at or below yb.
+    if (v[c.last].y < yb) {
+      for (; k <= c.last; ++k) take();
+    } else {
+      for (; v[k].y < yb; ++k) take();
     }
     a.ahead = k - 1;
     a.xBottom = xOnPiece(c, k - 1, yb);
