@@ -251,7 +251,6 @@ Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds
       m_scheduler(&heap.context().scheduler()),
       m_written(heap),
       m_pieces(heap) {
-  m_runs.reserve(16);
   if (m_clip.x1 <= m_clip.x0 || m_clip.y1 <= m_clip.y0) {
     m_empty = true;
     m_runs.push(CoverageRun{INT32_MAX, kCoverageEmpty});
@@ -260,13 +259,13 @@ Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds
   const int64_t width = int64_t{m_spanX1} - m_spanX0;
   if (width >= (int64_t{1} << 30)) raiseCountOverflow();
   const size_t cells = static_cast<size_t>(width) + 2;
+  // Not cleared: a column's coverage is read only in a row that wrote it.
   m_coverage = static_cast<float*>(heap.alloc(elementBytes(cells, sizeof(float))));
   // Whole words, as a reader of the bytes may take them.
   const size_t rowBytes = (cells + 3) & ~size_t{3};
   m_rowBytes = static_cast<uint8_t*>(heap.alloc(rowBytes));
   // buildRuns writes a run slot per column, then up to three runs.
   m_runs.reserve(cells + 2);
-  std::fill(m_coverage, m_coverage + cells, 0.0f);
   std::memset(m_rowBytes, 0, rowBytes);
   // A row's pieces: at most two a written span and one more, and at most
   // one a column, so that readers never allocate (and a glyph's few columns
@@ -280,16 +279,19 @@ Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds
   ArenaVector<PathPoint> points(heap);
   points.reserve(static_cast<size_t>(last - first));
   ChunkedList<PathPoint>::Cursor point = path.cursorAt(first);
+  size_t curvePoints = 0;
   for (int32_t i = first; i < last; ++i, ++point) {
     const PathPoint& p = *point;
     FloatPoint q = transformPoint(matrix, {p.x, p.y});
     if (!std::isfinite(q.x) || !std::isfinite(q.y)) return;
     points.append(PathPoint{q.x, q.y, p.kind});
+    curvePoints += p.kind == kCurve ? 1 : 0;
   }
   if (points.empty() || (points[0].kind != kMoveTo && points[0].kind != kClose)) return;
-  // Room for a few chords a point (curves flatten into several), so that
-  // most outlines never grow the vertex list.
-  m_vertices.reserve(4 * points.size() + 8);
+  // Room for the chords of a glyph's curves (two dozen a cubic, eight a
+  // point) and two vertices for any other point, so that most outlines
+  // never grow the vertex list.
+  m_vertices.reserve(8 * curvePoints + 2 * (points.size() - curvePoints) + 8);
 
   FloatPoint current{0, 0};
   FloatPoint start{0, 0};
@@ -401,7 +403,7 @@ Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds
   m_blockRowCount = static_cast<int32_t>(rows);
   const auto blockCells = static_cast<size_t>(rows) * cells;
   m_deltas = static_cast<double*>(heap.alloc(elementBytes(blockCells, sizeof(double))));
-  m_written.reserve(16);
+  m_written.reserve(std::min(m_chains.size(), kMaxWrittenSpans));
 }
 
 // Adds a segment of the outline in path order. The parts above or below the
