@@ -82,6 +82,34 @@ int32_t coverageKind(float v) {
 static_assert(kCoveragePartial - 2 == kCoverageEmpty && kCoveragePartial - 1 == kCoverageFull,
               "coverageKind counts down from partial");
 
+// Copies n bytes. Rows of glyphs are a few dozen bytes: two overlapping
+// copies of a fixed size, moves of the compiler's own, rather than a call
+// of the library's.
+void copyBytes(const uint8_t* from, size_t n, uint8_t* out) {
+  auto copyEnds = [&](auto piece) {
+    constexpr size_t k = sizeof piece;
+    std::memcpy(&piece, from, k);
+    std::memcpy(out, &piece, k);
+    std::memcpy(&piece, from + n - k, k);
+    std::memcpy(out + n - k, &piece, k);
+  };
+  if (n > 32) {
+    std::memcpy(out, from, n);
+  } else if (n >= 16) {
+    struct Sixteen {
+      uint64_t low;
+      uint64_t high;
+    };
+    copyEnds(Sixteen{});
+  } else if (n >= 8) {
+    copyEnds(uint64_t{});
+  } else if (n >= 4) {
+    copyEnds(uint32_t{});
+  } else {
+    for (size_t i = 0; i < n; ++i) out[i] = from[i];
+  }
+}
+
 template <typename T>
 int threeWay(T a, T b) {
   return a < b ? -1 : (b < a ? 1 : 0);
@@ -184,44 +212,24 @@ float Rasterizer::coverage(int32_t x) {
 }
 
 void Rasterizer::writeCoverageBytes(int32_t x0, int32_t x1, uint8_t* out) {
-  if (x1 <= x0) return;
-  if (m_rowBytes == nullptr) {
-    std::memset(out, 0, static_cast<size_t>(x1 - x0));
-    return;
-  }
   if (!m_rowFinished && x0 == m_spanX0 && x1 == m_spanX1) {
     // The whole row: its bytes go straight to `out`, in the one pass that
     // sums the deltas.
     finishRow<false>(out);
     return;
   }
-  finish();
-  const uint8_t* from = m_rowBytes + (x0 - m_spanX0);
-  const auto n = static_cast<size_t>(x1 - x0);
-  // Rows of glyphs are a few dozen bytes: two overlapping copies of a fixed
-  // size, moves of the compiler's own, rather than a call of the library's.
-  auto copyEnds = [&](auto piece) {
-    constexpr size_t k = sizeof piece;
-    std::memcpy(&piece, from, k);
-    std::memcpy(out, &piece, k);
-    std::memcpy(&piece, from + n - k, k);
-    std::memcpy(out + n - k, &piece, k);
+  // Else from the finished row, out of line: the call above then needs no
+  // registers saved.
+  auto fromFinished = [this](int32_t from, int32_t to, uint8_t * bytes) __attribute__((noinline)) {
+    if (to <= from) return;
+    if (m_rowBytes == nullptr) {
+      std::memset(bytes, 0, static_cast<size_t>(to - from));
+      return;
+    }
+    finish();
+    copyBytes(m_rowBytes + (from - m_spanX0), static_cast<size_t>(to - from), bytes);
   };
-  if (n > 32) {
-    std::memcpy(out, from, n);
-  } else if (n >= 16) {
-    struct Sixteen {
-      uint64_t low;
-      uint64_t high;
-    };
-    copyEnds(Sixteen{});
-  } else if (n >= 8) {
-    copyEnds(uint64_t{});
-  } else if (n >= 4) {
-    copyEnds(uint32_t{});
-  } else {
-    for (size_t i = 0; i < n; ++i) out[i] = from[i];
-  }
+  fromFinished(x0, x1, out);
 }
 
 Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds& bounds, const Matrix& matrix,
@@ -243,7 +251,6 @@ Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds
       m_scheduler(&heap.context().scheduler()),
       m_written(heap),
       m_pieces(heap) {
-  m_runs.reserve(16);
   if (m_clip.x1 <= m_clip.x0 || m_clip.y1 <= m_clip.y0) {
     m_empty = true;
     m_runs.push(CoverageRun{INT32_MAX, kCoverageEmpty});
@@ -252,13 +259,13 @@ Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds
   const int64_t width = int64_t{m_spanX1} - m_spanX0;
   if (width >= (int64_t{1} << 30)) raiseCountOverflow();
   const size_t cells = static_cast<size_t>(width) + 2;
+  // Not cleared: a column's coverage is read only in a row that wrote it.
   m_coverage = static_cast<float*>(heap.alloc(elementBytes(cells, sizeof(float))));
   // Whole words, as a reader of the bytes may take them.
   const size_t rowBytes = (cells + 3) & ~size_t{3};
   m_rowBytes = static_cast<uint8_t*>(heap.alloc(rowBytes));
   // buildRuns writes a run slot per column, then up to three runs.
   m_runs.reserve(cells + 2);
-  std::fill(m_coverage, m_coverage + cells, 0.0f);
   std::memset(m_rowBytes, 0, rowBytes);
   // A row's pieces: at most two a written span and one more, and at most
   // one a column, so that readers never allocate (and a glyph's few columns
@@ -272,16 +279,19 @@ Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds
   ArenaVector<PathPoint> points(heap);
   points.reserve(static_cast<size_t>(last - first));
   ChunkedList<PathPoint>::Cursor point = path.cursorAt(first);
+  size_t curvePoints = 0;
   for (int32_t i = first; i < last; ++i, ++point) {
     const PathPoint& p = *point;
     FloatPoint q = transformPoint(matrix, {p.x, p.y});
     if (!std::isfinite(q.x) || !std::isfinite(q.y)) return;
     points.append(PathPoint{q.x, q.y, p.kind});
+    curvePoints += p.kind == kCurve ? 1 : 0;
   }
   if (points.empty() || (points[0].kind != kMoveTo && points[0].kind != kClose)) return;
-  // Room for a few chords a point (curves flatten into several), so that
-  // most outlines never grow the vertex list.
-  m_vertices.reserve(4 * points.size() + 8);
+  // Room for the chords of a glyph's curves (two dozen a cubic, eight a
+  // point) and two vertices for any other point, so that most outlines
+  // never grow the vertex list.
+  m_vertices.reserve(8 * curvePoints + 2 * (points.size() - curvePoints) + 8);
 
   FloatPoint current{0, 0};
   FloatPoint start{0, 0};
@@ -337,8 +347,6 @@ Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds
   m_starts.reserve(m_chains.size());
   m_ends.reserve(m_chains.size());
   const Vertex* v = m_vertices.begin();
-  double xMin = v[m_chains[0].first].x;
-  double xMax = xMin;
   double yMin = v[m_chains[0].first].y;
   double yMax = yMin;
   for (size_t i = 0; i < m_chains.size(); ++i) {
@@ -348,14 +356,33 @@ Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds
     m_ends.append(ScanEvent{v[c.last].y, static_cast<int32_t>(i), kEventChainEnd});
     yMin = std::min(yMin, v[c.first].y);
     yMax = std::max(yMax, v[c.last].y);
-    for (int32_t k = c.first; k <= c.last; ++k) {
-      xMin = std::min(xMin, v[k].x);
-      xMax = std::max(xMax, v[k].x);
-    }
   }
-  sortWithComparator(m_starts.begin(), m_starts.size(), sizeof(ScanEvent), nullptr, compareEventY);
-  sortWithComparator(m_ends.begin(), m_ends.size(), sizeof(ScanEvent), nullptr, compareEventY);
-  m_active.reserve(16);
+  // The x extent of the chains is that of all the vertices made: those of a
+  // chain merged into another were copied into it. Two lanes keep the
+  // comparisons of neighbouring vertices independent.
+  const size_t vertexCount = m_vertices.size();
+  double xMin = v[0].x;
+  double xMax = xMin;
+  double xMinOdd = xMin;
+  double xMaxOdd = xMin;
+  size_t k = 1;
+  for (; k + 1 < vertexCount; k += 2) {
+    xMin = std::min(xMin, v[k].x);
+    xMax = std::max(xMax, v[k].x);
+    xMinOdd = std::min(xMinOdd, v[k + 1].x);
+    xMaxOdd = std::max(xMaxOdd, v[k + 1].x);
+  }
+  if (k < vertexCount) {
+    xMin = std::min(xMin, v[k].x);
+    xMax = std::max(xMax, v[k].x);
+  }
+  xMin = std::min(xMin, xMinOdd);
+  xMax = std::max(xMax, xMaxOdd);
+  auto byY = [](const ScanEvent& a, const ScanEvent& b) { return compareEventY(&a, &b, nullptr); };
+  sortRecords(m_starts.begin(), m_starts.size(), byY);
+  sortRecords(m_ends.begin(), m_ends.size(), byY);
+  // At most every chain is active, and each files one written span.
+  m_active.reserve(m_chains.size());
   m_crossings.reserve(8);
 
   auto clampInt = [](double value, int32_t low, int32_t high) {
@@ -376,7 +403,7 @@ Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds
   m_blockRowCount = static_cast<int32_t>(rows);
   const auto blockCells = static_cast<size_t>(rows) * cells;
   m_deltas = static_cast<double*>(heap.alloc(elementBytes(blockCells, sizeof(double))));
-  m_written.reserve(16);
+  m_written.reserve(std::min(m_chains.size(), kMaxWrittenSpans));
 }
 
 // Adds a segment of the outline in path order. The parts above or below the
@@ -480,13 +507,20 @@ void Rasterizer::closeSubpath() {
       ++added;
     }
     if (first.direction == m_chains[static_cast<size_t>(m_openChain)].direction) {
-      // The first chain's vertices after its start, in path order.
-      const int32_t count = first.last - first.first;
-      for (int32_t k = 1; k <= count; ++k) {
-        const int32_t index = first.direction > 0 ? first.first + k : first.last - k;
-        m_vertices.push(m_vertices[static_cast<size_t>(index)]);
-        ++added;
+      // The first chain's vertices after its start, in path order: they are
+      // stored in that order when it runs downwards, else reversed.
+      const auto count = static_cast<size_t>(first.last - first.first);
+      const size_t size = m_vertices.size() + count;
+      if (size > m_vertices.capacity()) m_vertices.reserve(std::max(size, 2 * m_vertices.capacity()));
+      const Vertex* from = m_vertices.begin() + first.first;
+      Vertex* to = m_vertices.end();
+      if (first.direction > 0) {
+        for (size_t k = 0; k < count; ++k) to[k] = from[k + 1];
+      } else {
+        for (size_t k = 0; k < count; ++k) to[k] = from[count - 1 - k];
       }
+      m_vertices.extendTo(to + count);
+      added += count;
       m_chains[static_cast<size_t>(firstIndex)].first = -1;  // merged
     }
     m_chains[static_cast<size_t>(m_openChain)].last += static_cast<int32_t>(added);
@@ -611,9 +645,16 @@ void Rasterizer::prepareBand(double ya, double yb) {
     double low = a.xTop;
     double high = a.xTop;
     int32_t k = piece + 1;
-    for (; k <= c.last && v[k].y < yb; ++k) {
+    auto take = [&] {
       low = std::min(low, v[k].x);
       high = std::max(high, v[k].x);
+    };
+    // The vertices above yb: all the rest of a chain that ends above it,
+    // else those before its first vertex at or below yb.
+    if (v[c.last].y < yb) {
+      for (; k <= c.last; ++k) take();
+    } else {
+      for (; v[k].y < yb; ++k) take();
     }
     a.ahead = k - 1;
     a.xBottom = xOnPiece(c, k - 1, yb);

@@ -5,7 +5,7 @@
 namespace quorrin::imaging {
 
 // Records of the scan converter's sweep, and the orderings it sorts them with
-// (three-way comparators for the runtime's sortWithComparator).
+// (three-way comparators for the runtime's sorts).
 
 // Where the set of active chains changes: a chain starts or ends at y.
 struct ScanEvent {

@@ -23,32 +23,11 @@ void swapRecords(char* a, char* b, size_t size) {
 
 void quicksortRecords(char* first, char* last, size_t size, void* user,
                       RecordComparator compare) {
-  // Indices rather than pointers: a side may be empty at either end.
-  auto at = [&](ptrdiff_t index) { return first + index * static_cast<ptrdiff_t>(size); };
-  ptrdiff_t low = 0;
-  ptrdiff_t high = (last - first) / static_cast<ptrdiff_t>(size);
-  while (low < high) {
-    char* pivot = at(high);
-    ptrdiff_t left = low;
-    ptrdiff_t right = high - 1;
-    for (;;) {
-      while (left < high && compare(at(left), pivot, user) < 0) ++left;
-      while (right > low && compare(at(right), pivot, user) > 0) --right;
-      if (left >= right) break;
-      swapRecords(at(left), at(right), size);
-      ++left;
-      --right;
-    }
-    if (left != high) swapRecords(at(left), pivot, size);
-    // The pivot rests at `left`: recurse into the smaller side, loop on the other.
-    if (left - low < high - left) {
-      if (low < left - 1) quicksortRecords(at(low), at(left - 1), size, user, compare);
-      low = left + 1;
-    } else {
-      if (left + 1 < high) quicksortRecords(at(left + 1), at(high), size, user, compare);
-      high = left - 1;
-    }
-  }
+  auto at = [first, size](ptrdiff_t index) { return first + index * static_cast<ptrdiff_t>(size); };
+  quicksortIndices(
+      0, (last - first) / static_cast<ptrdiff_t>(size),
+      [&](ptrdiff_t i, ptrdiff_t j) { return compare(at(i), at(j), user); },
+      [&](ptrdiff_t i, ptrdiff_t j) { swapRecords(at(i), at(j), size); });
 }
 
 void sortWithComparator(void* base, size_t count, size_t size, void* user,

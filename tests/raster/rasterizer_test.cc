@@ -667,6 +667,66 @@ TEST_F(RasterRasterizerTest, CoverageIgnoresWhatTheHeapHeldBefore) {
   }
 }
 
+TEST_F(RasterRasterizerTest, ContourStartedInsideAChainCoversWhatItCoversFromItsTop) {
+  // A contour that starts partway down a chain closes by running on into
+  // its first chain: that chain's vertices are copied after the last one's
+  // (in reverse for a contour drawn upwards first), the vertex list growing
+  // when it is full. The chain is then the one the contour started at its
+  // top makes, and so is the coverage. The cubic on the other side takes
+  // more chords the wider it bulges (up to about 70), so that some widths
+  // leave the list just short of room for the copy.
+  constexpr int kSize = 64;
+  std::vector<Pt> side;  // down the left, wavering in x
+  for (int k = 0; k < 31; ++k) side.push_back({2 + 0.5 * (k % 2), 2.0 + 2 * k});
+  auto contour = [&](size_t start, double bulge, bool upwards) {
+    // From side[start] round the contour, down the side first (or up).
+    Path path(heap);
+    const Pt& bottom = side.back();
+    const Pt& top = side.front();
+    auto cubic = [&](const Pt& from, const Pt& to) {
+      path.append(float(from.x + bulge), float(from.y), kCurve);
+      path.append(float(to.x + bulge), float(to.y), kCurve);
+      path.append(float(to.x), float(to.y), kCurve);
+    };
+    path.append(float(side[start].x), float(side[start].y), kMoveTo);
+    if (!upwards) {
+      for (size_t k = start + 1; k < side.size(); ++k) path.append(float(side[k].x), float(side[k].y), kLineTo);
+      cubic(bottom, top);
+      for (size_t k = 1; k <= start; ++k) path.append(float(side[k].x), float(side[k].y), kLineTo);
+    } else {
+      for (size_t k = start; k-- > 0;) path.append(float(side[k].x), float(side[k].y), kLineTo);
+      cubic(top, bottom);
+      for (size_t k = side.size() - 1; k-- > start;) path.append(float(side[k].x), float(side[k].y), kLineTo);
+    }
+    path.append(0, 0, kClose);
+    return path;
+  };
+  for (bool upwards : {false, true}) {
+    for (double bulge = 0; bulge <= 200; bulge += 4) {
+      for (bool evenOdd : {false, true}) {
+        TransientHeapMark scope(heap);
+        // Started at the top, or three points down (or up from the bottom).
+        const Path fromTop = contour(upwards ? side.size() - 1 : 0, bulge, upwards);
+        const Path inside = contour(upwards ? side.size() - 4 : 3, bulge, upwards);
+        const RasterBounds bounds{0, 0, kSize, kSize, 0, kSize};
+        Rasterizer expected(heap, fromTop, bounds, Matrix{}, evenOdd);
+        Rasterizer r(heap, inside, bounds, Matrix{}, evenOdd);
+        ASSERT_EQ(r.bounds(), expected.bounds());
+        for (int y = 0; y < kSize; ++y) {
+          uint8_t want[kSize];
+          uint8_t got[kSize];
+          expected.scanRow(y);
+          expected.writeCoverageBytes(0, kSize, want);
+          r.scanRow(y);
+          r.writeCoverageBytes(0, kSize, got);
+          ASSERT_EQ(std::memcmp(want, got, kSize), 0)
+              << "bulge " << bulge << (upwards ? " upwards" : "") << " rule " << evenOdd << " row " << y;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(RasterRasterizerTest, SweepOrderings) {
   // Events by y; crossings by y with a crossing at the top of its band last.
   const ScanEvent e1{1.5, 0, kEventChainStart};
