@@ -1015,7 +1015,10 @@ __attribute__((always_inline)) inline int32_t Rasterizer::accumulateChain(const 
 // boundary take the same x. A vertical piece has no vertices (p null): it
 // passes one column only.
 inline void Rasterizer::accumulatePiece(const Vertex* p, double x, double y, double xEnd, double yEnd, double sign) {
-  auto row = static_cast<int32_t>(y - m_blockY0);
+  // A y a hair above a row boundary can round onto it when the block's top
+  // is subtracted (1 - 1e-17 is 1): in the block's last row that would be
+  // the row past the block.
+  int32_t row = std::min(static_cast<int32_t>(y - m_blockY0), m_blockY1 - m_blockY0 - 1);
   double boundary = m_blockY0 + (row + 1.0);
   double slope = 0;
   double steep = 0;

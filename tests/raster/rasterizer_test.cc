@@ -532,6 +532,28 @@ TEST_F(RasterRasterizerTest, ExtremeCoordinatesStayBounded) {
   EXPECT_EQ(r.runs()[0].kind, kCoverageFull);
 }
 
+TEST_F(RasterRasterizerTest, EdgesAHairAboveTheBlocksBottomStayInItsLastRow) {
+  // A y this close below 0 lies in row -1, though y + 1 rounds to 1: the
+  // coverage goes to row -1 and no cell outside the rows is written (before,
+  // the cell past the block overwrote the next record, and the row's finish
+  // then ran off its columns).
+  for (const double hair : {-1e-17, -1e-30, -1e-40}) {
+    // Its left edge in the first column: the cells past the block would be
+    // the first of the next record.
+    Path path = polygonPath(heap, {{{0.5, -0.5}, {5, -0.5}, {5, hair}, {0.5, hair}}});
+    for (bool evenOdd : {false, true}) {
+      Rasterizer r(heap, path, RasterBounds{0, -1, 8, 1, 0, 8}, Matrix{}, evenOdd);
+      ASSERT_EQ(r.bounds(), (IntRect{0, -1, 5, 0})) << hair;
+      r.scanRow(-1);
+      for (int x = 0; x < 8; ++x) {
+        EXPECT_NEAR(r.coverage(x), x == 0 ? 0.25 : x < 5 ? 0.5 : 0.0, 1e-6) << hair << " " << x;
+      }
+      r.scanRow(0);
+      EXPECT_EQ(r.coverage(3), 0.0f) << hair;
+    }
+  }
+}
+
 TEST_F(RasterRasterizerTest, StarWhoseCrossingsFillOneRowIsExact) {
   // A star of 121 points, each joined to the one nearly opposite: its edges
   // pass within 0.1 of the centre, and nine in ten of their 7,000
