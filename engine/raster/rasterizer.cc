@@ -290,8 +290,10 @@ Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds
   if (points.empty() || (points[0].kind != kMoveTo && points[0].kind != kClose)) return;
   // Room for the chords of a glyph's curves (two dozen a cubic, eight a
   // point) and two vertices for any other point, so that most outlines
-  // never grow the vertex list.
-  m_vertices.reserve(8 * curvePoints + 2 * (points.size() - curvePoints) + 8);
+  // never grow the vertex list; a large drawing's small curves flatten to a
+  // chord or two, so its list grows from a bounded first block instead.
+  constexpr size_t kMaxVertexReserve = size_t{1} << 16;
+  m_vertices.reserve(std::min(8 * curvePoints + 2 * (points.size() - curvePoints) + 8, kMaxVertexReserve));
 
   FloatPoint current{0, 0};
   FloatPoint start{0, 0};
@@ -381,7 +383,7 @@ Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds
   auto byY = [](const ScanEvent& a, const ScanEvent& b) { return compareEventY(&a, &b, nullptr); };
   sortRecords(m_starts.begin(), m_starts.size(), byY);
   sortRecords(m_ends.begin(), m_ends.size(), byY);
-  // At most every chain is active, and each files one written span.
+  // At most every chain is active.
   m_active.reserve(m_chains.size());
   m_crossings.reserve(8);
 
@@ -403,6 +405,7 @@ Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds
   m_blockRowCount = static_cast<int32_t>(rows);
   const auto blockCells = static_cast<size_t>(rows) * cells;
   m_deltas = static_cast<double*>(heap.alloc(elementBytes(blockCells, sizeof(double))));
+  // Each active chain files one written span.
   m_written.reserve(std::min(m_chains.size(), kMaxWrittenSpans));
 }
 

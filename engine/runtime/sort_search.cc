@@ -24,8 +24,9 @@ void swapRecords(char* a, char* b, size_t size) {
 void quicksortRecords(char* first, char* last, size_t size, void* user,
                       RecordComparator compare) {
   auto at = [first, size](ptrdiff_t index) { return first + index * static_cast<ptrdiff_t>(size); };
+  const ptrdiff_t high = (last - first) / static_cast<ptrdiff_t>(size);
   quicksortIndices(
-      0, (last - first) / static_cast<ptrdiff_t>(size),
+      0, high, quicksortDepth(static_cast<size_t>(high) + 1),
       [&](ptrdiff_t i, ptrdiff_t j) { return compare(at(i), at(j), user); },
       [&](ptrdiff_t i, ptrdiff_t j) { swapRecords(at(i), at(j), size); });
 }

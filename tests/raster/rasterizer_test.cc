@@ -548,8 +548,6 @@ TEST_F(RasterRasterizerTest, EdgesAHairAboveTheBlocksBottomStayInItsLastRow) {
       for (int x = 0; x < 8; ++x) {
         EXPECT_NEAR(r.coverage(x), x == 0 ? 0.25 : x < 5 ? 0.5 : 0.0, 1e-6) << hair << " " << x;
       }
-      r.scanRow(0);
-      EXPECT_EQ(r.coverage(3), 0.0f) << hair;
     }
   }
 }

@@ -84,6 +84,41 @@ TEST(SortSearchTest, SortsAnyInputLikeTheStandardSort) {
   }
 }
 
+TEST(SortSearchTest, OrderedInputsTakeLinearithmicComparisons) {
+  // The last record is the pivot, so ordered input partitions one-sided: a
+  // quicksort alone takes n²/2 comparisons on these (a hang on a page of
+  // many shapes in order). Past its depth the sort heap sorts instead.
+  constexpr int kCount = 20000;
+  struct Case {
+    const char* name;
+    int (*value)(int i);
+  };
+  const Case kCases[] = {
+      {"ascending", [](int i) { return i; }},
+      {"descending", [](int i) { return kCount - i; }},
+      {"organ pipe", [](int i) { return i < kCount / 2 ? i : kCount - i; }},
+      {"all equal", [](int) { return 7; }},
+      {"sawtooth", [](int i) { return i % 100; }},
+  };
+  struct Counted {
+    int value;
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Counted> records(kCount);
+    for (int i = 0; i < kCount; ++i) records[size_t(i)].value = c.value(i);
+    long comparisons = 0;
+    sortRecords(records.data(), records.size(), [&comparisons](const Counted& a, const Counted& b) {
+      ++comparisons;
+      return a.value < b.value ? -1 : (b.value < a.value ? 1 : 0);
+    });
+    EXPECT_TRUE(std::is_sorted(records.begin(), records.end(),
+                               [](const Counted& a, const Counted& b) { return a.value < b.value; }));
+    // n log2 n is about 286,000 here; n²/2 is 200 million.
+    EXPECT_LT(comparisons, 100L * kCount);
+  }
+}
+
 TEST(SortSearchTest, RecordsLargerThan32BytesMoveWhole) {
   struct Wide {
     int key;
