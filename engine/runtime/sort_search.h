@@ -10,7 +10,8 @@ using RecordComparator = int (*)(const void* a, const void* b, void* user);
 // Orders a search key against a record: negative, zero or positive.
 using KeyComparator = int (*)(const void* key, const void* record);
 
-// Sorts `count` records of `size` bytes in place (unstable quicksort).
+// Sorts `count` records of `size` bytes in place (unstable: a quicksort
+// that heap sorts ranges past its depth limit, see quicksortIndices).
 void sortWithComparator(void* base, size_t count, size_t size, void* user,
                         RecordComparator compare);
 
@@ -81,7 +82,10 @@ void quicksortIndices(ptrdiff_t low, ptrdiff_t high, int depth, const Compare& c
 
 // The partitions a quicksort of `count` records may take on the way to any
 // range before it falls back to a heap sort: three times the depth of a
-// balanced one, which random input stays well within.
+// balanced one, which random input stays well within. Input already in
+// order takes a partition a record, so from about 3 log2 n + 9 records on
+// it reaches the heap sort, and its ties may then come in another order
+// than the quicksort alone gave.
 [[nodiscard]] inline int quicksortDepth(size_t count) {
   int levels = 0;
   for (; count > 1; count >>= 1) ++levels;

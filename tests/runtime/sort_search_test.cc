@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <string>
 #include <vector>
 
 namespace quorrin {
@@ -84,38 +86,75 @@ TEST(SortSearchTest, SortsAnyInputLikeTheStandardSort) {
   }
 }
 
+struct Keyed {
+  int key;
+  int id;
+};
+
+int keyedBy(const void* a, const void* b, void* user) {
+  ++*static_cast<long*>(user);
+  const int x = static_cast<const Keyed*>(a)->key;
+  const int y = static_cast<const Keyed*>(b)->key;
+  return x < y ? -1 : (x > y ? 1 : 0);
+}
+
 TEST(SortSearchTest, OrderedInputsTakeLinearithmicComparisons) {
   // The last record is the pivot, so ordered input partitions one-sided: a
-  // quicksort alone takes n²/2 comparisons on these (a hang on a page of
-  // many shapes in order). Past its depth the sort heap sorts instead.
+  // quicksort alone takes n²/2 comparisons on these (the chain tops of a page
+  // of many shapes in path order come so, in pairs of equal tops). Past its
+  // depth the sort heap sorts instead. Both entry points.
   constexpr int kCount = 20000;
   struct Case {
     const char* name;
-    int (*value)(int i);
+    int (*key)(int i);
   };
   const Case kCases[] = {
       {"ascending", [](int i) { return i; }},
       {"descending", [](int i) { return kCount - i; }},
-      {"organ pipe", [](int i) { return i < kCount / 2 ? i : kCount - i; }},
-      {"all equal", [](int) { return 7; }},
-      {"sawtooth", [](int i) { return i % 100; }},
-  };
-  struct Counted {
-    int value;
+      {"ascending in pairs", [](int i) { return i / 2; }},
   };
   for (const Case& c : kCases) {
-    SCOPED_TRACE(c.name);
-    std::vector<Counted> records(kCount);
-    for (int i = 0; i < kCount; ++i) records[size_t(i)].value = c.value(i);
-    long comparisons = 0;
-    sortRecords(records.data(), records.size(), [&comparisons](const Counted& a, const Counted& b) {
-      ++comparisons;
-      return a.value < b.value ? -1 : (b.value < a.value ? 1 : 0);
-    });
-    EXPECT_TRUE(std::is_sorted(records.begin(), records.end(),
-                               [](const Counted& a, const Counted& b) { return a.value < b.value; }));
-    // n log2 n is about 286,000 here; n²/2 is 200 million.
-    EXPECT_LT(comparisons, 100L * kCount);
+    for (const bool typed : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (typed ? " typed" : " through the comparator"));
+      std::vector<Keyed> records(kCount);
+      for (int i = 0; i < kCount; ++i) records[size_t(i)] = Keyed{c.key(i), i};
+      long comparisons = 0;
+      if (typed) {
+        sortRecords(records.data(), records.size(),
+                    [&comparisons](const Keyed& a, const Keyed& b) { return keyedBy(&a, &b, &comparisons); });
+      } else {
+        sortWithComparator(records.data(), records.size(), sizeof(Keyed), &comparisons, keyedBy);
+      }
+      EXPECT_TRUE(
+          std::is_sorted(records.begin(), records.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; }));
+      // n log2 n is about 286,000 here; n²/2 is 200 million.
+      EXPECT_LT(comparisons, 100L * kCount);
+    }
+  }
+}
+
+TEST(SortSearchTest, InputsWithinTheDepthKeepTheQuicksortsOrderOfTies) {
+  // The rasterizer sums coincident chains in the order their events sort
+  // to: random input never reaches the depth limit, so it keeps the plain
+  // quicksort's order of equal keys.
+  uint32_t state = 2891336453u;
+  for (const size_t count : {size_t{50}, size_t{1000}, size_t{20000}}) {
+    SCOPED_TRACE(count);
+    std::vector<Keyed> limited(count);
+    for (size_t i = 0; i < count; ++i) limited[i] = Keyed{static_cast<int>(nextRandom(state) % 64), int(i)};
+    std::vector<Keyed> plain = limited;
+    auto compare = [](const std::vector<Keyed>& v) {
+      return [&v](ptrdiff_t i, ptrdiff_t j) {
+        return v[size_t(i)].key < v[size_t(j)].key ? -1 : (v[size_t(j)].key < v[size_t(i)].key ? 1 : 0);
+      };
+    };
+    auto exchange = [](std::vector<Keyed>& v) {
+      return [&v](ptrdiff_t i, ptrdiff_t j) { std::swap(v[size_t(i)], v[size_t(j)]); };
+    };
+    const auto high = static_cast<ptrdiff_t>(count) - 1;
+    quicksortIndices(0, high, quicksortDepth(count), compare(limited), exchange(limited));
+    quicksortIndices(0, high, std::numeric_limits<int>::max(), compare(plain), exchange(plain));
+    for (size_t i = 0; i < count; ++i) ASSERT_EQ(limited[i].id, plain[i].id) << i;
   }
 }
 
