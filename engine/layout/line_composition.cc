@@ -105,7 +105,6 @@ bool breakLine(InlineProcessor& p, const LineBox& box, ComposedLine* line) {
       if (line->runs > 0) ++p.chunksDone;
       p.breakPosition = uft::Value::fromInt(0);
       if (p.feedIndex >= list.baseCount()) return true;
-      p.lastCheckpointLine = -1;
       RunListItem* item = list.baseItemAt(p.feedIndex);
       if (line->runs > 0 && item->kind != RunListItem::kOrdinary) return true;
       if (item->kind == RunListItem::kPositioned) {

@@ -42,17 +42,18 @@ inline int32_t runInRegions(LayoutContext& context, FlowProcessor& flow, float w
 // and block size height (unbounded by default) in a document of the given
 // writing mode. As on a page, the flow element's own box is the region:
 // one box below the page set per region; its lines run along x and stack
-// along y whatever the writing mode (a page turns vertical lines).
+// along y whatever the writing mode (a page turns vertical lines). The
+// text goes through the document's engines unless others are given.
 struct BlockFlow {
   explicit BlockFlow(const std::string& content, float width = 500, float height = FlowProcessor::kUnbounded,
-                     uft::AtomIndex writingMode = uft::atoms::k_horizontal_tb)
+                     uft::AtomIndex writingMode = uft::atoms::k_horizontal_tb, const TextEngines* engines = nullptr)
       : fixture("<atf:flow>" + content + "</atf:flow>"), m_width(width) {
 #ifdef BOOKENGINE_CORPUS_DIR
     // Text through the quality engine over the square face.
     fixture.processor.fonts = ahemTextContext(BOOKENGINE_CORPUS_DIR);
     if (writingMode != uft::atoms::k_horizontal_tb) fixture.processor.writing = uft::predefinedAtom(writingMode);
-    fixture.context =
-        std::make_unique<LayoutContext>(&fixture.processor, documentTextEngines(), false, -1, &fixture.reporter);
+    fixture.context = std::make_unique<LayoutContext>(
+        &fixture.processor, engines != nullptr ? *engines : documentTextEngines(), false, -1, &fixture.reporter);
 #endif
     LayoutContext& context = *fixture.context;
     fixture.pushPath({0});

@@ -656,6 +656,70 @@ TEST(InlineProcessorTest, LinksResumedOnPagesKeepTheirAreas) {
   }
 }
 
+// The document's quality engine, counting the text runs it makes.
+class CountingTextEngine final : public TextEngine {
+ public:
+  void fontVerticalMetrics(const uft::Value& font, float* ascent, float* descent, float* leading) override {
+    m_engine->fontVerticalMetrics(font, ascent, descent, leading);
+  }
+  float fontXHeight(const uft::Value& font) override { return m_engine->fontXHeight(font); }
+  mtext::Ref<mtext::GlyphRun> createTextRun(const uft::Value& textContext,
+                                            const mtext::GlyphRunSettings& settings) override {
+    ++runs;
+    return m_engine->createTextRun(textContext, settings);
+  }
+  mtext::Ref<mtext::ExternalObject> createInlineBox(float advance, int32_t kind, uft::AtomIndex writingMode,
+                                                    const uft::Value& locale, bool flag, bool pre) override {
+    return m_engine->createInlineBox(advance, kind, writingMode, locale, flag, pre);
+  }
+  mtext::Ref<mtext::ListOfGlyphRuns> createParagraph(const uft::Value& textContext, bool justify,
+                                                     uft::AtomIndex writingMode, uft::AtomIndex lineBreak,
+                                                     const uft::Value& locale) override {
+    return m_engine->createParagraph(textContext, justify, writingMode, lineBreak, locale);
+  }
+  [[nodiscard]] int64_t paragraphCharacterLimit() const override { return m_engine->paragraphCharacterLimit(); }
+
+  int64_t runs = 0;
+
+ private:
+  TextEngine* m_engine = documentTextEngines().quality;
+};
+
+// Lines ended by forced breaks (preserved newlines, line break elements)
+// over many regions: each region goes on with the runs collected once, not
+// with the block's content collected again (which costs the block's length
+// once per region), and the regions hold the lines of one pass.
+TEST(InlineProcessorTest, ForcedLinesOverManyRegionsAreCollectedOnce) {
+  struct Case {
+    const char* name;
+    const char* attributes;
+    const char* lineEnd;
+  };
+  const Case cases[] = {{"newline", " white-space='pre'", "\n"}, {"br", "", "<atf:br/>"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string lines;
+    for (int i = 0; i < 40; ++i) lines += std::string(i % 2 == 0 ? "XX XXX" : "X XX") + c.lineEnd;
+    const std::string content =
+        "<atf:block font-family='Ahem' font-size='20px' line-height='20px' widows='1' "
+        "orphans='1'" +
+        std::string(c.attributes) + ">" + lines + "X</atf:block>";
+    CountingTextEngine singleEngine;
+    const TextEngines singleEngines{&singleEngine, &singleEngine};
+    test::BlockFlow single(content, 200, FlowProcessor::kUnbounded, uft::atoms::k_horizontal_tb, &singleEngines);
+    ASSERT_EQ(single.run(), 1);
+    const std::vector<std::string> expected = regionLines(single);
+    ASSERT_GT(expected.size(), 40u);
+
+    CountingTextEngine pagedEngine;
+    const TextEngines pagedEngines{&pagedEngine, &pagedEngine};
+    test::BlockFlow paged(content, 200, 40, uft::atoms::k_horizontal_tb, &pagedEngines);
+    EXPECT_GT(paged.run(), 15);
+    EXPECT_EQ(regionLines(paged), expected);
+    EXPECT_LE(pagedEngine.runs, 2 * singleEngine.runs);
+  }
+}
+
 #endif  // BOOKENGINE_CORPUS_DIR
 
 // Text that no face can set: an engine that makes no paragraph (the
