@@ -18,9 +18,7 @@ uint32_t OperandView::count() const {
 
 OperandView OperandView::element(uint32_t i) const {
   if (type() != ObjectType::kArray) raiseMalformedData();
-  const store::ObjectStack& slots = store::container(*m_slot)->slots;
-  if (i >= slots.count()) raiseMalformedData();
-  return OperandView(slots.at(i), *m_context);
+  return OperandView(store::slotAtIndex(*store::container(*m_slot), i), *m_context);
 }
 
 float OperandView::numberAt(uint32_t i) const {

@@ -20,8 +20,6 @@ using quorrin::pdf::store::ObjectType;
 using quorrin::pdf::store::Reference;
 using quorrin::pdf::store::Slot;
 
-constexpr int kMaxParentLevels = 999;
-
 bool referenceOf(const Slot* slot, Reference& reference) {
   if (slot->type != ObjectType::kReference) return false;
   reference = *reinterpret_cast<const Reference*>(slot->value);
@@ -181,41 +179,13 @@ int32_t destinationPage(quorrin::pdf::store::Store& store, const Object& destina
   int32_t page = -1;
   Reference reference{};
   if (referenceOf(first, reference)) {
-    page = pageIndexByTreeWalk(store, reference);
+    page = store.pageIndexOfReference(reference);
   } else if (first->type == ObjectType::kInteger) {
     page = quorrin::pdf::store::slotInteger(*first);
   } else {
     raiseMalformedData();
   }
   return page >= 0 && page < store.pageCount() ? page : -1;
-}
-
-int32_t pageIndexByTreeWalk(quorrin::pdf::store::Store& store, Reference page) {
-  Reference node = page;
-  Dictionary current(store.resolveReference(page));
-  int64_t index = 0;
-  for (int level = 0;; ++level) {
-    const Slot* parentSlot = current.findSlot("Parent");
-    if (parentSlot->type == ObjectType::kNull) break;
-    Reference parent{};
-    if (level >= kMaxParentLevels || !referenceOf(parentSlot, parent)) raiseMalformedData();
-    Dictionary parentNode(store.resolveReference(parent));
-    Array kids = parentNode.getArray("Kids");
-    bool found = false;
-    for (uint32_t i = 0; i < kids.count() && !found; ++i) {
-      Reference kid{};
-      if (referenceOf(kids.slotAt(i), kid) && kid == node) {
-        found = true;
-        break;
-      }
-      Object count = Dictionary(kids.get(i)).get("Count");
-      index += count.isNull() ? 1 : count.integerValue();
-    }
-    if (!found || index > INT32_MAX) raiseMalformedData();
-    node = parent;
-    current = parentNode;
-  }
-  return static_cast<int32_t>(index);
 }
 
 }  // namespace empdf

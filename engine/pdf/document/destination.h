@@ -89,11 +89,4 @@ struct PageLink {
 [[nodiscard]] int32_t destinationPage(quorrin::pdf::store::Store& store,
                                       const quorrin::pdf::store::Object& destination);
 
-// The index of a page object in the page tree: the pages before it, counted
-// up its "Parent" chain from the "Count" of the siblings before each node (a
-// kid without "Count" counts 1). Raises runtime code 2 when the page is not
-// among its parent's kids or the chain passes 999 levels.
-[[nodiscard]] int32_t pageIndexByTreeWalk(quorrin::pdf::store::Store& store,
-                                          quorrin::pdf::store::Reference page);
-
 }  // namespace empdf

@@ -95,6 +95,23 @@ const Slot& integerSlot(const Slot& slot) {
   return slot;
 }
 
+// Reads a stack's operands from the bottom up, one step each: reading each
+// by its index would walk the stack's blocks from the bottom every time, so
+// a section of n entries would cost n * n / 10 steps.
+class OperandReader {
+ public:
+  explicit OperandReader(const store::ObjectStack& operands) : m_cursor(operands.bottom()) {}
+  // The next operand; the caller reads no more than the stack holds.
+  const Slot& next() {
+    const Slot& slot = *m_cursor.position;
+    m_cursor.advance(1);
+    return slot;
+  }
+
+ private:
+  store::ObjectStack::Cursor m_cursor;
+};
+
 }  // namespace
 
 CMapParser::CMapParser(EmbeddedCMap& target) : Tokenizer(target.context()), m_target(target) {}
@@ -132,8 +149,7 @@ int CMapParser::keyword(std::string_view word) {
   return 1;
 }
 
-std::string_view CMapParser::stringAt(uint32_t index) const {
-  const Slot& slot = stack().at(index);
+std::string_view CMapParser::stringOf(const Slot& slot) {
   if (slot.type != ObjectType::kString) raiseMalformedData();
   return store::cellText(slot);
 }
@@ -200,9 +216,10 @@ void CMapParser::addCodespace(CMapNode& node, std::string_view low, std::string_
 void CMapParser::endCodespaceRange() {
   store::ObjectStack& operands = stack();
   if (operands.count() % 2 != 0) raiseMalformedData();
+  OperandReader reader(operands);
   for (uint32_t i = 0; i < operands.count(); i += 2) {
-    std::string_view low = stringAt(i);
-    std::string_view high = stringAt(i + 1);
+    std::string_view low = stringOf(reader.next());
+    std::string_view high = stringOf(reader.next());
     trimToCommonLength(low, high);
     if (bigEndian(high) < bigEndian(low)) raiseMalformedData();
     addCodespace(m_target.root(), low, high);
@@ -215,7 +232,7 @@ void CMapParser::endCidChar() {
   for (int32_t i = 0; i < m_sectionCount; ++i) {
     uint32_t cid = static_cast<uint32_t>(operands.popInteger());
     if (operands.empty()) raiseMalformedData();
-    codeEntry(stringAt(operands.count() - 1)) = cmapValueEntry(cid);
+    codeEntry(stringOf(operands.newest())) = cmapValueEntry(cid);
     operands.pop();
   }
 }
@@ -223,10 +240,11 @@ void CMapParser::endCidChar() {
 void CMapParser::endRange() {
   store::ObjectStack& operands = stack();
   if (operands.count() % 3 != 0) raiseMalformedData();
+  OperandReader reader(operands);
   for (uint32_t i = 0; i < operands.count(); i += 3) {
-    std::string_view low = stringAt(i);
-    std::string_view high = stringAt(i + 1);
-    const Slot& destination = operands.at(i + 2);
+    std::string_view low = stringOf(reader.next());
+    std::string_view high = stringOf(reader.next());
+    const Slot& destination = reader.next();
     uint32_t counter = 0;
     switch (destination.type) {
       case ObjectType::kInteger: {
@@ -246,10 +264,10 @@ void CMapParser::endRange() {
         break;
       }
       case ObjectType::kArray: {
-        store::ObjectStack& elements = store::container(destination)->slots;
+        store::Container& elements = *store::container(destination);
         forEachCode(low, high, [&](uintptr_t& entry) {
-          if (counter >= elements.count()) return false;
-          const Slot& element = elements.at(counter++);
+          if (counter >= elements.slots.count()) return false;
+          const Slot& element = store::slotAtIndex(elements, counter++);
           if (element.type != ObjectType::kString) return false;
           m_target.storeString(entry, store::cellText(element), 0);
           return true;
@@ -266,9 +284,10 @@ void CMapParser::endRange() {
 void CMapParser::endBfChar() {
   store::ObjectStack& operands = stack();
   if (operands.count() % 2 != 0) raiseMalformedData();
+  OperandReader reader(operands);
   for (uint32_t i = 0; i < operands.count(); i += 2) {
-    std::string_view code = stringAt(i);
-    std::string_view destination = stringAt(i + 1);
+    std::string_view code = stringOf(reader.next());
+    std::string_view destination = stringOf(reader.next());
     m_target.storeString(codeEntry(code), destination, 0);
   }
   operands.clear();
@@ -279,8 +298,11 @@ void CMapParser::endNotdefRange() {
   for (int32_t i = 0; i < m_sectionCount; ++i) {
     uint32_t cid = static_cast<uint32_t>(operands.popInteger());
     if (operands.count() < 2) raiseMalformedData();
-    std::string_view high = stringAt(operands.count() - 1);
-    std::string_view low = stringAt(operands.count() - 2);
+    auto below = operands.top();
+    below.advance(-1);
+    std::string_view high = stringOf(*below.position);
+    below.advance(-1);
+    std::string_view low = stringOf(*below.position);
     forEachCode(low, high, [&](uintptr_t& entry) {
       entry = cmapValueEntry(cid);
       return true;

@@ -37,9 +37,8 @@ class CMapParser final : public store::Tokenizer {
   void useCMap();
   void define();
 
-  // The bytes of string operand `index` (from the bottom); runtime code 2
-  // for another type.
-  [[nodiscard]] std::string_view stringAt(uint32_t index) const;
+  // The bytes of a string operand; runtime code 2 for another type.
+  [[nodiscard]] static std::string_view stringOf(const store::Slot& slot);
   // The entry of `code`'s last byte, walking (and making) its nodes. Raises
   // runtime code 2 for a code of 0 or more than 4 bytes.
   uintptr_t& codeEntry(std::string_view code);

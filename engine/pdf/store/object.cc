@@ -1,6 +1,7 @@
 #include "pdf/store/object.h"
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 
 #include "pdf/store/object_crypt.h"
@@ -54,6 +55,21 @@ TextCell* newTextCell(TransientHeap& heap, const void* bytes, size_t length, uin
   if (length != 0) std::memcpy(cell->bytes, bytes, length);
   cell->bytes[length] = 0;
   return cell;
+}
+
+Slot& slotAtIndex(Container& body, uint32_t index) {
+  if (index >= body.slots.count()) raiseMalformedData();
+  ObjectStack::Cursor cursor = body.slots.bottom();
+  ptrdiff_t step = index;
+  const ptrdiff_t fromLast = static_cast<ptrdiff_t>(index) - static_cast<ptrdiff_t>(body.lastReadIndex);
+  if (body.lastRead.position != nullptr && std::abs(fromLast) < step) {
+    cursor = body.lastRead;
+    step = fromLast;
+  }
+  cursor.advance(step);
+  body.lastRead = cursor;
+  body.lastReadIndex = index;
+  return *cursor.position;
 }
 
 Container* newContainer(TransientHeap& heap, int64_t position, int32_t tag) {
@@ -259,8 +275,7 @@ Slot* Dictionary::findSlot(std::string_view key) const {
       const KeyIndexEntry& entry = body.keyIndex[middle];
       int order = compareKey(key, entry.length, entry.bytes);
       if (order == 0) {
-        if (entry.valueIndex >= body.slots.count()) raiseMalformedData();
-        return &body.slots.at(entry.valueIndex);
+        return &slotAtIndex(body, entry.valueIndex);
       }
       if (order < 0) {
         high = middle;
@@ -387,23 +402,14 @@ bool Dictionary::isLinkOrAction() const {
 std::pair<std::string_view, Object> Dictionary::entryAt(uint32_t i) const {
   Container& body = this->body();
   if (i >= count()) raiseMalformedData();
-  auto cursor = body.slots.bottom();
-  cursor.advance(static_cast<ptrdiff_t>(i) * 2);
-  Slot* key = cursor.position;
-  if (key->type != ObjectType::kName) raiseMalformedData();
-  cursor.advance(1);
-  return {cellText(*key), resolve(*this, cursor.position, true)};
+  const Slot& key = slotAtIndex(body, i * 2);
+  if (key.type != ObjectType::kName) raiseMalformedData();
+  return {cellText(key), resolve(*this, &slotAtIndex(body, i * 2 + 1), true)};
 }
 
 // ---- Arrays ----
 
-Slot* Array::slotAt(uint32_t index) const {
-  Container& body = this->body();
-  if (index >= body.slots.count()) raiseMalformedData();
-  auto cursor = body.slots.bottom();
-  cursor.advance(index);
-  return cursor.position;
-}
+Slot* Array::slotAt(uint32_t index) const { return &slotAtIndex(body(), index); }
 
 Object Array::get(uint32_t index) const { return resolve(*this, slotAt(index), true); }
 

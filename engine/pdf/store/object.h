@@ -112,7 +112,18 @@ struct Container {
   // Sorted key index of large parsed dictionaries, or null.
   KeyIndexEntry* keyIndex = nullptr;
   uint32_t keyCount = 0;
+  // The slot an indexed read reached last and its index: reads in order
+  // step on from it instead of walking the blocks from the bottom, which
+  // would make a pass over n elements cost n * n / 10 steps. Slots never
+  // move once pushed, so the pair stays right while the slots grow and
+  // shrink.
+  ObjectStack::Cursor lastRead{nullptr, nullptr};
+  uint32_t lastReadIndex = 0;
 };
+
+// The slot at `index` of `body`, reached from the bottom or from the last
+// indexed read, whichever is nearer. Raises runtime code 2 past the end.
+[[nodiscard]] Slot& slotAtIndex(Container& body, uint32_t index);
 
 // The memory of one object: a counted block with a transient heap holding the
 // object's value slot and every cell and container it reaches.

@@ -14,6 +14,10 @@ constexpr int kMaxInheritance = 999;
 // Deepest page tree and name tree a walk descends.
 constexpr int kMaxTreeDepth = 256;
 
+uint64_t referenceKey(Reference reference) {
+  return (uint64_t{static_cast<uint32_t>(reference.number)} << 32) | static_cast<uint32_t>(reference.generation);
+}
+
 bool sameObject(const Object& a, const Object& b) {
   return a.slot() == b.slot() && a.heap() == b.heap();
 }
@@ -82,9 +86,9 @@ class PageTreeWalk {
     if (!root.is(ObjectType::kDictionary)) raiseMalformedData();
     if (slot->type == ObjectType::kReference) {
       const Reference reference = *reinterpret_cast<Reference*>(slot->value);
-      m_seen.insert(key(reference));
+      m_seen.insert(referenceKey(reference));
       if (!isTreeNode(Dictionary(root))) {
-        m_tree.pages.push_back(reference);
+        addPage(reference);
         return std::move(m_tree);
       }
     }
@@ -93,8 +97,9 @@ class PageTreeWalk {
   }
 
  private:
-  static uint64_t key(Reference reference) {
-    return (uint64_t{static_cast<uint32_t>(reference.number)} << 32) | static_cast<uint32_t>(reference.generation);
+  void addPage(Reference reference) {
+    m_tree.indexOfPage.emplace(referenceKey(reference), static_cast<int32_t>(m_tree.pages.size()));
+    m_tree.pages.push_back(reference);
   }
 
   void visit(const Dictionary& node, int depth) {
@@ -108,7 +113,7 @@ class PageTreeWalk {
         continue;
       }
       const Reference reference = *reinterpret_cast<Reference*>(slot->value);
-      if (!m_seen.insert(key(reference)).second) {
+      if (!m_seen.insert(referenceKey(reference)).second) {
         ++m_tree.skippedKids;
         continue;
       }
@@ -119,7 +124,7 @@ class PageTreeWalk {
       }
       Dictionary kid(resolved);
       if (!isTreeNode(kid)) {
-        m_tree.pages.push_back(reference);
+        addPage(reference);
       } else if (depth + 1 < kMaxTreeDepth) {
         visit(kid, depth + 1);
       } else {
@@ -234,10 +239,10 @@ int32_t Store::pageIndexOfReference(Reference reference) {
       raiseMalformedData();
     }
   }
-  const std::vector<Reference>& pages = pageTree().pages;
-  const auto found = std::find(pages.begin(), pages.end(), reference);
-  if (found == pages.end()) raiseMalformedData();
-  return static_cast<int32_t>(found - pages.begin());
+  const PageTree& tree = pageTree();
+  const auto found = tree.indexOfPage.find(referenceKey(reference));
+  if (found == tree.indexOfPage.end()) raiseMalformedData();
+  return found->second;
 }
 
 int32_t Store::pageIndexOf(const Dictionary& page) {

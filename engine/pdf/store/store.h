@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/matrix.h"
@@ -67,6 +68,9 @@ class FileSource {
 // walk skipped (loops, kids that are no page or node, nodes too deep).
 struct PageTree {
   std::vector<Reference> pages;
+  // The index in `pages` of each page, by its reference's key, so a page's
+  // number costs no search through the pages.
+  std::unordered_map<uint64_t, int32_t> indexOfPage;
   int32_t skippedKids = 0;
 };
 

@@ -237,6 +237,9 @@ TEST_F(ContentParserTest, ReplaysTheRecordedOperators) {
       {"/CS0 cs 0.1 0.2 sc /P1 scn 0.3 /P2 SCN", "cs 30 CS0; sc 0 0.1 0.2; sc 0 /P1; sc 1 0.3 /P2"},
       {"BT /F1 12 Tf 150 Tz 1 Tc 0 -14 TD T* (a) Tj 2 0 Td [(b) -5 (c)] TJ ET",
        "BT; Tf F1 12; Tz 1.5; Tc 1; Tj (a) at 0,-28; TJ (b) -5 (c); ET"},
+      // A TJ array longer than a block of slots keeps its order.
+      {"BT [(a) 1 (b) 2 (c) 3 (d) 4 (e) 5 (f) 6 (g) 7 (h) 8 (i) 9 (j) 10 (k) 11 (l) 12] TJ ET",
+       "BT; TJ (a) 1 (b) 2 (c) 3 (d) 4 (e) 5 (f) 6 (g) 7 (h) 8 (i) 9 (j) 10 (k) 11 (l) 12; ET"},
       {"BT 1 2 (x) \" 1 0 0 1 5 5 Tm (y) ' ET", "BT; Tw 1; Tc 2; Tj (x) at 0,0; Tj (y) at 5,5; ET"},
       {"/Sh0 sh /Span BMC EMC /Figure MP", "sh Sh0; BMC 00 0 0; EMC; BMC 01 0 0; EMC"},
       {"BX foo 1 bar EX 3 w", "w 3"},

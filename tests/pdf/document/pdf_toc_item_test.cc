@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "document_test_support.h"
 
 namespace empdf::testing {
@@ -53,6 +57,33 @@ TEST(PDFTOCItemTest, WalksTitlesNestingAndDestinations) {
   ASSERT_TRUE(childLocation);
   EXPECT_EQ(childLocation->getPagePosition(), 1.0);
   EXPECT_TRUE(opened.listed().empty());
+  EXPECT_TRUE(opened.client->errors.empty());
+}
+
+// A long outline over a flat page tree, each item naming its page: every
+// location answers the page's place in the tree, the last pages as well as
+// the first.
+TEST(PDFTOCItemTest, ManyItemsOverAFlatTreeFindTheirPages) {
+  constexpr int kPages = 300;
+  std::vector<std::pair<int, std::string>> items{
+      {3, "<< /Type /Outlines /First 1000 0 R /Last " + std::to_string(999 + kPages) + " 0 R >>"}};
+  for (int i = 0; i < kPages; ++i) {
+    // Items run from the last page back to the first.
+    const std::string next = i + 1 < kPages ? " /Next " + std::to_string(1001 + i) + " 0 R" : "";
+    items.push_back({1000 + i, "<< /Title (I) /Parent 3 0 R" + next + " /Dest [" + std::to_string(99 + kPages - i) +
+                                   " 0 R /Fit] >>"});
+  }
+  OpenedDocument opened(simpleFile(kPages, "/Outlines 3 0 R", "", items));
+  Held<dpdoc::TOCItem> root(opened.document->getTOCRoot());
+  ASSERT_TRUE(root);
+  ASSERT_EQ(root->getChildCount(), kPages);
+  for (int i = 0; i < kPages; ++i) {
+    Held<dpdoc::TOCItem> item(root->getChild(i));
+    ASSERT_TRUE(item);
+    Held<dpdoc::Location> location(item->getLocation());
+    ASSERT_TRUE(location);
+    ASSERT_EQ(location->getPagePosition(), kPages - 1 - i) << i;
+  }
   EXPECT_TRUE(opened.client->errors.empty());
 }
 

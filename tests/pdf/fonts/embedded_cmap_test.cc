@@ -114,6 +114,28 @@ TEST_F(EmbeddedCMapTest, MapsCodesThroughTheTrie) {
        "1 begincodespacerange <00> <FF> endcodespacerange 1 beginnotdefrange <00> <1F> 1 "
        "endnotdefrange",
        kCid, std::string("\x00\x1F\x20", 3), {{1, {1}}, {1, {1}}, {1, {0}}}},
+      // Sections longer than a block of the operand stack, in their order.
+      {"long bf sections",
+       "12 beginbfrange <01> <01> <0042> <02> <02> <0043> <03> <03> <0044> <04> <04> <0045> <05> <05> <0046>"
+       " <06> <06> <0047> <07> <07> <0048> <08> <08> <0049> <09> <09> <004A> <0A> <0A> <004B> <0B> <0B> "
+       "<004C> <0C> <0C> <004D> endbfrange 12 beginbfchar <0D> <006E> <0E> <006F> <0F> <0070> <10> <0071> "
+       "<11> <0072> <12> <0073> <13> <0074> <14> <0075> <15> <0076> <16> <0077> <17> <0078> <18> <0079> "
+       "endbfchar",
+       kUnicode,
+       "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B\x0C\x0D\x0E\x0F\x10\x11\x12\x13\x14\x15\x16\x17\x18",
+       {{1, {0x42}}, {1, {0x43}}, {1, {0x44}}, {1, {0x45}}, {1, {0x46}}, {1, {0x47}}, {1, {0x48}}, {1, {0x49}},
+        {1, {0x4A}}, {1, {0x4B}}, {1, {0x4C}}, {1, {0x4D}}, {1, {0x6E}}, {1, {0x6F}}, {1, {0x70}}, {1, {0x71}},
+        {1, {0x72}}, {1, {0x73}}, {1, {0x74}}, {1, {0x75}}, {1, {0x76}}, {1, {0x77}}, {1, {0x78}}, {1, {0x79}}}},
+      {"long cid and notdef sections",
+       "1 begincodespacerange <00> <FF> endcodespacerange 12 begincidchar <01> 101 <02> 102 <03> 103 <04> "
+       "104 <05> 105 <06> 106 <07> 107 <08> 108 <09> 109 <0A> 110 <0B> 111 <0C> 112 endcidchar 6 "
+       "beginnotdefrange <0D> <0D> 13 <0E> <0E> 14 <0F> <0F> 15 <10> <10> 16 <11> <11> 17 <12> <12> 18 "
+       "endnotdefrange",
+       kCid,
+       "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B\x0C\x0D\x0E\x0F\x10\x11\x12",
+       {{1, {101}}, {1, {102}}, {1, {103}}, {1, {104}}, {1, {105}}, {1, {106}}, {1, {107}}, {1, {108}},
+        {1, {109}}, {1, {110}}, {1, {111}}, {1, {112}}, {1, {13}}, {1, {14}}, {1, {15}}, {1, {16}}, {1, {17}},
+        {1, {18}}}},
       {"later mappings replace earlier ones",
        "2 begincidchar <41> 1 <41> 2 endcidchar", kCid, "\x41", {{1, {1}}}},
       {"a second multi-byte codespace makes children",

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "pdf_test_support.h"
 
@@ -59,6 +60,23 @@ TEST_F(ObjectTest, LinkOrAction) {
   EXPECT_FALSE(Dictionary(parse("<</Subtype /Widget /S /URI>>")).isLinkOrAction());
   EXPECT_TRUE(Dictionary(parse("<</S /URI>>")).isLinkOrAction());
   EXPECT_FALSE(Dictionary(parse("<</T 1>>")).isLinkOrAction());
+}
+
+// Elements read by index in any order, across the blocks the slots are
+// kept in: onwards, backwards, in jumps both ways and back to the start.
+TEST_F(ObjectTest, ArrayElementsReadInAnyOrder) {
+  std::string text = "[";
+  for (int i = 0; i < 95; ++i) text += " " + std::to_string(i);
+  Array array(parse(text + "]"));
+  ASSERT_EQ(array.count(), 95u);
+  std::vector<uint32_t> onwards(95), backwards(95);
+  for (uint32_t i = 0; i < 95; ++i) onwards[i] = i, backwards[i] = 94 - i;
+  const std::vector<uint32_t> orders[] = {onwards, backwards, {9, 10, 19, 20, 0, 94, 47, 3, 90, 89, 11, 0}};
+  for (const std::vector<uint32_t>& order : orders) {
+    for (uint32_t index : order) ASSERT_EQ(array.get(index).integerValue(), static_cast<int32_t>(index)) << index;
+  }
+  EXPECT_EQ(raisedCode([&] { (void)array.get(95); }), 2);
+  EXPECT_EQ(array.get(94).integerValue(), 94);
 }
 
 TEST_F(ObjectTest, SettersReplaceInPlaceOrAppend) {
