@@ -321,7 +321,19 @@ void BlockProcessor::readWidth() {
                                          m_elementName == xda::nameIdOf(xda::kAtfTableAndCaption))
                                       : keyword(width) == uft::atoms::k_shrink_to_fit;
   if (shrinks && m_minWidth < m_maxWidth) {
-    if (flow.mode == 0) {
+    const ElementFrame& top = context.elements().top();
+    m_measureBases[0] = top.inlineBase;
+    m_measureBases[1] = top.blockBase;
+    float measuredMin = 0;
+    float measuredMax = 0;
+    if (flow.mode == 0 && context.findMeasurement(m_measureBases, &measuredMin, &measuredMax)) {
+      // Measured before in this place: lay the block out with those widths
+      // as after its own measuring pass.
+      flow.mode = 2;
+      m_startedMeasuring = true;
+      m_maxWidth = std::min(m_maxWidth, measuredMax);
+      m_minWidth = std::max(m_minWidth, measuredMin);
+    } else if (flow.mode == 0) {
       flow.mode = 1;
       m_startedMeasuring = true;
       m_measureCheckpoint = std::make_unique<ContextCheckpoint>();
@@ -626,6 +638,9 @@ void BlockProcessor::finish() {
                                       uft::Value::fromFloat(std::ceil(m_minContentWidth)));
     node.traversal()->setNodeProperty(node, atom(uft::atoms::k_max_width),
                                       uft::Value::fromFloat(std::ceil(m_maxContentWidth)));
+    if (m_startedMeasuring) {
+      context.keepMeasurement(m_measureBases, std::ceil(m_minContentWidth), std::ceil(m_maxContentWidth));
+    }
   }
   flow.blockPosition = m_boxTop + m_contentHeight;
   if (m_contentHeight < m_specifiedHeight && mayBreak() && breakAt(flow.blockPosition)) return;

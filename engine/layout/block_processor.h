@@ -118,6 +118,7 @@ class BlockProcessor final : public Processor {
   uft::Value m_lastBaselineName;
   float m_lastBaseline = 0;
   std::unique_ptr<ContextCheckpoint> m_measureCheckpoint;
+  float m_measureBases[2] = {0, 0};  // the percentage bases the block was measured under
   uft::Value m_margins;
   uft::Value m_borders;
   uft::Value m_background;

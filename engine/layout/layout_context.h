@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "dom/node.h"
@@ -188,6 +190,18 @@ class LayoutContext {
   bool restoreCheckpoint(ContextCheckpoint* checkpoint);
   [[nodiscard]] bool canRestoreCheckpoint(const ContextCheckpoint& checkpoint) const;
 
+  // --- Shrink-to-fit measurements ---
+  // The min- and max-content widths a block's own measuring pass found for
+  // the top element under the percentage bases it started with (inline,
+  // block), kept while this context lays out (a clone starts without
+  // them): a box laid out again in the same place (a float inside a float
+  // that is itself measured, then laid out) takes them instead of being
+  // measured again, else nesting would measure the innermost box twice per
+  // level. Checkpoints leave them alone.
+  void keepMeasurement(const float bases[2], float minWidth, float maxWidth);
+  // False when the top element has no measurement under these bases.
+  bool findMeasurement(const float bases[2], float* minWidth, float* maxWidth) const;
+
   // --- Marks and settings ---
   [[nodiscard]] xda::Processor* environment() const { return m_environment; }
   [[nodiscard]] ProblemReporter* reporter() const { return m_reporter; }
@@ -240,6 +254,14 @@ class LayoutContext {
   bool m_inTable = false;
   int32_t m_tableLevel = 0;
   int32_t m_tableMark = 2147483647;
+  // By node handle and traversal, inline and block percentage base; the
+  // node is held so that its handle stays its own.
+  struct Measurement {
+    mdom::Node node;
+    float minWidth;
+    float maxWidth;
+  };
+  std::map<std::tuple<uintptr_t, const void*, float, float>, Measurement> m_measurements;
 };
 
 }  // namespace layout

@@ -720,6 +720,25 @@ TEST(InlineProcessorTest, ForcedLinesOverManyRegionsAreCollectedOnce) {
   }
 }
 
+// Floats nested twelve deep around one word: each float is measured for its
+// shrink-to-fit width and then laid out, and its content with it, so
+// measuring each level afresh inside both passes of the level around it
+// sets the word once per path, 2^12 times. A box measured before under the
+// same percentage bases takes its widths again: the word is set a few times
+// per level.
+TEST(InlineProcessorTest, NestedFloatsAreMeasuredOncePerPlace) {
+  constexpr int kDepth = 12;
+  std::string content = "X";
+  for (int i = 0; i < kDepth; ++i) content = "<atf:float-container float='left'>" + content + "</atf:float-container>";
+  content = "<atf:block font-family='Ahem' font-size='20px' line-height='20px'>" + content + "</atf:block>";
+  CountingTextEngine engine;
+  const TextEngines engines{&engine, &engine};
+  test::BlockFlow flow(content, 200, FlowProcessor::kUnbounded, uft::atoms::k_horizontal_tb, &engines);
+  ASSERT_EQ(flow.run(), 1);
+  EXPECT_GE(engine.runs, kDepth);
+  EXPECT_LE(engine.runs, 4 * kDepth);
+}
+
 #endif  // BOOKENGINE_CORPUS_DIR
 
 // Text that no face can set: an engine that makes no paragraph (the
