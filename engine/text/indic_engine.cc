@@ -303,7 +303,8 @@ int32_t analyzeSyllable(Syllable& y, int32_t s) {
   if (isHiddenCharacter(first)) {
     TextRun::setItemIsMark(y.run, s, 1);
     TextRun::setItemIsIgnorable(y.run, s, 1);
-    if (hideCharacter(y.run, s) != 0) {
+    if (hideCharacter(y.run, s, s - 1) != 0) {
+      TextRun::removeMergedAway(y.run, s, s + 1);
       --y.c;
       --y.end;
     } else {

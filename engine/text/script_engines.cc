@@ -134,8 +134,16 @@ void kernPairs(const Font* font, int32_t* status, TextRun* run, int32_t start, i
   }
 }
 
-// Prepares the characters of the cluster [i, c); returns its new end.
-int32_t prepareCluster(TextRun* run, int32_t i, int32_t c, int32_t zwjLevel, int32_t zwnjLevel) {
+// The walk of prepareCharacters: the last item that stays, which a hidden
+// character may merge into, and the first item merged away in place (the
+// end of the range while none is).
+struct Hiding {
+  int32_t previous;
+  int32_t firstMerged;
+};
+
+// Prepares the characters of the cluster [i, c).
+void prepareCluster(TextRun* run, int32_t i, int32_t c, int32_t zwjLevel, int32_t zwnjLevel, Hiding* h) {
   for (int32_t j = i; j < c; ++j) {
     int32_t code = TextRun::itemCode(run, j);
     if (isLineEndCharacter(code)) {
@@ -144,7 +152,8 @@ int32_t prepareCluster(TextRun* run, int32_t i, int32_t c, int32_t zwjLevel, int
         TextRun::setItemCode(run, k, 0x20);
         TextRun::setItemIsMark(run, k, 1);
       }
-      return c;
+      h->previous = c - 1;
+      return;
     }
     if (code == 0x2060) {
       TextRun::setItemCode(run, j, 0x20);
@@ -153,20 +162,20 @@ int32_t prepareCluster(TextRun* run, int32_t i, int32_t c, int32_t zwjLevel, int
     } else if (isHiddenCharacter(code)) {
       TextRun::setItemIsMark(run, j, 1);
       TextRun::setItemIsIgnorable(run, j, 1);
-      bool merged = hideCharacter(run, j) != 0;
-      // Boundary j follows the preceding item, merged or not.
+      bool merged = hideCharacter(run, j, h->previous) != 0;
+      // The boundary after the preceding item: j + 1 once j went into it.
       if (j > 0 && (code == 0x200D || code == 0x200C)) {
-        TextRun::setBoundaryBits0to2(run, j, code == 0x200D ? zwjLevel : zwnjLevel);
+        TextRun::setBoundaryBits0to2(run, merged ? j + 1 : j, code == 0x200D ? zwjLevel : zwnjLevel);
       }
       if (merged) {
-        --j;
-        --c;
+        h->firstMerged = std::min(h->firstMerged, j);
+        continue;
       }
     } else if ((TextRun::itemBidiLevel(run, j) & 1) != 0) {
       TextRun::setItemCode(run, j, mirroredCharacter(code));
     }
+    h->previous = j;
   }
-  return c;
 }
 
 }  // namespace
@@ -189,12 +198,12 @@ int32_t decomposeItem(TextRun* run, int32_t i, const Decomposition* table, int32
   return 0;
 }
 
-int32_t hideCharacter(TextRun* run, int32_t i) {
-  if (i > 0 && TextRun::isTextItem(run, i - 1) != 0 &&
-      TextRun::itemBidiLevel(run, i - 1) == TextRun::itemBidiLevel(run, i) &&
-      TextRun::breakAction(run, i) == 1) {
-    TextRun::mergeItemRange(run, i - 1, i + 1, TextRun::itemCode(run, i - 1));
-    return TextRun::errorCode(run) == 0 ? 1 : 0;
+int32_t hideCharacter(TextRun* run, int32_t i, int32_t previous) {
+  if (previous >= 0 && TextRun::errorCode(run) == 0 && TextRun::isTextItem(run, previous) != 0 &&
+      TextRun::itemBidiLevel(run, previous) == TextRun::itemBidiLevel(run, i) && TextRun::breakAction(run, i) == 1) {
+    const int32_t positions[2] = {previous, i};
+    TextRun::mergeItemsInPlace(run, positions, 2, TextRun::itemCode(run, previous));
+    return 1;
   }
   TextRun::setItemCode(run, i, 0x20);
   return 0;
@@ -202,15 +211,19 @@ int32_t hideCharacter(TextRun* run, int32_t i) {
 
 int32_t prepareCharacters(TextRun* run, int32_t start, int32_t end, int32_t zwjLevel,
                           int32_t zwnjLevel) {
+  Hiding h{start - 1, end};
   for (int32_t i = start; i < end && TextRun::errorCode(run) == 0;) {
     int32_t c = TextRun::clusterEnd(run, i, end);
     if (TextRun::itemKind(run, i) == 0) {
-      int32_t after = prepareCluster(run, i, c, zwjLevel, zwnjLevel);
-      end -= c - after;
-      c = after;
+      prepareCluster(run, i, c, zwjLevel, zwnjLevel, &h);
+    } else {
+      h.previous = c - 1;
     }
     i = c;
   }
+  // The hidden characters merged away leave in one sweep, instead of each
+  // moving the rest of the run.
+  if (h.firstMerged < end) end -= TextRun::removeMergedAway(run, h.firstMerged, end);
   return end;
 }
 

@@ -66,10 +66,12 @@ int32_t decomposeItem(TextRun* run, int32_t i, const Decomposition* table, int32
 // Sets the mark flag of the character items of [start, end) whose general
 // category is Mn and clears it on the others.
 void markNonSpacingMarks(TextRun* run, int32_t start, int32_t end);
-// Merges the ignorable character item i into item i - 1 when that is a text
-// item on the same level and nothing may break between them (1), else makes
-// it a space (0).
-int32_t hideCharacter(TextRun* run, int32_t i);
+// Merges the ignorable character item i in place (TextRun::mergeItemsInPlace)
+// into item `previous`, the last item before it that stays (-1 for none),
+// when that is a text item on the same level and nothing may break between
+// them (1), else makes it a space (0). The caller takes the merged item out
+// (TextRun::removeMergedAway).
+int32_t hideCharacter(TextRun* run, int32_t i, int32_t previous);
 
 int32_t analyzeDefault(TextRun* run, int32_t start, int32_t end);
 int32_t shapeDefault(TextRun* run, int32_t start, int32_t end, int32_t resolution);

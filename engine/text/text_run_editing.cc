@@ -42,10 +42,15 @@ bool isMarkedBoundary(const TextRun* run, int32_t k) {
   return boundaryBit29or30(TextRun::boundaryValue(run, k)) != 0;
 }
 
-// Number of pairs of the merged list of the stretch [a, b).
+bool mergedAway(const TextRun* run, int32_t i) { return R::item(run, i).style == nullptr; }
+
+// Number of pairs of the merged list of the stretch [a, b). Items merged
+// away in place in it, and their entries, are already in the list of the
+// item they went into, and are passed over here and in fillMergedList.
 int32_t mergedPairs(const TextRun* run, int32_t a, int32_t b) {
   int32_t n = 0;
   for (int32_t j = a; j < b; ++j) {
+    if (mergedAway(run, j)) continue;
     n += TextRun::itemMergedCount(run, j);
     if (j > a && isMarkedBoundary(run, j)) ++n;
   }
@@ -58,6 +63,12 @@ void fillMergedList(const TextRun* run, int32_t a, int32_t b, int32_t n, int32_t
   size_t w = 1;
   int32_t flag = 0;
   for (int32_t j = a; j < b; ++j) {
+    if (mergedAway(run, j)) continue;
+    if (j > a && isMarkedBoundary(run, j)) {
+      list[w++] = flag;
+      list[w++] = static_cast<int32_t>(TextRun::boundaryValue(run, j));
+      flag = 0;
+    }
     const int32_t* old = TextRun::itemMergedList(run, j);
     if (old != nullptr && old[0] > 0) {
       for (int32_t k = 0; k < old[0]; ++k) {
@@ -67,11 +78,6 @@ void fillMergedList(const TextRun* run, int32_t a, int32_t b, int32_t n, int32_t
       flag = old[1 + 2 * old[0]];
     } else {
       flag |= TextRun::itemIsIgnorable(run, j) == 0 ? 1 : 0;
-    }
-    if (j + 1 < b && isMarkedBoundary(run, j + 1)) {
-      list[w++] = flag;
-      list[w++] = static_cast<int32_t>(TextRun::boundaryValue(run, j + 1));
-      flag = 0;
     }
   }
   list[w] = flag;
@@ -146,8 +152,6 @@ bool mergeRecords(TextRun* run, Positions positions, int32_t n, int32_t code) {
   }
   return true;
 }
-
-bool mergedAway(const TextRun* run, int32_t i) { return R::item(run, i).style == nullptr; }
 
 // Closes up the items and entries of [from, end) that were not merged away
 // behind `from`, with the items and entries from `end` on after them;

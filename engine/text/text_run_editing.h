@@ -25,7 +25,8 @@ class RunEditing {
   // mergeItems for a walk that goes on past the merged items: the items
   // merged away keep their slots, marked and with their records released,
   // so that no index moves. Until removeMergedAway takes them out, nothing
-  // may read them or their entries, nor edit at or before them.
+  // may read them or their entries, nor edit at or before them, except
+  // further merges in place into an item before them.
   static void mergeItemsInPlace(TextRun* r, const int32_t* positions, int32_t n, int32_t code);
   // Takes the items marked by mergeItemsInPlace in [from, end) out of the
   // run, with their entries, in one sweep; the items from `end` on move as

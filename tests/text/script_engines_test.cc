@@ -7,6 +7,7 @@
 
 #include "opentype_test_support.h"
 #include "text/text_run.h"
+#include "text/text_run_internal.h"
 #include "text_test_support.h"
 
 namespace mtext::cts {
@@ -119,6 +120,89 @@ TEST(ScriptEngines, PrepareCharacters) {
   EXPECT_EQ(analyzeDefault(run, 0, 4), 4);
   EXPECT_EQ(itemCodes(run), (V{'a', 0x20, 0x20, 'b'}));
   EXPECT_EQ(TextRun::itemIsMark(run, 2), 1);
+  TextRun::destroy(run);
+}
+
+// Everything the preparation of characters leaves in a run: per item its
+// code, mark and ignorable flags and merged list; per boundary its value
+// and settings.
+std::string preparedState(const TextRun* run) {
+  std::string out;
+  for (int32_t k = 0; k <= TextRun::itemCount(run); ++k) {
+    out +=
+        "|" + std::to_string(TextRun::boundaryValue(run, k)) + "/" + std::to_string(TextRun::boundarySettings(run, k));
+    if (k == TextRun::itemCount(run)) break;
+    out += " " + std::to_string(TextRun::itemCode(run, k)) + (TextRun::itemIsMark(run, k) != 0 ? "m" : "") +
+           (TextRun::itemIsIgnorable(run, k) != 0 ? "i" : "");
+    const int32_t* list = TextRun::itemMergedList(run, k);
+    if (list == nullptr) continue;
+    out += " [";
+    for (int32_t w = 0; w < 2 * list[0] + 2; ++w) out += std::to_string(list[w]) + ",";
+    out += "]";
+  }
+  return out;
+}
+
+// Soft hyphens, zero-width spaces, joiners and other hidden characters,
+// alone and in rows, inside and between clusters, where a break may and
+// may not fall and across a change of level, prepared over the whole run
+// and over an inner range: the state recorded from preparing them one
+// merge at a time.
+TEST(ScriptEngines, PrepareCharactersHidesMixedText) {
+  const V codes = {0xAD, 'a',  0xAD,   'b',  0x200B, 0x200B, 'c',  0x0301, 0xAD, 0x200D, 'd',  0x200C, 0x01,
+                   'e',  0xAD, 0x2060, 0xAD, 'f',    0x200B, 0xAD, 0x200D, 'g',  0x09,   0xAD, 'h',    0x200B};
+  const std::vector<bool> noBreakBefore = {0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1, 1,
+                                           0, 1, 0, 1, 0, 1, 1, 1, 0, 0, 1, 0, 1};
+  const std::vector<bool> clusterStart = {1, 1, 1, 1, 1, 1, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1};
+  struct Case {
+    int32_t start, end;
+    const char* state;
+  } cases[] = {
+      {0, 26,
+       "|2684354560/130 32mi|2684354561/130 97 [1,1,-1610612734,0,]|2684354563/130 98 "
+       "[2,1,-1610612732,0,-1610612731,0,]|2684354566/130 99|2147483655/130 769 [1,1,-1610612727,0,]|2684354570/132 "
+       "100 [2,1,-1610612725,0,-1610612724,0,]|2684354573/130 101 [1,1,-1610612722,0,]|2684354575/130 32mi "
+       "[1,0,-1610612720,0,]|2684354577/130 102 [1,1,-1610612718,0,]|2684354579/138 32mi|2684354581/132 "
+       "103|2684354582/130 32 [1,1,-1610612713,0,]|2684354584/130 104 [1,1,-1610612711,0,]|2147483674/130"},
+      {3, 24,
+       "|2684354560/130 173|2684354561/130 97|2684354562/138 173|2684354563/130 98 "
+       "[2,1,-1610612732,0,-1610612731,0,]|2684354566/130 99|2147483655/130 769 [1,1,-1610612727,0,]|2684354570/132 "
+       "100 [2,1,-1610612725,0,-1610612724,0,]|2684354573/130 101 [1,1,-1610612722,0,]|2684354575/130 32mi "
+       "[1,0,-1610612720,0,]|2684354577/130 102 [1,1,-1610612718,0,]|2684354579/138 32mi|2684354581/132 "
+       "103|2684354582/130 32 [1,1,-1610612713,0,]|2684354584/130 104|2684354585/138 8203|2147483674/130"},
+  };
+  for (const Case& c : cases) {
+    TextRun* run = runOfCodes(codes);
+    for (int32_t k = 0; k < int32_t(codes.size()); ++k) {
+      if (clusterStart[k]) TextRun::setBoundaryValue(run, k, setBoundaryBit29(TextRun::boundaryValue(run, k), 1));
+      if (noBreakBefore[k]) TextRun::setBoundaryBits3to4(run, k, 1);
+      TextRun::setItemBidiLevel(run, k, k >= 17 && k < 19 ? 2 : 0);
+    }
+    int32_t end = prepareCharacters(run, c.start, c.end, 4, 1);
+    EXPECT_EQ(end, c.end - (int32_t(codes.size()) - TextRun::itemCount(run))) << c.start;
+    EXPECT_EQ(preparedState(run), c.state) << c.start;
+    TextRun::destroy(run);
+  }
+}
+
+// Each hidden character merged into the item before it used to move the
+// rest of the run; a paragraph of thousands of soft hyphens moves each item
+// about once.
+TEST(ScriptEngines, PrepareCharactersMovesEachItemOnce) {
+  constexpr int32_t kSyllables = 3000;
+  V codes;
+  for (int32_t k = 0; k < kSyllables; ++k) codes.insert(codes.end(), {'a', 'b', 0xAD});
+  TextRun* run = runOfCodes(codes);
+  markClusterStarts(run);
+  for (int32_t k = 2; k < int32_t(codes.size()); k += 3) TextRun::setBoundaryBits3to4(run, k, 1);
+  const int64_t before = RunRecords::itemsMoved();
+  EXPECT_EQ(analyzeDefault(run, 0, TextRun::itemCount(run)), 2 * kSyllables);
+  EXPECT_LE(RunRecords::itemsMoved() - before, int64_t(codes.size()));
+  V letters;
+  for (int32_t k = 0; k < kSyllables; ++k) letters.insert(letters.end(), {'a', 'b'});
+  EXPECT_EQ(itemCodes(run), letters);
+  ASSERT_EQ(TextRun::itemMergedCount(run, 1), 1);
+  EXPECT_EQ(TextRun::itemMergedList(run, 2 * kSyllables - 1)[0], 1);
   TextRun::destroy(run);
 }
 
