@@ -104,6 +104,15 @@ void HintTables::read(InputStream& in, int32_t pages, const HintTableOffsets& of
   }
 }
 
+void HintTables::numberPageObjects(int32_t firstPage) {
+  pageObjectNumbers.resize(objectCounts.size());
+  int64_t number = 1;
+  for (size_t page = 0; page < objectCounts.size(); ++page) {
+    pageObjectNumbers[page] = number;
+    if (static_cast<int64_t>(page) != firstPage) number += objectCounts[page];
+  }
+}
+
 int64_t HintTables::firstSharedIdentifier(int32_t page) const {
   int64_t first = 0;
   for (int32_t k = 0; k < page; ++k) first += sharedCounts[static_cast<size_t>(k)];

@@ -32,11 +32,20 @@ struct HintTables {
   // Shared object header, fields 1 to 7 at indices 0 to 6.
   std::array<uint32_t, 7> sharedHeader{};
   std::vector<int64_t> groupLengths;  // per shared object group
+  // Each page's page object number as the tables count them: the objects of
+  // the pages other than the first page are numbered from 1 in page order,
+  // each page's group starting with its page object. Non-decreasing; the
+  // first page's own entry is the next page's (its object is "O").
+  std::vector<int64_t> pageObjectNumbers;
 
   // Reads the tables from hint data of `pages` pages. Every count and width
   // is checked against the data and `fileLength` (an impossible table raises
   // runtime code 2 instead of asking for memory it cannot describe).
   void read(InputStream& in, int32_t pages, const HintTableOffsets& offsets, int64_t fileLength);
+
+  // Numbers the page objects (pageObjectNumbers) of a file whose first page
+  // is `firstPage`.
+  void numberPageObjects(int32_t firstPage);
 
   // Index of page `page`'s first shared identifier.
   [[nodiscard]] int64_t firstSharedIdentifier(int32_t page) const;

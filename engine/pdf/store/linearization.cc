@@ -153,6 +153,7 @@ void Store::loadHintTables() {
     tables.pageHeader[1] = addLength(tables.pageHeader[1], primaryLength);
   }
   tables.sharedHeader[1] = addLength(tables.sharedHeader[1], primaryLength);
+  tables.numberPageObjects(firstPageIndex());
   m_hints = std::move(tables);
   InputStream main(m_file, mainCrossReferenceOffset());
   main.skipWhitespaceAndComments();
@@ -167,12 +168,7 @@ int32_t Store::linearizedPageObjectNumber(int32_t page) {
   int32_t firstPage = firstPageIndex();
   if (page == firstPage) return dictionary.getInteger("O");
   if (!hintTablesAvailable()) return -1;
-  // The objects of the other pages are numbered from 1 in page order, each
-  // page's group starting with its page object.
-  int64_t number = 1;
-  for (int32_t k = 0; k < page; ++k) {
-    if (k != firstPage) number += m_hints->objectCounts[static_cast<size_t>(k)];
-  }
+  const int64_t number = m_hints->pageObjectNumbers[static_cast<size_t>(page)];
   if (number > INT32_MAX) raiseMalformedData();
   return static_cast<int32_t>(number);
 }

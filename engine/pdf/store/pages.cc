@@ -229,12 +229,13 @@ int32_t Store::pageIndexOfReference(Reference reference) {
       return firstPage;
     }
     if (hinted) {
-      // The page objects of the other pages, numbered as the hints count.
-      int64_t number = 1;
-      for (int32_t page = 0, count = m_linearization->getInteger("N"); page < count; ++page) {
-        if (page == firstPage) continue;
-        if (number == reference.number) return page;
-        number += m_hints->objectCounts[static_cast<size_t>(page)];
+      // The first of the other pages whose page object has the number, by
+      // halves (the first page's entry is the next page's number).
+      const std::vector<int64_t>& numbers = m_hints->pageObjectNumbers;
+      auto page = std::lower_bound(numbers.begin(), numbers.end(), int64_t{reference.number}) - numbers.begin();
+      if (page == firstPage) ++page;
+      if (page < static_cast<ptrdiff_t>(numbers.size()) && numbers[static_cast<size_t>(page)] == reference.number) {
+        return static_cast<int32_t>(page);
       }
       raiseMalformedData();
     }

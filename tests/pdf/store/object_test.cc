@@ -77,6 +77,22 @@ TEST_F(ObjectTest, ArrayElementsReadInAnyOrder) {
   }
   EXPECT_EQ(raisedCode([&] { (void)array.get(95); }), 2);
   EXPECT_EQ(array.get(94).integerValue(), 94);
+  // Edits move values between the slots, never the slots: reads after them,
+  // near the last one read, see the values where they are now.
+  ASSERT_EQ(array.get(50).integerValue(), 50);
+  array.removeAt(5);
+  EXPECT_EQ(array.get(49).integerValue(), 50);
+  EXPECT_EQ(array.get(50).integerValue(), 51);
+  EXPECT_EQ(array.get(4).integerValue(), 4);
+  EXPECT_EQ(array.get(5).integerValue(), 6);
+  (void)array.insertArrayAt(3);
+  EXPECT_TRUE(array.get(3).is(ObjectType::kArray));
+  EXPECT_EQ(array.get(4).integerValue(), 3);
+  EXPECT_EQ(array.get(94).integerValue(), 94);
+  array.setName(95, "Tail");
+  ASSERT_EQ(array.count(), 96u);
+  EXPECT_EQ(array.get(95).nameText(), "Tail");
+  EXPECT_EQ(array.get(93).integerValue(), 93);
 }
 
 TEST_F(ObjectTest, SettersReplaceInPlaceOrAppend) {
