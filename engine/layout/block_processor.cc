@@ -640,6 +640,8 @@ void BlockProcessor::finish() {
                                       uft::Value::fromFloat(std::ceil(m_maxContentWidth)));
     if (m_startedMeasuring) {
       context.keepMeasurement(m_measureBases, std::ceil(m_minContentWidth), std::ceil(m_maxContentWidth));
+    } else {
+      context.forgetMeasurement();
     }
   }
   flow.blockPosition = m_boxTop + m_contentHeight;

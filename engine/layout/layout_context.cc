@@ -271,20 +271,30 @@ void reportBadProperty(ProblemReporter* reporter, const char* what, const uft::V
 }
 
 void LayoutContext::keepMeasurement(const float bases[2], float minWidth, float maxWidth) {
-  // A base that is not a number would match any other in the map's order.
-  if (std::isnan(bases[0]) || std::isnan(bases[1])) return;
   const mdom::Node& node = m_elements.top().node;
-  m_measurements[{node.handle(), node.traversal(), bases[0], bases[1]}] = {node, minWidth, maxWidth};
+  m_measurements[{node.handle(), node.traversal()}] = {node, {bases[0], bases[1]}, minWidth, maxWidth};
+}
+
+void LayoutContext::forgetMeasurement() {
+  const mdom::Node& node = m_elements.top().node;
+  m_measurements.erase({node.handle(), node.traversal()});
 }
 
 bool LayoutContext::findMeasurement(const float bases[2], float* minWidth, float* maxWidth) const {
-  if (std::isnan(bases[0]) || std::isnan(bases[1])) return false;
   const mdom::Node& node = m_elements.top().node;
-  const auto found = m_measurements.find({node.handle(), node.traversal(), bases[0], bases[1]});
-  if (found == m_measurements.end()) return false;
+  const auto found = m_measurements.find({node.handle(), node.traversal()});
+  // (A base that is not a number equals none.)
+  if (found == m_measurements.end() || found->second.bases[0] != bases[0] || found->second.bases[1] != bases[1]) {
+    return false;
+  }
   *minWidth = found->second.minWidth;
   *maxWidth = found->second.maxWidth;
   return true;
+}
+
+void LayoutContext::releaseNodes() {
+  m_elements.releaseNodes();
+  m_measurements.clear();
 }
 
 void LayoutContext::warn(const char* what, const uft::Value& value) const {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "dom/node.h"
@@ -196,11 +196,18 @@ class LayoutContext {
   // block), kept while this context lays out (a clone starts without
   // them): a box laid out again in the same place (a float inside a float
   // that is itself measured, then laid out) takes them instead of being
-  // measured again, else nesting would measure the innermost box twice per
-  // level. Checkpoints leave them alone.
+  // measured again, else nesting would measure the innermost box 2^depth
+  // times. Only an element's last measurement is kept, as its descendants'
+  // own measurements (read from their nodes) come from that pass; a pass
+  // that measures it as part of another forgets it. Checkpoints leave them
+  // alone.
   void keepMeasurement(const float bases[2], float minWidth, float maxWidth);
-  // False when the top element has no measurement under these bases.
+  void forgetMeasurement();
+  // False when the top element's last measurement was under other bases.
   bool findMeasurement(const float bases[2], float* minWidth, float* maxWidth) const;
+  // Lets go of the document's nodes while the layout waits (the elements'
+  // and the measurements').
+  void releaseNodes();
 
   // --- Marks and settings ---
   [[nodiscard]] xda::Processor* environment() const { return m_environment; }
@@ -254,14 +261,15 @@ class LayoutContext {
   bool m_inTable = false;
   int32_t m_tableLevel = 0;
   int32_t m_tableMark = 2147483647;
-  // By node handle and traversal, inline and block percentage base; the
-  // node is held so that its handle stays its own.
+  // By node handle and traversal; the node is held so that its handle
+  // stays its own.
   struct Measurement {
     mdom::Node node;
+    float bases[2];
     float minWidth;
     float maxWidth;
   };
-  std::map<std::tuple<uintptr_t, const void*, float, float>, Measurement> m_measurements;
+  std::map<std::pair<uintptr_t, const void*>, Measurement> m_measurements;
 };
 
 }  // namespace layout

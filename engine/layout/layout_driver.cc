@@ -106,7 +106,7 @@ class DocumentLayout {
     state.root = state.paginator->root();
     if (!finished) {
       state.paginator->suspend();
-      state.context->elements().releaseNodes();
+      state.context->releaseNodes();
       return;
     }
     if (AreaTreeNode* root = nodeOf(state.root)) {

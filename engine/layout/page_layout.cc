@@ -278,7 +278,7 @@ void Paginator::placeSubflows(FlowProcessor& flow, FlowStates& statics, const Pa
   };
   // A sub-flow that waits lets go of its nodes once.
   auto detach = [](SubflowInfo& s) {
-    if (!s.detached) s.context->elements().releaseNodes();
+    if (!s.detached) s.context->releaseNodes();
     s.detached = true;
   };
   std::vector<bool> keep(waiting.size(), false);

@@ -30,7 +30,7 @@ Paginator::Paginator(LayoutContext* context)
 
 void Paginator::suspend() {
   m_rootNode.clear();
-  for (auto& [name, flow] : m_flows) flow->context()->elements().releaseNodes();
+  for (auto& [name, flow] : m_flows) flow->context()->releaseNodes();
 }
 
 void Paginator::resume(const mdom::Node& root) {
