@@ -693,18 +693,34 @@ void Rasterizer::addCubic(const FloatPoint p[4]) {
       yHigh < m_clip.y1 - kMargin) {
     // Each chord starts where the last one ended. While the open chain ends
     // there and the chord runs its way in y (or level), the chord only adds
-    // its end to the chain; `direction` is then the chain's, else 0.
-    int32_t direction = 0;
-    flattenCubic(x, y, kFlatness, kMaxCurveSegments, [this, &direction](double x0, double y0, double x1, double y1) {
-      if (direction != 0 && (y1 - y0) * direction >= 0 && !(x0 == x1 && y0 == y1)) {
-        m_vertices.push(Vertex{x1, y1});
-        m_chains[static_cast<size_t>(m_openChain)].last += 1;
+    // its end to the chain; `direction` is then the chain's, else 0. Those
+    // ends go straight into room made for them (a chord adds at most two
+    // vertices), counted into the chain when a chord starts another chain
+    // and at the end.
+    const int32_t n = cubicChordCount(x, y, kFlatness, kMaxCurveSegments);
+    const size_t room = m_vertices.size() + 2 * static_cast<size_t>(n);
+    if (room > m_vertices.capacity()) m_vertices.reserve(std::max(room, 2 * m_vertices.capacity()));
+    Vertex* out = m_vertices.end();
+    double direction = 0;
+    auto flush = [this, &out] {
+      if (out == m_vertices.end()) return;
+      m_chains[static_cast<size_t>(m_openChain)].last += static_cast<int32_t>(out - m_vertices.end());
+      m_vertices.extendTo(out);
+    };
+    cubicChords(x, y, n, [&](double x0, double y0, double x1, double y1) {
+      // Down the chain's way, or level (and not a point) on a chain.
+      const double climb = (y1 - y0) * direction;
+      if (climb > 0 || (climb == 0 && direction != 0 && x0 != x1)) {
+        *out++ = Vertex{x1, y1};
         return;
       }
+      flush();
       addPiece(x0, y0, x1, y1);
-      const bool joined = m_openChain >= 0 && m_vertices.back().x == x1 && m_vertices.back().y == y1;
+      out = m_vertices.end();
+      const bool joined = m_openChain >= 0 && out[-1].x == x1 && out[-1].y == y1;
       direction = joined ? m_chains[static_cast<size_t>(m_openChain)].direction : 0;
     });
+    flush();
     return;
   }
   flattenCubic(x, y, kFlatness, kMaxCurveSegments,
