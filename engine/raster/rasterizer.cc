@@ -95,21 +95,17 @@ __attribute__((always_inline)) inline double sumCells(const double* deltas, int3
                                                       float* coverage) {
   const int32_t whole = n & ~3;
   const int32_t rest = n - whole;
-  double last[4] = {-0.0, -0.0, -0.0, -0.0};
   // The first, the middle and the last of up to three: every one of them.
   auto takeRest = [rest](auto* to, const auto* from) {
     to[0] = from[0];
     to[rest / 2] = from[rest / 2];
     to[rest - 1] = from[rest - 1];
   };
-  if (rest > 0) takeRest(last, deltas + whole);
 #if RASTERIZER_SSE2_ROWS
   if constexpr (kVector) {
     const __m128d minusZero = _mm_set1_pd(-0.0);
     __m128d carried = _mm_set1_pd(sum);
-    auto group = [&](const double* d) {
-      const __m128d d01 = _mm_loadu_pd(d);
-      const __m128d d23 = _mm_loadu_pd(d + 2);
+    auto group = [&](__m128d d01, __m128d d23) {
       const __m128d p01 = _mm_add_pd(d01, _mm_unpacklo_pd(minusZero, d01));
       const __m128d p23 = _mm_add_pd(_mm_add_pd(d23, _mm_unpacklo_pd(minusZero, d23)), _mm_unpackhi_pd(p01, p01));
       const __m128d s01 = _mm_add_pd(carried, p01);
@@ -133,10 +129,11 @@ __attribute__((always_inline)) inline double sumCells(const double* deltas, int3
     auto groupBytes = [&](__m128 a) {
       return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(halves(a, a), _mm_setzero_si128())));
     };
+    auto groupAt = [&](const double* d) { return group(_mm_loadu_pd(d), _mm_loadu_pd(d + 2)); };
     int32_t i = 0;
     for (; i + 8 <= n; i += 8) {
-      const __m128 a = group(deltas + i);
-      const __m128 b = group(deltas + i + 4);
+      const __m128 a = groupAt(deltas + i);
+      const __m128 b = groupAt(deltas + i + 4);
       if constexpr (kFull) {
         _mm_storeu_ps(coverage + i, a);
         _mm_storeu_ps(coverage + i + 4, b);
@@ -144,13 +141,25 @@ __attribute__((always_inline)) inline double sumCells(const double* deltas, int3
       _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes + i), _mm_packus_epi16(halves(a, b), _mm_setzero_si128()));
     }
     if (i < whole) {
-      const __m128 a = group(deltas + i);
+      const __m128 a = groupAt(deltas + i);
       if constexpr (kFull) _mm_storeu_ps(coverage + i, a);
       const uint32_t word = groupBytes(a);
       std::memcpy(bytes + i, &word, sizeof word);
     }
     if (rest > 0) {
-      const __m128 a = group(last);
+      // The last group's cells, taken into registers (not through memory:
+      // a vector load of scalar stores waits for them), padded by masks of
+      // the lanes kept.
+      alignas(16) static constexpr uint64_t kKept[4][4] = {
+          {0, 0, 0, 0}, {~0ULL, 0, 0, 0}, {~0ULL, ~0ULL, 0, 0}, {~0ULL, ~0ULL, ~0ULL, 0}};
+      const double* d = deltas + whole;
+      const auto* kept = reinterpret_cast<const double*>(kKept[rest]);
+      auto pad = [&](__m128d v, const double* keep) {
+        const __m128d mask = _mm_load_pd(keep);
+        return _mm_or_pd(_mm_and_pd(mask, v), _mm_andnot_pd(mask, minusZero));
+      };
+      const __m128 a = group(pad(_mm_unpacklo_pd(_mm_load_sd(d), _mm_load_sd(d + rest / 2)), kept),
+                             pad(_mm_load_sd(d + rest - 1), kept + 2));
       if constexpr (kFull) {
         float values[4];
         _mm_storeu_ps(values, a);
@@ -177,7 +186,11 @@ __attribute__((always_inline)) inline double sumCells(const double* deltas, int3
     sum = sums[3];
   };
   for (int32_t i = 0; i < whole; i += 4) group(deltas + i, i, 4);
-  if (rest > 0) group(last, whole, rest);
+  if (rest > 0) {
+    double last[4] = {-0.0, -0.0, -0.0, -0.0};
+    takeRest(last, deltas + whole);
+    group(last, whole, rest);
+  }
   return sum;
 }
 
