@@ -11,7 +11,7 @@
 #include "runtime/transient_heap.h"
 
 // Rows are summed in SSE2 registers where the build targets them (every
-// x86-64); elsewhere one column at a time, in the same order of adds.
+// x86-64); elsewhere in scalar ones, with the same adds.
 #if defined(__SSE2__)
 #define RASTERIZER_SSE2_ROWS 1
 #include <emmintrin.h>

@@ -126,8 +126,8 @@ class Rasterizer {
   // coverage byte in bytes[i] and, when `coverage` is not null, its coverage
   // in coverage[i]. Returns the sum after the last column. Four columns at a
   // time find their sums off the running sum, which then takes one add for
-  // them; with `vector`, in vector registers where the build has them, by
-  // the same adds (the same bits), else one column at a time.
+  // them; with `vector` in vector registers where the build has them, else
+  // in scalar ones, by the same adds (the same bits either way).
   static double sumRowCells(const double* deltas, int32_t n, double sum, uint8_t* bytes, float* coverage, bool vector);
   // Writes the coverage bytes of the last scanned row, columns x0..x1-1
   // (within spanX0..spanX1), to `out`.
