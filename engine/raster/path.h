@@ -73,28 +73,31 @@ class Path {
   TransientHeap* m_heap;
 };
 
-// Flattens the cubic with control points (x[i], y[i]) into n chords of equal
-// parameter steps, n the least count (at most maxChords) whose chords lie
-// within `flatness` of the curve (3/4 · d / n² bounds that distance, d the
-// larger second difference of the control polygon). Calls
-// chord(x0, y0, x1, y1) for each in order; the last ends exactly at x[3], y[3].
-template <typename Chord>
-void flattenCubic(const double x[4], const double y[4], double flatness, int32_t maxChords, Chord&& chord) {
+// The chords flattenCubic cuts the cubic with control points (x[i], y[i])
+// into: the least count n (at most maxChords) whose chords lie within
+// `flatness` of the curve (3/4 · d / n² bounds that distance, d the larger
+// second difference of the control polygon).
+[[nodiscard]] inline int32_t cubicChordCount(const double x[4], const double y[4], double flatness, int32_t maxChords) {
   // The larger length from its square (a square root instead of two calls
   // of hypot; an overflow to infinity asks for the most chords, as the
   // length itself would).
   auto squared = [](double dx, double dy) { return dx * dx + dy * dy; };
   const double d = std::sqrt(std::max(squared(x[0] - 2 * x[1] + x[2], y[0] - 2 * y[1] + y[2]),
                                       squared(x[1] - 2 * x[2] + x[3], y[1] - 2 * y[2] + y[3])));
-  int32_t n = 1;
-  if (d > 0) {
-    const double chords = std::ceil(std::sqrt(0.75 * d / flatness));
-    n = static_cast<int32_t>(std::clamp(chords, 1.0, static_cast<double>(maxChords)));
-  }
+  if (!(d > 0)) return 1;
+  const double chords = std::ceil(std::sqrt(0.75 * d / flatness));
+  return static_cast<int32_t>(std::clamp(chords, 1.0, static_cast<double>(maxChords)));
+}
+
+// Cuts the cubic with control points (x[i], y[i]) into n >= 1 chords of
+// equal parameter steps, calling chord(x0, y0, x1, y1) for each in order;
+// the last ends exactly at x[3], y[3].
+template <typename Chord>
+void cubicChords(const double x[4], const double y[4], int32_t n, Chord&& chord) {
   // The points are stepped by forward differences of the cubic's power
   // form: three additions per axis and point, no division. In double the
-  // rounding that builds up over at most maxChords steps stays far below
-  // the flatness. They are found a block at a time and then passed on as
+  // rounding that builds up over the steps of a flattening (a thousand or
+  // so at most) stays far below its flatness. They are found a block at a time and then passed on as
   // chords, so that the chord calls run in a loop of their own.
   const double h = 1.0 / n;
   struct Axis {
@@ -137,6 +140,14 @@ void flattenCubic(const double x[4], const double y[4], double flatness, int32_t
       py = qy[k];
     }
   }
+}
+
+// Flattens the cubic with control points (x[i], y[i]) into cubicChordCount
+// chords of equal parameter steps, calling chord(x0, y0, x1, y1) for each in
+// order; the last ends exactly at x[3], y[3].
+template <typename Chord>
+void flattenCubic(const double x[4], const double y[4], double flatness, int32_t maxChords, Chord&& chord) {
+  cubicChords(x, y, cubicChordCount(x, y, flatness, maxChords), chord);
 }
 
 // Kinds of path-writer elements.

@@ -10,6 +10,13 @@
 #include "runtime/sort_search.h"
 #include "runtime/transient_heap.h"
 
+// Rows are summed in SSE2 registers where the build targets them (every
+// x86-64); elsewhere in scalar ones, with the same adds.
+#if defined(__SSE2__)
+#define RASTERIZER_SSE2_ROWS 1
+#include <emmintrin.h>
+#endif
+
 namespace quorrin::imaging {
 
 namespace {
@@ -72,6 +79,128 @@ uint8_t boundedCoverageByte(float coverage) {
   return static_cast<uint8_t>((twice + 1) >> 1);
 }
 
+// The running sum of a row's cells: deltas[0..n) are added onto `sum`, and
+// each column's sum in single precision gives its byte (bytes[i]) and, with
+// kFull, its coverage. Its latency, one add after the other, would bound a
+// long row: each group of four columns finds its own running sums off that
+// chain, as d0, d0 + d1, (d0 + d1) + d2 and (d0 + d1) + (d2 + d3), and adds
+// them to the sum before it, so that the chain takes one add a group. A last
+// group of fewer columns is padded with -0 (d + -0 is d for every d: the
+// padding changes no sum). With kVector (where the build has SSE2) the
+// groups go through vector registers with the very same adds and
+// conversions, so that both ways give the same bits. Returns the sum after
+// the last column.
+template <bool kFull, bool kVector>
+__attribute__((always_inline)) inline double sumCells(const double* deltas, int32_t n, double sum, uint8_t* bytes,
+                                                      float* coverage) {
+  const int32_t whole = n & ~3;
+  const int32_t rest = n - whole;
+  // The first, the middle and the last of up to three: every one of them.
+  auto takeRest = [rest](auto* to, const auto* from) {
+    to[0] = from[0];
+    to[rest / 2] = from[rest / 2];
+    to[rest - 1] = from[rest - 1];
+  };
+#if RASTERIZER_SSE2_ROWS
+  if constexpr (kVector) {
+    const __m128d minusZero = _mm_set1_pd(-0.0);
+    __m128d carried = _mm_set1_pd(sum);
+    auto group = [&](__m128d d01, __m128d d23) {
+      const __m128d p01 = _mm_add_pd(d01, _mm_unpacklo_pd(minusZero, d01));
+      const __m128d p23 = _mm_add_pd(_mm_add_pd(d23, _mm_unpacklo_pd(minusZero, d23)), _mm_unpackhi_pd(p01, p01));
+      const __m128d s01 = _mm_add_pd(carried, p01);
+      const __m128d s23 = _mm_add_pd(carried, p23);
+      carried = _mm_unpackhi_pd(s23, s23);
+      return _mm_movelh_ps(_mm_cvtpd_ps(s01), _mm_cvtpd_ps(s23));
+    };
+    // The bytes of eight columns in 16-bit lanes, as boundedCoverageByte
+    // finds them: the truncated products with 510, saturated to 16 bits,
+    // negative ones taken as 0, and halved rounding up (an unsigned average
+    // with 0). Halves past 255 saturate to 255 when packed to bytes, as those
+    // of twice 510 or more are clamped to.
+    auto halves = [](__m128 a, __m128 b) {
+      const __m128 scale = _mm_set1_ps(510.0f);
+      const __m128i twice =
+          _mm_packs_epi32(_mm_cvttps_epi32(_mm_mul_ps(a, scale)), _mm_cvttps_epi32(_mm_mul_ps(b, scale)));
+      const __m128i zero = _mm_setzero_si128();
+      return _mm_avg_epu16(_mm_max_epi16(twice, zero), zero);
+    };
+    // The four bytes of a group.
+    auto groupBytes = [&](__m128 a) {
+      return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(halves(a, a), _mm_setzero_si128())));
+    };
+    auto groupAt = [&](const double* d) { return group(_mm_loadu_pd(d), _mm_loadu_pd(d + 2)); };
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      const __m128 a = groupAt(deltas + i);
+      const __m128 b = groupAt(deltas + i + 4);
+      if constexpr (kFull) {
+        _mm_storeu_ps(coverage + i, a);
+        _mm_storeu_ps(coverage + i + 4, b);
+      }
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes + i), _mm_packus_epi16(halves(a, b), _mm_setzero_si128()));
+    }
+    if (i < whole) {
+      const __m128 a = groupAt(deltas + i);
+      if constexpr (kFull) _mm_storeu_ps(coverage + i, a);
+      const uint32_t word = groupBytes(a);
+      std::memcpy(bytes + i, &word, sizeof word);
+    }
+    if (rest > 0) {
+      // The last group's cells, taken into registers (not through memory:
+      // a vector load of scalar stores waits for them), padded by masks of
+      // the lanes kept.
+      alignas(16) static constexpr uint64_t kKept[4][4] = {
+          {0, 0, 0, 0}, {~0ULL, 0, 0, 0}, {~0ULL, ~0ULL, 0, 0}, {~0ULL, ~0ULL, ~0ULL, 0}};
+      const double* d = deltas + whole;
+      const auto* kept = reinterpret_cast<const double*>(kKept[rest]);
+      auto pad = [&](__m128d v, const double* keep) {
+        const __m128d mask = _mm_load_pd(keep);
+        return _mm_or_pd(_mm_and_pd(mask, v), _mm_andnot_pd(mask, minusZero));
+      };
+      const __m128 a = group(pad(_mm_unpacklo_pd(_mm_load_sd(d), _mm_load_sd(d + rest / 2)), kept),
+                             pad(_mm_load_sd(d + rest - 1), kept + 2));
+      if constexpr (kFull) {
+        float values[4];
+        _mm_storeu_ps(values, a);
+        takeRest(coverage + whole, values);
+      }
+      uint8_t restBytes[4];
+      const uint32_t word = groupBytes(a);
+      std::memcpy(restBytes, &word, sizeof word);
+      takeRest(bytes + whole, restBytes);
+    }
+    return _mm_cvtsd_f64(carried);
+  }
+#endif
+  // The four sums of a group from d, the first `count` of them written from
+  // column k on.
+  auto group = [&](const double* d, int32_t k, int32_t count) {
+    const double p1 = d[0] + d[1];
+    const double sums[4] = {sum + d[0], sum + p1, sum + (p1 + d[2]), sum + (p1 + (d[2] + d[3]))};
+    for (int32_t j = 0; j < count; ++j) {
+      const auto v = static_cast<float>(sums[j]);
+      if constexpr (kFull) coverage[k + j] = v;
+      bytes[k + j] = boundedCoverageByte(v);
+    }
+    sum = sums[3];
+  };
+  for (int32_t i = 0; i < whole; i += 4) group(deltas + i, i, 4);
+  if (rest > 0) {
+    double last[4] = {-0.0, -0.0, -0.0, -0.0};
+    takeRest(last, deltas + whole);
+    group(last, whole, rest);
+  }
+  return sum;
+}
+
+// Rows are finished through the vector registers where the build has them.
+#if RASTERIZER_SSE2_ROWS
+constexpr bool kVectorRows = true;
+#else
+constexpr bool kVectorRows = false;
+#endif
+
 // The kind of a column's coverage: near 0 or 1 is empty or full, without
 // branches (a row's mix of edge and inside columns is hard to guess).
 int32_t coverageKind(float v) {
@@ -81,6 +210,29 @@ int32_t coverageKind(float v) {
 }
 static_assert(kCoveragePartial - 2 == kCoverageEmpty && kCoveragePartial - 1 == kCoverageFull,
               "coverageKind counts down from partial");
+
+// Sets n bytes to `byte`. The columns between a row's written cells are a
+// few dozen at most in rows of glyphs: words, the last of them ending at n
+// (stores that overlap within the n bytes), rather than a call of the
+// library's.
+void fillBytes(uint8_t* out, size_t n, uint8_t byte) {
+  if (n > 64) {
+    std::memset(out, byte, n);
+  } else if (n >= 8) {
+    const uint64_t word = byte * uint64_t{0x0101010101010101};
+    for (size_t i = 0; i + 8 < n; i += 8) std::memcpy(out + i, &word, sizeof word);
+    std::memcpy(out + n - 8, &word, sizeof word);
+  } else if (n >= 4) {
+    const uint32_t word = byte * uint32_t{0x01010101};
+    std::memcpy(out, &word, sizeof word);
+    std::memcpy(out + n - 4, &word, sizeof word);
+  } else if (n > 0) {
+    // The first, the middle and the last of up to three: every one of them.
+    out[0] = byte;
+    out[n / 2] = byte;
+    out[n - 1] = byte;
+  }
+}
 
 // Copies n bytes. Rows of glyphs are a few dozen bytes: two overlapping
 // copies of a fixed size, moves of the compiler's own, rather than a call
@@ -230,6 +382,16 @@ void Rasterizer::writeCoverageBytes(int32_t x0, int32_t x1, uint8_t* out) {
     copyBytes(m_rowBytes + (from - m_spanX0), static_cast<size_t>(to - from), bytes);
   };
   fromFinished(x0, x1, out);
+}
+
+double Rasterizer::sumRowCells(const double* deltas, int32_t n, double sum, uint8_t* bytes, float* coverage,
+                               bool vector) {
+  if (coverage != nullptr) {
+    return vector ? sumCells<true, kVectorRows>(deltas, n, sum, bytes, coverage)
+                  : sumCells<true, false>(deltas, n, sum, bytes, coverage);
+  }
+  return vector ? sumCells<false, kVectorRows>(deltas, n, sum, bytes, coverage)
+                : sumCells<false, false>(deltas, n, sum, bytes, coverage);
 }
 
 Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds& bounds, const Matrix& matrix,
@@ -544,18 +706,34 @@ void Rasterizer::addCubic(const FloatPoint p[4]) {
       yHigh < m_clip.y1 - kMargin) {
     // Each chord starts where the last one ended. While the open chain ends
     // there and the chord runs its way in y (or level), the chord only adds
-    // its end to the chain; `direction` is then the chain's, else 0.
-    int32_t direction = 0;
-    flattenCubic(x, y, kFlatness, kMaxCurveSegments, [this, &direction](double x0, double y0, double x1, double y1) {
-      if (direction != 0 && (y1 - y0) * direction >= 0 && !(x0 == x1 && y0 == y1)) {
-        m_vertices.push(Vertex{x1, y1});
-        m_chains[static_cast<size_t>(m_openChain)].last += 1;
+    // its end to the chain; `direction` is then the chain's, else 0. Those
+    // ends go straight into room made for them (a chord adds at most two
+    // vertices), counted into the chain when a chord starts another chain
+    // and at the end.
+    const int32_t n = cubicChordCount(x, y, kFlatness, kMaxCurveSegments);
+    const size_t room = m_vertices.size() + 2 * static_cast<size_t>(n);
+    if (room > m_vertices.capacity()) m_vertices.reserve(std::max(room, 2 * m_vertices.capacity()));
+    Vertex* out = m_vertices.end();
+    double direction = 0;
+    auto flush = [this, &out] {
+      if (out == m_vertices.end()) return;
+      m_chains[static_cast<size_t>(m_openChain)].last += static_cast<int32_t>(out - m_vertices.end());
+      m_vertices.extendTo(out);
+    };
+    cubicChords(x, y, n, [&](double x0, double y0, double x1, double y1) {
+      // Down the chain's way, or level (and not a point) on a chain.
+      const double climb = (y1 - y0) * direction;
+      if (climb > 0 || (climb == 0 && direction != 0 && x0 != x1)) {
+        *out++ = Vertex{x1, y1};
         return;
       }
+      flush();
       addPiece(x0, y0, x1, y1);
-      const bool joined = m_openChain >= 0 && m_vertices.back().x == x1 && m_vertices.back().y == y1;
+      out = m_vertices.end();
+      const bool joined = m_openChain >= 0 && out[-1].x == x1 && out[-1].y == y1;
       direction = joined ? m_chains[static_cast<size_t>(m_openChain)].direction : 0;
     });
+    flush();
     return;
   }
   flattenCubic(x, y, kFlatness, kMaxCurveSegments,
@@ -1180,17 +1358,10 @@ void Rasterizer::finishRow(uint8_t* bytes) {
   const int32_t width = m_spanX1 - m_spanX0;
   double sum = 0;
   // Columns from..to-1, where no cell was written, all have the sum of the
-  // deltas so far. Their bytes go a word at a time, up to seven past `to`
-  // when those columns are written afterwards.
+  // deltas so far.
   auto fillColumns = [&](int32_t from, int32_t to) {
     const auto value = static_cast<float>(sum);
-    const uint8_t byte = coverageByte(value);
-    if (to - from > 64 || to + 7 > width) {
-      std::memset(bytes + from, byte, static_cast<size_t>(to - from));
-    } else {
-      const uint64_t word = byte * uint64_t{0x0101010101010101};
-      for (int32_t i = from; i < to; i += 8) std::memcpy(bytes + i, &word, sizeof word);
-    }
+    fillBytes(bytes + from, static_cast<size_t>(to - from), boundedCoverageByte(value));
     if constexpr (kFull) {
       if (coverageKind(value) == kCoveragePartial) std::fill(m_coverage + from, m_coverage + to, value);
       m_pieces.push(RowPiece{from, to, value, 1});
@@ -1216,12 +1387,7 @@ void Rasterizer::finishRow(uint8_t* bytes) {
     if (low >= width) break;
     if (low > done) fillColumns(done, low);
     const int32_t end = std::min(high + 1, width);
-    for (int32_t i = low; i < end; ++i) {
-      sum += deltas[i];
-      const auto value = static_cast<float>(sum);
-      if constexpr (kFull) coverage[i] = value;
-      bytes[i] = boundedCoverageByte(value);
-    }
+    sum = sumCells<kFull, kVectorRows>(deltas + low, end - low, sum, bytes + low, coverage + low);
     if constexpr (kFull) m_pieces.push(RowPiece{low, end, 0, 0});
     done = end;
   }

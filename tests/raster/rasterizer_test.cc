@@ -230,6 +230,63 @@ TEST_F(RasterRasterizerTest, CoverageBytesAreTheRoundedCoverage) {
   }
 }
 
+TEST(RasterRowSums, VectorAndScalarSumsGiveTheSameBitsAndStayInTheirColumns) {
+  // Runs of cells of every length around the vector width (groups of four,
+  // two at a time) and beyond: deltas that step the sum in and out of 0..1,
+  // far past both ends (past 16-bit products with 510) and to -0, cancel
+  // exactly and leave a residue.
+  // Both ways give the same bytes, coverage and final sum bit for bit,
+  // within a few units in the last place of the plain running sum, write
+  // only their n columns, and give the same bytes without the coverage.
+  std::mt19937 random(77);
+  std::uniform_real_distribution<double> step(-1.5, 1.5);
+  for (int32_t n = 0; n <= 20; ++n) {
+    for (int round = 0; round < 40; ++round) {
+      std::vector<double> deltas(static_cast<size_t>(n));
+      for (double& d : deltas) {
+        const int kind = static_cast<int>(random() % 6);
+        d = kind == 0   ? -0.0
+            : kind == 1 ? 0.25 * (static_cast<int>(random() % 9) - 4)
+            : kind == 2 ? 90 * step(random)
+                        : step(random) / kind;
+      }
+      const double start = round % 3 == 0 ? 0.0 : round % 3 == 1 ? -0.0 : 0.5;
+      constexpr size_t kGuard = 8;
+      std::vector<uint8_t> bytes[2];
+      std::vector<float> coverage[2];
+      double sum[2];
+      for (int vector = 0; vector < 2; ++vector) {
+        bytes[vector].assign(static_cast<size_t>(n) + kGuard, 0xA5);
+        coverage[vector].assign(static_cast<size_t>(n) + kGuard, -7.0f);
+        sum[vector] = Rasterizer::sumRowCells(deltas.data(), n, start, bytes[vector].data(), coverage[vector].data(),
+                                              vector == 1);
+        std::vector<uint8_t> alone(static_cast<size_t>(n) + kGuard, 0x5A);
+        const double aloneSum = Rasterizer::sumRowCells(deltas.data(), n, start, alone.data(), nullptr, vector == 1);
+        ASSERT_EQ(std::memcmp(&aloneSum, &sum[vector], sizeof aloneSum), 0) << "n " << n << " round " << round;
+        for (size_t i = 0; i < alone.size(); ++i) {
+          ASSERT_EQ(alone[i], i < static_cast<size_t>(n) ? bytes[vector][i] : 0x5A) << "n " << n << " at " << i;
+        }
+      }
+      ASSERT_EQ(bytes[0], bytes[1]) << "n " << n << " round " << round;
+      ASSERT_EQ(std::memcmp(coverage[0].data(), coverage[1].data(), coverage[0].size() * sizeof(float)), 0)
+          << "n " << n << " round " << round;
+      ASSERT_EQ(std::memcmp(&sum[0], &sum[1], sizeof sum[0]), 0) << "n " << n << " round " << round;
+      double plain = start;
+      for (int32_t i = 0; i < n; ++i) {
+        plain += deltas[static_cast<size_t>(i)];
+        const auto c = static_cast<size_t>(i);
+        ASSERT_NEAR(coverage[1][c], plain, 1e-6 * std::max(1.0, std::abs(plain))) << "n " << n << " at " << i;
+        ASSERT_EQ(bytes[1][c], Rasterizer::coverageByte(coverage[1][c])) << "n " << n << " at " << i;
+      }
+      EXPECT_NEAR(sum[1], plain, 1e-9 * std::max(1.0, std::abs(plain))) << "n " << n << " round " << round;
+      for (size_t i = static_cast<size_t>(n); i < bytes[1].size(); ++i) {
+        ASSERT_EQ(bytes[1][i], 0xA5) << "n " << n << " past the cells at " << i;
+        ASSERT_EQ(coverage[1][i], -7.0f) << "n " << n << " past the cells at " << i;
+      }
+    }
+  }
+}
+
 TEST_F(RasterRasterizerTest, ColumnsBetweenEdgesTakeTheSumOfTheSteps) {
   // The columns between the cells a row writes are finished in one step:
   // wide partial rows (a top edge inside the row), holes, crossing bars
