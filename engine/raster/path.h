@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 
@@ -96,9 +97,11 @@ template <typename Chord>
 void cubicChords(const double x[4], const double y[4], int32_t n, Chord&& chord) {
   // The points are stepped by forward differences of the cubic's power
   // form: three additions per axis and point, no division. In double the
-  // rounding that builds up over the steps of a flattening (a thousand or
-  // so at most) stays far below its flatness. They are found a block at a time and then passed on as
-  // chords, so that the chord calls run in a loop of their own.
+  // rounding that builds up over the steps stays far below a flattening's
+  // flatness while the caller bounds n (a thousand or so at most). They are
+  // found a block at a time and then passed on as chords, so that the chord
+  // calls run in a loop of their own.
+  assert(n >= 1);
   const double h = 1.0 / n;
   struct Axis {
     double p, d1, d2, d3;

@@ -235,9 +235,9 @@ TEST(RasterRowSums, VectorAndScalarSumsGiveTheSameBitsAndStayInTheirColumns) {
   // two at a time) and beyond: deltas that step the sum in and out of 0..1,
   // far past both ends (past 16-bit products with 510) and to -0, cancel
   // exactly and leave a residue.
-  // Both ways give the same bytes, coverage and final sum bit for bit,
-  // within a few units in the last place of the plain running sum, write
-  // only their n columns, and give the same bytes without the coverage.
+  // Both ways give the same bytes, coverage and final sum bit for bit, close
+  // to the plain running sum (the grouping rounds apart from it), write only
+  // their n columns, and give the same bytes without the coverage.
   std::mt19937 random(77);
   std::uniform_real_distribution<double> step(-1.5, 1.5);
   for (int32_t n = 0; n <= 20; ++n) {
