@@ -275,6 +275,13 @@ void BlockProcessor::setUp() {
     context.elements().top().inlineBase = m_maxContentWidth;
     if (m_specifiedHeight >= 0) context.elements().top().blockBase = m_specifiedHeight;
   }
+  if (m_widthsOnly && flow.mode == 2) {
+    // The box is sized from its measurement; its content goes only into
+    // the layout that the enclosing measuring pass throws away.
+    m_state = kFinish;
+    flow.keepRunning();
+    return;
+  }
   mdom::Node child = context.elements().top().node;
   if (!child.isNull()) child.traversal()->moveToChild(child, 0, false);
   m_childLevel = m_level;
@@ -326,6 +333,7 @@ void BlockProcessor::readWidth() {
     m_measureBases[1] = top.blockBase;
     float measuredMin = 0;
     float measuredMax = 0;
+    if (flow.mode == 0) m_widthsOnly = context.measuring();
     if (flow.mode == 0 && context.findMeasurement(m_measureBases, &measuredMin, &measuredMax)) {
       // Measured before in this place: lay the block out with those widths
       // as after its own measuring pass.
@@ -338,6 +346,7 @@ void BlockProcessor::readWidth() {
       m_startedMeasuring = true;
       m_measureCheckpoint = std::make_unique<ContextCheckpoint>();
       context.saveCheckpoint(m_measureCheckpoint.get());
+      m_measuringPass.begin(&context);
       flow.measureSave[0] = flow.pendingPositiveMargin;
       flow.measureSave[1] = flow.pendingNegativeMargin;
       flow.measureSave[2] = flow.leadOffset;
@@ -662,8 +671,11 @@ void BlockProcessor::finish() {
       // may put the block on another page).
       unlink(m_box);
       flow.mode = 2;
+      m_measuringPass.end();
       context.restoreCheckpoint(m_measureCheckpoint.get());
       m_measureCheckpoint.reset();
+      // The widths are recorded; the next pass only reads them.
+      m_measuredHere = false;
       m_state = kSetUp;
       m_pieceCount = 0;
       m_childMode = 0;

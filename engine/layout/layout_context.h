@@ -208,6 +208,11 @@ class LayoutContext {
   // Lets go of the document's nodes while the layout waits (the elements'
   // and the measurements').
   void releaseNodes();
+  // Whether a flow over this context is in a measuring pass (a clone starts
+  // outside one). Boxes laid out meanwhile in nested flows of their own
+  // (floats, inline boxes) are measured only: what the pass throws away
+  // needs their widths, not their content laid out.
+  [[nodiscard]] bool measuring() const { return m_measuringPasses > 0; }
 
   // --- Marks and settings ---
   [[nodiscard]] xda::Processor* environment() const { return m_environment; }
@@ -236,6 +241,7 @@ class LayoutContext {
  private:
   friend class StyleApplication;
   friend class ContextCheckpoint;
+  friend class MeasuringPass;
 
   // The depth the restore pops to, the level of the nearest area then, and
   // the saved area's chain of parents up to that area; false when the saved
@@ -270,6 +276,29 @@ class LayoutContext {
     float maxWidth;
   };
   std::map<std::pair<uintptr_t, const void*>, Measurement> m_measurements;
+  int32_t m_measuringPasses = 0;
+};
+
+// Counts one measuring pass on a context from begin to end, or until it is
+// destroyed.
+class MeasuringPass {
+ public:
+  MeasuringPass() = default;
+  MeasuringPass(const MeasuringPass&) = delete;
+  MeasuringPass& operator=(const MeasuringPass&) = delete;
+  ~MeasuringPass() { end(); }
+  void begin(LayoutContext* context) {
+    end();
+    m_context = context;
+    ++m_context->m_measuringPasses;
+  }
+  void end() {
+    if (m_context != nullptr) --m_context->m_measuringPasses;
+    m_context = nullptr;
+  }
+
+ private:
+  LayoutContext* m_context = nullptr;
 };
 
 }  // namespace layout

@@ -720,14 +720,14 @@ TEST(InlineProcessorTest, ForcedLinesOverManyRegionsAreCollectedOnce) {
   }
 }
 
-// Floats nested twelve deep around one word: each float is measured for its
-// shrink-to-fit width and then laid out, and its content with it, so
-// measuring each level afresh inside both passes of the level around it
-// sets the word once per path, 2^12 times. A box measured before under the
-// same percentage bases takes its widths again: the word is set a few times
-// per level.
+// Floats nested forty deep around one word: a float is measured for its
+// shrink-to-fit width, then laid out. Laying a float out in full inside the
+// measuring pass of the float around it lays every level below out again
+// there (depth^2 / 2 passes, the word set once per level). A float measured
+// only there, and in the layout pass taking the widths its measurement
+// kept, sets the word a few times in all.
 TEST(InlineProcessorTest, NestedFloatsAreMeasuredOncePerPlace) {
-  constexpr int kDepth = 12;
+  constexpr int kDepth = 40;
   std::string content = "X";
   for (int i = 0; i < kDepth; ++i) content = "<atf:float-container float='left'>" + content + "</atf:float-container>";
   content = "<atf:block font-family='Ahem' font-size='20px' line-height='20px'>" + content + "</atf:block>";
@@ -735,8 +735,8 @@ TEST(InlineProcessorTest, NestedFloatsAreMeasuredOncePerPlace) {
   const TextEngines engines{&engine, &engine};
   test::BlockFlow flow(content, 200, FlowProcessor::kUnbounded, uft::atoms::k_horizontal_tb, &engines);
   ASSERT_EQ(flow.run(), 1);
-  EXPECT_GE(engine.runs, kDepth);
-  EXPECT_LE(engine.runs, 4 * kDepth);
+  EXPECT_GE(engine.runs, 2);
+  EXPECT_LE(engine.runs, 4);
 }
 
 #endif  // BOOKENGINE_CORPUS_DIR
