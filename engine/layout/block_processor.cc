@@ -344,6 +344,7 @@ void BlockProcessor::readWidth() {
     } else if (flow.mode == 0) {
       flow.mode = 1;
       m_startedMeasuring = true;
+      m_percentagesBefore = top.percentagesBefore;
       m_measureCheckpoint = std::make_unique<ContextCheckpoint>();
       context.saveCheckpoint(m_measureCheckpoint.get());
       m_measuringPass.begin(&context);
@@ -648,7 +649,8 @@ void BlockProcessor::finish() {
     node.traversal()->setNodeProperty(node, atom(uft::atoms::k_max_width),
                                       uft::Value::fromFloat(std::ceil(m_maxContentWidth)));
     if (m_startedMeasuring) {
-      context.keepMeasurement(m_measureBases, std::ceil(m_minContentWidth), std::ceil(m_maxContentWidth));
+      context.keepMeasurement(m_measureBases, context.percentagesResolved() != m_percentagesBefore,
+                              std::ceil(m_minContentWidth), std::ceil(m_maxContentWidth));
     } else {
       context.forgetMeasurement();
     }

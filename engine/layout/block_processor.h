@@ -121,6 +121,7 @@ class BlockProcessor final : public Processor {
   std::unique_ptr<ContextCheckpoint> m_measureCheckpoint;
   MeasuringPass m_measuringPass;     // while this block's own measuring pass runs
   float m_measureBases[2] = {0, 0};  // the percentage bases the block was measured under
+  uint32_t m_percentagesBefore = 0;  // the context's count of them before the element
   uft::Value m_margins;
   uft::Value m_borders;
   uft::Value m_background;

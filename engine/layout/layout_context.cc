@@ -107,6 +107,7 @@ uft::Value LayoutContext::loadResource(const uft::Value& url) const {
 
 void LayoutContext::pushElement(const mdom::Node& node, int32_t ordinal) {
   m_elements.push(node, ordinal);
+  m_elements.top().percentagesBefore = m_percentagesResolved;
   m_areas.pushFrame();
   m_decorations.pushFrame();
   m_counters.pushFrame();
@@ -270,9 +271,9 @@ void reportBadProperty(ProblemReporter* reporter, const char* what, const uft::V
   reporter->report(text.toString());
 }
 
-void LayoutContext::keepMeasurement(const float bases[2], float minWidth, float maxWidth) {
+void LayoutContext::keepMeasurement(const float bases[2], bool usesBases, float minWidth, float maxWidth) {
   const mdom::Node& node = m_elements.top().node;
-  m_measurements[{node.handle(), node.traversal()}] = {node, {bases[0], bases[1]}, minWidth, maxWidth};
+  m_measurements[{node.handle(), node.traversal()}] = {node, {bases[0], bases[1]}, usesBases, minWidth, maxWidth};
 }
 
 void LayoutContext::forgetMeasurement() {
@@ -283,12 +284,16 @@ void LayoutContext::forgetMeasurement() {
 bool LayoutContext::findMeasurement(const float bases[2], float* minWidth, float* maxWidth) const {
   const mdom::Node& node = m_elements.top().node;
   const auto found = m_measurements.find({node.handle(), node.traversal()});
-  // (A base that is not a number equals none.)
-  if (found == m_measurements.end() || found->second.bases[0] != bases[0] || found->second.bases[1] != bases[1]) {
-    return false;
+  if (found == m_measurements.end()) return false;
+  const Measurement& kept = found->second;
+  if (kept.usesBases) {
+    // (A base that is not a number equals none.)
+    if (kept.bases[0] != bases[0] || kept.bases[1] != bases[1]) return false;
+    // What takes these widths over depends on the bases too.
+    ++m_percentagesResolved;
   }
-  *minWidth = found->second.minWidth;
-  *maxWidth = found->second.maxWidth;
+  *minWidth = kept.minWidth;
+  *maxWidth = kept.maxWidth;
   return true;
 }
 

@@ -192,19 +192,24 @@ class LayoutContext {
 
   // --- Shrink-to-fit measurements ---
   // The min- and max-content widths a block's own measuring pass found for
-  // the top element under the percentage bases it started with (inline,
-  // block), kept while this context lays out (a clone starts without
-  // them): a box laid out again in the same place (a float inside a float
-  // that is itself measured, then laid out) takes them instead of being
-  // measured again, else nesting would measure the innermost box 2^depth
-  // times. Only an element's last measurement is kept, as its descendants'
-  // own measurements (read from their nodes) come from that pass; a pass
-  // that measures it as part of another forgets it. Checkpoints leave them
-  // alone.
-  void keepMeasurement(const float bases[2], float minWidth, float maxWidth);
+  // the top element, kept while this context lays out (a clone starts
+  // without them): a box laid out again in the same place (a float inside
+  // a float that is itself measured, then laid out) takes them instead of
+  // being measured again, else nesting would measure the innermost box
+  // 2^depth times. A measurement that resolved percentages (the box's own,
+  // its content's, or those of a measurement it took over) holds only
+  // under the percentage bases (inline, block) it started with; one that
+  // resolved none holds under any. Only an element's last measurement is
+  // kept, as its descendants' own measurements (read from their nodes)
+  // come from that pass; a pass that measures it as part of another
+  // forgets it. Checkpoints leave them alone.
+  void keepMeasurement(const float bases[2], bool usesBases, float minWidth, float maxWidth);
   void forgetMeasurement();
-  // False when the top element's last measurement was under other bases.
+  // False when the top element has no measurement that holds under these
+  // bases.
   bool findMeasurement(const float bases[2], float* minWidth, float* maxWidth) const;
+  // How many percentages were resolved so far (the count only grows).
+  [[nodiscard]] uint32_t percentagesResolved() const { return m_percentagesResolved; }
   // Lets go of the document's nodes while the layout waits (the elements'
   // and the measurements').
   void releaseNodes();
@@ -272,11 +277,13 @@ class LayoutContext {
   struct Measurement {
     mdom::Node node;
     float bases[2];
+    bool usesBases;
     float minWidth;
     float maxWidth;
   };
   std::map<std::pair<uintptr_t, const void*>, Measurement> m_measurements;
   int32_t m_measuringPasses = 0;
+  mutable uint32_t m_percentagesResolved = 0;
 };
 
 // Counts one measuring pass on a context from begin to end, or until it is
