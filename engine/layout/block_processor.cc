@@ -354,13 +354,9 @@ void BlockProcessor::readWidth() {
       flow.measureSave[3] = flow.blockPosition;
       flow.measureSave[4] = flow.inlineSize;
       flow.measureSaveValue = flow.pendingBreak;
-    } else if (flow.mode == 2) {
-      const mdom::Node& node = context.elements().top().node;
-      uft::Value measured;
-      node.traversal()->getNodeProperty(&measured, node, atom(uft::atoms::k_max_width));
-      if (measured.isNumber()) m_maxWidth = std::min(m_maxWidth, static_cast<float>(measured.toDouble()));
-      node.traversal()->getNodeProperty(&measured, node, atom(uft::atoms::k_min_width));
-      if (measured.isNumber()) m_minWidth = std::max(m_minWidth, static_cast<float>(measured.toDouble()));
+    } else if (flow.mode == 2 && context.readMeasurement(&measuredMin, &measuredMax)) {
+      m_maxWidth = std::min(m_maxWidth, measuredMax);
+      m_minWidth = std::max(m_minWidth, measuredMin);
     }
     m_measuredHere = flow.mode == 1;
   }
@@ -643,17 +639,9 @@ void BlockProcessor::finish() {
   FlowProcessor& flow = *owner();
   context.listMarkerPending = false;
   if (m_measuredHere) {
-    const mdom::Node& node = context.elements().top().node;
-    node.traversal()->setNodeProperty(node, atom(uft::atoms::k_min_width),
-                                      uft::Value::fromFloat(std::ceil(m_minContentWidth)));
-    node.traversal()->setNodeProperty(node, atom(uft::atoms::k_max_width),
-                                      uft::Value::fromFloat(std::ceil(m_maxContentWidth)));
-    if (m_startedMeasuring) {
-      context.keepMeasurement(m_measureBases, context.percentagesResolved() != m_percentagesBefore,
-                              std::ceil(m_minContentWidth), std::ceil(m_maxContentWidth));
-    } else {
-      context.forgetMeasurement();
-    }
+    context.recordMeasurement(std::ceil(m_minContentWidth), std::ceil(m_maxContentWidth),
+                              m_startedMeasuring ? m_measureBases : nullptr,
+                              context.percentagesResolved() != m_percentagesBefore);
   }
   flow.blockPosition = m_boxTop + m_contentHeight;
   if (m_contentHeight < m_specifiedHeight && mayBreak() && breakAt(flow.blockPosition)) return;

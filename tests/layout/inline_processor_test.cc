@@ -749,6 +749,31 @@ TEST(InlineProcessorTest, NestedFloatsAreMeasuredOncePerPlace) {
   for (int i = 0; i < kDepth; ++i) EXPECT_EQ(widths[i], 2.0f * (i + 1));
 }
 
+// The widths a layout left on the nodes are no other layout's to take: a
+// new context over the same document measures every float again and sets
+// each word as often as the first.
+TEST(InlineProcessorTest, ANewLayoutOfTheDocumentMeasuresItsFloatsAgain) {
+  std::string content;
+  for (int i = 0; i < 8; ++i) content = "<atf:float-container float='left'>a" + content + "</atf:float-container>";
+  content = "<atf:block font-family='Ahem' font-size='2px' line-height='2px'>" + content + "</atf:block>";
+  CountingTextEngine engine;
+  const TextEngines engines{&engine, &engine};
+  test::BlockFlow flow(content, 200, FlowProcessor::kUnbounded, uft::atoms::k_horizontal_tb, &engines);
+  ASSERT_EQ(flow.run(), 1);
+  const int64_t first = engine.runs;
+  test::LayoutFixture& f = flow.fixture;
+  LayoutContext context(&f.processor, engines, false, -1, &f.reporter);
+  context.pushElement(f.element({}), 0);
+  context.pushElement(f.element({0}), 0);
+  context.areas().openArea(xda::nameIdOf(xda::kRvtPageset), 0, 0, -1, kContainerArea);
+  FlowProcessor again(&context, false);
+  again.inlineSize = 200;
+  again.pageNumber = 1;
+  again.startBlock();
+  ASSERT_TRUE(again.run());
+  EXPECT_EQ(engine.runs - first, first);
+}
+
 // A float whose minimum width is half its base, inside another: measured
 // under the base of the outer float's measuring pass (the block's 200px)
 // it is 100px wide, and the outer float 2px more; laid out inside the outer
