@@ -275,6 +275,13 @@ void BlockProcessor::setUp() {
     context.elements().top().inlineBase = m_maxContentWidth;
     if (m_specifiedHeight >= 0) context.elements().top().blockBase = m_specifiedHeight;
   }
+  if (m_widthsOnly && flow.mode == 2) {
+    // The box is sized from its measurement; its content goes only into
+    // the layout that the enclosing measuring pass throws away.
+    m_state = kFinish;
+    flow.keepRunning();
+    return;
+  }
   mdom::Node child = context.elements().top().node;
   if (!child.isNull()) child.traversal()->moveToChild(child, 0, false);
   m_childLevel = m_level;
@@ -326,6 +333,7 @@ void BlockProcessor::readWidth() {
     m_measureBases[1] = top.blockBase;
     float measuredMin = 0;
     float measuredMax = 0;
+    if (flow.mode == 0) m_widthsOnly = context.measuring();
     if (flow.mode == 0 && context.findMeasurement(m_measureBases, &measuredMin, &measuredMax)) {
       // Measured before in this place: lay the block out with those widths
       // as after its own measuring pass.
@@ -336,21 +344,19 @@ void BlockProcessor::readWidth() {
     } else if (flow.mode == 0) {
       flow.mode = 1;
       m_startedMeasuring = true;
+      m_percentagesBefore = top.percentagesBefore;
       m_measureCheckpoint = std::make_unique<ContextCheckpoint>();
       context.saveCheckpoint(m_measureCheckpoint.get());
+      m_measuringPass.begin(&context);
       flow.measureSave[0] = flow.pendingPositiveMargin;
       flow.measureSave[1] = flow.pendingNegativeMargin;
       flow.measureSave[2] = flow.leadOffset;
       flow.measureSave[3] = flow.blockPosition;
       flow.measureSave[4] = flow.inlineSize;
       flow.measureSaveValue = flow.pendingBreak;
-    } else if (flow.mode == 2) {
-      const mdom::Node& node = context.elements().top().node;
-      uft::Value measured;
-      node.traversal()->getNodeProperty(&measured, node, atom(uft::atoms::k_max_width));
-      if (measured.isNumber()) m_maxWidth = std::min(m_maxWidth, static_cast<float>(measured.toDouble()));
-      node.traversal()->getNodeProperty(&measured, node, atom(uft::atoms::k_min_width));
-      if (measured.isNumber()) m_minWidth = std::max(m_minWidth, static_cast<float>(measured.toDouble()));
+    } else if (flow.mode == 2 && context.readMeasurement(&measuredMin, &measuredMax)) {
+      m_maxWidth = std::min(m_maxWidth, measuredMax);
+      m_minWidth = std::max(m_minWidth, measuredMin);
     }
     m_measuredHere = flow.mode == 1;
   }
@@ -633,16 +639,9 @@ void BlockProcessor::finish() {
   FlowProcessor& flow = *owner();
   context.listMarkerPending = false;
   if (m_measuredHere) {
-    const mdom::Node& node = context.elements().top().node;
-    node.traversal()->setNodeProperty(node, atom(uft::atoms::k_min_width),
-                                      uft::Value::fromFloat(std::ceil(m_minContentWidth)));
-    node.traversal()->setNodeProperty(node, atom(uft::atoms::k_max_width),
-                                      uft::Value::fromFloat(std::ceil(m_maxContentWidth)));
-    if (m_startedMeasuring) {
-      context.keepMeasurement(m_measureBases, std::ceil(m_minContentWidth), std::ceil(m_maxContentWidth));
-    } else {
-      context.forgetMeasurement();
-    }
+    context.recordMeasurement(std::ceil(m_minContentWidth), std::ceil(m_maxContentWidth),
+                              m_startedMeasuring ? m_measureBases : nullptr,
+                              context.percentagesResolved() != m_percentagesBefore);
   }
   flow.blockPosition = m_boxTop + m_contentHeight;
   if (m_contentHeight < m_specifiedHeight && mayBreak() && breakAt(flow.blockPosition)) return;
@@ -662,8 +661,11 @@ void BlockProcessor::finish() {
       // may put the block on another page).
       unlink(m_box);
       flow.mode = 2;
+      m_measuringPass.end();
       context.restoreCheckpoint(m_measureCheckpoint.get());
       m_measureCheckpoint.reset();
+      // The widths are recorded; the next pass only reads them.
+      m_measuredHere = false;
       m_state = kSetUp;
       m_pieceCount = 0;
       m_childMode = 0;

@@ -6,6 +6,7 @@
 #include "foundation/value.h"
 #include "layout/block_geometry.h"
 #include "layout/context_checkpoint.h"
+#include "layout/layout_context.h"
 #include "layout/processor.h"
 
 namespace layout {
@@ -118,7 +119,9 @@ class BlockProcessor final : public Processor {
   uft::Value m_lastBaselineName;
   float m_lastBaseline = 0;
   std::unique_ptr<ContextCheckpoint> m_measureCheckpoint;
+  MeasuringPass m_measuringPass;     // while this block's own measuring pass runs
   float m_measureBases[2] = {0, 0};  // the percentage bases the block was measured under
+  uint32_t m_percentagesBefore = 0;  // the context's count of them before the element
   uft::Value m_margins;
   uft::Value m_borders;
   uft::Value m_background;
@@ -156,6 +159,9 @@ class BlockProcessor final : public Processor {
   bool m_continued = false;
   bool m_measuredHere = false;
   bool m_startedMeasuring = false;
+  // Started its passes while an enclosing flow measures: the pass after the
+  // measurement only sizes the box and leaves its content out.
+  bool m_widthsOnly = false;
   bool m_collapseBorders = false;
   bool m_firstLinePending = true;
   bool m_hasMarker = false;

@@ -33,6 +33,9 @@ struct ElementFrame {
   uint32_t textCombine = 0;  // atom index: none or horizontal
   int32_t textCombineLevel = -1;
   bool percentMargins = false;
+  // The context's count of resolved percentages before the element's
+  // values were applied.
+  uint32_t percentagesBefore = 0;
   int32_t svgCharIndex = 0;  // characters of SVG text the element handed out
 };
 

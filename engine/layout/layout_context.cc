@@ -1,6 +1,7 @@
 #include "layout/layout_context.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -47,6 +48,29 @@ uft::Value rootValues(xda::Processor* environment) {
   return values;
 }
 
+// A context's own measurement of an element: by which context, under which
+// percentage bases, and whether it depends on them.
+struct MeasurementNote {
+  uint32_t context = 0;
+  float bases[2] = {0, 0};
+  bool usesBases = false;
+};
+
+const uft::StructDescriptor* noteDescriptor() {
+  static const uft::StructDescriptor descriptor = uft::StructTypeOps<MeasurementNote>::make("layout::MeasurementNote");
+  return &descriptor;
+}
+
+const uft::Value& noteKey() {
+  static const uft::Value key = uft::String::atomFromCString("own-measurement");
+  return key;
+}
+
+uint32_t nextSerial() {
+  static std::atomic<uint32_t> serial{0};
+  return ++serial;
+}
+
 }  // namespace
 
 const uft::Value& alignedSubtreeKey() {
@@ -62,7 +86,8 @@ LayoutContext::LayoutContext(xda::Processor* environment, const TextEngines& eng
       m_areas(m_elements),
       m_pageSet(pageSet),
       m_singleFlow(singleFlow),
-      m_reporter(reporter) {}
+      m_reporter(reporter),
+      m_serial(nextSerial()) {}
 
 LayoutContext::LayoutContext(const LayoutContext& other)
     : m_environment(other.m_environment),
@@ -77,7 +102,8 @@ LayoutContext::LayoutContext(const LayoutContext& other)
       m_listMarginSeen(other.m_listMarginSeen),
       m_singleFlow(other.m_singleFlow),
       m_pageLayout(other.m_pageLayout),
-      m_reporter(other.m_reporter) {
+      m_reporter(other.m_reporter),
+      m_serial(nextSerial()) {
   listMarkerPending = other.listMarkerPending;
   combineEnded = other.combineEnded;
 }
@@ -107,6 +133,7 @@ uft::Value LayoutContext::loadResource(const uft::Value& url) const {
 
 void LayoutContext::pushElement(const mdom::Node& node, int32_t ordinal) {
   m_elements.push(node, ordinal);
+  m_elements.top().percentagesBefore = m_percentagesResolved;
   m_areas.pushFrame();
   m_decorations.pushFrame();
   m_counters.pushFrame();
@@ -270,32 +297,49 @@ void reportBadProperty(ProblemReporter* reporter, const char* what, const uft::V
   reporter->report(text.toString());
 }
 
-void LayoutContext::keepMeasurement(const float bases[2], float minWidth, float maxWidth) {
+void LayoutContext::recordMeasurement(float minWidth, float maxWidth, const float* bases, bool usesBases) {
   const mdom::Node& node = m_elements.top().node;
-  m_measurements[{node.handle(), node.traversal()}] = {node, {bases[0], bases[1]}, minWidth, maxWidth};
+  if (node.isNull()) return;
+  mdom::Traversal* traversal = node.traversal();
+  traversal->setNodeProperty(node, uft::predefinedAtom(uft::atoms::k_min_width), uft::Value::fromFloat(minWidth));
+  traversal->setNodeProperty(node, uft::predefinedAtom(uft::atoms::k_max_width), uft::Value::fromFloat(maxWidth));
+  uft::Value note;
+  if (bases != nullptr) {
+    note = uft::makeStruct<MeasurementNote>(noteDescriptor(), m_serial, bases[0], bases[1], usesBases);
+  }
+  traversal->setNodeProperty(node, noteKey(), note);
 }
 
-void LayoutContext::forgetMeasurement() {
+bool LayoutContext::readMeasurement(float* minWidth, float* maxWidth) const {
   const mdom::Node& node = m_elements.top().node;
-  m_measurements.erase({node.handle(), node.traversal()});
+  if (node.isNull()) return false;
+  uft::Value min;
+  uft::Value max;
+  node.traversal()->getNodeProperty(&min, node, uft::predefinedAtom(uft::atoms::k_min_width));
+  node.traversal()->getNodeProperty(&max, node, uft::predefinedAtom(uft::atoms::k_max_width));
+  if (!min.isNumber() || !max.isNumber()) return false;
+  *minWidth = static_cast<float>(min.toDouble());
+  *maxWidth = static_cast<float>(max.toDouble());
+  return true;
 }
 
 bool LayoutContext::findMeasurement(const float bases[2], float* minWidth, float* maxWidth) const {
   const mdom::Node& node = m_elements.top().node;
-  const auto found = m_measurements.find({node.handle(), node.traversal()});
-  // (A base that is not a number equals none.)
-  if (found == m_measurements.end() || found->second.bases[0] != bases[0] || found->second.bases[1] != bases[1]) {
-    return false;
+  if (node.isNull()) return false;
+  uft::Value value;
+  node.traversal()->getNodeProperty(&value, node, noteKey());
+  const MeasurementNote* note = uft::structPayload<MeasurementNote>(value, noteDescriptor());
+  if (note == nullptr || note->context != m_serial) return false;
+  if (note->usesBases) {
+    // (A base that is not a number equals none.)
+    if (note->bases[0] != bases[0] || note->bases[1] != bases[1]) return false;
+    // What takes these widths over depends on the bases too.
+    ++m_percentagesResolved;
   }
-  *minWidth = found->second.minWidth;
-  *maxWidth = found->second.maxWidth;
-  return true;
+  return readMeasurement(minWidth, maxWidth);
 }
 
-void LayoutContext::releaseNodes() {
-  m_elements.releaseNodes();
-  m_measurements.clear();
-}
+void LayoutContext::releaseNodes() { m_elements.releaseNodes(); }
 
 void LayoutContext::warn(const char* what, const uft::Value& value) const {
   reportBadProperty(m_reporter, what, value);

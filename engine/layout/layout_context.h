@@ -1,9 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <utility>
 #include <vector>
 
 #include "dom/node.h"
@@ -191,23 +189,37 @@ class LayoutContext {
   [[nodiscard]] bool canRestoreCheckpoint(const ContextCheckpoint& checkpoint) const;
 
   // --- Shrink-to-fit measurements ---
-  // The min- and max-content widths a block's own measuring pass found for
-  // the top element under the percentage bases it started with (inline,
-  // block), kept while this context lays out (a clone starts without
-  // them): a box laid out again in the same place (a float inside a float
-  // that is itself measured, then laid out) takes them instead of being
-  // measured again, else nesting would measure the innermost box 2^depth
-  // times. Only an element's last measurement is kept, as its descendants'
-  // own measurements (read from their nodes) come from that pass; a pass
-  // that measures it as part of another forgets it. Checkpoints leave them
-  // alone.
-  void keepMeasurement(const float bases[2], float minWidth, float maxWidth);
-  void forgetMeasurement();
-  // False when the top element's last measurement was under other bases.
+  // The min- and max-content widths a measuring pass found for the top
+  // element stay on its node (its private values "min-width" and
+  // "max-width"): the layout pass of a box measured with its descendants
+  // reads theirs there. A box's own measuring pass (a float's, an inline
+  // box's) also notes on the node that this context measured it, and under
+  // which percentage bases (inline, block): laid out again in the same
+  // place (a float inside a float that is itself measured, then laid out),
+  // the box takes the widths instead of being measured again, else nesting
+  // would measure the innermost box 2^depth times. A measurement that
+  // resolved percentages (the box's own, its content's, or those of a
+  // measurement it took over) holds only under the bases it started with;
+  // one that resolved none holds under any. Only an element's last
+  // measurement counts: one made as part of another box's pass drops the
+  // note. A clone finds none of this context's notes; checkpoints leave
+  // them alone.
+  // bases: null when the element was measured as part of another box's pass.
+  void recordMeasurement(float minWidth, float maxWidth, const float* bases, bool usesBases);
+  // The widths last recorded for the top element; false when there are none.
+  bool readMeasurement(float* minWidth, float* maxWidth) const;
+  // The widths of the top element's own measurement by this context, when
+  // it holds under these bases.
   bool findMeasurement(const float bases[2], float* minWidth, float* maxWidth) const;
-  // Lets go of the document's nodes while the layout waits (the elements'
-  // and the measurements').
+  // How many percentages were resolved so far (the count only grows).
+  [[nodiscard]] uint32_t percentagesResolved() const { return m_percentagesResolved; }
+  // Lets go of the document's nodes while the layout waits.
   void releaseNodes();
+  // Whether a flow over this context is in a measuring pass (a clone starts
+  // outside one). Boxes laid out meanwhile in nested flows of their own
+  // (floats, inline boxes) are measured only: what the pass throws away
+  // needs their widths, not their content laid out.
+  [[nodiscard]] bool measuring() const { return m_measuringPasses > 0; }
 
   // --- Marks and settings ---
   [[nodiscard]] xda::Processor* environment() const { return m_environment; }
@@ -236,6 +248,7 @@ class LayoutContext {
  private:
   friend class StyleApplication;
   friend class ContextCheckpoint;
+  friend class MeasuringPass;
 
   // The depth the restore pops to, the level of the nearest area then, and
   // the saved area's chain of parents up to that area; false when the saved
@@ -261,15 +274,32 @@ class LayoutContext {
   bool m_inTable = false;
   int32_t m_tableLevel = 0;
   int32_t m_tableMark = 2147483647;
-  // By node handle and traversal; the node is held so that its handle
-  // stays its own.
-  struct Measurement {
-    mdom::Node node;
-    float bases[2];
-    float minWidth;
-    float maxWidth;
-  };
-  std::map<std::pair<uintptr_t, const void*>, Measurement> m_measurements;
+  // Tells this context's notes on nodes from those of others.
+  uint32_t m_serial;
+  int32_t m_measuringPasses = 0;
+  mutable uint32_t m_percentagesResolved = 0;
+};
+
+// Counts one measuring pass on a context from begin to end, or until it is
+// destroyed.
+class MeasuringPass {
+ public:
+  MeasuringPass() = default;
+  MeasuringPass(const MeasuringPass&) = delete;
+  MeasuringPass& operator=(const MeasuringPass&) = delete;
+  ~MeasuringPass() { end(); }
+  void begin(LayoutContext* context) {
+    end();
+    m_context = context;
+    ++m_context->m_measuringPasses;
+  }
+  void end() {
+    if (m_context != nullptr) --m_context->m_measuringPasses;
+    m_context = nullptr;
+  }
+
+ private:
+  LayoutContext* m_context = nullptr;
 };
 
 }  // namespace layout

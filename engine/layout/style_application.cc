@@ -85,6 +85,7 @@ float LayoutContext::unitScale(const uft::Value& unit) const {
   const float dpi = m_environment->resolution();
   switch (unit.atomIndex()) {
     case uft::atoms::kPercent:
+      ++m_percentagesResolved;
       return m_elements.top().inlineBase / 100;
     case uft::atoms::k_cm:
       return dpi / 2.54f;
@@ -122,6 +123,7 @@ float LayoutContext::resolvePropertyLength(const uft::Value& config, const uft::
                                            bool round) const {
   const css::Length* length = css::Length::fromValue(value);
   if (length == nullptr || !isUnit(length, uft::atoms::kPercent)) return resolveLength(value, round);
+  ++m_percentagesResolved;
   const mdom::AttrConfig* attr = mdom::AttrConfig::fromValue(config);
   const int32_t ordinal = attr != nullptr ? attr->ordinal : 0;
   const ElementFrame& top = m_elements.top();

@@ -121,6 +121,7 @@ bool TableProcessor::start() {
     flow.inlineSize = kLargest;
     m_savedContext = std::make_unique<ContextCheckpoint>();
     context.saveCheckpoint(m_savedContext.get());
+    m_measuringPass.begin(&context);
   }
   readTable();
   if (!node.isNull()) node.traversal()->setNodeProperty(node, layoutKey(), m_info);
@@ -343,6 +344,7 @@ bool TableProcessor::finish() {
       flow.blockPosition = flow.measureSave[3];
       flow.inlineSize = flow.measureSave[4];
       flow.mode = 2;
+      m_measuringPass.end();
       context.restoreCheckpoint(m_savedContext.get());
       m_savedContext.reset();
       m_row = 0;

@@ -5,6 +5,7 @@
 
 #include "foundation/value.h"
 #include "layout/context_checkpoint.h"
+#include "layout/layout_context.h"
 #include "layout/processor.h"
 
 namespace layout {
@@ -58,6 +59,7 @@ class TableProcessor final : public Processor {
   float m_pieceOrigin = 0;
   float m_pieceOffset = 0;
   std::unique_ptr<ContextCheckpoint> m_savedContext;
+  MeasuringPass m_measuringPass;  // while this table's own measuring pass runs
   uft::Value m_info;
   int32_t m_tableLevel;
   int32_t m_rowLevel = -1;

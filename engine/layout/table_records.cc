@@ -141,25 +141,27 @@ uft::Value newCell(TableLayoutInfo& info, int32_t row, int32_t column, int32_t d
   info.columnCount = std::max(info.columnCount, column + columnSpan);
   const int32_t last = column + columnSpan;
   for (size_t r = static_cast<size_t>(row); r < end; ++r) {
-    // The cell takes its slots over from whatever covered them.
-    std::vector<TableLayoutInfo::Run> kept;
-    const std::vector<TableLayoutInfo::Run>& runs = info.rows[r];
-    kept.reserve(runs.size() + 2);
-    bool placed = false;
-    for (const TableLayoutInfo::Run& run : runs) {
-      const int32_t runEnd = run.column + run.span;
-      if (run.column < column) kept.push_back({run.column, std::min(runEnd, column) - run.column, run.cell});
-      if (!placed && runEnd > column) {
-        kept.push_back({column, columnSpan, index});
-        placed = true;
-      }
-      if (runEnd > last) {
-        const int32_t from = std::max(run.column, last);
-        kept.push_back({from, runEnd - from, run.cell});
-      }
+    // The cell takes its slots over from the runs that covered them, which
+    // keep only their parts before and after it. Runs are in column order,
+    // so those are a stretch found by search; a cell past the row's end is
+    // appended.
+    std::vector<TableLayoutInfo::Run>& runs = info.rows[r];
+    const auto first =
+        std::upper_bound(runs.begin(), runs.end(), column,
+                         [](int32_t c, const TableLayoutInfo::Run& run) { return c < run.column + run.span; });
+    auto past = std::lower_bound(first, runs.end(), last,
+                                 [](const TableLayoutInfo::Run& run, int32_t c) { return run.column < c; });
+    TableLayoutInfo::Run pieces[3];
+    int count = 0;
+    if (first != past && first->column < column) pieces[count++] = {first->column, column - first->column, first->cell};
+    pieces[count++] = {column, columnSpan, index};
+    if (first != past) {
+      const TableLayoutInfo::Run& tail = *(past - 1);
+      const int32_t tailEnd = tail.column + tail.span;
+      if (tailEnd > last) pieces[count++] = {last, tailEnd - last, tail.cell};
     }
-    if (!placed) kept.push_back({column, columnSpan, index});
-    info.rows[r] = std::move(kept);
+    const auto at = runs.erase(first, past);
+    runs.insert(at, pieces, pieces + count);
   }
   return value;
 }

@@ -720,23 +720,75 @@ TEST(InlineProcessorTest, ForcedLinesOverManyRegionsAreCollectedOnce) {
   }
 }
 
-// Floats nested twelve deep around one word: each float is measured for its
-// shrink-to-fit width and then laid out, and its content with it, so
-// measuring each level afresh inside both passes of the level around it
-// sets the word once per path, 2^12 times. A box measured before under the
-// same percentage bases takes its widths again: the word is set a few times
-// per level.
+// Floats nested forty deep, a word in each: a float is measured for its
+// shrink-to-fit width, then laid out. Laying a float out in full inside the
+// measuring pass of the float around it lays every level below out again
+// there, and measuring a float again in the layout pass because the
+// percentage bases differ from those of the measuring pass (though nothing
+// in it is a percentage) does the same: depth^2 / 2 passes, each setting
+// its word. A float measured only there, and in the layout pass taking the
+// widths its measurement kept, sets each word a few times; each float is as
+// wide as its word and the floats inside it.
 TEST(InlineProcessorTest, NestedFloatsAreMeasuredOncePerPlace) {
-  constexpr int kDepth = 12;
-  std::string content = "X";
-  for (int i = 0; i < kDepth; ++i) content = "<atf:float-container float='left'>" + content + "</atf:float-container>";
-  content = "<atf:block font-family='Ahem' font-size='20px' line-height='20px'>" + content + "</atf:block>";
+  constexpr int kDepth = 40;
+  std::string content;
+  for (int i = 0; i < kDepth; ++i) content = "<atf:float-container float='left'>a" + content + "</atf:float-container>";
+  content = "<atf:block font-family='Ahem' font-size='2px' line-height='2px'>" + content + "</atf:block>";
   CountingTextEngine engine;
   const TextEngines engines{&engine, &engine};
   test::BlockFlow flow(content, 200, FlowProcessor::kUnbounded, uft::atoms::k_horizontal_tb, &engines);
   ASSERT_EQ(flow.run(), 1);
   EXPECT_GE(engine.runs, kDepth);
-  EXPECT_LE(engine.runs, 4 * kDepth);
+  EXPECT_LE(engine.runs, 3 * kDepth);
+  std::vector<float> widths;
+  for (const test::Rect& box : flow.areas().contents) {
+    if (box.width != 200) widths.push_back(box.width);  // not the block
+  }
+  std::sort(widths.begin(), widths.end());
+  ASSERT_EQ(widths.size(), static_cast<size_t>(kDepth));
+  for (int i = 0; i < kDepth; ++i) EXPECT_EQ(widths[i], 2.0f * (i + 1));
+}
+
+// The widths a layout left on the nodes are no other layout's to take: a
+// new context over the same document measures every float again and sets
+// each word as often as the first.
+TEST(InlineProcessorTest, ANewLayoutOfTheDocumentMeasuresItsFloatsAgain) {
+  std::string content;
+  for (int i = 0; i < 8; ++i) content = "<atf:float-container float='left'>a" + content + "</atf:float-container>";
+  content = "<atf:block font-family='Ahem' font-size='2px' line-height='2px'>" + content + "</atf:block>";
+  CountingTextEngine engine;
+  const TextEngines engines{&engine, &engine};
+  test::BlockFlow flow(content, 200, FlowProcessor::kUnbounded, uft::atoms::k_horizontal_tb, &engines);
+  ASSERT_EQ(flow.run(), 1);
+  const int64_t first = engine.runs;
+  test::LayoutFixture& f = flow.fixture;
+  LayoutContext context(&f.processor, engines, false, -1, &f.reporter);
+  context.pushElement(f.element({}), 0);
+  context.pushElement(f.element({0}), 0);
+  context.areas().openArea(xda::nameIdOf(xda::kRvtPageset), 0, 0, -1, kContainerArea);
+  FlowProcessor again(&context, false);
+  again.inlineSize = 200;
+  again.pageNumber = 1;
+  again.startBlock();
+  ASSERT_TRUE(again.run());
+  EXPECT_EQ(engine.runs - first, first);
+}
+
+// A float whose minimum width is half its base, inside another: measured
+// under the base of the outer float's measuring pass (the block's 200px)
+// it is 100px wide, and the outer float 2px more; laid out inside the outer
+// float's 102px it is measured again, 51px wide, as its measurement
+// resolved a percentage and holds only under the base it had.
+TEST(InlineProcessorTest, AFloatMeasuredWithPercentagesIsMeasuredAgainUnderAnotherBase) {
+  test::BlockFlow flow(
+      "<atf:block font-family='Ahem' font-size='2px' line-height='2px'><atf:float-container float='left'>a"
+      "<atf:float-container float='left' min-width='50%'>b</atf:float-container></atf:float-container></atf:block>",
+      200);
+  ASSERT_EQ(flow.run(), 1);
+  std::vector<float> widths;
+  for (const test::Rect& box : flow.areas().contents) widths.push_back(box.width);
+  std::sort(widths.begin(), widths.end());
+  EXPECT_EQ(widths, (std::vector<float>{51, 102, 200}));
 }
 
 #endif  // BOOKENGINE_CORPUS_DIR

@@ -187,6 +187,42 @@ TEST(TableGridTest, CellsSkipSlotsOfRowSpansAndBreaksStayOutOfSpans) {
   EXPECT_EQ(none.info.rowY.size(), 1u);
 }
 
+// Cells entered over slots that others cover take those slots over, also
+// from the middle of a wider cell, which keeps its parts on both sides: the
+// grid answers for every slot what a plain array of slots, written cell by
+// cell, holds.
+TEST(TableGridTest, CellsEnteredOverOthersTakeTheirSlotsAsInAPlainArray) {
+  struct Cell {
+    int32_t row, column, rowSpan, columnSpan;
+  };
+  // A wide block, then cut at its start, middle and end; a cell past every
+  // run of its row over the block's last slot; cells in rows no cell reached
+  // yet, across three runs (cutting into the first and last), and over a
+  // whole row.
+  const std::vector<Cell> cells = {{0, 0, 3, 8}, {1, 0, 1, 2}, {1, 3, 2, 2}, {2, 6, 1, 2},
+                                   {0, 7, 1, 1}, {3, 2, 2, 9}, {2, 1, 3, 5}, {4, 0, 1, 12}};
+
+  Table t;
+  constexpr int kRows = 6;
+  constexpr int kColumns = 12;
+  std::vector<std::vector<int>> slots(kRows, std::vector<int>(kColumns, -1));
+  for (size_t i = 0; i < cells.size(); ++i) {
+    const Cell& c = cells[i];
+    t.cells.push_back(newCell(t.info, c.row, c.column, c.column, c.rowSpan, c.columnSpan));
+    for (int r = c.row; r < c.row + c.rowSpan; ++r) {
+      for (int k = c.column; k < c.column + c.columnSpan; ++k) slots[r][k] = static_cast<int>(i);
+    }
+    for (int r = 0; r < kRows; ++r) {
+      for (int k = 0; k < kColumns; ++k) {
+        const CellRecord* held = t.info.cellAt(r, k);
+        const int expected = slots[r][k];
+        EXPECT_EQ(held, expected < 0 ? nullptr : CellRecord::fromValue(t.cells[expected]))
+            << "after cell " << i << " at row " << r << ", column " << k;
+      }
+    }
+  }
+}
+
 TEST(TableGridTest, HostileRepeatsAndSpansStopAtTheCapsWithOneWarning) {
   LayoutFixture f("<atf:block/>");
   f.pushPath({0});
