@@ -37,36 +37,6 @@ uft::Value sourcePathOf(const ElementStack& elements) {
   return ordinals.empty() ? uft::Tuple::empty() : uft::Tuple::fromArray(ordinals.data(), ordinals.size());
 }
 
-// Moves the context's element stack to the frame at path (of
-// sourcePathOf), which follows or is the top's path in document order:
-// the frames that stand on the path stay, a later sibling is reached by
-// stepping from the frame it follows, and the frames above the path's end
-// are popped. False when the path leads to no node: the stack then ends
-// at the deepest frame on the path.
-bool moveToSource(LayoutContext& context, const uft::Value& path) {
-  const int32_t length = static_cast<int32_t>(uft::Tuple::length(path));
-  for (int32_t level = 1; level <= length; ++level) {
-    const int32_t ordinal = uft::Tuple::at(path, static_cast<size_t>(level - 1)).asInt();
-    const ElementStack& elements = context.elements();
-    if (level <= elements.depth() && elements.frame(level).ordinal == ordinal) continue;
-    mdom::Node node;
-    if (level <= elements.depth() && elements.frame(level).ordinal < ordinal) {
-      node = elements.frame(level).node;
-      for (int32_t at = elements.frame(level).ordinal; at < ordinal && !node.isNull(); ++at) {
-        node.traversal()->moveToSibling(node, 1, false);
-      }
-    } else {
-      node = elements.frame(level - 1).node;
-      if (!node.isNull()) node.traversal()->moveToChild(node, ordinal, false);
-    }
-    while (context.elements().depth() >= level) context.popElement();
-    if (node.isNull()) return false;
-    context.pushElement(node, ordinal);
-  }
-  while (context.elements().depth() > length) context.popElement();
-  return true;
-}
-
 }  // namespace
 
 void InlineItems::metrics(LayoutContext& context, float* lineHeight, float* baseline, float* ascent,
@@ -185,6 +155,54 @@ void InlineItems::newLinePieceArea(RunListItem& item) {
   AreaTreeNode* lastOfLine = lastLinkedAfter(first, nodeOf(item.area));
   item.area = createAfter(first, xda::nameIdOf(xda::kRvtText), lastOfLine);
   item.markWritingMode(item.area);
+}
+
+// Moves the context's element stack to the frame at path (of
+// sourcePathOf), which follows or is the top's path in document order:
+// the frames that stand on the path stay, a later sibling is reached by
+// stepping from the frame it follows (on the stack, or popped last at its
+// level under the same parent), and the frames above the path's end are
+// popped. False when the path leads to no node: the stack then ends at the
+// deepest frame on the path.
+bool InlineItems::moveToSource(LayoutContext& context, const uft::Value& path) const {
+  const int32_t length = static_cast<int32_t>(uft::Tuple::length(path));
+  for (int32_t level = 1; level <= length; ++level) {
+    const int32_t ordinal = uft::Tuple::at(path, static_cast<size_t>(level - 1)).asInt();
+    const ElementStack& elements = context.elements();
+    if (level <= elements.depth() && elements.frame(level).ordinal == ordinal) continue;
+    mdom::Node node;
+    int32_t at = 0;
+    if (level <= elements.depth()) {
+      node = elements.frame(level).node;
+      at = elements.frame(level).ordinal;
+    } else if (const size_t k = static_cast<size_t>(level - m_poppedBase - 1);
+               level > m_poppedBase && k < m_popped.size() && m_popped[k].parent == elements.frame(level - 1).node) {
+      node = m_popped[k].node;
+      at = m_popped[k].ordinal;
+    }
+    if (node.isNull() || at > ordinal) {
+      node = elements.frame(level - 1).node;
+      if (!node.isNull()) node.traversal()->moveToChild(node, ordinal, false);
+    } else {
+      for (; at < ordinal && !node.isNull(); ++at) node.traversal()->moveToSibling(node, 1, false);
+    }
+    while (context.elements().depth() >= level) context.popElement();
+    if (node.isNull()) return false;
+    context.pushElement(node, ordinal);
+  }
+  while (context.elements().depth() > length) context.popElement();
+  return true;
+}
+
+void InlineItems::popFramesAbove(LayoutContext& context, int32_t level) {
+  const ElementStack& elements = context.elements();
+  if (elements.depth() <= level) return;
+  m_poppedBase = level;
+  m_popped.clear();
+  for (int32_t at = level + 1; at <= elements.depth(); ++at) {
+    m_popped.push_back({elements.frame(at - 1).node, elements.frame(at).node, elements.frame(at).ordinal});
+  }
+  while (context.elements().depth() > level) context.popElement();
 }
 
 void InlineItems::reopenArea(RunListItem& item, LayoutContext& context) {
