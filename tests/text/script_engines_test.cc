@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,62 @@ TEST(ScriptEngines, PrepareCharactersMovesEachItemOnce) {
   EXPECT_EQ(itemCodes(run), letters);
   ASSERT_EQ(TextRun::itemMergedCount(run, 1), 1);
   EXPECT_EQ(TextRun::itemMergedList(run, 2 * kSyllables - 1)[0], 1);
+  TextRun::destroy(run);
+}
+
+// A heap client that counts the bytes its allocations ask for.
+struct CountingClient {
+  Client base;
+  int64_t bytes = 0;
+};
+
+CountingClient countingClient() {
+  CountingClient counting{};
+  counting.base.allocate = [](Client* c, size_t size) {
+    reinterpret_cast<CountingClient*>(c)->bytes += static_cast<int64_t>(size);
+    return std::malloc(size);
+  };
+  counting.base.reallocate = [](Client* c, void* block, size_t size) {
+    reinterpret_cast<CountingClient*>(c)->bytes += static_cast<int64_t>(size);
+    return std::realloc(block, size);
+  };
+  counting.base.release = [](Client*, void* block) { std::free(block); };
+  return counting;
+}
+
+// A row of hidden characters merges one by one into the letter before it,
+// whose merged list grows in place: its blocks add up to a few times the
+// final list, where making the list again for each character asked for
+// n^2 / 2 pairs. The list is the one the row gives merged at once: every
+// entry of the row with the letter's flag on the first pair.
+TEST(ScriptEngines, ARowOfHiddenCharactersGrowsOneMergedList) {
+  constexpr int32_t kHidden = 2000;
+  V codes{'a'};
+  codes.insert(codes.end(), kHidden, 0xAD);
+  codes.push_back('b');
+  CountingClient client = countingClient();
+  TextRun* run = runOfCodes(codes, 0, &client.base);
+  markClusterStarts(run);
+  for (int32_t k = 1; k <= kHidden; ++k) TextRun::setBoundaryBits3to4(run, k, 1);
+  V entries;
+  for (int32_t k = 1; k <= kHidden; ++k) entries.push_back(int32_t(TextRun::boundaryValue(run, k)));
+  const int64_t before = client.bytes;
+  EXPECT_EQ(analyzeDefault(run, 0, TextRun::itemCount(run)), 2);
+  EXPECT_LE(client.bytes - before, int64_t(8 * sizeof(int32_t)) * (2 * kHidden + 2));
+  EXPECT_EQ(itemCodes(run), (V{'a', 'b'}));
+  ASSERT_EQ(TextRun::itemMergedCount(run, 0), kHidden);
+  const int32_t* list = TextRun::itemMergedList(run, 0);
+  V flags;
+  V values;
+  for (int32_t k = 0; k < kHidden; ++k) {
+    flags.push_back(list[1 + 2 * k]);
+    values.push_back(list[2 + 2 * k]);
+  }
+  V wantFlags(kHidden, 0);
+  wantFlags[0] = 1;
+  EXPECT_EQ(flags, wantFlags);
+  EXPECT_EQ(values, entries);
+  EXPECT_EQ(list[1 + 2 * kHidden], 0);
   TextRun::destroy(run);
 }
 
