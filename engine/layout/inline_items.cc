@@ -27,16 +27,6 @@ const uft::Value& strutText() {
   return text;
 }
 
-// The ordinals of the frames from level 1 to the top.
-uft::Value sourcePathOf(const ElementStack& elements) {
-  std::vector<uft::Value> ordinals;
-  ordinals.reserve(static_cast<size_t>(std::max(elements.depth(), 0)));
-  for (int32_t level = 1; level <= elements.depth(); ++level) {
-    ordinals.push_back(uft::Value::fromInt(elements.frame(level).ordinal));
-  }
-  return ordinals.empty() ? uft::Tuple::empty() : uft::Tuple::fromArray(ordinals.data(), ordinals.size());
-}
-
 }  // namespace
 
 void InlineItems::metrics(LayoutContext& context, float* lineHeight, float* baseline, float* ascent,
@@ -51,6 +41,21 @@ void InlineItems::metrics(LayoutContext& context, float* lineHeight, float* base
   }
   const bool central = writingMode == atoms::k_vertical_rl || context.isCJKLocale();
   *baseline = central ? *lineHeight * 0.5f : (*lineHeight - (*descent - *ascent)) * 0.5f - *ascent;
+}
+
+uft::Value InlineItems::sourcePathOf(const ElementStack& elements) const {
+  const int32_t depth = std::max(elements.depth(), 0);
+  m_paths.resize(static_cast<size_t>(depth));
+  // A level whose kept path is still its frame's node has the same frames
+  // below it too: only the levels above it are stepped again.
+  int32_t kept = depth;
+  while (kept > 0 && m_paths[static_cast<size_t>(kept - 1)].node != elements.frame(kept).node) --kept;
+  for (int32_t level = kept + 1; level <= depth; ++level) {
+    const uft::Value& below = level > 1 ? m_paths[static_cast<size_t>(level - 2)].path : uft::Value();
+    m_paths[static_cast<size_t>(level - 1)] = {elements.frame(level).node,
+                                               sourcePathStep(below, elements.frame(level).ordinal)};
+  }
+  return depth > 0 ? m_paths[static_cast<size_t>(depth - 1)].path : uft::Value();
 }
 
 uft::Value InlineItems::newItem(LayoutContext& context) const {
@@ -165,9 +170,10 @@ void InlineItems::newLinePieceArea(RunListItem& item) {
 // popped. False when the path leads to no node: the stack then ends at the
 // deepest frame on the path.
 bool InlineItems::moveToSource(LayoutContext& context, const uft::Value& path) const {
-  const int32_t length = static_cast<int32_t>(uft::Tuple::length(path));
+  const std::vector<int32_t> ordinals = sourceOrdinals(path);
+  const int32_t length = static_cast<int32_t>(ordinals.size());
   for (int32_t level = 1; level <= length; ++level) {
-    const int32_t ordinal = uft::Tuple::at(path, static_cast<size_t>(level - 1)).asInt();
+    const int32_t ordinal = ordinals[static_cast<size_t>(level - 1)];
     const ElementStack& elements = context.elements();
     if (level <= elements.depth() && elements.frame(level).ordinal == ordinal) continue;
     mdom::Node node;

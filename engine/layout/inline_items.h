@@ -9,6 +9,7 @@
 
 namespace layout {
 
+class ElementStack;
 class LayoutContext;
 struct AreaTreeNode;
 
@@ -76,6 +77,16 @@ class InlineItems {
   [[nodiscard]] uft::Value newItem(LayoutContext& context) const;
 
  private:
+  // The source path of the top frame (sourcePathStep), made from the paths
+  // kept for the levels whose frames are unchanged.
+  [[nodiscard]] uft::Value sourcePathOf(const ElementStack& elements) const;
+
+  // A level's kept source path and the node of the frame it was made for.
+  struct KeptPath {
+    mdom::Node node;
+    uft::Value path;
+  };
+
   // A frame popFramesAbove popped: its node, its ordinal and its parent's
   // node.
   struct PoppedFrame {
@@ -88,6 +99,7 @@ class InlineItems {
 
   std::vector<PoppedFrame> m_popped;  // by level, from m_poppedBase + 1 up
   int32_t m_poppedBase = 0;
+  mutable std::vector<KeptPath> m_paths;  // by level, from 1 up
 };
 
 }  // namespace layout

@@ -243,9 +243,9 @@ TEST(InlineItemsTest, AnItemWhoseNodeIsGoneReopensAtTheDeepestFrameFound) {
   items.addStrutItem(*f.context, 0, uft::Value());
   RunListItem& item = *items.runList.itemAt(0);
   // The path now names a fifth child of the innermost inline, which has one.
-  std::vector<uft::Value> path;
-  for (const int ordinal : {0, 1, 0, 4}) path.push_back(uft::Value::fromInt(ordinal));
-  item.sourcePath = uft::Tuple::fromArray(path.data(), path.size());
+  uft::Value path;
+  for (const int ordinal : {0, 1, 0, 4}) path = sourcePathStep(path, ordinal);
+  item.sourcePath = path;
   while (f.context->elements().depth() >= 0) f.context->popElement();
   f.pushPath({0, 0});
   AreaTreeNode* region = f.context->areas().openContainerArea(0, 1, 1);  // the block's area in the new region
@@ -297,6 +297,41 @@ TEST(InlineItemsTest, ItemsReopenedLineByLineStepOnFromThePoppedFrame) {
   EXPECT_LE(layer.nodesPassed, 2 * kChildren);
   // The layer's nodes leave the context before the layer goes.
   while (f.context->elements().depth() >= 0) f.context->popElement();
+}
+
+// Items of inline elements nested n deep share their paths: an item's path
+// is one step on the path of the frame below it, so the paths of a nest
+// cost a step per element, where a list of ordinals per item cost n^2 / 2.
+// Reopened, each item still finds its own element.
+TEST(InlineItemsTest, PathsOfNestedItemsShareTheFramesBelow) {
+  constexpr int kDepth = 200;
+  std::string content = "<atf:block font-size='10px' line-height='20px'>";
+  for (int k = 0; k < kDepth; ++k) content += "<atf:inline>";
+  for (int k = 0; k < kDepth; ++k) content += "</atf:inline>";
+  LayoutFixture f(content + "</atf:block>");
+  f.pushPath({0});
+  InlineItems items(uft::atoms::k_horizontal_tb);
+  mdom::Node node = f.element({0});
+  std::vector<mdom::Node> elements;
+  for (int k = 0; k < kDepth; ++k) {
+    node.traversal()->moveToChild(node, 0, false);
+    elements.push_back(node);
+    f.context->pushElement(node, 0);
+    items.addStrutItem(*f.context, 0, uft::Value());
+  }
+  for (int k = 1; k < kDepth; ++k) {
+    const uft::Value& path = items.runList.itemAt(k)->sourcePath;
+    ASSERT_EQ(uft::Tuple::at(path, 0), items.runList.itemAt(k - 1)->sourcePath) << k;
+    ASSERT_EQ(uft::Tuple::at(path, 1).asInt(), 0) << k;
+  }
+  EXPECT_EQ(sourceOrdinals(items.runList.itemAt(kDepth - 1)->sourcePath), std::vector<int32_t>(kDepth + 1, 0));
+  while (f.context->elements().depth() > 1) f.context->popElement();
+  f.context->areas().openContainerArea(0, 1, 1);  // the block's area in the new region
+  for (const int k : {0, kDepth / 2, kDepth - 1}) {
+    items.reopenArea(*items.runList.itemAt(k), *f.context);
+    EXPECT_EQ(f.context->elements().depth(), k + 2);
+    EXPECT_EQ(f.context->elements().top().node, elements[static_cast<size_t>(k)]);
+  }
 }
 
 }  // namespace
