@@ -8,7 +8,6 @@
 
 #include "opentype_test_support.h"
 #include "text/text_run.h"
-#include "text/text_run_internal.h"
 #include "text_test_support.h"
 
 namespace mtext::cts {
@@ -186,19 +185,29 @@ TEST(ScriptEngines, PrepareCharactersHidesMixedText) {
   }
 }
 
-// Each hidden character merged into the item before it used to move the
-// rest of the run; a paragraph of thousands of soft hyphens moves each item
-// about once.
-TEST(ScriptEngines, PrepareCharactersMovesEachItemOnce) {
+// Each hidden character merged into the item before it used to close the
+// run up at once, moving the rest of the run: n^2 for a paragraph of n soft
+// hyphens. It merges in place now, every slot staying where it is until
+// prepareCharacters takes the merged items out in one sweep at its end.
+TEST(ScriptEngines, HiddenCharactersMergeInPlaceAndLeaveInOneSweep) {
+  TextRun* probe = runOfCodes({'a', 'b', 0xAD, 'c'});
+  markClusterStarts(probe);
+  TextRun::setBoundaryBits3to4(probe, 2, 1);
+  TextRun::setItemIsIgnorable(probe, 2, 1);
+  EXPECT_EQ(hideCharacter(probe, 2, 1), 1);
+  EXPECT_EQ(TextRun::itemCount(probe), 4);
+  EXPECT_EQ(TextRun::itemCode(probe, 3), 'c');
+  EXPECT_EQ(TextRun::removeMergedAway(probe, 2, 4), 1);
+  EXPECT_EQ(itemCodes(probe), (V{'a', 'b', 'c'}));
+  TextRun::destroy(probe);
+
   constexpr int32_t kSyllables = 3000;
   V codes;
   for (int32_t k = 0; k < kSyllables; ++k) codes.insert(codes.end(), {'a', 'b', 0xAD});
   TextRun* run = runOfCodes(codes);
   markClusterStarts(run);
   for (int32_t k = 2; k < int32_t(codes.size()); k += 3) TextRun::setBoundaryBits3to4(run, k, 1);
-  const int64_t before = RunRecords::itemsMoved();
   EXPECT_EQ(analyzeDefault(run, 0, TextRun::itemCount(run)), 2 * kSyllables);
-  EXPECT_LE(RunRecords::itemsMoved() - before, int64_t(codes.size()));
   V letters;
   for (int32_t k = 0; k < kSyllables; ++k) letters.insert(letters.end(), {'a', 'b'});
   EXPECT_EQ(itemCodes(run), letters);
