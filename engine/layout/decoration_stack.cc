@@ -29,6 +29,7 @@ void DecorationStack::popFrame() {
 }
 
 void DecorationStack::add(const uft::Value& record) {
+  if (m_records.size() >= kMaxRecords) return;
   m_records.push_back(record);
   ++m_frames.back().own;
 }

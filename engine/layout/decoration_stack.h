@@ -13,15 +13,21 @@ namespace layout {
 // that declare them are on the element stack: text decorations and the
 // borders and backgrounds of inline elements, in the order the elements
 // added them. It keeps one entry per element frame, pushed and popped with
-// the frame; a frame's records go when it is popped.
+// the frame; a frame's records go when it is popped. At most
+// kMaxRecords are in force at once: the records elements nested deeper add
+// are left out, so that each item of inline content carries, and each
+// line draws for it, a bounded number of decorations.
 class DecorationStack {
  public:
+  static constexpr size_t kMaxRecords = 64;
+
   void pushFrame();
   // Drops the top frame's records, or brings back what the frames below had
   // before it isolated itself from them. A frame must be pushed.
   void popFrame();
 
-  // Adds a record of the top frame. A frame must be pushed.
+  // Adds a record of the top frame, unless kMaxRecords are in force. A
+  // frame must be pushed.
   void add(const uft::Value& record);
   // Every record in force as a tuple, null when none.
   [[nodiscard]] uft::Value all() const;

@@ -27,46 +27,6 @@ const uft::Value& strutText() {
   return text;
 }
 
-// The ordinals of the frames from level 1 to the top.
-uft::Value sourcePathOf(const ElementStack& elements) {
-  std::vector<uft::Value> ordinals;
-  ordinals.reserve(static_cast<size_t>(std::max(elements.depth(), 0)));
-  for (int32_t level = 1; level <= elements.depth(); ++level) {
-    ordinals.push_back(uft::Value::fromInt(elements.frame(level).ordinal));
-  }
-  return ordinals.empty() ? uft::Tuple::empty() : uft::Tuple::fromArray(ordinals.data(), ordinals.size());
-}
-
-// Moves the context's element stack to the frame at path (of
-// sourcePathOf), which follows or is the top's path in document order:
-// the frames that stand on the path stay, a later sibling is reached by
-// stepping from the frame it follows, and the frames above the path's end
-// are popped. False when the path leads to no node: the stack then ends
-// at the deepest frame on the path.
-bool moveToSource(LayoutContext& context, const uft::Value& path) {
-  const int32_t length = static_cast<int32_t>(uft::Tuple::length(path));
-  for (int32_t level = 1; level <= length; ++level) {
-    const int32_t ordinal = uft::Tuple::at(path, static_cast<size_t>(level - 1)).asInt();
-    const ElementStack& elements = context.elements();
-    if (level <= elements.depth() && elements.frame(level).ordinal == ordinal) continue;
-    mdom::Node node;
-    if (level <= elements.depth() && elements.frame(level).ordinal < ordinal) {
-      node = elements.frame(level).node;
-      for (int32_t at = elements.frame(level).ordinal; at < ordinal && !node.isNull(); ++at) {
-        node.traversal()->moveToSibling(node, 1, false);
-      }
-    } else {
-      node = elements.frame(level - 1).node;
-      if (!node.isNull()) node.traversal()->moveToChild(node, ordinal, false);
-    }
-    while (context.elements().depth() >= level) context.popElement();
-    if (node.isNull()) return false;
-    context.pushElement(node, ordinal);
-  }
-  while (context.elements().depth() > length) context.popElement();
-  return true;
-}
-
 }  // namespace
 
 void InlineItems::metrics(LayoutContext& context, float* lineHeight, float* baseline, float* ascent,
@@ -81,6 +41,21 @@ void InlineItems::metrics(LayoutContext& context, float* lineHeight, float* base
   }
   const bool central = writingMode == atoms::k_vertical_rl || context.isCJKLocale();
   *baseline = central ? *lineHeight * 0.5f : (*lineHeight - (*descent - *ascent)) * 0.5f - *ascent;
+}
+
+uft::Value InlineItems::sourcePathOf(const ElementStack& elements) const {
+  const int32_t depth = std::max(elements.depth(), 0);
+  m_paths.resize(static_cast<size_t>(depth));
+  // A level whose kept path is still its frame's node has the same frames
+  // below it too: only the levels above it are stepped again.
+  int32_t kept = depth;
+  while (kept > 0 && m_paths[static_cast<size_t>(kept - 1)].node != elements.frame(kept).node) --kept;
+  for (int32_t level = kept + 1; level <= depth; ++level) {
+    const uft::Value& below = level > 1 ? m_paths[static_cast<size_t>(level - 2)].path : uft::Value();
+    m_paths[static_cast<size_t>(level - 1)] = {elements.frame(level).node,
+                                               sourcePathStep(below, elements.frame(level).ordinal)};
+  }
+  return depth > 0 ? m_paths[static_cast<size_t>(depth - 1)].path : uft::Value();
 }
 
 uft::Value InlineItems::newItem(LayoutContext& context) const {
@@ -185,6 +160,55 @@ void InlineItems::newLinePieceArea(RunListItem& item) {
   AreaTreeNode* lastOfLine = lastLinkedAfter(first, nodeOf(item.area));
   item.area = createAfter(first, xda::nameIdOf(xda::kRvtText), lastOfLine);
   item.markWritingMode(item.area);
+}
+
+// Moves the context's element stack to the frame at path (of
+// sourcePathOf), which follows or is the top's path in document order:
+// the frames that stand on the path stay, a later sibling is reached by
+// stepping from the frame it follows (on the stack, or popped last at its
+// level under the same parent), and the frames above the path's end are
+// popped. False when the path leads to no node: the stack then ends at the
+// deepest frame on the path.
+bool InlineItems::moveToSource(LayoutContext& context, const uft::Value& path) const {
+  const std::vector<int32_t> ordinals = sourceOrdinals(path);
+  const int32_t length = static_cast<int32_t>(ordinals.size());
+  for (int32_t level = 1; level <= length; ++level) {
+    const int32_t ordinal = ordinals[static_cast<size_t>(level - 1)];
+    const ElementStack& elements = context.elements();
+    if (level <= elements.depth() && elements.frame(level).ordinal == ordinal) continue;
+    mdom::Node node;
+    int32_t at = 0;
+    if (level <= elements.depth()) {
+      node = elements.frame(level).node;
+      at = elements.frame(level).ordinal;
+    } else if (const size_t k = static_cast<size_t>(level - m_poppedBase - 1);
+               level > m_poppedBase && k < m_popped.size() && m_popped[k].parent == elements.frame(level - 1).node) {
+      node = m_popped[k].node;
+      at = m_popped[k].ordinal;
+    }
+    if (node.isNull() || at > ordinal) {
+      node = elements.frame(level - 1).node;
+      if (!node.isNull()) node.traversal()->moveToChild(node, ordinal, false);
+    } else {
+      for (; at < ordinal && !node.isNull(); ++at) node.traversal()->moveToSibling(node, 1, false);
+    }
+    while (context.elements().depth() >= level) context.popElement();
+    if (node.isNull()) return false;
+    context.pushElement(node, ordinal);
+  }
+  while (context.elements().depth() > length) context.popElement();
+  return true;
+}
+
+void InlineItems::popFramesAbove(LayoutContext& context, int32_t level) {
+  const ElementStack& elements = context.elements();
+  if (elements.depth() <= level) return;
+  m_poppedBase = level;
+  m_popped.clear();
+  for (int32_t at = level + 1; at <= elements.depth(); ++at) {
+    m_popped.push_back({elements.frame(at - 1).node, elements.frame(at).node, elements.frame(at).ordinal});
+  }
+  while (context.elements().depth() > level) context.popElement();
 }
 
 void InlineItems::reopenArea(RunListItem& item, LayoutContext& context) {

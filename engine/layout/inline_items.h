@@ -1,12 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "dom/node.h"
 #include "foundation/value.h"
 #include "layout/run_list.h"
 
 namespace layout {
 
+class ElementStack;
 class LayoutContext;
 struct AreaTreeNode;
 
@@ -43,8 +46,16 @@ class InlineItems {
   // reopened in collection order. Items without an area (the indent) keep
   // none. An item whose source node is gone opens its area at the deepest
   // frame of its path still found, and a W_LYT_SOURCE_NOT_FOUND warning
-  // goes to the context's reporter.
-  static void reopenArea(RunListItem& item, LayoutContext& context);
+  // goes to the context's reporter. A frame the context lacks is reached
+  // from the one popFramesAbove last popped at its level when that is an
+  // earlier child of the same parent, else from the parent's first child.
+  void reopenArea(RunListItem& item, LayoutContext& context);
+  // Pops the context's frames above level, keeping where they stood for
+  // reopenArea: items reopened line by line then step on from the last
+  // line's frames instead of counting their parents' children again.
+  void popFramesAbove(LayoutContext& context, int32_t level);
+  // Drops what popFramesAbove kept (the items are collected anew).
+  void forgetPoppedFrames() { m_popped.clear(); }
   // Opens the leaf area of a text item (segment `branch` of the element at
   // `level`), with nothing attached, as the item's area and first area; its
   // writing mode is marked once the item's text combination is known.
@@ -64,6 +75,31 @@ class InlineItems {
                float* descent) const;
   // A new item of the top element with the fields every maker sets alike.
   [[nodiscard]] uft::Value newItem(LayoutContext& context) const;
+
+ private:
+  // The source path of the top frame (sourcePathStep), made from the paths
+  // kept for the levels whose frames are unchanged.
+  [[nodiscard]] uft::Value sourcePathOf(const ElementStack& elements) const;
+
+  // A level's kept source path and the node of the frame it was made for.
+  struct KeptPath {
+    mdom::Node node;
+    uft::Value path;
+  };
+
+  // A frame popFramesAbove popped: its node, its ordinal and its parent's
+  // node.
+  struct PoppedFrame {
+    mdom::Node parent;
+    mdom::Node node;
+    int32_t ordinal;
+  };
+
+  bool moveToSource(LayoutContext& context, const uft::Value& path) const;
+
+  std::vector<PoppedFrame> m_popped;  // by level, from m_poppedBase + 1 up
+  int32_t m_poppedBase = 0;
+  mutable std::vector<KeptPath> m_paths;  // by level, from 1 up
 };
 
 }  // namespace layout

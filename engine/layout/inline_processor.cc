@@ -90,9 +90,9 @@ void InlineProcessor::openAreasTo(int32_t end) {
   if (m_unopenedArea >= end) return;
   LayoutContext& context = *this->context();
   for (; m_unopenedArea < end; ++m_unopenedArea) {
-    InlineItems::reopenArea(*items.runList.baseItemAt(m_unopenedArea), context);
+    items.reopenArea(*items.runList.baseItemAt(m_unopenedArea), context);
   }
-  while (context.elements().depth() > owner()->containerDepth) context.popElement();
+  items.popFramesAbove(context, owner()->containerDepth);
 }
 
 void InlineProcessor::dropPlacedArea(int32_t i) {
@@ -132,6 +132,7 @@ void InlineProcessor::resume() {
   state = kBeginAtElement;
   m_unopenedArea = std::numeric_limits<int32_t>::max();
   items.runList.clear();
+  items.forgetPoppedFrames();
   chunkPreparation = uft::Value();
   collectedCharacters = 0;
   pendingSpace = 1;

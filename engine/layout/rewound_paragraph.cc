@@ -1,8 +1,8 @@
 #include "layout/rewound_paragraph.h"
 
 #include <utility>
+#include <vector>
 
-#include "foundation/tuple.h"
 #include "layout/run_list.h"
 
 namespace layout {
@@ -16,18 +16,16 @@ void RewoundParagraph::keep(const RunListItem& first, uft::Value preparation) {
 
 uft::Value RewoundParagraph::takeFor(const RunListItem& first) {
   if (m_preparation.isNull()) return {};
-  const size_t length = uft::Tuple::length(first.sourcePath);
-  const size_t keptLength = uft::Tuple::length(m_sourcePath);
+  const std::vector<int32_t> path = sourceOrdinals(first.sourcePath);
+  const std::vector<int32_t> keptPath = sourceOrdinals(m_sourcePath);
   // Source paths in one flow hold the ordinals of the same frames: the
   // first ordinal that differs orders the two starts in the document.
-  for (size_t level = 0; level < length && level < keptLength; ++level) {
-    const int32_t ordinal = uft::Tuple::at(first.sourcePath, level).asInt();
-    const int32_t kept = uft::Tuple::at(m_sourcePath, level).asInt();
-    if (ordinal == kept) continue;
-    if (ordinal > kept) clear();
+  for (size_t level = 0; level < path.size() && level < keptPath.size(); ++level) {
+    if (path[level] == keptPath[level]) continue;
+    if (path[level] > keptPath[level]) clear();
     return {};
   }
-  if (length != keptLength || first.areaBranch != m_areaBranch || first.boxEdge != m_boxEdge) return {};
+  if (path.size() != keptPath.size() || first.areaBranch != m_areaBranch || first.boxEdge != m_boxEdge) return {};
   uft::Value preparation = std::move(m_preparation);
   clear();
   return preparation;

@@ -1,5 +1,7 @@
 #include "layout/run_list.h"
 
+#include <algorithm>
+
 #include "expansion/processor.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/scanner.h"
@@ -43,6 +45,20 @@ int32_t markedCharacters(const uft::Value& text) {
 const uft::StructDescriptor* RunListItem::descriptor() {
   static const uft::StructDescriptor record = uft::StructTypeOps<RunListItem>::make("layout::RunListItem");
   return &record;
+}
+
+uft::Value sourcePathStep(const uft::Value& below, int32_t ordinal) {
+  const uft::Value step[2] = {below, uft::Value::fromInt(ordinal)};
+  return uft::Tuple::fromArray(step, 2);
+}
+
+std::vector<int32_t> sourceOrdinals(const uft::Value& path) {
+  std::vector<int32_t> ordinals;
+  for (uft::Value at = path; uft::Tuple::isTuple(at); at = uft::Tuple::at(at, 0)) {
+    ordinals.push_back(uft::Tuple::at(at, 1).asInt());
+  }
+  std::reverse(ordinals.begin(), ordinals.end());
+  return ordinals;
 }
 
 uft::Value RunListItem::make() { return uft::makeStruct<RunListItem>(descriptor()); }

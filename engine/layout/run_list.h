@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "foundation/value.h"
 #include "textlayout/text_engine.h"
@@ -18,6 +19,14 @@ class LayoutContext;
 // run without glyphs), the box edge of an inline element, a strut, or a
 // ruby annotation run or emphasis mark. A struct value; copies take their
 // own references.
+// The source path of an element frame: the pair {path of the frame below
+// it, its ordinal among its parent's children}; the layout root's (level 0)
+// is null. The items of a frame and of the frames inside it share the part
+// below, so a path costs one step per frame, not one per level per item.
+[[nodiscard]] uft::Value sourcePathStep(const uft::Value& below, int32_t ordinal);
+// The ordinals of a source path, from level 1 up.
+[[nodiscard]] std::vector<int32_t> sourceOrdinals(const uft::Value& path);
+
 struct RunListItem {
   static constexpr float kUnset = std::numeric_limits<float>::max();
   enum Kind : int32_t { kOrdinary = 0, kAfterForcedBreak = 1, kPositioned = 2 };
@@ -26,9 +35,9 @@ struct RunListItem {
   uft::Value area;       // the current area node
   uft::Value firstArea;  // the node further line pieces are made from
   // Where the item was collected, so that its area can be opened again in a
-  // new region: the ordinals of the element frames from level 1 to the
-  // item's own (a Tuple), and the branch of its leaf area (a text item's
-  // segment) or the sub-area of its box edge (its edge kind).
+  // new region: the source path of its element frame (sourcePathStep), and
+  // the branch of its leaf area (a text item's segment) or the sub-area of
+  // its box edge (its edge kind).
   uft::Value sourcePath;
   int32_t areaBranch = 0;
   float height = 0;        // the line height the item gives its line

@@ -201,8 +201,7 @@ int32_t decomposeItem(TextRun* run, int32_t i, const Decomposition* table, int32
 int32_t hideCharacter(TextRun* run, int32_t i, int32_t previous) {
   if (previous >= 0 && TextRun::errorCode(run) == 0 && TextRun::isTextItem(run, previous) != 0 &&
       TextRun::itemBidiLevel(run, previous) == TextRun::itemBidiLevel(run, i) && TextRun::breakAction(run, i) == 1) {
-    const int32_t positions[2] = {previous, i};
-    TextRun::mergeItemsInPlace(run, positions, 2, TextRun::itemCode(run, previous));
+    TextRun::mergeItemInPlaceAfter(run, previous, i, TextRun::itemCode(run, previous));
     return 1;
   }
   TextRun::setItemCode(run, i, 0x20);

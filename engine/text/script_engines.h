@@ -66,8 +66,9 @@ int32_t decomposeItem(TextRun* run, int32_t i, const Decomposition* table, int32
 // Sets the mark flag of the character items of [start, end) whose general
 // category is Mn and clears it on the others.
 void markNonSpacingMarks(TextRun* run, int32_t start, int32_t end);
-// Merges the ignorable character item i in place (TextRun::mergeItemsInPlace)
-// into item `previous`, the last item before it that stays (-1 for none),
+// Merges the ignorable character item i in place
+// (TextRun::mergeItemInPlaceAfter) into item `previous`, the last item
+// before it that stays (-1 for none; the items between are merged away),
 // when that is a text item on the same level and nothing may break between
 // them (1), else makes it a space (0). The caller takes the merged item out
 // (TextRun::removeMergedAway).

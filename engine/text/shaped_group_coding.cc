@@ -346,6 +346,7 @@ void restoreMergedList(TextRun* run, Reader* in, StyleRecord* style) {
   }
   if (style != nullptr && list && list[0] == static_cast<int32_t>((length - 2) / 2)) {
     style->mergedList = std::move(list);
+    style->mergedRoom = length;
   }
 }
 

@@ -341,15 +341,8 @@ int32_t TextRun::styleValuesSpanEnd(const TextRun* run, int32_t i, int32_t end) 
   });
 }
 
-namespace {
-thread_local int64_t t_itemsMoved = 0;
-}  // namespace
-
-int64_t RunRecords::itemsMoved() { return t_itemsMoved; }
-
 void RunRecords::moveItems(TextRun* r, int32_t from, int32_t to, int32_t n) {
   if (n > 0) {
-    t_itemsMoved += n;
     std::memmove(&r->m_items[to], &r->m_items[from], static_cast<size_t>(n) * sizeof(Item));
   }
 }

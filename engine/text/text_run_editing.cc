@@ -44,57 +44,100 @@ bool isMarkedBoundary(const TextRun* run, int32_t k) {
 
 bool mergedAway(const TextRun* run, int32_t i) { return R::item(run, i).style == nullptr; }
 
-// Number of pairs of the merged list of the stretch [a, b). Items merged
-// away in place in it, and their entries, are already in the list of the
-// item they went into, and are passed over here and in fillMergedList.
-int32_t mergedPairs(const TextRun* run, int32_t a, int32_t b) {
+// The positions [start, start + n) of a run of items, indexed as an array.
+struct Consecutive {
+  int32_t start;
+  int32_t operator[](int32_t k) const { return start + k; }
+};
+
+// Number of pairs of the merged list of the m items at the ascending
+// positions `at` (a stretch, or items with only items merged away between
+// them). Items merged away in place among them, and their entries, are
+// already in the list of the item they went into, and are passed over here
+// and in storeMergedList.
+template <typename Positions>
+int32_t mergedPairs(const TextRun* run, Positions at, int32_t m) {
   int32_t n = 0;
-  for (int32_t j = a; j < b; ++j) {
+  for (int32_t k = 0; k < m; ++k) {
+    const int32_t j = at[k];
     if (mergedAway(run, j)) continue;
     n += TextRun::itemMergedCount(run, j);
-    if (j > a && isMarkedBoundary(run, j)) ++n;
+    if (k > 0 && isMarkedBoundary(run, j)) ++n;
   }
   return n;
 }
 
-// Writes the merged-character list of the stretch [a, b) with n pairs.
-void fillMergedList(const TextRun* run, int32_t a, int32_t b, int32_t n, int32_t* list) {
-  list[0] = n;
-  size_t w = 1;
-  int32_t flag = 0;
-  for (int32_t j = a; j < b; ++j) {
-    if (mergedAway(run, j)) continue;
-    if (j > a && isMarkedBoundary(run, j)) {
-      list[w++] = flag;
-      list[w++] = static_cast<int32_t>(TextRun::boundaryValue(run, j));
-      flag = 0;
-    }
-    const int32_t* old = TextRun::itemMergedList(run, j);
-    if (old != nullptr && old[0] > 0) {
-      for (int32_t k = 0; k < old[0]; ++k) {
-        list[w++] = k == 0 ? (old[1] | flag) : old[1 + 2 * k];
-        list[w++] = old[2 + 2 * k];
-      }
-      flag = old[1 + 2 * old[0]];
-    } else {
-      flag |= TextRun::itemIsIgnorable(run, j) == 0 ? 1 : 0;
-    }
+// Writes what item j adds to a merged list at list[*w]: the pair of its
+// entry unless it is the first item (`first`), then its own pairs, the
+// first taking the pending *flag; *flag becomes its trailing flag.
+void appendMergedItem(const TextRun* run, int32_t j, bool first, int32_t* list, size_t* w, int32_t* flag) {
+  if (!first && isMarkedBoundary(run, j)) {
+    list[(*w)++] = *flag;
+    list[(*w)++] = static_cast<int32_t>(TextRun::boundaryValue(run, j));
+    *flag = 0;
   }
-  list[w] = flag;
+  const int32_t* old = TextRun::itemMergedList(run, j);
+  if (old != nullptr && old[0] > 0) {
+    for (int32_t k = 0; k < old[0]; ++k) {
+      list[(*w)++] = k == 0 ? (old[1] | *flag) : old[1 + 2 * k];
+      list[(*w)++] = old[2 + 2 * k];
+    }
+    *flag = old[1 + 2 * old[0]];
+  } else {
+    *flag |= TextRun::itemIsIgnorable(run, j) == 0 ? 1 : 0;
+  }
 }
 
-// Gives item a the merged list of the stretch [a, b) when it has pairs.
-void storeMergedList(TextRun* run, int32_t a, int32_t b) {
-  int32_t n = mergedPairs(run, a, b);
+// Gives item at[0] the merged list of the m items at `at` when it has
+// pairs.
+template <typename Positions>
+void storeMergedList(TextRun* run, Positions at, int32_t m) {
+  int32_t n = mergedPairs(run, at, m);
   if (n <= 0) return;
+  const int64_t room = 2 * static_cast<int64_t>(n) + 2;
   ClientArray<int32_t> list(TextRun::client(run));
-  if (!list.allocate(2 * static_cast<int64_t>(n) + 2)) {
+  if (!list.allocate(room)) {
     TextRun::setError(run, kRunMergedListFailed);
     return;
   }
-  fillMergedList(run, a, b, n, list.get());
-  StyleRecord* style = TextRun::privateStyle(run, a);
-  if (style != nullptr) style->mergedList = std::move(list);
+  list[0] = n;
+  size_t w = 1;
+  int32_t flag = 0;
+  for (int32_t k = 0; k < m; ++k) {
+    if (!mergedAway(run, at[k])) appendMergedItem(run, at[k], k == 0, list.get(), &w, &flag);
+  }
+  list[w] = flag;
+  StyleRecord* style = TextRun::privateStyle(run, at[0]);
+  if (style == nullptr) return;
+  style->mergedList = std::move(list);
+  style->mergedRoom = room;
+}
+
+// Adds item i to the merged list that item `into` already has, in place,
+// as storeMergedList of the two would make it; the block grows by doubling,
+// so that a row of items merged one by one into the same item costs the
+// row, not its square. False when `into` has no pairs yet.
+bool growMergedList(TextRun* run, int32_t into, int32_t i) {
+  if (TextRun::itemMergedCount(run, into) <= 0) return false;
+  StyleRecord* style = TextRun::privateStyle(run, into);  // the list's own record
+  const int32_t added = (isMarkedBoundary(run, i) ? 1 : 0) + TextRun::itemMergedCount(run, i);
+  const int64_t pairs = static_cast<int64_t>(style->mergedList[0]) + added;
+  const int64_t needed = 2 * pairs + 2;
+  if (needed > style->mergedRoom) {
+    const int64_t room = std::max(needed, 2 * style->mergedRoom);
+    if (pairs > INT32_MAX || !style->mergedList.resize(room)) {
+      TextRun::setError(run, kRunMergedListFailed);
+      return true;
+    }
+    style->mergedRoom = room;
+  }
+  int32_t* list = style->mergedList.get();
+  size_t w = 1 + 2 * static_cast<size_t>(list[0]);
+  int32_t flag = list[w];
+  appendMergedItem(run, i, false, list, &w, &flag);
+  list[w] = flag;
+  list[0] = static_cast<int32_t>(pairs);
+  return true;
 }
 
 // A new run holding copies of the records of items [start, end) with the
@@ -125,18 +168,15 @@ TextRun* copyOut(TextRun* run, int32_t start, int32_t end, int32_t paragraphLeve
   return copy;
 }
 
-// The positions [start, start + n) of a run of items, indexed as an array.
-struct Consecutive {
-  int32_t start;
-  int32_t operator[](int32_t k) const { return start + k; }
-};
-
 // The item at positions[0] takes the code and what the items at the other
 // (ascending) positions held (mark flag, merged list); their style records
 // and attachments go, and their style slots are left null, the mark of an
 // item merged away. False when nothing is merged away.
+// beginMerge takes the code and the mark flag; false when nothing is
+// merged away. The caller then gives the first item its merged list, and
+// endMerge lets the others go.
 template <typename Positions>
-bool mergeRecords(TextRun* run, Positions positions, int32_t n, int32_t code) {
+bool beginMerge(TextRun* run, Positions positions, int32_t n, int32_t code) {
   if (failed(run) || n <= 0) return false;
   int32_t first = positions[0];
   R::item(run, first).code = code;
@@ -144,12 +184,23 @@ bool mergeRecords(TextRun* run, Positions positions, int32_t n, int32_t code) {
   int32_t mark = 1;
   for (int32_t k = 0; k < n; ++k) mark &= TextRun::itemIsMark(run, positions[k]);
   TextRun::setItemIsMark(run, first, mark);
-  storeMergedList(run, first, positions[n - 1] + 1);
+  return true;
+}
+
+template <typename Positions>
+void endMerge(TextRun* run, Positions positions, int32_t n) {
   for (int32_t k = 1; k < n; ++k) {
     TextRun::releaseStyle(run, positions[k]);
     R::item(run, positions[k]).style = nullptr;
     releaseAttachment(run, positions[k]);
   }
+}
+
+template <typename Positions>
+bool mergeRecords(TextRun* run, Positions positions, int32_t n, int32_t code) {
+  if (!beginMerge(run, positions, n, code)) return false;
+  storeMergedList(run, Consecutive{positions[0]}, positions[n - 1] + 1 - positions[0]);
+  endMerge(run, positions, n);
   return true;
 }
 
@@ -214,6 +265,13 @@ void RunEditing::mergeItems(TextRun* run, const int32_t* positions, int32_t n, i
 
 void RunEditing::mergeItemsInPlace(TextRun* run, const int32_t* positions, int32_t n, int32_t code) {
   mergeRecords(run, positions, n, code);
+}
+
+void RunEditing::mergeItemInPlaceAfter(TextRun* run, int32_t into, int32_t i, int32_t code) {
+  const int32_t positions[2] = {into, i};
+  if (!beginMerge(run, positions, 2, code)) return;
+  if (!growMergedList(run, into, i)) storeMergedList(run, positions, 2);
+  endMerge(run, positions, 2);
 }
 
 int32_t RunEditing::removeMergedAway(TextRun* run, int32_t from, int32_t end) { return closeUp(run, from, end); }

@@ -28,6 +28,11 @@ class RunEditing {
   // may read them or their entries, nor edit at or before them, except
   // further merges in place into an item before them.
   static void mergeItemsInPlace(TextRun* r, const int32_t* positions, int32_t n, int32_t code);
+  // mergeItemsInPlace of item i into item `into` when every item between
+  // them is merged away in place: the merged list of `into` grows in place
+  // by what i adds, so that a row of items merged one by one into the same
+  // item costs the row's length, not its square.
+  static void mergeItemInPlaceAfter(TextRun* r, int32_t into, int32_t i, int32_t code);
   // Takes the items marked by mergeItemsInPlace in [from, end) out of the
   // run, with their entries, in one sweep; the items from `end` on move as
   // they are, unread. Returns how many went. It also runs on a run with an

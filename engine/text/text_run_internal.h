@@ -20,9 +20,6 @@ class RunRecords {
   // run's arrays; the ranges may overlap.
   static void moveItems(TextRun* r, int32_t from, int32_t to, int32_t n);
   static void moveBoundaries(TextRun* r, int32_t from, int32_t to, int32_t n);
-  // Item records moved by moveItems on this thread so far: the measure of
-  // the work of structural edits.
-  static int64_t itemsMoved();
   static void setCount(TextRun* r, int32_t n) { r->m_count = n; }
   static void setLetterSpacing(TextRun* r, int32_t on) { r->m_letterSpacing = on; }
   static int32_t replacements(const TextRun* r) { return r->m_replacements; }

@@ -47,6 +47,9 @@ struct StyleRecord {
   OwnedRun savedRun;
   // {N, N pairs {flag, boundary value}, trailing flag}; empty when none.
   ClientArray<int32_t> mergedList;
+  // Entries the block of mergedList holds, at least 2 N + 2; 0 for a list
+  // that holds exactly those.
+  int64_t mergedRoom = 0;
 };
 
 // Bits of StyleFields::settings.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "foundation/struct_type.h"
 #include "foundation/tuple.h"
@@ -78,6 +79,28 @@ TEST(DecorationStackTest, PoppingDropsTheFramesOwnRecords) {
   EXPECT_EQ(kinds(stack.all()), "t");
   stack.popFrame();
   EXPECT_EQ(kinds(stack.all()), "-");
+}
+
+// Inline elements nested deeper than the records in force can hold add
+// none: every item inside carries kMaxRecords, the outermost, not one per
+// element around it; popping the frames that added nothing keeps them.
+TEST(DecorationStackTest, RecordsOfElementsNestedPastTheLimitAreLeftOut) {
+  constexpr size_t kDepth = DecorationStack::kMaxRecords + 40;
+  DecorationStack stack;
+  std::vector<uft::Value> added;
+  for (size_t level = 0; level < kDepth; ++level) {
+    stack.pushFrame();
+    added.push_back(level % 2 == 0 ? boxRecord() : textRecord());
+    stack.add(added.back());
+  }
+  const uft::Value all = stack.all();
+  ASSERT_EQ(uft::Tuple::length(all), DecorationStack::kMaxRecords);
+  for (size_t i = 0; i < DecorationStack::kMaxRecords; ++i) EXPECT_EQ(uft::Tuple::at(all, i), added[i]);
+  EXPECT_EQ(uft::Tuple::length(stack.inherited()), DecorationStack::kMaxRecords);
+  for (size_t level = kDepth; level > DecorationStack::kMaxRecords; --level) stack.popFrame();
+  EXPECT_EQ(uft::Tuple::length(stack.all()), DecorationStack::kMaxRecords);
+  stack.popFrame();
+  EXPECT_EQ(uft::Tuple::length(stack.all()), DecorationStack::kMaxRecords - 1);
 }
 
 // Nested blocks inside inline boxes: each isolation takes the boxes around

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dom/delegating_traversal.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
 #include "foundation/tuple.h"
@@ -20,6 +21,43 @@ namespace {
 
 using test::LayoutFixture;
 using test::SquareBox;
+
+// A layer over a document that counts the nodes its moves pass: a move to
+// a child passes the children before it too.
+class CountingLayer final : public mdom::DelegationHost {
+ public:
+  using DelegationHost::DelegationHost;
+  void getTypeName(uft::Value* out) override { *out = uft::String::fromCString("test::CountingLayer").atomize(); }
+  int getCapabilities() override { return 8; }
+  bool queryInterface(const uft::Value&, void**) override { return false; }
+  void createDelegatingTraversal(uft::Value* out, const mdom::Node& node, const uft::Value& key) override {
+    *out = mdom::TraversalRef::make(new Counting(this, node.traversal(), key));
+  }
+  void traversalReleased(mdom::DelegatingTraversal* traversal) override {
+    traversal->target()->setTraversalProperty(traversal->key(), uft::Value());
+    delete traversal;
+  }
+
+  int64_t nodesPassed = 0;
+
+ private:
+  class Counting final : public mdom::DelegatingTraversal {
+   public:
+    Counting(CountingLayer* layer, mdom::Traversal* target, const uft::Value& key)
+        : DelegatingTraversal(layer, target, key), m_layer(layer) {}
+    bool moveToChild(mdom::Node& node, int index, bool elementsOnly) override {
+      m_layer->nodesPassed += index + 1;
+      return DelegatingTraversal::moveToChild(node, index, elementsOnly);
+    }
+    bool moveToSibling(mdom::Node& node, int offset, bool elementsOnly) override {
+      m_layer->nodesPassed += offset < 0 ? -offset : offset;
+      return DelegatingTraversal::moveToSibling(node, offset, elementsOnly);
+    }
+
+   private:
+    CountingLayer* m_layer;
+  };
+};
 
 // A block of 10px squares (ascent 8, descent 2) with 20px lines and three
 // inline children.
@@ -124,7 +162,7 @@ TEST(InlineItemsTest, AreasOfLinePiecesAndNewRegions) {
   f.context->popElement();
   f.context->pushElement(f.element({0, 0}), 0);
   f.context->areas().openContainerArea(0, 1, 1);  // the block's area in the new region
-  InlineItems::reopenArea(item, *f.context);
+  items.reopenArea(item, *f.context);
   AreaTreeNode* reopened = nodeOf(item.area);
   ASSERT_NE(reopened, nullptr);
   EXPECT_NE(reopened, first);
@@ -175,7 +213,7 @@ TEST(InlineItemsTest, ItemsOfNestedElementsReopenAtTheirFrames) {
     while (f.context->elements().depth() >= 0) f.context->popElement();
     f.pushPath(c.resumedAt);
     f.context->areas().openContainerArea(0, 1, 1);  // the block's area in the new region
-    InlineItems::reopenArea(item, *f.context);
+    items.reopenArea(item, *f.context);
     LayoutContext& context = *f.context;
     const int32_t depth = static_cast<int32_t>(c.collectedAt.size());
     ASSERT_EQ(context.elements().depth(), depth);
@@ -205,13 +243,13 @@ TEST(InlineItemsTest, AnItemWhoseNodeIsGoneReopensAtTheDeepestFrameFound) {
   items.addStrutItem(*f.context, 0, uft::Value());
   RunListItem& item = *items.runList.itemAt(0);
   // The path now names a fifth child of the innermost inline, which has one.
-  std::vector<uft::Value> path;
-  for (const int ordinal : {0, 1, 0, 4}) path.push_back(uft::Value::fromInt(ordinal));
-  item.sourcePath = uft::Tuple::fromArray(path.data(), path.size());
+  uft::Value path;
+  for (const int ordinal : {0, 1, 0, 4}) path = sourcePathStep(path, ordinal);
+  item.sourcePath = path;
   while (f.context->elements().depth() >= 0) f.context->popElement();
   f.pushPath({0, 0});
   AreaTreeNode* region = f.context->areas().openContainerArea(0, 1, 1);  // the block's area in the new region
-  InlineItems::reopenArea(item, *f.context);
+  items.reopenArea(item, *f.context);
   EXPECT_EQ(f.context->elements().depth(), 3);
   EXPECT_EQ(f.context->elements().top().node, f.element({0, 1, 0}));
   AreaTreeNode* reopened = nodeOf(item.area);
@@ -220,6 +258,80 @@ TEST(InlineItemsTest, AnItemWhoseNodeIsGoneReopensAtTheDeepestFrameFound) {
   while (above != nullptr && above != region) above = above->parent;
   EXPECT_EQ(above, region);
   EXPECT_EQ(f.reporter.warnings, std::vector<std::string>{"W_LYT_SOURCE_NOT_FOUND"});
+}
+
+// Items reopened line by line, the context popped back to the block after
+// each line, step on from the frame the last line popped: the items of a
+// paragraph of many inline children pass each child about once, where
+// counting each item's ordinal from the first child passed n^2 / 2.
+TEST(InlineItemsTest, ItemsReopenedLineByLineStepOnFromThePoppedFrame) {
+  constexpr int kChildren = 300;
+  std::string content = "<atf:block font-size='10px' line-height='20px'>";
+  for (int k = 0; k < kChildren; ++k) content += "<atf:inline/>";
+  LayoutFixture f(content + "</atf:block>");
+  CountingLayer layer(f.document.root);
+  mdom::Node root;
+  layer.getRootNode(&root);
+  root.traversal()->moveToChild(root, 0, true);
+  mdom::Node block = root;
+  block.traversal()->moveToChild(block, 0, true);
+  InlineItems items(uft::atoms::k_horizontal_tb);
+  f.context->pushElement(root, 0);
+  f.context->pushElement(block, 0);
+  mdom::Node child = block;
+  child.traversal()->moveToChild(child, 0, false);
+  for (int k = 0; k < kChildren; ++k) {
+    f.context->pushElement(child, k);
+    items.addStrutItem(*f.context, 0, uft::Value());
+    f.context->popElement();
+    child.traversal()->moveToSibling(child, 1, false);
+  }
+  f.context->areas().openContainerArea(0, 1, 1);  // the block's area in the new region
+  layer.nodesPassed = 0;
+  for (int k = 0; k < kChildren; ++k) {
+    items.reopenArea(*items.runList.itemAt(k), *f.context);
+    ASSERT_EQ(f.context->elements().top().ordinal, k);
+    items.popFramesAbove(*f.context, 1);
+  }
+  EXPECT_EQ(f.context->elements().depth(), 1);
+  EXPECT_LE(layer.nodesPassed, 2 * kChildren);
+  // The layer's nodes leave the context before the layer goes.
+  while (f.context->elements().depth() >= 0) f.context->popElement();
+}
+
+// Items of inline elements nested n deep share their paths: an item's path
+// is one step on the path of the frame below it, so the paths of a nest
+// cost a step per element, where a list of ordinals per item cost n^2 / 2.
+// Reopened, each item still finds its own element.
+TEST(InlineItemsTest, PathsOfNestedItemsShareTheFramesBelow) {
+  constexpr int kDepth = 200;
+  std::string content = "<atf:block font-size='10px' line-height='20px'>";
+  for (int k = 0; k < kDepth; ++k) content += "<atf:inline>";
+  for (int k = 0; k < kDepth; ++k) content += "</atf:inline>";
+  LayoutFixture f(content + "</atf:block>");
+  f.pushPath({0});
+  InlineItems items(uft::atoms::k_horizontal_tb);
+  mdom::Node node = f.element({0});
+  std::vector<mdom::Node> elements;
+  for (int k = 0; k < kDepth; ++k) {
+    node.traversal()->moveToChild(node, 0, false);
+    elements.push_back(node);
+    f.context->pushElement(node, 0);
+    items.addStrutItem(*f.context, 0, uft::Value());
+  }
+  for (int k = 1; k < kDepth; ++k) {
+    const uft::Value& path = items.runList.itemAt(k)->sourcePath;
+    ASSERT_EQ(uft::Tuple::at(path, 0), items.runList.itemAt(k - 1)->sourcePath) << k;
+    ASSERT_EQ(uft::Tuple::at(path, 1).asInt(), 0) << k;
+  }
+  EXPECT_EQ(sourceOrdinals(items.runList.itemAt(kDepth - 1)->sourcePath), std::vector<int32_t>(kDepth + 1, 0));
+  while (f.context->elements().depth() > 1) f.context->popElement();
+  f.context->areas().openContainerArea(0, 1, 1);  // the block's area in the new region
+  for (const int k : {0, kDepth / 2, kDepth - 1}) {
+    items.reopenArea(*items.runList.itemAt(k), *f.context);
+    EXPECT_EQ(f.context->elements().depth(), k + 2);
+    EXPECT_EQ(f.context->elements().top().node, elements[static_cast<size_t>(k)]);
+  }
 }
 
 }  // namespace

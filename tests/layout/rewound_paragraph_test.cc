@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "foundation/string.h"
-#include "foundation/tuple.h"
 #include "layout/run_list.h"
 
 namespace layout {
@@ -19,11 +18,9 @@ namespace {
 // A run-list item that starts at the frame ordinals path, in area branch
 // branch, a box edge or not.
 uft::Value itemAt(const std::vector<int32_t>& path, int32_t branch = 0, bool boxEdge = false) {
-  std::vector<uft::Value> ordinals;
-  for (const int32_t ordinal : path) ordinals.push_back(uft::Value::fromInt(ordinal));
   uft::Value value = RunListItem::make();
   RunListItem* item = RunListItem::fromValue(value);
-  item->sourcePath = ordinals.empty() ? uft::Tuple::empty() : uft::Tuple::fromArray(ordinals.data(), ordinals.size());
+  for (const int32_t ordinal : path) item->sourcePath = sourcePathStep(item->sourcePath, ordinal);
   item->areaBranch = branch;
   item->boxEdge = boxEdge;
   return value;

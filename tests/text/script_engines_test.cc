@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "opentype_test_support.h"
 #include "text/text_run.h"
-#include "text/text_run_internal.h"
 #include "text_test_support.h"
 
 namespace mtext::cts {
@@ -185,24 +185,90 @@ TEST(ScriptEngines, PrepareCharactersHidesMixedText) {
   }
 }
 
-// Each hidden character merged into the item before it used to move the
-// rest of the run; a paragraph of thousands of soft hyphens moves each item
-// about once.
-TEST(ScriptEngines, PrepareCharactersMovesEachItemOnce) {
+// Each hidden character merged into the item before it used to close the
+// run up at once, moving the rest of the run: n^2 for a paragraph of n soft
+// hyphens. It merges in place now, every slot staying where it is until
+// prepareCharacters takes the merged items out in one sweep at its end.
+TEST(ScriptEngines, HiddenCharactersMergeInPlaceAndLeaveInOneSweep) {
+  TextRun* probe = runOfCodes({'a', 'b', 0xAD, 'c'});
+  markClusterStarts(probe);
+  TextRun::setBoundaryBits3to4(probe, 2, 1);
+  TextRun::setItemIsIgnorable(probe, 2, 1);
+  EXPECT_EQ(hideCharacter(probe, 2, 1), 1);
+  EXPECT_EQ(TextRun::itemCount(probe), 4);
+  EXPECT_EQ(TextRun::itemCode(probe, 3), 'c');
+  EXPECT_EQ(TextRun::removeMergedAway(probe, 2, 4), 1);
+  EXPECT_EQ(itemCodes(probe), (V{'a', 'b', 'c'}));
+  TextRun::destroy(probe);
+
   constexpr int32_t kSyllables = 3000;
   V codes;
   for (int32_t k = 0; k < kSyllables; ++k) codes.insert(codes.end(), {'a', 'b', 0xAD});
   TextRun* run = runOfCodes(codes);
   markClusterStarts(run);
   for (int32_t k = 2; k < int32_t(codes.size()); k += 3) TextRun::setBoundaryBits3to4(run, k, 1);
-  const int64_t before = RunRecords::itemsMoved();
   EXPECT_EQ(analyzeDefault(run, 0, TextRun::itemCount(run)), 2 * kSyllables);
-  EXPECT_LE(RunRecords::itemsMoved() - before, int64_t(codes.size()));
   V letters;
   for (int32_t k = 0; k < kSyllables; ++k) letters.insert(letters.end(), {'a', 'b'});
   EXPECT_EQ(itemCodes(run), letters);
   ASSERT_EQ(TextRun::itemMergedCount(run, 1), 1);
   EXPECT_EQ(TextRun::itemMergedList(run, 2 * kSyllables - 1)[0], 1);
+  TextRun::destroy(run);
+}
+
+// A heap client that counts the bytes its allocations ask for.
+struct CountingClient {
+  Client base;
+  int64_t bytes = 0;
+};
+
+CountingClient countingClient() {
+  CountingClient counting{};
+  counting.base.allocate = [](Client* c, size_t size) {
+    reinterpret_cast<CountingClient*>(c)->bytes += static_cast<int64_t>(size);
+    return std::malloc(size);
+  };
+  counting.base.reallocate = [](Client* c, void* block, size_t size) {
+    reinterpret_cast<CountingClient*>(c)->bytes += static_cast<int64_t>(size);
+    return std::realloc(block, size);
+  };
+  counting.base.release = [](Client*, void* block) { std::free(block); };
+  return counting;
+}
+
+// A row of hidden characters merges one by one into the letter before it,
+// whose merged list grows in place: its blocks add up to a few times the
+// final list, where making the list again for each character asked for
+// n^2 / 2 pairs. The list is the one the row gives merged at once: every
+// entry of the row with the letter's flag on the first pair.
+TEST(ScriptEngines, ARowOfHiddenCharactersGrowsOneMergedList) {
+  constexpr int32_t kHidden = 2000;
+  V codes{'a'};
+  codes.insert(codes.end(), kHidden, 0xAD);
+  codes.push_back('b');
+  CountingClient client = countingClient();
+  TextRun* run = runOfCodes(codes, 0, &client.base);
+  markClusterStarts(run);
+  for (int32_t k = 1; k <= kHidden; ++k) TextRun::setBoundaryBits3to4(run, k, 1);
+  V entries;
+  for (int32_t k = 1; k <= kHidden; ++k) entries.push_back(int32_t(TextRun::boundaryValue(run, k)));
+  const int64_t before = client.bytes;
+  EXPECT_EQ(analyzeDefault(run, 0, TextRun::itemCount(run)), 2);
+  EXPECT_LE(client.bytes - before, int64_t(8 * sizeof(int32_t)) * (2 * kHidden + 2));
+  EXPECT_EQ(itemCodes(run), (V{'a', 'b'}));
+  ASSERT_EQ(TextRun::itemMergedCount(run, 0), kHidden);
+  const int32_t* list = TextRun::itemMergedList(run, 0);
+  V flags;
+  V values;
+  for (int32_t k = 0; k < kHidden; ++k) {
+    flags.push_back(list[1 + 2 * k]);
+    values.push_back(list[2 + 2 * k]);
+  }
+  V wantFlags(kHidden, 0);
+  wantFlags[0] = 1;
+  EXPECT_EQ(flags, wantFlags);
+  EXPECT_EQ(values, entries);
+  EXPECT_EQ(list[1 + 2 * kHidden], 0);
   TextRun::destroy(run);
 }
 
