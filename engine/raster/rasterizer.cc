@@ -1147,11 +1147,17 @@ void Rasterizer::accumulateBand(double ya, double yb) {
 // The chain's x at the band's top and bottom were found by prepareBand: a
 // band cut at crossings takes them where its ends are the prepared ones.
 // The walk starts at `piece` (at or above the one holding ya) and returns
-// the piece it stopped at, at or above the one holding yb.
+// the piece it stopped at, at or above the one holding yb. The row of the
+// block is found once, at ya, and followed down the chain's pieces.
 __attribute__((always_inline)) inline int32_t Rasterizer::accumulateChain(const ActiveEdge& edge, int32_t piece,
                                                                           double ya, double yb, double sign) {
   const Chain& chain = m_chains[static_cast<size_t>(edge.chain)];
   const Vertex* v = m_vertices.begin();
+  // A y a hair above a row boundary can round onto it when the block's top
+  // is subtracted (1 - 1e-17 is 1): in the block's last row that would be
+  // the row past the block.
+  const int32_t row = std::min(static_cast<int32_t>(ya - m_blockY0), m_blockY1 - m_blockY0 - 1);
+  RowCursor rows{m_deltas + static_cast<size_t>(row) * m_stride, m_blockY0 + (row + 1.0)};
   int32_t i = pieceAt(chain, piece, ya);
   double y = ya;
   double x;
@@ -1159,7 +1165,7 @@ __attribute__((always_inline)) inline int32_t Rasterizer::accumulateChain(const 
     // Above the top: vertical at the top vertex.
     const Vertex& top = v[chain.first];
     const double yEnd = std::min(top.y, yb);
-    if (yEnd > y) accumulatePiece(nullptr, top.x, y, top.x, yEnd, sign);
+    if (yEnd > y) accumulatePiece(rows, nullptr, top.x, y, top.x, yEnd, sign);
     if (yEnd >= yb) return i;
     y = yEnd;
     i = chain.first;
@@ -1177,30 +1183,31 @@ __attribute__((always_inline)) inline int32_t Rasterizer::accumulateChain(const 
       } else if (b.y != yb) {
         xEnd = a.x + (b.x - a.x) * ((yb - a.y) / (b.y - a.y));
       }
-      if (yb > y) accumulatePiece(&a, x, y, xEnd, yb, sign);
+      if (yb > y) accumulatePiece(rows, &a, x, y, xEnd, yb, sign);
       return i;
     }
-    if (b.y > y) accumulatePiece(&a, x, y, b.x, b.y, sign);
+    if (b.y > y) accumulatePiece(rows, &a, x, y, b.x, b.y, sign);
     y = b.y;
     x = b.x;
   }
   // Below the bottom: vertical at the bottom vertex.
-  if (yb > y) accumulatePiece(nullptr, x, y, x, yb, sign);
+  if (yb > y) accumulatePiece(rows, nullptr, x, y, x, yb, sign);
   return i;
 }
 
 // Accumulates the part (x, y)-(xEnd, yEnd) of a straight piece (y < yEnd)
-// row by row. Where it passes from one row to the next its x is found from
-// the piece's vertices p[0], p[1] by its slope, divided out once before the
+// row by row, from the row `rows` is at, or the next one when the piece
+// starts on its bottom boundary; `rows` is left at the row the piece ends
+// in. Where it passes from one row to the next its x is found from the
+// piece's vertices p[0], p[1] by its slope, divided out once before the
 // rows are walked rather than inside the walk; the rows on both sides of a
 // boundary take the same x. A vertical piece has no vertices (p null): it
 // passes one column only.
-inline void Rasterizer::accumulatePiece(const Vertex* p, double x, double y, double xEnd, double yEnd, double sign) {
-  // A y a hair above a row boundary can round onto it when the block's top
-  // is subtracted (1 - 1e-17 is 1): in the block's last row that would be
-  // the row past the block.
-  int32_t row = std::min(static_cast<int32_t>(y - m_blockY0), m_blockY1 - m_blockY0 - 1);
-  double boundary = m_blockY0 + (row + 1.0);
+inline void Rasterizer::accumulatePiece(RowCursor& rows, const Vertex* p, double x, double y, double xEnd,
+                                        double yEnd, double sign) {
+  // Pieces follow each other down the chain: this one starts where the last
+  // one ended, within its row or on the row's bottom.
+  if (y == rows.bottom) rows.next(m_stride);
   double slope = 0;
   double steep = 0;
   if (p != nullptr) {
@@ -1209,45 +1216,49 @@ inline void Rasterizer::accumulatePiece(const Vertex* p, double x, double y, dou
     slope = dx / dy;
     steep = dy / std::fabs(dx);
   }
-  while (yEnd > boundary) {
-    const double xNext = p == nullptr ? x : p[0].x + slope * (boundary - p[0].y);
-    accumulate(row, x, xNext, boundary - y, sign, steep);
+  while (yEnd > rows.bottom) {
+    const double xNext = p == nullptr ? x : p[0].x + slope * (rows.bottom - p[0].y);
+    accumulate(rows.deltas, x, xNext, rows.bottom - y, sign, steep);
     x = xNext;
-    y = boundary;
-    boundary += 1;
-    ++row;
+    y = rows.bottom;
+    rows.next(m_stride);
   }
-  accumulate(row, x, xEnd, yEnd - y, sign, steep);
+  accumulate(rows.deltas, x, xEnd, yEnd - y, sign, steep);
 }
 
 // Adds sign × the area right of a straight piece within a band of height h
-// in row r of the block to the coverage of the columns it passes, and sign ×
-// h to every column wholly right of it. The row keeps each column's coverage
-// as the difference from the column before (the deltas), so a column
-// receives the change of the piece's area from its left neighbour and the
-// first column past the piece the rest of h: a row's coverage is the running
-// sum of its deltas. Pieces lie within the coverage columns (addLine clamps
-// them there), so x counted from the first column is not negative and its
-// floor is its integer part. `steep` is the piece's |dy/dx| (the height it
+// in a row of the block (its deltas) to the coverage of the columns it
+// passes, and sign × h to every column wholly right of it. The row keeps
+// each column's coverage as the difference from the column before (the
+// deltas), so a column receives the change of the piece's area from its
+// left neighbour and the first column past the piece the rest of h: a row's
+// coverage is the running sum of its deltas. Pieces lie within the coverage
+// columns (addLine clamps them there; x found between vertices may stray
+// below the first column by the rounding of the interpolation, which
+// truncation takes to that column all the same), so x counted from the first
+// column truncates to its column. Most pieces lie within one column: their
+// area there is h times the part of the column right of their middle, which
+// is within [0, h] as it stands. `steep` is the piece's |dy/dx| (the height it
 // falls a column), needed only when it passes more than one column: found
 // once a piece, it keeps a division out of each row's work. The last column
 // takes what is left of h, so the row gets h (up to the rounding of the
 // sums) however the slope was rounded.
-inline void Rasterizer::accumulate(int32_t r, double xTop, double xBottom, double h, double sign, double steep) {
+inline void Rasterizer::accumulate(double* deltas, double xTop, double xBottom, double h, double sign,
+                                   double steep) {
   const double left = m_spanX0;
-  const double xl = std::max(std::min(xTop, xBottom) - left, 0.0);
-  const double xr = std::max(std::max(xTop, xBottom) - left, 0.0);
+  const double xl = std::min(xTop, xBottom) - left;
+  const double xr = std::max(xTop, xBottom) - left;
   const auto first = static_cast<int32_t>(xl);
   const auto c0 = static_cast<double>(first);
-  const auto lastColumn = static_cast<int32_t>(xr);
-  const int32_t end = lastColumn + (xr > lastColumn ? 1 : 0);  // the ceiling of xr
-  double* deltas = m_deltas + static_cast<size_t>(r) * m_stride;
-  if (end - first <= 1) {
-    const double a = std::clamp(h * (1 - ((xl + xr) / 2 - c0)), 0.0, h);
-    deltas[first] += sign * a;
-    deltas[first + 1] += sign * (h - a);
+  if (xr <= c0 + 1) {
+    const double signedH = sign * h;
+    const double a = signedH * (1 - ((xl + xr) / 2 - c0));
+    deltas[first] += a;
+    deltas[first + 1] += signedH - a;
     return;
   }
+  const auto lastColumn = static_cast<int32_t>(xr);
+  const int32_t end = lastColumn + (xr > lastColumn ? 1 : 0);  // the ceiling of xr
   const double s = steep;
   double previous = 0.5 * s * (c0 + 1 - xl) * (c0 + 1 - xl);
   deltas[first] += sign * previous;
