@@ -1157,7 +1157,8 @@ __attribute__((always_inline)) inline int32_t Rasterizer::accumulateChain(const 
   // is subtracted (1 - 1e-17 is 1): in the block's last row that would be
   // the row past the block.
   const int32_t row = std::min(static_cast<int32_t>(ya - m_blockY0), m_blockY1 - m_blockY0 - 1);
-  RowCursor rows{m_deltas + static_cast<size_t>(row) * m_stride, m_blockY0 + (row + 1.0)};
+  RowCursor rows{m_deltas + static_cast<size_t>(row) * m_stride, m_blockY0 + (row + 1.0), m_stride,
+                 static_cast<double>(m_spanX0)};
   int32_t i = pieceAt(chain, piece, ya);
   double y = ya;
   double x;
@@ -1165,7 +1166,7 @@ __attribute__((always_inline)) inline int32_t Rasterizer::accumulateChain(const 
     // Above the top: vertical at the top vertex.
     const Vertex& top = v[chain.first];
     const double yEnd = std::min(top.y, yb);
-    if (yEnd > y) accumulatePiece(rows, nullptr, top.x, y, top.x, yEnd, sign);
+    if (yEnd > y) accumulateVertical(rows, top.x, y, yEnd, sign);
     if (yEnd >= yb) return i;
     y = yEnd;
     i = chain.first;
@@ -1191,7 +1192,7 @@ __attribute__((always_inline)) inline int32_t Rasterizer::accumulateChain(const 
     x = b.x;
   }
   // Below the bottom: vertical at the bottom vertex.
-  if (yb > y) accumulatePiece(rows, nullptr, x, y, x, yb, sign);
+  if (yb > y) accumulateVertical(rows, x, y, yb, sign);
   return i;
 }
 
@@ -1201,33 +1202,35 @@ __attribute__((always_inline)) inline int32_t Rasterizer::accumulateChain(const 
 // in. Where it passes from one row to the next its x is found from the
 // piece's vertices p[0], p[1] by its slope, divided out once before the
 // rows are walked rather than inside the walk; the rows on both sides of a
-// boundary take the same x. A vertical piece has no vertices (p null): it
-// passes one column only.
+// boundary take the same x.
 inline void Rasterizer::accumulatePiece(RowCursor& rows, const Vertex* p, double x, double y, double xEnd,
                                         double yEnd, double sign) {
   // Pieces follow each other down the chain: this one starts where the last
   // one ended, within its row or on the row's bottom.
-  if (y == rows.bottom) rows.next(m_stride);
-  double slope = 0;
-  double steep = 0;
-  if (p != nullptr) {
-    const double dx = p[1].x - p[0].x;
-    const double dy = p[1].y - p[0].y;
-    slope = dx / dy;
-    steep = dy / std::fabs(dx);
-  }
+  if (y == rows.bottom) rows.next();
+  const double dx = p[1].x - p[0].x;
+  const double dy = p[1].y - p[0].y;
+  const double slope = dx / dy;
+  const double steep = dy / std::fabs(dx);
   while (yEnd > rows.bottom) {
-    const double xNext = p == nullptr ? x : p[0].x + slope * (rows.bottom - p[0].y);
-    accumulate(rows.deltas, x, xNext, rows.bottom - y, sign, steep);
+    const double xNext = p[0].x + slope * (rows.bottom - p[0].y);
+    accumulate(rows, x, xNext, rows.bottom - y, sign, steep);
     x = xNext;
     y = rows.bottom;
-    rows.next(m_stride);
+    rows.next();
   }
-  accumulate(rows.deltas, x, xEnd, yEnd - y, sign, steep);
+  accumulate(rows, x, xEnd, yEnd - y, sign, steep);
+}
+
+// A chain's vertical extension above its top or below its bottom, x from y
+// to yEnd: a piece of slope 0 (its x stays x exactly), within one column.
+inline void Rasterizer::accumulateVertical(RowCursor& rows, double x, double y, double yEnd, double sign) {
+  const Vertex ends[2] = {{x, y}, {x, yEnd}};
+  accumulatePiece(rows, ends, x, y, x, yEnd, sign);
 }
 
 // Adds sign × the area right of a straight piece within a band of height h
-// in a row of the block (its deltas) to the coverage of the columns it
+// in the row of the block `rows` is at to the coverage of the columns it
 // passes, and sign × h to every column wholly right of it. The row keeps
 // each column's coverage as the difference from the column before (the
 // deltas), so a column receives the change of the piece's area from its
@@ -1243,9 +1246,10 @@ inline void Rasterizer::accumulatePiece(RowCursor& rows, const Vertex* p, double
 // once a piece, it keeps a division out of each row's work. The last column
 // takes what is left of h, so the row gets h (up to the rounding of the
 // sums) however the slope was rounded.
-inline void Rasterizer::accumulate(double* deltas, double xTop, double xBottom, double h, double sign,
+inline void Rasterizer::accumulate(const RowCursor& rows, double xTop, double xBottom, double h, double sign,
                                    double steep) {
-  const double left = m_spanX0;
+  double* deltas = rows.deltas;
+  const double left = rows.left;
   const double xl = std::min(xTop, xBottom) - left;
   const double xr = std::max(xTop, xBottom) - left;
   const auto first = static_cast<int32_t>(xl);
