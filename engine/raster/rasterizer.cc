@@ -60,6 +60,13 @@ constexpr int32_t kPairCost = 200;
 // chains overlap and need their crossing sought.
 constexpr int64_t kBlockRows = 8;
 constexpr int64_t kBlockCells = int64_t{1} << 15;
+// An outline at most kNarrowWidth columns wide (a glyph of text) has its
+// chains' written spans joined into about one a row (see kWrittenJoinGap)
+// however tall the block, so a taller block finishes few more cells a row
+// and is set up half as often: kNarrowBlockRows rows. Taller still, more
+// neighbouring chains overlap over a block and need their crossing sought.
+constexpr int32_t kNarrowWidth = 32;
+constexpr int64_t kNarrowBlockRows = 2 * kBlockRows;
 // The x of a chain between its vertices, rounded, lies within a few units
 // in the last place of the chain's x extent (at most 2^-19 for |x| up to
 // 2^31, where the coverage columns end): the slack is a wide margin over
@@ -559,10 +566,12 @@ Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds
   m_bounds.y0 = clampInt(std::floor(yMin), m_clip.y0, m_clip.y1);
   m_bounds.y1 = std::max(m_bounds.y0, clampInt(std::ceil(yMax), m_clip.y0, m_clip.y1));
 
-  // Rows are scanned in blocks of up to kBlockRows rows, fewer for wide
-  // rows so that the block's cells stay within kBlockCells.
+  // Rows are scanned in blocks of up to kBlockRows rows (kNarrowBlockRows
+  // for a narrow outline), fewer for wide rows so that the block's cells
+  // stay within kBlockCells.
   m_stride = cells;
-  const int64_t rows = std::min<int64_t>({kBlockRows, std::max<int64_t>(1, kBlockCells / static_cast<int64_t>(cells)),
+  const int64_t tallest = m_bounds.x1 - m_bounds.x0 <= kNarrowWidth ? kNarrowBlockRows : kBlockRows;
+  const int64_t rows = std::min<int64_t>({tallest, std::max<int64_t>(1, kBlockCells / static_cast<int64_t>(cells)),
                                           std::max(1, m_bounds.y1 - m_bounds.y0)});
   m_blockRowCount = static_cast<int32_t>(rows);
   const auto blockCells = static_cast<size_t>(rows) * cells;
