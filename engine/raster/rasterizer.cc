@@ -1212,8 +1212,8 @@ __attribute__((always_inline)) inline int32_t Rasterizer::accumulateChain(const 
 // piece's vertices p[0], p[1] by its slope, divided out once before the
 // rows are walked rather than inside the walk; the rows on both sides of a
 // boundary take the same x.
-inline void Rasterizer::accumulatePiece(RowCursor& rows, const Vertex* p, double x, double y, double xEnd,
-                                        double yEnd, double sign) {
+inline void Rasterizer::accumulatePiece(RowCursor& rows, const Vertex* p, double x, double y, double xEnd, double yEnd,
+                                        double sign) {
   // Pieces follow each other down the chain: this one starts where the last
   // one ended, within its row or on the row's bottom.
   if (y == rows.bottom) rows.next();
