@@ -1270,24 +1270,28 @@ inline void Rasterizer::accumulate(const RowCursor& rows, double xTop, double xB
     deltas[first + 1] += signedH - a;
     return;
   }
-  const auto lastColumn = static_cast<int32_t>(xr);
-  const int32_t end = lastColumn + (xr > lastColumn ? 1 : 0);  // the ceiling of xr
+  // Past the first column: the columns the piece passes wholly, each
+  // taking s times the distance of its centre from xl, then the one from
+  // `side` on that holds xr (or starts there), and the rest of h in the
+  // column after it. Most such pieces pass into the second column only.
   const double s = steep;
-  double previous = 0.5 * s * (c0 + 1 - xl) * (c0 + 1 - xl);
+  double side = c0 + 1;
+  double previous = 0.5 * s * (side - xl) * (side - xl);
   deltas[first] += sign * previous;
-  double centre = c0 + 1.5 - xl;
-  for (int32_t c = first + 1; c < lastColumn; ++c, centre += 1) {
-    const double a = s * centre;
-    deltas[c] += sign * (a - previous);
-    previous = a;
+  int32_t c = first + 1;
+  if (xr >= side + 1) {
+    const auto lastColumn = static_cast<int32_t>(xr);
+    for (double centre = side + 0.5 - xl; c < lastColumn; ++c, centre += 1) {
+      const double a = s * centre;
+      deltas[c] += sign * (a - previous);
+      previous = a;
+    }
+    side = lastColumn;
   }
-  if (xr > lastColumn) {
-    const double g = xr - lastColumn;
-    const double a = h - 0.5 * s * g * g;
-    deltas[lastColumn] += sign * (a - previous);
-    previous = a;
-  }
-  deltas[end] += sign * (h - previous);
+  const double g = xr - side;
+  const double a = h - 0.5 * s * g * g;
+  deltas[c] += sign * (a - previous);
+  deltas[c + 1] += sign * (h - a);
 }
 
 // Files the cells an active chain may write in the block's band, in every
