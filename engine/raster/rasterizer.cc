@@ -1263,9 +1263,11 @@ inline void Rasterizer::accumulate(const RowCursor& rows, double xTop, double xB
   const double xr = std::max(xTop, xBottom) - left;
   const auto first = static_cast<int32_t>(xl);
   const auto c0 = static_cast<double>(first);
-  if (xr <= c0 + 1) {
+  // The first column's right side.
+  double side = c0 + 1;
+  if (xr <= side) {
     const double signedH = sign * h;
-    const double a = signedH * (1 - ((xl + xr) / 2 - c0));
+    const double a = signedH * (side - (xl + xr) / 2);
     deltas[first] += a;
     deltas[first + 1] += signedH - a;
     return;
@@ -1275,7 +1277,6 @@ inline void Rasterizer::accumulate(const RowCursor& rows, double xTop, double xB
   // `side` on that holds xr (or starts there), and the rest of h in the
   // column after it. Most such pieces pass into the second column only.
   const double s = steep;
-  double side = c0 + 1;
   double previous = 0.5 * s * (side - xl) * (side - xl);
   deltas[first] += sign * previous;
   int32_t c = first + 1;
