@@ -835,9 +835,11 @@ void Rasterizer::prepareBand(double ya, double yb) {
     double low = a.xTop;
     double high = a.xTop;
     int32_t k = piece + 1;
+    // (The running extent second: the comparison then keeps it in its
+    // register, as the processor's min and max do.)
     auto take = [&] {
-      low = std::min(low, v[k].x);
-      high = std::max(high, v[k].x);
+      low = std::min(v[k].x, low);
+      high = std::max(v[k].x, high);
     };
     // The vertices above yb: all the rest of a chain that ends above it,
     // else those before its first vertex at or below yb.
