@@ -60,6 +60,13 @@ constexpr int32_t kPairCost = 200;
 // chains overlap and need their crossing sought.
 constexpr int64_t kBlockRows = 8;
 constexpr int64_t kBlockCells = int64_t{1} << 15;
+// An outline at most kNarrowWidth columns wide (a glyph of text) has its
+// chains' written spans joined into about one a row (see kWrittenJoinGap)
+// however tall the block, so a taller block finishes few more cells a row
+// and is set up half as often: kNarrowBlockRows rows. Taller still, more
+// neighbouring chains overlap over a block and need their crossing sought.
+constexpr int32_t kNarrowWidth = 32;
+constexpr int64_t kNarrowBlockRows = 2 * kBlockRows;
 // The x of a chain between its vertices, rounded, lies within a few units
 // in the last place of the chain's x extent (at most 2^-19 for |x| up to
 // 2^31, where the coverage columns end): the slack is a wide margin over
@@ -559,10 +566,12 @@ Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds
   m_bounds.y0 = clampInt(std::floor(yMin), m_clip.y0, m_clip.y1);
   m_bounds.y1 = std::max(m_bounds.y0, clampInt(std::ceil(yMax), m_clip.y0, m_clip.y1));
 
-  // Rows are scanned in blocks of up to kBlockRows rows, fewer for wide
-  // rows so that the block's cells stay within kBlockCells.
+  // Rows are scanned in blocks of up to kBlockRows rows (kNarrowBlockRows
+  // for a narrow outline), fewer for wide rows so that the block's cells
+  // stay within kBlockCells.
   m_stride = cells;
-  const int64_t rows = std::min<int64_t>({kBlockRows, std::max<int64_t>(1, kBlockCells / static_cast<int64_t>(cells)),
+  const int64_t tallest = m_bounds.x1 - m_bounds.x0 <= kNarrowWidth ? kNarrowBlockRows : kBlockRows;
+  const int64_t rows = std::min<int64_t>({tallest, std::max<int64_t>(1, kBlockCells / static_cast<int64_t>(cells)),
                                           std::max(1, m_bounds.y1 - m_bounds.y0)});
   m_blockRowCount = static_cast<int32_t>(rows);
   const auto blockCells = static_cast<size_t>(rows) * cells;
@@ -826,9 +835,11 @@ void Rasterizer::prepareBand(double ya, double yb) {
     double low = a.xTop;
     double high = a.xTop;
     int32_t k = piece + 1;
+    // (The running extent second: the comparison then keeps it in its
+    // register, as the processor's min and max do.)
     auto take = [&] {
-      low = std::min(low, v[k].x);
-      high = std::max(high, v[k].x);
+      low = std::min(v[k].x, low);
+      high = std::max(v[k].x, high);
     };
     // The vertices above yb: all the rest of a chain that ends above it,
     // else those before its first vertex at or below yb.
@@ -1147,11 +1158,18 @@ void Rasterizer::accumulateBand(double ya, double yb) {
 // The chain's x at the band's top and bottom were found by prepareBand: a
 // band cut at crossings takes them where its ends are the prepared ones.
 // The walk starts at `piece` (at or above the one holding ya) and returns
-// the piece it stopped at, at or above the one holding yb.
+// the piece it stopped at, at or above the one holding yb. The row of the
+// block is found once, at ya, and followed down the chain's pieces.
 __attribute__((always_inline)) inline int32_t Rasterizer::accumulateChain(const ActiveEdge& edge, int32_t piece,
                                                                           double ya, double yb, double sign) {
   const Chain& chain = m_chains[static_cast<size_t>(edge.chain)];
   const Vertex* v = m_vertices.begin();
+  // A y a hair above a row boundary can round onto it when the block's top
+  // is subtracted (1 - 1e-17 is 1): in the block's last row that would be
+  // the row past the block.
+  const int32_t row = std::min(static_cast<int32_t>(ya - m_blockY0), m_blockY1 - m_blockY0 - 1);
+  RowCursor rows{m_deltas + static_cast<size_t>(row) * m_stride, m_blockY0 + (row + 1.0), m_stride,
+                 static_cast<double>(m_spanX0)};
   int32_t i = pieceAt(chain, piece, ya);
   double y = ya;
   double x;
@@ -1159,7 +1177,7 @@ __attribute__((always_inline)) inline int32_t Rasterizer::accumulateChain(const 
     // Above the top: vertical at the top vertex.
     const Vertex& top = v[chain.first];
     const double yEnd = std::min(top.y, yb);
-    if (yEnd > y) accumulatePiece(nullptr, top.x, y, top.x, yEnd, sign);
+    if (yEnd > y) accumulateVertical(rows, top.x, y, yEnd, sign);
     if (yEnd >= yb) return i;
     y = yEnd;
     i = chain.first;
@@ -1177,93 +1195,106 @@ __attribute__((always_inline)) inline int32_t Rasterizer::accumulateChain(const 
       } else if (b.y != yb) {
         xEnd = a.x + (b.x - a.x) * ((yb - a.y) / (b.y - a.y));
       }
-      if (yb > y) accumulatePiece(&a, x, y, xEnd, yb, sign);
+      if (yb > y) accumulatePiece(rows, &a, x, y, xEnd, yb, sign);
       return i;
     }
-    if (b.y > y) accumulatePiece(&a, x, y, b.x, b.y, sign);
+    if (b.y > y) accumulatePiece(rows, &a, x, y, b.x, b.y, sign);
     y = b.y;
     x = b.x;
   }
   // Below the bottom: vertical at the bottom vertex.
-  if (yb > y) accumulatePiece(nullptr, x, y, x, yb, sign);
+  if (yb > y) accumulateVertical(rows, x, y, yb, sign);
   return i;
 }
 
 // Accumulates the part (x, y)-(xEnd, yEnd) of a straight piece (y < yEnd)
-// row by row. Where it passes from one row to the next its x is found from
-// the piece's vertices p[0], p[1] by its slope, divided out once before the
+// row by row, from the row `rows` is at, or the next one when the piece
+// starts on its bottom boundary; `rows` is left at the row the piece ends
+// in. Where it passes from one row to the next its x is found from the
+// piece's vertices p[0], p[1] by its slope, divided out once before the
 // rows are walked rather than inside the walk; the rows on both sides of a
-// boundary take the same x. A vertical piece has no vertices (p null): it
-// passes one column only.
-inline void Rasterizer::accumulatePiece(const Vertex* p, double x, double y, double xEnd, double yEnd, double sign) {
-  // A y a hair above a row boundary can round onto it when the block's top
-  // is subtracted (1 - 1e-17 is 1): in the block's last row that would be
-  // the row past the block.
-  int32_t row = std::min(static_cast<int32_t>(y - m_blockY0), m_blockY1 - m_blockY0 - 1);
-  double boundary = m_blockY0 + (row + 1.0);
-  double slope = 0;
-  double steep = 0;
-  if (p != nullptr) {
-    const double dx = p[1].x - p[0].x;
-    const double dy = p[1].y - p[0].y;
-    slope = dx / dy;
-    steep = dy / std::fabs(dx);
-  }
-  while (yEnd > boundary) {
-    const double xNext = p == nullptr ? x : p[0].x + slope * (boundary - p[0].y);
-    accumulate(row, x, xNext, boundary - y, sign, steep);
+// boundary take the same x.
+inline void Rasterizer::accumulatePiece(RowCursor& rows, const Vertex* p, double x, double y, double xEnd, double yEnd,
+                                        double sign) {
+  // Pieces follow each other down the chain: this one starts where the last
+  // one ended, within its row or on the row's bottom.
+  if (y == rows.bottom) rows.next();
+  const double dx = p[1].x - p[0].x;
+  const double dy = p[1].y - p[0].y;
+  const double slope = dx / dy;
+  const double steep = dy / std::fabs(dx);
+  while (yEnd > rows.bottom) {
+    const double xNext = p[0].x + slope * (rows.bottom - p[0].y);
+    accumulate(rows, x, xNext, rows.bottom - y, sign, steep);
     x = xNext;
-    y = boundary;
-    boundary += 1;
-    ++row;
+    y = rows.bottom;
+    rows.next();
   }
-  accumulate(row, x, xEnd, yEnd - y, sign, steep);
+  accumulate(rows, x, xEnd, yEnd - y, sign, steep);
+}
+
+// A chain's vertical extension above its top or below its bottom, x from y
+// to yEnd: a piece of slope 0 (its x stays x exactly), within one column.
+inline void Rasterizer::accumulateVertical(RowCursor& rows, double x, double y, double yEnd, double sign) {
+  const Vertex ends[2] = {{x, y}, {x, yEnd}};
+  accumulatePiece(rows, ends, x, y, x, yEnd, sign);
 }
 
 // Adds sign × the area right of a straight piece within a band of height h
-// in row r of the block to the coverage of the columns it passes, and sign ×
-// h to every column wholly right of it. The row keeps each column's coverage
-// as the difference from the column before (the deltas), so a column
-// receives the change of the piece's area from its left neighbour and the
-// first column past the piece the rest of h: a row's coverage is the running
-// sum of its deltas. Pieces lie within the coverage columns (addLine clamps
-// them there), so x counted from the first column is not negative and its
-// floor is its integer part. `steep` is the piece's |dy/dx| (the height it
+// in the row of the block `rows` is at to the coverage of the columns it
+// passes, and sign × h to every column wholly right of it. The row keeps
+// each column's coverage as the difference from the column before (the
+// deltas), so a column receives the change of the piece's area from its
+// left neighbour and the first column past the piece the rest of h: a row's
+// coverage is the running sum of its deltas. Pieces lie within the coverage
+// columns (addLine clamps them there; x found between vertices may stray
+// below the first column by the rounding of the interpolation, which
+// truncation takes to that column all the same), so x counted from the first
+// column truncates to its column. Most pieces lie within one column: their
+// area there is h times the part of the column right of their middle, which
+// is within [0, h] as it stands. `steep` is the piece's |dy/dx| (the height it
 // falls a column), needed only when it passes more than one column: found
 // once a piece, it keeps a division out of each row's work. The last column
 // takes what is left of h, so the row gets h (up to the rounding of the
 // sums) however the slope was rounded.
-inline void Rasterizer::accumulate(int32_t r, double xTop, double xBottom, double h, double sign, double steep) {
-  const double left = m_spanX0;
-  const double xl = std::max(std::min(xTop, xBottom) - left, 0.0);
-  const double xr = std::max(std::max(xTop, xBottom) - left, 0.0);
+inline void Rasterizer::accumulate(const RowCursor& rows, double xTop, double xBottom, double h, double sign,
+                                   double steep) {
+  double* deltas = rows.deltas;
+  const double left = rows.left;
+  const double xl = std::min(xTop, xBottom) - left;
+  const double xr = std::max(xTop, xBottom) - left;
   const auto first = static_cast<int32_t>(xl);
   const auto c0 = static_cast<double>(first);
-  const auto lastColumn = static_cast<int32_t>(xr);
-  const int32_t end = lastColumn + (xr > lastColumn ? 1 : 0);  // the ceiling of xr
-  double* deltas = m_deltas + static_cast<size_t>(r) * m_stride;
-  if (end - first <= 1) {
-    const double a = std::clamp(h * (1 - ((xl + xr) / 2 - c0)), 0.0, h);
-    deltas[first] += sign * a;
-    deltas[first + 1] += sign * (h - a);
+  // The first column's right side.
+  double side = c0 + 1;
+  if (xr <= side) {
+    const double signedH = sign * h;
+    const double a = signedH * (side - (xl + xr) / 2);
+    deltas[first] += a;
+    deltas[first + 1] += signedH - a;
     return;
   }
+  // Past the first column: the columns the piece passes wholly, each
+  // taking s times the distance of its centre from xl, then the one from
+  // `side` on that holds xr (or starts there), and the rest of h in the
+  // column after it. Most such pieces pass into the second column only.
   const double s = steep;
-  double previous = 0.5 * s * (c0 + 1 - xl) * (c0 + 1 - xl);
+  double previous = 0.5 * s * (side - xl) * (side - xl);
   deltas[first] += sign * previous;
-  double centre = c0 + 1.5 - xl;
-  for (int32_t c = first + 1; c < lastColumn; ++c, centre += 1) {
-    const double a = s * centre;
-    deltas[c] += sign * (a - previous);
-    previous = a;
+  int32_t c = first + 1;
+  if (xr >= side + 1) {
+    const auto lastColumn = static_cast<int32_t>(xr);
+    for (double centre = side + 0.5 - xl; c < lastColumn; ++c, centre += 1) {
+      const double a = s * centre;
+      deltas[c] += sign * (a - previous);
+      previous = a;
+    }
+    side = lastColumn;
   }
-  if (xr > lastColumn) {
-    const double g = xr - lastColumn;
-    const double a = h - 0.5 * s * g * g;
-    deltas[lastColumn] += sign * (a - previous);
-    previous = a;
-  }
-  deltas[end] += sign * (h - previous);
+  const double g = xr - side;
+  const double a = h - 0.5 * s * g * g;
+  deltas[c] += sign * (a - previous);
+  deltas[c + 1] += sign * (h - a);
 }
 
 // Files the cells an active chain may write in the block's band, in every

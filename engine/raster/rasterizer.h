@@ -193,8 +193,22 @@ class Rasterizer {
   void sampleBand(double ya, double yb);
   void accumulateBand(double ya, double yb);
   int32_t accumulateChain(const ActiveEdge& edge, int32_t piece, double ya, double yb, double sign);
-  void accumulatePiece(const Vertex* p, double x, double y, double xEnd, double yEnd, double sign);
-  void accumulate(int32_t r, double xTop, double xBottom, double h, double sign, double steep);
+  // A chain walk's row of the block: its deltas and the y of its bottom,
+  // with the block's row stride and first column (in locals, which the
+  // walk's stores cannot alias).
+  struct RowCursor {
+    double* deltas;
+    double bottom;
+    size_t stride;
+    double left;
+    void next() {
+      deltas += stride;
+      bottom += 1;
+    }
+  };
+  void accumulatePiece(RowCursor& rows, const Vertex* p, double x, double y, double xEnd, double yEnd, double sign);
+  void accumulateVertical(RowCursor& rows, double x, double y, double yEnd, double sign);
+  void accumulate(const RowCursor& rows, double xTop, double xBottom, double h, double sign, double steep);
   void addWritten(const ActiveEdge& edge);
   void scanBlock(int32_t y);
   template <bool kFull>
