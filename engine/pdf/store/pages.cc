@@ -22,31 +22,17 @@ bool sameObject(const Object& a, const Object& b) {
   return a.slot() == b.slot() && a.heap() == b.heap();
 }
 
-// Unsigned byte order; a prefix orders first.
-int compareKeys(std::string_view a, std::string_view b) {
-  size_t common = std::min(a.size(), b.size());
-  int order = common == 0 ? 0 : std::memcmp(a.data(), b.data(), common);
-  if (order != 0) return order;
-  if (a.size() == b.size()) return 0;
-  return a.size() < b.size() ? -1 : 1;
-}
-
 Object lookupNameTreeAt(const Dictionary& node, std::string_view key, int depth) {
   if (depth >= kMaxTreeDepth) raiseMalformedData();
   Object names = node.get("Names");
   if (!names.isNull()) {
     Array pairs(names);
-    Object found;
-    bool have = false;
-    for (uint32_t i = 0; i < pairs.count(); i += 2) {
-      Object candidate = pairs.get(i);
-      if (!candidate.is(ObjectType::kString)) raiseMalformedData();
-      if (have || candidate.stringBytes() != key) continue;
-      if (i + 1 >= pairs.count()) raiseMalformedData();
-      found = pairs.get(i + 1);
-      have = true;
-    }
-    return found;
+    Store* store = pairs.store();
+    const std::optional<uint32_t> value =
+        store != nullptr ? store->nameLeafIndex(pairs).valueIndex(key) : NameLeafIndex(pairs).valueIndex(key);
+    if (!value) return Object();
+    if (*value >= pairs.count()) raiseMalformedData();
+    return pairs.get(*value);
   }
   Array kids = node.getArray("Kids");
   for (uint32_t i = 0; i < kids.count(); ++i) {
@@ -54,10 +40,10 @@ Object lookupNameTreeAt(const Dictionary& node, std::string_view key, int depth)
     Array limits = kid.getArray("Limits");
     Object lower = limits.get(0);
     if (!lower.is(ObjectType::kString)) raiseMalformedData();
-    if (compareKeys(lower.stringBytes(), key) > 0) continue;
+    if (compareNameKeys(lower.stringBytes(), key) > 0) continue;
     Object upper = limits.get(1);
     if (!upper.is(ObjectType::kString)) raiseMalformedData();
-    if (compareKeys(key, upper.stringBytes()) <= 0) return lookupNameTreeAt(kid, key, depth + 1);
+    if (compareNameKeys(key, upper.stringBytes()) <= 0) return lookupNameTreeAt(kid, key, depth + 1);
   }
   return Object();
 }
@@ -182,6 +168,18 @@ bool hasDefaultOffGroups(Store& store) {
   if (!configuration) return false;
   std::optional<Array> off = configuration->getOptionalArray("OFF");
   return off && off->count() > 0;
+}
+
+const NameLeafIndex& Store::nameLeafIndex(const Array& pairs) {
+  if (m_nameLeafGeneration != m_editGeneration) {
+    m_nameLeaves.clear();
+    m_nameLeafGeneration = m_editGeneration;
+  }
+  const Container* key = &pairs.body();
+  auto found = m_nameLeaves.find(key);
+  if (found == m_nameLeaves.end())
+    found = m_nameLeaves.emplace(key, IndexedNameLeaf{pairs, NameLeafIndex(pairs)}).first;
+  return found->second.index;
 }
 
 const PageTree& Store::pageTree() {

@@ -12,6 +12,7 @@
 #include "base/matrix.h"
 #include "base/rect.h"
 #include "pdf/store/hint_tables.h"
+#include "pdf/store/name_leaf_index.h"
 #include "pdf/store/object.h"
 #include "pdf/store/object_stream_index.h"
 #include "pdf/store/xref_section.h"
@@ -265,6 +266,11 @@ class Store {
   // parser (library be_pdf_content), which callers link.
   [[nodiscard]] std::unique_ptr<content::ContentParser> createPageContentParser(const Dictionary& page,
                                                                                void* owner);
+  // The key index of the name-tree leaf `pairs` (a leaf's "Names" array of
+  // this store's objects), built on first use and kept, with a handle on the
+  // array, until an object of the store is edited. Raises what building it
+  // raises. The reference is good until the next call.
+  [[nodiscard]] const NameLeafIndex& nameLeafIndex(const Array& pairs);
 
  private:
   // The highest number the cross-reference sections list (0 for none); a
@@ -349,6 +355,15 @@ class Store {
   RCPtr<ObjectHeap> m_lastObjectStream;
   uint32_t m_lastObjectStreamEdits = 0;
   RCPtr<ObjectStreamIndex> m_lastObjectStreamIndex;
+  // The name-tree leaves indexed under m_nameLeafGeneration, by the
+  // container of their "Names" array; the handle keeps the container's heap,
+  // and so its address, taken.
+  struct IndexedNameLeaf {
+    Array pairs;
+    NameLeafIndex index;
+  };
+  std::unordered_map<const Container*, IndexedNameLeaf> m_nameLeaves;
+  uint64_t m_nameLeafGeneration = 0;
   std::vector<int32_t> m_loading;
   std::vector<ObjectHeap*> m_changed;  // counted
   uint64_t m_editGeneration = 0;

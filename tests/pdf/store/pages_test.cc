@@ -165,6 +165,67 @@ TEST_F(PagesTest, NameTreesCompareUnsignedAndStopOnCycles) {
   EXPECT_EQ(raisedCode([&] { (void)lookupNameTree(self, "q"); }), kMalformedData);
 }
 
+// A leaf is searched by halves whatever order its keys are in: the first
+// of equal keys wins, a key given by reference counts as its string, and a
+// non-string key anywhere in the leaf, or a first match without a value,
+// raises as a scan of the leaf did.
+TEST_F(PagesTest, NameLeavesAnswerInAnyKeyOrder) {
+  struct Case {
+    const char* names;
+    std::string_view key;
+    int value;  // -1: not found
+    bool raises;
+  };
+  const Case cases[] = {
+      {"(q) 1 (c) 2 (x) 3 (a) 4 (c) 5", "c", 2, false},
+      {"(q) 1 (c) 2 (x) 3 (a) 4 (c) 5", "a", 4, false},
+      {"(q) 1 (c) 2 (x) 3 (a) 4 (c) 5", "q", 1, false},
+      {"(q) 1 (c) 2 (x) 3 (a) 4 (c) 5", "b", -1, false},
+      {"(ab) 1 (a) 2 <00> 3 () 4", "a", 2, false},
+      {"(ab) 1 (a) 2 <00> 3 () 4", "", 4, false},
+      {"(ab) 1 (a) 2 <00> 3 () 4", std::string_view("\0", 1), 3, false},
+      {"(z) 1 9 0 R 2", "k", 2, false},
+      {"(z) 1 (a) 2 /b 3", "a", 0, true},
+      {"(z) 1 (a) 2 /b 3", "y", 0, true},
+      {"(z) 1 (a) 2 (a)", "a", 2, false},
+      {"(z) 1 (a)", "a", 0, true},
+      {"(z) 1 (a)", "y", -1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.names) + " / " + std::string(c.key));
+    Store& store = openObjects(std::string("1 0 obj << /Type /Catalog >> endobj\n"
+                                           "2 0 obj << /Names [") +
+                               c.names + "] >> endobj\n9 0 obj (k) endobj\n");
+    Dictionary leaf(store.resolveReference({2, 0}));
+    for (int round = 0; round < 2; ++round) {
+      if (c.raises) {
+        EXPECT_EQ(raisedCode([&] { (void)lookupNameTree(leaf, c.key); }), kMalformedData);
+      } else if (c.value < 0) {
+        EXPECT_TRUE(lookupNameTree(leaf, c.key).isNull());
+      } else {
+        EXPECT_EQ(lookupNameTree(leaf, c.key).integerValue(), c.value);
+      }
+    }
+  }
+}
+
+// A leaf's keys are read once, not for each lookup: a key slot overwritten
+// behind the store's back goes unseen until an edit of the store is marked,
+// after which the leaf is read again.
+TEST_F(PagesTest, NameLeafKeysAreReadOnceUntilAnEdit) {
+  Store& store = openObjects(
+      "1 0 obj << /Type /Catalog >> endobj\n"
+      "2 0 obj << /Names [(b) 1 (a) 2 (c) 3] >> endobj\n");
+  Dictionary leaf(store.resolveReference({2, 0}));
+  EXPECT_EQ(lookupNameTree(leaf, "a").integerValue(), 2);
+  Array pairs = leaf.getArray("Names");
+  *pairs.slotAt(4) = integerSlot(7);
+  EXPECT_EQ(lookupNameTree(leaf, "b").integerValue(), 1);
+  EXPECT_EQ(lookupNameTree(leaf, "c").integerValue(), 3);
+  pairs.markModified();
+  EXPECT_EQ(raisedCode([&] { (void)lookupNameTree(leaf, "b"); }), kMalformedData);
+}
+
 TEST(RangeLookupTest, BisectionOverUnsignedRanges) {
   const ValueRange table[] = {{10, 20}, {30, 40}};
   struct Case {
