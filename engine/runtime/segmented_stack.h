@@ -96,11 +96,12 @@ class SegmentedStack {
     commitPush();
   }
 
-  // The newest element; raises runtime code 2 when the stack is empty.
-  [[nodiscard]] T& newest() const {
-    if (m_count == 0) raiseMalformedData();
+  // The element `depth` places below the newest (the newest for 0), reached
+  // from the top; raises runtime code 2 when the stack holds no such element.
+  [[nodiscard]] T& newest(uint32_t depth = 0) const {
+    if (m_count <= depth) raiseMalformedData();
     Cursor cursor = top();
-    cursor.advance(-1);
+    cursor.advance(-1 - static_cast<ptrdiff_t>(depth));
     return *cursor.position;
   }
   // Removes the newest element; raises runtime code 2 when the stack is empty.

@@ -329,7 +329,7 @@ void CMapParser::useCMap() {
 void CMapParser::define() {
   store::ObjectStack& operands = stack();
   if (operands.count() >= 2) {
-    const Slot& key = operands.at(operands.count() - 2);
+    const Slot& key = operands.newest(1);
     const Slot& value = operands.newest();
     if (key.type == ObjectType::kName && store::cellText(key) == "WMode") {
       m_target.setVertical(store::slotInteger(integerSlot(value)) == 1);
