@@ -218,30 +218,37 @@ std::optional<Reference> Store::firstTreePage() {
 
 Dictionary Store::pageDictionary(int32_t page) { return Dictionary(resolveReference(pageReference(page))); }
 
-int32_t Store::pageIndexOfReference(Reference reference) {
+std::optional<int32_t> Store::findPageIndex(Reference reference) {
   if (m_linearization) {
     int32_t firstPage = firstPageIndex();
     bool hinted = hintTablesAvailable();
-    if (hinted && reference.generation != 0) raiseMalformedData();
     if (reference.generation == 0 && reference.number == m_linearization->getInteger("O")) {
       return firstPage;
     }
     if (hinted) {
-      // The first of the other pages whose page object has the number, by
-      // halves (the first page's entry is the next page's number).
+      // Page objects of a hinted file have generation 0. The first of the
+      // other pages whose page object has the number, by halves (the first
+      // page's entry is the next page's number).
+      if (reference.generation != 0) return std::nullopt;
       const std::vector<int64_t>& numbers = m_hints->pageObjectNumbers;
       auto page = std::lower_bound(numbers.begin(), numbers.end(), int64_t{reference.number}) - numbers.begin();
       if (page == firstPage) ++page;
       if (page < static_cast<ptrdiff_t>(numbers.size()) && numbers[static_cast<size_t>(page)] == reference.number) {
         return static_cast<int32_t>(page);
       }
-      raiseMalformedData();
+      return std::nullopt;
     }
   }
   const PageTree& tree = pageTree();
   const auto found = tree.indexOfPage.find(referenceKey(reference));
-  if (found == tree.indexOfPage.end()) raiseMalformedData();
+  if (found == tree.indexOfPage.end()) return std::nullopt;
   return found->second;
+}
+
+int32_t Store::pageIndexOfReference(Reference reference) {
+  const std::optional<int32_t> page = findPageIndex(reference);
+  if (!page) raiseMalformedData();
+  return *page;
 }
 
 int32_t Store::pageIndexOf(const Dictionary& page) {

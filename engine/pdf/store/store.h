@@ -258,6 +258,10 @@ class Store {
   [[nodiscard]] Reference pageReference(int32_t page);
   [[nodiscard]] Dictionary pageDictionary(int32_t page);
   [[nodiscard]] int32_t pageIndexOf(const Dictionary& page);
+  // The page whose page object `reference` names, or nothing when it names
+  // no page of the document. Raises what reading the page list raises.
+  [[nodiscard]] std::optional<int32_t> findPageIndex(Reference reference);
+  // The same, raising runtime code 2 when `reference` names no page.
   [[nodiscard]] int32_t pageIndexOfReference(Reference reference);
   void pageBox(const Dictionary& page, FloatRect& rect, int32_t& rotation);
   // A content parser of `page`'s contents with its inherited resources;
