@@ -41,4 +41,36 @@ std::optional<uint32_t> NameLeafIndex::valueIndex(std::string_view key) const {
   return found->valueIndex;
 }
 
+NameKidsIndex::NameKidsIndex(const Array& kids) {
+  const uint32_t n = kids.count();
+  m_ranges.reserve(n);
+  for (uint32_t i = 0; i < n; ++i) {
+    Object kid = kids.get(i);
+    if (!kid.is(ObjectType::kDictionary)) return;
+    Object limits = Dictionary(kid).get("Limits");
+    if (!limits.is(ObjectType::kArray) || Array(limits).count() < 2) return;
+    Object lowerObject = Array(limits).get(0);
+    Object upperObject = Array(limits).get(1);
+    if (!lowerObject.is(ObjectType::kString) || !upperObject.is(ObjectType::kString)) return;
+    const std::string_view lower = lowerObject.stringBytes();
+    const std::string_view upper = upperObject.stringBytes();
+    if (compareNameKeys(lower, upper) > 0) return;
+    if (!m_ranges.empty() && compareNameKeys(upperOf(m_ranges.back()), lower) >= 0) return;
+    if (m_bytes.size() + lower.size() + upper.size() > UINT32_MAX) raiseSizeOverflow();
+    m_ranges.push_back(Range{static_cast<uint32_t>(m_bytes.size()), static_cast<uint32_t>(lower.size()),
+                             static_cast<uint32_t>(upper.size())});
+    m_bytes.append(lower);
+    m_bytes.append(upper);
+  }
+  m_ordered = true;
+}
+
+std::optional<uint32_t> NameKidsIndex::kidIndex(std::string_view key) const {
+  auto found = std::lower_bound(m_ranges.begin(), m_ranges.end(), key, [&](const Range& range, std::string_view k) {
+    return compareNameKeys(upperOf(range), k) < 0;
+  });
+  if (found == m_ranges.end() || compareNameKeys(lowerOf(*found), key) > 0) return std::nullopt;
+  return static_cast<uint32_t>(found - m_ranges.begin());
+}
+
 }  // namespace quorrin::pdf::store

@@ -45,4 +45,40 @@ class NameLeafIndex {
   std::vector<Entry> m_entries;
 };
 
+// The key ranges ("Limits") of a name-tree node's kids, found by halves when
+// the node is as writers make them: every kid a dictionary with two string
+// limits, each range in order and each after the one before it without
+// overlap. Then at most one kid holds a key, the one a walk of the kids in
+// order would descend into, and that walk would raise nowhere. A node that
+// is not so is left unordered: its lookups walk the kids in order, raising
+// what the walk reaches.
+class NameKidsIndex {
+ public:
+  // Reads the limits of every kid of `kids`; raises what resolving them
+  // raises.
+  explicit NameKidsIndex(const Array& kids);
+
+  [[nodiscard]] bool ordered() const { return m_ordered; }
+  // For an ordered node: the index in `kids` of the kid whose range holds
+  // `key`, or nothing.
+  [[nodiscard]] std::optional<uint32_t> kidIndex(std::string_view key) const;
+
+ private:
+  struct Range {
+    uint32_t offset;  // of the lower limit's bytes in m_bytes, the upper's following
+    uint32_t lowerLength;
+    uint32_t upperLength;
+  };
+  [[nodiscard]] std::string_view lowerOf(const Range& range) const {
+    return std::string_view(m_bytes).substr(range.offset, range.lowerLength);
+  }
+  [[nodiscard]] std::string_view upperOf(const Range& range) const {
+    return std::string_view(m_bytes).substr(range.offset + range.lowerLength, range.upperLength);
+  }
+
+  std::string m_bytes;
+  std::vector<Range> m_ranges;
+  bool m_ordered = false;
+};
+
 }  // namespace quorrin::pdf::store

@@ -27,7 +27,7 @@ Object lookupNameTreeAt(const Dictionary& node, std::string_view key, int depth)
   Object names = node.get("Names");
   if (!names.isNull()) {
     Array pairs(names);
-    Store* store = pairs.store();
+    Store* store = pairs.heap() != nullptr ? pairs.store() : nullptr;
     const std::optional<uint32_t> value =
         store != nullptr ? store->nameLeafIndex(pairs).valueIndex(key) : NameLeafIndex(pairs).valueIndex(key);
     if (!value) return Object();
@@ -35,6 +35,12 @@ Object lookupNameTreeAt(const Dictionary& node, std::string_view key, int depth)
     return pairs.get(*value);
   }
   Array kids = node.getArray("Kids");
+  const NameKidsIndex* index =
+      kids.store() != nullptr && kids.heap() != nullptr ? kids.store()->nameKidsIndex(kids) : nullptr;
+  if (index != nullptr && index->ordered()) {
+    const std::optional<uint32_t> kid = index->kidIndex(key);
+    return kid ? lookupNameTreeAt(Dictionary(kids.get(*kid)), key, depth + 1) : Object();
+  }
   for (uint32_t i = 0; i < kids.count(); ++i) {
     Dictionary kid(kids.get(i));
     Array limits = kid.getArray("Limits");
@@ -170,16 +176,50 @@ bool hasDefaultOffGroups(Store& store) {
   return off && off->count() > 0;
 }
 
-const NameLeafIndex& Store::nameLeafIndex(const Array& pairs) {
-  if (m_nameLeafGeneration != m_editGeneration) {
-    m_nameLeaves.clear();
-    m_nameLeafGeneration = m_editGeneration;
+void Store::dropStaleNameIndexes() {
+  if (m_nameIndexGeneration == m_editGeneration) return;
+  m_nameLeaves.clear();
+  m_nameKids.clear();
+  m_nameIndexGeneration = m_editGeneration;
+}
+
+Store::NameIndexKey Store::nameIndexKey(const Array& array) {
+  const Container& body = array.body();
+  return {array.heap()->number, array.heap()->generation, body.originPosition, body.originTag};
+}
+
+void Store::holdNameArray(const Array& array) {
+  for (const Object& held : m_heldNameArrays) {
+    if (held.heap() == array.heap()) return;
   }
-  const Container* key = &pairs.body();
+  m_heldNameArrays[m_nextHeldNameArray] = array;
+  m_nextHeldNameArray = (m_nextHeldNameArray + 1) % kHeldNameArrays;
+}
+
+const NameLeafIndex& Store::nameLeafIndex(const Array& pairs) {
+  dropStaleNameIndexes();
+  holdNameArray(pairs);
+  const NameIndexKey key = nameIndexKey(pairs);
   auto found = m_nameLeaves.find(key);
-  if (found == m_nameLeaves.end())
-    found = m_nameLeaves.emplace(key, IndexedNameLeaf{pairs, NameLeafIndex(pairs)}).first;
-  return found->second.index;
+  if (found == m_nameLeaves.end()) found = m_nameLeaves.emplace(key, NameLeafIndex(pairs)).first;
+  return found->second;
+}
+
+const NameKidsIndex* Store::nameKidsIndex(const Array& kids) {
+  dropStaleNameIndexes();
+  holdNameArray(kids);
+  const NameIndexKey key = nameIndexKey(kids);
+  auto found = m_nameKids.find(key);
+  if (found == m_nameKids.end()) {
+    std::optional<NameKidsIndex> index;
+    try {
+      index.emplace(kids);
+    } catch (const ErrorRecord&) {
+      return nullptr;
+    }
+    found = m_nameKids.emplace(key, std::move(*index)).first;
+  }
+  return &found->second;
 }
 
 const PageTree& Store::pageTree() {

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -271,10 +273,14 @@ class Store {
   [[nodiscard]] std::unique_ptr<content::ContentParser> createPageContentParser(const Dictionary& page,
                                                                                void* owner);
   // The key index of the name-tree leaf `pairs` (a leaf's "Names" array of
-  // this store's objects), built on first use and kept, with a handle on the
-  // array, until an object of the store is edited. Raises what building it
-  // raises. The reference is good until the next call.
+  // this store's objects), built on first use and kept until an object of
+  // the store is edited. Raises what building it raises. The reference is
+  // good until the next call.
   [[nodiscard]] const NameLeafIndex& nameLeafIndex(const Array& pairs);
+  // The same for the ranges of a name-tree node's "Kids"; null (and nothing
+  // kept) when reading them raised, so that the walk of the kids in order
+  // raises what it reaches.
+  [[nodiscard]] const NameKidsIndex* nameKidsIndex(const Array& kids);
 
  private:
   // The highest number the cross-reference sections list (0 for none); a
@@ -359,15 +365,26 @@ class Store {
   RCPtr<ObjectHeap> m_lastObjectStream;
   uint32_t m_lastObjectStreamEdits = 0;
   RCPtr<ObjectStreamIndex> m_lastObjectStreamIndex;
-  // The name-tree leaves indexed under m_nameLeafGeneration, by the
-  // container of their "Names" array; the handle keeps the container's heap,
-  // and so its address, taken.
-  struct IndexedNameLeaf {
-    Array pairs;
-    NameLeafIndex index;
-  };
-  std::unordered_map<const Container*, IndexedNameLeaf> m_nameLeaves;
-  uint64_t m_nameLeafGeneration = 0;
+  // Empties the name-tree indexes once an object was edited since they were
+  // built.
+  void dropStaleNameIndexes();
+  // What a name-tree index is kept under: the object holding the array and
+  // the array's origin. It names the same array when the object was purged
+  // from the cache and read again, and holds nothing of the object.
+  using NameIndexKey = std::tuple<int32_t, int32_t, int64_t, int32_t>;
+  [[nodiscard]] static NameIndexKey nameIndexKey(const Array& array);
+  // The name-tree leaves and nodes indexed under m_nameIndexGeneration.
+  std::map<NameIndexKey, NameLeafIndex> m_nameLeaves;
+  std::map<NameIndexKey, NameKidsIndex> m_nameKids;
+  // Keeps the object of `array` loaded while it is among the arrays of the
+  // last kHeldNameArrays index uses: the path of a lookup stays in the
+  // object cache, so that the next lookup does not parse a large leaf or
+  // node again, and no more than these few objects are kept from purging.
+  void holdNameArray(const Array& array);
+  static constexpr size_t kHeldNameArrays = 8;
+  std::array<Object, kHeldNameArrays> m_heldNameArrays;
+  size_t m_nextHeldNameArray = 0;
+  uint64_t m_nameIndexGeneration = 0;
   std::vector<int32_t> m_loading;
   std::vector<ObjectHeap*> m_changed;  // counted
   uint64_t m_editGeneration = 0;
