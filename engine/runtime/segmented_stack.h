@@ -96,11 +96,12 @@ class SegmentedStack {
     commitPush();
   }
 
-  // The newest element; raises runtime code 2 when the stack is empty.
-  [[nodiscard]] T& newest() const {
-    if (m_count == 0) raiseMalformedData();
+  // The element `depth` places below the newest (the newest for 0), reached
+  // from the top; raises runtime code 2 when the stack holds no such element.
+  [[nodiscard]] T& newest(uint32_t depth = 0) const {
+    if (m_count <= depth) raiseMalformedData();
     Cursor cursor = top();
-    cursor.advance(-1);
+    cursor.advance(-1 - static_cast<ptrdiff_t>(depth));
     return *cursor.position;
   }
   // Removes the newest element; raises runtime code 2 when the stack is empty.
@@ -175,6 +176,59 @@ class SegmentedStack {
   T* m_top = nullptr;
   SegmentedBlock* m_topBlock = nullptr;
   uint32_t m_count = 0;
+};
+
+// A position in a segmented stack: the element and its index from the
+// bottom. A null cursor stands for the bottom of a stack that had no block
+// yet.
+template <typename T>
+struct StackPosition {
+  typename SegmentedStack<T>::Cursor cursor{nullptr, nullptr};
+  uint32_t index = 0;
+};
+
+// Reads a segmented stack from its bottom up, one step an element across
+// its blocks (reading each element by its index would walk the blocks from
+// the bottom every time), never past the top.
+template <typename T>
+class StackReader {
+ public:
+  explicit StackReader(const SegmentedStack<T>& stack) : m_stack(&stack) {}
+  // The next element; runtime code 2 when none is left.
+  T next() {
+    if (m_index >= m_stack->count()) raiseMalformedData();
+    if (m_cursor.block == nullptr) m_cursor = m_stack->bottom();
+    T value = *m_cursor.position;
+    m_cursor.advance(1);
+    ++m_index;
+    return value;
+  }
+  // The position of the next element.
+  typename SegmentedStack<T>::Cursor cursor() {
+    if (m_cursor.block == nullptr) m_cursor = m_stack->bottom();
+    return m_cursor;
+  }
+  // Moves past `n` elements; runtime code 2 when fewer are left.
+  void skip(uint32_t n) {
+    if (m_index + n > m_stack->count()) raiseMalformedData();
+    if (n == 0) return;
+    cursor();
+    m_cursor.advance(static_cast<ptrdiff_t>(n));
+    m_index += n;
+  }
+  [[nodiscard]] uint64_t index() const { return m_index; }
+  [[nodiscard]] bool atTop() const { return m_index >= m_stack->count(); }
+  [[nodiscard]] StackPosition<T> position() const { return {m_cursor, static_cast<uint32_t>(m_index)}; }
+  // Continues reading at `position`, which a reader of the same stack took.
+  void seek(const StackPosition<T>& position) {
+    m_cursor = position.cursor;
+    m_index = position.index;
+  }
+
+ private:
+  const SegmentedStack<T>* m_stack;
+  typename SegmentedStack<T>::Cursor m_cursor{nullptr, nullptr};
+  uint64_t m_index = 0;
 };
 
 }  // namespace quorrin

@@ -66,48 +66,6 @@ struct RecordingRange {
   bool open = true;
 };
 
-// Reads one recording stack from its bottom up, across its blocks.
-template <typename T>
-class StackReader {
- public:
-  explicit StackReader(const SegmentedStack<T>& stack) : m_stack(&stack) {}
-  // The next element; runtime code 2 when none is left.
-  T next() {
-    if (m_index >= m_stack->count()) raiseMalformedData();
-    if (m_cursor.block == nullptr) m_cursor = m_stack->bottom();
-    T value = *m_cursor.position;
-    m_cursor.advance(1);
-    ++m_index;
-    return value;
-  }
-  // The position of the next element.
-  typename SegmentedStack<T>::Cursor cursor() {
-    if (m_cursor.block == nullptr) m_cursor = m_stack->bottom();
-    return m_cursor;
-  }
-  // Moves past `n` elements; runtime code 2 when fewer are left.
-  void skip(uint32_t n) {
-    if (m_index + n > m_stack->count()) raiseMalformedData();
-    if (n == 0) return;
-    cursor();
-    m_cursor.advance(static_cast<ptrdiff_t>(n));
-    m_index += n;
-  }
-  [[nodiscard]] uint64_t index() const { return m_index; }
-  [[nodiscard]] bool atTop() const { return m_index >= m_stack->count(); }
-  [[nodiscard]] StackPosition<T> position() const { return {m_cursor, static_cast<uint32_t>(m_index)}; }
-  // Continues reading at `position`, which a reader of the same stack took.
-  void seek(const StackPosition<T>& position) {
-    m_cursor = position.cursor;
-    m_index = position.index;
-  }
-
- private:
-  const SegmentedStack<T>* m_stack;
-  typename SegmentedStack<T>::Cursor m_cursor{nullptr, nullptr};
-  uint64_t m_index = 0;
-};
-
 // The points of one painted path: `count` points of the point list from
 // `first`.
 struct PathRange {

@@ -33,12 +33,6 @@ struct ContentHandlers {
     if (slot.type != type) raiseMalformedData();
     return OperandView(slot, reader.context());
   }
-  // Operand `fromTop` places below the newest; the stack must hold it.
-  static const Slot& below(ContentTokenizer& reader, uint32_t fromTop) {
-    ObjectStack& stack = reader.stack();
-    if (stack.count() <= fromTop) raiseMalformedData();
-    return stack.at(stack.count() - 1 - fromTop);
-  }
 
   // ---- numeric operators ----
   static int lineWidth(ContentTokenizer& r) {
@@ -183,8 +177,8 @@ struct ContentHandlers {
   // aw ac string ": the operand count is checked before any slot is read.
   static int nextLineShowTextSpaced(ContentTokenizer& r) {
     OperandView string = top(r, ObjectType::kString);
-    const Slot& ac = below(r, 1);
-    const Slot& aw = below(r, 2);
+    const Slot& ac = r.stack().newest(1);
+    const Slot& aw = r.stack().newest(2);
     auto number = [](const Slot& slot) {
       float value;
       if (!store::slotNumber(slot, value)) raiseMalformedData();
@@ -198,7 +192,7 @@ struct ContentHandlers {
   }
   // tag properties BDC: the tag is passed only when it is a name.
   static int beginMarkedWithProperties(ContentTokenizer& r) {
-    const Slot& tagSlot = below(r, 1);
+    const Slot& tagSlot = r.stack().newest(1);
     OperandView properties(r.stack().newest(), r.context());
     OperandView tag(tagSlot, r.context());
     bool named = tagSlot.type == ObjectType::kName;
@@ -212,7 +206,7 @@ struct ContentHandlers {
   }
   // tag properties DP: the properties operand is not passed on.
   static int markPointWithProperties(ContentTokenizer& r) {
-    const Slot& tagSlot = below(r, 1);
+    const Slot& tagSlot = r.stack().newest(1);
     if (tagSlot.type != ObjectType::kName) raiseMalformedData();
     OperandView tag(tagSlot, r.context());
     sink(r).beginMarkedContent(&tag, nullptr);
@@ -229,7 +223,7 @@ struct ContentHandlers {
     if (filter->type == ObjectType::kArray) {
       store::Container& elements = *store::container(*filter);
       if (elements.slots.empty()) return false;
-      filter = &elements.slots.at(0);
+      filter = &store::slotAtIndex(elements, 0);
       if (filter->type != ObjectType::kName) raiseMalformedData();
     } else if (filter->type == ObjectType::kNull) {
       return false;

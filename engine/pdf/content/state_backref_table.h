@@ -7,14 +7,6 @@
 
 namespace quorrin::pdf::content {
 
-// A position in a recording stack: the element and its index from the bottom.
-// A null cursor stands for the bottom of a stack that had no block yet.
-template <typename T>
-struct StackPosition {
-  typename SegmentedStack<T>::Cursor cursor{nullptr, nullptr};
-  uint32_t index = 0;
-};
-
 // The recently used state operations of a recording: a repeated graphics- or
 // text-state operation is recorded as one opcode byte (kFirstOpcode + entry)
 // that refers to the operands of an earlier identical one. The recorder and

@@ -179,7 +179,7 @@ int32_t destinationPage(quorrin::pdf::store::Store& store, const Object& destina
   int32_t page = -1;
   Reference reference{};
   if (referenceOf(first, reference)) {
-    page = store.pageIndexOfReference(reference);
+    page = store.findPageIndex(reference).value_or(-1);
   } else if (first->type == ObjectType::kInteger) {
     page = quorrin::pdf::store::slotInteger(*first);
   } else {

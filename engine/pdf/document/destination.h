@@ -85,7 +85,10 @@ struct PageLink {
 
 // The zero-based page of an explicit destination array: its first element
 // is a page reference, or (as some writers put it) a page number. -1 when
-// that page is not in the document.
+// that page is not in the document (a reference to an object that is no page
+// of it, a number out of range): the outline, links and the opening view
+// then treat the destination as unusable without failing. Raises runtime
+// code 2 for an empty array or a first element that is neither.
 [[nodiscard]] int32_t destinationPage(quorrin::pdf::store::Store& store,
                                       const quorrin::pdf::store::Object& destination);
 

@@ -7,9 +7,10 @@
 #include "pdf/fonts/compressed_cmap.h"
 #include "pdf/fonts/embedded_cmap.h"
 #include "pdf/fonts/predefined_cmaps.h"
-#include "runtime/input_stream.h"
 #include "pdf/store/object.h"
 #include "runtime/error_record.h"
+#include "runtime/input_stream.h"
+#include "runtime/segmented_stack.h"
 
 namespace quorrin::pdf::text {
 
@@ -94,23 +95,6 @@ const Slot& integerSlot(const Slot& slot) {
   if (slot.type != ObjectType::kInteger) raiseMalformedData();
   return slot;
 }
-
-// Reads a stack's operands from the bottom up, one step each: reading each
-// by its index would walk the stack's blocks from the bottom every time, so
-// a section of n entries would cost n * n / 10 steps.
-class OperandReader {
- public:
-  explicit OperandReader(const store::ObjectStack& operands) : m_cursor(operands.bottom()) {}
-  // The next operand; the caller reads no more than the stack holds.
-  const Slot& next() {
-    const Slot& slot = *m_cursor.position;
-    m_cursor.advance(1);
-    return slot;
-  }
-
- private:
-  store::ObjectStack::Cursor m_cursor;
-};
 
 }  // namespace
 
@@ -216,7 +200,7 @@ void CMapParser::addCodespace(CMapNode& node, std::string_view low, std::string_
 void CMapParser::endCodespaceRange() {
   store::ObjectStack& operands = stack();
   if (operands.count() % 2 != 0) raiseMalformedData();
-  OperandReader reader(operands);
+  StackReader<Slot> reader(operands);
   for (uint32_t i = 0; i < operands.count(); i += 2) {
     std::string_view low = stringOf(reader.next());
     std::string_view high = stringOf(reader.next());
@@ -240,7 +224,7 @@ void CMapParser::endCidChar() {
 void CMapParser::endRange() {
   store::ObjectStack& operands = stack();
   if (operands.count() % 3 != 0) raiseMalformedData();
-  OperandReader reader(operands);
+  StackReader<Slot> reader(operands);
   for (uint32_t i = 0; i < operands.count(); i += 3) {
     std::string_view low = stringOf(reader.next());
     std::string_view high = stringOf(reader.next());
@@ -284,7 +268,7 @@ void CMapParser::endRange() {
 void CMapParser::endBfChar() {
   store::ObjectStack& operands = stack();
   if (operands.count() % 2 != 0) raiseMalformedData();
-  OperandReader reader(operands);
+  StackReader<Slot> reader(operands);
   for (uint32_t i = 0; i < operands.count(); i += 2) {
     std::string_view code = stringOf(reader.next());
     std::string_view destination = stringOf(reader.next());
@@ -329,7 +313,7 @@ void CMapParser::useCMap() {
 void CMapParser::define() {
   store::ObjectStack& operands = stack();
   if (operands.count() >= 2) {
-    const Slot& key = operands.at(operands.count() - 2);
+    const Slot& key = operands.newest(1);
     const Slot& value = operands.newest();
     if (key.type == ObjectType::kName && store::cellText(key) == "WMode") {
       m_target.setVertical(store::slotInteger(integerSlot(value)) == 1);

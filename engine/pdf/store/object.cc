@@ -57,7 +57,7 @@ TextCell* newTextCell(TransientHeap& heap, const void* bytes, size_t length, uin
   return cell;
 }
 
-Slot& slotAtIndex(Container& body, uint32_t index) {
+ObjectStack::Cursor cursorAtIndex(Container& body, uint32_t index) {
   if (index >= body.slots.count()) raiseMalformedData();
   ObjectStack::Cursor cursor = body.slots.bottom();
   ptrdiff_t step = index;
@@ -69,7 +69,7 @@ Slot& slotAtIndex(Container& body, uint32_t index) {
   cursor.advance(step);
   body.lastRead = cursor;
   body.lastReadIndex = index;
-  return *cursor.position;
+  return cursor;
 }
 
 Container* newContainer(TransientHeap& heap, int64_t position, int32_t tag) {
@@ -275,7 +275,7 @@ Slot* Dictionary::findSlot(std::string_view key) const {
       const KeyIndexEntry& entry = body.keyIndex[middle];
       int order = compareKey(key, entry.length, entry.bytes);
       if (order == 0) {
-        return &slotAtIndex(body, entry.valueIndex);
+        return entry.value;
       }
       if (order < 0) {
         high = middle;

@@ -80,12 +80,13 @@ class ObjectStack : public SegmentedStack<Slot> {
   float popNumber();
 };
 
-// Entry of a dictionary's key index: the key's bytes and the index of its value
-// slot among the container's slots.
+// Entry of a dictionary's key index: the key's bytes and its value slot,
+// which stays where it is while the index stands (slots never move once
+// pushed; an edit that moves values drops the index).
 struct KeyIndexEntry {
   uint32_t length;
   const char* bytes;
-  uint32_t valueIndex;
+  Slot* value;
 };
 
 // The body of an array, a dictionary or a stream, in the heap of the object
@@ -121,9 +122,12 @@ struct Container {
   uint32_t lastReadIndex = 0;
 };
 
-// The slot at `index` of `body`, reached from the bottom or from the last
-// indexed read, whichever is nearer. Raises runtime code 2 past the end.
-[[nodiscard]] Slot& slotAtIndex(Container& body, uint32_t index);
+// A cursor on the slot at `index` of `body`, reached from the bottom or from
+// the last indexed read, whichever is nearer. Raises runtime code 2 past the
+// end.
+[[nodiscard]] ObjectStack::Cursor cursorAtIndex(Container& body, uint32_t index);
+// The slot at `index` of `body`, as cursorAtIndex reaches it.
+[[nodiscard]] inline Slot& slotAtIndex(Container& body, uint32_t index) { return *cursorAtIndex(body, index).position; }
 
 // The memory of one object: a counted block with a transient heap holding the
 // object's value slot and every cell and container it reaches.

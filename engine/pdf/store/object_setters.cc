@@ -20,6 +20,19 @@ bool keyEqual(const KeyIndexEntry& a, const KeyIndexEntry& b) {
   return a.length == b.length && std::memcmp(a.bytes, b.bytes, a.length) == 0;
 }
 
+// Takes `count` slots out at `at`, slot `index` of `slots`, the later slots
+// moving down in order: one walk of the blocks, however long the stack.
+void eraseSlots(ObjectStack& slots, ObjectStack::Cursor at, uint32_t index, uint32_t count) {
+  ObjectStack::Cursor from = at;
+  from.advance(count);
+  for (uint32_t j = index + count, n = slots.count(); j < n; ++j) {
+    *at.position = *from.position;
+    at.advance(1);
+    from.advance(1);
+  }
+  for (uint32_t k = 0; k < count; ++k) slots.pop();
+}
+
 uint32_t nextSerial(const Object& object) {
   return object.store() != nullptr ? object.store()->nextContainerSerial() : 0;
 }
@@ -38,8 +51,9 @@ void Dictionary::buildKeyIndex(TransientHeap& heap, Container& body) {
     const Slot& key = *cursor.position;
     if (key.type != ObjectType::kName) raiseMalformedData();
     const TextCell* cell = textCell(key);
-    entries[i / 2] = KeyIndexEntry{static_cast<uint32_t>(cell->length), cell->bytes, i + 1};
-    cursor.advance(2);
+    cursor.advance(1);
+    entries[i / 2] = KeyIndexEntry{static_cast<uint32_t>(cell->length), cell->bytes, cursor.position};
+    cursor.advance(1);
   }
   // Equal keys keep their stored order; the last of them wins.
   KeyIndexEntry* end = entries + n / 2;
@@ -170,13 +184,12 @@ void Dictionary::remove(std::string_view key) {
   Container& body = this->body();
   ObjectStack& slots = body.slots;
   const uint32_t n = slots.count();
-  for (uint32_t i = 0; i < n; i += 2) {
-    const Slot& name = slots.at(i);
+  ObjectStack::Cursor cursor = slots.bottom();
+  for (uint32_t i = 0; i < n; i += 2, cursor.advance(2)) {
+    const Slot& name = *cursor.position;
     if (name.type != ObjectType::kName || i + 1 >= n) raiseMalformedData();
     if (cellText(name) != key) continue;
-    for (uint32_t j = i; j + 2 < n; ++j) slots.at(j) = slots.at(j + 2);
-    slots.pop();
-    slots.pop();
+    eraseSlots(slots, cursor, i, 2);
     body.keyIndex = nullptr;
     body.keyCount = 0;
     break;
@@ -252,7 +265,7 @@ void Array::setName(uint32_t index, std::string_view name) {
   if (index == body.slots.count()) {
     body.slots.push(cell);
   } else {
-    Slot& element = body.slots.at(index);
+    Slot& element = slotAtIndex(body, index);
     if (element.type != ObjectType::kName) raiseMalformedData();
     element = cell;
   }
@@ -268,24 +281,30 @@ void Array::appendReference(Reference reference) {
 }
 
 void Array::removeAt(uint32_t index) {
-  ObjectStack& slots = body().slots;
-  const uint32_t n = slots.count();
-  if (index >= n) raiseMalformedData();
-  for (uint32_t j = index; j + 1 < n; ++j) slots.at(j) = slots.at(j + 1);
-  slots.pop();
+  Container& body = this->body();
+  eraseSlots(body.slots, cursorAtIndex(body, index), index, 1);
   markModified();
 }
 
 Array Array::insertArrayAt(uint32_t index) {
-  ObjectStack& slots = body().slots;
+  Container& body = this->body();
+  ObjectStack& slots = body.slots;
   const uint32_t n = slots.count();
   if (index > n || heap() == nullptr) raiseMalformedData();
   Slot fresh{ObjectType::kArray, reinterpret_cast<uintptr_t>(newContainer(heap()->heap(), nextSerial(*this), -1))};
   slots.push(fresh);
-  for (uint32_t j = n; j > index; --j) slots.at(j) = slots.at(j - 1);
-  slots.at(index) = fresh;
+  // The later slots move up one, from the top down, in one walk.
+  ObjectStack::Cursor to = slots.top();
+  to.advance(-1);
+  for (uint32_t j = n; j > index; --j) {
+    ObjectStack::Cursor from = to;
+    from.advance(-1);
+    *to.position = *from.position;
+    to = from;
+  }
+  *to.position = fresh;
   markModified();
-  return Array(Object(&slots.at(index), heap(), store()));
+  return Array(Object(to.position, heap(), store()));
 }
 
 }  // namespace quorrin::pdf::store

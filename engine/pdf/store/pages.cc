@@ -22,42 +22,34 @@ bool sameObject(const Object& a, const Object& b) {
   return a.slot() == b.slot() && a.heap() == b.heap();
 }
 
-// Unsigned byte order; a prefix orders first.
-int compareKeys(std::string_view a, std::string_view b) {
-  size_t common = std::min(a.size(), b.size());
-  int order = common == 0 ? 0 : std::memcmp(a.data(), b.data(), common);
-  if (order != 0) return order;
-  if (a.size() == b.size()) return 0;
-  return a.size() < b.size() ? -1 : 1;
-}
-
 Object lookupNameTreeAt(const Dictionary& node, std::string_view key, int depth) {
   if (depth >= kMaxTreeDepth) raiseMalformedData();
   Object names = node.get("Names");
   if (!names.isNull()) {
     Array pairs(names);
-    Object found;
-    bool have = false;
-    for (uint32_t i = 0; i < pairs.count(); i += 2) {
-      Object candidate = pairs.get(i);
-      if (!candidate.is(ObjectType::kString)) raiseMalformedData();
-      if (have || candidate.stringBytes() != key) continue;
-      if (i + 1 >= pairs.count()) raiseMalformedData();
-      found = pairs.get(i + 1);
-      have = true;
-    }
-    return found;
+    Store* store = pairs.heap() != nullptr ? pairs.store() : nullptr;
+    const std::optional<uint32_t> value =
+        store != nullptr ? store->nameLeafIndex(pairs).valueIndex(key) : NameLeafIndex(pairs).valueIndex(key);
+    if (!value) return Object();
+    if (*value >= pairs.count()) raiseMalformedData();
+    return pairs.get(*value);
   }
   Array kids = node.getArray("Kids");
+  const NameKidsIndex* index =
+      kids.store() != nullptr && kids.heap() != nullptr ? kids.store()->nameKidsIndex(kids) : nullptr;
+  if (index != nullptr && index->ordered()) {
+    const std::optional<uint32_t> kid = index->kidIndex(key);
+    return kid ? lookupNameTreeAt(Dictionary(kids.get(*kid)), key, depth + 1) : Object();
+  }
   for (uint32_t i = 0; i < kids.count(); ++i) {
     Dictionary kid(kids.get(i));
     Array limits = kid.getArray("Limits");
     Object lower = limits.get(0);
     if (!lower.is(ObjectType::kString)) raiseMalformedData();
-    if (compareKeys(lower.stringBytes(), key) > 0) continue;
+    if (compareNameKeys(lower.stringBytes(), key) > 0) continue;
     Object upper = limits.get(1);
     if (!upper.is(ObjectType::kString)) raiseMalformedData();
-    if (compareKeys(key, upper.stringBytes()) <= 0) return lookupNameTreeAt(kid, key, depth + 1);
+    if (compareNameKeys(key, upper.stringBytes()) <= 0) return lookupNameTreeAt(kid, key, depth + 1);
   }
   return Object();
 }
@@ -184,6 +176,52 @@ bool hasDefaultOffGroups(Store& store) {
   return off && off->count() > 0;
 }
 
+void Store::dropStaleNameIndexes() {
+  if (m_nameIndexGeneration == m_editGeneration) return;
+  m_nameLeaves.clear();
+  m_nameKids.clear();
+  m_nameIndexGeneration = m_editGeneration;
+}
+
+Store::NameIndexKey Store::nameIndexKey(const Array& array) {
+  const Container& body = array.body();
+  return {array.heap()->number, array.heap()->generation, body.originPosition, body.originTag};
+}
+
+void Store::holdNameArray(const Array& array) {
+  for (const Object& held : m_heldNameArrays) {
+    if (held.heap() == array.heap()) return;
+  }
+  m_heldNameArrays[m_nextHeldNameArray] = array;
+  m_nextHeldNameArray = (m_nextHeldNameArray + 1) % kHeldNameArrays;
+}
+
+const NameLeafIndex& Store::nameLeafIndex(const Array& pairs) {
+  dropStaleNameIndexes();
+  holdNameArray(pairs);
+  const NameIndexKey key = nameIndexKey(pairs);
+  auto found = m_nameLeaves.find(key);
+  if (found == m_nameLeaves.end()) found = m_nameLeaves.emplace(key, NameLeafIndex(pairs)).first;
+  return found->second;
+}
+
+const NameKidsIndex* Store::nameKidsIndex(const Array& kids) {
+  dropStaleNameIndexes();
+  holdNameArray(kids);
+  const NameIndexKey key = nameIndexKey(kids);
+  auto found = m_nameKids.find(key);
+  if (found == m_nameKids.end()) {
+    std::optional<NameKidsIndex> index;
+    try {
+      index.emplace(kids);
+    } catch (const ErrorRecord&) {
+      return nullptr;
+    }
+    found = m_nameKids.emplace(key, std::move(*index)).first;
+  }
+  return &found->second;
+}
+
 const PageTree& Store::pageTree() {
   if (!m_pageTree) m_pageTree = readPageTree(trailer().getDictionary("Root"));
   return *m_pageTree;
@@ -220,30 +258,37 @@ std::optional<Reference> Store::firstTreePage() {
 
 Dictionary Store::pageDictionary(int32_t page) { return Dictionary(resolveReference(pageReference(page))); }
 
-int32_t Store::pageIndexOfReference(Reference reference) {
+std::optional<int32_t> Store::findPageIndex(Reference reference) {
   if (m_linearization) {
     int32_t firstPage = firstPageIndex();
     bool hinted = hintTablesAvailable();
-    if (hinted && reference.generation != 0) raiseMalformedData();
     if (reference.generation == 0 && reference.number == m_linearization->getInteger("O")) {
       return firstPage;
     }
     if (hinted) {
-      // The first of the other pages whose page object has the number, by
-      // halves (the first page's entry is the next page's number).
+      // Page objects of a hinted file have generation 0. The first of the
+      // other pages whose page object has the number, by halves (the first
+      // page's entry is the next page's number).
+      if (reference.generation != 0) return std::nullopt;
       const std::vector<int64_t>& numbers = m_hints->pageObjectNumbers;
       auto page = std::lower_bound(numbers.begin(), numbers.end(), int64_t{reference.number}) - numbers.begin();
       if (page == firstPage) ++page;
       if (page < static_cast<ptrdiff_t>(numbers.size()) && numbers[static_cast<size_t>(page)] == reference.number) {
         return static_cast<int32_t>(page);
       }
-      raiseMalformedData();
+      return std::nullopt;
     }
   }
   const PageTree& tree = pageTree();
   const auto found = tree.indexOfPage.find(referenceKey(reference));
-  if (found == tree.indexOfPage.end()) raiseMalformedData();
+  if (found == tree.indexOfPage.end()) return std::nullopt;
   return found->second;
+}
+
+int32_t Store::pageIndexOfReference(Reference reference) {
+  const std::optional<int32_t> page = findPageIndex(reference);
+  if (!page) raiseMalformedData();
+  return *page;
 }
 
 int32_t Store::pageIndexOf(const Dictionary& page) {

@@ -1,17 +1,20 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
 #include "base/matrix.h"
 #include "base/rect.h"
 #include "pdf/store/hint_tables.h"
+#include "pdf/store/name_leaf_index.h"
 #include "pdf/store/object.h"
 #include "pdf/store/object_stream_index.h"
 #include "pdf/store/xref_section.h"
@@ -257,6 +260,10 @@ class Store {
   [[nodiscard]] Reference pageReference(int32_t page);
   [[nodiscard]] Dictionary pageDictionary(int32_t page);
   [[nodiscard]] int32_t pageIndexOf(const Dictionary& page);
+  // The page whose page object `reference` names, or nothing when it names
+  // no page of the document. Raises what reading the page list raises.
+  [[nodiscard]] std::optional<int32_t> findPageIndex(Reference reference);
+  // The same, raising runtime code 2 when `reference` names no page.
   [[nodiscard]] int32_t pageIndexOfReference(Reference reference);
   void pageBox(const Dictionary& page, FloatRect& rect, int32_t& rotation);
   // A content parser of `page`'s contents with its inherited resources;
@@ -265,6 +272,15 @@ class Store {
   // parser (library be_pdf_content), which callers link.
   [[nodiscard]] std::unique_ptr<content::ContentParser> createPageContentParser(const Dictionary& page,
                                                                                void* owner);
+  // The key index of the name-tree leaf `pairs` (a leaf's "Names" array of
+  // this store's objects), built on first use and kept until an object of
+  // the store is edited. Raises what building it raises. The reference is
+  // good until the next call.
+  [[nodiscard]] const NameLeafIndex& nameLeafIndex(const Array& pairs);
+  // The same for the ranges of a name-tree node's "Kids"; null (and nothing
+  // kept) when reading them raised, so that the walk of the kids in order
+  // raises what it reaches.
+  [[nodiscard]] const NameKidsIndex* nameKidsIndex(const Array& kids);
 
  private:
   // The highest number the cross-reference sections list (0 for none); a
@@ -349,6 +365,26 @@ class Store {
   RCPtr<ObjectHeap> m_lastObjectStream;
   uint32_t m_lastObjectStreamEdits = 0;
   RCPtr<ObjectStreamIndex> m_lastObjectStreamIndex;
+  // Empties the name-tree indexes once an object was edited since they were
+  // built.
+  void dropStaleNameIndexes();
+  // What a name-tree index is kept under: the object holding the array and
+  // the array's origin. It names the same array when the object was purged
+  // from the cache and read again, and holds nothing of the object.
+  using NameIndexKey = std::tuple<int32_t, int32_t, int64_t, int32_t>;
+  [[nodiscard]] static NameIndexKey nameIndexKey(const Array& array);
+  // The name-tree leaves and nodes indexed under m_nameIndexGeneration.
+  std::map<NameIndexKey, NameLeafIndex> m_nameLeaves;
+  std::map<NameIndexKey, NameKidsIndex> m_nameKids;
+  // Keeps the object of `array` loaded while it is among the arrays of the
+  // last kHeldNameArrays index uses: the path of a lookup stays in the
+  // object cache, so that the next lookup does not parse a large leaf or
+  // node again, and no more than these few objects are kept from purging.
+  void holdNameArray(const Array& array);
+  static constexpr size_t kHeldNameArrays = 8;
+  std::array<Object, kHeldNameArrays> m_heldNameArrays;
+  size_t m_nextHeldNameArray = 0;
+  uint64_t m_nameIndexGeneration = 0;
   std::vector<int32_t> m_loading;
   std::vector<ObjectHeap*> m_changed;  // counted
   uint64_t m_editGeneration = 0;

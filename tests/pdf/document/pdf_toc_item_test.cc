@@ -87,6 +87,37 @@ TEST(PDFTOCItemTest, ManyItemsOverAFlatTreeFindTheirPages) {
   EXPECT_TRUE(opened.client->errors.empty());
 }
 
+// Items whose destination names no page of the document (an object that is
+// missing, one that is no page, a page number past the end) have no
+// location; the items around them keep theirs and nothing is reported.
+TEST(PDFTOCItemTest, DestinationsToMissingPagesGiveNoLocation) {
+  const char* const dests[] = {"[100 0 R /Fit]", "[999 0 R /Fit]", "[3 0 R /Fit]", "[7 /Fit]", "[101 0 R /Fit]"};
+  std::vector<std::pair<int, std::string>> items{{3, "<< /Type /Outlines /First 10 0 R /Last 14 0 R >>"}};
+  for (int i = 0; i < 5; ++i) {
+    const std::string next = i < 4 ? " /Next " + std::to_string(11 + i) + " 0 R" : "";
+    items.push_back({10 + i, std::string("<< /Title (I) /Parent 3 0 R") + next + " /Dest " + dests[i] + " >>"});
+  }
+  OpenedDocument opened(simpleFile(2, "/Outlines 3 0 R", "", items));
+  Held<dpdoc::TOCItem> root(opened.document->getTOCRoot());
+  ASSERT_TRUE(root);
+  ASSERT_EQ(root->getChildCount(), 5);
+  const double pages[] = {0, -1, -1, -1, 1};
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(dests[i]);
+    Held<dpdoc::TOCItem> item(root->getChild(i));
+    ASSERT_TRUE(item);
+    Held<dpdoc::Location> location(item->getLocation());
+    if (pages[i] < 0) {
+      EXPECT_FALSE(location);
+    } else {
+      ASSERT_TRUE(location);
+      EXPECT_EQ(location->getPagePosition(), pages[i]);
+    }
+  }
+  EXPECT_TRUE(opened.listed().empty());
+  EXPECT_TRUE(opened.client->errors.empty());
+}
+
 TEST(PDFTOCItemTest, ChildIndicesOutsideTheListGiveNullAndBackwardsRestarts) {
   OpenedDocument opened(outlineFile());
   Held<dpdoc::TOCItem> root(opened.document->getTOCRoot());

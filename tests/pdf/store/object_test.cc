@@ -95,6 +95,60 @@ TEST_F(ObjectTest, ArrayElementsReadInAnyOrder) {
   EXPECT_EQ(array.get(93).integerValue(), 93);
 }
 
+// Removals and insertions in long arrays and dictionaries move every later
+// value across the slot blocks in order, at the first slot, at a block's
+// edges and at the last; lookups by key in any order find the values where
+// they stand.
+TEST_F(ObjectTest, EditsOfLongArraysAndDictionariesKeepTheOrder) {
+  constexpr int kCount = 45;
+  std::string text = "[";
+  for (int i = 0; i < kCount; ++i) text += " " + std::to_string(i);
+  for (uint32_t index : {0u, 9u, 10u, 19u, 20u, 44u}) {
+    SCOPED_TRACE(index);
+    std::vector<int32_t> removed, inserted;
+    for (int i = 0; i < kCount; ++i) {
+      if (static_cast<uint32_t>(i) != index) removed.push_back(i);
+      if (static_cast<uint32_t>(i) == index) inserted.push_back(-1);
+      inserted.push_back(i);
+    }
+    Array array(parse(text + "]"));
+    array.removeAt(index);
+    ASSERT_EQ(array.count(), removed.size());
+    for (uint32_t i = 0; i < removed.size(); ++i) ASSERT_EQ(array.get(i).integerValue(), removed[i]) << i;
+    Array grown(parse(text + "]"));
+    Array made = grown.insertArrayAt(index);
+    made.setReal(0, 1.5f);
+    ASSERT_EQ(grown.count(), inserted.size());
+    EXPECT_EQ(Array(grown.get(index)).getNumber(0), 1.5f);
+    for (uint32_t i = 0; i < inserted.size(); ++i) {
+      if (inserted[i] >= 0) ASSERT_EQ(grown.get(i).integerValue(), inserted[i]) << i;
+    }
+  }
+  std::string pairs = "<<";
+  for (int i = 0; i < kCount; ++i) pairs += " /K" + std::to_string(i) + " " + std::to_string(i);
+  for (int gone : {0, 5, 22, 44}) {
+    SCOPED_TRACE(gone);
+    Dictionary d(parse(pairs + " >>"));
+    for (int i : {44, 3, 30, 0, 17, 5, 22}) ASSERT_EQ(d.getInteger("K" + std::to_string(i)), i);
+    d.remove("K" + std::to_string(gone));
+    ASSERT_EQ(d.count(), static_cast<uint32_t>(kCount - 1));
+    for (int i = kCount - 1; i >= 0; i -= 3) {
+      if (i == gone) {
+        EXPECT_TRUE(d.get("K" + std::to_string(i)).isNull());
+      } else {
+        ASSERT_EQ(d.getInteger("K" + std::to_string(i)), i) << i;
+      }
+    }
+    ASSERT_EQ(d.entryAt(kCount - 2).first, gone == kCount - 1 ? "K43" : "K44");
+  }
+  // A key that is no name raises once the walk reaches it; pairs after the
+  // match are not read.
+  Dictionary damaged(parse("<</A 1 (x) 2 /C 3>>"));
+  EXPECT_EQ(raisedCode([&] { damaged.remove("C"); }), kMalformedData);
+  damaged.remove("A");
+  EXPECT_EQ(damaged.count(), 2u);
+}
+
 TEST_F(ObjectTest, SettersReplaceInPlaceOrAppend) {
   Dictionary d(parse("<</N null /S <6162> /I 1 /R 1 0 R>>"));
   // An explicit null is replaced where it stands: lookups find the value.

@@ -165,6 +165,125 @@ TEST_F(PagesTest, NameTreesCompareUnsignedAndStopOnCycles) {
   EXPECT_EQ(raisedCode([&] { (void)lookupNameTree(self, "q"); }), kMalformedData);
 }
 
+// A leaf is searched by halves whatever order its keys are in: the first
+// of equal keys wins, a key given by reference counts as its string, and a
+// non-string key anywhere in the leaf, or a first match without a value,
+// raises as a scan of the leaf did.
+TEST_F(PagesTest, NameLeavesAnswerInAnyKeyOrder) {
+  struct Case {
+    const char* names;
+    std::string_view key;
+    int value;  // -1: not found
+    bool raises;
+  };
+  const Case cases[] = {
+      {"(q) 1 (c) 2 (x) 3 (a) 4 (c) 5", "c", 2, false},
+      {"(q) 1 (c) 2 (x) 3 (a) 4 (c) 5", "a", 4, false},
+      {"(q) 1 (c) 2 (x) 3 (a) 4 (c) 5", "q", 1, false},
+      {"(q) 1 (c) 2 (x) 3 (a) 4 (c) 5", "b", -1, false},
+      {"(ab) 1 (a) 2 <00> 3 () 4", "a", 2, false},
+      {"(ab) 1 (a) 2 <00> 3 () 4", "", 4, false},
+      {"(ab) 1 (a) 2 <00> 3 () 4", std::string_view("\0", 1), 3, false},
+      {"(z) 1 9 0 R 2", "k", 2, false},
+      {"(z) 1 (a) 2 /b 3", "a", 0, true},
+      {"(z) 1 (a) 2 /b 3", "y", 0, true},
+      {"(z) 1 (a) 2 (a)", "a", 2, false},
+      {"(z) 1 (a)", "a", 0, true},
+      {"(z) 1 (a)", "y", -1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.names) + " / " + std::string(c.key));
+    Store& store = openObjects(std::string("1 0 obj << /Type /Catalog >> endobj\n"
+                                           "2 0 obj << /Names [") +
+                               c.names + "] >> endobj\n9 0 obj (k) endobj\n");
+    Dictionary leaf(store.resolveReference({2, 0}));
+    for (int round = 0; round < 2; ++round) {
+      if (c.raises) {
+        EXPECT_EQ(raisedCode([&] { (void)lookupNameTree(leaf, c.key); }), kMalformedData);
+      } else if (c.value < 0) {
+        EXPECT_TRUE(lookupNameTree(leaf, c.key).isNull());
+      } else {
+        EXPECT_EQ(lookupNameTree(leaf, c.key).integerValue(), c.value);
+      }
+    }
+  }
+}
+
+// A leaf's keys are read once, not for each lookup: a key slot overwritten
+// behind the store's back goes unseen until an edit of the store is marked,
+// after which the leaf is read again.
+TEST_F(PagesTest, NameLeafKeysAreReadOnceUntilAnEdit) {
+  Store& store = openObjects(
+      "1 0 obj << /Type /Catalog >> endobj\n"
+      "2 0 obj << /Names [(b) 1 (a) 2 (c) 3] >> endobj\n");
+  Dictionary leaf(store.resolveReference({2, 0}));
+  EXPECT_EQ(lookupNameTree(leaf, "a").integerValue(), 2);
+  Array pairs = leaf.getArray("Names");
+  *pairs.slotAt(4) = integerSlot(7);
+  EXPECT_EQ(lookupNameTree(leaf, "b").integerValue(), 1);
+  EXPECT_EQ(lookupNameTree(leaf, "c").integerValue(), 3);
+  pairs.markModified();
+  EXPECT_EQ(raisedCode([&] { (void)lookupNameTree(leaf, "b"); }), kMalformedData);
+}
+
+// A node's kids are searched by halves while their ranges follow each other
+// in order; otherwise (ranges out of order or overlapping, a kid without
+// string limits) they are walked in order: the first kid whose range holds
+// the key wins, and a damaged kid raises once the walk reaches it.
+TEST_F(PagesTest, NameNodesFindTheKidInAnyOrder) {
+  const std::string leaves =
+      "10 0 obj << /Limits [(a) (c)] /Names [(b) 1] >> endobj\n"
+      "11 0 obj << /Limits [(d) (f)] /Names [(e) 2] >> endobj\n"
+      "12 0 obj << /Limits [(g) (k)] /Names [(h) 3] >> endobj\n"
+      "13 0 obj << /Limits [(b) (h)] /Names [(b) 4 (h) 5] >> endobj\n"
+      "14 0 obj << /Limits [(m) 7] /Names [(n) 6] >> endobj\n"
+      "15 0 obj (not a node) endobj\n";
+  struct Case {
+    const char* kids;
+    const char* key;
+    int value;  // -1: not found, 0: raises
+  };
+  const Case cases[] = {
+      {"10 0 R 11 0 R 12 0 R", "b", 1},  {"10 0 R 11 0 R 12 0 R", "h", 3}, {"10 0 R 11 0 R 12 0 R", "c", -1},
+      {"10 0 R 11 0 R 12 0 R", "z", -1}, {"12 0 R 10 0 R 11 0 R", "e", 2}, {"10 0 R 13 0 R 12 0 R", "h", 5},
+      {"13 0 R 10 0 R", "b", 4},         {"10 0 R 14 0 R", "b", 1},        {"10 0 R 14 0 R", "n", 0},
+      {"10 0 R 15 0 R", "b", 1},         {"10 0 R 15 0 R", "e", 0},        {"15 0 R 10 0 R", "b", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kids) + " / " + c.key);
+    Store& store = openObjects("1 0 obj << /Type /Catalog >> endobj\n2 0 obj << /Kids [" + std::string(c.kids) +
+                               "] >> endobj\n" + leaves);
+    Dictionary root(store.resolveReference({2, 0}));
+    for (int round = 0; round < 2; ++round) {
+      if (c.value == 0) {
+        EXPECT_EQ(raisedCode([&] { (void)lookupNameTree(root, c.key); }), kMalformedData);
+      } else if (c.value < 0) {
+        EXPECT_TRUE(lookupNameTree(root, c.key).isNull());
+      } else {
+        EXPECT_EQ(lookupNameTree(root, c.key).integerValue(), c.value);
+      }
+    }
+  }
+}
+
+// The kids' ranges are read once, not for each lookup: a limit overwritten
+// behind the store's back goes unseen until an edit is marked, after which
+// the kids are walked again.
+TEST_F(PagesTest, NameNodeRangesAreReadOnceUntilAnEdit) {
+  Store& store = openObjects(
+      "1 0 obj << /Type /Catalog >> endobj\n"
+      "2 0 obj << /Kids [3 0 R 4 0 R] >> endobj\n"
+      "3 0 obj << /Limits [(a) (c)] /Names [(b) 1] >> endobj\n"
+      "4 0 obj << /Limits [(d) (f)] /Names [(e) 2] >> endobj\n");
+  Dictionary root(store.resolveReference({2, 0}));
+  EXPECT_EQ(lookupNameTree(root, "b").integerValue(), 1);
+  Array limits = Dictionary(store.resolveReference({3, 0})).getArray("Limits");
+  *limits.slotAt(0) = integerSlot(7);
+  EXPECT_EQ(lookupNameTree(root, "e").integerValue(), 2);
+  limits.markModified();
+  EXPECT_EQ(raisedCode([&] { (void)lookupNameTree(root, "e"); }), kMalformedData);
+}
+
 TEST(RangeLookupTest, BisectionOverUnsignedRanges) {
   const ValueRange table[] = {{10, 20}, {30, 40}};
   struct Case {
