@@ -74,6 +74,7 @@ std::vector<int32_t> KorvelDetachedList::subtreeOf(const KorvelGroupPlace& place
 }
 
 void KorvelDetachedList::splitOff(const KorvelGroupPlace& place) {
+  ++m_store.detachGeneration;
   std::vector<int32_t> entries = subtreeOf(place);
   int32_t count = static_cast<int32_t>(entries.size());
   int32_t base = m_store.record(entries.front()).depth;
