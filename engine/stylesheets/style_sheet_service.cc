@@ -160,13 +160,6 @@ mdom::Node newNode(const mdom::Node& near, int type, const uft::Value& name) {
 }
 
 // Builds the rule elements of one sheet into a detached container.
-//
-// The DOM walks a detached parent's children and its whole tree on every
-// insert, so one container given the rules one at a time costs the square
-// of their number. The sheet's nodes go instead into runs of kRun under
-// transparent nodes, each full run into a run of the level above, and so
-// on: an insert walks only the run it joins, and the work grows as n log n.
-// A sheet of fewer than kRun nodes keeps them as children of the container.
 class SheetBuilder {
  public:
   // An @import waiting for its sheet.
@@ -176,26 +169,13 @@ class SheetBuilder {
     uft::Value condition;
   };
 
-  // The most children a node of the sheet's tree is given.
-  static constexpr int kRun = 16;
-
   // `chain`: the URLs of the sheet built and of the sheets importing it.
   SheetBuilder(const mdom::Node& near, int depth, Processor* processor, std::vector<std::string> chain)
-      : m_near(near), m_depth(depth), m_processor(processor), m_chain(std::move(chain)) {
-    m_runs.push_back({newRun(), 0});
-    m_built = m_runs.front().node.handle() != 0;
+      : m_depth(depth), m_processor(processor), m_chain(std::move(chain)) {
+    m_container = newNode(near, mdom::kTransparentNode, uft::String::atomFromCString(""));
   }
 
-  // Closes the open runs into the one that holds them all and answers it:
-  // the container (the empty node when none could be made).
-  [[nodiscard]] mdom::Node finish() {
-    for (size_t level = 0; level + 1 < m_runs.size(); ++level) {
-      const Run open = m_runs[level];
-      m_runs[level] = Run{};
-      if (open.children > 0) append(open.node, level + 1);
-    }
-    return m_runs.back().node;
-  }
+  [[nodiscard]] const mdom::Node& container() const { return m_container; }
   [[nodiscard]] const std::vector<Import>& imports() const { return m_imports; }
 
   // Gives the rules their selectors once the container is in the
@@ -207,7 +187,7 @@ class SheetBuilder {
   }
 
   void addRules(const uft::Value& rules, const uft::Value& condition, const mdom::Node& owner) {
-    if (!uft::Vector::isVector(rules) || !m_built) return;
+    if (!uft::Vector::isVector(rules) || m_container.handle() == 0) return;
     for (uint32_t i = 0; i < uft::Vector::length(rules); ++i) {
       const uft::Value& rule = *uft::Vector::at(rules, i);
       if (const css::StyleRule* style = css::StyleRule::fromValue(rule)) {
@@ -250,7 +230,7 @@ class SheetBuilder {
                       const uft::Value& condition) {
     if (!uft::Dict::isDict(declarations) || uft::Dict::length(declarations) == 0) return;
     static const uft::Value name = makeName(VocabularyNamespace::kKvq, "styling-rule");
-    mdom::Node rule = newNode(m_near, mdom::kElementNode, name);
+    mdom::Node rule = newNode(m_container, mdom::kElementNode, name);
     if (rule.handle() == 0) return;
     mdom::Traversal* traversal = rule.traversal();
     uft::Value* value = nullptr;
@@ -267,7 +247,7 @@ class SheetBuilder {
                             : mdom::GenericAttributeValue::make(condition, condition.toString());
       traversal->setAttribute(rule, attributeConfig(kConditionOrdinal), kept);
     }
-    append(rule, 0);
+    traversal->insertChild(m_container, rule, nullptr);
     m_selectors.push_back({rule, selector});
   }
 
@@ -280,8 +260,8 @@ class SheetBuilder {
     static const uft::Value sourceName = makeName(VocabularyNamespace::kSvg, "font-face-src");
     static const uft::Value uriName = makeName(VocabularyNamespace::kSvg, "font-face-uri");
     static const uft::Value localName = makeName(VocabularyNamespace::kSvg, "font-face-name");
-    mdom::Node face = newNode(m_near, mdom::kElementNode, faceName);
-    mdom::Node sources = newNode(m_near, mdom::kElementNode, sourceName);
+    mdom::Node face = newNode(m_container, mdom::kElementNode, faceName);
+    mdom::Node sources = newNode(m_container, mdom::kElementNode, sourceName);
     if (face.handle() == 0 || sources.handle() == 0) return;
     mdom::Traversal* traversal = face.traversal();
     if (uft::Dict::isDict(rule.descriptors)) {
@@ -298,19 +278,19 @@ class SheetBuilder {
       const uft::Value& source = *uft::Vector::at(rule.sources, i);
       mdom::Node item;
       if (const css::URLValue* url = css::URLValue::fromValue(source)) {
-        item = newNode(m_near, mdom::kElementNode, uriName);
+        item = newNode(m_container, mdom::kElementNode, uriName);
         uft::Value resolved = resolvedURL(owner, url->url);
         if (item.handle() != 0 && !resolved.isNull()) {
           traversal->setAttribute(item, attributeConfig(kFontFaceUriHrefOrdinal), resolved);
         }
       } else if (const css::QuotedString* local = css::QuotedString::fromValue(source)) {
-        item = newNode(m_near, mdom::kElementNode, localName);
+        item = newNode(m_container, mdom::kElementNode, localName);
         if (item.handle() != 0) traversal->setAttribute(item, attributeConfig(kNameOrdinal), local->text);
       }
       if (item.handle() != 0) traversal->insertChild(sources, item, nullptr);
     }
     traversal->insertChild(face, sources, nullptr);
-    append(face, 0);
+    traversal->insertChild(m_container, face, nullptr);
   }
 
   // An imported sheet loads like a linked one into a placeholder that keeps
@@ -336,43 +316,17 @@ class SheetBuilder {
       return;
     }
     owner.traversal()->setNodeProperty(owner, importCountKey(), uft::Value::fromInt(imports + 1));
-    mdom::Node placeholder = newRun();
+    mdom::Node placeholder =
+        newNode(m_container, mdom::kTransparentNode, uft::String::atomFromCString(""));
     if (placeholder.handle() == 0) return;
     uft::Value media = import.media.isNull() ? condition : import.media;
     placeholder.traversal()->setNodeProperty(placeholder, importKey(), uft::URL::toString(url));
     placeholder.traversal()->setNodeProperty(placeholder, importConditionKey(), media);
-    append(placeholder, 0);
+    placeholder.traversal()->insertChild(m_container, placeholder, nullptr);
     m_imports.push_back({placeholder, url, media});
   }
 
-  // A transparent node: a run, or an import placeholder.
-  [[nodiscard]] mdom::Node newRun() const {
-    return newNode(m_near, mdom::kTransparentNode, uft::String::atomFromCString(""));
-  }
-
-  // Appends node to the open run of level; a run made full joins the run
-  // of the level above, and the next node of its level opens a new one.
-  void append(const mdom::Node& node, size_t level) {
-    if (level == m_runs.size()) m_runs.emplace_back();
-    Run& run = m_runs[level];
-    if (run.node.handle() == 0) run = Run{newRun(), 0};
-    if (run.node.handle() == 0) return;
-    run.node.traversal()->insertChild(run.node, node, nullptr);
-    if (++run.children < kRun) return;
-    const mdom::Node full = run.node;
-    run = Run{};
-    append(full, level + 1);
-  }
-
-  struct Run {
-    mdom::Node node;
-    int children = 0;
-  };
-
-  mdom::Node m_near;
-  // The open run of each level, the lowest first.
-  std::vector<Run> m_runs;
-  bool m_built = false;
+  mdom::Node m_container;
   std::vector<Import> m_imports;
   std::vector<std::pair<mdom::Node, uft::Value>> m_selectors;
   int m_depth;
@@ -396,9 +350,8 @@ void attachSheet(Processor* processor, const mdom::Node& owner, const mdom::Node
   if (processor != nullptr) css::applyPageRules(sheet, processor->sharedDocumentCache());
   SheetBuilder builder(target, depth, processor, chain);
   builder.addRules(parsed->rules, condition, owner);
-  const mdom::Node container = builder.finish();
-  if (container.handle() == 0) return;
-  target.traversal()->insertChild(target, container, nullptr);
+  if (builder.container().handle() == 0) return;
+  target.traversal()->insertChild(target, builder.container(), nullptr);
   builder.setSelectors();
   for (const SheetBuilder::Import& import : builder.imports()) {
     loadSheet(processor, owner, import.placeholder, import.url, import.condition, depth + 1, chain);
