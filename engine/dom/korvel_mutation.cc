@@ -281,10 +281,17 @@ bool KorvelTraversal::appendAtGroupEnd(int32_t parent, int32_t child) {
 
 bool KorvelTraversal::absorbAsLastChild(int32_t groupCell, int32_t parent, int32_t child, int32_t previous) {
   KorvelStore& store = *m_store;
-  if (!KorvelDetachedList(store).absorbLastGroup(groupCell, child)) return false;
+  int32_t moved = KorvelDetachedList(store).absorbLastGroup(groupCell, child);
+  if (moved == 0) return false;
+  // The moved entries end the group; their depths were relative to child.
+  int32_t end = groupCell + store.detached[static_cast<size_t>(groupCell)];
+  int32_t depth = store.record(parent).depth + 1;
+  for (int32_t cell = end - moved + 1; cell <= end; ++cell) {
+    KorvelRecord& entry = store.record(store.detached[static_cast<size_t>(cell)]);
+    entry.depth = static_cast<int16_t>(entry.depth + depth);
+  }
   KorvelRecord& record = store.record(child);
   record.parent = parent;
-  record.depth = static_cast<int16_t>(store.record(parent).depth + 1);
   record.nextSibling = -1;
   if (previous >= 0) store.record(previous).nextSibling = child;
   ++store.writeGeneration;

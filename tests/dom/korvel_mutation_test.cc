@@ -194,9 +194,10 @@ TEST(KorvelMutationTest, CreatesUnattachedNodes) {
   EXPECT_EQ(storeProblems(store), "");
 }
 
-// Appending a lone new node to a detached parent whose group ends the list
-// joins it to the group in place: the list is never rewritten (its change
-// count holds), so n appends cost n steps, not n walks of the tree. The
+// Appending a new detached tree to a detached parent whose group comes
+// right before it joins it to the group in place: the list is never
+// rewritten (its change count holds), so n appends cost the size of what
+// is appended, not n walks of the parent's tree. The
 // last child is found from the group's end, below the last child's own
 // children; a parent whose subtree does not end the group, or a group not
 // right before the child's, takes the general way. The tree is the same.
@@ -211,8 +212,10 @@ TEST(KorvelMutationTest, AppendsToADetachedParentInPlace) {
     std::string name = "e" + std::to_string(i);
     uint32_t generation = store.detachedGeneration;
     Node rule = create(r, kElementNode, str(name.c_str()));
-    t->insertChild(sheet, rule, nullptr);
+    // Appended alone and given its text, or appended with it.
+    if (i % 2 == 0) t->insertChild(sheet, rule, nullptr);
     t->insertChild(rule, create(r, kTextNode, str("t")), nullptr);
+    if (i % 2 == 1) t->insertChild(sheet, rule, nullptr);
     ASSERT_EQ(store.detachedGeneration, generation) << name;
     ASSERT_EQ(store.detachedIndexedEnd, store.detachedLength) << name;
     expected += "<" + name + ">t</" + name + ">";
