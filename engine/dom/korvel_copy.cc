@@ -118,13 +118,7 @@ bool KorvelTraversal::appendImported(ImportGroup& group, const Node& parentNode,
                    : store.record(previous).parent != parent ||
                          store.record(previous).nextSibling != -1)
     return false;
-  if (!groups.absorbLastGroup(group.cell, child)) return false;
-  KorvelRecord& record = store.record(child);
-  record.parent = parent;
-  record.depth = static_cast<int16_t>(parentRecord.depth + 1);
-  record.nextSibling = -1;
-  if (previous >= 0) store.record(previous).nextSibling = child;
-  ++store.writeGeneration;
+  if (!absorbAsLastChild(group.cell, parent, child, previous)) return false;
   finishInsert(childNode, parentNode, false, false);
   return true;
 }

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "dom/korvel_edit_internal.h"
 
 namespace mdom {
@@ -74,6 +76,7 @@ std::vector<int32_t> KorvelDetachedList::subtreeOf(const KorvelGroupPlace& place
 }
 
 void KorvelDetachedList::splitOff(const KorvelGroupPlace& place) {
+  ++m_store.detachGeneration;
   std::vector<int32_t> entries = subtreeOf(place);
   int32_t count = static_cast<int32_t>(entries.size());
   int32_t base = m_store.record(entries.front()).depth;
@@ -111,27 +114,32 @@ void KorvelDetachedList::insertAfterSubtree(int32_t parent, int32_t before,
   setGroupCount(place.cell, cellAt(place.cell) + count);
 }
 
-bool KorvelDetachedList::absorbLastGroup(int32_t groupCell, int32_t child) {
+int32_t KorvelDetachedList::absorbLastGroup(int32_t groupCell, int32_t child) {
   int32_t n = cellAt(groupCell);
   int32_t last = groupCell + n + 2;  // the cell of the following group's count
-  if (n < 1 || last + 3 != m_store.detachedLength || cellAt(last) != 1 || cellAt(last + 1) != child)
-    return false;
-  // [n, .., -1][1, child, -1] becomes [n + 1, .., child, -1]: nothing moves
-  // but the two cells at the end, so the places found stay true.
+  if (n < 1 || last >= m_store.detachedLength) return 0;
+  int32_t k = cellAt(last);
+  if (k < 1 || last + k + 2 != m_store.detachedLength || cellAt(last + 1) != child) return 0;
+  // [n, .., -1][k, child .., -1] becomes [n + k, .., child .., -1]: nothing
+  // moves but the last group's entries, two cells down, so the places found
+  // stay true.
   std::vector<int32_t>& cells = m_store.detached;
-  cells[static_cast<size_t>(groupCell + n + 1)] = child;
-  cells[static_cast<size_t>(groupCell + n + 2)] = -1;
-  cells[static_cast<size_t>(groupCell)] = n + 1;
-  m_store.detachedLength = groupCell + n + 3;
+  std::copy(cells.begin() + last + 1, cells.begin() + last + 1 + k, cells.begin() + last - 1);
+  cells[static_cast<size_t>(groupCell)] = n + k;
+  m_store.detachedLength -= 2;
+  cells[static_cast<size_t>(m_store.detachedLength - 1)] = -1;
   cells.resize(static_cast<size_t>(m_store.detachedLength) + 1);
   cells[static_cast<size_t>(m_store.detachedLength)] = -1;
   if (m_store.detachedIndexedEnd > groupCell) {
     m_store.detachedIndexedEnd = m_store.detachedLength;
     std::vector<KorvelGroupPlace>& places = m_store.detachedPlaces;
-    if (static_cast<size_t>(child) >= places.size()) places.resize(static_cast<size_t>(child) + 1);
-    places[static_cast<size_t>(child)] = KorvelGroupPlace{groupCell, n + 1};
+    for (int32_t i = n + 1; i <= n + k; ++i) {
+      int32_t entry = cellAt(groupCell + i);
+      if (static_cast<size_t>(entry) >= places.size()) places.resize(static_cast<size_t>(entry) + 1);
+      places[static_cast<size_t>(entry)] = KorvelGroupPlace{groupCell, i};
+    }
   }
-  return true;
+  return k;
 }
 
 }  // namespace mdom

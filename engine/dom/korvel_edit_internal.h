@@ -52,10 +52,10 @@ class KorvelDetachedList {
   // Inserts entries into parent's group: before before (an entry of that
   // group) or after parent's subtree when before is -1.
   void insertAfterSubtree(int32_t parent, int32_t before, const std::vector<int32_t>& entries);
-  // Moves child, the one entry of the last group, to the end of the group
-  // at groupCell when that group comes right before it; false (nothing
-  // changed) otherwise. Depths and links are the caller's.
-  bool absorbLastGroup(int32_t groupCell, int32_t child);
+  // Moves the last group, whose top is child, to the end of the group at
+  // groupCell when that group comes right before it: the number of entries
+  // moved, 0 (nothing changed) otherwise. Depths and links are the caller's.
+  int32_t absorbLastGroup(int32_t groupCell, int32_t child);
 
  private:
   int32_t cellAt(int32_t cell) const { return m_store.detached[static_cast<size_t>(cell)]; }

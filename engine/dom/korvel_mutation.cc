@@ -175,6 +175,7 @@ void KorvelTraversal::removeNode(const Node& node) {
 // Moves index and its subtree out of document order into a new group.
 void KorvelTraversal::detachFromOrder(int32_t index) {
   KorvelStore& store = *m_store;
+  ++store.detachGeneration;
   int32_t position = store.record(index).orderPosition;
   int32_t baseDepth = store.record(index).depth;
   std::vector<int32_t> run;
@@ -227,6 +228,10 @@ void KorvelTraversal::insertChild(const Node& parentNode, const Node& childNode,
   bool connected = topology().isConnected(parent);
   if (inOrder && connected && listeners.has(kListenWillInsert))
     listeners.willInsert(childNode, parentNode);
+  if (!inOrder && before < 0 && appendAtGroupEnd(parent, child)) {
+    finishInsert(childNode, parentNode, false, connected);
+    return;
+  }
   // The sibling the child follows: before's previous one, or the last child.
   int32_t previous = -1;
   if (before >= 0) {
@@ -255,6 +260,42 @@ void KorvelTraversal::insertChild(const Node& parentNode, const Node& childNode,
   }
   ++store.writeGeneration;
   finishInsert(childNode, parentNode, inOrder, connected);
+}
+
+bool KorvelTraversal::appendAtGroupEnd(int32_t parent, int32_t child) {
+  KorvelStore& store = *m_store;
+  KorvelGroupPlace place = KorvelDetachedList(store).find(parent);
+  if (place.cell < 0) return false;
+  const int32_t n = store.detached[static_cast<size_t>(place.cell)];
+  const int32_t top = store.detached[static_cast<size_t>(place.cell + 1)];
+  // The group's last entry must be parent or below it; then the child of
+  // parent it lies under is parent's last child. Only the group's top has
+  // a parent outside the group.
+  int32_t previous = -1;
+  for (int32_t at = store.detached[static_cast<size_t>(place.cell + n)]; at != parent; at = store.record(at).parent) {
+    if (at == top) return false;
+    previous = at;
+  }
+  return absorbAsLastChild(place.cell, parent, child, previous);
+}
+
+bool KorvelTraversal::absorbAsLastChild(int32_t groupCell, int32_t parent, int32_t child, int32_t previous) {
+  KorvelStore& store = *m_store;
+  int32_t moved = KorvelDetachedList(store).absorbLastGroup(groupCell, child);
+  if (moved == 0) return false;
+  // The moved entries end the group; their depths were relative to child.
+  int32_t end = groupCell + store.detached[static_cast<size_t>(groupCell)];
+  int32_t depth = store.record(parent).depth + 1;
+  for (int32_t cell = end - moved + 1; cell <= end; ++cell) {
+    KorvelRecord& entry = store.record(store.detached[static_cast<size_t>(cell)]);
+    entry.depth = static_cast<int16_t>(entry.depth + depth);
+  }
+  KorvelRecord& record = store.record(child);
+  record.parent = parent;
+  record.nextSibling = -1;
+  if (previous >= 0) store.record(previous).nextSibling = child;
+  ++store.writeGeneration;
+  return true;
 }
 
 void KorvelTraversal::finishInsert(const Node& childNode, const Node& parentNode, bool inOrder,

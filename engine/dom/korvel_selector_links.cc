@@ -177,19 +177,41 @@ void KorvelSelectorLinks::resolvePending(bool detachedOwnersOnly) {
   if (pending == nullptr) return;
   uft::Value entries = *pending;  // links made while resolving are kept for later
   uint32_t count = uft::Vector::payload(entries)->count;
-  for (uint32_t i = 0; i < count; ++i) {
-    uft::Value entry = *uft::Vector::at(entries, i);
-    int32_t element = uft::Tuple::at(entry, 0).asInt();
-    if (detachedOwnersOnly && m_traversal.topology().isConnected(element)) continue;
-    int32_t ref = m_traversal.store().findAttributeByConfigName(element, uft::Tuple::at(entry, 1));
-    if (ref == -1) continue;
-    uft::Value link = m_traversal.store().attributeValue(ref);
-    KRSelectorLink* payload = KRSelectorLink::fromValue(link);
-    if (payload == nullptr) continue;
-    dropSelectorMatches(payload, element);
-    Node owner = Node::fromValue(payload->owner);
-    if (owner.traversal() == &m_traversal && !owner.isNull()) evaluateSelectorLink(link, element);
+  if (!detachedOwnersOnly) {
+    for (uint32_t i = 0; i < count; ++i) resolveEntry(*uft::Vector::at(entries, i));
+    return;
   }
+  // A link whose owner was connected stays so until a subtree is taken out
+  // of a tree: only the others are looked at again.
+  KorvelTopology topology = m_traversal.topology();
+  auto connected = [&](const uft::Value& entry) { return topology.isConnected(uft::Tuple::at(entry, 0).asInt()); };
+  DetachedOwners& known = m_detachedOwners;
+  uint32_t generation = m_traversal.store().detachGeneration;
+  if (known.list.word() != entries.word() || known.generation != generation || known.examined > count)
+    known = DetachedOwners{entries, 0, generation, {}};
+  for (; known.examined < count; ++known.examined) {
+    if (!connected(*uft::Vector::at(entries, known.examined))) known.positions.push_back(known.examined);
+  }
+  std::vector<uint32_t> positions;
+  positions.swap(known.positions);
+  for (uint32_t position : positions) {
+    uft::Value entry = *uft::Vector::at(entries, position);
+    if (connected(entry)) continue;
+    known.positions.push_back(position);
+    resolveEntry(entry);
+  }
+}
+
+void KorvelSelectorLinks::resolveEntry(const uft::Value& entry) {
+  int32_t element = uft::Tuple::at(entry, 0).asInt();
+  int32_t ref = m_traversal.store().findAttributeByConfigName(element, uft::Tuple::at(entry, 1));
+  if (ref == -1) return;
+  uft::Value link = m_traversal.store().attributeValue(ref);
+  KRSelectorLink* payload = KRSelectorLink::fromValue(link);
+  if (payload == nullptr) return;
+  dropSelectorMatches(payload, element);
+  Node owner = Node::fromValue(payload->owner);
+  if (owner.traversal() == &m_traversal && !owner.isNull()) evaluateSelectorLink(link, element);
 }
 
 // The pending links follow a subtree that moved when it holds an element.

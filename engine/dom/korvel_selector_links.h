@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "foundation/value.h"
 
@@ -43,6 +45,9 @@ class KorvelSelectorLinks {
   // are left as they are, so building a sheet of rules in a detached tree
   // costs no evaluation of the document's links per rule.
   void resolveSelectorLinksOver(int32_t index, bool intoDocument);
+  // The pending links a move within detached trees looks at again: those
+  // whose owner was outside the document when last looked at.
+  [[nodiscard]] size_t linksOfDetachedOwners() const { return m_detachedOwners.positions.size(); }
   // Marks the nodes an element's selector link selects as changed.
   void markSelectorMatches(int32_t element);
   // Appends the indexed selector links that select the element to links.
@@ -57,8 +62,21 @@ class KorvelSelectorLinks {
   // Evaluates (or files) the pending links again; only those of elements
   // outside the document when detachedOwnersOnly.
   void resolvePending(bool detachedOwnersOnly);
+  // Evaluates (or files) again the link of one pending entry (owner, config).
+  void resolveEntry(const uft::Value& entry);
+
+  // The pending links whose owner was not connected when last looked at:
+  // their positions in the pending list, among its first `examined`
+  // entries, as of the store's detach generation.
+  struct DetachedOwners {
+    uft::Value list;
+    uint32_t examined = 0;
+    uint32_t generation = 0;
+    std::vector<uint32_t> positions;
+  };
 
   KorvelTraversal& m_traversal;
+  DetachedOwners m_detachedOwners;
 };
 
 }  // namespace mdom

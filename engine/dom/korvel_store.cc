@@ -177,13 +177,16 @@ int32_t KorvelStore::addOverflowAttribute(int32_t ownerIndex, const uft::Value& 
   ++attributeGeneration;
   ++writeGeneration;
   int32_t count = static_cast<int32_t>(overflow.size());
-  int32_t freeIndex = -1;
-  for (int32_t i = 0; i < count; ++i) {
-    if (overflow[static_cast<size_t>(i)].owner == -1) freeIndex = i;
-  }
+  // The last free record is searched from the free end down: the records
+  // passed are in use, so the free end comes down to the one found.
+  int32_t freeIndex = overflowFreeEnd - 1;
+  while (freeIndex >= 0 && overflow[static_cast<size_t>(freeIndex)].owner != -1) --freeIndex;
+  overflowFreeEnd = freeIndex + 1;
+  // A record made without an owner stays free.
   if (freeIndex >= 0) {
     overflow[static_cast<size_t>(freeIndex)] =
         KorvelOverflowAttribute{ownerIndex, name, value, next};
+    if (ownerIndex != -1) overflowFreeEnd = freeIndex;
     return freeIndex;
   }
   if (count >= m_overflowCapacity) {
@@ -191,6 +194,7 @@ int32_t KorvelStore::addOverflowAttribute(int32_t ownerIndex, const uft::Value& 
     overflow.reserve(static_cast<size_t>(m_overflowCapacity));
   }
   overflow.push_back(KorvelOverflowAttribute{ownerIndex, name, value, next});
+  if (ownerIndex == -1) overflowFreeEnd = count + 1;
   return count;
 }
 
@@ -373,6 +377,7 @@ void KorvelStore::removeAttribute(int32_t element, int32_t ref) {
     KorvelOverflowAttribute& removed = overflowRecord(*this, ref);
     int32_t next = removed.next;
     removed = KorvelOverflowAttribute{-1, uft::Value(), uft::Value(), -1};
+    overflowFreeEnd = std::max(overflowFreeEnd, (ref & kKorvelOverflowIndexMask) + 1);
     if (head == ref) {
       record(element).dataRef = next;
       return;

@@ -310,6 +310,9 @@ class KorvelStore {
   int32_t detachedIndexedEnd = 0;
   // Counts the changes reported through detachedChangedFrom.
   uint32_t detachedGeneration = 0;
+  // Counts the subtrees taken out of document order or out of a detached
+  // tree: only then can a connected record stop being connected.
+  uint32_t detachGeneration = 0;
   std::vector<int32_t> previousSiblings;  // empty when not built
   int32_t previousSiblingsBuiltFor = -1;
   KorvelSegmentTable<KorvelAttribute> attributes;  // index 0 is never used
@@ -322,6 +325,9 @@ class KorvelStore {
   // lookup of XPath) can tell it still holds.
   uint32_t writeGeneration = 0;
   std::vector<KorvelOverflowAttribute> overflow;
+  // No overflow record at or after it is free (owner -1), so that finding
+  // the last free one passes no record in use more than once between frees.
+  int32_t overflowFreeEnd = 0;
   KorvelPool characters;
   KorvelPool markup;
   uft::Value documentName, textName, commentName;

@@ -192,6 +192,18 @@ class KorvelTraversal final : public Traversal {
   int32_t createElementRecord(int type, const uft::Value* init);
   int32_t createDataRecord(uint32_t type, const std::string& bytes, const uft::Value& name);
   void detachFromOrder(int32_t index);
+  // insertChild's step for appending child, the top of the last detached
+  // group, to a parent whose group comes right before it and ends in the
+  // parent's subtree: the two groups join in place, so no entry but the
+  // child's subtree is moved or found again, and the last child is found
+  // from the group's end. False (nothing changed) when the groups are not
+  // so placed.
+  bool appendAtGroupEnd(int32_t parent, int32_t child);
+  // Moves the last group, whose top is child, to the end of the group at
+  // groupCell, child becoming parent's last child after previous (-1:
+  // parent has no other); false (nothing changed) when the groups are not
+  // so placed.
+  bool absorbAsLastChild(int32_t groupCell, int32_t parent, int32_t child, int32_t previous);
   // What follows the linking of child under parent in insertChild.
   void finishInsert(const Node& child, const Node& parent, bool inOrder, bool connected);
   // importNode's append step when the copy is the last child of parent in an

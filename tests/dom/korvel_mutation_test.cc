@@ -194,6 +194,46 @@ TEST(KorvelMutationTest, CreatesUnattachedNodes) {
   EXPECT_EQ(storeProblems(store), "");
 }
 
+// Appending a new detached tree to a detached parent whose group comes
+// right before it joins it to the group in place: the list is never
+// rewritten (its change count holds), so n appends cost the size of what
+// is appended, not n walks of the parent's tree. The
+// last child is found from the group's end, below the last child's own
+// children; a parent whose subtree does not end the group, or a group not
+// right before the child's, takes the general way. The tree is the same.
+TEST(KorvelMutationTest, AppendsToADetachedParentInPlace) {
+  Parsed parsed = parseXML("<r/>");
+  Node r = childAt(parsed.root, {0});
+  Traversal* t = r.traversal();
+  KorvelStore& store = korvelOf(r)->store();
+  Node sheet = create(r, kElementNode, str("s"));
+  std::string expected;
+  for (int i = 0; i < 40; ++i) {
+    std::string name = "e" + std::to_string(i);
+    uint32_t generation = store.detachedGeneration;
+    Node rule = create(r, kElementNode, str(name.c_str()));
+    // Appended alone and given its text, or appended with it.
+    if (i % 2 == 0) t->insertChild(sheet, rule, nullptr);
+    t->insertChild(rule, create(r, kTextNode, str("t")), nullptr);
+    if (i % 2 == 1) t->insertChild(sheet, rule, nullptr);
+    ASSERT_EQ(store.detachedGeneration, generation) << name;
+    ASSERT_EQ(store.detachedIndexedEnd, store.detachedLength) << name;
+    expected += "<" + name + ">t</" + name + ">";
+  }
+  // Appended to the first rule, whose subtree does not end the group.
+  Node first = childAt(sheet, {0});
+  t->insertChild(first, create(r, kElementNode, str("x")), nullptr);
+  // The group of a node made in between lies between parent and child.
+  Node between = create(r, kElementNode, str("b"));
+  t->insertChild(sheet, create(r, kElementNode, str("y")), nullptr);
+  t->insertChild(between, create(r, kElementNode, str("z")), nullptr);
+  EXPECT_EQ(storeProblems(store), "");
+  t->insertChild(r, sheet, nullptr);
+  expected.replace(0, 10, "<e0>t<x></x></e0>");
+  EXPECT_EQ(writeXML(parsed.root), "<?xml version=\"1.0\"?><r><s>" + expected + "<y></y></s></r>");
+  EXPECT_EQ(storeProblems(store), "");
+}
+
 TEST(KorvelMutationTest, HiddenDocumentsAreNewAndUnnamed) {
   Parsed parsed = parseXML("<r/>");
   std::vector<std::string> names;

@@ -25,6 +25,13 @@ uft::Value selectorConfig() {
 class FollowLinks : public MutationListener {};
 
 struct SelectorFixture : ::testing::Test {
+  Node create(const Node& like, const char* name) {
+    Node out(0, like.traversal());
+    uft::Value init = str(name);
+    like.traversal()->createNode(out, kElementNode, &init);
+    return out;
+  }
+
   Parsed parsed = parseXML("<r><p/><q/><p/></r>");
   Node r = childAt(parsed.root, {0});
   Node q = childAt(r, {1});
@@ -102,6 +109,38 @@ TEST_F(SelectorFixture, MarksTheMatchesOfAnOwnerAlone) {
   parsed.dom->clearChanges();
   korvelOf(r)->selectorLinks().markSelectorMatches(indexOf(p1));  // owns no link
   EXPECT_EQ(t->changeFlags(p2), 0);
+}
+
+// Moves within detached trees look again at the links of detached owners
+// only: the links of connected owners are not gone over per move. An owner
+// taken out of the document is a detached owner again.
+TEST_F(SelectorFixture, DetachedMovesLookOnlyAtLinksOfDetachedOwners) {
+  KorvelSelectorLinks& links = korvelOf(r)->selectorLinks();
+  for (int i = 0; i < 30; ++i) {
+    Node owner = create(r, "p");
+    t->insertChild(r, owner, nullptr);
+    t->setAttribute(owner, selectorConfig(), str("../q"));
+  }
+  Node box = create(r, "box");
+  Node detachedQ = create(r, "q");
+  t->insertChild(box, detachedQ, nullptr);
+  t->setAttribute(detachedQ, selectorConfig(), str("../p"));
+  for (int i = 0; i < 3; ++i) t->insertChild(box, create(r, "p"), nullptr);
+  EXPECT_EQ(links.linksOfDetachedOwners(), 1u);
+  auto matchCount = [&] {
+    int32_t ref = store.findAttributeByConfigName(indexOf(detachedQ), selectorConfig());
+    return uft::Vector::payload(KRSelectorLink::fromValue(store.attributeValue(ref))->matches)->count;
+  };
+  EXPECT_EQ(matchCount(), 3u);
+  // Into the document and out again: its link follows the moves once more.
+  t->insertChild(r, box, nullptr);
+  Node elsewhere = create(r, "x");
+  t->insertChild(elsewhere, create(r, "y"), nullptr);
+  EXPECT_EQ(links.linksOfDetachedOwners(), 0u);
+  t->removeNode(box);
+  t->insertChild(box, create(r, "p"), nullptr);
+  EXPECT_EQ(matchCount(), 4u);
+  EXPECT_EQ(links.linksOfDetachedOwners(), 1u);
 }
 
 }  // namespace

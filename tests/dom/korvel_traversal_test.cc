@@ -60,6 +60,8 @@ TEST(KorvelStoreTest, OverflowAttributesReuseTheLastFreeRecordAndListNewestFirst
   }
   store.overflow[2].owner = -1;
   store.overflow[5].owner = -1;
+  // Freed by hand: the store learns that a free record may be anywhere.
+  store.overflowFreeEnd = 6;
   EXPECT_EQ(
       store.addOverflowAttribute(element, atomOf("old"), str("o"), store.record(element).dataRef),
       5);
@@ -77,6 +79,30 @@ TEST(KorvelStoreTest, OverflowAttributesReuseTheLastFreeRecordAndListNewestFirst
   }
   EXPECT_EQ(names, "new old a b c ");
   EXPECT_EQ(korvel(parsed)->openAttributeIterations(), 0);
+}
+
+// Adding overflow records passes none in use twice between frees: with no
+// free record the search is empty, however many there are; a freed record
+// is the next one taken, the last free first, as the full search took them.
+TEST(KorvelStoreTest, OverflowAddsSearchOnlyBelowTheLastFreedRecord) {
+  Parsed parsed = parseXML("<r><a x='1'/><b y='2'/></r>");
+  KorvelStore& store = korvel(parsed)->store();
+  int32_t a = korvelIndex(elementAt(parsed.root, {0, 0}).handle());
+  const int kCount = 300;
+  for (int i = 0; i < kCount; ++i) {
+    store.addAttribute(a, atomOf(("n" + std::to_string(i)).c_str()), str("v"));
+    ASSERT_EQ(store.overflowFreeEnd, 0) << i;
+  }
+  ASSERT_EQ(store.overflow.size(), static_cast<size_t>(kCount));
+  store.removeAttribute(a, 7 | kKorvelOverflowRef);
+  store.removeAttribute(a, 200 | kKorvelOverflowRef);
+  EXPECT_EQ(store.overflowFreeEnd, 201);
+  const int32_t expected[] = {200, 7, kCount};
+  for (int32_t index : expected) {
+    store.addAttribute(a, atomOf("again"), str("v"));
+    EXPECT_EQ(store.record(a).dataRef, index | kKorvelOverflowRef);
+  }
+  EXPECT_EQ(store.overflowFreeEnd, 0);
 }
 
 // Stored names are compared by their qualified form, whatever value names the

@@ -306,5 +306,15 @@ TEST(StyleSheetServiceTest, WhatLiesUnderThePointer) {
   EXPECT_TRUE(outside.alt.isNull());
 }
 
+// A large sheet keeps its rules in order: the last of equal selectors
+// wins, the first still applies.
+TEST(StyleSheetServiceTest, LargeSheetsKeepTheirOrder) {
+  std::string sheet = "p { font-style: italic }";
+  for (int i = 1; i <= 1000; ++i) sheet += " p { text-indent: " + std::to_string(i) + "px }";
+  Loaded book(std::string(kHtml) + "<head><style>" + sheet + "</style></head><body><p>a</p></body></html>");
+  EXPECT_EQ(book.style({0, 1, 0}, kTextIndent), "1000px");
+  EXPECT_EQ(book.style({0, 1, 0}, kFontStyle), "italic");
+}
+
 }  // namespace
 }  // namespace xda
