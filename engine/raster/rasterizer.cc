@@ -1331,6 +1331,27 @@ inline void Rasterizer::addWritten(const ActiveEdge& edge) {
   m_written.push(WrittenColumns{low, high});
 }
 
+// Sorts the written spans and joins those that overlap or touch, once a
+// block, so that each row of it is finished over disjoint spans in order.
+// No span starts past the last coverage column (width): a chain's columns
+// are clipped to the coverage columns.
+void Rasterizer::joinWritten() {
+  if (!m_writtenInOrder) {
+    std::sort(m_written.begin(), m_written.end(),
+              [](const WrittenColumns& a, const WrittenColumns& b) { return a.low < b.low; });
+    m_writtenInOrder = true;
+  }
+  WrittenColumns* kept = m_written.begin();
+  for (const WrittenColumns& w : m_written) {
+    if (kept != m_written.begin() && w.low <= kept[-1].high + 1) {
+      kept[-1].high = std::max(kept[-1].high, w.high);
+    } else {
+      *kept++ = w;
+    }
+  }
+  m_written.truncate(static_cast<size_t>(kept - m_written.begin()));
+}
+
 void Rasterizer::scanRow(int32_t y) {
   if (m_empty) return;
   if (y < m_nextRow) restart();
@@ -1371,6 +1392,7 @@ void Rasterizer::scanBlock(int32_t y) {
     // The cells the block's chains may write are cleared before its bands
     // write them, in each of its rows; no other cell is read.
     for (const ActiveEdge& a : m_active) addWritten(a);
+    joinWritten();
     for (int32_t row = 0; row < y1 - y; ++row) {
       double* deltas = m_deltas + static_cast<size_t>(row) * m_stride;
       for (const WrittenColumns& w : m_written) std::fill(deltas + w.low, deltas + w.high + 1, 0.0);
@@ -1398,28 +1420,17 @@ void Rasterizer::finishRow(uint8_t* bytes) {
       m_pieces.push(RowPiece{from, to, value, 1});
     }
   };
-  if (!m_writtenInOrder) {
-    std::sort(m_written.begin(), m_written.end(),
-              [](const WrittenColumns& a, const WrittenColumns& b) { return a.low < b.low; });
-    m_writtenInOrder = true;
-  }
   // In locals: the stores could otherwise alias the members.
   const double* deltas = m_deltas + static_cast<size_t>(m_row - m_blockY0) * m_stride;
   float* coverage = m_coverage;
   int32_t done = 0;  // columns finished
-  const WrittenColumns* span = m_written.begin();
-  const WrittenColumns* spansEnd = m_written.end();
-  while (span < spansEnd) {
-    // Spans that overlap or touch are taken as one; cells past the last
-    // coverage column are never read.
-    const int32_t low = std::max(span->low, done);
-    int32_t high = span->high;
-    for (++span; span < spansEnd && span->low <= high + 1; ++span) high = std::max(high, span->high);
-    if (low >= width) break;
-    if (low > done) fillColumns(done, low);
-    const int32_t end = std::min(high + 1, width);
-    sum = sumCells<kFull, kVectorRows>(deltas + low, end - low, sum, bytes + low, coverage + low);
-    if constexpr (kFull) m_pieces.push(RowPiece{low, end, 0, 0});
+  // The spans are disjoint and in order (see joinWritten); cells past the
+  // last coverage column are never read.
+  for (const WrittenColumns& span : m_written) {
+    if (span.low > done) fillColumns(done, span.low);
+    const int32_t end = std::min(span.high + 1, width);
+    sum = sumCells<kFull, kVectorRows>(deltas + span.low, end - span.low, sum, bytes + span.low, coverage + span.low);
+    if constexpr (kFull) m_pieces.push(RowPiece{span.low, end, 0, 0});
     done = end;
   }
   if (done < width) fillColumns(done, width);

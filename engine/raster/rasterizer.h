@@ -210,6 +210,7 @@ class Rasterizer {
   void accumulateVertical(RowCursor& rows, double x, double y, double yEnd, double sign);
   void accumulate(const RowCursor& rows, double xTop, double xBottom, double h, double sign, double steep);
   void addWritten(const ActiveEdge& edge);
+  void joinWritten();
   void scanBlock(int32_t y);
   template <bool kFull>
   void finishRow(uint8_t* bytes);
@@ -266,11 +267,11 @@ class Rasterizer {
   int32_t m_blockY1 = INT32_MIN;
   size_t m_stride = 0;
   double* m_deltas = nullptr;
-  // The cells the block's bands may write in any of its rows, one span for
-  // each active chain, so that finishRow passes over
-  // the columns between them (between a shape's edges) in one step. Kept in
-  // order of their first column while they come in that order, else sorted
-  // by the block's first finishRow.
+  // The cells the block's bands may write in any of its rows, filed for
+  // each active chain and then joined (see joinWritten), so that finishRow
+  // passes over the columns between them (between a shape's edges) in one
+  // step. Kept in order of their first column while they come in that
+  // order, else sorted when joined.
   struct WrittenColumns {
     int32_t low;
     int32_t high;  // inclusive
