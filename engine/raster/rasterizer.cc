@@ -60,11 +60,12 @@ constexpr int32_t kPairCost = 200;
 // chains overlap and need their crossing sought.
 constexpr int64_t kBlockRows = 8;
 constexpr int64_t kBlockCells = int64_t{1} << 15;
-// An outline at most kNarrowWidth columns wide (a glyph of text) has its
-// chains' written spans joined into about one a row (see kWrittenJoinGap)
-// however tall the block, so a taller block finishes few more cells a row
-// and is set up half as often: kNarrowBlockRows rows. Taller still, more
-// neighbouring chains overlap over a block and need their crossing sought.
+// An outline at most kNarrowWidth columns wide within the clip (a glyph of
+// text, or any outline clipped that narrow) has its chains' written spans
+// joined into about one a row (see kWrittenJoinGap) however tall the block,
+// so a taller block finishes few more cells a row and is set up half as
+// often: kNarrowBlockRows rows. Taller still, more neighbouring chains
+// overlap over a block and need their crossing sought.
 constexpr int32_t kNarrowWidth = 32;
 constexpr int64_t kNarrowBlockRows = 2 * kBlockRows;
 // The x of a chain between its vertices, rounded, lies within a few units
@@ -1252,7 +1253,7 @@ inline void Rasterizer::accumulateVertical(RowCursor& rows, double x, double y, 
 // truncation takes to that column all the same), so x counted from the first
 // column truncates to its column. Most pieces lie within one column: their
 // area there is h times the part of the column right of their middle, which
-// is within [0, h] as it stands. `steep` is the piece's |dy/dx| (the height it
+// is within [0, h] up to the rounding of x below the first column. `steep` is the piece's |dy/dx| (the height it
 // falls a column), needed only when it passes more than one column: found
 // once a piece, it keeps a division out of each row's work. The last column
 // takes what is left of h, so the row gets h (up to the rounding of the

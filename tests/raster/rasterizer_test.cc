@@ -613,25 +613,30 @@ TEST_F(RasterRasterizerTest, PiecesOnAndBesideRowBoundariesKeepTheirRows) {
   // A chain's walk finds its row once and follows it down its pieces: a
   // piece that starts on a row boundary (at 8, at 16 after a jump there)
   // goes to the row below it, one that ends a single-precision step above
-  // a boundary stays in the row above it, the next one passes on. Narrow,
-  // the outline is scanned in blocks of 16 rows, whose boundary at 16 lies
-  // among those vertices; spread over wide rows, in blocks of 8.
+  // a boundary stays in the row above it, the next one passes on. Alone,
+  // the outline is narrow and scanned in blocks of 16 rows; with a far
+  // square beside it (past the columns checked) it is wide and scanned in
+  // blocks of 8, and the square's top cuts one at row 8, so that its
+  // boundary at 16 lies among those vertices.
   const float below8 = 8 - 1.0f / (1 << 21);
   const float below16 = 16 - 1.0f / (1 << 20);
   const float above16 = 16 + 1.0f / (1 << 19);
   const std::vector<Pt> zigzag = {{1, 0.5}, {3.5, below8}, {2, 8},    {4.25, 12},     {1.5, below16}, {3, 16},
                                   {1, 16},  {2.5, 23.5},   {9, 23.5}, {9.5, above16}, {7, 8},         {10, 0.5}};
   const std::vector<std::vector<Pt>> contours = {zigzag, {{5, below8}, {6, 9}, {5.5, above16}}};
-  Path path = polygonPath(heap, contours);
+  const std::vector<Pt> farSquare = {{50, 8.25}, {51, 8.25}, {51, 23.5}, {50, 23.5}};
   const std::vector<std::vector<Seg>> columns = segmentsByColumn(contours, 12);
-  for (const int32_t width : {12, 64}) {
+  for (const bool wide : {false, true}) {
+    std::vector<std::vector<Pt>> drawn = contours;
+    if (wide) drawn.push_back(farSquare);
+    Path path = polygonPath(heap, drawn);
     for (bool evenOdd : {false, true}) {
-      Rasterizer r(heap, path, RasterBounds{0, 0, width, 24, 0, width}, Matrix{}, evenOdd);
+      Rasterizer r(heap, path, RasterBounds{0, 0, 64, 24, 0, 64}, Matrix{}, evenOdd);
       for (int y : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 15, 7}) {
         r.scanRow(y);
         for (int x = 0; x < 12; ++x) {
           ASSERT_NEAR(r.coverage(x), exactPixelArea(columns[size_t(x)], evenOdd, x, y), 1e-5)
-              << "width " << width << " rule " << evenOdd << " at " << x << "," << y;
+              << "wide " << wide << " rule " << evenOdd << " at " << x << "," << y;
         }
       }
     }
