@@ -334,5 +334,25 @@ TEST(InlineItemsTest, PathsOfNestedItemsShareTheFramesBelow) {
   }
 }
 
+// A kept path serves a later item only for the same node at the same
+// ordinal: a frame pushed again for its node at another ordinal, or a frame
+// without a node (let go while the layout waits), is stepped anew.
+TEST(InlineItemsTest, KeptPathsServeOnlyTheSameFrame) {
+  LayoutFixture f("<atf:block font-size='10px' line-height='20px'><atf:inline/></atf:block>");
+  f.pushPath({0});
+  const mdom::Node inline_ = f.element({0, 0});
+  for (const mdom::Node& node : {inline_, mdom::Node()}) {
+    SCOPED_TRACE(node.isNull() ? "no node" : "same node");
+    InlineItems items(uft::atoms::k_horizontal_tb);
+    for (const int32_t ordinal : {0, 3}) {
+      f.context->pushElement(node, ordinal);
+      items.addStrutItem(*f.context, 0, uft::Value());
+      f.context->popElement();
+    }
+    EXPECT_EQ(sourceOrdinals(items.runList.itemAt(0)->sourcePath), (std::vector<int32_t>{0, 0}));
+    EXPECT_EQ(sourceOrdinals(items.runList.itemAt(1)->sourcePath), (std::vector<int32_t>{0, 3}));
+  }
+}
+
 }  // namespace
 }  // namespace layout
