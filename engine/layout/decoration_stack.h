@@ -16,7 +16,9 @@ namespace layout {
 // the frame; a frame's records go when it is popped. At most
 // kMaxRecords are in force at once: the records elements nested deeper add
 // are left out, so that each item of inline content carries, and each
-// line draws for it, a bounded number of decorations.
+// line draws for it, a bounded number of decorations. The edge items of
+// those deeper elements still take their border widths on the line, but
+// their borders and backgrounds are not painted.
 class DecorationStack {
  public:
   static constexpr size_t kMaxRecords = 64;

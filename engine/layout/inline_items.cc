@@ -43,26 +43,51 @@ void InlineItems::metrics(LayoutContext& context, float* lineHeight, float* base
   *baseline = central ? *lineHeight * 0.5f : (*lineHeight - (*descent - *ascent)) * 0.5f - *ascent;
 }
 
-uft::Value InlineItems::sourcePathOf(const ElementStack& elements) const {
+InlineItems::~InlineItems() {
+  if (m_nodesOf != nullptr) m_nodesOf->unregisterItems(this);
+}
+
+void InlineItems::keepNodesOf(LayoutContext& context) {
+  if (m_nodesOf == &context) return;
+  if (m_nodesOf != nullptr) m_nodesOf->unregisterItems(this);
+  forgetPoppedFrames();
+  context.registerItems(this);
+  m_nodesOf = &context;
+}
+
+void InlineItems::forgetPoppedFrames() {
+  m_popped.clear();
+  m_paths.clear();
+}
+
+uft::Value InlineItems::sourcePathOf(LayoutContext& context) {
+  keepNodesOf(context);
+  const ElementStack& elements = context.elements();
   const int32_t depth = std::max(elements.depth(), 0);
   m_paths.resize(static_cast<size_t>(depth));
-  // A level whose kept path is still its frame's node has the same frames
-  // below it too: only the levels above it are stepped again.
+  // A level whose kept path is still its frame's (the same node at the
+  // same ordinal) has the same frames below it too: only the levels above
+  // it are stepped again.
+  const auto holds = [&](int32_t level) {
+    const KeptPath& path = m_paths[static_cast<size_t>(level - 1)];
+    const ElementFrame& frame = elements.frame(level);
+    return path.ordinal == frame.ordinal && !path.node.isNull() && path.node == frame.node;
+  };
   int32_t kept = depth;
-  while (kept > 0 && m_paths[static_cast<size_t>(kept - 1)].node != elements.frame(kept).node) --kept;
+  while (kept > 0 && !holds(kept)) --kept;
   for (int32_t level = kept + 1; level <= depth; ++level) {
+    const ElementFrame& frame = elements.frame(level);
     const uft::Value& below = level > 1 ? m_paths[static_cast<size_t>(level - 2)].path : uft::Value();
-    m_paths[static_cast<size_t>(level - 1)] = {elements.frame(level).node,
-                                               sourcePathStep(below, elements.frame(level).ordinal)};
+    m_paths[static_cast<size_t>(level - 1)] = {frame.node, frame.ordinal, sourcePathStep(below, frame.ordinal)};
   }
   return depth > 0 ? m_paths[static_cast<size_t>(depth - 1)].path : uft::Value();
 }
 
-uft::Value InlineItems::newItem(LayoutContext& context) const {
+uft::Value InlineItems::newItem(LayoutContext& context) {
   uft::Value value = RunListItem::make();
   RunListItem* item = RunListItem::fromValue(value);
   const ElementFrame& frame = context.elements().top();
-  item->sourcePath = sourcePathOf(context.elements());
+  item->sourcePath = sourcePathOf(context);
   item->floatSide = uft::predefinedAtom(atoms::kEmptyString);
   item->writingMode = writingMode;
   item->textOrientation = frame.textOrientation;
@@ -203,6 +228,7 @@ bool InlineItems::moveToSource(LayoutContext& context, const uft::Value& path) c
 void InlineItems::popFramesAbove(LayoutContext& context, int32_t level) {
   const ElementStack& elements = context.elements();
   if (elements.depth() <= level) return;
+  keepNodesOf(context);
   m_poppedBase = level;
   m_popped.clear();
   for (int32_t at = level + 1; at <= elements.depth(); ++at) {

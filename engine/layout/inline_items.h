@@ -9,7 +9,6 @@
 
 namespace layout {
 
-class ElementStack;
 class LayoutContext;
 struct AreaTreeNode;
 
@@ -27,6 +26,9 @@ class InlineItems {
   enum Side : int32_t { kStartSide = 1, kEndSide = 2 };
 
   explicit InlineItems(uft::AtomIndex writingMode) : writingMode(writingMode) {}
+  InlineItems(const InlineItems&) = delete;
+  InlineItems& operator=(const InlineItems&) = delete;
+  ~InlineItems();
 
   void addIndentItem(LayoutContext& context);
   void addIndentIfAny(LayoutContext& context);
@@ -54,8 +56,11 @@ class InlineItems {
   // reopenArea: items reopened line by line then step on from the last
   // line's frames instead of counting their parents' children again.
   void popFramesAbove(LayoutContext& context, int32_t level);
-  // Drops what popFramesAbove kept (the items are collected anew).
-  void forgetPoppedFrames() { m_popped.clear(); }
+  // Drops the nodes kept beside the items: what popFramesAbove kept and
+  // the source paths kept for the frames. Called when the items are
+  // collected anew, when the frames are popped otherwise, and when the
+  // context lets go of its nodes (LayoutContext::releaseNodes).
+  void forgetPoppedFrames();
   // Opens the leaf area of a text item (segment `branch` of the element at
   // `level`), with nothing attached, as the item's area and first area; its
   // writing mode is marked once the item's text combination is known.
@@ -74,16 +79,23 @@ class InlineItems {
   void metrics(LayoutContext& context, float* lineHeight, float* baseline, float* ascent,
                float* descent) const;
   // A new item of the top element with the fields every maker sets alike.
-  [[nodiscard]] uft::Value newItem(LayoutContext& context) const;
+  [[nodiscard]] uft::Value newItem(LayoutContext& context);
 
  private:
+  friend class LayoutContext;
+
   // The source path of the top frame (sourcePathStep), made from the paths
   // kept for the levels whose frames are unchanged.
-  [[nodiscard]] uft::Value sourcePathOf(const ElementStack& elements) const;
+  [[nodiscard]] uft::Value sourcePathOf(LayoutContext& context);
+  // Registers with context, whose releaseNodes then reaches the nodes kept
+  // here; a list kept for another context before is forgotten.
+  void keepNodesOf(LayoutContext& context);
 
-  // A level's kept source path and the node of the frame it was made for.
+  // A level's kept source path and the node and ordinal of the frame it
+  // was made for.
   struct KeptPath {
     mdom::Node node;
+    int32_t ordinal = 0;
     uft::Value path;
   };
 
@@ -99,7 +111,8 @@ class InlineItems {
 
   std::vector<PoppedFrame> m_popped;  // by level, from m_poppedBase + 1 up
   int32_t m_poppedBase = 0;
-  mutable std::vector<KeptPath> m_paths;  // by level, from 1 up
+  std::vector<KeptPath> m_paths;       // by level, from 1 up
+  LayoutContext* m_nodesOf = nullptr;  // registered with; null: none
 };
 
 }  // namespace layout

@@ -203,6 +203,8 @@ void InlineProcessor::resumeKeepingRuns() {
   m_unopenedArea = lineStart;
   state = kCompose;
   lastCheckpointLine = -1;
+  // What popFramesAbove kept is older than the frames popped here.
+  items.forgetPoppedFrames();
   while (context.elements().depth() > flow.containerDepth) context.popElement();
   firstLineInRegion = true;
   keepRunsOnResume = false;

@@ -20,6 +20,11 @@ namespace {
 
 namespace atoms = uft::atoms;
 
+// Steps a chain holds before the next step starts from a flat tuple of the
+// ordinals below it: releasing a path releases its chain one step inside
+// the other, so a run bounds how deep that goes however deep the nesting.
+constexpr int32_t kStepsPerRun = 256;
+
 constexpr char kTetradForm[] = "layout::RunListItemVector::BaseAnnotationMap";
 constexpr uint32_t kSoftHyphen = 0xAD;
 
@@ -48,14 +53,33 @@ const uft::StructDescriptor* RunListItem::descriptor() {
 }
 
 uft::Value sourcePathStep(const uft::Value& below, int32_t ordinal) {
-  const uft::Value step[2] = {below, uft::Value::fromInt(ordinal)};
-  return uft::Tuple::fromArray(step, 2);
+  // A step is {below, ordinal, steps in its run}; a flat tuple holds only
+  // ordinals, so its first element is an integer where a step's is not.
+  int32_t run = 1;
+  uft::Value from = below;
+  if (uft::Tuple::isTuple(below) && !uft::Tuple::at(below, 0).isInt()) {
+    run = uft::Tuple::at(below, 2).asInt() + 1;
+    if (run > kStepsPerRun) {
+      const std::vector<int32_t> ordinals = sourceOrdinals(below);
+      std::vector<uft::Value> flat;
+      flat.reserve(ordinals.size());
+      for (const int32_t at : ordinals) flat.push_back(uft::Value::fromInt(at));
+      from = uft::Tuple::fromArray(flat.data(), flat.size());
+      run = 1;
+    }
+  }
+  const uft::Value step[3] = {from, uft::Value::fromInt(ordinal), uft::Value::fromInt(run)};
+  return uft::Tuple::fromArray(step, 3);
 }
 
 std::vector<int32_t> sourceOrdinals(const uft::Value& path) {
   std::vector<int32_t> ordinals;
-  for (uft::Value at = path; uft::Tuple::isTuple(at); at = uft::Tuple::at(at, 0)) {
+  uft::Value at = path;
+  for (; uft::Tuple::isTuple(at) && !uft::Tuple::at(at, 0).isInt(); at = uft::Tuple::at(at, 0)) {
     ordinals.push_back(uft::Tuple::at(at, 1).asInt());
+  }
+  if (uft::Tuple::isTuple(at)) {
+    for (size_t k = uft::Tuple::length(at); k > 0; --k) ordinals.push_back(uft::Tuple::at(at, k - 1).asInt());
   }
   std::reverse(ordinals.begin(), ordinals.end());
   return ordinals;

@@ -15,18 +15,21 @@ namespace layout {
 
 class LayoutContext;
 
-// One thing that stands on the lines of a block: a text run, a spacer (a
-// run without glyphs), the box edge of an inline element, a strut, or a
-// ruby annotation run or emphasis mark. A struct value; copies take their
-// own references.
-// The source path of an element frame: the pair {path of the frame below
-// it, its ordinal among its parent's children}; the layout root's (level 0)
-// is null. The items of a frame and of the frames inside it share the part
-// below, so a path costs one step per frame, not one per level per item.
+// The source path of an element frame: a step made of the path of the
+// frame below it and its ordinal among its parent's children; the layout
+// root's (level 0) is null. The items of a frame and of the frames inside
+// it share the part below, so a path costs one step per frame, not one per
+// level per item. Past a fixed number of steps a step starts from a flat
+// tuple of the ordinals below instead, so that no chain nests deeper than
+// that number however deep the elements nest.
 [[nodiscard]] uft::Value sourcePathStep(const uft::Value& below, int32_t ordinal);
 // The ordinals of a source path, from level 1 up.
 [[nodiscard]] std::vector<int32_t> sourceOrdinals(const uft::Value& path);
 
+// One thing that stands on the lines of a block: a text run, a spacer (a
+// run without glyphs), the box edge of an inline element, a strut, or a
+// ruby annotation run or emphasis mark. A struct value; copies take their
+// own references.
 struct RunListItem {
   static constexpr float kUnset = std::numeric_limits<float>::max();
   enum Kind : int32_t { kOrdinary = 0, kAfterForcedBreak = 1, kPositioned = 2 };

@@ -168,10 +168,6 @@ TextRun* copyOut(TextRun* run, int32_t start, int32_t end, int32_t paragraphLeve
   return copy;
 }
 
-// The item at positions[0] takes the code and what the items at the other
-// (ascending) positions held (mark flag, merged list); their style records
-// and attachments go, and their style slots are left null, the mark of an
-// item merged away. False when nothing is merged away.
 // beginMerge takes the code and the mark flag; false when nothing is
 // merged away. The caller then gives the first item its merged list, and
 // endMerge lets the others go.
@@ -196,6 +192,10 @@ void endMerge(TextRun* run, Positions positions, int32_t n) {
   }
 }
 
+// The item at positions[0] takes the code and what the items at the other
+// (ascending) positions held (mark flag, merged list); their style records
+// and attachments go, and their style slots are left null, the mark of an
+// item merged away. False when nothing is merged away.
 template <typename Positions>
 bool mergeRecords(TextRun* run, Positions positions, int32_t n, int32_t code) {
   if (!beginMerge(run, positions, n, code)) return false;

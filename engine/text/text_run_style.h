@@ -47,8 +47,7 @@ struct StyleRecord {
   OwnedRun savedRun;
   // {N, N pairs {flag, boundary value}, trailing flag}; empty when none.
   ClientArray<int32_t> mergedList;
-  // Entries the block of mergedList holds, at least 2 N + 2; 0 for a list
-  // that holds exactly those.
+  // Entries the block of mergedList holds, at least 2 N + 2; 0 when none.
   int64_t mergedRoom = 0;
 };
 

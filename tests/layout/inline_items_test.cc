@@ -186,6 +186,7 @@ TEST(InlineItemsTest, ItemsOfNestedElementsReopenAtTheirFrames) {
     std::initializer_list<int> collectedAt;
     std::initializer_list<int> resumedAt;
     bool edge;
+    bool popped = false;  // the resumed frames above the block popped by popFramesAbove
   } kCases[] = {
       // Two levels deeper, in a later sibling.
       {{0, 1, 1, 0}, {0, 0, 0}, false},
@@ -196,9 +197,14 @@ TEST(InlineItemsTest, ItemsOfNestedElementsReopenAtTheirFrames) {
       {{0, 1, 0}, {0, 1}, false},
       // The frames are on the path already.
       {{0, 1, 1}, {0, 1, 1}, true},
+      // Past a popped frame of another parent: from the parent's first child.
+      {{0, 1, 1, 0}, {0, 0, 0}, false, true},
+      // Not from a popped frame ahead of the item, as after a rewind.
+      {{0, 1, 0}, {0, 1, 1}, true, true},
   };
   for (const auto& c : kCases) {
-    SCOPED_TRACE(testing::Message() << (c.edge ? "edge at " : "text at ") << c.collectedAt.size());
+    SCOPED_TRACE(testing::Message() << (c.edge ? "edge at " : "text at ") << c.collectedAt.size()
+                                    << (c.popped ? " after popped frames" : ""));
     LayoutFixture f(content);
     f.pushPath(c.collectedAt);
     InlineItems items(uft::atoms::k_horizontal_tb);
@@ -212,6 +218,7 @@ TEST(InlineItemsTest, ItemsOfNestedElementsReopenAtTheirFrames) {
     AreaTreeNode* collected = nodeOf(item.area);
     while (f.context->elements().depth() >= 0) f.context->popElement();
     f.pushPath(c.resumedAt);
+    if (c.popped) items.popFramesAbove(*f.context, 1);
     f.context->areas().openContainerArea(0, 1, 1);  // the block's area in the new region
     items.reopenArea(item, *f.context);
     LayoutContext& context = *f.context;
@@ -331,6 +338,26 @@ TEST(InlineItemsTest, PathsOfNestedItemsShareTheFramesBelow) {
     items.reopenArea(*items.runList.itemAt(k), *f.context);
     EXPECT_EQ(f.context->elements().depth(), k + 2);
     EXPECT_EQ(f.context->elements().top().node, elements[static_cast<size_t>(k)]);
+  }
+}
+
+// A kept path serves a later item only for the same node at the same
+// ordinal: a frame pushed again for its node at another ordinal, or a frame
+// without a node (let go while the layout waits), is stepped anew.
+TEST(InlineItemsTest, KeptPathsServeOnlyTheSameFrame) {
+  LayoutFixture f("<atf:block font-size='10px' line-height='20px'><atf:inline/></atf:block>");
+  f.pushPath({0});
+  const mdom::Node inline_ = f.element({0, 0});
+  for (const mdom::Node& node : {inline_, mdom::Node()}) {
+    SCOPED_TRACE(node.isNull() ? "no node" : "same node");
+    InlineItems items(uft::atoms::k_horizontal_tb);
+    for (const int32_t ordinal : {0, 3}) {
+      f.context->pushElement(node, ordinal);
+      items.addStrutItem(*f.context, 0, uft::Value());
+      f.context->popElement();
+    }
+    EXPECT_EQ(sourceOrdinals(items.runList.itemAt(0)->sourcePath), (std::vector<int32_t>{0, 0}));
+    EXPECT_EQ(sourceOrdinals(items.runList.itemAt(1)->sourcePath), (std::vector<int32_t>{0, 3}));
   }
 }
 

@@ -8,6 +8,7 @@
 #ifdef BOOKENGINE_CORPUS_DIR
 
 #include <string>
+#include <vector>
 
 #include "ahem_text_context.h"
 #include "area_walk.h"
@@ -107,6 +108,51 @@ TEST(LayoutDriverTest, APageSetGoesOnAfterWaitingWithoutTheDocumentsNodes) {
     EXPECT_EQ(pagesBelow(grown), target);
   }
   EXPECT_EQ(textBelow(grown, stepwise.element({})), textBelow(all, once.element({})));
+}
+
+// A paragraph of nested inline elements over many pages goes on from page
+// to page with its runs kept, its items reopened at their elements' frames;
+// between the calls the waiting page set holds none of the document's
+// nodes, the frames and paths its items kept included, and the pages hold
+// the text of one pass.
+TEST(LayoutDriverTest, AParagraphOfNestedInlinesWaitsWithoutTheDocumentsNodes) {
+  std::string words;
+  for (int i = 0; i < 12; ++i) {
+    words +=
+        "<atf:inline><atf:inline>XX XXX</atf:inline> <atf:inline><atf:inline>X</atf:inline> XX</atf:inline>"
+        "</atf:inline> ";
+  }
+  const std::string document =
+      "<atf:layout><atf:layout-master master-name='page' host-width='200px' host-height='100px'>"
+      "<atf:region-general region-name='body'/></atf:layout-master></atf:layout>"
+      "<atf:page-sequence master-reference='page'><atf:flow flow-name='body'>"
+      "<atf:block font-family='Ahem' font-size='20px' line-height='20px' widows='1' orphans='1'>" +
+      words + "</atf:block></atf:flow></atf:page-sequence>";
+  test::LayoutFixture once(document);
+  once.processor.fonts = test::ahemTextContext(BOOKENGINE_CORPUS_DIR);
+  once.processor.pageTarget = 100;
+  AreaTreeNode* all = areaOf(AreaTreeDOM::rootFor(once.element({}), &once.processor, false));
+  ASSERT_NE(all, nullptr);
+  const int32_t pages = pagesBelow(all);
+  EXPECT_GT(pages, 3);
+
+  test::LayoutFixture stepwise(document);
+  stepwise.processor.fonts = test::ahemTextContext(BOOKENGINE_CORPUS_DIR);
+  const mdom::Node source = stepwise.element({});
+  // The counts of the source's traversal held after each call: a page set
+  // that waits holds as many as the finished one keeps.
+  std::vector<int32_t> held;
+  AreaTreeNode* grown = nullptr;
+  for (int32_t target = 1; target <= pages; ++target) {
+    SCOPED_TRACE(target);
+    stepwise.processor.pageTarget = target;
+    grown = areaOf(AreaTreeDOM::rootFor(source, &stepwise.processor, false));
+    ASSERT_NE(grown, nullptr);
+    EXPECT_EQ(pagesBelow(grown), target);
+    held.push_back(source.traversal()->referenceCount());
+  }
+  EXPECT_EQ(held, std::vector<int32_t>(held.size(), held.back()));
+  EXPECT_EQ(textBelow(grown, source), textBelow(all, once.element({})));
 }
 
 TEST(LayoutDriverTest, PageSetsThatChangedAreLaidOutAgain) {

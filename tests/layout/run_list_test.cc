@@ -235,5 +235,31 @@ TEST(RunListTest, ItemCopiesHoldTheirOwnReferences) {
   EXPECT_TRUE(uft::String::equalsCString(RunListItem::make().toString(), "layout::RunListItem"));
 }
 
+// Paths of elements nested as deep as a document may nest: each level's
+// ordinals read back, a branch shares the levels below it, and no path
+// nests tuples much deeper than a few hundred, so releasing one does not
+// recurse once per level.
+TEST(RunListTest, DeepSourcePathsReadBackAndStayShallow) {
+  constexpr int32_t kDepth = 32767;
+  constexpr int32_t kBranch = 1000;
+  std::vector<int32_t> ordinals;
+  uft::Value path;
+  uft::Value branch;
+  for (int32_t level = 1; level <= kDepth; ++level) {
+    if (level == kBranch) branch = sourcePathStep(path, 5);
+    ordinals.push_back(level % 7);
+    path = sourcePathStep(path, level % 7);
+  }
+  EXPECT_EQ(sourceOrdinals(path), ordinals);
+  std::vector<int32_t> branchOrdinals(ordinals.begin(), ordinals.begin() + kBranch - 1);
+  branchOrdinals.push_back(5);
+  EXPECT_EQ(sourceOrdinals(branch), branchOrdinals);
+  for (const uft::Value* top : {&path, &branch}) {
+    int32_t nesting = 0;
+    for (uft::Value at = *top; uft::Tuple::isTuple(at); at = uft::Tuple::at(at, 0)) ++nesting;
+    EXPECT_LE(nesting, 300);
+  }
+}
+
 }  // namespace
 }  // namespace layout

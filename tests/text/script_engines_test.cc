@@ -185,11 +185,12 @@ TEST(ScriptEngines, PrepareCharactersHidesMixedText) {
   }
 }
 
-// Each hidden character merged into the item before it used to close the
-// run up at once, moving the rest of the run: n^2 for a paragraph of n soft
-// hyphens. It merges in place now, every slot staying where it is until
-// prepareCharacters takes the merged items out in one sweep at its end.
-TEST(ScriptEngines, HiddenCharactersMergeInPlaceAndLeaveInOneSweep) {
+// Closing the run up behind each hidden character merged into the item
+// before it moves the rest of the run: n^2 for a paragraph of n soft
+// hyphens. A merged character keeps its slot until removeMergedAway takes
+// the merged slots out together; a long paragraph of soft hyphens comes out
+// as its letters, the hyphens merged into the letters before them.
+TEST(ScriptEngines, AMergedCharacterKeepsItsSlotUntilTakenOut) {
   TextRun* probe = runOfCodes({'a', 'b', 0xAD, 'c'});
   markClusterStarts(probe);
   TextRun::setBoundaryBits3to4(probe, 2, 1);
