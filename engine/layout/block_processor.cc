@@ -887,7 +887,10 @@ void BlockProcessor::closePiece(bool last) {
   natural += topBorder + bottomBorder;
   widest += visibleWidth(borders, 1) + visibleWidth(borders, 3);
   narrowest += visibleWidth(borders, 1) + visibleWidth(borders, 3);
-  const bool counted = height > 0;
+  // A box sized from its measurement lays out no content in this pass: it
+  // counts (and takes its margins) as it did when measured.
+  const bool counted = height > 0 || (m_widthsOnly && m_countedWhenMeasured);
+  if (measuring()) m_countedWhenMeasured = counted;
   if (!m_topMarginApplied && counted) {
     applyPendingMargins(pending);
     m_topMarginApplied = true;

@@ -162,6 +162,8 @@ class BlockProcessor final : public Processor {
   // Started its passes while an enclosing flow measures: the pass after the
   // measurement only sizes the box and leaves its content out.
   bool m_widthsOnly = false;
+  // The measuring pass found the box with a height: its margins count.
+  bool m_countedWhenMeasured = false;
   bool m_collapseBorders = false;
   bool m_firstLinePending = true;
   bool m_hasMarker = false;

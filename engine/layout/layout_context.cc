@@ -52,7 +52,7 @@ uft::Value rootValues(xda::Processor* environment) {
 // A context's own measurement of an element: by which context, under which
 // percentage bases, and whether it depends on them.
 struct MeasurementNote {
-  uint32_t context = 0;
+  uint64_t context = 0;
   float bases[2] = {0, 0};
   bool usesBases = false;
 };
@@ -67,8 +67,8 @@ const uft::Value& noteKey() {
   return key;
 }
 
-uint32_t nextSerial() {
-  static std::atomic<uint32_t> serial{0};
+uint64_t nextSerial() {
+  static std::atomic<uint64_t> serial{0};
   return ++serial;
 }
 

@@ -283,7 +283,7 @@ class LayoutContext {
   int32_t m_tableLevel = 0;
   int32_t m_tableMark = 2147483647;
   // Tells this context's notes on nodes from those of others.
-  uint32_t m_serial;
+  uint64_t m_serial;
   int32_t m_measuringPasses = 0;
   mutable uint32_t m_percentagesResolved = 0;
 };

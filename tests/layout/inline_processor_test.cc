@@ -720,19 +720,28 @@ TEST(InlineProcessorTest, ForcedLinesOverManyRegionsAreCollectedOnce) {
   }
 }
 
-// Floats nested forty deep, a word in each: a float is measured for its
-// shrink-to-fit width, then laid out. Laying a float out in full inside the
-// measuring pass of the float around it lays every level below out again
-// there, and measuring a float again in the layout pass because the
+// Floats nested sixteen deep, a word in each and margins on every other
+// level: a float is measured for its shrink-to-fit width, then laid out.
+// Laying a float out in full inside the measuring pass of the float around
+// it lays every level below out again there, 2^depth passes, each setting
+// its word; measuring a float again in the layout pass because the
 // percentage bases differ from those of the measuring pass (though nothing
-// in it is a percentage) does the same: depth^2 / 2 passes, each setting
-// its word. A float measured only there, and in the layout pass taking the
-// widths its measurement kept, sets each word a few times; each float is as
-// wide as its word and the floats inside it.
+// in it is a percentage) makes depth^2 / 2. A float measured only there,
+// and in the layout pass taking the widths its measurement kept, sets each
+// word a few times; each float is as wide as its word and the margin boxes
+// of the floats inside it.
 TEST(InlineProcessorTest, NestedFloatsAreMeasuredOncePerPlace) {
-  constexpr int kDepth = 40;
+  constexpr int kDepth = 16;
   std::string content;
-  for (int i = 0; i < kDepth; ++i) content = "<atf:float-container float='left'>a" + content + "</atf:float-container>";
+  std::vector<float> expected;
+  float inner = 0;  // the margin box of the float inside, if any
+  for (int i = 0; i < kDepth; ++i) {
+    const bool margins = i % 2 == 1;
+    content = std::string("<atf:float-container float='left'") + (margins ? " margin='1px'" : "") + ">a" + content +
+              "</atf:float-container>";
+    expected.push_back(2 + inner);
+    inner = expected.back() + (margins ? 2 : 0);
+  }
   content = "<atf:block font-family='Ahem' font-size='2px' line-height='2px'>" + content + "</atf:block>";
   CountingTextEngine engine;
   const TextEngines engines{&engine, &engine};
@@ -745,8 +754,7 @@ TEST(InlineProcessorTest, NestedFloatsAreMeasuredOncePerPlace) {
     if (box.width != 200) widths.push_back(box.width);  // not the block
   }
   std::sort(widths.begin(), widths.end());
-  ASSERT_EQ(widths.size(), static_cast<size_t>(kDepth));
-  for (int i = 0; i < kDepth; ++i) EXPECT_EQ(widths[i], 2.0f * (i + 1));
+  EXPECT_EQ(widths, expected);
 }
 
 // The widths a layout left on the nodes are no other layout's to take: a
@@ -774,21 +782,91 @@ TEST(InlineProcessorTest, ANewLayoutOfTheDocumentMeasuresItsFloatsAgain) {
   EXPECT_EQ(engine.runs - first, first);
 }
 
-// A float whose minimum width is half its base, inside another: measured
-// under the base of the outer float's measuring pass (the block's 200px)
-// it is 100px wide, and the outer float 2px more; laid out inside the outer
-// float's 102px it is measured again, 51px wide, as its measurement
-// resolved a percentage and holds only under the base it had.
+// A float whose width resolves a percentage of its base, inside another:
+// measured under the base of the outer float's measuring pass (the block's
+// 200px), then laid out inside the outer float, narrower, it is measured
+// again, as its measurement holds only under the base it had. A minimum
+// width of half the base makes it 100px, the outer float 2px more, and
+// 51px inside that; an indent of half the base makes it 102px, the outer
+// float 104px, and 54px inside that. A margin or padding of half the base
+// on a float inside it makes it 104px, the outer float 106px, and 57px
+// inside that.
 TEST(InlineProcessorTest, AFloatMeasuredWithPercentagesIsMeasuredAgainUnderAnotherBase) {
-  test::BlockFlow flow(
-      "<atf:block font-family='Ahem' font-size='2px' line-height='2px'><atf:float-container float='left'>a"
-      "<atf:float-container float='left' min-width='50%'>b</atf:float-container></atf:float-container></atf:block>",
-      200);
-  ASSERT_EQ(flow.run(), 1);
-  std::vector<float> widths;
-  for (const test::Rect& box : flow.areas().contents) widths.push_back(box.width);
-  std::sort(widths.begin(), widths.end());
-  EXPECT_EQ(widths, (std::vector<float>{51, 102, 200}));
+  struct Case {
+    const char* name;
+    const char* inner;          // the attributes of the float inside the outer one
+    const char* nested;         // the content of that float
+    std::vector<float> widths;  // of the content boxes, sorted
+  };
+  const Case cases[] = {
+      {"min-width", "min-width='50%'", "b", {51, 102, 200}},
+      {"text-indent", "text-indent='50%'", "b", {54, 104, 200}},
+      {"margin", "", "b<atf:float-container float='left' margin-left='50%'>c</atf:float-container>", {2, 57, 106, 200}},
+      {"padding",
+       "",
+       "b<atf:float-container float='left' padding-left='50%'>c</atf:float-container>",
+       {2, 57, 106, 200}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::BlockFlow flow(
+        std::string("<atf:block font-family='Ahem' font-size='2px' line-height='2px'><atf:float-container "
+                    "float='left'>a<atf:float-container float='left' ") +
+            c.inner + ">" + c.nested + "</atf:float-container></atf:float-container></atf:block>",
+        200);
+    ASSERT_EQ(flow.run(), 1);
+    std::vector<float> widths;
+    for (const test::Rect& box : flow.areas().contents) widths.push_back(box.width);
+    std::sort(widths.begin(), widths.end());
+    EXPECT_EQ(widths, c.widths);
+  }
+}
+
+// A shrink-to-fit box inside one being measured is sized from its own
+// measurement and lays no content out in the pass after it; its margins
+// still belong to the width measured around it, as they do when it is laid
+// out in full. A box with no height keeps its margins out of the
+// measurement either way.
+TEST(InlineProcessorTest, NestedBoxMarginsCountInTheMeasurementAroundThem) {
+  // The measured box around "a " and the nested box, at the '#'.
+  const std::string inFloat = "<atf:float-container float='left'>#</atf:float-container>";
+  const std::string inCell =
+      "<atf:table-block border-spacing='0px'><atf:table-row><atf:table-cell>#</atf:table-cell></atf:table-row>"
+      "</atf:table-block>";
+  const std::string inCellInFloat = "<atf:float-container float='left'>" + inCell + "</atf:float-container>";
+  struct Case {
+    const char* name;
+    const std::string& outer;
+    const char* nested;
+    float width;  // of the measured box
+  };
+  const Case cases[] = {
+      {"float", inFloat, "<atf:float-container float='left' margin='5px'>b</atf:float-container>", 40},
+      {"float-sides", inFloat,
+       "<atf:float-container float='left' margin-left='7px' margin-right='3px'>b</atf:float-container>", 40},
+      {"float-percent", inFloat, "<atf:float-container float='left' margin='10%'>b</atf:float-container>", 70},
+      {"float-negative", inFloat, "<atf:float-container float='left' margin-left='-5px'>b</atf:float-container>", 25},
+      {"float-empty", inFloat, "<atf:float-container float='left' margin='5px'/>", 20},
+      {"inline-block", inFloat, "<atf:inline-container margin='5px'>b</atf:inline-container>", 40},
+      {"float-in-cell", inCell, "<atf:float-container float='left' margin='6px'>b</atf:float-container>", 42},
+      {"cell-in-float", inCellInFloat, "<atf:float-container float='left' margin='6px'>b</atf:float-container>", 42},
+  };
+  for (const uft::AtomIndex mode : {uft::atoms::k_horizontal_tb, uft::atoms::k_vertical_rl}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (mode == uft::atoms::k_horizontal_tb ? " horizontal" : " vertical"));
+      std::string measured = c.outer;
+      measured.replace(measured.find('#'), 1, std::string("a ") + c.nested);
+      test::BlockFlow flow(
+          "<atf:block font-family='Ahem' font-size='10px' line-height='10px'>" + measured + "</atf:block>", 200,
+          FlowProcessor::kUnbounded, mode);
+      ASSERT_EQ(flow.run(), 1);
+      float widest = 0;
+      for (const test::Rect& box : flow.areas().contents) {
+        if (box.width < 200) widest = std::max(widest, box.width);
+      }
+      EXPECT_EQ(widest, c.width);
+    }
+  }
 }
 
 #endif  // BOOKENGINE_CORPUS_DIR
