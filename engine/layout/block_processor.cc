@@ -334,7 +334,7 @@ void BlockProcessor::readWidth() {
     float measuredMin = 0;
     float measuredMax = 0;
     if (flow.mode == 0) m_widthsOnly = context.measuring();
-    if (flow.mode == 0 && context.findMeasurement(m_measureBases, &measuredMin, &measuredMax)) {
+    if (flow.mode == 0 && context.findMeasurement(m_measureBases, &measuredMin, &measuredMax, &m_countedWhenMeasured)) {
       // Measured before in this place: lay the block out with those widths
       // as after its own measuring pass.
       flow.mode = 2;
@@ -890,7 +890,10 @@ void BlockProcessor::closePiece(bool last) {
   // A box sized from its measurement lays out no content in this pass: it
   // counts (and takes its margins) as it did when measured.
   const bool counted = height > 0 || (m_widthsOnly && m_countedWhenMeasured);
-  if (measuring()) m_countedWhenMeasured = counted;
+  if (measuring()) {
+    m_countedWhenMeasured = counted;
+    if (last && m_measuredHere && m_startedMeasuring) this->context()->noteMeasuredBoxCounted(counted);
+  }
   if (!m_topMarginApplied && counted) {
     applyPendingMargins(pending);
     m_topMarginApplied = true;

@@ -55,6 +55,7 @@ struct MeasurementNote {
   uint64_t context = 0;
   float bases[2] = {0, 0};
   bool usesBases = false;
+  bool counted = false;
 };
 
 const uft::StructDescriptor* noteDescriptor() {
@@ -325,7 +326,19 @@ bool LayoutContext::readMeasurement(float* minWidth, float* maxWidth) const {
   return true;
 }
 
-bool LayoutContext::findMeasurement(const float bases[2], float* minWidth, float* maxWidth) const {
+void LayoutContext::noteMeasuredBoxCounted(bool counted) {
+  const mdom::Node& node = m_elements.top().node;
+  if (node.isNull()) return;
+  uft::Value value;
+  node.traversal()->getNodeProperty(&value, node, noteKey());
+  const MeasurementNote* note = uft::structPayload<MeasurementNote>(value, noteDescriptor());
+  if (note == nullptr || note->context != m_serial || note->counted == counted) return;
+  node.traversal()->setNodeProperty(node, noteKey(),
+                                    uft::makeStruct<MeasurementNote>(noteDescriptor(), note->context, note->bases[0],
+                                                                     note->bases[1], note->usesBases, counted));
+}
+
+bool LayoutContext::findMeasurement(const float bases[2], float* minWidth, float* maxWidth, bool* counted) const {
   const mdom::Node& node = m_elements.top().node;
   if (node.isNull()) return false;
   uft::Value value;
@@ -338,6 +351,7 @@ bool LayoutContext::findMeasurement(const float bases[2], float* minWidth, float
     // What takes these widths over depends on the bases too.
     ++m_percentagesResolved;
   }
+  *counted = note->counted;
   return readMeasurement(minWidth, maxWidth);
 }
 

@@ -209,9 +209,14 @@ class LayoutContext {
   void recordMeasurement(float minWidth, float maxWidth, const float* bases, bool usesBases);
   // The widths last recorded for the top element; false when there are none.
   bool readMeasurement(float* minWidth, float* maxWidth) const;
+  // Notes on the top element's own measurement (recorded just before)
+  // whether its measuring pass found the box with a height, so that a pass
+  // that takes the widths over without laying its content out counts the
+  // box (and its margins) the same.
+  void noteMeasuredBoxCounted(bool counted);
   // The widths of the top element's own measurement by this context, when
-  // it holds under these bases.
-  bool findMeasurement(const float bases[2], float* minWidth, float* maxWidth) const;
+  // it holds under these bases, and whether the box counted then.
+  bool findMeasurement(const float bases[2], float* minWidth, float* maxWidth, bool* counted) const;
   // How many percentages were resolved so far (the count only grows).
   [[nodiscard]] uint32_t percentagesResolved() const { return m_percentagesResolved; }
   // Lets go of the document's nodes while the layout waits: those of the
