@@ -5,6 +5,7 @@
 
 #include "pdf/store/store.h"
 #include "runtime/error_record.h"
+#include "runtime/try_frame.h"
 
 namespace quorrin::pdf::store {
 
@@ -211,12 +212,16 @@ const NameKidsIndex* Store::nameKidsIndex(const Array& kids) {
   const NameIndexKey key = nameIndexKey(kids);
   auto found = m_nameKids.find(key);
   if (found == m_nameKids.end()) {
-    std::optional<NameKidsIndex> index;
-    try {
-      index.emplace(kids);
-    } catch (const ErrorRecord&) {
-      return nullptr;
-    }
+    // A damaged kid leaves the node to the walk in order, which raises what
+    // it reaches; any other error (memory, a cancel, data not loaded yet)
+    // ends the lookup.
+    std::optional<NameKidsIndex> index = withTryFrame(
+        m_context, [&] { return std::optional<NameKidsIndex>(std::in_place, kids); },
+        [](const ErrorRecord& error) -> std::optional<NameKidsIndex> {
+          if (!isContentError(error)) raiseError(error);
+          return std::nullopt;
+        });
+    if (!index) return nullptr;
     found = m_nameKids.emplace(key, std::move(*index)).first;
   }
   return &found->second;

@@ -278,8 +278,8 @@ class Store {
   // good until the next call.
   [[nodiscard]] const NameLeafIndex& nameLeafIndex(const Array& pairs);
   // The same for the ranges of a name-tree node's "Kids"; null (and nothing
-  // kept) when reading them raised, so that the walk of the kids in order
-  // raises what it reaches.
+  // kept) when reading them raised a content error, so that the walk of the
+  // kids in order raises what it reaches. Raises any other error.
   [[nodiscard]] const NameKidsIndex* nameKidsIndex(const Array& kids);
 
  private:

@@ -284,6 +284,25 @@ TEST_F(PagesTest, NameNodeRangesAreReadOnceUntilAnEdit) {
   EXPECT_EQ(raisedCode([&] { (void)lookupNameTree(root, "e"); }), kMalformedData);
 }
 
+// Only a damaged kid sends the lookup to the walk in order: an error that
+// ends the job, met while the kids' ranges are read, reaches the caller even
+// when the walk would find the key in a kid already loaded.
+TEST_F(PagesTest, NameNodeIndexPassesOnErrorsThatEndTheJob) {
+  Store& store = openObjects(
+      "1 0 obj << /Type /Catalog >> endobj\n"
+      "2 0 obj << /Kids [3 0 R 4 0 R] >> endobj\n"
+      "3 0 obj << /Limits [(a) (c)] /Names [(b) 1] >> endobj\n"
+      "4 0 obj << /Limits [(d) (f)] /Names [(e) 2] >> endobj\n");
+  Dictionary root(store.resolveReference({2, 0}));
+  EXPECT_EQ(lookupNameTree(Dictionary(store.resolveReference({3, 0})), "b").integerValue(), 1);
+  MemoryContext& memory = context.memory();
+  memory.setSystemAllocator([](size_t) -> void* { return nullptr; }, &std::free);
+  const int32_t refused = raisedCode([&] { (void)lookupNameTree(root, "b"); });
+  memory.setSystemAllocator(&std::malloc, &std::free);
+  EXPECT_EQ(refused, kOutOfMemory);
+  EXPECT_EQ(lookupNameTree(root, "e").integerValue(), 2);
+}
+
 TEST(RangeLookupTest, BisectionOverUnsignedRanges) {
   const ValueRange table[] = {{10, 20}, {30, 40}};
   struct Case {
