@@ -30,7 +30,7 @@ Object lookupNameTreeAt(const Dictionary& node, std::string_view key, int depth)
     Array pairs(names);
     Store* store = pairs.heap() != nullptr ? pairs.store() : nullptr;
     const std::optional<uint32_t> value =
-        store != nullptr ? store->nameLeafIndex(pairs).valueIndex(key) : NameLeafIndex(pairs).valueIndex(key);
+        store != nullptr ? store->nameLeafIndex(pairs).valueIndex(key) : scanNameLeaf(pairs, key);
     if (!value) return Object();
     if (*value >= pairs.count()) raiseMalformedData();
     return pairs.get(*value);

@@ -196,8 +196,13 @@ TEST_F(PagesTest, NameLeavesAnswerInAnyKeyOrder) {
     Store& store = openObjects(std::string("1 0 obj << /Type /Catalog >> endobj\n"
                                            "2 0 obj << /Names [") +
                                c.names + "] >> endobj\n9 0 obj (k) endobj\n");
-    Dictionary leaf(store.resolveReference({2, 0}));
-    for (int round = 0; round < 2; ++round) {
+    // The second round answers from the index; a leaf of no store is
+    // scanned, with the same answers.
+    Dictionary stored(store.resolveReference({2, 0}));
+    const std::string text = std::string("<< /Names [") + c.names + "] >>";
+    const bool reference = text.find(" R ") != std::string::npos;
+    for (int round = 0; round < (reference ? 2 : 3); ++round) {
+      Dictionary leaf = round < 2 ? stored : Dictionary(parse(text));
       if (c.raises) {
         EXPECT_EQ(raisedCode([&] { (void)lookupNameTree(leaf, c.key); }), kMalformedData);
       } else if (c.value < 0) {
