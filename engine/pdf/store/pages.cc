@@ -190,11 +190,13 @@ Store::NameIndexKey Store::nameIndexKey(const Array& array) {
 }
 
 void Store::holdNameArray(const Array& array) {
-  for (const Object& held : m_heldNameArrays) {
-    if (held.heap() == array.heap()) return;
+  auto held = std::find_if(m_heldNameArrays.begin(), m_heldNameArrays.end(),
+                           [&](const Object& object) { return object.heap() == array.heap(); });
+  if (held == m_heldNameArrays.end()) {
+    held = m_heldNameArrays.end() - 1;
+    *held = array;
   }
-  m_heldNameArrays[m_nextHeldNameArray] = array;
-  m_nextHeldNameArray = (m_nextHeldNameArray + 1) % kHeldNameArrays;
+  std::rotate(m_heldNameArrays.begin(), held, held + 1);
 }
 
 const NameLeafIndex& Store::nameLeafIndex(const Array& pairs) {

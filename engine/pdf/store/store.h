@@ -382,8 +382,8 @@ class Store {
   // node again, and no more than these few objects are kept from purging.
   void holdNameArray(const Array& array);
   static constexpr size_t kHeldNameArrays = 8;
+  // Newest use first; a use of a held array moves it to the front.
   std::array<Object, kHeldNameArrays> m_heldNameArrays;
-  size_t m_nextHeldNameArray = 0;
   uint64_t m_nameIndexGeneration = 0;
   std::vector<int32_t> m_loading;
   std::vector<ObjectHeap*> m_changed;  // counted
