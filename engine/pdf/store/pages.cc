@@ -177,56 +177,48 @@ bool hasDefaultOffGroups(Store& store) {
   return off && off->count() > 0;
 }
 
-void Store::dropStaleNameIndexes() {
-  if (m_nameIndexGeneration == m_editGeneration) return;
-  m_nameLeaves.clear();
-  m_nameKids.clear();
-  m_nameIndexGeneration = m_editGeneration;
-}
-
 Store::NameIndexKey Store::nameIndexKey(const Array& array) {
   const Container& body = array.body();
   return {array.heap()->number, array.heap()->generation, body.originPosition, body.originTag};
 }
 
-void Store::holdNameArray(const Array& array) {
+Store::HeldNameArray& Store::holdNameArray(const Array& array) {
+  if (m_nameIndexGeneration != m_editGeneration) {
+    m_heldNameArrays.fill(HeldNameArray{});
+    m_nameIndexGeneration = m_editGeneration;
+  }
+  const NameIndexKey key = nameIndexKey(array);
   auto held = std::find_if(m_heldNameArrays.begin(), m_heldNameArrays.end(),
-                           [&](const Object& object) { return object.heap() == array.heap(); });
+                           [&](const HeldNameArray& place) { return !place.array.isNull() && place.key == key; });
   if (held == m_heldNameArrays.end()) {
     held = m_heldNameArrays.end() - 1;
-    *held = array;
+    *held = HeldNameArray{key, array, std::nullopt, std::nullopt};
   }
   std::rotate(m_heldNameArrays.begin(), held, held + 1);
+  return m_heldNameArrays.front();
 }
 
 const NameLeafIndex& Store::nameLeafIndex(const Array& pairs) {
-  dropStaleNameIndexes();
-  holdNameArray(pairs);
-  const NameIndexKey key = nameIndexKey(pairs);
-  auto found = m_nameLeaves.find(key);
-  if (found == m_nameLeaves.end()) found = m_nameLeaves.emplace(key, NameLeafIndex(pairs)).first;
-  return found->second;
+  HeldNameArray& held = holdNameArray(pairs);
+  if (!held.leaf) held.leaf.emplace(pairs);
+  return *held.leaf;
 }
 
 const NameKidsIndex* Store::nameKidsIndex(const Array& kids) {
-  dropStaleNameIndexes();
-  holdNameArray(kids);
-  const NameIndexKey key = nameIndexKey(kids);
-  auto found = m_nameKids.find(key);
-  if (found == m_nameKids.end()) {
+  HeldNameArray& held = holdNameArray(kids);
+  if (!held.kids) {
     // A damaged kid leaves the node to the walk in order, which raises what
     // it reaches; any other error (memory, a cancel, data not loaded yet)
     // ends the lookup.
-    std::optional<NameKidsIndex> index = withTryFrame(
+    held.kids = withTryFrame(
         m_context, [&] { return std::optional<NameKidsIndex>(std::in_place, kids); },
         [](const ErrorRecord& error) -> std::optional<NameKidsIndex> {
           if (!isContentError(error)) raiseError(error);
           return std::nullopt;
         });
-    if (!index) return nullptr;
-    found = m_nameKids.emplace(key, std::move(*index)).first;
+    if (!held.kids) return nullptr;
   }
-  return &found->second;
+  return &*held.kids;
 }
 
 const PageTree& Store::pageTree() {

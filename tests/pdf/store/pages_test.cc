@@ -289,6 +289,31 @@ TEST_F(PagesTest, NameNodeRangesAreReadOnceUntilAnEdit) {
   EXPECT_EQ(raisedCode([&] { (void)lookupNameTree(root, "e"); }), kMalformedData);
 }
 
+// An index lives while its array is among those of the latest uses: a root
+// used by every lookup keeps its kids' ranges however many leaves are looked
+// into, and a leaf not used for that long is read again.
+TEST_F(PagesTest, NameIndexesLiveWhileTheirArrayIsAmongTheLatestUsed) {
+  std::string objects = "1 0 obj << /Type /Catalog >> endobj\n2 0 obj << /Kids [";
+  for (int i = 0; i < 10; ++i) objects += std::to_string(10 + i) + " 0 R ";
+  objects += "] >> endobj\n";
+  for (int i = 0; i < 10; ++i) {
+    const std::string key = "(k" + std::to_string(i) + ")";
+    objects += std::to_string(10 + i) + " 0 obj << /Limits [" + key + " " + key + "] /Names [" + key + " " +
+               std::to_string(i) + "] >> endobj\n";
+  }
+  Store& store = openObjects(objects);
+  Dictionary root(store.resolveReference({2, 0}));
+  auto lookup = [&](int i) { return lookupNameTree(root, "k" + std::to_string(i)); };
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(lookup(i).integerValue(), i);
+  // Behind the store's back: the last kid's lower limit and the first
+  // leaf's key are no strings.
+  *Dictionary(store.resolveReference({19, 0})).getArray("Limits").slotAt(0) = integerSlot(7);
+  *Dictionary(store.resolveReference({10, 0})).getArray("Names").slotAt(0) = integerSlot(7);
+  for (int i = 1; i < 9; ++i) EXPECT_EQ(lookup(i).integerValue(), i);
+  EXPECT_EQ(lookup(9).integerValue(), 9);
+  EXPECT_EQ(raisedCode([&] { (void)lookup(0); }), kMalformedData);
+}
+
 // Only a damaged kid sends the lookup to the walk in order: an error that
 // ends the job, met while the kids' ranges are read, reaches the caller even
 // when the walk would find the key in a kid already loaded.
