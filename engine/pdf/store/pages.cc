@@ -207,6 +207,10 @@ const NameLeafIndex& Store::nameLeafIndex(const Array& pairs) {
 const NameKidsIndex* Store::nameKidsIndex(const Array& kids) {
   HeldNameArray& held = holdNameArray(kids);
   if (!held.kids) {
+    if (!held.walked) {
+      held.walked = true;
+      return nullptr;
+    }
     // A damaged kid leaves the node to the walk in order, which raises what
     // it reaches; any other error (memory, a cancel, data not loaded yet)
     // ends the lookup.

@@ -278,9 +278,12 @@ class Store {
   // is edited. Raises what building it raises. The reference is
   // good until the next call.
   [[nodiscard]] const NameLeafIndex& nameLeafIndex(const Array& pairs);
-  // The same for the ranges of a name-tree node's "Kids"; null (and nothing
-  // kept) when reading them raised a content error, so that the walk of the
-  // kids in order raises what it reaches. Raises any other error.
+  // The same for the ranges of a name-tree node's "Kids", built from the
+  // node's second lookup on: null for the first, whose walk of the kids in
+  // order stops at the match and so reads no kid after it (a single lookup,
+  // as for a link, reads what it did before), and null (nothing kept) when
+  // reading the ranges raised a content error, so that the walk raises what
+  // it reaches. Raises any other error.
   [[nodiscard]] const NameKidsIndex* nameKidsIndex(const Array& kids);
 
  private:
@@ -380,6 +383,7 @@ class Store {
     Object array;  // null: a free place
     std::optional<NameLeafIndex> leaf;
     std::optional<NameKidsIndex> kids;
+    bool walked = false;  // a lookup walked the kids of this node
   };
   // The held place of `array`, moved to the newest, taking the oldest place
   // when the array is not held. Every place is emptied first when an object

@@ -281,6 +281,8 @@ TEST_F(PagesTest, NameNodeRangesAreReadOnceUntilAnEdit) {
       "3 0 obj << /Limits [(a) (c)] /Names [(b) 1] >> endobj\n"
       "4 0 obj << /Limits [(d) (f)] /Names [(e) 2] >> endobj\n");
   Dictionary root(store.resolveReference({2, 0}));
+  // The first lookup walks; the second reads the ranges.
+  EXPECT_EQ(lookupNameTree(root, "b").integerValue(), 1);
   EXPECT_EQ(lookupNameTree(root, "b").integerValue(), 1);
   Array limits = Dictionary(store.resolveReference({3, 0})).getArray("Limits");
   *limits.slotAt(0) = integerSlot(7);
@@ -314,10 +316,12 @@ TEST_F(PagesTest, NameIndexesLiveWhileTheirArrayIsAmongTheLatestUsed) {
   EXPECT_EQ(raisedCode([&] { (void)lookup(0); }), kMalformedData);
 }
 
-// Only a damaged kid sends the lookup to the walk in order: an error that
-// ends the job, met while the kids' ranges are read, reaches the caller even
-// when the walk would find the key in a kid already loaded.
-TEST_F(PagesTest, NameNodeIndexPassesOnErrorsThatEndTheJob) {
+// A node's first lookup walks its kids in order and reads none after the
+// match; the second reads every kid's range. Only a damaged kid sends a
+// lookup to the walk then: an error that ends the job, met while the ranges
+// are read, reaches the caller even when the walk would find the key in a
+// kid already loaded.
+TEST_F(PagesTest, NameNodeIndexIsBuiltAtTheSecondLookupAndPassesOnErrors) {
   Store& store = openObjects(
       "1 0 obj << /Type /Catalog >> endobj\n"
       "2 0 obj << /Kids [3 0 R 4 0 R] >> endobj\n"
@@ -327,8 +331,10 @@ TEST_F(PagesTest, NameNodeIndexPassesOnErrorsThatEndTheJob) {
   EXPECT_EQ(lookupNameTree(Dictionary(store.resolveReference({3, 0})), "b").integerValue(), 1);
   MemoryContext& memory = context.memory();
   memory.setSystemAllocator([](size_t) -> void* { return nullptr; }, &std::free);
+  const int32_t first = lookupNameTree(root, "b").integerValue();
   const int32_t refused = raisedCode([&] { (void)lookupNameTree(root, "b"); });
   memory.setSystemAllocator(&std::malloc, &std::free);
+  EXPECT_EQ(first, 1);
   EXPECT_EQ(refused, kOutOfMemory);
   EXPECT_EQ(lookupNameTree(root, "e").integerValue(), 2);
 }
