@@ -15,12 +15,31 @@ int compareNameKeys(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : 1;
 }
 
+namespace {
+
+// The key of the pair at element `i` of a leaf; raises runtime code 2 when it
+// is no string.
+Object leafKey(const Array& pairs, uint32_t i) {
+  Object key = pairs.get(i);
+  if (!key.is(ObjectType::kString)) raiseMalformedData();
+  return key;
+}
+
+}  // namespace
+
+std::optional<uint32_t> scanNameLeaf(const Array& pairs, std::string_view key) {
+  std::optional<uint32_t> found;
+  for (uint32_t i = 0, n = pairs.count(); i < n; i += 2) {
+    if (leafKey(pairs, i).stringBytes() == key && !found) found = i + 1;
+  }
+  return found;
+}
+
 NameLeafIndex::NameLeafIndex(const Array& pairs) {
   const uint32_t n = pairs.count();
   m_entries.reserve(n / 2 + 1);
   for (uint32_t i = 0; i < n; i += 2) {
-    Object key = pairs.get(i);
-    if (!key.is(ObjectType::kString)) raiseMalformedData();
+    Object key = leafKey(pairs, i);
     const std::string_view bytes = key.stringBytes();
     if (m_bytes.size() + bytes.size() > UINT32_MAX) raiseSizeOverflow();
     m_entries.push_back(Entry{static_cast<uint32_t>(m_bytes.size()), static_cast<uint32_t>(bytes.size()), i + 1});

@@ -13,6 +13,12 @@ namespace quorrin::pdf::store {
 // Order of name-tree keys: unsigned bytes, a prefix first.
 [[nodiscard]] int compareNameKeys(std::string_view a, std::string_view b);
 
+// The element index in `pairs` (a leaf's "Names" array) of the value of the
+// first pair whose key is `key`, or nothing, found by reading every key in
+// order: the answer and the errors of NameLeafIndex without building one,
+// for a single lookup.
+[[nodiscard]] std::optional<uint32_t> scanNameLeaf(const Array& pairs, std::string_view key);
+
 // The keys of one leaf of a name tree (its "Names" array of key/value pairs),
 // sorted once so that each lookup takes a search by halves whatever order the
 // file wrote them in: damaged files do not keep leaves sorted, and a scan of
@@ -54,7 +60,8 @@ class NameLeafIndex {
 // what the walk reaches.
 class NameKidsIndex {
  public:
-  // Reads the limits of every kid of `kids`; raises what resolving them
+  // Reads the limits of the kids of `kids` in order up to the first that is
+  // not as above (the node is then unordered); raises what resolving them
   // raises.
   explicit NameKidsIndex(const Array& kids);
 

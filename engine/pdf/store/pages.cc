@@ -5,6 +5,7 @@
 
 #include "pdf/store/store.h"
 #include "runtime/error_record.h"
+#include "runtime/try_frame.h"
 
 namespace quorrin::pdf::store {
 
@@ -29,7 +30,7 @@ Object lookupNameTreeAt(const Dictionary& node, std::string_view key, int depth)
     Array pairs(names);
     Store* store = pairs.heap() != nullptr ? pairs.store() : nullptr;
     const std::optional<uint32_t> value =
-        store != nullptr ? store->nameLeafIndex(pairs).valueIndex(key) : NameLeafIndex(pairs).valueIndex(key);
+        store != nullptr ? store->nameLeafIndex(pairs).valueIndex(key) : scanNameLeaf(pairs, key);
     if (!value) return Object();
     if (*value >= pairs.count()) raiseMalformedData();
     return pairs.get(*value);
@@ -176,50 +177,52 @@ bool hasDefaultOffGroups(Store& store) {
   return off && off->count() > 0;
 }
 
-void Store::dropStaleNameIndexes() {
-  if (m_nameIndexGeneration == m_editGeneration) return;
-  m_nameLeaves.clear();
-  m_nameKids.clear();
-  m_nameIndexGeneration = m_editGeneration;
-}
-
 Store::NameIndexKey Store::nameIndexKey(const Array& array) {
   const Container& body = array.body();
   return {array.heap()->number, array.heap()->generation, body.originPosition, body.originTag};
 }
 
-void Store::holdNameArray(const Array& array) {
-  for (const Object& held : m_heldNameArrays) {
-    if (held.heap() == array.heap()) return;
+Store::HeldNameArray& Store::holdNameArray(const Array& array) {
+  if (m_nameIndexGeneration != m_editGeneration) {
+    m_heldNameArrays.fill(HeldNameArray{});
+    m_nameIndexGeneration = m_editGeneration;
   }
-  m_heldNameArrays[m_nextHeldNameArray] = array;
-  m_nextHeldNameArray = (m_nextHeldNameArray + 1) % kHeldNameArrays;
+  const NameIndexKey key = nameIndexKey(array);
+  auto held = std::find_if(m_heldNameArrays.begin(), m_heldNameArrays.end(),
+                           [&](const HeldNameArray& place) { return !place.array.isNull() && place.key == key; });
+  if (held == m_heldNameArrays.end()) {
+    held = m_heldNameArrays.end() - 1;
+    *held = HeldNameArray{key, array, std::nullopt, std::nullopt};
+  }
+  std::rotate(m_heldNameArrays.begin(), held, held + 1);
+  return m_heldNameArrays.front();
 }
 
 const NameLeafIndex& Store::nameLeafIndex(const Array& pairs) {
-  dropStaleNameIndexes();
-  holdNameArray(pairs);
-  const NameIndexKey key = nameIndexKey(pairs);
-  auto found = m_nameLeaves.find(key);
-  if (found == m_nameLeaves.end()) found = m_nameLeaves.emplace(key, NameLeafIndex(pairs)).first;
-  return found->second;
+  HeldNameArray& held = holdNameArray(pairs);
+  if (!held.leaf) held.leaf.emplace(pairs);
+  return *held.leaf;
 }
 
 const NameKidsIndex* Store::nameKidsIndex(const Array& kids) {
-  dropStaleNameIndexes();
-  holdNameArray(kids);
-  const NameIndexKey key = nameIndexKey(kids);
-  auto found = m_nameKids.find(key);
-  if (found == m_nameKids.end()) {
-    std::optional<NameKidsIndex> index;
-    try {
-      index.emplace(kids);
-    } catch (const ErrorRecord&) {
+  HeldNameArray& held = holdNameArray(kids);
+  if (!held.kids) {
+    if (!held.walked) {
+      held.walked = true;
       return nullptr;
     }
-    found = m_nameKids.emplace(key, std::move(*index)).first;
+    // A damaged kid leaves the node to the walk in order, which raises what
+    // it reaches; any other error (memory, a cancel, data not loaded yet)
+    // ends the lookup.
+    held.kids = withTryFrame(
+        m_context, [&] { return std::optional<NameKidsIndex>(std::in_place, kids); },
+        [](const ErrorRecord& error) -> std::optional<NameKidsIndex> {
+          if (!isContentError(error)) raiseError(error);
+          return std::nullopt;
+        });
+    if (!held.kids) return nullptr;
   }
-  return &found->second;
+  return &*held.kids;
 }
 
 const PageTree& Store::pageTree() {

@@ -273,13 +273,17 @@ class Store {
   [[nodiscard]] std::unique_ptr<content::ContentParser> createPageContentParser(const Dictionary& page,
                                                                                void* owner);
   // The key index of the name-tree leaf `pairs` (a leaf's "Names" array of
-  // this store's objects), built on first use and kept until an object of
-  // the store is edited. Raises what building it raises. The reference is
+  // this store's objects), built on first use and kept while the leaf is
+  // among the latest few name-tree arrays used and no object of the store
+  // is edited. Raises what building it raises. The reference is
   // good until the next call.
   [[nodiscard]] const NameLeafIndex& nameLeafIndex(const Array& pairs);
-  // The same for the ranges of a name-tree node's "Kids"; null (and nothing
-  // kept) when reading them raised, so that the walk of the kids in order
-  // raises what it reaches.
+  // The same for the ranges of a name-tree node's "Kids", built from the
+  // node's second lookup on: null for the first, whose walk of the kids in
+  // order stops at the match and so reads no kid after it (a single lookup,
+  // as for a link, reads what it did before), and null (nothing kept) when
+  // reading the ranges raised a content error, so that the walk raises what
+  // it reaches. Raises any other error.
   [[nodiscard]] const NameKidsIndex* nameKidsIndex(const Array& kids);
 
  private:
@@ -365,25 +369,29 @@ class Store {
   RCPtr<ObjectHeap> m_lastObjectStream;
   uint32_t m_lastObjectStreamEdits = 0;
   RCPtr<ObjectStreamIndex> m_lastObjectStreamIndex;
-  // Empties the name-tree indexes once an object was edited since they were
-  // built.
-  void dropStaleNameIndexes();
-  // What a name-tree index is kept under: the object holding the array and
-  // the array's origin. It names the same array when the object was purged
-  // from the cache and read again, and holds nothing of the object.
+  // What a name-tree array is known by: the object holding it and the
+  // array's origin, so that two arrays of one object are told apart.
   using NameIndexKey = std::tuple<int32_t, int32_t, int64_t, int32_t>;
   [[nodiscard]] static NameIndexKey nameIndexKey(const Array& array);
-  // The name-tree leaves and nodes indexed under m_nameIndexGeneration.
-  std::map<NameIndexKey, NameLeafIndex> m_nameLeaves;
-  std::map<NameIndexKey, NameKidsIndex> m_nameKids;
-  // Keeps the object of `array` loaded while it is among the arrays of the
-  // last kHeldNameArrays index uses: the path of a lookup stays in the
-  // object cache, so that the next lookup does not parse a large leaf or
-  // node again, and no more than these few objects are kept from purging.
-  void holdNameArray(const Array& array);
+  // A name-tree array of one of the last kHeldNameArrays index uses, kept
+  // loaded with the index built of it: the path of a lookup stays in the
+  // object cache and indexed, so that the next lookup parses and sorts
+  // nothing again, and no more than these few objects and indexes are kept
+  // however many leaves a session looks into.
+  struct HeldNameArray {
+    NameIndexKey key;
+    Object array;  // null: a free place
+    std::optional<NameLeafIndex> leaf;
+    std::optional<NameKidsIndex> kids;
+    bool walked = false;  // a lookup walked the kids of this node
+  };
+  // The held place of `array`, moved to the newest, taking the oldest place
+  // when the array is not held. Every place is emptied first when an object
+  // was edited since they were filled.
+  [[nodiscard]] HeldNameArray& holdNameArray(const Array& array);
   static constexpr size_t kHeldNameArrays = 8;
-  std::array<Object, kHeldNameArrays> m_heldNameArrays;
-  size_t m_nextHeldNameArray = 0;
+  // Newest use first, filled under m_nameIndexGeneration.
+  std::array<HeldNameArray, kHeldNameArrays> m_heldNameArrays;
   uint64_t m_nameIndexGeneration = 0;
   std::vector<int32_t> m_loading;
   std::vector<ObjectHeap*> m_changed;  // counted

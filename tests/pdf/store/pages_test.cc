@@ -196,8 +196,13 @@ TEST_F(PagesTest, NameLeavesAnswerInAnyKeyOrder) {
     Store& store = openObjects(std::string("1 0 obj << /Type /Catalog >> endobj\n"
                                            "2 0 obj << /Names [") +
                                c.names + "] >> endobj\n9 0 obj (k) endobj\n");
-    Dictionary leaf(store.resolveReference({2, 0}));
-    for (int round = 0; round < 2; ++round) {
+    // The second round answers from the index; a leaf of no store is
+    // scanned, with the same answers.
+    Dictionary stored(store.resolveReference({2, 0}));
+    const std::string text = std::string("<< /Names [") + c.names + "] >>";
+    const bool reference = text.find(" R ") != std::string::npos;
+    for (int round = 0; round < (reference ? 2 : 3); ++round) {
+      Dictionary leaf = round < 2 ? stored : Dictionary(parse(text));
       if (c.raises) {
         EXPECT_EQ(raisedCode([&] { (void)lookupNameTree(leaf, c.key); }), kMalformedData);
       } else if (c.value < 0) {
@@ -276,12 +281,62 @@ TEST_F(PagesTest, NameNodeRangesAreReadOnceUntilAnEdit) {
       "3 0 obj << /Limits [(a) (c)] /Names [(b) 1] >> endobj\n"
       "4 0 obj << /Limits [(d) (f)] /Names [(e) 2] >> endobj\n");
   Dictionary root(store.resolveReference({2, 0}));
+  // The first lookup walks; the second reads the ranges.
+  EXPECT_EQ(lookupNameTree(root, "b").integerValue(), 1);
   EXPECT_EQ(lookupNameTree(root, "b").integerValue(), 1);
   Array limits = Dictionary(store.resolveReference({3, 0})).getArray("Limits");
   *limits.slotAt(0) = integerSlot(7);
   EXPECT_EQ(lookupNameTree(root, "e").integerValue(), 2);
   limits.markModified();
   EXPECT_EQ(raisedCode([&] { (void)lookupNameTree(root, "e"); }), kMalformedData);
+}
+
+// An index lives while its array is among those of the latest uses: a root
+// used by every lookup keeps its kids' ranges however many leaves are looked
+// into, and a leaf not used for that long is read again.
+TEST_F(PagesTest, NameIndexesLiveWhileTheirArrayIsAmongTheLatestUsed) {
+  std::string objects = "1 0 obj << /Type /Catalog >> endobj\n2 0 obj << /Kids [";
+  for (int i = 0; i < 10; ++i) objects += std::to_string(10 + i) + " 0 R ";
+  objects += "] >> endobj\n";
+  for (int i = 0; i < 10; ++i) {
+    const std::string key = "(k" + std::to_string(i) + ")";
+    objects += std::to_string(10 + i) + " 0 obj << /Limits [" + key + " " + key + "] /Names [" + key + " " +
+               std::to_string(i) + "] >> endobj\n";
+  }
+  Store& store = openObjects(objects);
+  Dictionary root(store.resolveReference({2, 0}));
+  auto lookup = [&](int i) { return lookupNameTree(root, "k" + std::to_string(i)); };
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(lookup(i).integerValue(), i);
+  // Behind the store's back: the last kid's lower limit and the first
+  // leaf's key are no strings.
+  *Dictionary(store.resolveReference({19, 0})).getArray("Limits").slotAt(0) = integerSlot(7);
+  *Dictionary(store.resolveReference({10, 0})).getArray("Names").slotAt(0) = integerSlot(7);
+  for (int i = 1; i < 9; ++i) EXPECT_EQ(lookup(i).integerValue(), i);
+  EXPECT_EQ(lookup(9).integerValue(), 9);
+  EXPECT_EQ(raisedCode([&] { (void)lookup(0); }), kMalformedData);
+}
+
+// A node's first lookup walks its kids in order and reads none after the
+// match; the second reads every kid's range. Only a damaged kid sends a
+// lookup to the walk then: an error that ends the job, met while the ranges
+// are read, reaches the caller even when the walk would find the key in a
+// kid already loaded.
+TEST_F(PagesTest, NameNodeIndexIsBuiltAtTheSecondLookupAndPassesOnErrors) {
+  Store& store = openObjects(
+      "1 0 obj << /Type /Catalog >> endobj\n"
+      "2 0 obj << /Kids [3 0 R 4 0 R] >> endobj\n"
+      "3 0 obj << /Limits [(a) (c)] /Names [(b) 1] >> endobj\n"
+      "4 0 obj << /Limits [(d) (f)] /Names [(e) 2] >> endobj\n");
+  Dictionary root(store.resolveReference({2, 0}));
+  EXPECT_EQ(lookupNameTree(Dictionary(store.resolveReference({3, 0})), "b").integerValue(), 1);
+  MemoryContext& memory = context.memory();
+  memory.setSystemAllocator([](size_t) -> void* { return nullptr; }, &std::free);
+  const int32_t first = lookupNameTree(root, "b").integerValue();
+  const int32_t refused = raisedCode([&] { (void)lookupNameTree(root, "b"); });
+  memory.setSystemAllocator(&std::malloc, &std::free);
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(refused, kOutOfMemory);
+  EXPECT_EQ(lookupNameTree(root, "e").integerValue(), 2);
 }
 
 TEST(RangeLookupTest, BisectionOverUnsignedRanges) {
