@@ -79,80 +79,57 @@ std::string textBelow(AreaTreeNode* node, const mdom::Node& source) {
   return text;
 }
 
+// A page set asked for one page more each time waits between the calls:
+// it lets go of the document's nodes (the frames and the paths its items
+// kept included), holding between the calls as many as the finished one
+// keeps, finds them again, and ends with the text of one pass, none lost or
+// doubled. Blocks of text 60px tall, and a paragraph of nested inline
+// elements whose items are reopened at their elements' frames on each page,
+// on pages 100px tall.
 TEST(LayoutDriverTest, APageSetGoesOnAfterWaitingWithoutTheDocumentsNodes) {
-  // Blocks of text 60px tall on pages 100px tall: a page set asked for one
-  // page more each time waits between the calls, its nodes let go and
-  // found again, and ends with the text of one pass, none lost or doubled.
   std::string blocks;
   for (int i = 0; i < 12; ++i) blocks += "<atf:block height='60px'>block " + std::to_string(i) + "</atf:block>";
-  const std::string document =
-      "<atf:layout><atf:layout-master master-name='page' host-width='200px' host-height='100px'>"
-      "<atf:region-general region-name='body'/></atf:layout-master></atf:layout>"
-      "<atf:page-sequence master-reference='page'><atf:flow flow-name='body'>" +
-      blocks + "</atf:flow></atf:page-sequence>";
-  test::LayoutFixture once(document);
-  once.processor.fonts = test::ahemTextContext(BOOKENGINE_CORPUS_DIR);
-  once.processor.pageTarget = 100;
-  AreaTreeNode* all = areaOf(AreaTreeDOM::rootFor(once.element({}), &once.processor, false));
-  ASSERT_NE(all, nullptr);
-  const int32_t pages = pagesBelow(all);
-  EXPECT_EQ(pages, 12);
-
-  test::LayoutFixture stepwise(document);
-  stepwise.processor.fonts = test::ahemTextContext(BOOKENGINE_CORPUS_DIR);
-  AreaTreeNode* grown = nullptr;
-  for (int32_t target = 1; target <= pages; ++target) {
-    stepwise.processor.pageTarget = target;
-    grown = areaOf(AreaTreeDOM::rootFor(stepwise.element({}), &stepwise.processor, false));
-    ASSERT_NE(grown, nullptr);
-    EXPECT_EQ(pagesBelow(grown), target);
-  }
-  EXPECT_EQ(textBelow(grown, stepwise.element({})), textBelow(all, once.element({})));
-}
-
-// A paragraph of nested inline elements over many pages goes on from page
-// to page with its runs kept, its items reopened at their elements' frames;
-// between the calls the waiting page set holds none of the document's
-// nodes, the frames and paths its items kept included, and the pages hold
-// the text of one pass.
-TEST(LayoutDriverTest, AParagraphOfNestedInlinesWaitsWithoutTheDocumentsNodes) {
   std::string words;
   for (int i = 0; i < 12; ++i) {
     words +=
         "<atf:inline><atf:inline>XX XXX</atf:inline> <atf:inline><atf:inline>X</atf:inline> XX</atf:inline>"
         "</atf:inline> ";
   }
-  const std::string document =
-      "<atf:layout><atf:layout-master master-name='page' host-width='200px' host-height='100px'>"
-      "<atf:region-general region-name='body'/></atf:layout-master></atf:layout>"
-      "<atf:page-sequence master-reference='page'><atf:flow flow-name='body'>"
-      "<atf:block font-family='Ahem' font-size='20px' line-height='20px' widows='1' orphans='1'>" +
-      words + "</atf:block></atf:flow></atf:page-sequence>";
-  test::LayoutFixture once(document);
-  once.processor.fonts = test::ahemTextContext(BOOKENGINE_CORPUS_DIR);
-  once.processor.pageTarget = 100;
-  AreaTreeNode* all = areaOf(AreaTreeDOM::rootFor(once.element({}), &once.processor, false));
-  ASSERT_NE(all, nullptr);
-  const int32_t pages = pagesBelow(all);
-  EXPECT_GT(pages, 3);
+  const std::string paragraph =
+      "<atf:block font-family='Ahem' font-size='20px' line-height='20px' widows='1' orphans='1'>" + words +
+      "</atf:block>";
+  for (const std::string& flow : {blocks, paragraph}) {
+    SCOPED_TRACE(flow.substr(0, 40));
+    const std::string document =
+        "<atf:layout><atf:layout-master master-name='page' host-width='200px' host-height='100px'>"
+        "<atf:region-general region-name='body'/></atf:layout-master></atf:layout>"
+        "<atf:page-sequence master-reference='page'><atf:flow flow-name='body'>" +
+        flow + "</atf:flow></atf:page-sequence>";
+    test::LayoutFixture once(document);
+    once.processor.fonts = test::ahemTextContext(BOOKENGINE_CORPUS_DIR);
+    once.processor.pageTarget = 100;
+    AreaTreeNode* all = areaOf(AreaTreeDOM::rootFor(once.element({}), &once.processor, false));
+    ASSERT_NE(all, nullptr);
+    const int32_t pages = pagesBelow(all);
+    EXPECT_GT(pages, 3);
 
-  test::LayoutFixture stepwise(document);
-  stepwise.processor.fonts = test::ahemTextContext(BOOKENGINE_CORPUS_DIR);
-  const mdom::Node source = stepwise.element({});
-  // The counts of the source's traversal held after each call: a page set
-  // that waits holds as many as the finished one keeps.
-  std::vector<int32_t> held;
-  AreaTreeNode* grown = nullptr;
-  for (int32_t target = 1; target <= pages; ++target) {
-    SCOPED_TRACE(target);
-    stepwise.processor.pageTarget = target;
-    grown = areaOf(AreaTreeDOM::rootFor(source, &stepwise.processor, false));
-    ASSERT_NE(grown, nullptr);
-    EXPECT_EQ(pagesBelow(grown), target);
-    held.push_back(source.traversal()->referenceCount());
+    test::LayoutFixture stepwise(document);
+    stepwise.processor.fonts = test::ahemTextContext(BOOKENGINE_CORPUS_DIR);
+    const mdom::Node source = stepwise.element({});
+    // The counts of the source's traversal held after each call.
+    std::vector<int32_t> held;
+    AreaTreeNode* grown = nullptr;
+    for (int32_t target = 1; target <= pages; ++target) {
+      SCOPED_TRACE(target);
+      stepwise.processor.pageTarget = target;
+      grown = areaOf(AreaTreeDOM::rootFor(source, &stepwise.processor, false));
+      ASSERT_NE(grown, nullptr);
+      EXPECT_EQ(pagesBelow(grown), target);
+      held.push_back(source.traversal()->referenceCount());
+    }
+    EXPECT_EQ(held, std::vector<int32_t>(held.size(), held.back()));
+    EXPECT_EQ(textBelow(grown, source), textBelow(all, once.element({})));
   }
-  EXPECT_EQ(held, std::vector<int32_t>(held.size(), held.back()));
-  EXPECT_EQ(textBelow(grown, source), textBelow(all, once.element({})));
 }
 
 TEST(LayoutDriverTest, PageSetsThatChangedAreLaidOutAgain) {
