@@ -165,6 +165,21 @@ TEST_F(PagesTest, NameTreesCompareUnsignedAndStopOnCycles) {
   EXPECT_EQ(raisedCode([&] { (void)lookupNameTree(self, "q"); }), kMalformedData);
 }
 
+// What a name-tree lookup is expected to give: an integer, nothing, or
+// malformed data raised.
+constexpr int kNotFound = -1;
+constexpr int kRaises = -2;
+
+void expectLookup(const Dictionary& node, std::string_view key, int expected) {
+  if (expected == kRaises) {
+    EXPECT_EQ(raisedCode([&] { (void)lookupNameTree(node, key); }), kMalformedData);
+  } else if (expected == kNotFound) {
+    EXPECT_TRUE(lookupNameTree(node, key).isNull());
+  } else {
+    EXPECT_EQ(lookupNameTree(node, key).integerValue(), expected);
+  }
+}
+
 // A leaf is searched by halves whatever order its keys are in: the first
 // of equal keys wins, a key given by reference counts as its string, and a
 // non-string key anywhere in the leaf, or a first match without a value,
@@ -173,23 +188,22 @@ TEST_F(PagesTest, NameLeavesAnswerInAnyKeyOrder) {
   struct Case {
     const char* names;
     std::string_view key;
-    int value;  // -1: not found
-    bool raises;
+    int value;  // or kNotFound, kRaises
   };
   const Case cases[] = {
-      {"(q) 1 (c) 2 (x) 3 (a) 4 (c) 5", "c", 2, false},
-      {"(q) 1 (c) 2 (x) 3 (a) 4 (c) 5", "a", 4, false},
-      {"(q) 1 (c) 2 (x) 3 (a) 4 (c) 5", "q", 1, false},
-      {"(q) 1 (c) 2 (x) 3 (a) 4 (c) 5", "b", -1, false},
-      {"(ab) 1 (a) 2 <00> 3 () 4", "a", 2, false},
-      {"(ab) 1 (a) 2 <00> 3 () 4", "", 4, false},
-      {"(ab) 1 (a) 2 <00> 3 () 4", std::string_view("\0", 1), 3, false},
-      {"(z) 1 9 0 R 2", "k", 2, false},
-      {"(z) 1 (a) 2 /b 3", "a", 0, true},
-      {"(z) 1 (a) 2 /b 3", "y", 0, true},
-      {"(z) 1 (a) 2 (a)", "a", 2, false},
-      {"(z) 1 (a)", "a", 0, true},
-      {"(z) 1 (a)", "y", -1, false},
+      {"(q) 1 (c) 2 (x) 3 (a) 4 (c) 5", "c", 2},
+      {"(q) 1 (c) 2 (x) 3 (a) 4 (c) 5", "a", 4},
+      {"(q) 1 (c) 2 (x) 3 (a) 4 (c) 5", "q", 1},
+      {"(q) 1 (c) 2 (x) 3 (a) 4 (c) 5", "b", kNotFound},
+      {"(ab) 1 (a) 2 <00> 3 () 4", "a", 2},
+      {"(ab) 1 (a) 2 <00> 3 () 4", "", 4},
+      {"(ab) 1 (a) 2 <00> 3 () 4", std::string_view("\0", 1), 3},
+      {"(z) 1 9 0 R 2", "k", 2},
+      {"(z) 1 (a) 2 /b 3", "a", kRaises},
+      {"(z) 1 (a) 2 /b 3", "y", kRaises},
+      {"(z) 1 (a) 2 (a)", "a", 2},
+      {"(z) 1 (a)", "a", kRaises},
+      {"(z) 1 (a)", "y", kNotFound},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.names) + " / " + std::string(c.key));
@@ -202,14 +216,7 @@ TEST_F(PagesTest, NameLeavesAnswerInAnyKeyOrder) {
     const std::string text = std::string("<< /Names [") + c.names + "] >>";
     const bool reference = text.find(" R ") != std::string::npos;
     for (int round = 0; round < (reference ? 2 : 3); ++round) {
-      Dictionary leaf = round < 2 ? stored : Dictionary(parse(text));
-      if (c.raises) {
-        EXPECT_EQ(raisedCode([&] { (void)lookupNameTree(leaf, c.key); }), kMalformedData);
-      } else if (c.value < 0) {
-        EXPECT_TRUE(lookupNameTree(leaf, c.key).isNull());
-      } else {
-        EXPECT_EQ(lookupNameTree(leaf, c.key).integerValue(), c.value);
-      }
+      expectLookup(round < 2 ? stored : Dictionary(parse(text)), c.key, c.value);
     }
   }
 }
@@ -246,28 +253,22 @@ TEST_F(PagesTest, NameNodesFindTheKidInAnyOrder) {
   struct Case {
     const char* kids;
     const char* key;
-    int value;  // -1: not found, 0: raises
+    int value;  // or kNotFound, kRaises
   };
   const Case cases[] = {
-      {"10 0 R 11 0 R 12 0 R", "b", 1},  {"10 0 R 11 0 R 12 0 R", "h", 3}, {"10 0 R 11 0 R 12 0 R", "c", -1},
-      {"10 0 R 11 0 R 12 0 R", "z", -1}, {"12 0 R 10 0 R 11 0 R", "e", 2}, {"10 0 R 13 0 R 12 0 R", "h", 5},
-      {"13 0 R 10 0 R", "b", 4},         {"10 0 R 14 0 R", "b", 1},        {"10 0 R 14 0 R", "n", 0},
-      {"10 0 R 15 0 R", "b", 1},         {"10 0 R 15 0 R", "e", 0},        {"15 0 R 10 0 R", "b", 0},
+      {"10 0 R 11 0 R 12 0 R", "b", 1},         {"10 0 R 11 0 R 12 0 R", "h", 3},
+      {"10 0 R 11 0 R 12 0 R", "c", kNotFound}, {"10 0 R 11 0 R 12 0 R", "z", kNotFound},
+      {"12 0 R 10 0 R 11 0 R", "e", 2},         {"10 0 R 13 0 R 12 0 R", "h", 5},
+      {"13 0 R 10 0 R", "b", 4},                {"10 0 R 14 0 R", "b", 1},
+      {"10 0 R 14 0 R", "n", kRaises},          {"10 0 R 15 0 R", "b", 1},
+      {"10 0 R 15 0 R", "e", kRaises},          {"15 0 R 10 0 R", "b", kRaises},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.kids) + " / " + c.key);
     Store& store = openObjects("1 0 obj << /Type /Catalog >> endobj\n2 0 obj << /Kids [" + std::string(c.kids) +
                                "] >> endobj\n" + leaves);
     Dictionary root(store.resolveReference({2, 0}));
-    for (int round = 0; round < 2; ++round) {
-      if (c.value == 0) {
-        EXPECT_EQ(raisedCode([&] { (void)lookupNameTree(root, c.key); }), kMalformedData);
-      } else if (c.value < 0) {
-        EXPECT_TRUE(lookupNameTree(root, c.key).isNull());
-      } else {
-        EXPECT_EQ(lookupNameTree(root, c.key).integerValue(), c.value);
-      }
-    }
+    for (int round = 0; round < 2; ++round) expectLookup(root, c.key, c.value);
   }
 }
 
