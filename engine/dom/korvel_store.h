@@ -308,7 +308,8 @@ class KorvelStore {
   // already seen.
   std::vector<KorvelGroupPlace> detachedPlaces;
   int32_t detachedIndexedEnd = 0;
-  // Counts the changes reported through detachedChangedFrom.
+  // Counts the changes of the list other than appending cells: those
+  // reported through detachedChangedFrom and the joins of the last group.
   uint32_t detachedGeneration = 0;
   // Counts the subtrees taken out of document order or out of a detached
   // tree: only then can a connected record stop being connected.

@@ -195,9 +195,9 @@ TEST(KorvelMutationTest, CreatesUnattachedNodes) {
 }
 
 // Appending a new detached tree to a detached parent whose group comes
-// right before it joins it to the group in place: the list is never
-// rewritten (its change count holds), so n appends cost the size of what
-// is appended, not n walks of the parent's tree. The
+// right before it joins it to the group in place: each append is one
+// change of the list and nothing is indexed again, so n appends cost the
+// size of what is appended, not n walks of the parent's tree. The
 // last child is found from the group's end, below the last child's own
 // children; a parent whose subtree does not end the group, or a group not
 // right before the child's, takes the general way. The tree is the same.
@@ -216,7 +216,7 @@ TEST(KorvelMutationTest, AppendsToADetachedParentInPlace) {
     if (i % 2 == 0) t->insertChild(sheet, rule, nullptr);
     t->insertChild(rule, create(r, kTextNode, str("t")), nullptr);
     if (i % 2 == 1) t->insertChild(sheet, rule, nullptr);
-    ASSERT_EQ(store.detachedGeneration, generation) << name;
+    ASSERT_EQ(store.detachedGeneration, generation + 2) << name;
     ASSERT_EQ(store.detachedIndexedEnd, store.detachedLength) << name;
     expected += "<" + name + ">t</" + name + ">";
   }
