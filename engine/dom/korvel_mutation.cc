@@ -123,8 +123,8 @@ bool KorvelTraversal::createNode(Node& out, int type, const uft::Value* init) {
     case kAttributeNode: {
       if (init == nullptr || !uft::Tuple::isTuple(*init) || uft::Tuple::length(*init) < 2)
         return false;
-      int32_t added = store.addOverflowAttribute(-1, uft::Tuple::at(*init, 0),
-                                                 uft::Tuple::at(*init, 1), -1);
+      int32_t added =
+          store.addOverflowAttribute(kKorvelNoOwnerElement, uft::Tuple::at(*init, 0), uft::Tuple::at(*init, 1), -1);
       out.setHandle(korvelAttributeHandle(added | kKorvelOverflowRef));
       return false;
     }

@@ -102,6 +102,10 @@ struct KorvelAttribute {
   uft::Value value;
 };
 
+// The owner of an overflow record in use by no element (an attribute node
+// made on its own); -1 marks a free record.
+constexpr int32_t kKorvelNoOwnerElement = -2;
+
 struct KorvelOverflowAttribute {
   int32_t owner;
   uft::Value name;

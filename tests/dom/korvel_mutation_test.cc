@@ -234,6 +234,31 @@ TEST(KorvelMutationTest, AppendsToADetachedParentInPlace) {
   EXPECT_EQ(storeProblems(store), "");
 }
 
+// Attribute nodes made on their own are records in use: an attribute
+// added to an element later takes none of them.
+TEST(KorvelMutationTest, AttributeNodesKeepTheirRecords) {
+  Parsed parsed = parseXML("<r><e a='1'/><f b='2'/></r>");
+  Node e = childAt(parsed.root, {0, 0});
+  Traversal* t = e.traversal();
+  std::vector<Node> nodes;
+  for (const char* name : {"x", "y"})
+    nodes.push_back(create(e, kAttributeNode, uft::Tuple::pair(str(name), str(name))));
+  // e's attributes are followed by f's: the new one overflows.
+  KorvelStore& store = korvelOf(e)->store();
+  store.addAttribute(indexOf(e), atomOf("z"), str("z"));
+  std::string seen;
+  for (const Node& node : nodes) {
+    uft::Value name, value;
+    t->nodeName(&name, node);
+    t->textValue(&value, node, 0, -1);
+    seen += textOf(name) + "=" + textOf(value) + " ";
+  }
+  int32_t z = store.findAttribute(indexOf(e), atomOf("z"));
+  ASSERT_NE(z, -1);
+  EXPECT_EQ(seen + textOf(store.attributeValue(z)), "x=x y=y z");
+  EXPECT_EQ(storeProblems(store), "");
+}
+
 TEST(KorvelMutationTest, HiddenDocumentsAreNewAndUnnamed) {
   Parsed parsed = parseXML("<r/>");
   std::vector<std::string> names;
