@@ -126,7 +126,7 @@ TEST_F(SelectorFixture, DetachedMovesLookOnlyAtLinksOfDetachedOwners) {
   t->insertChild(box, detachedQ, nullptr);
   t->setAttribute(detachedQ, selectorConfig(), str("../p"));
   for (int i = 0; i < 3; ++i) t->insertChild(box, create(r, "p"), nullptr);
-  EXPECT_EQ(links.linksOfDetachedOwners(), 1u);
+  EXPECT_EQ(links.detachedOwnerPositions(), 1u);
   auto matchCount = [&] {
     int32_t ref = store.findAttributeByConfigName(indexOf(detachedQ), selectorConfig());
     return uft::Vector::payload(KRSelectorLink::fromValue(store.attributeValue(ref))->matches)->count;
@@ -136,11 +136,11 @@ TEST_F(SelectorFixture, DetachedMovesLookOnlyAtLinksOfDetachedOwners) {
   t->insertChild(r, box, nullptr);
   Node elsewhere = create(r, "x");
   t->insertChild(elsewhere, create(r, "y"), nullptr);
-  EXPECT_EQ(links.linksOfDetachedOwners(), 0u);
+  EXPECT_EQ(links.detachedOwnerPositions(), 0u);
   t->removeNode(box);
   t->insertChild(box, create(r, "p"), nullptr);
   EXPECT_EQ(matchCount(), 4u);
-  EXPECT_EQ(links.linksOfDetachedOwners(), 1u);
+  EXPECT_EQ(links.detachedOwnerPositions(), 1u);
 }
 
 }  // namespace
