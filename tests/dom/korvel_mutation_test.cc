@@ -1,16 +1,16 @@
-#include "dom/korvel_traversal.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dom/attr_config.h"
 #include "dom/dom.h"
 #include "dom/korvel_links.h"
+#include "dom/korvel_traversal.h"
 #include "dom/mutation_listener.h"
 #include "dom/tree_writer.h"
 #include "foundation/dict.h"
@@ -218,6 +218,13 @@ TEST(KorvelMutationTest, AppendsToADetachedParentInPlace) {
     if (i % 2 == 1) t->insertChild(sheet, rule, nullptr);
     ASSERT_EQ(store.detachedGeneration, generation + 2) << name;
     ASSERT_EQ(store.detachedIndexedEnd, store.detachedLength) << name;
+    // Every indexed entry's place names its cell.
+    for (int32_t cell = 0; cell < store.detachedIndexedEnd; cell += store.detached[cell] + 2) {
+      for (int32_t i = 1; i <= store.detached[cell]; ++i) {
+        const KorvelGroupPlace& place = store.detachedPlaces[store.detached[cell + i]];
+        ASSERT_EQ(std::make_pair(place.cell, place.offset), std::make_pair(cell, i)) << name;
+      }
+    }
     expected += "<" + name + ">t</" + name + ">";
   }
   // Appended to the first rule, whose subtree does not end the group.
