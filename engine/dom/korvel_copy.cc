@@ -105,6 +105,10 @@ bool KorvelTraversal::appendImported(ImportGroup& group, const Node& parentNode,
   }
   if (group.generation != store.detachedGeneration) return false;
   const int32_t n = store.detached[static_cast<size_t>(group.cell)];
+  // Only the depth of the child is checked, so it must come alone: the cell
+  // after the group is the count of the child's group (or the list's end).
+  if (group.cell + n + 2 >= store.detachedLength || store.detached[static_cast<size_t>(group.cell + n + 2)] != 1)
+    return false;
   const int32_t top = store.detached[static_cast<size_t>(group.cell + 1)];
   const int32_t last = store.detached[static_cast<size_t>(group.cell + n)];
   const KorvelRecord& parentRecord = store.record(parent);
@@ -119,6 +123,7 @@ bool KorvelTraversal::appendImported(ImportGroup& group, const Node& parentNode,
                          store.record(previous).nextSibling != -1)
     return false;
   if (!absorbAsLastChild(group.cell, parent, child, previous)) return false;
+  group.generation = store.detachedGeneration;
   finishInsert(childNode, parentNode, false, false);
   return true;
 }

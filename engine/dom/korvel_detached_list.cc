@@ -122,7 +122,9 @@ int32_t KorvelDetachedList::absorbLastGroup(int32_t groupCell, int32_t child) {
   if (k < 1 || last + k + 2 != m_store.detachedLength || cellAt(last + 1) != child) return 0;
   // [n, .., -1][k, child .., -1] becomes [n + k, .., child .., -1]: nothing
   // moves but the last group's entries, two cells down, so the places found
-  // stay true.
+  // stay true. The count still goes up: a group cell saved before is the
+  // start of no group now.
+  ++m_store.detachedGeneration;
   std::vector<int32_t>& cells = m_store.detached;
   std::copy(cells.begin() + last + 1, cells.begin() + last + 1 + k, cells.begin() + last - 1);
   cells[static_cast<size_t>(groupCell)] = n + k;

@@ -123,8 +123,8 @@ bool KorvelTraversal::createNode(Node& out, int type, const uft::Value* init) {
     case kAttributeNode: {
       if (init == nullptr || !uft::Tuple::isTuple(*init) || uft::Tuple::length(*init) < 2)
         return false;
-      int32_t added = store.addOverflowAttribute(-1, uft::Tuple::at(*init, 0),
-                                                 uft::Tuple::at(*init, 1), -1);
+      int32_t added =
+          store.addOverflowAttribute(kKorvelNoOwnerElement, uft::Tuple::at(*init, 0), uft::Tuple::at(*init, 1), -1);
       out.setHandle(korvelAttributeHandle(added | kKorvelOverflowRef));
       return false;
     }
@@ -240,14 +240,7 @@ void KorvelTraversal::insertChild(const Node& parentNode, const Node& childNode,
     for (int32_t c = topology().firstChild(parent); c > 0; c = store.record(c).nextSibling) previous = c;
   }
   std::vector<int32_t> run = KorvelDetachedList(store).takeGroup(child);
-  int32_t depth = store.record(parent).depth + 1;
-  for (int32_t entry : run) {
-    KorvelRecord& moved = store.record(entry);
-    moved.depth = static_cast<int16_t>(moved.depth + depth);
-  }
-  store.record(child).parent = parent;
-  store.record(child).nextSibling = before;
-  if (previous >= 0) store.record(previous).nextSibling = child;
+  linkUnder(parent, child, before, previous, run.data(), run.data() + run.size());
   if (inOrder) {
     int32_t at = before >= 0 ? store.record(before).orderPosition
                              : subtreeEnd(store.record(parent).orderPosition);
@@ -283,19 +276,25 @@ bool KorvelTraversal::absorbAsLastChild(int32_t groupCell, int32_t parent, int32
   KorvelStore& store = *m_store;
   int32_t moved = KorvelDetachedList(store).absorbLastGroup(groupCell, child);
   if (moved == 0) return false;
-  // The moved entries end the group; their depths were relative to child.
-  int32_t end = groupCell + store.detached[static_cast<size_t>(groupCell)];
+  // The moved entries end the group.
+  const int32_t* end = store.detached.data() + groupCell + store.detached[static_cast<size_t>(groupCell)] + 1;
+  linkUnder(parent, child, -1, previous, end - moved, end);
+  ++store.writeGeneration;
+  return true;
+}
+
+void KorvelTraversal::linkUnder(int32_t parent, int32_t child, int32_t before, int32_t previous, const int32_t* first,
+                                const int32_t* last) {
+  KorvelStore& store = *m_store;
   int32_t depth = store.record(parent).depth + 1;
-  for (int32_t cell = end - moved + 1; cell <= end; ++cell) {
-    KorvelRecord& entry = store.record(store.detached[static_cast<size_t>(cell)]);
-    entry.depth = static_cast<int16_t>(entry.depth + depth);
+  for (const int32_t* entry = first; entry != last; ++entry) {
+    KorvelRecord& moved = store.record(*entry);
+    moved.depth = static_cast<int16_t>(moved.depth + depth);
   }
   KorvelRecord& record = store.record(child);
   record.parent = parent;
-  record.nextSibling = -1;
+  record.nextSibling = before;
   if (previous >= 0) store.record(previous).nextSibling = child;
-  ++store.writeGeneration;
-  return true;
 }
 
 void KorvelTraversal::finishInsert(const Node& childNode, const Node& parentNode, bool inOrder,

@@ -192,14 +192,24 @@ void KorvelSelectorLinks::resolvePending(bool detachedOwnersOnly) {
   for (; known.examined < count; ++known.examined) {
     if (!connected(*uft::Vector::at(entries, known.examined))) known.positions.push_back(known.examined);
   }
-  std::vector<uint32_t> positions;
-  positions.swap(known.positions);
-  for (uint32_t position : positions) {
+  // The positions still detached are compacted in place; should a link's
+  // evaluation throw, those not visited yet close up behind them, kept.
+  std::vector<uint32_t>& positions = known.positions;
+  size_t kept = 0;
+  for (size_t next = 0; next < positions.size(); ++next) {
+    uint32_t position = positions[next];
     uft::Value entry = *uft::Vector::at(entries, position);
     if (connected(entry)) continue;
-    known.positions.push_back(position);
-    resolveEntry(entry);
+    positions[kept++] = position;
+    try {
+      resolveEntry(entry);
+    } catch (...) {
+      positions.erase(positions.begin() + static_cast<ptrdiff_t>(kept),
+                      positions.begin() + static_cast<ptrdiff_t>(next + 1));
+      throw;
+    }
   }
+  positions.resize(kept);
 }
 
 void KorvelSelectorLinks::resolveEntry(const uft::Value& entry) {

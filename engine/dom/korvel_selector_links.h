@@ -45,9 +45,10 @@ class KorvelSelectorLinks {
   // are left as they are, so building a sheet of rules in a detached tree
   // costs no evaluation of the document's links per rule.
   void resolveSelectorLinksOver(int32_t index, bool intoDocument);
-  // The pending links a move within detached trees looks at again: those
-  // whose owner was outside the document when last looked at.
-  [[nodiscard]] size_t linksOfDetachedOwners() const { return m_detachedOwners.positions.size(); }
+  // The number of pending links a move within detached trees looks at
+  // again: those whose owner was outside the document when last looked at
+  // (not counting owners taken out since).
+  [[nodiscard]] size_t detachedOwnerPositions() const { return m_detachedOwners.positions.size(); }
   // Marks the nodes an element's selector link selects as changed.
   void markSelectorMatches(int32_t element);
   // Appends the indexed selector links that select the element to links.

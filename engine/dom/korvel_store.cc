@@ -181,12 +181,9 @@ int32_t KorvelStore::addOverflowAttribute(int32_t ownerIndex, const uft::Value& 
   // passed are in use, so the free end comes down to the one found.
   int32_t freeIndex = overflowFreeEnd - 1;
   while (freeIndex >= 0 && overflow[static_cast<size_t>(freeIndex)].owner != -1) --freeIndex;
-  overflowFreeEnd = freeIndex + 1;
-  // A record made without an owner stays free.
+  overflowFreeEnd = std::max(freeIndex, 0);
   if (freeIndex >= 0) {
-    overflow[static_cast<size_t>(freeIndex)] =
-        KorvelOverflowAttribute{ownerIndex, name, value, next};
-    if (ownerIndex != -1) overflowFreeEnd = freeIndex;
+    overflow[static_cast<size_t>(freeIndex)] = KorvelOverflowAttribute{ownerIndex, name, value, next};
     return freeIndex;
   }
   if (count >= m_overflowCapacity) {
@@ -194,7 +191,6 @@ int32_t KorvelStore::addOverflowAttribute(int32_t ownerIndex, const uft::Value& 
     overflow.reserve(static_cast<size_t>(m_overflowCapacity));
   }
   overflow.push_back(KorvelOverflowAttribute{ownerIndex, name, value, next});
-  if (ownerIndex == -1) overflowFreeEnd = count + 1;
   return count;
 }
 
@@ -213,7 +209,8 @@ const uft::Value& KorvelStore::attributeValue(int32_t ref) const {
 int32_t KorvelStore::attributeOwner(int32_t ref) const {
   if (ref & kKorvelOverflowRef) {
     size_t index = static_cast<size_t>(ref & kKorvelOverflowIndexMask);
-    return index < overflow.size() ? overflow[index].owner : -1;
+    int32_t owner = index < overflow.size() ? overflow[index].owner : -1;
+    return owner == kKorvelNoOwnerElement ? -1 : owner;
   }
   return static_cast<uint32_t>(ref) < static_cast<uint32_t>(attributes.size())
              ? attributes[ref].owner

@@ -102,6 +102,10 @@ struct KorvelAttribute {
   uft::Value value;
 };
 
+// The owner of an overflow record in use by no element (an attribute node
+// made on its own); -1 marks a free record.
+constexpr int32_t kKorvelNoOwnerElement = -2;
+
 struct KorvelOverflowAttribute {
   int32_t owner;
   uft::Value name;
@@ -308,7 +312,8 @@ class KorvelStore {
   // already seen.
   std::vector<KorvelGroupPlace> detachedPlaces;
   int32_t detachedIndexedEnd = 0;
-  // Counts the changes reported through detachedChangedFrom.
+  // Counts the changes of the list other than appending cells: those
+  // reported through detachedChangedFrom and the joins of the last group.
   uint32_t detachedGeneration = 0;
   // Counts the subtrees taken out of document order or out of a detached
   // tree: only then can a connected record stop being connected.

@@ -204,6 +204,11 @@ class KorvelTraversal final : public Traversal {
   // parent has no other); false (nothing changed) when the groups are not
   // so placed.
   bool absorbAsLastChild(int32_t groupCell, int32_t parent, int32_t child, int32_t previous);
+  // Links child under parent, before before (-1: last) and after previous
+  // (-1: first), and moves the entries first..last of its subtree, whose
+  // depths were relative to child, below parent.
+  void linkUnder(int32_t parent, int32_t child, int32_t before, int32_t previous, const int32_t* first,
+                 const int32_t* last);
   // What follows the linking of child under parent in insertChild.
   void finishInsert(const Node& child, const Node& parent, bool inOrder, bool connected);
   // importNode's append step when the copy is the last child of parent in an

@@ -154,5 +154,41 @@ TEST(KorvelImportTest, AppendingInPlaceMatchesTheGenericWalk) {
   }
 }
 
+// A listener that appends the import's top to a tree made before it, once
+// the top has a child: the copies that follow go on into the top's new
+// place.
+class AdoptingListener : public MutationListener {
+ public:
+  void willCreate(const Node&) override {
+    if (adopted || korvelOf(holder)->store().nodeCount() <= indexOf(holder) + 2) return;
+    adopted = true;
+    Node top = korvelOf(holder)->nodeOf(indexOf(holder) + 1);
+    holder.traversal()->insertChild(holder, top, nullptr);
+  }
+  Node holder;
+  bool adopted = false;
+};
+
+TEST(KorvelImportTest, ImportGoesOnWhenAListenerMovesItsTop) {
+  Parsed source = parseXML("<a><b>t</b><c>u<d/></c></a>");
+  ASSERT_TRUE(source.ok) << source.error;
+  Parsed target = parseXML("<r/>");
+  ASSERT_TRUE(target.ok);
+  Node r = childAt(target.root, {0});
+  AdoptingListener listener;
+  listener.holder = Node(0, r.traversal());
+  uft::Value name = str("h");
+  r.traversal()->createNode(listener.holder, kElementNode, &name);
+  target.dom->setListener(&listener, kListenWillCreate);
+  Node copy = childAt(source.root, {0});
+  ASSERT_TRUE(r.traversal()->importNode(copy, target.root, true));
+  target.dom->setListener(&listener, 0);
+  EXPECT_TRUE(listener.adopted);
+  EXPECT_EQ(storeProblems(korvelOf(r)->store()), "");
+  r.traversal()->insertChild(r, listener.holder, nullptr);
+  EXPECT_EQ(writeXML(target.root), "<?xml version=\"1.0\"?><r><h><a><b>t</b><c>u<d></d></c></a></h></r>");
+  EXPECT_EQ(storeProblems(korvelOf(r)->store()), "");
+}
+
 }  // namespace
 }  // namespace mdom

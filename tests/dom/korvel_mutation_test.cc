@@ -1,16 +1,16 @@
-#include "dom/korvel_traversal.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dom/attr_config.h"
 #include "dom/dom.h"
 #include "dom/korvel_links.h"
+#include "dom/korvel_traversal.h"
 #include "dom/mutation_listener.h"
 #include "dom/tree_writer.h"
 #include "foundation/dict.h"
@@ -195,9 +195,9 @@ TEST(KorvelMutationTest, CreatesUnattachedNodes) {
 }
 
 // Appending a new detached tree to a detached parent whose group comes
-// right before it joins it to the group in place: the list is never
-// rewritten (its change count holds), so n appends cost the size of what
-// is appended, not n walks of the parent's tree. The
+// right before it joins it to the group in place: each append is one
+// change of the list and nothing is indexed again, so n appends cost the
+// size of what is appended, not n walks of the parent's tree. The
 // last child is found from the group's end, below the last child's own
 // children; a parent whose subtree does not end the group, or a group not
 // right before the child's, takes the general way. The tree is the same.
@@ -216,8 +216,15 @@ TEST(KorvelMutationTest, AppendsToADetachedParentInPlace) {
     if (i % 2 == 0) t->insertChild(sheet, rule, nullptr);
     t->insertChild(rule, create(r, kTextNode, str("t")), nullptr);
     if (i % 2 == 1) t->insertChild(sheet, rule, nullptr);
-    ASSERT_EQ(store.detachedGeneration, generation) << name;
+    ASSERT_EQ(store.detachedGeneration, generation + 2) << name;
     ASSERT_EQ(store.detachedIndexedEnd, store.detachedLength) << name;
+    // Every indexed entry's place names its cell.
+    for (int32_t cell = 0; cell < store.detachedIndexedEnd; cell += store.detached[cell] + 2) {
+      for (int32_t i = 1; i <= store.detached[cell]; ++i) {
+        const KorvelGroupPlace& place = store.detachedPlaces[store.detached[cell + i]];
+        ASSERT_EQ(std::make_pair(place.cell, place.offset), std::make_pair(cell, i)) << name;
+      }
+    }
     expected += "<" + name + ">t</" + name + ">";
   }
   // Appended to the first rule, whose subtree does not end the group.
@@ -231,6 +238,31 @@ TEST(KorvelMutationTest, AppendsToADetachedParentInPlace) {
   t->insertChild(r, sheet, nullptr);
   expected.replace(0, 10, "<e0>t<x></x></e0>");
   EXPECT_EQ(writeXML(parsed.root), "<?xml version=\"1.0\"?><r><s>" + expected + "<y></y></s></r>");
+  EXPECT_EQ(storeProblems(store), "");
+}
+
+// Attribute nodes made on their own are records in use: an attribute
+// added to an element later takes none of them.
+TEST(KorvelMutationTest, AttributeNodesKeepTheirRecords) {
+  Parsed parsed = parseXML("<r><e a='1'/><f b='2'/></r>");
+  Node e = childAt(parsed.root, {0, 0});
+  Traversal* t = e.traversal();
+  std::vector<Node> nodes;
+  for (const char* name : {"x", "y"})
+    nodes.push_back(create(e, kAttributeNode, uft::Tuple::pair(str(name), str(name))));
+  // e's attributes are followed by f's: the new one overflows.
+  KorvelStore& store = korvelOf(e)->store();
+  store.addAttribute(indexOf(e), atomOf("z"), str("z"));
+  std::string seen;
+  for (const Node& node : nodes) {
+    uft::Value name, value;
+    t->nodeName(&name, node);
+    t->textValue(&value, node, 0, -1);
+    seen += textOf(name) + "=" + textOf(value) + " ";
+  }
+  int32_t z = store.findAttribute(indexOf(e), atomOf("z"));
+  ASSERT_NE(z, -1);
+  EXPECT_EQ(seen + textOf(store.attributeValue(z)), "x=x y=y z");
   EXPECT_EQ(storeProblems(store), "");
 }
 

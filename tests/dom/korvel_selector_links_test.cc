@@ -126,7 +126,7 @@ TEST_F(SelectorFixture, DetachedMovesLookOnlyAtLinksOfDetachedOwners) {
   t->insertChild(box, detachedQ, nullptr);
   t->setAttribute(detachedQ, selectorConfig(), str("../p"));
   for (int i = 0; i < 3; ++i) t->insertChild(box, create(r, "p"), nullptr);
-  EXPECT_EQ(links.linksOfDetachedOwners(), 1u);
+  EXPECT_EQ(links.detachedOwnerPositions(), 1u);
   auto matchCount = [&] {
     int32_t ref = store.findAttributeByConfigName(indexOf(detachedQ), selectorConfig());
     return uft::Vector::payload(KRSelectorLink::fromValue(store.attributeValue(ref))->matches)->count;
@@ -136,11 +136,33 @@ TEST_F(SelectorFixture, DetachedMovesLookOnlyAtLinksOfDetachedOwners) {
   t->insertChild(r, box, nullptr);
   Node elsewhere = create(r, "x");
   t->insertChild(elsewhere, create(r, "y"), nullptr);
-  EXPECT_EQ(links.linksOfDetachedOwners(), 0u);
+  EXPECT_EQ(links.detachedOwnerPositions(), 0u);
   t->removeNode(box);
   t->insertChild(box, create(r, "p"), nullptr);
   EXPECT_EQ(matchCount(), 4u);
-  EXPECT_EQ(links.linksOfDetachedOwners(), 1u);
+  EXPECT_EQ(links.detachedOwnerPositions(), 1u);
+}
+
+// An owner in a detached tree under a subtree root is connected; split off
+// from that tree it is a detached owner again, and its link follows the
+// moves of its new tree.
+TEST_F(SelectorFixture, OwnersSplitOffASubtreeRootTreeAreDetachedAgain) {
+  Node top(0, t);
+  uft::Value name = str("top");
+  t->createNode(top, kKorvelSubtreeRoot, &name);
+  Node box = create(r, "box");
+  t->insertChild(top, box, nullptr);
+  Node owner = create(r, "q");
+  t->insertChild(box, owner, nullptr);
+  t->setAttribute(owner, selectorConfig(), str("../p"));
+  t->insertChild(box, create(r, "p"), nullptr);
+  // A move within detached trees looks at the links of detached owners.
+  Node elsewhere = create(r, "x");
+  t->insertChild(elsewhere, create(r, "y"), nullptr);
+  t->removeNode(box);
+  t->insertChild(box, create(r, "p"), nullptr);
+  int32_t ref = store.findAttributeByConfigName(indexOf(owner), selectorConfig());
+  EXPECT_EQ(uft::Vector::payload(KRSelectorLink::fromValue(store.attributeValue(ref))->matches)->count, 2u);
 }
 
 }  // namespace
