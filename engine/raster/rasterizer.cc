@@ -724,7 +724,8 @@ void Rasterizer::addCubic(const FloatPoint p[4]) {
     const size_t room = m_vertices.size() + 2 * static_cast<size_t>(n);
     if (room > m_vertices.capacity()) m_vertices.reserve(std::max(room, 2 * m_vertices.capacity()));
     Vertex* out = m_vertices.end();
-    double direction = 0;
+    const bool continues = m_openChain >= 0 && out[-1].x == x[0] && out[-1].y == y[0];
+    double direction = continues ? m_chains[static_cast<size_t>(m_openChain)].direction : 0;
     auto flush = [this, &out] {
       if (out == m_vertices.end()) return;
       m_chains[static_cast<size_t>(m_openChain)].last += static_cast<int32_t>(out - m_vertices.end());
