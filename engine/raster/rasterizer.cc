@@ -1335,16 +1335,21 @@ inline void Rasterizer::addWritten(const ActiveEdge& edge) {
 
 // Sorts the written spans and joins those that overlap or touch, once a
 // block, so that each row of it is finished over disjoint spans in order.
-// No span starts past the last coverage column (width): a chain's columns
-// are clipped to the coverage columns.
+// Each span is widened to whole groups of four cells (within the row's
+// cells), which the row sums take at once: only a span that reaches the end
+// of the row then sums a last group of fewer. No span starts past the last
+// coverage column (width): a chain's columns are clipped to the coverage
+// columns.
 void Rasterizer::joinWritten() {
   if (!m_writtenInOrder) {
     std::sort(m_written.begin(), m_written.end(),
               [](const WrittenColumns& a, const WrittenColumns& b) { return a.low < b.low; });
     m_writtenInOrder = true;
   }
+  const auto lastCell = static_cast<int32_t>(m_stride) - 1;
   WrittenColumns* kept = m_written.begin();
-  for (const WrittenColumns& w : m_written) {
+  for (const WrittenColumns& span : m_written) {
+    const WrittenColumns w{span.low & ~3, std::min(span.high | 3, lastCell)};
     if (kept != m_written.begin() && w.low <= kept[-1].high + 1) {
       kept[-1].high = std::max(kept[-1].high, w.high);
     } else {
