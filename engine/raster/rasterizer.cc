@@ -19,8 +19,9 @@ using rowsums::boundedCoverageByte;
 using rowsums::kVectorRows;
 using rowsums::sumCells;
 
-// Curves are flattened until no chord lies further than this from the curve.
-constexpr double kFlatness = 0.03;
+// Curves are flattened until no chord lies further than this from the curve,
+// on either side of it (see cubicChords).
+constexpr double kFlatness = 0.05;
 constexpr int32_t kMaxCurveSegments = 1024;
 // Coverage this close to 0 or 1 is taken as empty or full.
 constexpr double kCoverageSlack = 1e-6;
