@@ -1079,9 +1079,14 @@ inline void Rasterizer::accumulatePiece(RowCursor& rows, const Vertex* p, double
   // one ended, within its row or on the row's bottom.
   if (y == rows.bottom) rows.next();
   const double dx = p[1].x - p[0].x;
-  const double dy = p[1].y - p[0].y;
-  const double slope = dx / dy;
-  const double steep = dy / std::fabs(dx);
+  const double dy = p[1].y - p[0].y;  // > 0
+  // dx / dy and dy / |dx| from one division: dx · |dx| and dy · dy times
+  // 1 / (dy · |dx|). A vertical piece (dx = 0) has the slope 0 and is
+  // infinitely steep.
+  const double run = std::fabs(dx);
+  const double inverse = 1 / (dy * run);
+  const double slope = dx == 0 ? 0.0 : dx * run * inverse;
+  const double steep = dy * dy * inverse;
   while (yEnd > rows.bottom) {
     const double xNext = p[0].x + slope * (rows.bottom - p[0].y);
     accumulate(rows, x, xNext, rows.bottom - y, sign, steep);
