@@ -75,50 +75,75 @@ class Path {
 };
 
 // The chords flattenCubic cuts the cubic with control points (x[i], y[i])
-// into: the least count n (at most maxChords) whose chords lie within
-// `flatness` of the curve (3/4 · d / n² bounds that distance, d the larger
-// second difference of the control polygon).
+// into: the least count (at most maxChords) whose chords lie within
+// `flatness` of the curve, d being the larger second difference of the
+// control polygon. One or two chords run between points of the curve at
+// equal parameter steps n: 3/4 · d / n² bounds their distance from it. From
+// three chords on, the curve is cut at n = count − 1 equal steps offset by
+// half a step, the inner points moved off the curve (see cubicChords) so
+// that each chord crosses it, and (3/8) · d / n² bounds the distance: about
+// a fifth fewer chords for the same flatness.
 [[nodiscard]] inline int32_t cubicChordCount(const double x[4], const double y[4], double flatness, int32_t maxChords) {
   // The larger length from its square (a square root instead of two calls
   // of hypot; an overflow to infinity asks for the most chords, as the
-  // length itself would).
+  // length itself would), in single precision: a count needs no more, and
+  // its square roots wait less. The flatness divides a constant, which a
+  // caller's constant flatness folds.
   auto squared = [](double dx, double dy) { return dx * dx + dy * dy; };
-  const double d = std::sqrt(std::max(squared(x[0] - 2 * x[1] + x[2], y[0] - 2 * y[1] + y[2]),
-                                      squared(x[1] - 2 * x[2] + x[3], y[1] - 2 * y[2] + y[3])));
-  if (!(d > 0)) return 1;
-  const double chords = std::ceil(std::sqrt(0.75 * d / flatness));
-  return static_cast<int32_t>(std::clamp(chords, 1.0, static_cast<double>(maxChords)));
+  const double q = std::max(squared(x[0] - 2 * x[1] + x[2], y[0] - 2 * y[1] + y[2]),
+                            squared(x[1] - 2 * x[2] + x[3], y[1] - 2 * y[2] + y[3]));
+  const float d = std::sqrt(static_cast<float>(q));
+  const auto f = static_cast<float>(flatness);
+  if (!(d > 0) || 0.75f * d <= f) return 1;
+  const float chords = 0.75f * d <= 4 * f ? 2.0f : std::ceil(std::sqrt(d * static_cast<float>(0.375 / flatness))) + 1;
+  return static_cast<int32_t>(std::clamp(chords, 1.0f, static_cast<float>(maxChords)));
 }
 
-// Cuts the cubic with control points (x[i], y[i]) into n >= 1 chords of
-// equal parameter steps, calling chord(x0, y0, x1, y1) for each in order;
-// the last ends exactly at x[3], y[3].
+// Cuts the cubic with control points (x[i], y[i]) into n >= 1 chords,
+// calling chord(x0, y0, x1, y1) for each in order; the first starts exactly
+// at x[0], y[0] and the last ends exactly at x[3], y[3]. Up to two chords
+// end on the curve at equal parameter steps. From three on, the inner chord
+// ends lie at parameters (k − 1/2) / (n − 1), k = 1 .. n − 1, each moved from
+// its point of the curve by −1/16 of the curve's second difference there
+// (the three points a step apart centred on it): within a step the curve
+// bends away from its chord by 1/8 of that difference at the middle, so the
+// moved chord lies 1/16 on either side of the curve instead of 1/8 on one,
+// and the two half-step chords at the ends stay within 1/16 too. The area
+// the chords cut off the inside of a bend shrinks to a quarter.
 template <typename Chord>
 void cubicChords(const double x[4], const double y[4], int32_t n, Chord&& chord) {
   // The points are stepped by forward differences of the cubic's power
-  // form: three additions per axis and point, no division. In double the
-  // rounding that builds up over the steps stays far below a flattening's
-  // flatness while the caller bounds n (a thousand or so at most). They are
-  // found a block at a time and then passed on as chords, so that the chord
-  // calls run in a loop of their own.
+  // form, from the parameter t0 (−h/2 for offset steps): three additions
+  // per axis and point, no division. In double the rounding that builds up
+  // over the steps stays far below a flattening's flatness while the caller
+  // bounds n (a thousand or so at most). They are found a block at a time
+  // and then passed on as chords, so that the chord calls run in a loop of
+  // their own.
   assert(n >= 1);
-  const double h = 1.0 / n;
+  const bool offset = n >= 3;
+  const double h = 1.0 / (offset ? n - 1 : n);
+  const double t0 = offset ? -0.5 * h : 0.0;
+  const double bend = offset ? 1.0 / 16 : 0.0;
   struct Axis {
     double p, d1, d2, d3;
   };
-  auto start = [h](const double v[4]) {
+  auto start = [h, t0](const double v[4]) {
     const double a = v[3] - v[0] + 3 * (v[1] - v[2]);
     const double b = 3 * (v[0] - 2 * v[1] + v[2]);
     const double c = 3 * (v[1] - v[0]);
-    const double a3 = a * h * h * h;
-    const double b2 = b * h * h;
-    return Axis{v[0], a3 + b2 + c * h, 6 * a3 + 2 * b2, 6 * a3};
+    const double p = ((a * t0 + b) * t0 + c) * t0 + v[0];
+    const double d1 = a * h * (3 * t0 * t0 + 3 * t0 * h + h * h) + b * h * (2 * t0 + h) + c * h;
+    const double d2 = 6 * a * h * h * (t0 + h) + 2 * b * h * h;
+    return Axis{p, d1, d2, 6 * a * h * h * h};
   };
-  auto step = [](Axis& s) {
+  // The next point, moved by −bend times the second difference centred on
+  // it (the one of the step before it).
+  auto step = [bend](Axis& s) {
     s.p += s.d1;
+    const double moved = s.p - bend * s.d2;
     s.d1 += s.d2;
     s.d2 += s.d3;
-    return s.p;
+    return moved;
   };
   Axis ax = start(x);
   Axis ay = start(y);
@@ -145,9 +170,9 @@ void cubicChords(const double x[4], const double y[4], int32_t n, Chord&& chord)
   }
 }
 
-// Flattens the cubic with control points (x[i], y[i]) into cubicChordCount
-// chords of equal parameter steps, calling chord(x0, y0, x1, y1) for each in
-// order; the last ends exactly at x[3], y[3].
+// Flattens the cubic with control points (x[i], y[i]) into the
+// cubicChordCount chords of cubicChords, calling chord(x0, y0, x1, y1) for
+// each in order.
 template <typename Chord>
 void flattenCubic(const double x[4], const double y[4], double flatness, int32_t maxChords, Chord&& chord) {
   cubicChords(x, y, cubicChordCount(x, y, flatness, maxChords), chord);

@@ -15,7 +15,7 @@ namespace {
 
 constexpr double kIntLimit = 2147483648.0;
 // Curves are flattened to within this many sub-pixels.
-constexpr double kEdgeFlatness = 0.1;
+constexpr double kEdgeFlatness = 0.03;
 constexpr int32_t kMaxCurveChords = 1024;
 constexpr int32_t kPointCost = 500;
 

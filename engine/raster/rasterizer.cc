@@ -5,24 +5,23 @@
 #include <cstring>
 #include <limits>
 
+#include "raster/row_sums_internal.h"
 #include "runtime/app_context.h"
 #include "runtime/cooperative_scheduler.h"
 #include "runtime/sort_search.h"
 #include "runtime/transient_heap.h"
 
-// Rows are summed in SSE2 registers where the build targets them (every
-// x86-64); elsewhere in scalar ones, with the same adds.
-#if defined(__SSE2__)
-#define RASTERIZER_SSE2_ROWS 1
-#include <emmintrin.h>
-#endif
-
 namespace quorrin::imaging {
 
 namespace {
 
-// Curves are flattened until no chord lies further than this from the curve.
-constexpr double kFlatness = 0.03;
+using rowsums::boundedCoverageByte;
+using rowsums::kVectorRows;
+using rowsums::sumCells;
+
+// Curves are flattened until no chord lies further than this from the curve,
+// on either side of it (see cubicChords).
+constexpr double kFlatness = 0.05;
 constexpr int32_t kMaxCurveSegments = 1024;
 // Coverage this close to 0 or 1 is taken as empty or full.
 constexpr double kCoverageSlack = 1e-6;
@@ -76,138 +75,6 @@ constexpr double kWrittenSlack = 1.0 / 16;
 // Written spans this many columns apart or fewer are joined: summing a few
 // zero cells costs less than passing from one span to the next.
 constexpr int32_t kWrittenJoinGap = 8;
-
-// Rasterizer::coverageByte of a coverage that is finite and far below 2^22
-// in magnitude, as a row's sums are: the product with 510 then converts to
-// an integer as it is, and is clamped as one, without branches (the
-// compiler keeps the float clamps of the general form as branches, which a
-// row's mix of edge and inside columns keeps mispredicting).
-uint8_t boundedCoverageByte(float coverage) {
-  const int32_t twice = std::clamp(static_cast<int32_t>(coverage * 510.0f), 0, 510);
-  return static_cast<uint8_t>((twice + 1) >> 1);
-}
-
-// The running sum of a row's cells: deltas[0..n) are added onto `sum`, and
-// each column's sum in single precision gives its byte (bytes[i]) and, with
-// kFull, its coverage. Its latency, one add after the other, would bound a
-// long row: each group of four columns finds its own running sums off that
-// chain, as d0, d0 + d1, (d0 + d1) + d2 and (d0 + d1) + (d2 + d3), and adds
-// them to the sum before it, so that the chain takes one add a group. A last
-// group of fewer columns is padded with -0 (d + -0 is d for every d: the
-// padding changes no sum). With kVector (where the build has SSE2) the
-// groups go through vector registers with the very same adds and
-// conversions, so that both ways give the same bits. Returns the sum after
-// the last column.
-template <bool kFull, bool kVector>
-__attribute__((always_inline)) inline double sumCells(const double* deltas, int32_t n, double sum, uint8_t* bytes,
-                                                      float* coverage) {
-  const int32_t whole = n & ~3;
-  const int32_t rest = n - whole;
-  // The first, the middle and the last of up to three: every one of them.
-  auto takeRest = [rest](auto* to, const auto* from) {
-    to[0] = from[0];
-    to[rest / 2] = from[rest / 2];
-    to[rest - 1] = from[rest - 1];
-  };
-#if RASTERIZER_SSE2_ROWS
-  if constexpr (kVector) {
-    const __m128d minusZero = _mm_set1_pd(-0.0);
-    __m128d carried = _mm_set1_pd(sum);
-    auto group = [&](__m128d d01, __m128d d23) {
-      const __m128d p01 = _mm_add_pd(d01, _mm_unpacklo_pd(minusZero, d01));
-      const __m128d p23 = _mm_add_pd(_mm_add_pd(d23, _mm_unpacklo_pd(minusZero, d23)), _mm_unpackhi_pd(p01, p01));
-      const __m128d s01 = _mm_add_pd(carried, p01);
-      const __m128d s23 = _mm_add_pd(carried, p23);
-      carried = _mm_unpackhi_pd(s23, s23);
-      return _mm_movelh_ps(_mm_cvtpd_ps(s01), _mm_cvtpd_ps(s23));
-    };
-    // The bytes of eight columns in 16-bit lanes, as boundedCoverageByte
-    // finds them: the truncated products with 510, saturated to 16 bits,
-    // negative ones taken as 0, and halved rounding up (an unsigned average
-    // with 0). Halves past 255 saturate to 255 when packed to bytes, as those
-    // of twice 510 or more are clamped to.
-    auto halves = [](__m128 a, __m128 b) {
-      const __m128 scale = _mm_set1_ps(510.0f);
-      const __m128i twice =
-          _mm_packs_epi32(_mm_cvttps_epi32(_mm_mul_ps(a, scale)), _mm_cvttps_epi32(_mm_mul_ps(b, scale)));
-      const __m128i zero = _mm_setzero_si128();
-      return _mm_avg_epu16(_mm_max_epi16(twice, zero), zero);
-    };
-    // The four bytes of a group.
-    auto groupBytes = [&](__m128 a) {
-      return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(halves(a, a), _mm_setzero_si128())));
-    };
-    auto groupAt = [&](const double* d) { return group(_mm_loadu_pd(d), _mm_loadu_pd(d + 2)); };
-    int32_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-      const __m128 a = groupAt(deltas + i);
-      const __m128 b = groupAt(deltas + i + 4);
-      if constexpr (kFull) {
-        _mm_storeu_ps(coverage + i, a);
-        _mm_storeu_ps(coverage + i + 4, b);
-      }
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes + i), _mm_packus_epi16(halves(a, b), _mm_setzero_si128()));
-    }
-    if (i < whole) {
-      const __m128 a = groupAt(deltas + i);
-      if constexpr (kFull) _mm_storeu_ps(coverage + i, a);
-      const uint32_t word = groupBytes(a);
-      std::memcpy(bytes + i, &word, sizeof word);
-    }
-    if (rest > 0) {
-      // The last group's cells, taken into registers (not through memory:
-      // a vector load of scalar stores waits for them), padded by masks of
-      // the lanes kept.
-      alignas(16) static constexpr uint64_t kKept[4][4] = {
-          {0, 0, 0, 0}, {~0ULL, 0, 0, 0}, {~0ULL, ~0ULL, 0, 0}, {~0ULL, ~0ULL, ~0ULL, 0}};
-      const double* d = deltas + whole;
-      const auto* kept = reinterpret_cast<const double*>(kKept[rest]);
-      auto pad = [&](__m128d v, const double* keep) {
-        const __m128d mask = _mm_load_pd(keep);
-        return _mm_or_pd(_mm_and_pd(mask, v), _mm_andnot_pd(mask, minusZero));
-      };
-      const __m128 a = group(pad(_mm_unpacklo_pd(_mm_load_sd(d), _mm_load_sd(d + rest / 2)), kept),
-                             pad(_mm_load_sd(d + rest - 1), kept + 2));
-      if constexpr (kFull) {
-        float values[4];
-        _mm_storeu_ps(values, a);
-        takeRest(coverage + whole, values);
-      }
-      uint8_t restBytes[4];
-      const uint32_t word = groupBytes(a);
-      std::memcpy(restBytes, &word, sizeof word);
-      takeRest(bytes + whole, restBytes);
-    }
-    return _mm_cvtsd_f64(carried);
-  }
-#endif
-  // The four sums of a group from d, the first `count` of them written from
-  // column k on.
-  auto group = [&](const double* d, int32_t k, int32_t count) {
-    const double p1 = d[0] + d[1];
-    const double sums[4] = {sum + d[0], sum + p1, sum + (p1 + d[2]), sum + (p1 + (d[2] + d[3]))};
-    for (int32_t j = 0; j < count; ++j) {
-      const auto v = static_cast<float>(sums[j]);
-      if constexpr (kFull) coverage[k + j] = v;
-      bytes[k + j] = boundedCoverageByte(v);
-    }
-    sum = sums[3];
-  };
-  for (int32_t i = 0; i < whole; i += 4) group(deltas + i, i, 4);
-  if (rest > 0) {
-    double last[4] = {-0.0, -0.0, -0.0, -0.0};
-    takeRest(last, deltas + whole);
-    group(last, whole, rest);
-  }
-  return sum;
-}
-
-// Rows are finished through the vector registers where the build has them.
-#if RASTERIZER_SSE2_ROWS
-constexpr bool kVectorRows = true;
-#else
-constexpr bool kVectorRows = false;
-#endif
 
 // The kind of a column's coverage: near 0 or 1 is empty or full, without
 // branches (a row's mix of edge and inside columns is hard to guess).
@@ -390,16 +257,6 @@ void Rasterizer::writeCoverageBytes(int32_t x0, int32_t x1, uint8_t* out) {
     copyBytes(m_rowBytes + (from - m_spanX0), static_cast<size_t>(to - from), bytes);
   };
   fromFinished(x0, x1, out);
-}
-
-double Rasterizer::sumRowCells(const double* deltas, int32_t n, double sum, uint8_t* bytes, float* coverage,
-                               bool vector) {
-  if (coverage != nullptr) {
-    return vector ? sumCells<true, kVectorRows>(deltas, n, sum, bytes, coverage)
-                  : sumCells<true, false>(deltas, n, sum, bytes, coverage);
-  }
-  return vector ? sumCells<false, kVectorRows>(deltas, n, sum, bytes, coverage)
-                : sumCells<false, false>(deltas, n, sum, bytes, coverage);
 }
 
 Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds& bounds, const Matrix& matrix,
@@ -724,7 +581,8 @@ void Rasterizer::addCubic(const FloatPoint p[4]) {
     const size_t room = m_vertices.size() + 2 * static_cast<size_t>(n);
     if (room > m_vertices.capacity()) m_vertices.reserve(std::max(room, 2 * m_vertices.capacity()));
     Vertex* out = m_vertices.end();
-    double direction = 0;
+    const bool continues = m_openChain >= 0 && out[-1].x == x[0] && out[-1].y == y[0];
+    double direction = continues ? m_chains[static_cast<size_t>(m_openChain)].direction : 0;
     auto flush = [this, &out] {
       if (out == m_vertices.end()) return;
       m_chains[static_cast<size_t>(m_openChain)].last += static_cast<int32_t>(out - m_vertices.end());
@@ -1221,9 +1079,14 @@ inline void Rasterizer::accumulatePiece(RowCursor& rows, const Vertex* p, double
   // one ended, within its row or on the row's bottom.
   if (y == rows.bottom) rows.next();
   const double dx = p[1].x - p[0].x;
-  const double dy = p[1].y - p[0].y;
-  const double slope = dx / dy;
-  const double steep = dy / std::fabs(dx);
+  const double dy = p[1].y - p[0].y;  // > 0
+  // dx / dy and dy / |dx| from one division: dx · |dx| and dy · dy times
+  // 1 / (dy · |dx|). A vertical piece (dx = 0) has the slope 0 and is
+  // infinitely steep.
+  const double run = std::fabs(dx);
+  const double inverse = 1 / (dy * run);
+  const double slope = dx == 0 ? 0.0 : dx * run * inverse;
+  const double steep = dy * dy * inverse;
   while (yEnd > rows.bottom) {
     const double xNext = p[0].x + slope * (rows.bottom - p[0].y);
     accumulate(rows, x, xNext, rows.bottom - y, sign, steep);
@@ -1334,16 +1197,21 @@ inline void Rasterizer::addWritten(const ActiveEdge& edge) {
 
 // Sorts the written spans and joins those that overlap or touch, once a
 // block, so that each row of it is finished over disjoint spans in order.
-// No span starts past the last coverage column (width): a chain's columns
-// are clipped to the coverage columns.
+// Each span is widened to whole groups of four cells (within the row's
+// cells), which the row sums take at once: only a span that reaches the end
+// of the row then sums a last group of fewer. No span starts past the last
+// coverage column (width): a chain's columns are clipped to the coverage
+// columns.
 void Rasterizer::joinWritten() {
   if (!m_writtenInOrder) {
     std::sort(m_written.begin(), m_written.end(),
               [](const WrittenColumns& a, const WrittenColumns& b) { return a.low < b.low; });
     m_writtenInOrder = true;
   }
+  const auto lastCell = static_cast<int32_t>(m_stride) - 1;
   WrittenColumns* kept = m_written.begin();
-  for (const WrittenColumns& w : m_written) {
+  for (const WrittenColumns& span : m_written) {
+    const WrittenColumns w{span.low & ~3, std::min(span.high | 3, lastCell)};
     if (kept != m_written.begin() && w.low <= kept[-1].high + 1) {
       kept[-1].high = std::max(kept[-1].high, w.high);
     } else {
@@ -1410,15 +1278,14 @@ void Rasterizer::scanBlock(int32_t y) {
 template <bool kFull>
 void Rasterizer::finishRow(uint8_t* bytes) {
   const int32_t width = m_spanX1 - m_spanX0;
-  double sum = 0;
+  float sum = 0;
   // Columns from..to-1, where no cell was written, all have the sum of the
   // deltas so far.
   auto fillColumns = [&](int32_t from, int32_t to) {
-    const auto value = static_cast<float>(sum);
-    fillBytes(bytes + from, static_cast<size_t>(to - from), boundedCoverageByte(value));
+    fillBytes(bytes + from, static_cast<size_t>(to - from), boundedCoverageByte(sum));
     if constexpr (kFull) {
-      if (coverageKind(value) == kCoveragePartial) std::fill(m_coverage + from, m_coverage + to, value);
-      m_pieces.push(RowPiece{from, to, value, 1});
+      if (coverageKind(sum) == kCoveragePartial) std::fill(m_coverage + from, m_coverage + to, sum);
+      m_pieces.push(RowPiece{from, to, sum, 1});
     }
   };
   // In locals: the stores could otherwise alias the members.

@@ -121,17 +121,6 @@ class Rasterizer {
     const float twice = std::min(std::max(0.0f, coverage * 510.0f), 510.0f);
     return static_cast<uint8_t>((static_cast<int32_t>(twice) + 1) >> 1);
   }
-  // Adds a row's cells deltas[0..n) (n >= 0) onto `sum`, as rows are
-  // finished: each column's sum in single precision gives its coverage byte
-  // in bytes[i] and, when `coverage` is not null, its coverage in
-  // coverage[i]. Returns the sum after the last column. Four columns at a
-  // time find their sums off the running sum, which then takes one add for
-  // them; with `vector` in vector registers where the build has them, else
-  // in scalar ones, by the same adds (the same bits either way). The
-  // grouping rounds differently from adding the cells one by one (a few
-  // units in the last place). The sums must stay finite and far below 2^22,
-  // as a row's coverage does.
-  static double sumRowCells(const double* deltas, int32_t n, double sum, uint8_t* bytes, float* coverage, bool vector);
   // Writes the coverage bytes of the last scanned row, columns x0..x1-1
   // (within spanX0..spanX1), to `out`.
   void writeCoverageBytes(int32_t x0, int32_t x1, uint8_t* out);

@@ -76,9 +76,11 @@ TEST_F(RasterPathTest, WriterHoldsOneElementBackAndScales) {
 }
 
 // The chords of flattenCubic: the count the flatness asks for, joined end to
-// start, each end on the curve at its equal parameter step (the stepped
-// points drift by rounding only), the last end exactly the curve's end.
-TEST(RasterFlattenTest, ChordsEndOnTheCurveAtEqualSteps) {
+// start from the curve's start exactly to its end exactly, each within the
+// flatness of its part of the curve; from three chords on, the inner chords
+// cross the curve (it lies on both sides of them) rather than cutting off
+// the inside of its bend.
+TEST(RasterFlattenTest, ChordsStayWithinTheFlatnessOfTheirPartOfTheCurve) {
   struct Case {
     const char* name;
     double x[4], y[4];
@@ -86,13 +88,15 @@ TEST(RasterFlattenTest, ChordsEndOnTheCurveAtEqualSteps) {
     int32_t maxChords, chords;
   };
   const Case kCases[] = {
-      // 3/4 · d / n² within the flatness: d = |(1, -3)| = 3.16, 0.03 → n 9.
-      {"arc", {0, 1, 3, 4}, {0, 3, 3, 0}, 0.03, 1024, 9},
-      {"s-curve", {10, 40, -20, 10}, {0, 10, 20, 30}, 0.1, 1024, 26},
-      {"cusp", {0, 30, -10, 20}, {0, 20, 20, 0}, 0.03, 1024, 43},
+      // d = |(1, -3)| = 3.16: 3/8 · d / n² within 0.03 from n = 7 offset steps.
+      {"arc", {0, 1, 3, 4}, {0, 3, 3, 0}, 0.03, 1024, 8},
+      {"s-curve", {10, 40, -20, 10}, {0, 10, 20, 30}, 0.1, 1024, 20},
+      {"cusp", {0, 30, -10, 20}, {0, 20, 20, 0}, 0.03, 1024, 32},
       {"line", {1, 2, 3, 4}, {5, 5, 5, 5}, 0.03, 1024, 1},
+      // 3/4 · d / 4 within the flatness: two chords on the curve.
+      {"shallow", {0, 1, 2, 3}, {0, 0.1f, 0.1f, 0}, 0.03, 1024, 2},
       {"at the chord limit", {0, 9000, -9000, 100}, {0, 7000, 7000, 0}, 0.03, 500, 500},
-      {"far from the origin", {30000, 30040, 30060, 30100}, {20000, 20030, 19970, 20000}, 0.03, 1024, 49},
+      {"far from the origin", {30000, 30040, 30060, 30100}, {20000, 20030, 19970, 20000}, 0.03, 1024, 35},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -101,26 +105,51 @@ TEST(RasterFlattenTest, ChordsEndOnTheCurveAtEqualSteps) {
       chords.push_back({x0, y0, x1, y1});
     });
     ASSERT_EQ(chords.size(), size_t(c.chords));
-    const double n = c.chords;
-    double scale = 0;
-    for (int i = 0; i < 4; ++i) scale = std::max({scale, std::fabs(c.x[i]), std::fabs(c.y[i])});
-    auto bezier = [](const double v[4], double t) {
-      const double s = 1 - t;
-      return s * s * s * v[0] + 3 * s * s * t * v[1] + 3 * s * t * t * v[2] + t * t * t * v[3];
-    };
     EXPECT_EQ(chords.front()[0], c.x[0]);
     EXPECT_EQ(chords.front()[1], c.y[0]);
     EXPECT_EQ(chords.back()[2], c.x[3]);
     EXPECT_EQ(chords.back()[3], c.y[3]);
+    auto bezier = [](const double v[4], double t) {
+      const double s = 1 - t;
+      return s * s * s * v[0] + 3 * s * s * t * v[1] + 3 * s * t * t * v[2] + t * t * t * v[3];
+    };
+    // The parameters of the chords' ends: equal steps, or from three chords
+    // on steps offset by half a step.
+    const auto n = static_cast<double>(chords.size());
+    const bool offset = chords.size() >= 3;
+    auto endParameter = [&](size_t k) {
+      if (k + 1 == chords.size()) return 1.0;
+      return offset ? (static_cast<double>(k) + 0.5) / (n - 1) : static_cast<double>(k + 1) / n;
+    };
+    bool crossed = false;
     for (size_t k = 0; k < chords.size(); ++k) {
       if (k > 0) {
         EXPECT_EQ(chords[k][0], chords[k - 1][2]);
         EXPECT_EQ(chords[k][1], chords[k - 1][3]);
       }
-      const double t = double(k + 1) / n;
-      EXPECT_NEAR(chords[k][2], bezier(c.x, t), 1e-12 * scale) << "chord " << k;
-      EXPECT_NEAR(chords[k][3], bezier(c.y, t), 1e-12 * scale) << "chord " << k;
+      // The signed distance of the curve's part from the chord's line, and
+      // its distance from the chord itself, at 65 parameters.
+      const double t0 = k == 0 ? 0.0 : endParameter(k - 1);
+      const double t1 = endParameter(k);
+      const double ax = chords[k][0], ay = chords[k][1];
+      const double dx = chords[k][2] - ax, dy = chords[k][3] - ay;
+      const double length = std::hypot(dx, dy);
+      double low = 0, high = 0;
+      for (int i = 0; i <= 64; ++i) {
+        const double t = t0 + (t1 - t0) * i / 64;
+        const double px = bezier(c.x, t) - ax, py = bezier(c.y, t) - ay;
+        const double along = length > 0 ? std::clamp((px * dx + py * dy) / (length * length), 0.0, 1.0) : 0.0;
+        // (A count held at the limit cannot keep the flatness.)
+        if (c.chords < c.maxChords) {
+          EXPECT_LE(std::hypot(px - along * dx, py - along * dy), c.flatness * (1 + 1e-6)) << "chord " << k;
+        }
+        const double side = length > 0 ? (px * dy - py * dx) / length : 0.0;
+        low = std::min(low, side);
+        high = std::max(high, side);
+      }
+      if (k > 0 && k + 1 < chords.size() && low < -c.flatness / 8 && high > c.flatness / 8) crossed = true;
     }
+    if (offset) EXPECT_TRUE(crossed);
   }
 }
 

@@ -1,0 +1,174 @@
+#pragma once
+
+// The running sums that finish the rasterizer's coverage rows, for its own
+// use and its tests: a row's cells hold the change of its coverage from the
+// column before (in double precision, as the areas of many edges add up in
+// a cell), and each column's coverage is the sum of the cells up to it.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+// Rows are summed in SSE2 registers where the build targets them (every
+// x86-64); elsewhere in scalar ones, with the same adds.
+#if defined(__SSE2__)
+#define RASTERIZER_SSE2_ROWS 1
+#include <emmintrin.h>
+#endif
+
+namespace quorrin::imaging::rowsums {
+
+#if RASTERIZER_SSE2_ROWS
+constexpr bool kVectorRows = true;
+
+// The four lanes moved up by kLanes, zeros shifted in below.
+template <int kLanes>
+__m128 shiftedUp(__m128 v) {
+  return _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(v), 4 * kLanes));
+}
+#else
+constexpr bool kVectorRows = false;
+#endif
+
+// The coverage byte floor(p + 0.5), p = coverage · 255 clamped to 0..255, of
+// a coverage that is finite and far below 2^22 in magnitude, as a row's sums
+// are: twice p converts to an integer as it is (a doubling is exact) and is
+// clamped as one, and floor(p + 0.5) = (floor(2p) + 1) / 2 for p >= 0. No
+// branches: the compiler keeps float clamps as branches, which a row's mix
+// of edge and inside columns keeps mispredicting.
+inline uint8_t boundedCoverageByte(float coverage) {
+  const int32_t twice = std::clamp(static_cast<int32_t>(coverage * 510.0f), 0, 510);
+  return static_cast<uint8_t>((twice + 1) >> 1);
+}
+
+// Adds a row's cells deltas[0..n) (n >= 0) onto `sum`: each column's sum
+// gives its byte in bytes[i] and, with kFull, its coverage in coverage[i];
+// only those n columns are written. Returns the sum after the last column.
+// The cells are rounded to single precision and summed in it: a coverage
+// needs no more (each add rounds by 2^-25 of a sum within 0..1 or near it),
+// and a vector register takes four of them. The adds of one column after
+// the other would bound a long row by their latency: each group of four
+// columns finds its own running sums off that chain, as two adds of the
+// group shifted by one and two columns (zeros shifted in): q = (c0 + 0,
+// c1 + c0, c2 + c1, c3 + c2), then (q0 + 0, q1 + 0, q2 + q0, q3 + q1), and
+// adds them to the sum before it, so that the chain takes one add a group.
+// A last group of fewer columns is padded with zeros. With kVector (where
+// the build has SSE2) the groups go through vector registers with the very
+// same conversions and adds, so both ways give the same bits. The grouping
+// rounds apart from adding the cells one by one (a few units in the last
+// place). The sums must stay finite and far below 2^22, as a row's coverage
+// does.
+template <bool kFull, bool kVector>
+__attribute__((always_inline)) inline float sumCells(const double* deltas, int32_t n, float sum, uint8_t* bytes,
+                                                     float* coverage) {
+  const int32_t whole = n & ~3;
+  const int32_t rest = n - whole;
+  // The first, the middle and the last of up to three: every one of them.
+  auto takeRest = [rest](auto* to, const auto* from) {
+    to[0] = from[0];
+    to[rest / 2] = from[rest / 2];
+    to[rest - 1] = from[rest - 1];
+  };
+#if RASTERIZER_SSE2_ROWS
+  if constexpr (kVector) {
+    __m128 carried = _mm_set1_ps(sum);
+    auto group = [&](__m128 d) {
+      const __m128 q = _mm_add_ps(d, shiftedUp<1>(d));
+      const __m128 r = _mm_add_ps(q, shiftedUp<2>(q));
+      const __m128 s = _mm_add_ps(carried, r);
+      carried = _mm_add_ps(carried, _mm_shuffle_ps(r, r, _MM_SHUFFLE(3, 3, 3, 3)));
+      return s;
+    };
+    // The bytes of eight columns in 16-bit lanes, as boundedCoverageByte
+    // finds them: the truncated products with 510, saturated to 16 bits,
+    // negative ones taken as 0, and halved rounding up (an unsigned average
+    // with 0). Halves past 255 saturate to 255 when packed to bytes, as those
+    // of twice 510 or more are clamped to.
+    auto halves = [](__m128 a, __m128 b) {
+      const __m128 scale = _mm_set1_ps(510.0f);
+      const __m128i twice =
+          _mm_packs_epi32(_mm_cvttps_epi32(_mm_mul_ps(a, scale)), _mm_cvttps_epi32(_mm_mul_ps(b, scale)));
+      const __m128i zero = _mm_setzero_si128();
+      return _mm_avg_epu16(_mm_max_epi16(twice, zero), zero);
+    };
+    // The four bytes of a group.
+    auto groupBytes = [&](__m128 a) {
+      return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(halves(a, a), _mm_setzero_si128())));
+    };
+    // Four cells in single precision.
+    auto cellsAt = [](const double* d) {
+      return _mm_movelh_ps(_mm_cvtpd_ps(_mm_loadu_pd(d)), _mm_cvtpd_ps(_mm_loadu_pd(d + 2)));
+    };
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      const __m128 a = group(cellsAt(deltas + i));
+      const __m128 b = group(cellsAt(deltas + i + 4));
+      if constexpr (kFull) {
+        _mm_storeu_ps(coverage + i, a);
+        _mm_storeu_ps(coverage + i + 4, b);
+      }
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes + i), _mm_packus_epi16(halves(a, b), _mm_setzero_si128()));
+    }
+    if (i < whole) {
+      const __m128 a = group(cellsAt(deltas + i));
+      if constexpr (kFull) _mm_storeu_ps(coverage + i, a);
+      const uint32_t word = groupBytes(a);
+      std::memcpy(bytes + i, &word, sizeof word);
+    }
+    if (rest > 0) {
+      // The last group's cells, taken into registers one by one (no read
+      // past them) and padded by a mask of the lanes kept.
+      alignas(16) static constexpr uint32_t kKept[4][4] = {
+          {0, 0, 0, 0}, {~0U, 0, 0, 0}, {~0U, ~0U, 0, 0}, {~0U, ~0U, ~0U, 0}};
+      const double* d = deltas + whole;
+      const __m128 cells = _mm_movelh_ps(_mm_cvtpd_ps(_mm_loadh_pd(_mm_load_sd(d), d + rest / 2)),
+                                         _mm_cvtpd_ps(_mm_load_sd(d + rest - 1)));
+      const __m128 a = group(_mm_and_ps(cells, _mm_load_ps(reinterpret_cast<const float*>(kKept[rest]))));
+      if constexpr (kFull) {
+        float values[4];
+        _mm_storeu_ps(values, a);
+        takeRest(coverage + whole, values);
+      }
+      uint8_t restBytes[4];
+      const uint32_t word = groupBytes(a);
+      std::memcpy(restBytes, &word, sizeof word);
+      takeRest(bytes + whole, restBytes);
+    }
+    return _mm_cvtss_f32(carried);
+  }
+#endif
+  // The four sums of a group from d, the first `count` of them written from
+  // column k on.
+  auto group = [&](const double* cells, int32_t k, int32_t count) {
+    const float d[4] = {static_cast<float>(cells[0]), static_cast<float>(cells[1]), static_cast<float>(cells[2]),
+                        static_cast<float>(cells[3])};
+    const float q[4] = {d[0] + 0.0f, d[1] + d[0], d[2] + d[1], d[3] + d[2]};
+    const float r[4] = {q[0] + 0.0f, q[1] + 0.0f, q[2] + q[0], q[3] + q[1]};
+    for (int32_t j = 0; j < count; ++j) {
+      const float v = sum + r[j];
+      if constexpr (kFull) coverage[k + j] = v;
+      bytes[k + j] = boundedCoverageByte(v);
+    }
+    sum = sum + r[3];
+  };
+  for (int32_t i = 0; i < whole; i += 4) group(deltas + i, i, 4);
+  if (rest > 0) {
+    double last[4] = {0.0, 0.0, 0.0, 0.0};
+    takeRest(last, deltas + whole);
+    group(last, whole, rest);
+  }
+  return sum;
+}
+
+// sumCells with its choices taken at run time, for tests: with or without
+// the coverage (null), in vector registers or scalar ones.
+inline float sumRowCells(const double* deltas, int32_t n, float sum, uint8_t* bytes, float* coverage, bool vector) {
+  if (coverage != nullptr) {
+    return vector ? sumCells<true, kVectorRows>(deltas, n, sum, bytes, coverage)
+                  : sumCells<true, false>(deltas, n, sum, bytes, coverage);
+  }
+  return vector ? sumCells<false, kVectorRows>(deltas, n, sum, bytes, coverage)
+                : sumCells<false, false>(deltas, n, sum, bytes, coverage);
+}
+
+}  // namespace quorrin::imaging::rowsums
