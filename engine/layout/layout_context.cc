@@ -300,7 +300,8 @@ void reportBadProperty(ProblemReporter* reporter, const char* what, const uft::V
   reporter->report(text.toString());
 }
 
-void LayoutContext::recordMeasurement(float minWidth, float maxWidth, const float* bases, bool usesBases) {
+void LayoutContext::recordMeasurement(float minWidth, float maxWidth, const float* bases, bool usesBases,
+                                      bool counted) {
   const mdom::Node& node = m_elements.top().node;
   if (node.isNull()) return;
   mdom::Traversal* traversal = node.traversal();
@@ -308,7 +309,7 @@ void LayoutContext::recordMeasurement(float minWidth, float maxWidth, const floa
   traversal->setNodeProperty(node, uft::predefinedAtom(uft::atoms::k_max_width), uft::Value::fromFloat(maxWidth));
   uft::Value note;
   if (bases != nullptr) {
-    note = uft::makeStruct<MeasurementNote>(noteDescriptor(), m_serial, bases[0], bases[1], usesBases);
+    note = uft::makeStruct<MeasurementNote>(noteDescriptor(), m_serial, bases[0], bases[1], usesBases, counted);
   }
   traversal->setNodeProperty(node, noteKey(), note);
 }
@@ -324,18 +325,6 @@ bool LayoutContext::readMeasurement(float* minWidth, float* maxWidth) const {
   *minWidth = static_cast<float>(min.toDouble());
   *maxWidth = static_cast<float>(max.toDouble());
   return true;
-}
-
-void LayoutContext::noteMeasuredBoxCounted(bool counted) {
-  const mdom::Node& node = m_elements.top().node;
-  if (node.isNull()) return;
-  uft::Value value;
-  node.traversal()->getNodeProperty(&value, node, noteKey());
-  const MeasurementNote* note = uft::structPayload<MeasurementNote>(value, noteDescriptor());
-  if (note == nullptr || note->context != m_serial || note->counted == counted) return;
-  node.traversal()->setNodeProperty(node, noteKey(),
-                                    uft::makeStruct<MeasurementNote>(noteDescriptor(), note->context, note->bases[0],
-                                                                     note->bases[1], note->usesBases, counted));
 }
 
 bool LayoutContext::findMeasurement(const float bases[2], float* minWidth, float* maxWidth, bool* counted) const {

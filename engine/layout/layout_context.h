@@ -205,15 +205,13 @@ class LayoutContext {
   // measurement counts: one made as part of another box's pass drops the
   // note. A clone finds none of this context's notes; checkpoints leave
   // them alone.
-  // bases: null when the element was measured as part of another box's pass.
-  void recordMeasurement(float minWidth, float maxWidth, const float* bases, bool usesBases);
+  // bases: null when the element was measured as part of another box's
+  // pass; counted: the measuring pass found the box with a height, so that
+  // a pass that takes the widths over without laying its content out
+  // counts the box (and its margins) the same.
+  void recordMeasurement(float minWidth, float maxWidth, const float* bases, bool usesBases, bool counted);
   // The widths last recorded for the top element; false when there are none.
   bool readMeasurement(float* minWidth, float* maxWidth) const;
-  // Notes on the top element's own measurement (recorded just before)
-  // whether its measuring pass found the box with a height, so that a pass
-  // that takes the widths over without laying its content out counts the
-  // box (and its margins) the same.
-  void noteMeasuredBoxCounted(bool counted);
   // The widths of the top element's own measurement by this context, when
   // it holds under these bases, and whether the box counted then.
   bool findMeasurement(const float bases[2], float* minWidth, float* maxWidth, bool* counted) const;
