@@ -18,7 +18,6 @@
 #include "foundation/url.h"
 #include "foundation/vector.h"
 #include "layout/box_records.h"
-#include "layout/inline_items.h"
 #include "layout/property_ordinals.h"
 #include "layout/style_application.h"
 #include "layout/value_access.h"
@@ -112,7 +111,6 @@ LayoutContext::LayoutContext(const LayoutContext& other)
 
 LayoutContext::~LayoutContext() {
   while (m_checkpoints != nullptr) m_checkpoints->detach();
-  for (InlineItems* items : m_itemLists) items->m_nodesOf = nullptr;
 }
 
 std::unique_ptr<LayoutContext> LayoutContext::clone() const {
@@ -342,15 +340,6 @@ bool LayoutContext::findMeasurement(const float bases[2], float* minWidth, float
   }
   *counted = note->counted;
   return readMeasurement(minWidth, maxWidth);
-}
-
-void LayoutContext::releaseNodes() {
-  m_elements.releaseNodes();
-  for (InlineItems* items : m_itemLists) items->forgetPoppedFrames();
-}
-
-void LayoutContext::unregisterItems(InlineItems* items) {
-  m_itemLists.erase(std::find(m_itemLists.begin(), m_itemLists.end(), items));
 }
 
 void LayoutContext::warn(const char* what, const uft::Value& value) const {

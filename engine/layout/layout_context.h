@@ -20,7 +20,6 @@ class Processor;
 namespace layout {
 
 struct AreaTreeNode;
-class InlineItems;
 
 // Receives the warnings of style application ("W_LYT_BAD_PROPERTY ...").
 class ProblemReporter {
@@ -217,14 +216,9 @@ class LayoutContext {
   bool findMeasurement(const float bases[2], float* minWidth, float* maxWidth, bool* counted) const;
   // How many percentages were resolved so far (the count only grows).
   [[nodiscard]] uint32_t percentagesResolved() const { return m_percentagesResolved; }
-  // Lets go of the document's nodes while the layout waits: those of the
-  // frames and those that the registered item lists keep beside their
-  // items (InlineItems::forgetPoppedFrames).
-  void releaseNodes();
-  // An item list that keeps nodes of this context's frames registers, and
-  // unregisters before it goes; a clone starts with none registered.
-  void registerItems(InlineItems* items) { m_itemLists.push_back(items); }
-  void unregisterItems(InlineItems* items);
+  // Lets go of the document's nodes while the layout waits: all of them
+  // are in the element stack (ElementStack::releaseNodes).
+  void releaseNodes() { m_elements.releaseNodes(); }
   // Whether a flow over this context is in a measuring pass (a clone starts
   // outside one). Boxes laid out meanwhile in nested flows of their own
   // (floats, inline boxes) are measured only: what the pass throws away
@@ -280,7 +274,6 @@ class LayoutContext {
   bool m_singleFlow;
   uft::Value m_pageLayout;
   ContextCheckpoint* m_checkpoints = nullptr;
-  std::vector<InlineItems*> m_itemLists;
   ProblemReporter* m_reporter;
   bool m_inTable = false;
   int32_t m_tableLevel = 0;
