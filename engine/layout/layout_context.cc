@@ -175,9 +175,10 @@ void LayoutContext::popElement() {
   if (m_elements.empty()) return;
   const int32_t n = m_elements.depth();
   uft::Value record;
-  for (ContextCheckpoint* c = m_checkpoints; c != nullptr; c = c->m_next) {
+  // A checkpoint's lowest touched level never exceeds its saved depth; the
+  // ones saved deeper than n all come to n and stay first.
+  for (ContextCheckpoint* c = m_checkpoints; c != nullptr && c->m_savedDepth > n; c = c->m_next) {
     c->m_lowestTouched = std::min(c->m_lowestTouched, n);
-    if (n >= c->m_savedDepth) continue;
     c->m_savedDepth = n;
     if (counterLog.isNull()) continue;
     // One record serves every checkpoint of this pop.
@@ -275,7 +276,7 @@ int32_t LayoutContext::emphasisBelow(uft::AtomIndex writingMode) const {
 }
 
 void LayoutContext::breakAreasAbove(int32_t level, bool closeSubArea) {
-  for (ContextCheckpoint* c = m_checkpoints; c != nullptr; c = c->m_next) {
+  for (ContextCheckpoint* c = m_checkpoints; c != nullptr && c->m_savedDepth > level; c = c->m_next) {
     c->m_lowestTouched = std::min(c->m_lowestTouched, level);
   }
   m_areas.breakAbove(level, closeSubArea);

@@ -259,6 +259,8 @@ class LayoutContext {
   // area is no longer inside it.
   bool restorePlan(const ContextCheckpoint& checkpoint, int32_t* keptDepth, int32_t* areaLevel,
                    std::vector<AreaTreeNode*>* chain) const;
+  // Registers checkpoint after previous (null: first).
+  void link(ContextCheckpoint* checkpoint, ContextCheckpoint* previous);
   void unregister(ContextCheckpoint* checkpoint);
 
   xda::Processor* m_environment;
@@ -273,6 +275,8 @@ class LayoutContext {
   bool m_listMarginSeen = false;
   bool m_singleFlow;
   uft::Value m_pageLayout;
+  // The registered checkpoints, deepest saved depth first: those saved at
+  // or below a level are never changed by a pop to it or a break above it.
   ContextCheckpoint* m_checkpoints = nullptr;
   ProblemReporter* m_reporter;
   bool m_inTable = false;
