@@ -308,7 +308,8 @@ void LayoutContext::recordMeasurement(float minWidth, float maxWidth, const floa
   traversal->setNodeProperty(node, uft::predefinedAtom(uft::atoms::k_max_width), uft::Value::fromFloat(maxWidth));
   uft::Value note;
   if (bases != nullptr) {
-    note = uft::makeStruct<MeasurementNote>(noteDescriptor(), m_serial, bases[0], bases[1], usesBases, counted);
+    note = uft::makeStruct<MeasurementNote>(noteDescriptor(),
+                                            MeasurementNote{m_serial, {bases[0], bases[1]}, usesBases, counted});
   }
   traversal->setNodeProperty(node, noteKey(), note);
 }
