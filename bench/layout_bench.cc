@@ -7,8 +7,9 @@
 // same run: `mutool draw` (mupdf-tools) laying out the same chapter as
 // XHTML and drawing its first pages. The same for one paragraph of 50 KB,
 // a list nested 64 deep, and a table of 2000 rows of 5 cells, to more
-// pages on both sides; and the heap that the driver's window of three page
-// sets holds, against mutool's largest resident size.
+// pages on both sides; floats nested thousands deep; and the heap that the
+// driver's window of three page sets holds, against mutool's largest
+// resident size.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <spawn.h>
@@ -301,6 +302,21 @@ void BM_LongParagraphAllPages(benchmark::State& state) {
 }
 // The last: a text node of 4 MB, past the most a paragraph holds.
 BENCHMARK(BM_LongParagraphAllPages)->Arg(16 << 10)->Arg(64 << 10)->Arg(256 << 10)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
+
+// Floats nested state.range(0) deep, a letter in each, laid out to the
+// first page: each float is measured for its shrink-to-fit width inside
+// the measuring passes of the floats around it, then laid out with the
+// widths it found. The cost per level should not grow with the depth.
+void BM_NestedFloats(benchmark::State& state) {
+  const int64_t depth = state.range(0);
+  std::string content;
+  for (int64_t k = 0; k < depth; ++k) content += "<atf:float-container float='left'>a";
+  for (int64_t k = 0; k < depth; ++k) content += "</atf:float-container>";
+  layOutPages(state, std::string(kLayoutRoot) + "<atf:block font-size='2px'>" + content + "</atf:block></atf:root>", 1);
+  state.counters["per_level"] = benchmark::Counter(
+      static_cast<double>(depth), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_NestedFloats)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_CAPTURE(BM_LayoutPages, chapter, chapter)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LayoutPages, paragraph, paragraph)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);

@@ -333,14 +333,14 @@ void BlockProcessor::readWidth() {
     m_measureBases[1] = top.blockBase;
     float measuredMin = 0;
     float measuredMax = 0;
+    bool measured = false;
     if (flow.mode == 0) m_widthsOnly = context.measuring();
     if (flow.mode == 0 && context.findMeasurement(m_measureBases, &measuredMin, &measuredMax, &m_countedWhenMeasured)) {
       // Measured before in this place: lay the block out with those widths
       // as after its own measuring pass.
       flow.mode = 2;
       m_startedMeasuring = true;
-      m_maxWidth = std::min(m_maxWidth, measuredMax);
-      m_minWidth = std::max(m_minWidth, measuredMin);
+      measured = true;
     } else if (flow.mode == 0) {
       flow.mode = 1;
       m_startedMeasuring = true;
@@ -354,7 +354,10 @@ void BlockProcessor::readWidth() {
       flow.measureSave[3] = flow.blockPosition;
       flow.measureSave[4] = flow.inlineSize;
       flow.measureSaveValue = flow.pendingBreak;
-    } else if (flow.mode == 2 && context.readMeasurement(&measuredMin, &measuredMax)) {
+    } else if (flow.mode == 2) {
+      measured = context.readMeasurement(&measuredMin, &measuredMax);
+    }
+    if (measured) {
       m_maxWidth = std::min(m_maxWidth, measuredMax);
       m_minWidth = std::max(m_minWidth, measuredMin);
     }
@@ -638,14 +641,15 @@ void BlockProcessor::finish() {
   LayoutContext& context = *this->context();
   FlowProcessor& flow = *owner();
   context.listMarkerPending = false;
-  if (m_measuredHere) {
-    context.recordMeasurement(std::ceil(m_minContentWidth), std::ceil(m_maxContentWidth),
-                              m_startedMeasuring ? m_measureBases : nullptr,
-                              context.percentagesResolved() != m_percentagesBefore);
-  }
   flow.blockPosition = m_boxTop + m_contentHeight;
   if (m_contentHeight < m_specifiedHeight && mayBreak() && breakAt(flow.blockPosition)) return;
   closePiece(true);
+  if (m_measuredHere) {
+    // Closing the piece found whether the box counts.
+    context.recordMeasurement(std::ceil(m_minContentWidth), std::ceil(m_maxContentWidth),
+                              m_startedMeasuring ? m_measureBases : nullptr,
+                              context.percentagesResolved() != m_percentagesBefore, m_countedWhenMeasured);
+  }
   if (flow.consumedExtent > 0) flow.regionStart = false;
   flow.boxFlags[2] = m_firstLinePending ? 1 : 0;
   if (!measuring()) flow.lastLineArea = valueOf(m_box);
@@ -890,10 +894,7 @@ void BlockProcessor::closePiece(bool last) {
   // A box sized from its measurement lays out no content in this pass: it
   // counts (and takes its margins) as it did when measured.
   const bool counted = height > 0 || (m_widthsOnly && m_countedWhenMeasured);
-  if (measuring()) {
-    m_countedWhenMeasured = counted;
-    if (last && m_measuredHere && m_startedMeasuring) this->context()->noteMeasuredBoxCounted(counted);
-  }
+  if (measuring()) m_countedWhenMeasured = counted;
   if (!m_topMarginApplied && counted) {
     applyPendingMargins(pending);
     m_topMarginApplied = true;

@@ -21,24 +21,34 @@ const CounterRestoreRecord* CounterRestoreRecord::fromValue(const uft::Value& va
   return uft::structPayload<CounterRestoreRecord>(value, descriptor());
 }
 
+void LayoutContext::link(ContextCheckpoint* checkpoint, ContextCheckpoint* previous) {
+  ContextCheckpoint* next = previous != nullptr ? previous->m_next : m_checkpoints;
+  checkpoint->m_owner = this;
+  checkpoint->m_previous = previous;
+  checkpoint->m_next = next;
+  if (next != nullptr) next->m_previous = checkpoint;
+  (previous != nullptr ? previous->m_next : m_checkpoints) = checkpoint;
+}
+
 void LayoutContext::unregister(ContextCheckpoint* checkpoint) {
-  for (ContextCheckpoint** link = &m_checkpoints; *link != nullptr; link = &(*link)->m_next) {
-    if (*link == checkpoint) {
-      *link = checkpoint->m_next;
-      break;
-    }
-  }
-  checkpoint->m_next = nullptr;
+  (checkpoint->m_previous != nullptr ? checkpoint->m_previous->m_next : m_checkpoints) = checkpoint->m_next;
+  if (checkpoint->m_next != nullptr) checkpoint->m_next->m_previous = checkpoint->m_previous;
+  checkpoint->m_previous = checkpoint->m_next = nullptr;
   checkpoint->m_owner = nullptr;
 }
 
 void LayoutContext::saveCheckpoint(ContextCheckpoint* c) {
-  if (c->m_owner != this) {
-    c->detach();
-    c->m_owner = this;
-    c->m_next = m_checkpoints;
-    m_checkpoints = c;
+  // Everything saved before is overwritten below.
+  if (c->m_owner != nullptr) c->m_owner->unregister(c);
+  // Saved at the depth of the stack, which no other checkpoint's saved
+  // depth exceeds once the frames above it are popped: it goes first but
+  // for any saved deeper.
+  const int32_t depth = m_elements.depth();
+  ContextCheckpoint* previous = nullptr;
+  for (ContextCheckpoint* at = m_checkpoints; at != nullptr && at->m_savedDepth > depth; at = at->m_next) {
+    previous = at;
   }
+  link(c, previous);
   c->m_counterRecords = uft::Value();
   const uft::Value counters = m_counters.snapshot();
   if (!counters.isNull()) {
@@ -173,9 +183,8 @@ ContextCheckpoint& ContextCheckpoint::operator=(const ContextCheckpoint& source)
   m_areaLevel = source.m_areaLevel;
   m_area = source.m_area;
   m_counterRecords = source.m_counterRecords.isNull() ? uft::Value() : uft::Value::copyUnique(source.m_counterRecords);
-  m_owner = source.m_owner;
-  m_next = m_owner->m_checkpoints;
-  m_owner->m_checkpoints = this;
+  // Just before the source, at the same saved depth.
+  source.m_owner->link(this, source.m_previous);
   return *this;
 }
 

@@ -30,6 +30,8 @@ struct CounterRestoreRecord {
 // and the counter states.
 // Registered with the context that saved it, which keeps it up to date as
 // frames pop and areas break; embedded in the processor or flow that takes it.
+// The context keeps its checkpoints deepest saved depth first, so that a
+// pop or an area break visits only those it can change.
 class ContextCheckpoint {
  public:
   ContextCheckpoint() = default;
@@ -61,6 +63,7 @@ class ContextCheckpoint {
   uft::Value m_area;
   uft::Value m_counterRecords;  // Vector of CounterRestoreRecord, or null
   LayoutContext* m_owner = nullptr;
+  ContextCheckpoint* m_previous = nullptr;
   ContextCheckpoint* m_next = nullptr;
 };
 

@@ -84,6 +84,7 @@ void ElementStack::pop() {
     *slotIn(m_inherited, key) = old == absentMarker() ? uft::Value() : old;
   });
   m_nextOrdinal = frame.ordinal + 1;
+  if (depth() <= m_keptBase) m_kept.clear();
   m_frames.pop_back();
 }
 
@@ -124,8 +125,22 @@ uft::Value ElementStack::nodeText() {
   return frame.text;
 }
 
+void ElementStack::keepFramesAbove(int32_t level) {
+  m_keptBase = level;
+  m_kept.clear();
+  for (int32_t at = level + 1; at <= depth(); ++at) {
+    m_kept.push_back({frame(at - 1).node, frame(at).node, frame(at).ordinal});
+  }
+}
+
+const ElementStack::KeptFrame* ElementStack::keptFrame(int32_t level) const {
+  const size_t k = static_cast<size_t>(level - m_keptBase - 1);
+  return level > m_keptBase && k < m_kept.size() ? &m_kept[k] : nullptr;
+}
+
 void ElementStack::releaseNodes() {
   for (ElementFrame& f : m_frames) f.node.clear();
+  m_kept.clear();
 }
 
 void ElementStack::rebindNodes(const mdom::Node& root) {

@@ -37,6 +37,9 @@ struct ElementFrame {
   // values were applied.
   uint32_t percentagesBefore = 0;
   int32_t svgCharIndex = 0;  // characters of SVG text the element handed out
+  // The frame's source path (sourcePathStep from level 1) once an inline
+  // item asked for it; the paths of the frames above step on from it.
+  uft::Value sourcePath;
 };
 
 // The element frames on the path from the layout root (level 0) to the
@@ -74,8 +77,24 @@ class ElementStack {
   // The top node's text, read once and kept in its frame.
   [[nodiscard]] uft::Value nodeText();
 
-  // Lets go of the nodes of every frame, keeping the ordinals; rebindNodes
-  // finds them again under root by the ordinals.
+  // Where a frame stood when it was kept before its pop: its node, its
+  // ordinal and its parent's node.
+  struct KeptFrame {
+    mdom::Node parent;
+    mdom::Node node;
+    int32_t ordinal = 0;
+  };
+  // Keeps the frames above level, which are about to be popped, in place of
+  // those kept before, until the frame at level pops: a later frame at such
+  // a level under the same parent is found by stepping on from the kept one.
+  void keepFramesAbove(int32_t level);
+  // The frame kept at level, null when none is.
+  [[nodiscard]] const KeptFrame* keptFrame(int32_t level) const;
+  void forgetKeptFrames() { m_kept.clear(); }
+
+  // Lets go of the nodes of every frame, keeping the ordinals, and of the
+  // kept frames; rebindNodes finds the frames' nodes again under root by
+  // the ordinals.
   void releaseNodes();
   void rebindNodes(const mdom::Node& root);
 
@@ -96,6 +115,9 @@ class ElementStack {
   std::vector<ElementFrame> m_frames;
   uft::Value m_inherited;  // Dict of the running inherited values
   int32_t m_nextOrdinal = 0;
+  // The kept frames by level, from m_keptBase + 1 up; a copy keeps none.
+  std::vector<KeptFrame> m_kept;
+  int32_t m_keptBase = 0;
 };
 
 }  // namespace layout

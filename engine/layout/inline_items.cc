@@ -43,44 +43,16 @@ void InlineItems::metrics(LayoutContext& context, float* lineHeight, float* base
   *baseline = central ? *lineHeight * 0.5f : (*lineHeight - (*descent - *ascent)) * 0.5f - *ascent;
 }
 
-InlineItems::~InlineItems() {
-  if (m_nodesOf != nullptr) m_nodesOf->unregisterItems(this);
-}
-
-void InlineItems::keepNodesOf(LayoutContext& context) {
-  if (m_nodesOf == &context) return;
-  if (m_nodesOf != nullptr) m_nodesOf->unregisterItems(this);
-  forgetPoppedFrames();
-  context.registerItems(this);
-  m_nodesOf = &context;
-}
-
-void InlineItems::forgetPoppedFrames() {
-  m_popped.clear();
-  m_paths.clear();
-}
-
 uft::Value InlineItems::sourcePathOf(LayoutContext& context) {
-  keepNodesOf(context);
-  const ElementStack& elements = context.elements();
-  const int32_t depth = std::max(elements.depth(), 0);
-  m_paths.resize(static_cast<size_t>(depth));
-  // A level whose kept path is still its frame's (the same node at the
-  // same ordinal) has the same frames below it too: only the levels above
-  // it are stepped again.
-  const auto holds = [&](int32_t level) {
-    const KeptPath& path = m_paths[static_cast<size_t>(level - 1)];
-    const ElementFrame& frame = elements.frame(level);
-    return path.ordinal == frame.ordinal && !path.node.isNull() && path.node == frame.node;
-  };
+  ElementStack& elements = context.elements();
+  const int32_t depth = elements.depth();
   int32_t kept = depth;
-  while (kept > 0 && !holds(kept)) --kept;
+  while (kept > 0 && elements.frame(kept).sourcePath.isNull()) --kept;
   for (int32_t level = kept + 1; level <= depth; ++level) {
-    const ElementFrame& frame = elements.frame(level);
-    const uft::Value& below = level > 1 ? m_paths[static_cast<size_t>(level - 2)].path : uft::Value();
-    m_paths[static_cast<size_t>(level - 1)] = {frame.node, frame.ordinal, sourcePathStep(below, frame.ordinal)};
+    ElementFrame& frame = elements.frame(level);
+    frame.sourcePath = sourcePathStep(level > 1 ? elements.frame(level - 1).sourcePath : uft::Value(), frame.ordinal);
   }
-  return depth > 0 ? m_paths[static_cast<size_t>(depth - 1)].path : uft::Value();
+  return depth > 0 ? elements.top().sourcePath : uft::Value();
 }
 
 uft::Value InlineItems::newItem(LayoutContext& context) {
@@ -194,7 +166,7 @@ void InlineItems::newLinePieceArea(RunListItem& item) {
 // level under the same parent), and the frames above the path's end are
 // popped. False when the path leads to no node: the stack then ends at the
 // deepest frame on the path.
-bool InlineItems::moveToSource(LayoutContext& context, const uft::Value& path) const {
+bool InlineItems::moveToSource(LayoutContext& context, const uft::Value& path) {
   const std::vector<int32_t> ordinals = sourceOrdinals(path);
   const int32_t length = static_cast<int32_t>(ordinals.size());
   for (int32_t level = 1; level <= length; ++level) {
@@ -206,10 +178,10 @@ bool InlineItems::moveToSource(LayoutContext& context, const uft::Value& path) c
     if (level <= elements.depth()) {
       node = elements.frame(level).node;
       at = elements.frame(level).ordinal;
-    } else if (const size_t k = static_cast<size_t>(level - m_poppedBase - 1);
-               level > m_poppedBase && k < m_popped.size() && m_popped[k].parent == elements.frame(level - 1).node) {
-      node = m_popped[k].node;
-      at = m_popped[k].ordinal;
+    } else if (const ElementStack::KeptFrame* kept = elements.keptFrame(level);
+               kept != nullptr && kept->parent == elements.frame(level - 1).node) {
+      node = kept->node;
+      at = kept->ordinal;
     }
     if (node.isNull() || at > ordinal) {
       node = elements.frame(level - 1).node;
@@ -226,14 +198,8 @@ bool InlineItems::moveToSource(LayoutContext& context, const uft::Value& path) c
 }
 
 void InlineItems::popFramesAbove(LayoutContext& context, int32_t level) {
-  const ElementStack& elements = context.elements();
-  if (elements.depth() <= level) return;
-  keepNodesOf(context);
-  m_poppedBase = level;
-  m_popped.clear();
-  for (int32_t at = level + 1; at <= elements.depth(); ++at) {
-    m_popped.push_back({elements.frame(at - 1).node, elements.frame(at).node, elements.frame(at).ordinal});
-  }
+  if (context.elements().depth() <= level) return;
+  context.elements().keepFramesAbove(level);
   while (context.elements().depth() > level) context.popElement();
 }
 

@@ -1,9 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
-#include "dom/node.h"
 #include "foundation/value.h"
 #include "layout/run_list.h"
 
@@ -28,7 +26,6 @@ class InlineItems {
   explicit InlineItems(uft::AtomIndex writingMode) : writingMode(writingMode) {}
   InlineItems(const InlineItems&) = delete;
   InlineItems& operator=(const InlineItems&) = delete;
-  ~InlineItems();
 
   void addIndentItem(LayoutContext& context);
   void addIndentIfAny(LayoutContext& context);
@@ -49,18 +46,14 @@ class InlineItems {
   // none. An item whose source node is gone opens its area at the deepest
   // frame of its path still found, and a W_LYT_SOURCE_NOT_FOUND warning
   // goes to the context's reporter. A frame the context lacks is reached
-  // from the one popFramesAbove last popped at its level when that is an
+  // from the one popFramesAbove last kept at its level when that is an
   // earlier child of the same parent, else from the parent's first child.
-  void reopenArea(RunListItem& item, LayoutContext& context);
-  // Pops the context's frames above level, keeping where they stood for
-  // reopenArea: items reopened line by line then step on from the last
-  // line's frames instead of counting their parents' children again.
-  void popFramesAbove(LayoutContext& context, int32_t level);
-  // Drops the nodes kept beside the items: what popFramesAbove kept and
-  // the source paths kept for the frames. Called when the items are
-  // collected anew, when the frames are popped otherwise, and when the
-  // context lets go of its nodes (LayoutContext::releaseNodes).
-  void forgetPoppedFrames();
+  static void reopenArea(RunListItem& item, LayoutContext& context);
+  // Pops the context's frames above level, keeping where they stood in the
+  // element stack (ElementStack::keepFramesAbove) for reopenArea: items
+  // reopened line by line then step on from the last line's frames instead
+  // of counting their parents' children again.
+  static void popFramesAbove(LayoutContext& context, int32_t level);
   // Opens the leaf area of a text item (segment `branch` of the element at
   // `level`), with nothing attached, as the item's area and first area; its
   // writing mode is marked once the item's text combination is known.
@@ -82,37 +75,11 @@ class InlineItems {
   [[nodiscard]] uft::Value newItem(LayoutContext& context);
 
  private:
-  friend class LayoutContext;
+  // The source path of the top frame (sourcePathStep): each frame keeps
+  // its own, so the frames above an unchanged one step on from it.
+  [[nodiscard]] static uft::Value sourcePathOf(LayoutContext& context);
 
-  // The source path of the top frame (sourcePathStep), made from the paths
-  // kept for the levels whose frames are unchanged.
-  [[nodiscard]] uft::Value sourcePathOf(LayoutContext& context);
-  // Registers with context, whose releaseNodes then reaches the nodes kept
-  // here; a list kept for another context before is forgotten.
-  void keepNodesOf(LayoutContext& context);
-
-  // A level's kept source path and the node and ordinal of the frame it
-  // was made for.
-  struct KeptPath {
-    mdom::Node node;
-    int32_t ordinal = 0;
-    uft::Value path;
-  };
-
-  // A frame popFramesAbove popped: its node, its ordinal and its parent's
-  // node.
-  struct PoppedFrame {
-    mdom::Node parent;
-    mdom::Node node;
-    int32_t ordinal;
-  };
-
-  bool moveToSource(LayoutContext& context, const uft::Value& path) const;
-
-  std::vector<PoppedFrame> m_popped;  // by level, from m_poppedBase + 1 up
-  int32_t m_poppedBase = 0;
-  std::vector<KeptPath> m_paths;       // by level, from 1 up
-  LayoutContext* m_nodesOf = nullptr;  // registered with; null: none
+  static bool moveToSource(LayoutContext& context, const uft::Value& path);
 };
 
 }  // namespace layout

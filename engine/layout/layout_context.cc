@@ -18,7 +18,6 @@
 #include "foundation/url.h"
 #include "foundation/vector.h"
 #include "layout/box_records.h"
-#include "layout/inline_items.h"
 #include "layout/property_ordinals.h"
 #include "layout/style_application.h"
 #include "layout/value_access.h"
@@ -112,7 +111,6 @@ LayoutContext::LayoutContext(const LayoutContext& other)
 
 LayoutContext::~LayoutContext() {
   while (m_checkpoints != nullptr) m_checkpoints->detach();
-  for (InlineItems* items : m_itemLists) items->m_nodesOf = nullptr;
 }
 
 std::unique_ptr<LayoutContext> LayoutContext::clone() const {
@@ -177,9 +175,10 @@ void LayoutContext::popElement() {
   if (m_elements.empty()) return;
   const int32_t n = m_elements.depth();
   uft::Value record;
-  for (ContextCheckpoint* c = m_checkpoints; c != nullptr; c = c->m_next) {
+  // A checkpoint's lowest touched level never exceeds its saved depth; the
+  // ones saved deeper than n all come to n and stay first.
+  for (ContextCheckpoint* c = m_checkpoints; c != nullptr && c->m_savedDepth > n; c = c->m_next) {
     c->m_lowestTouched = std::min(c->m_lowestTouched, n);
-    if (n >= c->m_savedDepth) continue;
     c->m_savedDepth = n;
     if (counterLog.isNull()) continue;
     // One record serves every checkpoint of this pop.
@@ -277,7 +276,7 @@ int32_t LayoutContext::emphasisBelow(uft::AtomIndex writingMode) const {
 }
 
 void LayoutContext::breakAreasAbove(int32_t level, bool closeSubArea) {
-  for (ContextCheckpoint* c = m_checkpoints; c != nullptr; c = c->m_next) {
+  for (ContextCheckpoint* c = m_checkpoints; c != nullptr && c->m_savedDepth > level; c = c->m_next) {
     c->m_lowestTouched = std::min(c->m_lowestTouched, level);
   }
   m_areas.breakAbove(level, closeSubArea);
@@ -300,7 +299,8 @@ void reportBadProperty(ProblemReporter* reporter, const char* what, const uft::V
   reporter->report(text.toString());
 }
 
-void LayoutContext::recordMeasurement(float minWidth, float maxWidth, const float* bases, bool usesBases) {
+void LayoutContext::recordMeasurement(float minWidth, float maxWidth, const float* bases, bool usesBases,
+                                      bool counted) {
   const mdom::Node& node = m_elements.top().node;
   if (node.isNull()) return;
   mdom::Traversal* traversal = node.traversal();
@@ -308,7 +308,8 @@ void LayoutContext::recordMeasurement(float minWidth, float maxWidth, const floa
   traversal->setNodeProperty(node, uft::predefinedAtom(uft::atoms::k_max_width), uft::Value::fromFloat(maxWidth));
   uft::Value note;
   if (bases != nullptr) {
-    note = uft::makeStruct<MeasurementNote>(noteDescriptor(), m_serial, bases[0], bases[1], usesBases);
+    note = uft::makeStruct<MeasurementNote>(noteDescriptor(),
+                                            MeasurementNote{m_serial, {bases[0], bases[1]}, usesBases, counted});
   }
   traversal->setNodeProperty(node, noteKey(), note);
 }
@@ -326,18 +327,6 @@ bool LayoutContext::readMeasurement(float* minWidth, float* maxWidth) const {
   return true;
 }
 
-void LayoutContext::noteMeasuredBoxCounted(bool counted) {
-  const mdom::Node& node = m_elements.top().node;
-  if (node.isNull()) return;
-  uft::Value value;
-  node.traversal()->getNodeProperty(&value, node, noteKey());
-  const MeasurementNote* note = uft::structPayload<MeasurementNote>(value, noteDescriptor());
-  if (note == nullptr || note->context != m_serial || note->counted == counted) return;
-  node.traversal()->setNodeProperty(node, noteKey(),
-                                    uft::makeStruct<MeasurementNote>(noteDescriptor(), note->context, note->bases[0],
-                                                                     note->bases[1], note->usesBases, counted));
-}
-
 bool LayoutContext::findMeasurement(const float bases[2], float* minWidth, float* maxWidth, bool* counted) const {
   const mdom::Node& node = m_elements.top().node;
   if (node.isNull()) return false;
@@ -353,15 +342,6 @@ bool LayoutContext::findMeasurement(const float bases[2], float* minWidth, float
   }
   *counted = note->counted;
   return readMeasurement(minWidth, maxWidth);
-}
-
-void LayoutContext::releaseNodes() {
-  m_elements.releaseNodes();
-  for (InlineItems* items : m_itemLists) items->forgetPoppedFrames();
-}
-
-void LayoutContext::unregisterItems(InlineItems* items) {
-  m_itemLists.erase(std::find(m_itemLists.begin(), m_itemLists.end(), items));
 }
 
 void LayoutContext::warn(const char* what, const uft::Value& value) const {

@@ -20,7 +20,6 @@ class Processor;
 namespace layout {
 
 struct AreaTreeNode;
-class InlineItems;
 
 // Receives the warnings of style application ("W_LYT_BAD_PROPERTY ...").
 class ProblemReporter {
@@ -205,28 +204,21 @@ class LayoutContext {
   // measurement counts: one made as part of another box's pass drops the
   // note. A clone finds none of this context's notes; checkpoints leave
   // them alone.
-  // bases: null when the element was measured as part of another box's pass.
-  void recordMeasurement(float minWidth, float maxWidth, const float* bases, bool usesBases);
+  // bases: null when the element was measured as part of another box's
+  // pass; counted: the measuring pass found the box with a height, so that
+  // a pass that takes the widths over without laying its content out
+  // counts the box (and its margins) the same.
+  void recordMeasurement(float minWidth, float maxWidth, const float* bases, bool usesBases, bool counted);
   // The widths last recorded for the top element; false when there are none.
   bool readMeasurement(float* minWidth, float* maxWidth) const;
-  // Notes on the top element's own measurement (recorded just before)
-  // whether its measuring pass found the box with a height, so that a pass
-  // that takes the widths over without laying its content out counts the
-  // box (and its margins) the same.
-  void noteMeasuredBoxCounted(bool counted);
   // The widths of the top element's own measurement by this context, when
   // it holds under these bases, and whether the box counted then.
   bool findMeasurement(const float bases[2], float* minWidth, float* maxWidth, bool* counted) const;
   // How many percentages were resolved so far (the count only grows).
   [[nodiscard]] uint32_t percentagesResolved() const { return m_percentagesResolved; }
-  // Lets go of the document's nodes while the layout waits: those of the
-  // frames and those that the registered item lists keep beside their
-  // items (InlineItems::forgetPoppedFrames).
-  void releaseNodes();
-  // An item list that keeps nodes of this context's frames registers, and
-  // unregisters before it goes; a clone starts with none registered.
-  void registerItems(InlineItems* items) { m_itemLists.push_back(items); }
-  void unregisterItems(InlineItems* items);
+  // Lets go of the document's nodes while the layout waits: all of them
+  // are in the element stack (ElementStack::releaseNodes).
+  void releaseNodes() { m_elements.releaseNodes(); }
   // Whether a flow over this context is in a measuring pass (a clone starts
   // outside one). Boxes laid out meanwhile in nested flows of their own
   // (floats, inline boxes) are measured only: what the pass throws away
@@ -267,6 +259,8 @@ class LayoutContext {
   // area is no longer inside it.
   bool restorePlan(const ContextCheckpoint& checkpoint, int32_t* keptDepth, int32_t* areaLevel,
                    std::vector<AreaTreeNode*>* chain) const;
+  // Registers checkpoint after previous (null: first).
+  void link(ContextCheckpoint* checkpoint, ContextCheckpoint* previous);
   void unregister(ContextCheckpoint* checkpoint);
 
   xda::Processor* m_environment;
@@ -281,8 +275,9 @@ class LayoutContext {
   bool m_listMarginSeen = false;
   bool m_singleFlow;
   uft::Value m_pageLayout;
+  // The registered checkpoints, deepest saved depth first: those saved at
+  // or below a level are never changed by a pop to it or a break above it.
   ContextCheckpoint* m_checkpoints = nullptr;
-  std::vector<InlineItems*> m_itemLists;
   ProblemReporter* m_reporter;
   bool m_inTable = false;
   int32_t m_tableLevel = 0;

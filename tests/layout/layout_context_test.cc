@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <random>
 #include <string>
@@ -284,6 +285,86 @@ TEST(CheckpointTest, RandomSequencesAgreeWithTheModel) {
       ASSERT_EQ(counter, uft::Value::fromInt(*model.counter));
     } else {
       ASSERT_TRUE(counter.isNull());
+    }
+  }
+}
+
+// Several checkpoints registered at once, saved at different depths, saved
+// again, copied and let go in a random order: after every push, pop, area
+// break and restore each one's saved depth and lowest touched level are
+// what a pop to n (both come down to n) and a break at a level (the lowest
+// touched comes down to it) make of them, whichever checkpoints the
+// context visits.
+TEST(CheckpointTest, EveryCheckpointLearnsOfThePopsAndBreaksBelowIt) {
+  std::vector<int> path;
+  LayoutFixture fixture(randomTree(path, 6));
+  LayoutContext& context = *fixture.context;
+  context.pushElement(fixture.element({}), 0);
+  context.areas().openArea(xda::nameIdOf(xda::kRvtGroup), 0, 0, -1, kContainerArea);
+  struct Expected {
+    int32_t savedDepth = 0;
+    int32_t lowestTouched = 0;
+    std::vector<int> path;  // the ordinals below the root at save time
+  };
+  constexpr size_t kCheckpoints = 5;
+  ContextCheckpoint checkpoints[kCheckpoints];
+  std::optional<Expected> expected[kCheckpoints];
+  const auto popTo = [&](int32_t n) {
+    for (std::optional<Expected>& e : expected) {
+      if (!e) continue;
+      e->savedDepth = std::min(e->savedDepth, n);
+      e->lowestTouched = std::min(e->lowestTouched, n);
+    }
+  };
+  std::mt19937 random(17);
+  for (int step = 0; step < 3000; ++step) {
+    SCOPED_TRACE(step);
+    const int op = static_cast<int>(random() % 12);
+    const size_t k = random() % kCheckpoints;
+    const int32_t depth = context.elements().depth();
+    if (op < 4 && depth < 6) {
+      path.push_back(static_cast<int>(random() % 3));
+      mdom::Node node = fixture.element({});
+      for (int s : path) node.traversal()->moveToChild(node, s, true);
+      context.pushElement(node, path.back());
+      if (random() % 3 == 0) context.areas().openContainerArea(0, -1, -1);
+    } else if (op < 7 && depth > 0) {
+      context.popElement();
+      path.pop_back();
+      popTo(depth - 1);
+    } else if (op == 7) {
+      const int32_t level = static_cast<int32_t>(random() % static_cast<uint32_t>(depth + 1));
+      context.breakAreasAbove(level, random() % 2 == 0);
+      for (std::optional<Expected>& e : expected) {
+        if (e) e->lowestTouched = std::min(e->lowestTouched, level);
+      }
+    } else if (op < 10) {
+      context.saveCheckpoint(&checkpoints[k]);
+      expected[k] = Expected{depth, checkpoints[k].lowestTouched(), path};
+      ASSERT_LE(expected[k]->lowestTouched, depth);
+    } else if (op == 10) {
+      const size_t from = random() % kCheckpoints;
+      checkpoints[k] = checkpoints[from];
+      expected[k] = expected[from];
+    } else if (expected[k] && random() % 2 == 0) {
+      // The restore pops to below the lowest touched level, then pushes
+      // the saved path again.
+      const int32_t lowest = expected[k]->lowestTouched;
+      const int32_t kept = std::min(lowest > 0 ? lowest - 1 : lowest, depth);
+      if (context.restoreCheckpoint(&checkpoints[k])) {
+        if (kept < depth) popTo(kept);
+        path = expected[k]->path;
+        ASSERT_EQ(context.elements().depth(), static_cast<int32_t>(path.size()));
+      }
+    } else {
+      checkpoints[k].detach();
+      expected[k].reset();
+    }
+    for (size_t c = 0; c < kCheckpoints; ++c) {
+      ASSERT_EQ(checkpoints[c].owner() != nullptr, expected[c].has_value()) << c;
+      if (!expected[c]) continue;
+      ASSERT_EQ(checkpoints[c].savedDepth(), expected[c]->savedDepth) << c;
+      ASSERT_EQ(checkpoints[c].lowestTouched(), expected[c]->lowestTouched) << c;
     }
   }
 }
