@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 
 #include "runtime/cache.h"
@@ -41,8 +40,6 @@ class CacheCharge {
   // Charges `bytes` (counted up to UINT32_MAX) as an entry of `charges`.
   // Raises runtime code 0 when the entry cannot be had.
   CacheCharge(CacheCharges& charges, size_t bytes);
-
-  [[nodiscard]] uint32_t bytes() const { return m_entry ? m_entry->entrySize : 0; }
 
  private:
   struct Release {

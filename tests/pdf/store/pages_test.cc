@@ -345,6 +345,8 @@ TEST_F(PagesTest, NameIndexesAreChargedWhileHeld) {
   // node's first lookup walks its kids, its second reads their ranges.
   for (int32_t number = 100; number < 200; ++number) nodes.emplace_back(store.resolveReference({number, 0}));
   EXPECT_EQ(lookupNameTree(nodes[1], key).integerValue(), 50);
+  // What a purge can drop goes before the count starts.
+  context.purgeCaches(0, true);
   const int64_t base = context.caches().cachedBytes();
   auto added = [&] { return int64_t{context.caches().cachedBytes()} - base; };
   const int64_t keyBytes = 100 * static_cast<int64_t>(key.size());
@@ -354,6 +356,11 @@ TEST_F(PagesTest, NameIndexesAreChargedWhileHeld) {
   EXPECT_EQ(lookupNameTree(nodes[1], key).integerValue(), 50);
   // The ranges hold two limits a kid.
   EXPECT_GE(added() - withLeaf, 2 * keyBytes);
+  // No purge drops the charges of held indexes, which stay in use.
+  const int64_t held = added();
+  context.purgeCaches(0, true);
+  EXPECT_EQ(added(), held);
+  EXPECT_EQ(lookupNameTree(nodes[1], pad + "199").integerValue(), 99);
   // Eight other arrays used: the leaf, the node and the kid leave.
   for (int i = 2; i < 10; ++i) EXPECT_EQ(lookupNameTree(nodes[i], "k").integerValue(), i - 2);
   EXPECT_LT(added(), keyBytes);
