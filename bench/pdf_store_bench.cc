@@ -1,6 +1,7 @@
 // Opening a PDF and resolving every object it describes, against libqpdf
 // doing the same in the same process; Flate with the PNG predictor against
-// zlib and a plain predictor loop; LZW against libtiff.
+// zlib and a plain predictor loop; LZW against libtiff. Lookups by key in
+// a large dictionary after edits of it.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "../tests/test_io.h"
 #include "../tests/pdf/store/memory_source.h"
@@ -268,5 +270,30 @@ void BM_LZWLibtiffPeer(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * sample.decodedSize));
 }
 BENCHMARK(BM_LZWLibtiffPeer)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A dictionary of n keys K0..K(n-1), parsed, then edited: every 97th key
+// removed, half of those set again and n / 100 new keys added. Each round
+// looks up every key once, present or not.
+void BM_EditedDictionaryLookups(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  std::string text = "<<";
+  for (int i = 0; i < n; ++i) text += " /K" + std::to_string(i) + " " + std::to_string(i);
+  text += " >>";
+  AppContext context;
+  store::Dictionary dictionary(store::testing::parseObject(context, text));
+  for (int i = 0; i < n; i += 97) dictionary.remove("K" + std::to_string(i));
+  for (int i = 0; i < n; i += 2 * 97) dictionary.setInteger("K" + std::to_string(i), -i);
+  for (int i = 0; i < n / 100; ++i) dictionary.setInteger("N" + std::to_string(i), i);
+  std::vector<std::string> keys;
+  for (int i = 0; i < n; ++i) keys.push_back("K" + std::to_string(i));
+  for (int i = 0; i < n / 100; ++i) keys.push_back("N" + std::to_string(i));
+  for (auto _ : state) {
+    int found = 0;
+    for (const std::string& key : keys) found += dictionary.findSlot(key) != store::nullSlot() ? 1 : 0;
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * keys.size()));
+}
+BENCHMARK(BM_EditedDictionaryLookups)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,6 +4,7 @@
 // same chapter with empty sheets, to be taken off. The peer is
 // stylesheets_peer.py: tinycss2 parsing the same sheets plus cssselect
 // matching every selector over the same chapter (its XML parse not timed).
+// BM_FontFaceSources reads one @font-face rule of n sources.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -24,9 +25,9 @@
 #include "stylesheets/style_sheet_service.h"
 #include "vocabulary/element_definitions.h"
 
-#ifdef BOOKENGINE_CORPUS_DIR
 namespace {
 
+#ifdef BOOKENGINE_CORPUS_DIR
 std::string unzipped(const char* book, const char* entry) {
   std::string command = std::string("unzip -p '") + BOOKENGINE_CORPUS_DIR + "/epub/" + book +
                         "' '" + entry + "'";
@@ -43,6 +44,7 @@ constexpr Chapter kChapters[] = {
     {"moby-dick.epub", "OPS/chapter_017.xhtml", "OPS/css/stylesheet.css"},
     {"wasteland.epub", "EPUB/wasteland-content.xhtml", "EPUB/wasteland.css"},
 };
+#endif
 
 // The services of a chapter read with the definitions and the style sheets.
 const xda::ExpansionServices& styledServices() {
@@ -78,6 +80,7 @@ void loadChapter(const std::string& xml, const std::string& sheet) {
   processor.reset();
 }
 
+#ifdef BOOKENGINE_CORPUS_DIR
 void run(benchmark::State& state, bool withSheets) {
   xda::initElementDefinitions(styledServices().definitions);
   const Chapter& chapter = kChapters[state.range(0)];
@@ -91,6 +94,7 @@ void BM_LoadWithSheets(benchmark::State& state) { run(state, true); }
 void BM_LoadWithoutSheets(benchmark::State& state) { run(state, false); }
 BENCHMARK(BM_LoadWithSheets)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadWithoutSheets)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+#endif
 
 // A short chapter linking two sheets of 4,000 rules each: every rule
 // element of the second sheet used to evaluate the links of the first
@@ -106,5 +110,18 @@ void BM_TwoSheetsOf4000Rules(benchmark::State& state) {
 }
 BENCHMARK(BM_TwoSheetsOf4000Rules)->Unit(benchmark::kMillisecond);
 
+// A style element holding one @font-face rule whose src lists n URLs, none
+// of which loads: the rule becomes one font-face element with n sources.
+void BM_FontFaceSources(benchmark::State& state) {
+  xda::initElementDefinitions(styledServices().definitions);
+  std::string rule = "@font-face { font-family: 'Many'; src: url(f0.otf)";
+  for (int64_t i = 1; i < state.range(0); ++i) rule += ", url(f" + std::to_string(i) + ".otf)";
+  rule += " }";
+  const std::string xml =
+      "<html xmlns='http://www.w3.org/1999/xhtml'><head><style>" + rule + "</style></head><body><p>a</p></body></html>";
+  for (auto _ : state) loadChapter(xml, std::string());
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_FontFaceSources)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
-#endif

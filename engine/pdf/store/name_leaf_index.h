@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,6 +36,8 @@ class NameLeafIndex {
   // `key`, or nothing. The index of a last key without a value is the
   // array's count: the caller decides what that means.
   [[nodiscard]] std::optional<uint32_t> valueIndex(std::string_view key) const;
+  // The bytes the index holds: its copies of the keys and its entries.
+  [[nodiscard]] size_t heldBytes() const { return m_bytes.capacity() + m_entries.capacity() * sizeof(Entry); }
 
  private:
   struct Entry {
@@ -69,6 +72,8 @@ class NameKidsIndex {
   // For an ordered node: the index in `kids` of the kid whose range holds
   // `key`, or nothing.
   [[nodiscard]] std::optional<uint32_t> kidIndex(std::string_view key) const;
+  // The bytes the index holds: its copies of the limits and its ranges.
+  [[nodiscard]] size_t heldBytes() const { return m_bytes.capacity() + m_ranges.capacity() * sizeof(Range); }
 
  private:
   struct Range {

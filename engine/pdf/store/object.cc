@@ -1,5 +1,6 @@
 #include "pdf/store/object.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -27,12 +28,19 @@ bool keyMatches(const Slot& key, std::string_view wanted) {
   return cellText(key) == wanted;
 }
 
-int compareKey(std::string_view a, uint32_t length, const char* bytes) {
-  if (a.size() != length) return a.size() < length ? -1 : 1;
-  return std::memcmp(a.data(), bytes, length);
+// The order of an index entry's key against `key`: by length, then bytes.
+int compareIndexedKey(const KeyIndexEntry& entry, std::string_view key) {
+  if (entry.length != key.size()) return entry.length < key.size() ? -1 : 1;
+  return entry.length == 0 ? 0 : std::memcmp(entry.bytes, key.data(), entry.length);
 }
 
 }  // namespace
+
+KeyIndexEntry* keyIndexLowerBound(const Container& body, std::string_view key) {
+  return std::lower_bound(
+      body.keyIndex, body.keyIndex + body.keyCount, key,
+      [](const KeyIndexEntry& entry, std::string_view wanted) { return compareIndexedKey(entry, wanted) < 0; });
+}
 
 const AbbreviatedNamePair& abbreviatedName(AbbreviatedName index) {
   return kAbbreviatedNames[static_cast<size_t>(index)];
@@ -268,22 +276,9 @@ Object resolve(const Object& view, Slot* slot, bool follow) {
 Slot* Dictionary::findSlot(std::string_view key) const {
   Container& body = this->body();
   if (body.keyIndex != nullptr) {
-    size_t low = 0;
-    size_t high = body.keyCount;
-    while (low < high) {
-      size_t middle = (low + high) / 2;
-      const KeyIndexEntry& entry = body.keyIndex[middle];
-      int order = compareKey(key, entry.length, entry.bytes);
-      if (order == 0) {
-        return entry.value;
-      }
-      if (order < 0) {
-        high = middle;
-      } else {
-        low = middle + 1;
-      }
-    }
-    return nullSlot();
+    const KeyIndexEntry* entry = keyIndexLowerBound(body, key);
+    const bool found = entry != body.keyIndex + body.keyCount && compareIndexedKey(*entry, key) == 0;
+    return found ? entry->value.position : nullSlot();
   }
   auto cursor = body.slots.bottom();
   uint32_t n = body.slots.count();

@@ -80,13 +80,15 @@ class ObjectStack : public SegmentedStack<Slot> {
   float popNumber();
 };
 
-// Entry of a dictionary's key index: the key's bytes and its value slot,
-// which stays where it is while the index stands (slots never move once
-// pushed; an edit that moves values drops the index).
+// Entry of a dictionary's key index: the key's bytes, the place of its pair
+// in stored order and its value slot. Slots never move once pushed; a
+// removal moves the later pairs' values down, and their entries' places and
+// cursors step back with them.
 struct KeyIndexEntry {
   uint32_t length;
+  uint32_t pair;
   const char* bytes;
-  Slot* value;
+  ObjectStack::Cursor value;
 };
 
 // The body of an array, a dictionary or a stream, in the heap of the object
@@ -110,9 +112,12 @@ struct Container {
   // Replacement stream data held in the object's heap, or null.
   const uint8_t* memoryData = nullptr;
   size_t memoryLength = 0;
-  // Sorted key index of large parsed dictionaries, or null.
+  // Sorted key index of large parsed dictionaries, or null; kept right by
+  // the setters and removals, so lookups after edits stay searches by
+  // halves. Room for keyCapacity entries, keyCount used.
   KeyIndexEntry* keyIndex = nullptr;
   uint32_t keyCount = 0;
+  uint32_t keyCapacity = 0;
   // The slot an indexed read reached last and its index: reads in order
   // step on from it instead of walking the blocks from the bottom, which
   // would make a pass over n elements cost n * n / 10 steps. Slots never
@@ -121,6 +126,10 @@ struct Container {
   ObjectStack::Cursor lastRead{nullptr, nullptr};
   uint32_t lastReadIndex = 0;
 };
+
+// The first entry of `body`'s key index whose key does not order before
+// `key` (keys order by length, then by bytes), or the end of the index.
+[[nodiscard]] KeyIndexEntry* keyIndexLowerBound(const Container& body, std::string_view key);
 
 // A cursor on the slot at `index` of `body`, reached from the bottom or from
 // the last indexed read, whichever is nearer. Raises runtime code 2 past the
@@ -356,7 +365,8 @@ class Dictionary : public Object {
 
   // Builds the key index of a dictionary of 10 pairs or more (the last of
   // equal keys wins there); raises runtime code 2 for a non-name key or an
-  // odd slot count.
+  // odd slot count. Whether a dictionary has an index is settled here:
+  // edits keep an index (and the answers it gives) but make none.
   static void buildKeyIndex(TransientHeap& heap, Container& body);
 
  private:

@@ -37,12 +37,56 @@ uint32_t nextSerial(const Object& object) {
   return object.store() != nullptr ? object.store()->nextContainerSerial() : 0;
 }
 
+// Makes room in `body`'s key index for one more entry, doubling it in
+// `heap` when full: done before a pair is pushed, so that a failed
+// allocation leaves the dictionary and its index as they were.
+void reserveKeyIndexEntry(TransientHeap& heap, Container& body) {
+  if (body.keyCount < body.keyCapacity) return;
+  if (body.keyCapacity > UINT32_MAX / 2) raiseSizeOverflow();
+  const uint32_t capacity = std::max<uint32_t>(16, body.keyCapacity * 2);
+  auto* grown = static_cast<KeyIndexEntry*>(heap.alloc(sizeof(KeyIndexEntry) * capacity));
+  std::copy(body.keyIndex, body.keyIndex + body.keyCount, grown);
+  body.keyIndex = grown;
+  body.keyCapacity = capacity;
+}
+
+// Enters the pair just pushed at the top of `body` (a key no entry holds)
+// into its key index, in order, in the room reserved for it.
+void indexNewestPair(Container& body) {
+  ObjectStack::Cursor value = body.slots.top();
+  value.advance(-1);
+  const TextCell* key = textCell(body.slots.newest(1));
+  const std::string_view bytes(key->bytes, static_cast<size_t>(key->length));
+  KeyIndexEntry* const end = body.keyIndex + body.keyCount;
+  KeyIndexEntry* const at = keyIndexLowerBound(body, bytes);
+  std::copy_backward(at, end, end + 1);
+  *at = KeyIndexEntry{static_cast<uint32_t>(bytes.size()), body.slots.count() / 2 - 1, key->bytes, value};
+  ++body.keyCount;
+}
+
+// Follows the removal of pair `pair` of `body` in its key index: its entry
+// goes (when the index holds that pair: of equal keys it holds the last),
+// the later pairs' entries step back to where their values moved.
+void unindexRemovedPair(Container& body, uint32_t pair) {
+  KeyIndexEntry* out = body.keyIndex;
+  for (KeyIndexEntry* in = body.keyIndex, *end = in + body.keyCount; in != end; ++in) {
+    if (in->pair == pair) continue;
+    if (in->pair > pair) {
+      --in->pair;
+      in->value.advance(-2);
+    }
+    *out++ = *in;
+  }
+  body.keyCount = static_cast<uint32_t>(out - body.keyIndex);
+}
+
 }  // namespace
 
 void Dictionary::buildKeyIndex(TransientHeap& heap, Container& body) {
   uint32_t n = body.slots.count();
   body.keyIndex = nullptr;
   body.keyCount = 0;
+  body.keyCapacity = 0;
   if (n < kIndexedSlotCount) return;
   if (n % 2 != 0) raiseMalformedData();
   auto* entries = static_cast<KeyIndexEntry*>(heap.alloc(sizeof(KeyIndexEntry) * (n / 2)));
@@ -52,7 +96,7 @@ void Dictionary::buildKeyIndex(TransientHeap& heap, Container& body) {
     if (key.type != ObjectType::kName) raiseMalformedData();
     const TextCell* cell = textCell(key);
     cursor.advance(1);
-    entries[i / 2] = KeyIndexEntry{static_cast<uint32_t>(cell->length), cell->bytes, cursor.position};
+    entries[i / 2] = KeyIndexEntry{static_cast<uint32_t>(cell->length), i / 2, cell->bytes, cursor};
     cursor.advance(1);
   }
   // Equal keys keep their stored order; the last of them wins.
@@ -65,6 +109,7 @@ void Dictionary::buildKeyIndex(TransientHeap& heap, Container& body) {
   }
   body.keyIndex = entries;
   body.keyCount = static_cast<uint32_t>(out - entries);
+  body.keyCapacity = n / 2;
 }
 
 Slot* Dictionary::settableSlot(std::string_view key, ObjectType type, Object& holder,
@@ -85,12 +130,12 @@ Slot* Dictionary::settableSlot(std::string_view key, ObjectType type, Object& ho
   if (heap() == nullptr) raiseMalformedData();
   Container& body = this->body();
   TransientHeap& memory = heap()->heap();
+  if (body.keyIndex != nullptr) reserveKeyIndexEntry(memory, body);
   body.slots.push(textSlot(ObjectType::kName, newTextCell(memory, key.data(), key.size(), 0)));
   Slot* value = body.slots.pushSlot();
   *value = Slot{ObjectType::kNull, 0};
   body.slots.commitPush();
-  body.keyIndex = nullptr;
-  body.keyCount = 0;
+  if (body.keyIndex != nullptr) indexNewestPair(body);
   holder = *this;
   return value;
 }
@@ -190,8 +235,7 @@ void Dictionary::remove(std::string_view key) {
     if (name.type != ObjectType::kName || i + 1 >= n) raiseMalformedData();
     if (cellText(name) != key) continue;
     eraseSlots(slots, cursor, i, 2);
-    body.keyIndex = nullptr;
-    body.keyCount = 0;
+    if (body.keyIndex != nullptr) unindexRemovedPair(body, i / 2);
     break;
   }
   markModified();

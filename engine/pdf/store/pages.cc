@@ -184,7 +184,7 @@ Store::NameIndexKey Store::nameIndexKey(const Array& array) {
 
 Store::HeldNameArray& Store::holdNameArray(const Array& array) {
   if (m_nameIndexGeneration != m_editGeneration) {
-    m_heldNameArrays.fill(HeldNameArray{});
+    for (HeldNameArray& place : m_heldNameArrays) place = HeldNameArray{};
     m_nameIndexGeneration = m_editGeneration;
   }
   const NameIndexKey key = nameIndexKey(array);
@@ -200,7 +200,11 @@ Store::HeldNameArray& Store::holdNameArray(const Array& array) {
 
 const NameLeafIndex& Store::nameLeafIndex(const Array& pairs) {
   HeldNameArray& held = holdNameArray(pairs);
-  if (!held.leaf) held.leaf.emplace(pairs);
+  if (!held.leaf) {
+    NameLeafIndex built(pairs);
+    held.leafCharge = CacheCharge(m_nameIndexCharges, built.heldBytes());
+    held.leaf.emplace(std::move(built));
+  }
   return *held.leaf;
 }
 
@@ -214,13 +218,15 @@ const NameKidsIndex* Store::nameKidsIndex(const Array& kids) {
     // A damaged kid leaves the node to the walk in order, which raises what
     // it reaches; any other error (memory, a cancel, data not loaded yet)
     // ends the lookup.
-    held.kids = withTryFrame(
+    std::optional<NameKidsIndex> built = withTryFrame(
         m_context, [&] { return std::optional<NameKidsIndex>(std::in_place, kids); },
         [](const ErrorRecord& error) -> std::optional<NameKidsIndex> {
           if (!isContentError(error)) raiseError(error);
           return std::nullopt;
         });
-    if (!held.kids) return nullptr;
+    if (!built) return nullptr;
+    held.kidsCharge = CacheCharge(m_nameIndexCharges, built->heldBytes());
+    held.kids = std::move(built);
   }
   return &*held.kids;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -279,6 +280,66 @@ TEST_F(ObjectTest, LookupByNameInScannedAndIndexedDictionaries) {
   }
   Dictionary indexed(parse(texts[1]));
   EXPECT_EQ(indexed.getInteger("AB"), 2);
+}
+
+// A large dictionary's key index follows its edits: after any mix of sets
+// (of present and new keys) and removals, a key removed and set again among
+// them, every lookup answers what the pairs hold, through the index, and of
+// equal keys the last still wins as it did before the edits.
+TEST_F(ObjectTest, KeyIndexFollowsSetsAndRemovals) {
+  std::string text = "<<";
+  std::map<std::string, int32_t> expected;
+  for (int i = 0; i < 24; ++i) {
+    text += " /K" + std::to_string(i) + " " + std::to_string(i);
+    expected["K" + std::to_string(i)] = i;
+  }
+  Dictionary d(parse(text + " /D 1 /D 2 >>"));
+  expected["D"] = 2;
+  struct Step {
+    const char* key;  // null: the first pair in stored order
+    int32_t value;    // set to this, or removed when kRemove
+  };
+  constexpr int32_t kRemove = -1;
+  std::vector<Step> steps = {
+      {"K0", kRemove}, {"N0", 100},      {"K9", kRemove}, {"K9", 109},    {"K5", 105},       {"N0", kRemove},
+      {"N0", 200},     {"K23", kRemove}, {"A", 7},        {"D", kRemove}, {"Gone", kRemove}, {"K9", 209},
+  };
+  // Enough new keys to make the index grow twice, every third one removed
+  // again, and the first pair removed after each of them.
+  std::vector<std::string> added;
+  for (int i = 0; i < 60; ++i) added.push_back("M" + std::to_string(i));
+  for (size_t i = 0; i < added.size(); ++i) {
+    steps.push_back({added[i].c_str(), static_cast<int32_t>(300 + i)});
+    if (i % 3 == 2) steps.push_back({added[i - 1].c_str(), kRemove});
+    if (i % 5 == 4) steps.push_back({nullptr, kRemove});
+  }
+  std::vector<std::string> looked = {"D", "Gone", "Absent", ""};
+  for (const Step& step : steps) {
+    if (step.key != nullptr) looked.emplace_back(step.key);
+  }
+  for (const auto& [key, value] : expected) looked.push_back(key);
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const std::string key = steps[i].key != nullptr ? steps[i].key : std::string(d.entryAt(0).first);
+    SCOPED_TRACE(std::to_string(i) + ": " + key);
+    if (steps[i].value == kRemove) {
+      d.remove(key);
+      // The first of equal keys goes: the last stays.
+      if (key != "D") expected.erase(key);
+    } else {
+      d.setInteger(key, steps[i].value);
+      expected[key] = steps[i].value;
+    }
+    for (const std::string& k : looked) {
+      const auto want = expected.find(k);
+      if (want == expected.end()) {
+        ASSERT_EQ(d.findSlot(k), nullSlot()) << k;
+      } else {
+        ASSERT_EQ(d.getInteger(k), want->second) << k;
+      }
+    }
+  }
+  EXPECT_EQ(d.count(), expected.size());
+  EXPECT_NE(d.body().keyIndex, nullptr);
 }
 
 TEST_F(ObjectTest, ArrayReaderTypedElements) {

@@ -317,6 +317,61 @@ TEST_F(PagesTest, NameIndexesLiveWhileTheirArrayIsAmongTheLatestUsed) {
   EXPECT_EQ(raisedCode([&] { (void)lookup(0); }), kMalformedData);
 }
 
+// The bytes of the name-tree indexes count in the context's cached bytes,
+// where the objects they are read from count, from their building until
+// their array leaves the latest few used or an edit drops them.
+TEST_F(PagesTest, NameIndexesAreChargedWhileHeld) {
+  // A leaf and a node whose kids' limits are long keys; nine small leaves.
+  const std::string pad(60, 'x');
+  std::string objects = "1 0 obj << /Type /Catalog >> endobj\n2 0 obj << /Names [";
+  for (int i = 0; i < 100; ++i) objects += "(" + pad + std::to_string(100 + i) + ") " + std::to_string(i) + " ";
+  objects += "] >> endobj\n3 0 obj << /Kids [";
+  for (int i = 0; i < 100; ++i) objects += std::to_string(100 + i) + " 0 R ";
+  objects += "] >> endobj\n";
+  for (int i = 0; i < 100; ++i) {
+    const std::string key = "(" + pad + std::to_string(100 + i) + ")";
+    objects += std::to_string(100 + i) + " 0 obj << /Limits [" + key + " " + key + "] /Names [" + key + " " +
+               std::to_string(i) + "] >> endobj\n";
+  }
+  for (int i = 0; i < 9; ++i) {
+    objects += std::to_string(10 + i) + " 0 obj << /Names [(k) " + std::to_string(i) + "] >> endobj\n";
+  }
+  Store& store = openObjects(objects);
+  const std::string key = pad + "150";
+  std::vector<Dictionary> nodes;
+  for (int32_t number : {2, 3}) nodes.emplace_back(store.resolveReference({number, 0}));
+  for (int32_t number = 10; number < 19; ++number) nodes.emplace_back(store.resolveReference({number, 0}));
+  // Every object is read and cached before the counts are taken; the
+  // node's first lookup walks its kids, its second reads their ranges.
+  for (int32_t number = 100; number < 200; ++number) nodes.emplace_back(store.resolveReference({number, 0}));
+  EXPECT_EQ(lookupNameTree(nodes[1], key).integerValue(), 50);
+  // What a purge can drop goes before the count starts.
+  context.purgeCaches(0, true);
+  const int64_t base = context.caches().cachedBytes();
+  auto added = [&] { return int64_t{context.caches().cachedBytes()} - base; };
+  const int64_t keyBytes = 100 * static_cast<int64_t>(key.size());
+  EXPECT_EQ(lookupNameTree(nodes[0], key).integerValue(), 50);
+  const int64_t withLeaf = added();
+  EXPECT_GE(withLeaf, keyBytes);
+  EXPECT_EQ(lookupNameTree(nodes[1], key).integerValue(), 50);
+  // The ranges hold two limits a kid.
+  EXPECT_GE(added() - withLeaf, 2 * keyBytes);
+  // No purge drops the charges of held indexes, which stay in use.
+  const int64_t held = added();
+  context.purgeCaches(0, true);
+  EXPECT_EQ(added(), held);
+  EXPECT_EQ(lookupNameTree(nodes[1], pad + "199").integerValue(), 99);
+  // Eight other arrays used: the leaf, the node and the kid leave.
+  for (int i = 2; i < 10; ++i) EXPECT_EQ(lookupNameTree(nodes[i], "k").integerValue(), i - 2);
+  EXPECT_LT(added(), keyBytes);
+  // Built again, then dropped by an edit at the next lookup.
+  EXPECT_EQ(lookupNameTree(nodes[0], key).integerValue(), 50);
+  EXPECT_GE(added(), keyBytes);
+  nodes[10].markModified();
+  EXPECT_EQ(lookupNameTree(nodes[10], "k").integerValue(), 8);
+  EXPECT_LT(added(), keyBytes);
+}
+
 // A node's first lookup walks its kids in order and reads none after the
 // match; the second reads every kid's range. Only a damaged kid sends a
 // lookup to the walk then: an error that ends the job, met while the ranges
