@@ -127,6 +127,8 @@ void KorvelSelectorLinks::evaluateSelectorLink(const uft::Value& link, int32_t o
   }
   if (payload->expression.isNull()) return;
   xpath::Context context(m_traversal.nodeOf(owner), 1, nullptr);
+  // A link selects a set: each node is wanted once.
+  context.setDistinctPath(payload->expression);
   Node selected;
   while (Node::nextValueNode(&selected, payload->expression, &context)) {
     uft::Value reference;

@@ -1,18 +1,45 @@
 #include "dom/xpath/step_context.h"
 
 #include "dom/xpath/axis_step.h"
+#include "dom/xpath/sibling_count.h"
 #include "dom/xpath/step.h"
 #include "dom/xpath/value_protocol.h"
 #include "dom/xpath/xpath_internal.h"
 
 namespace xpath {
+namespace {
+
+// Whether step is a following-sibling step with input on the context's
+// distinct path that no predicate reading the place of a node filters (the
+// filters between it and the next axis step towards the path's end).
+bool answersSiblingsOnce(const Context* context, const StepPayload* step) {
+  const AxesNodeTest* axis = AxesNodeTest::fromValue(step->expression);
+  if (axis == nullptr || axis->many == nullptr || step->input.isNull() ||
+      !isAtom(axis->axisName, uft::atoms::k_following_sibling)) {
+    return false;
+  }
+  bool placed = false;
+  for (const StepPayload* at = StepPayload::fromValue(context->distinctPath()); at != nullptr;
+       at = StepPayload::fromValue(at->input)) {
+    if (at == step) return !placed;
+    if (AxesNodeTest::fromValue(at->expression)) {
+      placed = false;
+    } else if (!testsNodeAlone(at->expression)) {
+      placed = true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
 
 StepContext::StepContext(Context* context, const StepPayload* step)
     : DynamicContext(step->expression, true),
       m_context(context),
       m_keyTable(vtableOf(step->expression)),
       m_axes(AxesNodeTest::fromValue(step->expression)),
-      m_input(step->input) {}
+      m_input(step->input),
+      m_answered(answersSiblingsOnce(context, step) ? std::make_unique<NodeMemo<bool>>() : nullptr) {}
 
 StepContext::~StepContext() = default;
 
@@ -135,7 +162,18 @@ int StepContext::pull(EvaluationScope& scope, mdom::Node* out, int capacity, boo
     if (!m_pending) {
       if (m_input.isNull()) return delivered;
       bool fromBuffer = false;
-      if (!takeInputNode(cursor, &fromBuffer)) return delivered;
+      if (!takeInputNode(cursor, &fromBuffer)) {
+        // The chain ends: the next call starts it again.
+        if (m_answered) m_answered->clear();
+        return delivered;
+      }
+      if (m_answered) {
+        if (m_answered->find(*cursor) != nullptr) {
+          *cursor = mdom::Node();
+          continue;
+        }
+        m_answered->set(*cursor, true);
+      }
       if (producesNodes()) {
         reset(*cursor);
         scope.setNode(*cursor);
@@ -153,6 +191,8 @@ int StepContext::pull(EvaluationScope& scope, mdom::Node* out, int capacity, boo
         int room = capacity - delivered;
         int answered =
             many(key(), m_context, &m_cursor, m_position == 0, keep ? cursor : nullptr, room);
+        // Counting copies no nodes out to look at: every node is counted.
+        bool walkEnded = keep && m_answered && keepUnanswered(cursor, &answered);
         if (positions != nullptr) {
           for (int i = 0; i < answered; ++i) positions[delivered + i] = m_position + i + 1;
         }
@@ -160,7 +200,8 @@ int StepContext::pull(EvaluationScope& scope, mdom::Node* out, int capacity, boo
         delivered += answered;
         // Counting, the cursor still ends on the node delivered last.
         if (!keep && answered > 0) *cursor = m_cursor;
-        if (answered == room) {
+        if (walkEnded) m_pending = false;
+        if (delivered == capacity) {
           *ended = false;
           return delivered;
         }
@@ -192,6 +233,17 @@ int StepContext::pull(EvaluationScope& scope, mdom::Node* out, int capacity, boo
     }
     *cursor = mdom::Node();
   }
+}
+
+bool StepContext::keepUnanswered(mdom::Node* answered, int* count) {
+  for (int i = 0; i < *count; ++i) {
+    if (m_answered->find(answered[i]) != nullptr) {
+      *count = i;
+      return true;
+    }
+    m_answered->set(answered[i], true);
+  }
+  return false;
 }
 
 int StepContext::size() {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "dom/xpath/context.h"
+#include "dom/xpath/node_memo.h"
 
 namespace xpath {
 
@@ -17,7 +18,12 @@ struct VTable;
 // input node at a time. Node-producing when the expression's kind is
 // "nodeset", "attribute" or "namespace": it yields the expression's nodes
 // from each input node. Otherwise a filter: it yields the input nodes for
-// which the expression converts to true. Nothing is sorted or deduplicated.
+// which the expression converts to true. Nothing is sorted or deduplicated,
+// but for the following-sibling steps of the context's distinct path that
+// no predicate reading position() or last() filters: such a step answers
+// each sibling once over the whole chain. An input node it answered, or
+// one it took before, adds nothing, and a walk ends at the first sibling
+// answered before, since every sibling after that one was answered then.
 class StepContext final : public DynamicContext {
  public:
   StepContext(Context* context, const StepPayload* step);
@@ -92,6 +98,13 @@ class StepContext final : public DynamicContext {
     bool fresh;
   };
   std::deque<ReadAhead> m_lookAhead;
+  // The nodes a step of the distinct path took or answered since its chain
+  // started; null for every other step.
+  std::unique_ptr<NodeMemo<bool>> m_answered;
+  // Drops the nodes of answered that this step answered before (the walk
+  // ends at the first such one) and files the others; answers whether the
+  // walk ended so.
+  bool keepUnanswered(mdom::Node* answered, int* count);
 };
 
 }  // namespace xpath
