@@ -280,7 +280,8 @@ uft::Value KorvelSelectorLinks::setSelectorLink(int32_t element, const uft::Valu
   } else {
     xpath::SelectorKey key;
     if (qualifiesForIndex(payload->expression, &key)) fileSelectorLink(link, key, false);
-    uft::Vector::setLength(payload->matches, 0);
+    // The nodes the old path selected list the link no more.
+    dropSelectorMatches(payload, element);
     payload->value = parsed;
     payload->expression = expression;
     m_traversal.getReference(&payload->owner, m_traversal.nodeOf(element), kWeakReference);
