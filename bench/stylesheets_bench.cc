@@ -109,7 +109,9 @@ BENCHMARK(BM_TwoSheetsOf4000Rules)->Unit(benchmark::kMillisecond);
 // A chapter of m sibling paragraphs styled by one rule whose selector looks
 // at siblings: each paragraph's test must not walk all its siblings again,
 // or the pass grows with m squared.
-constexpr const char* kSiblingSelectors[] = {"p ~ p", "p:nth-child(2n+1)", "p:nth-last-of-type(3)", "p:last-child"};
+// "p ~ h2" selects nothing there: every paragraph's walk finds no h2.
+constexpr const char* kSiblingSelectors[] = {"p ~ p", "p ~ h2", "p:nth-child(2n+1)", "p:nth-last-of-type(3)",
+                                             "p:last-child"};
 
 void BM_FlatSiblings(benchmark::State& state) {
   xda::initElementDefinitions(styledServices().definitions);
@@ -123,7 +125,7 @@ void BM_FlatSiblings(benchmark::State& state) {
   for (auto _ : state) loadChapter(xml, sheet);
   state.SetLabel(selector);
 }
-BENCHMARK(BM_FlatSiblings)->ArgsProduct({{0, 1, 2, 3}, {1000, 2000, 4000}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlatSiblings)->ArgsProduct({{0, 1, 2, 3, 4}, {1000, 2000, 4000}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 #endif

@@ -126,7 +126,7 @@ class Context {
   // The path whose nodes the caller wants each once, in any order (a style
   // selector's); null when every node is wanted as often as the path
   // yields it. Its following-sibling steps that no predicate reading
-  // position() or last() filters then skip the siblings they answered
+  // position() or last() filters then skip the siblings they passed
   // already (see StepContext).
   const uft::Value& distinctPath() const { return m_distinctPath; }
   void setDistinctPath(const uft::Value& path) { m_distinctPath = path; }

@@ -1,6 +1,8 @@
 #include "dom/xpath/step_context.h"
 
+#include "dom/traversal.h"
 #include "dom/xpath/axis_step.h"
+#include "dom/xpath/axis_walkers.h"
 #include "dom/xpath/sibling_count.h"
 #include "dom/xpath/step.h"
 #include "dom/xpath/value_protocol.h"
@@ -39,7 +41,7 @@ StepContext::StepContext(Context* context, const StepPayload* step)
       m_keyTable(vtableOf(step->expression)),
       m_axes(AxesNodeTest::fromValue(step->expression)),
       m_input(step->input),
-      m_answered(answersSiblingsOnce(context, step) ? std::make_unique<NodeMemo<bool>>() : nullptr) {}
+      m_passed(answersSiblingsOnce(context, step) ? std::make_unique<NodeMemo<bool>>() : nullptr) {}
 
 StepContext::~StepContext() = default;
 
@@ -164,15 +166,15 @@ int StepContext::pull(EvaluationScope& scope, mdom::Node* out, int capacity, boo
       bool fromBuffer = false;
       if (!takeInputNode(cursor, &fromBuffer)) {
         // The chain ends: the next call starts it again.
-        if (m_answered) m_answered->clear();
+        if (m_passed) m_passed->clear();
         return delivered;
       }
-      if (m_answered) {
-        if (m_answered->find(*cursor) != nullptr) {
+      if (m_passed && keep) {
+        if (m_passed->find(*cursor) != nullptr) {
           *cursor = mdom::Node();
           continue;
         }
-        m_answered->set(*cursor, true);
+        m_passed->set(*cursor, true);
       }
       if (producesNodes()) {
         reset(*cursor);
@@ -189,10 +191,13 @@ int StepContext::pull(EvaluationScope& scope, mdom::Node* out, int capacity, boo
       if (axes::ManyFn many = m_axes ? m_axes->many : nullptr) {
         // The axis answers as many nodes as it has, up to the room left.
         int room = capacity - delivered;
-        int answered =
-            many(key(), m_context, &m_cursor, m_position == 0, keep ? cursor : nullptr, room);
-        // Counting copies no nodes out to look at: every node is counted.
-        bool walkEnded = keep && m_answered && keepUnanswered(cursor, &answered);
+        bool walkEnded = false;
+        int answered = 0;
+        if (m_passed && keep) {
+          answered = walkUnvisitedSiblings(cursor, room, &walkEnded);
+        } else {
+          answered = many(key(), m_context, &m_cursor, m_position == 0, keep ? cursor : nullptr, room);
+        }
         if (positions != nullptr) {
           for (int i = 0; i < answered; ++i) positions[delivered + i] = m_position + i + 1;
         }
@@ -200,8 +205,9 @@ int StepContext::pull(EvaluationScope& scope, mdom::Node* out, int capacity, boo
         delivered += answered;
         // Counting, the cursor still ends on the node delivered last.
         if (!keep && answered > 0) *cursor = m_cursor;
-        if (walkEnded) m_pending = false;
         if (delivered == capacity) {
+          // The walk goes on at the next call unless it ended here.
+          if (walkEnded) m_pending = false;
           *ended = false;
           return delivered;
         }
@@ -235,15 +241,18 @@ int StepContext::pull(EvaluationScope& scope, mdom::Node* out, int capacity, boo
   }
 }
 
-bool StepContext::keepUnanswered(mdom::Node* answered, int* count) {
-  for (int i = 0; i < *count; ++i) {
-    if (m_answered->find(answered[i]) != nullptr) {
-      *count = i;
-      return true;
-    }
-    m_answered->set(answered[i], true);
+int StepContext::walkUnvisitedSiblings(mdom::Node* out, int capacity, bool* walkEnded) {
+  int answered = 0;
+  *walkEnded = true;
+  if (!axes::hasSiblings(m_cursor)) return 0;
+  while (answered < capacity) {
+    m_cursor.traversal()->moveToSibling(m_cursor, 1, m_axes->elementsOnly);
+    if (m_cursor.isNull() || m_passed->find(m_cursor) != nullptr) return answered;
+    m_passed->set(m_cursor, true);
+    if (axes::passesNodeTest(key(), m_context, m_cursor)) assignNode(out[answered++], m_cursor);
   }
-  return false;
+  *walkEnded = false;
+  return answered;
 }
 
 int StepContext::size() {
