@@ -124,4 +124,25 @@ void BM_FontFaceSources(benchmark::State& state) {
 }
 BENCHMARK(BM_FontFaceSources)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
+// A chapter of m sibling paragraphs styled by one rule whose selector looks
+// at siblings: each paragraph's test must not walk all its siblings again,
+// or the pass grows with m squared.
+// "p ~ h2" selects nothing there: every paragraph's walk finds no h2.
+constexpr const char* kSiblingSelectors[] = {"p ~ p", "p ~ h2", "p:nth-child(2n+1)", "p:nth-last-of-type(3)",
+                                             "p:last-child"};
+
+void BM_FlatSiblings(benchmark::State& state) {
+  xda::initElementDefinitions(styledServices().definitions);
+  const char* selector = kSiblingSelectors[state.range(0)];
+  const std::string sheet = std::string(selector) + " { color: red }\n";
+  std::string xml =
+      "<html xmlns='http://www.w3.org/1999/xhtml'><head><link rel='stylesheet' href='a.css'/>"
+      "</head><body>";
+  for (int64_t i = 0; i < state.range(1); ++i) xml += "<p>a</p>";
+  xml += "</body></html>";
+  for (auto _ : state) loadChapter(xml, sheet);
+  state.SetLabel(selector);
+}
+BENCHMARK(BM_FlatSiblings)->ArgsProduct({{0, 1, 2, 3, 4}, {1000, 2000, 4000}})->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -127,6 +127,8 @@ void KorvelSelectorLinks::evaluateSelectorLink(const uft::Value& link, int32_t o
   }
   if (payload->expression.isNull()) return;
   xpath::Context context(m_traversal.nodeOf(owner), 1, nullptr);
+  // A link selects a set: each node is wanted once.
+  context.setDistinctPath(payload->expression);
   Node selected;
   while (Node::nextValueNode(&selected, payload->expression, &context)) {
     uft::Value reference;
@@ -278,7 +280,8 @@ uft::Value KorvelSelectorLinks::setSelectorLink(int32_t element, const uft::Valu
   } else {
     xpath::SelectorKey key;
     if (qualifiesForIndex(payload->expression, &key)) fileSelectorLink(link, key, false);
-    uft::Vector::setLength(payload->matches, 0);
+    // The nodes the old path selected list the link no more.
+    dropSelectorMatches(payload, element);
     payload->value = parsed;
     payload->expression = expression;
     m_traversal.getReference(&payload->owner, m_traversal.nodeOf(element), kWeakReference);

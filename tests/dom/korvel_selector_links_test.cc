@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "dom/attr_config.h"
@@ -95,6 +96,43 @@ TEST_F(SelectorFixture, FollowsTheTreeAsNodesComeAndGo) {
   t->setAttribute(q, selectorConfig(), str("following-sibling::*"));
   EXPECT_EQ(matches(), (std::vector<int32_t>{indexOf(p2), indexOf(p3)}));
   EXPECT_EQ(KorvelNodeReference::fromValue(link()->owner)->weak, 1);
+}
+
+// Links of the shapes style selectors take: places among siblings counted
+// from either end, and following siblings (each selected once, though the
+// path reaches p 3 from both p 1 and q). A sibling inserted or removed after
+// the first evaluation changes the places: nothing counted then is kept.
+// A new path leaves no back-link on the nodes only the old one selected.
+TEST_F(SelectorFixture, SiblingPlacesFollowInsertsAndRemovals) {
+  Node p1 = childAt(r, {0}), p2 = childAt(r, {2});
+  Node first = create(r, "p");
+  struct Case {
+    const char* path;
+    std::vector<Node> before, inserted;  // selected before the insert, then after
+  } const kCases[] = {
+      {"../p[count(preceding-sibling::*) mod 2 = 0]", {p1, p2}, {first}},
+      {"../p[count(following-sibling::*[local-name() = 'p']) mod 2 = 0]", {p2}, {first, p2}},
+      {"../*/following-sibling::p", {p2}, {p1, p2}},
+  };
+  // The link selects exactly the nodes selected, each listing it once.
+  auto expectSelected = [&](const std::vector<Node>& selected) {
+    std::vector<int32_t> indexes;
+    for (const Node& node : selected) indexes.push_back(indexOf(node));
+    EXPECT_EQ(matches(), indexes);
+    for (const Node& node : {first, p1, q, p2}) {
+      bool listed = std::find(selected.begin(), selected.end(), node) != selected.end();
+      EXPECT_EQ(backLinks(node), listed ? 1u : 0u) << indexOf(node);
+    }
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.path);
+    t->setAttribute(q, selectorConfig(), str(c.path));
+    expectSelected(c.before);
+    t->insertChild(r, first, &p1);
+    expectSelected(c.inserted);
+    t->removeNode(first);
+    expectSelected(c.before);
+  }
 }
 
 // The link's owner passes its changes on to exactly the nodes it selects.

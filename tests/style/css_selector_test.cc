@@ -53,23 +53,37 @@ std::vector<mdom::Node> elementsOf(const xpath::testing::Document& document) {
   return elements;
 }
 
-// The document-order indexes (among elements) of the nodes a compiled
-// selector matches, in the oracle's form.
-std::string matchedIndexes(const Value& selector, const xpath::testing::Document& document,
-                           const std::vector<mdom::Node>& elements) {
-  const Selector* compiled = Selector::fromValue(selector);
+// The nodes a compiled selector's path answers over the document, in the
+// order and as often as it answers them; with distinct, evaluated as the
+// style pass evaluates it (each node wanted once).
+std::vector<mdom::Node> answeredNodes(const Value& selector, const xpath::testing::Document& document, bool distinct) {
+  const Value& path = Selector::fromValue(selector)->path;
   xpath::Context context(document.root, 1, nullptr);
-  std::set<size_t> indexes;
+  if (distinct) context.setDistinctPath(path);
+  std::vector<mdom::Node> answered;
   mdom::Node cursor;
-  size_t guard = 0;
-  while (guard++ < 100000 &&
-         document.root.traversal()->nextValueNode(compiled->path, &context, &cursor)) {
-    auto found = std::find(elements.begin(), elements.end(), cursor);
+  while (answered.size() < 100000 && document.root.traversal()->nextValueNode(path, &context, &cursor)) {
+    answered.push_back(cursor);
+  }
+  return answered;
+}
+
+// The document-order indexes (among elements) of nodes, in the oracle's form.
+std::string indexesOf(const std::vector<mdom::Node>& nodes, const std::vector<mdom::Node>& elements) {
+  std::set<size_t> indexes;
+  for (const mdom::Node& node : nodes) {
+    auto found = std::find(elements.begin(), elements.end(), node);
     indexes.insert(static_cast<size_t>(found - elements.begin()));
   }
   std::string text;
   for (size_t index : indexes) text += (text.empty() ? "" : " ") + std::to_string(index);
   return text;
+}
+
+// The indexes of the nodes a compiled selector matches.
+std::string matchedIndexes(const Value& selector, const xpath::testing::Document& document,
+                           const std::vector<mdom::Node>& elements) {
+  return indexesOf(answeredNodes(selector, document, false), elements);
 }
 
 // Compares the node sets of the selectors that compile with the oracle's.
@@ -159,6 +173,63 @@ TEST(CssSelectorTest, CorpusChaptersMatchOracle) {
   runCommand(std::string("rm -rf ") + folder);
 }
 #endif
+
+// The sibling selectors over siblings of every kind (text, comments,
+// processing instructions, other elements between), evaluated as a plain
+// path and as the style pass evaluates it (each node wanted once). Element
+// indexes in document order: r 0; its element children a 1, b 2, a 3, b 4,
+// a 5, c 6, b 8; a 7 alone in c.
+TEST(CssSelectorTest, SiblingSelectorsOverMixedSiblings) {
+  xpath::testing::Document document =
+      xpath::testing::parseXML("<r><!--x--><a/>t<b/><?pi x?><a/><!--x--> <b/>u<a/><c> <a/> </c><b/>v</r>");
+  std::vector<mdom::Node> elements = elementsOf(document);
+  ASSERT_EQ(elements.size(), 9u);
+  struct Case {
+    const char* text;
+    const char* matched;
+  } const kCases[] = {
+      {"a ~ b", "2 4 8"},
+      {"a ~ a", "3 5"},
+      {"b ~ *", "3 4 5 6 8"},
+      {"a ~ b ~ a", "3 5"},
+      {"a ~ c", "6"},
+      {"c ~ a", ""},
+      {"b ~ c ~ b", "8"},
+      {"a + b", "2 4"},
+      {"r > a:nth-child(odd) ~ b", "2 4 8"},
+      {"a ~ b:nth-of-type(2)", "4"},
+      {"c ~ b:last-child", "8"},
+      {"*:nth-child(2n+1)", "0 1 3 5 7 8"},
+      {"a:nth-child(3)", "3"},
+      {"*:nth-child(-n+2)", "0 1 2 7"},
+      {"b:nth-last-child(1)", "8"},
+      {"*:nth-last-child(2)", "6"},
+      {"a:nth-of-type(2)", "3"},
+      {"a:nth-of-type(odd)", "1 5 7"},
+      {"b:nth-last-of-type(2)", "4"},
+      {"a:first-child", "1 7"},
+      {"b:last-child", "8"},
+      {"a:only-child", "7"},
+      {"a:first-of-type", "1 7"},
+      {"a:last-of-type", "5 7"},
+      {"c:only-of-type", "6"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    Value selector = compileSelector(c.text);
+    ASSERT_FALSE(selector.isNull());
+    EXPECT_EQ(matchedIndexes(selector, document, elements), c.matched);
+    // The style pass's evaluation answers the same nodes, each once.
+    std::vector<mdom::Node> once = answeredNodes(selector, document, true);
+    EXPECT_EQ(indexesOf(once, elements), c.matched);
+    for (const mdom::Node& node : once) {
+      EXPECT_EQ(std::count(once.begin(), once.end(), node), 1) << "answered twice";
+    }
+  }
+  // A plain evaluation keeps a path's duplicates: b 4 comes from a 1 and
+  // a 3, b 8 from all three a.
+  EXPECT_EQ(answeredNodes(compileSelector("a ~ b"), document, false).size(), 6u);
+}
 
 TEST(CssSelectorTest, Specificity) {
   struct Case {

@@ -57,6 +57,12 @@ bool sameName(const NameParts& a, const NameParts& b) {
 
 bool sameName(const Value& a, const Value& b) { return sameName(partsOf(a), partsOf(b)); }
 
+// Attribute and namespace nodes have neither children nor siblings.
+bool isAttributeOrNamespaceNode(const mdom::Node& node) {
+  int kind = mdom::nodeKind(node.traversal()->nodeType(node));
+  return kind == mdom::kAttributeNode || kind == mdom::kNamespaceNode;
+}
+
 // One call of a walker or matcher: the step, the context and whether the
 // step answers for the first time for the current context node.
 class Walk {
@@ -119,11 +125,7 @@ class Walk {
     return kind == mdom::kElementNode || kind == mdom::kTransparentNode;
   }
   bool isElement() const { return isElementNode(*m_node); }
-  // Attribute and namespace nodes have neither children nor siblings.
-  bool isAttributeOrNamespace() const {
-    int kind = mdom::nodeKind(traversal()->nodeType(*m_node));
-    return kind == mdom::kAttributeNode || kind == mdom::kNamespaceNode;
-  }
+  bool isAttributeOrNamespace() const { return isAttributeOrNamespaceNode(*m_node); }
   // Whether the test can pass element nodes only (a name test or a
   // wildcard): the child and sibling moves then skip every other node.
   bool elementsOnly() const { return m_test->elementsOnly; }
@@ -473,6 +475,14 @@ mdom::Node listedAttributeAfter(const mdom::Node& element, const Value& after, c
   }
   return mdom::Node();
 }
+
+bool passesNodeTest(const Value& self, Context* context, const mdom::Node& node) {
+  mdom::Node unused;
+  Walk walk(self, context, &unused, false);
+  return walk.passes(node);
+}
+
+bool hasSiblings(const mdom::Node& node) { return !node.isNull() && !isAttributeOrNamespaceNode(node); }
 
 void matchChild(Value* out, const Value& self, Context* context, mdom::Node* node) {
   Walk walk(self, context, node);

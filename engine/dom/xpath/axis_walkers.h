@@ -53,6 +53,14 @@ using ManyFn = int (*)(const uft::Value& self, Context* context, mdom::Node* nod
 [[nodiscard]] mdom::Node listedAttributeAfter(const mdom::Node& element, const uft::Value& after,
                                               const uft::Value& nodeTest);
 
+// Whether node passes the node test of the axis step self (an
+// AxesNodeTest) as the axis's walk tests the nodes it reaches: its change
+// flags are ORed into the context.
+[[nodiscard]] bool passesNodeTest(const uft::Value& self, Context* context, const mdom::Node& node);
+// Whether node has siblings on the sibling axes: attribute and namespace
+// nodes have none.
+[[nodiscard]] bool hasSiblings(const mdom::Node& node);
+
 void matchChild(uft::Value*, const uft::Value&, Context*, mdom::Node*);
 void matchCssChild(uft::Value*, const uft::Value&, Context*, mdom::Node*);
 void matchDescendant(uft::Value*, const uft::Value&, Context*, mdom::Node*);

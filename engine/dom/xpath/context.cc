@@ -1,5 +1,6 @@
 #include "dom/xpath/context.h"
 
+#include "dom/xpath/sibling_count.h"
 #include "dom/xpath/step.h"
 #include "dom/xpath/step_context.h"
 #include "dom/xpath/value_protocol.h"
@@ -27,6 +28,11 @@ Context::Context(const mdom::Node& node, uint8_t option, Resolver* resolver)
     : m_option(option), m_node(node), m_resolver(resolver) {}
 
 Context::~Context() = default;
+
+SiblingCounts& Context::siblingCounts() {
+  if (!m_siblingCounts) m_siblingCounts = std::make_unique<SiblingCounts>();
+  return *m_siblingCounts;
+}
 
 void Context::reportError(const uft::Value&) {}
 

@@ -9,6 +9,7 @@
 
 namespace xpath {
 
+class SiblingCounts;
 class StepContext;
 
 // Supplied by the caller of an evaluation (the hosts of DOMs); not owned.
@@ -122,6 +123,17 @@ class Context {
   void addNodeFlags(int32_t flags) { m_nodeFlagUnion |= flags; }
   void setNodeFlagUnion(int32_t flags) { m_nodeFlagUnion = flags; }
 
+  // The path whose nodes the caller wants each once, in any order (a style
+  // selector's); null when every node is wanted as often as the path
+  // yields it. Its following-sibling steps that no predicate reading
+  // position() or last() filters then skip the siblings they passed
+  // already (see StepContext).
+  const uft::Value& distinctPath() const { return m_distinctPath; }
+  void setDistinctPath(const uft::Value& path) { m_distinctPath = path; }
+  // The sibling counts of count() found during this context's evaluations,
+  // made on first use. The tree must not change while a context evaluates.
+  SiblingCounts& siblingCounts();
+
   // Orders keys by their raw words, compared unsigned.
   struct ValueCompare {
     bool operator()(const uft::Value& a, const uft::Value& b) const { return a.word() < b.word(); }
@@ -135,6 +147,8 @@ class Context {
   uint8_t m_maskedTextFlag = 0;
   uft::Value m_dependencySet;
   int32_t m_nodeFlagUnion = 0;
+  uft::Value m_distinctPath;
+  std::unique_ptr<SiblingCounts> m_siblingCounts;
   Resolver* m_resolver;
   DynamicContext* m_current = nullptr;
   std::unique_ptr<DynamicContext> m_topLevel;

@@ -13,6 +13,7 @@
 #include "dom/value_coercion.h"
 #include "dom/xpath/context.h"
 #include "dom/xpath/expression_builders.h"
+#include "dom/xpath/sibling_count.h"
 #include "dom/xpath/step.h"
 #include "dom/xpath/step_context.h"
 #include "dom/xpath/xpath_internal.h"
@@ -42,11 +43,15 @@ void forEachNode(const Value& argument, const mdom::Node& node, Context* context
 }
 
 // The number of nodes of a node-set argument from its first node, at most
-// limit, in a scope with no current dynamic context. A path's nodes are
-// pulled from its iterator in batches: the nodes and the walk are those of
+// limit, in a scope with no current dynamic context. A sibling path is
+// counted by the context's sibling counts. Another path's nodes are pulled
+// from its iterator in batches: the nodes and the walk are those of
 // forEachNode (a path is no link value, which alone a traversal answers
 // itself), without the per-node calls.
 int32_t countNodes(const Value& argument, const mdom::Node& node, Context* context, int32_t limit) {
+  if (std::optional<int32_t> siblings = context->siblingCounts().count(argument, node, context)) {
+    return std::min(*siblings, limit);
+  }
   const StepPayload* step = StepPayload::fromValue(argument);
   if (!step) {
     int32_t count = 0;

@@ -1,18 +1,47 @@
 #include "dom/xpath/step_context.h"
 
+#include "dom/traversal.h"
 #include "dom/xpath/axis_step.h"
+#include "dom/xpath/axis_walkers.h"
+#include "dom/xpath/sibling_count.h"
 #include "dom/xpath/step.h"
 #include "dom/xpath/value_protocol.h"
 #include "dom/xpath/xpath_internal.h"
 
 namespace xpath {
+namespace {
+
+// Whether step is a following-sibling step with input on the context's
+// distinct path that no predicate reading the place of a node filters (the
+// filters between it and the next axis step towards the path's end).
+bool answersSiblingsOnce(const Context* context, const StepPayload* step) {
+  const AxesNodeTest* axis = AxesNodeTest::fromValue(step->expression);
+  if (axis == nullptr || axis->many == nullptr || step->input.isNull() ||
+      !isAtom(axis->axisName, uft::atoms::k_following_sibling)) {
+    return false;
+  }
+  bool placed = false;
+  for (const StepPayload* at = StepPayload::fromValue(context->distinctPath()); at != nullptr;
+       at = StepPayload::fromValue(at->input)) {
+    if (at == step) return !placed;
+    if (AxesNodeTest::fromValue(at->expression)) {
+      placed = false;
+    } else if (!testsNodeAlone(at->expression)) {
+      placed = true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
 
 StepContext::StepContext(Context* context, const StepPayload* step)
     : DynamicContext(step->expression, true),
       m_context(context),
       m_keyTable(vtableOf(step->expression)),
       m_axes(AxesNodeTest::fromValue(step->expression)),
-      m_input(step->input) {}
+      m_input(step->input),
+      m_passed(answersSiblingsOnce(context, step) ? std::make_unique<NodeMemo<bool>>() : nullptr) {}
 
 StepContext::~StepContext() = default;
 
@@ -135,7 +164,18 @@ int StepContext::pull(EvaluationScope& scope, mdom::Node* out, int capacity, boo
     if (!m_pending) {
       if (m_input.isNull()) return delivered;
       bool fromBuffer = false;
-      if (!takeInputNode(cursor, &fromBuffer)) return delivered;
+      if (!takeInputNode(cursor, &fromBuffer)) {
+        // The chain ends: the next call starts it again.
+        if (m_passed) m_passed->clear();
+        return delivered;
+      }
+      if (m_passed && keep) {
+        if (m_passed->find(*cursor) != nullptr) {
+          *cursor = mdom::Node();
+          continue;
+        }
+        m_passed->set(*cursor, true);
+      }
       if (producesNodes()) {
         reset(*cursor);
         scope.setNode(*cursor);
@@ -151,8 +191,13 @@ int StepContext::pull(EvaluationScope& scope, mdom::Node* out, int capacity, boo
       if (axes::ManyFn many = m_axes ? m_axes->many : nullptr) {
         // The axis answers as many nodes as it has, up to the room left.
         int room = capacity - delivered;
-        int answered =
-            many(key(), m_context, &m_cursor, m_position == 0, keep ? cursor : nullptr, room);
+        bool walkEnded = false;
+        int answered = 0;
+        if (m_passed && keep) {
+          answered = walkUnvisitedSiblings(cursor, room, &walkEnded);
+        } else {
+          answered = many(key(), m_context, &m_cursor, m_position == 0, keep ? cursor : nullptr, room);
+        }
         if (positions != nullptr) {
           for (int i = 0; i < answered; ++i) positions[delivered + i] = m_position + i + 1;
         }
@@ -160,7 +205,9 @@ int StepContext::pull(EvaluationScope& scope, mdom::Node* out, int capacity, boo
         delivered += answered;
         // Counting, the cursor still ends on the node delivered last.
         if (!keep && answered > 0) *cursor = m_cursor;
-        if (answered == room) {
+        if (delivered == capacity) {
+          // The walk goes on at the next call unless it ended here.
+          if (walkEnded) m_pending = false;
           *ended = false;
           return delivered;
         }
@@ -192,6 +239,20 @@ int StepContext::pull(EvaluationScope& scope, mdom::Node* out, int capacity, boo
     }
     *cursor = mdom::Node();
   }
+}
+
+int StepContext::walkUnvisitedSiblings(mdom::Node* out, int capacity, bool* walkEnded) {
+  int answered = 0;
+  *walkEnded = true;
+  if (!axes::hasSiblings(m_cursor)) return 0;
+  while (answered < capacity) {
+    m_cursor.traversal()->moveToSibling(m_cursor, 1, m_axes->elementsOnly);
+    if (m_cursor.isNull() || m_passed->find(m_cursor) != nullptr) return answered;
+    m_passed->set(m_cursor, true);
+    if (axes::passesNodeTest(key(), m_context, m_cursor)) assignNode(out[answered++], m_cursor);
+  }
+  *walkEnded = false;
+  return answered;
 }
 
 int StepContext::size() {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "dom/xpath/context.h"
+#include "dom/xpath/node_memo.h"
 
 namespace xpath {
 
@@ -17,7 +18,14 @@ struct VTable;
 // input node at a time. Node-producing when the expression's kind is
 // "nodeset", "attribute" or "namespace": it yields the expression's nodes
 // from each input node. Otherwise a filter: it yields the input nodes for
-// which the expression converts to true. Nothing is sorted or deduplicated.
+// which the expression converts to true. Nothing is sorted or deduplicated,
+// but for the following-sibling steps of the context's distinct path that
+// no predicate reading position() or last() filters: such a step passes
+// each sibling once over the whole chain. An input node it passed, or one
+// it took before, adds nothing, and a walk ends at the first sibling passed
+// before, since every sibling after that one was passed then. So each node
+// is answered once, and the walks of all the input cost one walk of each
+// sibling list.
 class StepContext final : public DynamicContext {
  public:
   StepContext(Context* context, const StepPayload* step);
@@ -92,6 +100,15 @@ class StepContext final : public DynamicContext {
     bool fresh;
   };
   std::deque<ReadAhead> m_lookAhead;
+  // The nodes a step of the distinct path took or passed since its chain
+  // started; null for every other step.
+  std::unique_ptr<NodeMemo<bool>> m_passed;
+  // The following-sibling walk of a step of the distinct path from
+  // m_cursor, filing each sibling it passes: the siblings that pass the node
+  // test into out, at most capacity of them. The walk ends (*walkEnded) at
+  // the last sibling or at one passed before, after which every sibling was
+  // passed then. Answers how many.
+  int walkUnvisitedSiblings(mdom::Node* out, int capacity, bool* walkEnded);
 };
 
 }  // namespace xpath

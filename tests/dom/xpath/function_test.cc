@@ -11,6 +11,7 @@
 
 #include "dom/xpath/context.h"
 #include "dom/xpath/user_function.h"
+#include "foundation/string.h"
 #include "foundation/tuple.h"
 #include "xpath_test_util.h"
 
@@ -126,6 +127,54 @@ TEST_F(FunctionTest, NumberAndBooleanFunctions) {
       {"count(id(' a'))", atoms::k_number, "1"},
   };
   check(kCases, std::size(kCases), m_element);
+}
+
+// count() of a sibling path keeps each sibling's count for the lifetime of
+// its context. Counted from every node of a mixed sibling list, in document
+// order and then backwards within one context, it agrees with the walk: the
+// same path under a predicate reading position(), which is never kept.
+TEST(SiblingCountTest, AgreesWithTheWalk) {
+  testing::Document document =
+      testing::parseXML("<r a='1'><!--c--><p/>t<q k=''/><?x y?><p k=''/><!--c--> <q/>u<p/><s><p/></s></r>");
+  std::vector<mdom::Node> nodes;
+  {
+    Context context(document.root, 1, nullptr);
+    uft::Value all = testing::compile("//node()");
+    mdom::Node cursor;
+    while (nodes.size() < 100 && document.root.traversal()->nextValueNode(all, &context, &cursor)) {
+      nodes.push_back(cursor);
+    }
+  }
+  mdom::Node attribute = testing::elementAt(document.root, {0});
+  attribute.traversal()->moveToAttribute(attribute, uft::String::fromCString("a"));
+  nodes.push_back(attribute);
+  ASSERT_EQ(nodes.size(), 16u);
+  const char* kPaths[] = {
+      "preceding-sibling::*",
+      "following-sibling::*",
+      "preceding-sibling::p",
+      "following-sibling::node()",
+      "preceding-sibling::text()",
+      "following-sibling::comment()",
+      "following-sibling::*[local-name() = 'p']",
+      "preceding-sibling::*[@k][local-name() = 'q']",
+  };
+  for (const char* path : kPaths) {
+    SCOPED_TRACE(path);
+    uft::Value counted = testing::compile(("count(" + std::string(path) + ")").c_str());
+    uft::Value walked = testing::compile(("count(" + std::string(path) + "[position() > 0])").c_str());
+    ASSERT_FALSE(counted.isNull());
+    ASSERT_FALSE(walked.isNull());
+    Context kept(document.root, 1, nullptr);
+    for (int round = 0; round < 2; ++round) {
+      for (size_t i = 0; i < nodes.size(); ++i) {
+        const mdom::Node& node = nodes[round == 0 ? i : nodes.size() - 1 - i];
+        SCOPED_TRACE(testing::describe(node));
+        Context fresh(document.root, 1, nullptr);
+        EXPECT_EQ(valueOf(counted, node, &kept, atoms::k_number), valueOf(walked, node, &fresh, atoms::k_number));
+      }
+    }
+  }
 }
 
 TEST_F(FunctionTest, Operators) {
