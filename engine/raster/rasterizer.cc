@@ -19,9 +19,9 @@ using rowsums::boundedCoverageByte;
 using rowsums::kVectorRows;
 using rowsums::sumCells;
 
-// Curves are flattened until no chord lies further than this from the curve,
-// on either side of it (see cubicChords).
-constexpr double kFlatness = 0.05;
+// Curves are flattened until no chord lies further than this from the curve
+// (a sixteenth of a pixel), on either side of it (see cubicChords).
+constexpr double kFlatness = 1.0 / 16;
 constexpr int32_t kMaxCurveSegments = 1024;
 // Coverage this close to 0 or 1 is taken as empty or full.
 constexpr double kCoverageSlack = 1e-6;
