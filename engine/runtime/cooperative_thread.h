@@ -23,8 +23,8 @@ class AppContext;
 class CooperativeThread {
  public:
   // Transient heap of every core thread.
-  static constexpr uint32_t kHeapChunkSize = 16384;
-  static constexpr uint32_t kHeapSmallLimit = 4096;
+  static constexpr uint32_t kHeapChunkSize = 4096;
+  static constexpr uint32_t kHeapSmallLimit = 1024;
 
   explicit CooperativeThread(AppContext& context);
   CooperativeThread(const CooperativeThread&) = delete;
