@@ -1278,14 +1278,15 @@ void Rasterizer::scanBlock(int32_t y) {
 template <bool kFull>
 void Rasterizer::finishRow(uint8_t* bytes) {
   const int32_t width = m_spanX1 - m_spanX0;
-  float sum = 0;
+  double sum = 0;
   // Columns from..to-1, where no cell was written, all have the sum of the
   // deltas so far.
   auto fillColumns = [&](int32_t from, int32_t to) {
-    fillBytes(bytes + from, static_cast<size_t>(to - from), boundedCoverageByte(sum));
+    const auto value = static_cast<float>(sum);
+    fillBytes(bytes + from, static_cast<size_t>(to - from), boundedCoverageByte(value));
     if constexpr (kFull) {
-      if (coverageKind(sum) == kCoveragePartial) std::fill(m_coverage + from, m_coverage + to, sum);
-      m_pieces.push(RowPiece{from, to, sum, 1});
+      if (coverageKind(value) == kCoveragePartial) std::fill(m_coverage + from, m_coverage + to, value);
+      m_pieces.push(RowPiece{from, to, value, 1});
     }
   };
   // In locals: the stores could otherwise alias the members.

@@ -44,23 +44,24 @@ inline uint8_t boundedCoverageByte(float coverage) {
 // Adds a row's cells deltas[0..n) (n >= 0) onto `sum`: each column's sum
 // gives its byte in bytes[i] and, with kFull, its coverage in coverage[i];
 // only those n columns are written. Returns the sum after the last column.
-// The cells are rounded to single precision and summed in it: a coverage
-// needs no more (each add rounds by 2^-25 of a sum within 0..1 or near it),
-// and a vector register takes four of them. The adds of one column after
-// the other would bound a long row by their latency: each group of four
-// columns finds its own running sums off that chain, as two adds of the
-// group shifted by one and two columns (zeros shifted in): q = (c0 + 0,
-// c1 + c0, c2 + c1, c3 + c2), then (q0 + 0, q1 + 0, q2 + q0, q3 + q1), and
-// adds them to the sum before it, so that the chain takes one add a group.
-// A last group of fewer columns is padded with zeros. With kVector (where
-// the build has SSE2) the groups go through vector registers with the very
-// same conversions and adds, so both ways give the same bits. The grouping
-// rounds apart from adding the cells one by one (a few units in the last
-// place). The sums must stay finite and far below 2^22, as a row's coverage
-// does.
+// The adds of one column after the other would bound a long row by their
+// latency: the running sum takes one add a group of four columns (in double
+// precision, their total (c0 + c2) + (c1 + c3)), and the group's columns
+// find their sums off it: the sum before the group rounded to single
+// precision plus the group's own running sums, found in single precision
+// with four to a vector register as two adds of the group shifted by one
+// and two columns (zeros shifted in), q = (c0 + 0, c1 + c0, c2 + c1,
+// c3 + c2), then (q0 + 0, q1 + 0, q2 + q0, q3 + q1), the cells rounded to
+// single precision first. A coverage needs no more, and the rounding stays
+// within the group: a row of any number of edges sums to its exact coverage
+// within a few units in the last place of single precision. A last group of
+// fewer columns is padded with zeros. With kVector (where the build has
+// SSE2) the groups go through vector registers with the very same
+// conversions and adds, so both ways give the same bits. The sums must stay
+// finite and far below 2^22, as a row's coverage does.
 template <bool kFull, bool kVector>
-__attribute__((always_inline)) inline float sumCells(const double* deltas, int32_t n, float sum, uint8_t* bytes,
-                                                     float* coverage) {
+__attribute__((always_inline)) inline double sumCells(const double* deltas, int32_t n, double sum, uint8_t* bytes,
+                                                      float* coverage) {
   const int32_t whole = n & ~3;
   const int32_t rest = n - whole;
   // The first, the middle and the last of up to three: every one of them.
@@ -71,13 +72,16 @@ __attribute__((always_inline)) inline float sumCells(const double* deltas, int32
   };
 #if RASTERIZER_SSE2_ROWS
   if constexpr (kVector) {
-    __m128 carried = _mm_set1_ps(sum);
-    auto group = [&](__m128 d) {
-      const __m128 q = _mm_add_ps(d, shiftedUp<1>(d));
+    // The running sum in both lanes.
+    __m128d carried = _mm_set1_pd(sum);
+    auto group = [&](__m128d d01, __m128d d23) {
+      const __m128 c = _mm_movelh_ps(_mm_cvtpd_ps(d01), _mm_cvtpd_ps(d23));
+      const __m128 q = _mm_add_ps(c, shiftedUp<1>(c));
       const __m128 r = _mm_add_ps(q, shiftedUp<2>(q));
-      const __m128 s = _mm_add_ps(carried, r);
-      carried = _mm_add_ps(carried, _mm_shuffle_ps(r, r, _MM_SHUFFLE(3, 3, 3, 3)));
-      return s;
+      const __m128 before = _mm_cvtpd_ps(carried);
+      const __m128d pairs = _mm_add_pd(d01, d23);
+      carried = _mm_add_pd(carried, _mm_add_pd(pairs, _mm_shuffle_pd(pairs, pairs, 1)));
+      return _mm_add_ps(_mm_shuffle_ps(before, before, 0), r);
     };
     // The bytes of eight columns in 16-bit lanes, as boundedCoverageByte
     // finds them: the truncated products with 510, saturated to 16 bits,
@@ -95,14 +99,11 @@ __attribute__((always_inline)) inline float sumCells(const double* deltas, int32
     auto groupBytes = [&](__m128 a) {
       return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(halves(a, a), _mm_setzero_si128())));
     };
-    // Four cells in single precision.
-    auto cellsAt = [](const double* d) {
-      return _mm_movelh_ps(_mm_cvtpd_ps(_mm_loadu_pd(d)), _mm_cvtpd_ps(_mm_loadu_pd(d + 2)));
-    };
+    auto groupAt = [&](const double* d) { return group(_mm_loadu_pd(d), _mm_loadu_pd(d + 2)); };
     int32_t i = 0;
     for (; i + 8 <= n; i += 8) {
-      const __m128 a = group(cellsAt(deltas + i));
-      const __m128 b = group(cellsAt(deltas + i + 4));
+      const __m128 a = groupAt(deltas + i);
+      const __m128 b = groupAt(deltas + i + 4);
       if constexpr (kFull) {
         _mm_storeu_ps(coverage + i, a);
         _mm_storeu_ps(coverage + i + 4, b);
@@ -110,7 +111,7 @@ __attribute__((always_inline)) inline float sumCells(const double* deltas, int32
       _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes + i), _mm_packus_epi16(halves(a, b), _mm_setzero_si128()));
     }
     if (i < whole) {
-      const __m128 a = group(cellsAt(deltas + i));
+      const __m128 a = groupAt(deltas + i);
       if constexpr (kFull) _mm_storeu_ps(coverage + i, a);
       const uint32_t word = groupBytes(a);
       std::memcpy(bytes + i, &word, sizeof word);
@@ -118,12 +119,12 @@ __attribute__((always_inline)) inline float sumCells(const double* deltas, int32
     if (rest > 0) {
       // The last group's cells, taken into registers one by one (no read
       // past them) and padded by a mask of the lanes kept.
-      alignas(16) static constexpr uint32_t kKept[4][4] = {
-          {0, 0, 0, 0}, {~0U, 0, 0, 0}, {~0U, ~0U, 0, 0}, {~0U, ~0U, ~0U, 0}};
+      alignas(16) static constexpr uint64_t kKept[4][4] = {
+          {0, 0, 0, 0}, {~0ULL, 0, 0, 0}, {~0ULL, ~0ULL, 0, 0}, {~0ULL, ~0ULL, ~0ULL, 0}};
       const double* d = deltas + whole;
-      const __m128 cells = _mm_movelh_ps(_mm_cvtpd_ps(_mm_loadh_pd(_mm_load_sd(d), d + rest / 2)),
-                                         _mm_cvtpd_ps(_mm_load_sd(d + rest - 1)));
-      const __m128 a = group(_mm_and_ps(cells, _mm_load_ps(reinterpret_cast<const float*>(kKept[rest]))));
+      const auto* kept = reinterpret_cast<const double*>(kKept[rest]);
+      const __m128 a = group(_mm_and_pd(_mm_loadh_pd(_mm_load_sd(d), d + rest / 2), _mm_load_pd(kept)),
+                             _mm_and_pd(_mm_load_sd(d + rest - 1), _mm_load_pd(kept + 2)));
       if constexpr (kFull) {
         float values[4];
         _mm_storeu_ps(values, a);
@@ -134,7 +135,7 @@ __attribute__((always_inline)) inline float sumCells(const double* deltas, int32
       std::memcpy(restBytes, &word, sizeof word);
       takeRest(bytes + whole, restBytes);
     }
-    return _mm_cvtss_f32(carried);
+    return _mm_cvtsd_f64(carried);
   }
 #endif
   // The four sums of a group from d, the first `count` of them written from
@@ -144,12 +145,13 @@ __attribute__((always_inline)) inline float sumCells(const double* deltas, int32
                         static_cast<float>(cells[3])};
     const float q[4] = {d[0] + 0.0f, d[1] + d[0], d[2] + d[1], d[3] + d[2]};
     const float r[4] = {q[0] + 0.0f, q[1] + 0.0f, q[2] + q[0], q[3] + q[1]};
+    const auto before = static_cast<float>(sum);
     for (int32_t j = 0; j < count; ++j) {
-      const float v = sum + r[j];
+      const float v = before + r[j];
       if constexpr (kFull) coverage[k + j] = v;
       bytes[k + j] = boundedCoverageByte(v);
     }
-    sum = sum + r[3];
+    sum = sum + ((cells[0] + cells[2]) + (cells[1] + cells[3]));
   };
   for (int32_t i = 0; i < whole; i += 4) group(deltas + i, i, 4);
   if (rest > 0) {
@@ -162,7 +164,7 @@ __attribute__((always_inline)) inline float sumCells(const double* deltas, int32
 
 // sumCells with its choices taken at run time, for tests: with or without
 // the coverage (null), in vector registers or scalar ones.
-inline float sumRowCells(const double* deltas, int32_t n, float sum, uint8_t* bytes, float* coverage, bool vector) {
+inline double sumRowCells(const double* deltas, int32_t n, double sum, uint8_t* bytes, float* coverage, bool vector) {
   if (coverage != nullptr) {
     return vector ? sumCells<true, kVectorRows>(deltas, n, sum, bytes, coverage)
                   : sumCells<true, false>(deltas, n, sum, bytes, coverage);

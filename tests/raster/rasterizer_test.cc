@@ -252,18 +252,18 @@ TEST(RasterRowSums, VectorAndScalarSumsGiveTheSameBitsAndStayInTheirColumns) {
             : kind == 2 ? 90 * step(random)
                         : step(random) / kind;
       }
-      const float start = round % 3 == 0 ? 0.0f : round % 3 == 1 ? -0.0f : 0.5f;
+      const double start = round % 3 == 0 ? 0.0 : round % 3 == 1 ? -0.0 : 0.5;
       constexpr size_t kGuard = 8;
       std::vector<uint8_t> bytes[2];
       std::vector<float> coverage[2];
-      float sum[2];
+      double sum[2];
       for (int vector = 0; vector < 2; ++vector) {
         bytes[vector].assign(static_cast<size_t>(n) + kGuard, 0xA5);
         coverage[vector].assign(static_cast<size_t>(n) + kGuard, -7.0f);
         sum[vector] =
             rowsums::sumRowCells(deltas.data(), n, start, bytes[vector].data(), coverage[vector].data(), vector == 1);
         std::vector<uint8_t> alone(static_cast<size_t>(n) + kGuard, 0x5A);
-        const float aloneSum = rowsums::sumRowCells(deltas.data(), n, start, alone.data(), nullptr, vector == 1);
+        const double aloneSum = rowsums::sumRowCells(deltas.data(), n, start, alone.data(), nullptr, vector == 1);
         ASSERT_EQ(std::memcmp(&aloneSum, &sum[vector], sizeof aloneSum), 0) << "n " << n << " round " << round;
         for (size_t i = 0; i < alone.size(); ++i) {
           ASSERT_EQ(alone[i], i < static_cast<size_t>(n) ? bytes[vector][i] : 0x5A) << "n " << n << " at " << i;
@@ -273,8 +273,10 @@ TEST(RasterRowSums, VectorAndScalarSumsGiveTheSameBitsAndStayInTheirColumns) {
       ASSERT_EQ(std::memcmp(coverage[0].data(), coverage[1].data(), coverage[0].size() * sizeof(float)), 0)
           << "n " << n << " round " << round;
       ASSERT_EQ(std::memcmp(&sum[0], &sum[1], sizeof sum[0]), 0) << "n " << n << " round " << round;
-      // Summed in single precision: each cell and each add rounds by half a
-      // unit of its result at most, a few units of the magnitudes summed.
+      // Each column's sum rounds in single precision (its cells, the sum
+      // before its group and up to four adds within the group): a few units
+      // in the last place of the magnitudes summed; the running sum carried
+      // from group to group stays in double.
       double plain = start;
       double magnitude = std::abs(start);
       auto bound = [&] { return 4 * std::numeric_limits<float>::epsilon() * std::max(1.0, magnitude); };
@@ -285,7 +287,7 @@ TEST(RasterRowSums, VectorAndScalarSumsGiveTheSameBitsAndStayInTheirColumns) {
         ASSERT_NEAR(coverage[1][c], plain, bound()) << "n " << n << " at " << i;
         ASSERT_EQ(bytes[1][c], Rasterizer::coverageByte(coverage[1][c])) << "n " << n << " at " << i;
       }
-      EXPECT_NEAR(sum[1], plain, bound()) << "n " << n << " round " << round;
+      EXPECT_NEAR(sum[1], plain, 1e-12 * std::max(1.0, magnitude)) << "n " << n << " round " << round;
       for (size_t i = static_cast<size_t>(n); i < bytes[1].size(); ++i) {
         ASSERT_EQ(bytes[1][i], 0xA5) << "n " << n << " past the cells at " << i;
         ASSERT_EQ(coverage[1][i], -7.0f) << "n " << n << " past the cells at " << i;
