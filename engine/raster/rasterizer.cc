@@ -563,9 +563,11 @@ void Rasterizer::closeSubpath() {
 void Rasterizer::addCubic(const FloatPoint p[4]) {
   const double x[4] = {p[0].x, p[1].x, p[2].x, p[3].x};
   const double y[4] = {p[0].y, p[1].y, p[2].y, p[3].y};
-  // The chords lie within the control points' box: when that box is well
-  // inside the clip's rows and the coverage columns (by more than the
-  // rounding of a chord's end), no chord needs cutting.
+  // The chords lie within the control points' box but for their inner ends,
+  // moved off the curve by a fraction of the flatness (at most about a
+  // twelfth of it): when that box is well inside the clip's rows and the
+  // coverage columns (by more than that and the rounding of a chord's end),
+  // no chord needs cutting.
   constexpr double kMargin = 1.0 / 64;
   const auto [xLow, xHigh] = std::minmax({x[0], x[1], x[2], x[3]});
   const auto [yLow, yHigh] = std::minmax({y[0], y[1], y[2], y[3]});
