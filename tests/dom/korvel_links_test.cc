@@ -173,6 +173,28 @@ TEST(KorvelLinksTest, XPathLinksYieldEveryTargetInTurn) {
   EXPECT_FALSE(Link::isLink(str("x")));
 }
 
+// The caller may edit the tree between two targets: the later targets are
+// those of the edited tree, places among siblings counted before the edit
+// included (with a gone, d stands third: a, c, then d, not e).
+TEST(KorvelLinksTest, XPathLinksReadTheTreeAsEditedBetweenTargets) {
+  Parsed parsed = parseXML("<r><a/><b/><c/><d/><e/></r>");
+  Node r = childAt(parsed.root, {0});
+  Node a = childAt(r, {0}), c = childAt(r, {2}), d = childAt(r, {3});
+  uft::Value expression;
+  xpath::parseExpression(&expression, "*[count(preceding-sibling::*) mod 2 = 0]");
+  ASSERT_FALSE(expression.isNull());
+  intptr_t state = 0;
+  Node out;
+  Link::nextTarget(&out, expression, r, &state);
+  EXPECT_TRUE(out.sameNode(a));
+  Link::nextTarget(&out, expression, r, &state);
+  EXPECT_TRUE(out.sameNode(c));
+  r.traversal()->removeNode(a);
+  Link::nextTarget(&out, expression, r, &state);
+  EXPECT_TRUE(out.sameNode(d));
+  Link::endTargets(expression, r, state);
+}
+
 TEST(KorvelLinksTest, DelegatingLinksKeepTheirTargetsInTheLayer) {
   Parsed parsed = parseXML("<r><a/><b/></r>");
   TestLayer layer(parsed.dom.get());

@@ -53,19 +53,23 @@ std::vector<mdom::Node> elementsOf(const xpath::testing::Document& document) {
   return elements;
 }
 
-// The nodes a compiled selector's path answers over the document, in the
-// order and as often as it answers them; with distinct, evaluated as the
-// style pass evaluates it (each node wanted once).
-std::vector<mdom::Node> answeredNodes(const Value& selector, const xpath::testing::Document& document, bool distinct) {
-  const Value& path = Selector::fromValue(selector)->path;
-  xpath::Context context(document.root, 1, nullptr);
+// The nodes a path answers from node, in the order and as often as it
+// answers them; with distinct, evaluated as the style pass evaluates a
+// selector's path (each node wanted once).
+std::vector<mdom::Node> answeredNodes(const Value& path, const mdom::Node& node, bool distinct) {
+  xpath::Context context(node, 1, nullptr);
   if (distinct) context.setDistinctPath(path);
   std::vector<mdom::Node> answered;
   mdom::Node cursor;
-  while (answered.size() < 100000 && document.root.traversal()->nextValueNode(path, &context, &cursor)) {
+  while (answered.size() < 100000 && node.traversal()->nextValueNode(path, &context, &cursor)) {
     answered.push_back(cursor);
   }
   return answered;
+}
+
+// The nodes a compiled selector's path answers over the document.
+std::vector<mdom::Node> answeredNodes(const Value& selector, const xpath::testing::Document& document, bool distinct) {
+  return answeredNodes(Selector::fromValue(selector)->path, document.root, distinct);
 }
 
 // The document-order indexes (among elements) of nodes, in the oracle's form.
@@ -214,17 +218,44 @@ TEST(CssSelectorTest, SiblingSelectorsOverMixedSiblings) {
       {"a:last-of-type", "5 7"},
       {"c:only-of-type", "6"},
   };
+  // The style pass's evaluation answers the nodes of the plain one, each once.
+  auto expectOnceEach = [&](const Value& path, const mdom::Node& from, const char* matched) {
+    std::vector<mdom::Node> once = answeredNodes(path, from, true);
+    EXPECT_EQ(indexesOf(once, elements), matched);
+    for (const mdom::Node& node : once) {
+      EXPECT_EQ(std::count(once.begin(), once.end(), node), 1) << "answered twice";
+    }
+  };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
     Value selector = compileSelector(c.text);
     ASSERT_FALSE(selector.isNull());
     EXPECT_EQ(matchedIndexes(selector, document, elements), c.matched);
-    // The style pass's evaluation answers the same nodes, each once.
-    std::vector<mdom::Node> once = answeredNodes(selector, document, true);
-    EXPECT_EQ(indexesOf(once, elements), c.matched);
-    for (const mdom::Node& node : once) {
-      EXPECT_EQ(std::count(once.begin(), once.end(), node), 1) << "answered twice";
-    }
+    expectOnceEach(Selector::fromValue(selector)->path, document.root, c.matched);
+  }
+  // Paths whose following-sibling step takes its input out of document
+  // order, or the same sibling list more than once: a sibling taken as
+  // input before a walk from an earlier sibling reaches it is still one of
+  // that walk's nodes. from is the element the path starts at.
+  struct PathCase {
+    size_t from;
+    const char* path;
+    const char* matched;
+  } const kPaths[] = {
+      {8, "preceding-sibling::a/following-sibling::a", "3 5"},
+      {8, "preceding-sibling::*/following-sibling::*", "2 3 4 5 6 8"},
+      {8, "preceding-sibling::node()/following-sibling::a", "1 3 5"},
+      {1, "../*[last()]/preceding-sibling::*/following-sibling::*", "2 3 4 5 6 8"},
+      {0, "//c/preceding::*/following-sibling::*", "2 3 4 5 6 8"},
+      {1, "following-sibling::*/preceding-sibling::*/following-sibling::b", "2 4 8"},
+      {0, "a/following-sibling::b", "2 4 8"},
+  };
+  for (const PathCase& c : kPaths) {
+    SCOPED_TRACE(c.path);
+    Value path = xpath::testing::compile(c.path);
+    ASSERT_FALSE(path.isNull());
+    EXPECT_EQ(indexesOf(answeredNodes(path, elements[c.from], false), elements), c.matched);
+    expectOnceEach(path, elements[c.from], c.matched);
   }
   // A plain evaluation keeps a path's duplicates: b 4 comes from a 1 and
   // a 3, b 8 from all three a.

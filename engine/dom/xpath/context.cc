@@ -34,6 +34,8 @@ SiblingCounts& Context::siblingCounts() {
   return *m_siblingCounts;
 }
 
+void Context::forgetSiblingCounts() { m_siblingCounts.reset(); }
+
 void Context::reportError(const uft::Value&) {}
 
 void report(Context* context, const char* message) {

@@ -131,8 +131,12 @@ class Context {
   const uft::Value& distinctPath() const { return m_distinctPath; }
   void setDistinctPath(const uft::Value& path) { m_distinctPath = path; }
   // The sibling counts of count() found during this context's evaluations,
-  // made on first use. The tree must not change while a context evaluates.
+  // made on first use. They are kept from one evaluation (and one call of
+  // an iteration) to the next until forgotten or the context is destroyed:
+  // a holder of a context that lets the tree change between two calls
+  // forgets them before the later call.
   SiblingCounts& siblingCounts();
+  void forgetSiblingCounts();
 
   // Orders keys by their raw words, compared unsigned.
   struct ValueCompare {

@@ -8,11 +8,11 @@
 
 namespace xpath {
 
-// Values kept per node and tag word for the time of one evaluation. Nodes
-// are told apart as Node::sameNode tells them (traversal and handle); each
-// entry holds its node, so that no handle it is filed under is released and
-// handed to another node while the entry lives. The tag lets several users
-// share one memo (0 when there is one).
+// Values kept per node and tag word for as long as their owner keeps them.
+// Nodes are told apart as Node::sameNode tells them (traversal and handle);
+// each entry holds its node, so that no handle it is filed under is released
+// and handed to another node while the entry lives. The tag lets several
+// users share one memo (0 when there is one).
 template <class T>
 class NodeMemo {
  public:

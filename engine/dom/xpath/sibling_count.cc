@@ -63,10 +63,8 @@ bool readSiblingPath(const Value& argument, SiblingPath* path) {
 }  // namespace
 
 bool testsNodeAlone(const Value& predicate) {
-  // The dependency bits that a step clears for its predicates: the context
-  // position and size.
-  constexpr int kPlaceBits = 0x3;
-  return valueKind(predicate) == uft::atoms::k_boolean && valueDependencies(predicate, kPlaceBits, nullptr) == 0;
+  return valueKind(predicate) == uft::atoms::k_boolean &&
+         valueDependencies(predicate, kPlaceDependencies, nullptr) == 0;
 }
 
 std::optional<int32_t> SiblingCounts::count(const Value& argument, const mdom::Node& node, Context* context) {

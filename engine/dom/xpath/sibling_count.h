@@ -26,7 +26,9 @@ class Context;
 // "following-sibling::*[local-name() = 'p']"). The count of each sibling
 // the walk passes is kept, so that counting from every child of one parent
 // costs each child once instead of once per later (or earlier) sibling.
-// Owned by a Context, which holds the counts for its own lifetime.
+// Owned by a Context, which keeps the counts until it forgets them (see
+// Context::siblingCounts): a count read after the tree changed is that of
+// the tree before.
 class SiblingCounts {
  public:
   // The number of nodes argument yields from node, when argument is a

@@ -74,7 +74,7 @@ uft::AtomIndex stepKind(const Value& self) {
 int stepDependencies(const Value& self, int mask, int* extra) {
   const StepPayload* step = StepPayload::fromValue(self);
   if (step->input.isNull()) return valueDependencies(step->expression, mask, extra);
-  int cleared = mask & ~3;
+  int cleared = mask & ~kPlaceDependencies;
   int fromInput = valueDependencies(step->input, cleared, extra);
   if (fromInput == cleared) return fromInput;
   return fromInput | valueDependencies(step->expression, cleared, extra);

@@ -33,6 +33,11 @@ bool answersSiblingsOnce(const Context* context, const StepPayload* step) {
   return false;
 }
 
+// The marks of StepContext::m_siblingMarks: a node taken as input, a
+// sibling a walk passed (a node may bear both).
+constexpr uint8_t kTaken = 1;
+constexpr uint8_t kPassed = 2;
+
 }  // namespace
 
 StepContext::StepContext(Context* context, const StepPayload* step)
@@ -41,7 +46,7 @@ StepContext::StepContext(Context* context, const StepPayload* step)
       m_keyTable(vtableOf(step->expression)),
       m_axes(AxesNodeTest::fromValue(step->expression)),
       m_input(step->input),
-      m_passed(answersSiblingsOnce(context, step) ? std::make_unique<NodeMemo<bool>>() : nullptr) {}
+      m_siblingMarks(answersSiblingsOnce(context, step) ? std::make_unique<NodeMemo<uint8_t>>() : nullptr) {}
 
 StepContext::~StepContext() = default;
 
@@ -166,15 +171,17 @@ int StepContext::pull(EvaluationScope& scope, mdom::Node* out, int capacity, boo
       bool fromBuffer = false;
       if (!takeInputNode(cursor, &fromBuffer)) {
         // The chain ends: the next call starts it again.
-        if (m_passed) m_passed->clear();
+        if (m_siblingMarks) m_siblingMarks->clear();
         return delivered;
       }
-      if (m_passed && keep) {
-        if (m_passed->find(*cursor) != nullptr) {
+      if (m_siblingMarks && keep) {
+        // Taken before, or passed by an earlier walk, which passed every
+        // sibling after it too: it adds nothing.
+        if (m_siblingMarks->find(*cursor) != nullptr) {
           *cursor = mdom::Node();
           continue;
         }
-        m_passed->set(*cursor, true);
+        m_siblingMarks->set(*cursor, kTaken);
       }
       if (producesNodes()) {
         reset(*cursor);
@@ -193,7 +200,7 @@ int StepContext::pull(EvaluationScope& scope, mdom::Node* out, int capacity, boo
         int room = capacity - delivered;
         bool walkEnded = false;
         int answered = 0;
-        if (m_passed && keep) {
+        if (m_siblingMarks && keep) {
           answered = walkUnvisitedSiblings(cursor, room, &walkEnded);
         } else {
           answered = many(key(), m_context, &m_cursor, m_position == 0, keep ? cursor : nullptr, room);
@@ -247,8 +254,14 @@ int StepContext::walkUnvisitedSiblings(mdom::Node* out, int capacity, bool* walk
   if (!axes::hasSiblings(m_cursor)) return 0;
   while (answered < capacity) {
     m_cursor.traversal()->moveToSibling(m_cursor, 1, m_axes->elementsOnly);
-    if (m_cursor.isNull() || m_passed->find(m_cursor) != nullptr) return answered;
-    m_passed->set(m_cursor, true);
+    if (m_cursor.isNull()) return answered;
+    // A sibling only taken as input is still one of this walk's nodes.
+    if (uint8_t* marks = m_siblingMarks->find(m_cursor)) {
+      if ((*marks & kPassed) != 0) return answered;
+      *marks |= kPassed;
+    } else {
+      m_siblingMarks->set(m_cursor, kPassed);
+    }
     if (axes::passesNodeTest(key(), m_context, m_cursor)) assignNode(out[answered++], m_cursor);
   }
   *walkEnded = false;

@@ -21,11 +21,13 @@ struct VTable;
 // which the expression converts to true. Nothing is sorted or deduplicated,
 // but for the following-sibling steps of the context's distinct path that
 // no predicate reading position() or last() filters: such a step passes
-// each sibling once over the whole chain. An input node it passed, or one
-// it took before, adds nothing, and a walk ends at the first sibling passed
-// before, since every sibling after that one was passed then. So each node
-// is answered once, and the walks of all the input cost one walk of each
-// sibling list.
+// each sibling once over the whole chain, whatever the order of its input.
+// An input node it passed, or one it took before, adds nothing, and a walk
+// ends at the first sibling passed before, since every sibling after that
+// one was passed then. A sibling taken as input but not passed yet is no
+// such end: the walk passes it and goes on (to the sibling after it, passed
+// by its own walk). So each node is answered once, and the walks of all
+// the input cost one walk of each sibling list.
 class StepContext final : public DynamicContext {
  public:
   StepContext(Context* context, const StepPayload* step);
@@ -100,9 +102,10 @@ class StepContext final : public DynamicContext {
     bool fresh;
   };
   std::deque<ReadAhead> m_lookAhead;
-  // The nodes a step of the distinct path took or passed since its chain
-  // started; null for every other step.
-  std::unique_ptr<NodeMemo<bool>> m_passed;
+  // The nodes a step of the distinct path took as input and the siblings
+  // its walks passed since its chain started, each marked as such; null for
+  // every other step.
+  std::unique_ptr<NodeMemo<uint8_t>> m_siblingMarks;
   // The following-sibling walk of a step of the distinct path from
   // m_cursor, filing each sibling it passes: the siblings that pass the node
   // test into out, at most capacity of them. The walk ends (*walkEnded) at

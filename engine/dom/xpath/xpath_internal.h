@@ -76,6 +76,11 @@ inline bool isNodeKind(uft::AtomIndex kind) {
          kind == uft::atoms::k_namespace;
 }
 
+// The dependency bits of a node's place in its sequence, which position()
+// and last() read: a step clears them for its input and its predicates,
+// whose places are their own.
+constexpr int kPlaceDependencies = 0x3;
+
 // Whether value is a name: a string or a uft::QName.
 inline bool isName(const uft::Value& value) {
   return value.isString() || uft::QName::fromValue(value);
