@@ -137,6 +137,53 @@ TEST(LayoutContextTest, LocaleOfTheDocumentLanguage) {
   EXPECT_TRUE(fixture.context->isCJKLocale());
 }
 
+// The frames kept before a pop, each keeper's apart: a list lasts until
+// the frame it was kept above pops or frames are kept at or below its
+// level, answers its own keeper only, and goes with the nodes the layout
+// lets go of while it waits.
+TEST(LayoutContextTest, KeptFramesLastAsLongAsTheirFrames) {
+  LayoutFixture fixture("<atf:block><atf:block><atf:block/></atf:block></atf:block>");
+  LayoutContext& context = *fixture.context;
+  const ElementStack& elements = context.elements();
+  int outer = 0, inner = 0, stranger = 0;  // keepers, told apart by address
+  const auto keptNode = [&](const int& keeper, int32_t level) {
+    const ElementStack::KeptFrame* kept = elements.keptFrame(&keeper, level);
+    return kept != nullptr ? kept->node : mdom::Node();
+  };
+  const auto pushBack = [&] {
+    context.pushElement(fixture.element({0, 0}), 0);
+    context.pushElement(fixture.element({0, 0, 0}), 0);
+  };
+  fixture.pushPath({0, 0, 0});
+  context.elements().keepFramesAbove(&outer, 1);
+  while (elements.depth() > 1) context.popElement();
+  pushBack();
+  context.elements().keepFramesAbove(&inner, 2);
+  context.popElement();
+  EXPECT_EQ(keptNode(outer, 2), fixture.element({0, 0}));
+  EXPECT_EQ(elements.keptFrame(&outer, 2)->parent, fixture.element({0}));
+  EXPECT_EQ(keptNode(outer, 3), fixture.element({0, 0, 0}));
+  EXPECT_EQ(keptNode(inner, 3), fixture.element({0, 0, 0}));
+  EXPECT_TRUE(keptNode(inner, 2).isNull());
+  EXPECT_TRUE(keptNode(stranger, 2).isNull());
+  EXPECT_TRUE(keptNode(outer, 4).isNull());
+
+  context.popElement();
+  EXPECT_TRUE(keptNode(inner, 3).isNull());
+  EXPECT_EQ(keptNode(outer, 2), fixture.element({0, 0}));
+
+  pushBack();
+  context.elements().keepFramesAbove(&inner, 2);
+  context.elements().keepFramesAbove(&outer, 1);
+  while (elements.depth() > 1) context.popElement();
+  EXPECT_TRUE(keptNode(inner, 3).isNull());
+  EXPECT_EQ(keptNode(outer, 3), fixture.element({0, 0, 0}));
+
+  context.releaseNodes();
+  EXPECT_EQ(elements.keptFrame(&outer, 2), nullptr);
+  EXPECT_EQ(elements.keptFrame(&outer, 3), nullptr);
+}
+
 TEST(CountersTest, ResetsAreScopedIncrementsAreNot) {
   LayoutFixture fixture(
       "<atf:list-block counter-reset='0'><atf:list-item/>"
