@@ -127,11 +127,17 @@ uft::Value ElementStack::nodeText() {
 }
 
 void ElementStack::keepFramesAbove(const void* keeper, int32_t level) {
-  forgetKeptFrames(keeper);
-  while (!m_kept.empty() && m_kept.back().base >= level) m_kept.pop_back();
-  KeptFrames& kept = m_kept.emplace_back(KeptFrames{keeper, level, {}});
+  // Line after line, the keeper's list is the last one and is filled again
+  // in place.
+  if (m_kept.empty() || m_kept.back().keeper != keeper || m_kept.back().base != level) {
+    forgetKeptFrames(keeper);
+    while (!m_kept.empty() && m_kept.back().base >= level) m_kept.pop_back();
+    m_kept.push_back({keeper, level, {}});
+  }
+  std::vector<KeptFrame>& frames = m_kept.back().frames;
+  frames.clear();
   for (int32_t at = level + 1; at <= depth(); ++at) {
-    kept.frames.push_back({frame(at - 1).node, frame(at).node, frame(at).ordinal});
+    frames.push_back({frame(at - 1).node, frame(at).node, frame(at).ordinal});
   }
 }
 
