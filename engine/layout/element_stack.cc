@@ -1,5 +1,6 @@
 #include "layout/element_stack.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "dom/attr_config.h"
@@ -84,7 +85,7 @@ void ElementStack::pop() {
     *slotIn(m_inherited, key) = old == absentMarker() ? uft::Value() : old;
   });
   m_nextOrdinal = frame.ordinal + 1;
-  if (depth() <= m_keptBase) m_kept.clear();
+  while (!m_kept.empty() && m_kept.back().base >= depth()) m_kept.pop_back();
   m_frames.pop_back();
 }
 
@@ -125,17 +126,34 @@ uft::Value ElementStack::nodeText() {
   return frame.text;
 }
 
-void ElementStack::keepFramesAbove(int32_t level) {
-  m_keptBase = level;
-  m_kept.clear();
+void ElementStack::keepFramesAbove(const void* keeper, int32_t level) {
+  // Line after line, the keeper's list is the last one and is filled again
+  // in place.
+  if (m_kept.empty() || m_kept.back().keeper != keeper || m_kept.back().base != level) {
+    forgetKeptFrames(keeper);
+    while (!m_kept.empty() && m_kept.back().base >= level) m_kept.pop_back();
+    m_kept.push_back({keeper, level, {}});
+  }
+  std::vector<KeptFrame>& frames = m_kept.back().frames;
+  frames.clear();
   for (int32_t at = level + 1; at <= depth(); ++at) {
-    m_kept.push_back({frame(at - 1).node, frame(at).node, frame(at).ordinal});
+    frames.push_back({frame(at - 1).node, frame(at).node, frame(at).ordinal});
   }
 }
 
-const ElementStack::KeptFrame* ElementStack::keptFrame(int32_t level) const {
-  const size_t k = static_cast<size_t>(level - m_keptBase - 1);
-  return level > m_keptBase && k < m_kept.size() ? &m_kept[k] : nullptr;
+const ElementStack::KeptFrame* ElementStack::keptFrame(const void* keeper, int32_t level) const {
+  for (const KeptFrames& kept : m_kept) {
+    if (kept.keeper != keeper) continue;
+    const size_t k = static_cast<size_t>(level - kept.base - 1);
+    return level > kept.base && k < kept.frames.size() ? &kept.frames[k] : nullptr;
+  }
+  return nullptr;
+}
+
+void ElementStack::forgetKeptFrames(const void* keeper) {
+  m_kept.erase(
+      std::remove_if(m_kept.begin(), m_kept.end(), [keeper](const KeptFrames& kept) { return kept.keeper == keeper; }),
+      m_kept.end());
 }
 
 void ElementStack::releaseNodes() {

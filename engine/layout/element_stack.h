@@ -84,13 +84,17 @@ class ElementStack {
     mdom::Node node;
     int32_t ordinal = 0;
   };
-  // Keeps the frames above level, which are about to be popped, in place of
-  // those kept before, until the frame at level pops: a later frame at such
-  // a level under the same parent is found by stepping on from the kept one.
-  void keepFramesAbove(int32_t level);
-  // The frame kept at level, null when none is.
-  [[nodiscard]] const KeptFrame* keptFrame(int32_t level) const;
-  void forgetKeptFrames() { m_kept.clear(); }
+  // Keeps for keeper the frames above level, which are about to be popped,
+  // in place of those it kept before, until the frame at level pops: a
+  // later frame at such a level under the same parent is found by stepping
+  // on from the kept one. Each keeper has a list of its own, so that one
+  // working inside another's frames (the paragraph of an inline box between
+  // the lines around it) leaves the other's list alone; lists kept at level
+  // or above go, their frames being popped.
+  void keepFramesAbove(const void* keeper, int32_t level);
+  // The frame kept for keeper at level, null when none is.
+  [[nodiscard]] const KeptFrame* keptFrame(const void* keeper, int32_t level) const;
+  void forgetKeptFrames(const void* keeper);
 
   // Lets go of the nodes of every frame, keeping the ordinals, and of the
   // kept frames; rebindNodes finds the frames' nodes again under root by
@@ -115,9 +119,15 @@ class ElementStack {
   std::vector<ElementFrame> m_frames;
   uft::Value m_inherited;  // Dict of the running inherited values
   int32_t m_nextOrdinal = 0;
-  // The kept frames by level, from m_keptBase + 1 up; a copy keeps none.
-  std::vector<KeptFrame> m_kept;
-  int32_t m_keptBase = 0;
+  // A keeper's kept frames by level, from base + 1 up.
+  struct KeptFrames {
+    const void* keeper;
+    int32_t base;
+    std::vector<KeptFrame> frames;
+  };
+  // The kept lists, lowest base first, no two at one base; a copy keeps
+  // none.
+  std::vector<KeptFrames> m_kept;
 };
 
 }  // namespace layout

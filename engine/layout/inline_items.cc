@@ -162,11 +162,11 @@ void InlineItems::newLinePieceArea(RunListItem& item) {
 // Moves the context's element stack to the frame at path (of
 // sourcePathOf), which follows or is the top's path in document order:
 // the frames that stand on the path stay, a later sibling is reached by
-// stepping from the frame it follows (on the stack, or popped last at its
-// level under the same parent), and the frames above the path's end are
-// popped. False when the path leads to no node: the stack then ends at the
-// deepest frame on the path.
-bool InlineItems::moveToSource(LayoutContext& context, const uft::Value& path) {
+// stepping from the frame it follows (on the stack, or kept for this list
+// when popped last at its level under the same parent), and the frames
+// above the path's end are popped. False when the path leads to no node:
+// the stack then ends at the deepest frame on the path.
+bool InlineItems::moveToSource(LayoutContext& context, const uft::Value& path) const {
   const std::vector<int32_t> ordinals = sourceOrdinals(path);
   const int32_t length = static_cast<int32_t>(ordinals.size());
   for (int32_t level = 1; level <= length; ++level) {
@@ -178,7 +178,7 @@ bool InlineItems::moveToSource(LayoutContext& context, const uft::Value& path) {
     if (level <= elements.depth()) {
       node = elements.frame(level).node;
       at = elements.frame(level).ordinal;
-    } else if (const ElementStack::KeptFrame* kept = elements.keptFrame(level);
+    } else if (const ElementStack::KeptFrame* kept = elements.keptFrame(this, level);
                kept != nullptr && kept->parent == elements.frame(level - 1).node) {
       node = kept->node;
       at = kept->ordinal;
@@ -197,13 +197,15 @@ bool InlineItems::moveToSource(LayoutContext& context, const uft::Value& path) {
   return true;
 }
 
-void InlineItems::popFramesAbove(LayoutContext& context, int32_t level) {
+void InlineItems::popFramesAbove(LayoutContext& context, int32_t level) const {
   if (context.elements().depth() <= level) return;
-  context.elements().keepFramesAbove(level);
+  context.elements().keepFramesAbove(this, level);
   while (context.elements().depth() > level) context.popElement();
 }
 
-void InlineItems::reopenArea(RunListItem& item, LayoutContext& context) {
+void InlineItems::forgetKeptFrames(LayoutContext& context) const { context.elements().forgetKeptFrames(this); }
+
+void InlineItems::reopenArea(RunListItem& item, LayoutContext& context) const {
   if (item.firstArea.isNull()) return;
   if (!moveToSource(context, item.sourcePath)) {
     // The document lost the item's node since it was collected: its area

@@ -45,15 +45,20 @@ class InlineItems {
   // reopened in collection order. Items without an area (the indent) keep
   // none. An item whose source node is gone opens its area at the deepest
   // frame of its path still found, and a W_LYT_SOURCE_NOT_FOUND warning
-  // goes to the context's reporter. A frame the context lacks is reached
-  // from the one popFramesAbove last kept at its level when that is an
-  // earlier child of the same parent, else from the parent's first child.
-  static void reopenArea(RunListItem& item, LayoutContext& context);
-  // Pops the context's frames above level, keeping where they stood in the
-  // element stack (ElementStack::keepFramesAbove) for reopenArea: items
-  // reopened line by line then step on from the last line's frames instead
-  // of counting their parents' children again.
-  static void popFramesAbove(LayoutContext& context, int32_t level);
+  // goes to the context's reporter. A frame at a level the stack holds at
+  // an earlier ordinal is reached by stepping on from that frame's node; at
+  // a level above the stack, by stepping on from the frame that this list's
+  // popFramesAbove last kept there when that has the same parent and is not
+  // past it; otherwise the parent's child at the ordinal is taken.
+  void reopenArea(RunListItem& item, LayoutContext& context) const;
+  // Pops the context's frames above level, keeping where they stood for
+  // this list in the element stack (ElementStack::keepFramesAbove) for
+  // reopenArea: items reopened line by line then step on from the last
+  // line's frames instead of counting their parents' children again.
+  void popFramesAbove(LayoutContext& context, int32_t level) const;
+  // Drops what popFramesAbove kept for this list: the items are collected
+  // anew, or the frames it kept are older than the context's.
+  void forgetKeptFrames(LayoutContext& context) const;
   // Opens the leaf area of a text item (segment `branch` of the element at
   // `level`), with nothing attached, as the item's area and first area; its
   // writing mode is marked once the item's text combination is known.
@@ -79,7 +84,7 @@ class InlineItems {
   // its own, so the frames above an unchanged one step on from it.
   [[nodiscard]] static uft::Value sourcePathOf(LayoutContext& context);
 
-  static bool moveToSource(LayoutContext& context, const uft::Value& path);
+  bool moveToSource(LayoutContext& context, const uft::Value& path) const;
 };
 
 }  // namespace layout

@@ -92,7 +92,7 @@ void InlineProcessor::openAreasTo(int32_t end) {
   for (; m_unopenedArea < end; ++m_unopenedArea) {
     items.reopenArea(*items.runList.baseItemAt(m_unopenedArea), context);
   }
-  InlineItems::popFramesAbove(context, owner()->containerDepth);
+  items.popFramesAbove(context, owner()->containerDepth);
 }
 
 void InlineProcessor::dropPlacedArea(int32_t i) {
@@ -132,7 +132,7 @@ void InlineProcessor::resume() {
   state = kBeginAtElement;
   m_unopenedArea = std::numeric_limits<int32_t>::max();
   items.runList.clear();
-  context()->elements().forgetKeptFrames();
+  items.forgetKeptFrames(*context());
   chunkPreparation = uft::Value();
   collectedCharacters = 0;
   pendingSpace = 1;
@@ -204,7 +204,7 @@ void InlineProcessor::resumeKeepingRuns() {
   state = kCompose;
   lastCheckpointLine = -1;
   // What popFramesAbove kept is older than the frames popped here.
-  context.elements().forgetKeptFrames();
+  items.forgetKeptFrames(context);
   while (context.elements().depth() > flow.containerDepth) context.popElement();
   firstLineInRegion = true;
   keepRunsOnResume = false;

@@ -270,40 +270,60 @@ TEST(InlineItemsTest, AnItemWhoseNodeIsGoneReopensAtTheDeepestFrameFound) {
 // Items reopened line by line, the context popped back to the block after
 // each line, step on from the frame the last line popped: the items of a
 // paragraph of many inline children pass each child about once, where
-// counting each item's ordinal from the first child passed n^2 / 2.
+// counting each item's ordinal from the first child passed n^2 / 2. So
+// they do when an inline box's paragraph works between the lines, inside
+// one of the children: it keeps frames of its own, above the box, and pops
+// them with the box, leaving what the lines kept alone.
 TEST(InlineItemsTest, ItemsReopenedLineByLineStepOnFromThePoppedFrame) {
   constexpr int kChildren = 300;
   std::string content = "<atf:block font-size='10px' line-height='20px'>";
-  for (int k = 0; k < kChildren; ++k) content += "<atf:inline/>";
-  LayoutFixture f(content + "</atf:block>");
-  CountingLayer layer(f.document.root);
-  mdom::Node root;
-  layer.getRootNode(&root);
-  root.traversal()->moveToChild(root, 0, true);
-  mdom::Node block = root;
-  block.traversal()->moveToChild(block, 0, true);
-  InlineItems items(uft::atoms::k_horizontal_tb);
-  f.context->pushElement(root, 0);
-  f.context->pushElement(block, 0);
-  mdom::Node child = block;
-  child.traversal()->moveToChild(child, 0, false);
-  for (int k = 0; k < kChildren; ++k) {
-    f.context->pushElement(child, k);
-    items.addStrutItem(*f.context, 0, uft::Value());
-    f.context->popElement();
-    child.traversal()->moveToSibling(child, 1, false);
+  for (int k = 0; k < kChildren; ++k) content += "<atf:inline><atf:inline/></atf:inline>";
+  for (const bool boxBetweenLines : {false, true}) {
+    SCOPED_TRACE(boxBetweenLines ? "an inline box between the lines" : "lines alone");
+    LayoutFixture f(content + "</atf:block>");
+    CountingLayer layer(f.document.root);
+    mdom::Node root;
+    layer.getRootNode(&root);
+    root.traversal()->moveToChild(root, 0, true);
+    mdom::Node block = root;
+    block.traversal()->moveToChild(block, 0, true);
+    InlineItems items(uft::atoms::k_horizontal_tb);
+    InlineItems boxItems(uft::atoms::k_horizontal_tb);  // of the paragraph in each child
+    std::vector<mdom::Node> children;
+    f.context->pushElement(root, 0);
+    f.context->pushElement(block, 0);
+    mdom::Node child = block;
+    child.traversal()->moveToChild(child, 0, false);
+    for (int k = 0; k < kChildren; ++k) {
+      children.push_back(child);
+      f.context->pushElement(child, k);
+      items.addStrutItem(*f.context, 0, uft::Value());
+      mdom::Node inner = child;
+      inner.traversal()->moveToChild(inner, 0, false);
+      f.context->pushElement(inner, 0);
+      boxItems.addStrutItem(*f.context, 0, uft::Value());
+      f.context->popElement();
+      f.context->popElement();
+      child.traversal()->moveToSibling(child, 1, false);
+    }
+    f.context->areas().openContainerArea(0, 1, 1);  // the block's area in the new region
+    layer.nodesPassed = 0;
+    for (int k = 0; k < kChildren; ++k) {
+      items.reopenArea(*items.runList.itemAt(k), *f.context);
+      ASSERT_EQ(f.context->elements().top().ordinal, k);
+      items.popFramesAbove(*f.context, 1);
+      if (!boxBetweenLines) continue;
+      f.context->pushElement(children[static_cast<size_t>(k)], k);
+      boxItems.reopenArea(*boxItems.runList.itemAt(k), *f.context);
+      ASSERT_EQ(f.context->elements().depth(), 3);
+      boxItems.popFramesAbove(*f.context, 2);
+      f.context->popElement();
+    }
+    EXPECT_EQ(f.context->elements().depth(), 1);
+    EXPECT_LE(layer.nodesPassed, (boxBetweenLines ? 3 : 2) * kChildren);
+    // The layer's nodes leave the context before the layer goes.
+    while (f.context->elements().depth() >= 0) f.context->popElement();
   }
-  f.context->areas().openContainerArea(0, 1, 1);  // the block's area in the new region
-  layer.nodesPassed = 0;
-  for (int k = 0; k < kChildren; ++k) {
-    items.reopenArea(*items.runList.itemAt(k), *f.context);
-    ASSERT_EQ(f.context->elements().top().ordinal, k);
-    items.popFramesAbove(*f.context, 1);
-  }
-  EXPECT_EQ(f.context->elements().depth(), 1);
-  EXPECT_LE(layer.nodesPassed, 2 * kChildren);
-  // The layer's nodes leave the context before the layer goes.
-  while (f.context->elements().depth() >= 0) f.context->popElement();
 }
 
 // Items of inline elements nested n deep share their paths: an item's path

@@ -137,6 +137,53 @@ TEST(LayoutContextTest, LocaleOfTheDocumentLanguage) {
   EXPECT_TRUE(fixture.context->isCJKLocale());
 }
 
+// The frames kept before a pop, each keeper's apart: a list lasts until
+// the frame it was kept above pops or frames are kept at or below its
+// level, answers its own keeper only, and goes with the nodes the layout
+// lets go of while it waits.
+TEST(LayoutContextTest, KeptFramesLastAsLongAsTheirFrames) {
+  LayoutFixture fixture("<atf:block><atf:block><atf:block/></atf:block></atf:block>");
+  LayoutContext& context = *fixture.context;
+  const ElementStack& elements = context.elements();
+  int outer = 0, inner = 0, stranger = 0;  // keepers, told apart by address
+  const auto keptNode = [&](const int& keeper, int32_t level) {
+    const ElementStack::KeptFrame* kept = elements.keptFrame(&keeper, level);
+    return kept != nullptr ? kept->node : mdom::Node();
+  };
+  const auto pushBack = [&] {
+    context.pushElement(fixture.element({0, 0}), 0);
+    context.pushElement(fixture.element({0, 0, 0}), 0);
+  };
+  fixture.pushPath({0, 0, 0});
+  context.elements().keepFramesAbove(&outer, 1);
+  while (elements.depth() > 1) context.popElement();
+  pushBack();
+  context.elements().keepFramesAbove(&inner, 2);
+  context.popElement();
+  EXPECT_EQ(keptNode(outer, 2), fixture.element({0, 0}));
+  EXPECT_EQ(elements.keptFrame(&outer, 2)->parent, fixture.element({0}));
+  EXPECT_EQ(keptNode(outer, 3), fixture.element({0, 0, 0}));
+  EXPECT_EQ(keptNode(inner, 3), fixture.element({0, 0, 0}));
+  EXPECT_TRUE(keptNode(inner, 2).isNull());
+  EXPECT_TRUE(keptNode(stranger, 2).isNull());
+  EXPECT_TRUE(keptNode(outer, 4).isNull());
+
+  context.popElement();
+  EXPECT_TRUE(keptNode(inner, 3).isNull());
+  EXPECT_EQ(keptNode(outer, 2), fixture.element({0, 0}));
+
+  pushBack();
+  context.elements().keepFramesAbove(&inner, 2);
+  context.elements().keepFramesAbove(&outer, 1);
+  while (elements.depth() > 1) context.popElement();
+  EXPECT_TRUE(keptNode(inner, 3).isNull());
+  EXPECT_EQ(keptNode(outer, 3), fixture.element({0, 0, 0}));
+
+  context.releaseNodes();
+  EXPECT_EQ(elements.keptFrame(&outer, 2), nullptr);
+  EXPECT_EQ(elements.keptFrame(&outer, 3), nullptr);
+}
+
 TEST(CountersTest, ResetsAreScopedIncrementsAreNot) {
   LayoutFixture fixture(
       "<atf:list-block counter-reset='0'><atf:list-item/>"
@@ -294,17 +341,20 @@ TEST(CheckpointTest, RandomSequencesAgreeWithTheModel) {
 // break and restore each one's saved depth and lowest touched level are
 // what a pop to n (both come down to n) and a break at a level (the lowest
 // touched comes down to it) make of them, whichever checkpoints the
-// context visits.
+// context visits; and a restore puts back the counter as it was at save
+// time, so every checkpoint got the counter records of the pops below it.
 TEST(CheckpointTest, EveryCheckpointLearnsOfThePopsAndBreaksBelowIt) {
   std::vector<int> path;
   LayoutFixture fixture(randomTree(path, 6));
   LayoutContext& context = *fixture.context;
   context.pushElement(fixture.element({}), 0);
   context.areas().openArea(xda::nameIdOf(xda::kRvtGroup), 0, 0, -1, kContainerArea);
+  Model model;
+  model.levels.push_back({0, false, std::nullopt});
   struct Expected {
     int32_t savedDepth = 0;
     int32_t lowestTouched = 0;
-    std::vector<int> path;  // the ordinals below the root at save time
+    Model model;  // the path and the counters at save time
   };
   constexpr size_t kCheckpoints = 5;
   ContextCheckpoint checkpoints[kCheckpoints];
@@ -315,6 +365,10 @@ TEST(CheckpointTest, EveryCheckpointLearnsOfThePopsAndBreaksBelowIt) {
       e->savedDepth = std::min(e->savedDepth, n);
       e->lowestTouched = std::min(e->lowestTouched, n);
     }
+  };
+  const auto save = [&](size_t k) {
+    context.saveCheckpoint(&checkpoints[k]);
+    expected[k] = Expected{context.elements().depth(), checkpoints[k].lowestTouched(), model};
   };
   std::mt19937 random(17);
   for (int step = 0; step < 3000; ++step) {
@@ -327,9 +381,16 @@ TEST(CheckpointTest, EveryCheckpointLearnsOfThePopsAndBreaksBelowIt) {
       mdom::Node node = fixture.element({});
       for (int s : path) node.traversal()->moveToChild(node, s, true);
       context.pushElement(node, path.back());
+      const std::optional<int> reset = resetOf(path);
+      model.levels.push_back({path.back(), reset.has_value(), model.counter});
+      if (reset) model.counter = *reset;
+      context.counters().increment(anonymous());
+      if (model.counter) ++*model.counter;
       if (random() % 3 == 0) context.areas().openContainerArea(0, -1, -1);
     } else if (op < 7 && depth > 0) {
       context.popElement();
+      if (model.levels.back().resets) model.counter = model.levels.back().before;
+      model.levels.pop_back();
       path.pop_back();
       popTo(depth - 1);
     } else if (op == 7) {
@@ -339,8 +400,7 @@ TEST(CheckpointTest, EveryCheckpointLearnsOfThePopsAndBreaksBelowIt) {
         if (e) e->lowestTouched = std::min(e->lowestTouched, level);
       }
     } else if (op < 10) {
-      context.saveCheckpoint(&checkpoints[k]);
-      expected[k] = Expected{depth, checkpoints[k].lowestTouched(), path};
+      save(k);
       ASSERT_LE(expected[k]->lowestTouched, depth);
     } else if (op == 10) {
       const size_t from = random() % kCheckpoints;
@@ -348,13 +408,18 @@ TEST(CheckpointTest, EveryCheckpointLearnsOfThePopsAndBreaksBelowIt) {
       expected[k] = expected[from];
     } else if (expected[k] && random() % 2 == 0) {
       // The restore pops to below the lowest touched level, then pushes
-      // the saved path again.
+      // the saved path again, putting back the counters from the records
+      // of the pops since the save; they are spent then, and the
+      // checkpoint is taken again.
       const int32_t lowest = expected[k]->lowestTouched;
       const int32_t kept = std::min(lowest > 0 ? lowest - 1 : lowest, depth);
       if (context.restoreCheckpoint(&checkpoints[k])) {
         if (kept < depth) popTo(kept);
-        path = expected[k]->path;
+        model = expected[k]->model;
+        path.clear();
+        for (size_t level = 1; level < model.levels.size(); ++level) path.push_back(model.levels[level].ordinal);
         ASSERT_EQ(context.elements().depth(), static_cast<int32_t>(path.size()));
+        save(k);
       }
     } else {
       checkpoints[k].detach();
@@ -366,6 +431,8 @@ TEST(CheckpointTest, EveryCheckpointLearnsOfThePopsAndBreaksBelowIt) {
       ASSERT_EQ(checkpoints[c].savedDepth(), expected[c]->savedDepth) << c;
       ASSERT_EQ(checkpoints[c].lowestTouched(), expected[c]->lowestTouched) << c;
     }
+    const uft::Value counter = context.counters().value(anonymous());
+    ASSERT_EQ(counter, model.counter ? uft::Value::fromInt(*model.counter) : uft::Value());
   }
 }
 
