@@ -132,7 +132,15 @@ Slot* Dictionary::settableSlot(std::string_view key, ObjectType type, Object& ho
   TransientHeap& memory = heap()->heap();
   if (body.keyIndex != nullptr) reserveKeyIndexEntry(memory, body);
   body.slots.push(textSlot(ObjectType::kName, newTextCell(memory, key.data(), key.size(), 0)));
-  Slot* value = body.slots.pushSlot();
+  Slot* value;
+  try {
+    value = body.slots.pushSlot();
+  } catch (...) {
+    // The pair goes in whole or not at all: a key without its value would
+    // make every later walk of the pairs raise.
+    body.slots.pop();
+    throw;
+  }
   *value = Slot{ObjectType::kNull, 0};
   body.slots.commitPush();
   if (body.keyIndex != nullptr) indexNewestPair(body);
