@@ -200,11 +200,7 @@ Store::HeldNameArray& Store::holdNameArray(const Array& array) {
 
 const NameLeafIndex& Store::nameLeafIndex(const Array& pairs) {
   HeldNameArray& held = holdNameArray(pairs);
-  if (!held.leaf) {
-    NameLeafIndex built(pairs);
-    held.leafCharge = CacheCharge(m_nameIndexCharges, built.heldBytes());
-    held.leaf.emplace(std::move(built));
-  }
+  if (!held.leaf) held.leaf.emplace(m_context, pairs);
   return *held.leaf;
 }
 
@@ -218,15 +214,13 @@ const NameKidsIndex* Store::nameKidsIndex(const Array& kids) {
     // A damaged kid leaves the node to the walk in order, which raises what
     // it reaches; any other error (memory, a cancel, data not loaded yet)
     // ends the lookup.
-    std::optional<NameKidsIndex> built = withTryFrame(
-        m_context, [&] { return std::optional<NameKidsIndex>(std::in_place, kids); },
+    held.kids = withTryFrame(
+        m_context, [&] { return std::optional<NameKidsIndex>(std::in_place, m_context, kids); },
         [](const ErrorRecord& error) -> std::optional<NameKidsIndex> {
           if (!isContentError(error)) raiseError(error);
           return std::nullopt;
         });
-    if (!built) return nullptr;
-    held.kidsCharge = CacheCharge(m_nameIndexCharges, built->heldBytes());
-    held.kids = std::move(built);
+    if (!held.kids) return nullptr;
   }
   return &*held.kids;
 }

@@ -317,18 +317,15 @@ TEST_F(PagesTest, NameIndexesLiveWhileTheirArrayIsAmongTheLatestUsed) {
   EXPECT_EQ(raisedCode([&] { (void)lookup(0); }), kMalformedData);
 }
 
-// The bytes of the name-tree indexes count in the context's cached bytes,
-// where the objects they are read from count, from their building until
-// their array leaves the latest few used or an edit drops them.
-TEST_F(PagesTest, NameIndexesAreChargedWhileHeld) {
-  // A leaf and a node whose kids' limits are long keys; nine small leaves.
-  const std::string pad(60, 'x');
+// A leaf of `count` long keys, object 2, and a node of `count` kids with
+// one such key each, object 3 (its kids 100 on); nine small leaves 10 to 18.
+std::string longKeyObjects(int count, const std::string& pad) {
   std::string objects = "1 0 obj << /Type /Catalog >> endobj\n2 0 obj << /Names [";
-  for (int i = 0; i < 100; ++i) objects += "(" + pad + std::to_string(100 + i) + ") " + std::to_string(i) + " ";
+  for (int i = 0; i < count; ++i) objects += "(" + pad + std::to_string(100 + i) + ") " + std::to_string(i) + " ";
   objects += "] >> endobj\n3 0 obj << /Kids [";
-  for (int i = 0; i < 100; ++i) objects += std::to_string(100 + i) + " 0 R ";
+  for (int i = 0; i < count; ++i) objects += std::to_string(100 + i) + " 0 R ";
   objects += "] >> endobj\n";
-  for (int i = 0; i < 100; ++i) {
+  for (int i = 0; i < count; ++i) {
     const std::string key = "(" + pad + std::to_string(100 + i) + ")";
     objects += std::to_string(100 + i) + " 0 obj << /Limits [" + key + " " + key + "] /Names [" + key + " " +
                std::to_string(i) + "] >> endobj\n";
@@ -336,7 +333,15 @@ TEST_F(PagesTest, NameIndexesAreChargedWhileHeld) {
   for (int i = 0; i < 9; ++i) {
     objects += std::to_string(10 + i) + " 0 obj << /Names [(k) " + std::to_string(i) + "] >> endobj\n";
   }
-  Store& store = openObjects(objects);
+  return objects;
+}
+
+// The name-tree indexes are memory of the context, counted in the bytes in
+// use that its limits compare, from their building until their array
+// leaves the latest few used or an edit drops them.
+TEST_F(PagesTest, NameIndexesCountInUseWhileHeld) {
+  const std::string pad(60, 'x');
+  Store& store = openObjects(longKeyObjects(100, pad));
   const std::string key = pad + "150";
   std::vector<Dictionary> nodes;
   for (int32_t number : {2, 3}) nodes.emplace_back(store.resolveReference({number, 0}));
@@ -347,8 +352,8 @@ TEST_F(PagesTest, NameIndexesAreChargedWhileHeld) {
   EXPECT_EQ(lookupNameTree(nodes[1], key).integerValue(), 50);
   // What a purge can drop goes before the count starts.
   context.purgeCaches(0, true);
-  const int64_t base = context.caches().cachedBytes();
-  auto added = [&] { return int64_t{context.caches().cachedBytes()} - base; };
+  const int64_t base = context.memory().inUse();
+  auto added = [&] { return int64_t{context.memory().inUse()} - base; };
   const int64_t keyBytes = 100 * static_cast<int64_t>(key.size());
   EXPECT_EQ(lookupNameTree(nodes[0], key).integerValue(), 50);
   const int64_t withLeaf = added();
@@ -356,7 +361,7 @@ TEST_F(PagesTest, NameIndexesAreChargedWhileHeld) {
   EXPECT_EQ(lookupNameTree(nodes[1], key).integerValue(), 50);
   // The ranges hold two limits a kid.
   EXPECT_GE(added() - withLeaf, 2 * keyBytes);
-  // No purge drops the charges of held indexes, which stay in use.
+  // No purge drops held indexes, which stay in use.
   const int64_t held = added();
   context.purgeCaches(0, true);
   EXPECT_EQ(added(), held);
