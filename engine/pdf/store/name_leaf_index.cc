@@ -35,7 +35,8 @@ std::optional<uint32_t> scanNameLeaf(const Array& pairs, std::string_view key) {
   return found;
 }
 
-NameLeafIndex::NameLeafIndex(const Array& pairs) {
+NameLeafIndex::NameLeafIndex(AppContext& context, const Array& pairs)
+    : m_bytes(ContextAllocator<char>(context)), m_entries(ContextAllocator<Entry>(context)) {
   const uint32_t n = pairs.count();
   m_entries.reserve(n / 2 + 1);
   for (uint32_t i = 0; i < n; i += 2) {
@@ -60,7 +61,8 @@ std::optional<uint32_t> NameLeafIndex::valueIndex(std::string_view key) const {
   return found->valueIndex;
 }
 
-NameKidsIndex::NameKidsIndex(const Array& kids) {
+NameKidsIndex::NameKidsIndex(AppContext& context, const Array& kids)
+    : m_bytes(ContextAllocator<char>(context)), m_ranges(ContextAllocator<Range>(context)) {
   const uint32_t n = kids.count();
   m_ranges.reserve(n);
   for (uint32_t i = 0; i < n; ++i) {

@@ -7,9 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "pdf/store/context_allocator.h"
 #include "pdf/store/object.h"
 
 namespace quorrin::pdf::store {
+
+// The bytes of the keys an index copies.
+using NameIndexBytes = std::basic_string<char, std::char_traits<char>, ContextAllocator<char>>;
 
 // Order of name-tree keys: unsigned bytes, a prefix first.
 [[nodiscard]] int compareNameKeys(std::string_view a, std::string_view b);
@@ -25,19 +29,20 @@ namespace quorrin::pdf::store {
 // file wrote them in: damaged files do not keep leaves sorted, and a scan of
 // the whole leaf for every lookup made an outline of n named items cost
 // n * n key reads. Keys are copied: the index holds no view into the heap
-// that held them.
+// that held them. Its keys and entries are blocks of the context's memory,
+// counted where the memory limits look.
 class NameLeafIndex {
  public:
-  // Reads every key of `pairs` (references resolved). Raises runtime code 2
-  // for a key that is no string, as a scan of the leaf reaching it would.
-  explicit NameLeafIndex(const Array& pairs);
+  // Reads every key of `pairs` (references resolved) into blocks of
+  // `context`, which must outlive the index. Raises runtime code 2 for a key
+  // that is no string, as a scan of the leaf reaching it would, and code 0
+  // when memory runs out.
+  NameLeafIndex(AppContext& context, const Array& pairs);
 
   // The element index in `pairs` of the value of the first pair whose key is
   // `key`, or nothing. The index of a last key without a value is the
   // array's count: the caller decides what that means.
   [[nodiscard]] std::optional<uint32_t> valueIndex(std::string_view key) const;
-  // The bytes the index holds: its copies of the keys and its entries.
-  [[nodiscard]] size_t heldBytes() const { return m_bytes.capacity() + m_entries.capacity() * sizeof(Entry); }
 
  private:
   struct Entry {
@@ -49,9 +54,9 @@ class NameLeafIndex {
     return std::string_view(m_bytes).substr(entry.offset, entry.length);
   }
 
-  std::string m_bytes;
+  NameIndexBytes m_bytes;
   // Sorted by key; of equal keys only the first in the leaf is kept.
-  std::vector<Entry> m_entries;
+  std::vector<Entry, ContextAllocator<Entry>> m_entries;
 };
 
 // The key ranges ("Limits") of a name-tree node's kids, found by halves when
@@ -60,20 +65,20 @@ class NameLeafIndex {
 // overlap. Then at most one kid holds a key, the one a walk of the kids in
 // order would descend into, and that walk would raise nowhere. A node that
 // is not so is left unordered: its lookups walk the kids in order, raising
-// what the walk reaches.
+// what the walk reaches. Its limits and ranges are blocks of the context's
+// memory, as a leaf's index's are.
 class NameKidsIndex {
  public:
   // Reads the limits of the kids of `kids` in order up to the first that is
-  // not as above (the node is then unordered); raises what resolving them
-  // raises.
-  explicit NameKidsIndex(const Array& kids);
+  // not as above (the node is then unordered) into blocks of `context`,
+  // which must outlive the index; raises what resolving them raises, and
+  // runtime code 0 when memory runs out.
+  NameKidsIndex(AppContext& context, const Array& kids);
 
   [[nodiscard]] bool ordered() const { return m_ordered; }
   // For an ordered node: the index in `kids` of the kid whose range holds
   // `key`, or nothing.
   [[nodiscard]] std::optional<uint32_t> kidIndex(std::string_view key) const;
-  // The bytes the index holds: its copies of the limits and its ranges.
-  [[nodiscard]] size_t heldBytes() const { return m_bytes.capacity() + m_ranges.capacity() * sizeof(Range); }
 
  private:
   struct Range {
@@ -88,8 +93,8 @@ class NameKidsIndex {
     return std::string_view(m_bytes).substr(range.offset + range.lowerLength, range.upperLength);
   }
 
-  std::string m_bytes;
-  std::vector<Range> m_ranges;
+  NameIndexBytes m_bytes;
+  std::vector<Range, ContextAllocator<Range>> m_ranges;
   bool m_ordered = false;
 };
 

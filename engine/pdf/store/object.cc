@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "pdf/store/key_index_internal.h"
 #include "pdf/store/object_crypt.h"
 #include "pdf/store/store.h"
 #include "pdf/store/tokenizer.h"
@@ -28,13 +29,12 @@ bool keyMatches(const Slot& key, std::string_view wanted) {
   return cellText(key) == wanted;
 }
 
-// The order of an index entry's key against `key`: by length, then bytes.
+}  // namespace
+
 int compareIndexedKey(const KeyIndexEntry& entry, std::string_view key) {
   if (entry.length != key.size()) return entry.length < key.size() ? -1 : 1;
   return entry.length == 0 ? 0 : std::memcmp(entry.bytes, key.data(), entry.length);
 }
-
-}  // namespace
 
 KeyIndexEntry* keyIndexLowerBound(const Container& body, std::string_view key) {
   return std::lower_bound(

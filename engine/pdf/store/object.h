@@ -127,10 +127,6 @@ struct Container {
   uint32_t lastReadIndex = 0;
 };
 
-// The first entry of `body`'s key index whose key does not order before
-// `key` (keys order by length, then by bytes), or the end of the index.
-[[nodiscard]] KeyIndexEntry* keyIndexLowerBound(const Container& body, std::string_view key);
-
 // A cursor on the slot at `index` of `body`, reached from the bottom or from
 // the last indexed read, whichever is nearer. Raises runtime code 2 past the
 // end.

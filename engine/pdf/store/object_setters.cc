@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/checked_size.h"
+#include "pdf/store/key_index_internal.h"
 #include "pdf/store/object.h"
 #include "pdf/store/store.h"
 #include "runtime/error_record.h"
@@ -11,13 +13,12 @@ namespace {
 
 constexpr uint32_t kIndexedSlotCount = 20;
 
-bool keyLess(const KeyIndexEntry& a, const KeyIndexEntry& b) {
-  if (a.length != b.length) return a.length < b.length;
-  return std::memcmp(a.bytes, b.bytes, a.length) < 0;
-}
-
-bool keyEqual(const KeyIndexEntry& a, const KeyIndexEntry& b) {
-  return a.length == b.length && std::memcmp(a.bytes, b.bytes, a.length) == 0;
+// Room for `capacity` key index entries in `heap`; raises runtime code 6
+// when its size passes 32 bits, code 0 when memory runs out.
+KeyIndexEntry* allocKeyIndex(TransientHeap& heap, uint64_t capacity) {
+  uint64_t bytes;
+  if (!productWithin(capacity, sizeof(KeyIndexEntry), UINT32_MAX, &bytes)) raiseSizeOverflow();
+  return static_cast<KeyIndexEntry*>(heap.alloc(static_cast<size_t>(bytes)));
 }
 
 // Takes `count` slots out at `at`, slot `index` of `slots`, the later slots
@@ -42,12 +43,12 @@ uint32_t nextSerial(const Object& object) {
 // allocation leaves the dictionary and its index as they were.
 void reserveKeyIndexEntry(TransientHeap& heap, Container& body) {
   if (body.keyCount < body.keyCapacity) return;
-  if (body.keyCapacity > UINT32_MAX / 2) raiseSizeOverflow();
-  const uint32_t capacity = std::max<uint32_t>(16, body.keyCapacity * 2);
-  auto* grown = static_cast<KeyIndexEntry*>(heap.alloc(sizeof(KeyIndexEntry) * capacity));
+  const uint64_t capacity = std::max<uint64_t>(16, uint64_t{body.keyCapacity} * 2);
+  KeyIndexEntry* grown = allocKeyIndex(heap, capacity);
   std::copy(body.keyIndex, body.keyIndex + body.keyCount, grown);
   body.keyIndex = grown;
-  body.keyCapacity = capacity;
+  // Below 2^32 / sizeof(KeyIndexEntry), as allocKeyIndex checked.
+  body.keyCapacity = static_cast<uint32_t>(capacity);
 }
 
 // Enters the pair just pushed at the top of `body` (a key no entry holds)
@@ -89,7 +90,7 @@ void Dictionary::buildKeyIndex(TransientHeap& heap, Container& body) {
   body.keyCapacity = 0;
   if (n < kIndexedSlotCount) return;
   if (n % 2 != 0) raiseMalformedData();
-  auto* entries = static_cast<KeyIndexEntry*>(heap.alloc(sizeof(KeyIndexEntry) * (n / 2)));
+  KeyIndexEntry* entries = allocKeyIndex(heap, n / 2);
   auto cursor = body.slots.bottom();
   for (uint32_t i = 0; i < n; i += 2) {
     const Slot& key = *cursor.position;
@@ -101,10 +102,12 @@ void Dictionary::buildKeyIndex(TransientHeap& heap, Container& body) {
   }
   // Equal keys keep their stored order; the last of them wins.
   KeyIndexEntry* end = entries + n / 2;
-  std::stable_sort(entries, end, keyLess);
+  std::stable_sort(entries, end, [](const KeyIndexEntry& a, const KeyIndexEntry& b) {
+    return compareIndexedKey(a, indexedKey(b)) < 0;
+  });
   KeyIndexEntry* out = entries;
   for (KeyIndexEntry* in = entries; in != end; ++in) {
-    if (in + 1 != end && keyEqual(*in, in[1])) continue;
+    if (in + 1 != end && compareIndexedKey(*in, indexedKey(in[1])) == 0) continue;
     *out++ = *in;
   }
   body.keyIndex = entries;
@@ -132,7 +135,15 @@ Slot* Dictionary::settableSlot(std::string_view key, ObjectType type, Object& ho
   TransientHeap& memory = heap()->heap();
   if (body.keyIndex != nullptr) reserveKeyIndexEntry(memory, body);
   body.slots.push(textSlot(ObjectType::kName, newTextCell(memory, key.data(), key.size(), 0)));
-  Slot* value = body.slots.pushSlot();
+  Slot* value;
+  try {
+    value = body.slots.pushSlot();
+  } catch (...) {
+    // The pair goes in whole or not at all: a key without its value would
+    // make every later walk of the pairs raise.
+    body.slots.pop();
+    throw;
+  }
   *value = Slot{ObjectType::kNull, 0};
   body.slots.commitPush();
   if (body.keyIndex != nullptr) indexNewestPair(body);

@@ -182,11 +182,13 @@ Store::NameIndexKey Store::nameIndexKey(const Array& array) {
   return {array.heap()->number, array.heap()->generation, body.originPosition, body.originTag};
 }
 
+void Store::dropHeldNameArrays() {
+  for (HeldNameArray& place : m_heldNameArrays) place = HeldNameArray{};
+  m_nameIndexGeneration = m_editGeneration;
+}
+
 Store::HeldNameArray& Store::holdNameArray(const Array& array) {
-  if (m_nameIndexGeneration != m_editGeneration) {
-    for (HeldNameArray& place : m_heldNameArrays) place = HeldNameArray{};
-    m_nameIndexGeneration = m_editGeneration;
-  }
+  if (m_nameIndexGeneration != m_editGeneration) dropHeldNameArrays();
   const NameIndexKey key = nameIndexKey(array);
   auto held = std::find_if(m_heldNameArrays.begin(), m_heldNameArrays.end(),
                            [&](const HeldNameArray& place) { return !place.array.isNull() && place.key == key; });
@@ -198,36 +200,43 @@ Store::HeldNameArray& Store::holdNameArray(const Array& array) {
   return m_heldNameArrays.front();
 }
 
+Store::HeldNameArray& Store::holdBuiltNameArray(const Array& array, uint64_t generation) {
+  HeldNameArray& held = holdNameArray(array);
+  if (m_editGeneration != generation) m_nameIndexGeneration = generation;
+  return held;
+}
+
 const NameLeafIndex& Store::nameLeafIndex(const Array& pairs) {
-  HeldNameArray& held = holdNameArray(pairs);
-  if (!held.leaf) {
-    NameLeafIndex built(pairs);
-    held.leafCharge = CacheCharge(m_nameIndexCharges, built.heldBytes());
-    held.leaf.emplace(std::move(built));
-  }
+  if (const HeldNameArray& held = holdNameArray(pairs); held.leaf) return *held.leaf;
+  const uint64_t generation = m_editGeneration;
+  NameLeafIndex built(m_context, pairs);
+  HeldNameArray& held = holdBuiltNameArray(pairs, generation);
+  if (!held.leaf) held.leaf.emplace(std::move(built));
   return *held.leaf;
 }
 
 const NameKidsIndex* Store::nameKidsIndex(const Array& kids) {
-  HeldNameArray& held = holdNameArray(kids);
-  if (!held.kids) {
+  {
+    HeldNameArray& held = holdNameArray(kids);
+    if (held.kids) return &*held.kids;
     if (!held.walked) {
       held.walked = true;
       return nullptr;
     }
-    // A damaged kid leaves the node to the walk in order, which raises what
-    // it reaches; any other error (memory, a cancel, data not loaded yet)
-    // ends the lookup.
-    std::optional<NameKidsIndex> built = withTryFrame(
-        m_context, [&] { return std::optional<NameKidsIndex>(std::in_place, kids); },
-        [](const ErrorRecord& error) -> std::optional<NameKidsIndex> {
-          if (!isContentError(error)) raiseError(error);
-          return std::nullopt;
-        });
-    if (!built) return nullptr;
-    held.kidsCharge = CacheCharge(m_nameIndexCharges, built->heldBytes());
-    held.kids = std::move(built);
   }
+  const uint64_t generation = m_editGeneration;
+  // A damaged kid leaves the node to the walk in order, which raises what
+  // it reaches; any other error (memory, a cancel, data not loaded yet)
+  // ends the lookup.
+  std::optional<NameKidsIndex> built = withTryFrame(
+      m_context, [&] { return std::optional<NameKidsIndex>(std::in_place, m_context, kids); },
+      [](const ErrorRecord& error) -> std::optional<NameKidsIndex> {
+        if (!isContentError(error)) raiseError(error);
+        return std::nullopt;
+      });
+  if (!built) return nullptr;
+  HeldNameArray& held = holdBuiltNameArray(kids, generation);
+  if (!held.kids) held.kids = std::move(built);
   return &*held.kids;
 }
 

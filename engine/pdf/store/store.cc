@@ -555,6 +555,9 @@ void Store::resetObjectCache() {
   // What was read from the objects cached before cannot be followed.
   ++m_objectCacheResets;
   ++m_editGeneration;
+  // No lookup holds a place across a call that gets here: the name-tree
+  // arrays and their indexes go now rather than at the next lookup.
+  dropHeldNameArrays();
 }
 
 void Store::markModified(ObjectHeap& heap) {

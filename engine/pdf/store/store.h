@@ -13,7 +13,6 @@
 
 #include "base/matrix.h"
 #include "base/rect.h"
-#include "pdf/store/cache_charge.h"
 #include "pdf/store/hint_tables.h"
 #include "pdf/store/name_leaf_index.h"
 #include "pdf/store/object.h"
@@ -276,9 +275,12 @@ class Store {
   // The key index of the name-tree leaf `pairs` (a leaf's "Names" array of
   // this store's objects), built on first use and kept while the leaf is
   // among the latest few name-tree arrays used and no object of the store
-  // is edited; the bytes it holds count in the context's cached bytes while
-  // it is kept. Raises what building it raises. The reference is
-  // good until the next call.
+  // is edited. Its keys and entries are blocks of the context's memory,
+  // counted in the bytes in use that the memory limits compare. A reset of
+  // the object cache lets every kept index and its array go at once; after
+  // an edit they go at the next call of this or nameKidsIndex (or with the
+  // store). Raises what building it raises. The reference is good until
+  // the next call.
   [[nodiscard]] const NameLeafIndex& nameLeafIndex(const Array& pairs);
   // The same for the ranges of a name-tree node's "Kids", built from the
   // node's second lookup on: null for the first, whose walk of the kids in
@@ -386,18 +388,21 @@ class Store {
     std::optional<NameLeafIndex> leaf;
     std::optional<NameKidsIndex> kids;
     bool walked = false;  // a lookup walked the kids of this node
-    // The bytes of `leaf` and `kids`, charged while they are held.
-    CacheCharge leafCharge{};
-    CacheCharge kidsCharge{};
   };
   // The held place of `array`, moved to the newest, taking the oldest place
   // when the array is not held. Every place is emptied first when an object
-  // was edited since they were filled.
+  // was edited since they were filled. The reference is good until the
+  // next call that can parse objects or yield the core thread: other
+  // lookups move and empty the places meanwhile.
   [[nodiscard]] HeldNameArray& holdNameArray(const Array& array);
+  // The same after an index of `array` was built from the objects as they
+  // were under edit generation `generation`. When an object was edited
+  // during the build, the index stored in the place serves that lookup
+  // alone: every place is emptied at the next.
+  [[nodiscard]] HeldNameArray& holdBuiltNameArray(const Array& array, uint64_t generation);
+  // Empties every held place, releasing its array and indexes.
+  void dropHeldNameArrays();
   static constexpr size_t kHeldNameArrays = 8;
-  // What the held indexes are charged to; declared first, so that it
-  // outlives their charges.
-  CacheCharges m_nameIndexCharges{m_context};
   // Newest use first, filled under m_nameIndexGeneration.
   std::array<HeldNameArray, kHeldNameArrays> m_heldNameArrays;
   uint64_t m_nameIndexGeneration = 0;

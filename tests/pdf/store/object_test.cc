@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -340,6 +341,48 @@ TEST_F(ObjectTest, KeyIndexFollowsSetsAndRemovals) {
   }
   EXPECT_EQ(d.count(), expected.size());
   EXPECT_NE(d.body().keyIndex, nullptr);
+}
+
+// A set that appends a pair pushes both of its slots or neither: when the
+// value's slot finds no memory, the key goes again, and the dictionary,
+// scanned or indexed, holds, answers and writes what it did before.
+TEST_F(ObjectTest, AppendedPairIsPushedWholeOrNotAtAll) {
+  // 4 pairs fill 8 of the first block's 10 slots, 14 pairs 28 of 30; the
+  // last pair is set after the parse, so that an index has room for one
+  // more entry and only the value's slot block is left to allocate.
+  for (int pairs : {4, 14}) {
+    SCOPED_TRACE(pairs);
+    std::string text = "<<";
+    for (int i = 0; i + 1 < pairs; ++i) text += " /K" + std::to_string(i) + " " + std::to_string(i);
+    Dictionary d(parse(text + " >>"));
+    d.setInteger("K" + std::to_string(pairs - 1), pairs - 1);
+    const std::string written = write(d);
+    // Leave 16 bytes in the heap's chunk: room for the key's cell, none
+    // for a slot block, and no spare chunk.
+    TransientHeap& heap = d.heap()->heap();
+    MemoryContext& memory = context.memory();
+    memory.setSystemAllocator([](size_t) -> void* { return nullptr; }, &std::free);
+    while (raisedCode([&] { (void)heap.alloc(8); }) < 0) {
+    }
+    memory.setSystemAllocator(&std::malloc, &std::free);
+    const uint32_t before = heap.totalBytes();
+    (void)heap.alloc(8);
+    const uint32_t chunk = heap.totalBytes() - before - TransientHeap::kChunkOverhead;
+    for (uint32_t used = 8; used + 16 < chunk; used += 8) (void)heap.alloc(8);
+    memory.setSystemAllocator([](size_t) -> void* { return nullptr; }, &std::free);
+    const int32_t refused = raisedCode([&] { d.setInteger("New", 1); });
+    memory.setSystemAllocator(&std::malloc, &std::free);
+    EXPECT_EQ(refused, kOutOfMemory);
+    EXPECT_EQ(d.count(), static_cast<uint32_t>(pairs));
+    EXPECT_EQ(write(d), written);
+    EXPECT_EQ(d.findSlot("New"), nullSlot());
+    EXPECT_EQ(d.body().keyIndex != nullptr, pairs >= 10);
+    d.remove("Absent");
+    d.setInteger("New", 1);
+    EXPECT_EQ(d.getInteger("New"), 1);
+    EXPECT_EQ(d.getInteger("K0"), 0);
+    EXPECT_EQ(d.count(), static_cast<uint32_t>(pairs + 1));
+  }
 }
 
 TEST_F(ObjectTest, ArrayReaderTypedElements) {

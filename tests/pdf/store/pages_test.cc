@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "../../runtime/worker_thread.h"
 #include "pdf/store/range_lookup.h"
 #include "pdf/store/store.h"
 #include "pdf_test_support.h"
+#include "runtime/cooperative_thread.h"
+#include "runtime/try_frame.h"
 
 namespace quorrin::pdf::store {
 namespace {
@@ -317,18 +321,15 @@ TEST_F(PagesTest, NameIndexesLiveWhileTheirArrayIsAmongTheLatestUsed) {
   EXPECT_EQ(raisedCode([&] { (void)lookup(0); }), kMalformedData);
 }
 
-// The bytes of the name-tree indexes count in the context's cached bytes,
-// where the objects they are read from count, from their building until
-// their array leaves the latest few used or an edit drops them.
-TEST_F(PagesTest, NameIndexesAreChargedWhileHeld) {
-  // A leaf and a node whose kids' limits are long keys; nine small leaves.
-  const std::string pad(60, 'x');
+// A leaf of `count` long keys, object 2, and a node of `count` kids with
+// one such key each, object 3 (its kids 100 on); nine small leaves 10 to 18.
+std::string longKeyObjects(int count, const std::string& pad) {
   std::string objects = "1 0 obj << /Type /Catalog >> endobj\n2 0 obj << /Names [";
-  for (int i = 0; i < 100; ++i) objects += "(" + pad + std::to_string(100 + i) + ") " + std::to_string(i) + " ";
+  for (int i = 0; i < count; ++i) objects += "(" + pad + std::to_string(100 + i) + ") " + std::to_string(i) + " ";
   objects += "] >> endobj\n3 0 obj << /Kids [";
-  for (int i = 0; i < 100; ++i) objects += std::to_string(100 + i) + " 0 R ";
+  for (int i = 0; i < count; ++i) objects += std::to_string(100 + i) + " 0 R ";
   objects += "] >> endobj\n";
-  for (int i = 0; i < 100; ++i) {
+  for (int i = 0; i < count; ++i) {
     const std::string key = "(" + pad + std::to_string(100 + i) + ")";
     objects += std::to_string(100 + i) + " 0 obj << /Limits [" + key + " " + key + "] /Names [" + key + " " +
                std::to_string(i) + "] >> endobj\n";
@@ -336,7 +337,15 @@ TEST_F(PagesTest, NameIndexesAreChargedWhileHeld) {
   for (int i = 0; i < 9; ++i) {
     objects += std::to_string(10 + i) + " 0 obj << /Names [(k) " + std::to_string(i) + "] >> endobj\n";
   }
-  Store& store = openObjects(objects);
+  return objects;
+}
+
+// The name-tree indexes are memory of the context, counted in the bytes in
+// use that its limits compare, from their building until their array
+// leaves the latest few used or an edit drops them.
+TEST_F(PagesTest, NameIndexesCountInUseWhileHeld) {
+  const std::string pad(60, 'x');
+  Store& store = openObjects(longKeyObjects(100, pad));
   const std::string key = pad + "150";
   std::vector<Dictionary> nodes;
   for (int32_t number : {2, 3}) nodes.emplace_back(store.resolveReference({number, 0}));
@@ -347,8 +356,8 @@ TEST_F(PagesTest, NameIndexesAreChargedWhileHeld) {
   EXPECT_EQ(lookupNameTree(nodes[1], key).integerValue(), 50);
   // What a purge can drop goes before the count starts.
   context.purgeCaches(0, true);
-  const int64_t base = context.caches().cachedBytes();
-  auto added = [&] { return int64_t{context.caches().cachedBytes()} - base; };
+  const int64_t base = context.memory().inUse();
+  auto added = [&] { return int64_t{context.memory().inUse()} - base; };
   const int64_t keyBytes = 100 * static_cast<int64_t>(key.size());
   EXPECT_EQ(lookupNameTree(nodes[0], key).integerValue(), 50);
   const int64_t withLeaf = added();
@@ -356,7 +365,7 @@ TEST_F(PagesTest, NameIndexesAreChargedWhileHeld) {
   EXPECT_EQ(lookupNameTree(nodes[1], key).integerValue(), 50);
   // The ranges hold two limits a kid.
   EXPECT_GE(added() - withLeaf, 2 * keyBytes);
-  // No purge drops the charges of held indexes, which stay in use.
+  // No purge drops held indexes, which stay in use.
   const int64_t held = added();
   context.purgeCaches(0, true);
   EXPECT_EQ(added(), held);
@@ -370,6 +379,100 @@ TEST_F(PagesTest, NameIndexesAreChargedWhileHeld) {
   nodes[10].markModified();
   EXPECT_EQ(lookupNameTree(nodes[10], "k").integerValue(), 8);
   EXPECT_LT(added(), keyBytes);
+}
+
+// A reset of the object cache (here for a security handler that cannot
+// decrypt) lets the held indexes go at once, with no later lookup: the
+// reset frees the index's bytes beyond what it frees without one.
+TEST_F(PagesTest, ObjectCacheResetReleasesNameIndexes) {
+  const std::string pad(60, 'x');
+  const std::string file = "%PDF-1.4\n" + longKeyObjects(100, pad) +
+                           "5 0 obj << /Filter /Other /V 1 /R 2 /O <00> /U <00> /P -4 >> endobj\n"
+                           "trailer << /Root 1 0 R /Encrypt 5 0 R >>\n";
+  auto freedByReset = [&](bool lookUp) {
+    Store& store = open(file);
+    Dictionary leaf(store.resolveReference({2, 0}));
+    if (lookUp) EXPECT_EQ(lookupNameTree(leaf, pad + "150").integerValue(), 50);
+    const int64_t before = context.memory().inUse();
+    EXPECT_FALSE(store.openSecurityHandler("Standard", ""));
+    return before - int64_t{context.memory().inUse()};
+  };
+  const int64_t withoutIndex = freedByReset(false);
+  EXPECT_GE(freedByReset(true) - withoutIndex, 100 * static_cast<int64_t>(pad.size() + 3));
+}
+
+// Leaf 2, whose keys "a0".."a199" are objects 100 on: reading them parses
+// more tokens than one work slice holds. Nine small leaves 10 to 18.
+std::string yieldingLeafObjects() {
+  std::string objects = "1 0 obj << /Type /Catalog >> endobj\n2 0 obj << /Names [";
+  for (int i = 0; i < 200; ++i) objects += std::to_string(100 + i) + " 0 R " + std::to_string(i) + " ";
+  objects += "] >> endobj\n";
+  for (int i = 0; i < 200; ++i) objects += std::to_string(100 + i) + " 0 obj (a" + std::to_string(i) + ") endobj\n";
+  for (int i = 0; i < 9; ++i) {
+    objects += std::to_string(10 + i) + " 0 obj << /Names [(k) " + std::to_string(i) + "] >> endobj\n";
+  }
+  return objects;
+}
+
+// The value of `key` in the name tree `node`, or -1 when it has none.
+int32_t valueOrNone(const Dictionary& node, std::string_view key) {
+  const Object value = lookupNameTree(node, key);
+  return value.isNull() ? -1 : value.integerValue();
+}
+
+// Looks up "a150" in `leaf` on a core thread of its own while `meanwhile`
+// runs on another, which gets the turn when the lookup hands it over as it
+// reads the keys. Expects the lookup's answer and that `meanwhile` ran
+// before the lookup ended.
+void expectLookupAcrossAYield(AppContext& context, const Dictionary& leaf, const std::function<void()>& meanwhile) {
+  int32_t found = -2;
+  int32_t foundWhenOtherRan = -2;
+  quorrin::testing::Worker builder(context, [&] {
+    found = withTryFrame(
+        context, [&] { return valueOrNone(leaf, "a150"); }, [](const ErrorRecord& error) { return -3 - error.code; });
+  });
+  quorrin::testing::Worker other(context, [&] {
+    foundWhenOtherRan = found;
+    withTryFrame(context, meanwhile, [](const ErrorRecord& error) { ADD_FAILURE() << error.code; });
+  });
+  builder.start(256 * 1024);
+  other.start(256 * 1024);
+  CooperativeScheduler& scheduler = context.scheduler();
+  while (!builder.finished()) scheduler.switchTo(builder);
+  while (!other.finished()) scheduler.switchTo(other);
+  EXPECT_EQ(found, 150);
+  EXPECT_EQ(foundWhenOtherRan, -2);
+}
+
+// Reading a leaf's keys can parse objects and hand the core thread over;
+// another thread's lookups meanwhile move the held places round, and the
+// index built lands on its own leaf, no other.
+TEST_F(PagesTest, NameIndexBuiltAcrossAYieldLandsOnItsLeaf) {
+  Store& store = openObjects(yieldingLeafObjects());
+  Dictionary big(store.resolveReference({2, 0}));
+  std::vector<Dictionary> small;
+  for (int32_t number = 10; number < 19; ++number) small.emplace_back(store.resolveReference({number, 0}));
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(valueOrNone(small[i], "k"), i);
+  int otherLookups = 0;
+  expectLookupAcrossAYield(context, big, [&] {
+    for (int i = 0; i < 9; ++i) otherLookups += valueOrNone(small[i], "k") == i ? 1 : 0;
+  });
+  EXPECT_EQ(otherLookups, 9);
+  // The newest place first: an index stored in the place that was the
+  // front at the build's start would be there.
+  for (int i = 8; i >= 0; --i) EXPECT_EQ(valueOrNone(small[i], "k"), i) << i;
+  EXPECT_EQ(valueOrNone(big, "a7"), 7);
+}
+
+// An edit while a leaf's keys are read (here of a key read already) leaves
+// the index built to that lookup: the next lookup reads the keys again.
+TEST_F(PagesTest, NameIndexBuiltAcrossAnEditServesThatLookupAlone) {
+  Store& store = openObjects(yieldingLeafObjects());
+  Dictionary big(store.resolveReference({2, 0}));
+  expectLookupAcrossAYield(context, big, [&] { big.getArray("Names").setString(0, "zz", 2); });
+  EXPECT_EQ(valueOrNone(big, "zz"), 0);
+  EXPECT_EQ(valueOrNone(big, "a0"), -1);
+  EXPECT_EQ(valueOrNone(big, "a150"), 150);
 }
 
 // A node's first lookup walks its kids in order and reads none after the
