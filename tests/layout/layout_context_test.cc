@@ -280,14 +280,47 @@ std::string randomTree(std::vector<int>& path, int depth) {
   return xml;
 }
 
-TEST(CheckpointTest, RandomSequencesAgreeWithTheModel) {
+// A context over randomTree's document beside its model: elements pushed
+// and popped through it change both alike.
+struct ModelledContext {
   std::vector<int> path;
-  LayoutFixture fixture(randomTree(path, 6));
-  LayoutContext& context = *fixture.context;
-  context.pushElement(fixture.element({}), 0);
-  context.areas().openArea(xda::nameIdOf(xda::kRvtGroup), 0, 0, -1, kContainerArea);
+  LayoutFixture fixture;
+  LayoutContext& context;
   Model model;
-  model.levels.push_back({0, false, std::nullopt});
+
+  ModelledContext() : fixture(randomTree(path, 6)), context(*fixture.context) {
+    context.pushElement(fixture.element({}), 0);
+    context.areas().openArea(xda::nameIdOf(xda::kRvtGroup), 0, 0, -1, kContainerArea);
+    model.levels.push_back({0, false, std::nullopt});
+  }
+  // Pushes the k-th child of the innermost element.
+  void push(int k) {
+    path.push_back(k);
+    mdom::Node node = fixture.element({});
+    for (int s : path) node.traversal()->moveToChild(node, s, true);
+    context.pushElement(node, k);
+    const std::optional<int> reset = resetOf(path);
+    model.levels.push_back({k, reset.has_value(), model.counter});
+    if (reset) model.counter = *reset;
+  }
+  void pop() {
+    context.popElement();
+    if (model.levels.back().resets) model.counter = model.levels.back().before;
+    model.levels.pop_back();
+    path.pop_back();
+  }
+  // Takes the model a restore put back, and the path of its levels.
+  void restored(const Model& saved) {
+    model = saved;
+    path.clear();
+    for (size_t level = 1; level < model.levels.size(); ++level) path.push_back(model.levels[level].ordinal);
+  }
+};
+
+TEST(CheckpointTest, RandomSequencesAgreeWithTheModel) {
+  ModelledContext modelled;
+  LayoutContext& context = modelled.context;
+  Model& model = modelled.model;
   std::optional<Model> saved;
   ContextCheckpoint checkpoint;
   std::mt19937 random(63);
@@ -296,20 +329,10 @@ TEST(CheckpointTest, RandomSequencesAgreeWithTheModel) {
     const int op = static_cast<int>(random() % 10);
     const int depth = static_cast<int>(model.levels.size()) - 1;
     if (op < 4 && depth < 6) {
-      const int k = static_cast<int>(random() % 3);
-      path.push_back(k);
-      mdom::Node node = fixture.element({});
-      for (int s : path) node.traversal()->moveToChild(node, s, true);
-      context.pushElement(node, k);
-      const std::optional<int> reset = resetOf(path);
-      model.levels.push_back({k, reset.has_value(), model.counter});
-      if (reset) model.counter = *reset;
+      modelled.push(static_cast<int>(random() % 3));
       if (random() % 3 == 0) context.areas().openContainerArea(0, -1, -1);
     } else if (op < 7 && depth > 0) {
-      context.popElement();
-      if (model.levels.back().resets) model.counter = model.levels.back().before;
-      model.levels.pop_back();
-      path.pop_back();
+      modelled.pop();
     } else if (op == 7) {
       context.counters().increment(anonymous());
       if (model.counter) ++*model.counter;
@@ -318,9 +341,7 @@ TEST(CheckpointTest, RandomSequencesAgreeWithTheModel) {
       saved = model;
     } else if (saved) {
       ASSERT_TRUE(context.restoreCheckpoint(&checkpoint));
-      model = *saved;
-      path.clear();
-      for (size_t level = 1; level < model.levels.size(); ++level) path.push_back(model.levels[level].ordinal);
+      modelled.restored(*saved);
       context.saveCheckpoint(&checkpoint);
     }
     ASSERT_EQ(context.elements().depth() + 1, static_cast<int>(model.levels.size()));
@@ -344,13 +365,9 @@ TEST(CheckpointTest, RandomSequencesAgreeWithTheModel) {
 // context visits; and a restore puts back the counter as it was at save
 // time, so every checkpoint got the counter records of the pops below it.
 TEST(CheckpointTest, EveryCheckpointLearnsOfThePopsAndBreaksBelowIt) {
-  std::vector<int> path;
-  LayoutFixture fixture(randomTree(path, 6));
-  LayoutContext& context = *fixture.context;
-  context.pushElement(fixture.element({}), 0);
-  context.areas().openArea(xda::nameIdOf(xda::kRvtGroup), 0, 0, -1, kContainerArea);
-  Model model;
-  model.levels.push_back({0, false, std::nullopt});
+  ModelledContext modelled;
+  LayoutContext& context = modelled.context;
+  Model& model = modelled.model;
   struct Expected {
     int32_t savedDepth = 0;
     int32_t lowestTouched = 0;
@@ -377,21 +394,12 @@ TEST(CheckpointTest, EveryCheckpointLearnsOfThePopsAndBreaksBelowIt) {
     const size_t k = random() % kCheckpoints;
     const int32_t depth = context.elements().depth();
     if (op < 4 && depth < 6) {
-      path.push_back(static_cast<int>(random() % 3));
-      mdom::Node node = fixture.element({});
-      for (int s : path) node.traversal()->moveToChild(node, s, true);
-      context.pushElement(node, path.back());
-      const std::optional<int> reset = resetOf(path);
-      model.levels.push_back({path.back(), reset.has_value(), model.counter});
-      if (reset) model.counter = *reset;
+      modelled.push(static_cast<int>(random() % 3));
       context.counters().increment(anonymous());
       if (model.counter) ++*model.counter;
       if (random() % 3 == 0) context.areas().openContainerArea(0, -1, -1);
     } else if (op < 7 && depth > 0) {
-      context.popElement();
-      if (model.levels.back().resets) model.counter = model.levels.back().before;
-      model.levels.pop_back();
-      path.pop_back();
+      modelled.pop();
       popTo(depth - 1);
     } else if (op == 7) {
       const int32_t level = static_cast<int32_t>(random() % static_cast<uint32_t>(depth + 1));
@@ -415,10 +423,8 @@ TEST(CheckpointTest, EveryCheckpointLearnsOfThePopsAndBreaksBelowIt) {
       const int32_t kept = std::min(lowest > 0 ? lowest - 1 : lowest, depth);
       if (context.restoreCheckpoint(&checkpoints[k])) {
         if (kept < depth) popTo(kept);
-        model = expected[k]->model;
-        path.clear();
-        for (size_t level = 1; level < model.levels.size(); ++level) path.push_back(model.levels[level].ordinal);
-        ASSERT_EQ(context.elements().depth(), static_cast<int32_t>(path.size()));
+        modelled.restored(expected[k]->model);
+        ASSERT_EQ(context.elements().depth(), static_cast<int32_t>(modelled.path.size()));
         save(k);
       }
     } else {
