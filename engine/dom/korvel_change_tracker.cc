@@ -130,6 +130,7 @@ void KorvelChangeTracker::replaceText(const Node& node, int start, int end,
   record.dataRef = pool.append(result.data(), static_cast<int32_t>(result.size()), true);
   // The bytes before the first NUL: the text its readers see.
   record.dataLength = static_cast<int16_t>(std::strlen(result.c_str()));
+  ++store.textGeneration;
   if (wanted) listeners.textReplaced(node, from, to, oldText, flags);
 }
 

@@ -329,6 +329,8 @@ class KorvelStore {
   // added, removed or rewritten), so that what is derived from them (the id
   // lookup of XPath) can tell it still holds.
   uint32_t writeGeneration = 0;
+  // Counts the replacements of character data.
+  uint32_t textGeneration = 0;
   std::vector<KorvelOverflowAttribute> overflow;
   // No overflow record at or after it is free (owner -1), so that finding
   // the last free one passes no record in use more than once between frees.

@@ -169,6 +169,12 @@ bool KorvelTraversal::indexedIdNode(const Node& root, const uft::Value& id, uint
   return m_ids.documentNodeWithId(id, textFlag, found);
 }
 
+bool KorvelTraversal::writeGeneration(uint32_t* generation) {
+  // Both only grow: their sum moves whenever either does.
+  *generation = m_store->writeGeneration + m_store->textGeneration;
+  return true;
+}
+
 int KorvelTraversal::changeFlags(const Node& node) {
   int32_t index = topology().recordIndex(node);
   return index < 0 ? 0 : static_cast<int>(m_store->record(index).flags);

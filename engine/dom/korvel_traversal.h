@@ -130,6 +130,8 @@ class KorvelTraversal final : public Traversal {
   // The document keeps an index of its ids (see KorvelIdIndex).
   bool indexedIdNode(const Node& root, const uft::Value& id, uint8_t textFlag,
                      Node* found) override;
+  // The store's write generation and text generation together.
+  bool writeGeneration(uint32_t* generation) override;
   int changeFlags(const Node& node) override;
   void markChanged(const Node& node, int bits) override;
   intptr_t nextChangedAttribute(const Node& node, intptr_t position, uft::Value* name,

@@ -113,7 +113,7 @@ void XPathLinkAccessor::nextTarget(Node* out, const uft::Value& link, const Node
   if (*state == 0) *state = reinterpret_cast<intptr_t>(contextOn(context).release());
   auto* evaluation = reinterpret_cast<xpath::Context*>(*state);
   // The caller may have changed the tree since the previous target.
-  evaluation->forgetSiblingCounts();
+  evaluation->forgetSiblingCountsIfWritten();
   if (Node::nextValueNode(out, expression, evaluation)) return;
   delete evaluation;
   *state = 0;

@@ -175,4 +175,6 @@ int Traversal::cacheID(const Node& node) {
 
 bool Traversal::indexedIdNode(const Node&, const uft::Value&, uint8_t, Node*) { return false; }
 
+bool Traversal::writeGeneration(uint32_t*) { return false; }
+
 }  // namespace mdom

@@ -197,6 +197,11 @@ class Traversal {
   // text, handle 0 for none. Default: false, and id() walks the tree.
   virtual bool indexedIdNode(const Node& root, const uft::Value& id, uint8_t textFlag,
                              Node* found);
+  // A number that moves with every write that can change what a reader of
+  // the tree finds (its shape, names, attributes, text), when the traversal
+  // keeps one: true, with *generation set. What was derived from the tree
+  // still holds while the number stays. Default: false (unknown).
+  virtual bool writeGeneration(uint32_t* generation);
 
   // Change tracking.
   virtual int changeFlags(const Node& node) = 0;

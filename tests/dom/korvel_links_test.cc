@@ -195,6 +195,87 @@ TEST(KorvelLinksTest, XPathLinksReadTheTreeAsEditedBetweenTargets) {
   Link::endTargets(expression, r, state);
 }
 
+// A text edit between targets is seen too: with a's x moved to b, c and d
+// each follow one x (b's), where the counts before the edit said two.
+TEST(KorvelLinksTest, XPathLinksReadTextAsEditedBetweenTargets) {
+  Parsed parsed = parseXML("<r><a>x</a><b>y</b><c/><d/></r>");
+  Node r = childAt(parsed.root, {0});
+  Node b = childAt(r, {1}), c = childAt(r, {2}), d = childAt(r, {3});
+  uft::Value expression;
+  xpath::parseExpression(&expression, "*[count(preceding-sibling::*[. = 'x']) = 1]");
+  ASSERT_FALSE(expression.isNull());
+  intptr_t state = 0;
+  Node out;
+  Link::nextTarget(&out, expression, r, &state);
+  EXPECT_TRUE(out.sameNode(b));
+  r.traversal()->replaceText(childAt(r, {0, 0}), 0, -1, str("y"));
+  r.traversal()->replaceText(childAt(r, {1, 0}), 0, -1, str("x"));
+  Link::nextTarget(&out, expression, r, &state);
+  EXPECT_TRUE(out.sameNode(c));
+  Link::nextTarget(&out, expression, r, &state);
+  EXPECT_TRUE(out.sameNode(d));
+  Link::endTargets(expression, r, state);
+}
+
+// A layer that counts the sibling moves made through it; it shows the
+// tree beneath unchanged, so the tree's write generation is its own.
+class SiblingMoveCounter final : public TestLayer {
+ public:
+  using TestLayer::TestLayer;
+  void createDelegatingTraversal(uft::Value* out, const Node& node, const uft::Value& key) override {
+    *out = TraversalRef::make(new Counting(this, node.traversal(), key));
+  }
+  void traversalReleased(DelegatingTraversal* traversal) override {
+    traversal->target()->setTraversalProperty(traversal->key(), uft::Value());
+    delete traversal;
+  }
+
+  int64_t moves = 0;
+
+ private:
+  class Counting final : public DelegatingTraversal {
+   public:
+    Counting(SiblingMoveCounter* layer, Traversal* target, const uft::Value& key)
+        : DelegatingTraversal(layer, target, key), m_layer(layer) {}
+    bool moveToSibling(Node& node, int offset, bool elementsOnly) override {
+      m_layer->moves += offset < 0 ? -offset : offset;
+      return DelegatingTraversal::moveToSibling(node, offset, elementsOnly);
+    }
+    bool writeGeneration(uint32_t* generation) override { return target()->writeGeneration(generation); }
+
+   private:
+    SiblingMoveCounter* m_layer;
+  };
+};
+
+// Taking a link's targets one call at a time over an unchanged tree counts
+// each sibling once: the sibling moves grow with the children, not with
+// their square.
+TEST(KorvelLinksTest, XPathLinkTargetsCountSiblingsOnceOverAnUnchangedTree) {
+  uft::Value expression;
+  xpath::parseExpression(&expression, "*[count(preceding-sibling::*) mod 2 = 0]");
+  ASSERT_FALSE(expression.isNull());
+  auto movesFor = [&](int children) {
+    std::string xml = "<r>";
+    for (int i = 0; i < children; ++i) xml += "<c/>";
+    Parsed parsed = parseXML(xml + "</r>");
+    SiblingMoveCounter layer(parsed.dom.get());
+    Node r;
+    layer.getRootNode(&r);
+    r.traversal()->moveToChild(r, 0, true);
+    int targets = 0;
+    intptr_t state = 0;
+    Node out;
+    for (Link::nextTarget(&out, expression, r, &state); !out.isNull(); Link::nextTarget(&out, expression, r, &state))
+      ++targets;
+    EXPECT_EQ(targets, children / 2);
+    return layer.moves;
+  };
+  const int64_t few = movesFor(300), twice = movesFor(600);
+  EXPECT_GT(few, 0);
+  EXPECT_LE(twice, few * 5 / 2);
+}
+
 TEST(KorvelLinksTest, DelegatingLinksKeepTheirTargetsInTheLayer) {
   Parsed parsed = parseXML("<r><a/><b/></r>");
   TestLayer layer(parsed.dom.get());

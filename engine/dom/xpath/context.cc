@@ -1,5 +1,6 @@
 #include "dom/xpath/context.h"
 
+#include "dom/traversal.h"
 #include "dom/xpath/sibling_count.h"
 #include "dom/xpath/step.h"
 #include "dom/xpath/step_context.h"
@@ -34,7 +35,13 @@ SiblingCounts& Context::siblingCounts() {
   return *m_siblingCounts;
 }
 
-void Context::forgetSiblingCounts() { m_siblingCounts.reset(); }
+void Context::forgetSiblingCountsIfWritten() {
+  uint32_t generation = 0;
+  std::optional<uint32_t> now;
+  if (m_node.traversal() != nullptr && m_node.traversal()->writeGeneration(&generation)) now = generation;
+  if (!now || now != m_countsGeneration) m_siblingCounts.reset();
+  m_countsGeneration = now;
+}
 
 void Context::reportError(const uft::Value&) {}
 

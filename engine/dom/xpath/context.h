@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "dom/node.h"
 #include "foundation/value.h"
@@ -134,9 +135,13 @@ class Context {
   // made on first use. They are kept from one evaluation (and one call of
   // an iteration) to the next until forgotten or the context is destroyed:
   // a holder of a context that lets the tree change between two calls
-  // forgets them before the later call.
+  // calls forgetSiblingCountsIfWritten before the later call.
   SiblingCounts& siblingCounts();
-  void forgetSiblingCounts();
+  // Forgets the counts unless the tree of the context node is known not to
+  // have been written since the previous call (its traversal's write
+  // generation stayed), so that a caller resuming an iteration over an
+  // unchanged tree keeps counting each sibling once.
+  void forgetSiblingCountsIfWritten();
 
   // Orders keys by their raw words, compared unsigned.
   struct ValueCompare {
@@ -153,6 +158,9 @@ class Context {
   int32_t m_nodeFlagUnion = 0;
   uft::Value m_distinctPath;
   std::unique_ptr<SiblingCounts> m_siblingCounts;
+  // The write generation of the tree as of the last
+  // forgetSiblingCountsIfWritten, when it was known.
+  std::optional<uint32_t> m_countsGeneration;
   Resolver* m_resolver;
   DynamicContext* m_current = nullptr;
   std::unique_ptr<DynamicContext> m_topLevel;
