@@ -29,8 +29,8 @@ Object lookupNameTreeAt(const Dictionary& node, std::string_view key, int depth)
   if (!names.isNull()) {
     Array pairs(names);
     Store* store = pairs.heap() != nullptr ? pairs.store() : nullptr;
-    const std::optional<uint32_t> value =
-        store != nullptr ? store->nameLeafIndex(pairs).valueIndex(key) : scanNameLeaf(pairs, key);
+    const NameLeafIndex* index = store != nullptr ? store->nameLeafIndex(pairs) : nullptr;
+    const std::optional<uint32_t> value = index != nullptr ? index->valueIndex(key) : scanNameLeaf(pairs, key);
     if (!value) return Object();
     if (*value >= pairs.count()) raiseMalformedData();
     return pairs.get(*value);
@@ -53,6 +53,20 @@ Object lookupNameTreeAt(const Dictionary& node, std::string_view key, int depth)
     if (compareNameKeys(key, upper.stringBytes()) <= 0) return lookupNameTreeAt(kid, key, depth + 1);
   }
   return Object();
+}
+
+// An index of the name-tree array `array`, or nothing when building it
+// raised a content error and `leavesItToTheReader()` says the caller reads
+// the array itself instead. Any other error (memory, a cancel, data not
+// loaded yet) is raised on.
+template <typename Index, typename Predicate>
+std::optional<Index> buildNameIndex(AppContext& context, const Array& array, Predicate leavesItToTheReader) {
+  return withTryFrame(
+      context, [&] { return std::optional<Index>(std::in_place, context, array); },
+      [&](const ErrorRecord& error) -> std::optional<Index> {
+        if (!isContentError(error) || !leavesItToTheReader()) raiseError(error);
+        return std::nullopt;
+      });
 }
 
 // A node of the page tree: of type "Pages", or with kids and not of type
@@ -200,19 +214,19 @@ Store::HeldNameArray& Store::holdNameArray(const Array& array) {
   return m_heldNameArrays.front();
 }
 
-Store::HeldNameArray& Store::holdBuiltNameArray(const Array& array, uint64_t generation) {
-  HeldNameArray& held = holdNameArray(array);
-  if (m_editGeneration != generation) m_nameIndexGeneration = generation;
-  return held;
-}
-
-const NameLeafIndex& Store::nameLeafIndex(const Array& pairs) {
-  if (const HeldNameArray& held = holdNameArray(pairs); held.leaf) return *held.leaf;
+const NameLeafIndex* Store::nameLeafIndex(const Array& pairs) {
+  if (const HeldNameArray& held = holdNameArray(pairs); held.leaf) return &*held.leaf;
   const uint64_t generation = m_editGeneration;
-  NameLeafIndex built(m_context, pairs);
-  HeldNameArray& held = holdBuiltNameArray(pairs, generation);
-  if (!held.leaf) held.leaf.emplace(std::move(built));
-  return *held.leaf;
+  // An edit while the keys are read (the thread can yield meanwhile) can
+  // move the elements: positions read before it name other elements now,
+  // and the build can reach past the end or take a value for a key. The
+  // lookup then scans the array as it is, and raises what that reaches.
+  std::optional<NameLeafIndex> built =
+      buildNameIndex<NameLeafIndex>(m_context, pairs, [&] { return m_editGeneration != generation; });
+  if (!built || m_editGeneration != generation) return nullptr;
+  HeldNameArray& held = holdNameArray(pairs);
+  if (!held.leaf) held.leaf = std::move(built);
+  return &*held.leaf;
 }
 
 const NameKidsIndex* Store::nameKidsIndex(const Array& kids) {
@@ -226,16 +240,11 @@ const NameKidsIndex* Store::nameKidsIndex(const Array& kids) {
   }
   const uint64_t generation = m_editGeneration;
   // A damaged kid leaves the node to the walk in order, which raises what
-  // it reaches; any other error (memory, a cancel, data not loaded yet)
-  // ends the lookup.
-  std::optional<NameKidsIndex> built = withTryFrame(
-      m_context, [&] { return std::optional<NameKidsIndex>(std::in_place, m_context, kids); },
-      [](const ErrorRecord& error) -> std::optional<NameKidsIndex> {
-        if (!isContentError(error)) raiseError(error);
-        return std::nullopt;
-      });
-  if (!built) return nullptr;
-  HeldNameArray& held = holdBuiltNameArray(kids, generation);
+  // it reaches; so does an edit during the build, as for a leaf: the walk
+  // reads the kids as they are now.
+  std::optional<NameKidsIndex> built = buildNameIndex<NameKidsIndex>(m_context, kids, [] { return true; });
+  if (!built || m_editGeneration != generation) return nullptr;
+  HeldNameArray& held = holdNameArray(kids);
   if (!held.kids) held.kids = std::move(built);
   return &*held.kids;
 }

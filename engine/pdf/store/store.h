@@ -279,15 +279,17 @@ class Store {
   // counted in the bytes in use that the memory limits compare. A reset of
   // the object cache lets every kept index and its array go at once; after
   // an edit they go at the next call of this or nameKidsIndex (or with the
-  // store). Raises what building it raises. The reference is good until
-  // the next call.
-  [[nodiscard]] const NameLeafIndex& nameLeafIndex(const Array& pairs);
+  // store). Null, with nothing kept, when an object was edited while the
+  // index was built: the caller scans the array as it is now. Raises what
+  // building it raises. The pointer is good until the next call.
+  [[nodiscard]] const NameLeafIndex* nameLeafIndex(const Array& pairs);
   // The same for the ranges of a name-tree node's "Kids", built from the
   // node's second lookup on: null for the first, whose walk of the kids in
   // order stops at the match and so reads no kid after it (a single lookup,
-  // as for a link, reads what it did before), and null (nothing kept) when
-  // reading the ranges raised a content error, so that the walk raises what
-  // it reaches. Raises any other error.
+  // as for a link, reads what it did before), null when an object was
+  // edited during the build, and null (nothing kept) when reading the
+  // ranges raised a content error, so that the walk raises what it
+  // reaches. Raises any other error.
   [[nodiscard]] const NameKidsIndex* nameKidsIndex(const Array& kids);
 
  private:
@@ -395,11 +397,6 @@ class Store {
   // next call that can parse objects or yield the core thread: other
   // lookups move and empty the places meanwhile.
   [[nodiscard]] HeldNameArray& holdNameArray(const Array& array);
-  // The same after an index of `array` was built from the objects as they
-  // were under edit generation `generation`. When an object was edited
-  // during the build, the index stored in the place serves that lookup
-  // alone: every place is emptied at the next.
-  [[nodiscard]] HeldNameArray& holdBuiltNameArray(const Array& array, uint64_t generation);
   // Empties every held place, releasing its array and indexes.
   void dropHeldNameArrays();
   static constexpr size_t kHeldNameArrays = 8;

@@ -464,15 +464,36 @@ TEST_F(PagesTest, NameIndexBuiltAcrossAYieldLandsOnItsLeaf) {
   EXPECT_EQ(valueOrNone(big, "a7"), 7);
 }
 
-// An edit while a leaf's keys are read (here of a key read already) leaves
-// the index built to that lookup: the next lookup reads the keys again.
-TEST_F(PagesTest, NameIndexBuiltAcrossAnEditServesThatLookupAlone) {
-  Store& store = openObjects(yieldingLeafObjects());
-  Dictionary big(store.resolveReference({2, 0}));
-  expectLookupAcrossAYield(context, big, [&] { big.getArray("Names").setString(0, "zz", 2); });
-  EXPECT_EQ(valueOrNone(big, "zz"), 0);
-  EXPECT_EQ(valueOrNone(big, "a0"), -1);
-  EXPECT_EQ(valueOrNone(big, "a150"), 150);
+// An edit while a leaf's keys are read keeps no index of them: that lookup
+// and the next read the array as it is after the edit. Replacing a key read
+// already leaves the positions; removing the first pair moves every later
+// one down, so the positions and the count read before the edit are wrong.
+TEST_F(PagesTest, NameLookupAcrossAnEditReadsTheArrayAsItIs) {
+  struct Expected {
+    std::string_view key;
+    int32_t value;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(Array)> edit;
+    std::vector<Expected> after;
+  };
+  const Case cases[] = {
+      {"replace a key", [](Array names) { names.setString(0, "zz", 2); }, {{"zz", 0}, {"a0", -1}, {"a150", 150}}},
+      {"remove a pair",
+       [](Array names) {
+         names.removeAt(0);
+         names.removeAt(0);
+       },
+       {{"a0", -1}, {"a1", 1}, {"a199", 199}, {"a150", 150}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Store& store = openObjects(yieldingLeafObjects());
+    Dictionary big(store.resolveReference({2, 0}));
+    expectLookupAcrossAYield(context, big, [&] { c.edit(big.getArray("Names")); });
+    for (const Expected& expected : c.after) EXPECT_EQ(valueOrNone(big, expected.key), expected.value) << expected.key;
+  }
 }
 
 // A node's first lookup walks its kids in order and reads none after the
