@@ -175,46 +175,48 @@ TEST(KorvelLinksTest, XPathLinksYieldEveryTargetInTurn) {
 
 // The caller may edit the tree between two targets: the later targets are
 // those of the edited tree, places among siblings counted before the edit
-// included (with a gone, d stands third: a, c, then d, not e).
+// included. With a gone, d stands third: a, c, then d, not e. With a's x
+// moved to b, c and d each follow one x (b's), where the counts before the
+// edit said two.
 TEST(KorvelLinksTest, XPathLinksReadTheTreeAsEditedBetweenTargets) {
-  Parsed parsed = parseXML("<r><a/><b/><c/><d/><e/></r>");
-  Node r = childAt(parsed.root, {0});
-  Node a = childAt(r, {0}), c = childAt(r, {2}), d = childAt(r, {3});
-  uft::Value expression;
-  xpath::parseExpression(&expression, "*[count(preceding-sibling::*) mod 2 = 0]");
-  ASSERT_FALSE(expression.isNull());
-  intptr_t state = 0;
-  Node out;
-  Link::nextTarget(&out, expression, r, &state);
-  EXPECT_TRUE(out.sameNode(a));
-  Link::nextTarget(&out, expression, r, &state);
-  EXPECT_TRUE(out.sameNode(c));
-  r.traversal()->removeNode(a);
-  Link::nextTarget(&out, expression, r, &state);
-  EXPECT_TRUE(out.sameNode(d));
-  Link::endTargets(expression, r, state);
-}
-
-// A text edit between targets is seen too: with a's x moved to b, c and d
-// each follow one x (b's), where the counts before the edit said two.
-TEST(KorvelLinksTest, XPathLinksReadTextAsEditedBetweenTargets) {
-  Parsed parsed = parseXML("<r><a>x</a><b>y</b><c/><d/></r>");
-  Node r = childAt(parsed.root, {0});
-  Node b = childAt(r, {1}), c = childAt(r, {2}), d = childAt(r, {3});
-  uft::Value expression;
-  xpath::parseExpression(&expression, "*[count(preceding-sibling::*[. = 'x']) = 1]");
-  ASSERT_FALSE(expression.isNull());
-  intptr_t state = 0;
-  Node out;
-  Link::nextTarget(&out, expression, r, &state);
-  EXPECT_TRUE(out.sameNode(b));
-  r.traversal()->replaceText(childAt(r, {0, 0}), 0, -1, str("y"));
-  r.traversal()->replaceText(childAt(r, {1, 0}), 0, -1, str("x"));
-  Link::nextTarget(&out, expression, r, &state);
-  EXPECT_TRUE(out.sameNode(c));
-  Link::nextTarget(&out, expression, r, &state);
-  EXPECT_TRUE(out.sameNode(d));
-  Link::endTargets(expression, r, state);
+  struct Case {
+    const char* name;
+    const char* xml;
+    const char* expression;
+    std::vector<int> before;  // children of r taken before the edit
+    void (*edit)(const Node& r);
+    std::vector<int> after;  // children of the edited r taken after it
+  };
+  const Case kCases[] = {
+      {"a node removed", "<r><a/><b/><c/><d/><e/></r>", "*[count(preceding-sibling::*) mod 2 = 0]", {0, 2},
+       [](const Node& r) { r.traversal()->removeNode(childAt(r, {0})); }, {2}},
+      {"text replaced", "<r><a>x</a><b>y</b><c/><d/></r>", "*[count(preceding-sibling::*[. = 'x']) = 1]", {1},
+       [](const Node& r) {
+         r.traversal()->replaceText(childAt(r, {0, 0}), 0, -1, str("y"));
+         r.traversal()->replaceText(childAt(r, {1, 0}), 0, -1, str("x"));
+       },
+       {2, 3}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Parsed parsed = parseXML(c.xml);
+    Node r = childAt(parsed.root, {0});
+    uft::Value expression;
+    xpath::parseExpression(&expression, c.expression);
+    ASSERT_FALSE(expression.isNull());
+    intptr_t state = 0;
+    Node out;
+    for (int k : c.before) {
+      Link::nextTarget(&out, expression, r, &state);
+      EXPECT_TRUE(out.sameNode(childAt(r, {k}))) << k;
+    }
+    c.edit(r);
+    for (int k : c.after) {
+      Link::nextTarget(&out, expression, r, &state);
+      EXPECT_TRUE(out.sameNode(childAt(r, {k}))) << k;
+    }
+    Link::endTargets(expression, r, state);
+  }
 }
 
 // A layer that counts the sibling moves made through it; it shows the
