@@ -49,6 +49,16 @@ void report(Context* context, const char* message) {
   context->reportError(uft::String::fromCString(message));
 }
 
+void endIterationState(const uft::Value& key, Context* context) {
+  DynamicContext* progress = context->dynamicContext(key, false);
+  if (progress == nullptr) return;
+  if (progress->isIterator()) {
+    progress->setState(uft::Value());
+  } else {
+    context->discard(key);
+  }
+}
+
 namespace {
 
 // The bit of a key word in Context::m_mappedKeyBits: the top six bits of a

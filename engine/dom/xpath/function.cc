@@ -144,7 +144,7 @@ const std::array<FunctionRow, 29> kFunctions = {{
     {atoms::k_sum, builtin(callSum, numberKind)},
     {atoms::k_lang, builtin(callLang, booleanKind)},
     {atoms::k_id,
-     {nodeSetConvert, nextId, nullptr, nodesetKind, dependenciesWith<0xc>, argumentsStable,
+     {nodeSetConvert, nextId, endIterationState, nodesetKind, dependenciesWith<0xc>, argumentsStable,
       nullptr}},
     {atoms::k_match_whole_word, builtin(callTwoStrings<StringTest::kWholeWord>, booleanKind)},
     {atoms::k_match_hyphen_word, builtin(callTwoStrings<StringTest::kHyphenWord>, booleanKind)},

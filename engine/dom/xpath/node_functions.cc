@@ -320,11 +320,19 @@ bool nextId(const Value& call, Context* context, mdom::Node* cursor) {
   uint32_t count = uft::Vector::length(tokens);
   for (;;) {
     int32_t index = uft::Vector::at(tokens, 0)->asInt();
-    if (index < 1 || static_cast<uint32_t>(index) >= count) return false;
+    if (index < 1 || static_cast<uint32_t>(index) >= count) {
+      // Used up: the next call reads the argument again, at the context
+      // node it then has.
+      endIterationState(call, context);
+      return false;
+    }
     *uft::Vector::at(tokens, 0) = Value::fromInt(index + 1);
     Value token = *uft::Vector::at(tokens, index);
     mdom::Node root = context->node();
-    if (root.isNull()) return false;
+    if (root.isNull()) {
+      endIterationState(call, context);
+      return false;
+    }
     root.traversal()->moveToRoot(root);
     mdom::Node found;
     // A traversal that keeps an index answers without a walk; otherwise the

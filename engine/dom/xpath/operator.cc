@@ -200,18 +200,6 @@ Value gatherInDocumentOrder(const OperatorPayload* op, const mdom::Node& start, 
   return makeStruct<GatheredNodes>(&kGatheredDescriptor, std::move(gathered));
 }
 
-// Ends the union's iteration: a step iterating it keeps its own context and
-// drops only the gathered nodes; elsewhere the context goes.
-void unionEnd(const Value& self, Context* context) {
-  DynamicContext* progress = context->dynamicContext(self, false);
-  if (progress == nullptr) return;
-  if (progress->isIterator()) {
-    progress->setState(Value());
-  } else {
-    context->discard(self);
-  }
-}
-
 bool unionNext(const Value& self, Context* context, mdom::Node* cursor) {
   DynamicContext* progress = context->dynamicContext(self, true);
   // Position 0 is a first call: a step iterating the union resets it at each
@@ -222,7 +210,7 @@ bool unionNext(const Value& self, Context* context, mdom::Node* cursor) {
   }
   GatheredNodes* gathered = uft::structPayload<GatheredNodes>(progress->state(), &kGatheredDescriptor);
   if (gathered == nullptr || gathered->handedOut == gathered->nodes.size()) {
-    unionEnd(self, context);
+    endIterationState(self, context);
     return false;
   }
   *cursor = gathered->nodes[gathered->handedOut++];
@@ -235,7 +223,7 @@ bool operatorNext(const Value& self, Context* context, mdom::Node* cursor) {
 }
 
 void operatorEnd(const Value& self, Context* context) {
-  if (groupOf(payloadOf(self)->name.atomIndex()) == OperatorGroup::kUnion) unionEnd(self, context);
+  if (groupOf(payloadOf(self)->name.atomIndex()) == OperatorGroup::kUnion) endIterationState(self, context);
 }
 
 void operatorConvert(Value* out, const Value& self, const mdom::Node& node, Context* context,

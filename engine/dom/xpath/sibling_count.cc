@@ -27,12 +27,8 @@ struct SiblingPath {
   // Whether the path yields sibling: its node test, then each predicate.
   bool yields(const mdom::Node& sibling, Context* context) const {
     if (!axes::passesNodeTest(*axisStep, context, sibling)) return false;
-    static const Value kBoolean = atom(uft::atoms::k_boolean);
     for (const Value* predicate : predicates) {
-      EvaluationScope scope(context, nullptr, sibling);
-      Value truth;
-      convertValue(&truth, *predicate, sibling, context, kBoolean);
-      if (!truth.isTrue()) return false;
+      if (!holdsAt(vtableOf(*predicate), *predicate, sibling, context, nullptr)) return false;
     }
     return true;
   }

@@ -225,16 +225,10 @@ int StepContext::pull(EvaluationScope& scope, mdom::Node* out, int capacity, boo
       deliver = m_keyTable && m_keyTable->next && m_keyTable->next(key(), m_context, &m_cursor);
       if (!deliver) m_pending = false;
     } else {
-      uft::Value result;
-      {
-        EvaluationScope inner(m_context, this, *cursor);
-        static const uft::Value kBoolean = atom(uft::atoms::k_boolean);
-        // The key's record, looked up once, converts it (what convertValue
-        // finds for an expression; strings and numbers have none).
-        convertValueWith(m_keyTable, &result, key(), m_cursor, m_context, kBoolean);
-      }
+      // The key's record, looked up once, converts it (what convertValue
+      // finds for an expression; strings and numbers have none).
+      deliver = holdsAt(m_keyTable, key(), m_cursor, m_context, this);
       m_pending = false;
-      deliver = result.isTrue();
       if (m_input.isNull()) m_deliveredOnce = deliver;
     }
     if (deliver) {

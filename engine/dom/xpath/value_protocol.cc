@@ -76,6 +76,15 @@ void convertValueWith(const VTable* table, Value* out, const Value& value, const
   }
 }
 
+bool holdsAt(const VTable* table, const Value& predicate, const mdom::Node& node, Context* context,
+             DynamicContext* current) {
+  static const Value kBoolean = atom(uft::atoms::k_boolean);
+  EvaluationScope scope(context, current, node);
+  Value truth;
+  convertValueWith(table, &truth, predicate, node, context, kBoolean);
+  return truth.isTrue();
+}
+
 bool nextNode(const Value& value, Context* context, mdom::Node* cursor) {
   // Strings and numbers have no record.
   const VTable* table = vtableOf(value);

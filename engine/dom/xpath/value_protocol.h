@@ -12,6 +12,7 @@ struct ReadText;
 namespace xpath {
 
 class Context;
+class DynamicContext;
 
 // The record of seven entries that an expression value answers for the
 // interface atom "xpath::vtable" (a bare address, no reference). A null
@@ -59,6 +60,11 @@ void convertValue(uft::Value* out, const uft::Value& value, const mdom::Node& no
 // none) the caller looked up once and keeps.
 void convertValueWith(const VTable* table, uft::Value* out, const uft::Value& value, const mdom::Node& node,
                       Context* context, const uft::Value& type);
+// Whether predicate converts to true at node, node being the context node and
+// current the current dynamic context meanwhile (a filter's, or null);
+// table as for convertValueWith.
+[[nodiscard]] bool holdsAt(const VTable* table, const uft::Value& predicate, const mdom::Node& node,
+                           Context* context, DynamicContext* current);
 // False for everything without a next entry.
 bool nextNode(const uft::Value& value, Context* context, mdom::Node* cursor);
 void endNodes(const uft::Value& value, Context* context);

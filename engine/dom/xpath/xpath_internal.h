@@ -61,6 +61,11 @@ bool expressionQuery(const uft::StructDescriptor*, void* payload, const uft::Val
 
 // Reports a message (NUL-terminated ASCII) to the context.
 void report(Context* context, const char* message);
+// Ends the iteration of an expression that keeps its progress in the state
+// of its dynamic context (id(), a union), so that its next call starts
+// afresh: a step iterating it keeps its own context and drops only the
+// state; elsewhere the context goes.
+void endIterationState(const uft::Value& key, Context* context);
 
 // Appends the string form of any value ("null" for null).
 void appendStringForm(std::string* text, const uft::Value& value);

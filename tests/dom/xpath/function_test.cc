@@ -177,6 +177,60 @@ TEST(SiblingCountTest, AgreesWithTheWalk) {
   }
 }
 
+// id() and unions keep their progress in the context while they are
+// iterated. Each evaluation starts them afresh: under a predicate, id() is
+// called once per node tested, and a context kept across evaluations (as
+// the style pass and the link accessors keep theirs) answers what a fresh
+// one answers, at every context node and on every round. The values are
+// those at the document (what xmllint answers with xml:id in place of id).
+TEST(IdTest, EachEvaluationStartsAfresh) {
+  testing::Document document = testing::parseXML(
+      "<r><p id='a'>A<q/></p><p id='b'>B</p><p>C<q id='c'/></p><s id='d'><p/></s></r>");
+  std::vector<mdom::Node> nodes;
+  {
+    Context context(document.root, 1, nullptr);
+    uft::Value all = testing::compile("/descendant-or-self::node()");
+    mdom::Node cursor;
+    while (nodes.size() < 100 && document.root.traversal()->nextValueNode(all, &context, &cursor)) {
+      nodes.push_back(cursor);
+    }
+  }
+  ASSERT_EQ(nodes.size(), 12u);
+  const Case kCases[] = {
+      // The first node of a conversion ends the iteration there.
+      {"id('a b')", atoms::k_string, "A"},
+      {"string(id('b'))", atoms::k_string, "B"},
+      {"count(id('a b c'))", atoms::k_number, "3"},
+      {"count(id('a b')/q)", atoms::k_number, "1"},
+      // Called once per node tested, with the argument of that node.
+      {"count(//p[id('a')])", atoms::k_number, "4"},
+      {"count(//p[count(id('a b')) = 2])", atoms::k_number, "4"},
+      {"count(//*[id(@id)])", atoms::k_number, "4"},
+      {"count(//*[count(id(@id)) = 1])", atoms::k_number, "4"},
+      {"count(//p[id('c')/..])", atoms::k_number, "4"},
+      {"string(//p[string(id('b')) = string(.)])", atoms::k_string, "B"},
+      // Unions keep their gathered nodes the same way.
+      {"boolean(id('d') | id('a'))", atoms::k_boolean, "true"},
+      {"count(id('a') | id('b') | //q)", atoms::k_number, "4"},
+      {"count(//p[q | @id])", atoms::k_number, "3"},
+      {"count(//*[count(q | ../q) = 1])", atoms::k_number, "4"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.expression);
+    uft::Value expression = testing::compile(c.expression);
+    ASSERT_FALSE(expression.isNull());
+    EXPECT_EQ(valueOf(c.expression, document.root, c.type), c.value);
+    Context kept(document.root, 1, nullptr);
+    for (int round = 0; round < 2; ++round) {
+      for (const mdom::Node& node : nodes) {
+        SCOPED_TRACE(testing::describe(node));
+        Context fresh(node, 1, nullptr);
+        EXPECT_EQ(valueOf(expression, node, &kept, c.type), valueOf(expression, node, &fresh, c.type));
+      }
+    }
+  }
+}
+
 TEST_F(FunctionTest, Operators) {
   const Case kCases[] = {
       {"1 = 1", atoms::k_boolean, "true"},
