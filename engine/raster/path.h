@@ -116,9 +116,9 @@ void cubicChords(const double x[4], const double y[4], int32_t n, Chord&& chord)
   // form, from the parameter t0 (−h/2 for offset steps): three additions
   // per axis and point, no division. In double the rounding that builds up
   // over the steps stays far below a flattening's flatness while the caller
-  // bounds n (a thousand or so at most). They are found a block at a time
-  // and then passed on as chords, so that the chord calls run in a loop of
-  // their own.
+  // bounds n (a thousand or so at most). Each point is passed on as a chord
+  // as soon as it is found; the last chord ends on the curve's end point
+  // itself, which no step is taken for.
   assert(n >= 1);
   const bool offset = n >= 3;
   const double h = 1.0 / (offset ? n - 1 : n);
@@ -147,27 +147,16 @@ void cubicChords(const double x[4], const double y[4], int32_t n, Chord&& chord)
   };
   Axis ax = start(x);
   Axis ay = start(y);
-  constexpr int32_t kBlock = 16;
-  double qx[kBlock];
-  double qy[kBlock];
   double px = x[0];
   double py = y[0];
-  for (int32_t from = 1; from <= n; from += kBlock) {
-    const int32_t count = std::min(kBlock, n - from + 1);
-    for (int32_t k = 0; k < count; ++k) {
-      qx[k] = step(ax);
-      qy[k] = step(ay);
-    }
-    if (from + count > n) {
-      qx[count - 1] = x[3];
-      qy[count - 1] = y[3];
-    }
-    for (int32_t k = 0; k < count; ++k) {
-      chord(px, py, qx[k], qy[k]);
-      px = qx[k];
-      py = qy[k];
-    }
+  for (int32_t k = 1; k < n; ++k) {
+    const double qx = step(ax);
+    const double qy = step(ay);
+    chord(px, py, qx, qy);
+    px = qx;
+    py = qy;
   }
+  chord(px, py, x[3], y[3]);
 }
 
 // Flattens the cubic with control points (x[i], y[i]) into the

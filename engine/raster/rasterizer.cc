@@ -307,13 +307,17 @@ Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds
   points.reserve(static_cast<size_t>(last - first));
   ChunkedList<PathPoint>::Cursor point = path.cursorAt(first);
   size_t curvePoints = 0;
+  // The matrix in a local: the points' stores could otherwise alias it.
+  const Matrix transform = matrix;
+  PathPoint* out = points.begin();
   for (int32_t i = first; i < last; ++i, ++point) {
     const PathPoint& p = *point;
-    FloatPoint q = transformPoint(matrix, {p.x, p.y});
+    FloatPoint q = transformPoint(transform, {p.x, p.y});
     if (!std::isfinite(q.x) || !std::isfinite(q.y)) return;
-    points.append(PathPoint{q.x, q.y, p.kind});
+    *out++ = PathPoint{q.x, q.y, p.kind};
     curvePoints += p.kind == kCurve ? 1 : 0;
   }
+  points.extendTo(out);
   if (points.empty() || (points[0].kind != kMoveTo && points[0].kind != kClose)) return;
   // Room for the chords of a glyph's curves (two dozen a cubic, eight a
   // point) and two vertices for any other point, so that most outlines
