@@ -1,7 +1,8 @@
 // Opening a PDF and resolving every object it describes, against libqpdf
 // doing the same in the same process; Flate with the PNG predictor against
 // zlib and a plain predictor loop; LZW against libtiff. Lookups by key in
-// a large dictionary after edits of it.
+// a large dictionary after edits of it; keys appended one by one to an
+// indexed dictionary.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../tests/test_io.h"
@@ -295,5 +297,31 @@ void BM_EditedDictionaryLookups(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * keys.size()));
 }
 BENCHMARK(BM_EditedDictionaryLookups)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A parsed dictionary of ten keys, which gets a key index, then n new keys
+// of one length set one by one in a shuffled order (fixed-seed xorshift):
+// each set looks its key up and appends a pair. The time per key stays flat
+// as n grows when an append costs the index no walk of its entries.
+void BM_IndexedDictionaryAppends(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  std::vector<std::string> keys;
+  for (int i = 0; i < n; ++i) keys.push_back("A" + std::to_string(1000000 + i));
+  uint32_t seed = 2463534242u;
+  for (size_t i = keys.size(); i > 1; --i) {
+    seed ^= seed << 13;
+    seed ^= seed >> 17;
+    seed ^= seed << 5;
+    std::swap(keys[i - 1], keys[seed % i]);
+  }
+  AppContext context;
+  for (auto _ : state) {
+    store::Dictionary dictionary(store::testing::parseObject(
+        context, "<</K0 0 /K1 1 /K2 2 /K3 3 /K4 4 /K5 5 /K6 6 /K7 7 /K8 8 /K9 9>>"));
+    for (int i = 0; i < n; ++i) dictionary.setInteger(keys[static_cast<size_t>(i)], i);
+    benchmark::DoNotOptimize(dictionary.count());
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_IndexedDictionaryAppends)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

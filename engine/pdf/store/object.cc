@@ -36,10 +36,23 @@ int compareIndexedKey(const KeyIndexEntry& entry, std::string_view key) {
   return entry.length == 0 ? 0 : std::memcmp(entry.bytes, key.data(), entry.length);
 }
 
-KeyIndexEntry* keyIndexLowerBound(const Container& body, std::string_view key) {
-  return std::lower_bound(
-      body.keyIndex, body.keyIndex + body.keyCount, key,
-      [](const KeyIndexEntry& entry, std::string_view wanted) { return compareIndexedKey(entry, wanted) < 0; });
+const KeyIndexEntry* findKeyIndexEntry(const Container& body, std::string_view key) {
+  const auto inRun = [key](const KeyIndexEntry* begin, const KeyIndexEntry* end) -> const KeyIndexEntry* {
+    const KeyIndexEntry* at = std::lower_bound(
+        begin, end, key,
+        [](const KeyIndexEntry& entry, std::string_view wanted) { return compareIndexedKey(entry, wanted) < 0; });
+    return at != end && compareIndexedKey(*at, key) == 0 ? at : nullptr;
+  };
+  const KeyIndexEntry* run = body.keyIndex + body.keySortedCount;
+  const KeyIndexEntry* found = inRun(body.keyIndex, run);
+  // The appended runs, largest first: one for each set bit of their count.
+  for (uint32_t runs = body.keyCount - body.keySortedCount; found == nullptr && runs != 0;) {
+    const uint32_t size = uint32_t{1} << (31 - __builtin_clz(runs));
+    found = inRun(run, run + size);
+    run += size;
+    runs -= size;
+  }
+  return found;
 }
 
 const AbbreviatedNamePair& abbreviatedName(AbbreviatedName index) {
@@ -276,9 +289,8 @@ Object resolve(const Object& view, Slot* slot, bool follow) {
 Slot* Dictionary::findSlot(std::string_view key) const {
   Container& body = this->body();
   if (body.keyIndex != nullptr) {
-    const KeyIndexEntry* entry = keyIndexLowerBound(body, key);
-    const bool found = entry != body.keyIndex + body.keyCount && compareIndexedKey(*entry, key) == 0;
-    return found ? entry->value.position : nullSlot();
+    const KeyIndexEntry* entry = findKeyIndexEntry(body, key);
+    return entry != nullptr ? entry->value.position : nullSlot();
   }
   auto cursor = body.slots.bottom();
   uint32_t n = body.slots.count();

@@ -112,12 +112,19 @@ struct Container {
   // Replacement stream data held in the object's heap, or null.
   const uint8_t* memoryData = nullptr;
   size_t memoryLength = 0;
-  // Sorted key index of large parsed dictionaries, or null; kept right by
-  // the setters and removals, so lookups after edits stay searches by
-  // halves. Room for keyCapacity entries, keyCount used.
+  // Key index of large parsed dictionaries, or null; kept right by the
+  // setters and removals, so lookups after edits stay searches by halves.
+  // Room for keyCapacity entries, keyCount used, each key once. The first
+  // keySortedCount entries are sorted; the appended ones after them form
+  // sorted runs, one for each set bit of their count, largest first, each
+  // smaller than the sorted part. An append merges only the runs its entry
+  // completes (log n moves of an entry, amortised, where a sorted insert
+  // would move the later entries); a lookup searches the sorted part and
+  // each run; a removal makes the index one sorted run again.
   KeyIndexEntry* keyIndex = nullptr;
   uint32_t keyCount = 0;
   uint32_t keyCapacity = 0;
+  uint32_t keySortedCount = 0;
   // The slot an indexed read reached last and its index: reads in order
   // step on from it instead of walking the blocks from the bottom, which
   // would make a pass over n elements cost n * n / 10 steps. Slots never

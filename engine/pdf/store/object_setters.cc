@@ -51,24 +51,56 @@ void reserveKeyIndexEntry(TransientHeap& heap, Container& body) {
   body.keyCapacity = static_cast<uint32_t>(capacity);
 }
 
+// Merges the sorted runs that end at `sorted`, one for each set bit of
+// `runs`, the smallest last, with the sorted entries from `sorted` to `end`.
+// Answers where the merged entries start. Each merge costs the entries
+// merged so far, so the whole costs twice the entries at most. Raises
+// nothing: without memory for a buffer the merge runs in place, slower.
+KeyIndexEntry* mergeRunsInto(KeyIndexEntry* sorted, KeyIndexEntry* end, uint32_t runs) {
+  for (uint32_t size = 1; runs != 0; size <<= 1) {
+    if ((runs & size) == 0) continue;
+    std::inplace_merge(sorted - size, sorted, end, keyIndexOrder);
+    sorted -= size;
+    runs -= size;
+  }
+  return sorted;
+}
+
+// Makes the whole of `body`'s key index one sorted run.
+void sortKeyIndex(Container& body) {
+  KeyIndexEntry* const end = body.keyIndex + body.keyCount;
+  KeyIndexEntry* const runs = mergeRunsInto(end, end, body.keyCount - body.keySortedCount);
+  std::inplace_merge(body.keyIndex, runs, end, keyIndexOrder);
+  body.keySortedCount = body.keyCount;
+}
+
 // Enters the pair just pushed at the top of `body` (a key no entry holds)
-// into its key index, in order, in the room reserved for it.
+// into its key index, in the room reserved for it: a run of one that
+// merges with the runs it completes, and with the sorted part once it is
+// as large.
 void indexNewestPair(Container& body) {
   ObjectStack::Cursor value = body.slots.top();
   value.advance(-1);
   const TextCell* key = textCell(body.slots.newest(1));
-  const std::string_view bytes(key->bytes, static_cast<size_t>(key->length));
   KeyIndexEntry* const end = body.keyIndex + body.keyCount;
-  KeyIndexEntry* const at = keyIndexLowerBound(body, bytes);
-  std::copy_backward(at, end, end + 1);
-  *at = KeyIndexEntry{static_cast<uint32_t>(bytes.size()), body.slots.count() / 2 - 1, key->bytes, value};
+  *end = KeyIndexEntry{static_cast<uint32_t>(key->length), body.slots.count() / 2 - 1, key->bytes, value};
+  const uint32_t appended = body.keyCount - body.keySortedCount;
+  // The trailing set bits of `appended`: the runs of 1, 2, 4 ... entries
+  // that the new entry's run of one carries into a run twice the largest.
+  const uint32_t carried = appended & ~(appended + 1);
+  mergeRunsInto(end, end + 1, carried);
   ++body.keyCount;
+  // A run as large as the sorted part is the only run: every other run is
+  // smaller than the sorted part and than this one.
+  if (carried + 1 >= body.keySortedCount) sortKeyIndex(body);
 }
 
 // Follows the removal of pair `pair` of `body` in its key index: its entry
 // goes (when the index holds that pair: of equal keys it holds the last),
-// the later pairs' entries step back to where their values moved.
+// the later pairs' entries step back to where their values moved. The
+// index becomes one sorted run, the entries keeping their order as they go.
 void unindexRemovedPair(Container& body, uint32_t pair) {
+  sortKeyIndex(body);
   KeyIndexEntry* out = body.keyIndex;
   for (KeyIndexEntry* in = body.keyIndex, *end = in + body.keyCount; in != end; ++in) {
     if (in->pair == pair) continue;
@@ -79,6 +111,7 @@ void unindexRemovedPair(Container& body, uint32_t pair) {
     *out++ = *in;
   }
   body.keyCount = static_cast<uint32_t>(out - body.keyIndex);
+  body.keySortedCount = body.keyCount;
 }
 
 }  // namespace
@@ -88,6 +121,7 @@ void Dictionary::buildKeyIndex(TransientHeap& heap, Container& body) {
   body.keyIndex = nullptr;
   body.keyCount = 0;
   body.keyCapacity = 0;
+  body.keySortedCount = 0;
   if (n < kIndexedSlotCount) return;
   if (n % 2 != 0) raiseMalformedData();
   KeyIndexEntry* entries = allocKeyIndex(heap, n / 2);
@@ -102,9 +136,7 @@ void Dictionary::buildKeyIndex(TransientHeap& heap, Container& body) {
   }
   // Equal keys keep their stored order; the last of them wins.
   KeyIndexEntry* end = entries + n / 2;
-  std::stable_sort(entries, end, [](const KeyIndexEntry& a, const KeyIndexEntry& b) {
-    return compareIndexedKey(a, indexedKey(b)) < 0;
-  });
+  std::stable_sort(entries, end, keyIndexOrder);
   KeyIndexEntry* out = entries;
   for (KeyIndexEntry* in = entries; in != end; ++in) {
     if (in + 1 != end && compareIndexedKey(*in, indexedKey(in[1])) == 0) continue;
@@ -113,6 +145,7 @@ void Dictionary::buildKeyIndex(TransientHeap& heap, Container& body) {
   body.keyIndex = entries;
   body.keyCount = static_cast<uint32_t>(out - entries);
   body.keyCapacity = n / 2;
+  body.keySortedCount = body.keyCount;
 }
 
 Slot* Dictionary::settableSlot(std::string_view key, ObjectType type, Object& holder,

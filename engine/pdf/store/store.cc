@@ -563,6 +563,12 @@ void Store::resetObjectCache() {
 void Store::markModified(ObjectHeap& heap) {
   ++heap.editCount;
   ++m_editGeneration;
+  // The held name-tree arrays and their indexes are stale now: they go at
+  // the edit rather than at the next lookup. No lookup holds a place or an
+  // index across a call that can edit: another core thread edits only
+  // while a lookup has yielded, which it does only as it builds an index
+  // into a place of its own, and it checks the generation after.
+  dropHeldNameArrays();
   if (heap.changeState != ObjectHeap::kUnchanged) return;
   m_changed.reserve(m_changed.size() + 1);
   heap.changeState = ObjectHeap::kModified;

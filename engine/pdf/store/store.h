@@ -276,10 +276,10 @@ class Store {
   // this store's objects), built on first use and kept while the leaf is
   // among the latest few name-tree arrays used and no object of the store
   // is edited. Its keys and entries are blocks of the context's memory,
-  // counted in the bytes in use that the memory limits compare. A reset of
-  // the object cache lets every kept index and its array go at once; after
-  // an edit they go at the next call of this or nameKidsIndex (or with the
-  // store). Null, with nothing kept, when an object was edited while the
+  // counted in the bytes in use that the memory limits compare. An edit of
+  // an object and a reset of the object cache let every kept index and its
+  // array go at once; after an object is created they go at the next call
+  // of this or nameKidsIndex (or with the store). Null, with nothing kept, when an object was edited while the
   // index was built: the caller scans the array as it is now. Raises what
   // building it raises. The pointer is good until the next call.
   [[nodiscard]] const NameLeafIndex* nameLeafIndex(const Array& pairs);

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "pdf/store/key_index_internal.h"
 #include "pdf_test_support.h"
 
 namespace quorrin::pdf::store {
@@ -341,6 +343,88 @@ TEST_F(ObjectTest, KeyIndexFollowsSetsAndRemovals) {
   }
   EXPECT_EQ(d.count(), expected.size());
   EXPECT_NE(d.body().keyIndex, nullptr);
+}
+
+// The key index against a plain list of the pairs, through a seeded run of
+// appends of new keys, sets of present ones and removals (of present keys,
+// of the first pair, of absent keys) in phases from appends only to mostly
+// removals, so that the appended entries build runs of every size, merge
+// into the sorted part and fold back into it. The index answers what a scan
+// of the list answers (of equal keys the last) and each entry holds its
+// key's place and value slot.
+TEST_F(ObjectTest, KeyIndexAgreesWithAScanThroughMixedEdits) {
+  std::vector<std::pair<std::string, int32_t>> model;
+  std::string text = "<<";
+  for (int i = 0; i < 12; ++i) {
+    model.emplace_back("K" + std::to_string(i), i);
+    text += " /K" + std::to_string(i) + " " + std::to_string(i);
+  }
+  model.emplace_back("D", 1);
+  model.emplace_back("D", 2);
+  Dictionary d(parse(text + " /D 1 /D 2 >>"));
+  ASSERT_NE(d.body().keyIndex, nullptr);
+  const auto lastOf = [&](const std::string& key) {
+    for (size_t i = model.size(); i-- > 0;) {
+      if (model[i].first == key) return static_cast<int64_t>(i);
+    }
+    return int64_t{-1};
+  };
+  const auto agrees = [&](const std::string& key) {
+    const int64_t at = lastOf(key);
+    const KeyIndexEntry* entry = findKeyIndexEntry(d.body(), key);
+    if (at < 0) return entry == nullptr && d.findSlot(key) == nullSlot();
+    return entry != nullptr && entry->pair == static_cast<uint32_t>(at) &&
+           entry->value.position == d.entryAt(entry->pair).second.slot() &&
+           slotInteger(*entry->value.position) == model[static_cast<size_t>(at)].second;
+  };
+  uint32_t seed = 88172645u;
+  const auto next = [&seed](uint32_t bound) {
+    seed ^= seed << 13;
+    seed ^= seed >> 17;
+    seed ^= seed << 5;
+    return seed % bound;
+  };
+  struct Phase {
+    int steps;
+    uint32_t removePercent;
+    uint32_t setPresentPercent;
+  };
+  const Phase phases[] = {{700, 0, 0}, {600, 5, 20}, {500, 30, 20}, {400, 60, 10}, {600, 0, 10}};
+  std::vector<std::string> used = {"D", "", "Absent"};
+  int step = 0;
+  for (const Phase& phase : phases) {
+    for (int i = 0; i < phase.steps; ++i, ++step) {
+      const uint32_t roll = next(100);
+      std::string key;
+      if (roll < phase.removePercent) {
+        const uint32_t pick = next(4);
+        key = model.empty() || pick == 0 ? "Absent"
+              : pick == 1                ? std::string(d.entryAt(0).first)
+                                         : model[next(static_cast<uint32_t>(model.size()))].first;
+        d.remove(key);
+        const auto first =
+            std::find_if(model.begin(), model.end(), [&](const auto& pair) { return pair.first == key; });
+        if (first != model.end()) model.erase(first);
+      } else {
+        const bool present = roll < phase.removePercent + phase.setPresentPercent && !model.empty();
+        key = present ? model[next(static_cast<uint32_t>(model.size()))].first : "N" + std::to_string(next(5000));
+        const int32_t value = step;
+        d.setInteger(key, value);
+        const int64_t at = lastOf(key);
+        if (at < 0) {
+          model.emplace_back(key, value);
+          used.push_back(key);
+        } else {
+          model[static_cast<size_t>(at)].second = value;
+        }
+      }
+      ASSERT_TRUE(agrees(key)) << "step " << step << ": " << key;
+      ASSERT_EQ(d.count(), model.size()) << "step " << step;
+      if (step % 50 != 0 && i + 1 != phase.steps) continue;
+      for (const std::string& k : used) ASSERT_TRUE(agrees(k)) << "step " << step << ": " << k;
+      for (uint32_t j = 0; j < model.size(); ++j) ASSERT_EQ(d.entryAt(j).first, model[j].first) << "step " << step;
+    }
+  }
 }
 
 // A set that appends a pair pushes both of its slots or neither: when the

@@ -342,7 +342,7 @@ std::string longKeyObjects(int count, const std::string& pad) {
 
 // The name-tree indexes are memory of the context, counted in the bytes in
 // use that its limits compare, from their building until their array
-// leaves the latest few used or an edit drops them.
+// leaves the latest few used or an edit drops them, at the edit.
 TEST_F(PagesTest, NameIndexesCountInUseWhileHeld) {
   const std::string pad(60, 'x');
   Store& store = openObjects(longKeyObjects(100, pad));
@@ -373,12 +373,13 @@ TEST_F(PagesTest, NameIndexesCountInUseWhileHeld) {
   // Eight other arrays used: the leaf, the node and the kid leave.
   for (int i = 2; i < 10; ++i) EXPECT_EQ(lookupNameTree(nodes[i], "k").integerValue(), i - 2);
   EXPECT_LT(added(), keyBytes);
-  // Built again, then dropped by an edit at the next lookup.
+  // Built again, then dropped by an edit of another object, with no
+  // lookup after it.
   EXPECT_EQ(lookupNameTree(nodes[0], key).integerValue(), 50);
   EXPECT_GE(added(), keyBytes);
   nodes[10].markModified();
-  EXPECT_EQ(lookupNameTree(nodes[10], "k").integerValue(), 8);
   EXPECT_LT(added(), keyBytes);
+  EXPECT_EQ(lookupNameTree(nodes[0], key).integerValue(), 50);
 }
 
 // A reset of the object cache (here for a security handler that cannot
