@@ -272,8 +272,9 @@ void BlockProcessor::setUp() {
     m_topMarginApplied = true;
   }
   if (!measuring()) {
-    context.elements().top().inlineBase = m_maxContentWidth;
-    if (m_specifiedHeight >= 0) context.elements().top().blockBase = m_specifiedHeight;
+    ElementStack& elements = context.elements();
+    elements.setBases(elements.depth(), m_maxContentWidth,
+                      m_specifiedHeight >= 0 ? m_specifiedHeight : elements.top().blockBase());
   }
   if (m_widthsOnly && flow.mode == 2) {
     // The box is sized from its measurement; its content goes only into
@@ -329,8 +330,8 @@ void BlockProcessor::readWidth() {
                                       : keyword(width) == uft::atoms::k_shrink_to_fit;
   if (shrinks && m_minWidth < m_maxWidth) {
     const ElementFrame& top = context.elements().top();
-    m_measureBases[0] = top.inlineBase;
-    m_measureBases[1] = top.blockBase;
+    m_measureBases[0] = top.inlineBase();
+    m_measureBases[1] = top.blockBase();
     float measuredMin = 0;
     float measuredMax = 0;
     bool measured = false;
@@ -1018,7 +1019,7 @@ void BlockProcessor::resume() {
   openBox();
   flow.applyPendingBases(m_level);
   flow.pendingWidthBase = m_maxContentWidth;
-  flow.pendingHeightBase = m_specifiedHeight > 0 ? m_specifiedHeight : context.elements().frame(m_level).blockBase;
+  flow.pendingHeightBase = m_specifiedHeight > 0 ? m_specifiedHeight : context.elements().frame(m_level).blockBase();
   flow.pendingBaseLevel = m_level;
   flow.inlineSize = m_maxContentWidth;
   if (m_state == kAfterInline) {

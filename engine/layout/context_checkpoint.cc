@@ -56,14 +56,7 @@ void LayoutContext::saveCheckpoint(ContextCheckpoint* c) {
         uft::Vector::single(uft::makeStruct<CounterRestoreRecord>(CounterRestoreRecord::descriptor(), -1, counters));
   }
   c->m_savedDepth = m_elements.depth();
-  const size_t levels = static_cast<size_t>(m_elements.depth() + 1);
-  c->m_ordinals.resize(levels);
-  c->m_bases.resize(levels);
-  for (size_t level = 0; level < levels; ++level) {
-    const ElementFrame& f = m_elements.frame(static_cast<int32_t>(level));
-    c->m_ordinals[level] = f.ordinal;
-    c->m_bases[level] = {f.inlineBase, f.blockBase};
-  }
+  c->m_path = m_elements.savePath();
   c->m_areaLevel = -1;
   c->m_area = uft::Value();
   for (int32_t level = m_elements.depth(); level >= 0; --level) {
@@ -125,6 +118,10 @@ bool LayoutContext::restoreCheckpoint(ContextCheckpoint* c) {
     m_areas.at(top).isSubArea = false;
   }
   mdom::Node node = m_elements.frame(i).node;
+  // The saved levels the loop below may push again, from i + 1 up.
+  const int32_t firstSaved = i + 1;
+  std::vector<SavedPath::Level> saved;
+  c->m_path.levelsFrom(firstSaved, &saved);
   auto entry = chain.rbegin();
   while (true) {
     AreaTreeNode* e = entry != chain.rend() ? *entry : nullptr;
@@ -137,15 +134,13 @@ bool LayoutContext::restoreCheckpoint(ContextCheckpoint* c) {
       continue;
     }
     if (i + 1 >= c->levelCount()) break;
-    const int32_t ordinal = c->m_ordinals[static_cast<size_t>(i + 1)];
+    const SavedPath::Level& level = saved[static_cast<size_t>(i + 1 - firstSaved)];
     if (node.isNull()) break;
-    node.traversal()->moveToChild(node, ordinal, false);
+    node.traversal()->moveToChild(node, level.ordinal, false);
     if (node.isNull()) break;
-    const std::pair<float, float>& bases = c->m_bases[static_cast<size_t>(i + 1)];
     if (m_elements.depth() < i + 1) {
-      pushElement(node, ordinal);
-      m_elements.top().inlineBase = bases.first;
-      m_elements.top().blockBase = bases.second;
+      pushElement(node, level.ordinal);
+      m_elements.setBases(i + 1, level.inlineBase, level.blockBase);
     }
     if (uft::Vector::isVector(c->m_counterRecords) && uft::Vector::length(c->m_counterRecords) > 0) {
       const CounterRestoreRecord* last = CounterRestoreRecord::fromValue(uft::Vector::last(c->m_counterRecords));
@@ -176,8 +171,7 @@ ContextCheckpoint& ContextCheckpoint::operator=(const ContextCheckpoint& source)
   if (this == &source) return *this;
   detach();
   if (source.m_owner == nullptr) return *this;
-  m_ordinals = source.m_ordinals;
-  m_bases = source.m_bases;
+  m_path = source.m_path;
   m_savedDepth = source.m_savedDepth;
   m_lowestTouched = source.m_lowestTouched;
   m_areaLevel = source.m_areaLevel;
@@ -196,8 +190,7 @@ void ContextCheckpoint::detach() {
 }
 
 void ContextCheckpoint::clear() {
-  m_ordinals.clear();
-  m_bases.clear();
+  m_path = SavedPath();
   m_areaLevel = 0;
   m_area = uft::Value();
   m_counterRecords = uft::Value();

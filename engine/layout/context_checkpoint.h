@@ -1,10 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <utility>
-#include <vector>
 
 #include "foundation/value.h"
+#include "layout/element_stack.h"
 
 namespace uft {
 struct StructDescriptor;
@@ -27,7 +26,9 @@ struct CounterRestoreRecord {
 
 // A position of a layout context's element stack to return to: the ordinals
 // of the path, the length bases of its frames, the nearest area at save time
-// and the counter states.
+// and the counter states. The path shares the records of the levels that
+// stayed unchanged with the checkpoints saved before, so that a save costs
+// the levels changed since the last one.
 // Registered with the context that saved it, which keeps it up to date as
 // frames pop and areas break; embedded in the processor or flow that takes it.
 // The context keeps its checkpoints deepest saved depth first, so that a
@@ -40,7 +41,7 @@ class ContextCheckpoint {
   ContextCheckpoint& operator=(const ContextCheckpoint& source);
   ~ContextCheckpoint();
 
-  [[nodiscard]] int32_t levelCount() const { return static_cast<int32_t>(m_ordinals.size()); }
+  [[nodiscard]] int32_t levelCount() const { return m_path.levelCount(); }
   [[nodiscard]] int32_t savedDepth() const { return m_savedDepth; }
   [[nodiscard]] int32_t lowestTouched() const { return m_lowestTouched; }
   [[nodiscard]] LayoutContext* owner() const { return m_owner; }
@@ -52,11 +53,11 @@ class ContextCheckpoint {
 
   void clear();
 
-  std::vector<int32_t> m_ordinals;  // ordinal of every level at save time
-  // The inline and block bases of every level at save time: a frame pushed
-  // again takes them back, so that its children's percentages resolve as
-  // they did before (a block sets its own after its style is applied).
-  std::vector<std::pair<float, float>> m_bases;
+  // The ordinal and the inline and block bases of every level at save
+  // time: a frame pushed again takes its bases back, so that its children's
+  // percentages resolve as they did before (a block sets its own after its
+  // style is applied).
+  SavedPath m_path;
   int32_t m_savedDepth = 0;
   int32_t m_lowestTouched = 0;
   int32_t m_areaLevel = 0;

@@ -38,7 +38,9 @@ ElementStack::ElementStack(const ElementStack& other)
     : m_rootEngine(other.m_rootEngine),
       m_frames(other.m_frames),
       m_inherited(dictCopy(other.m_inherited)),
-      m_nextOrdinal(other.m_nextOrdinal) {
+      m_nextOrdinal(other.m_nextOrdinal),
+      m_saved(other.m_saved),
+      m_savedBelow(other.m_savedBelow) {
   for (ElementFrame& frame : m_frames) {
     frame.inheritedLog = dictCopy(frame.inheritedLog);
     frame.local = dictCopy(frame.local);
@@ -62,8 +64,8 @@ void ElementStack::push(const mdom::Node& node, int32_t ordinal) {
     const ElementFrame& parent = top();
     next.textEngine = parent.textEngine;
     next.baselineOffset = parent.baselineOffset;
-    next.inlineBase = parent.inlineBase;
-    next.blockBase = parent.blockBase;
+    next.m_inlineBase = parent.m_inlineBase;
+    next.m_blockBase = parent.m_blockBase;
     next.borderedInside = parent.borderedInside;
     next.writingMode = parent.writingMode;
     next.textOrientation = parent.textOrientation;
@@ -77,6 +79,7 @@ void ElementStack::push(const mdom::Node& node, int32_t ordinal) {
   next.local = uft::Dict::create(1);
   next.nodeType = node.isNull() ? 0 : node.traversal()->nodeType(node);
   m_frames.push_back(std::move(next));
+  m_savedBelow = std::min(m_savedBelow, m_frames.size() - 1);
 }
 
 void ElementStack::pop() {
@@ -87,6 +90,8 @@ void ElementStack::pop() {
   m_nextOrdinal = frame.ordinal + 1;
   while (!m_kept.empty() && m_kept.back().base >= depth()) m_kept.pop_back();
   m_frames.pop_back();
+  if (m_saved.size() > m_frames.size()) m_saved.pop_back();
+  m_savedBelow = std::min(m_savedBelow, m_frames.size());
 }
 
 void ElementStack::setInherited(const uft::Value& key, const uft::Value& value) {
@@ -124,6 +129,55 @@ uft::Value ElementStack::nodeText() {
     frame.node.traversal()->textValue(&frame.text, frame.node, 0, -1);
   }
   return frame.text;
+}
+
+void ElementStack::setBases(int32_t level, float inlineBase, float blockBase) {
+  ElementFrame& f = frame(level);
+  if (f.m_inlineBase == inlineBase && f.m_blockBase == blockBase) return;
+  f.m_inlineBase = inlineBase;
+  f.m_blockBase = blockBase;
+  m_savedBelow = std::min(m_savedBelow, static_cast<size_t>(level));
+}
+
+SavedPath ElementStack::savePath() {
+  if (m_frames.empty()) return SavedPath();
+  m_saved.resize(m_frames.size());
+  for (size_t level = m_savedBelow; level < m_frames.size(); ++level) {
+    const ElementFrame& f = m_frames[level];
+    SavedPath::Record* parent = level > 0 ? m_saved[level - 1].m_top : nullptr;
+    if (parent != nullptr) ++parent->refs;
+    SavedPath path;
+    path.m_top = new SavedPath::Record{1, static_cast<int32_t>(level), {f.ordinal, f.m_inlineBase, f.m_blockBase},
+                                       parent};
+    m_saved[level] = std::move(path);
+  }
+  m_savedBelow = m_frames.size();
+  return m_saved.back();
+}
+
+SavedPath::SavedPath(const SavedPath& other) : m_top(other.m_top) {
+  if (m_top != nullptr) ++m_top->refs;
+}
+
+SavedPath& SavedPath::operator=(SavedPath other) {
+  std::swap(m_top, other.m_top);
+  return *this;
+}
+
+SavedPath::~SavedPath() { release(m_top); }
+
+void SavedPath::release(Record* record) {
+  while (record != nullptr && --record->refs == 0) {
+    Record* parent = record->parent;
+    delete record;
+    record = parent;
+  }
+}
+
+void SavedPath::levelsFrom(int32_t from, std::vector<Level>* levels) const {
+  levels->clear();
+  for (const Record* at = m_top; at != nullptr && at->level >= from; at = at->parent) levels->push_back(at->saved);
+  std::reverse(levels->begin(), levels->end());
 }
 
 void ElementStack::keepFramesAbove(const void* keeper, int32_t level) {

@@ -16,7 +16,7 @@ class TextEngine;
 // grows, so nothing keeps their addresses.
 struct ElementFrame {
   mdom::Node node;
-  int32_t ordinal = 0;      // position among the parent's children
+  int32_t ordinal = 0;      // position among the parent's children; fixed once pushed
   int32_t nodeType = 0;     // name id of vocabulary elements; low byte the node kind
   uft::Value text;          // the node's text once asked for
   uft::Value inheritedLog;  // Dict: value of each inherited key before this element changed it
@@ -24,8 +24,6 @@ struct ElementFrame {
   uft::Value presentation;  // Dict of paint values, or null
   TextEngine* textEngine = nullptr;
   float baselineOffset = 0;  // shift of the baseline from the parent's, upwards
-  float inlineBase = 100;    // what inline-direction percentages refer to
-  float blockBase = 100;     // block-direction percentages; negative: inlineBase
   bool borderedInside = false;
   uint32_t writingMode = 0;      // atom index: horizontal-tb or vertical-rl
   uint32_t textOrientation = 0;  // atom index
@@ -40,6 +38,53 @@ struct ElementFrame {
   // The frame's source path (sourcePathStep from level 1) once an inline
   // item asked for it; the paths of the frames above step on from it.
   uft::Value sourcePath;
+
+  // What inline-direction percentages refer to.
+  [[nodiscard]] float inlineBase() const { return m_inlineBase; }
+  // What block-direction percentages refer to; negative: inlineBase.
+  [[nodiscard]] float blockBase() const { return m_blockBase; }
+
+ private:
+  // Set through ElementStack::setBases, which notes the change for savePath.
+  friend class ElementStack;
+  float m_inlineBase = 100;
+  float m_blockBase = 100;
+};
+
+// The ordinal and the percentage bases of every frame on a path as they were
+// when the path was saved. One record per level points to its parent's
+// record, so paths saved while the levels below stayed unchanged share
+// those levels' records; records never change once made.
+class SavedPath {
+ public:
+  struct Level {
+    int32_t ordinal;
+    float inlineBase;
+    float blockBase;
+  };
+
+  SavedPath() = default;
+  SavedPath(const SavedPath& other);
+  SavedPath& operator=(SavedPath other);
+  ~SavedPath();
+
+  [[nodiscard]] int32_t levelCount() const { return m_top != nullptr ? m_top->level + 1 : 0; }
+  // The levels from `from` (at least 0) to the top, lowest first.
+  void levelsFrom(int32_t from, std::vector<Level>* levels) const;
+
+ private:
+  friend class ElementStack;
+  struct Record {
+    int32_t refs;
+    int32_t level;
+    Level saved;
+    Record* parent;  // one reference held
+  };
+  // Releases one reference to record, and the parents it held last, by a
+  // loop rather than recursion: a path is as long as the nesting is deep.
+  static void release(Record* record);
+
+  Record* m_top = nullptr;  // one reference held
 };
 
 // The element frames on the path from the layout root (level 0) to the
@@ -76,6 +121,13 @@ class ElementStack {
   [[nodiscard]] uft::Value localValue(const uft::Value& key) const;
   // The top node's text, read once and kept in its frame.
   [[nodiscard]] uft::Value nodeText();
+  // Sets the percentage bases of the frame at level.
+  void setBases(int32_t level, float inlineBase, float blockBase);
+
+  // The ordinals and bases of the frames now. Only the levels pushed or
+  // given other bases since the last save get new records; those below are
+  // shared with the paths saved before.
+  [[nodiscard]] SavedPath savePath();
 
   // Where a frame stood when it was kept before its pop: its node, its
   // ordinal and its parent's node.
@@ -119,6 +171,10 @@ class ElementStack {
   std::vector<ElementFrame> m_frames;
   uft::Value m_inherited;  // Dict of the running inherited values
   int32_t m_nextOrdinal = 0;
+  // The path each level was last saved in; valid below m_savedBelow, where
+  // neither the frames nor their bases changed since.
+  std::vector<SavedPath> m_saved;
+  size_t m_savedBelow = 0;
   // A keeper's kept frames by level, from base + 1 up.
   struct KeptFrames {
     const void* keeper;

@@ -200,8 +200,7 @@ void FlowProcessor::newRegion(const LayoutContext& region) {
 void FlowProcessor::applyPendingBases(int32_t level) {
   if (pendingBaseLevel < 0) return;
   for (int32_t at = pendingBaseLevel; at <= level && at <= m_context->elements().depth(); ++at) {
-    m_context->elements().frame(at).inlineBase = pendingWidthBase;
-    m_context->elements().frame(at).blockBase = pendingHeightBase;
+    m_context->elements().setBases(at, pendingWidthBase, pendingHeightBase);
   }
   pendingBaseLevel = -1;
 }

@@ -205,9 +205,8 @@ bool Paginator::fillColumn(FlowProcessor& flow, const uft::Value& region, int32_
     const Region* host = unbounded ? Region::fromValue(flow.pageMaster->region(atom(atoms::k_host))) : &own;
     if (host == nullptr) host = &own;
     const float extent = vertical ? host->width : host->height;
-    context.elements().top().blockBase = extent;
+    context.elements().setBases(context.elements().depth(), columns.width, extent);
     if (!unbounded) flow.maxBlockPosition = extent;
-    context.elements().top().inlineBase = columns.width;
   }
   AreaTreeNode* box;
   if (continuing || *areas > 0) {
@@ -331,8 +330,8 @@ void Paginator::placeSubflows(FlowProcessor& flow, FlowStates& statics, const Pa
     sub.regionName = s.name;
     sub.inlineSize = q->width;
     sub.maxBlockPosition = flow.writingMode == atoms::k_vertical_rl ? q->width : q->height;
-    sub.context()->elements().top().inlineBase = q->width;
-    sub.context()->elements().top().blockBase = q->height;
+    ElementStack& subElements = sub.context()->elements();
+    subElements.setBases(subElements.depth(), q->width, q->height);
     sub.pageNumber = m_pageCount;
     addRegionExclusions(master, placed, 0, q->width, sub.writingMode == atoms::k_vertical_rl, sub.floatArea());
     sub.run();

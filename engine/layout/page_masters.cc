@@ -197,9 +197,8 @@ void PageMasters::readLayout(const uft::Value& pageMargins) {
     if (hostHeight.isNull()) hostHeight = css::Length::make(792, "pt");
     const float hostW = m_context.resolveLength(hostWidth, false);
     const float hostH = m_context.resolveLength(hostHeight, false);
-    ElementFrame& frame = m_context.elements().top();
-    frame.inlineBase = hostW;
-    frame.blockBase = hostH;
+    ElementStack& elements = m_context.elements();
+    elements.setBases(elements.depth(), hostW, hostH);
     const uft::Value pageWidth = property(m_context, kPageWidthOrdinal);
     const float pageW = pageWidth.isNull() || keyword(pageWidth) == atoms::k_auto
                             ? hostW
@@ -211,7 +210,7 @@ void PageMasters::readLayout(const uft::Value& pageMargins) {
     } else if (!pageHeight.isNull()) {
       pageH = m_context.resolvePropertyLength(config(kPageHeightOrdinal), pageHeight, false);
     }
-    m_context.elements().top().inlineBase = pageW;
+    elements.setBases(elements.depth(), pageW, hostH);
     storeIn(master, uft::String::atomFromCString("host"), Region::make(0, 0, hostW, hostH));
     storeIn(master, uft::Value(), Region::make(0, 0, pageW, pageH));
     const Insets* own = Insets::fromValue(m_context.margins());

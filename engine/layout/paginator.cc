@@ -78,7 +78,7 @@ std::unique_ptr<LayoutContext> Paginator::rootElementContext(float inlineBase) c
   // Above the formatting root, which declares no font: the root element's
   // relative sizes resolve against the root font size.
   while (context->elements().depth() > 0) context->popElement();
-  context->elements().top().inlineBase = inlineBase;
+  context->elements().setBases(0, inlineBase, context->elements().top().blockBase());
   context->pushElement(element, 0);
   return context;
 }

@@ -86,7 +86,7 @@ float LayoutContext::unitScale(const uft::Value& unit) const {
   switch (unit.atomIndex()) {
     case uft::atoms::kPercent:
       ++m_percentagesResolved;
-      return m_elements.top().inlineBase / 100;
+      return m_elements.top().inlineBase() / 100;
     case uft::atoms::k_cm:
       return dpi / 2.54f;
     case uft::atoms::k_mm:
@@ -127,9 +127,9 @@ float LayoutContext::resolvePropertyLength(const uft::Value& config, const uft::
   const mdom::AttrConfig* attr = mdom::AttrConfig::fromValue(config);
   const int32_t ordinal = attr != nullptr ? attr->ordinal : 0;
   const ElementFrame& top = m_elements.top();
-  float base = top.inlineBase;
+  float base = top.inlineBase();
   for (int32_t block : kPercentOfBlock) {
-    if (ordinal == block) base = top.blockBase < 0 ? top.inlineBase : top.blockBase;
+    if (ordinal == block) base = top.blockBase() < 0 ? top.inlineBase() : top.blockBase();
   }
   if (ordinal == kLineIncrementOrdinal || ordinal == kLineSnapPositionOrdinal) base = currentFontSize();
   const float pixels = length->magnitude * base / 100;
@@ -236,8 +236,9 @@ uft::Value StyleApplication::apply() {
     const uft::Value width = m_context.elements().localValue(config(kWidthOrdinal));
     if (!width.isNull()) {
       const float base = m_context.resolveLength(width, false);
-      m_context.elements().top().inlineBase = base;
-      m_context.elements().setLocal(config(kWidthOrdinal), uft::Value::fromFloat(base));
+      ElementStack& elements = m_context.elements();
+      elements.setBases(elements.depth(), base, elements.top().blockBase());
+      elements.setLocal(config(kWidthOrdinal), uft::Value::fromFloat(base));
     }
   }
   return m_result;

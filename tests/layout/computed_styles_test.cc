@@ -84,7 +84,7 @@ std::string engineValue(const Case& c, const std::string& property) {
                         "/></atf:block>");
   LayoutContext& context = *fixture.context;
   context.pushElement(fixture.element({}), 0);
-  context.elements().top().inlineBase = 200;
+  context.elements().setBases(0, 200, context.elements().top().blockBase());
   context.pushElement(fixture.element({0}), 0);
   context.pushElement(fixture.element({0, 0}), 0);
   if (property == "fontSize") return number(context.currentFontSize());

@@ -245,11 +245,14 @@ TEST(CheckpointTest, ADeepCheckpointRestoredHigherPushesTheLevelsAgain) {
 }
 
 // The reference model: the path of ordinals and, per level, the counter
-// value the element found when it reset the counter.
+// value the element found when it reset the counter and the percentage
+// bases.
 struct ModelLevel {
   int ordinal;
   bool resets;
   std::optional<int> before;
+  float inlineBase;
+  float blockBase;
 };
 
 struct Model {
@@ -291,7 +294,8 @@ struct ModelledContext {
   ModelledContext() : fixture(randomTree(path, 6)), context(*fixture.context) {
     context.pushElement(fixture.element({}), 0);
     context.areas().openArea(xda::nameIdOf(xda::kRvtGroup), 0, 0, -1, kContainerArea);
-    model.levels.push_back({0, false, std::nullopt});
+    const ElementFrame& root = context.elements().top();
+    model.levels.push_back({0, false, std::nullopt, root.inlineBase(), root.blockBase()});
   }
   // Pushes the k-th child of the innermost element.
   void push(int k) {
@@ -300,7 +304,8 @@ struct ModelledContext {
     for (int s : path) node.traversal()->moveToChild(node, s, true);
     context.pushElement(node, k);
     const std::optional<int> reset = resetOf(path);
-    model.levels.push_back({k, reset.has_value(), model.counter});
+    const ModelLevel& parent = model.levels.back();
+    model.levels.push_back({k, reset.has_value(), model.counter, parent.inlineBase, parent.blockBase});
     if (reset) model.counter = *reset;
   }
   void pop() {
@@ -309,9 +314,16 @@ struct ModelledContext {
     model.levels.pop_back();
     path.pop_back();
   }
-  // Takes the model a restore put back, and the path of its levels.
-  void restored(const Model& saved) {
+  // Takes the model a restore put back, and the path of its levels. The
+  // levels up to kept were not popped: they keep the bases they have now.
+  void restored(const Model& saved, int32_t kept) {
+    std::vector<ModelLevel> now = model.levels;
     model = saved;
+    for (int32_t level = 0; level <= kept; ++level) {
+      ModelLevel& at = model.levels[static_cast<size_t>(level)];
+      at.inlineBase = now[static_cast<size_t>(level)].inlineBase;
+      at.blockBase = now[static_cast<size_t>(level)].blockBase;
+    }
     path.clear();
     for (size_t level = 1; level < model.levels.size(); ++level) path.push_back(model.levels[level].ordinal);
   }
@@ -341,7 +353,7 @@ TEST(CheckpointTest, RandomSequencesAgreeWithTheModel) {
       saved = model;
     } else if (saved) {
       ASSERT_TRUE(context.restoreCheckpoint(&checkpoint));
-      modelled.restored(*saved);
+      modelled.restored(*saved, -1);
       context.saveCheckpoint(&checkpoint);
     }
     ASSERT_EQ(context.elements().depth() + 1, static_cast<int>(model.levels.size()));
@@ -364,6 +376,9 @@ TEST(CheckpointTest, RandomSequencesAgreeWithTheModel) {
 // touched comes down to it) make of them, whichever checkpoints the
 // context visits; and a restore puts back the counter as it was at save
 // time, so every checkpoint got the counter records of the pops below it.
+// Bases set on any level, shared with the paths of other checkpoints or
+// not, leave every checkpoint's saved bases as they were: the frames a
+// restore pushes again take those.
 TEST(CheckpointTest, EveryCheckpointLearnsOfThePopsAndBreaksBelowIt) {
   ModelledContext modelled;
   LayoutContext& context = modelled.context;
@@ -390,7 +405,7 @@ TEST(CheckpointTest, EveryCheckpointLearnsOfThePopsAndBreaksBelowIt) {
   std::mt19937 random(17);
   for (int step = 0; step < 3000; ++step) {
     SCOPED_TRACE(step);
-    const int op = static_cast<int>(random() % 12);
+    const int op = static_cast<int>(random() % 13);
     const size_t k = random() % kCheckpoints;
     const int32_t depth = context.elements().depth();
     if (op < 4 && depth < 6) {
@@ -407,6 +422,12 @@ TEST(CheckpointTest, EveryCheckpointLearnsOfThePopsAndBreaksBelowIt) {
       for (std::optional<Expected>& e : expected) {
         if (e) e->lowestTouched = std::min(e->lowestTouched, level);
       }
+    } else if (op == 12) {
+      const int32_t level = static_cast<int32_t>(random() % static_cast<uint32_t>(depth + 1));
+      ModelLevel& at = model.levels[static_cast<size_t>(level)];
+      at.inlineBase = static_cast<float>(random() % 50);
+      at.blockBase = random() % 4 == 0 ? -1 : static_cast<float>(random() % 50);
+      context.elements().setBases(level, at.inlineBase, at.blockBase);
     } else if (op < 10) {
       save(k);
       ASSERT_LE(expected[k]->lowestTouched, depth);
@@ -423,7 +444,7 @@ TEST(CheckpointTest, EveryCheckpointLearnsOfThePopsAndBreaksBelowIt) {
       const int32_t kept = std::min(lowest > 0 ? lowest - 1 : lowest, depth);
       if (context.restoreCheckpoint(&checkpoints[k])) {
         if (kept < depth) popTo(kept);
-        modelled.restored(expected[k]->model);
+        modelled.restored(expected[k]->model, kept);
         ASSERT_EQ(context.elements().depth(), static_cast<int32_t>(modelled.path.size()));
         save(k);
       }
@@ -436,6 +457,13 @@ TEST(CheckpointTest, EveryCheckpointLearnsOfThePopsAndBreaksBelowIt) {
       if (!expected[c]) continue;
       ASSERT_EQ(checkpoints[c].savedDepth(), expected[c]->savedDepth) << c;
       ASSERT_EQ(checkpoints[c].lowestTouched(), expected[c]->lowestTouched) << c;
+    }
+    ASSERT_EQ(context.elements().depth() + 1, static_cast<int32_t>(model.levels.size()));
+    for (size_t level = 0; level < model.levels.size(); ++level) {
+      const ElementFrame& frame = context.elements().frame(static_cast<int32_t>(level));
+      ASSERT_EQ(frame.ordinal, model.levels[level].ordinal) << level;
+      ASSERT_EQ(frame.inlineBase(), model.levels[level].inlineBase) << level;
+      ASSERT_EQ(frame.blockBase(), model.levels[level].blockBase) << level;
     }
     const uft::Value counter = context.counters().value(anonymous());
     ASSERT_EQ(counter, model.counter ? uft::Value::fromInt(*model.counter) : uft::Value());

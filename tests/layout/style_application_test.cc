@@ -102,8 +102,7 @@ TEST(StyleApplicationTest, LengthsOfTheTopElement) {
   LayoutFixture fixture("<atf:block font-size='15px'/>");
   fixture.pushPath({0});
   LayoutContext& context = *fixture.context;
-  context.elements().top().inlineBase = 200;
-  context.elements().top().blockBase = 80;
+  context.elements().setBases(context.elements().depth(), 200, 80);
   const uft::Value height = config(kHeightOrdinal);
   const uft::Value width = config(kWidthOrdinal);
   const struct {
@@ -133,7 +132,7 @@ TEST(StyleApplicationTest, LengthsOfTheTopElement) {
   const uft::Value half = css::Length::make(50, "%");
   EXPECT_EQ(context.resolvePropertyLength(height, half, false), 40);
   EXPECT_EQ(context.resolvePropertyLength(width, half, false), 100);
-  context.elements().top().blockBase = -1;
+  context.elements().setBases(context.elements().depth(), 200, -1);
   EXPECT_EQ(context.resolvePropertyLength(height, half, false), 100);
   EXPECT_EQ(context.resolvePropertyLength(config(kLineIncrementOrdinal), half, false), 7.5f);
 }

@@ -68,8 +68,7 @@ struct XhtmlFlow {
     flow->inlineSize = width;
     flow->maxBlockPosition = height;
     flow->pageNumber = 1;
-    context->elements().top().inlineBase = width;
-    context->elements().top().blockBase = height;
+    context->elements().setBases(context->elements().depth(), width, height);
     flow->startBlock();
     pageCount = runInRegions(*context, *flow, width, level, 1000);
   }

@@ -214,7 +214,8 @@ void compareElement(layout::LayoutContext& context, const mdom::Node& element, m
   ASSERT_LT(*next, theirs.size()) << "more elements than chromium's";
   const Computed& computed = theirs[(*next)++];
   ASSERT_EQ(test::localName(element), computed.name);
-  context.elements().top().inlineBase = computed.containingWidth;
+  context.elements().setBases(context.elements().depth(), computed.containingWidth,
+                              context.elements().top().blockBase());
   context.pushElement(mdom::Node(element.handle(), spliced), ordinal);
   const std::map<std::string, std::string> values = engineValues(context, parent);
   for (const auto& [name, value] : values) {
