@@ -12,20 +12,16 @@
 // Rows are summed in SSE2 registers where the build targets them (every
 // x86-64); elsewhere in scalar ones, with the same adds.
 #if defined(__SSE2__)
-#define RASTERIZER_SSE2_ROWS 1
 #include <emmintrin.h>
 #endif
 
 namespace quorrin::imaging::rowsums {
 
-#if RASTERIZER_SSE2_ROWS
+#if defined(__SSE2__)
 constexpr bool kVectorRows = true;
 
-// The four lanes moved up by kLanes, zeros shifted in below.
-template <int kLanes>
-__m128 shiftedUp(__m128 v) {
-  return _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(v), 4 * kLanes));
-}
+// The two lanes moved up by one, a zero shifted in below.
+inline __m128d shiftedUp(__m128d v) { return _mm_castsi128_pd(_mm_slli_si128(_mm_castpd_si128(v), 8)); }
 #else
 constexpr bool kVectorRows = false;
 #endif
@@ -45,20 +41,18 @@ inline uint8_t boundedCoverageByte(float coverage) {
 // gives its byte in bytes[i] and, with kFull, its coverage in coverage[i];
 // only those n columns are written. Returns the sum after the last column.
 // The adds of one column after the other would bound a long row by their
-// latency: the running sum takes one add a group of four columns (in double
-// precision, their total (c0 + c2) + (c1 + c3)), and the group's columns
-// find their sums off it: the sum before the group rounded to single
-// precision plus the group's own running sums, found in single precision
-// with four to a vector register as two adds of the group shifted by one
-// and two columns (zeros shifted in), q = (c0 + 0, c1 + c0, c2 + c1,
-// c3 + c2), then (q0 + 0, q1 + 0, q2 + q0, q3 + q1), the cells rounded to
-// single precision first. A coverage needs no more, and the rounding stays
-// within the group: a row of any number of edges sums to its exact coverage
-// within a few units in the last place of single precision. A last group of
-// fewer columns is padded with zeros. With kVector (where the build has
-// SSE2) the groups go through vector registers with the very same
-// conversions and adds, so both ways give the same bits. The sums must stay
-// finite and far below 2^22, as a row's coverage does.
+// latency: the columns go in groups of four, in double precision. A group's
+// running sums are found off its own cells, two to a register: the pairs
+// (c0 + 0, c1 + c0) and (c2 + 0, c3 + c2), the second moved on by the
+// first's total c1 + c0, and each added to the sum before the group, so that
+// the sum carried from group to group takes one add (the group's last
+// column's sum) and a column's sum is its exact running sum up to a few
+// units in the last place of double precision, however long the row. The
+// sums are rounded to single precision for the coverage and the bytes. A
+// last group of fewer columns is padded with zeros. With kVector (where the
+// build has SSE2) the groups go through vector registers with the very same
+// adds, so both ways give the same bits. The sums must stay finite and far
+// below 2^22, as a row's coverage does.
 template <bool kFull, bool kVector>
 __attribute__((always_inline)) inline double sumCells(const double* deltas, int32_t n, double sum, uint8_t* bytes,
                                                       float* coverage) {
@@ -70,18 +64,17 @@ __attribute__((always_inline)) inline double sumCells(const double* deltas, int3
     to[rest / 2] = from[rest / 2];
     to[rest - 1] = from[rest - 1];
   };
-#if RASTERIZER_SSE2_ROWS
+#if defined(__SSE2__)
   if constexpr (kVector) {
     // The running sum in both lanes.
     __m128d carried = _mm_set1_pd(sum);
     auto group = [&](__m128d d01, __m128d d23) {
-      const __m128 c = _mm_movelh_ps(_mm_cvtpd_ps(d01), _mm_cvtpd_ps(d23));
-      const __m128 q = _mm_add_ps(c, shiftedUp<1>(c));
-      const __m128 r = _mm_add_ps(q, shiftedUp<2>(q));
-      const __m128 before = _mm_cvtpd_ps(carried);
-      const __m128d pairs = _mm_add_pd(d01, d23);
-      carried = _mm_add_pd(carried, _mm_add_pd(pairs, _mm_shuffle_pd(pairs, pairs, 1)));
-      return _mm_add_ps(_mm_shuffle_ps(before, before, 0), r);
+      const __m128d q01 = _mm_add_pd(d01, shiftedUp(d01));
+      const __m128d q23 = _mm_add_pd(d23, shiftedUp(d23));
+      const __m128d s01 = _mm_add_pd(carried, q01);
+      const __m128d s23 = _mm_add_pd(carried, _mm_add_pd(_mm_unpackhi_pd(q01, q01), q23));
+      carried = _mm_unpackhi_pd(s23, s23);
+      return _mm_movelh_ps(_mm_cvtpd_ps(s01), _mm_cvtpd_ps(s23));
     };
     // The bytes of eight columns in 16-bit lanes, as boundedCoverageByte
     // finds them: the truncated products with 510, saturated to 16 bits,
@@ -138,20 +131,17 @@ __attribute__((always_inline)) inline double sumCells(const double* deltas, int3
     return _mm_cvtsd_f64(carried);
   }
 #endif
-  // The four sums of a group from d, the first `count` of them written from
-  // column k on.
+  // The four sums of a group from its cells, the first `count` of them
+  // written from column k on.
   auto group = [&](const double* cells, int32_t k, int32_t count) {
-    const float d[4] = {static_cast<float>(cells[0]), static_cast<float>(cells[1]), static_cast<float>(cells[2]),
-                        static_cast<float>(cells[3])};
-    const float q[4] = {d[0] + 0.0f, d[1] + d[0], d[2] + d[1], d[3] + d[2]};
-    const float r[4] = {q[0] + 0.0f, q[1] + 0.0f, q[2] + q[0], q[3] + q[1]};
-    const auto before = static_cast<float>(sum);
+    const double q[4] = {cells[0] + 0.0, cells[1] + cells[0], cells[2] + 0.0, cells[3] + cells[2]};
+    const double s[4] = {sum + q[0], sum + q[1], sum + (q[1] + q[2]), sum + (q[1] + q[3])};
     for (int32_t j = 0; j < count; ++j) {
-      const float v = before + r[j];
+      const auto v = static_cast<float>(s[j]);
       if constexpr (kFull) coverage[k + j] = v;
       bytes[k + j] = boundedCoverageByte(v);
     }
-    sum = sum + ((cells[0] + cells[2]) + (cells[1] + cells[3]));
+    sum = s[3];
   };
   for (int32_t i = 0; i < whole; i += 4) group(deltas + i, i, 4);
   if (rest > 0) {

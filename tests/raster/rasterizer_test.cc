@@ -273,13 +273,14 @@ TEST(RasterRowSums, VectorAndScalarSumsGiveTheSameBitsAndStayInTheirColumns) {
       ASSERT_EQ(std::memcmp(coverage[0].data(), coverage[1].data(), coverage[0].size() * sizeof(float)), 0)
           << "n " << n << " round " << round;
       ASSERT_EQ(std::memcmp(&sum[0], &sum[1], sizeof sum[0]), 0) << "n " << n << " round " << round;
-      // Each column's sum rounds in single precision (its cells, the sum
-      // before its group and up to four adds within the group): a few units
-      // in the last place of the magnitudes summed; the running sum carried
-      // from group to group stays in double.
+      // Each column's sum is its running sum in double precision (up to a
+      // few units in the last place of the magnitudes summed), rounded once
+      // to single precision.
       double plain = start;
       double magnitude = std::abs(start);
-      auto bound = [&] { return 4 * std::numeric_limits<float>::epsilon() * std::max(1.0, magnitude); };
+      auto bound = [&] {
+        return std::numeric_limits<float>::epsilon() / 2 * std::abs(plain) + 1e-12 * std::max(1.0, magnitude);
+      };
       for (int32_t i = 0; i < n; ++i) {
         plain += deltas[static_cast<size_t>(i)];
         magnitude += std::abs(deltas[static_cast<size_t>(i)]);
