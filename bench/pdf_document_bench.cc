@@ -28,6 +28,7 @@
 #include "../tests/test_surfaces.h"
 #include "cpu_time.h"
 #include "pdf/document/pdf_document.h"
+#include "runtime/app_context.h"
 
 #ifdef BOOKENGINE_CORPUS_DIR
 
@@ -191,7 +192,11 @@ void BM_FirstPagePdftoppm(benchmark::State& state) {
 // 88 times by qpdf) is shown page after page at 150 dpi in one document
 // and renderer, as a reader pages through a book: the resident bytes after
 // each page, as counters of growth over the first page (at the last page
-// and at most), which stay flat when nothing is kept per page shown.
+// and at most), which stay flat when nothing is kept per page shown. Beside
+// them the growth of the bytes the engine's memory context has in use,
+// which tells what the engine keeps (its caches) from what the allocator
+// keeps resident (the pixels of a page, freed, stay in the heap after the
+// first page).
 const std::string& bookPath() {
   static const std::string path = [] {
     const std::string file = "/tmp/pdf_document_bench_352_pages.pdf";
@@ -215,8 +220,10 @@ double residentMegabytes() {
 
 void BM_PageAfterPageMemory(benchmark::State& state) {
   const std::string bytes = testio::readFile(bookPath());
+  const quorrin::MemoryContext& memory = quorrin::defaultAppContext().memory();
   double lastGrowth = 0;
   double mostGrowth = 0;
+  double lastInUseGrowth = 0;
   int pages = 0;
   for (auto _ : state) {
     dptest::MemoryDocumentClient client(bytes.data(), bytes.size(), "application/pdf");
@@ -225,19 +232,26 @@ void BM_PageAfterPageMemory(benchmark::State& state) {
     testrelease::Held<dpdoc::Renderer> renderer(document->createRenderer(nullptr));
     pages = static_cast<int>(document->getPageCount());
     double first = 0;
+    double firstInUse = 0;
     for (int page = 0; page < pages; ++page) {
       testrelease::Held<dpdoc::Location> location(document->getLocationFromPagePosition(page));
       renderer->navigateToLocation(location.get());
       paintShownPage(*renderer);
       const double resident = residentMegabytes();
-      if (page == 0) first = resident;
+      const double inUse = memory.inUse() / (1024.0 * 1024.0);
+      if (page == 0) {
+        first = resident;
+        firstInUse = inUse;
+      }
       lastGrowth = resident - first;
       mostGrowth = std::max(mostGrowth, lastGrowth);
+      lastInUseGrowth = inUse - firstInUse;
     }
   }
   state.counters["pages"] = pages;
   state.counters["MB_growth_last"] = lastGrowth;
   state.counters["MB_growth_most"] = mostGrowth;
+  state.counters["MB_in_use_growth_last"] = lastInUseGrowth;
   state.counters["MB_resident"] = residentMegabytes();
 }
 BENCHMARK(BM_PageAfterPageMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
