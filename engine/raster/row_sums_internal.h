@@ -46,9 +46,10 @@ inline uint8_t boundedCoverageByte(float coverage) {
 // (c0 + 0, c1 + c0) and (c2 + 0, c3 + c2), the second moved on by the
 // first's total c1 + c0, and each added to the sum before the group, so that
 // the sum carried from group to group takes one add (the group's last
-// column's sum) and a column's sum is its exact running sum up to a few
-// units in the last place of double precision, however long the row. The
-// sums are rounded to single precision for the coverage and the bytes. A
+// column's sum). Each group rounds the carried sum once in double precision,
+// a few units in the last place of the magnitudes it adds: far below a unit
+// of single precision for any row of fewer than 2^30 columns. The sums are
+// rounded to single precision for the coverage and the bytes. A
 // last group of fewer columns is padded with zeros. With kVector (where the
 // build has SSE2) the groups go through vector registers with the very same
 // adds, so both ways give the same bits. The sums must stay finite and far
