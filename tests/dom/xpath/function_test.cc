@@ -179,10 +179,11 @@ TEST(SiblingCountTest, AgreesWithTheWalk) {
 
 // id() and unions keep their progress in the context while they are
 // iterated. Each evaluation starts them afresh: under a predicate, id() is
-// called once per node tested, and a context kept across evaluations (as
-// the style pass and the link accessors keep theirs) answers what a fresh
-// one answers, at every context node and on every round. The values are
-// those at the document (what xmllint answers with xml:id in place of id).
+// called once per node tested, and a context kept for several evaluations
+// on one node (as the link accessor keeps its context for one run over a
+// link's targets) answers what a fresh one answers, whether the value is
+// converted or its nodes are iterated to the end, on every round. The values
+// are those at the document (what xmllint answers with xml:id in place of id).
 TEST(IdTest, EachEvaluationStartsAfresh) {
   testing::Document document = testing::parseXML(
       "<r><p id='a'>A<q/></p><p id='b'>B</p><p>C<q id='c'/></p><s id='d'><p/></s></r>");
@@ -196,7 +197,21 @@ TEST(IdTest, EachEvaluationStartsAfresh) {
     }
   }
   ASSERT_EQ(nodes.size(), 12u);
-  const Case kCases[] = {
+  // Each value converted, then its nodes iterated, twice in one context.
+  auto checkKept = [&nodes](const uft::Value& expression, uft::AtomIndex type) {
+    for (const mdom::Node& node : nodes) {
+      SCOPED_TRACE(testing::describe(node));
+      Context kept(node, 1, nullptr);
+      for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Context fresh(node, 1, nullptr);
+        EXPECT_EQ(valueOf(expression, node, &kept, type), valueOf(expression, node, &fresh, type));
+        Context freshIterated(node, 1, nullptr);
+        EXPECT_EQ(testing::nodesOf(expression, node, &kept), testing::nodesOf(expression, node, &freshIterated));
+      }
+    }
+  };
+  const Case kConversions[] = {
       // The first node of a conversion ends the iteration there.
       {"id('a b')", atoms::k_string, "A"},
       {"string(id('b'))", atoms::k_string, "B"},
@@ -215,19 +230,33 @@ TEST(IdTest, EachEvaluationStartsAfresh) {
       {"count(//p[q | @id])", atoms::k_number, "3"},
       {"count(//*[count(q | ../q) = 1])", atoms::k_number, "4"},
   };
-  for (const Case& c : kCases) {
+  for (const Case& c : kConversions) {
     SCOPED_TRACE(c.expression);
     uft::Value expression = testing::compile(c.expression);
     ASSERT_FALSE(expression.isNull());
     EXPECT_EQ(valueOf(c.expression, document.root, c.type), c.value);
-    Context kept(document.root, 1, nullptr);
-    for (int round = 0; round < 2; ++round) {
-      for (const mdom::Node& node : nodes) {
-        SCOPED_TRACE(testing::describe(node));
-        Context fresh(node, 1, nullptr);
-        EXPECT_EQ(valueOf(expression, node, &kept, c.type), valueOf(expression, node, &fresh, c.type));
-      }
-    }
+    checkKept(expression, c.type);
+  }
+  // Iterated to the end, id() is used up: the next evaluation reads its
+  // argument again.
+  const struct {
+    const char* expression;
+    std::vector<std::string> nodes;
+  } kIterations[] = {
+      {"id('a b c')", {"p", "p", "q"}},
+      {"id('a b c')/q", {"q"}},
+      {"id('a b c')[2]", {"p"}},
+      {"//*[id(@id)]", {"p", "p", "q", "s"}},
+      {"id(//p[3]/q/@id)/..", {"p"}},
+      {"id('d') | id('a')", {"p", "s"}},
+  };
+  for (const auto& c : kIterations) {
+    SCOPED_TRACE(c.expression);
+    uft::Value expression = testing::compile(c.expression);
+    ASSERT_FALSE(expression.isNull());
+    Context context(document.root, 1, nullptr);
+    EXPECT_EQ(testing::nodesOf(expression, document.root, &context), c.nodes);
+    checkKept(expression, atoms::k_string);
   }
 }
 

@@ -120,5 +120,38 @@ TEST_F(ExpressionLinkTest, NextTargetYieldsEverySelectedNode) {
   mdom::Link::endTargets(expression, m_a, state);
 }
 
+// The host may leave any node in out before the first call; a step without
+// input still tests its predicate with its own node as the context node.
+TEST(ExpressionLinkTargetsTest, NodeLeftInOutChangesNoTarget) {
+  testing::Document document = testing::parseXML("<r><p><q>Q</q></p><s><p/></s></r>");
+  mdom::Node r = testing::elementAt(document.root, {0});
+  mdom::Node s = testing::elementAt(document.root, {0, 1});
+  ASSERT_EQ(describe(s), "s");
+  const struct {
+    const char* expression;
+    std::vector<std::string> targets;
+  } kCases[] = {
+      {"(string(p/q) = 'Q')/p", {"p"}},
+      {"(string(p/q) = 'Q')[true()]", {"r"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.expression);
+    Value expression = testing::compile(c.expression);
+    ASSERT_FALSE(expression.isNull());
+    for (const mdom::Node& left : {mdom::Node(), s}) {
+      SCOPED_TRACE(describe(left));
+      std::vector<std::string> seen;
+      intptr_t state = 0;
+      mdom::Node out = left;
+      for (mdom::Link::nextTarget(&out, expression, r, &state); !out.isNull() && seen.size() < 10;
+           mdom::Link::nextTarget(&out, expression, r, &state)) {
+        seen.push_back(describe(out));
+      }
+      EXPECT_EQ(seen, c.targets);
+      mdom::Link::endTargets(expression, r, state);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace xpath
