@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -366,6 +367,34 @@ TEST(CheckpointTest, RandomSequencesAgreeWithTheModel) {
     } else {
       ASSERT_TRUE(counter.isNull());
     }
+  }
+}
+
+// A copied context shares the path records its source saved: a checkpoint
+// the copy saves carries every level down to the root, whether the copy
+// changed its top level first (a new record over the shared ones) or not
+// (the shared top record itself).
+TEST(CheckpointTest, ACopySavesThePathItSharesWithItsSource) {
+  for (const bool changeTop : {false, true}) {
+    SCOPED_TRACE(changeTop);
+    ModelledContext modelled;
+    LayoutContext& context = modelled.context;
+    for (const int k : {0, 2, 0}) modelled.push(k);
+    context.elements().setBases(2, 7, 8);
+    ContextCheckpoint before;
+    context.saveCheckpoint(&before);
+    const std::unique_ptr<LayoutContext> copy = context.clone();
+    if (changeTop) copy->elements().setBases(3, 9, 10);
+    ContextCheckpoint checkpoint;
+    copy->saveCheckpoint(&checkpoint);
+    while (copy->elements().depth() > 0) copy->popElement();
+    ASSERT_TRUE(copy->restoreCheckpoint(&checkpoint));
+    const ElementStack& elements = copy->elements();
+    ASSERT_EQ(elements.depth(), 3);
+    EXPECT_EQ(elements.frame(2).ordinal, 2);
+    EXPECT_EQ(elements.frame(2).inlineBase(), 7);
+    EXPECT_EQ(elements.frame(2).blockBase(), 8);
+    EXPECT_EQ(elements.frame(3).inlineBase(), changeTop ? 9 : modelled.model.levels[3].inlineBase);
   }
 }
 
