@@ -79,7 +79,6 @@ void ElementStack::push(const mdom::Node& node, int32_t ordinal) {
   next.local = uft::Dict::create(1);
   next.nodeType = node.isNull() ? 0 : node.traversal()->nodeType(node);
   m_frames.push_back(std::move(next));
-  m_savedBelow = std::min(m_savedBelow, m_frames.size() - 1);
 }
 
 void ElementStack::pop() {
