@@ -124,8 +124,10 @@ class ElementStack {
   // Sets the percentage bases of the frame at level.
   void setBases(int32_t level, float inlineBase, float blockBase);
 
-  // The ordinals and bases of the frames now. Only the levels pushed or
-  // given other bases since the last save get new records; those below are
+  // The ordinals and bases of the frames now. Every level from the lowest
+  // one pushed or given other bases since the last save up to the top gets
+  // a new record, the levels above it because their parent's record is new
+  // (setBases(1, ...) at depth 5 makes 5 records); the levels below are
   // shared with the paths saved before.
   [[nodiscard]] SavedPath savePath();
 
@@ -172,7 +174,8 @@ class ElementStack {
   uft::Value m_inherited;  // Dict of the running inherited values
   int32_t m_nextOrdinal = 0;
   // The path each level was last saved in; valid below m_savedBelow, where
-  // neither the frames nor their bases changed since.
+  // neither the frames nor their bases changed since. m_savedBelow never
+  // exceeds the frame count: pop lowers it to the count left.
   std::vector<SavedPath> m_saved;
   size_t m_savedBelow = 0;
   // A keeper's kept frames by level, from base + 1 up.
