@@ -73,7 +73,7 @@ void ElementStack::push(const mdom::Node& node, int32_t ordinal) {
     next.textCombineLevel = parent.textCombineLevel;
   }
   next.node = node;
-  next.ordinal = ordinal >= 0 ? ordinal : m_nextOrdinal;
+  next.m_ordinal = ordinal >= 0 ? ordinal : m_nextOrdinal;
   m_nextOrdinal = 0;
   next.inheritedLog = uft::Dict::create(1);
   next.local = uft::Dict::create(1);
@@ -86,7 +86,7 @@ void ElementStack::pop() {
   forEachEntry(frame.inheritedLog, [this](const uft::Value& key, const uft::Value& old) {
     *slotIn(m_inherited, key) = old == absentMarker() ? uft::Value() : old;
   });
-  m_nextOrdinal = frame.ordinal + 1;
+  m_nextOrdinal = frame.m_ordinal + 1;
   while (!m_kept.empty() && m_kept.back().base >= depth()) m_kept.pop_back();
   m_frames.pop_back();
   if (m_saved.size() > m_frames.size()) m_saved.pop_back();
@@ -146,8 +146,8 @@ SavedPath ElementStack::savePath() {
     SavedPath::Record* parent = level > 0 ? m_saved[level - 1].m_top : nullptr;
     if (parent != nullptr) ++parent->refs;
     SavedPath path;
-    path.m_top = new SavedPath::Record{1, static_cast<int32_t>(level), {f.ordinal, f.m_inlineBase, f.m_blockBase},
-                                       parent};
+    path.m_top =
+        new SavedPath::Record{1, static_cast<int32_t>(level), {f.m_ordinal, f.m_inlineBase, f.m_blockBase}, parent};
     m_saved[level] = std::move(path);
   }
   m_savedBelow = m_frames.size();
@@ -190,7 +190,7 @@ void ElementStack::keepFramesAbove(const void* keeper, int32_t level) {
   std::vector<KeptFrame>& frames = m_kept.back().frames;
   frames.clear();
   for (int32_t at = level + 1; at <= depth(); ++at) {
-    frames.push_back({frame(at - 1).node, frame(at).node, frame(at).ordinal});
+    frames.push_back({frame(at - 1).node, frame(at).node, frame(at).m_ordinal});
   }
 }
 
@@ -218,7 +218,7 @@ void ElementStack::rebindNodes(const mdom::Node& root) {
   mdom::Node node = root;
   for (size_t level = 0; level < m_frames.size(); ++level) {
     // A move that finds no child leaves the null handle.
-    if (level > 0 && !node.isNull()) node.traversal()->moveToChild(node, m_frames[level].ordinal, false);
+    if (level > 0 && !node.isNull()) node.traversal()->moveToChild(node, m_frames[level].m_ordinal, false);
     m_frames[level].node = node;
   }
 }

@@ -16,7 +16,6 @@ class TextEngine;
 // grows, so nothing keeps their addresses.
 struct ElementFrame {
   mdom::Node node;
-  int32_t ordinal = 0;      // position among the parent's children; fixed once pushed
   int32_t nodeType = 0;     // name id of vocabulary elements; low byte the node kind
   uft::Value text;          // the node's text once asked for
   uft::Value inheritedLog;  // Dict: value of each inherited key before this element changed it
@@ -39,14 +38,19 @@ struct ElementFrame {
   // item asked for it; the paths of the frames above step on from it.
   uft::Value sourcePath;
 
+  // The position among the parent's children, fixed once pushed: the saved
+  // paths share the records of unchanged levels.
+  [[nodiscard]] int32_t ordinal() const { return m_ordinal; }
   // What inline-direction percentages refer to.
   [[nodiscard]] float inlineBase() const { return m_inlineBase; }
   // What block-direction percentages refer to; negative: inlineBase.
   [[nodiscard]] float blockBase() const { return m_blockBase; }
 
  private:
-  // Set through ElementStack::setBases, which notes the change for savePath.
+  // The ordinal is set by ElementStack::push, the bases through
+  // ElementStack::setBases, which notes the change for savePath.
   friend class ElementStack;
+  int32_t m_ordinal = 0;
   float m_inlineBase = 100;
   float m_blockBase = 100;
 };

@@ -34,12 +34,12 @@ TEST(LayoutContextTest, OrdinalsOfPushesWithoutOne) {
   LayoutContext& context = *fixture.context;
   context.pushElement(fixture.element({}), -1);
   context.pushElement(fixture.element({0}), -1);
-  EXPECT_EQ(context.elements().top().ordinal, 0);
+  EXPECT_EQ(context.elements().top().ordinal(), 0);
   context.popElement();
   context.pushElement(fixture.element({1}), -1);
-  EXPECT_EQ(context.elements().top().ordinal, 1);
+  EXPECT_EQ(context.elements().top().ordinal(), 1);
   context.pushElement(fixture.element({1}), -1);
-  EXPECT_EQ(context.elements().top().ordinal, 0);
+  EXPECT_EQ(context.elements().top().ordinal(), 0);
 }
 
 TEST(LayoutContextTest, PopRestoresWhatTheElementFound) {
@@ -359,7 +359,7 @@ TEST(CheckpointTest, RandomSequencesAgreeWithTheModel) {
     }
     ASSERT_EQ(context.elements().depth() + 1, static_cast<int>(model.levels.size()));
     for (size_t level = 0; level < model.levels.size(); ++level) {
-      ASSERT_EQ(context.elements().frame(static_cast<int32_t>(level)).ordinal, model.levels[level].ordinal);
+      ASSERT_EQ(context.elements().frame(static_cast<int32_t>(level)).ordinal(), model.levels[level].ordinal);
     }
     const uft::Value counter = context.counters().value(anonymous());
     if (model.counter) {
@@ -391,7 +391,7 @@ TEST(CheckpointTest, ACopySavesThePathItSharesWithItsSource) {
     ASSERT_TRUE(copy->restoreCheckpoint(&checkpoint));
     const ElementStack& elements = copy->elements();
     ASSERT_EQ(elements.depth(), 3);
-    EXPECT_EQ(elements.frame(2).ordinal, 2);
+    EXPECT_EQ(elements.frame(2).ordinal(), 2);
     EXPECT_EQ(elements.frame(2).inlineBase(), 7);
     EXPECT_EQ(elements.frame(2).blockBase(), 8);
     EXPECT_EQ(elements.frame(3).inlineBase(), changeTop ? 9 : modelled.model.levels[3].inlineBase);
@@ -490,7 +490,7 @@ TEST(CheckpointTest, EveryCheckpointLearnsOfThePopsAndBreaksBelowIt) {
     ASSERT_EQ(context.elements().depth() + 1, static_cast<int32_t>(model.levels.size()));
     for (size_t level = 0; level < model.levels.size(); ++level) {
       const ElementFrame& frame = context.elements().frame(static_cast<int32_t>(level));
-      ASSERT_EQ(frame.ordinal, model.levels[level].ordinal) << level;
+      ASSERT_EQ(frame.ordinal(), model.levels[level].ordinal) << level;
       ASSERT_EQ(frame.inlineBase(), model.levels[level].inlineBase) << level;
       ASSERT_EQ(frame.blockBase(), model.levels[level].blockBase) << level;
     }
