@@ -1,6 +1,8 @@
 #include "layout/element_stack.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "dom/attr_config.h"
@@ -20,6 +22,15 @@ namespace {
 const uft::Value& absentMarker() {
   static const uft::Value marker = uft::Token::create();
   return marker;
+}
+
+// Whether a and b have the same bits: -0 differs from +0, so that a base
+// is kept as it was given.
+bool sameBits(float a, float b) {
+  uint32_t x, y;
+  std::memcpy(&x, &a, sizeof x);
+  std::memcpy(&y, &b, sizeof y);
+  return x == y;
 }
 
 bool isInheritedConfig(const uft::Value& config) {
@@ -132,7 +143,7 @@ uft::Value ElementStack::nodeText() {
 
 void ElementStack::setBases(int32_t level, float inlineBase, float blockBase) {
   ElementFrame& f = frame(level);
-  if (f.m_inlineBase == inlineBase && f.m_blockBase == blockBase) return;
+  if (sameBits(f.m_inlineBase, inlineBase) && sameBits(f.m_blockBase, blockBase)) return;
   f.m_inlineBase = inlineBase;
   f.m_blockBase = blockBase;
   m_savedBelow = std::min(m_savedBelow, static_cast<size_t>(level));

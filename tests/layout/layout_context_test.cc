@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <random>
@@ -396,6 +397,27 @@ TEST(CheckpointTest, ACopySavesThePathItSharesWithItsSource) {
     EXPECT_EQ(elements.frame(2).blockBase(), 8);
     EXPECT_EQ(elements.frame(3).inlineBase(), changeTop ? 9 : modelled.model.levels[3].inlineBase);
   }
+}
+
+// Bases set to -0 over +0 are kept as given, in the frame and in the path
+// saved after them, which a restore pushes the frame again with.
+TEST(CheckpointTest, NegativeZeroBasesAreKept) {
+  ModelledContext modelled;
+  LayoutContext& context = modelled.context;
+  modelled.push(1);
+  ElementStack& elements = context.elements();
+  elements.setBases(1, 0.0f, 0.0f);
+  ContextCheckpoint checkpoint;
+  context.saveCheckpoint(&checkpoint);
+  elements.setBases(1, -0.0f, -0.0f);
+  EXPECT_TRUE(std::signbit(elements.frame(1).inlineBase()));
+  EXPECT_TRUE(std::signbit(elements.frame(1).blockBase()));
+  context.saveCheckpoint(&checkpoint);
+  context.popElement();
+  ASSERT_TRUE(context.restoreCheckpoint(&checkpoint));
+  ASSERT_EQ(elements.depth(), 1);
+  EXPECT_TRUE(std::signbit(elements.frame(1).inlineBase()));
+  EXPECT_TRUE(std::signbit(elements.frame(1).blockBase()));
 }
 
 // Several checkpoints registered at once, saved at different depths, saved
