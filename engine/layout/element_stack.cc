@@ -169,7 +169,9 @@ SavedPath::SavedPath(const SavedPath& other) : m_top(other.m_top) {
   if (m_top != nullptr) ++m_top->refs;
 }
 
-SavedPath& SavedPath::operator=(SavedPath other) {
+SavedPath::SavedPath(SavedPath&& other) noexcept : m_top(std::exchange(other.m_top, nullptr)) {}
+
+SavedPath& SavedPath::operator=(SavedPath other) noexcept {
   std::swap(m_top, other.m_top);
   return *this;
 }

@@ -69,7 +69,10 @@ class SavedPath {
 
   SavedPath() = default;
   SavedPath(const SavedPath& other);
-  SavedPath& operator=(SavedPath other);
+  // Takes over other's reference, leaving other empty.
+  SavedPath(SavedPath&& other) noexcept;
+  // Copies or moves by swapping with the parameter.
+  SavedPath& operator=(SavedPath other) noexcept;
   ~SavedPath();
 
   [[nodiscard]] int32_t levelCount() const { return m_top != nullptr ? m_top->level + 1 : 0; }

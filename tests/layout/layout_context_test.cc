@@ -10,6 +10,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "foundation/string.h"
@@ -370,6 +371,11 @@ TEST(CheckpointTest, RandomSequencesAgreeWithTheModel) {
     }
   }
 }
+
+// A saved path moves without touching its records' counts, in a vector
+// that grows as well.
+static_assert(std::is_nothrow_move_constructible_v<SavedPath>);
+static_assert(std::is_nothrow_move_assignable_v<SavedPath>);
 
 // A copied context shares the path records its source saved: a checkpoint
 // the copy saves carries every level down to the root, whether the copy
