@@ -126,7 +126,7 @@ AreaTreeNode* AreaCursor::openArea(uint32_t kind, int32_t level, int32_t branch,
     node = nodeOf(made);
     if (parent != nullptr) insertChild(parent, node, nullptr);
   }
-  node->sourceIndex = subIndex < 0 ? element.ordinal : -1;
+  node->sourceIndex = subIndex < 0 ? element.ordinal() : -1;
   f.area = valueOf(node);
   f.breaks = branch;
   f.isSubArea = subIndex >= 0;

@@ -26,9 +26,10 @@ struct CounterRestoreRecord {
 
 // A position of a layout context's element stack to return to: the ordinals
 // of the path, the length bases of its frames, the nearest area at save time
-// and the counter states. The path shares the records of the levels that
-// stayed unchanged with the checkpoints saved before, so that a save costs
-// the levels changed since the last one.
+// and the counter states. The path shares the records of the levels below
+// the lowest one pushed or given other bases since the last save with the
+// checkpoints saved before, so that a save costs the levels from that one
+// up to the top.
 // Registered with the context that saved it, which keeps it up to date as
 // frames pop and areas break; embedded in the processor or flow that takes it.
 // The context keeps its checkpoints deepest saved depth first, so that a

@@ -1,6 +1,8 @@
 #include "layout/element_stack.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "dom/attr_config.h"
@@ -20,6 +22,15 @@ namespace {
 const uft::Value& absentMarker() {
   static const uft::Value marker = uft::Token::create();
   return marker;
+}
+
+// Whether a and b have the same bits: -0 differs from +0, so that a base
+// is kept as it was given.
+bool sameBits(float a, float b) {
+  uint32_t x, y;
+  std::memcpy(&x, &a, sizeof x);
+  std::memcpy(&y, &b, sizeof y);
+  return x == y;
 }
 
 bool isInheritedConfig(const uft::Value& config) {
@@ -73,13 +84,12 @@ void ElementStack::push(const mdom::Node& node, int32_t ordinal) {
     next.textCombineLevel = parent.textCombineLevel;
   }
   next.node = node;
-  next.ordinal = ordinal >= 0 ? ordinal : m_nextOrdinal;
+  next.m_ordinal = ordinal >= 0 ? ordinal : m_nextOrdinal;
   m_nextOrdinal = 0;
   next.inheritedLog = uft::Dict::create(1);
   next.local = uft::Dict::create(1);
   next.nodeType = node.isNull() ? 0 : node.traversal()->nodeType(node);
   m_frames.push_back(std::move(next));
-  m_savedBelow = std::min(m_savedBelow, m_frames.size() - 1);
 }
 
 void ElementStack::pop() {
@@ -87,7 +97,7 @@ void ElementStack::pop() {
   forEachEntry(frame.inheritedLog, [this](const uft::Value& key, const uft::Value& old) {
     *slotIn(m_inherited, key) = old == absentMarker() ? uft::Value() : old;
   });
-  m_nextOrdinal = frame.ordinal + 1;
+  m_nextOrdinal = frame.m_ordinal + 1;
   while (!m_kept.empty() && m_kept.back().base >= depth()) m_kept.pop_back();
   m_frames.pop_back();
   if (m_saved.size() > m_frames.size()) m_saved.pop_back();
@@ -133,7 +143,7 @@ uft::Value ElementStack::nodeText() {
 
 void ElementStack::setBases(int32_t level, float inlineBase, float blockBase) {
   ElementFrame& f = frame(level);
-  if (f.m_inlineBase == inlineBase && f.m_blockBase == blockBase) return;
+  if (sameBits(f.m_inlineBase, inlineBase) && sameBits(f.m_blockBase, blockBase)) return;
   f.m_inlineBase = inlineBase;
   f.m_blockBase = blockBase;
   m_savedBelow = std::min(m_savedBelow, static_cast<size_t>(level));
@@ -147,8 +157,8 @@ SavedPath ElementStack::savePath() {
     SavedPath::Record* parent = level > 0 ? m_saved[level - 1].m_top : nullptr;
     if (parent != nullptr) ++parent->refs;
     SavedPath path;
-    path.m_top = new SavedPath::Record{1, static_cast<int32_t>(level), {f.ordinal, f.m_inlineBase, f.m_blockBase},
-                                       parent};
+    path.m_top =
+        new SavedPath::Record{1, static_cast<int32_t>(level), {f.m_ordinal, f.m_inlineBase, f.m_blockBase}, parent};
     m_saved[level] = std::move(path);
   }
   m_savedBelow = m_frames.size();
@@ -159,7 +169,9 @@ SavedPath::SavedPath(const SavedPath& other) : m_top(other.m_top) {
   if (m_top != nullptr) ++m_top->refs;
 }
 
-SavedPath& SavedPath::operator=(SavedPath other) {
+SavedPath::SavedPath(SavedPath&& other) noexcept : m_top(std::exchange(other.m_top, nullptr)) {}
+
+SavedPath& SavedPath::operator=(SavedPath other) noexcept {
   std::swap(m_top, other.m_top);
   return *this;
 }
@@ -191,7 +203,7 @@ void ElementStack::keepFramesAbove(const void* keeper, int32_t level) {
   std::vector<KeptFrame>& frames = m_kept.back().frames;
   frames.clear();
   for (int32_t at = level + 1; at <= depth(); ++at) {
-    frames.push_back({frame(at - 1).node, frame(at).node, frame(at).ordinal});
+    frames.push_back({frame(at - 1).node, frame(at).node, frame(at).m_ordinal});
   }
 }
 
@@ -219,7 +231,7 @@ void ElementStack::rebindNodes(const mdom::Node& root) {
   mdom::Node node = root;
   for (size_t level = 0; level < m_frames.size(); ++level) {
     // A move that finds no child leaves the null handle.
-    if (level > 0 && !node.isNull()) node.traversal()->moveToChild(node, m_frames[level].ordinal, false);
+    if (level > 0 && !node.isNull()) node.traversal()->moveToChild(node, m_frames[level].m_ordinal, false);
     m_frames[level].node = node;
   }
 }

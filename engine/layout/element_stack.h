@@ -16,7 +16,6 @@ class TextEngine;
 // grows, so nothing keeps their addresses.
 struct ElementFrame {
   mdom::Node node;
-  int32_t ordinal = 0;      // position among the parent's children; fixed once pushed
   int32_t nodeType = 0;     // name id of vocabulary elements; low byte the node kind
   uft::Value text;          // the node's text once asked for
   uft::Value inheritedLog;  // Dict: value of each inherited key before this element changed it
@@ -39,14 +38,19 @@ struct ElementFrame {
   // item asked for it; the paths of the frames above step on from it.
   uft::Value sourcePath;
 
+  // The position among the parent's children, fixed once pushed: the saved
+  // paths share the records of unchanged levels.
+  [[nodiscard]] int32_t ordinal() const { return m_ordinal; }
   // What inline-direction percentages refer to.
   [[nodiscard]] float inlineBase() const { return m_inlineBase; }
   // What block-direction percentages refer to; negative: inlineBase.
   [[nodiscard]] float blockBase() const { return m_blockBase; }
 
  private:
-  // Set through ElementStack::setBases, which notes the change for savePath.
+  // The ordinal is set by ElementStack::push, the bases through
+  // ElementStack::setBases, which notes the change for savePath.
   friend class ElementStack;
+  int32_t m_ordinal = 0;
   float m_inlineBase = 100;
   float m_blockBase = 100;
 };
@@ -65,7 +69,10 @@ class SavedPath {
 
   SavedPath() = default;
   SavedPath(const SavedPath& other);
-  SavedPath& operator=(SavedPath other);
+  // Takes over other's reference, leaving other empty.
+  SavedPath(SavedPath&& other) noexcept;
+  // Copies or moves by swapping with the parameter.
+  SavedPath& operator=(SavedPath other) noexcept;
   ~SavedPath();
 
   [[nodiscard]] int32_t levelCount() const { return m_top != nullptr ? m_top->level + 1 : 0; }
@@ -124,8 +131,10 @@ class ElementStack {
   // Sets the percentage bases of the frame at level.
   void setBases(int32_t level, float inlineBase, float blockBase);
 
-  // The ordinals and bases of the frames now. Only the levels pushed or
-  // given other bases since the last save get new records; those below are
+  // The ordinals and bases of the frames now. Every level from the lowest
+  // one pushed or given other bases since the last save up to the top gets
+  // a new record, the levels above it because their parent's record is new
+  // (setBases(1, ...) at depth 5 makes 5 records); the levels below are
   // shared with the paths saved before.
   [[nodiscard]] SavedPath savePath();
 
@@ -172,7 +181,8 @@ class ElementStack {
   uft::Value m_inherited;  // Dict of the running inherited values
   int32_t m_nextOrdinal = 0;
   // The path each level was last saved in; valid below m_savedBelow, where
-  // neither the frames nor their bases changed since.
+  // neither the frames nor their bases changed since. m_savedBelow never
+  // exceeds the frame count: pop lowers it to the count left.
   std::vector<SavedPath> m_saved;
   size_t m_savedBelow = 0;
   // A keeper's kept frames by level, from base + 1 up.

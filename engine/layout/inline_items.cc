@@ -50,7 +50,7 @@ uft::Value InlineItems::sourcePathOf(LayoutContext& context) {
   while (kept > 0 && elements.frame(kept).sourcePath.isNull()) --kept;
   for (int32_t level = kept + 1; level <= depth; ++level) {
     ElementFrame& frame = elements.frame(level);
-    frame.sourcePath = sourcePathStep(level > 1 ? elements.frame(level - 1).sourcePath : uft::Value(), frame.ordinal);
+    frame.sourcePath = sourcePathStep(level > 1 ? elements.frame(level - 1).sourcePath : uft::Value(), frame.ordinal());
   }
   return depth > 0 ? elements.top().sourcePath : uft::Value();
 }
@@ -172,12 +172,12 @@ bool InlineItems::moveToSource(LayoutContext& context, const uft::Value& path) c
   for (int32_t level = 1; level <= length; ++level) {
     const int32_t ordinal = ordinals[static_cast<size_t>(level - 1)];
     const ElementStack& elements = context.elements();
-    if (level <= elements.depth() && elements.frame(level).ordinal == ordinal) continue;
+    if (level <= elements.depth() && elements.frame(level).ordinal() == ordinal) continue;
     mdom::Node node;
     int32_t at = 0;
     if (level <= elements.depth()) {
       node = elements.frame(level).node;
-      at = elements.frame(level).ordinal;
+      at = elements.frame(level).ordinal();
     } else if (const ElementStack::KeptFrame* kept = elements.keptFrame(this, level);
                kept != nullptr && kept->parent == elements.frame(level - 1).node) {
       node = kept->node;

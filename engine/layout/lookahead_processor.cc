@@ -84,7 +84,7 @@ void LookaheadProcessor::process() {
         break;
       }
       mdom::Node sibling = context.elements().top().node;
-      const int32_t ordinal = context.elements().top().ordinal;
+      const int32_t ordinal = context.elements().top().ordinal();
       context.popElement();
       sibling.traversal()->moveToSibling(sibling, 1, false);
       if (sibling.isNull()) {

@@ -169,7 +169,7 @@ TEST(InlineItemsTest, AreasOfLinePiecesAndNewRegions) {
   EXPECT_NE(reopened, piece);
   EXPECT_EQ(item.firstArea, item.area);
   EXPECT_EQ(reopened->sourceIndex, 2);
-  EXPECT_EQ(f.context->elements().top().ordinal, 2);
+  EXPECT_EQ(f.context->elements().top().ordinal(), 2);
   EXPECT_EQ(f.context->elements().top().node, f.element({0, 2}));
   EXPECT_EQ(nodeOf(f.context->areas().at(f.context->elements().depth()).area), reopened);
 }
@@ -310,7 +310,7 @@ TEST(InlineItemsTest, ItemsReopenedLineByLineStepOnFromThePoppedFrame) {
     layer.nodesPassed = 0;
     for (int k = 0; k < kChildren; ++k) {
       items.reopenArea(*items.runList.itemAt(k), *f.context);
-      ASSERT_EQ(f.context->elements().top().ordinal, k);
+      ASSERT_EQ(f.context->elements().top().ordinal(), k);
       items.popFramesAbove(*f.context, 1);
       if (!boxBetweenLines) continue;
       f.context->pushElement(children[static_cast<size_t>(k)], k);

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "foundation/string.h"
@@ -33,12 +36,12 @@ TEST(LayoutContextTest, OrdinalsOfPushesWithoutOne) {
   LayoutContext& context = *fixture.context;
   context.pushElement(fixture.element({}), -1);
   context.pushElement(fixture.element({0}), -1);
-  EXPECT_EQ(context.elements().top().ordinal, 0);
+  EXPECT_EQ(context.elements().top().ordinal(), 0);
   context.popElement();
   context.pushElement(fixture.element({1}), -1);
-  EXPECT_EQ(context.elements().top().ordinal, 1);
+  EXPECT_EQ(context.elements().top().ordinal(), 1);
   context.pushElement(fixture.element({1}), -1);
-  EXPECT_EQ(context.elements().top().ordinal, 0);
+  EXPECT_EQ(context.elements().top().ordinal(), 0);
 }
 
 TEST(LayoutContextTest, PopRestoresWhatTheElementFound) {
@@ -358,7 +361,7 @@ TEST(CheckpointTest, RandomSequencesAgreeWithTheModel) {
     }
     ASSERT_EQ(context.elements().depth() + 1, static_cast<int>(model.levels.size()));
     for (size_t level = 0; level < model.levels.size(); ++level) {
-      ASSERT_EQ(context.elements().frame(static_cast<int32_t>(level)).ordinal, model.levels[level].ordinal);
+      ASSERT_EQ(context.elements().frame(static_cast<int32_t>(level)).ordinal(), model.levels[level].ordinal);
     }
     const uft::Value counter = context.counters().value(anonymous());
     if (model.counter) {
@@ -367,6 +370,60 @@ TEST(CheckpointTest, RandomSequencesAgreeWithTheModel) {
       ASSERT_TRUE(counter.isNull());
     }
   }
+}
+
+// A saved path moves without touching its records' counts, in a vector
+// that grows as well.
+static_assert(std::is_nothrow_move_constructible_v<SavedPath>);
+static_assert(std::is_nothrow_move_assignable_v<SavedPath>);
+
+// A copied context shares the path records its source saved: a checkpoint
+// the copy saves carries every level down to the root, whether the copy
+// changed its top level first (a new record over the shared ones) or not
+// (the shared top record itself).
+TEST(CheckpointTest, ACopySavesThePathItSharesWithItsSource) {
+  for (const bool changeTop : {false, true}) {
+    SCOPED_TRACE(changeTop);
+    ModelledContext modelled;
+    LayoutContext& context = modelled.context;
+    for (const int k : {0, 2, 0}) modelled.push(k);
+    context.elements().setBases(2, 7, 8);
+    ContextCheckpoint before;
+    context.saveCheckpoint(&before);
+    const std::unique_ptr<LayoutContext> copy = context.clone();
+    if (changeTop) copy->elements().setBases(3, 9, 10);
+    ContextCheckpoint checkpoint;
+    copy->saveCheckpoint(&checkpoint);
+    while (copy->elements().depth() > 0) copy->popElement();
+    ASSERT_TRUE(copy->restoreCheckpoint(&checkpoint));
+    const ElementStack& elements = copy->elements();
+    ASSERT_EQ(elements.depth(), 3);
+    EXPECT_EQ(elements.frame(2).ordinal(), 2);
+    EXPECT_EQ(elements.frame(2).inlineBase(), 7);
+    EXPECT_EQ(elements.frame(2).blockBase(), 8);
+    EXPECT_EQ(elements.frame(3).inlineBase(), changeTop ? 9 : modelled.model.levels[3].inlineBase);
+  }
+}
+
+// Bases set to -0 over +0 are kept as given, in the frame and in the path
+// saved after them, which a restore pushes the frame again with.
+TEST(CheckpointTest, NegativeZeroBasesAreKept) {
+  ModelledContext modelled;
+  LayoutContext& context = modelled.context;
+  modelled.push(1);
+  ElementStack& elements = context.elements();
+  elements.setBases(1, 0.0f, 0.0f);
+  ContextCheckpoint checkpoint;
+  context.saveCheckpoint(&checkpoint);
+  elements.setBases(1, -0.0f, -0.0f);
+  EXPECT_TRUE(std::signbit(elements.frame(1).inlineBase()));
+  EXPECT_TRUE(std::signbit(elements.frame(1).blockBase()));
+  context.saveCheckpoint(&checkpoint);
+  context.popElement();
+  ASSERT_TRUE(context.restoreCheckpoint(&checkpoint));
+  ASSERT_EQ(elements.depth(), 1);
+  EXPECT_TRUE(std::signbit(elements.frame(1).inlineBase()));
+  EXPECT_TRUE(std::signbit(elements.frame(1).blockBase()));
 }
 
 // Several checkpoints registered at once, saved at different depths, saved
@@ -461,7 +518,7 @@ TEST(CheckpointTest, EveryCheckpointLearnsOfThePopsAndBreaksBelowIt) {
     ASSERT_EQ(context.elements().depth() + 1, static_cast<int32_t>(model.levels.size()));
     for (size_t level = 0; level < model.levels.size(); ++level) {
       const ElementFrame& frame = context.elements().frame(static_cast<int32_t>(level));
-      ASSERT_EQ(frame.ordinal, model.levels[level].ordinal) << level;
+      ASSERT_EQ(frame.ordinal(), model.levels[level].ordinal) << level;
       ASSERT_EQ(frame.inlineBase(), model.levels[level].inlineBase) << level;
       ASSERT_EQ(frame.blockBase(), model.levels[level].blockBase) << level;
     }

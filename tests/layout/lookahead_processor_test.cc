@@ -81,7 +81,7 @@ TEST(LookaheadProcessorTest, AnEndEdgeIsReportedBeforeTheInlineIsLeft) {
   lookahead.fixture.context->elements().top().local = uft::Dict::create(1);
   EXPECT_EQ(lookahead.run(LookaheadProcessor::kAdvance), kBlockContent);
   EXPECT_EQ(lookahead.fixture.context->elements().depth(), 2);
-  EXPECT_EQ(lookahead.fixture.context->elements().top().ordinal, 1);
+  EXPECT_EQ(lookahead.fixture.context->elements().top().ordinal(), 1);
   EXPECT_EQ(lookahead.run(LookaheadProcessor::kAdvance), kNoContent);
   EXPECT_EQ(lookahead.fixture.context->elements().depth(), 1);
 }
@@ -131,7 +131,7 @@ TEST(LookaheadProcessorTest, SubflowsOfThePageAreQueuedAndPassedOver) {
     EXPECT_EQ(lookahead.run(LookaheadProcessor::kDescend), c.kind);
     ASSERT_EQ(lookahead.flow->subflows().size(), c.queued);
     const bool passedOver = c.queued > 0 || c.mode == 1;
-    EXPECT_EQ(lookahead.fixture.context->elements().top().ordinal, passedOver ? 1 : 0);
+    EXPECT_EQ(lookahead.fixture.context->elements().top().ordinal(), passedOver ? 1 : 0);
     if (c.queued == 0) continue;
     const SubflowInfo& info = lookahead.flow->subflows()[0];
     EXPECT_EQ(info.options, c.options);
