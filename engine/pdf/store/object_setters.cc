@@ -55,7 +55,10 @@ void reserveKeyIndexEntry(TransientHeap& heap, Container& body) {
 // `runs`, the smallest last, with the sorted entries from `sorted` to `end`.
 // Answers where the merged entries start. Each merge costs the entries
 // merged so far, so the whole costs twice the entries at most. Raises
-// nothing: without memory for a buffer the merge runs in place, slower.
+// nothing. std::inplace_merge takes its buffer from the C++ library's heap
+// (std::get_temporary_buffer), outside the context's memory charge, as the
+// std::stable_sort of buildKeyIndex does; without memory for it the merge
+// runs in place, slower.
 KeyIndexEntry* mergeRunsInto(KeyIndexEntry* sorted, KeyIndexEntry* end, uint32_t runs) {
   for (uint32_t size = 1; runs != 0; size <<= 1) {
     if ((runs & size) == 0) continue;
