@@ -298,12 +298,9 @@ void BM_EditedDictionaryLookups(benchmark::State& state) {
 }
 BENCHMARK(BM_EditedDictionaryLookups)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// A parsed dictionary of ten keys, which gets a key index, then n new keys
-// of one length set one by one in a shuffled order (fixed-seed xorshift):
-// each set looks its key up and appends a pair. The time per key stays flat
-// as n grows when an append costs the index no walk of its entries.
-void BM_IndexedDictionaryAppends(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
+// n keys of one length, "A1000000" on, in a shuffled order (fixed-seed
+// xorshift).
+std::vector<std::string> shuffledKeys(int n) {
   std::vector<std::string> keys;
   for (int i = 0; i < n; ++i) keys.push_back("A" + std::to_string(1000000 + i));
   uint32_t seed = 2463534242u;
@@ -313,15 +310,54 @@ void BM_IndexedDictionaryAppends(benchmark::State& state) {
     seed ^= seed << 5;
     std::swap(keys[i - 1], keys[seed % i]);
   }
+  return keys;
+}
+
+// A parsed dictionary of ten keys, which gets a key index, with `keys` set
+// one by one: each set looks its key up and appends a pair.
+store::Dictionary indexedDictionaryWith(AppContext& context, const std::vector<std::string>& keys) {
+  store::Dictionary dictionary(store::testing::parseObject(
+      context, "<</K0 0 /K1 1 /K2 2 /K3 3 /K4 4 /K5 5 /K6 6 /K7 7 /K8 8 /K9 9>>"));
+  for (size_t i = 0; i < keys.size(); ++i) dictionary.setInteger(keys[i], static_cast<int32_t>(i));
+  return dictionary;
+}
+
+// n new keys appended to an indexed dictionary. The time per key grows
+// with n as slowly as the appends' merges and the searches of the runs.
+void BM_IndexedDictionaryAppends(benchmark::State& state) {
+  const std::vector<std::string> keys = shuffledKeys(static_cast<int>(state.range(0)));
   AppContext context;
   for (auto _ : state) {
-    store::Dictionary dictionary(store::testing::parseObject(
-        context, "<</K0 0 /K1 1 /K2 2 /K3 3 /K4 4 /K5 5 /K6 6 /K7 7 /K8 8 /K9 9>>"));
-    for (int i = 0; i < n; ++i) dictionary.setInteger(keys[static_cast<size_t>(i)], i);
+    store::Dictionary dictionary = indexedDictionaryWith(context, keys);
     benchmark::DoNotOptimize(dictionary.count());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(keys.size()));
+}
+BENCHMARK(BM_IndexedDictionaryAppends)
+    ->Arg(30)->Arg(200)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(10000)->Arg(40000)
+    ->Unit(benchmark::kMicrosecond);
+
+// Lookups in an indexed dictionary after n appends, as the index stands
+// after them: of each appended key (second argument 1) or of n absent keys
+// of the same length (0), which search every run.
+void BM_LookupsAfterAppends(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const std::vector<std::string> keys = shuffledKeys(n);
+  AppContext context;
+  store::Dictionary dictionary = indexedDictionaryWith(context, keys);
+  std::vector<std::string> wanted = keys;
+  if (state.range(1) == 0) {
+    for (std::string& key : wanted) key[0] = 'B';
+  }
+  for (auto _ : state) {
+    int found = 0;
+    for (const std::string& key : wanted) found += dictionary.findSlot(key) != store::nullSlot() ? 1 : 0;
+    benchmark::DoNotOptimize(found);
   }
   state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_IndexedDictionaryAppends)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LookupsAfterAppends)
+    ->ArgsProduct({{30, 200, 1000, 2000, 4000, 10000, 40000}, {1, 0}})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,10 +1,18 @@
 #pragma once
 
+#include <algorithm>
 #include <string_view>
 
 #include "pdf/store/object.h"
 
 namespace quorrin::pdf::store {
+
+// Key indexes below this many entries stay sorted as a whole: an append
+// moves the later entries, which costs no more than runs would near here,
+// and a lookup stays one search. From here on appends form sorted runs.
+constexpr uint32_t kKeyIndexRunsFrom = 2048;
+// The runs merge into the sorted part once they hold this share of it.
+constexpr uint32_t kKeyIndexFoldShare = 8;
 
 // The key of a dictionary's key index entry.
 [[nodiscard]] inline std::string_view indexedKey(const KeyIndexEntry& entry) {
@@ -17,7 +25,23 @@ namespace quorrin::pdf::store {
 [[nodiscard]] inline bool keyIndexOrder(const KeyIndexEntry& a, const KeyIndexEntry& b) {
   return compareIndexedKey(a, indexedKey(b)) < 0;
 }
-// The entry of `body`'s key index holding `key`, or null.
-[[nodiscard]] const KeyIndexEntry* findKeyIndexEntry(const Container& body, std::string_view key);
+// The entry of the sorted entries from `begin` to `end` holding `key`, or
+// null.
+[[nodiscard]] inline const KeyIndexEntry* findInKeyRun(const KeyIndexEntry* begin, const KeyIndexEntry* end,
+                                                      std::string_view key) {
+  const KeyIndexEntry* at = std::lower_bound(
+      begin, end, key,
+      [](const KeyIndexEntry& entry, std::string_view wanted) { return compareIndexedKey(entry, wanted) < 0; });
+  return at != end && compareIndexedKey(*at, key) == 0 ? at : nullptr;
+}
+// The entry of the appended runs of `body`'s key index holding `key`, or
+// null.
+[[nodiscard]] const KeyIndexEntry* findInAppendedRuns(const Container& body, std::string_view key);
+// The entry of `body`'s key index holding `key`, or null. The sorted part
+// is searched inline, the appended runs out of line.
+[[nodiscard]] inline const KeyIndexEntry* findKeyIndexEntry(const Container& body, std::string_view key) {
+  const KeyIndexEntry* found = findInKeyRun(body.keyIndex, body.keyIndex + body.keySortedCount, key);
+  return found != nullptr || body.keySortedCount == body.keyCount ? found : findInAppendedRuns(body, key);
+}
 
 }  // namespace quorrin::pdf::store

@@ -36,19 +36,13 @@ int compareIndexedKey(const KeyIndexEntry& entry, std::string_view key) {
   return entry.length == 0 ? 0 : std::memcmp(entry.bytes, key.data(), entry.length);
 }
 
-const KeyIndexEntry* findKeyIndexEntry(const Container& body, std::string_view key) {
-  const auto inRun = [key](const KeyIndexEntry* begin, const KeyIndexEntry* end) -> const KeyIndexEntry* {
-    const KeyIndexEntry* at = std::lower_bound(
-        begin, end, key,
-        [](const KeyIndexEntry& entry, std::string_view wanted) { return compareIndexedKey(entry, wanted) < 0; });
-    return at != end && compareIndexedKey(*at, key) == 0 ? at : nullptr;
-  };
+const KeyIndexEntry* findInAppendedRuns(const Container& body, std::string_view key) {
   const KeyIndexEntry* run = body.keyIndex + body.keySortedCount;
-  const KeyIndexEntry* found = inRun(body.keyIndex, run);
-  // The appended runs, largest first: one for each set bit of their count.
+  const KeyIndexEntry* found = nullptr;
+  // Largest first: one for each set bit of their count.
   for (uint32_t runs = body.keyCount - body.keySortedCount; found == nullptr && runs != 0;) {
     const uint32_t size = uint32_t{1} << (31 - __builtin_clz(runs));
-    found = inRun(run, run + size);
+    found = findInKeyRun(run, run + size, key);
     run += size;
     runs -= size;
   }

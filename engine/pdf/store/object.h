@@ -113,14 +113,16 @@ struct Container {
   const uint8_t* memoryData = nullptr;
   size_t memoryLength = 0;
   // Key index of large parsed dictionaries, or null; kept right by the
-  // setters and removals, so lookups after edits stay searches by halves.
-  // Room for keyCapacity entries, keyCount used, each key once. The first
-  // keySortedCount entries are sorted; the appended ones after them form
-  // sorted runs, one for each set bit of their count, largest first, each
-  // smaller than the sorted part. An append merges only the runs its entry
-  // completes (log n moves of an entry, amortised, where a sorted insert
-  // would move the later entries); a lookup searches the sorted part and
-  // each run; a removal makes the index one sorted run again.
+  // setters and removals. Room for keyCapacity entries, keyCount used, each
+  // key once. The first keySortedCount entries are sorted; the appended
+  // ones after them form sorted runs, one for each set bit of their count,
+  // largest first, fewer entries in all than an eighth of the sorted part.
+  // Small indexes have no runs: an append goes in sorted place. An append
+  // merges only the runs its entry completes (log n moves of an entry,
+  // amortised, where a sorted insert would move the later entries); a
+  // lookup searches the sorted part, then each run, up to log2 of the
+  // appended count plus one searches more; a removal makes the index one
+  // sorted run again.
   KeyIndexEntry* keyIndex = nullptr;
   uint32_t keyCount = 0;
   uint32_t keyCapacity = 0;

@@ -55,7 +55,10 @@ void reserveKeyIndexEntry(TransientHeap& heap, Container& body) {
 // `runs`, the smallest last, with the sorted entries from `sorted` to `end`.
 // Answers where the merged entries start. Each merge costs the entries
 // merged so far, so the whole costs twice the entries at most. Raises
-// nothing: without memory for a buffer the merge runs in place, slower.
+// nothing. std::inplace_merge takes its buffer from the C++ library's heap
+// (std::get_temporary_buffer), outside the context's memory charge, as the
+// std::stable_sort of buildKeyIndex does; without memory for it the merge
+// runs in place, slower.
 KeyIndexEntry* mergeRunsInto(KeyIndexEntry* sorted, KeyIndexEntry* end, uint32_t runs) {
   for (uint32_t size = 1; runs != 0; size <<= 1) {
     if ((runs & size) == 0) continue;
@@ -75,24 +78,42 @@ void sortKeyIndex(Container& body) {
 }
 
 // Enters the pair just pushed at the top of `body` (a key no entry holds)
-// into its key index, in the room reserved for it: a run of one that
-// merges with the runs it completes, and with the sorted part once it is
-// as large.
+// into its key index, in the room reserved for it. Below
+// kKeyIndexRunsFrom entries it goes in sorted place: moving the later
+// entries costs less there than a lookup's search of every run would.
+// From there on it is a run of one that merges with the runs it completes;
+// once the appended entries reach 1 / kKeyIndexFoldShare of the sorted
+// part, every run merges into it.
+//
+// Bounds, for a sorted part of S entries: fewer than S / 8 appended
+// entries, so at most log2(S / 8) + 1 runs besides the sorted part (a
+// lookup's searches). A fold moves about S + S / 4 entries and comes
+// after S / 8 appends, which the sorted part grows by: about 10 moves per
+// append, and log2 of the appended count for the merges of the runs, so
+// an append costs O(log n) moves amortised.
 void indexNewestPair(Container& body) {
   ObjectStack::Cursor value = body.slots.top();
   value.advance(-1);
   const TextCell* key = textCell(body.slots.newest(1));
+  const KeyIndexEntry entry{static_cast<uint32_t>(key->length), body.slots.count() / 2 - 1, key->bytes, value};
   KeyIndexEntry* const end = body.keyIndex + body.keyCount;
-  *end = KeyIndexEntry{static_cast<uint32_t>(key->length), body.slots.count() / 2 - 1, key->bytes, value};
+  if (body.keyCount < kKeyIndexRunsFrom) {
+    // Whole index sorted: runs start only at kKeyIndexRunsFrom entries, and
+    // a removal sorts it all.
+    KeyIndexEntry* const at = std::upper_bound(body.keyIndex, end, entry, keyIndexOrder);
+    std::copy_backward(at, end, end + 1);
+    *at = entry;
+    body.keySortedCount = ++body.keyCount;
+    return;
+  }
+  *end = entry;
   const uint32_t appended = body.keyCount - body.keySortedCount;
   // The trailing set bits of `appended`: the runs of 1, 2, 4 ... entries
   // that the new entry's run of one carries into a run twice the largest.
   const uint32_t carried = appended & ~(appended + 1);
   mergeRunsInto(end, end + 1, carried);
   ++body.keyCount;
-  // A run as large as the sorted part is the only run: every other run is
-  // smaller than the sorted part and than this one.
-  if (carried + 1 >= body.keySortedCount) sortKeyIndex(body);
+  if (uint64_t{appended + 1} * kKeyIndexFoldShare >= body.keySortedCount) sortKeyIndex(body);
 }
 
 // Follows the removal of pair `pair` of `body` in its key index: its entry

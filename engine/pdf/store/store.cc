@@ -564,10 +564,11 @@ void Store::markModified(ObjectHeap& heap) {
   ++heap.editCount;
   ++m_editGeneration;
   // The held name-tree arrays and their indexes are stale now: they go at
-  // the edit rather than at the next lookup. No lookup holds a place or an
-  // index across a call that can edit: another core thread edits only
-  // while a lookup has yielded, which it does only as it builds an index
-  // into a place of its own, and it checks the generation after.
+  // the edit rather than at the next lookup. A lookup can yield the core
+  // thread, and so let another thread edit, at every object it parses;
+  // this is safe because no lookup holds an index pointer or a held place
+  // across a call that can parse, and a build that yielded checks the
+  // generation afterwards and drops its result when an edit came between.
   dropHeldNameArrays();
   if (heap.changeState != ObjectHeap::kUnchanged) return;
   m_changed.reserve(m_changed.size() + 1);

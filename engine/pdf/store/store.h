@@ -281,7 +281,8 @@ class Store {
   // array go at once; after an object is created they go at the next call
   // of this or nameKidsIndex (or with the store). Null, with nothing kept, when an object was edited while the
   // index was built: the caller scans the array as it is now. Raises what
-  // building it raises. The pointer is good until the next call.
+  // building it raises. The pointer is good until the next call or any
+  // edit of an object of the store.
   [[nodiscard]] const NameLeafIndex* nameLeafIndex(const Array& pairs);
   // The same for the ranges of a name-tree node's "Kids", built from the
   // node's second lookup on: null for the first, whose walk of the kids in
@@ -394,8 +395,9 @@ class Store {
   // The held place of `array`, moved to the newest, taking the oldest place
   // when the array is not held. Every place is emptied first when an object
   // was edited since they were filled. The reference is good until the
-  // next call that can parse objects or yield the core thread: other
-  // lookups move and empty the places meanwhile.
+  // next call that can parse objects or yield the core thread, or any edit
+  // of an object of the store: other lookups move and empty the places
+  // meanwhile, and an edit empties them all.
   [[nodiscard]] HeldNameArray& holdNameArray(const Array& array);
   // Empties every held place, releasing its array and indexes.
   void dropHeldNameArrays();

@@ -348,14 +348,15 @@ TEST_F(ObjectTest, KeyIndexFollowsSetsAndRemovals) {
 // The key index against a plain list of the pairs, through a seeded run of
 // appends of new keys, sets of present ones and removals (of present keys,
 // of the first pair, of absent keys) in phases from appends only to mostly
-// removals, so that the appended entries build runs of every size, merge
-// into the sorted part and fold back into it. The index answers what a scan
-// of the list answers (of equal keys the last) and each entry holds its
-// key's place and value slot.
+// removals. The dictionary starts just below the size where appends start
+// forming runs, grows past it (runs of every size, merging and folding into
+// the sorted part), shrinks below it again (sorted inserts) and grows back.
+// The index answers what a scan of the list answers (of equal keys the
+// last) and each entry holds its key's place and value slot.
 TEST_F(ObjectTest, KeyIndexAgreesWithAScanThroughMixedEdits) {
   std::vector<std::pair<std::string, int32_t>> model;
   std::string text = "<<";
-  for (int i = 0; i < 12; ++i) {
+  for (uint32_t i = 0; i + 200 < kKeyIndexRunsFrom; ++i) {
     model.emplace_back("K" + std::to_string(i), i);
     text += " /K" + std::to_string(i) + " " + std::to_string(i);
   }
@@ -369,8 +370,7 @@ TEST_F(ObjectTest, KeyIndexAgreesWithAScanThroughMixedEdits) {
     }
     return int64_t{-1};
   };
-  const auto agrees = [&](const std::string& key) {
-    const int64_t at = lastOf(key);
+  const auto agreesAt = [&](const std::string& key, int64_t at) {
     const KeyIndexEntry* entry = findKeyIndexEntry(d.body(), key);
     if (at < 0) return entry == nullptr && d.findSlot(key) == nullSlot();
     return entry != nullptr && entry->pair == static_cast<uint32_t>(at) &&
@@ -389,8 +389,10 @@ TEST_F(ObjectTest, KeyIndexAgreesWithAScanThroughMixedEdits) {
     uint32_t removePercent;
     uint32_t setPresentPercent;
   };
-  const Phase phases[] = {{700, 0, 0}, {600, 5, 20}, {500, 30, 20}, {400, 60, 10}, {600, 0, 10}};
+  const Phase phases[] = {{900, 0, 0}, {600, 5, 20}, {500, 30, 20}, {2000, 90, 5}, {400, 0, 10}, {900, 0, 10}};
   std::vector<std::string> used = {"D", "", "Absent"};
+  bool sawRuns = false;
+  bool sawBelowAfterRuns = false;
   int step = 0;
   for (const Phase& phase : phases) {
     for (int i = 0; i < phase.steps; ++i, ++step) {
@@ -418,13 +420,23 @@ TEST_F(ObjectTest, KeyIndexAgreesWithAScanThroughMixedEdits) {
           model[static_cast<size_t>(at)].second = value;
         }
       }
-      ASSERT_TRUE(agrees(key)) << "step " << step << ": " << key;
+      ASSERT_TRUE(agreesAt(key, lastOf(key))) << "step " << step << ": " << key;
       ASSERT_EQ(d.count(), model.size()) << "step " << step;
+      sawRuns = sawRuns || d.body().keySortedCount != d.body().keyCount;
+      sawBelowAfterRuns = sawBelowAfterRuns || (sawRuns && d.body().keyCount + 100 < kKeyIndexRunsFrom);
       if (step % 50 != 0 && i + 1 != phase.steps) continue;
-      for (const std::string& k : used) ASSERT_TRUE(agrees(k)) << "step " << step << ": " << k;
+      std::map<std::string, int64_t> last;
+      for (size_t j = 0; j < model.size(); ++j) last[model[j].first] = static_cast<int64_t>(j);
+      for (const std::string& k : used) {
+        const auto found = last.find(k);
+        ASSERT_TRUE(agreesAt(k, found != last.end() ? found->second : -1)) << "step " << step << ": " << k;
+      }
       for (uint32_t j = 0; j < model.size(); ++j) ASSERT_EQ(d.entryAt(j).first, model[j].first) << "step " << step;
     }
   }
+  EXPECT_TRUE(sawRuns);
+  EXPECT_TRUE(sawBelowAfterRuns);
+  EXPECT_GT(d.body().keyCount, kKeyIndexRunsFrom);
 }
 
 // A set that appends a pair pushes both of its slots or neither: when the
