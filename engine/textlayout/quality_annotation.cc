@@ -184,8 +184,7 @@ void QualityAnnotation::layOutText(AnnotationText& text, int32_t index) {
   TextRun* child = m_child->run;
   const FontInfo* entry = r.entry();
   const float size = (entry != nullptr ? entry->size : 0.0f) * (m_halfSize ? 0.5f : 1.0f);
-  FontFallbackMap* map = paragraph.newFallbackMap();
-  const Font* font = selectRunFaces(paragraph, r, map, m_kind == 1);
+  const Font* font = selectRunFaces(paragraph, r, m_kind == 1);
   const LocaleRecord* tag = parseLocaleTag(localeTagChars(r.locale));
   r.record.ctsFont = font;
   r.record.size = size;
@@ -194,14 +193,13 @@ void QualityAnnotation::layOutText(AnnotationText& text, int32_t index) {
   r.record.hyphenation = 0;
   r.record.localeCopy = r.locale;
   r.record.textBytes = uft::String::data(r.text);
-  r.record.fallbackMap = map;
   r.startOffset = r.record.start = endTag(child);
   const int32_t length = int32_t(uft::String::length(r.text));
   r.endOffset = r.startOffset;
   if (length > 0) {
     const bool vertical = paragraph.vertical;
     appendRunText(child, r.record.textBytes, length, r.startOffset,
-                  {tag, font, size, &text, map, orientationCode(vertical, 0, r.textOrientation),
+                  {tag, font, size, &text, r.record.fallbackMap, orientationCode(vertical, 0, r.textOrientation),
                    styleCodes(vertical, r.locale), index});
     r.endOffset = endTag(child);
   }

@@ -31,7 +31,15 @@ struct ParagraphRun {
   bool prepared = false;
   int32_t preparedCount = 0;  // item count when last appended to or prepared
   ProgramHolder lineProgram;  // of the last composed line
-  std::vector<FontFallbackMap*> fallbackMaps;
+  // The paragraph's fallback maps, each with the faces it was made of: runs
+  // of the same fallback faces share one map (a map is never changed once
+  // made), so that a paragraph of many runs makes a map per face choice,
+  // not per run.
+  struct FallbackMapEntry {
+    std::vector<uft::Value> faces;
+    FontFallbackMap* map;
+  };
+  std::vector<FallbackMapEntry> fallbackMaps;
   // The font data (FontDict values) of every face the paragraph's items and
   // maps name: the shaping core keeps only their fonts, which live as long
   // as these records.
@@ -69,8 +77,10 @@ struct ParagraphRun {
   // Nests the open combine group (horizontal-in-vertical text) into one
   // item; done before every other change of the run.
   void closeCombineGroup();
-  // A new fallback map owned by the paragraph; null when it cannot be made.
-  FontFallbackMap* newFallbackMap();
+  // The paragraph's fallback map of the fonts of these faces (FontFaceInfo
+  // values) in this order, made on first use and owned by the paragraph,
+  // which then retains the faces; null when it cannot be made.
+  FontFallbackMap* fallbackMapOf(const std::vector<uft::Value>& faces);
   // Keeps a face's font data for the paragraph's life (once per record).
   void retainFace(const uft::Value& face);
 };
@@ -246,11 +256,11 @@ int32_t appendRunText(TextRun* run, const char* text, int32_t length, int32_t ta
 // Style bytes: 1, 1 in vertical or East Asian text, else 3, 3.
 [[nodiscard]] uint16_t styleCodes(bool vertical, const uft::Value& locale);
 // Chooses the run's faces (the emphasis-mark face when `emphasis`): the
-// primary face's data goes to resolvedFont, the further faces to the map,
-// all of them are retained by the paragraph, and syntheticSmallCaps is set;
-// returns the primary face's font, or null.
-const Font* selectRunFaces(ParagraphRun& paragraph, GlyphRunRecord& run, FontFallbackMap* map,
-                           bool emphasis);
+// primary face's data goes to resolvedFont, the further faces' fonts to
+// record.fallbackMap (the paragraph's map of them, null when it cannot be
+// made), all of them are retained by the paragraph, and syntheticSmallCaps
+// is set; returns the primary face's font, or null.
+const Font* selectRunFaces(ParagraphRun& paragraph, GlyphRunRecord& run, bool emphasis);
 // The paragraph offset after the run's last item (0 when empty).
 [[nodiscard]] int32_t endTag(const TextRun* run);
 
