@@ -293,6 +293,13 @@ int32_t GlyphRunRecord::appendTo(ParagraphRun& paragraph) {
   return TextRun::itemCount(run) - first;
 }
 
+int64_t GlyphRunRecord::itemCountHint() const {
+  // The code points of the UTF-8 text: every byte but continuation bytes.
+  const char* bytes = uft::String::data(text);
+  const size_t length = uft::String::length(text);
+  return std::count_if(bytes, bytes + length, [](char c) { return (uint8_t(c) & 0xC0) != 0x80; });
+}
+
 namespace {
 
 // Identical values, strings of the same text or tuples of such values.

@@ -108,6 +108,9 @@ class InlineItem {
   virtual ~InlineItem() = default;
   // Appends the item's shaping items to the run; returns how many.
   virtual int32_t appendTo(ParagraphRun& paragraph) = 0;
+  // About how many shaping items appendTo adds (a run its characters, an
+  // object one), to make room for a batch of items at once.
+  [[nodiscard]] virtual int64_t itemCountHint() const = 0;
   virtual RunRecord* runRecord() { return nullptr; }
   // No line may break inside the item's text nor between it and a
   // neighbour that keeps to one line too (white-space pre and nowrap).
@@ -131,6 +134,7 @@ class InlineItem {
 class GlyphRunRecord final : public InlineItem {
  public:
   int32_t appendTo(ParagraphRun& paragraph) override;
+  [[nodiscard]] int64_t itemCountHint() const override;
   RunRecord* runRecord() override { return &record; }
   [[nodiscard]] bool keepsOnOneLine() const override { return preserveWhiteSpace != 0 || noWrap != 0; }
   [[nodiscard]] std::shared_ptr<InlineItem> appendedCopy() const override;
@@ -168,6 +172,7 @@ class GlyphRunRecord final : public InlineItem {
 class ObjectRecord final : public InlineItem {
  public:
   int32_t appendTo(ParagraphRun& paragraph) override;
+  [[nodiscard]] int64_t itemCountHint() const override { return 1; }
   [[nodiscard]] bool keepsOnOneLine() const override { return preserveWhiteSpace != 0; }
   [[nodiscard]] std::shared_ptr<InlineItem> appendedCopy() const override;
   [[nodiscard]] bool appendsAs(const InlineItem& appended) const override;

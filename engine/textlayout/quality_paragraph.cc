@@ -150,6 +150,11 @@ void QualityParagraph::appendRecord(const std::shared_ptr<InlineItem>& record) {
 }
 
 void QualityParagraph::appendPending() {
+  // Room for the whole batch first: a paragraph of many short runs would
+  // otherwise grow the shaping run's arrays many times over.
+  int64_t items = TextRun::itemCount(m_paragraph->run);
+  for (const std::shared_ptr<InlineItem>& record : m_pending) items += record->itemCountHint();
+  TextRun::reserveToAppend(m_paragraph->run, items);
   for (const std::shared_ptr<InlineItem>& record : m_pending) {
     record->appendTo(*m_paragraph);
     m_paragraph->appended.push_back({record, record->appendedCopy()});
