@@ -110,7 +110,6 @@ class QualityEngine final : public TextEngine {
     record->preserveWhiteSpace = s.preserveWhiteSpace;
     record->textOrientation = s.textOrientation;
     record->letterSpacing = s.letterSpacing;
-    record->record.localeCopy = makeDefaultLocale();
     return Ref<GlyphRun>(new QualityGlyphRun(std::move(record)));
   }
 
