@@ -185,7 +185,7 @@ void QualityAnnotation::layOutText(AnnotationText& text, int32_t index) {
   const FontInfo* entry = r.entry();
   const float size = (entry != nullptr ? entry->size : 0.0f) * (m_halfSize ? 0.5f : 1.0f);
   const Font* font = selectRunFaces(paragraph, r, m_kind == 1);
-  const LocaleRecord* tag = parseLocaleTag(localeTagChars(r.locale));
+  const LocaleRecord* tag = paragraph.localeRecordOf(r.locale);
   r.record.ctsFont = font;
   r.record.size = size;
   r.record.localeTag = tag;

@@ -185,6 +185,14 @@ void ParagraphRun::retainFace(const uft::Value& face) {
   if (std::find(faces.begin(), faces.end(), face) == faces.end()) faces.push_back(face);
 }
 
+const LocaleRecord* ParagraphRun::localeRecordOf(const uft::Value& locale) {
+  if (m_localeRecord == nullptr || !(locale == m_recordLocale)) {
+    m_localeRecord = parseLocaleTag(localeTagChars(locale));
+    m_recordLocale = locale;
+  }
+  return m_localeRecord;
+}
+
 FontFallbackMap* ParagraphRun::fallbackMapOf(const std::vector<uft::Value>& fallbackFaces) {
   for (const FallbackMapEntry& entry : fallbackMaps) {
     if (entry.faces == fallbackFaces) return entry.map;
@@ -261,7 +269,7 @@ int32_t GlyphRunRecord::appendTo(ParagraphRun& paragraph) {
   }
   const Font* primary = selectRunFaces(paragraph, *this, false);
   const float size = fontSize();
-  const LocaleRecord* localeTag = parseLocaleTag(localeTagChars(locale));
+  const LocaleRecord* localeTag = paragraph.localeRecordOf(locale);
   startOffset = endTag(run);
   record.start = startOffset;
   record.size = size;

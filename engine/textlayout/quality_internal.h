@@ -83,6 +83,15 @@ struct ParagraphRun {
   FontFallbackMap* fallbackMapOf(const std::vector<uft::Value>& faces);
   // Keeps a face's font data for the paragraph's life (once per record).
   void retainFace(const uft::Value& face);
+  // The shaping core's record of a locale value's tag (parseLocaleTag).
+  [[nodiscard]] const LocaleRecord* localeRecordOf(const uft::Value& locale);
+
+ private:
+  // The last locale value localeRecordOf was asked for (held, so that its
+  // word names no other value) and its record: a paragraph's runs mostly
+  // share one locale value, and locale values never change.
+  uft::Value m_recordLocale;
+  const LocaleRecord* m_localeRecord = nullptr;
 };
 
 // A glyph run's entry in the paragraph's chain of runs, through which the
