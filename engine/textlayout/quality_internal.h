@@ -244,7 +244,12 @@ class QualityFontInstance final : public FontInstance {
   std::unique_ptr<FontInfo> m_entry;  // a copy of the entry's description and faces
   // Found on first use: the entry's faces never change.
   mutable std::unique_ptr<FontMetrics> m_metrics;  // of the primary face
-  mutable std::vector<std::pair<std::string, FaceSelection>> m_selections;
+  struct Selection {
+    std::string tag;  // the locale's language tag
+    TextCoverage coverage;
+    FaceSelection faces;
+  };
+  mutable std::vector<Selection> m_selections;
 };
 
 // What every character item of a run's text carries.
