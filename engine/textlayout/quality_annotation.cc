@@ -1,6 +1,7 @@
 #include "textlayout/quality_annotation.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
@@ -368,7 +369,7 @@ void QualityAnnotation::prepareGlyphSets(float x) {
     source.box[3] = descent;
     source.boxValid = false;
     source.annotationContent = true;
-    r.glyphSets = makeGlyphSetList(source);
+    r.glyphSets = makeGlyphSetList(std::move(source));
   }
 }
 

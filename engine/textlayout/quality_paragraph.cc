@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
@@ -429,7 +430,7 @@ void QualityParagraph::giveItemsGlyphSets(const ProgramHolder& program, int32_t 
     source.reordered = m_reordered;
     source.box[1] = ascent;
     source.box[3] = descent;
-    run->glyphSets = makeGlyphSetList(source);
+    run->glyphSets = makeGlyphSetList(std::move(source));
   }
 }
 
