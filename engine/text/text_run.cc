@@ -126,6 +126,13 @@ bool TextRun::reserve(TextRun* run, int32_t n) {
   return true;
 }
 
+bool TextRun::reserveToAppend(TextRun* run, int64_t n) {
+  const int32_t total = static_cast<int32_t>(std::min<int64_t>(n, kMaxItems));
+  if (total <= run->m_capacity) return run->m_error == 0;
+  return reserve(run, std::max(total, static_cast<int32_t>(std::min<int64_t>(
+                                          kMaxItems, int64_t{run->m_capacity} + run->m_capacity / 2))));
+}
+
 void TextRun::appendText(TextRun* run, const void* text, int32_t start, int32_t end,
                          DecodeFunction decode, int32_t tag) {
   // UTF-8, the engine's own text, is read with its one-byte characters in
@@ -154,14 +161,7 @@ void TextRun::appendDecoded(TextRun* run, const void* text, int32_t start, int32
     n = room;
     if (n == 0) return;
   }
-  const int32_t total = static_cast<int32_t>(run->m_count + n);
-  // Grown by half at least: a paragraph appended piece by piece is copied
-  // a bounded number of times per item, not once per piece.
-  if (total > run->m_capacity &&
-      !reserve(run, std::max(total, static_cast<int32_t>(std::min<int64_t>(
-                                        kMaxItems, int64_t{run->m_capacity} + run->m_capacity / 2))))) {
-    return;
-  }
+  if (!reserveToAppend(run, run->m_count + n)) return;
   int32_t position = start;
   uint32_t source = static_cast<uint32_t>(tag);
   while (position < end) {

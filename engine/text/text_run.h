@@ -193,6 +193,11 @@ class TextRun : public ItemStyle, public RunEditing, public RunAttachments {
                          DecodeFunction decode, int32_t tag);
   // Grows the arrays to hold n items (exact size); false after an error.
   static bool reserve(TextRun* run, int32_t n);
+  // Makes room for n items (at most kMaxItems taken) as appending does:
+  // growing by half at least, so that a paragraph appended piece by piece
+  // is copied a bounded number of times per item, not once per piece; false
+  // after an error.
+  static bool reserveToAppend(TextRun* run, int64_t n);
 
   static int32_t errorCode(const TextRun* run) { return run->m_error; }
   // Code points appendText left out past kMaxItems items.

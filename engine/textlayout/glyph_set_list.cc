@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <vector>
 
 #include "fontscaler/font.h"
@@ -771,12 +772,12 @@ ProgramHolder holdProgram(GlyphProgram* program) {
   });
 }
 
-uft::Value makeGlyphSetList(const GlyphSetListSource& source) {
+uft::Value makeGlyphSetList(GlyphSetListSource source) {
   uft::Value value = uft::makeStruct<GlyphSetList>(listDescriptor());
   GlyphSetList* list = listOf(value);
-  list->source = source;
   list->matrix[0] = source.size;
   list->matrix[3] = source.size;
+  list->source = std::move(source);
   return value;  // glyphs and clusters are laid out on first read
 }
 

@@ -43,8 +43,9 @@ struct GlyphSetListSource {
   bool reordered = false;
 };
 
-// A new list; its glyphs are collected on first read.
-[[nodiscard]] uft::Value makeGlyphSetList(const GlyphSetListSource& source);
+// A new list of the source (taken over); its glyphs are collected on first
+// read.
+[[nodiscard]] uft::Value makeGlyphSetList(GlyphSetListSource source);
 
 // The x of the first cluster's left edge and of the list box's right edge
 // (clusters built on first call); false when the list has no clusters.

@@ -1,6 +1,7 @@
 #include "textlayout/quality_annotation.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
@@ -184,9 +185,8 @@ void QualityAnnotation::layOutText(AnnotationText& text, int32_t index) {
   TextRun* child = m_child->run;
   const FontInfo* entry = r.entry();
   const float size = (entry != nullptr ? entry->size : 0.0f) * (m_halfSize ? 0.5f : 1.0f);
-  FontFallbackMap* map = paragraph.newFallbackMap();
-  const Font* font = selectRunFaces(paragraph, r, map, m_kind == 1);
-  const LocaleRecord* tag = parseLocaleTag(localeTagChars(r.locale));
+  const Font* font = selectRunFaces(paragraph, r, m_kind == 1);
+  const LocaleRecord* tag = paragraph.localeRecordOf(r.locale);
   r.record.ctsFont = font;
   r.record.size = size;
   r.record.localeTag = tag;
@@ -194,14 +194,13 @@ void QualityAnnotation::layOutText(AnnotationText& text, int32_t index) {
   r.record.hyphenation = 0;
   r.record.localeCopy = r.locale;
   r.record.textBytes = uft::String::data(r.text);
-  r.record.fallbackMap = map;
   r.startOffset = r.record.start = endTag(child);
   const int32_t length = int32_t(uft::String::length(r.text));
   r.endOffset = r.startOffset;
   if (length > 0) {
     const bool vertical = paragraph.vertical;
     appendRunText(child, r.record.textBytes, length, r.startOffset,
-                  {tag, font, size, &text, map, orientationCode(vertical, 0, r.textOrientation),
+                  {tag, font, size, &text, r.record.fallbackMap, orientationCode(vertical, 0, r.textOrientation),
                    styleCodes(vertical, r.locale), index});
     r.endOffset = endTag(child);
   }
@@ -370,7 +369,7 @@ void QualityAnnotation::prepareGlyphSets(float x) {
     source.box[3] = descent;
     source.boxValid = false;
     source.annotationContent = true;
-    r.glyphSets = makeGlyphSetList(source);
+    r.glyphSets = makeGlyphSetList(std::move(source));
   }
 }
 

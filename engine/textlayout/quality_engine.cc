@@ -125,29 +125,23 @@ TextCoverage coverageOf(const uft::Value& text) {
 
 }  // namespace
 
-const Font* selectRunFaces(ParagraphRun& paragraph, GlyphRunRecord& run, FontFallbackMap* map,
-                           bool emphasis) {
+const Font* selectRunFaces(ParagraphRun& paragraph, GlyphRunRecord& run, bool emphasis) {
   uft::Value primary;
-  if (emphasis) {
-    primary = emphasisFace();
-  } else if (const FontInfo* info = run.entry()) {
+  const FontInfo* info = emphasis ? nullptr : run.entry();
+  if (info == nullptr) {
+    if (emphasis) primary = emphasisFace();
+    run.record.fallbackMap = paragraph.fallbackMapOf({});
+  } else {
     // The entry's instance, or one for this run alone when it has none.
     Ref<FontInstance> instance = info->qualityInstance;
     if (!instance) instance = Ref<FontInstance>(new QualityFontInstance(*info));
     const FaceSelection& faces =
         static_cast<QualityFontInstance&>(*instance).facesFor(run.locale, coverageOf(run.text));
     primary = faces.primary;
-    for (const uft::Value& fallback : faces.fallbacks) {
-      if (map == nullptr) break;
-      if (const Font* f = fontOfFace(fallback)) {
-        paragraph.retainFace(FontFaceInfo::fromValue(fallback)->face);
-        FontFallbackMap::addDefaultFont(map, reinterpret_cast<uintptr_t>(f));
-      }
-    }
+    run.record.fallbackMap = paragraph.fallbackMapOf(faces.fallbacks);
   }
   const FontFaceInfo* face = FontFaceInfo::fromValue(primary);
   run.resolvedFont = face != nullptr ? face->face : uft::Value();
-  const FontInfo* info = emphasis ? nullptr : run.entry();
   run.syntheticSmallCaps = info != nullptr && !info->properties.variants.empty() &&
                            info->properties.variants[0] == kVariantSmallCaps && face != nullptr &&
                            face->variant != kVariantSmallCaps;
@@ -184,17 +178,35 @@ ParagraphRun::~ParagraphRun() {
   if (breaker != nullptr) invokeSlot2(breaker);
   lineProgram.reset();  // before the run whose client frees it
   TextRun::destroy(run);
-  for (FontFallbackMap* map : fallbackMaps) FontFallbackMap::destroy(map, nullptr);
+  for (const FallbackMapEntry& entry : fallbackMaps) FontFallbackMap::destroy(entry.map, nullptr);
 }
 
 void ParagraphRun::retainFace(const uft::Value& face) {
   if (std::find(faces.begin(), faces.end(), face) == faces.end()) faces.push_back(face);
 }
 
-FontFallbackMap* ParagraphRun::newFallbackMap() {
+const LocaleRecord* ParagraphRun::localeRecordOf(const uft::Value& locale) {
+  if (m_localeRecord == nullptr || !(locale == m_recordLocale)) {
+    m_localeRecord = parseLocaleTag(localeTagChars(locale));
+    m_recordLocale = locale;
+  }
+  return m_localeRecord;
+}
+
+FontFallbackMap* ParagraphRun::fallbackMapOf(const std::vector<uft::Value>& fallbackFaces) {
+  for (const FallbackMapEntry& entry : fallbackMaps) {
+    if (entry.faces == fallbackFaces) return entry.map;
+  }
   int32_t status = 0;
   FontFallbackMap* map = FontFallbackMap::create(heapClient(), &status, &gResolver);
-  if (map != nullptr) fallbackMaps.push_back(map);
+  if (map == nullptr) return nullptr;
+  for (const uft::Value& fallback : fallbackFaces) {
+    if (const Font* f = fontOfFace(fallback)) {
+      retainFace(FontFaceInfo::fromValue(fallback)->face);
+      FontFallbackMap::addDefaultFont(map, reinterpret_cast<uintptr_t>(f));
+    }
+  }
+  fallbackMaps.push_back({fallbackFaces, map});
   return map;
 }
 
@@ -255,10 +267,9 @@ int32_t GlyphRunRecord::appendTo(ParagraphRun& paragraph) {
     paragraph.closeCombineGroup();
     if (combineMode == 2) paragraph.pendingGroupStart = TextRun::itemCount(run);
   }
-  FontFallbackMap* map = paragraph.newFallbackMap();
-  const Font* primary = selectRunFaces(paragraph, *this, map, false);
+  const Font* primary = selectRunFaces(paragraph, *this, false);
   const float size = fontSize();
-  const LocaleRecord* localeTag = parseLocaleTag(localeTagChars(locale));
+  const LocaleRecord* localeTag = paragraph.localeRecordOf(locale);
   startOffset = endTag(run);
   record.start = startOffset;
   record.size = size;
@@ -268,7 +279,6 @@ int32_t GlyphRunRecord::appendTo(ParagraphRun& paragraph) {
   record.hyphenation = hyphenationMode;
   record.localeCopy = locale;
   record.textBytes = uft::String::data(text);
-  record.fallbackMap = map;
   shapingKey = &record;
   const int32_t first = TextRun::itemCount(run);
   const int32_t length = static_cast<int32_t>(uft::String::length(text));
@@ -277,7 +287,8 @@ int32_t GlyphRunRecord::appendTo(ParagraphRun& paragraph) {
   } else {
     const bool vertical = isVerticalRL(writingMode);
     appendRunText(run, record.textBytes, length, startOffset,
-                  {localeTag, primary, size, &record, map, orientationCode(vertical, combineMode, textOrientation),
+                  {localeTag, primary, size, &record, record.fallbackMap,
+                   orientationCode(vertical, combineMode, textOrientation),
                    styleCodes(vertical, locale), -1, size > 0 ? letterSpacing / size : 0});
     if (syntheticSmallCaps) synthesizeSmallCapitals(run, first, TextRun::itemCount(run), size);
     const int32_t n = TextRun::itemCount(run);
@@ -288,6 +299,13 @@ int32_t GlyphRunRecord::appendTo(ParagraphRun& paragraph) {
   record.end = endOffset;
   paragraph.preparedCount = TextRun::itemCount(run);
   return TextRun::itemCount(run) - first;
+}
+
+int64_t GlyphRunRecord::itemCountHint() const {
+  // The code points of the UTF-8 text: every byte but continuation bytes.
+  const char* bytes = uft::String::data(text);
+  const size_t length = uft::String::length(text);
+  return std::count_if(bytes, bytes + length, [](char c) { return (uint8_t(c) & 0xC0) != 0x80; });
 }
 
 namespace {

@@ -31,7 +31,15 @@ struct ParagraphRun {
   bool prepared = false;
   int32_t preparedCount = 0;  // item count when last appended to or prepared
   ProgramHolder lineProgram;  // of the last composed line
-  std::vector<FontFallbackMap*> fallbackMaps;
+  // The paragraph's fallback maps, each with the faces it was made of: runs
+  // of the same fallback faces share one map (a map is never changed once
+  // made), so that a paragraph of many runs makes a map per face choice,
+  // not per run.
+  struct FallbackMapEntry {
+    std::vector<uft::Value> faces;
+    FontFallbackMap* map;
+  };
+  std::vector<FallbackMapEntry> fallbackMaps;
   // The font data (FontDict values) of every face the paragraph's items and
   // maps name: the shaping core keeps only their fonts, which live as long
   // as these records.
@@ -69,10 +77,21 @@ struct ParagraphRun {
   // Nests the open combine group (horizontal-in-vertical text) into one
   // item; done before every other change of the run.
   void closeCombineGroup();
-  // A new fallback map owned by the paragraph; null when it cannot be made.
-  FontFallbackMap* newFallbackMap();
+  // The paragraph's fallback map of the fonts of these faces (FontFaceInfo
+  // values) in this order, made on first use and owned by the paragraph,
+  // which then retains the faces; null when it cannot be made.
+  FontFallbackMap* fallbackMapOf(const std::vector<uft::Value>& faces);
   // Keeps a face's font data for the paragraph's life (once per record).
   void retainFace(const uft::Value& face);
+  // The shaping core's record of a locale value's tag (parseLocaleTag).
+  [[nodiscard]] const LocaleRecord* localeRecordOf(const uft::Value& locale);
+
+ private:
+  // The last locale value localeRecordOf was asked for (held, so that its
+  // word names no other value) and its record: a paragraph's runs mostly
+  // share one locale value, and locale values never change.
+  uft::Value m_recordLocale;
+  const LocaleRecord* m_localeRecord = nullptr;
 };
 
 // A glyph run's entry in the paragraph's chain of runs, through which the
@@ -98,6 +117,9 @@ class InlineItem {
   virtual ~InlineItem() = default;
   // Appends the item's shaping items to the run; returns how many.
   virtual int32_t appendTo(ParagraphRun& paragraph) = 0;
+  // About how many shaping items appendTo adds (a run its characters, an
+  // object one), to make room for a batch of items at once.
+  [[nodiscard]] virtual int64_t itemCountHint() const = 0;
   virtual RunRecord* runRecord() { return nullptr; }
   // No line may break inside the item's text nor between it and a
   // neighbour that keeps to one line too (white-space pre and nowrap).
@@ -121,6 +143,7 @@ class InlineItem {
 class GlyphRunRecord final : public InlineItem {
  public:
   int32_t appendTo(ParagraphRun& paragraph) override;
+  [[nodiscard]] int64_t itemCountHint() const override;
   RunRecord* runRecord() override { return &record; }
   [[nodiscard]] bool keepsOnOneLine() const override { return preserveWhiteSpace != 0 || noWrap != 0; }
   [[nodiscard]] std::shared_ptr<InlineItem> appendedCopy() const override;
@@ -158,6 +181,7 @@ class GlyphRunRecord final : public InlineItem {
 class ObjectRecord final : public InlineItem {
  public:
   int32_t appendTo(ParagraphRun& paragraph) override;
+  [[nodiscard]] int64_t itemCountHint() const override { return 1; }
   [[nodiscard]] bool keepsOnOneLine() const override { return preserveWhiteSpace != 0; }
   [[nodiscard]] std::shared_ptr<InlineItem> appendedCopy() const override;
   [[nodiscard]] bool appendsAs(const InlineItem& appended) const override;
@@ -220,7 +244,12 @@ class QualityFontInstance final : public FontInstance {
   std::unique_ptr<FontInfo> m_entry;  // a copy of the entry's description and faces
   // Found on first use: the entry's faces never change.
   mutable std::unique_ptr<FontMetrics> m_metrics;  // of the primary face
-  mutable std::vector<std::pair<std::string, FaceSelection>> m_selections;
+  struct Selection {
+    std::string tag;  // the locale's language tag
+    TextCoverage coverage;
+    FaceSelection faces;
+  };
+  mutable std::vector<Selection> m_selections;
 };
 
 // What every character item of a run's text carries.
@@ -246,11 +275,11 @@ int32_t appendRunText(TextRun* run, const char* text, int32_t length, int32_t ta
 // Style bytes: 1, 1 in vertical or East Asian text, else 3, 3.
 [[nodiscard]] uint16_t styleCodes(bool vertical, const uft::Value& locale);
 // Chooses the run's faces (the emphasis-mark face when `emphasis`): the
-// primary face's data goes to resolvedFont, the further faces to the map,
-// all of them are retained by the paragraph, and syntheticSmallCaps is set;
-// returns the primary face's font, or null.
-const Font* selectRunFaces(ParagraphRun& paragraph, GlyphRunRecord& run, FontFallbackMap* map,
-                           bool emphasis);
+// primary face's data goes to resolvedFont, the further faces' fonts to
+// record.fallbackMap (the paragraph's map of them, null when it cannot be
+// made), all of them are retained by the paragraph, and syntheticSmallCaps
+// is set; returns the primary face's font, or null.
+const Font* selectRunFaces(ParagraphRun& paragraph, GlyphRunRecord& run, bool emphasis);
 // The paragraph offset after the run's last item (0 when empty).
 [[nodiscard]] int32_t endTag(const TextRun* run);
 

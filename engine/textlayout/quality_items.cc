@@ -72,13 +72,15 @@ const FontMetrics& QualityFontInstance::metrics() const {
 }
 
 const FaceSelection& QualityFontInstance::facesFor(const uft::Value& locale, TextCoverage coverage) const {
-  const std::string tag = std::string(localeTagChars(locale)) + (coverage.wide ? "|wide|" : "||") +
-                          std::to_string(coverage.scriptGroups);
-  for (const auto& [key, faces] : m_selections) {
-    if (key == tag) return faces;
+  const char* tag = localeTagChars(locale);
+  for (const Selection& selection : m_selections) {
+    if (selection.tag == tag && selection.coverage.wide == coverage.wide &&
+        selection.coverage.scriptGroups == coverage.scriptGroups) {
+      return selection.faces;
+    }
   }
-  m_selections.emplace_back(tag, selectFaces(*m_entry, locale, true, nullptr, coverage));
-  return m_selections.back().second;
+  m_selections.push_back({tag, coverage, selectFaces(*m_entry, locale, true, nullptr, coverage)});
+  return m_selections.back().faces;
 }
 
 void QualityFontInstance::verticalMetrics(float* ascent, float* descent, float* lineGap,
@@ -110,7 +112,6 @@ class QualityEngine final : public TextEngine {
     record->preserveWhiteSpace = s.preserveWhiteSpace;
     record->textOrientation = s.textOrientation;
     record->letterSpacing = s.letterSpacing;
-    record->record.localeCopy = makeDefaultLocale();
     return Ref<GlyphRun>(new QualityGlyphRun(std::move(record)));
   }
 

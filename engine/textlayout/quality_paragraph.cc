@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
@@ -150,6 +151,11 @@ void QualityParagraph::appendRecord(const std::shared_ptr<InlineItem>& record) {
 }
 
 void QualityParagraph::appendPending() {
+  // Room for the whole batch first: a paragraph of many short runs would
+  // otherwise grow the shaping run's arrays many times over.
+  int64_t items = TextRun::itemCount(m_paragraph->run);
+  for (const std::shared_ptr<InlineItem>& record : m_pending) items += record->itemCountHint();
+  TextRun::reserveToAppend(m_paragraph->run, items);
   for (const std::shared_ptr<InlineItem>& record : m_pending) {
     record->appendTo(*m_paragraph);
     m_paragraph->appended.push_back({record, record->appendedCopy()});
@@ -424,7 +430,7 @@ void QualityParagraph::giveItemsGlyphSets(const ProgramHolder& program, int32_t 
     source.reordered = m_reordered;
     source.box[1] = ascent;
     source.box[3] = descent;
-    run->glyphSets = makeGlyphSetList(source);
+    run->glyphSets = makeGlyphSetList(std::move(source));
   }
 }
 
