@@ -41,16 +41,16 @@ class Cache {
   void insert(const void* key, CacheEntry& entry, void* object, int64_t cost,
               uint32_t entrySize);
 
+  // Takes an entry out of the cache and the context's totals, releases its
+  // object and frees its node.
+  void drop(CacheEntry& entry);
+
   [[nodiscard]] const CacheCallbacks& callbacks() const { return m_callbacks; }
   [[nodiscard]] CacheTree& tree() { return m_tree; }
   [[nodiscard]] Cache* nextCache() const { return m_next; }
 
  private:
   friend class CacheAccounting;
-
-  // Takes an entry out of the cache and the context's totals, releases its
-  // object and frees its node.
-  void drop(CacheEntry& entry);
 
   AppContext& m_context;
   CacheCallbacks m_callbacks;

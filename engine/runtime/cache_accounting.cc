@@ -64,6 +64,12 @@ void CacheAccounting::discharge(CacheEntry& entry) {
   --m_cachedEntries;
 }
 
+void CacheAccounting::resize(CacheEntry& entry, uint32_t entrySize) {
+  m_cachedBytes = m_cachedBytes - entry.entrySize + entrySize;
+  m_peakCachedBytes = std::max(m_peakCachedBytes, m_cachedBytes);
+  entry.entrySize = entrySize;
+}
+
 void CacheAccounting::touch(CacheEntry& entry) {
   entry.unlinkLru();
   linkAtTail(entry);

@@ -42,6 +42,9 @@ class CacheAccounting {
   void charge(CacheEntry& entry);
   // Takes an entry out of the totals and the LRU list.
   void discharge(CacheEntry& entry);
+  // Charges a counted entry `entrySize` bytes instead of what it was
+  // charged, leaving its place in the LRU list.
+  void resize(CacheEntry& entry, uint32_t entrySize);
   // Makes an entry the most recently used.
   void touch(CacheEntry& entry);
 

@@ -1,10 +1,12 @@
 #include "pdf/paint/program_cache.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "pdf/content/page_content_source.h"
 #include "pdf/store/store.h"
+#include "runtime/app_context.h"
 
 namespace quorrin::pdf::render {
 
@@ -48,14 +50,27 @@ std::shared_ptr<content::ContentParser> ProgramCache::findOrParse(
   auto found = m_entries.find(key);
   std::shared_ptr<content::ContentParser> program;
   if (found != m_entries.end() && found->second.program->reads().current()) {
-    found->second.lastUse = ++m_clock;
+    Entry& entry = found->second;
+    entry.lastUse = ++m_clock;
+    m_context.caches().touch(entry.node);
+    (void)recount(entry);
     // A program running now (a glyph that shows itself) is not replayed
-    // inside its own replay: the nested run gets a parser of its own.
-    program =
-        found->second.program.use_count() > 1 ? parseNoting(object, parent, parse, noteObject) : found->second.program;
+    // inside its own replay: the nested run gets a parser of its own. A
+    // purge cannot drop a running entry, so `entry` outlives the parse.
+    program = entry.program.use_count() > 1 ? parseNoting(object, parent, parse, noteObject) : entry.program;
   } else {
     program = parseNoting(object, parent, parse, noteObject);
-    if (found == m_entries.end()) found = m_entries.emplace(key, Entry{object, parent, 0, nullptr}).first;
+    // A purge while it parsed may have dropped the entry.
+    found = m_entries.find(key);
+    if (found == m_entries.end()) {
+      found = m_entries.emplace(key, Entry{object, parent, 0, nullptr, {}}).first;
+      Node& node = found->second.node;
+      node.owner = this;
+      node.key = key;
+      m_cache.insert(&node.key, node, &found->second, 0, 0);
+    } else {
+      m_context.caches().touch(found->second.node);
+    }
     found->second.lastUse = ++m_clock;
     found->second.program = program;
     evict(found->second);
@@ -65,32 +80,58 @@ std::shared_ptr<content::ContentParser> ProgramCache::findOrParse(
 }
 
 void ProgramCache::evict(const Entry& kept) {
-  // Recordings grow while they are replayed, so their bytes are counted
-  // anew each time a program comes in.
-  const auto bytesOf = [](const Entry& entry) {
-    return sizeof(content::ContentParser) + entry.program->heap().totalBytes();
-  };
   size_t bytes = 0;
   std::vector<std::map<Key, Entry>::iterator> idle;
   for (auto entry = m_entries.begin(); entry != m_entries.end();) {
+    const auto next = std::next(entry);
     const bool running = &entry->second == &kept || entry->second.program.use_count() > 1;
     // A recording read before an edit is never replayed again: it goes at
     // once.
     if (!running && !entry->second.program->reads().current()) {
-      entry = m_entries.erase(entry);
-      continue;
+      m_cache.drop(entry->second.node);
+    } else {
+      bytes += recount(entry->second);
+      if (!running) idle.push_back(entry);
     }
-    bytes += bytesOf(entry->second);
-    if (!running) idle.push_back(entry);
-    ++entry;
+    entry = next;
   }
   std::sort(idle.begin(), idle.end(),
             [](const auto& a, const auto& b) { return a->second.lastUse < b->second.lastUse; });
   for (const auto& entry : idle) {
     if (m_entries.size() <= kMaxEntries && bytes <= m_maxBytes) break;
-    bytes -= bytesOf(entry->second);
-    m_entries.erase(entry);
+    bytes -= entry->second.node.entrySize;
+    m_cache.drop(entry->second.node);
   }
+}
+
+size_t ProgramCache::recount(Entry& entry) {
+  const size_t bytes = sizeof(content::ContentParser) + entry.program->heap().totalBytes();
+  m_context.caches().resize(entry.node, static_cast<uint32_t>(bytes));
+  return bytes;
+}
+
+int ProgramCache::compareNode(const void* key, const CacheEntry& node) {
+  const Key& wanted = *static_cast<const Key*>(key);
+  const Key& present = static_cast<const Node&>(node).key;
+  return wanted < present ? -1 : (present < wanted ? 1 : 0);
+}
+
+void ProgramCache::releaseNode(AppContext&, void*, CacheEntry* node) {
+  const Node& entryNode = static_cast<const Node&>(*node);
+  const Key key = entryNode.key;
+  entryNode.owner->m_entries.erase(key);
+}
+
+bool ProgramCache::purgeableEntry(const void* entry) {
+  return static_cast<const Entry*>(entry)->program.use_count() == 1;
+}
+
+float ProgramCache::recordingScore(const void*, int64_t, uint32_t, uint32_t age) { return -static_cast<float>(age); }
+
+ProgramCache::~ProgramCache() {
+  // The nodes live in the entries: each leaves the accounting before its
+  // entry goes.
+  while (!m_entries.empty()) m_cache.drop(m_entries.begin()->second.node);
 }
 
 std::shared_ptr<content::ContentParser> ProgramCache::find(

@@ -8,6 +8,7 @@
 
 #include "pdf/content/content_parser.h"
 #include "pdf/store/object.h"
+#include "runtime/cache.h"
 
 namespace quorrin::pdf::render {
 
@@ -28,16 +29,20 @@ namespace quorrin::pdf::render {
 // A lookup inside a read scope (a page's text, its content bounds) notes
 // the recording's reads there too. At most kMaxEntries programs and,
 // beyond the one asked for, a budget of bytes of recordings (kMaxBytes
-// unless given) are kept, the least recently used going first. One per
+// unless given) are kept, the least recently used going first. The
+// recordings are cached bytes of the context: a purge for its memory limits
+// drops the least recently used ones that no paint is running. One per
 // document, on its core thread.
 class ProgramCache {
  public:
   static constexpr size_t kMaxEntries = 256;
   static constexpr size_t kMaxBytes = size_t{32} << 20;
 
-  explicit ProgramCache(AppContext& context, size_t maxBytes = kMaxBytes) : m_context(context), m_maxBytes(maxBytes) {}
+  explicit ProgramCache(AppContext& context, size_t maxBytes = kMaxBytes)
+      : m_context(context), m_maxBytes(maxBytes), m_cache(context, kCallbacks) {}
   ProgramCache(const ProgramCache&) = delete;
   ProgramCache& operator=(const ProgramCache&) = delete;
+  ~ProgramCache();
 
   // The program of `stream` drawn from content whose resources are
   // `parentResources`: its operators name the stream's own "Resources",
@@ -67,13 +72,32 @@ class ProgramCache {
              std::tie(b.heap, b.slot, b.parentHeap, b.parentSlot);
     }
   };
+  // An entry's place in the context's cache accounting; its cached object
+  // is the Entry.
+  struct Node : CacheEntry {
+    ProgramCache* owner;
+    Key key;
+  };
   struct Entry {
     store::Dictionary object;
     // Held so that the parent's identity is not reused while the entry lives.
     store::OptionalObject<store::Dictionary> parent;
     uint64_t lastUse;
     std::shared_ptr<content::ContentParser> program;
+    Node node;
   };
+
+  static int compareNode(const void* key, const CacheEntry& node);
+  // Erases the entry whose node the accounting drops.
+  static void releaseNode(AppContext& context, void* entry, CacheEntry* node);
+  // An entry may go while no paint holds its program.
+  static bool purgeableEntry(const void* entry);
+  // A recording is parsed piecewise by its replays, so no load time is
+  // known for it: a purge that re-ranks takes the idle recordings before
+  // the entries whose load was timed, the least recently used first.
+  static float recordingScore(const void* entry, int64_t cost, uint32_t entrySize, uint32_t age);
+  static constexpr CacheCallbacks kCallbacks{&compareNode, nullptr,         &releaseNode,
+                                             sizeof(Node), &purgeableEntry, &recordingScore};
 
   // The cached program of `object` while what it read is unedited, else
   // (and when that one is running: a glyph that shows itself gets a parser
@@ -93,11 +117,16 @@ class ProgramCache {
   // recently used ones past kMaxEntries or the budget, keeping `kept` (the
   // one just parsed) and those running now.
   void evict(const Entry& kept);
+  // Charges the entry's recording to the accounting as it stands now and
+  // returns its bytes: recordings grow while they are replayed.
+  size_t recount(Entry& entry);
 
   AppContext& m_context;
   size_t m_maxBytes;
   std::map<Key, Entry> m_entries;
   uint64_t m_clock = 0;
+  // Holds the entries' nodes (they live in the entries).
+  Cache m_cache;
 };
 
 }  // namespace quorrin::pdf::render

@@ -1131,5 +1131,74 @@ TEST_F(PagePainterTest, RecordingsPastTheByteBudgetGoFirstUnlessRunning) {
   EXPECT_EQ(roomy.size(), 3u);
 }
 
+// Forms of many paths each, drawn by one page: their recordings are much
+// larger than their content streams.
+std::vector<std::string> heavyForms(int count) {
+  std::string paths;
+  for (int i = 0; i < 4000; ++i) paths += "1 1 m 2 2 l 3 1 l 4 2 l 5 1 l 6 2 l 7 1 l 8 2 l h S\n";
+  std::vector<std::string> forms;
+  for (int i = 0; i < count; ++i) forms.push_back(stream("/Type /XObject /Subtype /Form /BBox [0 0 40 40]", paths));
+  return forms;
+}
+
+// The recordings are cached bytes of the context: an allocation past its
+// soft limit purges the idle ones when nothing else cached would free
+// enough (the forms' recordings are some 2.7 MB, all else cached 13 kB).
+TEST_F(PagePainterTest, AnAllocationPastTheSoftLimitPurgesIdleRecordings) {
+  load("/F1 Do /F2 Do /F3 Do /F4 Do", "/XObject << /F1 4 0 R /F2 5 0 R /F3 6 0 R /F4 7 0 R >>", heavyForms(4));
+  PaintCaches caches(context);
+  const imaging::Matrix device{1, 0, 0, -1, 0, kSize};
+  const std::vector<uint8_t> first = draw(kSize, device, &caches);
+  EXPECT_EQ(caches.programs().size(), 5u);
+  const MemoryLimits limits = context.memory().limits();
+  const uint32_t inUse = context.memory().inUse();
+  context.memory().setLimits({1000000, inUse + 100000, 1000000, 1000});
+  void* block = context.memory().alloc(400000);
+  EXPECT_NE(block, nullptr);
+  context.memory().free(block);
+  EXPECT_LT(caches.programs().size(), 5u);
+  context.memory().setLimits(limits);
+  // The dropped recordings are parsed again for the next paint.
+  EXPECT_EQ(draw(kSize, device, &caches), first);
+  EXPECT_EQ(caches.programs().size(), 5u);
+}
+
+// A purge drops a program only while no paint holds it.
+TEST_F(PagePainterTest, PurgesDropOnlyTheProgramsNoPaintHolds) {
+  load("/F1 Do", "/XObject << /F1 4 0 R >>", {stream("/Type /XObject /Subtype /Form /BBox [0 0 40 40]", "0 g")});
+  ProgramCache programs(context);
+  const store::Dictionary page = m_store->pageDictionary(0);
+  std::shared_ptr<content::ContentParser> running = programs.findPage(*m_store, page);
+  (void)programs.find(store::Dictionary(get(4)), std::nullopt);
+  EXPECT_EQ(programs.size(), 2u);
+  (void)context.caches().purge(0, false);
+  EXPECT_EQ(programs.size(), 1u);
+  const content::ContentParser* kept = running.get();
+  running.reset();
+  EXPECT_EQ(programs.findPage(*m_store, page).get(), kept);
+  (void)context.caches().purge(0, false);
+  EXPECT_EQ(programs.size(), 0u);
+}
+
+// With limits so small that nearly every allocation purges, the paints
+// (the second after an edit, so that its page and form are parsed again
+// while purges drop what is idle) match paints without a program cache.
+TEST_F(PagePainterTest, PurgesWhileAPaintParsesLeaveItsProgramsAlone) {
+  load("/F1 Do /F2 Do /F1 Do", "/XObject << /F1 4 0 R /F2 5 0 R >>", heavyForms(2));
+  const imaging::Matrix device{1, 0, 0, -1, 0, kSize};
+  const MemoryLimits limits = context.memory().limits();
+  PaintCaches caches(context);
+  (void)draw(kSize, device, &caches);
+  const std::string content = "/F2 Do 0 0 1 rg 5 5 10 10 re f /F1 Do";
+  store::Dictionary(get(6)).setStreamData(content.data(), content.size());
+  const std::string form = "1 0 0 rg 20 20 10 10 re f";
+  store::Dictionary(get(4)).setStreamData(form.data(), form.size());
+  const std::vector<uint8_t> alone = draw(kSize, device);
+  context.memory().setLimits({1, limits.hardLimit, limits.trackLimit, 1});
+  EXPECT_EQ(draw(kSize, device, &caches), alone);
+  EXPECT_EQ(draw(kSize, device, &caches), alone);
+  context.memory().setLimits(limits);
+}
+
 }  // namespace
 }  // namespace quorrin::pdf::render
