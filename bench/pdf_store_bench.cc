@@ -298,11 +298,12 @@ void BM_EditedDictionaryLookups(benchmark::State& state) {
 }
 BENCHMARK(BM_EditedDictionaryLookups)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// n keys of one length, "A1000000" on, in a shuffled order (fixed-seed
-// xorshift).
+// n keys of one length, the even numbers from "A1000000" on, in a
+// shuffled order (fixed-seed xorshift). The odd numbers between them are
+// absent keys that sort among the present ones.
 std::vector<std::string> shuffledKeys(int n) {
   std::vector<std::string> keys;
-  for (int i = 0; i < n; ++i) keys.push_back("A" + std::to_string(1000000 + i));
+  for (int i = 0; i < n; ++i) keys.push_back("A" + std::to_string(1000000 + 2 * i));
   uint32_t seed = 2463534242u;
   for (size_t i = keys.size(); i > 1; --i) {
     seed ^= seed << 13;
@@ -339,7 +340,8 @@ BENCHMARK(BM_IndexedDictionaryAppends)
 
 // Lookups in an indexed dictionary after n appends, as the index stands
 // after them: of each appended key (second argument 1) or of n absent keys
-// of the same length (0), which search every run.
+// of the same length (0), each sorting right after an appended one, which
+// search every run and miss at scattered places in each.
 void BM_LookupsAfterAppends(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const std::vector<std::string> keys = shuffledKeys(n);
@@ -347,7 +349,7 @@ void BM_LookupsAfterAppends(benchmark::State& state) {
   store::Dictionary dictionary = indexedDictionaryWith(context, keys);
   std::vector<std::string> wanted = keys;
   if (state.range(1) == 0) {
-    for (std::string& key : wanted) key[0] = 'B';
+    for (std::string& key : wanted) ++key.back();
   }
   for (auto _ : state) {
     int found = 0;

@@ -87,10 +87,11 @@ void sortKeyIndex(Container& body) {
 //
 // Bounds, for a sorted part of S entries: fewer than S / 8 appended
 // entries, so at most log2(S / 8) + 1 runs besides the sorted part (a
-// lookup's searches). A fold moves about S + S / 4 entries and comes
-// after S / 8 appends, which the sorted part grows by: about 10 moves per
-// append, and log2 of the appended count for the merges of the runs, so
-// an append costs O(log n) moves amortised.
+// lookup's searches). A fold first merges the runs into one another, up
+// to about S / 4 moves, then that run into the sorted part, about S + S / 4:
+// about 1.5 S moves, after S / 8 appends, which the sorted part grows by:
+// about 12 moves per append, and log2 of the appended count for the merges
+// of the runs, so an append costs O(log n) moves amortised.
 void indexNewestPair(Container& body) {
   ObjectStack::Cursor value = body.slots.top();
   value.advance(-1);

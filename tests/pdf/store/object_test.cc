@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -390,7 +391,10 @@ TEST_F(ObjectTest, KeyIndexAgreesWithAScanThroughMixedEdits) {
     uint32_t setPresentPercent;
   };
   const Phase phases[] = {{900, 0, 0}, {600, 5, 20}, {500, 30, 20}, {2000, 90, 5}, {400, 0, 10}, {900, 0, 10}};
-  std::vector<std::string> used = {"D", "", "Absent"};
+  // Every key the run has held or asked for, swept every 50 steps: after
+  // a removal every later entry steps back, the initial ones included.
+  std::set<std::string> used = {"", "Absent"};
+  for (const auto& pair : model) used.insert(pair.first);
   bool sawRuns = false;
   bool sawBelowAfterRuns = false;
   int step = 0;
@@ -415,7 +419,7 @@ TEST_F(ObjectTest, KeyIndexAgreesWithAScanThroughMixedEdits) {
         const int64_t at = lastOf(key);
         if (at < 0) {
           model.emplace_back(key, value);
-          used.push_back(key);
+          used.insert(key);
         } else {
           model[static_cast<size_t>(at)].second = value;
         }
