@@ -55,9 +55,8 @@ std::shared_ptr<content::ContentParser> ProgramCache::findOrParse(
     m_context.caches().touch(entry.node);
     (void)recount(entry);
     // A program running now (a glyph that shows itself) is not replayed
-    // inside its own replay: the nested run gets a parser of its own. A
-    // purge cannot drop a running entry, so `entry` outlives the parse.
-    program = entry.program.use_count() > 1 ? parseNoting(object, parent, parse, noteObject) : entry.program;
+    // inside its own replay: the nested run gets a parser of its own.
+    program = held(entry) ? parseNoting(object, parent, parse, noteObject) : entry.program;
   } else {
     program = parseNoting(object, parent, parse, noteObject);
     // A purge while it parsed may have dropped the entry.
@@ -66,8 +65,8 @@ std::shared_ptr<content::ContentParser> ProgramCache::findOrParse(
       found = m_entries.emplace(key, Entry{object, parent, 0, nullptr, {}}).first;
       Node& node = found->second.node;
       node.owner = this;
-      node.key = key;
-      m_cache.insert(&node.key, node, &found->second, 0, 0);
+      node.lookupKey = key;
+      m_cache.insert(&node.lookupKey, node, &found->second, 0, 0);
     } else {
       m_context.caches().touch(found->second.node);
     }
@@ -84,7 +83,7 @@ void ProgramCache::evict(const Entry& kept) {
   std::vector<std::map<Key, Entry>::iterator> idle;
   for (auto entry = m_entries.begin(); entry != m_entries.end();) {
     const auto next = std::next(entry);
-    const bool running = &entry->second == &kept || entry->second.program.use_count() > 1;
+    const bool running = &entry->second == &kept || held(entry->second);
     // A recording read before an edit is never replayed again: it goes at
     // once.
     if (!running && !entry->second.program->reads().current()) {
@@ -112,18 +111,18 @@ size_t ProgramCache::recount(Entry& entry) {
 
 int ProgramCache::compareNode(const void* key, const CacheEntry& node) {
   const Key& wanted = *static_cast<const Key*>(key);
-  const Key& present = static_cast<const Node&>(node).key;
+  const Key& present = static_cast<const Node&>(node).lookupKey;
   return wanted < present ? -1 : (present < wanted ? 1 : 0);
 }
 
 void ProgramCache::releaseNode(AppContext&, void*, CacheEntry* node) {
   const Node& entryNode = static_cast<const Node&>(*node);
-  const Key key = entryNode.key;
+  const Key key = entryNode.lookupKey;
   entryNode.owner->m_entries.erase(key);
 }
 
 bool ProgramCache::purgeableEntry(const void* entry) {
-  return static_cast<const Entry*>(entry)->program.use_count() == 1;
+  return !held(*static_cast<const Entry*>(entry));
 }
 
 float ProgramCache::recordingScore(const void*, int64_t, uint32_t, uint32_t age) { return -static_cast<float>(age); }

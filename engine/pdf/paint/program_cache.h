@@ -76,7 +76,7 @@ class ProgramCache {
   // is the Entry.
   struct Node : CacheEntry {
     ProgramCache* owner;
-    Key key;
+    Key lookupKey;
   };
   struct Entry {
     store::Dictionary object;
@@ -87,6 +87,8 @@ class ProgramCache {
     Node node;
   };
 
+  // A paint holds the entry's program (the cache holds one reference).
+  [[nodiscard]] static bool held(const Entry& entry) { return entry.program.use_count() > 1; }
   static int compareNode(const void* key, const CacheEntry& node);
   // Erases the entry whose node the accounting drops.
   static void releaseNode(AppContext& context, void* entry, CacheEntry* node);
