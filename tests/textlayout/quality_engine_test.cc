@@ -959,6 +959,26 @@ TEST_F(AhemParagraphs, CaretsMapBetweenOffsetsAndPoints) {
   EXPECT_EQ(glyphs->getClusterOfTextOffset(set, 3, &dx, &dy), 3);
 }
 
+TEST_F(AhemParagraphs, RunsOfOtherFamiliesFallBackToTheirOwnFaces) {
+  // Ubuntu Mono (half an em wide) has the ā that Ahem lacks; only the second
+  // run lists it after Ahem, so only that run's ā may come from it.
+  const std::string mono = testio::readFile(BOOKENGINE_CORPUS_DIR "/fonts/UbuntuMono-R.ttf");
+  ASSERT_FALSE(mono.empty());
+  textlayout_test::addFace(context, "Mono", mono.data(), mono.size(), "file:///UbuntuMono-R.ttf");
+  const uft::Value withMono = textlayout_test::cssFont(
+      context, uft::Tuple::pair(uft::String::atomFromCString("Ahem"), uft::String::atomFromCString("Mono")),
+      uft::Value::fromDouble(10));
+  Ref<ListOfGlyphRuns> list = paragraph();
+  list->appendItem(run("ab").get());
+  GlyphRunSettings settings = settingsOf("\xC4\x81\xC4\x81" "b");  // āāb
+  settings.font = withMono;
+  list->appendItem(add(settings).get());
+  std::vector<Line> got = lines(list, 200);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].xs, (std::vector<float>{0, 10, 20, 25, 30}));
+  EXPECT_EQ(got[0].width, 40);
+}
+
 TEST_F(AhemParagraphs, FontInstancesStayInTheEntry) {
   float ascent = 0, descent = 0, gap = 0;
   getFontVerticalMetrics(font, engine, &ascent, &descent, &gap);
