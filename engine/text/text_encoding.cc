@@ -181,6 +181,12 @@ int32_t utf16ToUtf8(const uint16_t* units, int32_t count, char* bytes, int32_t* 
   return 1;
 }
 
+int32_t utf8CharacterCount(std::string_view bytes) {
+  int32_t count = 0;
+  for (char c : bytes) count += isContinuation(static_cast<uint8_t>(c)) ? 0 : 1;
+  return count;
+}
+
 int32_t consumeToken(const char** cursor, const char* token, int32_t anchored) {
   const char* found = std::strstr(*cursor, token);
   if (found == nullptr) return 0;

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 // Decoders of the three Unicode encoding forms, as used to append text to a
-// run, and two small text helpers.
+// run, and three small text helpers.
 //
 // A forward decoder reads the code point at *position (positions count code
 // units: bytes, 16-bit or 32-bit units) and returns a scalar value >= 0 with
@@ -50,6 +51,11 @@ int32_t utf16ToUtf8(const uint16_t* units, int32_t count, char* bytes, int32_t* 
 // Writes `cp` as UTF-8 at bytes[*at] and moves *at past it when its last
 // byte lands below `size`; false (nothing written) otherwise.
 bool putUtf8(uint32_t cp, char* bytes, int32_t* at, int32_t size);
+
+// The characters of UTF-8 text: every byte but continuation bytes, so one
+// per code point of well-formed text. `bytes` is below 2^31 bytes long, as
+// the text of every run is.
+int32_t utf8CharacterCount(std::string_view bytes);
 
 // Finds the first occurrence of the NUL-terminated token in the NUL-terminated
 // text at *cursor; returns 1 and moves *cursor past it, or 0. With anchored

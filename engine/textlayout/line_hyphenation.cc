@@ -34,12 +34,6 @@ struct WordPoints {
   size_t next = 0;  // breaks[next - 1] is the current one
 };
 
-int32_t characterCount(std::string_view bytes) {
-  int32_t count = 0;
-  for (char c : bytes) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
-  return count;
-}
-
 int32_t hasNextPoint(HyphenationPoints* self, int32_t*) {
   auto* points = reinterpret_cast<WordPoints*>(self);
   return points->next < points->breaks.size() ? 1 : 0;
@@ -79,9 +73,9 @@ TextRun* buildReplacement(HyphenationPoints* self, int32_t* status, int32_t* fir
   const int32_t resume = int32_t(b.resumeBytes);
   int32_t userValue = points->firstUserValue;
   appendWordPart(run, word, prefix, points->wordStart, record, &userValue);
-  const int32_t hyphenItem = TextRun::itemCount(run) + characterCount(b.hyphen) - 1;
+  const int32_t hyphenItem = TextRun::itemCount(run) + utf8CharacterCount(b.hyphen) - 1;
   const std::string inserted = b.hyphen + b.continuation;
-  userValue = points->firstUserValue + characterCount(std::string_view(word, size_t(resume)));
+  userValue = points->firstUserValue + utf8CharacterCount(std::string_view(word, size_t(resume)));
   appendWordPart(run, inserted.data(), int32_t(inserted.size()), points->wordStart + prefix, record,
               &userValue);
   appendWordPart(run, word + resume, wordLength - resume, points->wordStart + resume, record,
@@ -121,7 +115,7 @@ int32_t userValueAt(const QualityParagraph& list, const RunRecord& record, int32
   for (int32_t i = 0; i < TextRun::itemCount(run); ++i) {
     if (TextRun::itemUserData(run, i) == record.run->shapingKey) {
       const std::string_view before(record.textBytes, size_t(tag - record.start));
-      return TextRun::itemUserValue(run, i) + characterCount(before);
+      return TextRun::itemUserValue(run, i) + utf8CharacterCount(before);
     }
   }
   return 0;

@@ -302,10 +302,7 @@ int32_t GlyphRunRecord::appendTo(ParagraphRun& paragraph) {
 }
 
 int64_t GlyphRunRecord::itemCountHint() const {
-  // The code points of the UTF-8 text: every byte but continuation bytes.
-  const char* bytes = uft::String::data(text);
-  const size_t length = uft::String::length(text);
-  return std::count_if(bytes, bytes + length, [](char c) { return (uint8_t(c) & 0xC0) != 0x80; });
+  return utf8CharacterCount(std::string_view(uft::String::data(text), uft::String::length(text)));
 }
 
 namespace {

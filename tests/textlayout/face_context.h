@@ -34,14 +34,25 @@ inline void addFace(const uft::Value& context, const char* family, const void* b
                                               uft::URL::parse(uft::String::fromCString(url))));
 }
 
+// The CSS font of `families` (one family name, or a tuple of names in order
+// of preference) at `size` (a number value, in pixels) in `context`, in the
+// font-variant `variant` when it is not null.
+inline uft::Value cssFont(const uft::Value& context, const uft::Value& families, const uft::Value& size,
+                          const uft::Value& variant = uft::Value()) {
+  uft::Value properties = uft::Dict::create(3);
+  auto set = [&properties](uft::AtomIndex key, const uft::Value& value) {
+    *uft::Dict::lookup(properties, uft::predefinedAtom(key), uft::kLookupFindOrInsert) = value;
+  };
+  set(uft::atoms::k_font_family, families);
+  set(uft::atoms::k_font_size, size);
+  if (!variant.isNull()) set(uft::atoms::k_font_variant, variant);
+  return mtext::createCSSFont(properties, context);
+}
+
 // The CSS font of `family` at `size` (a number value, in pixels) in
 // `context`.
 inline uft::Value cssFont(const uft::Value& context, const char* family, const uft::Value& size) {
-  uft::Value properties = uft::Dict::create(2);
-  *uft::Dict::lookup(properties, uft::predefinedAtom(uft::atoms::k_font_family), uft::kLookupFindOrInsert) =
-      uft::String::atomFromCString(family);
-  *uft::Dict::lookup(properties, uft::predefinedAtom(uft::atoms::k_font_size), uft::kLookupFindOrInsert) = size;
-  return mtext::createCSSFont(properties, context);
+  return cssFont(context, uft::String::atomFromCString(family), size);
 }
 
 }  // namespace textlayout_test

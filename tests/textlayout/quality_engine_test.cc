@@ -41,6 +41,7 @@ struct Line {
   float width;
   std::string spans;       // source offsets the line's runs cover: "from-to|from-to"
   std::vector<float> xs;   // x of every glyph of the line's runs, in order
+  std::vector<int32_t> glyphs;  // the glyph IDs of those glyphs
 };
 
 class AhemParagraphs : public ::testing::Test {
@@ -86,13 +87,16 @@ class AhemParagraphs : public ::testing::Test {
   std::vector<Line> lines(Ref<ListOfGlyphRuns> list, float width, float tabStart = 0, float tabInterval = 0) {
     std::vector<Line> out;
     auto readLine = [&out](const Ref<ListOfGlyphRuns>& line, float lineWidth) {
-      Line read{lineWidth, "", {}};
+      Line read{lineWidth, "", {}, {}};
       for (int32_t i = 0; i < line->getItemCount(); ++i) {
         Ref<LineItem> item = line->getItem(i);
         if (!item->isGlyphRun()) continue;
         auto* glyphRun = static_cast<GlyphRun*>(item.get());
         const bool hasSets = forEachGlyphSet(*glyphRun, [&read](const uft::Value& set, const GlyphSetAccessor& glyphs) {
-          for (int32_t g = 0; g < glyphs.getGlyphCount(set); ++g) read.xs.push_back(glyphs.getGlyphX(set, g));
+          for (int32_t g = 0; g < glyphs.getGlyphCount(set); ++g) {
+            read.xs.push_back(glyphs.getGlyphX(set, g));
+            read.glyphs.push_back(glyphs.getGlyphID(set, g));
+          }
         });
         if (!hasSets) {
           ADD_FAILURE() << "a composed run has no glyph-set list";
@@ -957,6 +961,50 @@ TEST_F(AhemParagraphs, CaretsMapBetweenOffsetsAndPoints) {
   EXPECT_EQ(lists->getClusterOfTextOffset(sets, 6, &dx, &dy), -1);
   EXPECT_EQ(glyphs->getStartTextOffset(set), 0);
   EXPECT_EQ(glyphs->getClusterOfTextOffset(set, 3, &dx, &dy), 3);
+}
+
+TEST_F(AhemParagraphs, RunsOfOtherFamiliesFallBackToTheirOwnFaces) {
+  // Ubuntu Mono (half an em wide) has the ā that Ahem lacks; only the second
+  // run lists it after Ahem, so only that run's ā may come from it.
+  const std::string mono = testio::readFile(BOOKENGINE_CORPUS_DIR "/fonts/UbuntuMono-R.ttf");
+  ASSERT_FALSE(mono.empty());
+  textlayout_test::addFace(context, "Mono", mono.data(), mono.size(), "file:///UbuntuMono-R.ttf");
+  const uft::Value withMono = textlayout_test::cssFont(
+      context, uft::Tuple::pair(uft::String::atomFromCString("Ahem"), uft::String::atomFromCString("Mono")),
+      uft::Value::fromDouble(10));
+  Ref<ListOfGlyphRuns> list = paragraph();
+  list->appendItem(run("ab").get());
+  GlyphRunSettings settings = settingsOf("\xC4\x81\xC4\x81" "b");  // āāb
+  settings.font = withMono;
+  list->appendItem(add(settings).get());
+  std::vector<Line> got = lines(list, 200);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].xs, (std::vector<float>{0, 10, 20, 25, 30}));
+  EXPECT_EQ(got[0].width, 40);
+}
+
+TEST_F(AhemParagraphs, EachRunCasesByItsOwnLanguage) {
+  // Synthesized small capitals of "i": a plain I in English, a dotted İ in
+  // Turkish, the paragraph switching between the two run by run. Ahem has no
+  // İ, so the Turkish run shows its missing glyph, never Ahem's I.
+  const uft::Value casedFont = textlayout_test::cssFont(context, uft::String::atomFromCString("Ahem"),
+                                                         uft::Value::fromDouble(10), atom(atoms::k_small_caps));
+  Ref<ListOfGlyphRuns> list = paragraph();
+  for (const char* tag : {"en", "tr", "en"}) {
+    GlyphRunSettings settings = settingsOf("i");
+    settings.locale = parseLocale(text(tag));
+    settings.font = casedFont;
+    list->appendItem(add(settings).get());
+  }
+  list->appendItem(run("I\xC4\xB0").get());  // the capitals themselves: Iİ
+  std::vector<Line> got = lines(list, 200);
+  ASSERT_EQ(got.size(), 1u);
+  const std::vector<int32_t>& g = got[0].glyphs;
+  ASSERT_EQ(g.size(), 5u);
+  ASSERT_NE(g[3], g[4]);
+  EXPECT_EQ(g[0], g[3]);
+  EXPECT_EQ(g[1], g[4]);
+  EXPECT_EQ(g[2], g[3]);
 }
 
 TEST_F(AhemParagraphs, FontInstancesStayInTheEntry) {
