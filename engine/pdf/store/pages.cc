@@ -198,11 +198,9 @@ Store::NameIndexKey Store::nameIndexKey(const Array& array) {
 
 void Store::dropHeldNameArrays() {
   for (HeldNameArray& place : m_heldNameArrays) place = HeldNameArray{};
-  m_nameIndexGeneration = m_editGeneration;
 }
 
 Store::HeldNameArray& Store::holdNameArray(const Array& array) {
-  if (m_nameIndexGeneration != m_editGeneration) dropHeldNameArrays();
   const NameIndexKey key = nameIndexKey(array);
   auto held = std::find_if(m_heldNameArrays.begin(), m_heldNameArrays.end(),
                            [&](const HeldNameArray& place) { return !place.array.isNull() && place.key == key; });

@@ -434,7 +434,7 @@ void Store::listCreated(ObjectHeap& heap) {
   heap.addRef();
   m_changed.push_back(&heap);
   // A reference that resolved to nothing may name it now.
-  ++m_editGeneration;
+  noteEdit();
 }
 
 RCPtr<ObjectHeap> Store::createObjectHeap(Reference reference, ObjectType type) {
@@ -554,22 +554,23 @@ void Store::resetObjectCache() {
   m_objects.emplace(m_context);
   // What was read from the objects cached before cannot be followed.
   ++m_objectCacheResets;
+  noteEdit();
+}
+
+void Store::noteEdit() {
   ++m_editGeneration;
-  // No lookup holds a place across a call that gets here: the name-tree
-  // arrays and their indexes go now rather than at the next lookup.
+  // The held name-tree arrays and their indexes are stale now: they go at
+  // once. A lookup can yield the core thread, and so let another thread
+  // edit, at every object it parses; this is safe because no lookup holds
+  // an index pointer or a held place across a call that can parse, and a
+  // build that yielded checks the generation afterwards and drops its
+  // result when an edit came between.
   dropHeldNameArrays();
 }
 
 void Store::markModified(ObjectHeap& heap) {
   ++heap.editCount;
-  ++m_editGeneration;
-  // The held name-tree arrays and their indexes are stale now: they go at
-  // the edit rather than at the next lookup. A lookup can yield the core
-  // thread, and so let another thread edit, at every object it parses;
-  // this is safe because no lookup holds an index pointer or a held place
-  // across a call that can parse, and a build that yielded checks the
-  // generation afterwards and drops its result when an edit came between.
-  dropHeldNameArrays();
+  noteEdit();
   if (heap.changeState != ObjectHeap::kUnchanged) return;
   m_changed.reserve(m_changed.size() + 1);
   heap.changeState = ObjectHeap::kModified;

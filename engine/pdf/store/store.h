@@ -344,6 +344,9 @@ class Store {
   [[nodiscard]] Slot emptyValue(TransientHeap& memory, ObjectType type);
   // Marks `heap` created and lists it as changed.
   void listCreated(ObjectHeap& heap);
+  // Moves the edit generation on (an object created or edited, the object
+  // cache emptied) and empties the held name-tree places.
+  void noteEdit();
   // Notes object `number`, `heap` in the cache, in the read scopes open on
   // this core thread.
   void noteRead(int32_t number, const ObjectHeap& heap);
@@ -393,8 +396,7 @@ class Store {
     bool walked = false;  // a lookup walked the kids of this node
   };
   // The held place of `array`, moved to the newest, taking the oldest place
-  // when the array is not held. Every place is emptied first when an object
-  // was edited since they were filled. The reference is good until the
+  // when the array is not held. The reference is good until the
   // next call that can parse objects or yield the core thread, or any edit
   // of an object of the store: other lookups move and empty the places
   // meanwhile, and an edit empties them all.
@@ -402,9 +404,8 @@ class Store {
   // Empties every held place, releasing its array and indexes.
   void dropHeldNameArrays();
   static constexpr size_t kHeldNameArrays = 8;
-  // Newest use first, filled under m_nameIndexGeneration.
+  // Newest use first; every edit empties them (noteEdit).
   std::array<HeldNameArray, kHeldNameArrays> m_heldNameArrays;
-  uint64_t m_nameIndexGeneration = 0;
   std::vector<int32_t> m_loading;
   std::vector<ObjectHeap*> m_changed;  // counted
   uint64_t m_editGeneration = 0;
