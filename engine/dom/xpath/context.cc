@@ -159,6 +159,7 @@ DynamicContext* Context::setPositionAndSize(int position, int size) {
   if (m_topLevel || m_current) return nullptr;
   m_topLevel = std::make_unique<DynamicContext>(position, size);
   m_current = m_topLevel.get();
+  m_focus = m_current;
   return m_current;
 }
 
