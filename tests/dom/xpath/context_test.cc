@@ -5,6 +5,7 @@
 
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -356,6 +357,33 @@ TEST_F(ContextTest, MatchFallsBackToMembership) {
   EXPECT_EQ(testing::textOf(out), "true");
   matchValue(&out, testing::compile("/r/d"), &context, &c);
   EXPECT_EQ(testing::textOf(out), "false");
+}
+
+// A path whose nodes are wanted each once skips the siblings an earlier
+// following-sibling walk passed only when no predicate on the step reads
+// the place of a node, also through the head of a path inside it
+// (id(position())): the places differ from one input node to the next.
+TEST(DistinctPathTest, SiblingsAreSkippedOnlyUnderPlaceFreePredicates) {
+  // Four p, then q whose ids name places among the siblings after a p.
+  testing::Document document = testing::parseXML(
+      "<r><p id='p1'/><p id='p2'/><p id='p3'/><p id='p4'/><q id='i2'/><q id='i4'/><q id='3'/><q id='4'/></r>");
+  const struct {
+    const char* path;
+    std::set<std::string> ids;
+  } kCases[] = {
+      {"/r/p/following-sibling::*[id(position())/self::q]/@id",
+       {"@id=p4", "@id=i2", "@id=i4", "@id=3", "@id=4"}},
+      {"/r/p/following-sibling::*[id(last())/self::q]/@id", {"@id=i2", "@id=i4", "@id=3", "@id=4"}},
+      {"/r/p/following-sibling::*[id(@id)/self::q]/@id", {"@id=i2", "@id=i4", "@id=3", "@id=4"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.path);
+    uft::Value path = testing::compile(c.path);
+    Context context(document.root, 1, nullptr);
+    context.setDistinctPath(path);
+    Nodes answered = testing::nodesOf(path, document.root, &context);
+    EXPECT_EQ(std::set<std::string>(answered.begin(), answered.end()), c.ids);
+  }
 }
 
 }  // namespace

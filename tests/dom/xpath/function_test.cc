@@ -414,7 +414,10 @@ TEST_F(FunctionTest, Dependencies) {
     const char* expression;
     int bits;
   } kCases[] = {{"position()", 0xa}, {"last()", 0xa}, {"count(1)", 0x8}, {"concat('a')", 0},
-                {"id('a')", 0xc}};
+                {"id('a')", 0xc},
+                // A path's head reads the place where the path is; a
+                // predicate's place is its own.
+                {"id(position())/self::q", 0xe}, {"q[position() = 1]", 0x8}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.expression);
     EXPECT_EQ(valueDependencies(testing::compile(c.expression), 0xf, nullptr), c.bits);

@@ -183,6 +183,11 @@ const OwnDocumentCase kMendedCases[] = {
     {kPlacedIds, "count(//p[id(concat('i', position()))/self::q])", "2", true},
     {kPlacedIds, "count(//p[not(id(position()))])", "2", true},
     {kPlacedIds, "string(//p[id(position())][2]/following-sibling::q[last()]/@id)", "4", true},
+    // The same under a predicate of a counted sibling path: the head of the
+    // predicate's path reads the predicate's place, so the count walks.
+    {kPlacedIds, "count(//q[count(preceding-sibling::p[id(position())/self::q]) = 2])", "4", true},
+    {kPlacedIds, "count(//q[count(preceding-sibling::p[id(last())/self::q]) = 4])", "4", true},
+    {kPlacedIds, "count(//q[count(preceding-sibling::p[count(id(position())/self::q) = 1]) = 2])", "4", true},
     // The same arguments in calls of other functions.
     {kPlacedIds, "count(//p[string(position()) = '2'])", "1", true},
     {kPlacedIds, "count(//p[concat('i', position()) = 'i2'])", "1", true},
