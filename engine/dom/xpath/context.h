@@ -85,14 +85,15 @@ class Context {
   // still owned by the iterator or the map.
   StepContext* registerDynamicContext(const uft::Value& owningStep, const uft::Value& key,
                                       std::unique_ptr<StepContext> context);
-  // Maps context under key; an earlier entry is destroyed. Answers the
-  // context, owned by the map.
+  // Maps context under key; an earlier entry is destroyed (and stops being
+  // current or the focus). Answers the context, owned by the map.
   DynamicContext* putDynamicContext(const uft::Value& key, std::unique_ptr<DynamicContext> context);
   // Removes key's mapped dynamic context and hands it to the caller (an
   // iterator adopting the input's iterator as its child); null when unmapped.
   std::unique_ptr<DynamicContext> takeDynamicContext(const uft::Value& key);
-  // Drops key's dynamic context; for a Step, those of its expression and of
-  // every step of its input chain.
+  // Drops key's dynamic context (which stops being current or the focus);
+  // for a Step, those of its expression and of every step of its input
+  // chain.
   void discard(const uft::Value& key);
   // Adds 1 to the position of key's dynamic context (Steps are ignored).
   void advance(const uft::Value& key);
@@ -185,6 +186,9 @@ class Context {
   // Recomputed when an entry is taken.
   uint64_t m_mappedKeyBits = 0;
   bool mayBeMapped(const uft::Value& key) const;
+  // Unsets the current dynamic context and the focus where either is
+  // destroyed, a context about to be freed: neither may be read after it.
+  void forgetDestroyed(const DynamicContext* destroyed);
 
   friend class FocusScope;
 };

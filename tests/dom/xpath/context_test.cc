@@ -314,6 +314,27 @@ TEST_F(ContextTest, ScopesRestoreNodeAndCurrent) {
   EXPECT_TRUE(context.node().sameNode(m_element));
 }
 
+// A dynamic context destroyed while current and the focus, discarded or
+// overwritten, stays neither: position() then answers no place.
+TEST_F(ContextTest, ADestroyedContextStopsBeingCurrentAndTheFocus) {
+  for (bool overwritten : {false, true}) {
+    SCOPED_TRACE(overwritten);
+    Context context(m_element, 1, nullptr);
+    uft::Value key = testing::str("k");
+    DynamicContext* stored = context.putDynamicContext(key, std::make_unique<DynamicContext>(key, false));
+    FocusScope scope(&context, stored, mdom::Node());
+    ASSERT_EQ(context.focus(), stored);
+    if (overwritten) {
+      context.putDynamicContext(key, std::make_unique<DynamicContext>(key, false));
+    } else {
+      context.discard(key);
+    }
+    EXPECT_EQ(context.current(), nullptr);
+    EXPECT_EQ(context.focus(), nullptr);
+    EXPECT_EQ(testing::valueOf(testing::compile("position()"), m_element, &context, atoms::k_number), "<null>");
+  }
+}
+
 TEST_F(ContextTest, ValueProtocolDefaults) {
   EXPECT_EQ(valueKind(uft::predefinedAtom(atoms::k_true)), atoms::k_string);
   EXPECT_EQ(valueKind(uft::Value()), atoms::k_boolean);
