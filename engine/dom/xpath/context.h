@@ -110,11 +110,13 @@ class Context {
   void setCurrent(DynamicContext* current) { m_current = current; }
   // The dynamic context whose position and size position() and last()
   // answer: the step whose predicate is being tested (see FocusScope), else
-  // the top-level one, else null. Only a FocusScope moves it: it stays while
-  // node sets are pulled in scopes without a current dynamic context, so an
-  // argument that is evaluated only when the call's first node is pulled
-  // (id()'s) sees the place the call sees, as the arguments of every other
-  // function do.
+  // the top-level one, else null. setPositionAndSize sets it to the
+  // top-level one, a FocusScope moves it for its lifetime, and it is unset
+  // when the context it names is destroyed; nothing else changes it. It
+  // stays while node sets are pulled in scopes without a current dynamic
+  // context, so an argument that is evaluated only when the call's first
+  // node is pulled (id()'s) sees the place the call sees, as the arguments
+  // of every other function do.
   DynamicContext* focus() const { return m_focus; }
   Resolver* resolver() const { return m_resolver; }
   uint8_t option() const { return m_option; }
