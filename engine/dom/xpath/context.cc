@@ -114,8 +114,7 @@ DynamicContext* Context::putDynamicContext(const uft::Value& key,
   m_lastFound = nullptr;
   m_mappedKeyBits |= keyBit(key.word());
   std::unique_ptr<DynamicContext>& slot = m_dynamicContexts[key];
-  // An overwritten entry is destroyed: it must not stay current.
-  if (slot && m_current == slot.get()) m_current = nullptr;
+  if (slot) forgetDestroyed(slot.get());
   slot = std::move(context);
   return stored;
 }
@@ -145,7 +144,12 @@ void Context::discard(const uft::Value& key) {
     return;
   }
   std::unique_ptr<DynamicContext> context = takeDynamicContext(key);
-  if (context && m_current == context.get()) m_current = nullptr;
+  if (context) forgetDestroyed(context.get());
+}
+
+void Context::forgetDestroyed(const DynamicContext* destroyed) {
+  if (m_current == destroyed) m_current = nullptr;
+  if (m_focus == destroyed) m_focus = nullptr;
 }
 
 void Context::advance(const uft::Value& key) {
@@ -159,6 +163,7 @@ DynamicContext* Context::setPositionAndSize(int position, int size) {
   if (m_topLevel || m_current) return nullptr;
   m_topLevel = std::make_unique<DynamicContext>(position, size);
   m_current = m_topLevel.get();
+  m_focus = m_current;
   return m_current;
 }
 

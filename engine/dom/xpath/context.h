@@ -85,19 +85,21 @@ class Context {
   // still owned by the iterator or the map.
   StepContext* registerDynamicContext(const uft::Value& owningStep, const uft::Value& key,
                                       std::unique_ptr<StepContext> context);
-  // Maps context under key; an earlier entry is destroyed. Answers the
-  // context, owned by the map.
+  // Maps context under key; an earlier entry is destroyed (and stops being
+  // current or the focus). Answers the context, owned by the map.
   DynamicContext* putDynamicContext(const uft::Value& key, std::unique_ptr<DynamicContext> context);
   // Removes key's mapped dynamic context and hands it to the caller (an
   // iterator adopting the input's iterator as its child); null when unmapped.
   std::unique_ptr<DynamicContext> takeDynamicContext(const uft::Value& key);
-  // Drops key's dynamic context; for a Step, those of its expression and of
-  // every step of its input chain.
+  // Drops key's dynamic context (which stops being current or the focus);
+  // for a Step, those of its expression and of every step of its input
+  // chain.
   void discard(const uft::Value& key);
   // Adds 1 to the position of key's dynamic context (Steps are ignored).
   void advance(const uft::Value& key);
   // With no top-level and no current dynamic context, makes a keyless one
-  // with this position and size, current and top-level; else null.
+  // with this position and size, current, the focus and top-level; else
+  // null.
   DynamicContext* setPositionAndSize(int position, int size);
 
   const mdom::Node& node() const { return m_node; }
@@ -106,6 +108,16 @@ class Context {
 
   DynamicContext* current() const { return m_current; }
   void setCurrent(DynamicContext* current) { m_current = current; }
+  // The dynamic context whose position and size position() and last()
+  // answer: the step whose predicate is being tested (see FocusScope), else
+  // the top-level one, else null. setPositionAndSize sets it to the
+  // top-level one, a FocusScope moves it for its lifetime, and it is unset
+  // when the context it names is destroyed; nothing else changes it. It
+  // stays while node sets are pulled in scopes without a current dynamic
+  // context, so an argument that is evaluated only when the call's first
+  // node is pulled (id()'s) sees the place the call sees, as the arguments
+  // of every other function do.
+  DynamicContext* focus() const { return m_focus; }
   Resolver* resolver() const { return m_resolver; }
   uint8_t option() const { return m_option; }
 
@@ -163,6 +175,7 @@ class Context {
   std::optional<uint32_t> m_countsGeneration;
   Resolver* m_resolver;
   DynamicContext* m_current = nullptr;
+  DynamicContext* m_focus = nullptr;
   std::unique_ptr<DynamicContext> m_topLevel;
   // The map entry found last (key word and context), so that an iteration
   // asking for the same key node after node finds it without a search;
@@ -175,6 +188,11 @@ class Context {
   // Recomputed when an entry is taken.
   uint64_t m_mappedKeyBits = 0;
   bool mayBeMapped(const uft::Value& key) const;
+  // Unsets the current dynamic context and the focus where either is
+  // destroyed, a context about to be freed: neither may be read after it.
+  void forgetDestroyed(const DynamicContext* destroyed);
+
+  friend class FocusScope;
 };
 
 // A stack object that makes a dynamic context (and optionally a node)
@@ -214,6 +232,28 @@ class EvaluationScope {
   DynamicContext* m_saved;
   mdom::Node m_savedNode;
   bool m_nodeSaved = false;
+};
+
+// A stack object that makes a step's dynamic context current and the focus
+// while its expression is tested at a node, as a filter's predicate or as a
+// pattern (a node with handle 0 leaves the context node unchanged), and
+// restores the node, the current context and the focus on destruction:
+// position() and last() in the predicate, and in the arguments of its
+// calls, answer the step's. Scopes nest strictly.
+class FocusScope {
+ public:
+  FocusScope(Context* context, DynamicContext* step, const mdom::Node& node)
+      : m_scope(context, step, node), m_context(context), m_saved(context->m_focus) {
+    context->m_focus = step;
+  }
+  ~FocusScope() { m_context->m_focus = m_saved; }
+  FocusScope(const FocusScope&) = delete;
+  FocusScope& operator=(const FocusScope&) = delete;
+
+ private:
+  EvaluationScope m_scope;
+  Context* m_context;
+  DynamicContext* m_saved;
 };
 
 }  // namespace xpath

@@ -28,7 +28,8 @@ using uft::Value;
 namespace atoms = uft::atoms;
 
 // Pulls the nodes of a node-set argument from its first node, in a scope
-// with no current dynamic context; visit returns false to stop early.
+// with no current dynamic context (the focus stays the call's); visit
+// returns false to stop early.
 template <class Visit>
 void forEachNode(const Value& argument, const mdom::Node& node, Context* context, Visit visit) {
   context->discard(argument);
@@ -145,21 +146,21 @@ bool languageMatches(const Value& attribute, const Value& wanted) {
 
 void callPosition(Value* out, const Value&, const mdom::Node&, Context* context,
                   const Value& type) {
-  DynamicContext* current = context->current();
+  DynamicContext* focus = context->focus();
   *out = Value();
-  if (!current) return;
-  int position = current->position();
-  if (current->isIterator()) {
-    StepContext* input = static_cast<StepContext*>(current)->existingChild();
+  if (!focus) return;
+  int position = focus->position();
+  if (focus->isIterator()) {
+    StepContext* input = static_cast<StepContext*>(focus)->existingChild();
     position = input ? input->position() : 0;
   }
   finish(out, Value::fromInt(position), type);
 }
 
 void callLast(Value* out, const Value&, const mdom::Node&, Context* context, const Value& type) {
-  DynamicContext* current = context->current();
+  DynamicContext* focus = context->focus();
   *out = Value();
-  if (current) finish(out, Value::fromInt(current->size()), type);
+  if (focus) finish(out, Value::fromInt(focus->size()), type);
 }
 
 void callTrue(Value* out, const Value&, const mdom::Node&, Context*, const Value& type) {

@@ -74,9 +74,12 @@ uft::AtomIndex stepKind(const Value& self) {
 int stepDependencies(const Value& self, int mask, int* extra) {
   const StepPayload* step = StepPayload::fromValue(self);
   if (step->input.isNull()) return valueDependencies(step->expression, mask, extra);
+  // The input is evaluated where the step is, so its head reads that place
+  // (id(position())/q); the expression, tested at each input node, has a
+  // place of its own.
   int cleared = mask & ~kPlaceDependencies;
-  int fromInput = valueDependencies(step->input, cleared, extra);
-  if (fromInput == cleared) return fromInput;
+  int fromInput = valueDependencies(step->input, mask, extra);
+  if ((fromInput & cleared) == cleared) return fromInput;
   return fromInput | valueDependencies(step->expression, cleared, extra);
 }
 

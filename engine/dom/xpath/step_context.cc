@@ -306,7 +306,7 @@ int StepContext::size() {
 }
 
 void StepContext::match(uft::Value* out, mdom::Node* node) {
-  EvaluationScope scope(m_context, this);
+  FocusScope scope(m_context, this, mdom::Node());
   for (;;) {
     uft::Value answer;
     matchValue(&answer, key(), m_context, node);

@@ -79,7 +79,7 @@ void convertValueWith(const VTable* table, Value* out, const Value& value, const
 bool holdsAt(const VTable* table, const Value& predicate, const mdom::Node& node, Context* context,
              DynamicContext* current) {
   static const Value kBoolean = atom(uft::atoms::k_boolean);
-  EvaluationScope scope(context, current, node);
+  FocusScope scope(context, current, node);
   Value truth;
   convertValueWith(table, &truth, predicate, node, context, kBoolean);
   return truth.isTrue();

@@ -61,8 +61,8 @@ void convertValue(uft::Value* out, const uft::Value& value, const mdom::Node& no
 void convertValueWith(const VTable* table, uft::Value* out, const uft::Value& value, const mdom::Node& node,
                       Context* context, const uft::Value& type);
 // Whether predicate converts to true at node, node being the context node and
-// current the current dynamic context meanwhile (a filter's, or null);
-// table as for convertValueWith.
+// current the current dynamic context and the focus meanwhile (a filter's,
+// or null); table as for convertValueWith.
 [[nodiscard]] bool holdsAt(const VTable* table, const uft::Value& predicate, const mdom::Node& node,
                            Context* context, DynamicContext* current);
 // False for everything without a next entry.

@@ -82,8 +82,9 @@ inline bool isNodeKind(uft::AtomIndex kind) {
 }
 
 // The dependency bits of a node's place in its sequence, which position()
-// and last() read: a step clears them for its input and its predicates,
-// whose places are their own.
+// and last() read: a step clears them for its expression (a predicate, or
+// the axis step taken from each input node), whose place is its own, not
+// for its input, which is evaluated where the step is.
 constexpr int kPlaceDependencies = 0x3;
 
 // Whether value is a name: a string or a uft::QName.

@@ -5,6 +5,7 @@
 
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -313,6 +314,27 @@ TEST_F(ContextTest, ScopesRestoreNodeAndCurrent) {
   EXPECT_TRUE(context.node().sameNode(m_element));
 }
 
+// A dynamic context destroyed while current and the focus, discarded or
+// overwritten, stays neither: position() then answers no place.
+TEST_F(ContextTest, ADestroyedContextStopsBeingCurrentAndTheFocus) {
+  for (bool overwritten : {false, true}) {
+    SCOPED_TRACE(overwritten);
+    Context context(m_element, 1, nullptr);
+    uft::Value key = testing::str("k");
+    DynamicContext* stored = context.putDynamicContext(key, std::make_unique<DynamicContext>(key, false));
+    FocusScope scope(&context, stored, mdom::Node());
+    ASSERT_EQ(context.focus(), stored);
+    if (overwritten) {
+      context.putDynamicContext(key, std::make_unique<DynamicContext>(key, false));
+    } else {
+      context.discard(key);
+    }
+    EXPECT_EQ(context.current(), nullptr);
+    EXPECT_EQ(context.focus(), nullptr);
+    EXPECT_EQ(testing::valueOf(testing::compile("position()"), m_element, &context, atoms::k_number), "<null>");
+  }
+}
+
 TEST_F(ContextTest, ValueProtocolDefaults) {
   EXPECT_EQ(valueKind(uft::predefinedAtom(atoms::k_true)), atoms::k_string);
   EXPECT_EQ(valueKind(uft::Value()), atoms::k_boolean);
@@ -356,6 +378,33 @@ TEST_F(ContextTest, MatchFallsBackToMembership) {
   EXPECT_EQ(testing::textOf(out), "true");
   matchValue(&out, testing::compile("/r/d"), &context, &c);
   EXPECT_EQ(testing::textOf(out), "false");
+}
+
+// A path whose nodes are wanted each once skips the siblings an earlier
+// following-sibling walk passed only when no predicate on the step reads
+// the place of a node, also through the head of a path inside it
+// (id(position())): the places differ from one input node to the next.
+TEST(DistinctPathTest, SiblingsAreSkippedOnlyUnderPlaceFreePredicates) {
+  // Four p, then q whose ids name places among the siblings after a p.
+  testing::Document document = testing::parseXML(
+      "<r><p id='p1'/><p id='p2'/><p id='p3'/><p id='p4'/><q id='i2'/><q id='i4'/><q id='3'/><q id='4'/></r>");
+  const struct {
+    const char* path;
+    std::set<std::string> ids;
+  } kCases[] = {
+      {"/r/p/following-sibling::*[id(position())/self::q]/@id",
+       {"@id=p4", "@id=i2", "@id=i4", "@id=3", "@id=4"}},
+      {"/r/p/following-sibling::*[id(last())/self::q]/@id", {"@id=i2", "@id=i4", "@id=3", "@id=4"}},
+      {"/r/p/following-sibling::*[id(@id)/self::q]/@id", {"@id=i2", "@id=i4", "@id=3", "@id=4"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.path);
+    uft::Value path = testing::compile(c.path);
+    Context context(document.root, 1, nullptr);
+    context.setDistinctPath(path);
+    Nodes answered = testing::nodesOf(path, document.root, &context);
+    EXPECT_EQ(std::set<std::string>(answered.begin(), answered.end()), c.ids);
+  }
 }
 
 }  // namespace

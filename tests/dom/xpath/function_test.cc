@@ -224,6 +224,8 @@ TEST(IdTest, EachEvaluationStartsAfresh) {
       {"count(//*[count(id(@id)) = 1])", atoms::k_number, "4"},
       {"count(//p[id('c')/..])", atoms::k_number, "4"},
       {"string(//p[string(id('b')) = string(.)])", atoms::k_string, "B"},
+      {"count(/r/p[id(substring('ab', position(), 1))])", atoms::k_number, "2"},
+      {"count(/r/p[id(substring('abc', last(), 1))])", atoms::k_number, "3"},
       // Unions keep their gathered nodes the same way.
       {"boolean(id('d') | id('a'))", atoms::k_boolean, "true"},
       {"count(id('a') | id('b') | //q)", atoms::k_number, "4"},
@@ -389,12 +391,22 @@ TEST_F(FunctionTest, IteratingAnUndeclaredFunction) {
   EXPECT_TRUE(quiet.messages.empty());
 }
 
+// The top-level place reaches position() and last() wherever they are
+// evaluated, in id()'s argument too (read when its first node is pulled).
 TEST_F(FunctionTest, PositionAndSizeAtTheTop) {
-  Context context(m_element, 1, nullptr);
-  ASSERT_NE(context.setPositionAndSize(2, 5), nullptr);
-  EXPECT_EQ(context.setPositionAndSize(1, 1), nullptr);
-  EXPECT_EQ(valueOf(testing::compile("position()"), m_element, &context, atoms::k_number), "2");
-  EXPECT_EQ(valueOf(testing::compile("last()"), m_element, &context, atoms::k_number), "5");
+  const Case kCases[] = {
+      {"position()", atoms::k_number, "2"},
+      {"last()", atoms::k_number, "5"},
+      {"string(id(substring('-a', position(), 1)))", atoms::k_string, "A"},
+      {"count(id(substring('----b', last(), 1)))", atoms::k_number, "1"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.expression);
+    Context context(m_element, 1, nullptr);
+    ASSERT_NE(context.setPositionAndSize(2, 5), nullptr);
+    EXPECT_EQ(context.setPositionAndSize(1, 1), nullptr);
+    EXPECT_EQ(valueOf(testing::compile(c.expression), m_element, &context, c.type), c.value);
+  }
 }
 
 TEST_F(FunctionTest, Dependencies) {
@@ -402,7 +414,10 @@ TEST_F(FunctionTest, Dependencies) {
     const char* expression;
     int bits;
   } kCases[] = {{"position()", 0xa}, {"last()", 0xa}, {"count(1)", 0x8}, {"concat('a')", 0},
-                {"id('a')", 0xc}};
+                {"id('a')", 0xc},
+                // A path's head reads the place where the path is; a
+                // predicate's place is its own.
+                {"id(position())/self::q", 0xe}, {"q[position() = 1]", 0x8}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.expression);
     EXPECT_EQ(valueDependencies(testing::compile(c.expression), 0xf, nullptr), c.bits);

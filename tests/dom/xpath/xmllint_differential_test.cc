@@ -135,15 +135,22 @@ TEST_F(XmllintDifferentialTest, AgreesOnTheCommonDialect) {
 }
 
 // Existence by predicate, the principal node type of "*", text-only
-// string-values and bound prefixes, each on its own small document: the
-// expected answer is XPath's, and xmllint agrees where it has one (an
-// unbound prefix is an error there; here it matches nothing).
+// string-values, bound prefixes and the place of a node seen by function
+// arguments, each on its own small document: the expected answer is
+// XPath's, and xmllint agrees where it has one (an unbound prefix is an
+// error there; here it matches nothing).
 struct OwnDocumentCase {
   const char* document;
   const char* expression;
   const char* want;
   bool oracle;  // xmllint answers the same
 };
+
+// Four p, and q whose ids name some of their places: 2 and 4 behind "i",
+// 3 and 4 bare (the DTD declares id an ID for xmllint).
+const char kPlacedIds[] =
+    "<!DOCTYPE r [<!ATTLIST q id ID #IMPLIED>]>"
+    "<r><p/><p/><p/><p/><q id='i2'/><q id='i4'/><q id='3'/><q id='4'/></r>";
 
 const OwnDocumentCase kMendedCases[] = {
     {"<r><q class='k'/><q/></r>", "boolean(//q[@class])", "true", true},
@@ -164,6 +171,28 @@ const OwnDocumentCase kMendedCases[] = {
     {"<r xml:lang='en' lang='de'/>", "string(/r/@lang)", "de", true},
     {"<r><title>x</title></r>", "count(//foo:title)", "0", false},
     {"<r><title>x</title></r>", "boolean(/r/@foo:title)", "false", false},
+    // A function argument is evaluated where the call is: position() and
+    // last() there are those of the predicate, also in the argument of
+    // id(), whose nodes are pulled later, and whatever pulls them.
+    {kPlacedIds, "count(//p[id(position())])", "2", true},
+    {kPlacedIds, "count(//p[id(last())])", "4", true},
+    {kPlacedIds, "count(//p[id(string(position()))])", "2", true},
+    {kPlacedIds, "count(//p[id(concat('i', position()))])", "2", true},
+    {kPlacedIds, "count(//p[id(concat('i', last()))])", "4", true},
+    {kPlacedIds, "count(//p[count(id(concat('i', position()))) = 1])", "2", true},
+    {kPlacedIds, "count(//p[id(concat('i', position()))/self::q])", "2", true},
+    {kPlacedIds, "count(//p[not(id(position()))])", "2", true},
+    {kPlacedIds, "string(//p[id(position())][2]/following-sibling::q[last()]/@id)", "4", true},
+    // The same under a predicate of a counted sibling path: the head of the
+    // predicate's path reads the predicate's place, so the count walks.
+    {kPlacedIds, "count(//q[count(preceding-sibling::p[id(position())/self::q]) = 2])", "4", true},
+    {kPlacedIds, "count(//q[count(preceding-sibling::p[id(last())/self::q]) = 4])", "4", true},
+    {kPlacedIds, "count(//q[count(preceding-sibling::p[count(id(position())/self::q) = 1]) = 2])", "4", true},
+    // The same arguments in calls of other functions.
+    {kPlacedIds, "count(//p[string(position()) = '2'])", "1", true},
+    {kPlacedIds, "count(//p[concat('i', position()) = 'i2'])", "1", true},
+    {kPlacedIds, "count(//p[concat('i', last()) = 'i4'])", "4", true},
+    {kPlacedIds, "count(//p[number(string(last())) = 4])", "4", true},
 };
 
 TEST(XPathMendedCases, AnswerAsXPathDoes) {
