@@ -39,6 +39,16 @@ const LayoutRow& findLayout(int code) {
 
 }  // namespace
 
+// Out of line, in a file that g++ before 13 builds without its basic-block
+// vectoriser (CMakeLists.txt of this folder): g++ 12 turns the narrowing of
+// the adjacent doubles e and f to float, and their widening back, into one
+// two-lane conversion each way, which its value numbering then takes for no
+// conversion at all, so that e and f would keep their double bits.
+Matrix roundedToFloat(const Matrix& m) {
+  const quorrin::imaging::Matrix n = narrowMatrix(m);
+  return Matrix{n.a, n.b, n.c, n.d, n.e, n.f};
+}
+
 Matrix concatMatrix(const Matrix& first, const Matrix& then) {
   const Matrix& n = first;
   const Matrix& s = then;

@@ -80,10 +80,7 @@ struct Matrix {
                                   static_cast<float>(m.d), static_cast<float>(m.e), static_cast<float>(m.f)};
 }
 // The same values kept in double precision.
-[[nodiscard]] inline Matrix roundedToFloat(const Matrix& m) {
-  const quorrin::imaging::Matrix n = narrowMatrix(m);
-  return Matrix{n.a, n.b, n.c, n.d, n.e, n.f};
-}
+[[nodiscard]] Matrix roundedToFloat(const Matrix& m);
 
 // The matrix that applies `first`, then `then`.
 [[nodiscard]] Matrix concatMatrix(const Matrix& first, const Matrix& then);

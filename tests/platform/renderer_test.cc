@@ -27,6 +27,14 @@ TEST(RendererInterfacesTest, PixelLayoutCodes) {
   }
 }
 
+// Every value, e and f as well as the linear part, comes back at float
+// precision.
+TEST(RendererInterfacesTest, RoundedToFloatRoundsAllSixValues) {
+  const dpdoc::Matrix m = dpdoc::roundedToFloat(dpdoc::Matrix{0.1, 0.2, 0.3, 0.7, 1.1, -1e-3});
+  EXPECT_EQ(std::vector<double>({m.a, m.b, m.c, m.d, m.e, m.f}),
+            std::vector<double>({0.1f, 0.2f, 0.3f, 0.7f, 1.1f, -1e-3f}));
+}
+
 // A client that keeps the rectangles it is asked to repaint.
 class RepaintLog final : public testrender::QuietRendererClient {
  public:

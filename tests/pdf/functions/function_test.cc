@@ -97,6 +97,13 @@ TEST_F(FunctionTest, StitchingSelectsIntervalsAndChecksBounds) {
   EXPECT_EQ(buildCode({"<< /FunctionType 3 /Domain [0 1] /Functions [2 0 R 2 0 R] /Bounds [0.5] "
                        "/Encode [0 1] >>", sub}), 2);
   EXPECT_EQ(buildCode({"<< /FunctionType 3 /Domain [0 1] /Functions [] /Bounds [] /Encode [] >>"}), 2);
+  // Every sub-function takes the one input (one byte on the byte path) the
+  // stitching function hands on.
+  const std::string twoInputs =
+      hexStream("/FunctionType 0 /Domain [0 1 0 1] /Range [0 1] /Size [2 2] /BitsPerSample 8", "00000000");
+  EXPECT_EQ(buildCode({twoInputs}), -1);  // builds alone
+  EXPECT_EQ(buildCode({"<< /FunctionType 3 /Domain [0 1] /Functions [2 0 R] /Bounds [] /Encode [0 1] >>",
+                       twoInputs}), 2);
 }
 
 TEST_F(FunctionTest, StitchingBytePathClampsAnEncodeOutsideTheUnitInterval) {
