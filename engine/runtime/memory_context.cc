@@ -68,7 +68,15 @@ void* MemoryContext::alloc(size_t size) {
       m_nextPurgeAt = stillOver ? m_inUse + m_limits.purgeSlack : 0;
     }
   }
-  if (tracked(size) && m_inUse + uint64_t{size} > m_limits.hardLimit) return nullptr;
+  if (tracked(size) && m_inUse + uint64_t{size} > m_limits.hardLimit) {
+    // The soft-limit purge may have waited or stopped at its target while
+    // the caches still hold droppable bytes: purge for the bytes past the
+    // hard limit before refusing.
+    if (m_owner == nullptr || m_purging) return nullptr;
+    purgeFor(m_inUse + uint64_t{size} - m_limits.hardLimit, !purged);
+    purged = true;
+    if (m_inUse + uint64_t{size} > m_limits.hardLimit) return nullptr;
+  }
 
   void* payload = allocFromSystem(size);
   // The system refused: purge for twice as much on each retry.
