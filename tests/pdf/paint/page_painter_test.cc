@@ -1163,6 +1163,29 @@ TEST_F(PagePainterTest, AnAllocationPastTheSoftLimitPurgesIdleRecordings) {
   EXPECT_EQ(caches.programs().size(), 5u);
 }
 
+// A paint grows the recordings it replays: once it ends, the context's
+// cache accounting charges them what they hold, before any later lookup.
+TEST_F(PagePainterTest, APaintLeavesItsRecordingsChargedWhatTheyHold) {
+  load("/F1 Do /F2 Do /F1 Do", "/XObject << /F1 4 0 R /F2 5 0 R >>", heavyForms(2));
+  const imaging::Matrix device{1, 0, 0, -1, 0, kSize};
+  // A paint without the caches first, so that the document's own caches
+  // hold what they keep of its objects.
+  (void)draw(kSize, device);
+  const uint32_t before = context.caches().cachedBytes();
+  PaintCaches caches(context);
+  (void)draw(kSize, device, &caches);
+  const uint32_t charged = context.caches().cachedBytes() - before;
+  const store::Dictionary page = m_store->pageDictionary(0);
+  const store::OptionalObject<store::Dictionary> pageResources = store::Dictionary(page.get("Resources"));
+  const std::shared_ptr<content::ContentParser> recordings[] = {
+      caches.programs().findPage(*m_store, page), caches.programs().find(store::Dictionary(get(4)), pageResources),
+      caches.programs().find(store::Dictionary(get(5)), pageResources)};
+  EXPECT_EQ(caches.programs().size(), 3u);
+  size_t held = 0;
+  for (const auto& recording : recordings) held += sizeof(content::ContentParser) + recording->heap().totalBytes();
+  EXPECT_EQ(charged, held);
+}
+
 // A purge drops a program only while no paint holds it.
 TEST_F(PagePainterTest, PurgesDropOnlyTheProgramsNoPaintHolds) {
   load("/F1 Do", "/XObject << /F1 4 0 R >>", {stream("/Type /XObject /Subtype /Form /BBox [0 0 40 40]", "0 g")});
@@ -1178,6 +1201,19 @@ TEST_F(PagePainterTest, PurgesDropOnlyTheProgramsNoPaintHolds) {
   EXPECT_EQ(programs.findPage(*m_store, page).get(), kept);
   (void)context.caches().purge(0, false);
   EXPECT_EQ(programs.size(), 0u);
+}
+
+// A program still held when its cache goes outlives the cache; letting go
+// of it then reaches nothing of the cache.
+TEST_F(PagePainterTest, AHeldProgramOutlivesItsCache) {
+  load("0 0 1 rg 5 5 10 10 re f");
+  std::shared_ptr<content::ContentParser> held;
+  {
+    ProgramCache programs(context);
+    held = programs.findPage(*m_store, m_store->pageDictionary(0));
+  }
+  EXPECT_TRUE(held->reads().current());
+  held.reset();
 }
 
 // With limits so small that nearly every allocation purges, the paints
