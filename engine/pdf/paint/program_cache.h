@@ -115,13 +115,14 @@ class ProgramCache {
                                                       const store::OptionalObject<store::Dictionary>& parent,
                                                       Parse parse, NoteObject noteObject);
   // What a paint holds of a cached program: the program, which outlives the
-  // cache if need be, and on release the recount of its entry, the recording
-  // being final then.
+  // cache if need be, and on release the recount of its entry. The recording
+  // may still grow after that (a paint that stopped early leaves it partial
+  // and a later replay parses on), so every release recounts it.
   struct Release {
     std::shared_ptr<ProgramCache*> cache;
     Key key;
     std::shared_ptr<content::ContentParser> program;
-    void operator()(content::ContentParser* released) const noexcept;
+    void operator()(content::ContentParser*) const noexcept;
   };
   // The entry's program as a paint holds it.
   [[nodiscard]] std::shared_ptr<content::ContentParser> lend(const Entry& entry);
