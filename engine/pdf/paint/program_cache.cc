@@ -108,12 +108,13 @@ std::shared_ptr<content::ContentParser> ProgramCache::lend(const Entry& entry) {
                                                  Release{m_self, entry.node.lookupKey, entry.program});
 }
 
-void ProgramCache::Release::operator()(content::ContentParser* released) const noexcept {
+void ProgramCache::Release::operator()(content::ContentParser*) const noexcept {
   ProgramCache* const owner = *cache;
   if (owner == nullptr) return;
-  // The entry may have gone, or hold a program parsed again after an edit.
+  // The entry may have gone. One that holds a program parsed again after an
+  // edit is charged what that program holds, as any recount does.
   const auto found = owner->m_entries.find(key);
-  if (found != owner->m_entries.end() && found->second.program.get() == released) owner->recount(found->second);
+  if (found != owner->m_entries.end()) owner->recount(found->second);
 }
 
 size_t ProgramCache::recordingBytes(const Entry& entry) {
