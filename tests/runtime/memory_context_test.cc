@@ -150,10 +150,13 @@ TEST_F(MemoryContextTest, RequestPastTheHardLimitPurgesWhileSoftPurgesWait) {
   void* small = memory().alloc(100);
   ASSERT_NE(small, nullptr);
   EXPECT_EQ(released.size(), 1u);
-  // 600 bytes past the hard limit: dropping another entry makes room.
+  const int ranked = scoreCalls;
+  // 600 bytes past the hard limit: dropping another entry makes room. The
+  // soft-limit purge waits, so this purge re-ranks no entry either.
   void* large = memory().alloc(1500);
   EXPECT_NE(large, nullptr);
   EXPECT_EQ(released.size(), 2u);
+  EXPECT_EQ(scoreCalls, ranked);
   EXPECT_LE(memory().inUse(), full);
   memory().free(large);
   memory().free(small);
