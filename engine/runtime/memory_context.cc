@@ -55,9 +55,14 @@ void MemoryContext::purgeFor(uint64_t need, bool reorder) {
 
 void* MemoryContext::alloc(size_t size) {
   bool purged = false;
+  // The soft-limit purge waits for m_nextPurgeAt: the last one re-ranked
+  // the entries, so a purge for this request need not.
+  bool throttled = false;
   if (m_owner != nullptr && tracked(size) && !m_purging) {
     uint64_t entryBytes = kEntryOverhead * m_owner->caches().cachedEntries();
-    if (uint64_t{m_inUse} + size + entryBytes > m_limits.softLimit && m_inUse >= m_nextPurgeAt) {
+    const bool overSoftLimit = uint64_t{m_inUse} + size + entryBytes > m_limits.softLimit;
+    throttled = overSoftLimit && m_inUse < m_nextPurgeAt;
+    if (overSoftLimit && !throttled) {
       purgeFor(size + entryBytes, true);
       purged = true;
       // What no purge can drop (live objects) would otherwise make every
@@ -68,7 +73,15 @@ void* MemoryContext::alloc(size_t size) {
       m_nextPurgeAt = stillOver ? m_inUse + m_limits.purgeSlack : 0;
     }
   }
-  if (tracked(size) && m_inUse + uint64_t{size} > m_limits.hardLimit) return nullptr;
+  if (tracked(size) && m_inUse + uint64_t{size} > m_limits.hardLimit) {
+    // The soft-limit purge may have waited or stopped at its target while
+    // the caches still hold droppable bytes: purge for the bytes past the
+    // hard limit before refusing.
+    if (m_owner == nullptr || m_purging) return nullptr;
+    purgeFor(m_inUse + uint64_t{size} - m_limits.hardLimit, !purged && !throttled);
+    purged = true;
+    if (m_inUse + uint64_t{size} > m_limits.hardLimit) return nullptr;
+  }
 
   void* payload = allocFromSystem(size);
   // The system refused: purge for twice as much on each retry.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <deque>
+#include <vector>
 
 #include "fake_cache.h"
 #include "runtime/app_context.h"
@@ -114,6 +116,50 @@ TEST_F(MemoryContextTest, LiveEntriesOverTheSoftLimitAreNotReRankedOnEveryAlloca
   EXPECT_EQ(fake.scoreCalls, 20);
   EXPECT_TRUE(fake.released.empty());
   for (void* block : blocks) memory().free(block);
+}
+
+// Cached objects that each hold a block of the context: a purge that drops
+// one gives its bytes back.
+struct BlockObject : testing::FakeObject {
+  void* block;
+};
+
+void releaseBlock(AppContext& context, void* key, CacheEntry* node) {
+  testing::releaseFake(context, key, node);
+  context.memory().free(static_cast<BlockObject*>(static_cast<testing::FakeObject*>(key))->block);
+}
+
+TEST_F(MemoryContextTest, RequestPastTheHardLimitPurgesWhileSoftPurgesWait) {
+  std::deque<BlockObject> objects;
+  std::vector<int> released;
+  int scoreCalls = 0;
+  CacheCallbacks callbacks = testing::kFakeCallbacks;
+  callbacks.release = releaseBlock;
+  Cache cache(context, callbacks);
+  for (int id = 0; id < 4; ++id) {
+    BlockObject& object = objects.emplace_back(BlockObject{{id, 1, &released, &scoreCalls}, memory().alloc(1000)});
+    auto* node = new (memory().alloc(sizeof(testing::FakeNode))) testing::FakeNode;
+    node->id = id;
+    cache.insert(&id, *node, static_cast<testing::FakeObject*>(&object), 1000, 1000);
+  }
+  const uint32_t full = memory().inUse();
+  setLimits(full - 3000, full, 0xffffffffu, 1000);
+  // The soft-limit purge drops one entry (the slack) and leaves the context
+  // over the soft limit, so the next soft-limit purge waits for 1000 more
+  // bytes in use.
+  void* small = memory().alloc(100);
+  ASSERT_NE(small, nullptr);
+  EXPECT_EQ(released.size(), 1u);
+  const int ranked = scoreCalls;
+  // 600 bytes past the hard limit: dropping another entry makes room. The
+  // soft-limit purge waits, so this purge re-ranks no entry either.
+  void* large = memory().alloc(1500);
+  EXPECT_NE(large, nullptr);
+  EXPECT_EQ(released.size(), 2u);
+  EXPECT_EQ(scoreCalls, ranked);
+  EXPECT_LE(memory().inUse(), full);
+  memory().free(large);
+  memory().free(small);
 }
 
 TEST_F(MemoryContextTest, PurgeAmountsDoubleOnEachRefusalAndOnlyTheFirstReranks) {

@@ -53,12 +53,11 @@ std::shared_ptr<content::ContentParser> ProgramCache::findOrParse(
     Entry& entry = found->second;
     entry.lastUse = ++m_clock;
     m_context.caches().touch(entry.node);
-    (void)recount(entry);
     // A program running now (a glyph that shows itself) is not replayed
     // inside its own replay: the nested run gets a parser of its own.
-    program = held(entry) ? parseNoting(object, parent, parse, noteObject) : entry.program;
+    program = held(entry) ? parseNoting(object, parent, parse, noteObject) : lend(entry);
   } else {
-    program = parseNoting(object, parent, parse, noteObject);
+    std::shared_ptr<content::ContentParser> parsed = parseNoting(object, parent, parse, noteObject);
     // A purge while it parsed may have dropped the entry.
     found = m_entries.find(key);
     if (found == m_entries.end()) {
@@ -71,8 +70,9 @@ std::shared_ptr<content::ContentParser> ProgramCache::findOrParse(
       m_context.caches().touch(found->second.node);
     }
     found->second.lastUse = ++m_clock;
-    found->second.program = program;
+    found->second.program = std::move(parsed);
     evict(found->second);
+    program = lend(found->second);
   }
   if (document != nullptr) document->noteReads(program->reads());
   return program;
@@ -89,7 +89,7 @@ void ProgramCache::evict(const Entry& kept) {
     if (!running && !entry->second.program->reads().current()) {
       m_cache.drop(entry->second.node);
     } else {
-      bytes += recount(entry->second);
+      bytes += recordingBytes(entry->second);
       if (!running) idle.push_back(entry);
     }
     entry = next;
@@ -103,10 +103,26 @@ void ProgramCache::evict(const Entry& kept) {
   }
 }
 
-size_t ProgramCache::recount(Entry& entry) {
-  const size_t bytes = sizeof(content::ContentParser) + entry.program->heap().totalBytes();
-  m_context.caches().resize(entry.node, static_cast<uint32_t>(bytes));
-  return bytes;
+std::shared_ptr<content::ContentParser> ProgramCache::lend(const Entry& entry) {
+  return std::shared_ptr<content::ContentParser>(entry.program.get(),
+                                                 Release{m_self, entry.node.lookupKey, entry.program});
+}
+
+void ProgramCache::Release::operator()(content::ContentParser*) const noexcept {
+  ProgramCache* const owner = *cache;
+  if (owner == nullptr) return;
+  // The entry may have gone. One that holds a program parsed again after an
+  // edit is charged what that program holds, as any recount does.
+  const auto found = owner->m_entries.find(key);
+  if (found != owner->m_entries.end()) owner->recount(found->second);
+}
+
+size_t ProgramCache::recordingBytes(const Entry& entry) {
+  return sizeof(content::ContentParser) + entry.program->heap().totalBytes();
+}
+
+void ProgramCache::recount(Entry& entry) {
+  m_context.caches().resize(entry.node, static_cast<uint32_t>(recordingBytes(entry)));
 }
 
 int ProgramCache::compareNode(const void* key, const CacheEntry& node) {
@@ -128,6 +144,8 @@ bool ProgramCache::purgeableEntry(const void* entry) {
 float ProgramCache::recordingScore(const void*, int64_t, uint32_t, uint32_t age) { return -static_cast<float>(age); }
 
 ProgramCache::~ProgramCache() {
+  // Programs still lent out outlive the cache without reaching it.
+  *m_self = nullptr;
   // The nodes live in the entries: each leaves the accounting before its
   // entry goes.
   while (!m_entries.empty()) m_cache.drop(m_entries.begin()->second.node);

@@ -39,7 +39,10 @@ class ProgramCache {
   static constexpr size_t kMaxBytes = size_t{32} << 20;
 
   explicit ProgramCache(AppContext& context, size_t maxBytes = kMaxBytes)
-      : m_context(context), m_maxBytes(maxBytes), m_cache(context, kCallbacks) {}
+      : m_context(context),
+        m_maxBytes(maxBytes),
+        m_self(std::make_shared<ProgramCache*>(this)),
+        m_cache(context, kCallbacks) {}
   ProgramCache(const ProgramCache&) = delete;
   ProgramCache& operator=(const ProgramCache&) = delete;
   ~ProgramCache();
@@ -49,7 +52,8 @@ class ProgramCache {
   // else the parent's, so a stream drawn under two parents (a form shared
   // by two pages) has a program for each. Parsed on a miss (its errors are
   // raised when it is run). The caller shares the program, so eviction never
-  // frees one that is running.
+  // frees one that is running; when the caller lets go of a cached one, its
+  // entry is charged what the recording holds then (its replays grow it).
   [[nodiscard]] std::shared_ptr<content::ContentParser> find(
       const store::Dictionary& stream, const store::OptionalObject<store::Dictionary>& parentResources);
 
@@ -110,6 +114,18 @@ class ProgramCache {
   std::shared_ptr<content::ContentParser> findOrParse(const store::Dictionary& object,
                                                       const store::OptionalObject<store::Dictionary>& parent,
                                                       Parse parse, NoteObject noteObject);
+  // What a paint holds of a cached program: the program, which outlives the
+  // cache if need be, and on release the recount of its entry. The recording
+  // may still grow after that (a paint that stopped early leaves it partial
+  // and a later replay parses on), so every release recounts it.
+  struct Release {
+    std::shared_ptr<ProgramCache*> cache;
+    Key key;
+    std::shared_ptr<content::ContentParser> program;
+    void operator()(content::ContentParser*) const noexcept;
+  };
+  // The entry's program as a paint holds it.
+  [[nodiscard]] std::shared_ptr<content::ContentParser> lend(const Entry& entry);
   // A new program from `parse()`, noting what its set-up reads.
   template <typename Parse, typename NoteObject>
   std::shared_ptr<content::ContentParser> parseNoting(const store::Dictionary& object,
@@ -119,14 +135,19 @@ class ProgramCache {
   // recently used ones past kMaxEntries or the budget, keeping `kept` (the
   // one just parsed) and those running now.
   void evict(const Entry& kept);
-  // Charges the entry's recording to the accounting as it stands now and
-  // returns its bytes: recordings grow while they are replayed.
-  size_t recount(Entry& entry);
+  // The bytes of the entry's recording as it stands now: recordings grow
+  // while they are replayed.
+  [[nodiscard]] static size_t recordingBytes(const Entry& entry);
+  // Charges the entry's recording to the accounting as it stands now.
+  void recount(Entry& entry);
 
   AppContext& m_context;
   size_t m_maxBytes;
   std::map<Key, Entry> m_entries;
   uint64_t m_clock = 0;
+  // This cache while it lives, null after: what the programs lent out reach
+  // it by.
+  std::shared_ptr<ProgramCache*> m_self;
   // Holds the entries' nodes (they live in the entries).
   Cache m_cache;
 };

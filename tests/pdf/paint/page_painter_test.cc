@@ -1141,6 +1141,14 @@ std::vector<std::string> heavyForms(int count) {
   return forms;
 }
 
+// What the recordings hold, as the cache charges them.
+template <size_t N>
+size_t recordedBytes(const std::shared_ptr<content::ContentParser> (&recordings)[N]) {
+  size_t bytes = 0;
+  for (const auto& recording : recordings) bytes += sizeof(content::ContentParser) + recording->heap().totalBytes();
+  return bytes;
+}
+
 // The recordings are cached bytes of the context: an allocation past its
 // soft limit purges the idle ones when nothing else cached would free
 // enough (the forms' recordings are some 2.7 MB, all else cached 13 kB).
@@ -1163,6 +1171,92 @@ TEST_F(PagePainterTest, AnAllocationPastTheSoftLimitPurgesIdleRecordings) {
   EXPECT_EQ(caches.programs().size(), 5u);
 }
 
+// A paint grows the recordings it replays: once it ends, the context's
+// cache accounting charges them what they hold, before any later lookup.
+TEST_F(PagePainterTest, APaintLeavesItsRecordingsChargedWhatTheyHold) {
+  load("/F1 Do /F2 Do /F1 Do", "/XObject << /F1 4 0 R /F2 5 0 R >>", heavyForms(2));
+  const imaging::Matrix device{1, 0, 0, -1, 0, kSize};
+  // A paint without the caches first, so that the document's own caches
+  // hold what they keep of its objects.
+  (void)draw(kSize, device);
+  const uint32_t before = context.caches().cachedBytes();
+  PaintCaches caches(context);
+  (void)draw(kSize, device, &caches);
+  const uint32_t charged = context.caches().cachedBytes() - before;
+  const store::Dictionary page = m_store->pageDictionary(0);
+  const store::OptionalObject<store::Dictionary> pageResources = store::Dictionary(page.get("Resources"));
+  const std::shared_ptr<content::ContentParser> recordings[] = {
+      caches.programs().findPage(*m_store, page), caches.programs().find(store::Dictionary(get(4)), pageResources),
+      caches.programs().find(store::Dictionary(get(5)), pageResources)};
+  EXPECT_EQ(caches.programs().size(), 3u);
+  EXPECT_EQ(charged, recordedBytes(recordings));
+}
+
+// A file whose bytes in [holeStart, holeEnd) have not arrived while `hole`
+// is set: reading them raises {"quorrin_dataio", 0}, data not there yet.
+class ArrivingSource final : public BlockSource {
+ public:
+  ArrivingSource(AppContext& context, const std::string& bytes, size_t holeStart, size_t holeEnd)
+      : BlockSource(context), m_bytes(bytes), m_holeStart(holeStart), m_holeEnd(holeEnd) {}
+  [[nodiscard]] BlockRef getBlockAt(int64_t position) override {
+    const auto start = static_cast<size_t>(position);
+    if (position < 0 || start >= m_bytes.size()) return BlockRef();
+    if (hole && start >= m_holeStart && start < m_holeEnd) raiseError(makeError(kDataIoDomain, 0));
+    const size_t end = hole && start < m_holeStart ? m_holeStart : m_bytes.size();
+    return makeViewBlock(context(), reinterpret_cast<const uint8_t*>(m_bytes.data()) + start, end - start, nullptr);
+  }
+  [[nodiscard]] int64_t length() const override { return static_cast<int64_t>(m_bytes.size()); }
+  [[nodiscard]] size_t footprint() const override { return sizeof(*this); }
+
+  bool hole = false;
+
+ private:
+  const std::string& m_bytes;
+  size_t m_holeStart;
+  size_t m_holeEnd;
+};
+
+// A paint that stops on data not there yet leaves its recordings partial;
+// the next paint replays them from the cache and parses on, and once it
+// ends the accounting charges them what they hold then.
+TEST_F(PagePainterTest, APaintResumingPartialRecordingsLeavesThemChargedWhatTheyHold) {
+  m_bytes = std::make_unique<std::string>(squarePageFile(kSize, "/F1 Do", "/XObject << /F1 4 0 R >>", heavyForms(1)));
+  // The second half of the form's data arrives late.
+  const size_t data = m_bytes->find("stream", m_bytes->find("/Subtype /Form"));
+  const size_t dataEnd = m_bytes->find("endstream", data);
+  ASSERT_NE(dataEnd, std::string::npos);
+  const RCPtr<ArrivingSource> source = RCPtr<ArrivingSource>::adopt(
+      context, constructInBlock<ArrivingSource>(context, context, *m_bytes, (data + dataEnd) / 2, dataEnd));
+  m_source = source;
+  m_file = std::make_unique<store::testing::RecordingSource>(static_cast<int64_t>(m_bytes->size()), false);
+  m_store = std::make_unique<store::Store>(*m_source, *m_file);
+  m_store->openFileStructure();
+  const imaging::Matrix device{1, 0, 0, -1, 0, kSize};
+  // A paint without the caches first, so that the document's own caches
+  // hold what they keep of its objects.
+  (void)draw(kSize, device);
+  source->hole = true;
+  const uint32_t before = context.caches().cachedBytes();
+  PaintCaches caches(context);
+  try {
+    (void)draw(kSize, device, &caches);
+    ADD_FAILURE() << "the paint went past the missing bytes";
+  } catch (const ErrorRecord& error) {
+    EXPECT_STREQ(error.category, kDataIoDomain);
+  }
+  EXPECT_EQ(caches.programs().size(), 2u);
+  source->hole = false;
+  ASSERT_NO_THROW((void)draw(kSize, device, &caches));
+  const uint32_t charged = context.caches().cachedBytes() - before;
+  const store::Dictionary page = m_store->pageDictionary(0);
+  const std::shared_ptr<content::ContentParser> recordings[] = {
+      caches.programs().findPage(*m_store, page),
+      caches.programs().find(store::Dictionary(get(4)), store::Dictionary(page.get("Resources")))};
+  EXPECT_EQ(caches.programs().size(), 2u);
+  for (const auto& recording : recordings) EXPECT_TRUE(recording->complete());
+  EXPECT_EQ(charged, recordedBytes(recordings));
+}
+
 // A purge drops a program only while no paint holds it.
 TEST_F(PagePainterTest, PurgesDropOnlyTheProgramsNoPaintHolds) {
   load("/F1 Do", "/XObject << /F1 4 0 R >>", {stream("/Type /XObject /Subtype /Form /BBox [0 0 40 40]", "0 g")});
@@ -1178,6 +1272,19 @@ TEST_F(PagePainterTest, PurgesDropOnlyTheProgramsNoPaintHolds) {
   EXPECT_EQ(programs.findPage(*m_store, page).get(), kept);
   (void)context.caches().purge(0, false);
   EXPECT_EQ(programs.size(), 0u);
+}
+
+// A program still held when its cache goes outlives the cache; letting go
+// of it then reaches nothing of the cache.
+TEST_F(PagePainterTest, AHeldProgramOutlivesItsCache) {
+  load("0 0 1 rg 5 5 10 10 re f");
+  std::shared_ptr<content::ContentParser> held;
+  {
+    ProgramCache programs(context);
+    held = programs.findPage(*m_store, m_store->pageDictionary(0));
+  }
+  EXPECT_TRUE(held->reads().current());
+  held.reset();
 }
 
 // With limits so small that nearly every allocation purges, the paints
