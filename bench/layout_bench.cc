@@ -7,7 +7,8 @@
 // same run: `mutool draw` (mupdf-tools) laying out the same chapter as
 // XHTML and drawing its first pages. The same for one paragraph of 50 KB,
 // a list nested 64 deep, and a table of 2000 rows of 5 cells, to more
-// pages on both sides; floats nested thousands deep; and the heap that the
+// pages on both sides; floats nested up to 512 deep and as many floats
+// side by side, the cost per float against the depth; and the heap that the
 // driver's window of three page sets holds, against mutool's largest
 // resident size.
 #include <benchmark/benchmark.h>
@@ -306,7 +307,8 @@ BENCHMARK(BM_LongParagraphAllPages)->Arg(16 << 10)->Arg(64 << 10)->Arg(256 << 10
 // Floats nested state.range(0) deep, a letter in each, laid out to the
 // first page: each float is measured for its shrink-to-fit width inside
 // the measuring passes of the floats around it, then laid out with the
-// widths it found. The cost per level should not grow with the depth.
+// widths it found. The cost per level should not grow with the depth (512
+// is the deepest that layout takes in).
 void BM_NestedFloats(benchmark::State& state) {
   const int64_t depth = state.range(0);
   std::string content;
@@ -316,7 +318,20 @@ void BM_NestedFloats(benchmark::State& state) {
   state.counters["per_level"] = benchmark::Counter(
       static_cast<double>(depth), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_NestedFloats)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NestedFloats)->Arg(8)->Arg(32)->Arg(128)->Arg(512)->Unit(benchmark::kMillisecond);
+
+// state.range(0) floats side by side in one block, a letter in each, laid
+// out to the first page: the baseline for the nested floats, each float
+// measured and laid out once.
+void BM_SiblingFloats(benchmark::State& state) {
+  const int64_t count = state.range(0);
+  std::string content;
+  for (int64_t k = 0; k < count; ++k) content += "<atf:float-container float='left'>a</atf:float-container>";
+  layOutPages(state, std::string(kLayoutRoot) + "<atf:block font-size='2px'>" + content + "</atf:block></atf:root>", 1);
+  state.counters["per_float"] = benchmark::Counter(
+      static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SiblingFloats)->Arg(8)->Arg(32)->Arg(128)->Arg(512)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_CAPTURE(BM_LayoutPages, chapter, chapter)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LayoutPages, paragraph, paragraph)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);

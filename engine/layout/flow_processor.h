@@ -93,6 +93,7 @@ class FlowProcessor {
   int32_t containerDepth = 0;  // level the processors work below
   int32_t contentKind = 0;     // what follows (the look-ahead's answer)
   int32_t mode = 0;            // 0 normal, 1 measuring, 2 laying out after measuring
+  int32_t nestedFlows = 0;     // flows of inline boxes and floats this one runs inside
   float leadOffset = 0;
   float blockPosition = 0;
   float pendingPositiveMargin = 0;

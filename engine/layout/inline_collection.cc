@@ -38,6 +38,12 @@ using State = InlineProcessor::State;
 constexpr int kEndSide = 1;    // the right border
 constexpr int kStartSide = 3;  // the left border
 
+// The most flows of inline boxes and floats open inside each other. Each
+// runs on the stack inside the flow of its line, under 1 KB a level in an
+// optimised build and a few KB with the sanitizers, so that this many stay
+// well within a thread stack of 1 MB; a box nested deeper is left out.
+constexpr int32_t kMaxNestedFlows = 512;
+
 bool isName(int32_t nodeType, xda::KnownName name) {
   return static_cast<uint32_t>(nodeType) == xda::nameIdOf(name);
 }
@@ -462,6 +468,13 @@ void addInlineBox(InlineProcessor& p, bool isFloat) {
   FlowProcessor& flow = *p.owner();
   const int32_t type = context.elements().top().nodeType;
   p.canKeepRuns = false;
+  if (flow.nestedFlows >= kMaxNestedFlows) {
+    if (ProblemReporter* reporter = context.reporter()) {
+      reporter->report(uft::String::fromCString("W_LYT_BOX_TOO_DEEP"));
+    }
+    p.state = State::kLeave;
+    return;
+  }
   if (!isFloat && !p.contentSeen) {
     p.items.addIndentIfAny(context);
     p.contentSeen = true;
@@ -469,6 +482,7 @@ void addInlineBox(InlineProcessor& p, bool isFloat) {
   const uft::Value alignedSubtree = context.alignedSubtreeId();
   const int32_t depth = context.elements().depth();
   FlowProcessor nested(&context, false);
+  nested.nestedFlows = flow.nestedFlows + 1;
   nested.writingMode = flow.writingMode;
   nested.startBlock();
   nested.inlineSize = flow.inlineSize;

@@ -757,6 +757,36 @@ TEST(InlineProcessorTest, NestedFloatsAreMeasuredOncePerPlace) {
   EXPECT_EQ(widths, expected);
 }
 
+// Floats and inline boxes nested past 512 deep: each runs its flow on the
+// stack inside the one around it, so that a document nesting them some
+// thousands deep ran out of stack. The 512 outer boxes are laid out; the
+// box inside the last is left out with all it holds, and a warning says so.
+TEST(InlineProcessorTest, BoxesNestedPastTheLimitAreLeftOut) {
+  struct Case {
+    const char* element;
+    const char* attributes;
+  };
+  constexpr Case kCases[] = {{"atf:float-container", " float='left'"}, {"atf:inline-container", ""}};
+  constexpr int kLaidOut = 512;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.element);
+    std::string content;
+    for (int i = 0; i < kLaidOut + 2; ++i) {
+      content = std::string("<") + c.element + c.attributes + ">a" + content + "</" + c.element + ">";
+    }
+    content = "<atf:block font-family='Ahem' font-size='2px' line-height='2px'>" + content + "</atf:block>";
+    test::BlockFlow flow(content, 20000, FlowProcessor::kUnbounded, uft::atoms::k_horizontal_tb);
+    ASSERT_EQ(flow.run(), 1);
+    int boxes = 0;
+    for (const test::Rect& box : flow.areas().contents) {
+      if (box.width != 20000) ++boxes;  // not the block
+    }
+    EXPECT_EQ(boxes, kLaidOut);
+    const std::vector<std::string>& warnings = flow.fixture.reporter.warnings;
+    EXPECT_NE(std::find(warnings.begin(), warnings.end(), "W_LYT_BOX_TOO_DEEP"), warnings.end());
+  }
+}
+
 // The widths a layout left on the nodes are no other layout's to take: a
 // new context over the same document measures every float again and sets
 // each word as often as the first.
