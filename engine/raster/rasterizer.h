@@ -182,16 +182,16 @@ class Rasterizer {
   void sampleBand(double ya, double yb);
   void accumulateBand(double ya, double yb);
   int32_t accumulateChain(const ActiveEdge& edge, int32_t piece, double ya, double yb, double sign);
-  // A chain walk's row of the block: its deltas and the y of its bottom,
+  // A chain walk's row of the block: its cells and the y of its bottom,
   // with the block's row stride and first column (in locals, which the
   // walk's stores cannot alias).
   struct RowCursor {
-    double* deltas;
+    uint32_t* cells;
     double bottom;
     size_t stride;
     double left;
     void next() {
-      deltas += stride;
+      cells += stride;
       bottom += 1;
     }
   };
@@ -247,15 +247,15 @@ class Rasterizer {
   // Rows m_blockY0..m_blockY1-1 are scanned together as one block, over
   // which the active list keeps its chains. Per row of the block and column
   // (m_stride = width + 2): the change of the row's coverage from the column
-  // before, so that the coverage of a column is the sum of the deltas up to
-  // it. A cell holds its delta from the block that last wrote it until the
-  // next block that may write it clears it; the rows' written columns (below)
-  // are the only ones read.
+  // before in whole units (see row_sums_internal.h), so that the coverage of
+  // a column is the sum of the cells up to it. A cell holds its change from
+  // the block that last wrote it until the next block that may write it
+  // clears it; the rows' written columns (below) are the only ones read.
   int32_t m_blockRowCount = 1;
   int32_t m_blockY0 = INT32_MIN;
   int32_t m_blockY1 = INT32_MIN;
   size_t m_stride = 0;
-  double* m_deltas = nullptr;
+  uint32_t* m_cells = nullptr;
   // The cells the block's bands may write in any of its rows, filed for
   // each active chain and then joined (see joinWritten), so that finishRow
   // passes over the columns between them (between a shape's edges) in one
