@@ -78,6 +78,10 @@ constexpr double kWrittenSlack = 1.0 / 16;
 // Written spans this many columns apart or fewer are joined: summing a few
 // zero cells costs less than passing from one span to the next.
 constexpr int32_t kWrittenJoinGap = 8;
+// Cells a row a block's clearing may pass over beside those it must clear,
+// to clear the block in one pass rather than a span of a row at a time: a
+// few stores of them cost less than a call for each span.
+constexpr size_t kClearSlack = 32;
 
 // The kind of a column's coverage: near 0 or 1 is empty or full, without
 // branches (a row's mix of edge and inside columns is hard to guess).
@@ -1274,12 +1278,25 @@ void Rasterizer::scanBlock(int32_t y) {
   if (!m_active.empty()) {
     prepareBand(y, y1);
     // The cells the block's chains may write are cleared before its bands
-    // write them, in each of its rows; no other cell is read.
+    // write them, in each of its rows; no other cell is read, so the cells
+    // between the spans and between the rows may be cleared too: in one
+    // pass from the first row's first span to the last row's last one
+    // where that clears at most kClearSlack more cells a row (the rows of
+    // a glyph, most of whose columns are written), else span by span.
     for (const ActiveEdge& a : m_active) addWritten(a);
     joinWritten();
-    for (int32_t row = 0; row < y1 - y; ++row) {
-      uint32_t* cells = m_cells + static_cast<size_t>(row) * m_stride;
-      for (const WrittenColumns& w : m_written) std::fill(cells + w.low, cells + w.high + 1, 0U);
+    const auto rows = static_cast<size_t>(y1 - y);
+    size_t spanCells = 0;
+    for (const WrittenColumns& w : m_written) spanCells += static_cast<size_t>(w.high - w.low + 1);
+    const auto from = static_cast<size_t>(m_written[0].low);
+    const size_t to = (rows - 1) * m_stride + static_cast<size_t>(m_written.back().high) + 1;
+    if (to - from <= rows * (spanCells + kClearSlack)) {
+      std::fill(m_cells + from, m_cells + to, 0U);
+    } else {
+      for (size_t row = 0; row < rows; ++row) {
+        uint32_t* cells = m_cells + row * m_stride;
+        for (const WrittenColumns& w : m_written) std::fill(cells + w.low, cells + w.high + 1, 0U);
+      }
     }
     sweepBand(y, y1);
   }
