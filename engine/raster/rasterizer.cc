@@ -1087,7 +1087,13 @@ __attribute__((always_inline)) inline int32_t Rasterizer::accumulateChain(const 
 // in. Where it passes from one row to the next its x is found from the
 // piece's vertices p[0], p[1] by its slope, divided out once before the
 // rows are walked rather than inside the walk; the rows on both sides of a
-// boundary take the same x.
+// boundary take the same x. The piece's height in a row, in whole units,
+// is the difference of the units from its top there and from its bottom
+// there down to the row's bottom (a whole row's is full coverage): the
+// heights of a chain's pieces in a row then add up to the units from its
+// first y there to its last exactly, however many pieces and bands cut
+// the row, so a chain that crosses the whole row adds exactly full
+// coverage and two chains over the same rows cancel exactly.
 inline void Rasterizer::accumulatePiece(RowCursor& rows, const Vertex* p, double x, double y, double xEnd, double yEnd,
                                         double unit) {
   // Pieces follow each other down the chain: this one starts where the last
@@ -1102,14 +1108,17 @@ inline void Rasterizer::accumulatePiece(RowCursor& rows, const Vertex* p, double
   const double inverse = 1 / (dy * run);
   const double slope = dx == 0 ? 0.0 : dx * run * inverse;
   const double steep = dy * dy * inverse;
+  const uint32_t rowUnits = cellUnits(unit);
+  uint32_t fromTop = cellUnits(unit * (rows.bottom - y));
   while (yEnd > rows.bottom) {
     const double xNext = p[0].x + slope * (rows.bottom - p[0].y);
-    accumulate(rows, x, xNext, rows.bottom - y, unit, steep);
+    accumulate(rows, x, xNext, rows.bottom - y, fromTop, unit, steep);
     x = xNext;
     y = rows.bottom;
     rows.next();
+    fromTop = rowUnits;
   }
-  accumulate(rows, x, xEnd, yEnd - y, unit, steep);
+  accumulate(rows, x, xEnd, yEnd - y, fromTop - cellUnits(unit * (rows.bottom - yEnd)), unit, steep);
 }
 
 // A chain's vertical extension above its top or below its bottom, x from y
@@ -1121,26 +1130,26 @@ inline void Rasterizer::accumulateVertical(RowCursor& rows, double x, double y, 
 
 // Adds the area right of a straight piece within a band of height h in the
 // row of the block `rows` is at to the coverage of the columns it passes,
-// and h to every column wholly right of it, in cell units: `unit` is full
-// coverage in them, signed by the piece's part in the fill rule. The row
+// and its height to every column wholly right of it, in cell units: `unit`
+// is full coverage in them, signed by the piece's part in the fill rule,
+// and `whole` the piece's height in them (see accumulatePiece). The row
 // keeps each column's coverage as the difference from the column before
 // (the cells), so a column receives the change of the piece's area from its
-// left neighbour and the first column past the piece the rest of h: a row's
-// coverage is the running sum of its cells. The piece's running area is
-// taken to whole units at each column it passes and the cells receive the
-// differences, so the row gets h in whole units exactly (up to the
-// truncation of h itself) however the area was rounded on the way. Pieces
-// lie within the coverage columns (addLine clamps them there; x found
-// between vertices may stray below the first column by the rounding of the
-// interpolation, which truncation takes to that column all the same), so x
-// counted from the first column truncates to its column. Most pieces lie
-// within one column: their area there is h times the part of the column
-// right of their middle, which is within [0, h] up to the rounding of x
-// below the first column. `steep` is the piece's |dy/dx| (the height it
-// falls a column), needed only when it passes more than one column: found
-// once a piece, it keeps a division out of each row's work.
-inline void Rasterizer::accumulate(const RowCursor& rows, double xTop, double xBottom, double h, double unit,
-                                   double steep) {
+// left neighbour and the first column past the piece the rest of its
+// height. The piece's running area is taken to whole units at each column
+// it passes and the cells receive the differences, so the piece adds
+// `whole` however the area was rounded on the way. Pieces lie within the
+// coverage columns (addLine clamps them there; x found between vertices may
+// stray below the first column by the rounding of the interpolation, which
+// truncation takes to that column all the same), so x counted from the
+// first column truncates to its column. Most pieces lie within one column:
+// their area there is h times the part of the column right of their
+// middle, which is within [0, h] up to the rounding of x below the first
+// column. `steep` is the piece's |dy/dx| (the height it falls a column),
+// needed only when it passes more than one column: found once a piece, it
+// keeps a division out of each row's work.
+inline void Rasterizer::accumulate(const RowCursor& rows, double xTop, double xBottom, double h, uint32_t whole,
+                                   double unit, double steep) {
   uint32_t* cells = rows.cells;
   const double left = rows.left;
   const double xl = std::min(xTop, xBottom) - left;
@@ -1148,7 +1157,6 @@ inline void Rasterizer::accumulate(const RowCursor& rows, double xTop, double xB
   const auto first = static_cast<int32_t>(xl);
   const auto c0 = static_cast<double>(first);
   const double signedH = unit * h;
-  const uint32_t whole = cellUnits(signedH);
   // The first column's right side.
   double side = c0 + 1;
   if (xr <= side) {

@@ -112,11 +112,11 @@ class Rasterizer {
   void crossingsAt(double y, ArenaVector<LineCrossing>& out) const;
   [[nodiscard]] bool evenOdd() const { return m_evenOdd; }
 
-  // The coverage byte floor(p + 0.5) of column x, p = coverage · 255 in
-  // single precision and clamped to 0..255 (a NaN gives 0). Found without
-  // branches or double precision, so that a loop of them takes several
-  // columns at once in vector registers: 2p is exact in single precision
-  // (a doubling), and floor(p + 0.5) = (floor(2p) + 1) / 2 for p >= 0.
+  // The coverage byte floor(p + 0.5), p = coverage · 255 in single
+  // precision and clamped to 0..255 (a NaN gives 0): the byte that
+  // writeCoverageBytes gives a column whose coverage() is `coverage`. 2p is
+  // exact in single precision (a doubling), and floor(p + 0.5) =
+  // (floor(2p) + 1) / 2 for p >= 0.
   [[nodiscard]] static uint8_t coverageByte(float coverage) {
     const float twice = std::min(std::max(0.0f, coverage * 510.0f), 510.0f);
     return static_cast<uint8_t>((static_cast<int32_t>(twice) + 1) >> 1);
@@ -181,7 +181,7 @@ class Rasterizer {
   void sweepBand(double ya, double yb);
   void sampleBand(double ya, double yb);
   void accumulateBand(double ya, double yb);
-  int32_t accumulateChain(const ActiveEdge& edge, int32_t piece, double ya, double yb, double sign);
+  int32_t accumulateChain(const ActiveEdge& edge, int32_t piece, double ya, double yb, double unit);
   // A chain walk's row of the block: its cells and the y of its bottom,
   // with the block's row stride and first column (in locals, which the
   // walk's stores cannot alias).
@@ -195,9 +195,10 @@ class Rasterizer {
       bottom += 1;
     }
   };
-  void accumulatePiece(RowCursor& rows, const Vertex* p, double x, double y, double xEnd, double yEnd, double sign);
-  void accumulateVertical(RowCursor& rows, double x, double y, double yEnd, double sign);
-  void accumulate(const RowCursor& rows, double xTop, double xBottom, double h, double sign, double steep);
+  void accumulatePiece(RowCursor& rows, const Vertex* p, double x, double y, double xEnd, double yEnd, double unit);
+  void accumulateVertical(RowCursor& rows, double x, double y, double yEnd, double unit);
+  void accumulate(const RowCursor& rows, double xTop, double xBottom, double h, uint32_t whole, double unit,
+                  double steep);
   void addWritten(const ActiveEdge& edge);
   void joinWritten();
   void scanBlock(int32_t y);

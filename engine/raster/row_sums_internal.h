@@ -34,9 +34,10 @@ constexpr bool kVectorRows = false;
 constexpr int32_t kCellShift = 16;
 constexpr double kFullCell = 255.0 * (1 << kCellShift);
 
-// The cell units of `area` (finite, within a few full units), truncated:
-// a contribution is off by less than a unit, and its negation by exactly
-// the opposite, so coincident edges of opposite directions cancel.
+// The cell units of `area` (finite, within a few full units: a piece's
+// area in a row is at most its height, at most a row), truncated: a
+// contribution is off by less than a unit, and its negation by exactly the
+// opposite, so coincident edges of opposite directions cancel.
 inline uint32_t cellUnits(double area) { return static_cast<uint32_t>(static_cast<int32_t>(area)); }
 
 // The coverage byte of a column whose cells sum to `sum`: floor(255 ·

@@ -201,6 +201,35 @@ TEST_F(RasterRasterizerTest, RectangleRuns) {
   EXPECT_EQ(h.runs()[1].kind, kCoverageFull);
 }
 
+TEST_F(RasterRasterizerTest, SidesCutIntoManyPiecesInARowKeepFullAndEmptyColumnsExact) {
+  // A rectangle over columns 3.25..20.5 whose left or right side zigzags
+  // through row 1 in n pieces (a dense polyline's): the columns between the
+  // sides stay exactly full and those past the shape exactly empty, however
+  // many pieces the side's height is cut into.
+  for (const int n : {1, 40, 100, 1000}) {
+    for (const bool right : {false, true}) {
+      std::vector<Pt> side;  // top to bottom
+      const double x = right ? 20.5 : 3.25;
+      side.push_back({x, 0});
+      for (int k = 0; k <= n; ++k) side.push_back({x + (k % 2 == 0 ? 0.0 : (right ? -0.25 : 0.25)), 1 + k / double(n)});
+      side.push_back({x, 4});
+      std::vector<Pt> contour = {{right ? 3.25 : 20.5, 4}, {right ? 3.25 : 20.5, 0}};
+      if (right) std::reverse(side.begin(), side.end());
+      contour.insert(right ? contour.begin() + 1 : contour.end(), side.begin(), side.end());
+      Path path = polygonPath(heap, {contour});
+      Rasterizer r(heap, path, RasterBounds{0, 0, 40, 10, 0, 40}, Matrix{}, false);
+      r.scanRow(1);
+      const std::vector<std::pair<int32_t, int32_t>> want = {
+          {3, kCoverageEmpty}, {4, kCoveragePartial}, {20, kCoverageFull}, {21, kCoveragePartial}, {INT32_MAX, 0}};
+      std::vector<std::pair<int32_t, int32_t>> got;
+      for (const CoverageRun& run : r.runs()) got.push_back({run.end, run.kind});
+      EXPECT_EQ(got, want) << n << " pieces, " << (right ? "right" : "left") << " side";
+      EXPECT_EQ(r.coverage(10), 1.0f) << n << " pieces";
+      EXPECT_EQ(r.coverage(30), 0.0f) << n << " pieces";
+    }
+  }
+}
+
 TEST_F(RasterRasterizerTest, CoverageBytesAreTheRoundedCoverage) {
   // Every byte a row writes is coverageByte of its column's coverage: on
   // random, often self-intersecting polygons under both rules, reaching
@@ -294,8 +323,8 @@ TEST(RasterRowSums, VectorAndScalarSumsGiveTheSameBitsAndStayInTheirColumns) {
       }
     }
   }
-  // Many edges in one column may take its partial sums past 32 bits on the
-  // way: they wrap and come back, both ways.
+  // Sums that pass 32 bits on the way (many edges of one direction in a few
+  // columns) wrap and come back, both ways.
   const auto big = static_cast<uint32_t>(100 * full);
   const uint32_t cells[] = {big, big, 0U - big, 0U - big + static_cast<uint32_t>(full / 2)};
   for (const bool vector : {false, true}) {
