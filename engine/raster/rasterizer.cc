@@ -15,7 +15,10 @@ namespace quorrin::imaging {
 
 namespace {
 
-using rowsums::boundedCoverageByte;
+using rowsums::cellByte;
+using rowsums::cellCoverage;
+using rowsums::cellUnits;
+using rowsums::kFullCell;
 using rowsums::kVectorRows;
 using rowsums::sumCells;
 
@@ -75,6 +78,10 @@ constexpr double kWrittenSlack = 1.0 / 16;
 // Written spans this many columns apart or fewer are joined: summing a few
 // zero cells costs less than passing from one span to the next.
 constexpr int32_t kWrittenJoinGap = 8;
+// Cells a row a block's clearing may pass over beside those it must clear,
+// to clear the block in one pass rather than a span of a row at a time: a
+// few stores of them cost less than a call for each span.
+constexpr size_t kClearSlack = 32;
 
 // The kind of a column's coverage: near 0 or 1 is empty or full, without
 // branches (a row's mix of edge and inside columns is hard to guess).
@@ -241,7 +248,7 @@ float Rasterizer::coverage(int32_t x) {
 void Rasterizer::writeCoverageBytes(int32_t x0, int32_t x1, uint8_t* out) {
   if (!m_rowFinished && x0 == m_spanX0 && x1 == m_spanX1) {
     // The whole row: its bytes go straight to `out`, in the one pass that
-    // sums the deltas.
+    // sums the cells.
     finishRow<false>(out);
     return;
   }
@@ -437,7 +444,7 @@ Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds
                                           std::max(1, m_bounds.y1 - m_bounds.y0)});
   m_blockRowCount = static_cast<int32_t>(rows);
   const auto blockCells = static_cast<size_t>(rows) * cells;
-  m_deltas = static_cast<double*>(heap.alloc(elementBytes(blockCells, sizeof(double))));
+  m_cells = static_cast<uint32_t*>(heap.alloc(elementBytes(blockCells, sizeof(uint32_t))));
   // Each active chain files one written span.
   m_written.reserve(std::min(m_chains.size(), kMaxWrittenSpans));
 }
@@ -815,7 +822,7 @@ __attribute__((noinline)) void Rasterizer::accumulateSince(int32_t chain, double
   SweptChain& s = m_swept[static_cast<size_t>(chain)];
   if (s.sign != 0 && y > s.since) {
     const Chain& c = m_chains[static_cast<size_t>(chain)];
-    s.piece = accumulateChain(m_active[static_cast<size_t>(c.slot)], s.piece, s.since, y, s.sign);
+    s.piece = accumulateChain(m_active[static_cast<size_t>(c.slot)], s.piece, s.since, y, s.sign * kFullCell);
   }
   s.since = y;
 }
@@ -1015,7 +1022,9 @@ void Rasterizer::accumulateBand(double ya, double yb) {
   for (const ActiveEdge& a : m_active) {
     winding += a.direction;
     const bool now = m_evenOdd ? (winding & 1) != 0 : winding != 0;
-    if (now != inside) accumulateChain(a, m_chains[static_cast<size_t>(a.chain)].cursor, ya, yb, now ? 1 : -1);
+    if (now != inside) {
+      accumulateChain(a, m_chains[static_cast<size_t>(a.chain)].cursor, ya, yb, now ? kFullCell : -kFullCell);
+    }
     inside = now;
   }
 }
@@ -1026,14 +1035,14 @@ void Rasterizer::accumulateBand(double ya, double yb) {
 // the piece it stopped at, at or above the one holding yb. The row of the
 // block is found once, at ya, and followed down the chain's pieces.
 __attribute__((always_inline)) inline int32_t Rasterizer::accumulateChain(const ActiveEdge& edge, int32_t piece,
-                                                                          double ya, double yb, double sign) {
+                                                                          double ya, double yb, double unit) {
   const Chain& chain = m_chains[static_cast<size_t>(edge.chain)];
   const Vertex* v = m_vertices.begin();
   // A y a hair above a row boundary can round onto it when the block's top
   // is subtracted (1 - 1e-17 is 1): in the block's last row that would be
   // the row past the block.
   const int32_t row = std::min(static_cast<int32_t>(ya - m_blockY0), m_blockY1 - m_blockY0 - 1);
-  RowCursor rows{m_deltas + static_cast<size_t>(row) * m_stride, m_blockY0 + (row + 1.0), m_stride,
+  RowCursor rows{m_cells + static_cast<size_t>(row) * m_stride, m_blockY0 + (row + 1.0), m_stride,
                  static_cast<double>(m_spanX0)};
   int32_t i = pieceAt(chain, piece, ya);
   double y = ya;
@@ -1042,7 +1051,7 @@ __attribute__((always_inline)) inline int32_t Rasterizer::accumulateChain(const 
     // Above the top: vertical at the top vertex.
     const Vertex& top = v[chain.first];
     const double yEnd = std::min(top.y, yb);
-    if (yEnd > y) accumulateVertical(rows, top.x, y, yEnd, sign);
+    if (yEnd > y) accumulateVertical(rows, top.x, y, yEnd, unit);
     if (yEnd >= yb) return i;
     y = yEnd;
     i = chain.first;
@@ -1060,15 +1069,15 @@ __attribute__((always_inline)) inline int32_t Rasterizer::accumulateChain(const 
       } else if (b.y != yb) {
         xEnd = a.x + (b.x - a.x) * ((yb - a.y) / (b.y - a.y));
       }
-      if (yb > y) accumulatePiece(rows, &a, x, y, xEnd, yb, sign);
+      if (yb > y) accumulatePiece(rows, &a, x, y, xEnd, yb, unit);
       return i;
     }
-    if (b.y > y) accumulatePiece(rows, &a, x, y, b.x, b.y, sign);
+    if (b.y > y) accumulatePiece(rows, &a, x, y, b.x, b.y, unit);
     y = b.y;
     x = b.x;
   }
   // Below the bottom: vertical at the bottom vertex.
-  if (yb > y) accumulateVertical(rows, x, y, yb, sign);
+  if (yb > y) accumulateVertical(rows, x, y, yb, unit);
   return i;
 }
 
@@ -1078,9 +1087,15 @@ __attribute__((always_inline)) inline int32_t Rasterizer::accumulateChain(const 
 // in. Where it passes from one row to the next its x is found from the
 // piece's vertices p[0], p[1] by its slope, divided out once before the
 // rows are walked rather than inside the walk; the rows on both sides of a
-// boundary take the same x.
+// boundary take the same x. The piece's height in a row, in whole units,
+// is the difference of the units from its top there and from its bottom
+// there down to the row's bottom (a whole row's is full coverage): the
+// heights of a chain's pieces in a row then add up to the units from its
+// first y there to its last exactly, however many pieces and bands cut
+// the row, so a chain that crosses the whole row adds exactly full
+// coverage and two chains over the same rows cancel exactly.
 inline void Rasterizer::accumulatePiece(RowCursor& rows, const Vertex* p, double x, double y, double xEnd, double yEnd,
-                                        double sign) {
+                                        double unit) {
   // Pieces follow each other down the chain: this one starts where the last
   // one ended, within its row or on the row's bottom.
   if (y == rows.bottom) rows.next();
@@ -1093,78 +1108,84 @@ inline void Rasterizer::accumulatePiece(RowCursor& rows, const Vertex* p, double
   const double inverse = 1 / (dy * run);
   const double slope = dx == 0 ? 0.0 : dx * run * inverse;
   const double steep = dy * dy * inverse;
+  const uint32_t rowUnits = cellUnits(unit);
+  uint32_t fromTop = cellUnits(unit * (rows.bottom - y));
   while (yEnd > rows.bottom) {
     const double xNext = p[0].x + slope * (rows.bottom - p[0].y);
-    accumulate(rows, x, xNext, rows.bottom - y, sign, steep);
+    accumulate(rows, x, xNext, rows.bottom - y, fromTop, unit, steep);
     x = xNext;
     y = rows.bottom;
     rows.next();
+    fromTop = rowUnits;
   }
-  accumulate(rows, x, xEnd, yEnd - y, sign, steep);
+  accumulate(rows, x, xEnd, yEnd - y, fromTop - cellUnits(unit * (rows.bottom - yEnd)), unit, steep);
 }
 
 // A chain's vertical extension above its top or below its bottom, x from y
 // to yEnd: a piece of slope 0 (its x stays x exactly), within one column.
-inline void Rasterizer::accumulateVertical(RowCursor& rows, double x, double y, double yEnd, double sign) {
+inline void Rasterizer::accumulateVertical(RowCursor& rows, double x, double y, double yEnd, double unit) {
   const Vertex ends[2] = {{x, y}, {x, yEnd}};
-  accumulatePiece(rows, ends, x, y, x, yEnd, sign);
+  accumulatePiece(rows, ends, x, y, x, yEnd, unit);
 }
 
-// Adds sign × the area right of a straight piece within a band of height h
-// in the row of the block `rows` is at to the coverage of the columns it
-// passes, and sign × h to every column wholly right of it. The row keeps
-// each column's coverage as the difference from the column before (the
-// deltas), so a column receives the change of the piece's area from its
-// left neighbour and the first column past the piece the rest of h: a row's
-// coverage is the running sum of its deltas. Pieces lie within the coverage
-// columns (addLine clamps them there; x found between vertices may stray
-// below the first column by the rounding of the interpolation, which
-// truncation takes to that column all the same), so x counted from the first
-// column truncates to its column. Most pieces lie within one column: their
-// area there is h times the part of the column right of their middle, which
-// is within [0, h] up to the rounding of x below the first column. `steep` is the piece's |dy/dx| (the height it
-// falls a column), needed only when it passes more than one column: found
-// once a piece, it keeps a division out of each row's work. The last column
-// takes what is left of h, so the row gets h (up to the rounding of the
-// sums) however the slope was rounded.
-inline void Rasterizer::accumulate(const RowCursor& rows, double xTop, double xBottom, double h, double sign,
-                                   double steep) {
-  double* deltas = rows.deltas;
+// Adds the area right of a straight piece within a band of height h in the
+// row of the block `rows` is at to the coverage of the columns it passes,
+// and its height to every column wholly right of it, in cell units: `unit`
+// is full coverage in them, signed by the piece's part in the fill rule,
+// and `whole` the piece's height in them (see accumulatePiece). The row
+// keeps each column's coverage as the difference from the column before
+// (the cells), so a column receives the change of the piece's area from its
+// left neighbour and the first column past the piece the rest of its
+// height. The piece's running area is taken to whole units at each column
+// it passes and the cells receive the differences, so the piece adds
+// `whole` however the area was rounded on the way. Pieces lie within the
+// coverage columns (addLine clamps them there; x found between vertices may
+// stray below the first column by the rounding of the interpolation, which
+// truncation takes to that column all the same), so x counted from the
+// first column truncates to its column. Most pieces lie within one column:
+// their area there is h times the part of the column right of their
+// middle, which is within [0, h] up to the rounding of x below the first
+// column. `steep` is the piece's |dy/dx| (the height it falls a column),
+// needed only when it passes more than one column: found once a piece, it
+// keeps a division out of each row's work.
+inline void Rasterizer::accumulate(const RowCursor& rows, double xTop, double xBottom, double h, uint32_t whole,
+                                   double unit, double steep) {
+  uint32_t* cells = rows.cells;
   const double left = rows.left;
   const double xl = std::min(xTop, xBottom) - left;
   const double xr = std::max(xTop, xBottom) - left;
   const auto first = static_cast<int32_t>(xl);
   const auto c0 = static_cast<double>(first);
+  const double signedH = unit * h;
   // The first column's right side.
   double side = c0 + 1;
   if (xr <= side) {
-    const double signedH = sign * h;
-    const double a = signedH * (side - (xl + xr) / 2);
-    deltas[first] += a;
-    deltas[first + 1] += signedH - a;
+    const uint32_t a = cellUnits(signedH * (side - (xl + xr) / 2));
+    cells[first] += a;
+    cells[first + 1] += whole - a;
     return;
   }
   // Past the first column: the columns the piece passes wholly, each
   // taking s times the distance of its centre from xl, then the one from
   // `side` on that holds xr (or starts there), and the rest of h in the
   // column after it. Most such pieces pass into the second column only.
-  const double s = steep;
-  double previous = 0.5 * s * (side - xl) * (side - xl);
-  deltas[first] += sign * previous;
+  const double s = unit * steep;
+  uint32_t previous = cellUnits(0.5 * s * (side - xl) * (side - xl));
+  cells[first] += previous;
   int32_t c = first + 1;
   if (xr >= side + 1) {
     const auto lastColumn = static_cast<int32_t>(xr);
     for (double centre = side + 0.5 - xl; c < lastColumn; ++c, centre += 1) {
-      const double a = s * centre;
-      deltas[c] += sign * (a - previous);
+      const uint32_t a = cellUnits(s * centre);
+      cells[c] += a - previous;
       previous = a;
     }
     side = lastColumn;
   }
   const double g = xr - side;
-  const double a = h - 0.5 * s * g * g;
-  deltas[c] += sign * (a - previous);
-  deltas[c + 1] += sign * (h - a);
+  const uint32_t a = cellUnits(signedH - 0.5 * s * g * g);
+  cells[c] += a - previous;
+  cells[c + 1] += whole - a;
 }
 
 // Files the cells an active chain may write in the block's band, in every
@@ -1265,38 +1286,51 @@ void Rasterizer::scanBlock(int32_t y) {
   if (!m_active.empty()) {
     prepareBand(y, y1);
     // The cells the block's chains may write are cleared before its bands
-    // write them, in each of its rows; no other cell is read.
+    // write them, in each of its rows; no other cell is read, so the cells
+    // between the spans and between the rows may be cleared too: in one
+    // pass from the first row's first span to the last row's last one
+    // where that clears at most kClearSlack more cells a row (the rows of
+    // a glyph, most of whose columns are written), else span by span.
     for (const ActiveEdge& a : m_active) addWritten(a);
     joinWritten();
-    for (int32_t row = 0; row < y1 - y; ++row) {
-      double* deltas = m_deltas + static_cast<size_t>(row) * m_stride;
-      for (const WrittenColumns& w : m_written) std::fill(deltas + w.low, deltas + w.high + 1, 0.0);
+    const auto rows = static_cast<size_t>(y1 - y);
+    size_t spanCells = 0;
+    for (const WrittenColumns& w : m_written) spanCells += static_cast<size_t>(w.high - w.low + 1);
+    const auto from = static_cast<size_t>(m_written[0].low);
+    const size_t to = (rows - 1) * m_stride + static_cast<size_t>(m_written.back().high) + 1;
+    if (to - from <= rows * (spanCells + kClearSlack)) {
+      std::fill(m_cells + from, m_cells + to, 0U);
+    } else {
+      for (size_t row = 0; row < rows; ++row) {
+        uint32_t* cells = m_cells + row * m_stride;
+        for (const WrittenColumns& w : m_written) std::fill(cells + w.low, cells + w.high + 1, 0U);
+      }
     }
     sweepBand(y, y1);
   }
 }
 
 // The coverage bytes of the last scanned row into bytes[0..width): the
-// running sum of its deltas, over the cells written; between and right of
+// running sum of its cells, over the cells written; between and right of
 // those every column has the sum so far. With kFull also the coverage of its
-// partial columns and its pieces, for buildRuns. The deltas stay until the
-// next block clears its columns, so that the row can be finished again.
+// partial columns and its pieces, for buildRuns. The cells stay until the
+// next block clears them, so that the row can be finished again.
 template <bool kFull>
 void Rasterizer::finishRow(uint8_t* bytes) {
   const int32_t width = m_spanX1 - m_spanX0;
-  double sum = 0;
+  uint32_t sum = 0;
   // Columns from..to-1, where no cell was written, all have the sum of the
-  // deltas so far.
+  // cells so far.
   auto fillColumns = [&](int32_t from, int32_t to) {
-    const auto value = static_cast<float>(sum);
-    fillBytes(bytes + from, static_cast<size_t>(to - from), boundedCoverageByte(value));
+    fillBytes(bytes + from, static_cast<size_t>(to - from), cellByte(sum));
     if constexpr (kFull) {
+      const float value = cellCoverage(sum);
       if (coverageKind(value) == kCoveragePartial) std::fill(m_coverage + from, m_coverage + to, value);
       m_pieces.push(RowPiece{from, to, value, 1});
     }
   };
   // In locals: the stores could otherwise alias the members.
-  const double* deltas = m_deltas + static_cast<size_t>(m_row - m_blockY0) * m_stride;
+  const uint32_t* cells = m_cells + static_cast<size_t>(m_row - m_blockY0) * m_stride;
   float* coverage = m_coverage;
   int32_t done = 0;  // columns finished
   // The spans are disjoint and in order (see joinWritten); cells past the
@@ -1304,7 +1338,7 @@ void Rasterizer::finishRow(uint8_t* bytes) {
   for (const WrittenColumns& span : m_written) {
     if (span.low > done) fillColumns(done, span.low);
     const int32_t end = std::min(span.high + 1, width);
-    sum = sumCells<kFull, kVectorRows>(deltas + span.low, end - span.low, sum, bytes + span.low, coverage + span.low);
+    sum = sumCells<kFull, kVectorRows>(cells + span.low, end - span.low, sum, bytes + span.low, coverage + span.low);
     if constexpr (kFull) m_pieces.push(RowPiece{span.low, end, 0, 0});
     done = end;
   }

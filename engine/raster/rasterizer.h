@@ -112,11 +112,11 @@ class Rasterizer {
   void crossingsAt(double y, ArenaVector<LineCrossing>& out) const;
   [[nodiscard]] bool evenOdd() const { return m_evenOdd; }
 
-  // The coverage byte floor(p + 0.5) of column x, p = coverage · 255 in
-  // single precision and clamped to 0..255 (a NaN gives 0). Found without
-  // branches or double precision, so that a loop of them takes several
-  // columns at once in vector registers: 2p is exact in single precision
-  // (a doubling), and floor(p + 0.5) = (floor(2p) + 1) / 2 for p >= 0.
+  // The coverage byte floor(p + 0.5), p = coverage · 255 in single
+  // precision and clamped to 0..255 (a NaN gives 0): the byte that
+  // writeCoverageBytes gives a column whose coverage() is `coverage`. 2p is
+  // exact in single precision (a doubling), and floor(p + 0.5) =
+  // (floor(2p) + 1) / 2 for p >= 0.
   [[nodiscard]] static uint8_t coverageByte(float coverage) {
     const float twice = std::min(std::max(0.0f, coverage * 510.0f), 510.0f);
     return static_cast<uint8_t>((static_cast<int32_t>(twice) + 1) >> 1);
@@ -181,23 +181,24 @@ class Rasterizer {
   void sweepBand(double ya, double yb);
   void sampleBand(double ya, double yb);
   void accumulateBand(double ya, double yb);
-  int32_t accumulateChain(const ActiveEdge& edge, int32_t piece, double ya, double yb, double sign);
-  // A chain walk's row of the block: its deltas and the y of its bottom,
+  int32_t accumulateChain(const ActiveEdge& edge, int32_t piece, double ya, double yb, double unit);
+  // A chain walk's row of the block: its cells and the y of its bottom,
   // with the block's row stride and first column (in locals, which the
   // walk's stores cannot alias).
   struct RowCursor {
-    double* deltas;
+    uint32_t* cells;
     double bottom;
     size_t stride;
     double left;
     void next() {
-      deltas += stride;
+      cells += stride;
       bottom += 1;
     }
   };
-  void accumulatePiece(RowCursor& rows, const Vertex* p, double x, double y, double xEnd, double yEnd, double sign);
-  void accumulateVertical(RowCursor& rows, double x, double y, double yEnd, double sign);
-  void accumulate(const RowCursor& rows, double xTop, double xBottom, double h, double sign, double steep);
+  void accumulatePiece(RowCursor& rows, const Vertex* p, double x, double y, double xEnd, double yEnd, double unit);
+  void accumulateVertical(RowCursor& rows, double x, double y, double yEnd, double unit);
+  void accumulate(const RowCursor& rows, double xTop, double xBottom, double h, uint32_t whole, double unit,
+                  double steep);
   void addWritten(const ActiveEdge& edge);
   void joinWritten();
   void scanBlock(int32_t y);
@@ -247,15 +248,15 @@ class Rasterizer {
   // Rows m_blockY0..m_blockY1-1 are scanned together as one block, over
   // which the active list keeps its chains. Per row of the block and column
   // (m_stride = width + 2): the change of the row's coverage from the column
-  // before, so that the coverage of a column is the sum of the deltas up to
-  // it. A cell holds its delta from the block that last wrote it until the
-  // next block that may write it clears it; the rows' written columns (below)
-  // are the only ones read.
+  // before in whole units (see row_sums_internal.h), so that the coverage of
+  // a column is the sum of the cells up to it. A cell holds its change from
+  // the block that last wrote it until the next block that may write it
+  // clears it; the rows' written columns (below) are the only ones read.
   int32_t m_blockRowCount = 1;
   int32_t m_blockY0 = INT32_MIN;
   int32_t m_blockY1 = INT32_MIN;
   size_t m_stride = 0;
-  double* m_deltas = nullptr;
+  uint32_t* m_cells = nullptr;
   // The cells the block's bands may write in any of its rows, filed for
   // each active chain and then joined (see joinWritten), so that finishRow
   // passes over the columns between them (between a shape's edges) in one

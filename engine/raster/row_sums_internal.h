@@ -2,15 +2,17 @@
 
 // The running sums that finish the rasterizer's coverage rows, for its own
 // use and its tests: a row's cells hold the change of its coverage from the
-// column before (in double precision, as the areas of many edges add up in
-// a cell), and each column's coverage is the sum of the cells up to it.
+// column before, in whole units of 1 / kFullCell, and each column's coverage
+// is the sum of the cells up to it. Whole units add exactly, in any order
+// and however many edges meet in a cell, so a row's sums need no care for
+// rounding and every way of taking them gives the same bits.
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 // Rows are summed in SSE2 registers where the build targets them (every
-// x86-64); elsewhere in scalar ones, with the same adds.
+// x86-64); elsewhere in scalar ones.
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -19,109 +21,108 @@ namespace quorrin::imaging::rowsums {
 
 #if defined(__SSE2__)
 constexpr bool kVectorRows = true;
-
-// The two lanes moved up by one, a zero shifted in below.
-inline __m128d shiftedUp(__m128d v) { return _mm_castsi128_pd(_mm_slli_si128(_mm_castpd_si128(v), 8)); }
 #else
 constexpr bool kVectorRows = false;
 #endif
 
-// The coverage byte floor(p + 0.5), p = coverage · 255 clamped to 0..255, of
-// a coverage that is finite and far below 2^22 in magnitude, as a row's sums
-// are: twice p converts to an integer as it is (a doubling is exact) and is
-// clamped as one, and floor(p + 0.5) = (floor(2p) + 1) / 2 for p >= 0. No
-// branches: the compiler keeps float clamps as branches, which a row's mix
-// of edge and inside columns keeps mispredicting.
-inline uint8_t boundedCoverageByte(float coverage) {
-  const int32_t twice = std::clamp(static_cast<int32_t>(coverage * 510.0f), 0, 510);
-  return static_cast<uint8_t>((twice + 1) >> 1);
+// Full coverage in cell units: 255 · 2^16, so that a column's coverage byte
+// floor(255 · coverage + 0.5) is its sum plus 2^15 shifted down by 16, and a
+// unit (6e-8 of a column) lies far below a byte's half step. A column's
+// coverage stays within a few full units of [0, 1], so its sum fits 32 bits
+// with a wide margin; cells add as unsigned words, so the partial sums of a
+// cell's many edges may wrap on the way without harm.
+constexpr int32_t kCellShift = 16;
+constexpr double kFullCell = 255.0 * (1 << kCellShift);
+
+// The cell units of `area` (finite, within a few full units: a piece's
+// area in a row is at most its height, at most a row), truncated: a
+// contribution is off by less than a unit, and its negation by exactly the
+// opposite, so coincident edges of opposite directions cancel.
+inline uint32_t cellUnits(double area) { return static_cast<uint32_t>(static_cast<int32_t>(area)); }
+
+// The coverage byte of a column whose cells sum to `sum`: floor(255 ·
+// coverage + 0.5) clamped to 0..255 (the add wraps as the vector one does).
+inline uint8_t cellByte(uint32_t sum) {
+  const auto halved = static_cast<int32_t>(sum + (uint32_t{1} << (kCellShift - 1))) >> kCellShift;
+  return static_cast<uint8_t>(std::clamp(halved, 0, 255));
 }
 
-// Adds a row's cells deltas[0..n) (n >= 0) onto `sum`: each column's sum
-// gives its byte in bytes[i] and, with kFull, its coverage in coverage[i];
-// only those n columns are written. Returns the sum after the last column.
-// The adds of one column after the other would bound a long row by their
-// latency: the columns go in groups of four, in double precision. A group's
-// running sums are found off its own cells, two to a register: the pairs
-// (c0 + 0, c1 + c0) and (c2 + 0, c3 + c2), the second moved on by the
-// first's total c1 + c0, and each added to the sum before the group, so that
-// the sum carried from group to group takes one add (the group's last
-// column's sum). Each group rounds the carried sum once in double precision,
-// a few units in the last place of the magnitudes it adds: far below a unit
-// of single precision for any row of fewer than 2^30 columns. The sums are
-// rounded to single precision for the coverage and the bytes. A
-// last group of fewer columns is padded with zeros. With kVector (where the
-// build has SSE2) the groups go through vector registers with the very same
-// adds, so both ways give the same bits. The sums must stay finite and far
-// below 2^22, as a row's coverage does.
+// The coverage in [0, 1] (up to a few units) of a column whose cells sum to
+// `sum`, rounded once to single precision.
+inline float cellCoverage(uint32_t sum) {
+  return static_cast<float>(static_cast<int32_t>(sum)) / static_cast<float>(kFullCell);
+}
+
+// Adds a row's cells[0..n) (n >= 0) onto `sum`: each column's sum gives its
+// byte in bytes[i] and, with kFull, its coverage in coverage[i]; only those n
+// columns are written. Returns the sum after the last column. With kVector
+// (where the build has SSE2) the columns go four at a time through vector
+// registers, their running sums found by two shifted adds and the sum
+// carried from group to group by one add.
 template <bool kFull, bool kVector>
-__attribute__((always_inline)) inline double sumCells(const double* deltas, int32_t n, double sum, uint8_t* bytes,
-                                                      float* coverage) {
-  const int32_t whole = n & ~3;
-  const int32_t rest = n - whole;
-  // The first, the middle and the last of up to three: every one of them.
-  auto takeRest = [rest](auto* to, const auto* from) {
-    to[0] = from[0];
-    to[rest / 2] = from[rest / 2];
-    to[rest - 1] = from[rest - 1];
-  };
+__attribute__((always_inline)) inline uint32_t sumCells(const uint32_t* cells, int32_t n, uint32_t sum, uint8_t* bytes,
+                                                        float* coverage) {
 #if defined(__SSE2__)
   if constexpr (kVector) {
-    // The running sum in both lanes.
-    __m128d carried = _mm_set1_pd(sum);
-    auto group = [&](__m128d d01, __m128d d23) {
-      const __m128d q01 = _mm_add_pd(d01, shiftedUp(d01));
-      const __m128d q23 = _mm_add_pd(d23, shiftedUp(d23));
-      const __m128d s01 = _mm_add_pd(carried, q01);
-      const __m128d s23 = _mm_add_pd(carried, _mm_add_pd(_mm_unpackhi_pd(q01, q01), q23));
-      carried = _mm_unpackhi_pd(s23, s23);
-      return _mm_movelh_ps(_mm_cvtpd_ps(s01), _mm_cvtpd_ps(s23));
+    const int32_t whole = n & ~3;
+    const int32_t rest = n - whole;
+    // The first, the middle and the last of up to three: every one of them.
+    auto takeRest = [rest](auto* to, const auto* from) {
+      to[0] = from[0];
+      to[rest / 2] = from[rest / 2];
+      to[rest - 1] = from[rest - 1];
     };
-    // The bytes of eight columns in 16-bit lanes, as boundedCoverageByte
-    // finds them: the truncated products with 510, saturated to 16 bits,
-    // negative ones taken as 0, and halved rounding up (an unsigned average
-    // with 0). Halves past 255 saturate to 255 when packed to bytes, as those
-    // of twice 510 or more are clamped to.
-    auto halves = [](__m128 a, __m128 b) {
-      const __m128 scale = _mm_set1_ps(510.0f);
-      const __m128i twice =
-          _mm_packs_epi32(_mm_cvttps_epi32(_mm_mul_ps(a, scale)), _mm_cvttps_epi32(_mm_mul_ps(b, scale)));
-      const __m128i zero = _mm_setzero_si128();
-      return _mm_avg_epu16(_mm_max_epi16(twice, zero), zero);
+    __m128i carried = _mm_set1_epi32(static_cast<int32_t>(sum));
+    // The running sums of four cells, carried on from the group before.
+    auto group = [&](__m128i c) {
+      c = _mm_add_epi32(c, _mm_slli_si128(c, 4));
+      c = _mm_add_epi32(c, _mm_slli_si128(c, 8));
+      const __m128i sums = _mm_add_epi32(c, carried);
+      carried = _mm_shuffle_epi32(sums, 0xFF);
+      return sums;
     };
-    // The four bytes of a group.
-    auto groupBytes = [&](__m128 a) {
-      return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(halves(a, a), _mm_setzero_si128())));
+    const __m128i half = _mm_set1_epi32(1 << (kCellShift - 1));
+    // The bytes of sums in 16-bit lanes, as cellByte finds them: halves past
+    // 255 and below 0 saturate when packed to bytes.
+    auto halves = [&](__m128i a, __m128i b) {
+      return _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(a, half), kCellShift),
+                             _mm_srai_epi32(_mm_add_epi32(b, half), kCellShift));
     };
-    auto groupAt = [&](const double* d) { return group(_mm_loadu_pd(d), _mm_loadu_pd(d + 2)); };
+    const __m128 full = _mm_set1_ps(static_cast<float>(kFullCell));
+    auto storeCoverage = [&](float* to, __m128i sums) { _mm_storeu_ps(to, _mm_div_ps(_mm_cvtepi32_ps(sums), full)); };
+    auto load = [](const uint32_t* from) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)); };
+    const __m128i zero = _mm_setzero_si128();
     int32_t i = 0;
     for (; i + 8 <= n; i += 8) {
-      const __m128 a = groupAt(deltas + i);
-      const __m128 b = groupAt(deltas + i + 4);
+      const __m128i a = group(load(cells + i));
+      const __m128i b = group(load(cells + i + 4));
       if constexpr (kFull) {
-        _mm_storeu_ps(coverage + i, a);
-        _mm_storeu_ps(coverage + i + 4, b);
+        storeCoverage(coverage + i, a);
+        storeCoverage(coverage + i + 4, b);
       }
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes + i), _mm_packus_epi16(halves(a, b), _mm_setzero_si128()));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes + i), _mm_packus_epi16(halves(a, b), zero));
     }
+    auto groupBytes = [&](__m128i a) {
+      return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(halves(a, a), zero)));
+    };
     if (i < whole) {
-      const __m128 a = groupAt(deltas + i);
-      if constexpr (kFull) _mm_storeu_ps(coverage + i, a);
+      const __m128i a = group(load(cells + i));
+      if constexpr (kFull) storeCoverage(coverage + i, a);
       const uint32_t word = groupBytes(a);
       std::memcpy(bytes + i, &word, sizeof word);
     }
     if (rest > 0) {
       // The last group's cells, taken into registers one by one (no read
       // past them) and padded by a mask of the lanes kept.
-      alignas(16) static constexpr uint64_t kKept[4][4] = {
-          {0, 0, 0, 0}, {~0ULL, 0, 0, 0}, {~0ULL, ~0ULL, 0, 0}, {~0ULL, ~0ULL, ~0ULL, 0}};
-      const double* d = deltas + whole;
-      const auto* kept = reinterpret_cast<const double*>(kKept[rest]);
-      const __m128 a = group(_mm_and_pd(_mm_loadh_pd(_mm_load_sd(d), d + rest / 2), _mm_load_pd(kept)),
-                             _mm_and_pd(_mm_load_sd(d + rest - 1), _mm_load_pd(kept + 2)));
+      alignas(16) static constexpr uint32_t kKept[4][4] = {
+          {0, 0, 0, 0}, {~0U, 0, 0, 0}, {~0U, ~0U, 0, 0}, {~0U, ~0U, ~0U, 0}};
+      const uint32_t* c = cells + whole;
+      auto lane = [](uint32_t v) { return _mm_cvtsi32_si128(static_cast<int32_t>(v)); };
+      const __m128i taken = _mm_unpacklo_epi64(_mm_unpacklo_epi32(lane(c[0]), lane(c[rest / 2])), lane(c[rest - 1]));
+      const __m128i a = group(_mm_and_si128(taken, _mm_load_si128(reinterpret_cast<const __m128i*>(kKept[rest]))));
       if constexpr (kFull) {
         float values[4];
-        _mm_storeu_ps(values, a);
+        storeCoverage(values, a);
         takeRest(coverage + whole, values);
       }
       uint8_t restBytes[4];
@@ -129,39 +130,27 @@ __attribute__((always_inline)) inline double sumCells(const double* deltas, int3
       std::memcpy(restBytes, &word, sizeof word);
       takeRest(bytes + whole, restBytes);
     }
-    return _mm_cvtsd_f64(carried);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(carried));
   }
 #endif
-  // The four sums of a group from its cells, the first `count` of them
-  // written from column k on.
-  auto group = [&](const double* cells, int32_t k, int32_t count) {
-    const double q[4] = {cells[0] + 0.0, cells[1] + cells[0], cells[2] + 0.0, cells[3] + cells[2]};
-    const double s[4] = {sum + q[0], sum + q[1], sum + (q[1] + q[2]), sum + (q[1] + q[3])};
-    for (int32_t j = 0; j < count; ++j) {
-      const auto v = static_cast<float>(s[j]);
-      if constexpr (kFull) coverage[k + j] = v;
-      bytes[k + j] = boundedCoverageByte(v);
-    }
-    sum = s[3];
-  };
-  for (int32_t i = 0; i < whole; i += 4) group(deltas + i, i, 4);
-  if (rest > 0) {
-    double last[4] = {0.0, 0.0, 0.0, 0.0};
-    takeRest(last, deltas + whole);
-    group(last, whole, rest);
+  for (int32_t i = 0; i < n; ++i) {
+    sum += cells[i];
+    if constexpr (kFull) coverage[i] = cellCoverage(sum);
+    bytes[i] = cellByte(sum);
   }
   return sum;
 }
 
 // sumCells with its choices taken at run time, for tests: with or without
 // the coverage (null), in vector registers or scalar ones.
-inline double sumRowCells(const double* deltas, int32_t n, double sum, uint8_t* bytes, float* coverage, bool vector) {
+inline uint32_t sumRowCells(const uint32_t* cells, int32_t n, uint32_t sum, uint8_t* bytes, float* coverage,
+                            bool vector) {
   if (coverage != nullptr) {
-    return vector ? sumCells<true, kVectorRows>(deltas, n, sum, bytes, coverage)
-                  : sumCells<true, false>(deltas, n, sum, bytes, coverage);
+    return vector ? sumCells<true, kVectorRows>(cells, n, sum, bytes, coverage)
+                  : sumCells<true, false>(cells, n, sum, bytes, coverage);
   }
-  return vector ? sumCells<false, kVectorRows>(deltas, n, sum, bytes, coverage)
-                : sumCells<false, false>(deltas, n, sum, bytes, coverage);
+  return vector ? sumCells<false, kVectorRows>(cells, n, sum, bytes, coverage)
+                : sumCells<false, false>(cells, n, sum, bytes, coverage);
 }
 
 }  // namespace quorrin::imaging::rowsums

@@ -201,6 +201,35 @@ TEST_F(RasterRasterizerTest, RectangleRuns) {
   EXPECT_EQ(h.runs()[1].kind, kCoverageFull);
 }
 
+TEST_F(RasterRasterizerTest, SidesCutIntoManyPiecesInARowKeepFullAndEmptyColumnsExact) {
+  // A rectangle over columns 3.25..20.5 whose left or right side zigzags
+  // through row 1 in n pieces (a dense polyline's): the columns between the
+  // sides stay exactly full and those past the shape exactly empty, however
+  // many pieces the side's height is cut into.
+  for (const int n : {1, 40, 100, 1000}) {
+    for (const bool right : {false, true}) {
+      std::vector<Pt> side;  // top to bottom
+      const double x = right ? 20.5 : 3.25;
+      side.push_back({x, 0});
+      for (int k = 0; k <= n; ++k) side.push_back({x + (k % 2 == 0 ? 0.0 : (right ? -0.25 : 0.25)), 1 + k / double(n)});
+      side.push_back({x, 4});
+      std::vector<Pt> contour = {{right ? 3.25 : 20.5, 4}, {right ? 3.25 : 20.5, 0}};
+      if (right) std::reverse(side.begin(), side.end());
+      contour.insert(right ? contour.begin() + 1 : contour.end(), side.begin(), side.end());
+      Path path = polygonPath(heap, {contour});
+      Rasterizer r(heap, path, RasterBounds{0, 0, 40, 10, 0, 40}, Matrix{}, false);
+      r.scanRow(1);
+      const std::vector<std::pair<int32_t, int32_t>> want = {
+          {3, kCoverageEmpty}, {4, kCoveragePartial}, {20, kCoverageFull}, {21, kCoveragePartial}, {INT32_MAX, 0}};
+      std::vector<std::pair<int32_t, int32_t>> got;
+      for (const CoverageRun& run : r.runs()) got.push_back({run.end, run.kind});
+      EXPECT_EQ(got, want) << n << " pieces, " << (right ? "right" : "left") << " side";
+      EXPECT_EQ(r.coverage(10), 1.0f) << n << " pieces";
+      EXPECT_EQ(r.coverage(30), 0.0f) << n << " pieces";
+    }
+  }
+}
+
 TEST_F(RasterRasterizerTest, CoverageBytesAreTheRoundedCoverage) {
   // Every byte a row writes is coverageByte of its column's coverage: on
   // random, often self-intersecting polygons under both rules, reaching
@@ -234,37 +263,38 @@ TEST_F(RasterRasterizerTest, CoverageBytesAreTheRoundedCoverage) {
 
 TEST(RasterRowSums, VectorAndScalarSumsGiveTheSameBitsAndStayInTheirColumns) {
   // Runs of cells of every length around the vector width (groups of four,
-  // two at a time) and beyond: deltas that step the sum in and out of 0..1,
-  // far past both ends (past 16-bit products with 510) and to -0, cancel
-  // exactly and leave a residue.
-  // Both ways give the same bytes, coverage and final sum bit for bit, close
-  // to the plain running sum (the grouping rounds apart from it), write only
-  // their n columns, and give the same bytes without the coverage.
+  // two at a time) and beyond: cells that step the sum in and out of 0..1,
+  // far past both ends, cancel exactly and leave a residue.
+  // Both ways give the same bytes, coverage and final sum, each column's
+  // sum being the exact running sum of the cells; they write only their n
+  // columns, and give the same bytes without the coverage.
+  const auto full = static_cast<int64_t>(rowsums::kFullCell);
   std::mt19937 random(77);
-  std::uniform_real_distribution<double> step(-1.5, 1.5);
+  std::uniform_int_distribution<int64_t> step(-3 * full / 2, 3 * full / 2);
   for (int32_t n = 0; n <= 20; ++n) {
     for (int round = 0; round < 40; ++round) {
-      std::vector<double> deltas(static_cast<size_t>(n));
-      for (double& d : deltas) {
+      std::vector<uint32_t> cells(static_cast<size_t>(n));
+      for (uint32_t& c : cells) {
         const int kind = static_cast<int>(random() % 6);
-        d = kind == 0   ? -0.0
-            : kind == 1 ? 0.25 * (static_cast<int>(random() % 9) - 4)
-            : kind == 2 ? 90 * step(random)
-                        : step(random) / kind;
+        const int64_t value = kind == 0   ? 0
+                              : kind == 1 ? full / 4 * (static_cast<int64_t>(random() % 9) - 4)
+                              : kind == 2 ? 3 * step(random)
+                                          : step(random) / kind;
+        c = static_cast<uint32_t>(value);
       }
-      const double start = round % 3 == 0 ? 0.0 : round % 3 == 1 ? -0.0 : 0.5;
+      const uint32_t start = round % 3 == 0 ? 0 : round % 3 == 1 ? static_cast<uint32_t>(-full / 2) : full / 2;
       constexpr size_t kGuard = 8;
       std::vector<uint8_t> bytes[2];
       std::vector<float> coverage[2];
-      double sum[2];
+      uint32_t sum[2];
       for (int vector = 0; vector < 2; ++vector) {
         bytes[vector].assign(static_cast<size_t>(n) + kGuard, 0xA5);
         coverage[vector].assign(static_cast<size_t>(n) + kGuard, -7.0f);
         sum[vector] =
-            rowsums::sumRowCells(deltas.data(), n, start, bytes[vector].data(), coverage[vector].data(), vector == 1);
+            rowsums::sumRowCells(cells.data(), n, start, bytes[vector].data(), coverage[vector].data(), vector == 1);
         std::vector<uint8_t> alone(static_cast<size_t>(n) + kGuard, 0x5A);
-        const double aloneSum = rowsums::sumRowCells(deltas.data(), n, start, alone.data(), nullptr, vector == 1);
-        ASSERT_EQ(std::memcmp(&aloneSum, &sum[vector], sizeof aloneSum), 0) << "n " << n << " round " << round;
+        ASSERT_EQ(rowsums::sumRowCells(cells.data(), n, start, alone.data(), nullptr, vector == 1), sum[vector])
+            << "n " << n << " round " << round;
         for (size_t i = 0; i < alone.size(); ++i) {
           ASSERT_EQ(alone[i], i < static_cast<size_t>(n) ? bytes[vector][i] : 0x5A) << "n " << n << " at " << i;
         }
@@ -272,28 +302,38 @@ TEST(RasterRowSums, VectorAndScalarSumsGiveTheSameBitsAndStayInTheirColumns) {
       ASSERT_EQ(bytes[0], bytes[1]) << "n " << n << " round " << round;
       ASSERT_EQ(std::memcmp(coverage[0].data(), coverage[1].data(), coverage[0].size() * sizeof(float)), 0)
           << "n " << n << " round " << round;
-      ASSERT_EQ(std::memcmp(&sum[0], &sum[1], sizeof sum[0]), 0) << "n " << n << " round " << round;
-      // Each column's sum is its running sum in double precision (up to a
-      // few units in the last place of the magnitudes summed), rounded once
-      // to single precision.
-      double plain = start;
-      double magnitude = std::abs(start);
-      auto bound = [&] {
-        return std::numeric_limits<float>::epsilon() / 2 * std::abs(plain) + 1e-12 * std::max(1.0, magnitude);
-      };
+      ASSERT_EQ(sum[0], sum[1]) << "n " << n << " round " << round;
+      // Each column: its coverage is the running sum in full units, rounded
+      // to single precision, and its byte 255 times that sum rounded and
+      // clamped.
+      uint32_t plain = start;
       for (int32_t i = 0; i < n; ++i) {
-        plain += deltas[static_cast<size_t>(i)];
-        magnitude += std::abs(deltas[static_cast<size_t>(i)]);
+        plain += cells[static_cast<size_t>(i)];
         const auto c = static_cast<size_t>(i);
-        ASSERT_NEAR(coverage[1][c], plain, bound()) << "n " << n << " at " << i;
-        ASSERT_EQ(bytes[1][c], Rasterizer::coverageByte(coverage[1][c])) << "n " << n << " at " << i;
+        const double exact = static_cast<int32_t>(plain) / rowsums::kFullCell;
+        ASSERT_NEAR(coverage[1][c], exact, std::abs(exact) * std::numeric_limits<float>::epsilon())
+            << "n " << n << " at " << i;
+        const double level = std::floor(exact * 255 + 0.5);
+        ASSERT_EQ(bytes[1][c], static_cast<uint8_t>(std::clamp(level, 0.0, 255.0))) << "n " << n << " at " << i;
       }
-      EXPECT_NEAR(sum[1], plain, 1e-12 * std::max(1.0, magnitude)) << "n " << n << " round " << round;
+      EXPECT_EQ(sum[1], plain) << "n " << n << " round " << round;
       for (size_t i = static_cast<size_t>(n); i < bytes[1].size(); ++i) {
         ASSERT_EQ(bytes[1][i], 0xA5) << "n " << n << " past the cells at " << i;
         ASSERT_EQ(coverage[1][i], -7.0f) << "n " << n << " past the cells at " << i;
       }
     }
+  }
+  // Sums that pass 32 bits on the way (many edges of one direction in a few
+  // columns) wrap and come back, both ways.
+  const auto big = static_cast<uint32_t>(100 * full);
+  const uint32_t cells[] = {big, big, 0U - big, 0U - big + static_cast<uint32_t>(full / 2)};
+  for (const bool vector : {false, true}) {
+    uint8_t bytes[4];
+    float coverage[4];
+    EXPECT_EQ(rowsums::sumRowCells(cells, 4, 0, bytes, coverage, vector), static_cast<uint32_t>(full / 2));
+    EXPECT_EQ(bytes[2], 255);
+    EXPECT_EQ(bytes[3], 128);
+    EXPECT_EQ(coverage[3], 0.5f);
   }
 }
 
