@@ -23,7 +23,7 @@ core=${CORE:-$(python3 -c 'import os; print(max(os.sched_getaffinity(0)))')}
 goals=(
   "fill|raster_bench|^BM_FillEngine/|^BM_FillFreetype/"
   "stroke|raster_bench|^BM_StrokeEngine/|^BM_StrokeFreetype/"
-  "glyphs|pdf_fonts_bench|^BM_EngineGlyphs/1/|^BM_FreeTypeGlyphs/1/[0-9]+/0$"
+  "glyphs|fontscaler_bench|^BM_EngineRenderAllGlyphs/2/[0-9]+/0$|^BM_FreeTypeRenderAllGlyphs/2/[0-9]+/0$"
   "paths|pdf_paint_bench|^BM_EngineManyPaths/65869|^BM_MutoolManyPaths/65869"
   "clips|pdf_paint_bench|^BM_EngineClipPairs/|^BM_MutoolClipPairs/"
   "corpus|pdf_paint_bench|^BM_CorpusPaint/|^BM_CorpusMutool/"
@@ -141,10 +141,14 @@ def alone(goal, engine, bound, key="seconds", show=seconds):
 def megabytes(value):
     return "" if value is None else "%.1f MB" % value
 
-# Pages the engine does not open, or where mutool takes no longer than on
-# its floor, are left out of the geomean and counted.
+# The geomean is against mutool's time less its floor (its start and its
+# writing of the image), the stricter figure; pages the engine does not
+# open, or where mutool takes no longer than on its floor, are left out of
+# it and counted. The worst page is against mutool's whole process, as a
+# reader waits for it (a page drawn in microseconds less the floor is noise).
 def corpus(dpi):
     ratios = []
+    whole = []
     left_out = 0
     for name, entry in runs.items():
         m = re.fullmatch(r"BM_CorpusPaint/(.+)/%d" % dpi, name)
@@ -154,6 +158,8 @@ def corpus(dpi):
         # The floor is mutool's run on an empty page of the same size: its
         # start and its writing of the image, taken off.
         net = peer.get("seconds", 0) - peer.get("floor_ms", 0) / 1000
+        if "seconds" in entry and peer.get("seconds"):
+            whole.append((entry["seconds"] / peer["seconds"], m.group(1), entry["seconds"], peer["seconds"]))
         if "seconds" not in entry or net <= 0:
             left_out += 1
             continue
@@ -166,9 +172,9 @@ def corpus(dpi):
                  % (dpi, len(ratios), left_out),
                  seconds(geomean([r[2] for r in ratios])), seconds(geomean([r[3] for r in ratios])),
                  "%.2f" % geomean([r[0] for r in ratios]), "1.0"))
-    worst = max(ratios)
-    rows.append(("corpus page 1 at %d dpi, worst: %s" % (dpi, worst[1]), seconds(worst[2]), seconds(worst[3]),
-                 "%.2f" % worst[0], "3"))
+    worst = max(whole)
+    rows.append(("corpus page 1 at %d dpi, worst against mutool's process: %s" % (dpi, worst[1]),
+                 seconds(worst[2]), seconds(worst[3]), "%.2f" % worst[0], "3"))
 
 for goal in goals:
     if goal == "fill":
@@ -178,9 +184,10 @@ for goal in goals:
         for arg, what in enumerate(("text", "dense")):
             pair("strokes, %s, vs FreeType" % what, "BM_StrokeEngine/%d" % arg, "BM_StrokeFreetype/%d" % arg, "1.5")
     elif goal == "glyphs":
+        # Every glyph of a TrueType font, unhinted on both sides.
         for ppem in (12, 24, 48):
-            pair("TrueType glyphs at %d ppem vs unhinted FreeType" % ppem, "BM_EngineGlyphs/1/%d" % ppem,
-                 "BM_FreeTypeGlyphs/1/%d/0" % ppem, "1.5")
+            pair("TrueType glyphs at %d ppem vs unhinted FreeType" % ppem, "BM_EngineRenderAllGlyphs/2/%d/0" % ppem,
+                 "BM_FreeTypeRenderAllGlyphs/2/%d/0" % ppem, "1.5")
     elif goal == "paths":
         pair("65,869-path page vs mutool", "BM_EngineManyPaths/65869", "BM_MutoolManyPaths/65869", "2")
     elif goal == "clips":
@@ -214,6 +221,8 @@ for goal in goals:
     elif goal == "search":
         for case in ("lastParagraph", "accentsMiss", "backwardMiss", "everyWord"):
             pair("search 4 MB, %s, vs grep -i" % case, "BM_FindText/" + case, "BM_GrepIgnoreCase/" + case, "2")
+        pair("search 4 MB, lastParagraph right after a change of the tree, vs grep -i",
+             "BM_FindText/lastParagraphAfterChange", "BM_GrepIgnoreCase/lastParagraph", "2")
     elif goal == "quality":
         for arg, what in enumerate(("one run a paragraph", "one span a word", "en and de paragraphs")):
             pair("quality engine, 1 MB chapter, %s, vs hb-shape + greedy" % what, "BM_QualityChapter/%d" % arg,

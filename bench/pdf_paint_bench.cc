@@ -380,15 +380,16 @@ void BM_PopplerPaint(benchmark::State& state) {
 }
 #endif
 
-// Runs `before` page `after` once per iteration; `passwordOption` names
-// the page's password when it needs one.
+// Runs `before` page `after` once per iteration, timed by the CPU time of
+// its process (the benchmark's own CPU time leaves the child out);
+// `passwordOption` names the page's password when it needs one.
 void runCommand(benchmark::State& state, const std::string& before, const std::string& passwordOption,
                 const std::string& after) {
   if (static_cast<size_t>(state.range(0)) >= pages().size()) return state.SkipWithError("no such page");
   const Page& page = pageOf(state);
   const std::string password = page.password.empty() ? "" : " " + passwordOption + " " + page.password;
   const std::string line = before + password + " " + page.path + " " + after + " > /dev/null 2>&1";
-  for (auto _ : state) benchmark::DoNotOptimize(std::system(line.c_str()));
+  for (auto _ : state) state.SetIterationTime(benchtime::commandSeconds(line));
   state.SetLabel(page.label);
 }
 
@@ -521,5 +522,5 @@ BENCHMARK(BM_MutoolForms)->UseManualTime()->Unit(benchmark::kMillisecond);
 #ifdef BOOKENGINE_HAVE_POPPLER
 BENCHMARK(BM_PopplerPaint)->DenseRange(0, kLastPage)->Unit(benchmark::kMillisecond);
 #endif
-BENCHMARK(BM_MutoolDrawProcess)->DenseRange(0, kLastPage)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PdftoppmProcess)->DenseRange(0, kLastPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MutoolDrawProcess)->DenseRange(0, kLastPage)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdftoppmProcess)->DenseRange(0, kLastPage)->UseManualTime()->Unit(benchmark::kMillisecond);
