@@ -71,20 +71,21 @@ void BM_OpenPagesOutline(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenPagesOutline)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
+// Runs `command` once per iteration, timed by the CPU time of its process.
 void runPeer(benchmark::State& state, const std::string& command) {
-  for (auto _ : state) benchmark::DoNotOptimize(std::system(command.c_str()));
+  for (auto _ : state) state.SetIterationTime(benchtime::commandSeconds(command));
   state.SetLabel(kFiles[state.range(0)]);
 }
 
 void BM_PdfinfoPeer(benchmark::State& state) {
   runPeer(state, "pdfinfo '" + corpusPath(state.range(0)) + "' > /dev/null 2>&1");
 }
-BENCHMARK(BM_PdfinfoPeer)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdfinfoPeer)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_QpdfShowNpagesPeer(benchmark::State& state) {
   runPeer(state, "qpdf --show-npages '" + corpusPath(state.range(0)) + "' > /dev/null 2>&1");
 }
-BENCHMARK(BM_QpdfShowNpagesPeer)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QpdfShowNpagesPeer)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The first-page files: the corpus's largest text files, a scanned JBIG2
 // page, a file of 400 pages in object streams (the four-page text file

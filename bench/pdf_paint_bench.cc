@@ -380,15 +380,16 @@ void BM_PopplerPaint(benchmark::State& state) {
 }
 #endif
 
-// Runs `before` page `after` once per iteration; `passwordOption` names
-// the page's password when it needs one.
+// Runs `before` page `after` once per iteration, timed by the CPU time of
+// its process (the benchmark's own CPU time leaves the child out);
+// `passwordOption` names the page's password when it needs one.
 void runCommand(benchmark::State& state, const std::string& before, const std::string& passwordOption,
                 const std::string& after) {
   if (static_cast<size_t>(state.range(0)) >= pages().size()) return state.SkipWithError("no such page");
   const Page& page = pageOf(state);
   const std::string password = page.password.empty() ? "" : " " + passwordOption + " " + page.password;
   const std::string line = before + password + " " + page.path + " " + after + " > /dev/null 2>&1";
-  for (auto _ : state) benchmark::DoNotOptimize(std::system(line.c_str()));
+  for (auto _ : state) state.SetIterationTime(benchtime::commandSeconds(line));
   state.SetLabel(page.label);
 }
 
@@ -396,10 +397,11 @@ constexpr char kMutoolDraw[] = "mutool draw -q -r 150 -o /tmp/pdf_paint_bench_mu
 
 void BM_MutoolDrawProcess(benchmark::State& state) { runCommand(state, kMutoolDraw, "-p", "1"); }
 
-// mutool draws page 1 of `page` once per iteration.
+// mutool draws page 1 of `page` once per iteration, timed by the CPU time
+// of its process (the benchmark's own CPU time leaves the child out).
 void mutoolPaint(benchmark::State& state, const Page& page) {
   const std::string line = std::string(kMutoolDraw) + " " + page.path + " 1 > /dev/null 2>&1";
-  for (auto _ : state) benchmark::DoNotOptimize(std::system(line.c_str()));
+  for (auto _ : state) state.SetIterationTime(benchtime::commandSeconds(line));
   state.SetLabel(page.label);
 }
 
@@ -501,18 +503,24 @@ BENCHMARK(BM_EngineRepaint)->DenseRange(0, kLastPage)->Unit(benchmark::kMillisec
 BENCHMARK(BM_EngineRepaintAfterEdit)->DenseRange(0, kLastPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineRepaintAfterAnnotation)->DenseRange(0, kLastPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineManyPaths)->Arg(10000)->Arg(20000)->Arg(30000)->Arg(65869)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MutoolManyPaths)->Arg(10000)->Arg(20000)->Arg(30000)->Arg(65869)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MutoolManyPaths)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(30000)
+    ->Arg(65869)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineClipPairs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineClipPairsRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MutoolClipPairs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MutoolClipPairs)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineTransparency)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MutoolTransparency)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MutoolTransparency)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineForms)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineFormsRepaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineFormsRepaintAfterEdit)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MutoolForms)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MutoolForms)->UseManualTime()->Unit(benchmark::kMillisecond);
 #ifdef BOOKENGINE_HAVE_POPPLER
 BENCHMARK(BM_PopplerPaint)->DenseRange(0, kLastPage)->Unit(benchmark::kMillisecond);
 #endif
-BENCHMARK(BM_MutoolDrawProcess)->DenseRange(0, kLastPage)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PdftoppmProcess)->DenseRange(0, kLastPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MutoolDrawProcess)->DenseRange(0, kLastPage)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdftoppmProcess)->DenseRange(0, kLastPage)->UseManualTime()->Unit(benchmark::kMillisecond);
