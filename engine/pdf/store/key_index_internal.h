@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
 
 #include "pdf/store/object.h"
@@ -13,6 +14,15 @@ namespace quorrin::pdf::store {
 constexpr uint32_t kKeyIndexRunsFrom = 2048;
 // The runs merge into the sorted part once they hold this share of it.
 constexpr uint32_t kKeyIndexFoldShare = 8;
+
+// The block of a key index holds, past its `capacity` entries, the room its
+// merges copy the later of two runs into. An index only has runs once it
+// holds kKeyIndexRunsFrom entries and room for one more, so smaller
+// capacities need none. The later run holds at most the appended entries
+// with the one being appended, fewer than capacity / kKeyIndexFoldShare + 1.
+[[nodiscard]] inline uint32_t keyIndexMergeRoom(uint32_t capacity) {
+  return capacity > kKeyIndexRunsFrom ? capacity / kKeyIndexFoldShare + 1 : 0;
+}
 
 // The key of a dictionary's key index entry.
 [[nodiscard]] inline std::string_view indexedKey(const KeyIndexEntry& entry) {

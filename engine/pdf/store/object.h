@@ -122,7 +122,8 @@ struct Container {
   // amortised, where a sorted insert would move the later entries); a
   // lookup searches the sorted part, then each run, up to log2 of the
   // appended count plus one searches more; a removal makes the index one
-  // sorted run again.
+  // sorted run again. The merges' room follows the capacity's entries in
+  // the same block (pdf/store/key_index_internal.h).
   KeyIndexEntry* keyIndex = nullptr;
   uint32_t keyCount = 0;
   uint32_t keyCapacity = 0;

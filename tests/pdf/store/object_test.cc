@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -12,6 +14,11 @@
 #include "pdf/store/key_index_internal.h"
 #include "pdf_test_support.h"
 
+// The sanitizers' hook on every allocation of the process, null in a build
+// without one.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*allocated)(const volatile void*, size_t),
+                                                         void (*freed)(const volatile void*)) __attribute__((weak));
+
 namespace quorrin::pdf::store {
 namespace {
 
@@ -19,6 +26,33 @@ using testing::PdfTest;
 using testing::raisedCode;
 
 class ObjectTest : public PdfTest {};
+
+// Allocations of the whole process and of the test's context while counting.
+std::atomic<bool> countingAllocations{false};
+std::atomic<uint32_t> processAllocations{0};
+std::atomic<uint32_t> contextAllocations{0};
+
+// Whether the process's allocations are counted: the hook stays installed
+// once it is.
+bool hookProcessAllocations() {
+  static const bool hooked =
+      __sanitizer_install_malloc_and_free_hooks != nullptr &&
+      __sanitizer_install_malloc_and_free_hooks(
+          [](const volatile void*, size_t) { processAllocations += countingAllocations ? 1 : 0; },
+          [](const volatile void*) {}) != 0;
+  return hooked;
+}
+
+// The allocations `work` makes that its context's memory accounting does
+// not see.
+uint32_t allocationsOutsideTheContext(const std::function<void()>& work) {
+  processAllocations = 0;
+  contextAllocations = 0;
+  countingAllocations = true;
+  work();
+  countingAllocations = false;
+  return processAllocations - contextAllocations;
+}
 
 TEST_F(ObjectTest, GettersAnswerDefaultsAndRefuseWrongTypes) {
   Dictionary d(parse("<</I 3 /R 2.5 /N /Name /S (str) /A [1] /D <<>> /B true /Z null>>"));
@@ -441,6 +475,41 @@ TEST_F(ObjectTest, KeyIndexAgreesWithAScanThroughMixedEdits) {
   EXPECT_TRUE(sawRuns);
   EXPECT_TRUE(sawBelowAfterRuns);
   EXPECT_GT(d.body().keyCount, kKeyIndexRunsFrom);
+}
+
+// A large key index sorts its parsed entries and merges its runs in memory
+// its context charges: parsing a dictionary that gets one, appends to it
+// (runs merging into one another, folding into the sorted part, the index
+// growing) and a removal (every run merging into the sorted part) allocate
+// nothing past the context's accounting.
+TEST_F(ObjectTest, KeyIndexSortsAndMergesInMemoryTheContextCharges) {
+  if (!hookProcessAllocations()) GTEST_SKIP() << "this build has no allocation hook";
+  std::string text = "<<";
+  for (uint32_t i = 0; i < kKeyIndexRunsFrom + 100; ++i) text += " /K" + std::to_string(i) + " " + std::to_string(i);
+  text += " >>";
+  std::vector<std::string> added;
+  for (int i = 0; i < 700; ++i) added.push_back("N" + std::to_string(i * 7919 % 700));
+  context.memory().setSystemAllocator(
+      [](size_t bytes) {
+        contextAllocations += countingAllocations ? 1 : 0;
+        return std::malloc(bytes);
+      },
+      &std::free);
+  Object parsed;
+  EXPECT_EQ(allocationsOutsideTheContext([&] { parsed = parse(text); }), 0u);
+  Dictionary d(parsed);
+  ASSERT_NE(d.body().keyIndex, nullptr);
+  EXPECT_EQ(allocationsOutsideTheContext([&] {
+              for (size_t i = 0; i < added.size(); ++i) d.setInteger(added[i], static_cast<int32_t>(i));
+            }),
+            0u);
+  ASSERT_NE(d.body().keySortedCount, d.body().keyCount);
+  EXPECT_EQ(allocationsOutsideTheContext([&] { d.remove("K7"); }), 0u);
+  context.memory().setSystemAllocator(&std::malloc, &std::free);
+  EXPECT_EQ(d.body().keySortedCount, d.body().keyCount);
+  EXPECT_EQ(d.findSlot("K7"), nullSlot());
+  EXPECT_EQ(d.getInteger("K8"), 8);
+  for (size_t i = 0; i < added.size(); ++i) EXPECT_EQ(d.getInteger(added[i]), static_cast<int32_t>(i)) << added[i];
 }
 
 // A set that appends a pair pushes both of its slots or neither: when the
