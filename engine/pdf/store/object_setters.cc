@@ -15,18 +15,27 @@ namespace {
 
 constexpr uint32_t kIndexedSlotCount = 20;
 
-// Room for `capacity` key index entries in `heap`, with the merge room that
-// follows them; raises runtime code 6 when its size passes 32 bits, code 0
-// when memory runs out.
+// Room for `capacity` key index entries in `heap`, with the merge room and
+// the cleared filter of appended keys that follow them; raises runtime code
+// 6 when its size passes 32 bits, code 0 when memory runs out.
 KeyIndexEntry* allocKeyIndex(TransientHeap& heap, uint64_t capacity) {
   uint64_t entryBytes;
   if (!productWithin(capacity, sizeof(KeyIndexEntry), UINT32_MAX, &entryBytes)) raiseSizeOverflow();
   // Below 2^32 / sizeof(KeyIndexEntry), as just checked.
   const auto entries = static_cast<uint32_t>(capacity);
   const uint32_t room = keyIndexMergeRoom(entries);
-  const uint64_t bytes = entryBytes + uint64_t{room} * sizeof(KeyIndexEntry);
+  const uint32_t filterWords = keyIndexFilterWords(entries);
+  const uint64_t bytes = entryBytes + uint64_t{room} * sizeof(KeyIndexEntry) + uint64_t{filterWords} * sizeof(uint64_t);
   if (bytes > UINT32_MAX) raiseSizeOverflow();
-  return static_cast<KeyIndexEntry*>(heap.alloc(static_cast<size_t>(bytes)));
+  auto* index = static_cast<KeyIndexEntry*>(heap.alloc(static_cast<size_t>(bytes)));
+  std::fill_n(reinterpret_cast<uint64_t*>(index + entries + room), filterWords, 0);
+  return index;
+}
+
+// Sets the bits of `entry`'s key in the filter of `body`'s appended keys.
+void noteAppendedKey(Container& body, const KeyIndexEntry& entry) {
+  const AppendedKeyBits at = appendedKeyBits(indexedKey(entry), keyIndexFilterWords(body.keyCapacity));
+  appendedKeyFilter(body)[at.word] |= at.bits;
 }
 
 // Takes `count` slots out at `at`, slot `index` of `slots`, the later slots
@@ -57,6 +66,8 @@ void reserveKeyIndexEntry(TransientHeap& heap, Container& body) {
   body.keyIndex = grown;
   // Below 2^32 / sizeof(KeyIndexEntry), as allocKeyIndex checked.
   body.keyCapacity = static_cast<uint32_t>(capacity);
+  // The filter has a new size: the appended keys' bits move.
+  for (uint32_t i = body.keySortedCount; i < body.keyCount; ++i) noteAppendedKey(body, grown[i]);
 }
 
 // Merges the sorted entries from `begin` to `middle` with the sorted
@@ -140,7 +151,8 @@ KeyIndexEntry* mergeRunsInto(KeyIndexEntry* sorted, KeyIndexEntry* end, uint32_t
   return sorted;
 }
 
-// Makes the whole of `body`'s key index one sorted run.
+// Makes the whole of `body`'s key index one sorted run, which leaves no key
+// in the filter of appended keys.
 void sortKeyIndex(Container& body) {
   if (body.keySortedCount == body.keyCount) return;
   KeyIndexEntry* const end = body.keyIndex + body.keyCount;
@@ -148,6 +160,7 @@ void sortKeyIndex(Container& body) {
   KeyIndexEntry* const runs = mergeRunsInto(end, end, body.keyCount - body.keySortedCount, room);
   mergeKeyRuns(body.keyIndex, runs, end, room);
   body.keySortedCount = body.keyCount;
+  std::fill_n(appendedKeyFilter(body), keyIndexFilterWords(body.keyCapacity), 0);
 }
 
 // Enters the pair just pushed at the top of `body` (a key no entry holds)
@@ -159,12 +172,13 @@ void sortKeyIndex(Container& body) {
 // part, every run merges into it.
 //
 // Bounds, for a sorted part of S entries: fewer than S / 8 appended
-// entries, so at most log2(S / 8) + 1 runs besides the sorted part (a
-// lookup's searches). A fold first merges the runs into one another, up
-// to about S / 4 moves, then that run into the sorted part, about S + S / 4:
-// about 1.5 S moves, after S / 8 appends, which the sorted part grows by:
-// about 12 moves per append, and log2 of the appended count for the merges
-// of the runs, so an append costs O(log n) moves amortised.
+// entries, so at most log2(S / 8) + 1 runs besides the sorted part, which
+// a lookup searches only when it misses the sorted part and the filter of
+// appended keys holds its key's bits. A fold first merges the runs into
+// one another, up to about S / 4 moves, then that run into the sorted part,
+// about S + S / 4: about 1.5 S moves, after S / 8 appends, which the sorted
+// part grows by: about 12 moves per append, and log2 of the appended count
+// for the merges of the runs, so an append costs O(log n) moves amortised.
 void indexNewestPair(Container& body) {
   ObjectStack::Cursor value = body.slots.top();
   value.advance(-1);
@@ -179,6 +193,7 @@ void indexNewestPair(Container& body) {
     return;
   }
   *end = entry;
+  noteAppendedKey(body, entry);
   const uint32_t appended = body.keyCount - body.keySortedCount;
   // The trailing set bits of `appended`: the runs of 1, 2, 4 ... entries
   // that the new entry's run of one carries into a run twice the largest.

@@ -512,6 +512,60 @@ TEST_F(ObjectTest, KeyIndexSortsAndMergesInMemoryTheContextCharges) {
   for (size_t i = 0; i < added.size(); ++i) EXPECT_EQ(d.getInteger(added[i]), static_cast<int32_t>(i)) << added[i];
 }
 
+// Lookups in a large key index while appends form runs, grow the index
+// with runs in it, fold the runs into the sorted part and removals sort
+// it: every appended key hits with its value wherever it sits, and the
+// absent keys sorting right after each of them, keys removed and keys of
+// other lengths miss.
+TEST_F(ObjectTest, KeyIndexHitsAndMissesAcrossRunsGrowthsAndFolds) {
+  std::map<std::string, int32_t> present;
+  std::string text = "<<";
+  for (int32_t i = 0; i < static_cast<int32_t>(kKeyIndexRunsFrom); ++i) {
+    text += " /K" + std::to_string(i) + " " + std::to_string(i);
+    present["K" + std::to_string(i)] = i;
+  }
+  Dictionary d(parse(text + " >>"));
+  // Keys of one length, the even numbers in a scattered order; the odd
+  // numbers between them, the keys sorting right after, are never set.
+  constexpr int32_t kAppends = 5000;
+  const auto appendedKey = [](int32_t i) { return "A" + std::to_string(1000000 + 2 * (i * 7919 % kAppends)); };
+  const auto keyAfter = [](std::string key) {
+    ++key.back();
+    return key;
+  };
+  const auto agrees = [&](const std::string& key) {
+    const auto want = present.find(key);
+    const Slot* slot = d.findSlot(key);
+    return want == present.end() ? slot == nullSlot() : slot != nullSlot() && slotInteger(*slot) == want->second;
+  };
+  bool sawGrowthWithRuns = false;
+  bool sawFold = false;
+  for (int32_t i = 0; i < kAppends; ++i) {
+    const Container& body = d.body();
+    const bool hadRuns = body.keySortedCount != body.keyCount;
+    const uint32_t capacity = body.keyCapacity;
+    const std::string key = appendedKey(i);
+    d.setInteger(key, i);
+    present[key] = i;
+    const bool grew = body.keyCapacity != capacity;
+    const bool folded = hadRuns && body.keySortedCount == body.keyCount;
+    if (i % 500 == 499) {
+      const std::string removed = appendedKey(i - 250);
+      d.remove(removed);
+      present.erase(removed);
+      ASSERT_TRUE(agrees(removed)) << i << ": " << removed;
+    }
+    sawGrowthWithRuns = sawGrowthWithRuns || (grew && hadRuns);
+    sawFold = sawFold || folded;
+    ASSERT_TRUE(agrees(key) && agrees(keyAfter(key))) << i << ": " << key;
+    if (!grew && !folded && i % 250 != 0) continue;
+    for (const auto& [k, value] : present) ASSERT_TRUE(agrees(k) && agrees(keyAfter(k))) << i << ": " << k;
+    for (const char* other : {"", "A", "K", "A10000000", "Absent"}) ASSERT_TRUE(agrees(other)) << i << ": " << other;
+  }
+  EXPECT_TRUE(sawGrowthWithRuns);
+  EXPECT_TRUE(sawFold);
+}
+
 // A set that appends a pair pushes both of its slots or neither: when the
 // value's slot finds no memory, the key goes again, and the dictionary,
 // scanned or indexed, holds, answers and writes what it did before.
