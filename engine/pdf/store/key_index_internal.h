@@ -27,26 +27,29 @@ constexpr uint32_t kKeyIndexFoldShare = 8;
 [[nodiscard]] inline uint32_t keyIndexMergeRoom(uint32_t capacity) {
   return capacity > kKeyIndexRunsFrom ? capacity / kKeyIndexFoldShare + 1 : 0;
 }
+// A word of the filter of appended keys. 32 bits, the alignment an entry's
+// size keeps on every target, so that the filter can follow the entries.
+using KeyFilterWord = uint32_t;
+static_assert(sizeof(KeyIndexEntry) % alignof(KeyFilterWord) == 0, "the filter follows the entries aligned");
 // Filter words: 16 bits for each entry the runs can hold, so that with the
-// runs full about one absent key in 60 finds its two bits set.
-[[nodiscard]] inline uint32_t keyIndexFilterWords(uint32_t capacity) { return keyIndexMergeRoom(capacity) / 4; }
-[[nodiscard]] inline uint64_t* appendedKeyFilter(const Container& body) {
-  return reinterpret_cast<uint64_t*>(body.keyIndex + body.keyCapacity + keyIndexMergeRoom(body.keyCapacity));
+// runs full about one absent key in 50 finds its two bits set.
+[[nodiscard]] inline uint32_t keyIndexFilterWords(uint32_t capacity) { return keyIndexMergeRoom(capacity) / 2; }
+[[nodiscard]] inline KeyFilterWord* appendedKeyFilter(const Container& body) {
+  return reinterpret_cast<KeyFilterWord*>(body.keyIndex + body.keyCapacity + keyIndexMergeRoom(body.keyCapacity));
 }
-static_assert(sizeof(KeyIndexEntry) % alignof(uint64_t) == 0, "the filter follows the entries aligned");
 // Where a key sits in the filter of appended keys: two bits of one word. An
 // append sets its key's bits; a fold, which leaves no runs, clears them all.
 // A key whose bits are not both set is in no run: a lookup that misses the
 // sorted part then searches none of them.
 struct AppendedKeyBits {
   uint32_t word;
-  uint64_t bits;
+  KeyFilterWord bits;
 };
 [[nodiscard]] inline AppendedKeyBits appendedKeyBits(std::string_view key, uint32_t filterWords) {
   const uint32_t hash = uft::hashBytes(key.data(), key.size(), 0);
-  // The word from the hash's high bits, the two bits from its low twelve.
+  // The word from the hash's high bits, the two bits from its low ten.
   return {static_cast<uint32_t>((uint64_t{hash} * filterWords) >> 32),
-          (uint64_t{1} << (hash & 63)) | (uint64_t{1} << ((hash >> 6) & 63))};
+          (KeyFilterWord{1} << (hash & 31)) | (KeyFilterWord{1} << ((hash >> 5) & 31))};
 }
 
 // The key of a dictionary's key index entry.

@@ -25,10 +25,11 @@ KeyIndexEntry* allocKeyIndex(TransientHeap& heap, uint64_t capacity) {
   const auto entries = static_cast<uint32_t>(capacity);
   const uint32_t room = keyIndexMergeRoom(entries);
   const uint32_t filterWords = keyIndexFilterWords(entries);
-  const uint64_t bytes = entryBytes + uint64_t{room} * sizeof(KeyIndexEntry) + uint64_t{filterWords} * sizeof(uint64_t);
+  const uint64_t bytes =
+      entryBytes + uint64_t{room} * sizeof(KeyIndexEntry) + uint64_t{filterWords} * sizeof(KeyFilterWord);
   if (bytes > UINT32_MAX) raiseSizeOverflow();
   auto* index = static_cast<KeyIndexEntry*>(heap.alloc(static_cast<size_t>(bytes)));
-  std::fill_n(reinterpret_cast<uint64_t*>(index + entries + room), filterWords, 0);
+  std::fill_n(reinterpret_cast<KeyFilterWord*>(index + entries + room), filterWords, 0);
   return index;
 }
 

@@ -517,6 +517,26 @@ TEST_F(ObjectTest, KeyIndexSortsAndMergesInMemoryTheContextCharges) {
 // it: every appended key hits with its value wherever it sits, and the
 // absent keys sorting right after each of them, keys removed and keys of
 // other lengths miss.
+TEST_F(ObjectTest, KeyIndexOfAParsedDictionaryKeepsTheLastOfEqualKeys) {
+  // A key given twice, at places the sort of the parsed pairs takes apart
+  // (the halves of its top merge, the later half's own merge, far apart in
+  // a large index): the later value is the dictionary's.
+  struct Case {
+    int pairs;
+    int first;  // the places of /D 1 and /D 2 among the pairs
+    int second;
+  };
+  for (const Case c : {Case{40, 0, 39}, Case{40, 21, 35}, Case{2000, 0, 1999}, Case{2000, 1500, 1990}}) {
+    std::string text = "<<";
+    for (int i = 0; i < c.pairs; ++i) {
+      text += i == c.first ? " /D 1" : i == c.second ? " /D 2" : " /K" + std::to_string(i) + " " + std::to_string(i);
+    }
+    Dictionary d(parse(text + " >>"));
+    EXPECT_EQ(d.getInteger("D"), 2) << c.pairs << " pairs, /D at " << c.first << " and " << c.second;
+    EXPECT_EQ(d.getInteger("K" + std::to_string(c.first + 1)), c.first + 1);
+  }
+}
+
 TEST_F(ObjectTest, KeyIndexHitsAndMissesAcrossRunsGrowthsAndFolds) {
   std::map<std::string, int32_t> present;
   std::string text = "<<";
