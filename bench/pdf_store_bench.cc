@@ -2,7 +2,7 @@
 // doing the same in the same process; Flate with the PNG predictor against
 // zlib and a plain predictor loop; LZW against libtiff. Lookups by key in
 // a large dictionary after edits of it; keys appended one by one to an
-// indexed dictionary.
+// indexed dictionary; a large dictionary parsed, which sorts its key index.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -337,6 +337,19 @@ void BM_IndexedDictionaryAppends(benchmark::State& state) {
 BENCHMARK(BM_IndexedDictionaryAppends)
     ->Arg(30)->Arg(200)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(10000)->Arg(40000)
     ->Unit(benchmark::kMicrosecond);
+
+// A dictionary of n keys in a scattered order parsed, its key index sorted
+// as it is built.
+void BM_ParseIndexedDictionary(benchmark::State& state) {
+  const std::vector<std::string> keys = shuffledKeys(static_cast<int>(state.range(0)));
+  std::string text = "<<";
+  for (const std::string& key : keys) text += " /" + key + " 1";
+  text += " >>";
+  AppContext context;
+  for (auto _ : state) benchmark::DoNotOptimize(store::testing::parseObject(context, text).slot());
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(keys.size()));
+}
+BENCHMARK(BM_ParseIndexedDictionary)->Arg(200)->Arg(4000)->Arg(40000)->Unit(benchmark::kMicrosecond);
 
 // Lookups in an indexed dictionary after n appends, as the index stands
 // after them: of each appended key (second argument 1) or of n absent keys

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
 
+#include "foundation/hash.h"
 #include "pdf/store/object.h"
 
 namespace quorrin::pdf::store {
@@ -13,6 +15,42 @@ namespace quorrin::pdf::store {
 constexpr uint32_t kKeyIndexRunsFrom = 2048;
 // The runs merge into the sorted part once they hold this share of it.
 constexpr uint32_t kKeyIndexFoldShare = 8;
+
+// The block of a key index holds, past its `capacity` entries, the room its
+// merges copy the later of two runs into, and the filter of the keys of its
+// appended runs. An index only has runs once it holds kKeyIndexRunsFrom
+// entries and room for one more, so smaller capacities need neither.
+//
+// Merge room, in entries: a merge copies out its later run, which holds at
+// most the appended entries with the one being appended, fewer than
+// capacity / kKeyIndexFoldShare + 1.
+[[nodiscard]] inline uint32_t keyIndexMergeRoom(uint32_t capacity) {
+  return capacity > kKeyIndexRunsFrom ? capacity / kKeyIndexFoldShare + 1 : 0;
+}
+// A word of the filter of appended keys. 32 bits, the alignment an entry's
+// size keeps on every target, so that the filter can follow the entries.
+using KeyFilterWord = uint32_t;
+static_assert(sizeof(KeyIndexEntry) % alignof(KeyFilterWord) == 0, "the filter follows the entries aligned");
+// Filter words: 16 bits for each entry the runs can hold, so that with the
+// runs full about one absent key in 50 finds its two bits set.
+[[nodiscard]] inline uint32_t keyIndexFilterWords(uint32_t capacity) { return keyIndexMergeRoom(capacity) / 2; }
+[[nodiscard]] inline KeyFilterWord* appendedKeyFilter(const Container& body) {
+  return reinterpret_cast<KeyFilterWord*>(body.keyIndex + body.keyCapacity + keyIndexMergeRoom(body.keyCapacity));
+}
+// Where a key sits in the filter of appended keys: two bits of one word. An
+// append sets its key's bits; a fold, which leaves no runs, clears them all.
+// A key whose bits are not both set is in no run: a lookup that misses the
+// sorted part then searches none of them.
+struct AppendedKeyBits {
+  uint32_t word;
+  KeyFilterWord bits;
+};
+[[nodiscard]] inline AppendedKeyBits appendedKeyBits(std::string_view key, uint32_t filterWords) {
+  const uint32_t hash = uft::hashBytes(key.data(), key.size(), 0);
+  // The word from the hash's high bits, the two bits from its low ten.
+  return {static_cast<uint32_t>((uint64_t{hash} * filterWords) >> 32),
+          (KeyFilterWord{1} << (hash & 31)) | (KeyFilterWord{1} << ((hash >> 5) & 31))};
+}
 
 // The key of a dictionary's key index entry.
 [[nodiscard]] inline std::string_view indexedKey(const KeyIndexEntry& entry) {

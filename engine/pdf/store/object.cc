@@ -37,6 +37,8 @@ int compareIndexedKey(const KeyIndexEntry& entry, std::string_view key) {
 }
 
 const KeyIndexEntry* findInAppendedRuns(const Container& body, std::string_view key) {
+  const AppendedKeyBits at = appendedKeyBits(key, keyIndexFilterWords(body.keyCapacity));
+  if ((appendedKeyFilter(body)[at.word] & at.bits) != at.bits) return nullptr;
   const KeyIndexEntry* run = body.keyIndex + body.keySortedCount;
   const KeyIndexEntry* found = nullptr;
   // Largest first: one for each set bit of their count.

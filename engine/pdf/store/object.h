@@ -120,9 +120,11 @@ struct Container {
   // Small indexes have no runs: an append goes in sorted place. An append
   // merges only the runs its entry completes (log n moves of an entry,
   // amortised, where a sorted insert would move the later entries); a
-  // lookup searches the sorted part, then each run, up to log2 of the
-  // appended count plus one searches more; a removal makes the index one
-  // sorted run again.
+  // lookup searches the sorted part, then, unless a filter of the appended
+  // keys rules its key out, each run, up to log2 of the appended count plus
+  // one searches more; a removal makes the index one sorted run again. The
+  // merges' room and the filter follow the capacity's entries in the same
+  // block (pdf/store/key_index_internal.h).
   KeyIndexEntry* keyIndex = nullptr;
   uint32_t keyCount = 0;
   uint32_t keyCapacity = 0;

@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "base/checked_size.h"
+#include "pdf/store/context_allocator.h"
 #include "pdf/store/key_index_internal.h"
 #include "pdf/store/object.h"
 #include "pdf/store/store.h"
@@ -13,12 +15,28 @@ namespace {
 
 constexpr uint32_t kIndexedSlotCount = 20;
 
-// Room for `capacity` key index entries in `heap`; raises runtime code 6
-// when its size passes 32 bits, code 0 when memory runs out.
+// Room for `capacity` key index entries in `heap`, with the merge room and
+// the cleared filter of appended keys that follow them; raises runtime code
+// 6 when its size passes 32 bits, code 0 when memory runs out.
 KeyIndexEntry* allocKeyIndex(TransientHeap& heap, uint64_t capacity) {
-  uint64_t bytes;
-  if (!productWithin(capacity, sizeof(KeyIndexEntry), UINT32_MAX, &bytes)) raiseSizeOverflow();
-  return static_cast<KeyIndexEntry*>(heap.alloc(static_cast<size_t>(bytes)));
+  uint64_t entryBytes;
+  if (!productWithin(capacity, sizeof(KeyIndexEntry), UINT32_MAX, &entryBytes)) raiseSizeOverflow();
+  // Below 2^32 / sizeof(KeyIndexEntry), as just checked.
+  const auto entries = static_cast<uint32_t>(capacity);
+  const uint32_t room = keyIndexMergeRoom(entries);
+  const uint32_t filterWords = keyIndexFilterWords(entries);
+  const uint64_t bytes =
+      entryBytes + uint64_t{room} * sizeof(KeyIndexEntry) + uint64_t{filterWords} * sizeof(KeyFilterWord);
+  if (bytes > UINT32_MAX) raiseSizeOverflow();
+  auto* index = static_cast<KeyIndexEntry*>(heap.alloc(static_cast<size_t>(bytes)));
+  std::fill_n(reinterpret_cast<KeyFilterWord*>(index + entries + room), filterWords, 0);
+  return index;
+}
+
+// Sets the bits of `entry`'s key in the filter of `body`'s appended keys.
+void noteAppendedKey(Container& body, const KeyIndexEntry& entry) {
+  const AppendedKeyBits at = appendedKeyBits(indexedKey(entry), keyIndexFilterWords(body.keyCapacity));
+  appendedKeyFilter(body)[at.word] |= at.bits;
 }
 
 // Takes `count` slots out at `at`, slot `index` of `slots`, the later slots
@@ -49,32 +67,101 @@ void reserveKeyIndexEntry(TransientHeap& heap, Container& body) {
   body.keyIndex = grown;
   // Below 2^32 / sizeof(KeyIndexEntry), as allocKeyIndex checked.
   body.keyCapacity = static_cast<uint32_t>(capacity);
+  // The filter has a new size: the appended keys' bits move.
+  for (uint32_t i = body.keySortedCount; i < body.keyCount; ++i) noteAppendedKey(body, grown[i]);
+}
+
+// Merges the sorted entries from `begin` to `middle` with the sorted
+// entries from `later` to `laterEnd`, held elsewhere, into the entries from
+// `begin` on, from the end down, each entry moving once. Of equal keys the
+// later run's go last, so that a sort keeps their order.
+void mergeDown(KeyIndexEntry* begin, KeyIndexEntry* middle, const KeyIndexEntry* later, const KeyIndexEntry* laterEnd) {
+  KeyIndexEntry* end = middle + (laterEnd - later);
+  while (laterEnd != later) {
+    if (middle != begin && keyIndexOrder(laterEnd[-1], middle[-1])) {
+      *--end = *--middle;
+    } else {
+      *--end = *--laterEnd;
+    }
+  }
+}
+
+// Merges the sorted entries from `begin` to `middle` with the sorted
+// entries from `middle` to `end`, which `room` has room for: these are
+// copied there first.
+void mergeKeyRuns(KeyIndexEntry* begin, KeyIndexEntry* middle, KeyIndexEntry* end, KeyIndexEntry* room) {
+  mergeDown(begin, middle, room, std::copy(middle, end, room));
+}
+
+// Puts `entry` into the sorted entries from `begin` to `end`, after those
+// of an equal key, the later ones moving up one into the room at `end`.
+void insertKeyEntry(KeyIndexEntry* begin, KeyIndexEntry* end, const KeyIndexEntry& entry) {
+  KeyIndexEntry* const at = std::upper_bound(begin, end, entry, keyIndexOrder);
+  std::copy_backward(at, end, end + 1);
+  *at = entry;
+}
+
+// Runs that short are sorted by insertion, longer ones by halves.
+constexpr ptrdiff_t kInsertionSortedEntries = 16;
+
+void sortKeyEntriesInto(KeyIndexEntry* begin, KeyIndexEntry* end, KeyIndexEntry* out);
+
+// Sorts the entries from `begin` to `end` in key order, equal keys keeping
+// their order, through `room`, which has room for half of them. The later
+// half is sorted into `room` and merged from there, so that each entry
+// moves once for each halving.
+void sortKeyEntries(KeyIndexEntry* begin, KeyIndexEntry* end, KeyIndexEntry* room) {
+  if (end - begin <= kInsertionSortedEntries) {
+    for (KeyIndexEntry* next = begin + 1; next < end; ++next) insertKeyEntry(begin, next, KeyIndexEntry(*next));
+    return;
+  }
+  // The later half is never the longer, so that `room` holds it.
+  KeyIndexEntry* const middle = begin + (end - begin + 1) / 2;
+  sortKeyEntries(begin, middle, room);
+  sortKeyEntriesInto(middle, end, room);
+  mergeDown(begin, middle, room, room + (end - middle));
+}
+
+// Sorts the entries from `begin` to `end` as sortKeyEntries does, into
+// `out`, which serves as room for the halves' sorts before it.
+void sortKeyEntriesInto(KeyIndexEntry* begin, KeyIndexEntry* end, KeyIndexEntry* out) {
+  if (end - begin <= kInsertionSortedEntries) {
+    sortKeyEntries(begin, end, out);
+    std::copy(begin, end, out);
+    return;
+  }
+  KeyIndexEntry* const middle = begin + (end - begin + 1) / 2;
+  sortKeyEntries(begin, middle, out);
+  sortKeyEntries(middle, end, out);
+  std::merge(begin, middle, middle, end, out, keyIndexOrder);
 }
 
 // Merges the sorted runs that end at `sorted`, one for each set bit of
-// `runs`, the smallest last, with the sorted entries from `sorted` to `end`.
-// Answers where the merged entries start. Each merge costs the entries
-// merged so far, so the whole costs twice the entries at most. Raises
-// nothing. std::inplace_merge takes its buffer from the C++ library's heap
-// (std::get_temporary_buffer), outside the context's memory charge, as the
-// std::stable_sort of buildKeyIndex does; without memory for it the merge
-// runs in place, slower.
-KeyIndexEntry* mergeRunsInto(KeyIndexEntry* sorted, KeyIndexEntry* end, uint32_t runs) {
+// `runs`, the smallest last, with the sorted entries from `sorted` to `end`,
+// through `room`, which holds the entries from `sorted` to `end` and all
+// the runs but the largest. Answers where the merged entries start. Each
+// merge costs the entries merged so far, so the whole costs twice the
+// entries at most. Raises nothing and takes no memory.
+KeyIndexEntry* mergeRunsInto(KeyIndexEntry* sorted, KeyIndexEntry* end, uint32_t runs, KeyIndexEntry* room) {
   for (uint32_t size = 1; runs != 0; size <<= 1) {
     if ((runs & size) == 0) continue;
-    std::inplace_merge(sorted - size, sorted, end, keyIndexOrder);
+    mergeKeyRuns(sorted - size, sorted, end, room);
     sorted -= size;
     runs -= size;
   }
   return sorted;
 }
 
-// Makes the whole of `body`'s key index one sorted run.
+// Makes the whole of `body`'s key index one sorted run, which leaves no key
+// in the filter of appended keys.
 void sortKeyIndex(Container& body) {
+  if (body.keySortedCount == body.keyCount) return;
   KeyIndexEntry* const end = body.keyIndex + body.keyCount;
-  KeyIndexEntry* const runs = mergeRunsInto(end, end, body.keyCount - body.keySortedCount);
-  std::inplace_merge(body.keyIndex, runs, end, keyIndexOrder);
+  KeyIndexEntry* const room = body.keyIndex + body.keyCapacity;
+  KeyIndexEntry* const runs = mergeRunsInto(end, end, body.keyCount - body.keySortedCount, room);
+  mergeKeyRuns(body.keyIndex, runs, end, room);
   body.keySortedCount = body.keyCount;
+  std::fill_n(appendedKeyFilter(body), keyIndexFilterWords(body.keyCapacity), 0);
 }
 
 // Enters the pair just pushed at the top of `body` (a key no entry holds)
@@ -86,12 +173,13 @@ void sortKeyIndex(Container& body) {
 // part, every run merges into it.
 //
 // Bounds, for a sorted part of S entries: fewer than S / 8 appended
-// entries, so at most log2(S / 8) + 1 runs besides the sorted part (a
-// lookup's searches). A fold first merges the runs into one another, up
-// to about S / 4 moves, then that run into the sorted part, about S + S / 4:
-// about 1.5 S moves, after S / 8 appends, which the sorted part grows by:
-// about 12 moves per append, and log2 of the appended count for the merges
-// of the runs, so an append costs O(log n) moves amortised.
+// entries, so at most log2(S / 8) + 1 runs besides the sorted part, which
+// a lookup searches only when it misses the sorted part and the filter of
+// appended keys holds its key's bits. A fold first merges the runs into
+// one another, up to about S / 4 moves, then that run into the sorted part,
+// about S + S / 4: about 1.5 S moves, after S / 8 appends, which the sorted
+// part grows by: about 12 moves per append, and log2 of the appended count
+// for the merges of the runs, so an append costs O(log n) moves amortised.
 void indexNewestPair(Container& body) {
   ObjectStack::Cursor value = body.slots.top();
   value.advance(-1);
@@ -101,18 +189,17 @@ void indexNewestPair(Container& body) {
   if (body.keyCount < kKeyIndexRunsFrom) {
     // Whole index sorted: runs start only at kKeyIndexRunsFrom entries, and
     // a removal sorts it all.
-    KeyIndexEntry* const at = std::upper_bound(body.keyIndex, end, entry, keyIndexOrder);
-    std::copy_backward(at, end, end + 1);
-    *at = entry;
+    insertKeyEntry(body.keyIndex, end, entry);
     body.keySortedCount = ++body.keyCount;
     return;
   }
   *end = entry;
+  noteAppendedKey(body, entry);
   const uint32_t appended = body.keyCount - body.keySortedCount;
   // The trailing set bits of `appended`: the runs of 1, 2, 4 ... entries
   // that the new entry's run of one carries into a run twice the largest.
   const uint32_t carried = appended & ~(appended + 1);
-  mergeRunsInto(end, end + 1, carried);
+  mergeRunsInto(end, end + 1, carried, body.keyIndex + body.keyCapacity);
   ++body.keyCount;
   if (uint64_t{appended + 1} * kKeyIndexFoldShare >= body.keySortedCount) sortKeyIndex(body);
 }
@@ -156,9 +243,12 @@ void Dictionary::buildKeyIndex(TransientHeap& heap, Container& body) {
     entries[i / 2] = KeyIndexEntry{static_cast<uint32_t>(cell->length), i / 2, cell->bytes, cursor};
     cursor.advance(1);
   }
-  // Equal keys keep their stored order; the last of them wins.
+  // Equal keys keep their stored order; the last of them wins. The sort's
+  // room is charged to the context while it lasts.
   KeyIndexEntry* end = entries + n / 2;
-  std::stable_sort(entries, end, keyIndexOrder);
+  std::vector<KeyIndexEntry, ContextAllocator<KeyIndexEntry>> room(n / 4, KeyIndexEntry{},
+                                                                   ContextAllocator<KeyIndexEntry>(heap.context()));
+  sortKeyEntries(entries, end, room.data());
   KeyIndexEntry* out = entries;
   for (KeyIndexEntry* in = entries; in != end; ++in) {
     if (in + 1 != end && compareIndexedKey(*in, indexedKey(in[1])) == 0) continue;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -12,6 +14,11 @@
 #include "pdf/store/key_index_internal.h"
 #include "pdf_test_support.h"
 
+// The sanitizers' hook on every allocation of the process, null in a build
+// without one.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*allocated)(const volatile void*, size_t),
+                                                         void (*freed)(const volatile void*)) __attribute__((weak));
+
 namespace quorrin::pdf::store {
 namespace {
 
@@ -19,6 +26,33 @@ using testing::PdfTest;
 using testing::raisedCode;
 
 class ObjectTest : public PdfTest {};
+
+// Allocations of the whole process and of the test's context while counting.
+std::atomic<bool> countingAllocations{false};
+std::atomic<uint32_t> processAllocations{0};
+std::atomic<uint32_t> contextAllocations{0};
+
+// Whether the process's allocations are counted: the hook stays installed
+// once it is.
+bool hookProcessAllocations() {
+  static const bool hooked =
+      __sanitizer_install_malloc_and_free_hooks != nullptr &&
+      __sanitizer_install_malloc_and_free_hooks(
+          [](const volatile void*, size_t) { processAllocations += countingAllocations ? 1 : 0; },
+          [](const volatile void*) {}) != 0;
+  return hooked;
+}
+
+// The allocations `work` makes that its context's memory accounting does
+// not see.
+uint32_t allocationsOutsideTheContext(const std::function<void()>& work) {
+  processAllocations = 0;
+  contextAllocations = 0;
+  countingAllocations = true;
+  work();
+  countingAllocations = false;
+  return processAllocations - contextAllocations;
+}
 
 TEST_F(ObjectTest, GettersAnswerDefaultsAndRefuseWrongTypes) {
   Dictionary d(parse("<</I 3 /R 2.5 /N /Name /S (str) /A [1] /D <<>> /B true /Z null>>"));
@@ -441,6 +475,115 @@ TEST_F(ObjectTest, KeyIndexAgreesWithAScanThroughMixedEdits) {
   EXPECT_TRUE(sawRuns);
   EXPECT_TRUE(sawBelowAfterRuns);
   EXPECT_GT(d.body().keyCount, kKeyIndexRunsFrom);
+}
+
+// A large key index sorts its parsed entries and merges its runs in memory
+// its context charges: parsing a dictionary that gets one, appends to it
+// (runs merging into one another, folding into the sorted part, the index
+// growing) and a removal (every run merging into the sorted part) allocate
+// nothing past the context's accounting.
+TEST_F(ObjectTest, KeyIndexSortsAndMergesInMemoryTheContextCharges) {
+  if (!hookProcessAllocations()) GTEST_SKIP() << "this build has no allocation hook";
+  std::string text = "<<";
+  for (uint32_t i = 0; i < kKeyIndexRunsFrom + 100; ++i) text += " /K" + std::to_string(i) + " " + std::to_string(i);
+  text += " >>";
+  std::vector<std::string> added;
+  for (int i = 0; i < 700; ++i) added.push_back("N" + std::to_string(i * 7919 % 700));
+  context.memory().setSystemAllocator(
+      [](size_t bytes) {
+        contextAllocations += countingAllocations ? 1 : 0;
+        return std::malloc(bytes);
+      },
+      &std::free);
+  Object parsed;
+  EXPECT_EQ(allocationsOutsideTheContext([&] { parsed = parse(text); }), 0u);
+  Dictionary d(parsed);
+  ASSERT_NE(d.body().keyIndex, nullptr);
+  EXPECT_EQ(allocationsOutsideTheContext([&] {
+              for (size_t i = 0; i < added.size(); ++i) d.setInteger(added[i], static_cast<int32_t>(i));
+            }),
+            0u);
+  ASSERT_NE(d.body().keySortedCount, d.body().keyCount);
+  EXPECT_EQ(allocationsOutsideTheContext([&] { d.remove("K7"); }), 0u);
+  context.memory().setSystemAllocator(&std::malloc, &std::free);
+  EXPECT_EQ(d.body().keySortedCount, d.body().keyCount);
+  EXPECT_EQ(d.findSlot("K7"), nullSlot());
+  EXPECT_EQ(d.getInteger("K8"), 8);
+  for (size_t i = 0; i < added.size(); ++i) EXPECT_EQ(d.getInteger(added[i]), static_cast<int32_t>(i)) << added[i];
+}
+
+// Lookups in a large key index while appends form runs, grow the index
+// with runs in it, fold the runs into the sorted part and removals sort
+// it: every appended key hits with its value wherever it sits, and the
+// absent keys sorting right after each of them, keys removed and keys of
+// other lengths miss.
+TEST_F(ObjectTest, KeyIndexOfAParsedDictionaryKeepsTheLastOfEqualKeys) {
+  // A key given twice, at places the sort of the parsed pairs takes apart
+  // (the halves of its top merge, the later half's own merge, far apart in
+  // a large index): the later value is the dictionary's.
+  struct Case {
+    int pairs;
+    int first;  // the places of /D 1 and /D 2 among the pairs
+    int second;
+  };
+  for (const Case c : {Case{40, 0, 39}, Case{40, 21, 35}, Case{2000, 0, 1999}, Case{2000, 1500, 1990}}) {
+    std::string text = "<<";
+    for (int i = 0; i < c.pairs; ++i) {
+      text += i == c.first ? " /D 1" : i == c.second ? " /D 2" : " /K" + std::to_string(i) + " " + std::to_string(i);
+    }
+    Dictionary d(parse(text + " >>"));
+    EXPECT_EQ(d.getInteger("D"), 2) << c.pairs << " pairs, /D at " << c.first << " and " << c.second;
+    EXPECT_EQ(d.getInteger("K" + std::to_string(c.first + 1)), c.first + 1);
+  }
+}
+
+TEST_F(ObjectTest, KeyIndexHitsAndMissesAcrossRunsGrowthsAndFolds) {
+  std::map<std::string, int32_t> present;
+  std::string text = "<<";
+  for (int32_t i = 0; i < static_cast<int32_t>(kKeyIndexRunsFrom); ++i) {
+    text += " /K" + std::to_string(i) + " " + std::to_string(i);
+    present["K" + std::to_string(i)] = i;
+  }
+  Dictionary d(parse(text + " >>"));
+  // Keys of one length, the even numbers in a scattered order; the odd
+  // numbers between them, the keys sorting right after, are never set.
+  constexpr int32_t kAppends = 5000;
+  const auto appendedKey = [](int32_t i) { return "A" + std::to_string(1000000 + 2 * (i * 7919 % kAppends)); };
+  const auto keyAfter = [](std::string key) {
+    ++key.back();
+    return key;
+  };
+  const auto agrees = [&](const std::string& key) {
+    const auto want = present.find(key);
+    const Slot* slot = d.findSlot(key);
+    return want == present.end() ? slot == nullSlot() : slot != nullSlot() && slotInteger(*slot) == want->second;
+  };
+  bool sawGrowthWithRuns = false;
+  bool sawFold = false;
+  for (int32_t i = 0; i < kAppends; ++i) {
+    const Container& body = d.body();
+    const bool hadRuns = body.keySortedCount != body.keyCount;
+    const uint32_t capacity = body.keyCapacity;
+    const std::string key = appendedKey(i);
+    d.setInteger(key, i);
+    present[key] = i;
+    const bool grew = body.keyCapacity != capacity;
+    const bool folded = hadRuns && body.keySortedCount == body.keyCount;
+    if (i % 500 == 499) {
+      const std::string removed = appendedKey(i - 250);
+      d.remove(removed);
+      present.erase(removed);
+      ASSERT_TRUE(agrees(removed)) << i << ": " << removed;
+    }
+    sawGrowthWithRuns = sawGrowthWithRuns || (grew && hadRuns);
+    sawFold = sawFold || folded;
+    ASSERT_TRUE(agrees(key) && agrees(keyAfter(key))) << i << ": " << key;
+    if (!grew && !folded && i % 250 != 0) continue;
+    for (const auto& [k, value] : present) ASSERT_TRUE(agrees(k) && agrees(keyAfter(k))) << i << ": " << k;
+    for (const char* other : {"", "A", "K", "A10000000", "Absent"}) ASSERT_TRUE(agrees(other)) << i << ": " << other;
+  }
+  EXPECT_TRUE(sawGrowthWithRuns);
+  EXPECT_TRUE(sawFold);
 }
 
 // A set that appends a pair pushes both of its slots or neither: when the
