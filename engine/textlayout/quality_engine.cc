@@ -182,7 +182,11 @@ ParagraphRun::~ParagraphRun() {
 }
 
 void ParagraphRun::retainFace(const uft::Value& face) {
-  if (std::find(faces.begin(), faces.end(), face) == faces.end()) faces.push_back(face);
+  if (faces != nullptr && std::find(faces->begin(), faces->end(), face) != faces->end()) return;
+  auto grown = faces != nullptr ? std::make_shared<std::vector<uft::Value>>(*faces)
+                                : std::make_shared<std::vector<uft::Value>>();
+  grown->push_back(face);
+  faces = std::move(grown);
 }
 
 const LocaleRecord* ParagraphRun::localeRecordOf(const uft::Value& locale) {
