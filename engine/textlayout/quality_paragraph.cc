@@ -413,8 +413,9 @@ void QualityParagraph::giveItemsGlyphSets(const ProgramHolder& program, int32_t 
   float ascent = 0, descent = 0, size = 0;
   for (size_t i = 0; i < count; ++i) {
     InlineItem* item = m_items[i].record.get();
-    if (auto* object = dynamic_cast<ObjectRecord*>(item)) {
-      object->program = program;
+    // Runs are the items with a run record (asked cheaper than a cast).
+    if (item->runRecord() == nullptr) {
+      static_cast<ObjectRecord*>(item)->program = program;
       continue;
     }
     auto* run = static_cast<GlyphRunRecord*>(item);
