@@ -678,9 +678,11 @@ class SetAccessor final : public GlyphSetAccessor {
     const GlyphSetRecord& set = *setOf(value);
     const GlyphSetList& list = *listOf(set.list);
     const Font* font = list.setFont(set.setIndex);
-    for (const uft::Value& face : list.source.faces) {
-      const FontCore* core = ensureFontCore(face);
-      if (core != nullptr && core->font() == font) return renderingProgram(face);
+    if (list.source.faces != nullptr) {
+      for (const uft::Value& face : *list.source.faces) {
+        const FontCore* core = ensureFontCore(face);
+        if (core != nullptr && core->font() == font) return renderingProgram(face);
+      }
     }
     return quorrin::RCPtr<quorrin::fonts::FontProgram>();
   }

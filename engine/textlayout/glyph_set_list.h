@@ -21,6 +21,9 @@ struct GlyphProgram;
 using ProgramHolder = std::shared_ptr<const GlyphProgram>;
 [[nodiscard]] ProgramHolder holdProgram(GlyphProgram* program);
 
+// Font data (FontDict values) shared by the lists that keep it alive.
+using FaceList = std::shared_ptr<const std::vector<uft::Value>>;
+
 struct GlyphSetListSource {
   const void* owner = nullptr;  // the run whose glyphs the list collects
   ProgramHolder program;        // may hold none
@@ -30,9 +33,9 @@ struct GlyphSetListSource {
   uint32_t textStart = 0;  // program positions (paragraph byte offsets) of the run
   uint32_t textEnd = 0;
   const Font* defaultFont = nullptr;
-  // The font data (FontDict values) of every font the program may name for
-  // the run, kept alive with the list.
-  std::vector<uft::Value> faces;
+  // The font data of every font the program may name for the run, kept
+  // alive with the list; may be null.
+  FaceList faces;
   float size = 0;
   float box[4] = {0, 0, 0, 0};  // left, top, right, bottom until clusters are built
   bool boxValid = true;

@@ -115,7 +115,7 @@ TextCoverage coverageOf(const uft::Value& text) {
   const char* bytes = uft::String::data(text);
   const int32_t end = static_cast<int32_t>(uft::String::length(text));
   int32_t at = 0;
-  for (int32_t cp = nextUtf8(bytes, &at, end); cp != -1; cp = nextUtf8(bytes, &at, end)) {
+  for (int32_t cp = nextUtf8Inline(bytes, &at, end); cp != -1; cp = nextUtf8Inline(bytes, &at, end)) {
     if (cp < 0x0590) continue;
     coverage.wide = coverage.wide || isWide(cp) != 0;
     coverage.scriptGroups |= scriptFaceGroups(cp);
@@ -182,7 +182,11 @@ ParagraphRun::~ParagraphRun() {
 }
 
 void ParagraphRun::retainFace(const uft::Value& face) {
-  if (std::find(faces.begin(), faces.end(), face) == faces.end()) faces.push_back(face);
+  if (faces != nullptr && std::find(faces->begin(), faces->end(), face) != faces->end()) return;
+  auto grown = faces != nullptr ? std::make_shared<std::vector<uft::Value>>(*faces)
+                                : std::make_shared<std::vector<uft::Value>>();
+  grown->push_back(face);
+  faces = std::move(grown);
 }
 
 const LocaleRecord* ParagraphRun::localeRecordOf(const uft::Value& locale) {

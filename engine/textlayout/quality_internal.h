@@ -42,8 +42,9 @@ struct ParagraphRun {
   std::vector<FallbackMapEntry> fallbackMaps;
   // The font data (FontDict values) of every face the paragraph's items and
   // maps name: the shaping core keeps only their fonts, which live as long
-  // as these records.
-  std::vector<uft::Value> faces;
+  // as these records. Never changed once made (a new face makes a new
+  // list), so that every glyph-set list of every line shares it.
+  FaceList faces;
   uft::Value textContext;
   bool vertical = false;  // writing mode "vertical-rl"
   int32_t pendingGroupStart = -1;  // first item of an open combine group

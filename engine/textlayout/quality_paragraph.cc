@@ -407,15 +407,24 @@ size_t QualityParagraph::itemHolding(int32_t shapingItem) const {
 void QualityParagraph::giveItemsGlyphSets(const ProgramHolder& program, int32_t lineStartTag, int32_t lineEndTag,
                                           float lineWidth, size_t count) {
   TextEngine* engine = getTextEngine();
+  // Runs in a row of one font (most runs of a paragraph) share its metrics;
+  // they start as those of no font, which are zeros.
+  uft::Value metricsFont;
+  float ascent = 0, descent = 0, size = 0;
   for (size_t i = 0; i < count; ++i) {
     InlineItem* item = m_items[i].record.get();
-    if (auto* object = dynamic_cast<ObjectRecord*>(item)) {
-      object->program = program;
+    // Runs are the items with a run record (asked cheaper than a cast).
+    if (item->runRecord() == nullptr) {
+      static_cast<ObjectRecord*>(item)->program = program;
       continue;
     }
     auto* run = static_cast<GlyphRunRecord*>(item);
-    float ascent = 0, descent = 0, gap = 0;
-    getFontVerticalMetrics(run->font, engine, &ascent, &descent, &gap);
+    if (!(run->font == metricsFont)) {
+      float gap = 0;
+      getFontVerticalMetrics(run->font, engine, &ascent, &descent, &gap);
+      size = run->fontSize();
+      metricsFont = run->font;
+    }
     GlyphSetListSource source;
     source.owner = run->shapingKey;
     source.program = program;
@@ -426,7 +435,7 @@ void QualityParagraph::giveItemsGlyphSets(const ProgramHolder& program, int32_t 
     source.textEnd = uint32_t(std::min(lineEndTag, run->endOffset));
     source.defaultFont = run->record.ctsFont;
     source.faces = m_paragraph->faces;
-    source.size = run->fontSize();
+    source.size = size;
     source.reordered = m_reordered;
     source.box[1] = ascent;
     source.box[3] = descent;

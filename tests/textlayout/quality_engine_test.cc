@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <sstream>
@@ -512,6 +513,71 @@ TEST_F(AhemParagraphs, GlyphSetQueriesOutsideTheSetAreSafe) {
   EXPECT_EQ(glyphSetListAccessorOf(text("abc")), nullptr);
   EXPECT_EQ(glyphSetAccessorOf(sets), nullptr);
   EXPECT_EQ(glyphSetListAccessorOf(uft::Value()), nullptr);
+}
+
+// The runs of one line in a row: a font value repeated, a font equal to it
+// that is another value, a larger size, another face, and a font repeated
+// across an inline object. Whatever font the run before it had, each run's
+// glyph sets are set at the size of its own font, and their box and font
+// metrics reach from that font's ascent to its descent at that size.
+TEST_F(AhemParagraphs, EachRunsGlyphSetsTakeItsOwnFontsSizeAndMetrics) {
+  const std::string mono = testio::readFile(BOOKENGINE_CORPUS_DIR "/fonts/UbuntuMono-R.ttf");
+  ASSERT_FALSE(mono.empty());
+  textlayout_test::addFace(context, "Mono", mono.data(), mono.size(), "file:///UbuntuMono-R.ttf");
+  const uft::Value twin = fontOfSize(10);
+  ASSERT_FALSE(twin == font);  // equal fonts, separate values
+  const uft::Value large = fontOfSize(20);
+  const uft::Value monoLarge = textlayout_test::cssFont(context, "Mono", uft::Value::fromDouble(20));
+  struct Case {
+    const char* what;
+    uft::Value font;
+    float size;
+    bool afterObject;
+  };
+  const Case cases[] = {
+      {"the first run", font, 10, false},
+      {"the same font value", font, 10, false},
+      {"an equal font of another value", twin, 10, false},
+      {"a larger size", large, 20, false},
+      {"another face", monoLarge, 20, false},
+      {"the same font after an inline object", monoLarge, 20, true},
+  };
+  Ref<ListOfGlyphRuns> list = paragraph();
+  std::vector<Ref<ExternalObject>> objects;
+  for (const Case& c : cases) {
+    if (c.afterObject) {
+      objects.push_back(
+          engine->createExternalObject(15, 0, atom(atoms::k_horizontal_tb), parseLocale(text("en")), 0, 0));
+      list->appendItem(objects.back().get());
+    }
+    GlyphRunSettings settings = settingsOf("ab");
+    settings.font = c.font;
+    list->appendItem(add(settings).get());
+  }
+  float width = 0;
+  uft::Value point;
+  ASSERT_TRUE(list->composeLine(1000, &width, nullptr, nullptr, &point, 0, 0));
+  ASSERT_EQ(runs.size(), std::size(cases));
+  for (size_t k = 0; k < runs.size(); ++k) {
+    const Case& c = cases[k];
+    SCOPED_TRACE(c.what);
+    float ascent = 0, descent = 0, gap = 0;
+    getFontVerticalMetrics(c.font, engine, &ascent, &descent, &gap);
+    ASSERT_LT(ascent, 0);  // the font was loaded
+    int32_t sets = 0;
+    EXPECT_TRUE(forEachGlyphSet(*runs[k], [&](const uft::Value& set, const GlyphSetAccessor& glyphs) {
+      ++sets;
+      EXPECT_FLOAT_EQ(glyphs.getGlyphMatrix(set)[0], c.size);
+      const float* box = glyphs.getBoundingBox(set);
+      EXPECT_FLOAT_EQ(box[1], ascent);
+      EXPECT_FLOAT_EQ(box[3], descent);
+      float setAscent = 0, setDescent = 0, setGap = 0;
+      glyphs.getFontMetrics(set, &setAscent, &setDescent, &setGap);
+      EXPECT_FLOAT_EQ(setAscent, ascent);
+      EXPECT_FLOAT_EQ(setDescent, descent);
+    }));
+    EXPECT_EQ(sets, 1);
+  }
 }
 
 // Text of mixed orientation: in a vertical line wide and fullwidth
