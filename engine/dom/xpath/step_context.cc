@@ -1,5 +1,7 @@
 #include "dom/xpath/step_context.h"
 
+#include <vector>
+
 #include "dom/traversal.h"
 #include "dom/xpath/axis_step.h"
 #include "dom/xpath/axis_walkers.h"
@@ -31,6 +33,53 @@ bool answersSiblingsOnce(const Context* context, const StepPayload* step) {
     }
   }
   return false;
+}
+
+// The context in which a pattern evaluates a filter's sequence from one node:
+// apart from the matching context, whose dynamic contexts are keyed by the
+// same expressions and stand in the middle of the match, but with its
+// resolver, option, text flag and dependency set, and reporting to it; the
+// change flags of the nodes visited go back to it.
+class SequenceContext final : public Context {
+ public:
+  SequenceContext(Context* matching, const mdom::Node& node)
+      : Context(node, matching->option(), matching->resolver()), m_matching(matching) {
+    setTextFlag(matching->textFlag());
+    setDependencySet(matching->dependencySet());
+  }
+  ~SequenceContext() override {
+    m_matching->addNodeFlags(nodeFlagUnion());
+    if (maskedTextFlag() != 0) m_matching->setMaskedTextFlag(maskedTextFlag());
+  }
+  void reportError(const uft::Value& message) override { m_matching->reportError(message); }
+
+ private:
+  Context* m_matching;
+};
+
+// Whether step filters its input: it has input and its expression is no
+// node set (as StepContext::isFilter).
+bool isFilterStep(const StepPayload* step) {
+  return !step->input.isNull() && !isNodeKind(valueKind(step->expression));
+}
+
+// The path that gives the sequence a filter over expression and input
+// tests, from one input node of its base (the first step of its input that
+// is no filter): the filter and the steps down to the base made anew, the
+// base without input.
+uft::Value sequenceFromBase(const uft::Value& expression, const uft::Value& input) {
+  std::vector<const StepPayload*> below;
+  const StepPayload* at = StepPayload::fromValue(input);
+  for (; at != nullptr && isFilterStep(at); at = StepPayload::fromValue(at->input)) below.push_back(at);
+  uft::Value made = at != nullptr ? StepPayload::makeFilterStep(at->expression) : uft::Value();
+  for (auto step = below.rbegin(); step != below.rend(); ++step) {
+    uft::Value filter = StepPayload::makeFilterStep((*step)->expression);
+    StepPayload::fromValue(filter)->input = made;
+    made = filter;
+  }
+  uft::Value filter = StepPayload::makeFilterStep(expression);
+  StepPayload::fromValue(filter)->input = made;
+  return filter;
 }
 
 // The marks of StepContext::m_siblingMarks: a node taken as input, a
@@ -306,32 +355,89 @@ int StepContext::size() {
 }
 
 void StepContext::match(uft::Value* out, mdom::Node* node) {
-  FocusScope scope(m_context, this, mdom::Node());
-  for (;;) {
-    uft::Value answer;
-    matchValue(&answer, key(), m_context, node);
-    if (!answer.isTrue()) {
-      *out = answer;
-      return;
-    }
-    ++m_position;
-    if (m_input.isNull()) {
-      *out = boolAtom(node->sameNode(m_context->node()));
-      return;
-    }
-    StepContext* input = child();
-    if (!input) {
+  if (isFilter()) {
+    matchFilter(out, node);
+  } else {
+    matchReached(out, node, uft::Value());
+  }
+}
+
+bool StepContext::isFilter() const { return !producesNodes() && !m_input.isNull(); }
+
+void StepContext::matchFilter(uft::Value* out, mdom::Node* node) {
+  StepContext* input = child();
+  if (testsNodeAlone(key())) {
+    // Tested as the filter tests its input nodes, the node being one.
+    if (input == nullptr || !holdsAt(m_keyTable, key(), *node, m_context, this)) {
       *out = boolAtom(false);
       return;
     }
-    mdom::Node moved = *node;
-    uft::Value inputAnswer;
-    input->match(&inputAnswer, &moved);
-    if (inputAnswer.isTrue()) {
-      *out = inputAnswer;
+    input->match(out, node);
+    return;
+  }
+  // The predicate reads the node's place, which only the sequence the
+  // filter tests gives: the base's nodes from one of its input nodes,
+  // through the filters between.
+  StepContext* base = input;
+  while (base != nullptr && base->isFilter()) base = base->child();
+  if (base == nullptr) {
+    *out = boolAtom(false);
+    return;
+  }
+  if (m_baseSequence.isNull()) m_baseSequence = sequenceFromBase(key(), m_input);
+  base->matchReached(out, node, m_baseSequence);
+}
+
+void StepContext::matchReached(uft::Value* out, mdom::Node* node, const uft::Value& sequence) {
+  const mdom::Node target = *node;
+  // Each match asks the key's match entry afresh: its first answer is the
+  // one at position 0.
+  m_position = 0;
+  FocusScope scope(m_context, this, mdom::Node());
+  mdom::Node previous;
+  for (;;) {
+    // The entry moves the node to the next node from which the step would
+    // reach it, or answers that there is none. One that gives the node it
+    // gave last has no other (a path as the key starts afresh each time).
+    uft::Value answer;
+    matchValue(&answer, key(), m_context, node);
+    if (!answer.isTrue() || node->sameNode(previous)) {
+      *out = answer.isTrue() ? boolAtom(false) : answer;
+      return;
+    }
+    previous = *node;
+    ++m_position;
+    uft::Value reached = inputHolds(*node);
+    if (reached.isNull()) {
+      // The input cannot tell: nor can this step.
+      *out = reached;
+      return;
+    }
+    if (reached.isTrue() && (sequence.isNull() || sequenceHolds(sequence, *node, target))) {
+      *out = reached;
       return;
     }
   }
+}
+
+uft::Value StepContext::inputHolds(const mdom::Node& node) {
+  if (m_input.isNull()) return boolAtom(node.sameNode(m_context->node()));
+  StepContext* input = child();
+  if (input == nullptr) return boolAtom(false);
+  mdom::Node moved = node;
+  uft::Value answer;
+  input->match(&answer, &moved);
+  return answer;
+}
+
+bool StepContext::sequenceHolds(const uft::Value& sequence, const mdom::Node& from,
+                                const mdom::Node& target) {
+  SequenceContext separate(m_context, from);
+  mdom::Node cursor;
+  while (mdom::Node::nextValueNode(&cursor, sequence, &separate)) {
+    if (cursor.sameNode(target)) return true;
+  }
+  return false;
 }
 
 }  // namespace xpath

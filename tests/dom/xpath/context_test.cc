@@ -380,6 +380,18 @@ TEST_F(ContextTest, MatchFallsBackToMembership) {
   EXPECT_EQ(testing::textOf(out), "false");
 }
 
+// A step whose expression is a path tries each node that path's match
+// gives once: the path answers the same node each time it is asked.
+TEST_F(ContextTest, MatchOfAStepOverAPathEnds) {
+  mdom::Node a = testing::elementAt(m_element, {0});
+  Context context(a, 1, nullptr);
+  uft::Value step = StepPayload::makeFilterStep(testing::compile("self::a"));
+  StepPayload::fromValue(step)->input = testing::compile("/c");
+  uft::Value out;
+  matchValue(&out, step, &context, &a);
+  EXPECT_EQ(testing::textOf(out), "false");
+}
+
 // A path whose nodes are wanted each once skips the siblings an earlier
 // following-sibling walk passed only when no predicate on the step reads
 // the place of a node, also through the head of a path inside it
