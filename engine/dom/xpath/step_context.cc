@@ -247,10 +247,11 @@ int StepContext::pull(EvaluationScope& scope, mdom::Node* out, int capacity, boo
       if (axes::ManyFn many = m_axes ? m_axes->many : nullptr) {
         // The axis answers as many nodes as it has, up to the room left.
         int room = capacity - delivered;
-        bool walkEnded = false;
         int answered = 0;
         if (m_siblingMarks && keep) {
-          answered = walkUnvisitedSiblings(cursor, room, &walkEnded);
+          // A sibling only taken as input is still one of this walk's nodes.
+          answered = axes::followingSiblingsOnce(key(), m_context, &m_cursor, *m_siblingMarks, kPassed,
+                                                 cursor, room);
         } else {
           answered = many(key(), m_context, &m_cursor, m_position == 0, keep ? cursor : nullptr, room);
         }
@@ -262,8 +263,7 @@ int StepContext::pull(EvaluationScope& scope, mdom::Node* out, int capacity, boo
         // Counting, the cursor still ends on the node delivered last.
         if (!keep && answered > 0) *cursor = m_cursor;
         if (delivered == capacity) {
-          // The walk goes on at the next call unless it ended here.
-          if (walkEnded) m_pending = false;
+          // The walk goes on at the next call.
           *ended = false;
           return delivered;
         }
@@ -289,26 +289,6 @@ int StepContext::pull(EvaluationScope& scope, mdom::Node* out, int capacity, boo
     }
     *cursor = mdom::Node();
   }
-}
-
-int StepContext::walkUnvisitedSiblings(mdom::Node* out, int capacity, bool* walkEnded) {
-  int answered = 0;
-  *walkEnded = true;
-  if (!axes::hasSiblings(m_cursor)) return 0;
-  while (answered < capacity) {
-    m_cursor.traversal()->moveToSibling(m_cursor, 1, m_axes->elementsOnly);
-    if (m_cursor.isNull()) return answered;
-    // A sibling only taken as input is still one of this walk's nodes.
-    if (uint8_t* marks = m_siblingMarks->find(m_cursor)) {
-      if ((*marks & kPassed) != 0) return answered;
-      *marks |= kPassed;
-    } else {
-      m_siblingMarks->set(m_cursor, kPassed);
-    }
-    if (axes::passesNodeTest(key(), m_context, m_cursor)) assignNode(out[answered++], m_cursor);
-  }
-  *walkEnded = false;
-  return answered;
 }
 
 int StepContext::size() {

@@ -131,12 +131,6 @@ class StepContext final : public DynamicContext {
   // step of its input that is no filter): its copy and those of the steps
   // down to the base, the base's input cut. Made by the first match.
   uft::Value m_baseSequence;
-  // The following-sibling walk of a step of the distinct path from
-  // m_cursor, filing each sibling it passes: the siblings that pass the node
-  // test into out, at most capacity of them. The walk ends (*walkEnded) at
-  // the last sibling or at one passed before, after which every sibling was
-  // passed then. Answers how many.
-  int walkUnvisitedSiblings(mdom::Node* out, int capacity, bool* walkEnded);
 };
 
 }  // namespace xpath
