@@ -335,11 +335,22 @@ int StepContext::size() {
 }
 
 void StepContext::match(uft::Value* out, mdom::Node* node) {
+  const mdom::Node target = *node;
   if (isFilter()) {
     matchFilter(out, node);
   } else {
     matchReached(out, node, uft::Value());
   }
+  if (!out->isNull()) return;
+  // A step of the chain cannot tell from which nodes the node is reached:
+  // the chain's nodes are selected from the context node apart from the
+  // matching context (whose iterators for the same expressions stand in the
+  // middle of this match) and searched for the node.
+  if (m_chain.isNull()) {
+    m_chain = StepPayload::makeFilterStep(key());
+    StepPayload::fromValue(m_chain)->input = m_input;
+  }
+  *out = boolAtom(sequenceHolds(m_chain, m_context->node(), target));
 }
 
 bool StepContext::isFilter() const { return !producesNodes() && !m_input.isNull(); }
@@ -369,6 +380,13 @@ void StepContext::matchFilter(uft::Value* out, mdom::Node* node) {
 }
 
 void StepContext::matchReached(uft::Value* out, mdom::Node* node, const uft::Value& sequence) {
+  // Only a key with a match entry of its own tells from which nodes the step
+  // reaches the node: a path as the key leaves it where its last step
+  // started from, a union's entry gives no answer, some axes have none.
+  if (m_keyTable == nullptr || m_keyTable->match == nullptr || StepPayload::fromValue(key())) {
+    *out = uft::Value();
+    return;
+  }
   const mdom::Node target = *node;
   // Each match asks the key's match entry afresh: its first answer is the
   // one at position 0.
@@ -378,36 +396,30 @@ void StepContext::matchReached(uft::Value* out, mdom::Node* node, const uft::Val
   for (;;) {
     // The entry moves the node to the next node from which the step would
     // reach it, or answers that there is none. One that gives the node it
-    // gave last has no other (a path as the key starts afresh each time).
+    // gave last has no other.
     uft::Value answer;
-    matchValue(&answer, key(), m_context, node);
+    m_keyTable->match(&answer, key(), m_context, node);
     if (!answer.isTrue() || node->sameNode(previous)) {
       *out = answer.isTrue() ? boolAtom(false) : answer;
       return;
     }
     previous = *node;
     ++m_position;
-    uft::Value reached = inputHolds(*node);
-    if (reached.isNull()) {
-      // The input cannot tell: nor can this step.
-      *out = reached;
-      return;
-    }
-    if (reached.isTrue() && (sequence.isNull() || sequenceHolds(sequence, *node, target))) {
-      *out = reached;
+    if (inputHolds(*node) && (sequence.isNull() || sequenceHolds(sequence, *node, target))) {
+      *out = boolAtom(true);
       return;
     }
   }
 }
 
-uft::Value StepContext::inputHolds(const mdom::Node& node) {
-  if (m_input.isNull()) return boolAtom(node.sameNode(m_context->node()));
+bool StepContext::inputHolds(const mdom::Node& node) {
+  if (m_input.isNull()) return node.sameNode(m_context->node());
   StepContext* input = child();
-  if (input == nullptr) return boolAtom(false);
+  if (input == nullptr) return false;
   mdom::Node moved = node;
   uft::Value answer;
   input->match(&answer, &moved);
-  return answer;
+  return answer.isTrue();
 }
 
 bool StepContext::sequenceHolds(const uft::Value& sequence, const mdom::Node& from,

@@ -53,9 +53,9 @@ class StepContext final : public DynamicContext {
   // As nextNodes, counting the nodes instead of copying them out: *cursor is
   // the cursor of next and ends on the node delivered last.
   int countNodes(mdom::Node* cursor, int capacity);
-  // Whether *node is one of the step's nodes ("true"/"false", or null when
-  // a step of the chain cannot tell), as a pattern: the nodes the chain
-  // selects from the context node. Each call starts afresh. May move *node.
+  // Whether *node is one of the step's nodes ("true"/"false"), as a
+  // pattern: the nodes the chain selects from the context node. Each call
+  // starts afresh. May move *node.
   void match(uft::Value* out, mdom::Node* node);
 
   // The input's iterator, made (or taken over from the context) on first use;
@@ -79,11 +79,12 @@ class StepContext final : public DynamicContext {
   // to each node from which the step reaches it, until one is the context
   // node (without input) or one of the input's nodes. With a sequence (see
   // m_baseSequence), that node must also be one from which the sequence
-  // yields the node matched.
+  // yields the node matched. Null when the key cannot tell where the step
+  // reaches the node from (match then searches the chain's nodes).
   void matchReached(uft::Value* out, mdom::Node* node, const uft::Value& sequence);
-  // Whether the input holds node ("true"/"false", or null when it cannot
-  // tell); without input, whether node is the context node.
-  uft::Value inputHolds(const mdom::Node& node);
+  // Whether the input holds node ("true"/"false"); without input, whether
+  // node is the context node.
+  bool inputHolds(const mdom::Node& node);
   // Whether sequence, evaluated from node from, yields target.
   bool sequenceHolds(const uft::Value& sequence, const mdom::Node& from, const mdom::Node& target);
   // The work of one call of next: delivers nodes into out (one, or for an
@@ -131,6 +132,10 @@ class StepContext final : public DynamicContext {
   // step of its input that is no filter): its copy and those of the steps
   // down to the base, the base's input cut. Made by the first match.
   uft::Value m_baseSequence;
+  // The chain as a path of its own (a copy of this step over the same
+  // input), whose nodes match searches where matchReached cannot tell.
+  // Made by the first such match.
+  uft::Value m_chain;
 };
 
 }  // namespace xpath

@@ -280,6 +280,28 @@ const PatternCase kPatternCases[] = {
     {"/r/q/following-sibling::*[1]", "bc", true},
     {"/r/q/following-sibling::q[last()]", "g", true},
     {"/r/q/following-sibling::*[position() = 2]", "cg", true},
+    // Unions and parenthesized paths under predicates: the predicate reads
+    // places in the whole node set.
+    {"(/r/q | /r/p)[1]", "a", true},
+    {"(/r/q | /r/p/q)[2]", "b", true},
+    {"(/r/q | /r/p/q)[last()]", "g", true},
+    {"(q | */q)[@id = 1][2]", "", true},
+    {"(/r/q)[1]", "a", true},
+    {"(/r/*)[2]", "b", true},
+    {"(/descendant::*/q)[2]", "b", true},
+    {"(//q)[3]", "d", true},
+    {"(/r/q)[1]/following-sibling::*[1]", "b", true},
+    // Axes whose steps are searched for the node: following and preceding.
+    {"/r/q/following::q[1]", "bd", true},
+    {"/r/q/preceding::q[1]", "af", true},
+    {"/r/p/q/following::*[last()]", "g", true},
+    {"//q[@id = 3]/preceding::*[2]", "a", true},
+    {"/r/p/q[2]/preceding::q[position() = 1]", "d", true},
+    // Relative paths, matched differently from other context nodes.
+    {"q[2]", "", true},
+    {"(q | p)[2]", "", true},
+    {"*/q[last()]", "g", true},
+    {"../q[1]", "", true},
 };
 
 void elementsIn(const mdom::Node& node, std::vector<mdom::Node>* elements) {
@@ -297,12 +319,12 @@ std::string nameOf(const mdom::Node& node) {
   return testing::textOf(n);
 }
 
-// The names of the nodes path selects from the document, in document order,
-// each once.
-std::string selected(const uft::Value& path, const mdom::Node& root, Context* context) {
+// The names of the nodes path selects from the context node (context's), in
+// document order, each once.
+std::string selected(const uft::Value& path, const mdom::Node& node, Context* context) {
   std::string names;
   mdom::Node cursor;
-  for (int n = 0; n < 100 && root.traversal()->nextValueNode(path, context, &cursor); ++n) {
+  for (int n = 0; n < 100 && node.traversal()->nextValueNode(path, context, &cursor); ++n) {
     names += nameOf(cursor);
   }
   std::sort(names.begin(), names.end());
@@ -310,7 +332,7 @@ std::string selected(const uft::Value& path, const mdom::Node& root, Context* co
   return names;
 }
 
-// The names of the elements that match path in context (the document's).
+// The names of the elements that match path in context.
 std::string matching(const uft::Value& path, const std::vector<mdom::Node>& elements,
                      Context* context) {
   std::string names;
@@ -340,6 +362,8 @@ TEST(XPathPatternTest, NodesMatchAPathWhenItSelectsThem) {
   testing::Document document = testing::parseXML(kPlaces);
   std::vector<mdom::Node> elements;
   elementsIn(document.root, &elements);
+  // r, p, and the first q under p.
+  const mdom::Node contextNodes[] = {elements[0], elements[3], elements[4]};
   for (const PatternCase& c : kPatternCases) {
     SCOPED_TRACE(c.path);
     uft::Value path = testing::compile(c.path);
@@ -361,6 +385,48 @@ TEST(XPathPatternTest, NodesMatchAPathWhenItSelectsThem) {
     kept.setDistinctPath(path);
     EXPECT_EQ(matching(path, elements, &kept), c.want) << "in one context";
     if (oracle && c.oracle) EXPECT_EQ(xmllintSelects(c.path, file), c.want) << "xmllint";
+    // From other context nodes, matching agrees with the engine's selection.
+    for (const mdom::Node& at : contextNodes) {
+      Context selecting(at, 1, nullptr);
+      std::string want = selected(path, at, &selecting);
+      Context context(at, 1, nullptr);
+      EXPECT_EQ(matching(path, elements, &context), want) << "from " << nameOf(at);
+    }
+  }
+}
+
+// Attribute steps, whose axis is searched for the node, with predicates
+// that read places: an attribute node matches exactly when the path selects
+// it, from the document and from p.
+TEST(XPathPatternTest, AttributesMatchAPathWhenItSelectsThem) {
+  testing::Document document = testing::parseXML(kPlaces);
+  std::vector<mdom::Node> elements;
+  elementsIn(document.root, &elements);
+  const char* const kPaths[] = {"/r/q/@*[1]", "/r/q/@*[last()]", "//q/@id[. = 2]",
+                                "(//@id)[2]", "q/@*[2]"};
+  for (const mdom::Node& at : {document.root, elements[3]}) {
+    Context all(at, 1, nullptr);
+    std::vector<mdom::Node> attributes;
+    mdom::Node cursor;
+    uft::Value everyAttribute = testing::compile("//@*");
+    while (attributes.size() < 100 && mdom::Node::nextValueNode(&cursor, everyAttribute, &all)) {
+      attributes.push_back(cursor);
+    }
+    for (const char* text : kPaths) {
+      SCOPED_TRACE(std::string(text) + " from " + testing::describe(at));
+      uft::Value path = testing::compile(text);
+      Context selecting(at, 1, nullptr);
+      std::vector<std::string> selected = testing::nodesOf(path, at, &selecting, 100);
+      std::vector<std::string> matched;
+      Context context(at, 1, nullptr);
+      for (const mdom::Node& attribute : attributes) {
+        mdom::Node node = attribute;
+        uft::Value answer;
+        matchValue(&answer, path, &context, &node);
+        if (answer.isTrue()) matched.push_back(testing::describe(attribute));
+      }
+      EXPECT_EQ(matched, selected);
+    }
   }
 }
 
