@@ -382,8 +382,14 @@ void StepContext::matchFilter(uft::Value* out, mdom::Node* node) {
 void StepContext::matchReached(uft::Value* out, mdom::Node* node, const uft::Value& sequence) {
   // Only a key with a match entry of its own tells from which nodes the step
   // reaches the node: a path as the key leaves it where its last step
-  // started from, a union's entry gives no answer, some axes have none.
-  if (m_keyTable == nullptr || m_keyTable->match == nullptr || StepPayload::fromValue(key())) {
+  // started from, a union's entry gives no answer, some axes have none, and
+  // the entries of the parent and ancestor axes walk elements only, so they
+  // never find the attributes an input of the step may give.
+  const auto walksElementsOnly = [](axes::MatchFn match) {
+    return match == axes::matchParent || match == axes::matchAncestor || match == axes::matchAncestorOrSelf;
+  };
+  if (m_keyTable == nullptr || m_keyTable->match == nullptr || walksElementsOnly(m_keyTable->match) ||
+      StepPayload::fromValue(key())) {
     *out = uft::Value();
     return;
   }

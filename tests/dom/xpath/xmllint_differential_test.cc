@@ -297,6 +297,12 @@ const PatternCase kPatternCases[] = {
     {"/r/p/q/following::*[last()]", "g", true},
     {"//q[@id = 3]/preceding::*[2]", "a", true},
     {"/r/p/q[2]/preceding::q[position() = 1]", "d", true},
+    // Parent and ancestor steps over attributes, whose nodes are searched:
+    // those axes' own walks reach elements only.
+    {"//@id/parent::*[1]", "abdefg", true},
+    {"//@id/ancestor::*[1]", "abdefg", true},
+    {"/r/q/@id/ancestor::*[1]", "abg", true},
+    {"//@id/..", "abdefg", true},
     // Relative paths, matched differently from other context nodes.
     {"q[2]", "", true},
     {"(q | p)[2]", "", true},
