@@ -7,6 +7,7 @@
 #include "dom/xpath/axis_step.h"
 #include "dom/xpath/context.h"
 #include "dom/xpath/expressions.h"
+#include "dom/xpath/node_memo.h"
 #include "dom/xpath/xpath_internal.h"
 #include "foundation/qname.h"
 #include "foundation/string.h"
@@ -148,13 +149,19 @@ class Walk {
   bool m_first;
 };
 
-// Moves through siblings (offset +1 or -1) until one passes.
-bool nextPassingSibling(Walk& walk, int offset) {
+// Moves through siblings (offset +1 or -1) until one passes; false at the
+// last one, or at the first one at which ends(sibling) answers true.
+template <class Ends>
+bool nextPassingSibling(Walk& walk, int offset, Ends ends) {
   for (;;) {
     walk.toSibling(offset);
-    if (walk.node().isNull()) return false;
+    if (walk.node().isNull() || ends(walk.node())) return false;
     if (walk.passes()) return true;
   }
+}
+
+bool nextPassingSibling(Walk& walk, int offset) {
+  return nextPassingSibling(walk, offset, [](const mdom::Node&) { return false; });
 }
 
 bool walkChildren(Walk& walk) {
@@ -364,19 +371,25 @@ bool nextOne(const Value& self, Context* context, mdom::Node* node) {
   return axis(walk);
 }
 
-// The batch entry of an axis: the same moves, one after the other from the
-// node answered last, each answer copied out.
-template <Axis axis>
-int nextMany(const Value& self, Context* context, mdom::Node* node, bool first, mdom::Node* out,
-             int capacity) {
-  Walk walk(self, context, node, first);
+// The moves of next(walk) one after the other from the node answered last,
+// each answer copied out (when out is not null), at most capacity of them.
+template <class Next>
+int deliverMany(Walk& walk, Next next, mdom::Node* out, int capacity) {
   int delivered = 0;
-  while (delivered < capacity && axis(walk)) {
-    if (out != nullptr) assignNode(out[delivered], *node);
+  while (delivered < capacity && next(walk)) {
+    if (out != nullptr) assignNode(out[delivered], walk.node());
     ++delivered;
     walk.delivered();
   }
   return delivered;
+}
+
+// The batch entry of an axis.
+template <Axis axis>
+int nextMany(const Value& self, Context* context, mdom::Node* node, bool first, mdom::Node* out,
+             int capacity) {
+  Walk walk(self, context, node, first);
+  return deliverMany(walk, [](Walk& w) { return axis(w); }, out, capacity);
 }
 
 }  // namespace
@@ -450,6 +463,23 @@ ManyFn manyFor(NextFn next) {
     if (pair.one == next) return pair.many;
   }
   return nullptr;
+}
+
+int followingSiblingsOnce(const Value& self, Context* context, mdom::Node* node,
+                          NodeMemo<uint8_t>& marks, uint8_t passed, mdom::Node* out, int capacity) {
+  if (!hasSiblings(*node)) return 0;
+  Walk walk(self, context, node, false);
+  auto passedBefore = [&marks, passed](const mdom::Node& sibling) {
+    if (uint8_t* bits = marks.find(sibling)) {
+      if ((*bits & passed) != 0) return true;
+      *bits |= passed;
+    } else {
+      marks.set(sibling, passed);
+    }
+    return false;
+  };
+  return deliverMany(walk, [&](Walk& w) { return nextPassingSibling(w, 1, passedBefore); }, out,
+                     capacity);
 }
 
 mdom::Node listedAttributeAfter(const mdom::Node& element, const Value& after, const Value& nodeTest) {

@@ -1,10 +1,15 @@
 #pragma once
 
+#include <cstdint>
+
 #include "dom/node.h"
 #include "dom/xpath/value_protocol.h"
 #include "foundation/value.h"
 
 namespace xpath {
+
+template <class T>
+class NodeMemo;
 
 // Node iteration (next) and step matching (match) of each axis, the two
 // per-axis entries of an AxesNodeTest's record. Walkers move the node in
@@ -44,6 +49,15 @@ using ManyFn = int (*)(const uft::Value& self, Context* context, mdom::Node* nod
                        mdom::Node* out, int capacity);
 // The batch form of an axis's next entry; null for any other function.
 [[nodiscard]] ManyFn manyFor(NextFn next);
+
+// The batch form of the following-sibling axis of self (see ManyFn) from
+// *node, the node answered last, for a walk of each sibling once: it files
+// every sibling it reaches in marks under the bit passed, and ends at the
+// first one that bore that bit already (untested: every sibling after it
+// was reached when it was). Answers how many nodes it copied into out, at
+// most capacity; fewer when the walk ended.
+int followingSiblingsOnce(const uft::Value& self, Context* context, mdom::Node* node,
+                          NodeMemo<uint8_t>& marks, uint8_t passed, mdom::Node* out, int capacity);
 
 // For an attribute step whose test is a wildcard ("*", "p:*") or a node
 // type test: the first attribute node of element after the attribute named

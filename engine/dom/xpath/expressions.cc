@@ -99,18 +99,33 @@ bool explicitReferenceNext(const Value& self, Context* context, mdom::Node* curs
   return true;
 }
 
-// Matching a root-like step accepts the node and, on the first call, moves
-// it to its document root.
+// Matching a root-like step: the one node it yields from the context node
+// is the one node it reaches, from the context node. The match accepts that
+// node once, moving it to the context node, and answers "false" when asked
+// again.
+void matchOnlyNode(Value* out, const mdom::Node& only, const Value& self, Context* context,
+                   mdom::Node* node) {
+  bool reached = firstCallFor(self, context) && !only.isNull() && node->sameNode(only);
+  if (reached) *node = context->node();
+  *out = boolAtom(reached);
+}
+
 void rootMatch(Value* out, const Value& self, Context* context, mdom::Node* node) {
-  if (firstCallFor(self, context) && !node->isNull()) node->traversal()->moveToRoot(*node);
-  *out = boolAtom(true);
+  mdom::Node root = context->node();
+  if (!root.isNull()) root.traversal()->moveToRoot(root);
+  matchOnlyNode(out, root, self, context, node);
+}
+
+void explicitReferenceMatch(Value* out, const Value& self, Context* context, mdom::Node* node) {
+  matchOnlyNode(out, mdom::Node::fromValue(ExplicitReferencePayload::fromValue(self)->reference),
+                self, context, node);
 }
 
 constexpr VTable kRootRecord = {nodeSetConvert, rootNext, nullptr, nodesetKind,
                                 contextNodeDependencies, nullptr, rootMatch};
 constexpr VTable kExplicitReferenceRecord = {nodeSetConvert, explicitReferenceNext, nullptr,
                                              nodesetKind, contextNodeDependencies, nullptr,
-                                             rootMatch};
+                                             explicitReferenceMatch};
 
 // ---- Descriptors ----
 

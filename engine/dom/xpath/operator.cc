@@ -294,21 +294,10 @@ void operatorStable(Value* out, const Value& self, const Value& argument) {
   *out = stands ? self : Value();
 }
 
-void operatorMatch(Value* out, const Value& self, Context* context, mdom::Node* node) {
-  const OperatorPayload* op = payloadOf(self);
-  *out = Value();
-  // A union is matched as a node set: the dispatcher looks for the node in it.
-  if (groupOf(op->name.atomIndex()) == OperatorGroup::kUnion) return;
-  if (op->leftKind != atoms::k_attribute && op->rightKind != atoms::k_attribute) return;
-  DynamicContext* progress = context->dynamicContext(self, true);
-  if (progress->position() != 0) {
-    *out = boolAtom(false);
-    return;
-  }
-  Value result;
-  operatorConvert(&result, self, *node, context, atom(atoms::k_boolean));
-  *out = boolAtom(result.isTrue());
-}
+// No answer: a union, the one operator whose value is a node set, is matched
+// by the dispatcher as a node set, which it searches for the node. (A filter
+// tests its predicate itself.)
+void operatorMatch(Value* out, const Value&, Context*, mdom::Node*) { *out = Value(); }
 
 constexpr VTable kOperatorRecord = {operatorConvert, operatorNext, operatorEnd, operatorKind,
                                     operatorDependencies, operatorStable, operatorMatch};

@@ -1,5 +1,7 @@
 #include "dom/xpath/step_context.h"
 
+#include <vector>
+
 #include "dom/traversal.h"
 #include "dom/xpath/axis_step.h"
 #include "dom/xpath/axis_walkers.h"
@@ -31,6 +33,53 @@ bool answersSiblingsOnce(const Context* context, const StepPayload* step) {
     }
   }
   return false;
+}
+
+// The context in which a pattern evaluates a filter's sequence from one node:
+// apart from the matching context, whose dynamic contexts are keyed by the
+// same expressions and stand in the middle of the match, but with its
+// resolver, option, text flag and dependency set, and reporting to it; the
+// change flags of the nodes visited go back to it.
+class SequenceContext final : public Context {
+ public:
+  SequenceContext(Context* matching, const mdom::Node& node)
+      : Context(node, matching->option(), matching->resolver()), m_matching(matching) {
+    setTextFlag(matching->textFlag());
+    setDependencySet(matching->dependencySet());
+  }
+  ~SequenceContext() override {
+    m_matching->addNodeFlags(nodeFlagUnion());
+    if (maskedTextFlag() != 0) m_matching->setMaskedTextFlag(maskedTextFlag());
+  }
+  void reportError(const uft::Value& message) override { m_matching->reportError(message); }
+
+ private:
+  Context* m_matching;
+};
+
+// Whether step filters its input: it has input and its expression is no
+// node set (as StepContext::isFilter).
+bool isFilterStep(const StepPayload* step) {
+  return !step->input.isNull() && !isNodeKind(valueKind(step->expression));
+}
+
+// The path that gives the sequence a filter over expression and input
+// tests, from one input node of its base (the first step of its input that
+// is no filter): the filter and the steps down to the base made anew, the
+// base without input.
+uft::Value sequenceFromBase(const uft::Value& expression, const uft::Value& input) {
+  std::vector<const StepPayload*> below;
+  const StepPayload* at = StepPayload::fromValue(input);
+  for (; at != nullptr && isFilterStep(at); at = StepPayload::fromValue(at->input)) below.push_back(at);
+  uft::Value made = at != nullptr ? StepPayload::makeFilterStep(at->expression) : uft::Value();
+  for (auto step = below.rbegin(); step != below.rend(); ++step) {
+    uft::Value filter = StepPayload::makeFilterStep((*step)->expression);
+    StepPayload::fromValue(filter)->input = made;
+    made = filter;
+  }
+  uft::Value filter = StepPayload::makeFilterStep(expression);
+  StepPayload::fromValue(filter)->input = made;
+  return filter;
 }
 
 // The marks of StepContext::m_siblingMarks: a node taken as input, a
@@ -198,10 +247,11 @@ int StepContext::pull(EvaluationScope& scope, mdom::Node* out, int capacity, boo
       if (axes::ManyFn many = m_axes ? m_axes->many : nullptr) {
         // The axis answers as many nodes as it has, up to the room left.
         int room = capacity - delivered;
-        bool walkEnded = false;
         int answered = 0;
         if (m_siblingMarks && keep) {
-          answered = walkUnvisitedSiblings(cursor, room, &walkEnded);
+          // A sibling only taken as input is still one of this walk's nodes.
+          answered = axes::followingSiblingsOnce(key(), m_context, &m_cursor, *m_siblingMarks, kPassed,
+                                                 cursor, room);
         } else {
           answered = many(key(), m_context, &m_cursor, m_position == 0, keep ? cursor : nullptr, room);
         }
@@ -213,8 +263,7 @@ int StepContext::pull(EvaluationScope& scope, mdom::Node* out, int capacity, boo
         // Counting, the cursor still ends on the node delivered last.
         if (!keep && answered > 0) *cursor = m_cursor;
         if (delivered == capacity) {
-          // The walk goes on at the next call unless it ended here.
-          if (walkEnded) m_pending = false;
+          // The walk goes on at the next call.
           *ended = false;
           return delivered;
         }
@@ -240,26 +289,6 @@ int StepContext::pull(EvaluationScope& scope, mdom::Node* out, int capacity, boo
     }
     *cursor = mdom::Node();
   }
-}
-
-int StepContext::walkUnvisitedSiblings(mdom::Node* out, int capacity, bool* walkEnded) {
-  int answered = 0;
-  *walkEnded = true;
-  if (!axes::hasSiblings(m_cursor)) return 0;
-  while (answered < capacity) {
-    m_cursor.traversal()->moveToSibling(m_cursor, 1, m_axes->elementsOnly);
-    if (m_cursor.isNull()) return answered;
-    // A sibling only taken as input is still one of this walk's nodes.
-    if (uint8_t* marks = m_siblingMarks->find(m_cursor)) {
-      if ((*marks & kPassed) != 0) return answered;
-      *marks |= kPassed;
-    } else {
-      m_siblingMarks->set(m_cursor, kPassed);
-    }
-    if (axes::passesNodeTest(key(), m_context, m_cursor)) assignNode(out[answered++], m_cursor);
-  }
-  *walkEnded = false;
-  return answered;
 }
 
 int StepContext::size() {
@@ -306,32 +335,107 @@ int StepContext::size() {
 }
 
 void StepContext::match(uft::Value* out, mdom::Node* node) {
-  FocusScope scope(m_context, this, mdom::Node());
-  for (;;) {
-    uft::Value answer;
-    matchValue(&answer, key(), m_context, node);
-    if (!answer.isTrue()) {
-      *out = answer;
-      return;
-    }
-    ++m_position;
-    if (m_input.isNull()) {
-      *out = boolAtom(node->sameNode(m_context->node()));
-      return;
-    }
-    StepContext* input = child();
-    if (!input) {
+  const mdom::Node target = *node;
+  if (isFilter()) {
+    matchFilter(out, node);
+  } else {
+    matchReached(out, node, uft::Value());
+  }
+  if (!out->isNull()) return;
+  // A step of the chain cannot tell from which nodes the node is reached:
+  // the chain's nodes are selected from the context node apart from the
+  // matching context (whose iterators for the same expressions stand in the
+  // middle of this match) and searched for the node.
+  if (m_chain.isNull()) {
+    m_chain = StepPayload::makeFilterStep(key());
+    StepPayload::fromValue(m_chain)->input = m_input;
+  }
+  *out = boolAtom(sequenceHolds(m_chain, m_context->node(), target));
+}
+
+bool StepContext::isFilter() const { return !producesNodes() && !m_input.isNull(); }
+
+void StepContext::matchFilter(uft::Value* out, mdom::Node* node) {
+  StepContext* input = child();
+  if (testsNodeAlone(key())) {
+    // Tested as the filter tests its input nodes, the node being one.
+    if (input == nullptr || !holdsAt(m_keyTable, key(), *node, m_context, this)) {
       *out = boolAtom(false);
       return;
     }
-    mdom::Node moved = *node;
-    uft::Value inputAnswer;
-    input->match(&inputAnswer, &moved);
-    if (inputAnswer.isTrue()) {
-      *out = inputAnswer;
+    input->match(out, node);
+    return;
+  }
+  // The predicate reads the node's place, which only the sequence the
+  // filter tests gives: the base's nodes from one of its input nodes,
+  // through the filters between.
+  StepContext* base = input;
+  while (base != nullptr && base->isFilter()) base = base->child();
+  if (base == nullptr) {
+    *out = boolAtom(false);
+    return;
+  }
+  if (m_baseSequence.isNull()) m_baseSequence = sequenceFromBase(key(), m_input);
+  base->matchReached(out, node, m_baseSequence);
+}
+
+void StepContext::matchReached(uft::Value* out, mdom::Node* node, const uft::Value& sequence) {
+  // Only a key with a match entry of its own tells from which nodes the step
+  // reaches the node: a path as the key leaves it where its last step
+  // started from, a union's entry gives no answer, some axes have none, and
+  // the entries of the parent and ancestor axes walk elements only, so they
+  // never find the attributes an input of the step may give.
+  const auto walksElementsOnly = [](axes::MatchFn match) {
+    return match == axes::matchParent || match == axes::matchAncestor || match == axes::matchAncestorOrSelf;
+  };
+  if (m_keyTable == nullptr || m_keyTable->match == nullptr || walksElementsOnly(m_keyTable->match) ||
+      StepPayload::fromValue(key())) {
+    *out = uft::Value();
+    return;
+  }
+  const mdom::Node target = *node;
+  // Each match asks the key's match entry afresh: its first answer is the
+  // one at position 0.
+  m_position = 0;
+  FocusScope scope(m_context, this, mdom::Node());
+  mdom::Node previous;
+  for (;;) {
+    // The entry moves the node to the next node from which the step would
+    // reach it, or answers that there is none. One that gives the node it
+    // gave last has no other.
+    uft::Value answer;
+    m_keyTable->match(&answer, key(), m_context, node);
+    if (!answer.isTrue() || node->sameNode(previous)) {
+      *out = answer.isTrue() ? boolAtom(false) : answer;
+      return;
+    }
+    previous = *node;
+    ++m_position;
+    if (inputHolds(*node) && (sequence.isNull() || sequenceHolds(sequence, *node, target))) {
+      *out = boolAtom(true);
       return;
     }
   }
+}
+
+bool StepContext::inputHolds(const mdom::Node& node) {
+  if (m_input.isNull()) return node.sameNode(m_context->node());
+  StepContext* input = child();
+  if (input == nullptr) return false;
+  mdom::Node moved = node;
+  uft::Value answer;
+  input->match(&answer, &moved);
+  return answer.isTrue();
+}
+
+bool StepContext::sequenceHolds(const uft::Value& sequence, const mdom::Node& from,
+                                const mdom::Node& target) {
+  SequenceContext separate(m_context, from);
+  mdom::Node cursor;
+  while (mdom::Node::nextValueNode(&cursor, sequence, &separate)) {
+    if (cursor.sameNode(target)) return true;
+  }
+  return false;
 }
 
 }  // namespace xpath

@@ -53,7 +53,9 @@ class StepContext final : public DynamicContext {
   // As nextNodes, counting the nodes instead of copying them out: *cursor is
   // the cursor of next and ends on the node delivered last.
   int countNodes(mdom::Node* cursor, int capacity);
-  // Whether *node is one of the step's nodes ("true"/"false", or null).
+  // Whether *node is one of the step's nodes ("true"/"false"), as a
+  // pattern: the nodes the chain selects from the context node. Each call
+  // starts afresh. May move *node.
   void match(uft::Value* out, mdom::Node* node);
 
   // The input's iterator, made (or taken over from the context) on first use;
@@ -66,6 +68,25 @@ class StepContext final : public DynamicContext {
 
  private:
   bool producesNodes() const;
+  // Whether the step filters its input nodes (it has input and yields no
+  // nodes of its own).
+  bool isFilter() const;
+  // match for a filter. A predicate that tests the node alone is tested at
+  // the node, the node must then be one of the input's; one that reads the
+  // node's place is tested in the sequences that may hold the node.
+  void matchFilter(uft::Value* out, mdom::Node* node);
+  // match for a step that is no filter: the key's match entry moves *node
+  // to each node from which the step reaches it, until one is the context
+  // node (without input) or one of the input's nodes. With a sequence (see
+  // m_baseSequence), that node must also be one from which the sequence
+  // yields the node matched. Null when the key cannot tell where the step
+  // reaches the node from (match then searches the chain's nodes).
+  void matchReached(uft::Value* out, mdom::Node* node, const uft::Value& sequence);
+  // Whether the input holds node ("true"/"false"); without input, whether
+  // node is the context node.
+  bool inputHolds(const mdom::Node& node);
+  // Whether sequence, evaluated from node from, yields target.
+  bool sequenceHolds(const uft::Value& sequence, const mdom::Node& from, const mdom::Node& target);
   // The work of one call of next: delivers nodes into out (one, or for an
   // axis step as many as its axis answers in a row, at most capacity); *ended
   // when it stopped where next answers false.
@@ -106,12 +127,15 @@ class StepContext final : public DynamicContext {
   // its walks passed since its chain started, each marked as such; null for
   // every other step.
   std::unique_ptr<NodeMemo<uint8_t>> m_siblingMarks;
-  // The following-sibling walk of a step of the distinct path from
-  // m_cursor, filing each sibling it passes: the siblings that pass the node
-  // test into out, at most capacity of them. The walk ends (*walkEnded) at
-  // the last sibling or at one passed before, after which every sibling was
-  // passed then. Answers how many.
-  int walkUnvisitedSiblings(mdom::Node* out, int capacity, bool* walkEnded);
+  // For a filter whose predicate reads the place of a node, the path that
+  // gives the sequence it tests from one input node of its base (the first
+  // step of its input that is no filter): its copy and those of the steps
+  // down to the base, the base's input cut. Made by the first match.
+  uft::Value m_baseSequence;
+  // The chain as a path of its own (a copy of this step over the same
+  // input), whose nodes match searches where matchReached cannot tell.
+  // Made by the first such match.
+  uft::Value m_chain;
 };
 
 }  // namespace xpath

@@ -3,6 +3,7 @@
 
 #include "dom/xpath/context.h"
 
+#include <algorithm>
 #include <iterator>
 #include <memory>
 #include <set>
@@ -378,6 +379,50 @@ TEST_F(ContextTest, MatchFallsBackToMembership) {
   EXPECT_EQ(testing::textOf(out), "true");
   matchValue(&out, testing::compile("/r/d"), &context, &c);
   EXPECT_EQ(testing::textOf(out), "false");
+}
+
+// A step whose expression is a path cannot tell from which input node it
+// reaches a node (the path's match leaves the node where the path's last
+// step started from): it matches the nodes it selects from the context node.
+TEST_F(ContextTest, StepsOverPathsMatchWhatTheySelect) {
+  const struct {
+    const char* key;
+    const char* input;
+  } kSteps[] = {
+      {"self::a", "/c"},   // nothing
+      {"self::a", "/r/*"}, // both a
+      {"a/b", "/r"},       // every b
+      {"b[2]", "/r/a"},    // the second b of each a
+      {"../b", "/r/a/b"},  // every b, from each b
+  };
+  std::vector<mdom::Node> candidates = {m_element};
+  for (int a : {0, 1}) {
+    candidates.push_back(testing::elementAt(m_element, {a}));
+    for (int b : {0, 1}) candidates.push_back(testing::elementAt(m_element, {a, b}));
+  }
+  candidates.push_back(testing::elementAt(m_element, {2}));
+  mdom::Node from = testing::elementAt(m_element, {0});
+  for (const auto& s : kSteps) {
+    uft::Value step = StepPayload::makeFilterStep(testing::compile(s.key));
+    StepPayload::fromValue(step)->input = testing::compile(s.input);
+    Context selecting(from, 1, nullptr);
+    std::vector<mdom::Node> selected;
+    mdom::Node cursor;
+    while (selected.size() < 20 && mdom::Node::nextValueNode(&cursor, step, &selecting)) {
+      selected.push_back(cursor);
+    }
+    Context context(from, 1, nullptr);
+    for (size_t i = 0; i < candidates.size(); ++i) {
+      SCOPED_TRACE(std::string(s.input) + " then " + s.key + ", node " + std::to_string(i));
+      bool isSelected = std::any_of(selected.begin(), selected.end(), [&](const mdom::Node& n) {
+        return n.sameNode(candidates[i]);
+      });
+      mdom::Node node = candidates[i];
+      uft::Value out;
+      matchValue(&out, step, &context, &node);
+      EXPECT_EQ(testing::textOf(out), isSelected ? "true" : "false");
+    }
+  }
 }
 
 // A path whose nodes are wanted each once skips the siblings an earlier

@@ -49,6 +49,46 @@ TEST_F(ExpressionsTest, ExplicitReferenceYieldsItsNode) {
   EXPECT_EQ(testing::nodesOf(none, m_document.root, &other), Nodes{});
 }
 
+// A path from a root-like step (the document root, a node reference)
+// matches exactly the nodes it selects, whatever node of the document the
+// context is at.
+TEST_F(ExpressionsTest, PathsFromRootLikeStepsMatchWhatTheySelect) {
+  mdom::Node r = testing::elementAt(m_document.root, {0});
+  Value reference;
+  explicitReferenceFromNode(&reference, r);
+  Value fromReference = StepPayload::makeAxisStep(uft::predefinedAtom(uft::atoms::k_child),
+                                                  NodeTestPayload::makeAny());
+  StepPayload::fromValue(fromReference)->input = StepPayload::makeRootStep(reference);
+  const struct {
+    const char* name;
+    Value path;
+  } kPaths[] = {
+      {"/", testing::compile("/")},
+      {"/*", testing::compile("/*")},
+      {"/r/*", testing::compile("/r/*")},
+      {"reference", StepPayload::makeRootStep(reference)},
+      {"reference/*", fromReference},
+  };
+  const mdom::Node kNodes[] = {m_document.root, r, testing::elementAt(r, {0}),
+                               testing::elementAt(r, {1}), m_c};
+  for (const auto& p : kPaths) {
+    for (const mdom::Node& contextNode : {m_document.root, m_c}) {
+      SCOPED_TRACE(std::string(p.name) + " from " + testing::describe(contextNode));
+      Context selecting(contextNode, 1, nullptr);
+      Nodes selected = testing::nodesOf(p.path, contextNode, &selecting);
+      Nodes matched;
+      Context matching(contextNode, 1, nullptr);
+      for (const mdom::Node& node : kNodes) {
+        mdom::Node moved = node;
+        Value answer;
+        matchValue(&answer, p.path, &matching, &moved);
+        if (answer.isTrue()) matched.push_back(testing::describe(node));
+      }
+      EXPECT_EQ(matched, selected);
+    }
+  }
+}
+
 TEST_F(ExpressionsTest, IdMatchReadsXmlIdThenId) {
   Context context(m_document.root, 1, nullptr);
   const struct {

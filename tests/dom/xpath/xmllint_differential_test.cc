@@ -19,9 +19,11 @@
 // - contains('', '') is false;
 // - id() reads the attributes xml:id and id, without a DTD.
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -205,6 +207,232 @@ TEST(XPathMendedCases, AnswerAsXPathDoes) {
     if (!oracle || !c.oracle) continue;
     std::ofstream(path) << c.document;
     EXPECT_EQ(xmllint(c.expression, path), c.want);
+  }
+}
+
+// Paths matched as patterns against each element of a document: an element
+// matches exactly when it is one of the nodes the path selects from the
+// document. The elements are named by their n attribute, a letter in
+// document order; want lists those of the nodes selected, as xmllint
+// selects them where the dialect agrees (oracle).
+struct PatternCase {
+  const char* path;
+  const char* want;
+  bool oracle;
+};
+
+// Three q and a p under r, and three q under p; the ids of some q are the
+// number of their siblings or a place among them.
+const char kPlaces[] =
+    "<r n='r'><q n='a' id='3'/><q n='b' id='1'/>"
+    "<p n='c'><q n='d' id='3'/><q n='e' id='2'/><q n='f' id='1'/></p><q n='g' id='2'/></r>";
+
+const PatternCase kPatternCases[] = {
+    // Place-free predicates, and relative paths whose first step is taken
+    // from the document.
+    {"/r/q", "abg", true},
+    {"/r/q[@id = 1]", "b", true},
+    {"/r/*[q]/q[not(@id = 2)]", "df", true},
+    {"r/p/q", "def", true},
+    {"descendant::q[@id = 1]", "bf", true},
+    // position() and last().
+    {"/r/q[position() = 2]", "b", true},
+    {"/r/p/q[position() < 3]", "de", true},
+    {"/r/q[last()]", "g", true},
+    {"/r/q[position() = last() - 1]", "b", true},
+    {"/r/q[@id = last()]", "a", true},
+    {"/r/p/q[@id = last()]", "d", true},
+    {"descendant::q[2]", "b", true},
+    // A number predicate.
+    {"/r/q[2]", "b", true},
+    {"/r/*[4]", "g", true},
+    {"r/p/q[3]", "f", true},
+    // Several predicates on one step: each tests the nodes the one before
+    // it kept, in their places among those.
+    {"/r/q[@id > 1][2]", "g", true},
+    {"/r/q[2][@id = 1]", "b", true},
+    {"/r/q[@id = 2][last()]", "g", true},
+    {"/r/q[@id = 3][2]", "", true},
+    // Predicates on a step that is not the last.
+    {"/r/*[3]/q", "def", true},
+    {"/r/*[last() - 1]/q[1]", "d", true},
+    {"/r/p[1]/q[@id = last()]", "d", true},
+    {"/r/q[1]/following-sibling::*[2]", "c", true},
+    // Nested predicates: the inner ones read the places of their own step.
+    {"/r/*[q[2]]", "c", true},
+    {"/r/*[q[@id = last()]]/q", "def", true},
+    {"/r/q[not(following-sibling::q[2])]", "bg", true},
+    // "//" is one descendant-or-self step: its sequence is every q of the
+    // document; a child step after it has one per parent.
+    {"//q[last()]", "g", false},
+    {"//q[2]", "b", false},
+    {"//q[@id = 2][1]", "e", false},
+    {"//p/q[last()]", "f", true},
+    // Counted sibling paths: their count is kept per sibling unless a
+    // predicate of theirs reads the place of a node.
+    {"/r/p/q[count(preceding-sibling::q) = 2]", "f", true},
+    {"/r/p/q[count(preceding-sibling::q[1]) = 1]", "ef", true},
+    {"/r/p/q[count(following-sibling::q[last()]) = 1]", "de", true},
+    {"/r/q[count(preceding-sibling::*[position() = 2]) = 1]", "g", true},
+    // Following-sibling steps, which a distinct path walks once over all
+    // siblings unless a predicate on the step reads the place of a node.
+    {"/r/q/following-sibling::q", "bg", true},
+    {"/r/q/following-sibling::*[1]", "bc", true},
+    {"/r/q/following-sibling::q[last()]", "g", true},
+    {"/r/q/following-sibling::*[position() = 2]", "cg", true},
+    // Unions and parenthesized paths under predicates: the predicate reads
+    // places in the whole node set.
+    {"(/r/q | /r/p)[1]", "a", true},
+    {"(/r/q | /r/p/q)[2]", "b", true},
+    {"(/r/q | /r/p/q)[last()]", "g", true},
+    {"(q | */q)[@id = 1][2]", "", true},
+    {"(/r/q)[1]", "a", true},
+    {"(/r/*)[2]", "b", true},
+    {"(/descendant::*/q)[2]", "b", true},
+    {"(//q)[3]", "d", true},
+    {"(/r/q)[1]/following-sibling::*[1]", "b", true},
+    // Axes whose steps are searched for the node: following and preceding.
+    {"/r/q/following::q[1]", "bd", true},
+    {"/r/q/preceding::q[1]", "af", true},
+    {"/r/p/q/following::*[last()]", "g", true},
+    {"//q[@id = 3]/preceding::*[2]", "a", true},
+    {"/r/p/q[2]/preceding::q[position() = 1]", "d", true},
+    // Parent and ancestor steps over attributes, whose nodes are searched:
+    // those axes' own walks reach elements only.
+    {"//@id/parent::*[1]", "abdefg", true},
+    {"//@id/ancestor::*[1]", "abdefg", true},
+    {"/r/q/@id/ancestor::*[1]", "abg", true},
+    {"//@id/..", "abdefg", true},
+    // Relative paths, matched differently from other context nodes.
+    {"q[2]", "", true},
+    {"(q | p)[2]", "", true},
+    {"*/q[last()]", "g", true},
+    {"../q[1]", "", true},
+};
+
+void elementsIn(const mdom::Node& node, std::vector<mdom::Node>* elements) {
+  mdom::Node child = node;
+  for (child.traversal()->moveToChild(child, 0, true); !child.isNull();
+       child.traversal()->moveToSibling(child, 1, true)) {
+    elements->push_back(child);
+    elementsIn(child, elements);
+  }
+}
+
+std::string nameOf(const mdom::Node& node) {
+  uft::Value n;
+  node.traversal()->getAttribute(&n, node, testing::str("n"));
+  return testing::textOf(n);
+}
+
+// The names of the nodes path selects from the context node (context's), in
+// document order, each once.
+std::string selected(const uft::Value& path, const mdom::Node& node, Context* context) {
+  std::string names;
+  mdom::Node cursor;
+  for (int n = 0; n < 100 && node.traversal()->nextValueNode(path, context, &cursor); ++n) {
+    names += nameOf(cursor);
+  }
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
+}
+
+// The names of the elements that match path in context.
+std::string matching(const uft::Value& path, const std::vector<mdom::Node>& elements,
+                     Context* context) {
+  std::string names;
+  for (const mdom::Node& element : elements) {
+    mdom::Node node = element;
+    uft::Value answer;
+    matchValue(&answer, path, context, &node);
+    if (answer.isTrue()) names += nameOf(element);
+  }
+  return names;
+}
+
+// What xmllint selects, by the names of the nodes.
+std::string xmllintSelects(const char* path, const std::string& file) {
+  std::string output = xmllint(("(" + std::string(path) + ")/@n").c_str(), file);
+  std::string names;
+  for (size_t at = 0; (at = output.find("n=\"", at)) != std::string::npos; at += 4) {
+    names += output[at + 3];
+  }
+  return names;
+}
+
+TEST(XPathPatternTest, NodesMatchAPathWhenItSelectsThem) {
+  bool oracle = haveXmllint();
+  std::string file = testio::scratchPath("xpath_pattern_places.xml");
+  std::ofstream(file) << kPlaces;
+  testing::Document document = testing::parseXML(kPlaces);
+  std::vector<mdom::Node> elements;
+  elementsIn(document.root, &elements);
+  // r, p, and the first q under p.
+  const mdom::Node contextNodes[] = {elements[0], elements[3], elements[4]};
+  for (const PatternCase& c : kPatternCases) {
+    SCOPED_TRACE(c.path);
+    uft::Value path = testing::compile(c.path);
+    ASSERT_FALSE(path.isNull());
+    Context plain(document.root, 1, nullptr);
+    EXPECT_EQ(selected(path, document.root, &plain), c.want);
+    Context distinct(document.root, 1, nullptr);
+    distinct.setDistinctPath(path);
+    EXPECT_EQ(selected(path, document.root, &distinct), c.want) << "as a distinct path";
+    // One context per match, then one for all of them, as a style sheet
+    // keeping it would.
+    std::string fresh;
+    for (const mdom::Node& element : elements) {
+      Context context(document.root, 1, nullptr);
+      fresh += matching(path, {element}, &context);
+    }
+    EXPECT_EQ(fresh, c.want);
+    Context kept(document.root, 1, nullptr);
+    kept.setDistinctPath(path);
+    EXPECT_EQ(matching(path, elements, &kept), c.want) << "in one context";
+    if (oracle && c.oracle) EXPECT_EQ(xmllintSelects(c.path, file), c.want) << "xmllint";
+    // From other context nodes, matching agrees with the engine's selection.
+    for (const mdom::Node& at : contextNodes) {
+      Context selecting(at, 1, nullptr);
+      std::string want = selected(path, at, &selecting);
+      Context context(at, 1, nullptr);
+      EXPECT_EQ(matching(path, elements, &context), want) << "from " << nameOf(at);
+    }
+  }
+}
+
+// Attribute steps, whose axis is searched for the node, with predicates
+// that read places: an attribute node matches exactly when the path selects
+// it, from the document and from p.
+TEST(XPathPatternTest, AttributesMatchAPathWhenItSelectsThem) {
+  testing::Document document = testing::parseXML(kPlaces);
+  std::vector<mdom::Node> elements;
+  elementsIn(document.root, &elements);
+  const char* const kPaths[] = {"/r/q/@*[1]", "/r/q/@*[last()]", "//q/@id[. = 2]",
+                                "(//@id)[2]", "q/@*[2]"};
+  for (const mdom::Node& at : {document.root, elements[3]}) {
+    Context all(at, 1, nullptr);
+    std::vector<mdom::Node> attributes;
+    mdom::Node cursor;
+    uft::Value everyAttribute = testing::compile("//@*");
+    while (attributes.size() < 100 && mdom::Node::nextValueNode(&cursor, everyAttribute, &all)) {
+      attributes.push_back(cursor);
+    }
+    for (const char* text : kPaths) {
+      SCOPED_TRACE(std::string(text) + " from " + testing::describe(at));
+      uft::Value path = testing::compile(text);
+      Context selecting(at, 1, nullptr);
+      std::vector<std::string> selected = testing::nodesOf(path, at, &selecting, 100);
+      std::vector<std::string> matched;
+      Context context(at, 1, nullptr);
+      for (const mdom::Node& attribute : attributes) {
+        mdom::Node node = attribute;
+        uft::Value answer;
+        matchValue(&answer, path, &context, &node);
+        if (answer.isTrue()) matched.push_back(testing::describe(attribute));
+      }
+      EXPECT_EQ(matched, selected);
+    }
   }
 }
 
