@@ -28,6 +28,7 @@ goals=(
   "clips|pdf_paint_bench|^BM_EngineClipPairs/|^BM_MutoolClipPairs/"
   "corpus|pdf_paint_bench|^BM_CorpusPaint/|^BM_CorpusMutool/"
   "firstpage|pdf_document_bench|^BM_FirstPage/|^BM_FirstPage(Mutool|Pdftoppm)/"
+  "reader|reader_bench|^BM_ReaderFirstPage/|^BM_ReaderMutool/"
   "book|book_bench|^BM_BookPaginated/|^BM_BookChaptersPaginatedAlone/"
   "open|book_bench|^BM_BookOpenedAtPage/|"
   "fontsize|book_bench|^BM_BookFontSizeChangedAndBack/|"
@@ -146,35 +147,57 @@ def megabytes(value):
 # open, or where mutool takes no longer than on its floor, are left out of
 # it and counted. The worst page is against mutool's whole process, as a
 # reader waits for it (a page drawn in microseconds less the floor is noise).
-def corpus(dpi):
+# `paint` is the engine's time of a page from its entry (by default its
+# time; through the Java API the paint alone, not the open).
+def corpus(dpi, engine="BM_CorpusPaint", peer_name="BM_CorpusMutool", what="corpus page 1",
+           paint=lambda entry: entry.get("seconds"), worst_bound="3"):
     ratios = []
     whole = []
     left_out = 0
     for name, entry in runs.items():
-        m = re.fullmatch(r"BM_CorpusPaint/(.+)/%d" % dpi, name)
+        m = re.fullmatch(r"%s/(.+)/%d" % (engine, dpi), name)
         if not m:
             continue
-        peer = runs.get("BM_CorpusMutool/%s/%d" % (m.group(1), dpi), {})
+        peer = runs.get("%s/%s/%d" % (peer_name, m.group(1), dpi), {})
         # The floor is mutool's run on an empty page of the same size: its
         # start and its writing of the image, taken off.
         net = peer.get("seconds", 0) - peer.get("floor_ms", 0) / 1000
-        if "seconds" in entry and peer.get("seconds"):
-            whole.append((entry["seconds"] / peer["seconds"], m.group(1), entry["seconds"], peer["seconds"]))
-        if "seconds" not in entry or net <= 0:
+        time = paint(entry)
+        if time is not None and peer.get("seconds"):
+            whole.append((time / peer["seconds"], m.group(1), time, peer["seconds"]))
+        if time is None or net <= 0:
             left_out += 1
             continue
-        ratios.append((entry["seconds"] / net, m.group(1), entry["seconds"], net))
+        ratios.append((time / net, m.group(1), time, net))
     if not ratios:
-        rows.append(("corpus page 1 at %d dpi" % dpi, "(not run)", "", "", ""))
+        rows.append(("%s at %d dpi" % (what, dpi), "(not run)", "", "", ""))
         return
-    geomean = lambda values: math.exp(sum(math.log(v) for v in values) / len(values))
-    rows.append(("corpus page 1 at %d dpi, geomean of %d pages, %d left out (mutool less its floor)"
-                 % (dpi, len(ratios), left_out),
+    rows.append(("%s at %d dpi, geomean of %d pages, %d left out (mutool less its floor)"
+                 % (what, dpi, len(ratios), left_out),
                  seconds(geomean([r[2] for r in ratios])), seconds(geomean([r[3] for r in ratios])),
                  "%.2f" % geomean([r[0] for r in ratios]), "1.0"))
     worst = max(whole)
-    rows.append(("corpus page 1 at %d dpi, worst against mutool's process: %s" % (dpi, worst[1]),
-                 seconds(worst[2]), seconds(worst[3]), "%.2f" % worst[0], "3"))
+    rows.append(("%s at %d dpi, worst against mutool's process: %s" % (what, dpi, worst[1]),
+                 seconds(worst[2]), seconds(worst[3]), "%.2f" % worst[0], worst_bound))
+
+def geomean(values):
+    return math.exp(sum(math.log(v) for v in values) / len(values))
+
+# Open and page 1 through the Java API against mutool's whole process on
+# the same page (mutool opens the file too).
+def first_page(dpi):
+    ratios = []
+    for name, entry in runs.items():
+        m = re.fullmatch(r"BM_ReaderFirstPage/(.+)/%d" % dpi, name)
+        peer = runs.get("BM_ReaderMutool/%s/%d" % (m.group(1), dpi), {}) if m else {}
+        if m and "seconds" in entry and peer.get("seconds"):
+            ratios.append((entry["seconds"] / peer["seconds"], entry["seconds"], peer["seconds"]))
+    if not ratios:
+        rows.append(("open and page 1 through the Java API at %d dpi" % dpi, "(not run)", "", "", ""))
+        return
+    rows.append(("open and page 1 through the Java API at %d dpi, geomean of %d files, vs mutool's process"
+                 % (dpi, len(ratios)), seconds(geomean([r[1] for r in ratios])),
+                 seconds(geomean([r[2] for r in ratios])), "%.2f" % geomean([r[0] for r in ratios]), "1.0"))
 
 for goal in goals:
     if goal == "fill":
@@ -197,6 +220,12 @@ for goal in goals:
     elif goal == "corpus":
         corpus(72)
         corpus(150)
+    elif goal == "reader":
+        paint_alone = lambda entry: entry["paint_ms"] / 1000 if "paint_ms" in entry else None
+        for dpi in (72, 150):
+            corpus(dpi, "BM_ReaderFirstPage", "BM_ReaderMutool", "page 1 painted into a Java int[]", paint_alone,
+                   "2")
+            first_page(dpi)
     elif goal == "firstpage":
         for arg in range(7):
             label = runs.get("BM_FirstPage/%d" % arg, {}).get("label", str(arg))

@@ -17,6 +17,7 @@
 #include "../tests/pdf/store/memory_source.h"
 #include "fonts/cff_font_program.h"
 #include "pdf/fonts/cid_text_map.h"
+#include "pdf/fonts/cid_widths.h"
 #include "pdf/fonts/cmap_cache.h"
 #include "pdf/fonts/compressed_cmap.h"
 #include "pdf/fonts/embedded_cmap.h"
@@ -291,6 +292,22 @@ void BM_CIDTextMapLookup(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(codes.size()));
 }
 BENCHMARK(BM_CIDTextMapLookup)->Unit(benchmark::kMicrosecond);
+
+// A CID font's widths read from its descendant font: a W array listing
+// 16,000 CIDs one by one (as CJK and Arabic fonts write them), with widths
+// that change every few CIDs.
+void BM_CIDWidthsRead(benchmark::State& state) {
+  AppContext context;
+  std::string dictionary = "<< /DW 1000 /W [1 [";
+  for (int cid = 1; cid <= 16000; ++cid) dictionary += std::to_string(500 + (cid / 3) % 7 * 50) + ' ';
+  dictionary += "]] >>";
+  const pdf::store::Dictionary descendant(pdf::store::testing::parseObject(context, dictionary));
+  for (auto _ : state) {
+    pdf::text::CIDWidths widths(descendant);
+    benchmark::DoNotOptimize(widths.width(8000));
+  }
+}
+BENCHMARK(BM_CIDWidthsRead)->Unit(benchmark::kMillisecond);
 
 #ifdef BOOKENGINE_CORPUS_DIR
 const char* const kFontFiles[] = {"annot-many-kinds-cjk.pdf", "font-cid-truetype-arabic.pdf", "annot-many-kinds-2.pdf",

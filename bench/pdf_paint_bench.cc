@@ -27,8 +27,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
-
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -39,7 +37,7 @@
 
 #include "../tests/pdf/store/memory_source.h"
 #include "../tests/test_io.h"
-#include "../tests/test_pdf_file.h"
+#include "corpus_pdfs.h"
 #include "cpu_time.h"
 #include "pdf/paint/page_painter.h"
 #include "pdf/paint/paint_caches.h"
@@ -57,11 +55,8 @@ namespace {
 constexpr int kDpi = 150;
 
 // A page to paint: its file and the user password it needs ("" for none).
-struct Page {
-  std::string path;
-  std::string password;
-  std::string label;
-};
+using Page = benchpdf::Pdf;
+using benchpdf::pathPage;
 
 // Content of `points` vertices of a convex polygon, filled.
 std::string polygonContent(int points) {
@@ -102,18 +97,6 @@ std::string circlesContent() {
 // Writes a file (`width` x `height`) of a page of `content` and an empty
 // second page (which BM_EngineRepaintAfterAnnotation annotates) into the
 // folder.
-std::string pathPage(const std::string& folder, const std::string& name, const std::string& content,
-                     int width = 612, int height = 792) {
-  const std::string path = folder + "/" + name + ".pdf";
-  const std::string box = std::to_string(width) + " " + std::to_string(height);
-  testio::writeFile(
-      path, testpdf::pdfFile({"<< /Type /Catalog /Pages 2 0 R >>",
-                              "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 /MediaBox [0 0 " + box + "] >>",
-                              "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>", testpdf::streamObject("", content),
-                              "<< /Type /Page /Parent 2 0 R >>"}));
-  return path;
-}
-
 // The pages; the vector pages are written once into a temporary folder.
 const std::vector<Page>& pages() {
   static const std::vector<Page> made = [] {
@@ -416,27 +399,12 @@ void BM_PdftoppmProcess(benchmark::State& state) {
 
 #ifdef BOOKENGINE_CORPUS_DIR
 // Page 1 of every PDF of the corpus at 72 and 150 dpi, the engine against
-// `mutool draw` in CPU time (the peer's from its process's resource use),
-// each page's peer run right after the engine's. The peer's time includes
-// starting a process and writing the image: each of its runs is followed
-// by one on an empty page of the same size, whose mean time is the
-// counter floor_ms, to take off. Files the engine does not open are
-// skipped with an error.
-using benchtime::commandSeconds;
+// `mutool draw` in CPU time (the peer's from its process's resource use,
+// less its floor), each page's peer run right after the engine's. Files
+// the engine does not open are skipped with an error.
 using benchtime::processSeconds;
 
-std::vector<Page> corpusPages() {
-  std::vector<Page> result;
-  for (const char* folder : {"/pdf", "/jbig2"}) {
-    for (const auto& entry : std::filesystem::directory_iterator(BOOKENGINE_CORPUS_DIR + std::string(folder))) {
-      if (entry.path().extension() != ".pdf") continue;
-      const std::string name = entry.path().stem().string();
-      result.push_back(Page{entry.path().string(), name == "enc-pdfjs-issue3371-aes-jbig2-jpx" ? "ELXRTQWS" : "", name});
-    }
-  }
-  std::sort(result.begin(), result.end(), [](const Page& a, const Page& b) { return a.label < b.label; });
-  return result;
-}
+std::vector<Page> corpusPages() { return benchpdf::corpusPdfs(BOOKENGINE_CORPUS_DIR); }
 
 void corpusPaint(benchmark::State& state, const Page& page, int dpi) {
   try {
@@ -461,16 +429,7 @@ void corpusMutool(benchmark::State& state, const Page& page, int dpi) {
   } catch (...) {
     return state.SkipWithError("the engine does not open the page");
   }
-  const std::string empty = pathPage("/tmp", "pdf_paint_bench_empty", "", width, height);
-  const std::string draw = "mutool draw -q -r " + std::to_string(dpi) + " -o /tmp/pdf_paint_bench_corpus.ppm ";
-  const std::string password = page.password.empty() ? "" : "-p " + page.password + " ";
-  const std::string line = draw + password + "'" + page.path + "' 1 > /dev/null 2>&1";
-  double floor = 0;
-  for (auto _ : state) {
-    state.SetIterationTime(commandSeconds(line));
-    floor += commandSeconds(draw + empty + " 1 > /dev/null 2>&1");
-  }
-  state.counters["floor_ms"] = benchmark::Counter(1000 * floor, benchmark::Counter::kAvgIterations);
+  benchpdf::mutoolFirstPage(state, page, dpi, width, height);
 }
 
 const bool kCorpusRegistered = [] {

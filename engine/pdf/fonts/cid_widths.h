@@ -1,9 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
-#include <map>
 #include <string>
+#include <vector>
 
 namespace quorrin::pdf::store {
 class Dictionary;
@@ -24,45 +25,56 @@ struct CIDVerticalMetrics {
 
 // Values by CID, kept as ranges of CIDs with one value each: a range of the
 // font's W array stays one entry however many CIDs it spans. Assigning a
-// range replaces what earlier ranges said about its CIDs.
+// range replaces what earlier ranges said about its CIDs. The ranges are a
+// sorted vector: W arrays list their CIDs in ascending order almost always,
+// so each assignment is an append (or widens the last range when it goes on
+// with the same value), and a font's thousands of single-CID entries cost
+// no node each.
 template <typename Value>
 class CIDRangeMap {
  public:
   // Gives the CIDs first to last (first <= last) the value.
   void assign(uint32_t first, uint32_t last, const Value& value) {
-    // Cut the ranges that overlap [first, last] down to their outside parts.
-    auto it = m_ranges.upper_bound(first);
-    if (it != m_ranges.begin()) {
-      auto before = std::prev(it);
-      if (before->second.last >= first) {
-        Range tail = before->second;
-        before->second.last = first - 1;
-        if (before->first == first) m_ranges.erase(before);
-        if (tail.last > last) m_ranges[last + 1] = Range{tail.last, tail.value};
+    if (m_ranges.empty() || first > m_ranges.back().last) {
+      if (!m_ranges.empty() && m_ranges.back().last + 1 == first && m_ranges.back().value == value) {
+        m_ranges.back().last = last;
+      } else {
+        m_ranges.push_back(Range{first, last, value});
       }
+      return;
     }
-    for (it = m_ranges.lower_bound(first); it != m_ranges.end() && it->first <= last;) {
-      Range range = it->second;
-      it = m_ranges.erase(it);
-      if (range.last > last) m_ranges[last + 1] = range;
+    // Out of order: keep the outside parts of the ranges that overlap
+    // [first, last] and put the new range between them.
+    auto begin = std::lower_bound(m_ranges.begin(), m_ranges.end(), first,
+                                  [](const Range& range, uint32_t cid) { return range.last < cid; });
+    auto end = std::upper_bound(begin, m_ranges.end(), last,
+                                [](uint32_t cid, const Range& range) { return cid < range.first; });
+    std::vector<Range> middle;
+    if (begin != end && begin->first < first) middle.push_back(Range{begin->first, first - 1, begin->value});
+    middle.push_back(Range{first, last, value});
+    if (begin != end && std::prev(end)->last > last) {
+      middle.push_back(Range{last + 1, std::prev(end)->last, std::prev(end)->value});
     }
-    m_ranges[first] = Range{last, value};
+    auto at = m_ranges.erase(begin, end);
+    m_ranges.insert(at, middle.begin(), middle.end());
   }
   // The value of `cid`, or null when no range holds it.
   [[nodiscard]] const Value* find(uint32_t cid) const {
-    auto it = m_ranges.upper_bound(cid);
+    auto it = std::upper_bound(m_ranges.begin(), m_ranges.end(), cid,
+                               [](uint32_t key, const Range& range) { return key < range.first; });
     if (it == m_ranges.begin()) return nullptr;
     --it;
-    return cid <= it->second.last ? &it->second.value : nullptr;
+    return cid <= it->last ? &it->value : nullptr;
   }
   [[nodiscard]] size_t rangeCount() const { return m_ranges.size(); }
 
  private:
   struct Range {
+    uint32_t first;
     uint32_t last;
     Value value;
   };
-  std::map<uint32_t, Range> m_ranges;  // by first CID
+  std::vector<Range> m_ranges;  // by first CID, disjoint
 };
 
 // The glyph metrics of a CID-keyed font, read from its descendant font

@@ -37,6 +37,11 @@ TEST_F(CIDWidthsTest, ReadsWidthsAsRanges) {
       {"<< /W [0 10 100 5 5 200 3 7 300] >>",
        {{0, 0.1f}, {2, 0.1f}, {3, 0.3f}, {7, 0.3f}, {8, 0.1f}, {10, 0.1f}, {11, 1.0f}}, 3},
       {"<< /W [0 10 100 0 10 200] >>", {{0, 0.2f}, {10, 0.2f}}, 1},
+      // CIDs that go on with the same width widen one range.
+      {"<< /W [1 [500 500 600] 4 6 600 9 [600]] >>", {{1, 0.5f}, {2, 0.5f}, {3, 0.6f}, {6, 0.6f}, {7, 1.0f}, {9, 0.6f}}, 3},
+      // A range before the last one lands in order among them.
+      {"<< /W [10 [300] 20 [400] 15 [350] 1 2 250] >>",
+       {{1, 0.25f}, {2, 0.25f}, {10, 0.3f}, {14, 1.0f}, {15, 0.35f}, {20, 0.4f}}, 4},
       // A range over many CIDs is one entry, clamped to the collection's CIDs.
       {"<< /W [0 100000000 500] >>", {{0, 0.5f}, {65535, 0.5f}, {65536, 1.0f}}, 1},
       {"<< /W [70000 [300 400]] >>", {{65535, 0.3f}, {65536, 1.0f}}, 1},
