@@ -154,5 +154,40 @@ TEST(HostileChapterTest, TextBeforeAnSvgPictureIsDrawn) {
   }
 }
 
+std::string repeat(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+// Nesting as deep as the document store takes is read, laid out, painted
+// and closed on a small stack: walks over the document's depth keep their
+// own stacks (before, the section walk, the detaching of laid-out nodes and
+// others recursed once a level and overflowed the stack).
+TEST(HostileChapterTest, DeepNestingOnASmallStack) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  const std::string words = "<p style='font-size:40px'>Words</p>";
+  const struct {
+    const char* name;
+    std::string body;
+  } kCases[] = {
+      {"20,000 nested divs", words + repeat("<div>", 20000) + "deep" + repeat("</div>", 20000)},
+      {"30,000 nested SVG groups", words + "<svg:svg width='100' height='100'>" + repeat("<svg:g>", 30000) +
+                                       "<svg:rect width='10' height='10'/>" + repeat("</svg:g>", 30000) + "</svg:svg>"},
+      {"10,000 nested list items", words + repeat("<ol><li>", 10000) + "deep" + repeat("</li></ol>", 10000)},
+      {"2,000 nested tables", words + repeat("<table><tr><td>", 2000) + "deep" + repeat("</td></tr></table>", 2000)},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    DocumentClient client;
+    client.add("file:///book/c.xhtml", "application/xhtml+xml", chapter(c.body));
+    int pages = 0;
+    PixelSurface page(kWidth, kHeight);
+    onReaderStack([&] { page = firstPage(client, "file:///book/c.xhtml", &pages); });
+    EXPECT_GE(pages, 1);
+    EXPECT_GT(page.count(0, 0, 0), 100) << "the words";
+  }
+}
+
 }  // namespace
 }  // namespace pxf
