@@ -84,9 +84,16 @@ class StyledAttributes {
  private:
   bool cacheOn() const { return m_layer.m_attributeCacheDepth > 0; }
   bool isCachedNode() const { return cacheOn() && m_layer.m_cachedNode == m_node; }
+  // Whether rules and the style attribute give the element values: not for
+  // svg:font-face, nor for a style rule itself, which a universal selector
+  // selects too (its values are its own: read through the rules, each would
+  // look itself up without end).
+  bool takesRuleValues() const {
+    const NameId type = static_cast<NameId>(m_type);
+    return type != nameIdOf(kSvgFontFace) && m_layer.processor()->services().styleRules.forId(type) == nullptr;
+  }
   bool styled(const mdom::AttrConfig& config) const {
-    return (config.flags & kStyleProperty) != 0 &&
-           static_cast<NameId>(m_type) != nameIdOf(kSvgFontFace);
+    return (config.flags & kStyleProperty) != 0 && takesRuleValues();
   }
   // Starts caching this element when the cache is on and holds another one;
   // answers whether rules found now are to be recorded.
@@ -290,10 +297,9 @@ void StyledAttributes::collect(ExpanderDOM::AttributeState& state) {
   bool collecting = beginCollecting();
   // Highest priority first; among equal ones the later-found rule first.
   std::vector<RuleRecord> records;
-  // svg:font-face takes no styled values from rules or its style attribute,
-  // in enumerations as in single reads.
-  bool fontFace = static_cast<NameId>(m_type) == nameIdOf(kSvgFontFace);
-  if (!fontFace) forEachRule(replay, [&](const mdom::Node& rule) {
+  // In enumerations as in single reads.
+  const bool ruleValues = takesRuleValues();
+  if (ruleValues) forEachRule(replay, [&](const mdom::Node& rule) {
     StyleRuleSource* handler =
         m_layer.processor()->services().styleRules.forId(static_cast<NameId>(rule.traversal()->nodeType(rule)));
     if (handler == nullptr) return;
@@ -324,7 +330,7 @@ void StyledAttributes::collect(ExpanderDOM::AttributeState& state) {
   for (intptr_t p = inner->nextAttribute(m_inner, -1, 0, &name, &value); p != 0;
        p = inner->nextAttribute(m_inner, -1, p, &name, &value)) {
     if (*name == styleConfig) {
-      if (uft::Dict::isDict(*value) && !fontFace) {
+      if (uft::Dict::isDict(*value) && ruleValues) {
         uft::Dict::merge(state.values, *value, true);
       }
     } else {

@@ -469,14 +469,20 @@ void truncateAfter(AreaTreeNode* node) {
 }
 
 void detachNode(AreaTreeNode* node, bool clear) {
-  if (ContainerNode* container = asContainer(node)) {
-    while (container->firstChild != nullptr) {
+  // A stack of its own: the tree is as deep as the document.
+  std::vector<AreaTreeNode*> open{node};
+  while (!open.empty()) {
+    AreaTreeNode* top = open.back();
+    ContainerNode* container = asContainer(top);
+    if (container != nullptr && container->firstChild != nullptr) {
       AreaTreeNode* child = container->firstChild;
       unlink(child);
-      detachNode(child, clear);
+      open.push_back(child);
+      continue;
     }
+    open.pop_back();
+    if (clear) uft::Dict::clear(uft::Dict::payload(top->attributes));
   }
-  if (clear) uft::Dict::clear(uft::Dict::payload(node->attributes));
 }
 
 void setMargin(AreaTreeNode* node, float top, float right, float bottom, float left) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dom/attr_config.h"
+#include "dom/delegating_traversal.h"
 #include "dom/link_value.h"
 #include "dom/traversal.h"
 #include "foundation/predefined_atoms.h"
@@ -98,11 +99,19 @@ mdom::Node linkTarget(const mdom::Node& node, int32_t ordinal) {
   return target;
 }
 
-// The elements already read along a chain of links.
+// The elements already read along a chain of links. A layer over the
+// document may show the target of each followed link in a view of its own
+// (a -> b -> a meets a again in a new view), so an element is known by its
+// node beneath every layer: layers hand out the handles of the traversal
+// they delegate to.
 class Visited {
  public:
   // False when the node was read before.
-  bool add(const mdom::Node& node) { return m_nodes.insert({node.traversal(), node.handle()}).second; }
+  bool add(const mdom::Node& node) {
+    mdom::Traversal* traversal = node.traversal();
+    while (auto* layer = dynamic_cast<mdom::DelegatingTraversal*>(traversal)) traversal = layer->target();
+    return m_nodes.insert({traversal, node.handle()}).second;
+  }
 
  private:
   std::set<std::pair<const void*, uintptr_t>> m_nodes;

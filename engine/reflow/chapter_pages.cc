@@ -1,6 +1,7 @@
 #include "reflow/chapter_pages.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "arearender/area_attributes.h"
 #include "arearender/page_name.h"
@@ -87,22 +88,53 @@ int32_t clusterCount(const mdom::Node& text) {
   return list != nullptr ? list->getClusterCount(glyphs) : 0;
 }
 
+// What a walk of elements does after visiting one.
+enum class Step { kEnter, kPass, kStop };
+
+// Visits the elements below root in document order (from the last with
+// backward): visit answers whether to enter the element's children, pass
+// over them, or end the walk. A stack of its own: the laid-out tree is as
+// deep as the document.
+template <typename Visit>
+void walkElements(const mdom::Node& root, bool backward, Visit visit) {
+  const int first = backward ? -1 : 0;
+  const int next = backward ? -1 : 1;
+  std::vector<mdom::Node> open;  // the elements entered, whose next sibling follows their children
+  mdom::Node at = root;
+  at.traversal()->moveToChild(at, first, true);
+  for (;;) {
+    if (at.isNull()) {
+      if (open.empty()) return;
+      at = std::move(open.back());
+      open.pop_back();
+    } else {
+      const Step step = visit(at);
+      if (step == Step::kStop) return;
+      if (step == Step::kEnter) {
+        mdom::Node child = at;
+        child.traversal()->moveToChild(child, first, true);
+        open.push_back(std::move(at));
+        at = std::move(child);
+        continue;
+      }
+    }
+    at.traversal()->moveToSibling(at, next, true);
+  }
+}
+
 // The first text with clusters below node that `wanted` takes.
 mdom::Node firstText(const mdom::Node& node,
                      const std::function<bool(const mdom::Node& text, int32_t clusters)>& wanted) {
   static const int textKind = static_cast<int>(xda::nameIdOf(xda::kRvtText));
-  mdom::Node child = node;
-  for (child.traversal()->moveToChild(child, 0, true); !child.isNull();
-       child.traversal()->moveToSibling(child, 1, true)) {
-    if (child.traversal()->nodeType(child) == textKind) {
-      const int32_t clusters = clusterCount(child);
-      if (clusters > 0 && wanted(child, clusters)) return child;
-      continue;
-    }
-    mdom::Node found = firstText(child, wanted);
-    if (!found.isNull()) return found;
-  }
-  return mdom::Node();
+  mdom::Node found;
+  walkElements(node, false, [&](const mdom::Node& child) {
+    if (child.traversal()->nodeType(child) != textKind) return Step::kEnter;
+    const int32_t clusters = clusterCount(child);
+    if (clusters == 0 || !wanted(child, clusters)) return Step::kPass;
+    found = child;
+    return Step::kStop;
+  });
+  return found;
 }
 
 // The first (last) text with clusters below node, and the first (last)
@@ -111,18 +143,17 @@ void findBoundary(const mdom::Node& node, bool last, mdom::Node* text, mdom::Nod
   static const int textKind = static_cast<int>(xda::nameIdOf(xda::kRvtText));
   static const int shapeKind = static_cast<int>(xda::nameIdOf(xda::kRvtShape));
   static const int embedKind = static_cast<int>(xda::nameIdOf(xda::kRvtEmbed));
-  mdom::Node child = node;
-  for (child.traversal()->moveToChild(child, last ? -1 : 0, true); !child.isNull() && text->isNull();
-       child.traversal()->moveToSibling(child, last ? -1 : 1, true)) {
+  walkElements(node, last, [&](const mdom::Node& child) {
     const int kind = child.traversal()->nodeType(child);
     if (kind == textKind) {
-      if (clusterCount(child) > 0) *text = child;
-    } else if (kind == shapeKind || kind == embedKind) {
-      if (object->isNull()) *object = child;
-    } else {
-      findBoundary(child, last, text, object);
+      if (clusterCount(child) == 0) return Step::kPass;
+      *text = child;
+      return Step::kStop;
     }
-  }
+    if (kind != shapeKind && kind != embedKind) return Step::kEnter;
+    if (object->isNull()) *object = child;
+    return Step::kPass;
+  });
 }
 
 // Adds the embedded objects below root to *shown, each embed element once;

@@ -109,6 +109,9 @@ void ExternalObject::reportLoadingState(int state, uintptr_t) {
   if (m_renderer == nullptr) return;
   m_renderer->setViewMatrix(placement);
   m_renderer->setNavigationMatrix(dpdoc::Matrix{});
+  // The object paints over the owner's page, which has its backdrop: a
+  // backdrop of its own would cover what the page painted before it.
+  m_renderer->setPlayMode(ReflowRenderer::kNoBackground);
 }
 
 void ExternalObject::reportDocumentError(const dp::String& error) { m_owner->reportError(stringText(error)); }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "arearender/area_attributes.h"
 #include "dom/korvel_dom.h"
@@ -89,17 +90,64 @@ class SectionCutter {
  public:
   explicit SectionCutter(int32_t maxSections) : m_maxSections(maxSections) {}
 
-  void visit(const mdom::Node& node) {
+  // Walks node's subtree in document order, with a stack of its own: a
+  // document nests as deep as the store takes, past what the thread's
+  // stack would hold a frame of recursion for each level.
+  void visit(const mdom::Node& root) {
+    std::vector<Open> open;
+    mdom::Node node = root;
+    for (;;) {
+      if (enter(node, &open)) {
+        mdom::Node child = node;
+        child.traversal()->moveToChild(child, 0, false);
+        if (!child.isNull()) {
+          node = std::move(child);
+          continue;
+        }
+      }
+      // The node is done: leave the elements that end with it, up to one
+      // with a next sibling.
+      for (;;) {
+        if (!open.empty() && open.back().node == node) {
+          leave(open.back());
+          open.pop_back();
+        }
+        if (node == root || open.empty()) return;
+        mdom::Node next = node;
+        next.traversal()->moveToSibling(next, 1, false);
+        if (!next.isNull()) {
+          node = std::move(next);
+          break;
+        }
+        node = open.back().node;
+      }
+    }
+  }
+
+  [[nodiscard]] int32_t sectionCount() const { return static_cast<int32_t>(m_section + 1); }
+
+ private:
+  // An element (or the document) whose children are being walked.
+  struct Open {
+    mdom::Node node;
+    int64_t first;  // the section it begins in
+    bool element;
+    bool container;
+  };
+
+  // Counts the node's weight; answers whether its children are walked, the
+  // node then pushed onto open.
+  bool enter(const mdom::Node& node, std::vector<Open>* open) {
     const int32_t type = nodeTypeOf(node);
     if (mdom::nodeKind(type) == mdom::kTextNode || mdom::nodeKind(type) == mdom::kCDATASectionNode) {
       uft::Value text;
       node.traversal()->textValue(&text, node, 0, -1);
       if (text.isString()) m_weight += uft::String::length(text);
-      return;
+      return false;
     }
-    if (mdom::nodeKind(type) != mdom::kElementNode && type != mdom::kDocumentNode) return;
+    if (mdom::nodeKind(type) != mdom::kElementNode && type != mdom::kDocumentNode) return false;
     const bool element = mdom::nodeKind(type) == mdom::kElementNode;
-    if (element && isSkippedForSections(type)) return;
+    if (element && isSkippedForSections(type)) return false;
     if (element) {
       if (type == static_cast<int32_t>(xda::nameIdOf(xda::kXhtmlImg))) m_weight += kImageWeight;
       if (type == static_cast<int32_t>(xda::nameIdOf(xda::kXhtmlTable))) m_weight += kTableWeight;
@@ -113,18 +161,15 @@ class SectionCutter {
     if (element) setChunks(node, first * kSectionPacking + first);
     const bool container = element && isSectionContainer(type);
     if (container) ++m_depth;
-    mdom::Node child = node;
-    for (child.traversal()->moveToChild(child, 0, false); !child.isNull();
-         child.traversal()->moveToSibling(child, 1, false)) {
-      visit(child);
-    }
-    if (container) --m_depth;
-    if (element && m_section != first) setChunks(node, first * kSectionPacking + m_section);
+    open->push_back(Open{node, first, element, container});
+    return true;
   }
 
-  [[nodiscard]] int32_t sectionCount() const { return static_cast<int32_t>(m_section + 1); }
+  void leave(const Open& done) {
+    if (done.container) --m_depth;
+    if (done.element && m_section != done.first) setChunks(done.node, done.first * kSectionPacking + m_section);
+  }
 
- private:
   static void setChunks(const mdom::Node& node, int64_t packed) {
     const uft::Value value = packed <= uft::Value::kMaxInt ? uft::Value::fromInt(static_cast<int32_t>(packed))
                                                            : uft::Value::boxInt64(packed);

@@ -14,13 +14,6 @@
 
 namespace pxf {
 
-namespace {
-
-// The bit of the play mode that turns the white backdrop off.
-constexpr int kNoBackground = 0x10;
-
-}  // namespace
-
 ReflowRenderer::ReflowRenderer(PXFDocument* document, dpdoc::RendererClient* client)
     : m_document(document), m_client(client), m_interaction(std::make_unique<ReflowInteraction>(document, this)) {}
 

@@ -105,7 +105,9 @@ class ReflowRenderer final : public dpdoc::Renderer {
   }
   void setMargins(double top, double right, double bottom, double left) override;
   void setRendererString(const dp::String&) override {}
-  // Bit 0x10: no white backdrop.
+  // The bit of the play mode that turns the white backdrop off.
+  static constexpr int kNoBackground = 0x10;
+  // Bit kNoBackground: no white backdrop.
   void setPlayMode(int mode) override;
   [[nodiscard]] int getPlayMode() override { return m_playMode; }
   // Paints the names of the printed pages that begin on the screen.

@@ -180,6 +180,10 @@ void expectPaintedInItsBox(const InFlow& c) {
   PixelSurface alone(c.width, c.height);
   object->renderer()->setViewport(natural.x1, natural.y1, 1);
   object->renderer()->setViewMatrix(dpdoc::Matrix{c.width / natural.x1, 0, 0, c.height / natural.y1, 0, 0});
+  // Over white, as over the page beneath it.
+  int stride = 0;
+  uint8_t* paper = alone.lockPixels(0, 0, c.width, c.height, &stride);
+  std::fill(paper, paper + size_t(stride) * size_t(c.height), uint8_t{0xFF});
   object->renderer()->paint(0, 0, c.width, c.height, &alone);
   int differences = 0;
   int inkOutside = 0;
@@ -191,7 +195,13 @@ void expectPaintedInItsBox(const InFlow& c) {
         continue;
       }
       const uint8_t* want = &alone.pixels()[(size_t(y - c.y) * size_t(c.width) + size_t(x - c.x)) * 4];
-      differences += (got[0] != want[0] || got[1] != want[1] || got[2] != want[2]) ? 1 : 0;
+      // A picture under a clip reaches the page through a layer of
+      // premultiplied colour: where its edges are nearly transparent, their
+      // colour rounds a few steps apart.
+      differences += (std::abs(got[0] - want[0]) > 4 || std::abs(got[1] - want[1]) > 4 ||
+                      std::abs(got[2] - want[2]) > 4)
+                         ? 1
+                         : 0;
     }
   }
   EXPECT_GT(inkedPixels(alone), 0);

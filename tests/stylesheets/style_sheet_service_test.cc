@@ -198,6 +198,44 @@ TEST(StyleSheetServiceTest, InheritOutranksTheBuiltInStyle) {
   EXPECT_EQ(book.style({0, 1, 1}, kColor), "blue");
 }
 
+// The universal selector selects the rule elements too: a rule's values are
+// its own, so that `*` styles every element as CSS says, in single reads as
+// in enumerations (before, a rule read through the rules looked itself up
+// without end and the process died).
+TEST(StyleSheetServiceTest, UniversalSelectorsStyleEveryElement) {
+  const struct {
+    const char* sheet;
+    const char* paragraph;  // the paragraph's colour
+    const char* body;       // the body's
+  } kCases[] = {
+      {"* { color: red }", "red", "red"},
+      {"* { color: red } p { color: blue }", "blue", "red"},
+      {"p { color: blue } * { color: red }", "blue", "red"},
+      {"html * { color: red }", "red", "red"},
+      {"p, * { color: red }", "red", "red"},
+      {"* { margin: 0; padding: 0 }", "<null>", "<null>"},
+      {"*{font:p", "<null>", "<null>"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.sheet);
+    Loaded book(std::string(kHtml) + "<head><style>" + c.sheet + "</style></head><body><p>a</p></body></html>");
+    EXPECT_EQ(book.style({0, 1, 0}, kColor), c.paragraph);
+    EXPECT_EQ(book.style({0, 1}, kColor), c.body);
+    mdom::Node root;
+    book.dom->getRootNode(&root);
+    mdom::Node paragraph = book.processor->expandedNodeOf(mdom::elementAt(root, {0, 1, 0}));
+    std::string enumerated = "<null>";
+    const uft::Value* name = nullptr;
+    const uft::Value* value = nullptr;
+    mdom::Traversal* view = paragraph.traversal();
+    for (intptr_t at = view->nextAttribute(paragraph, kStyleProperty, 0, &name, &value); at != 0;
+         at = view->nextAttribute(paragraph, kStyleProperty, at, &name, &value)) {
+      if (*name == attributeConfig(kColor)) enumerated = text(*value);
+    }
+    EXPECT_EQ(enumerated, c.paragraph);
+  }
+}
+
 // Attribute names with a prefix of an @namespace rule name attributes of that
 // namespace; without one, attributes of no namespace.
 TEST(StyleSheetServiceTest, NamespacedAttributeSelectors) {
