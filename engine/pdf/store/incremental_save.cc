@@ -130,15 +130,8 @@ std::string streamBytes(Store& store, const Dictionary& stream, security::Object
     }
     return data;
   }
-  Object lengthObject = stream.get("Length");
-  int64_t start = body.streamDataOffset;
-  int64_t length = lengthObject.integerValue();
-  if (length < 0) {
-    InputStream in(store.file(), start);
-    if (!in.findForward("endstream", std::numeric_limits<int64_t>::max())) raiseMalformedData();
-    length = in.position() - 9 - start;
-  }
-  if (start <= 0 || length < 0 || start + length > store.file().length()) raiseMalformedData();
+  const int64_t start = body.streamDataOffset;
+  const int64_t length = store.fileStreamLength(stream);
   RCPtr<BlockSource> range = RCPtr<BlockSource>::adopt(
       context, constructInBlock<RangeBlockSource>(context, store.file(), start, start + length));
   RCPtr<BlockStream> chain = RCPtr<BlockStream>::adopt(context, constructInBlock<BlockSourceStream>(context, *range));
