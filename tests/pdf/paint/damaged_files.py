@@ -15,7 +15,8 @@ a form whose /Type value lacks its slash (/Type XObject); a page below a
 chain of 100,000 /Pages nodes (which mutool refuses). Hostile:
 a soft mask whose group sets the same graphics state (its mask) again,
 which the peers paint as hiding everything; a Type 3 glyph that shows two
-copies of itself in its own font (which mutool refuses).
+copies of itself in its own font (which mutool refuses), with a box and
+without.
 """
 import os
 import sys
@@ -86,11 +87,11 @@ def soft_mask_loop():
                      [state, group])
 
 
-def type3_doubling():
+def type3_doubling(box):
     font = ("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
             "/CharProcs << /a 6 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> /FirstChar 97 "
             "/LastChar 97 /Widths [1000] /Resources << /Font << /F 5 0 R >> >> >>")
-    glyph = stream("", "1000 0 d0 0 0 500 500 re f BT /F 500 Tf 0 0 Td (aa) Tj ET")
+    glyph = stream("", f"{box} 0 0 500 500 re f BT /F 500 Tf 0 0 Td (aa) Tj ET")
     return page_file(stream("", f"{BEFORE} 0 g BT /F 16 Tf 20 100 Td (a) Tj ET {AFTER}"), "/Font << /F 5 0 R >>",
                      [font, glyph])
 
@@ -103,7 +104,8 @@ FILES = {
     "damaged-bare-word-value": bare_word_form,
     "damaged-pages-chain": lambda: pages_chain(100000),
     "hostile-soft-mask-loop": soft_mask_loop,
-    "hostile-type3-doubling": type3_doubling,
+    "hostile-type3-doubling": lambda: type3_doubling("1000 0 d0"),
+    "hostile-type3-doubling-boxed": lambda: type3_doubling("1000 0 0 0 1000 1000 d1"),
 }
 
 
