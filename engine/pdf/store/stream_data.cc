@@ -39,14 +39,24 @@ RCPtr<BlockStream> openRaw(AppContext& context, const Dictionary& stream) {
   return rangeStream(*copy, 0, length);
 }
 
-// True when "endstream" follows `position` of `file`, after white space.
-bool endstreamAt(BlockSource& file, int64_t position) {
-  InputStream in(file, position);
-  in.skipWhiteSpaceBytes();
-  const uint8_t* bytes = nullptr;
-  constexpr std::string_view kKeyword = "endstream";
-  return in.getContiguous(bytes, kKeyword.size()) >= kKeyword.size() &&
-         std::memcmp(bytes, kKeyword.data(), kKeyword.size()) == 0;
+// True when "endstream" follows `position` of `file`, after white space,
+// and while the bytes there have not arrived yet: the data before them can
+// be read meanwhile.
+bool endstreamAt(AppContext& context, BlockSource& file, int64_t position) {
+  return withTryFrame(
+      context,
+      [&] {
+        InputStream in(file, position);
+        in.skipWhiteSpaceBytes();
+        const uint8_t* bytes = nullptr;
+        constexpr std::string_view kKeyword = "endstream";
+        return in.getContiguous(bytes, kKeyword.size()) >= kKeyword.size() &&
+               std::memcmp(bytes, kKeyword.data(), kKeyword.size()) == 0;
+      },
+      [](const ErrorRecord& error) {
+        if (error.category != std::string_view(kDataIoDomain)) raiseError(error);
+        return true;
+      });
 }
 
 Object nameAt(const Object& value) {
@@ -67,7 +77,7 @@ int64_t Store::fileStreamLength(const Dictionary& stream) {
         if (!isContentError(error)) raiseError(error);
         return -1;
       });
-  if (declared >= 0 && declared <= m_file.length() - start && endstreamAt(m_file, start + declared)) return declared;
+  if (declared >= 0 && declared <= m_file.length() - start && endstreamAt(m_context, m_file, start + declared)) return declared;
   // Too short, too long or absent: the data ends where "endstream" comes.
   InputStream in(m_file, start);
   if (!in.findForward("endstream", std::numeric_limits<int64_t>::max())) raiseMalformedData();
