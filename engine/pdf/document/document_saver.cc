@@ -1,12 +1,12 @@
 #include "pdf/document/document_saver.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "pdf/document/updated_document_stream.h"
+#include "pdf/store/file_replacement.h"
 #include "pdf/store/store.h"
 #include "platform/file_operations.h"
 #include "platform/partition.h"
@@ -16,60 +16,16 @@ namespace empdf {
 
 namespace {
 
-constexpr mode_t kFileMode = 0644;
+using quorrin::pdf::store::createSiblingFile;
+using quorrin::pdf::store::FileDescriptor;
+using quorrin::pdf::store::RemoveUnlessKept;
+using quorrin::pdf::store::writeAll;
 
 constexpr char kUrlRefused[] = "the URL names no file the document may be saved to";
 constexpr char kTargetExists[] = "the target file exists";
 
 // Raises runtime code 1 with `cause` (a constant text) as its detail.
 [[noreturn]] void refuse(const char* cause) { quorrin::raiseRuntimeError(quorrin::kLimitExceeded, cause); }
-
-// A descriptor closed when the scope ends.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : m_fd(fd) {}
-  ~FileDescriptor() { close(); }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  [[nodiscard]] int get() const { return m_fd; }
-  // False when closing reports an error (data may not have been written).
-  bool close() {
-    if (m_fd < 0) return true;
-    const int fd = m_fd;
-    m_fd = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int m_fd;
-};
-
-// Removes a file when the scope ends, unless kept.
-class RemoveUnlessKept {
- public:
-  explicit RemoveUnlessKept(std::string path) : m_path(std::move(path)) {}
-  ~RemoveUnlessKept() {
-    if (!m_kept) ::unlink(m_path.c_str());
-  }
-  RemoveUnlessKept(const RemoveUnlessKept&) = delete;
-  RemoveUnlessKept& operator=(const RemoveUnlessKept&) = delete;
-  void keep() { m_kept = true; }
-
- private:
-  std::string m_path;
-  bool m_kept = false;
-};
-
-bool writeAll(int fd, const uint8_t* data, size_t length) {
-  while (length > 0) {
-    const ssize_t written = ::write(fd, data, length);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    data += written;
-    length -= static_cast<size_t>(written);
-  }
-  return true;
-}
 
 // Writes every byte a stream delivers to a descriptor; failed() after a
 // write error or a stream that ended short.
@@ -102,16 +58,6 @@ bool exists(const std::string& path) {
   return ::lstat(path.c_str(), &status) == 0;
 }
 
-// A new file beside `target`, created exclusively: "<target>.save-<n>".
-int createSibling(const std::string& target, std::string* path) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    *path = target + ".save-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-    const int fd = ::open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
 }  // namespace
 
 bool filePathOfUrl(const std::string& url, std::string* path) {
@@ -137,7 +83,7 @@ void saveDocumentCopy(quorrin::pdf::store::Store& store, const std::string& targ
 void saveDocumentCopyToPath(quorrin::pdf::store::Store& store, const std::string& targetPath) {
   if (exists(targetPath)) refuse(kTargetExists);
   std::string temporary;
-  FileDescriptor fd(createSibling(targetPath, &temporary));
+  FileDescriptor fd(createSiblingFile(targetPath, &temporary));
   if (fd.get() < 0) refuse("a new file could not be created beside the target");
   RemoveUnlessKept removal(temporary);
   // The document's bytes and the update made in memory, through the stream

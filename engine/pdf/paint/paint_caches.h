@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "base/rect.h"
 #include "pdf/fonts/font_cache.h"
@@ -77,6 +78,9 @@ class PaintCaches {
   void reportError(const ErrorRecord& error) {
     if (m_errors != nullptr) m_errors->add(error);
   }
+  // The groups of the soft masks whose content is being painted, the
+  // innermost last (buildSoftMask).
+  [[nodiscard]] std::vector<const store::Container*>& softMaskGroups() { return m_softMaskGroups; }
 
  private:
   text::FontCache m_fonts;
@@ -86,6 +90,7 @@ class PaintCaches {
   uint64_t m_boundsClock = 0;
   std::unordered_map<int32_t, PaintErrors> m_pageErrors;
   PaintErrors* m_errors = nullptr;
+  std::vector<const store::Container*> m_softMaskGroups;
   // Last: its sets hold fonts and use the programs.
   Type3GlyphSets m_type3GlyphSets;
 };

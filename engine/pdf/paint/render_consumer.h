@@ -211,8 +211,11 @@ class RenderConsumer final : public content::ContentConsumer {
   // while it runs.
   bool m_textKnocksOut = false;
   BackdropCopy m_textBackdrop;
-  // Type 3 glyph procedures running inside each other.
+  // Type 3 glyph procedures running inside each other, and whether one of
+  // them went past the nesting limit, which stops every glyph still to be
+  // shown inside the outermost one.
   int32_t m_type3Depth = 0;
+  bool m_type3Stopped = false;
 };
 
 }  // namespace quorrin::pdf::render

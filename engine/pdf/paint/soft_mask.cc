@@ -1,12 +1,15 @@
 #include "pdf/paint/soft_mask.h"
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "pdf/colorspace/color_space_parser.h"
 #include "pdf/colorspace/color_to_bytes.h"
 #include "pdf/content/content_parser.h"
 #include "pdf/content/graphics_state.h"
 #include "pdf/functions/function.h"
+#include "pdf/paint/paint_caches.h"
 #include "pdf/paint/render_consumer.h"
 #include "runtime/app_context.h"
 #include "runtime/error_record.h"
@@ -83,6 +86,24 @@ void applyTransfer(AppContext& context, const Dictionary& mask, imaging::MaskLay
 // touches: the box clips the group with its own rounding.
 constexpr int32_t kBoxMargin = 1;
 
+// Soft masks built inside the groups of others at most: each holds a
+// raster of its reach while the ones inside it are built.
+constexpr size_t kMaxSoftMaskNesting = 8;
+
+// Lists a soft mask's group in the caches while its content paints.
+class SoftMaskScope {
+ public:
+  SoftMaskScope(PaintCaches& caches, const Dictionary& group) : m_groups(caches.softMaskGroups()) {
+    m_groups.push_back(&group.body());
+  }
+  ~SoftMaskScope() { m_groups.pop_back(); }
+  SoftMaskScope(const SoftMaskScope&) = delete;
+  SoftMaskScope& operator=(const SoftMaskScope&) = delete;
+
+ private:
+  std::vector<const store::Container*>& m_groups;
+};
+
 }  // namespace
 
 RCPtr<imaging::MaskLayer> buildSoftMask(AppContext& context, const PageTarget& target, const IntRect& clip,
@@ -91,6 +112,16 @@ RCPtr<imaging::MaskLayer> buildSoftMask(AppContext& context, const PageTarget& t
   if (value.is(ObjectType::kName) && value.nameText() == "None") return RCPtr<imaging::MaskLayer>();
   const Dictionary mask(value);
   const Dictionary group = mask.getDictionary("G");
+  // A group that sets its own mask again, directly or through other masks,
+  // would build it without end, a raster a level: that inner mask hides
+  // all it covers (none of its content can be made), as does one nested
+  // past the limit.
+  const std::vector<const store::Container*>& building = caches.softMaskGroups();
+  if (building.size() >= kMaxSoftMaskNesting ||
+      std::find(building.begin(), building.end(), &group.body()) != building.end()) {
+    caches.reportError(makeError(kRuntimeDomain, kLimitExceeded));
+    return newCounted<imaging::MaskLayer>(context, IntRect{}, 0);
+  }
   float matrix[6] = {1, 0, 0, 1, 0, 0};
   (void)readNumbers(group, "Matrix", matrix, 6);
   float bbox[4];
@@ -121,6 +152,7 @@ RCPtr<imaging::MaskLayer> buildSoftMask(AppContext& context, const PageTarget& t
   RenderConsumer consumer(factory, gray, caches, !luminosity);
   std::unique_ptr<content::ContentParser> parser =
       content::makeStreamContentParser(context, group, nullptr, resources);
+  const SoftMaskScope scope(caches, group);
   consumer.runForm(*parser, bbox, matrix);
   applyTransfer(context, mask, *result);
   return result;

@@ -213,15 +213,21 @@ void RenderConsumer::paintType3Run(const GlyphRun& run, const text::Type3Font& f
   imaging::Matrix glyphSpace;
   imaging::concatMatrix(glyphSpace, font.fontMatrix(), linearPart(run.renderingMatrix));
   struct Depth {
-    int32_t& depth;
-    explicit Depth(int32_t& d) : depth(d) { ++depth; }
-    ~Depth() { --depth; }
-  } depth(m_type3Depth);
+    RenderConsumer& consumer;
+    explicit Depth(RenderConsumer& c) : consumer(c) { ++consumer.m_type3Depth; }
+    ~Depth() {
+      if (--consumer.m_type3Depth == 0) consumer.m_type3Stopped = false;
+    }
+  } depth(*this);
   // A glyph that shows itself, directly or through other glyphs and forms,
   // stops at a nesting limit: the outermost text (not inside another
   // glyph's procedure or mask) leaves that glyph out and goes on. Only
-  // there, so that the stop costs one descent, not one per level.
+  // there, so that the stop costs one descent, not one per level; inside
+  // it every glyph still to be shown is left out, since going on with the
+  // next glyph at each level would cost 2^depth descents for a glyph that
+  // shows two copies of itself.
   const bool outermost = m_type3Depth == 1 && m_caches.type3GlyphSets().nesting == 0;
+  if (m_type3Stopped) return;
   // Fonts whose glyphs all declare their box paint masks in the fill
   // colour; the others run their procedures every time they are shown.
   if (!font.type3Uncached()) {
@@ -233,6 +239,7 @@ void RenderConsumer::paintType3Run(const GlyphRun& run, const text::Type3Font& f
     return;
   }
   for (const GlyphRecord& g : run.glyphs) {
+    if (m_type3Stopped) return;
     imaging::Matrix placed = glyphSpace;
     placed.e += g.startX;
     placed.f += g.startY;
@@ -245,7 +252,9 @@ void RenderConsumer::paintType3Run(const GlyphRun& run, const text::Type3Font& f
       const std::shared_ptr<content::ContentParser> program = m_caches.programs().find(*procedure, resources);
       runForm(*program, nullptr, matrix);
     } catch (const ErrorRecord& error) {
-      if (!(outermost && isNestingLimit(error)) && !tolerateError(error)) throw;
+      if (isNestingLimit(error) && outermost) continue;
+      if (!tolerateError(error)) throw;
+      if (isNestingLimit(error)) m_type3Stopped = true;
     }
   }
 }

@@ -1,4 +1,7 @@
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -9,6 +12,7 @@
 #include <vector>
 
 #include "pdf/store/decode_stream.h"
+#include "pdf/store/file_replacement.h"
 #include "runtime/input_stream.h"
 #include "pdf/store/object_crypt.h"
 #include "pdf/store/object_writer.h"
@@ -21,27 +25,23 @@ namespace quorrin::pdf::store {
 
 namespace {
 
-// Collects the whole update in memory; `flush` writes it to the end of the
-// file in one piece, so an error before it leaves the file untouched. Made
-// with a start position instead of a file, it only collects (the bytes are
-// taken with takeBytes).
+// Collects the whole update in memory; `flushAndClose` appends it to the
+// file all or nothing (appendToFile), so an error at any point leaves the
+// file as it was. Made with a start position instead of a file, it only
+// collects (the bytes are taken with takeBytes).
 class FileOutputSink final : public ByteSink {
  public:
   explicit FileOutputSink(int64_t start) : m_start(start) { m_buffer.reserve(4096); }
+  // Bytes to append to the file at `path`, which must exist.
   explicit FileOutputSink(const char* path) {
-    m_file = path != nullptr ? std::fopen(path, "r+b") : nullptr;
-    if (m_file == nullptr) raiseRuntimeError(kLimitExceeded);
-    if (std::fseek(m_file, 0, SEEK_END) != 0 || (m_start = std::ftell(m_file)) < 0) {
-      std::fclose(m_file);
-      raiseRuntimeError(kLimitExceeded);
-    }
+    struct stat status {};
+    if (path == nullptr || ::stat(path, &status) != 0) raiseRuntimeError(kLimitExceeded, std::strerror(errno));
+    m_path = path;
+    m_start = status.st_size;
     m_buffer.reserve(4096);
   }
   FileOutputSink(const FileOutputSink&) = delete;
   FileOutputSink& operator=(const FileOutputSink&) = delete;
-  ~FileOutputSink() override {
-    if (m_file != nullptr) std::fclose(m_file);
-  }
 
   void write(const void* bytes, size_t count) override {
     if (count > m_buffer.max_size() - m_buffer.size()) raiseRuntimeError(kSizeOverflow);
@@ -53,17 +53,13 @@ class FileOutputSink final : public ByteSink {
 
   [[nodiscard]] std::string takeBytes() { return std::move(m_buffer); }
 
+  // Appends the bytes to the file, all or nothing (appendToFile).
   void flushAndClose() {
-    if (m_file == nullptr) return;
-    bool written = std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_file) == m_buffer.size() &&
-                   std::fflush(m_file) == 0;
-    int closed = std::fclose(m_file);
-    m_file = nullptr;
-    if (!written || closed != 0) raiseRuntimeError(kLimitExceeded);
+    if (!m_path.empty()) appendToFile(m_path, m_start, m_buffer);
   }
 
  private:
-  std::FILE* m_file = nullptr;
+  std::string m_path;
   int64_t m_start = 0;
   std::string m_buffer;
 };
@@ -130,15 +126,8 @@ std::string streamBytes(Store& store, const Dictionary& stream, security::Object
     }
     return data;
   }
-  Object lengthObject = stream.get("Length");
-  int64_t start = body.streamDataOffset;
-  int64_t length = lengthObject.integerValue();
-  if (length < 0) {
-    InputStream in(store.file(), start);
-    if (!in.findForward("endstream", std::numeric_limits<int64_t>::max())) raiseMalformedData();
-    length = in.position() - 9 - start;
-  }
-  if (start <= 0 || length < 0 || start + length > store.file().length()) raiseMalformedData();
+  const int64_t start = body.streamDataOffset;
+  const int64_t length = store.fileStreamLength(stream);
   RCPtr<BlockSource> range = RCPtr<BlockSource>::adopt(
       context, constructInBlock<RangeBlockSource>(context, store.file(), start, start + length));
   RCPtr<BlockStream> chain = RCPtr<BlockStream>::adopt(context, constructInBlock<BlockSourceStream>(context, *range));

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -12,7 +13,7 @@ namespace quorrin::pdf::store {
 namespace {
 
 constexpr int kMaxInheritance = 999;
-// Deepest page tree and name tree a walk descends.
+// Deepest name tree a lookup descends.
 constexpr int kMaxTreeDepth = 256;
 
 uint64_t referenceKey(Reference reference) {
@@ -78,18 +79,27 @@ bool isTreeNode(const Dictionary& node) {
 
 // Collects the pages below the catalog's "Pages" in page order. Each object
 // is taken once: a kid met again (a loop back to an ancestor, or a node
-// listed twice), a kid that is no reference to a dictionary and a node
-// deeper than kMaxTreeDepth are skipped and counted, so a damaged tree
-// still gives the pages it reaches, and the count is never more than the
-// objects the file holds. A walk with a page limit stops once it has that
-// many pages: they are the first pages of the whole walk.
+// listed twice) and a kid that is no reference to a dictionary are skipped
+// and counted, so a damaged tree still gives the pages it reaches, and the
+// count is never more than the objects the file holds. The walk keeps its
+// own stack of nodes, so a tree as deep as the file has nodes is walked
+// whole. A walk with a page limit stops once it has that many pages: they
+// are the first pages of the whole walk.
 class PageTreeWalk {
  public:
   explicit PageTreeWalk(size_t pageLimit) : m_pageLimit(pageLimit) {}
 
   PageTree read(const Dictionary& catalog) {
+    m_store = catalog.store();
+    if (m_store == nullptr) raiseMalformedData();
     Slot* slot = catalog.findSlot("Pages");
     Object root = catalog.get("Pages");
+    // A trailer whose Root names a page instead of a catalog: the document
+    // is that page.
+    if (root.isNull() && catalog.get("Type").isName("Page") && catalog.heap() != nullptr) {
+      addPage(Reference{catalog.heap()->number, catalog.heap()->generation});
+      return std::move(m_tree);
+    }
     if (!root.is(ObjectType::kDictionary)) raiseMalformedData();
     if (slot->type == ObjectType::kReference) {
       const Reference reference = *reinterpret_cast<Reference*>(slot->value);
@@ -99,7 +109,9 @@ class PageTreeWalk {
         return std::move(m_tree);
       }
     }
-    visit(Dictionary(root), 0);
+    walk(Dictionary(root), slot->type == ObjectType::kReference
+                               ? std::optional<Reference>(*reinterpret_cast<Reference*>(slot->value))
+                               : std::nullopt);
     return std::move(m_tree);
   }
 
@@ -109,12 +121,27 @@ class PageTreeWalk {
     m_tree.pages.push_back(reference);
   }
 
-  void visit(const Dictionary& node, int depth) {
-    Object kidsObject = node.get("Kids");
-    if (!kidsObject.is(ObjectType::kArray)) return;
-    Array kids(kidsObject);
-    for (uint32_t i = 0, n = kids.count(); i < n && m_tree.pages.size() < m_pageLimit; ++i) {
-      Slot* slot = kids.slotAt(i);
+  // A node being walked: the reference to it (none for a root held in the
+  // catalog itself) and the index of its next kid. Nodes are looked up
+  // again as the walk returns to them, so that a deep tree does not hold
+  // every ancestor's objects at once.
+  struct Node {
+    std::optional<Reference> reference;
+    uint32_t next;
+  };
+
+  void walk(const Dictionary& root, std::optional<Reference> rootReference) {
+    std::vector<Node> stack{Node{rootReference, 0}};
+    while (!stack.empty() && m_tree.pages.size() < m_pageLimit) {
+      const Node node = stack.back();
+      Object kidsObject = (node.reference ? Dictionary(m_store->resolveReference(*node.reference)) : root).get("Kids");
+      if (!kidsObject.is(ObjectType::kArray) || node.next >= Array(kidsObject).count()) {
+        stack.pop_back();
+        continue;
+      }
+      Array kids(kidsObject);
+      stack.back().next = node.next + 1;
+      Slot* slot = kids.slotAt(node.next);
       if (slot->type != ObjectType::kReference) {
         ++m_tree.skippedKids;
         continue;
@@ -124,23 +151,23 @@ class PageTreeWalk {
         ++m_tree.skippedKids;
         continue;
       }
-      Object resolved = kids.get(i);
+      Object resolved = kids.get(node.next);
       if (!resolved.is(ObjectType::kDictionary)) {
         ++m_tree.skippedKids;
         continue;
       }
-      Dictionary kid(resolved);
-      if (!isTreeNode(kid)) {
+      if (!isTreeNode(Dictionary(resolved))) {
         addPage(reference);
-      } else if (depth + 1 < kMaxTreeDepth) {
-        visit(kid, depth + 1);
-      } else {
-        ++m_tree.skippedKids;
+        continue;
       }
+      // A node whose last kid this is is done: a chain of nodes keeps one.
+      if (stack.back().next >= kids.count()) stack.pop_back();
+      stack.push_back(Node{reference, 0});
     }
   }
 
   size_t m_pageLimit;
+  Store* m_store = nullptr;
   PageTree m_tree;
   std::unordered_set<uint64_t> m_seen;
 };
@@ -163,16 +190,21 @@ imaging::Matrix readMatrix(const Array& array) {
 }
 
 Object getInheritedPageAttribute(const Dictionary& page, std::string_view key) {
+  // A parent met again (a loop) is an error; a chain of parents longer
+  // than kMaxInheritance holds the key nowhere, so that the page below a
+  // chain of thousands of nodes still reads.
+  std::unordered_set<int32_t> walked;
   Object node = page;
-  for (int step = 0;; ++step) {
-    if (step > kMaxInheritance) raiseMalformedData();
+  for (int step = 0; step <= kMaxInheritance; ++step) {
     Dictionary dictionary(node);
+    if (dictionary.heap() != nullptr && !walked.insert(dictionary.heap()->number).second) raiseMalformedData();
     Object value = dictionary.get(key);
     if (!value.isNull()) return value;
     Object parent = dictionary.get("Parent");
     if (!parent.is(ObjectType::kDictionary)) return Object();
     node = parent;
   }
+  return Object();
 }
 
 PageTree readPageTree(const Dictionary& catalog, size_t pageLimit) { return PageTreeWalk(pageLimit).read(catalog); }

@@ -290,6 +290,7 @@ RCPtr<ObjectHeap> Store::loadObject(Reference reference) {
     // An object that no header in the file carries reads as null.
     XRefEntry repaired = repairedEntry(reference.number);
     if (repaired.kind == XRefEntry::kInUse) {
+      ++m_misplacedEntries;
       InputStream in(m_file, repaired.position);
       heap = parseObject(in, &reference, 0, false, true, false, shared());
       if (heap->values().empty()) raiseMalformedData();
@@ -352,8 +353,12 @@ bool Store::crossReferenceDamaged() {
         // The catalog of an encrypted file may lie in an encrypted object
         // stream, readable only once a password opened it.
         if (!trailer().get("Encrypt").isNull()) return false;
+        // Entries that do not hold the objects they name (a subsection
+        // numbered one off, say) make the others doubtful too, free ones
+        // among them: the table a scan makes is tried instead.
+        const int32_t misplaced = m_misplacedEntries;
         checkCatalogReachable();
-        return false;
+        return m_misplacedEntries != misplaced;
       },
       [](const ErrorRecord& error) {
         passOnUnlessMalformed(error);

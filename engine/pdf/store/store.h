@@ -223,6 +223,12 @@ class Store {
   [[nodiscard]] Reference createStreamObject();
 
 
+  // The count of the raw bytes of file stream `stream`: its "Length" when
+  // "endstream" follows that many bytes, else the bytes up to the first
+  // "endstream" (a "Length" too short, too long or unreadable loses no
+  // data). Raises runtime code 2 for a stream held in memory and for one
+  // without "endstream".
+  [[nodiscard]] int64_t fileStreamLength(const Dictionary& stream);
   // Opens the decoded data of `stream` (raw when held in memory). An image
   // codec filter of the chain stores its decoder description in `extra`.
   [[nodiscard]] RCPtr<BlockStream> openStreamData(const Dictionary& stream, bool abbreviations,
@@ -417,6 +423,9 @@ class Store {
   // where the cross-reference data says.
   RCPtr<XRefSection> m_repair;
   bool m_repairTried = false;
+  // Objects found by the scan because their entries' offsets held no such
+  // object.
+  int32_t m_misplacedEntries = 0;
   std::unique_ptr<security::SecurityHandler> m_security;
   bool m_securityEstablished = false;
   // Number of the indirect "Encrypt" dictionary (never decrypted), or 0.

@@ -1,10 +1,13 @@
+#include <cstring>
 #include <limits>
+#include <string_view>
 
 #include "pdf/store/decode_stream.h"
 #include "runtime/input_stream.h"
 #include "pdf/store/object_crypt.h"
 #include "pdf/store/store.h"
 #include "runtime/error_record.h"
+#include "runtime/try_frame.h"
 
 namespace quorrin::pdf::store {
 
@@ -36,6 +39,26 @@ RCPtr<BlockStream> openRaw(AppContext& context, const Dictionary& stream) {
   return rangeStream(*copy, 0, length);
 }
 
+// True when "endstream" follows `position` of `file`, after white space,
+// and while the bytes there have not arrived yet: the data before them can
+// be read meanwhile.
+bool endstreamAt(AppContext& context, BlockSource& file, int64_t position) {
+  return withTryFrame(
+      context,
+      [&] {
+        InputStream in(file, position);
+        in.skipWhiteSpaceBytes();
+        const uint8_t* bytes = nullptr;
+        constexpr std::string_view kKeyword = "endstream";
+        return in.getContiguous(bytes, kKeyword.size()) >= kKeyword.size() &&
+               std::memcmp(bytes, kKeyword.data(), kKeyword.size()) == 0;
+      },
+      [](const ErrorRecord& error) {
+        if (error.category != std::string_view(kDataIoDomain)) raiseError(error);
+        return true;
+      });
+}
+
 Object nameAt(const Object& value) {
   if (!value.is(ObjectType::kName)) raiseMalformedData();
   return value;
@@ -43,18 +66,30 @@ Object nameAt(const Object& value) {
 
 }  // namespace
 
+int64_t Store::fileStreamLength(const Dictionary& stream) {
+  const int64_t start = stream.body().streamDataOffset;
+  if (start <= 0) raiseMalformedData();
+  // A "Length" that cannot be read (of a wrong type, or a reference that
+  // leads back to itself) counts as absent.
+  const int64_t declared = withTryFrame(
+      m_context, [&] { return declaredLength(stream); },
+      [](const ErrorRecord& error) -> int64_t {
+        if (!isContentError(error)) raiseError(error);
+        return -1;
+      });
+  if (declared >= 0 && declared <= m_file.length() - start && endstreamAt(m_context, m_file, start + declared)) return declared;
+  // Too short, too long or absent: the data ends where "endstream" comes.
+  InputStream in(m_file, start);
+  if (!in.findForward("endstream", std::numeric_limits<int64_t>::max())) raiseMalformedData();
+  return in.position() - 9 - start;
+}
+
 RCPtr<BlockStream> Store::openStreamData(const Dictionary& stream, bool abbreviations,
                                          filters::ImageDecoderInfo** extra) {
   const Container& body = stream.body();
   if (body.memoryData != nullptr) return openRaw(m_context, stream);
-  int64_t start = body.streamDataOffset;
-  if (start == 0) raiseMalformedData();
-  int64_t length = declaredLength(stream);
-  if (length < 0) {
-    InputStream in(m_file, start);
-    if (!in.findForward("endstream", std::numeric_limits<int64_t>::max())) raiseMalformedData();
-    length = in.position() - 9 - start;
-  }
+  const int64_t start = body.streamDataOffset;
+  const int64_t length = fileStreamLength(stream);
   RCPtr<BlockStream> chain = rangeStream(m_file, start, start + length);
 
   // Data read from an encrypted file is decrypted first: by the stream's own

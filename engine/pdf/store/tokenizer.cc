@@ -136,6 +136,12 @@ int Tokenizer::keyword(std::string_view word) {
       case Keyword::kTrailer: return 1;
     }
   }
+  // Inside a dictionary or an array another word (a name whose slash is
+  // missing, say) reads as null: the entries around it stay.
+  if (m_depth > 0) {
+    m_stack->push(Slot{ObjectType::kNull, 0});
+    return valueAnswer();
+  }
   return syntaxError(0);
 }
 

@@ -64,7 +64,8 @@ class Tokenizer {
   virtual int closeBracket();
   // The keyword "R".
   virtual int reference();
-  // Any keyword: the object keywords here; unknown words go to syntaxError.
+  // Any keyword: the object keywords here; other words read as null inside
+  // a dictionary or an array and go to syntaxError elsewhere.
   virtual int keyword(std::string_view word);
 
   // Handlers shared by every syntax.

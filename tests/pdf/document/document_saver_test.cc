@@ -1,9 +1,14 @@
 #include "pdf/document/document_saver.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -69,9 +74,35 @@ class DocumentSaverTest : public ::testing::Test {
     document->setURL(dp::String(urlOf(source).c_str()));
   }
   PDFDocument* pdf() const { return static_cast<PDFDocument*>(document.get()); }
-  void retitle(const char* title) {
+  void retitle(const std::string& title) {
     quorrin::pdf::store::Dictionary info = pdf()->store()->trailer().getDictionary("Info");
-    info.setString("Title", title, std::strlen(title));
+    info.setString("Title", title.data(), title.size());
+  }
+  // Updates the document in a child process, killed after `delayUs`
+  // microseconds unless negative; the time the child lived.
+  double updateInChild(int64_t delayUs) {
+    const double start = seconds();
+    const pid_t child = fork();
+    if (child == 0) {
+      document->updateDocument();
+      _exit(0);
+    }
+    if (delayUs >= 0) {
+      usleep(static_cast<useconds_t>(delayUs));
+      kill(child, SIGKILL);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return seconds() - start;
+  }
+  static double seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+  }
+  // The files that saves left beside the source.
+  std::string leftBeside() const {
+    return testio::commandOutput("ls '" + partitionFolder() + "' | grep '^" + source + ".save-'");
   }
   uintptr_t save(const std::string& url) { return document->saveDocument(dp::String(url.c_str())); }
 
@@ -132,6 +163,60 @@ TEST_F(DocumentSaverTest, UpdateAppendsToTheDocumentsOwnFile) {
   EXPECT_NE(testio::commandOutput("pdfinfo '" + pathOf(source) + "'").find("Title:           Updated"),
             std::string::npos);
   EXPECT_TRUE(client->errors.empty());
+}
+
+// An update killed at any moment leaves the file as it was or with the
+// whole update, never a part of it; the next update removes what the
+// killed ones left beside the file.
+TEST_F(DocumentSaverTest, AKilledUpdateLeavesTheOldFileOrTheWholeUpdate) {
+  retitle(std::string(size_t{24} << 20, 'x'));
+  const std::string path = pathOf(source);
+  const double whole = updateInChild(-1);
+  const std::string updated = testio::readFile(path);
+  ASSERT_GT(updated.size(), bytes.size());
+  EXPECT_TRUE(qpdfChecks(path));
+  int old = 0;
+  int complete = 0;
+  constexpr int kKills = 24;
+  for (int i = 0; i < kKills; ++i) {
+    SCOPED_TRACE(i);
+    testio::writeFile(path, bytes);
+    // Kills spread over the time an update takes.
+    updateInChild(static_cast<int64_t>(whole * 1e6 * i / kKills));
+    const std::string after = testio::readFile(path);
+    EXPECT_TRUE(after == bytes || after == updated) << after.size() << " bytes";
+    (after == bytes ? old : complete) += 1;
+  }
+  std::printf("%d kills left the old file, %d the whole update; an update takes %.3f s\n", old, complete, whole);
+  EXPECT_GT(old, 0);
+  testio::writeFile(path, bytes);
+  EXPECT_TRUE(document->updateDocument());
+  EXPECT_EQ(testio::readFile(path), updated);
+  EXPECT_EQ(leftBeside(), "");
+}
+
+// A write that fails (here: past the largest file the process may write,
+// as a full disk would) leaves the file as it was and names its cause; the
+// changes stay for the next update.
+TEST_F(DocumentSaverTest, AFailedUpdateLeavesTheFileAndNamesTheCause) {
+  retitle(std::string(size_t{1} << 20, 'x'));
+  const std::string path = pathOf(source);
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+  const rlimit unlimited = limit;
+  limit.rlim_cur = bytes.size() + 4096;
+  const sighandler_t handler = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const bool updated = document->updateDocument();
+  setrlimit(RLIMIT_FSIZE, &unlimited);
+  signal(SIGXFSZ, handler);
+  EXPECT_FALSE(updated);
+  EXPECT_EQ(testio::readFile(path), bytes);
+  EXPECT_NE(textOf(document->saveFailure()).find("File too large"), std::string::npos)
+      << textOf(document->saveFailure());
+  EXPECT_EQ(leftBeside(), "");
+  EXPECT_TRUE(document->updateDocument());
+  EXPECT_TRUE(qpdfChecks(path));
 }
 
 }  // namespace

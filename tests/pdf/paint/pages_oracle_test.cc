@@ -333,6 +333,17 @@ TEST_F(PagesOracleTest, TestPagesAgreeWithPdftoppmAndMutool) {
   }
 }
 
+// The box painted before the fault and the one after it, on a page of
+// fault_pages.py or damaged_files.py painted at 72 dpi.
+void expectBothBoxes(const Image& page) {
+  const auto colour = [&](int x, int y) {
+    const uint8_t* p = &page.rgb[3 * (static_cast<size_t>(y) * page.width + x)];
+    return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
+  };
+  EXPECT_EQ(colour(35, 165), "0,0,255") << "the box before the fault";
+  EXPECT_EQ(colour(165, 35), "255,0,0") << "the box after the fault";
+}
+
 // Each page of fault_pages.py holds one fault between a blue box painted
 // before it and a red box after it: both boxes are painted, the fault is
 // reported, and the page agrees with the oracles, who go past such faults.
@@ -359,17 +370,40 @@ TEST_F(PagesOracleTest, FaultPagesPaintBeforeAndAfterTheirFault) {
       const PaintErrorsScope scope(caches, errors);
       ours = paintPage(0, 72, caches, Image{});
     }
-    const auto colour = [&](int x, int y) {
-      const uint8_t* p = &ours.rgb[3 * (static_cast<size_t>(y) * ours.width + x)];
-      return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
-    };
-    EXPECT_EQ(colour(35, 165), "0,0,255") << "the box before the fault";
-    EXPECT_EQ(colour(165, 35), "255,0,0") << "the box after the fault";
+    expectBothBoxes(ours);
     std::printf("%-40s reported:", name.c_str());
     for (const std::string& code : reported) std::printf(" %s", code.c_str());
     std::printf("\n");
   }
   compare(kFaultPages, folder, names);
+}
+
+// The files of damaged_files.py, damaged in their structure or hostile,
+// beside pdftoppm (mutool refuses two of them): the page is pdftoppm's,
+// both boxes painted, within a shape's limits.
+TEST_F(PagesOracleTest, DamagedFilesPaintWhatPdftoppmRecovers) {
+  if (!oraclesInstalled()) GTEST_SKIP() << "pdftoppm or mutool is not installed";
+  const std::string folder = m_folder + "/damaged_files.py.d";
+  std::istringstream lines(testio::commandOutput("python3 " + std::string(BOOKENGINE_TEST_DATA) +
+                                                 "/../pdf/paint/damaged_files.py " + folder));
+  std::vector<std::string> names;
+  for (std::string name; std::getline(lines, name);) names.push_back(name);
+  ASSERT_FALSE(names.empty());
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const std::string stem = m_folder + "/" + name;
+    ASSERT_EQ(std::system(("pdftoppm -r 72 -f 1 -l 1 -singlefile " + folder + "/" + name + ".pdf " + stem +
+                           " > /dev/null 2>&1").c_str()), 0);
+    const Image poppler = readPpm(stem + ".ppm");
+    open(testio::readFile(folder + "/" + name + ".pdf"));
+    PaintCaches caches(context);
+    const Image ours = paintPage(0, 72, caches, poppler);
+    writePpm(stem + "-ours.ppm", ours);
+    expectBothBoxes(ours);
+    const pagecompare::PageScore score = pagecompare::comparePages(view(ours), view(poppler));
+    std::printf("%-40s pdftoppm %s\n", name.c_str(), score.text().c_str());
+    EXPECT_EQ(pagecompare::pastLimits(score, kShapeStrict), "") << score.text();
+  }
 }
 
 #ifdef BOOKENGINE_CORPUS_DIR

@@ -146,6 +146,30 @@ TEST_F(PagesTest, PageTreeGivesTheReachablePages) {
   }
 }
 
+// A page below a chain of 100,000 nodes (objects 10 on) is found, and
+// attributes it lacks read as absent; a trailer whose Root names a page
+// instead of a catalog has that one page.
+TEST_F(PagesTest, DeepTreesAndARootThatIsAPageGiveTheirPage) {
+  constexpr int32_t kDepth = 100000;
+  testing::PdfBuilder chain;
+  chain.object(1, "<< /Type /Catalog /Pages 2 0 R >>").object(2, "<< /Type /Pages /Count 1 /Kids [10 0 R] >>");
+  chain.object(3, "<< /Type /Page /Parent " + std::to_string(9 + kDepth) + " 0 R /MediaBox [0 0 10 10] >>");
+  for (int32_t n = 10; n < 10 + kDepth; ++n) {
+    const std::string kid = n + 1 < 10 + kDepth ? std::to_string(n + 1) : "3";
+    chain.object(n, "<< /Type /Pages /Count 1 /Kids [" + kid + " 0 R] >>");
+  }
+  Store& deep = open(chain.classic("/Root 1 0 R"));
+  ASSERT_EQ(deep.pageCount(), 1);
+  EXPECT_EQ(deep.pageReference(0).number, 3);
+  EXPECT_TRUE(getInheritedPageAttribute(deep.pageDictionary(0), "Rotate").isNull());
+
+  testing::PdfBuilder file;
+  file.object(1, "<< /Type /Pages /Count 1 /Kids [2 0 R] >>").object(2, "<< /Type /Page /Parent 1 0 R >>");
+  Store& page = open(file.classic("/Root 2 0 R"));
+  ASSERT_EQ(page.pageCount(), 1);
+  EXPECT_EQ(page.pageReference(0).number, 2);
+}
+
 TEST_F(PagesTest, NameTreesCompareUnsignedAndStopOnCycles) {
   Store& store = openObjects(
       "1 0 obj << /Type /Catalog /Names << /Dests 2 0 R >> >> endobj\n"

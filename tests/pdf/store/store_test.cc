@@ -325,7 +325,9 @@ TEST_F(StoreTest, EntryLookupRaisesAllButMalformedData) {
   }
 }
 
-TEST_F(StoreTest, ObjectStreamWhoseLengthLiesInsideItselfFails) {
+// Its Length cannot be read (reading it needs the stream): the data runs to
+// "endstream", as for any Length that cannot be read.
+TEST_F(StoreTest, ObjectStreamWhoseLengthLiesInsideItselfReadsToEndstream) {
   PdfBuilder pdf;
   pdf.object(1, "<< /Type /Catalog >>");
   pdf.object(5, "<< /Type /ObjStm /N 1 /First 4 /Length 6 0 R >>\nstream\n6 0 9\nendstream");
@@ -336,7 +338,7 @@ TEST_F(StoreTest, ObjectStreamWhoseLengthLiesInsideItselfFails) {
   pdf.object(7, "<< /Type /XRef /Size 7 /W [1 2 1] /Root 1 0 R /Length " +
                     std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream");
   open(pdf.finish(streamOffset));
-  EXPECT_EQ(raisedCode([&] { (void)get(6); }), kMalformedData);
+  EXPECT_EQ(get(6).integerValue(), 9);
 }
 
 TEST_F(StoreTest, DamagedFilesAreRebuiltByScanning) {
@@ -372,6 +374,59 @@ TEST_F(StoreTest, DamagedFilesAreRebuiltByScanning) {
 // fails a scan attempt at about every 25th byte: the rebuild still finds
 // the objects after it, whether the table points elsewhere for one object
 // or the file has no table at all.
+// The data of a stream whose Length is wrong or cannot be read runs to
+// "endstream" (with the end of line before it); a Length that "endstream"
+// follows is kept, even where the data holds the keyword.
+TEST_F(StoreTest, StreamDataRunsToEndstreamWhenItsLengthIsWrong) {
+  struct Case {
+    const char* name;
+    const char* length;
+    const char* data;
+    const char* want;
+  };
+  const Case kCases[] = {
+      {"right", "5", "ab cd", "ab cd"},
+      {"right, the data holding the keyword", "13", "endstream end", "endstream end"},
+      {"too short", "2", "ab cd", "ab cd\n"},
+      {"too long", "50", "ab cd", "ab cd\n"},
+      {"past the file's end", "2000000", "ab cd", "ab cd\n"},
+      {"negative", "-3", "ab cd", "ab cd\n"},
+      {"a name", "/Five", "ab cd", "ab cd\n"},
+      {"a reference to an object that refers to itself", "8 0 R", "ab cd", "ab cd\n"},
+      {"references in a loop", "9 0 R", "ab cd", "ab cd\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    PdfBuilder pdf;
+    pdf.object(1, "<< /Type /Catalog >>")
+        .object(5, std::string("<< /Length ") + c.length + " >>\nstream\n" + c.data + "\nendstream")
+        .object(8, "8 0 R")
+        .object(9, "10 0 R")
+        .object(10, "9 0 R");
+    Store& store = open(pdf.classic("/Root 1 0 R"));
+    RCPtr<BlockStream> data = store.openStreamData(Dictionary(get(5)), false);
+    EXPECT_EQ(testing::readAll(*data), c.want);
+  }
+}
+
+// A subsection numbered from 1 instead of 0: each entry names the object
+// after the one at its offset, and the first object reads as free. The
+// objects the opening meets are not where their entries say: the table a
+// scan makes replaces it, and the first object reads too.
+TEST_F(StoreTest, AShiftedTableIsReplacedByTheScan) {
+  PdfBuilder pdf;
+  pdf.object(1, "(content)")
+      .object(2, "<< /Type /Catalog /Pages 3 0 R >>")
+      .object(3, "<< /Type /Pages /Count 1 /Kids [4 0 R] >>")
+      .object(4, "<< /Type /Page /Parent 3 0 R /Contents 1 0 R >>");
+  std::string file = pdf.classic("/Root 2 0 R");
+  file.replace(file.find("xref\n0 5"), 8, "xref\n1 5");
+  Store& store = open(file);
+  EXPECT_TRUE(store.rebuilt());
+  EXPECT_EQ(store.pageCount(), 1);
+  EXPECT_EQ(get(1).stringBytes(), "content");
+}
+
 TEST_F(StoreTest, RebuildScansPastUnclaimedBinaryData) {
   std::string noise(64 * 1024, '\0');
   uint32_t state = 2463534242u;

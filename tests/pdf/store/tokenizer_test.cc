@@ -98,6 +98,14 @@ TEST_F(TokenizerTest, KeywordsReferencesAndSyntaxErrors) {
     SCOPED_TRACE(text);
     EXPECT_EQ(raisedCode([&] { (void)parse(text); }), kMalformedData);
   }
+  // Inside a dictionary or an array another word reads as null and the
+  // entries around it stay: a name whose slash is missing loses only itself.
+  const Dictionary bare(parse("<< /Type XObject /Subtype /Form /Sizes [1 two 3] >>"));
+  EXPECT_TRUE(bare.get("Type").isNull());
+  EXPECT_EQ(bare.getName("Subtype").nameText(), "Form");
+  EXPECT_EQ(bare.getArray("Sizes").count(), 3u);
+  EXPECT_TRUE(bare.getArray("Sizes").get(1).isNull());
+  EXPECT_EQ(bare.getArray("Sizes").getNumber(2), 3.0f);
 }
 
 TEST_F(TokenizerTest, StreamKeywordSetsTheDataOffset) {

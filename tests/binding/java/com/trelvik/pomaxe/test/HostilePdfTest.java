@@ -1,0 +1,102 @@
+package com.trelvik.pomaxe.test;
+
+import com.trelvik.pomaxe.BitmapBuffer;
+import com.trelvik.pomaxe.NativeKelvaneEngine;
+import java.io.BufferedReader;
+import java.io.File;
+import java.io.IOException;
+import java.io.InputStreamReader;
+import java.nio.file.Files;
+import java.nio.file.Paths;
+import java.util.ArrayList;
+import java.util.List;
+
+/**
+ * PDF files damaged in their structure or hostile (soft masks and Type 3
+ * glyphs that use themselves), through the natives on a thread with a 1 MiB
+ * stack, as an Android background thread has: each loads and paints its one
+ * page within 60 s and 512 MiB more resident memory, and the page shows the
+ * blue box painted before the damage and the red one after it. Arguments:
+ * the generator of the files (tests/pdf/paint/damaged_files.py) and a
+ * folder for them.
+ */
+public final class HostilePdfTest {
+    static final int SECONDS = 60;
+    static final long MAX_GROWTH_KB = 512L << 10;
+    static final int BLUE = 0xFF0000FF;
+    static final int RED = 0xFFFF0000;
+
+    /** The process's resident memory in KiB. */
+    static long residentKb() {
+        try {
+            for (String line : Files.readAllLines(Paths.get("/proc/self/status"))) {
+                if (line.startsWith("VmRSS:")) return Long.parseLong(line.replaceAll("[^0-9]", ""));
+            }
+        } catch (IOException e) {
+            Check.fail("/proc/self/status: " + e);
+        }
+        return 0;
+    }
+
+    /** Runs the action on a thread with a 1 MiB stack; past the limits the program fails. */
+    static void onSmallStack(String what, Runnable action) throws InterruptedException {
+        Throwable[] thrown = new Throwable[1];
+        Thread reader = new Thread(null, () -> {
+            try {
+                action.run();
+            } catch (Throwable t) {
+                thrown[0] = t;
+            }
+        }, "reader", 1 << 20);
+        reader.setDaemon(true);
+        long before = residentKb();
+        long start = System.nanoTime();
+        reader.start();
+        reader.join(SECONDS * 1000L);
+        if (reader.isAlive()) Check.fail(what + ": not finished after " + SECONDS + " s");
+        long growth = residentKb() - before;
+        System.out.printf("%-40s %6d ms, %7d KiB more resident%n", what, (System.nanoTime() - start) / 1000000, growth);
+        Check.isTrue(growth < MAX_GROWTH_KB, what + ": " + growth + " KiB more resident");
+        if (thrown[0] != null) Check.fail(what + ": " + thrown[0]);
+    }
+
+    /** Loads the file: one page of 200 x 200 pt showing both boxes. */
+    static void checkPage(NativeKelvaneEngine engine, String url, String what) throws InterruptedException {
+        onSmallStack(what, () -> {
+            engine.native_loadDocument(url);
+            Check.equal(1, engine.native_getPageCount(), what + ": page count");
+            engine.native_setupLayout(200, 200, 200, 200, 72, false);
+            BitmapBuffer page = engine.native_renderPDFPage(0, 0, 1.0);
+            Check.equal(200 * 200, page.pixels.length, what + ": pixels");
+            Check.equal(Integer.toHexString(BLUE), Integer.toHexString(page.pixels[165 * 200 + 35]),
+                    what + ": the box before the damage");
+            Check.equal(Integer.toHexString(RED), Integer.toHexString(page.pixels[35 * 200 + 165]),
+                    what + ": the box after the damage");
+            engine.native_closeDocument();
+        });
+    }
+
+    public static void main(String[] args) throws Exception {
+        System.loadLibrary("bookengine");
+        File folder = new File(args[1]);
+        Process generator = new ProcessBuilder("python3", args[0], folder.getPath()).start();
+        List<String> names = new ArrayList<>();
+        try (BufferedReader lines = new BufferedReader(new InputStreamReader(generator.getInputStream()))) {
+            for (String line; (line = lines.readLine()) != null;) names.add(line);
+        }
+        Check.equal(0, generator.waitFor(), "the generator's exit status");
+        Check.isTrue(!names.isEmpty(), "files generated");
+        NativeKelvaneEngine engine = new NativeKelvaneEngine();
+        engine.native_initEngine("HostilePdfTest", "1.0");
+        for (String name : names) {
+            checkPage(engine, ReflowTest.fileUrl(new File(folder, name + ".pdf")), name);
+        }
+        // A trailer whose Root names the page (which names its parent node).
+        String page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 3 0 R >>";
+        String content = "<< /Length 53 >>\nstream\n0 0 1 rg 10 10 50 50 re f 1 0 0 rg 140 140 50 50 re f\nendstream";
+        checkPage(engine, HostileDocumentTest.save(folder, "root-is-page.pdf", HostileDocumentTest.pdf(page,
+                "<< /Type /Pages /Count 1 /Kids [1 0 R] >>", content)), "root-is-page");
+        engine.native_closeEngine();
+        Check.done("HostilePdfTest");
+    }
+}
