@@ -294,6 +294,7 @@ int32_t GlyphRunRecord::appendTo(ParagraphRun& paragraph) {
                   {localeTag, primary, size, &record, record.fallbackMap,
                    orientationCode(vertical, combineMode, textOrientation),
                    styleCodes(vertical, locale), -1, size > 0 ? letterSpacing / size : 0});
+    if (textTransform != kTransformNone) applyCaseTransform(run, first, TextRun::itemCount(run), textTransform);
     if (syntheticSmallCaps) synthesizeSmallCapitals(run, first, TextRun::itemCount(run), size);
     const int32_t n = TextRun::itemCount(run);
     endOffset = endTag(run);
@@ -362,6 +363,7 @@ bool GlyphRunRecord::appendsAs(const InlineItem& appended) const {
          sameValue(textOrientation, a->textOrientation) && combineMode == a->combineMode &&
          noWrap == a->noWrap && preserveWhiteSpace == a->preserveWhiteSpace &&
          hyphenationMode == a->hyphenationMode && letterSpacing == a->letterSpacing &&
+         textTransform == a->textTransform &&
          extraInteger == a->extraInteger && extraFlag == a->extraFlag;
 }
 
