@@ -302,7 +302,9 @@ std::string casePage(const std::string& kind, std::string content) {
     head = content.substr(0, end);
     content.erase(0, end);
   }
-  return "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><style type=\"text/css\">@font-face { font-family: Ahem; "
+  // An html case names no namespace on its html element.
+  const std::string root = kind == "html" ? "<html>" : "<html xmlns=\"http://www.w3.org/1999/xhtml\">";
+  return root + "<head><style type=\"text/css\">@font-face { font-family: Ahem; "
          "src: url(Ahem.ttf) } body { margin: 0; font: 20px/20px Ahem }</style>" +
          head + "</head><body>" + content + "</body></html>";
 }
@@ -353,7 +355,7 @@ TEST(ReflowPaintOracleTest, PagesAgreeWithChromium) {
     const int tolerance = std::stoi(row[1]);
     const std::string& kind = row[2];
     const std::string url = "file:///book/c." + kind;
-    const char* type = kind == "svg" ? "image/svg+xml" : "application/xhtml+xml";
+    const char* type = kind == "svg" ? "image/svg+xml" : kind == "html" ? "text/html" : "application/xhtml+xml";
     SCOPED_TRACE(name);
     const mrend::test::Picture chromium = mrend::test::pngPicture(python, kPageDir + name + ".png", w, h);
     ASSERT_FALSE(chromium.rgb.empty());
@@ -377,7 +379,7 @@ TEST(ReflowPaintOracleTest, PagesAgreeWithChromium) {
     mrend::test::expectSamePage(name, got, chromium, limits);
     ++count;
   }
-  EXPECT_EQ(count, 22);
+  EXPECT_EQ(count, 28);
 }
 
 // The box of the pixels of one colour (within 8 a channel); empty when none.
