@@ -217,14 +217,17 @@ uft::Value svgWhiteSpace(const LayoutContext& context) {
   return atomValue(atoms::k_svg_space_default);
 }
 
+// The hyphenation of a hyphens keyword: words break at computed points only
+// where a sheet asks for auto; with no value, as with manual, they break at
+// their own soft hyphens alone (the CSS initial value).
 int32_t hyphenationMode(uft::AtomIndex hyphenate) {
   switch (hyphenate) {
     case atoms::k_none:
       return 0;
-    case atoms::k_explicit:
-      return 1;
-    default:
+    case atoms::k_auto:
       return 2;
+    default:
+      return 1;
   }
 }
 
