@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 
 #include "foundation/set.h"
+#include "text/text_encoding.h"
+#include "text/unicode_properties.h"
 #include "textlayout/builtin_fonts.h"
 #include "textlayout/font_core.h"
 #include "textlayout/font_dict.h"
@@ -171,6 +174,19 @@ uft::Value matchFace(const std::vector<uft::Value>& candidates, const FaceReques
   const int32_t wanted = std::min(std::max(request.weight / 100 * 100, 100), 900);
   uft::Value face = latestOfWeight(byVariant, wanted);
   return face.isNull() ? latestOfWeight(byVariant, weightFor(byVariant, wanted)) : face;
+}
+
+TextCoverage textCoverage(const char* text, size_t length) {
+  TextCoverage coverage;
+  const int32_t end = static_cast<int32_t>(std::min<size_t>(length, INT32_MAX));
+  int32_t at = 0;
+  for (int32_t cp = cts::nextUtf8Inline(text, &at, end); cp != -1; cp = cts::nextUtf8Inline(text, &at, end)) {
+    // Below the IPA letters nothing needs a face of its own.
+    if (cp < 0x0250) continue;
+    coverage.wide = coverage.wide || cts::isWide(cp) != 0;
+    coverage.scriptGroups |= scriptFaceGroups(cp);
+  }
+  return coverage;
 }
 
 FaceSelection selectFaces(const FontInfo& font, const uft::Value& locale, bool withFallbacks, FaceUsable usable,

@@ -203,10 +203,11 @@ std::vector<uint8_t> SpeedRun::textToShape() {
 
 // Picks the face for the text from here and opens a glyph set for it.
 void SpeedRun::startStretch(Stretch& stretch, const SpeedFontInstance* instance, float size,
-                            const uint8_t* text, size_t length, int32_t character, float pen) {
+                            const uint8_t* text, size_t length, int32_t character, float pen,
+                            TextCoverage coverage) {
   FaceChoice choice;
   if (instance != nullptr) {
-    choice = instance->selectFont(text, length, m_locale);
+    choice = instance->selectFont(text, length, m_locale, coverage);
   } else {
     choice.covered = length;
   }
@@ -253,11 +254,12 @@ void SpeedRun::shape() {
   const std::vector<uint8_t> shaped = textToShape();
   const size_t length = shaped.size();
   const bool mirror = isRightToLeftText(shaped.data(), length, m_locale);
+  const TextCoverage coverage = textCoverage(reinterpret_cast<const char*>(shaped.data()), length);
   float pen = 0;
   int32_t character = 0;
   for (size_t at = 0; at < length; ++character) {
     if (stretch.bytesLeft == 0) {
-      startStretch(stretch, instance, size, shaped.data() + at, length - at, character, pen);
+      startStretch(stretch, instance, size, shaped.data() + at, length - at, character, pen, coverage);
     }
     const size_t next = characterEnd(shaped.data(), at, length);
     const uint32_t cp = decodeCharacter(shaped.data(), at, next);

@@ -132,7 +132,8 @@ class SpeedRun final : public SpeedItem {
   // Tab characters become spaces, their character indices kept in m_tabs.
   [[nodiscard]] std::vector<uint8_t> textToShape();
   void startStretch(Stretch& stretch, const SpeedFontInstance* instance, float size,
-                    const uint8_t* text, size_t length, int32_t character, float pen);
+                    const uint8_t* text, size_t length, int32_t character, float pen,
+                    TextCoverage coverage = {});
   void applyGlyphOffsets();
   // The analysed x of character i (the advance past the last one).
   [[nodiscard]] float charX(int32_t i) const;

@@ -328,6 +328,7 @@ TEST(ReflowPaintOracleTest, ScriptsAndSymbolsTheSerifFacesLackAreDrawn) {
       {"Thai", "\u0e2a\u0e27\u0e31\u0e2a\u0e14\u0e35", 90},
       {"Devanagari", "\u0928\u092e\u0938\u094d\u0924\u0947", 80},
       {"Tamil", "\u0bb5\u0ba3\u0b95\u0bcd\u0b95\u0bae\u0bcd", 150},
+      {"phonetic small capitals", "\u1d07\u1d00\u0274 \u0299\u1d07\u0280\u0274\u1d00\u0280\u1d05 \u028f", 230},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -337,6 +338,19 @@ TEST(ReflowPaintOracleTest, ScriptsAndSymbolsTheSerifFacesLackAreDrawn) {
     const mrend::test::Picture got = painted(client, "file:///book/c.xhtml", "application/xhtml+xml", 200, 60);
     EXPECT_GT(inkedPixels(got), c.ink);
   }
+  // SVG text draws them from the same faces, not as the question marks
+  // that stand for characters no face has.
+  auto svgText = [](const std::string& text) {
+    DocumentClient client;
+    client.add("file:///book/s.svg", "image/svg+xml",
+               "<svg xmlns='http://www.w3.org/2000/svg' width='200' height='60'><text x='10' y='40' font-size='20'>" +
+                   text + "</text></svg>");
+    return painted(client, "file:///book/s.svg", "image/svg+xml", 200, 60);
+  };
+  const mrend::test::Picture phonetic = svgText("\u1d07\u1d00\u0274");
+  const mrend::test::Picture marks = svgText("???");
+  EXPECT_GT(inkedPixels(phonetic), 60);
+  EXPECT_TRUE(phonetic.rgb != marks.rgb);
 }
 
 TEST(ReflowPaintOracleTest, PagesAgreeWithChromium) {

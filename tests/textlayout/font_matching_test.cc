@@ -216,6 +216,10 @@ TEST_F(BuiltinFonts, ScriptFacesCoverTheirBlocks) {
       {0x27F6, "Symbols-Math.ttf:1/400 Symbols-Pictographs.ttf:1/400 Symbols-Signs.ttf:1/400 "},
       {0x2102, "Symbols-Math.ttf:1/400 Symbols-Pictographs.ttf:1/400 Symbols-Signs.ttf:1/400 "},
       {0x1D400, "Symbols-Math.ttf:1/400 Symbols-Pictographs.ttf:1/400 Symbols-Signs.ttf:1/400 "},
+      // Phonetic small capitals and IPA letters.
+      {0x1D07, "Symbols-Phonetic.ttf:1/400 "},
+      {0x0274, "Symbols-Phonetic.ttf:1/400 "},
+      {0x028F, "Symbols-Phonetic.ttf:1/400 "},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.codePoint);

@@ -152,7 +152,7 @@ class SpeedParagraphs : public ::testing::Test {
 TEST_F(SpeedParagraphs, GlyphsAndAdvancesAgreeWithHbShape) {
   const Glyph question = hbShape("?")[0];
   for (const std::string s : {"Hello, world!", "na\xC3\xAFve caf\xC3\xA9 \xE2\x80\x94 12.5%",
-                              "a\xE4\xB8\x80" "b",  // a CJK character DejaVu lacks: "?"
+                              "a\xEE\x80\x80" "b",  // a private character no face has: "?"
                               "(x) [y] \xE2\x80\x9Cq\xE2\x80\x9D",
                               "plain words"}) {
     SCOPED_TRACE(s);
