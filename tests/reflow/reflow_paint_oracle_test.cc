@@ -25,6 +25,7 @@
 #include "platform/document_provider_registry.h"
 #include "platform/renderer.h"
 #include "reflow/reflow_document.h"
+#include "render/image_document_provider.h"
 
 namespace pxf {
 namespace {
@@ -48,6 +49,7 @@ struct ViewMargins {
 mrend::test::Picture painted(DocumentClient& client, const std::string& url, const char* type, int32_t w, int32_t h,
                              std::vector<std::string>* errors = nullptr, const ViewMargins& margins = {}) {
   registerReflowDocumentProvider();
+  image::registerImageDocumentProvider();
   DocumentRef document(dpdoc::createDocument(&client, dp::String(type)));
   mrend::test::Picture p{w, h, {}};
   if (!document) return p;
@@ -359,6 +361,9 @@ TEST(ReflowPaintOracleTest, PagesAgreeWithChromium) {
   if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
   const std::string face = testio::readFile(BOOKENGINE_CORPUS_DIR "/fonts/Ahem.ttf");
   ASSERT_FALSE(face.empty());
+  // A picture beside every page, 40 pixels square, red (made for the cases).
+  const std::string picture = testio::readFile(kPageDir + "red.png");
+  ASSERT_FALSE(picture.empty());
   constexpr int32_t w = 200, h = 120;
   const std::vector<std::vector<std::string>> cases = testio::readCaseTable(kPageDir + "cases.txt", 4);
   ASSERT_FALSE(cases.empty());
@@ -376,6 +381,7 @@ TEST(ReflowPaintOracleTest, PagesAgreeWithChromium) {
     DocumentClient client;
     client.add(url, type, casePage(kind, row[3]));
     client.add("file:///book/Ahem.ttf", "application/x-font-ttf", face);
+    client.add("file:///book/red.png", "image/png", picture);
     std::vector<std::string> errors;
     const mrend::test::Picture got = painted(client, url, type, w, h, &errors);
     EXPECT_TRUE(errors.empty()) << errors.front();
@@ -393,7 +399,7 @@ TEST(ReflowPaintOracleTest, PagesAgreeWithChromium) {
     mrend::test::expectSamePage(name, got, chromium, limits);
     ++count;
   }
-  EXPECT_EQ(count, 29);
+  EXPECT_EQ(count, 30);
 }
 
 // The box of the pixels of one colour (within 8 a channel); empty when none.

@@ -1,16 +1,16 @@
 #!/bin/sh
 # Writes chromium's screenshots of the cases of
 # tests/data/reflow/reflow_pages/cases.txt beside them (one PNG of
-# 200 x 120 pixels a case, XHTML and HTML pages and SVG documents), their text in
-# the corpus's square face. An XHTML case whose content starts with a style
-# element has that element in its head (after the page's own sheet) and the
-# rest in its body:
+# 200 x 120 pixels a case, XHTML and HTML pages and SVG documents), their
+# text in the corpus's square face, red.png of the folder beside them. An
+# XHTML case whose content starts with a style element has that element in
+# its head (after the page's own sheet) and the rest in its body:
 #   sh reflow_pages.sh   (CORPUS=dir when the corpus is not beside the checkout)
 cd "$(dirname "$0")" || exit 1
 out=$(pwd)/../../data/reflow/reflow_pages
 corpus=${CORPUS:-$(cd ../../../.. && pwd)/shared/corpus}
 page=$(mktemp -d)
-cp "$corpus/fonts/Ahem.ttf" "$page/"
+cp "$corpus/fonts/Ahem.ttf" "$out/red.png" "$page/"
 grep -v '^#' "$out/cases.txt" | while IFS='	' read -r name tolerance kind content; do
   if [ "$kind" = svg ]; then
     printf '%s' '<svg xmlns="http://www.w3.org/2000/svg" width="200" height="120"><style type="text/css">@font-face { font-family: Ahem; src: url(Ahem.ttf) } text { font-family: Ahem }</style>' \
