@@ -79,6 +79,7 @@ FONTS = {
     "Symbols-Math.ttf": (NOTO_CORE + "NotoSansMath-Regular.ttf", None),
     "Symbols-Pictographs.ttf": (NOTO_CORE + "NotoSansSymbols2-Regular.ttf", None),
     "Symbols-Signs.ttf": (NOTO_CORE + "NotoSansSymbols-Regular.ttf", None),
+    "Symbols-Phonetic.ttf": (NOTO_CORE + "NotoSans-Regular.ttf", None),
 }
 
 DICTIONARIES = {

@@ -17,6 +17,11 @@ class EntityResolver {
   // string form is the entity text), or to null when it has nothing.
   virtual void resolve(uft::Value* result, const uft::Value& publicId,
                        const uft::Value& systemURL) = 0;
+  // Sets result (null on entry) to the namespace, an atom, of an unprefixed
+  // document element named localName that declares no default namespace,
+  // as a DTD's fixed xmlns attribute gives it; left null, the element stays
+  // in no namespace.
+  virtual void rootNamespace(uft::Value* /*result*/, const uft::Value& /*localName*/) {}
 };
 
 // The XML input facet of a document ("mdom::DataSink"). Calling order:

@@ -321,6 +321,20 @@ bool KorvelParser::declareNamespaces(const char** atts, std::vector<Binding>* de
   return true;
 }
 
+void KorvelParser::declareRootNamespace(const char* name, std::vector<Binding>* decls) {
+  EntityResolver* resolver = m_traversal->m_resolver;
+  if (resolver == nullptr || std::strchr(name, ':') != nullptr) return;
+  for (const Binding& decl : *decls) {
+    if (decl.prefix == emptyAtom()) return;
+  }
+  uft::Value uri;
+  resolver->rootNamespace(&uri, internBytes(name, std::strlen(name)));
+  if (!uri.isString() || uri == emptyAtom()) return;
+  decls->push_back(Binding{emptyAtom(), uri});
+  m_bindings.push_back(Binding{emptyAtom(), uri});
+  bindingsChanged();
+}
+
 bool KorvelParser::resolveName(const char* name, bool isElement, std::vector<Binding>* decls,
                                uft::Value* out) {
   int32_t index = nameEntry(name);
@@ -364,7 +378,9 @@ void KorvelParser::startElement(const char* name, const char** atts) {
   std::vector<Binding>& decls = m_declarations;
   decls.clear();
   uft::Value elementName;
-  if (!declareNamespaces(atts, &decls) || !resolveName(name, true, &decls, &elementName)) return;
+  if (!declareNamespaces(atts, &decls)) return;
+  if (m_scopes.size() == 1) declareRootNamespace(name, &decls);
+  if (!resolveName(name, true, &decls, &elementName)) return;
   // Resolving attribute names may bind a fixed prefix, which this element
   // then declares too: the declaration attributes are made afterwards.
   std::vector<uft::Value>& plain = m_attributeScratch;

@@ -67,6 +67,9 @@ class KorvelParser {
   // Binds the element's own namespace declarations; false (parser stopped)
   // for a declaration that undeclares a prefix.
   bool declareNamespaces(const char** atts, std::vector<Binding>* decls);
+  // Declares the default namespace that the resolver gives an unprefixed
+  // document element without one of its own (as a DTD's fixed xmlns would).
+  void declareRootNamespace(const char* name, std::vector<Binding>* decls);
   // The name of an element (a QName, in the default namespace when
   // unprefixed) or attribute (a plain atom when unprefixed); false (parser
   // stopped) for an unbound prefix.

@@ -24,6 +24,12 @@ namespace {
 
 constexpr NameId kNoopId = nameIdOf(kXdaNoop);
 constexpr NameId kContainerId = nameIdOf(kXdaContainer);
+// The modes that draw SVG elements, the picture's own and that of a clip
+// path's content: display: none hides an element there, as in a flow. The
+// other modes reach definitions (gradients, clip paths, masks) that are
+// used by reference whatever their display.
+constexpr int32_t kSvgRenderingMode = 5;
+constexpr int32_t kSvgClipMode = 6;
 // Bound of walks up the tree (the source tree's depth is bounded by its
 // parser; spliced content adds a few levels).
 constexpr int kMaxWalk = 100000;
@@ -231,6 +237,7 @@ void SplicerTraversal::resolveElement(const mdom::Node& node) {
       return;
     }
   }
+  bool displayRead = false;
   if (record->ruleCount == 0) {
     bool byDisplay = (m_modeUsesDisplay && (record->flags & kDisplayClassExpansion) != 0) ||
                      nameIndexOf(type) == 0;
@@ -239,6 +246,7 @@ void SplicerTraversal::resolveElement(const mdom::Node& node) {
       return;
     }
     type = displayKindOf(node, false);
+    displayRead = true;
     record = knownNameRecord(type);
     if (record == nullptr || record->ruleCount == 0) {
       m_cachedNameId = type;
@@ -248,6 +256,18 @@ void SplicerTraversal::resolveElement(const mdom::Node& node) {
   const ExpansionRule* rule = ruleForMode(*record, m_site.mode);
   if (rule == nullptr) {
     m_cachedNameId = type;
+    return;
+  }
+  // An element that display: none hides is dropped whatever its rule (a
+  // br, an SVG group); one that its rule drops already (head, script)
+  // stays dropped.
+  if (!displayRead && rule->target != kNoopId && hidesByDisplay() && displaysNone(node)) {
+    m_cachedNameId = kNoopId;
+    return;
+  }
+  // A symbol is drawn only where a use shows it, as the root of its content.
+  if (type == nameIdOf(kSvgSymbol) && !(m_site.spliced == 0 && isSplicePoint(node, target()))) {
+    m_cachedNameId = kNoopId;
     return;
   }
   NameId targetId = rule->target;
@@ -262,6 +282,16 @@ void SplicerTraversal::resolveElement(const mdom::Node& node) {
   }
   m_cachedNameId = targetId;
   m_cachedEntry = rule;
+}
+
+bool SplicerTraversal::hidesByDisplay() const {
+  return m_modeUsesDisplay || m_site.mode == kSvgRenderingMode || m_site.mode == kSvgClipMode;
+}
+
+bool SplicerTraversal::displaysNone(const mdom::Node& node) {
+  uft::Value display;
+  target()->getAttribute(&display, mdom::Node(node.handle(), target()), attributeConfig(kDisplayOrdinal));
+  return displayKind(display) == kNoopId;
 }
 
 NameId SplicerTraversal::displayKindOf(const mdom::Node& node, bool containerByDefault) {

@@ -92,6 +92,10 @@ class SplicerTraversal final : public mdom::DelegatingTraversal {
     if (node.handle() != m_cachedHandle || m_cachedHandle == 0) resolveElement(node);
   }
   [[nodiscard]] NameId displayKindOf(const mdom::Node& node, bool containerByDefault);
+  // Whether this splice's mode drops the elements that display: none hides.
+  [[nodiscard]] bool hidesByDisplay() const;
+  // Whether the node's display, read one layer down, is none.
+  [[nodiscard]] bool displaysNone(const mdom::Node& node);
   [[nodiscard]] bool isSplicePoint(const mdom::Node& node, mdom::Traversal* reached) const;
   [[nodiscard]] int contextFlags(const mdom::Node& node);
   // The node's property Dict of this splice (null when it has none yet).

@@ -217,14 +217,17 @@ uft::Value svgWhiteSpace(const LayoutContext& context) {
   return atomValue(atoms::k_svg_space_default);
 }
 
+// The hyphenation of a hyphens keyword: words break at computed points only
+// where a sheet asks for auto; with no value, as with manual, they break at
+// their own soft hyphens alone (the CSS initial value).
 int32_t hyphenationMode(uft::AtomIndex hyphenate) {
   switch (hyphenate) {
     case atoms::k_none:
       return 0;
-    case atoms::k_explicit:
-      return 1;
-    default:
+    case atoms::k_auto:
       return 2;
+    default:
+      return 1;
   }
 }
 
@@ -277,6 +280,13 @@ uft::Value positionAt(const uft::Value& list, int32_t i) {
                                                                                : uft::Value();
 }
 
+// The case transform of a text-transform keyword (capitalize is not done).
+int32_t textTransformMode(uft::AtomIndex transform) {
+  if (transform == atoms::k_uppercase) return 1;
+  if (transform == atoms::k_lowercase) return 2;
+  return 0;
+}
+
 // A text run of the cursor's segment; charIndex: the segment's first
 // character among the SVG text node's positioned characters.
 void addTextRun(InlineProcessor& p, const CollapsedText& cursor, const TextMetrics& metrics, int32_t hyphenation,
@@ -306,6 +316,7 @@ void addTextRun(InlineProcessor& p, const CollapsedText& cursor, const TextMetri
   settings.textOrientation = atomValue(top.textOrientation);
   const uft::Value spacing = context.elements().inherited(config(kLetterSpacingOrdinal));
   if (spacing.isNumber()) settings.letterSpacing = static_cast<float>(spacing.toDouble());
+  settings.textTransform = textTransformMode(keyword(context.elements().inherited(config(kTextTransformOrdinal))));
   const bool svg = p.owner()->singleLine;
   const bool positioned = svg && cursor.segmentKind == CollapsedText::kPositioned;
   const uft::Value x = positioned ? positionAt(p.positionX, charIndex) : uft::Value();

@@ -76,6 +76,7 @@ enum PropertyOrdinal : int32_t {
   kLineIncrementOrdinal = xda::kLineIncrementOrdinal,
   kTextAlignOrdinal = xda::kTextAlignOrdinal,
   kTextIndentOrdinal = xda::kTextIndentOrdinal,
+  kTextTransformOrdinal = xda::kTextTransformOrdinal,
   kWhiteSpaceOrdinal = xda::kWhiteSpaceOrdinal,
   kMinFlowWidthOrdinal = xda::kKelvaneMinFlowWidthOrdinal,
   kLineSnapPositionOrdinal = xda::kKelvaneLineSnapPositionOrdinal,

@@ -266,6 +266,7 @@ void StyleApplication::dispatch(const uft::Value& config, int32_t ordinal, int32
     case kBorderSpacingOrdinal:
     case kLetterSpacingOrdinal:
     case kTextAlignOrdinal:
+    case kTextTransformOrdinal:
     case kTableCellAlignOrdinal:
     case kCellpaddingOrdinal:
     case kXOrdinal:
@@ -571,6 +572,7 @@ void StyleApplication::applyMisc() {
         break;
       }
       case kTextAlignOrdinal:
+      case kTextTransformOrdinal:  // inherited, as in CSS
         m_context.elements().setInherited(*key, declared);
         break;
       case kLetterSpacingOrdinal:

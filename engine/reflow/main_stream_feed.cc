@@ -3,6 +3,7 @@
 #include "dom/korvel_dom.h"
 #include "dom/parse_error.h"
 #include "foundation/buffer.h"
+#include "foundation/predefined_atoms.h"
 #include "foundation/url.h"
 #include "reflow/builtin_dtd.h"
 #include "reflow/value_text.h"
@@ -23,15 +24,34 @@ class BuiltinDTDResolver final : public mdom::EntityResolver {
   }
 };
 
-BuiltinDTDResolver& dtdResolver() {
+// The same for a document served as HTML: its document element html, when
+// it declares no namespace, is in the XHTML namespace, as the XHTML DTDs'
+// fixed xmlns attribute puts it.
+class HtmlDTDResolver final : public mdom::EntityResolver {
+ public:
+  void resolve(uft::Value* result, const uft::Value& publicId, const uft::Value& systemURL) override {
+    m_dtds.resolve(result, publicId, systemURL);
+  }
+  void rootNamespace(uft::Value* result, const uft::Value& localName) override {
+    if (localName == uft::predefinedAtom(uft::atoms::k_html)) *result = uft::predefinedAtom(uft::atoms::kNsXhtml);
+  }
+
+ private:
+  BuiltinDTDResolver m_dtds;
+};
+
+mdom::EntityResolver& dtdResolver(bool servedAsHtml) {
   static BuiltinDTDResolver resolver;
+  static HtmlDTDResolver htmlResolver;
+  if (servedAsHtml) return htmlResolver;
   return resolver;
 }
 
 }  // namespace
 
-void MainStreamFeed::begin(mdom::KorvelDOM& dom, const uft::Value& url, std::string urlText) {
+void MainStreamFeed::begin(mdom::KorvelDOM& dom, const uft::Value& url, std::string urlText, bool servedAsHtml) {
   m_dom = &dom;
+  m_servedAsHtml = servedAsHtml;
   m_url = url;
   m_urlText = std::move(urlText);
   m_dom->begin(uft::URL::fromValue(m_url) != nullptr ? &m_url : nullptr);
@@ -62,7 +82,7 @@ void MainStreamFeed::write(const char* bytes, uint32_t length, bool final) {
 void MainStreamFeed::parse(const char* bytes, uint32_t length) {
   if (m_parseFailed) return;
   mdom::ParseError error;
-  if (!m_dom->write(&m_url, bytes, static_cast<int>(length), &error, &dtdResolver()) && !m_truncated) {
+  if (!m_dom->write(&m_url, bytes, static_cast<int>(length), &error, &dtdResolver(m_servedAsHtml)) && !m_truncated) {
     m_parseFailed = true;
     m_report("E_PKG_XML_PARSE_ERROR " + m_urlText + " " + textOf(error.message()));
   }

@@ -33,8 +33,9 @@ class MainStreamFeed {
   MainStreamFeed& operator=(const MainStreamFeed&) = delete;
 
   // Starts the parse of the file at url (a URL value, or null when the file
-  // has none) into dom; urlText names the file in reports.
-  void begin(mdom::KorvelDOM& dom, const uft::Value& url, std::string urlText);
+  // has none) into dom; urlText names the file in reports. A file served as
+  // HTML has a document element html without a namespace in XHTML's.
+  void begin(mdom::KorvelDOM& dom, const uft::Value& url, std::string urlText, bool servedAsHtml = false);
   // Parses the next bytes of the file; with final the parse ends. Does
   // nothing before begin.
   void write(const char* bytes, uint32_t length, bool final);
@@ -58,6 +59,7 @@ class MainStreamFeed {
   bool m_truncated = false;
   bool m_parseFailed = false;
   bool m_needsSections = false;
+  bool m_servedAsHtml = false;
 };
 
 }  // namespace pxf

@@ -195,8 +195,8 @@ bool hasRootElement(mdom::DOM* dom) {
 
 }  // namespace
 
-PXFDocument::PXFDocument(dpdoc::DocumentClient* client, quorrin::AppContext& context)
-    : m_client(client), m_errors(new ErrorListGroup()), m_context(context) {
+PXFDocument::PXFDocument(dpdoc::DocumentClient* client, quorrin::AppContext& context, bool servedAsHtml)
+    : m_client(client), m_errors(new ErrorListGroup()), m_context(context), m_servedAsHtml(servedAsHtml) {
   m_errors->addRef();
   xda::ExpansionServices services = reflowServices();
   m_dom.reset(xda::createSourceDOM(services));
@@ -270,7 +270,7 @@ void PXFDocument::setURL(const dp::String& url) {
   const char* text = url.data();
   m_urlText = text != nullptr ? text : "";
   m_url = uft::URL::parse(uft::String::fromCString(m_urlText.c_str()));
-  m_mainFeed.begin(*m_dom, m_url, m_urlText);
+  m_mainFeed.begin(*m_dom, m_url, m_urlText, m_servedAsHtml);
   readPageMap();
   // The document's own stream always comes from the client.
   dpio::Stream* stream = m_client != nullptr ? m_client->getResourceStream(url, 0) : nullptr;
@@ -975,15 +975,20 @@ class ReflowDocumentProvider final : public dpdoc::DocumentProvider {
   // A new document in the provider's context for the reflowable types, else
   // null.
   [[nodiscard]] dpdoc::Document* createDocument(dpdoc::DocumentClient* client, const dp::String& mimeType) override {
-    static constexpr const char* kTypes[] = {
-        "application/xhtml+xml",    "image/svg+xml",        "text/html",      "text/xml",
-        "application/x-dtbook+xml", "text/x-oeb1-document", "application/xml"};
+    struct Accepted {
+      const char* type;
+      bool html;
+    };
+    static constexpr Accepted kTypes[] = {
+        {"application/xhtml+xml", true},     {"image/svg+xml", false},       {"text/html", true},
+        {"text/xml", false},                 {"application/x-dtbook+xml", false},
+        {"text/x-oeb1-document", true},      {"application/xml", false}};
     size_t length = 0;
     const char* type = mimeType.data(&length);
     if (type == nullptr) return nullptr;
-    for (const char* accepted : kTypes) {
-      if (length == std::strlen(accepted) && std::memcmp(type, accepted, length) == 0) {
-        return new PXFDocument(client, m_context);
+    for (const Accepted& accepted : kTypes) {
+      if (length == std::strlen(accepted.type) && std::memcmp(type, accepted.type, length) == 0) {
+        return new PXFDocument(client, m_context, accepted.html);
       }
     }
     return nullptr;

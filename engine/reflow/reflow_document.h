@@ -81,8 +81,8 @@ class PXFDocument final : public dpdoc::Document,
   static constexpr int32_t kMaxSectionPages = 32767;
 
   // The document, its layout and its renderers run in context, which must
-  // outlive the document.
-  PXFDocument(dpdoc::DocumentClient* client, quorrin::AppContext& context);
+  // outlive the document. servedAsHtml: the file's type is an HTML one.
+  PXFDocument(dpdoc::DocumentClient* client, quorrin::AppContext& context, bool servedAsHtml = false);
   PXFDocument(const PXFDocument&) = delete;
   PXFDocument& operator=(const PXFDocument&) = delete;
 
@@ -337,6 +337,7 @@ class PXFDocument final : public dpdoc::Document,
   // Main stream.
   MainStreamFeed m_mainFeed{[this](const std::string& error) { reportError(error); }};
   bool m_mainRequested = false;
+  bool m_servedAsHtml = false;
   bool m_ready = false;
   uint32_t m_byteSize = 0;
   int32_t m_sectionCount = 0;

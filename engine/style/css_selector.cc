@@ -387,11 +387,16 @@ class SelectorCompiler {
         // value, so an element with nothing but them is empty too.
         {"empty", "not(*) and string-length(.) = 0"},
         // Hyperlinks: a and area elements with an address (href, or SVG's
-        // xlink:href). A reader keeps no history, so no link is visited.
+        // xlink:href). A reader keeps no history, so no link is visited;
+        // nothing is pointed at, pressed or focused either, so the dynamic
+        // classes are valid and match nothing.
         {"link",
          "(local-name() = 'a' or local-name() = 'area') and (@href or @*[local-name() = 'href' and "
          "namespace-uri() = 'http://www.w3.org/1999/xlink'])"},
         {"visited", "false()"},
+        {"active", "false()"},
+        {"hover", "false()"},
+        {"focus", "false()"},
     };
     for (const Known& known : kKnown) {
       if (name == known.name) return filterStep(known.condition);

@@ -45,7 +45,7 @@ constexpr BuiltinFace kSymbol = {"res:///fonts/Glyphor.otf", kStyleNormal, 400};
 // The script faces, one group of faces a bit of a coverage mask: the
 // scripts the shaping engines serve beyond Latin, Greek, Cyrillic and CJK,
 // then the symbol and mathematical blocks.
-constexpr std::array<std::array<const char*, 3>, 17> kScriptFaces = {{
+constexpr std::array<std::array<const char*, 3>, 18> kScriptFaces = {{
     {"res:///fonts/Script-Hebrew.ttf"},
     {"res:///fonts/Script-Arabic.ttf"},
     {"res:///fonts/Script-Devanagari.ttf"},
@@ -63,6 +63,8 @@ constexpr std::array<std::array<const char*, 3>, 17> kScriptFaces = {{
     {"res:///fonts/Script-Tibetan.ttf"},
     {"res:///fonts/Script-Khmer.ttf"},
     {"res:///fonts/Symbols-Math.ttf", "res:///fonts/Symbols-Pictographs.ttf", "res:///fonts/Symbols-Signs.ttf"},
+    // Phonetic letters: the IPA and phonetic extensions (small capitals).
+    {"res:///fonts/Symbols-Phonetic.ttf"},
 }};
 
 struct ScriptBlock {
@@ -72,12 +74,12 @@ struct ScriptBlock {
 };
 
 // Code point blocks by their first code point; each names its group.
-constexpr std::array<ScriptBlock, 27> kScriptBlocks = {{
-    {0x0590, 0x05FF, 0},   {0x0600, 0x06FF, 1},   {0x0750, 0x077F, 1},   {0x08A0, 0x08FF, 1},
+constexpr std::array<ScriptBlock, 29> kScriptBlocks = {{
+    {0x0250, 0x02AF, 17},  {0x0590, 0x05FF, 0},   {0x0600, 0x06FF, 1},   {0x0750, 0x077F, 1},   {0x08A0, 0x08FF, 1},
     {0x0900, 0x097F, 2},   {0x0980, 0x09FF, 3},   {0x0A00, 0x0A7F, 4},   {0x0A80, 0x0AFF, 5},
     {0x0B00, 0x0B7F, 6},   {0x0B80, 0x0BFF, 7},   {0x0C00, 0x0C7F, 8},   {0x0C80, 0x0CFF, 9},
     {0x0D00, 0x0D7F, 10},  {0x0D80, 0x0DFF, 11},  {0x0E00, 0x0E7F, 12},  {0x0E80, 0x0EFF, 13},
-    {0x0F00, 0x0FFF, 14},  {0x1780, 0x17FF, 15},  {0x2100, 0x2BFF, 16},  {0xFB1D, 0xFB4F, 0},
+    {0x0F00, 0x0FFF, 14},  {0x1780, 0x17FF, 15},  {0x1D00, 0x1DBF, 17},  {0x2100, 0x2BFF, 16},  {0xFB1D, 0xFB4F, 0},
     {0xFB50, 0xFDFF, 1},   {0xFE70, 0xFEFF, 1},   {0x1D400, 0x1D7FF, 16}, {0x1EE00, 0x1EEFF, 16},
     {0x1F000, 0x1F0FF, 16}, {0x1F300, 0x1F5FF, 16}, {0x1F680, 0x1F6FF, 16},
 }};

@@ -1,8 +1,12 @@
 #include "textlayout/font_matching.h"
 
+#include <algorithm>
 #include <array>
+#include <climits>
 
 #include "foundation/set.h"
+#include "text/text_encoding.h"
+#include "text/unicode_properties.h"
 #include "textlayout/builtin_fonts.h"
 #include "textlayout/font_core.h"
 #include "textlayout/font_dict.h"
@@ -51,6 +55,33 @@ int32_t weightFor(const std::vector<uft::Value>& faces, int32_t wanted) {
     if (slot[empty] == 0) slot[empty] = slot[from];
   }
   return slot[wanted / 100];
+}
+
+// The face of `weight` registered last among faces, or null.
+uft::Value latestOfWeight(const std::vector<uft::Value>& faces, int32_t weight) {
+  uft::Value latest;
+  for (const uft::Value& face : faces) {
+    if (infoOf(face).weight == weight && (latest.isNull() || infoOf(face).rank > infoOf(latest).rank)) latest = face;
+  }
+  return latest;
+}
+
+// The faces of the family in the font's table registered before `face`
+// with its style, variant and weight, the latest first.
+std::vector<uft::Value> earlierFaces(const uft::Value& family, const FontInfo& font, const uft::Value& face) {
+  std::vector<uft::Value> earlier;
+  const FontFaceInfo& later = infoOf(face);
+  if (later.rank == 0) return earlier;
+  for (const uft::Value& member : membersOf(familyFaces(family, font.faceTable))) {
+    const FontFaceInfo* info = FontFaceInfo::fromValue(member);
+    if (info != nullptr && info->rank < later.rank && info->style == later.style &&
+        info->variant == later.variant && info->weight == later.weight) {
+      earlier.push_back(member);
+    }
+  }
+  std::sort(earlier.begin(), earlier.end(),
+            [](const uft::Value& a, const uft::Value& b) { return infoOf(a).rank > infoOf(b).rank; });
+  return earlier;
 }
 
 // Attempt `attempt` (0, 1, ...) at a face of one family; null ends the
@@ -102,6 +133,12 @@ class Selector {
       uft::Value face = attemptFamily(family, attempt, font, locale, request);
       if (face.isNull() && !(retryFirst && attempt == 0)) return false;
       if (take(face)) return true;
+      // The family's earlier faces of the same kind before any other.
+      if (attempt == 0 && !face.isNull()) {
+        for (const uft::Value& earlier : earlierFaces(family, font, face)) {
+          if (isUsable(earlier, request.usable)) take(earlier);
+        }
+      }
     }
   }
 
@@ -135,14 +172,21 @@ uft::Value matchFace(const std::vector<uft::Value>& candidates, const FaceReques
   const std::vector<uft::Value>& byVariant = varied.empty() ? variantFallback : varied;
   if (byVariant.empty()) return uft::Value();
   const int32_t wanted = std::min(std::max(request.weight / 100 * 100, 100), 900);
-  for (const uft::Value& face : byVariant) {
-    if (infoOf(face).weight == wanted) return face;
+  uft::Value face = latestOfWeight(byVariant, wanted);
+  return face.isNull() ? latestOfWeight(byVariant, weightFor(byVariant, wanted)) : face;
+}
+
+TextCoverage textCoverage(const char* text, size_t length) {
+  TextCoverage coverage;
+  const int32_t end = static_cast<int32_t>(std::min<size_t>(length, INT32_MAX));
+  int32_t at = 0;
+  for (int32_t cp = cts::nextUtf8Inline(text, &at, end); cp != -1; cp = cts::nextUtf8Inline(text, &at, end)) {
+    // Below the IPA letters nothing needs a face of its own.
+    if (cp < 0x0250) continue;
+    coverage.wide = coverage.wide || cts::isWide(cp) != 0;
+    coverage.scriptGroups |= scriptFaceGroups(cp);
   }
-  const int32_t weight = weightFor(byVariant, wanted);
-  for (const uft::Value& face : byVariant) {
-    if (infoOf(face).weight == weight) return face;
-  }
-  return uft::Value();
+  return coverage;
 }
 
 FaceSelection selectFaces(const FontInfo& font, const uft::Value& locale, bool withFallbacks, FaceUsable usable,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -55,6 +56,8 @@ struct TextCoverage {
 };
 [[nodiscard]] FaceSelection selectFaces(const FontInfo& font, const uft::Value& locale, bool withFallbacks,
                                         FaceUsable usable = nullptr, TextCoverage coverage = {});
+// What faces the UTF-8 text of `length` bytes needs beyond its font's.
+[[nodiscard]] TextCoverage textCoverage(const char* text, size_t length);
 
 // Vertical metrics and x-height of a resolved font's primary face at its
 // size: ascent and descent carry the sign of a downward y axis. A font with

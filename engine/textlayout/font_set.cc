@@ -1,5 +1,6 @@
 #include "textlayout/font_set.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/dict.h"
@@ -87,20 +88,23 @@ uft::Value familyKey(const uft::Value& family) {
   return uft::String::atomFromCString(uft::String::data(family));
 }
 
+// A later face of the same style, variant and weight is put in front of the
+// earlier ones, which stay for the characters it lacks (a family often
+// comes in several files: the text's, then a small one for a few symbols);
+// the one face of the same file is not added twice.
 void registerOne(uft::Value& faces, bool firstWins, int32_t style, int32_t variant, int32_t weight,
                  const uft::Value& face) {
+  int32_t rank = 0;
   const uft::Value* member = nullptr;
   for (uint32_t i = uft::Set::next(faces, 0, &member); i != 0; i = uft::Set::next(faces, i, &member)) {
     const FontFaceInfo* info = FontFaceInfo::fromValue(*member);
     if (info == nullptr || info->style != style || info->variant != variant || info->weight != weight) {
       continue;
     }
-    if (firstWins) return;
-    uft::Value old = *member;
-    uft::Set::lookup(faces, old, uft::kLookupRemove);
-    break;
+    if (firstWins || info->face == face) return;
+    rank = std::max(rank, info->rank + 1);
   }
-  uft::Set::lookup(faces, makeFontFaceInfo(style, variant, weight, face), uft::kLookupFindOrInsert);
+  uft::Set::lookup(faces, makeFontFaceInfo(style, variant, weight, face, rank), uft::kLookupFindOrInsert);
 }
 
 int32_t styleCode(const uft::Value& value) {
@@ -150,8 +154,8 @@ const FontFaceInfo* FontFaceInfo::fromValue(const uft::Value& value) {
   return uft::structPayload<FontFaceInfo>(value, descriptor());
 }
 
-uft::Value makeFontFaceInfo(int32_t style, int32_t variant, int32_t weight, const uft::Value& face) {
-  return uft::makeStruct<FontFaceInfo>(FontFaceInfo::descriptor(), style, variant, weight, 0, face);
+uft::Value makeFontFaceInfo(int32_t style, int32_t variant, int32_t weight, const uft::Value& face, int32_t rank) {
+  return uft::makeStruct<FontFaceInfo>(FontFaceInfo::descriptor(), style, variant, weight, rank, face);
 }
 
 uft::Value makeFontSet() {

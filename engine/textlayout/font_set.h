@@ -27,14 +27,16 @@ struct FontFaceInfo {
   int32_t style;
   int32_t variant;
   int32_t weight;
-  int32_t reserved;
+  // How many faces of the family with the same style, variant and weight
+  // were registered before this one (the latest is used first).
+  int32_t rank;
   uft::Value face;
 
   [[nodiscard]] static const uft::StructDescriptor* descriptor();
   [[nodiscard]] static const FontFaceInfo* fromValue(const uft::Value& value);
 };
 [[nodiscard]] uft::Value makeFontFaceInfo(int32_t style, int32_t variant, int32_t weight,
-                                          const uft::Value& face);
+                                          const uft::Value& face, int32_t rank = 0);
 
 // What a font-face rule or a set of font properties describes. Families
 // are family-name strings or GenericFamily integers; an empty style,
@@ -52,8 +54,9 @@ struct FaceDescription {
 // The family table of a font set, shared (a Dict), or null.
 [[nodiscard]] uft::Value fontSetFamilyTable(const uft::Value& fontSet);
 // Adds a face under every family, style, variant and weight of the
-// description; a later face replaces an earlier one of the same style,
-// variant and weight, except under -ua-default, where the first stays.
+// description; a later face comes before an earlier one of the same style,
+// variant and weight, which stays for the characters the later lacks,
+// except under -ua-default, where the first stays alone.
 void registerFontFace(const uft::Value& fontSet, const FaceDescription& description,
                       const uft::Value& face);
 // The faces of a family in a family table (a family-name string is looked

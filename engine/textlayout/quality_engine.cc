@@ -105,26 +105,6 @@ int32_t appendRunText(TextRun* run, const char* text, int32_t length, int32_t ta
   return first;
 }
 
-namespace {
-
-// What faces the UTF-8 text needs beyond its font's: East Asian wide or
-// fullwidth characters, the script groups of its characters.
-TextCoverage coverageOf(const uft::Value& text) {
-  TextCoverage coverage;
-  if (!text.isString()) return coverage;
-  const char* bytes = uft::String::data(text);
-  const int32_t end = static_cast<int32_t>(uft::String::length(text));
-  int32_t at = 0;
-  for (int32_t cp = nextUtf8Inline(bytes, &at, end); cp != -1; cp = nextUtf8Inline(bytes, &at, end)) {
-    if (cp < 0x0590) continue;
-    coverage.wide = coverage.wide || isWide(cp) != 0;
-    coverage.scriptGroups |= scriptFaceGroups(cp);
-  }
-  return coverage;
-}
-
-}  // namespace
-
 const Font* selectRunFaces(ParagraphRun& paragraph, GlyphRunRecord& run, bool emphasis) {
   uft::Value primary;
   const FontInfo* info = emphasis ? nullptr : run.entry();
@@ -136,7 +116,9 @@ const Font* selectRunFaces(ParagraphRun& paragraph, GlyphRunRecord& run, bool em
     Ref<FontInstance> instance = info->qualityInstance;
     if (!instance) instance = Ref<FontInstance>(new QualityFontInstance(*info));
     const FaceSelection& faces =
-        static_cast<QualityFontInstance&>(*instance).facesFor(run.locale, coverageOf(run.text));
+        static_cast<QualityFontInstance&>(*instance).facesFor(
+        run.locale, run.text.isString() ? textCoverage(uft::String::data(run.text), uft::String::length(run.text))
+                                        : TextCoverage{});
     primary = faces.primary;
     run.record.fallbackMap = paragraph.fallbackMapOf(faces.fallbacks);
   }
@@ -294,6 +276,7 @@ int32_t GlyphRunRecord::appendTo(ParagraphRun& paragraph) {
                   {localeTag, primary, size, &record, record.fallbackMap,
                    orientationCode(vertical, combineMode, textOrientation),
                    styleCodes(vertical, locale), -1, size > 0 ? letterSpacing / size : 0});
+    if (textTransform != kTransformNone) applyCaseTransform(run, first, TextRun::itemCount(run), textTransform);
     if (syntheticSmallCaps) synthesizeSmallCapitals(run, first, TextRun::itemCount(run), size);
     const int32_t n = TextRun::itemCount(run);
     endOffset = endTag(run);
@@ -362,6 +345,7 @@ bool GlyphRunRecord::appendsAs(const InlineItem& appended) const {
          sameValue(textOrientation, a->textOrientation) && combineMode == a->combineMode &&
          noWrap == a->noWrap && preserveWhiteSpace == a->preserveWhiteSpace &&
          hyphenationMode == a->hyphenationMode && letterSpacing == a->letterSpacing &&
+         textTransform == a->textTransform &&
          extraInteger == a->extraInteger && extraFlag == a->extraFlag;
 }
 

@@ -177,6 +177,7 @@ class GlyphRunRecord final : public InlineItem {
   int32_t preserveWhiteSpace = 0;
   uft::Value textOrientation;
   float letterSpacing = 0;  // pixels after each character
+  int32_t textTransform = 0;  // a mode of cts::applyCaseTransform
 };
 
 class ObjectRecord final : public InlineItem {

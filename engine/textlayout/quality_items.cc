@@ -112,6 +112,7 @@ class QualityEngine final : public TextEngine {
     record->preserveWhiteSpace = s.preserveWhiteSpace;
     record->textOrientation = s.textOrientation;
     record->letterSpacing = s.letterSpacing;
+    record->textTransform = s.textTransform;
     return Ref<GlyphRun>(new QualityGlyphRun(std::move(record)));
   }
 

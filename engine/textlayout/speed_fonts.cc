@@ -170,13 +170,16 @@ SpeedFontInstance::SpeedFontInstance(const FontInfo& entry)
 
 SpeedFontInstance::~SpeedFontInstance() = default;
 
-const SpeedFontInstance::Faces& SpeedFontInstance::facesFor(const uft::Value& locale) const {
+const SpeedFontInstance::Faces& SpeedFontInstance::facesFor(const uft::Value& locale, TextCoverage coverage) const {
   const std::string tag = localeTagChars(locale);
   for (const Faces& faces : m_faces) {
-    if (faces.tag == tag) return faces;
+    if (faces.tag == tag && faces.coverage.wide == coverage.wide &&
+        faces.coverage.scriptGroups == coverage.scriptGroups) {
+      return faces;
+    }
   }
-  FaceSelection selection = selectFaces(*m_entry, locale, true, hasSpeedFile);
-  Faces faces{tag, {}, {}};
+  FaceSelection selection = selectFaces(*m_entry, locale, true, hasSpeedFile, coverage);
+  Faces faces{tag, coverage, {}, {}};
   if (!selection.primary.isNull()) selection.fallbacks.insert(selection.fallbacks.begin(), selection.primary);
   for (const uft::Value& face : selection.fallbacks) {
     const uft::Value& record = FontFaceInfo::fromValue(face)->face;
@@ -188,9 +191,9 @@ const SpeedFontInstance::Faces& SpeedFontInstance::facesFor(const uft::Value& lo
   return m_faces.back();
 }
 
-FaceChoice SpeedFontInstance::selectFont(const uint8_t* text, size_t length,
-                                         const uft::Value& locale) const {
-  const Faces& faces = facesFor(locale);
+FaceChoice SpeedFontInstance::selectFont(const uint8_t* text, size_t length, const uft::Value& locale,
+                                         TextCoverage coverage) const {
+  const Faces& faces = facesFor(locale, coverage);
   const size_t count = faces.files.size();
   size_t unused = 0;
   size_t covered = characterEnd(text, 0, length);

@@ -10,6 +10,7 @@
 #include "foundation/value.h"
 #include "fonts/sfnt_font_file.h"
 #include "runtime/counted.h"
+#include "textlayout/font_matching.h"
 #include "textlayout/text_engine.h"
 
 // The speed engine's fonts: faces drawn by the core font engine through
@@ -100,19 +101,22 @@ class SpeedFontInstance final : public FontInstance {
   // all when none has), covering the characters it renders up to the first
   // one a face before it renders. A face only when no face opens at all
   // fails: then file is null and covered the first character's bytes.
-  [[nodiscard]] FaceChoice selectFont(const uint8_t* text, size_t length,
-                                      const uft::Value& locale) const;
+  // The faces are those of the font and of the scripts and symbols that
+  // `coverage` (of the whole run's text) names.
+  [[nodiscard]] FaceChoice selectFont(const uint8_t* text, size_t length, const uft::Value& locale,
+                                      TextCoverage coverage = {}) const;
 
  private:
   struct Faces {
     std::string tag;
+    TextCoverage coverage;
     std::vector<uft::Value> faces;  // FontDict values in priority order
     std::vector<quorrin::fonts::SfntFontFile*> files;
   };
-  const Faces& facesFor(const uft::Value& locale) const;
+  const Faces& facesFor(const uft::Value& locale, TextCoverage coverage) const;
 
   std::unique_ptr<FontInfo> m_entry;
-  mutable std::vector<Faces> m_faces;  // per language tag, found on first use
+  mutable std::vector<Faces> m_faces;  // per language tag and coverage, found on first use
 };
 
 }  // namespace mtext::min

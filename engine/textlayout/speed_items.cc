@@ -12,6 +12,7 @@
 #include "foundation/tuple.h"
 #include "textlayout/font_set.h"
 #include "textlayout/line_breaks.h"
+#include "textlayout/locale.h"
 #include "textlayout/speed_glyph_sets.h"
 
 namespace mtext::min {
@@ -147,7 +148,7 @@ int32_t SpeedItem::wordStart(int32_t index, bool isFirst) const {
   return -1;
 }
 
-bool isRightToLeftText(const uint8_t* text, size_t length) {
+bool isRightToLeftText(const uint8_t* text, size_t length, const uft::Value& locale) {
   bool letter = false;
   for (size_t at = 0; at < length;) {
     const size_t end = characterEnd(text, at, length);
@@ -156,7 +157,8 @@ bool isRightToLeftText(const uint8_t* text, size_t length) {
     letter = letter || cp >= 0x80 || (cp | 0x20) - 'a' < 26;
     at = end;
   }
-  return !letter;
+  const uint32_t group = localeLanguageGroup(locale);
+  return !letter && (group == kGroupHebrew || group == kGroupArabic);
 }
 
 float nextTabStop(float x, float o, float d) {
@@ -201,10 +203,11 @@ std::vector<uint8_t> SpeedRun::textToShape() {
 
 // Picks the face for the text from here and opens a glyph set for it.
 void SpeedRun::startStretch(Stretch& stretch, const SpeedFontInstance* instance, float size,
-                            const uint8_t* text, size_t length, int32_t character, float pen) {
+                            const uint8_t* text, size_t length, int32_t character, float pen,
+                            TextCoverage coverage) {
   FaceChoice choice;
   if (instance != nullptr) {
-    choice = instance->selectFont(text, length, m_locale);
+    choice = instance->selectFont(text, length, m_locale, coverage);
   } else {
     choice.covered = length;
   }
@@ -250,12 +253,13 @@ void SpeedRun::shape() {
   }
   const std::vector<uint8_t> shaped = textToShape();
   const size_t length = shaped.size();
-  const bool mirror = isRightToLeftText(shaped.data(), length);
+  const bool mirror = isRightToLeftText(shaped.data(), length, m_locale);
+  const TextCoverage coverage = textCoverage(reinterpret_cast<const char*>(shaped.data()), length);
   float pen = 0;
   int32_t character = 0;
   for (size_t at = 0; at < length; ++character) {
     if (stretch.bytesLeft == 0) {
-      startStretch(stretch, instance, size, shaped.data() + at, length - at, character, pen);
+      startStretch(stretch, instance, size, shaped.data() + at, length - at, character, pen, coverage);
     }
     const size_t next = characterEnd(shaped.data(), at, length);
     const uint32_t cp = decodeCharacter(shaped.data(), at, next);
@@ -404,17 +408,7 @@ void SpeedRun::applyJustification(float extra) {
 }
 
 bool SpeedRun::reorderRightToLeft() {
-  const uint8_t* bytes = bytesOf(m_text);
-  const size_t length = uft::String::length(m_text);
-  bool hebrew = false, letter = false;
-  for (size_t at = 0; at < length;) {
-    const size_t end = characterEnd(bytes, at, length);
-    const uint32_t cp = decodeCharacter(bytes, at, end);
-    hebrew = hebrew || isHebrew(cp);
-    letter = letter || (!isHebrew(cp) && (cp >= 0x80 || (cp | 0x20) - 'a' < 26));
-    at = end;
-  }
-  if ((!hebrew && letter) || m_sets.empty()) return false;
+  if (!isRightToLeftText(bytesOf(m_text), uft::String::length(m_text), m_locale) || m_sets.empty()) return false;
   m_reordered = true;
   updateDisplay();
   return true;

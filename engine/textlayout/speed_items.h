@@ -132,7 +132,8 @@ class SpeedRun final : public SpeedItem {
   // Tab characters become spaces, their character indices kept in m_tabs.
   [[nodiscard]] std::vector<uint8_t> textToShape();
   void startStretch(Stretch& stretch, const SpeedFontInstance* instance, float size,
-                    const uint8_t* text, size_t length, int32_t character, float pen);
+                    const uint8_t* text, size_t length, int32_t character, float pen,
+                    TextCoverage coverage = {});
   void applyGlyphOffsets();
   // The analysed x of character i (the advance past the last one).
   [[nodiscard]] float charX(int32_t i) const;
@@ -228,8 +229,9 @@ class SpeedExternalObject final : public ExternalObject {
 [[nodiscard]] std::shared_ptr<SpeedItem> itemOf(LineItem* item);
 
 // Whether a text is set right to left: it holds a Hebrew character
-// (U+0590 to U+05FF), or no letter at all.
-[[nodiscard]] bool isRightToLeftText(const uint8_t* text, size_t length);
+// (U+0590 to U+05FF), or it holds no letter (digits, a bracket that SVG
+// places alone) and its locale is of a right-to-left language group.
+[[nodiscard]] bool isRightToLeftText(const uint8_t* text, size_t length, const uft::Value& locale);
 
 // The next tab stop after x: o when o > x, the largest float when d is 0,
 // else o + d * ceil((x - o) / d).

@@ -191,6 +191,9 @@ struct GlyphRunSettings {
   uft::Value textOrientation;
   // Pixels added after each character (CSS letter-spacing); 0 for none.
   float letterSpacing = 0;
+  // CSS text-transform as a mode of cts::applyCaseTransform: 0 none, 1 upper
+  // case, 2 lower case.
+  int32_t textTransform = 0;
 };
 
 // A run's text as UTF-8 (other string kinds converted, "" for a Value that

@@ -9,6 +9,7 @@
 
 #include "dom/korvel_dom.h"
 #include "dom/traversal.h"
+#include "foundation/qname.h"
 #include "foundation/string.h"
 #include "foundation/url.h"
 
@@ -115,6 +116,45 @@ TEST(MainStreamFeedTest, BytesBeforeBeginAreIgnored) {
   stream.write("<html/>", 7, true);
   EXPECT_EQ(stream.bytesReceived(), 0u);
   EXPECT_FALSE(stream.parseFailed());
+}
+
+// The namespace of the document element of text fed whole.
+std::string rootNamespace(const std::string& text, bool servedAsHtml) {
+  std::unique_ptr<mdom::KorvelDOM> dom(mdom::KorvelDOM::create(0, 0));
+  MainStreamFeed stream([](const std::string&) {});
+  stream.begin(*dom, uft::URL::parse(uft::String::fromCString(kUrl)), kUrl, servedAsHtml);
+  stream.write(text.data(), static_cast<uint32_t>(text.size()), true);
+  mdom::Node root;
+  dom->getRootNode(&root);
+  if (!root.isNull()) root.traversal()->moveToChild(root, 0, true);
+  if (root.isNull()) return "(none)";
+  uft::Value name;
+  root.traversal()->nodeName(&name, root);
+  const uft::Value uri = uft::QName::fromValue(name) != nullptr ? uft::QName::namespaceURI(name) : uft::Value();
+  return uri.isString() ? std::string(uft::String::data(uri), uft::String::length(uri)) : "";
+}
+
+// A document served as HTML whose html element declares no namespace is in
+// XHTML's, as the XHTML DTDs' fixed xmlns puts it; a namespace of its own,
+// another document element or a file of another type stays as written.
+TEST(MainStreamFeedTest, BareHtmlRootOfAnHtmlDocumentIsXhtml) {
+  const std::string xhtml = "http://www.w3.org/1999/xhtml";
+  struct Case {
+    const char* text;
+    bool html;
+    std::string expected;
+  } const kCases[] = {
+      {"<html><body><p>a</p></body></html>", true, xhtml},
+      {"<html><body><p>a</p></body></html>", false, ""},
+      {"<html xmlns='urn:own'/>", true, "urn:own"},
+      {"<html xmlns=''/>", true, ""},
+      {"<h:html xmlns:h='urn:h'/>", true, "urn:h"},
+      {"<body/>", true, ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(rootNamespace(c.text, c.html), c.expected);
+  }
 }
 
 }  // namespace

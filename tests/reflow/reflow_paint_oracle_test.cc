@@ -25,6 +25,7 @@
 #include "platform/document_provider_registry.h"
 #include "platform/renderer.h"
 #include "reflow/reflow_document.h"
+#include "render/image_document_provider.h"
 
 namespace pxf {
 namespace {
@@ -48,6 +49,7 @@ struct ViewMargins {
 mrend::test::Picture painted(DocumentClient& client, const std::string& url, const char* type, int32_t w, int32_t h,
                              std::vector<std::string>* errors = nullptr, const ViewMargins& margins = {}) {
   registerReflowDocumentProvider();
+  image::registerImageDocumentProvider();
   DocumentRef document(dpdoc::createDocument(&client, dp::String(type)));
   mrend::test::Picture p{w, h, {}};
   if (!document) return p;
@@ -302,7 +304,9 @@ std::string casePage(const std::string& kind, std::string content) {
     head = content.substr(0, end);
     content.erase(0, end);
   }
-  return "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><style type=\"text/css\">@font-face { font-family: Ahem; "
+  // An html case names no namespace on its html element.
+  const std::string root = kind == "html" ? "<html>" : "<html xmlns=\"http://www.w3.org/1999/xhtml\">";
+  return root + "<head><style type=\"text/css\">@font-face { font-family: Ahem; "
          "src: url(Ahem.ttf) } body { margin: 0; font: 20px/20px Ahem }</style>" +
          head + "</head><body>" + content + "</body></html>";
 }
@@ -326,6 +330,7 @@ TEST(ReflowPaintOracleTest, ScriptsAndSymbolsTheSerifFacesLackAreDrawn) {
       {"Thai", "\u0e2a\u0e27\u0e31\u0e2a\u0e14\u0e35", 90},
       {"Devanagari", "\u0928\u092e\u0938\u094d\u0924\u0947", 80},
       {"Tamil", "\u0bb5\u0ba3\u0b95\u0bcd\u0b95\u0bae\u0bcd", 150},
+      {"phonetic small capitals", "\u1d07\u1d00\u0274 \u0299\u1d07\u0280\u0274\u1d00\u0280\u1d05 \u028f", 230},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -335,6 +340,19 @@ TEST(ReflowPaintOracleTest, ScriptsAndSymbolsTheSerifFacesLackAreDrawn) {
     const mrend::test::Picture got = painted(client, "file:///book/c.xhtml", "application/xhtml+xml", 200, 60);
     EXPECT_GT(inkedPixels(got), c.ink);
   }
+  // SVG text draws them from the same faces, not as the question marks
+  // that stand for characters no face has.
+  auto svgText = [](const std::string& text) {
+    DocumentClient client;
+    client.add("file:///book/s.svg", "image/svg+xml",
+               "<svg xmlns='http://www.w3.org/2000/svg' width='200' height='60'><text x='10' y='40' font-size='20'>" +
+                   text + "</text></svg>");
+    return painted(client, "file:///book/s.svg", "image/svg+xml", 200, 60);
+  };
+  const mrend::test::Picture phonetic = svgText("\u1d07\u1d00\u0274");
+  const mrend::test::Picture marks = svgText("???");
+  EXPECT_GT(inkedPixels(phonetic), 60);
+  EXPECT_TRUE(phonetic.rgb != marks.rgb);
 }
 
 TEST(ReflowPaintOracleTest, PagesAgreeWithChromium) {
@@ -343,6 +361,9 @@ TEST(ReflowPaintOracleTest, PagesAgreeWithChromium) {
   if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
   const std::string face = testio::readFile(BOOKENGINE_CORPUS_DIR "/fonts/Ahem.ttf");
   ASSERT_FALSE(face.empty());
+  // A picture beside every page, 40 pixels square, red (made for the cases).
+  const std::string picture = testio::readFile(kPageDir + "red.png");
+  ASSERT_FALSE(picture.empty());
   constexpr int32_t w = 200, h = 120;
   const std::vector<std::vector<std::string>> cases = testio::readCaseTable(kPageDir + "cases.txt", 4);
   ASSERT_FALSE(cases.empty());
@@ -353,13 +374,14 @@ TEST(ReflowPaintOracleTest, PagesAgreeWithChromium) {
     const int tolerance = std::stoi(row[1]);
     const std::string& kind = row[2];
     const std::string url = "file:///book/c." + kind;
-    const char* type = kind == "svg" ? "image/svg+xml" : "application/xhtml+xml";
+    const char* type = kind == "svg" ? "image/svg+xml" : kind == "html" ? "text/html" : "application/xhtml+xml";
     SCOPED_TRACE(name);
     const mrend::test::Picture chromium = mrend::test::pngPicture(python, kPageDir + name + ".png", w, h);
     ASSERT_FALSE(chromium.rgb.empty());
     DocumentClient client;
     client.add(url, type, casePage(kind, row[3]));
     client.add("file:///book/Ahem.ttf", "application/x-font-ttf", face);
+    client.add("file:///book/red.png", "image/png", picture);
     std::vector<std::string> errors;
     const mrend::test::Picture got = painted(client, url, type, w, h, &errors);
     EXPECT_TRUE(errors.empty()) << errors.front();
@@ -377,7 +399,7 @@ TEST(ReflowPaintOracleTest, PagesAgreeWithChromium) {
     mrend::test::expectSamePage(name, got, chromium, limits);
     ++count;
   }
-  EXPECT_EQ(count, 22);
+  EXPECT_EQ(count, 30);
 }
 
 // The box of the pixels of one colour (within 8 a channel); empty when none.

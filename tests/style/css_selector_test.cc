@@ -312,6 +312,9 @@ TEST(CssSelectorTest, LinkPseudoClassesMatchHyperlinks) {
       {"p > :link", "3 5 6"},
       {"a:visited", ""},
       {":visited", ""},
+      {"a:active", ""},
+      {"a:hover", ""},
+      {"p :focus", ""},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
@@ -322,7 +325,7 @@ TEST(CssSelectorTest, LinkPseudoClassesMatchHyperlinks) {
 }
 
 TEST(CssSelectorTest, UnsupportedOrMalformed) {
-  for (const char* text : {"", "p::before", "a:hover", "p:nth-child(x)", "p >",
+  for (const char* text : {"", "p::before", "a:hovered", "p:nth-child(x)", "p >",
                            "*:nth-of-type(2)", "p:nth-child(2n+)", "p:nth-child(1234567n)", "> p", "p..x",
                            "[", "[a=]", "p:not(.x)", "foo|p", "ns|*", "p $ q", "#", "p.", "[*|lang=a b]x", "*:first-of-type",
                            "[a^=\"x'y\\\"z\"]"}) {

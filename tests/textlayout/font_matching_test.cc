@@ -216,6 +216,10 @@ TEST_F(BuiltinFonts, ScriptFacesCoverTheirBlocks) {
       {0x27F6, "Symbols-Math.ttf:1/400 Symbols-Pictographs.ttf:1/400 Symbols-Signs.ttf:1/400 "},
       {0x2102, "Symbols-Math.ttf:1/400 Symbols-Pictographs.ttf:1/400 Symbols-Signs.ttf:1/400 "},
       {0x1D400, "Symbols-Math.ttf:1/400 Symbols-Pictographs.ttf:1/400 Symbols-Signs.ttf:1/400 "},
+      // Phonetic small capitals and IPA letters.
+      {0x1D07, "Symbols-Phonetic.ttf:1/400 "},
+      {0x0274, "Symbols-Phonetic.ttf:1/400 "},
+      {0x028F, "Symbols-Phonetic.ttf:1/400 "},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.codePoint);
@@ -281,6 +285,14 @@ TEST_F(BuiltinFonts, SelectsDocumentFacesThenBuiltinOnes) {
             western + "Kaisel-Medium.otf:1/400 Script-Thai.ttf:1/400 " + last);
   // An unknown family falls to -ua-default, which is the serif row.
   EXPECT_EQ(urls(select("Nowhere", "en", false)), "Quillan-Regular.otf:1/400 ");
+  // A second rule of the family with a file of its own comes first; the
+  // earlier file follows it, before the next family of the list.
+  registerFontFace(TextContext::fromValue(context)->fontSet,
+                   FaceDescription{{uft::String::fromCString("Book")}, {1}, {}, {400}},
+                   FontFaceInfo::fromValue(face(1, 1, 700))->face);
+  EXPECT_EQ(urls(select("Book", "en", false)), "1-1-700:1/400 ");
+  const std::string both = urls(select("Book", "en", true));
+  EXPECT_EQ(both.rfind("1-1-700:1/400 1-1-400:1/400 Quillan-Regular.otf:1/400 ", 0), 0u) << both;
 }
 
 }  // namespace

@@ -113,21 +113,27 @@ std::string facesText(const uft::Value& faces) {
   for (uint32_t i = uft::Set::next(faces, 0, &member); i != 0; i = uft::Set::next(faces, i, &member)) {
     const FontFaceInfo* info = FontFaceInfo::fromValue(*member);
     lines.push_back(std::to_string(info->style) + "/" + std::to_string(info->variant) + "/" +
-                    std::to_string(info->weight) + "=" + uft::String::data(info->face));
+                    std::to_string(info->weight) + "=" + uft::String::data(info->face) + "#" +
+                    std::to_string(info->rank));
   }
   std::sort(lines.begin(), lines.end());
   for (const std::string& line : lines) text += line + " ";
   return text;
 }
 
-TEST(FontSet, LaterRulesWinExceptUnderUaDefault) {
+// A later rule's face ranks before the earlier ones of the same style,
+// variant and weight, which stay (the same file is not added twice); under
+// -ua-default the first face stays alone.
+TEST(FontSet, LaterRulesRankFirstExceptUnderUaDefault) {
   uft::Value set = makeFontSet();
   FaceDescription a{{uft::String::fromCString("A"), uft::Value::fromInt(kUaDefault)}, {1}, {}, {400}};
+  const uft::Value second = uft::String::fromCString("second");
   registerFontFace(set, a, uft::String::fromCString("first"));
-  registerFontFace(set, a, uft::String::fromCString("second"));
+  registerFontFace(set, a, second);
+  registerFontFace(set, a, second);
   const uft::Value table = fontSetFamilyTable(set);
-  EXPECT_EQ(facesText(familyFaces(uft::String::fromCString("A"), table)), "1/1/400=second ");
-  EXPECT_EQ(facesText(familyFaces(uft::Value::fromInt(kUaDefault), table)), "1/1/400=first ");
+  EXPECT_EQ(facesText(familyFaces(uft::String::fromCString("A"), table)), "1/1/400=first#0 1/1/400=second#1 ");
+  EXPECT_EQ(facesText(familyFaces(uft::Value::fromInt(kUaDefault), table)), "1/1/400=first#0 ");
   // No style: all three; no weight: all nine; no variant: normal only.
   FaceDescription b{{uft::String::fromCString("B")}, {}, {}, {}};
   registerFontFace(set, b, uft::String::fromCString("b"));

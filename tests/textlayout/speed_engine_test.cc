@@ -87,10 +87,10 @@ class SpeedParagraphs : public ::testing::Test {
   }
 
   Ref<GlyphRun> run(const std::string& s, uft::Value map = uft::Value(), TextEngine* by = nullptr,
-                    float letterSpacing = 0) {
+                    float letterSpacing = 0, const char* language = "en") {
     GlyphRunSettings settings;
     settings.letterSpacing = letterSpacing;
-    settings.locale = parseLocale(text("en"));
+    settings.locale = parseLocale(text(language));
     settings.font = font;
     settings.text = text(s);
     settings.sourceMap = map;
@@ -106,10 +106,10 @@ class SpeedParagraphs : public ::testing::Test {
   }
 
   Ref<ListOfGlyphRuns> paragraph(const std::vector<std::string>& spans, bool justify = false,
-                                 TextEngine* by = nullptr) {
+                                 TextEngine* by = nullptr, const char* language = "en") {
     if (by == nullptr) by = engine;
     Ref<ListOfGlyphRuns> list = createList(justify, by);
-    for (const std::string& span : spans) list->appendItem(run(span, uft::Value(), by).get());
+    for (const std::string& span : spans) list->appendItem(run(span, uft::Value(), by, 0, language).get());
     return list;
   }
 
@@ -152,7 +152,7 @@ class SpeedParagraphs : public ::testing::Test {
 TEST_F(SpeedParagraphs, GlyphsAndAdvancesAgreeWithHbShape) {
   const Glyph question = hbShape("?")[0];
   for (const std::string s : {"Hello, world!", "na\xC3\xAFve caf\xC3\xA9 \xE2\x80\x94 12.5%",
-                              "a\xE4\xB8\x80" "b",  // a CJK character DejaVu lacks: "?"
+                              "a\xEE\x80\x80" "b",  // a private character no face has: "?"
                               "(x) [y] \xE2\x80\x9Cq\xE2\x80\x9D",
                               "plain words"}) {
     SCOPED_TRACE(s);
@@ -336,12 +336,20 @@ TEST_F(SpeedParagraphs, HebrewRunsReadInFribidisVisualOrder) {
     const std::vector<Glyph> glyphs = glyphsOf(*static_cast<GlyphRun*>(item.get()));
     EXPECT_EQ(visualOrder(s, glyphs), expected);
   }
-  // Text with letters and no Hebrew stays as it is, Armenian (U+0580) too.
-  for (const char* s : {"plain (text) 12", "\xD6\x80\xD6\x81 (x)"}) {
+  // Text without Hebrew stays as it is, brackets unmirrored: Armenian
+  // (U+0580) too, and text without letters (a bracket that SVG places
+  // alone) in a left-to-right language; in Hebrew such text reads right to
+  // left.
+  for (const std::string s : {"plain (text) 12", "\xD6\x80\xD6\x81 (x)", "(", "[12] (3)"}) {
     Ref<ListOfGlyphRuns> latin = paragraph({s});
     const std::vector<Line> composed = lines(latin, 1e9f);
     EXPECT_FALSE(latin->reorderRightToLeft()) << s;
+    Ref<LineItem> item = latin->getItem(0);
+    EXPECT_EQ(visualOrder(s, glyphsOf(*static_cast<GlyphRun*>(item.get()))), s);
   }
+  Ref<ListOfGlyphRuns> digits = paragraph({"(12)"}, false, nullptr, "he");
+  const std::vector<Line> digitLines = lines(digits, 1e9f);
+  EXPECT_TRUE(digits->reorderRightToLeft());
   // Reordering again starts from the analysed positions.
   Ref<ListOfGlyphRuns> twice = paragraph({"\xD7\x90\xD7\x91 12"});
   const std::vector<Line> composed = lines(twice, 1e9f);
@@ -363,7 +371,7 @@ TEST_F(SpeedParagraphs, HebrewBookLinesReadInFribidisVisualOrder) {
       "/usr/bin/python3 " BOOKENGINE_TEST_DATA "/../textlayout/epub_paragraphs.py '" + book + "'"));
   std::vector<std::string> logical, visual;
   for (std::string text; std::getline(paragraphs, text);) {
-    Ref<ListOfGlyphRuns> list = paragraph({text});
+    Ref<ListOfGlyphRuns> list = paragraph({text}, false, nullptr, "he");
     for (int guard = 0; guard < 100 && list; ++guard) {
       float width = 0;
       uft::Value point;

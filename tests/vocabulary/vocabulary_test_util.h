@@ -45,6 +45,8 @@ inline const std::vector<std::string>& nameListAdditions() {
       "record 337 xhtml figcaption http://www.w3.org/1999/xhtml 0x2 -",
       "record 338 xhtml details http://www.w3.org/1999/xhtml 0x2 -",
       "record 339 xhtml summary http://www.w3.org/1999/xhtml 0x2 -",
+      "record 340 svg symbol http://www.w3.org/2000/svg 0x1 -",
+      "rule 340 5 5 257 0x4 17",
       "record 382 svg switch http://www.w3.org/2000/svg 0x1 -",
       "rule 382 5 5 257 0x5 17",
       "rule 382 6 6 257 0x5 17",
