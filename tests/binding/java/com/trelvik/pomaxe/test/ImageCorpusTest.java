@@ -93,8 +93,9 @@ public final class ImageCorpusTest {
             List<String> names = filesIn(folder, kind[0], kind[2]);
             boolean needsMagick = names.stream().anyMatch(ImageCorpusTest::byMagick);
             if (!installed.get(kind[1]) || (needsMagick && !installed.get("magick"))) {
-                Check.skip("the decoder of " + kind[1] + (needsMagick ? " or ImageMagick" : "")
-                        + " is not installed: the " + kind[0] + " files not compared");
+                String decoder = Map.of("jpeg", "djpeg", "pillow", "Pillow", "magick", "ImageMagick").get(kind[1]);
+                Check.skip(decoder + (needsMagick ? " or ImageMagick" : "") + " is not installed: the " + kind[0]
+                        + " files not compared");
                 continue;
             }
             List<Oracle> oracles = runOracle(script, kind[1], folder, names);

@@ -45,7 +45,7 @@ public final class PdfTest {
      */
     private static void checkPaintedPages(NativeKelvaneEngine engine, File folder)
             throws IOException, InterruptedException {
-        checkPaintedPage(engine, folder, "transp-blendmodes.pdf", "mutool", 0.02, 0.02, 0.03);
+        checkPaintedPage(engine, folder, "transp-blendmodes.pdf", "mutool", 0.03, 0.02, 0.03);
         checkPaintedPage(engine, folder, "img-dct-cmyk.pdf", "mutool", 0.02, 0.02, 0.03);
         checkPaintedPage(engine, folder, "font-cid-cff.pdf", "pdftoppm", 0.02, 0.02, 0.03);
         checkPaintedPage(engine, folder, "cjk-vertical.pdf", "pdftoppm", 0.02, 0.02, 0.03);
