@@ -39,10 +39,20 @@ if(NOT EXISTS ${BOOKENGINE_CORPUS}/MANIFEST.md)
   set(BOOKENGINE_CORPUS "")
 endif()
 
+# The seconds a GoogleTest case may run before ctest stops it and fails it
+# by its name, so that a hung case costs minutes, not the whole run. It
+# covers the slowest case (a corpus sweep under the sanitizers on a loaded
+# 2-core machine) several times over; a program whose cases need more says
+# so with TIMEOUT.
+set(BOOKENGINE_TEST_TIMEOUT 600)
+
 # One test executable per area, made of every *_test.cc file of its folder
 # (or of the files SOURCES lists); each GoogleTest case becomes a ctest test.
 function(bookengine_tests area)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT ${BOOKENGINE_TEST_TIMEOUT})
+  endif()
   if(ARG_SOURCES)
     set(sources ${ARG_SOURCES})
   else()
@@ -68,7 +78,8 @@ function(bookengine_tests area)
       BOOKENGINE_CORPUS_DIR="${BOOKENGINE_CORPUS}")
   endif()
   gtest_discover_tests(${area}_tests DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+    TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 
 # One libFuzzer target: fuzz/<area>/<name>_fuzz.cc, seeded from

@@ -215,6 +215,16 @@ timed stage_m32
 timed stage_valgrind
 timed stage_release
 
+# The shared data beside the checkout (CI always has it): without it the
+# tests over real files are not built, and the run says so in its closing
+# lines, so that a PASSED without them is not taken for a full one.
+left_out=()
+shared=$(cd "$root/.." && pwd)/shared
+[ -f "$shared/corpus/MANIFEST.md" ] ||
+  left_out+=("the tests over the real files of $shared/corpus (every corpus case of the C++ tests, the Java programs over the corpus, the release render check): the folder is not there (README: Test data)")
+[ -d "$shared/unicode-5.1.0" ] ||
+  left_out+=("the tests against the Unicode 5.1.0 data of $shared/unicode-5.1.0 (text, textlayout, reflow): the folder is not there (README: Test data)")
+
 verdict=PASSED
 ((total_failed == 0)) || verdict=FAILED
 # Build failures and stages that name no test show as their stage's count.
@@ -222,6 +232,7 @@ verdict=PASSED
 summary="test.sh $verdict:"
 for s in "${stages[@]}"; do summary+=" [$s]"; done
 echo
+((${#left_out[@]} == 0)) || printf 'left out: %s\n' "${left_out[@]}"
 echo "stage times: ${timings[*]}"
 echo "$summary"
 echo "$total_passed passed, $total_failed failed, $total_skipped skipped"

@@ -73,7 +73,13 @@ struct BlockFlow {
   [[nodiscard]] AreaWalk areas(int32_t i = 0) const {
     AreaWalk walk;
     walk.sourceRoot = fixture.element({});
-    walk.walk(childAt(nodeOf(pageSet), i), 0, 0, false);
+    AreaTreeNode* region = childAt(nodeOf(pageSet), i);
+    // A test that expected more regions fails here instead of crashing.
+    if (region == nullptr) {
+      ADD_FAILURE() << "no region " << i << ": the flow used " << regionCount();
+      return walk;
+    }
+    walk.walk(region, 0, 0, false);
     return walk;
   }
 

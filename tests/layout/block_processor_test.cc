@@ -180,7 +180,7 @@ TEST(BlockProcessorTest, ABlockBrokenAcrossPagesKeepsWhatIsLeftOfItsHeight) {
                  "border='2px solid black' font-family='Ahem' font-size='10px' line-height='10px'>a b c d e f g "
                  "h</atf:block>",
                  500, 120);
-  EXPECT_EQ(flow.run(), 3);
+  ASSERT_EQ(flow.run(), 3);
   expectBoxes(flow.areas(0).boxes, {{0, 0, 500, 80}});
   const test::AreaWalk second = flow.areas(1);
   // Border entries keep all four widths; only the drawn sides differ.

@@ -61,6 +61,10 @@ struct PagedFlow {
     test::AreaWalk walk;
     // The tree's root is the page sequence's container.
     walk.sourceRoot = fixture.element({1});
+    if (page(i) == nullptr) {
+      ADD_FAILURE() << "no page " << i << ": the layout made " << pageCount();
+      return walk;
+    }
     walk.walk(page(i), 0, 0, false);
     return walk;
   }

@@ -76,7 +76,12 @@ struct XhtmlFlow {
   [[nodiscard]] AreaWalk page(int32_t i) const {
     AreaWalk walk;
     walk.sourceRoot = sourceRoot;
-    walk.walk(childAt(nodeOf(pages), i), 0, 0, false);
+    AreaTreeNode* region = childAt(nodeOf(pages), i);
+    if (region == nullptr) {
+      ADD_FAILURE() << "no page " << i << ": the layout made " << pageCount;
+      return walk;
+    }
+    walk.walk(region, 0, 0, false);
     return walk;
   }
 

@@ -89,7 +89,7 @@ TEST_F(RasterArenaTest, VectorGrowsByElevenAndKeepsOrder) {
   EXPECT_EQ(v[0], 7);
   EXPECT_EQ(v[1], 8);
   for (int32_t i = 0; i < 100; ++i) v.append(i);
-  EXPECT_EQ(v.size(), 102u);
+  ASSERT_EQ(v.size(), 102u);
   EXPECT_EQ(v.back(), 99);
 }
 

@@ -69,7 +69,7 @@ TEST(LaidOutChapterTest, StyledChapterPaintsItsTextOnAWhitePage) {
   ASSERT_FALSE(rows.empty());
   // The heading and the paragraphs' lines: ink over many rows, none beyond
   // the last line.
-  EXPECT_GE(rows.size(), 40u);
+  ASSERT_GE(rows.size(), 40u);
   EXPECT_LT(rows.back(), kHeight - 40);
 }
 

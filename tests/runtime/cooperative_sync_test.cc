@@ -143,7 +143,7 @@ TEST_F(CooperativeSyncTest, TasksRunInOrderWakeTheirWaitersAndAreReleased) {
   EXPECT_EQ(log.back(), "waiter saw two");
   first.reset();
   second.reset();
-  EXPECT_EQ(log.size(), 5u);
+  ASSERT_EQ(log.size(), 5u);
   EXPECT_EQ(log.back(), "two freed");
 
   // A failing task is released as the error passes; the queue goes on later.

@@ -33,16 +33,21 @@ RCPtr<EmbeddedCMap> readCMapStream(const Dictionary& stream, EmbeddedCMap::Mode 
   return newCounted<EmbeddedCMap>(context, context, *data, mode);
 }
 
+// The characters of 256 glyph names (null where unused).
+RCPtr<TextMap> glyphNamesTextMap(AppContext& context, const char* const* names) {
+  RCPtr<EncodingTextMap> map = newCounted<EncodingTextMap>(context, true);
+  for (size_t code = 0; code < 256; ++code) {
+    const char* name = names[code];
+    map->values()[code] = name != nullptr ? unicodeOfGlyphName(name) : 0;
+  }
+  return map;
+}
+
 // A simple font's Encoding says nothing usable: the names of the program's
 // own encoding, or codes that are Unicode for a symbolic sfnt font.
 RCPtr<TextMap> programTextMap(AppContext& context, const SimpleFontFacts& facts) {
   if (facts.usable && facts.charsetKind == 0 && facts.builtinEncoding != nullptr) {
-    RCPtr<EncodingTextMap> map = newCounted<EncodingTextMap>(context, true);
-    for (size_t code = 0; code < 256; ++code) {
-      const char* name = facts.builtinEncoding[code];
-      map->values()[code] = name != nullptr ? unicodeOfGlyphName(name) : 0;
-    }
-    return map;
+    return glyphNamesTextMap(context, facts.builtinEncoding);
   }
   return makeIdentityTextMap(context, facts.usable && facts.charsetKind == 1 && facts.symbolic);
 }
@@ -80,6 +85,14 @@ RCPtr<TextMap> simpleFontTextMap(const Dictionary& font,
   }
   const SimpleFontFacts facts = fontFacts();
   if (builtin != nullptr && !facts.embedded) return newCounted<EncodingTextMap>(context, builtin);
+  // A standard Latin Type 1 font without a program and without an Encoding
+  // reads its codes in its built-in encoding, StandardEncoding (where 0x27
+  // is the right single quote, not the apostrophe).
+  const Object baseFont = font.get("BaseFont");
+  if (!facts.embedded && encoding.isNull() && font.get("Subtype").isName("Type1") && baseFont.is(ObjectType::kName) &&
+      standardFontIndex(baseFont.nameText()) < kSymbolFont) {
+    return glyphNamesTextMap(context, standardEncodingNames());
+  }
   return programTextMap(context, facts);
 }
 

@@ -39,7 +39,7 @@ TEST(FontFixtureTest, FixturesAgreeWithPdffontsAndFontTools) {
     const std::vector<Expected>& glyphs = entry.second;
     SCOPED_TRACE(name);
     const testing::PdffontsComparison result = testing::compareWithPdffonts(
-        context, folder + "/" + name, [&](store::Store& document, FontCache& cache) {
+        context, folder + "/" + name, "", "", [&](store::Store& document, FontCache& cache) {
           for (const Expected& want : glyphs) {
             RCPtr<Font> font = cache.get(store::Dictionary(document.resolveReference({want.object, 0})));
             ASSERT_NE(font->decoder(), nullptr);

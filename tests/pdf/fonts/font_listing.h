@@ -144,15 +144,29 @@ struct PdffontsComparison {
 };
 
 // Loads every font pdffonts lists for `path` through one font cache and
-// compares the listings; then runs `more` over the open document.
-inline PdffontsComparison compareWithPdffonts(
-    AppContext& context, const std::string& path,
-    const std::function<void(store::Store&, FontCache&)>& more = {}) {
+// compares the listings; then runs `more` over the open document. An
+// encrypted file opens with `password` (the engine's form) and pdffonts
+// takes `peerPassword` (its own, without SASLprep). Skipped only when
+// pdffonts is not installed; pdffonts failing on the file (an incorrect
+// password) or listing no fonts is a difference.
+inline PdffontsComparison compareWithPdffonts(AppContext& context, const std::string& path,
+                                              const std::string& password = "", const std::string& peerPassword = "",
+                                              const std::function<void(store::Store&, FontCache&)>& more = {}) {
   PdffontsComparison result;
-  const std::vector<ListedFont> expected =
-      parsePdffonts(testio::runCommand("pdffonts '" + path + "' 2>/dev/null").output);
+  if (testio::commandOutput("command -v pdffonts").empty()) {
+    result.skipped = "pdffonts is not installed";
+    return result;
+  }
+  const std::string command = "pdffonts -upw '" + peerPassword + "' '" + path + "'";
+  const testio::CommandResult listing = testio::runCommand(command + " 2>/dev/null");
+  if (listing.status != 0) {
+    // Its message ("Command Line Error: Incorrect password").
+    result.differences.push_back("pdffonts failed: " + testio::runCommand(command + " 2>&1 >/dev/null").output);
+    return result;
+  }
+  const std::vector<ListedFont> expected = parsePdffonts(listing.output);
   if (expected.empty()) {
-    result.skipped = "pdffonts lists no fonts";
+    result.differences.push_back("pdffonts lists no fonts: the file belongs among those without fonts");
     return result;
   }
   const std::string bytes = testio::readFile(path);
@@ -160,9 +174,8 @@ inline PdffontsComparison compareWithPdffonts(
   store::FileSource description(static_cast<int64_t>(bytes.size()), false);
   store::Store document(*source, description);
   document.openFileStructure();
-  if (!document.trailer().get("Encrypt").isNull() &&
-      !document.openSecurityHandler("Standard", "")) {
-    result.skipped = "needs a password";
+  if (!document.trailer().get("Encrypt").isNull() && !document.openSecurityHandler("Standard", password.c_str())) {
+    result.differences.push_back("the password was refused");
     return result;
   }
   FontCache cache(context);

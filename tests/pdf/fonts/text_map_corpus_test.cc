@@ -115,10 +115,12 @@ class TextConsumer final : public content::ContentConsumer {
 };
 
 // pdftotext's text of page `page` (from 1) without white space.
-std::string pdftotextPage(const std::string& path, int page) {
-  const std::string raw = testio::runCommand("pdftotext -raw -nopgbrk -f " + std::to_string(page) +
-                                             " -l " + std::to_string(page) + " '" + path + "' - 2>/dev/null")
-                              .output;
+std::string pdftotextPage(const std::string& path, const std::string& password, int page) {
+  const testio::CommandResult run =
+      testio::runCommand("pdftotext -raw -nopgbrk -upw '" + password + "' -f " + std::to_string(page) + " -l " +
+                         std::to_string(page) + " '" + path + "' - 2>/dev/null");
+  EXPECT_EQ(run.status, 0) << "pdftotext failed on page " << page;
+  const std::string& raw = run.output;
   std::string text;
   for (size_t i = 0; i < raw.size(); ++i) {
     const auto c = static_cast<unsigned char>(raw[i]);
@@ -174,9 +176,12 @@ TEST_P(TextMapCorpusTest, PageTextAgreesWithPdftotext) {
   store::FileSource description(static_cast<int64_t>(bytes.size()), false);
   store::Store document(*source, description);
   document.openFileStructure();
-  if (!document.trailer().get("Encrypt").isNull() && !document.openSecurityHandler("Standard", "")) {
-    GTEST_SKIP() << "needs a password";
+  if (testio::commandOutput("command -v pdftotext").empty()) GTEST_SKIP() << "pdftotext is not installed";
+  if (!document.trailer().get("Encrypt").isNull()) {
+    ASSERT_TRUE(document.openSecurityHandler(
+        "Standard", store::testing::manifestPassword(BOOKENGINE_CORPUS_DIR, GetParam()).c_str()));
   }
+  const std::string password = store::testing::peerPassword(BOOKENGINE_CORPUS_DIR, GetParam());
   FontCache cache(context);
   const int32_t clip[4] = {0, 0, 1000, 1000};
   content::GStateFactory factory(context, imaging::Matrix{}, clip);
@@ -184,7 +189,7 @@ TEST_P(TextMapCorpusTest, PageTextAgreesWithPdftotext) {
   for (int32_t page = 0; page < document.pageCount(); ++page) {
     SCOPED_TRACE("page " + std::to_string(page + 1));
     const store::Dictionary pageDictionary = document.pageDictionary(page);
-    const std::string want = pdftotextPage(path, page + 1);
+    const std::string want = pdftotextPage(path, password, page + 1);
     TextConsumer consumer(factory, cache);
     try {
       consumer.runParserWithState(*document.createPageContentParser(pageDictionary, nullptr));

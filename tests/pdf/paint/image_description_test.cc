@@ -272,10 +272,14 @@ class ImageDescriptionCorpusTest : public ::testing::TestWithParam<std::string> 
 
 TEST_P(ImageDescriptionCorpusTest, AgreesWithPdfimages) {
   const std::string path = std::string(BOOKENGINE_CORPUS_DIR "/") + GetParam();
-  const std::string password = store::testing::manifestPassword(BOOKENGINE_CORPUS_DIR, GetParam());
+  if (testio::commandOutput("command -v pdfimages && command -v mutool").empty()) {
+    GTEST_SKIP() << "pdfimages or mutool is not installed";
+  }
+  // The peers take the password without SASLprep, the engine as typed.
+  const std::string password = store::testing::peerPassword(BOOKENGINE_CORPUS_DIR, GetParam());
   const testio::CommandResult listing =
       testio::runCommand("pdfimages -list -upw '" + password + "' " + path + " 2>/dev/null");
-  if (listing.status != 0) GTEST_SKIP() << "pdfimages cannot list this file";
+  ASSERT_EQ(listing.status, 0) << "pdfimages cannot list this file";
   AppContext context;
   const std::string bytes = testio::readFile(path);
   RCPtr<BlockSource> source = store::testing::memorySource(context, bytes);
@@ -283,7 +287,8 @@ TEST_P(ImageDescriptionCorpusTest, AgreesWithPdfimages) {
   store::Store store(*source, description);
   store.openFileStructure();
   if (!store.trailer().get("Encrypt").isNull()) {
-    ASSERT_TRUE(store.openSecurityHandler("Standard", password.c_str()));
+    ASSERT_TRUE(store.openSecurityHandler("Standard",
+                                          store::testing::manifestPassword(BOOKENGINE_CORPUS_DIR, GetParam()).c_str()));
   }
   char folder[] = "/tmp/pdf_paint_imagesXXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);

@@ -12,8 +12,11 @@
 // strict limits beside one oracle and loose ones beside the other. At 72
 // dpi each page is damaged as a reader would see it (blank, a line
 // missing, black or other colours, a region blanked) and each damaged copy
-// must fail. Pages that differ today are listed with the measure they
-// fail by. With BOOKENGINE_KEEP_PAGES set, the pages and every rendering
+// must fail. Pages that differ today are listed with the peer they agree
+// with and the measure they fail by, or the boxes where the peer differs,
+// and keep every other limit; the rectangles of annotations without an
+// appearance, which the peers draw and the engine does not, are left out
+// of every comparison. With BOOKENGINE_KEEP_PAGES set, the pages and every rendering
 // stay in the folder the test prints.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -145,6 +148,19 @@ class PagesOracleTest : public store::testing::StoreTestBase {
   // pdftoppm shows it) of the size of `oracle`, or of the box when the
   // oracle has none.
   Image paintPage(int32_t index, int dpi, PaintCaches& caches, const Image& oracle) {
+    imaging::Matrix device;
+    Image image = pageImage(index, dpi, oracle, device);
+    const store::Dictionary page = m_store->pageDictionary(index);
+    PageTarget target{image.rgb.data(), image.width * 3, image.width, image.height, 3, {0, 1, 2}, false};
+    drawPageContent(*m_store, page, device, target, &caches);
+    drawPageAnnotations(*m_store, page, device, device, target, caches);
+    return image;
+  }
+
+  // A white image of page `index` at `dpi` (its crop box turned by its
+  // Rotate, of the size of `oracle` when it has one) and the matrix from
+  // the page's space to its pixels.
+  Image pageImage(int32_t index, int dpi, const Image& oracle, imaging::Matrix& device) {
     const float s = static_cast<float>(dpi) / 72.0f;
     const store::Dictionary page = m_store->pageDictionary(index);
     store::Object cropBox = store::getInheritedPageAttribute(page, "CropBox");
@@ -161,12 +177,62 @@ class PagesOracleTest : public store::testing::StoreTestBase {
                                       {0, s, s, 0, -b.y0 * s, -b.x0 * s},
                                       {-s, 0, 0, s, b.x1 * s, -b.y0 * s},
                                       {0, -s, -s, 0, b.y1 * s, b.x1 * s}};
-    Image image{w, h, std::vector<uint8_t>(static_cast<size_t>(w) * static_cast<size_t>(h) * 3, 255)};
-    PageTarget target{image.rgb.data(), w * 3, w, h, 3, {0, 1, 2}, false};
-    const imaging::Matrix& device = turns[rotate / 90];
-    drawPageContent(*m_store, page, device, target, &caches);
-    drawPageAnnotations(*m_store, page, turns[rotate / 90], device, target, caches);
-    return image;
+    device = turns[rotate / 90];
+    return Image{w, h, std::vector<uint8_t>(static_cast<size_t>(w) * static_cast<size_t>(h) * 3, 255)};
+  }
+
+  // The pixel boxes of the annotations of page `index` that come without
+  // an appearance (links and pop-ups aside): pdftoppm and mutool draw
+  // them their own ways, the engine draws only appearances, so the pages
+  // are compared outside them. A box holds the annotation's rectangle and
+  // the points the peers draw it from (quadrilaterals, line ends,
+  // vertices, ink strokes), which files place outside their rectangles.
+  std::vector<pagecompare::PixelBox> unpaintedAnnotations(int32_t index, int dpi) {
+    imaging::Matrix device;
+    pageImage(index, dpi, Image{}, device);
+    std::vector<pagecompare::PixelBox> boxes;
+    const store::Object annots = m_store->pageDictionary(index).get("Annots");
+    if (!annots.is(store::ObjectType::kArray)) return boxes;
+    const store::Array list(annots);
+    for (uint32_t i = 0; i < list.count(); ++i) {
+      const store::Object entry = list.get(i);
+      if (!entry.is(store::ObjectType::kDictionary)) continue;
+      const store::Dictionary annot(entry);
+      if (!annot.get("AP").isNull() || annot.get("Subtype").isName("Link") || annot.get("Subtype").isName("Popup")) {
+        continue;
+      }
+      std::vector<float> numbers;
+      const auto add = [&numbers](const store::Object& array) {
+        if (!array.is(store::ObjectType::kArray)) return;
+        const store::Array a(array);
+        for (uint32_t k = 0; k < a.count(); ++k) {
+          const store::Object item = a.get(k);
+          if (item.is(store::ObjectType::kArray)) {
+            const std::vector<float> stroke = store::Array(item).numbers();
+            numbers.insert(numbers.end(), stroke.begin(), stroke.end());
+          } else if (item.isNumber()) {
+            numbers.push_back(item.numberValue());
+          }
+        }
+      };
+      for (const char* key : {"Rect", "QuadPoints", "L", "Vertices", "InkList"}) add(annot.get(key));
+      float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+      for (size_t k = 0; k + 1 < numbers.size(); k += 2) {
+        const imaging::FloatPoint p = imaging::transformPoint(device, {numbers[k], numbers[k + 1]});
+        x0 = std::min(x0, p.x);
+        y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x);
+        y1 = std::max(y1, p.y);
+      }
+      // Four points round it: the peers' strokes and line endings reach
+      // past the points.
+      const int32_t margin = 4 * dpi / 72;
+      if (x1 >= x0) {
+        boxes.push_back({static_cast<int32_t>(std::floor(x0)) - margin, static_cast<int32_t>(std::floor(y0)) - margin,
+                         static_cast<int32_t>(std::ceil(x1)) + margin, static_cast<int32_t>(std::ceil(y1)) + margin});
+      }
+    }
+    return boxes;
   }
 
   // Compares the first page of each file with both oracles at 72 and 150
@@ -181,68 +247,149 @@ class PagesOracleTest : public store::testing::StoreTestBase {
 
 pagecompare::PageView view(const Image& image) { return {image.width, image.height, image.rgb.data()}; }
 
-// A page that differs from its closer oracle today, with the measure past
-// its limit as it stands. The page must go on differing: when it comes
-// within the limits (or the measure moves), the entry fails and goes.
+// A box of a page in points from the top-left corner of the page as shown
+// (after its Rotate); empty when x1 <= x0.
+struct PointBox {
+  double x0 = 0;
+  double y0 = 0;
+  double x1 = 0;
+  double y1 = 0;
+};
+
+// A page that differs from a peer today. It is compared with `peer`, the
+// one it agrees with elsewhere on the page, and keeps every limit but the
+// listed measure's, which is raised to `observed` and a margin; or, where
+// a local measure saturates (a line the engine lacks empties its tile
+// whatever else the page shows), the difference lies in `boxes`, which
+// both sides leave out, and the page keeps every limit. The page must go
+// on differing: when it agrees (or the measure falls below its limit), the
+// entry fails and goes.
 struct KnownDifference {
   const char* page;  // the file's name without ".pdf"
   int dpi;
-  const char* measure;  // as pastLimits names it: "missing", "tile extra", "off", ...
+  const char* peer;     // "pdftoppm" or "mutool"
+  const char* measure;  // as pastLimits names it ("missing", "tile missing", "off", ...), or null
   double observed;
+  PointBox boxes[2];
   const char* why;
 };
+// What a listed value may pass the value seen; a listed limit stays below
+// the worst value of its measure (1, all of the ink), so that the page
+// still fails when it loses what it shows.
+constexpr double kListedMargin = 0.05;
 const KnownDifference kKnownDifferences[] = {
     // mutool's own rule: the dark bar over the green quarter lies under a
     // luminosity mask whose group paints nothing there, so the mask is the
     // black backdrop's luminosity 0, which the inverting transfer function
     // makes 1: the bar is opaque, as the engine, pdftoppm and ghostscript
     // paint it; mutool leaves it out.
-    {"soft-masks", 72, "off", 0.0700, "mutool leaves out the bar under the inverted mask"},
-    {"soft-masks", 150, "off", 0.0674, "mutool leaves out the bar under the inverted mask"},
+    {"soft-masks", 72, "mutool", "off", 0.0700, {}, "mutool leaves out the bar under the inverted mask"},
+    {"soft-masks", 72, "mutool", "colour", 0.0700, {}, "mutool leaves out the bar under the inverted mask"},
+    {"soft-masks", 150, "mutool", "off", 0.0674, {}, "mutool leaves out the bar under the inverted mask"},
+    {"soft-masks", 150, "mutool", "colour", 0.0675, {}, "mutool leaves out the bar under the inverted mask"},
     // The frame around the page is a hairline along its top and bottom
     // edges: the engine draws each one black pixel wide, as pdftoppm does at
     // 72 dpi; at 150 dpi pdftoppm leaves out the bottom one (in the page's
     // last, partly covered row of pixels) and mutool draws both light grey.
-    // The page's text is a tenth of its ink.
-    {"cjk-vertical", 150, "off", 0.2599, "pdftoppm leaves out the bottom hairline"},
+    // The page is 321 pt high.
+    {"cjk-vertical", 150, "pdftoppm", nullptr, 0, {{0, 319, 250, 322}}, "pdftoppm leaves out the bottom hairline"},
     // The truncated TrueType program: its text is drawn in the stand-in
     // face, whose glyphs at 150 dpi leave whole tiles of the oracles' own
-    // glyphs unmatched.
-    {"fault-truetype-truncated", 150, "tile missing", 0.90, "text drawn in the stand-in face"},
-    // A checkerboard of "floor" and "mod" in a calculator function: mutool
-    // draws a line along its top and right edges (it evaluates the function
-    // at the end of the domain, where the parity turns), pdftoppm paints it
-    // black (it refuses "mod" of reals).
-    {"shading-type1-function", 72, "tile missing", 1.0, "mutool's line along the checkerboard's edges"},
-    {"shading-type1-function", 150, "tile missing", 1.0, "mutool's line along the checkerboard's edges"},
-    // Every corpus page beside the closer oracle (EveryCorpusPagePaints,
+    // glyphs unmatched (pdftoppm's all of one).
+    {"fault-truetype-truncated", 150, "mutool", "tile missing", 0.90, {}, "text drawn in the stand-in face"},
+    // A checkerboard of "floor" and "mod" in a calculator function (the
+    // square at 30-200 x 440-610 pt, left out): mutool draws a line along
+    // its top and right edges and ragged edges between the squares (it
+    // evaluates the function at the end of the domain, where the parity
+    // turns), pdftoppm paints it black (it refuses "mod" of reals). The
+    // page's eight other shadings keep every limit.
+    {"shading-type1-function",
+     72,
+     "mutool",
+     nullptr,
+     0,
+     {{28, 438, 202, 612}},
+     "mutool's line along the checkerboard's edges"},
+    {"shading-type1-function",
+     150,
+     "mutool",
+     nullptr,
+     0,
+     {{28, 438, 202, 612}},
+     "mutool's line along the checkerboard's edges"},
+    // Every corpus page beside its peer (EveryCorpusPagePaints,
     // CorpusPagesPaintAt150Dpi).
-    {"pdf/shading-type1-function.pdf page 1", 72, "tile missing", 1.0, "mutool's line along the checkerboard's edges"},
-    {"pdf/shading-type1-function.pdf page 1", 150, "tile missing", 1.0, "mutool's line along the checkerboard's edges"},
-    {"pdf/cjk-vertical.pdf page 1", 150, "off", 0.2599, "pdftoppm leaves out the bottom hairline"},
-    {"pdf/cjk-vertical.pdf page 2", 150, "off", 0.5000, "pdftoppm leaves out the bottom hairline"},
-    {"pdf/cjk-vertical.pdf page 3", 150, "off", 0.5000, "pdftoppm leaves out the bottom hairline"},
+    {"pdf/shading-type1-function.pdf page 1",
+     72,
+     "mutool",
+     nullptr,
+     0,
+     {{28, 438, 202, 612}},
+     "mutool's line along the checkerboard's edges"},
+    {"pdf/shading-type1-function.pdf page 1",
+     150,
+     "mutool",
+     nullptr,
+     0,
+     {{28, 438, 202, 612}},
+     "mutool's line along the checkerboard's edges"},
+    {"pdf/cjk-vertical.pdf page 1",
+     150,
+     "pdftoppm",
+     nullptr,
+     0,
+     {{0, 319, 250, 322}},
+     "pdftoppm leaves out the bottom hairline"},
+    {"pdf/cjk-vertical.pdf page 2",
+     150,
+     "pdftoppm",
+     nullptr,
+     0,
+     {{0, 319, 250, 322}},
+     "pdftoppm leaves out the bottom hairline"},
+    {"pdf/cjk-vertical.pdf page 3",
+     150,
+     "pdftoppm",
+     nullptr,
+     0,
+     {{0, 319, 250, 322}},
+     "pdftoppm leaves out the bottom hairline"},
     // The template-1 refinement with typical prediction: mutool cannot
     // decode the file (it lacks intermediate regions), pdftoppm keeps a
-    // stroke that the refinement removes and fills the second, wholly
-    // predicted region with noise; the engine's page is the one the same
-    // image refined with template 0 gives (tests/codecs/jbig2).
-    {"jbig2/pdfjs-bitmap-refine-template1-tpgron.pdf page 1", 72, "missing", 0.5707, "pdftoppm's refinement"},
-    {"jbig2/pdfjs-bitmap-refine-template1-tpgron.pdf page 1", 150, "missing", 0.6003, "pdftoppm's refinement"},
-    // pdftoppm draws ink, highlight, squiggly and strike-out annotations
-    // that have no appearance stream (mutool draws less of them still); the
-    // engine draws only appearances.
-    {"pdf/annot-ink-no-appearance.pdf page 1", 72, "missing", 0.3803, "pdftoppm draws annotations without appearance"},
-    {"pdf/annot-ink-no-appearance.pdf page 1", 150, "missing", 0.3961, "pdftoppm draws annotations without appearance"},
-    {"pdf/annot-many-kinds-2.pdf page 1", 72, "tile missing", 1.0, "pdftoppm draws annotations without appearance"},
-    {"pdf/annot-many-kinds-2.pdf page 1", 150, "tile missing", 1.0, "pdftoppm draws annotations without appearance"},
+    // stroke that the refinement removes (below the lower dot) and fills
+    // the second, wholly predicted region with noise (the top left); the
+    // engine's page is the one the same image refined with template 0 gives
+    // (tests/codecs/jbig2).
+    {"jbig2/pdfjs-bitmap-refine-template1-tpgron.pdf page 1",
+     72,
+     "pdftoppm",
+     nullptr,
+     0,
+     {{0, 0, 204, 104}, {66, 296, 104, 344}},
+     "pdftoppm's refinement"},
+    {"jbig2/pdfjs-bitmap-refine-template1-tpgron.pdf page 1",
+     150,
+     "pdftoppm",
+     "off",
+     0.0866,
+     {},
+     "pdftoppm's refinement leaves specks along the strokes' edges"},
+    {"jbig2/pdfjs-bitmap-refine-template1-tpgron.pdf page 1",
+     150,
+     "pdftoppm",
+     nullptr,
+     0,
+     {{0, 0, 204, 104}, {66, 296, 104, 344}},
+     "pdftoppm's refinement"},
 };
 
-const KnownDifference* knownDifference(const std::string& page, int dpi) {
-  for (const KnownDifference& k : kKnownDifferences) {
-    if (page == k.page && dpi == k.dpi) return &k;
-  }
-  return nullptr;
+double& limitOf(PageLimits& limits, const std::string& name) {
+  if (name == "missing") return limits.missingInk;
+  if (name == "extra") return limits.extraInk;
+  if (name == "tile missing") return limits.tileMissing;
+  if (name == "tile extra") return limits.tileExtra;
+  if (name == "off") return limits.off;
+  return limits.colourOff;
 }
 
 double measure(const pagecompare::PageScore& score, const std::string& name) {
@@ -254,28 +401,91 @@ double measure(const pagecompare::PageScore& score, const std::string& name) {
   return score.colourOff;
 }
 
-// Expects the page named `page` at `dpi`, past its limits by `past`, to be
-// as the list says: within the limits when not listed, differing as listed
-// when it is. Returns whether it is listed.
-bool expectAsListed(const std::string& page, int dpi, const pagecompare::PageScore& score, const std::string& past) {
-  const KnownDifference* known = knownDifference(page, dpi);
-  if (known == nullptr) {
-    EXPECT_EQ(past, "") << page << ": " << score.text();
-    return false;
+// What the list says of page `page` at `dpi`: the peer it is compared with
+// (null when not listed: the closer one), the limits it keeps and the
+// boxes (pixels at `dpi`) that both sides leave out.
+struct Listing {
+  const char* peer = nullptr;
+  PageLimits limits;
+  std::vector<pagecompare::PixelBox> boxes;
+  std::vector<const KnownDifference*> entries;
+};
+
+Listing listingOf(const std::string& page, int dpi, const PageLimits& limits) {
+  Listing listing;
+  listing.limits = limits;
+  const double s = dpi / 72.0;
+  for (const KnownDifference& k : kKnownDifferences) {
+    if (page != k.page || dpi != k.dpi) continue;
+    listing.entries.push_back(&k);
+    listing.peer = k.peer;
+    if (k.measure != nullptr) {
+      double& limit = limitOf(listing.limits, k.measure);
+      limit = std::max(limit, k.observed + kListedMargin);
+    }
+    for (const PointBox& b : k.boxes) {
+      if (b.x1 <= b.x0) continue;
+      listing.boxes.push_back({static_cast<int32_t>(std::floor(b.x0 * s)), static_cast<int32_t>(std::floor(b.y0 * s)),
+                               static_cast<int32_t>(std::ceil(b.x1 * s)), static_cast<int32_t>(std::ceil(b.y1 * s))});
+    }
   }
-  EXPECT_NE(past, "") << page << " is listed as differing (" << known->why << ") but is within the limits: "
-                      << score.text();
-  EXPECT_NEAR(measure(score, known->measure), known->observed, 0.05) << page << ": " << score.text();
-  return true;
+  return listing;
 }
 
-// Checks that `ours`, scoring `score` beside `closer`, is that page within
-// `limits` (or differs as a listed page does), and at 72 dpi that each
-// damage a reader would see fails it.
-void checkPage(const std::string& name, int dpi, const Image& ours, const Image& closer,
-               const pagecompare::PixelBox& region, const pagecompare::PageScore& score, const PageLimits& limits) {
-  if (expectAsListed(name, dpi, score, pagecompare::pastLimits(score, limits)) || dpi != 72) return;
-  const pagecompare::DamageVerdicts damaged = pagecompare::damageVerdicts(view(ours), view(closer), limits, region);
+// `image` with `boxes` white.
+Image whitened(const Image& image, const std::vector<pagecompare::PixelBox>& boxes) {
+  Image out = image;
+  for (const pagecompare::PixelBox& b : boxes) {
+    for (int32_t y = std::max(b.y0, 0); y < std::min(b.y1, out.height); ++y) {
+      for (int32_t x = std::max(b.x0, 0); x < std::min(b.x1, out.width); ++x) {
+        std::fill_n(&out.rgb[3 * (static_cast<size_t>(y) * out.width + x)], 3, uint8_t{255});
+      }
+    }
+  }
+  return out;
+}
+
+TEST(PagesOracleListTest, ListedLimitsStayBelowTheWorstValue) {
+  for (const KnownDifference& k : kKnownDifferences) {
+    SCOPED_TRACE(std::string(k.page) + " at " + std::to_string(k.dpi) + " dpi");
+    EXPECT_TRUE(std::string(k.peer) == "pdftoppm" || std::string(k.peer) == "mutool");
+    EXPECT_NE(k.measure == nullptr, k.boxes[0].x1 <= k.boxes[0].x0) << "a measure or boxes, not both";
+    if (k.measure != nullptr) {
+      EXPECT_LT(k.observed + kListedMargin, 1.0) << "a limit this high lets the page lose all it shows";
+    }
+  }
+}
+
+// Expects `ours` beside `peer` at `dpi` to be page `name` as the list says:
+// within `listing`'s limits outside its boxes and, when listed, still
+// differing as listed (beside the same peer, with nothing left out).
+// `region` is the region measure's, as comparePages takes it.
+void expectAsListed(const std::string& name, const Listing& listing, const Image& ours, const Image& peer,
+                    const pagecompare::PixelBox& region, const PageLimits& limits) {
+  const pagecompare::PageScore score =
+      pagecompare::comparePages(view(whitened(ours, listing.boxes)), view(whitened(peer, listing.boxes)), region);
+  EXPECT_EQ(pagecompare::pastLimits(score, listing.limits), "") << name << ": " << score.text();
+  if (listing.entries.empty()) return;
+  const pagecompare::PageScore whole = pagecompare::comparePages(view(ours), view(peer), region);
+  EXPECT_NE(pagecompare::pastLimits(whole, limits), "")
+      << name << " is listed as differing (" << listing.entries[0]->why
+      << ") but is within the limits: " << whole.text();
+  for (const KnownDifference* k : listing.entries) {
+    if (k->measure == nullptr) continue;
+    PageLimits original = limits;
+    EXPECT_GT(measure(score, k->measure), limitOf(original, k->measure))
+        << name << ": the listed " << k->measure << " is within its limit: " << score.text();
+  }
+}
+
+// Checks that `ours` beside `peer` is that page as listed and, at 72 dpi,
+// that each damage a reader would see fails it, listed or not.
+void checkPage(const std::string& name, int dpi, const Image& ours, const Image& peer,
+               const pagecompare::PixelBox& region, const PageLimits& limits, const Listing& listing) {
+  expectAsListed(name, listing, ours, peer, region, limits);
+  if (dpi != 72) return;
+  const pagecompare::DamageVerdicts damaged = pagecompare::damageVerdicts(
+      view(whitened(ours, listing.boxes)), view(whitened(peer, listing.boxes)), listing.limits, region);
   EXPECT_EQ(damaged.passing, std::vector<std::string>{}) << damaged.text;
   std::printf("%-40s %3d dpi damaged: %s\n", name.c_str(), dpi, damaged.text.c_str());
 }
@@ -306,14 +516,21 @@ void PagesOracleTest::compare(const PageSet& set, const std::string& folder, con
           pagecompare::comparePages(view(ours), view(mupdfImage), regionOf(mupdfImage));
       std::printf("%-40s %3d dpi: pdftoppm %s\n%-40s %3d dpi: mutool   %s\n", name.c_str(), dpi,
                   poppler.text().c_str(), "", dpi, mupdf.text().c_str());
-      const bool popplerCloser =
-          pagecompare::pastRatio(poppler, set.closer) <= pagecompare::pastRatio(mupdf, set.closer);
+      Listing listing = listingOf(name, dpi, set.closer);
+      const std::vector<pagecompare::PixelBox> annotations = unpaintedAnnotations(0, dpi);
+      listing.boxes.insert(listing.boxes.end(), annotations.begin(), annotations.end());
+      const bool popplerCloser = listing.peer != nullptr ? std::string(listing.peer) == "pdftoppm"
+                                                         : pagecompare::pastRatio(poppler, set.closer) <=
+                                                               pagecompare::pastRatio(mupdf, set.closer);
       const Image& closer = popplerCloser ? popplerImage : mupdfImage;
-      if (knownDifference(name, dpi) == nullptr) {
-        EXPECT_EQ(pagecompare::pastLimits(popplerCloser ? mupdf : poppler, set.other), "")
+      const Image& farther = popplerCloser ? mupdfImage : popplerImage;
+      if (listing.entries.empty()) {
+        const pagecompare::PageScore other = pagecompare::comparePages(
+            view(whitened(ours, listing.boxes)), view(whitened(farther, listing.boxes)), regionOf(farther));
+        EXPECT_EQ(pagecompare::pastLimits(other, set.other), "")
             << "beside the farther oracle, " << (popplerCloser ? "mutool" : "pdftoppm");
       }
-      checkPage(name, dpi, ours, closer, regionOf(closer), popplerCloser ? poppler : mupdf, set.closer);
+      checkPage(name, dpi, ours, closer, regionOf(closer), set.closer, listing);
     }
   }
 }
@@ -473,6 +690,7 @@ void PagesOracleTest::compareCorpusPages(int dpi, int32_t maxPages) {
     SCOPED_TRACE(name);
     const std::string path = corpus + "/" + name;
     const std::string password = store::testing::manifestPassword(corpus, name);
+    const std::string peerPassword = store::testing::peerPassword(corpus, name);
     try {
       open(testio::readFile(path));
       if (!m_store->trailer().get("Encrypt").isNull()) m_store->openSecurityHandler("Standard", password.c_str());
@@ -486,9 +704,9 @@ void PagesOracleTest::compareCorpusPages(int dpi, int32_t maxPages) {
     int raised = 0;
     const int32_t pages = std::min(m_store->pageCount(), maxPages);
     const std::vector<std::string> popplerFiles =
-        oraclePages("pdftoppm", path, password, m_store->pageCount(), pages, dpi, m_folder);
+        oraclePages("pdftoppm", path, peerPassword, m_store->pageCount(), pages, dpi, m_folder);
     const std::vector<std::string> mupdfFiles =
-        oraclePages("mutool", path, password, m_store->pageCount(), pages, dpi, m_folder);
+        oraclePages("mutool", path, peerPassword, m_store->pageCount(), pages, dpi, m_folder);
     for (int32_t index = 0; index < pages; ++index) {
       const Image poppler = popplerFiles[index].empty() ? Image{} : readPpm(popplerFiles[index]);
       Image mupdf;
@@ -505,24 +723,35 @@ void PagesOracleTest::compareCorpusPages(int dpi, int32_t maxPages) {
         continue;
       }
       if (sized.rgb.empty()) continue;
-      // The closer oracle of those that drew the page at its size; mutool is
-      // asked only when the page is not pdftoppm's.
+      const std::string page = name + " page " + std::to_string(index + 1);
+      Listing listing = listingOf(page, dpi, kCorpusPage);
+      const std::vector<pagecompare::PixelBox> annotations = unpaintedAnnotations(index, dpi);
+      listing.boxes.insert(listing.boxes.end(), annotations.begin(), annotations.end());
+      // The listed peer, else the closer of those that drew the page at its
+      // size; mutool is asked only when the page is not pdftoppm's.
       const char* closerName = nullptr;
+      const Image* closer = nullptr;
       pagecompare::PageScore score;
       const auto consider = [&](const char* oracle, const Image& image) {
+        if (listing.peer != nullptr && std::string(listing.peer) != oracle) return;
         if (image.width != ours.width || image.height != ours.height) return;
-        const pagecompare::PageScore candidate = pagecompare::comparePages(view(ours), view(image));
+        const pagecompare::PageScore candidate =
+            pagecompare::comparePages(view(whitened(ours, listing.boxes)), view(whitened(image, listing.boxes)));
         if (closerName == nullptr ||
             pagecompare::pastRatio(candidate, kCorpusPage) < pagecompare::pastRatio(score, kCorpusPage)) {
           closerName = oracle;
+          closer = &image;
           score = candidate;
         }
       };
       consider("pdftoppm", poppler);
       if (closerName == nullptr || !pagecompare::pastLimits(score, kCorpusPage).empty()) consider("mutool", readMupdf());
+      if (closer == nullptr) {
+        EXPECT_TRUE(listing.entries.empty()) << page << ": the listed peer did not draw the page at its size";
+        continue;
+      }
+      expectAsListed(page, listing, ours, *closer, {}, kCorpusPage);
       const std::string past = pagecompare::pastLimits(score, kCorpusPage);
-      const std::string page = name + " page " + std::to_string(index + 1);
-      expectAsListed(page, dpi, score, past);
       agreeing += past.empty() ? 1 : 0;
       if (past.empty()) continue;
       std::printf("%-50s page %3d at %d dpi beside %s: %s\n", name.c_str(), index + 1, dpi, closerName,

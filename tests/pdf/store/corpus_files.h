@@ -54,4 +54,12 @@ inline std::string manifestPassword(const std::string& corpus, const std::string
   return "";
 }
 
+// The user password of corpus file `name` as the peers (pdffonts,
+// pdftotext, pdftoppm, mutool) take it: they apply no SASLprep, so the
+// manifest's normalised form where it gives one.
+inline std::string peerPassword(const std::string& corpus, const std::string& name) {
+  if (name == "pdf/enc-pdfjs-saslprep-r6.pdf") return "SaSLprep";
+  return manifestPassword(corpus, name);
+}
+
 }  // namespace quorrin::pdf::store::testing

@@ -132,7 +132,7 @@ TEST_F(ImageFiltersTest, DCTMatchesDjpeg) {
     EXPECT_EQ(height, expected.height);
     std::vector<size_t> sizes;
     std::string pixels = readAll(*stream, &sizes);
-    EXPECT_EQ(sizes.size(), static_cast<size_t>(expected.height));
+    ASSERT_EQ(sizes.size(), static_cast<size_t>(expected.height));
     EXPECT_EQ(sizes.front(), static_cast<size_t>(expected.width * expected.channels));
     EXPECT_TRUE(pixels == expected.pixels);
     EXPECT_EQ(info->setScale(2, nullptr, nullptr), 0);  // decoding has started

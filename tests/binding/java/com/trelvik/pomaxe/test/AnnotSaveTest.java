@@ -277,10 +277,7 @@ public final class AnnotSaveTest {
      * with its contents and its colour (the highlight's the default yellow).
      */
     private static void checkListedByPikepdf(Path file, String script, String what) throws Exception {
-        Process process = new ProcessBuilder("/usr/bin/python3", script, file.toString()).start();
-        String listing = new String(process.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
-        Check.equal(0, process.waitFor(), what + ": annotation_listing.py");
-        List<String> lines = Arrays.asList(listing.split("\n"));
+        List<String> lines = listedByPikepdf(file, script, what);
         String[] expected = {
             "Text|A note|1.000 0.000 0.000",
             "Highlight||1.000 1.000 0.000",
@@ -290,6 +287,14 @@ public final class AnnotSaveTest {
         for (String line : expected) {
             Check.isTrue(lines.contains(line), what + ": pikepdf lists " + line + " (it lists " + lines + ")");
         }
+    }
+
+    /** The annotations of the file's first page as annotation_listing.py (pikepdf) lists them, one a line. */
+    static List<String> listedByPikepdf(Path file, String script, String what) throws Exception {
+        Process process = new ProcessBuilder("/usr/bin/python3", script, file.toString()).start();
+        String listing = new String(process.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
+        Check.equal(0, process.waitFor(), what + ": annotation_listing.py");
+        return Arrays.asList(listing.split("\n"));
     }
 
     /** The saved file, opened again: every annotation with every parameter it had. */

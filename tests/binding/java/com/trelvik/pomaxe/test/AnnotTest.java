@@ -2,7 +2,9 @@ package com.trelvik.pomaxe.test;
 
 import android.util.SparseArray;
 import com.trelvik.pomaxe.Annot;
+import com.trelvik.pomaxe.BitmapBuffer;
 import com.trelvik.pomaxe.NativeKelvaneEngine;
+import com.trelvik.pomaxe.RectD;
 import java.io.File;
 import java.nio.file.Files;
 import java.nio.file.Path;
@@ -75,9 +77,29 @@ public final class AnnotTest {
             Check.equal(1.0f, saved[1], "its changed colour was saved");
         }
         Check.isTrue(engine.native_hitTestForAnnotation(509, 309, 0) == null, "the deleted note was not saved");
+        checkSavedCopy(engine, root.resolve("annotated.pdf"), args[1]);
         engine.native_closeDocument();
         engine.native_closeEngine();
         Check.done("AnnotTest");
+    }
+
+    /**
+     * The saved copy as other readers see it: pikepdf lists the highlight in
+     * its changed colour (green) and no note, and the page painted through
+     * the natives shows what pdftoppm shows of the copy, its text and the
+     * highlight's appearance.
+     */
+    private static void checkSavedCopy(NativeKelvaneEngine engine, Path copy, String listingScript) throws Exception {
+        java.util.List<String> listed = AnnotSaveTest.listedByPikepdf(copy, listingScript, "the saved copy");
+        Check.equal(java.util.List.of("Highlight||0.000 1.000 0.000"), listed, "pikepdf lists the saved annotations");
+        PeerPage theirs = PeerPage.draw("pdftoppm", copy.toFile(), 1, 72, null);
+        if (theirs == null) return;
+        engine.native_setupLayout(theirs.width, theirs.height, theirs.width, theirs.height, 72, false);
+        RectD size = engine.native_getPageSize();
+        int width = (int) (size.x1 - size.x0);
+        int height = (int) (size.y1 - size.y0);
+        BitmapBuffer page = engine.native_renderPDFPage(0, 0, 1.0);
+        PeerPage.ofEngine(page, width, height).expectLike(theirs, "the saved copy's page 1", 0.02, 0.02, 0.03);
     }
 
     /** Kind, rectangle (its corners given bottom first) and yellow, with the quadrilaterals when given. */

@@ -6,15 +6,23 @@ import com.trelvik.pomaxe.NativeTOCItem;
 import com.trelvik.pomaxe.POMAXEException;
 import java.io.File;
 import java.lang.reflect.Field;
+import java.util.ArrayList;
 import java.util.List;
 import java.util.function.Consumer;
+import java.util.zip.ZipEntry;
+import java.util.zip.ZipFile;
+import javax.xml.parsers.DocumentBuilderFactory;
+import org.w3c.dom.Element;
+import org.w3c.dom.Node;
+import org.w3c.dom.NodeList;
 
 /**
  * What Java hands back to the natives, forged, stale, foreign or after
  * close: table-of-contents items (the id in their _ptr), locations and the
  * selection. Each answers or raises a POMAXEException with a message, never
- * crashes (the program runs under the sanitizers). Arguments: the tests'
- * data folder and a folder for generated files.
+ * crashes (the program runs under the sanitizers). First the contents of
+ * two books, as a reader sees them, against their own navigation. Arguments:
+ * the tests' data folder and a folder for generated files.
  */
 public final class HandleTest {
     static final String UNKNOWN =
@@ -157,6 +165,92 @@ public final class HandleTest {
         callSelection(engine, "after close");
     }
 
+    /**
+     * The contents as a reader sees them: each item's depth and title, in
+     * order, through the natives, against the book's own navigation
+     * document (its toc nav) or NCX, read here with the JDK's XML parser.
+     */
+    static void checkContents(NativeKelvaneEngine engine, File epub) throws Exception {
+        engine.native_loadDocument(ReflowTest.fileUrl(epub));
+        List<String> shown = new ArrayList<>();
+        NativeTOCItem root = engine.native_getTOCRoot();
+        Check.isTrue(root != null, epub.getName() + ": contents");
+        listItems(root, 0, shown);
+        root.native_releaseTOCItem();
+        List<String> book = bookContents(epub);
+        Check.isTrue(!book.isEmpty(), epub.getName() + ": the book lists its contents");
+        Check.equal(book, shown, epub.getName() + ": the contents are the book's");
+    }
+
+    private static void listItems(NativeTOCItem item, int depth, List<String> out) {
+        for (int i = 0; i < item.native_getTOCItemChildCount(); i++) {
+            NativeTOCItem child = item.native_getTOCItemChild(i);
+            out.add(depth + " " + squeeze(child.title));
+            listItems(child, depth + 1, out);
+            child.native_releaseTOCItem();
+        }
+    }
+
+    private static String squeeze(String text) {
+        return text == null ? "" : text.replaceAll("\\s+", " ").trim();
+    }
+
+    /** The entries of the book's toc nav (li: its a or span) or else of its NCX (navPoint), depth first. */
+    static List<String> bookContents(File epub) throws Exception {
+        DocumentBuilderFactory factory = DocumentBuilderFactory.newInstance();
+        factory.setNamespaceAware(true);
+        List<String> out = new ArrayList<>();
+        try (ZipFile zip = new ZipFile(epub)) {
+            for (ZipEntry entry : java.util.Collections.list(zip.entries())) {
+                String name = entry.getName();
+                if (!name.endsWith(".xhtml") && !name.endsWith(".ncx")) continue;
+                org.w3c.dom.Document document = factory.newDocumentBuilder().parse(zip.getInputStream(entry));
+                NodeList navs = document.getElementsByTagNameNS("*", "nav");
+                for (int i = 0; i < navs.getLength(); i++) {
+                    Element nav = (Element) navs.item(i);
+                    if (!"toc".equals(nav.getAttributeNS("http://www.idpf.org/2007/ops", "type"))) continue;
+                    Element list = firstChild(nav, "ol");
+                    if (list != null) navItems(list, 0, out);
+                    return out;
+                }
+                NodeList maps = document.getElementsByTagNameNS("*", "navMap");
+                if (maps.getLength() > 0) {
+                    ncxPoints((Element) maps.item(0), 0, out);
+                    return out;
+                }
+            }
+        }
+        return out;
+    }
+
+    private static Element firstChild(Element parent, String name) {
+        for (Node n = parent.getFirstChild(); n != null; n = n.getNextSibling()) {
+            if (n instanceof Element && ((Element) n).getLocalName().equals(name)) return (Element) n;
+        }
+        return null;
+    }
+
+    private static void navItems(Element list, int depth, List<String> out) {
+        for (Node n = list.getFirstChild(); n != null; n = n.getNextSibling()) {
+            if (!(n instanceof Element) || !((Element) n).getLocalName().equals("li")) continue;
+            Element label = firstChild((Element) n, "a");
+            if (label == null) label = firstChild((Element) n, "span");
+            out.add(depth + " " + squeeze(label == null ? "" : label.getTextContent()));
+            Element nested = firstChild((Element) n, "ol");
+            if (nested != null) navItems(nested, depth + 1, out);
+        }
+    }
+
+    private static void ncxPoints(Element parent, int depth, List<String> out) {
+        for (Node n = parent.getFirstChild(); n != null; n = n.getNextSibling()) {
+            if (!(n instanceof Element) || !((Element) n).getLocalName().equals("navPoint")) continue;
+            Element label = firstChild((Element) n, "navLabel");
+            Element text = label == null ? null : firstChild(label, "text");
+            out.add(depth + " " + squeeze(text == null ? "" : text.getTextContent()));
+            ncxPoints((Element) n, depth + 1, out);
+        }
+    }
+
     public static void main(String[] args) throws Exception {
         System.loadLibrary("bookengine");
         File data = new File(args[0]);
@@ -170,6 +264,8 @@ public final class HandleTest {
         NativeKelvaneEngine engine = new NativeKelvaneEngine();
         engine.native_initEngine("HandleTest", "1.0");
         engine.native_enableEpubFormat();
+        checkContents(engine, new File(data, "epub/minimal.epub"));
+        checkContents(engine, new File(data, "epub/nav-only.epub"));
         checkTocItems(engine, book, pdf);
         checkLocationsAndSelection(engine, book, pdf);
         engine.native_closeEngine();

@@ -83,8 +83,21 @@ public final class ImageCorpusTest {
         List<String> notes = new ArrayList<>();
         String[][] kinds = {{"jpeg", "jpeg", ".jpg"}, {"png", "pillow", ".png"}, {"gif", "pillow", ".gif"},
             {"bmp/g", "pillow", ".bmp"}, {"bmp/q", "pillow", ".bmp"}, {"bmp/b", "pillow", ".bmp"}};
+        // The oracle script answers "refused" for every file when its decoder
+        // is missing: a kind whose decoder is not installed is left out and
+        // the program ends as skipped.
+        Map<String, Boolean> installed = Map.of("jpeg", Check.tool("djpeg"),
+                "pillow", Check.runs("/usr/bin/python3", "-c", "import PIL"),
+                "magick", Check.tool("identify") && Check.tool("convert"));
         for (String[] kind : kinds) {
             List<String> names = filesIn(folder, kind[0], kind[2]);
+            boolean needsMagick = names.stream().anyMatch(ImageCorpusTest::byMagick);
+            if (!installed.get(kind[1]) || (needsMagick && !installed.get("magick"))) {
+                String decoder = Map.of("jpeg", "djpeg", "pillow", "Pillow", "magick", "ImageMagick").get(kind[1]);
+                Check.skip(decoder + (needsMagick ? " or ImageMagick" : "") + " is not installed: the " + kind[0]
+                        + " files not compared");
+                continue;
+            }
             List<Oracle> oracles = runOracle(script, kind[1], folder, names);
             // Pillow misreads run-length BMPs and refuses unusual masks:
             // ImageMagick decodes those.

@@ -6,12 +6,14 @@ import com.trelvik.pomaxe.NativeTOCItem;
 import com.trelvik.pomaxe.RectD;
 import java.io.File;
 import java.io.IOException;
+import java.nio.charset.StandardCharsets;
 
 /**
  * PDF files of the shared corpus opened through loadDocument: page count,
  * title, page size, the outline with its destination pages, page labels and
  * their positions, and the password codes of an encrypted file. The expected values are what pdfinfo
- * and qpdf read from the same files. A vector page painted through the binding agrees with mutool.
+ * and qpdf read from the same files. Pages painted through the binding show what the peers show,
+ * and the text of pages in CID-keyed fonts reads as pdftotext reads it.
  */
 public final class PdfTest {
     private static final int PASSWORD_NEEDED = 17;
@@ -26,66 +28,79 @@ public final class PdfTest {
         checkTitleAndSize(engine, url(folder, "nav-rotated-pages.pdf"));
         checkPasswords(engine, url(folder, "enc-qpdf-c-r4.pdf"));
         checkLabels(engine, url(folder, "nav-page-labels-qpdf.pdf"));
-        checkPaintedPage(engine, folder, "transp-blendmodes.pdf");
+        checkPaintedPages(engine, folder);
+        checkPageTexts(engine, folder);
         engine.native_closeEngine();
         Check.done("PdfTest");
     }
 
-    /** Channels within this of mutool's count as agreeing, as in the engine's own page tests. */
-    private static final int TOLERANCE = 40;
-
     /**
-     * The first page painted through the binding at zoom 1 (premultiplied
-     * pixels composited on white) against mutool draw at 72 dpi: at least
-     * 97% of the pixels agree in every channel, as the engine's painter does
-     * in its own page tests. Anti-aliasing differs at every edge.
+     * Pages painted through the binding at zoom 1 (premultiplied pixels
+     * composited on white) beside the peer that draws them as the engine
+     * does at 72 dpi, with the limits of the engine's own page tests: the
+     * colours of transparency groups and blend modes (mutool, which blends
+     * as the engine does), a CMYK JPEG image (mutool, which converts CMYK
+     * with the same weights), CID-keyed text, horizontal and vertical
+     * (pdftoppm).
      */
-    private static void checkPaintedPage(NativeKelvaneEngine engine, File folder, String name)
+    private static void checkPaintedPages(NativeKelvaneEngine engine, File folder)
             throws IOException, InterruptedException {
-        File pdf = new File(folder, name);
-        Process mutool;
-        try {
-            mutool = new ProcessBuilder("mutool", "draw", "-q", "-r", "72", "-c", "rgb", "-F", "pnm", "-o", "-",
-                    pdf.getPath(), "1").redirectError(ProcessBuilder.Redirect.DISCARD).start();
-        } catch (IOException missing) {
-            System.out.println("PdfTest: no mutool, " + name + " not compared");
-            return;
-        }
-        byte[] pnm = mutool.getInputStream().readAllBytes();
-        Check.equal(0, mutool.waitFor(), "mutool draw " + name);
-        // P6 header: magic, width, height, maximum, each followed by one blank.
-        String[] header = new String(pnm, 0, Math.min(pnm.length, 64), "ISO-8859-1").split("\\s+", 5);
-        int width = Integer.parseInt(header[1]);
-        int height = Integer.parseInt(header[2]);
-        int offset = header[0].length() + header[1].length() + header[2].length() + header[3].length() + 4;
+        checkPaintedPage(engine, folder, "transp-blendmodes.pdf", "mutool", 0.03, 0.02, 0.03);
+        checkPaintedPage(engine, folder, "img-dct-cmyk.pdf", "mutool", 0.02, 0.02, 0.03);
+        checkPaintedPage(engine, folder, "font-cid-cff.pdf", "pdftoppm", 0.02, 0.02, 0.03);
+        checkPaintedPage(engine, folder, "cjk-vertical.pdf", "pdftoppm", 0.02, 0.02, 0.03);
+    }
 
+    private static void checkPaintedPage(NativeKelvaneEngine engine, File folder, String name, String peer,
+            double maxMissing, double maxExtra, double maxColourOff) throws IOException, InterruptedException {
+        PeerPage theirs = PeerPage.draw(peer, new File(folder, name), 1, 72, null);
+        if (theirs == null) return;
         engine.native_loadDocument(url(folder, name));
-        engine.native_setupLayout(width, height, width, height, 72, false);
-        // The engine's page is its whole pixels; mutool rounds the size up.
+        engine.native_setupLayout(theirs.width, theirs.height, theirs.width, theirs.height, 72, false);
+        // The engine's page is its whole pixels; the peers round the size up.
         RectD size = engine.native_getPageSize();
         int ourWidth = (int) (size.x1 - size.x0);
         int ourHeight = (int) (size.y1 - size.y0);
         BitmapBuffer page = engine.native_renderPDFPage(0, 0, 1.0);
         Check.equal(ourWidth * ourHeight, page.length, "painted " + ourWidth + " x " + ourHeight);
-        if (page.length != ourWidth * ourHeight) return;
-        int common = Math.min(width, ourWidth) * Math.min(height, ourHeight);
-        int agreeing = 0;
-        for (int y = 0; y < Math.min(height, ourHeight); y++) {
-            for (int x = 0; x < Math.min(width, ourWidth); x++) {
-                int pixel = page.pixels[y * ourWidth + x];
-                int background = 255 - (pixel >>> 24);
-                boolean agrees = true;
-                for (int channel = 0; channel < 3; channel++) {
-                    int ours = ((pixel >>> (16 - 8 * channel)) & 0xFF) + background;
-                    int theirs = pnm[offset + 3 * (y * width + x) + channel] & 0xFF;
-                    agrees &= Math.abs(ours - theirs) <= TOLERANCE;
-                }
-                if (agrees) agreeing++;
-            }
+        PeerPage.ofEngine(page, ourWidth, ourHeight).expectLike(theirs, name + " beside " + peer, maxMissing,
+                maxExtra, maxColourOff);
+    }
+
+    /**
+     * The text of each page of CID-keyed fonts, horizontal and vertical, as a
+     * reader selects it: the page's text through the natives is pdftotext's
+     * (blanks and line breaks aside).
+     */
+    private static void checkPageTexts(NativeKelvaneEngine engine, File folder)
+            throws IOException, InterruptedException {
+        if (!Check.tool("pdftotext")) {
+            Check.skip("pdftotext is not installed: page texts not compared");
+            return;
         }
-        double share = (double) agreeing / common;
-        System.out.printf("PdfTest: %s: %.4f of the pixels agree with mutool%n", name, share);
-        Check.isTrue(share >= 0.97, name + ": " + share + " of the pixels agree with mutool");
+        for (String name : new String[] {"font-cid-cff.pdf", "font-cid-truetype-arabic.pdf", "cjk-vertical.pdf"}) {
+            File pdf = new File(folder, name);
+            engine.native_loadDocument(url(folder, name));
+            engine.native_setupLayout(600, 800, 600, 800, 72, false);
+            int pages = engine.native_getPageCount();
+            boolean text = false;
+            for (int page = 0; page < pages; page++) {
+                Process process = new ProcessBuilder("pdftotext", "-f", String.valueOf(page + 1), "-l",
+                        String.valueOf(page + 1), pdf.getPath(), "-").redirectError(ProcessBuilder.Redirect.DISCARD)
+                        .start();
+                String want = new String(process.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
+                Check.equal(0, process.waitFor(), "pdftotext " + name + " page " + (page + 1));
+                String got = engine.native_getText(page, page + 1 - Math.scalb(1.0, -20));
+                text |= !squeeze(want).isEmpty();
+                Check.equal(squeeze(want), squeeze(got == null ? "" : got), name + " page " + (page + 1) + " text");
+            }
+            Check.isTrue(text, name + ": pdftotext reads text");
+        }
+    }
+
+    /** Blanks and line breaks squeezed to one blank; without the embedding marks pdftotext puts round right-to-left runs. */
+    private static String squeeze(String text) {
+        return text.replaceAll("[\\u202A-\\u202E]", "").replaceAll("\\s+", " ").trim();
     }
 
     private static String url(File folder, String name) {

@@ -12,7 +12,8 @@ import javax.imageio.ImageIO;
  * is smaller than the picture.
  */
 public final class RenderPageTest {
-    public static void main(String[] args) throws IOException {
+    public static void main(String[] args) throws Exception {
+        checkRenderCommand(new File(args[0], "two-page-sizes.pdf"));
         // Premultiplied words and what each shows over white.
         int[][] cases = {
             {0x00000000, 0xFFFFFF},  // transparent
@@ -39,5 +40,32 @@ public final class RenderPageTest {
             png.delete();
         }
         Check.done("RenderPageTest");
+    }
+
+    /**
+     * The render command run as a reader runs it, on each page of a PDF file
+     * fitted into a view twice its size: the PNG shows what pdftoppm shows at
+     * that zoom, the red page and the turned blue page with their black
+     * boxes, the view's margin white.
+     */
+    private static void checkRenderCommand(File pdf) throws IOException, InterruptedException {
+        String[][] views = {{"1", "400", "200"}, {"2", "200", "600"}};
+        for (String[] view : views) {
+            PeerPage theirs = PeerPage.draw("pdftoppm", pdf, Integer.parseInt(view[0]), 144, null);
+            if (theirs == null) return;
+            File png = File.createTempFile("render-command", ".png");
+            try {
+                Process render = new ProcessBuilder(new File(System.getProperty("java.home"), "bin/java").getPath(),
+                        "-Xcheck:jni", "-Djava.library.path=" + System.getProperty("java.library.path"), "-cp",
+                        System.getProperty("java.class.path"), "com.trelvik.pomaxe.example.RenderPage",
+                        pdf.getPath(), png.getPath(), view[0], view[1], view[2]).redirectErrorStream(true).start();
+                String output = new String(render.getInputStream().readAllBytes(), "UTF-8");
+                Check.equal(0, render.waitFor(), "render of page " + view[0] + ": " + output);
+                PeerPage.ofImage(ImageIO.read(png)).expectLike(theirs, "the render command's page " + view[0],
+                        0.02, 0.02, 0.03);
+            } finally {
+                png.delete();
+            }
+        }
     }
 }

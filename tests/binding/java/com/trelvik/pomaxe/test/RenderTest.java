@@ -4,6 +4,7 @@ import android.graphics.Bitmap;
 import com.trelvik.pomaxe.BitmapBuffer;
 import com.trelvik.pomaxe.NativeKelvaneEngine;
 import com.trelvik.pomaxe.RectD;
+import java.io.File;
 import java.util.ArrayList;
 import java.util.Collections;
 import java.util.List;
@@ -18,10 +19,11 @@ public final class RenderTest {
 
     static String fake(String settings) { return "data:application/x-fake,FAKE&" + settings; }
 
-    public static void main(String[] args) {
+    public static void main(String[] args) throws Exception {
         System.loadLibrary("bookengine_test_hooks");
         NativeKelvaneEngine engine = new NativeKelvaneEngine();
         engine.native_initEngine("Reader", "1.0");
+        checkPdfPages(engine, new File(args[0], "two-page-sizes.pdf"));
         // Registered after the engine's own kinds, so that the registry asks
         // the fake first, also for "application/pdf".
         Hooks.fakeDocuments(false);
@@ -34,6 +36,33 @@ public final class RenderTest {
         checkFailures(engine);
         engine.native_closeEngine();
         Check.done("RenderTest");
+    }
+
+    /**
+     * A real PDF file's pages as a reader sees them, beside pdftoppm's at
+     * the same zoom: into the int[] buffer and into a bitmap, the red page
+     * and the turned blue page, each with its black box (before the fake
+     * kind is registered, which would take the file).
+     */
+    private static void checkPdfPages(NativeKelvaneEngine engine, File pdf) throws Exception {
+        engine.native_loadDocument("file://" + pdf.getAbsoluteFile().toURI().getRawPath());
+        engine.native_setupLayout(300, 300, 300, 300, 72, false);
+        for (int page = 0; page < 2; page++) {
+            PeerPage theirs = PeerPage.draw("pdftoppm", pdf, page + 1, 144, null);
+            if (theirs == null) return;
+            engine.native_findPageLocation(page, 0);
+            RectD size = engine.native_getPageSize();
+            int width = (int) ((size.x1 - size.x0) * 2);
+            int height = (int) ((size.y1 - size.y0) * 2);
+            BitmapBuffer pixels = engine.native_renderPDFPage(page, 0, 2.0);
+            Check.equal(width * height, pixels.length, "page " + page + " at zoom 2: " + width + " x " + height);
+            PeerPage.ofEngine(pixels, width, height).expectLike(theirs, "page " + page + " into int[]", 0.02, 0.02,
+                    0.03);
+            Bitmap bitmap = Bitmap.createBitmap(width, height, Bitmap.Config.ARGB_8888);
+            engine.native_renderPDFPage(bitmap, page, 0, 0, 0, width, height, 2.0);
+            PeerPage.ofBitmap(bitmap).expectLike(theirs, "page " + page + " into a bitmap", 0.02, 0.02, 0.03);
+        }
+        engine.native_closeDocument();
     }
 
     private static void setUp(NativeKelvaneEngine engine, double width, double height, int bufferWidth,
