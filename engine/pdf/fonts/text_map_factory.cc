@@ -14,6 +14,7 @@
 #include "pdf/store/object.h"
 #include "pdf/store/store.h"
 #include "runtime/error_record.h"
+#include "runtime/try_frame.h"
 
 namespace quorrin::pdf::text {
 
@@ -40,7 +41,7 @@ RCPtr<TextMap> programTextMap(AppContext& context, const SimpleFontFacts& facts)
     RCPtr<EncodingTextMap> map = newCounted<EncodingTextMap>(context, true);
     for (size_t code = 0; code < 256; ++code) {
       const char* name = facts.builtinEncoding[code];
-      map->values()[code] = name != nullptr ? unicodeOfGlyphName(name) : 0;
+      if (name != nullptr) (void)map->setGlyphName(static_cast<uint8_t>(code), name);
     }
     return map;
   }
@@ -112,15 +113,68 @@ RCPtr<TextMap> type0TextMap(const Dictionary& font, CMapCache& cmaps) {
   return newCounted<CIDTextMap>(context, codes.get(), *toUnicode);
 }
 
+// The map `make` answers, or null when making it raises an error of the
+// document's data.
+template <typename Make>
+RCPtr<TextMap> readableMap(AppContext& context, Make make) {
+  return withTryFrame(context, make, [](const ErrorRecord& error) {
+    if (!isContentError(error)) raiseError(error);
+    return RCPtr<TextMap>();
+  });
+}
+
+// A simple font's ToUnicode over its encoding's map: a one-byte code the
+// first maps to nothing reads through the second.
+class LayeredTextMap final : public TextMap {
+ public:
+  LayeredTextMap(AppContext& context, TextMap& first, TextMap& second)
+      : m_context(context), m_first(first), m_second(second) {
+    m_first.addRef();
+    m_second.addRef();
+  }
+  ~LayeredTextMap() override {
+    m_second.release(m_context);
+    m_first.release(m_context);
+  }
+  LayeredTextMap(const LayeredTextMap&) = delete;
+  LayeredTextMap& operator=(const LayeredTextMap&) = delete;
+
+  MappedValue nextUnicode(const uint8_t*& cursor, const uint8_t* end, bool* space) const override {
+    const uint8_t* const code = cursor;
+    const MappedValue value = m_first.nextUnicode(cursor, end, space);
+    if (value.listBegin != nullptr || value.value != 0 || cursor != code + 1) return value;
+    cursor = code;
+    return m_second.nextUnicode(cursor, end, space);
+  }
+  size_t memoryCost() const override { return m_first.memoryCost() + m_second.memoryCost(); }
+  bool hasUnicode() const override { return m_first.hasUnicode(); }
+
+ private:
+  AppContext& m_context;
+  TextMap& m_first;
+  TextMap& m_second;
+};
+
 }  // namespace
 
 RCPtr<TextMap> makeTextMap(const Dictionary& font, CMapCache& cmaps,
                            const std::function<SimpleFontFacts()>& fontFacts) {
+  const bool type0 = font.getName("Subtype").nameText() == "Type0";
   Object toUnicode = font.get("ToUnicode");
   if (toUnicode.is(ObjectType::kDictionary) && Dictionary(toUnicode).isStream()) {
-    return readCMapStream(Dictionary(toUnicode), EmbeddedCMap::kCodeToUnicode);
+    // A ToUnicode that cannot be read leaves the font the text of its
+    // encoding, as though it had none.
+    RCPtr<TextMap> map = readableMap(contextOf(font), [&] {
+      return RCPtr<TextMap>(readCMapStream(Dictionary(toUnicode), EmbeddedCMap::kCodeToUnicode));
+    });
+    if (map && !type0) {
+      // The codes it leaves out read as the encoding gives them.
+      RCPtr<TextMap> encoding = readableMap(contextOf(font), [&] { return simpleFontTextMap(font, fontFacts); });
+      if (encoding) return newCounted<LayeredTextMap>(contextOf(font), contextOf(font), *map, *encoding);
+    }
+    if (map) return map;
   }
-  if (font.getName("Subtype").nameText() == "Type0") return type0TextMap(font, cmaps);
+  if (type0) return type0TextMap(font, cmaps);
   return simpleFontTextMap(font, fontFacts);
 }
 

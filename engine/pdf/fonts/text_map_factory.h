@@ -24,7 +24,9 @@ struct SimpleFontFacts {
 };
 
 // The code-to-Unicode map of a font dictionary, new and owned by the
-// caller: the ToUnicode CMap when the font has one; for a simple font its
+// caller: the ToUnicode CMap when the font has one that reads (one that
+// raises an error of the document's data is passed over), for a simple font
+// over the map that follows, which gives the codes it leaves out; for a simple font its
 // Encoding read through the glyph list, else the program's built-in names
 // (`fontFacts` is asked only then), else for Symbol and ZapfDingbats
 // without a program of their own their standard built-in encodings (also
@@ -33,7 +35,7 @@ struct SimpleFontFacts {
 // collection's Unicode CMap (`cmaps` keeps the predefined ones), else the
 // codes themselves. Raises runtime code 2 for a Subtype that is not a name,
 // an Encoding of the wrong type, a Type 0 font without Encoding, and the
-// errors of the CMaps read.
+// errors of the encoding CMaps read.
 [[nodiscard]] RCPtr<TextMap> makeTextMap(const store::Dictionary& font, CMapCache& cmaps,
                                          const std::function<SimpleFontFacts()>& fontFacts);
 
