@@ -135,7 +135,9 @@ PageTextBuilder::Relation PageTextBuilder::classifyRun(const PageChar& c, const 
   const TextLine& line = m_lines.lines.back();
   if (line.dx * m_dx + line.dy * m_dy < 0.95f || line.unmapped == m_mapped) return Relation::kNewLine;
   const PageChar& last = line.chars.back();
-  if (c.codePoint == last.codePoint) {
+  // A glyph drawn again over itself (a bold made by overprinting); the
+  // letters of one glyph (a ligature's "ff") are never that.
+  if (c.codePoint == last.codePoint && c.location.character == 0) {
     const float shift = (c.x0 - last.x0) * line.dx + (c.y0 - last.y0) * line.dy;
     if (std::fabs(shift) < 0.1f * std::max(line.size, m_size)) return Relation::kDuplicate;
   }
