@@ -175,15 +175,17 @@ void PageTextBuilder::addChar(uint32_t codePoint, float x0, float y0, float x1, 
     }
     return;
   }
+  // The character's box: its baseline and one size above it.
+  const float ux = -m_dy * m_size, uy = m_dx * m_size;
+  const FloatRect box{std::min({x0, x1, x0 + ux, x1 + ux}), std::min({y0, y1, y0 + uy, y1 + uy}),
+                      std::max({x0, x1, x0 + ux, x1 + ux}), std::max({y0, y1, y0 + uy, y1 + uy})};
+  if (!m_pageBox.empty() && (box.x1 < m_pageBox.x0 || box.x0 > m_pageBox.x1 || box.y1 < m_pageBox.y0 ||
+                             box.y0 > m_pageBox.y1)) {
+    return;
+  }
   const PageChar c{codePoint, x0, y0, x1, y1, location};
   const LineFrame piece = charFrame(c);
-  if (m_collector.inFigure()) {
-    // The character's box: its baseline and one size above it.
-    const float ux = -m_dy * m_size, uy = m_dx * m_size;
-    m_collector.addText(FloatRect{std::min({x0, x1, x0 + ux, x1 + ux}), std::min({y0, y1, y0 + uy, y1 + uy}),
-                                  std::max({x0, x1, x0 + ux, x1 + ux}), std::max({y0, y1, y0 + uy, y1 + uy})},
-                        location);
-  }
+  if (m_collector.inFigure()) m_collector.addText(box, location);
   const Relation relation = classifyRun(c, piece);
   if (relation == Relation::kDuplicate) return;
   if (relation == Relation::kNewLine) {

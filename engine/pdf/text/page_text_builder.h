@@ -35,8 +35,11 @@ class PageTextBuilder {
   static constexpr size_t kMaxPaths = 10000;
   static constexpr size_t kMaxDecorations = 10000;
 
-  // For a page turned by `rotation` degrees.
-  explicit PageTextBuilder(int32_t rotation = 0) : m_collector(rotation), m_rotation(rotation) {}
+  // For a page turned by `rotation` degrees. Characters wholly outside
+  // `pageBox` (default user space), when it has an area, are left out: they
+  // do not show.
+  explicit PageTextBuilder(int32_t rotation = 0, const FloatRect& pageBox = FloatRect{})
+      : m_collector(rotation), m_rotation(rotation), m_pageBox(pageBox) {}
 
   // A new run: the strings of one text-showing operator along (dx, dy) (a
   // unit vector) at font size `size`, both in default user space, in the
@@ -96,6 +99,7 @@ class PageTextBuilder {
   PageLines m_lines;
   RegionCollector m_collector;
   int32_t m_rotation;
+  FloatRect m_pageBox;
   std::vector<FloatRect> m_paths;
   std::vector<FloatRect> m_graphics;
   // How many characters the current line's frame covers.

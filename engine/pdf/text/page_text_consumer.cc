@@ -323,7 +323,7 @@ PageLines extractPageLines(store::Store& store, const store::Dictionary& page, F
   FloatRect pageBox;
   int32_t rotation = 0;
   store.pageBox(page, pageBox, rotation);
-  PageTextBuilder builder(rotation);
+  PageTextBuilder builder(rotation, pageBox);
   PairSet links;
   PageTextConsumer consumer(factory, fonts, programs, builder, options, linkRects, links);
   // Held while it runs: the cache never drops a running program.
