@@ -1,0 +1,152 @@
+package com.trelvik.pomaxe.test;
+
+import com.trelvik.pomaxe.Location;
+import com.trelvik.pomaxe.NativeKelvaneEngine;
+import com.trelvik.pomaxe.SearchResult;
+import java.io.File;
+import java.util.ArrayList;
+import java.util.List;
+
+/**
+ * Page text of small files made here, each against pdftotext of the same
+ * file in the same run: a fault's file beside the same file without the
+ * fault. ToUnicode programs with tokens a CMap does not know, a ToUnicode
+ * that cannot be read at all, ligature glyph names, text outside the page,
+ * and a damaged page between two good ones (text and search go on around
+ * it). Argument: a folder for the files made here.
+ */
+public final class PageTextTest {
+    static String cmap(String header, String body) {
+        return "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n" + header
+            + "\n/CMapType 2 def\n1 begincodespacerange <0000> <FFFF> endcodespacerange\n" + body
+            + "\nendcmap CMapName currentdict /CMap defineresource pop end end\n";
+    }
+
+    static final String SYSTEM_INFO =
+        "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n/CMapName /Adobe-Identity-UCS def";
+    static final String HELLO = "5 beginbfchar <0001> <0048> <0002> <0065> <0003> <006C> <0004> <006F> <0005> <0020>"
+        + " endbfchar\n1 beginbfrange <0006> <0008> [<0057> <0072> <0064>] endbfrange";
+    /** "Hello World" in the codes of HELLO. */
+    static final String HELLO_CODES = "<00010002000300030004000500060004000700030008>";
+
+    /** A Type 0 font without a program whose text only its ToUnicode gives. */
+    static String type0(int toUnicode) {
+        return "<< /Type /Font /Subtype /Type0 /BaseFont /Unnamed /Encoding /Identity-H /DescendantFonts [<< /Type /Font"
+            + " /Subtype /CIDFontType2 /BaseFont /Unnamed /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity)"
+            + " /Supplement 0 >> /DW 600 /FontDescriptor << /Type /FontDescriptor /FontName /Unnamed /Flags 32"
+            + " /FontBBox [0 -200 1000 900] /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 >> >>]"
+            + " /ToUnicode " + toUnicode + " 0 R >>";
+    }
+
+    static final String SIMPLE = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding"
+        + " /ToUnicode %d 0 R >>";
+
+    /** Ligature names of a standard font's Differences, without ToUnicode. */
+    static final String LIGATURES = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Type /Encoding"
+        + " /Differences [1 /f_i /f_f_i /f_l /f_f /uni0066_uni0069 /u0066_u006C /T_h.alt /ffi /fi] >>"
+        + " /FirstChar 1 /LastChar 126 /Widths [556 834 556 556 556 556 1056 834 556 " + "0 ".repeat(22) + "278 "
+        + "556 ".repeat(94) + "] >>";
+    static final String LIGATURE_TEXT = "(\\001rst su\\002x \\003ow e\\004ort \\005sh \\006y \\007e o\\010ce \\011x) Tj";
+
+    static String line(String shown) {
+        return "BT /F1 18 Tf 72 700 Td " + shown + " ET\n";
+    }
+
+    public static void main(String[] args) throws Exception {
+        System.loadLibrary("bookengine");
+        File folder = new File(args[0]);
+        folder.mkdirs();
+        // name, font dictionary (the ToUnicode, when any, is object 6), ToUnicode program, shown text.
+        String[][] cases = {
+            {"a well-formed ToUnicode", type0(6), cmap(SYSTEM_INFO, HELLO), HELLO_CODES + " Tj"},
+            {"a misspelt defineresource", type0(6),
+                cmap(SYSTEM_INFO, HELLO).replace("/CMap defineresource", "/CMap difineresource"), HELLO_CODES + " Tj"},
+            {"a CMap name with raw spaces", type0(6),
+                cmap(SYSTEM_INFO.replace("/Adobe-Identity-UCS", "/Adobe Identity UCS"), HELLO), HELLO_CODES + " Tj"},
+            {"a system info with a def in its dictionary", type0(6),
+                cmap("/CIDSystemInfo << /Registry (Adobe) def /Ordering (UCS) def /Supplement 0 def >> def", HELLO),
+                HELLO_CODES + " Tj"},
+            {"stray bytes and braces", type0(6), cmap(SYSTEM_INFO + "\n{ } \001 bind", HELLO), HELLO_CODES + " Tj"},
+            {"a simple font with its ToUnicode", String.format(SIMPLE, 6),
+                cmap(SYSTEM_INFO, "2 beginbfchar <48> <0048> <6F> <006F> endbfchar"), "(Hello World) Tj"},
+            {"a simple font whose ToUnicode cannot be read", String.format(SIMPLE, 6),
+                cmap(SYSTEM_INFO, "2 beginbfchar <48> <0048> <6F> endbfchar"), "(Hello World) Tj"},
+            {"ligatures spelt out", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", null,
+                "(first suffix flow effort fish fly Thee office fix) Tj"},
+            {"ligature glyph names", LIGATURES, null, LIGATURE_TEXT},
+            {"a ToUnicode of three letters", String.format(SIMPLE, 6),
+                cmap(SYSTEM_INFO, "1 beginbfchar <01> <006600660069> endbfchar"), "(su\\001x) Tj"},
+            {"text on the page", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", null,
+                "(Inside) Tj 0 100 Td (Near the top) Tj"},
+            {"text off the page", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", null,
+                "(Inside) Tj 600 0 Td (Right) Tj -1300 0 Td (Left) Tj 700 200 Td (Above) Tj 0 -1100 Td (Below) Tj"
+                    + " 0 1200 Td (Wholly) Tj 508 -400 Td (Edge) Tj"},
+        };
+        NativeKelvaneEngine engine = new NativeKelvaneEngine();
+        engine.native_initEngine("PageTextTest", "1.0");
+        for (String[] c : cases) {
+            List<String> objects = new ArrayList<>(List.of(
+                "<< /Type /Catalog /Pages 2 0 R >>",
+                "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /CropBox [0 0 595 842]"
+                    + " /Resources << /Font << /F1 4 0 R >> >> /Contents 5 0 R >>",
+                c[1],
+                TapTest.stream(line(c[3]))));
+            if (c[2] != null) objects.add(TapTest.stream(c[2]));
+            File file = TapTest.write(folder, c[0].replace(' ', '-') + ".pdf",
+                HostileDocumentTest.pdf(objects.toArray(new String[0])));
+            String expected = squeeze(TapTest.run("pdftotext", file.getPath(), "-"));
+            Check.isTrue(!expected.isEmpty(), c[0] + ": pdftotext reads text");
+            engine.native_loadDocument(ReflowTest.fileUrl(file));
+            Check.equal(expected, squeeze(engine.native_getText(0, 1)), c[0]);
+            engine.native_closeDocument();
+        }
+        checkDamagedPage(engine, folder);
+        engine.native_closeEngine();
+        Check.done("PageTextTest");
+    }
+
+    static String squeeze(String text) {
+        return text == null ? "" : text.replaceAll("\\s+", " ").trim();
+    }
+
+    /**
+     * Three pages, the middle one with Resources that are no dictionary:
+     * text of the pages around it and search over it, the same file with a
+     * sound middle page beside it.
+     */
+    static void checkDamagedPage(NativeKelvaneEngine engine, File folder) throws Exception {
+        String font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+        for (String resources : new String[] {"<< /Font << /F1 4 0 R >> >>", "17"}) {
+            boolean damaged = resources.equals("17");
+            String what = damaged ? "a damaged middle page" : "a sound middle page";
+            String[] words = {"Alpha", "Beta", "Gamma"};
+            List<String> objects = new ArrayList<>(List.of(
+                "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Count 3 /Kids [3 0 R 6 0 R 8 0 R] >>",
+                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 4 0 R >> >>"
+                    + " /Contents 5 0 R >>", font, TapTest.stream(line("(" + words[0] + ") Tj")),
+                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources " + resources + " /Contents 7 0 R >>",
+                TapTest.stream(line("(" + words[1] + ") Tj")),
+                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 4 0 R >> >>"
+                    + " /Contents 9 0 R >>", TapTest.stream(line("(" + words[2] + ") Tj"))));
+            File file = TapTest.write(folder, what.replace(' ', '-') + ".pdf",
+                HostileDocumentTest.pdf(objects.toArray(new String[0])));
+            engine.native_loadDocument(ReflowTest.fileUrl(file));
+            for (int page : new int[] {0, 2}) {
+                String expected = squeeze(TapTest.run("pdftotext", "-f", "" + (page + 1), "-l", "" + (page + 1),
+                    file.getPath(), "-"));
+                Check.equal(expected, squeeze(engine.native_getText(page, page + 1)), what + ": text of page " + page);
+            }
+            Check.equal(damaged ? "Alpha Gamma" : "Alpha Beta Gamma", squeeze(engine.native_getText(0, 3)),
+                what + ": text of every page");
+            // Forwards from the first page and backwards from the end, over the middle page.
+            SearchResult forwards = engine.native_findText(new Location(0, null), new Location(3, null), 0, "Gamma");
+            Check.isTrue(forwards != null && forwards.found && (int) forwards.start.asDouble() == 2,
+                what + ": found forwards on the page after it");
+            SearchResult backwards = engine.native_findText(new Location(3, null), new Location(0, null), 2, "Alpha");
+            Check.isTrue(backwards != null && backwards.found && (int) backwards.start.asDouble() == 0,
+                what + ": found backwards on the page before it");
+            engine.native_closeDocument();
+        }
+    }
+}
