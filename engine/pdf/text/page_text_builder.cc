@@ -160,13 +160,13 @@ PageTextBuilder::Relation PageTextBuilder::classifyRun(const PageChar& c, const 
   // than a word space parts two columns only beyond five sizes (vertical
   // glyphs advance far beyond their baselines).
   const float size = std::max(line.size, m_size);
-  const float gap = (c.x0 - last.x1) * line.dx + (c.y0 - last.y1) * line.dy;
+  const float gap = (c.x0 - last.x1) * line.dx + (c.y0 - last.y1) * line.dy - m_spacing;
   if (code == kPieceFarGap && gap > kColumnGap * size) return Relation::kNewLine;
   return gap > kWordSpace * size ? Relation::kSpaced : Relation::kSameLine;
 }
 
 void PageTextBuilder::addChar(uint32_t codePoint, float x0, float y0, float x1, float y1,
-                              const ContentLocation& location) {
+                              const ContentLocation& location, float spacing) {
   if (codePoint < 0x20 || (codePoint >= 0x7F && codePoint < 0xA0)) return;
   if (isSpace(codePoint)) {
     if (m_open) {
@@ -227,6 +227,7 @@ void PageTextBuilder::addChar(uint32_t codePoint, float x0, float y0, float x1, 
     }
   }
   m_pendingSpace = false;
+  m_spacing = spacing;
   ++m_frameChars;
   m_lines.lines.back().chars.push_back(c);
   m_lines.lines.back().sizes.merge(RunningStats::of(m_size));

@@ -67,8 +67,11 @@ class PageTextBuilder {
   // high become decoration lines along their top edges.
   void findDecorationLines(const FloatRect& runBox);
   // One character with its baseline in default user space, shown at
-  // `location`.
-  void addChar(uint32_t codePoint, float x0, float y0, float x1, float y1, const ContentLocation& location = {});
+  // `location`; `spacing` is what the character spacing (Tc) moves the pen
+  // on after it, along the run: the gap to the next character is measured
+  // from there, so that letter-spaced text keeps its words.
+  void addChar(uint32_t codePoint, float x0, float y0, float x1, float y1, const ContentLocation& location = {},
+               float spacing = 0);
   // A glyph without characters ends at (x, y): the line's last character
   // reaches there, so the glyph opens no gap.
   void extendLine(float x, float y);
@@ -112,6 +115,8 @@ class PageTextBuilder {
   int32_t m_regions = 0;
   bool m_open = false;
   bool m_pendingSpace = false;
+  // The character spacing after the current line's last character.
+  float m_spacing = 0;
 };
 
 }  // namespace quorrin::pdf::text

@@ -109,6 +109,8 @@ void PageTextConsumer::collectRun(const render::GlyphRun& run, const Font& font,
   const float matrix[4] = {m.a / scale, m.b / scale, m.c / scale, m.d / scale};
   RCPtr<TextMap> map = m_fonts.textMap(font.dictionary());
   m_builder.beginRun(dx / along, dy / along, size, reinterpret_cast<uintptr_t>(&font), matrix, map->hasUnicode());
+  m_direction[0] = dx / along;
+  m_direction[1] = dy / along;
   recordLinkHits(run, m_emitter.glyphCounter, size);
   FloatRect runBox = glyphBox(run.glyphs.front(), state().currentMatrix(), size);
   for (const render::GlyphRecord& g : run.glyphs) {
@@ -183,7 +185,14 @@ void PageTextConsumer::addChar(uint32_t codePoint, bool) {
   ContentLocation at = location();
   at.glyph = static_cast<uint32_t>(m_glyph);
   at.character = m_emitter.charIndex;
-  m_builder.addChar(codePoint, start.x, start.y, end.x, end.y, at);
+  // The spacing after the glyph follows its last character (a space's word
+  // spacing goes with the space, which lines do not keep as a character).
+  float spacing = 0;
+  if (q >= 1) {
+    const imaging::FloatPoint next = imaging::transformPoint(ctm, {g.nextX, g.nextY});
+    spacing = (next.x - end.x) * m_direction[0] + (next.y - end.y) * m_direction[1];
+  }
+  m_builder.addChar(codePoint, start.x, start.y, end.x, end.y, at, spacing);
 }
 
 int PageTextConsumer::drawFormXObject(std::string_view name, const float* bbox, const float* matrix) {
