@@ -3,9 +3,15 @@ package com.trelvik.pomaxe.test;
 import com.trelvik.pomaxe.Location;
 import com.trelvik.pomaxe.NativeKelvaneEngine;
 import com.trelvik.pomaxe.SearchResult;
+import java.io.ByteArrayOutputStream;
 import java.io.File;
+import java.nio.ByteBuffer;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
 import java.util.ArrayList;
+import java.util.HashMap;
 import java.util.List;
+import java.util.Map;
 
 /**
  * Page text of small files made here, each against pdftotext of the same
@@ -13,7 +19,8 @@ import java.util.List;
  * fault. ToUnicode programs with tokens a CMap does not know, a ToUnicode
  * that cannot be read at all, ligature glyph names, text outside the page,
  * and a damaged page between two good ones (text and search go on around
- * it). Argument: a folder for the files made here.
+ * it), and an embedded TrueType CID font without a ToUnicode. Arguments: a
+ * folder for the files made here and the corpus's fonts folder (or "-").
  */
 public final class PageTextTest {
     static String cmap(String header, String body) {
@@ -76,6 +83,10 @@ public final class PageTextTest {
             {"ligature glyph names", LIGATURES, null, LIGATURE_TEXT},
             {"a ToUnicode of three letters", String.format(SIMPLE, 6),
                 cmap(SYSTEM_INFO, "1 beginbfchar <01> <006600660069> endbfchar"), "(su\\001x) Tj"},
+            {"letter-spaced text", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", null,
+                "4 Tc (APL Co. Pte Ltd. Vista) Tj 0 -30 Td -1 Tc (Tight words set close) Tj"},
+            {"text without letter spacing", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", null,
+                "(APL Co. Pte Ltd. Vista) Tj"},
             {"text on the page", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", null,
                 "(Inside) Tj 0 100 Td (Near the top) Tj"},
             {"text off the page", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", null,
@@ -102,8 +113,83 @@ public final class PageTextTest {
             engine.native_closeDocument();
         }
         checkDamagedPage(engine, folder);
+        if (!args[1].equals("-")) checkCidFontWithoutToUnicode(engine, folder, new File(args[1], "Ahem.ttf"));
         engine.native_closeEngine();
         Check.done("PageTextTest");
+    }
+
+    /** The glyph of each character of a TrueType program's format 4 cmap (platform 3, encoding 1). */
+    static Map<Integer, Integer> glyphsOf(byte[] ttf) {
+        ByteBuffer b = ByteBuffer.wrap(ttf);
+        int cmap = -1;
+        for (int i = 0, n = b.getShort(4) & 0xFFFF; i < n; i++) {
+            if (b.getInt(12 + 16 * i) == 0x636D6170) cmap = b.getInt(12 + 16 * i + 8);
+        }
+        int table = -1;
+        for (int i = 0, n = b.getShort(cmap + 2) & 0xFFFF; i < n; i++) {
+            int at = cmap + 4 + 8 * i;
+            if (b.getShort(at) == 3 && b.getShort(at + 2) == 1) table = cmap + b.getInt(at + 4);
+        }
+        Map<Integer, Integer> glyphs = new HashMap<>();
+        int segments = (b.getShort(table + 6) & 0xFFFF) / 2;
+        int ends = table + 14, starts = ends + 2 * segments + 2, deltas = starts + 2 * segments;
+        int offsets = deltas + 2 * segments;
+        for (int i = 0; i < segments; i++) {
+            int last = b.getShort(ends + 2 * i) & 0xFFFF, first = b.getShort(starts + 2 * i) & 0xFFFF;
+            int delta = b.getShort(deltas + 2 * i), offset = b.getShort(offsets + 2 * i) & 0xFFFF;
+            for (int c = first; c <= last && c < 0xFFFF; c++) {
+                int glyph = offset == 0 ? c + delta
+                    : (b.getShort(offsets + 2 * i + offset + 2 * (c - first)) & 0xFFFF) + delta;
+                glyphs.put(c, glyph & 0xFFFF);
+            }
+        }
+        return glyphs;
+    }
+
+    /**
+     * An embedded TrueType program as a CIDFontType2 under Identity-H
+     * without a ToUnicode: its text is its cmap read backwards, through an
+     * identity CIDToGIDMap and through a CIDToGIDMap stream. pdftotext and
+     * mutool give the codes themselves or nothing for these files, so the
+     * text drawn is the measure.
+     */
+    static void checkCidFontWithoutToUnicode(NativeKelvaneEngine engine, File folder, File program) throws Exception {
+        byte[] ttf = Files.readAllBytes(program.toPath());
+        Map<Integer, Integer> glyphs = glyphsOf(ttf);
+        String text = "Hello World";
+        for (boolean mapped : new boolean[] {false, true}) {
+            StringBuilder codes = new StringBuilder("<");
+            ByteArrayOutputStream map = new ByteArrayOutputStream();
+            map.write(0);
+            map.write(0);
+            for (int i = 0; i < text.length(); i++) {
+                int glyph = glyphs.get((int) text.charAt(i));
+                // Mapped, the CIDs count from 1 and the map gives their glyphs.
+                codes.append(String.format("%04X", mapped ? i + 1 : glyph));
+                map.write(glyph >> 8);
+                map.write(glyph & 0xFF);
+            }
+            String what = mapped ? "an embedded CID font through a CIDToGIDMap stream" : "an embedded CID font";
+            List<String> objects = new ArrayList<>(List.of(
+                "<< /Type /Catalog /Pages 2 0 R >>",
+                "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 4 0 R >> >>"
+                    + " /Contents 5 0 R >>",
+                "<< /Type /Font /Subtype /Type0 /BaseFont /Ahem /Encoding /Identity-H /DescendantFonts [<< /Type /Font"
+                    + " /Subtype /CIDFontType2 /BaseFont /Ahem /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity)"
+                    + " /Supplement 0 >> /DW 1000 /CIDToGIDMap " + (mapped ? "7 0 R" : "/Identity")
+                    + " /FontDescriptor << /Type /FontDescriptor /FontName /Ahem /Flags 4 /FontBBox [0 -200 1000 800]"
+                    + " /ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 800 /StemV 80 /FontFile2 6 0 R >> >>] >>",
+                TapTest.stream(line(codes + "> Tj")),
+                "<< /Length " + ttf.length + " >>\nstream\n" + new String(ttf, StandardCharsets.ISO_8859_1) + "\nendstream",
+                "<< /Length " + map.size() + " >>\nstream\n" + new String(map.toByteArray(), StandardCharsets.ISO_8859_1)
+                    + "\nendstream"));
+            File file = TapTest.write(folder, what.replace(' ', '-') + ".pdf",
+                HostileDocumentTest.pdf(objects.toArray(new String[0])));
+            engine.native_loadDocument(ReflowTest.fileUrl(file));
+            Check.equal(text, squeeze(engine.native_getText(0, 1)), what);
+            engine.native_closeDocument();
+        }
     }
 
     static String squeeze(String text) {
