@@ -17,7 +17,8 @@ import java.util.Map;
  * Page text of small files made here, each against pdftotext of the same
  * file in the same run: a fault's file beside the same file without the
  * fault. ToUnicode programs with tokens a CMap does not know, a ToUnicode
- * that cannot be read at all, ligature glyph names, text outside the page,
+ * that cannot be read at all, Latin in a vertical font, ligature glyph
+ * names, letter-spaced text, text outside the page,
  * and a damaged page between two good ones (text and search go on around
  * it), and an embedded TrueType CID font without a ToUnicode. Arguments: a
  * folder for the files made here and the corpus's fonts folder (or "-").
@@ -38,7 +39,11 @@ public final class PageTextTest {
 
     /** A Type 0 font without a program whose text only its ToUnicode gives. */
     static String type0(int toUnicode) {
-        return "<< /Type /Font /Subtype /Type0 /BaseFont /Unnamed /Encoding /Identity-H /DescendantFonts [<< /Type /Font"
+        return type0(toUnicode, "Identity-H");
+    }
+
+    static String type0(int toUnicode, String encoding) {
+        return "<< /Type /Font /Subtype /Type0 /BaseFont /Unnamed /Encoding /" + encoding + " /DescendantFonts [<< /Type /Font"
             + " /Subtype /CIDFontType2 /BaseFont /Unnamed /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity)"
             + " /Supplement 0 >> /DW 600 /FontDescriptor << /Type /FontDescriptor /FontName /Unnamed /Flags 32"
             + " /FontBBox [0 -200 1000 900] /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 >> >>]"
@@ -54,6 +59,13 @@ public final class PageTextTest {
         + " /FirstChar 1 /LastChar 126 /Widths [556 834 556 556 556 556 1056 834 556 " + "0 ".repeat(22) + "278 "
         + "556 ".repeat(94) + "] >>";
     static final String LIGATURE_TEXT = "(\\001rst su\\002x \\003ow e\\004ort \\005sh \\006y \\007e o\\010ce \\011x) Tj";
+
+    /** Text shown in two-byte codes that are its characters. */
+    static String ascii(String text) {
+        StringBuilder codes = new StringBuilder("<");
+        for (char c : text.toCharArray()) codes.append(String.format("%04X", (int) c));
+        return codes + "> Tj";
+    }
 
     static String line(String shown) {
         return "BT /F1 18 Tf 72 700 Td " + shown + " ET\n";
@@ -74,6 +86,10 @@ public final class PageTextTest {
                 cmap("/CIDSystemInfo << /Registry (Adobe) def /Ordering (UCS) def /Supplement 0 def >> def", HELLO),
                 HELLO_CODES + " Tj"},
             {"stray bytes and braces", type0(6), cmap(SYSTEM_INFO + "\n{ } \001 bind", HELLO), HELLO_CODES + " Tj"},
+            {"Latin in a vertical font", type0(6, "Identity-V"),
+                cmap(SYSTEM_INFO, "1 beginbfrange <0020> <007E> <0020> endbfrange"), ascii("NOTICE OF PUBLIC HEARING")},
+            {"Latin in a horizontal font", type0(6, "Identity-H"),
+                cmap(SYSTEM_INFO, "1 beginbfrange <0020> <007E> <0020> endbfrange"), ascii("NOTICE OF PUBLIC HEARING")},
             {"a simple font with its ToUnicode", String.format(SIMPLE, 6),
                 cmap(SYSTEM_INFO, "2 beginbfchar <48> <0048> <6F> <006F> endbfchar"), "(Hello World) Tj"},
             {"a simple font whose ToUnicode cannot be read", String.format(SIMPLE, 6),
