@@ -3,6 +3,7 @@ package com.trelvik.pomaxe.test;
 import com.trelvik.pomaxe.Location;
 import com.trelvik.pomaxe.NativeKelvaneEngine;
 import com.trelvik.pomaxe.SearchResult;
+import com.trelvik.pomaxe.Selection;
 import java.io.ByteArrayOutputStream;
 import java.io.File;
 import java.nio.ByteBuffer;
@@ -19,8 +20,8 @@ import java.util.Map;
  * fault. ToUnicode programs with tokens a CMap does not know, a ToUnicode
  * that cannot be read at all, Latin in a vertical font, ligature glyph
  * names, letter-spaced text, text outside the page,
- * and a damaged page between two good ones (text and search go on around
- * it), and an embedded TrueType CID font without a ToUnicode. Arguments: a
+ * a damaged page between two good ones (text and search go on around it),
+ * taps on the words of two blocks with no space between, and an embedded TrueType CID font without a ToUnicode. Arguments: a
  * folder for the files made here and the corpus's fonts folder (or "-").
  */
 public final class PageTextTest {
@@ -129,9 +130,36 @@ public final class PageTextTest {
             engine.native_closeDocument();
         }
         checkDamagedPage(engine, folder);
+        checkTapsAtBlockBreak(engine, folder);
         if (!args[1].equals("-")) checkCidFontWithoutToUnicode(engine, folder, new File(args[1], "Ahem.ttf"));
         engine.native_closeEngine();
         Check.done("PageTextTest");
+    }
+
+    /**
+     * Two blocks, the first ending in a hyphen after a word and the second
+     * starting with a lower-case word: a tap on each word (pdftotext
+     * -bbox) selects that word alone, without its punctuation.
+     */
+    static void checkTapsAtBlockBreak(NativeKelvaneEngine engine, File folder) throws Exception {
+        String content = "BT /F1 12 Tf 72 700 Td (Some words of a) Tj 0 -14 Td (first block test-) Tj ET"
+            + " BT /F1 12 Tf 350 500 Td (with the second block) Tj 0 -14 Td (and more words) Tj ET\n";
+        File file = TapTest.write(folder, "a-block-break.pdf", HostileDocumentTest.pdf(
+            "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >>"
+                + " /Contents 5 0 R >>", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+            TapTest.stream(content)));
+        engine.native_loadDocument(ReflowTest.fileUrl(file));
+        engine.native_setupLayout(612, 792, 612, 792, 72, false);
+        List<TapTest.Word> words = TapTest.words(file, null);
+        Check.equal(14, words.size(), "pdftotext's words of the blocks");
+        for (TapTest.Word w : words) {
+            Selection tap = engine.native_selectWordAtPoint(0, (int) w.x(), (int) w.y());
+            Check.isTrue(tap != null && tap.start != null, "a tap on " + w.text());
+            Check.equal(w.text().replaceAll("-$", ""), engine.native_getText(tap.start.asDouble(), tap.end.asDouble()),
+                "the word tapped at " + w.text());
+        }
+        engine.native_closeDocument();
     }
 
     /** The glyph of each character of a TrueType program's format 4 cmap (platform 3, encoding 1). */
