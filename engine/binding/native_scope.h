@@ -5,15 +5,17 @@
 // The engine's values and allocator are single-threaded, and Java code that a
 // native calls (getEngine, setEngine, getAssetBytes) may call natives again.
 // Every entry into the binding from Java or from a foreign thread therefore
-// runs inside a NativeScope: one process-wide recursive lock serialises the
-// threads, and objects given up while a native is running (a closed engine,
+// runs inside a NativeScope: one process-wide lock serialises the threads
+// (its holder enters again, and so do the core workers that run while it waits
+// for their turn), and objects given up while a native is running (a closed engine,
 // a closed document) stay alive until the outermost scope ends.
 
 namespace tarn {
 
 class NativeScope {
  public:
-  // Blocks until no other thread is inside a scope.
+  // Blocks until no other thread is inside a scope, unless the calling
+  // thread runs on behalf of the one that is.
   NativeScope();
   // The outermost scope destroys what was retired inside it, then unlocks.
   ~NativeScope();

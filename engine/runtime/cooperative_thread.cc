@@ -23,6 +23,9 @@ constexpr size_t kSanitizerStackFactor = 4;
 constexpr size_t kSanitizerStackFactor = 1;
 #endif
 
+// The worker whose POSIX thread this is; null on every other thread.
+thread_local const CooperativeThread* t_worker = nullptr;
+
 }  // namespace
 
 CooperativeThread::CooperativeThread(AppContext& context)
@@ -75,8 +78,11 @@ void CooperativeThread::setHostStack(const void* base, size_t bytes) {
   main->m_stackBytes = bytes;
 }
 
+bool CooperativeThread::onWorkerThread() { return t_worker != nullptr; }
+
 void* CooperativeThread::threadMain(void* self) {
   auto& thread = *static_cast<CooperativeThread*>(self);
+  t_worker = &thread;
   // The stack's address is known only on the thread itself.
   pthread_attr_t attributes;
   if (pthread_getattr_np(pthread_self(), &attributes) == 0) {

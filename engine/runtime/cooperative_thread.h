@@ -69,6 +69,11 @@ class CooperativeThread {
   // below the system's minimum, whole pages.
   [[nodiscard]] static size_t stackSizeFor(size_t requested);
 
+  // Whether the calling POSIX thread is a started worker. A worker runs code
+  // only while it holds its scheduler's turn, so the thread that handed the
+  // turn over waits for it meanwhile.
+  [[nodiscard]] static bool onWorkerThread();
+
  protected:
   // The worker's work; runs on its own thread while it holds the turn.
   virtual void run() = 0;

@@ -17,7 +17,7 @@ PDFContentIterator::PDFContentIterator(PDFDocument* document, const text::TextPo
     : m_hold(document),
       m_units(
           document->context(), document->getIntPageCount(),
-          [document](int32_t page) { return document->pageText(page); }, start,
+          [document](int32_t page) { return document->readablePageText(page); }, start,
           [document] { return document->canContinueProcessing(4); }) {}
 
 dp::String PDFContentIterator::step(const char* operation, int flags, bool forwards) {

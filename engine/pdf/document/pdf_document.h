@@ -177,6 +177,11 @@ class PDFDocument final : public dpdoc::Document {
   // The text of a page of the open document, built once and kept in the
   // document's page-text cache. Raises what building it raises.
   [[nodiscard]] quorrin::RCPtr<quorrin::pdf::text::CachedPageText> pageText(int32_t page);
+  // The same for text extraction and search, which go on past a damaged
+  // page: a page of the document whose text raises an error of its data is
+  // reported and answers no text (not kept); other errors, and those of a
+  // page index outside the document, are raised.
+  [[nodiscard]] quorrin::RCPtr<quorrin::pdf::text::CachedPageText> readablePageText(int32_t page);
   // The recordings of the open document's contents, made on first use and
   // shared by its renderers' paints and its page text, so that a page's
   // content is parsed once for all of them.

@@ -71,6 +71,17 @@ quorrin::RCPtr<text::CachedPageText> PDFDocument::pageText(int32_t page) {
   return m_pageText->get(request);
 }
 
+quorrin::RCPtr<text::CachedPageText> PDFDocument::readablePageText(int32_t page) {
+  if (page < 0 || page >= getIntPageCount()) return pageText(page);
+  return quorrin::withTryFrame(
+      m_context, [&] { return pageText(page); },
+      [&](const quorrin::ErrorRecord& error) {
+        if (!quorrin::isContentError(error)) quorrin::raiseError(error);
+        m_reporter.reportCoreException(page, "PDFDocument::readablePageText", error, kWarning);
+        return quorrin::newCounted<text::CachedPageText>(m_context, text::PageLines{});
+      });
+}
+
 text::TextPosition PDFDocument::textPosition(const LocationFields& location) {
   if (location.kind != LocationKind::kContent) return text::TextPosition{location.page, 0};
   const quorrin::RCPtr<text::CachedPageText> page = pageText(location.page);
@@ -137,7 +148,7 @@ bool PDFDocument::findText(dpdoc::Location* start, dpdoc::Location* end, int fla
     if (request.pattern.empty()) quorrin::raiseMalformedData();
     text::TextMatch match;
     const text::SearchStatus status = text::searchText(
-        request, getIntPageCount(), [&](int32_t page) { return pageText(page); },
+        request, getIntPageCount(), [&](int32_t page) { return readablePageText(page); },
         [&] { return canContinueProcessing(2); }, match);
     if (status != text::SearchStatus::kFound) return false;
     PDFLocation* first = textLocation(match.start, false);
@@ -161,8 +172,10 @@ dp::String PDFDocument::getText(dpdoc::Location* start, dpdoc::Location* end) {
     if (b < a) std::swap(a, b);
     const int32_t count = getIntPageCount();
     std::string out;
-    for (int32_t page = a.page; page <= b.page && page < count; ++page) {
-      const quorrin::RCPtr<text::CachedPageText> lines = pageText(page);
+    // A range that ends at a page's start does not read that page.
+    const int32_t last = b.ordinal == 0 && b.page > a.page ? b.page - 1 : b.page;
+    for (int32_t page = a.page; page <= last && page < count; ++page) {
+      const quorrin::RCPtr<text::CachedPageText> lines = readablePageText(page);
       const text::PageCharacters chars(lines->lines());
       std::string piece;
       text::appendRangeText(chars, page == a.page ? a.ordinal : 0, page == b.page ? b.ordinal : chars.size(), piece);

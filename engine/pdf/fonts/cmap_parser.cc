@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <utility>
 
 #include "pdf/fonts/compressed_cmap.h"
 #include "pdf/fonts/embedded_cmap.h"
@@ -113,7 +114,10 @@ int CMapParser::keyword(std::string_view word) {
                             [&](const CMapKeyword& k) { return k.word == word; });
   if (found == kKeywords.end()) {
     if (std::find(kIgnoredToo.begin(), kIgnoredToo.end(), word) != kIgnoredToo.end()) return 1;
-    return Tokenizer::keyword(word);
+    m_readingWord = true;
+    const int answer = Tokenizer::keyword(word);
+    m_readingWord = false;
+    return answer;
   }
   store::ObjectStack& operands = stack();
   switch (found->op) {
@@ -131,6 +135,14 @@ int CMapParser::keyword(std::string_view word) {
     case Op::kIgnore: break;
   }
   return 1;
+}
+
+int CMapParser::syntaxError(int kind) {
+  if (kind != 0) return Tokenizer::syntaxError(kind);
+  // A word no operator has (a misspelt one, a piece of a name written with
+  // spaces) has been read already; a byte that starts no token is passed.
+  if (std::exchange(m_readingWord, false)) return 1;
+  return skip(1);
 }
 
 std::string_view CMapParser::stringOf(const Slot& slot) {

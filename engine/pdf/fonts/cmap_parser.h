@@ -17,7 +17,10 @@ struct CMapNode;
 // Runs a CMap program into the trie of an EmbeddedCMap: a PDF tokenizer
 // that knows only the CMap operators (codespace, cid, bf and notdef
 // mappings, usecmap, WMode) and pushes every other token as an operand.
-// Malformed operands raise runtime code 2.
+// Words it does not know and bytes that start no token are read past, and a
+// dictionary's contents are read as program tokens (its "def"s included), as
+// other readers of these programs do. Malformed operands of the mappings
+// raise runtime code 2.
 class CMapParser final : public store::Tokenizer {
  public:
   explicit CMapParser(EmbeddedCMap& target);
@@ -27,6 +30,11 @@ class CMapParser final : public store::Tokenizer {
 
  protected:
   int keyword(std::string_view word) override;
+  int syntaxError(int kind) override;
+  int strayCloser() override { return skip(1); }
+  // "<<" (already read): its entries are read as any other tokens, ">>"
+  // passed over.
+  int beginDictionary(bool /*inlineImage*/) override { return 1; }
 
  private:
   void endCodespaceRange();
@@ -55,6 +63,8 @@ class CMapParser final : public store::Tokenizer {
 
   EmbeddedCMap& m_target;
   int32_t m_sectionCount = 0;
+  // An unknown word is being handed to the object keywords.
+  bool m_readingWord = false;
 };
 
 }  // namespace quorrin::pdf::text

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "pdf/fonts/cid_widths.h"
+#include "pdf/fonts/sfnt_unicodes.h"
 #include "fonts/font_program_loader.h"
 #include "fonts/font_stream.h"
 #include "runtime/error_record.h"
@@ -12,24 +13,6 @@
 namespace quorrin::pdf::text {
 
 namespace {
-
-// The (3,10) format 12 subtable of the sfnt in `stream`, or -1.
-int64_t unicodeGroupsSubtable(fonts::FontStream& stream) {
-  const int64_t cmap = fonts::findSfntTable(stream, "cmap");
-  if (cmap < 0) return -1;
-  stream.seek(cmap + 2);
-  const uint32_t count = stream.readU16();
-  for (uint32_t i = 0; i < count; ++i) {
-    stream.seek(cmap + 4 + int64_t{i} * 8);
-    const uint32_t platform = stream.readU16();
-    const uint32_t encoding = stream.readU16();
-    const int64_t at = cmap + stream.readU32();
-    if (platform != 3 || encoding != 10) continue;
-    stream.seek(at);
-    if (stream.readU16() == 12) return at;
-  }
-  return -1;
-}
 
 // Sequential-map groups of a format 12 subtable: {first character, last
 // character, first glyph}, sorted by character.
@@ -63,7 +46,7 @@ RCPtr<Block> makeFallbackGlyphMap(fonts::FontProgram& face, EmbeddedCMap& toUnic
       context,
       [&] {
         fonts::FontStream stream(face.source());
-        const int64_t subtable = unicodeGroupsSubtable(stream);
+        const int64_t subtable = findCmapSubtable(stream, 3, 10, 12);
         if (subtable < 0) return false;
         stream.seek(subtable + 12);
         const uint32_t count = stream.readU32();

@@ -78,6 +78,7 @@ RCPtr<TextMap> FontCache::textMap(const Dictionary& dictionary) {
           facts.symbolic = font->symbolic();
           facts.embedded = font->embedded();
           if (facts.usable) {
+            facts.program = font->program();
             facts.charsetKind = font->program()->getProgramKind();
             facts.builtinEncoding = font->program()->getBuiltinEncoding();
           }

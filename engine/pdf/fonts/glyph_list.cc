@@ -27,6 +27,11 @@ uint16_t valueOfBareName(std::string_view name) {
   if (const uint16_t listed = unicodeForGlyphName(name)) return listed;
   int32_t value = -1;
   if (name.size() >= 7 && name.substr(0, 3) == "uni" && (name.size() - 3) % 4 == 0) {
+    // Every digit of the sequence must be one ("uni0066_uni0069" is no
+    // sequence but a ligature's name).
+    for (size_t at = 7; at < name.size() && value == -1; at += 4) {
+      if (hexValue(name.substr(at, 4)) < 0) return 0;
+    }
     value = hexValue(name.substr(3, 4));
   } else if (name.size() >= 5 && name.size() <= 7 && name[0] == 'u') {
     value = hexValue(name.substr(1));
@@ -53,6 +58,23 @@ uint16_t unicodeForGlyphName(std::string_view name) {
 uint16_t unicodeOfGlyphName(std::string_view name) {
   const size_t dot = name.find('.');
   return valueOfBareName(dot == std::string_view::npos ? name : name.substr(0, dot));
+}
+
+std::vector<uint32_t> textOfGlyphName(std::string_view name) {
+  name = name.substr(0, name.find('.'));
+  if (const uint16_t whole = valueOfBareName(name)) return {whole};
+  std::vector<uint32_t> text;
+  if (name.find('_') == std::string_view::npos) return text;
+  size_t start = 0;
+  for (;;) {
+    const size_t joint = name.find('_', start);
+    const uint16_t value =
+        valueOfBareName(name.substr(start, joint == std::string_view::npos ? joint : joint - start));
+    if (value == 0) return {};
+    text.push_back(value);
+    if (joint == std::string_view::npos) return text;
+    start = joint + 1;
+  }
 }
 
 }  // namespace quorrin::pdf::text

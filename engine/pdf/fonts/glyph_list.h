@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace quorrin::pdf::text {
 
@@ -28,5 +29,11 @@ struct GlyphListEntry {
 // of them; either of these before a suffix ("a.sc", "uni0041.alt").
 // 0 for other names, surrogates and values beyond U+FFFF.
 [[nodiscard]] uint16_t unicodeOfGlyphName(std::string_view name);
+
+// The text a font's glyph name stands for: the one character of
+// unicodeOfGlyphName, or, for a ligature's name of parts joined by "_"
+// ("f_f_i", "uni0066_uni0069", "T_h.alt"), the characters of its parts in
+// order when every part has one. Empty for other names.
+[[nodiscard]] std::vector<uint32_t> textOfGlyphName(std::string_view name);
 
 }  // namespace quorrin::pdf::text

@@ -23,12 +23,28 @@ EncodingTextMap::EncodingTextMap(const uint16_t* base, const store::Array& diffe
       if (code > 255) continue;
       // A name that stands for no character leaves the base encoding's
       // value: producers of private names mostly keep the codes' letters.
-      if (const uint16_t value = unicodeOfGlyphName(element.nameText())) m_values[code] = value;
+      (void)setGlyphName(static_cast<uint8_t>(code), element.nameText());
       ++code;
     } else {
       raiseMalformedData();
     }
   }
+}
+
+bool EncodingTextMap::setGlyphName(uint8_t code, std::string_view name) {
+  std::vector<uint32_t> text = textOfGlyphName(name);
+  if (text.empty()) return false;
+  m_values[code] = static_cast<uint16_t>(text.front());
+  if (text.size() == 1 && m_sequences.empty()) return true;
+  m_sequences.resize(256);
+  m_sequences[code] = text.size() > 1 ? std::move(text) : std::vector<uint32_t>();
+  return true;
+}
+
+size_t EncodingTextMap::memoryCost() const {
+  size_t cost = kMemoryCost + m_sequences.size() * sizeof(std::vector<uint32_t>);
+  for (const std::vector<uint32_t>& text : m_sequences) cost += text.size() * sizeof(uint32_t);
+  return cost;
 }
 
 MappedValue EncodingTextMap::nextUnicode(const uint8_t*& cursor, const uint8_t* end,
@@ -37,6 +53,10 @@ MappedValue EncodingTextMap::nextUnicode(const uint8_t*& cursor, const uint8_t* 
   if (cursor >= end) return MappedValue();
   uint8_t code = *cursor++;
   if (space != nullptr) *space = code == 32;
+  if (!m_sequences.empty() && !m_sequences[code].empty()) {
+    const std::vector<uint32_t>& text = m_sequences[code];
+    return MappedValue{text.front(), text.data(), text.data() + text.size()};
+  }
   return MappedValue{m_values[code]};
 }
 

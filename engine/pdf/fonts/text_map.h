@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 #include "pdf/store/object_reads.h"
 #include "runtime/counted.h"
@@ -52,23 +54,30 @@ class EncodingTextMap final : public TextMap {
   explicit EncodingTextMap(const uint16_t* base);
   // Values copied from `base`, then changed by a Differences array: an
   // integer sets the current code, a name sets the current code's value to
-  // the name's value (unicodeOfGlyphName; a name without one keeps the base
-  // value) and moves to the next code; names past code 255 are dropped. Any other element raises
-  // runtime code 2.
+  // the name's text (setGlyphName; a name without one keeps the base value)
+  // and moves to the next code; names past code 255 are dropped. Any other
+  // element raises runtime code 2.
   EncodingTextMap(const uint16_t* base, const store::Array& differences);
   // Values filled by the caller, who tells whether they are Unicode.
   explicit EncodingTextMap(bool hasUnicode) : m_hasUnicode(hasUnicode) {}
 
   [[nodiscard]] MappedValue nextUnicode(const uint8_t*& cursor, const uint8_t* end,
                                         bool* space) const override;
-  [[nodiscard]] size_t memoryCost() const override { return kMemoryCost; }
+  [[nodiscard]] size_t memoryCost() const override;
   [[nodiscard]] bool hasUnicode() const override { return m_hasUnicode; }
 
   // The value of each code, for the builder of the map.
   [[nodiscard]] uint16_t* values() { return m_values; }
+  // Gives `code` the text of a glyph name (textOfGlyphName): one value, or
+  // the letters of a ligature's name. False, nothing changed, for a name
+  // that stands for no text.
+  bool setGlyphName(uint8_t code, std::string_view name);
 
  private:
   uint16_t m_values[256] = {};
+  // The characters of the codes whose names stand for several, by code;
+  // empty until one does.
+  std::vector<std::vector<uint32_t>> m_sequences;
   bool m_hasUnicode;
 };
 

@@ -1,7 +1,10 @@
 #include "pdf/fonts/text_map_factory.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "pdf/fonts/cid_text_map.h"
 #include "pdf/fonts/cid_widths.h"
@@ -10,10 +13,13 @@
 #include "pdf/fonts/glyph_list.h"
 #include "pdf/fonts/predefined_cmaps.h"
 #include "pdf/fonts/simple_encoding.h"
+#include "pdf/fonts/sfnt_unicodes.h"
 #include "pdf/fonts/simple_glyph_table.h"
+#include "pdf/store/decode_stream.h"
 #include "pdf/store/object.h"
 #include "pdf/store/store.h"
 #include "runtime/error_record.h"
+#include "runtime/try_frame.h"
 
 namespace quorrin::pdf::text {
 
@@ -38,7 +44,7 @@ RCPtr<TextMap> glyphNamesTextMap(AppContext& context, const char* const* names) 
   RCPtr<EncodingTextMap> map = newCounted<EncodingTextMap>(context, true);
   for (size_t code = 0; code < 256; ++code) {
     const char* name = names[code];
-    map->values()[code] = name != nullptr ? unicodeOfGlyphName(name) : 0;
+    if (name != nullptr) (void)map->setGlyphName(static_cast<uint8_t>(code), name);
   }
   return map;
 }
@@ -96,7 +102,57 @@ RCPtr<TextMap> simpleFontTextMap(const Dictionary& font,
   return programTextMap(context, facts);
 }
 
-RCPtr<TextMap> type0TextMap(const Dictionary& font, CMapCache& cmaps) {
+// The text of a Type 0 font whose codes are its CIDs, read from its
+// embedded sfnt program: a CID's glyph (through the CIDToGIDMap's two bytes
+// per CID, the CID itself without one) and the character the program's
+// cmap gives that glyph.
+class CidGlyphTextMap final : public TextMap {
+ public:
+  CidGlyphTextMap(std::vector<uint32_t> unicodes, std::vector<uint8_t> cidToGid)
+      : m_unicodes(std::move(unicodes)), m_cidToGid(std::move(cidToGid)) {}
+
+  MappedValue nextUnicode(const uint8_t*& cursor, const uint8_t* end, bool* space) const override {
+    if (space != nullptr) *space = false;
+    uint32_t cid = 0;
+    for (int i = 0; i < 2 && cursor < end; ++i) cid = (cid << 8) | *cursor++;
+    uint32_t glyph = cid;
+    if (!m_cidToGid.empty()) {
+      glyph = size_t{cid} * 2 + 1 < m_cidToGid.size() ? (uint32_t{m_cidToGid[cid * 2]} << 8) | m_cidToGid[cid * 2 + 1] : 0;
+    }
+    return MappedValue{glyph < m_unicodes.size() ? m_unicodes[glyph] : 0};
+  }
+  size_t memoryCost() const override { return m_unicodes.size() * sizeof(uint32_t) + m_cidToGid.size(); }
+  bool hasUnicode() const override { return true; }
+
+ private:
+  std::vector<uint32_t> m_unicodes;
+  std::vector<uint8_t> m_cidToGid;
+};
+
+// The CidGlyphTextMap of a Type 0 font with an embedded sfnt program whose
+// cmap gives characters, or null.
+RCPtr<TextMap> programCidTextMap(const Dictionary& font, const std::function<SimpleFontFacts()>& fontFacts) {
+  const SimpleFontFacts facts = fontFacts();
+  if (!facts.usable || !facts.embedded || facts.program == nullptr) return RCPtr<TextMap>();
+  std::vector<uint32_t> unicodes = sfntGlyphUnicodes(*facts.program);
+  if (std::none_of(unicodes.begin(), unicodes.end(), [](uint32_t c) { return c != 0; })) return RCPtr<TextMap>();
+  std::vector<uint8_t> cidToGid;
+  const Object descendants = font.get("DescendantFonts");
+  if (descendants.is(ObjectType::kArray) && store::Array(descendants).count() > 0) {
+    const Object map = Dictionary(store::Array(descendants).get(0)).get("CIDToGIDMap");
+    if (map.is(ObjectType::kDictionary) && Dictionary(map).isStream() && Dictionary(map).store() != nullptr) {
+      const Dictionary stream(map);
+      RCPtr<BlockStream> data = stream.store()->openStreamData(stream, false);
+      filters::WholeStreamBuffer whole(contextOf(font));
+      whole.readAll(*data);
+      cidToGid.assign(whole.data(), whole.data() + whole.size());
+    }
+  }
+  return newCounted<CidGlyphTextMap>(contextOf(font), std::move(unicodes), std::move(cidToGid));
+}
+
+RCPtr<TextMap> type0TextMap(const Dictionary& font, CMapCache& cmaps,
+                            const std::function<SimpleFontFacts()>& fontFacts) {
   AppContext& context = contextOf(font);
   Object encoding = font.get("Encoding");
   if (encoding.isNull()) raiseMalformedData();
@@ -108,6 +164,9 @@ RCPtr<TextMap> type0TextMap(const Dictionary& font, CMapCache& cmaps) {
     bool identity = name == "Identity-H" || name == "Identity-V";
     if ((!identity && findPredefinedCMap(collection, name.c_str(), size) == nullptr) ||
         findPredefinedCMap(collection, unicodeName.c_str(), size) == nullptr) {
+      if (identity) {
+        if (RCPtr<TextMap> map = programCidTextMap(font, fontFacts)) return map;
+      }
       return makeIdentityTextMap(context);
     }
     RCPtr<EmbeddedCMap> toUnicode =
@@ -125,15 +184,68 @@ RCPtr<TextMap> type0TextMap(const Dictionary& font, CMapCache& cmaps) {
   return newCounted<CIDTextMap>(context, codes.get(), *toUnicode);
 }
 
+// The map `make` answers, or null when making it raises an error of the
+// document's data.
+template <typename Make>
+RCPtr<TextMap> readableMap(AppContext& context, Make make) {
+  return withTryFrame(context, make, [](const ErrorRecord& error) {
+    if (!isContentError(error)) raiseError(error);
+    return RCPtr<TextMap>();
+  });
+}
+
+// A simple font's ToUnicode over its encoding's map: a one-byte code the
+// first maps to nothing reads through the second.
+class LayeredTextMap final : public TextMap {
+ public:
+  LayeredTextMap(AppContext& context, TextMap& first, TextMap& second)
+      : m_context(context), m_first(first), m_second(second) {
+    m_first.addRef();
+    m_second.addRef();
+  }
+  ~LayeredTextMap() override {
+    m_second.release(m_context);
+    m_first.release(m_context);
+  }
+  LayeredTextMap(const LayeredTextMap&) = delete;
+  LayeredTextMap& operator=(const LayeredTextMap&) = delete;
+
+  MappedValue nextUnicode(const uint8_t*& cursor, const uint8_t* end, bool* space) const override {
+    const uint8_t* const code = cursor;
+    const MappedValue value = m_first.nextUnicode(cursor, end, space);
+    if (value.listBegin != nullptr || value.value != 0 || cursor != code + 1) return value;
+    cursor = code;
+    return m_second.nextUnicode(cursor, end, space);
+  }
+  size_t memoryCost() const override { return m_first.memoryCost() + m_second.memoryCost(); }
+  bool hasUnicode() const override { return m_first.hasUnicode(); }
+
+ private:
+  AppContext& m_context;
+  TextMap& m_first;
+  TextMap& m_second;
+};
+
 }  // namespace
 
 RCPtr<TextMap> makeTextMap(const Dictionary& font, CMapCache& cmaps,
                            const std::function<SimpleFontFacts()>& fontFacts) {
+  const bool type0 = font.getName("Subtype").nameText() == "Type0";
   Object toUnicode = font.get("ToUnicode");
   if (toUnicode.is(ObjectType::kDictionary) && Dictionary(toUnicode).isStream()) {
-    return readCMapStream(Dictionary(toUnicode), EmbeddedCMap::kCodeToUnicode);
+    // A ToUnicode that cannot be read leaves the font the text of its
+    // encoding, as though it had none.
+    RCPtr<TextMap> map = readableMap(contextOf(font), [&] {
+      return RCPtr<TextMap>(readCMapStream(Dictionary(toUnicode), EmbeddedCMap::kCodeToUnicode));
+    });
+    if (map && !type0) {
+      // The codes it leaves out read as the encoding gives them.
+      RCPtr<TextMap> encoding = readableMap(contextOf(font), [&] { return simpleFontTextMap(font, fontFacts); });
+      if (encoding) return newCounted<LayeredTextMap>(contextOf(font), contextOf(font), *map, *encoding);
+    }
+    if (map) return map;
   }
-  if (font.getName("Subtype").nameText() == "Type0") return type0TextMap(font, cmaps);
+  if (type0) return type0TextMap(font, cmaps, fontFacts);
   return simpleFontTextMap(font, fontFacts);
 }
 

@@ -135,7 +135,9 @@ PageTextBuilder::Relation PageTextBuilder::classifyRun(const PageChar& c, const 
   const TextLine& line = m_lines.lines.back();
   if (line.dx * m_dx + line.dy * m_dy < 0.95f || line.unmapped == m_mapped) return Relation::kNewLine;
   const PageChar& last = line.chars.back();
-  if (c.codePoint == last.codePoint) {
+  // A glyph drawn again over itself (a bold made by overprinting); the
+  // letters of one glyph (a ligature's "ff") are never that.
+  if (c.codePoint == last.codePoint && c.location.character == 0) {
     const float shift = (c.x0 - last.x0) * line.dx + (c.y0 - last.y0) * line.dy;
     if (std::fabs(shift) < 0.1f * std::max(line.size, m_size)) return Relation::kDuplicate;
   }
@@ -158,13 +160,13 @@ PageTextBuilder::Relation PageTextBuilder::classifyRun(const PageChar& c, const 
   // than a word space parts two columns only beyond five sizes (vertical
   // glyphs advance far beyond their baselines).
   const float size = std::max(line.size, m_size);
-  const float gap = (c.x0 - last.x1) * line.dx + (c.y0 - last.y1) * line.dy;
+  const float gap = (c.x0 - last.x1) * line.dx + (c.y0 - last.y1) * line.dy - m_spacing;
   if (code == kPieceFarGap && gap > kColumnGap * size) return Relation::kNewLine;
   return gap > kWordSpace * size ? Relation::kSpaced : Relation::kSameLine;
 }
 
 void PageTextBuilder::addChar(uint32_t codePoint, float x0, float y0, float x1, float y1,
-                              const ContentLocation& location) {
+                              const ContentLocation& location, float spacing) {
   if (codePoint < 0x20 || (codePoint >= 0x7F && codePoint < 0xA0)) return;
   if (isSpace(codePoint)) {
     if (m_open) {
@@ -173,15 +175,17 @@ void PageTextBuilder::addChar(uint32_t codePoint, float x0, float y0, float x1, 
     }
     return;
   }
+  // The character's box: its baseline and one size above it.
+  const float ux = -m_dy * m_size, uy = m_dx * m_size;
+  const FloatRect box{std::min({x0, x1, x0 + ux, x1 + ux}), std::min({y0, y1, y0 + uy, y1 + uy}),
+                      std::max({x0, x1, x0 + ux, x1 + ux}), std::max({y0, y1, y0 + uy, y1 + uy})};
+  if (!m_pageBox.empty() && (box.x1 < m_pageBox.x0 || box.x0 > m_pageBox.x1 || box.y1 < m_pageBox.y0 ||
+                             box.y0 > m_pageBox.y1)) {
+    return;
+  }
   const PageChar c{codePoint, x0, y0, x1, y1, location};
   const LineFrame piece = charFrame(c);
-  if (m_collector.inFigure()) {
-    // The character's box: its baseline and one size above it.
-    const float ux = -m_dy * m_size, uy = m_dx * m_size;
-    m_collector.addText(FloatRect{std::min({x0, x1, x0 + ux, x1 + ux}), std::min({y0, y1, y0 + uy, y1 + uy}),
-                                  std::max({x0, x1, x0 + ux, x1 + ux}), std::max({y0, y1, y0 + uy, y1 + uy})},
-                        location);
-  }
+  if (m_collector.inFigure()) m_collector.addText(box, location);
   const Relation relation = classifyRun(c, piece);
   if (relation == Relation::kDuplicate) return;
   if (relation == Relation::kNewLine) {
@@ -223,6 +227,7 @@ void PageTextBuilder::addChar(uint32_t codePoint, float x0, float y0, float x1, 
     }
   }
   m_pendingSpace = false;
+  m_spacing = spacing;
   ++m_frameChars;
   m_lines.lines.back().chars.push_back(c);
   m_lines.lines.back().sizes.merge(RunningStats::of(m_size));

@@ -35,8 +35,11 @@ class PageTextBuilder {
   static constexpr size_t kMaxPaths = 10000;
   static constexpr size_t kMaxDecorations = 10000;
 
-  // For a page turned by `rotation` degrees.
-  explicit PageTextBuilder(int32_t rotation = 0) : m_collector(rotation), m_rotation(rotation) {}
+  // For a page turned by `rotation` degrees. Characters wholly outside
+  // `pageBox` (default user space), when it has an area, are left out: they
+  // do not show.
+  explicit PageTextBuilder(int32_t rotation = 0, const FloatRect& pageBox = FloatRect{})
+      : m_collector(rotation), m_rotation(rotation), m_pageBox(pageBox) {}
 
   // A new run: the strings of one text-showing operator along (dx, dy) (a
   // unit vector) at font size `size`, both in default user space, in the
@@ -64,8 +67,11 @@ class PageTextBuilder {
   // high become decoration lines along their top edges.
   void findDecorationLines(const FloatRect& runBox);
   // One character with its baseline in default user space, shown at
-  // `location`.
-  void addChar(uint32_t codePoint, float x0, float y0, float x1, float y1, const ContentLocation& location = {});
+  // `location`; `spacing` is what the character spacing (Tc) moves the pen
+  // on after it, along the run: the gap to the next character is measured
+  // from there, so that letter-spaced text keeps its words.
+  void addChar(uint32_t codePoint, float x0, float y0, float x1, float y1, const ContentLocation& location = {},
+               float spacing = 0);
   // A glyph without characters ends at (x, y): the line's last character
   // reaches there, so the glyph opens no gap.
   void extendLine(float x, float y);
@@ -96,6 +102,7 @@ class PageTextBuilder {
   PageLines m_lines;
   RegionCollector m_collector;
   int32_t m_rotation;
+  FloatRect m_pageBox;
   std::vector<FloatRect> m_paths;
   std::vector<FloatRect> m_graphics;
   // How many characters the current line's frame covers.
@@ -108,6 +115,8 @@ class PageTextBuilder {
   int32_t m_regions = 0;
   bool m_open = false;
   bool m_pendingSpace = false;
+  // The character spacing after the current line's last character.
+  float m_spacing = 0;
 };
 
 }  // namespace quorrin::pdf::text

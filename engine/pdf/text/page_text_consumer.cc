@@ -30,11 +30,18 @@ namespace {
 constexpr int32_t kStringElement = 5;
 constexpr uint32_t kNoFillRule = 2;
 
+// The end of a glyph's baseline in text space: its start moved on by the
+// glyph's advance. (A vertical glyph starts at its origin, the pen moved
+// back by the position vector, but its record's end is the pen's.)
+imaging::FloatPoint baselineEnd(const render::GlyphRecord& g) {
+  return {g.startX + (g.endX - g.penX), g.startY + (g.endY - g.penY)};
+}
+
 // The box of a glyph in default user space: its baseline and one font size
 // above it.
 FloatRect glyphBox(const render::GlyphRecord& g, const imaging::Matrix& ctm, float size) {
   const imaging::FloatPoint a = imaging::transformPoint(ctm, {g.startX, g.startY});
-  const imaging::FloatPoint b = imaging::transformPoint(ctm, {g.endX, g.endY});
+  const imaging::FloatPoint b = imaging::transformPoint(ctm, baselineEnd(g));
   const float length = std::hypot(b.x - a.x, b.y - a.y);
   const float ux = length > 0 ? -(b.y - a.y) / length * size : 0;
   const float uy = length > 0 ? (b.x - a.x) / length * size : size;
@@ -109,6 +116,8 @@ void PageTextConsumer::collectRun(const render::GlyphRun& run, const Font& font,
   const float matrix[4] = {m.a / scale, m.b / scale, m.c / scale, m.d / scale};
   RCPtr<TextMap> map = m_fonts.textMap(font.dictionary());
   m_builder.beginRun(dx / along, dy / along, size, reinterpret_cast<uintptr_t>(&font), matrix, map->hasUnicode());
+  m_direction[0] = dx / along;
+  m_direction[1] = dy / along;
   recordLinkHits(run, m_emitter.glyphCounter, size);
   FloatRect runBox = glyphBox(run.glyphs.front(), state().currentMatrix(), size);
   for (const render::GlyphRecord& g : run.glyphs) {
@@ -163,7 +172,7 @@ bool PageTextConsumer::beginGlyph(bool) { return m_glyph < m_run->glyphs.size();
 void PageTextConsumer::endGlyph() {
   if (m_emitter.charIndex == 0 && m_glyph < m_run->glyphs.size()) {
     const render::GlyphRecord& g = m_run->glyphs[m_glyph];
-    const imaging::FloatPoint end = imaging::transformPoint(state().currentMatrix(), {g.endX, g.endY});
+    const imaging::FloatPoint end = imaging::transformPoint(state().currentMatrix(), baselineEnd(g));
     m_builder.extendLine(end.x, end.y);
   }
   ++m_glyph;
@@ -176,14 +185,23 @@ void PageTextConsumer::addChar(uint32_t codePoint, bool) {
   const float p = m_emitter.charIndex / n;
   const float q = (m_emitter.charIndex + 1) / n;
   const imaging::Matrix& ctm = state().currentMatrix();
+  const imaging::FloatPoint last = baselineEnd(g);
   const imaging::FloatPoint start =
-      imaging::transformPoint(ctm, {g.startX + (g.endX - g.startX) * p, g.startY + (g.endY - g.startY) * p});
+      imaging::transformPoint(ctm, {g.startX + (last.x - g.startX) * p, g.startY + (last.y - g.startY) * p});
   const imaging::FloatPoint end =
-      imaging::transformPoint(ctm, {g.startX + (g.endX - g.startX) * q, g.startY + (g.endY - g.startY) * q});
+      imaging::transformPoint(ctm, {g.startX + (last.x - g.startX) * q, g.startY + (last.y - g.startY) * q});
   ContentLocation at = location();
   at.glyph = static_cast<uint32_t>(m_glyph);
   at.character = m_emitter.charIndex;
-  m_builder.addChar(codePoint, start.x, start.y, end.x, end.y, at);
+  // The spacing after the glyph follows its last character (a space's word
+  // spacing goes with the space, which lines do not keep as a character).
+  float spacing = 0;
+  if (q >= 1) {
+    const imaging::FloatPoint next =
+        imaging::transformPoint(ctm, {last.x + (g.nextX - g.endX), last.y + (g.nextY - g.endY)});
+    spacing = (next.x - end.x) * m_direction[0] + (next.y - end.y) * m_direction[1];
+  }
+  m_builder.addChar(codePoint, start.x, start.y, end.x, end.y, at, spacing);
 }
 
 int PageTextConsumer::drawFormXObject(std::string_view name, const float* bbox, const float* matrix) {
@@ -323,7 +341,7 @@ PageLines extractPageLines(store::Store& store, const store::Dictionary& page, F
   FloatRect pageBox;
   int32_t rotation = 0;
   store.pageBox(page, pageBox, rotation);
-  PageTextBuilder builder(rotation);
+  PageTextBuilder builder(rotation, pageBox);
   PairSet links;
   PageTextConsumer consumer(factory, fonts, programs, builder, options, linkRects, links);
   // Held while it runs: the cache never drops a running program.

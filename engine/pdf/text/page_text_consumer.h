@@ -102,6 +102,8 @@ class PageTextConsumer final : public content::ContentConsumer, public TextSink 
   const render::GlyphRun* m_run = nullptr;
   // The glyph of m_run the emitter stands on.
   size_t m_glyph = 0;
+  // The unit direction of m_run in default user space.
+  float m_direction[2] = {1, 0};
   bool m_stopped = false;
   // The clip in force, in default user space.
   content::ClipBox m_clip{content::ClipSpace::kDefaultUser};

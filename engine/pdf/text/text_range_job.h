@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "pdf/text/glyph_emitter.h"
 #include "pdf/text/page_characters.h"
@@ -32,16 +33,20 @@ class PageCharSink {
 // one page as text extraction reads them: each page character folded by
 // `folds` (ligatures become their letters, soft hyphens go; see
 // buildGlyphCharacters); `last` is set on the last character that a
-// line's last page character gives, `lineStart` on the first that its
-// first gives. True when `add` answered true, which stops the reading.
+// line's last page character gives, unless the next line starts another
+// block (a word never runs on across a block break), `lineStart` on the
+// first that its first gives. True when `add` answered true, which stops
+// the reading.
 template <class Add>
 bool readPageCharacters(const PageCharacters& chars, const EmitOptions& folds, Add&& add) {
   GlyphCharacters folded;
+  const std::vector<TextLine>& lines = chars.lines().lines;
   for (uint32_t ordinal = 0; ordinal < chars.size(); ++ordinal) {
     const uint32_t unit = chars.at(ordinal).codePoint;
     buildGlyphCharacters(&unit, 1, folds, folded);
     const bool lineStart = chars.startsLine(ordinal);
-    const bool lineEnd = chars.endsLine(ordinal);
+    const uint32_t line = chars.endsLine(ordinal) ? chars.lineIndex(ordinal) : 0;
+    const bool lineEnd = chars.endsLine(ordinal) && !(line + 1 < lines.size() && lines[line + 1].block != lines[line].block);
     for (uint32_t i = 0; i < folded.count; ++i) {
       if (add(ordinal, static_cast<int32_t>(folded.codePoints[i]), lineEnd && i + 1 == folded.count,
               lineStart && i == 0)) {

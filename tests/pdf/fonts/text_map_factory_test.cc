@@ -55,8 +55,8 @@ TEST_F(MakeTextMapTest, ChoosesTheMapOfEachKindOfFont) {
     bool hasUnicode;
   };
   const Case cases[] = {
-      {"ToUnicode wins over Encoding",
-       "<< /Subtype /Type1 /Encoding /WinAnsiEncoding /ToUnicode 2 0 R >>", "AB", {}, {0x263A, 0},
+      {"ToUnicode wins over Encoding, which gives the codes it leaves out",
+       "<< /Subtype /Type1 /Encoding /WinAnsiEncoding /ToUnicode 2 0 R >>", "AB", {}, {0x263A, 'B'},
        true},
       {"a named encoding", "<< /Subtype /Type1 /Encoding /MacRomanEncoding >>", "A\x80", {},
        {0x41, 0xC4}, true},

@@ -649,6 +649,12 @@ TEST_F(PageTextTest, HeavyPagesAreLaidOutPlainly) {
     }
     return out;
   };
+  // Runs of "a", rows of 80 down the page (all on the page).
+  const auto runs = [](int count) {
+    std::string out = "BT /T 10 Tf 4 TL 72 700 Td ";
+    for (int i = 0; i < count; ++i) out += i % 80 == 79 ? "(a) Tj T* " : "(a) Tj ";
+    return out + "ET";
+  };
   // The right column shown before the left.
   const std::string columns = "BT /T 10 Tf 300 100 Td (right) Tj ET BT /T 10 Tf 72 100 Td (left) Tj ET ";
   const std::string image = "BI /W 1 /H 1 /BPC 8 /CS /G ID x EI ";
@@ -659,10 +665,8 @@ TEST_F(PageTextTest, HeavyPagesAreLaidOutPlainly) {
     size_t regions;
   };
   const Case cases[] = {
-      {"runs at the limit", columns + "BT /T 10 Tf 72 600 Td " + repeat("(a) Tj ", PageTextBuilder::kMaxRuns - 2) + "ET",
-       false, 0},
-      {"one run more", columns + "BT /T 10 Tf 72 600 Td " + repeat("(a) Tj ", PageTextBuilder::kMaxRuns - 1) + "ET",
-       true, 0},
+      {"runs at the limit", columns + runs(PageTextBuilder::kMaxRuns - 2), false, 0},
+      {"one run more", columns + runs(PageTextBuilder::kMaxRuns - 1), true, 0},
       {"regions at the limit", columns + repeat(image, PageTextBuilder::kMaxRegions), false,
        PageTextBuilder::kMaxRegions},
       {"one region more", columns + repeat(image, PageTextBuilder::kMaxRegions + 1), true,

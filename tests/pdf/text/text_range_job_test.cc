@@ -164,7 +164,8 @@ TEST_F(TextRangeJobTest, LongPageYieldsAtTheDeadlineAndResumesToTheSameText) {
   for (int i = 0; i < 6000; ++i) content += " (w" + std::to_string(i) + ")" + (i % 20 == 19 ? " '" : " Tj");
   content += " ET";
   pdf.object(20, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
-  pdf.object(10, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Contents 20 0 R"
+  // Tall enough for all 300 lines.
+  pdf.object(10, "<< /Type /Page /Parent 2 0 R /MediaBox [0 -800 600 800] /Contents 20 0 R"
                  " /Resources << /Font << /H 5 0 R >> >> >>");
   open(pdf.classic("/Root 1 0 R"));
   CollectingSink direct;
