@@ -242,6 +242,7 @@ std::optional<store::Dictionary> visibleAppearance(const store::Dictionary& anno
 
 void paintAnnotation(store::Store& store, const store::Dictionary& annotation, const imaging::Matrix& baseMatrix,
                      const imaging::Matrix& deviceMatrix, const PageTarget& target, PaintCaches& caches) {
+  if (!store::optionalContentVisible(store, annotation.get("OC"))) return;
   const int32_t flags = flagsOf(annotation);
   if (const auto form = visibleAppearance(annotation)) {
     return paintAppearance(store.context(), annotation, flags, *form, baseMatrix, deviceMatrix, target, caches);

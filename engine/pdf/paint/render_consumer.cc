@@ -1,4 +1,5 @@
 #include "pdf/paint/render_consumer.h"
+#include "pdf/store/store.h"
 
 #include <algorithm>
 #include <cmath>
@@ -130,10 +131,16 @@ bool RenderConsumer::tolerateError(const ErrorRecord& error) {
   return true;
 }
 
+bool RenderConsumer::shows(const store::Dictionary& object) const {
+  return !contentHidden() &&
+         (object.store() == nullptr || store::optionalContentVisible(*object.store(), object.get("OC")));
+}
+
 int RenderConsumer::drawImageXObject(std::string_view name) {
   if (state().resources == nullptr) raiseMalformedData();
   const store::Dictionary image =
       content::lookupResourceDictionary(state().resources->resources(), "XObject", name);
+  if (!shows(image)) return 1;
   const store::Object mask = image.get("ImageMask");
   const bool imageMask = mask.is(store::ObjectType::kBoolean) && mask.booleanValue();
   guardImage(imageMask, [&](const ImagePaint& paint) { paintImageXObject(paint, image, resourcesOf(state())); });
@@ -141,6 +148,7 @@ int RenderConsumer::drawImageXObject(std::string_view name) {
 }
 
 int RenderConsumer::drawInlineImage(const ImageInfo& info, const uint8_t* samples, size_t length, size_t) {
+  if (contentHidden()) return 1;
   store::Slot operand = info.colorSpaceOperand;
   const store::Object space(&operand, nullptr, nullptr);
   guardImage(info.imageMask, [&](const ImagePaint& paint) {
@@ -385,7 +393,8 @@ int RenderConsumer::paintPath(content::RecordingReader&, int visible, const cont
   const imaging::Path path = toPath(heap, range);
   const int32_t fillRule = static_cast<int32_t>((flags >> content::kPathFillShift) & 3);
   const int32_t clipRule = static_cast<int32_t>((flags >> content::kPathClipShift) & 3);
-  if (visible != 0) {
+  // Hidden optional content still clips.
+  if (visible != 0 && !contentHidden()) {
     Paint paint{};
     if (fillRule != kRuleNone && paintOf(false, paint)) fill(path, fillRule == 1, paint);
     if ((flags & content::kPathStroke) != 0 && paintOf(true, paint)) stroke(path, paint);
@@ -401,7 +410,10 @@ int RenderConsumer::paintPath(content::RecordingReader&, int visible, const cont
 }
 
 int RenderConsumer::paintShading(std::string_view name) {
-  if (state().resources == nullptr || m_clipRect.x0 >= m_clipRect.x1 || m_clipRect.y0 >= m_clipRect.y1) return 1;
+  if (contentHidden() || state().resources == nullptr || m_clipRect.x0 >= m_clipRect.x1 ||
+      m_clipRect.y0 >= m_clipRect.y1) {
+    return 1;
+  }
   const store::Dictionary shading =
       content::lookupResourceDictionary(state().resources->resources(), "Shading", name);
   TransientHeap& heap = m_context.transientHeap();
@@ -423,6 +435,7 @@ int RenderConsumer::drawFormXObject(std::string_view name, const float* bbox, co
   if (state().resources == nullptr) return 1;
   const store::OptionalObject<store::Dictionary>& resources = state().resources->resources();
   const store::Dictionary form = content::lookupResourceDictionary(resources, "XObject", name);
+  if (!shows(form)) return 1;
   const std::shared_ptr<content::ContentParser> parser = formProgram(form, resources);
   if (const std::optional<store::Dictionary> group = transparencyGroup(form.get("Group"))) {
     const GroupKind kind = readGroupKind(*group);

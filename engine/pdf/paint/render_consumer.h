@@ -107,6 +107,9 @@ class RenderConsumer final : public content::ContentConsumer {
   // many times, and every repaint, replays its recording.
   [[nodiscard]] std::shared_ptr<content::ContentParser> formProgram(
       const store::Dictionary& form, const store::OptionalObject<store::Dictionary>& parentResources) const override;
+  // Whether an XObject paints here: outside hidden optional content, and
+  // its own OC (if any) shows in the default configuration.
+  [[nodiscard]] bool shows(const store::Dictionary& object) const;
   // A colour ready to composite: target components and constant alpha, or
   // the pattern that paints instead of the colour (with `shading`, the
   // shading dictionary that "sh" paints; with `tiling` a tiling pattern,

@@ -119,9 +119,10 @@ void RenderConsumer::knockOutTextFromHere() {
 }
 
 void RenderConsumer::paintTextRun(const GlyphRun& run, const text::Font& font) {
-  const int32_t mode = state().textRenderMode;
+  // Hidden optional content paints nothing but still clips.
+  const int32_t mode = !contentHidden() ? state().textRenderMode : modeClips(state().textRenderMode) ? 7 : 3;
   if (modeClips(mode)) m_textClips = true;
-  if (run.glyphs.empty()) return;
+  if (run.glyphs.empty() || (contentHidden() && font.isType3())) return;
   if (modeFills(mode) || modeStrokes(mode)) knockOutTextFromHere();
   if (font.isType3()) return paintType3Run(run, static_cast<const text::Type3Font&>(font));
   if (font.program() == nullptr) return;
