@@ -309,9 +309,14 @@ std::optional<Dictionary> Type3Font::glyphProcedure(uint32_t glyph) const {
   return Dictionary(procedure);
 }
 
+bool Type3Font::glyphUncoloured(uint32_t glyph) const {
+  return glyph < m_uncoloured.size() && m_uncoloured[glyph];
+}
+
 void Type3Font::scanGlyphBoxes() {
   bool first = true;
-  for (uint32_t glyph = 1; glyph <= m_charProcs.count() && !m_uncached; ++glyph) {
+  m_uncoloured.assign(size_t{m_charProcs.count()} + 1, false);
+  for (uint32_t glyph = 1; glyph <= m_charProcs.count(); ++glyph) {
     std::optional<Dictionary> procedure = glyphProcedure(glyph);
     FloatRect box{};
     bool read = false;
@@ -333,10 +338,13 @@ void Type3Font::scanGlyphBoxes() {
             return false;
           });
     }
+    // Every glyph is looked at: those described with d1 take the text's
+    // colour also when the others make the font's glyphs run each time.
     if (!read) {
       m_uncached = true;
-      break;
+      continue;
     }
+    m_uncoloured[glyph] = true;
     if (first || isEmpty(m_glyphBox)) {
       m_glyphBox = box;
     } else if (!isEmpty(box)) {

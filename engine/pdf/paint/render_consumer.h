@@ -82,6 +82,10 @@ class RenderConsumer final : public content::ContentConsumer {
   void setPatternNesting(int32_t nesting) { m_patternNesting = nesting; }
   // Strokes `path` (user space) with the state's stroke colour and style.
   void strokePath(const imaging::Path& path);
+  // Colour operators change nothing inside the procedure of a Type 3 glyph
+  // described with d1, which paints in the text's colour.
+  int setColorSpace(int32_t family, bool stroke, std::string_view name) override;
+  int setColor(bool stroke, uint32_t count, const float* components, std::string_view patternName) override;
   int drawImageXObject(std::string_view name) override;
   int drawInlineImage(const ImageInfo& info, const uint8_t* samples, size_t length, size_t rowBytes) override;
   int paintShading(std::string_view name) override;
@@ -216,6 +220,8 @@ class RenderConsumer final : public content::ContentConsumer {
   BackdropCopy m_textBackdrop;
   // Type 3 glyph procedures running inside each other.
   int32_t m_type3Depth = 0;
+  // Inside the procedure of an uncoloured (d1) Type 3 glyph.
+  bool m_uncolouredGlyph = false;
 };
 
 }  // namespace quorrin::pdf::render

@@ -50,6 +50,14 @@ bool isNestingLimit(const ErrorRecord& error) {
 
 }  // namespace
 
+int RenderConsumer::setColorSpace(int32_t family, bool stroke, std::string_view name) {
+  return m_uncolouredGlyph ? 1 : ContentConsumer::setColorSpace(family, stroke, name);
+}
+
+int RenderConsumer::setColor(bool stroke, uint32_t count, const float* components, std::string_view patternName) {
+  return m_uncolouredGlyph ? 1 : ContentConsumer::setColor(stroke, count, components, patternName);
+}
+
 int RenderConsumer::setFont(float size, std::string_view name) {
   selectFont(mutableState(), m_caches.fonts(), size, name);
   return 1;
@@ -244,6 +252,12 @@ void RenderConsumer::paintType3Run(const GlyphRun& run, const text::Type3Font& f
       const std::optional<store::Dictionary> procedure = font.glyphProcedure(g.glyph);
       if (!procedure) continue;
       const std::shared_ptr<content::ContentParser> program = m_caches.programs().find(*procedure, resources);
+      struct Uncoloured {
+        bool& flag;
+        bool saved;
+        ~Uncoloured() { flag = saved; }
+      } uncoloured{m_uncolouredGlyph, m_uncolouredGlyph};
+      m_uncolouredGlyph = m_uncolouredGlyph || font.glyphUncoloured(g.glyph);
       runForm(*program, nullptr, matrix);
     } catch (const ErrorRecord& error) {
       if (!(outermost && isNestingLimit(error)) && !tolerateError(error)) throw;
