@@ -143,7 +143,13 @@ int RenderConsumer::drawImageXObject(std::string_view name) {
   if (!shows(image)) return 1;
   const store::Object mask = image.get("ImageMask");
   const bool imageMask = mask.is(store::ObjectType::kBoolean) && mask.booleanValue();
-  guardImage(imageMask, [&](const ImagePaint& paint) { paintImageXObject(paint, image, resourcesOf(state())); });
+  // An image with a soft mask of its own is painted through that one, not
+  // the graphics state's.
+  const store::Object softMask = image.get("SMask");
+  const bool ownSoftMask = softMask.is(store::ObjectType::kDictionary) && store::Dictionary(softMask).isStream();
+  guardImage(
+      imageMask, [&](const ImagePaint& paint) { paintImageXObject(paint, image, resourcesOf(state())); },
+      ownSoftMask);
   return 1;
 }
 
@@ -158,7 +164,7 @@ int RenderConsumer::drawInlineImage(const ImageInfo& info, const uint8_t* sample
 }
 
 template <typename Draw>
-void RenderConsumer::guardImage(bool mayMask, Draw draw) {
+void RenderConsumer::guardImage(bool mayMask, Draw draw, bool ownSoftMask) {
   TransientHeap& heap = m_context.transientHeap();
   TransientHeapMark mark(heap);
   // The fill that image masks paint: a colour, or a pattern or shading over
@@ -173,7 +179,9 @@ void RenderConsumer::guardImage(bool mayMask, Draw draw) {
     source = sourceOf(fill, rect);
   }
   const uint8_t* colour = fills && !fill.pattern ? fill.colour : nullptr;
-  const ImagePaint paint{&m_context, paintArea(m_clipRect), m_device.get(), state().deviceMatrix(), state().fillAlpha,
+  PaintArea area = paintArea(m_clipRect);
+  if (ownSoftMask) area.softMask = nullptr;
+  const ImagePaint paint{&m_context, area, m_device.get(), state().deviceMatrix(), state().fillAlpha,
                          colour,     source.get()};
   try {
     draw(paint);

@@ -145,10 +145,11 @@ class RenderConsumer final : public content::ContentConsumer {
   // hold them first.
   [[nodiscard]] const PageTarget* knockoutBackdrop(const IntRect& paints);
   // Runs `draw` with how images paint now (with the fill for image masks
-  // when `mayMask`) in a transient-heap mark; an image whose data cannot be
+  // when `mayMask`, without the state's soft mask for an image that has
+  // its own) in a transient-heap mark; an image whose data cannot be
   // decoded (runtime code 5) is left out.
   template <typename Draw>
-  void guardImage(bool mayMask, Draw draw);
+  void guardImage(bool mayMask, Draw draw, bool ownSoftMask = false);
   // Runs `run` as a transparency group of `kind` over the device rectangle
   // `bounds`: straight into the target when it needs no raster of its own,
   // else into a group raster composited at its end with the alpha, soft mask
