@@ -186,8 +186,14 @@ void RenderConsumer::guardImage(bool mayMask, Draw draw, bool ownSoftMask) {
   try {
     draw(paint);
   } catch (const ErrorRecord& error) {
-    // An image that cannot be decoded is left out; the page goes on.
-    if (std::strcmp(error.category, kRuntimeDomain) != 0 || error.code != kUnsupported) throw;
+    // An image that cannot be decoded is left out; the page goes on. So is
+    // one for which memory runs out, reported.
+    if (std::strcmp(error.category, kRuntimeDomain) != 0) throw;
+    if (error.code == kOutOfMemory) {
+      m_caches.reportError(error);
+    } else if (error.code != kUnsupported) {
+      throw;
+    }
   }
 }
 

@@ -147,7 +147,8 @@ class RenderConsumer final : public content::ContentConsumer {
   // Runs `draw` with how images paint now (with the fill for image masks
   // when `mayMask`, without the state's soft mask for an image that has
   // its own) in a transient-heap mark; an image whose data cannot be
-  // decoded (runtime code 5) is left out.
+  // decoded (runtime code 5) is left out, and so, reported, is one for which
+  // memory runs out (code 0).
   template <typename Draw>
   void guardImage(bool mayMask, Draw draw, bool ownSoftMask = false);
   // Runs `run` as a transparency group of `kind` over the device rectangle
