@@ -28,7 +28,8 @@ that the default configuration hides (by the OFF list, by BaseState, by
 membership dictionaries with P and VE) in the page, a form and an
 annotation; an ASCII85 inline image whose data holds "EI"; an ICCBased
 space without N; a strike-out replying to a caret in a group; a Type 3
-glyph described with d1 that sets its own colour; pictures of 9000 x 9000
+glyph described with d1 that sets its own colour; vertical CJK text under
+horizontal scaling; pictures of 9000 x 9000
 and 4982 x 4003 samples; a luminosity soft mask whose CMYK group paints
 nothing over an image with its own soft mask.
 """
@@ -358,6 +359,20 @@ def big_picture(width, height, box, page_size=(200, 200)):
                "/BitsPerComponent 8 /Filter /FlateDecode", data)])
 
 
+def vertical_scaled_text():
+    """Vertical text in a Japan1 font without a program (90ms-RKSJ-V) under
+    50 Tz: the glyphs' origins lie half an em across the line, unscaled."""
+    return page([BEFORE, "q 1 0 0 1 100 185 cm BT /F 32 Tf 50 Tz <616282a082a2> Tj ET Q", AFTER],
+                "/Font << /F 5 0 R >>", [
+                    "<< /Type /Font /Subtype /Type0 /BaseFont /MS-Mincho /Encoding /90ms-RKSJ-V "
+                    "/DescendantFonts [6 0 R] >>",
+                    "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /MS-Mincho /CIDSystemInfo << /Registry (Adobe) "
+                    "/Ordering (Japan1) /Supplement 2 >> /FontDescriptor 7 0 R >>",
+                    "<< /Type /FontDescriptor /FontName /MS-Mincho /Flags 6 /FontBBox [0 -141 1000 859] "
+                    "/ItalicAngle 0 /Ascent 859 /Descent -141 /CapHeight 709 /StemV 69 >>",
+                ])
+
+
 def luminosity_cmyk_group():
     """An image with a soft mask of its own (opaque) under a luminosity soft
     mask whose group, in DeviceCMYK and without BC, paints nothing: the
@@ -412,6 +427,7 @@ PAGES = {
     "fault-picture-9000": big_picture(9000, 9000, (70, 70, 60, 60)),
     "fault-picture-4982-drawn-large": big_picture(4982, 4003, (200, 20, 1196, 961), LARGE_PAGE),
     "fault-soft-mask-cmyk-group": luminosity_cmyk_group(),
+    "fault-vertical-text-scaled": vertical_scaled_text(),
 }
 CONFIGURATIONS = {}
 
