@@ -202,6 +202,7 @@ void DictRun::fontMatrix() {
   m.a = m_stack.popNumber();
   if (m_isTop && (m_top.cidFlags & 0x80000000u) != 0) {
     m_top.topMatrix = m;
+    m_top.hasTopMatrix = true;
     return;
   }
   imaging::concatMatrix(m_dict.fontMatrix, m_top.topMatrix, m);

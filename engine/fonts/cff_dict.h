@@ -72,7 +72,9 @@ struct CffTopDict {
   float initialRandomSeed = 0;
   float stdHW = -1, stdVW = -1;
   uint32_t cidFlags = 0;  // bit 31: CID-keyed (ROS seen)
+  // A CID-keyed font's own FontMatrix, and whether its Top DICT gives one.
   imaging::Matrix topMatrix{};
+  bool hasTopMatrix = false;
   // Table positions, absolute in the font data.
   int64_t charset = 0;      // 0, 1, 2: the predefined charsets
   int64_t encoding = 0;     // 0, 1: the predefined encodings

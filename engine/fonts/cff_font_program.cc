@@ -114,6 +114,8 @@ void CffFontProgram::readFdArray(FontStream& stream) {
   m_dicts.allocate(context(), m_fdArrayIndex.count);
   for (uint32_t j = 0; j < m_fdArrayIndex.count; ++j) {
     CffPrivateDict& dict = m_dicts[j];
+    // A Font DICT without a FontMatrix of its own takes the Top DICT's.
+    if (m_top.hasTopMatrix) dict.fontMatrix = m_top.topMatrix;
     CharstringLocation entry = cffIndexEntry(stream, m_fdArrayIndex, j);
     CffDict::parse(m_top, dict, m_baseOffset, stream, entry.offset, entry.length, false);
     if (dict.privateStart < 0) raiseMalformedData();

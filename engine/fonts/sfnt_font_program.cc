@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "fonts/font_stream.h"
 #include "fonts/font_tables.h"
@@ -214,7 +215,9 @@ const uint16_t* SfntFontProgram::getCodeToGlyphTable(int32_t preferred, bool sym
     if (platform == 3 && encoding == 1) win31 = at;
     if (platform == 3 && encoding == 0) win30 = at;
     if (platform == 1 && encoding == 0) mac10 = at;
-    if (platform == 0 && encoding == 0) uni00 = at;
+    // Every Unicode table, (0, x) or (3, 10), serves a font that has no
+    // other: codes reach it through their characters.
+    if (uni00 < 0 && (platform == 0 || (platform == 3 && encoding == 10))) uni00 = at;
   }
   int64_t chosen = -1;
   bool names = true;
@@ -277,42 +280,63 @@ const uint16_t* SfntFontProgram::getCodeToGlyphTable(int32_t preferred, bool sym
       table[code] = static_cast<uint16_t>(glyph);
       nameGlyph(code, glyph);
     }
-  } else if (format == 4) {
-    stream.skip(4);  // length and language
-    uint32_t segments = stream.readU16() / 2;
-    stream.skip(6);
-    auto* seg = static_cast<uint32_t*>(heap.alloc(size_t{segments} * 4 * sizeof(uint32_t) + 1));
-    uint32_t* endCode = seg;
-    uint32_t* startCode = seg + segments;
-    uint32_t* idDelta = seg + 2 * segments;
-    uint32_t* idRangeOffset = seg + 3 * segments;
-    for (uint32_t i = 0; i < segments; ++i) endCode[i] = stream.readU16();
-    stream.skip(2);
-    for (uint32_t i = 0; i < segments; ++i) startCode[i] = stream.readU16();
-    for (uint32_t i = 0; i < segments; ++i) idDelta[i] = stream.readU16();
-    const int64_t rangeOffsets = stream.position();
-    for (uint32_t i = 0; i < segments; ++i) idRangeOffset[i] = stream.readU16();
-    auto lookup = [&](uint32_t character, uint16_t& glyph) {
-      for (uint32_t i = 0; i < segments; ++i) {
-        if (startCode[i] > character || character > endCode[i]) continue;
-        if (idRangeOffset[i] == 0) {
-          glyph = static_cast<uint16_t>((character + idDelta[i]) & 0xffff);
+  } else if (format == 4 || format == 12) {
+    std::function<bool(uint32_t, uint16_t&)> lookup;
+    if (format == 12) {
+      stream.skip(10);  // reserved, length and language
+      const uint32_t count = stream.readU32();
+      // Every group takes 12 bytes of the program.
+      if (int64_t{count} * 12 > stream.length() - stream.position()) raiseMalformedData();
+      auto* groups = static_cast<uint32_t*>(heap.alloc(size_t{count} * 3 * sizeof(uint32_t) + 1));
+      for (uint32_t i = 0; i < 3 * count; ++i) groups[i] = stream.readU32();
+      lookup = [groups, count, glyphs](uint32_t character, uint16_t& glyph) {
+        for (uint32_t i = 0; i < count; ++i) {
+          const uint32_t* group = groups + 3 * i;
+          if (group[0] > character || character > group[1]) continue;
+          const uint32_t value = group[2] + (character - group[0]);
+          glyph = static_cast<uint16_t>(value < glyphs ? value : 0);
           return true;
         }
-        if (endCode[i] + 1 < startCode[i]) raiseMalformedData();
-        if (character == 0xFFFF) {
-          glyph = 0;
+        return false;
+      };
+    }
+    if (format == 4) {
+      stream.skip(4);  // length and language
+      uint32_t segments = stream.readU16() / 2;
+      stream.skip(6);
+      auto* seg = static_cast<uint32_t*>(heap.alloc(size_t{segments} * 4 * sizeof(uint32_t) + 1));
+      uint32_t* endCode = seg;
+      uint32_t* startCode = seg + segments;
+      uint32_t* idDelta = seg + 2 * segments;
+      uint32_t* idRangeOffset = seg + 3 * segments;
+      for (uint32_t i = 0; i < segments; ++i) endCode[i] = stream.readU16();
+      stream.skip(2);
+      for (uint32_t i = 0; i < segments; ++i) startCode[i] = stream.readU16();
+      for (uint32_t i = 0; i < segments; ++i) idDelta[i] = stream.readU16();
+      const int64_t rangeOffsets = stream.position();
+      for (uint32_t i = 0; i < segments; ++i) idRangeOffset[i] = stream.readU16();
+      lookup = [=, &stream](uint32_t character, uint16_t& glyph) {
+        for (uint32_t i = 0; i < segments; ++i) {
+          if (startCode[i] > character || character > endCode[i]) continue;
+          if (idRangeOffset[i] == 0) {
+            glyph = static_cast<uint16_t>((character + idDelta[i]) & 0xffff);
+            return true;
+          }
+          if (endCode[i] + 1 < startCode[i]) raiseMalformedData();
+          if (character == 0xFFFF) {
+            glyph = 0;
+            return true;
+          }
+          stream.seek(rangeOffsets + 2 * int64_t{i} + idRangeOffset[i] +
+                      2 * int64_t{character - startCode[i]});
+          uint32_t value = stream.readU16();
+          if (value != 0) value = (value + idDelta[i]) & 0xffff;
+          glyph = static_cast<uint16_t>(value < glyphs ? value : 0);
           return true;
         }
-        stream.seek(rangeOffsets + 2 * int64_t{i} + idRangeOffset[i] +
-                    2 * int64_t{character - startCode[i]});
-        uint32_t value = stream.readU16();
-        if (value != 0) value = (value + idDelta[i]) & 0xffff;
-        glyph = static_cast<uint16_t>(value < glyphs ? value : 0);
-        return true;
-      }
-      return false;
-    };
+        return false;
+      };
+    }
     for (uint32_t code = 0; code < 256; ++code) {
       uint16_t glyph = 0;
       uint32_t character = symbolic ? 0xF000 + code : kWinAnsiToUnicode[code];

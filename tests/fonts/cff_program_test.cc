@@ -309,5 +309,64 @@ TEST_F(CffProgramTest, CharsetsNamesAndLocations) {
   EXPECT_STREQ(expert->getBuiltinEncoding()[87], "fi");
 }
 
+// A CID-keyed font of glyphs .notdef and 1 over one Font DICT, the Top
+// DICT's FontMatrix `topMatrix` (empty: none) and the Font DICT's own
+// `fdMatrix` (empty: none).
+std::vector<uint8_t> cidKeyedFont(const std::string& topMatrix, const std::string& fdMatrix) {
+  const std::string header("\x01\x00\x04\x04", 4);
+  const std::string names = CffBuilder::index({"Test"});
+  const std::string strings = CffBuilder::index({"Adobe", "Identity"});
+  const std::string globals = CffBuilder::index({});
+  const std::string charStrings =
+      CffBuilder::index({op(14), num(0) + num(0) + op(21) + num(1000) + num(0) + op(5) + op(14)});
+  const std::string charset = bytes({2, 0, 1, 0, 0});       // format 2: CIDs 1 to 1
+  const std::string fdSelect = bytes({3, 0, 1, 0, 0, 0, 0, 2});  // format 3: glyphs 0 to 1 in FD 0
+  // The Top DICT's offsets are 5-byte integers: its size does not depend
+  // on them.
+  const auto topDict = [&](size_t charStringsAt) {
+    const size_t charsetAt = charStringsAt + charStrings.size();
+    const size_t fdSelectAt = charsetAt + charset.size();
+    const size_t fdArrayAt = fdSelectAt + fdSelect.size();
+    return num(391) + num(392) + num(0) + esc(30) + topMatrix + dictInt(static_cast<int32_t>(charStringsAt)) +
+           op(17) + dictInt(static_cast<int32_t>(charsetAt)) + op(15) + dictInt(static_cast<int32_t>(fdSelectAt)) +
+           esc(37) + dictInt(static_cast<int32_t>(fdArrayAt)) + esc(36);
+  };
+  const std::string top = topDict(header.size() + names.size() + CffBuilder::index({topDict(0)}).size() +
+                                  strings.size() + globals.size());
+  const std::string fd = fdMatrix + dictInt(0) + dictInt(0) + op(18);
+  const std::string fdArray = CffBuilder::index({fd});
+  const std::string data = header + names + CffBuilder::index({top}) + strings + globals + charStrings + charset +
+                           fdSelect + fdArray;
+  return std::vector<uint8_t>(data.begin(), data.end());
+}
+
+// A Font DICT without a FontMatrix takes the Top DICT's; one with its own
+// applies it under the Top DICT's.
+TEST_F(CffProgramTest, FontDictWithoutMatrixTakesTheTopDicts) {
+  // 1/2048 as a DICT real: 4.8828125E-4.
+  const std::string small = bytes({30, 0x4a, 0x88, 0x28, 0x12, 0x5c, 0x4f});
+  const std::string matrix = small + num(0) + num(0) + small + num(0) + num(0) + esc(7);
+  const std::string thousandth = bytes({30, 0xa0, 0x01, 0xff});  // .001
+  const std::string unit = num(1) + num(0) + num(0) + num(1) + num(0) + num(0) + esc(7);
+  const std::string fdThousandth = thousandth + num(0) + num(0) + thousandth + num(0) + num(0) + esc(7);
+  const struct {
+    std::string top;
+    std::string fd;
+    float scale;
+  } cases[] = {
+      {matrix, "", 1.0f / 2048},
+      {"", "", 0.001f},
+      {unit, fdThousandth, 0.001f},
+      {matrix, fdThousandth, 0.001f / 2048},
+  };
+  for (const auto& c : cases) {
+    data = cidKeyedFont(c.top, c.fd);
+    RCPtr<CffFontProgram> program = openCff(data, false);
+    ASSERT_TRUE(program->isCidKeyed());
+    EXPECT_FLOAT_EQ(program->fontDicts()[0].fontMatrix.a, c.scale);
+    EXPECT_FLOAT_EQ(program->getFontMatrix().d, c.scale);
+  }
+}
+
 }  // namespace
 }  // namespace quorrin::fonts

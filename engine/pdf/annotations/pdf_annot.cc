@@ -10,6 +10,7 @@
 #include "pdf/annotations/annotation_manager.h"
 #include "pdf/annotations/pdf_date.h"
 #include "pdf/document/pdf_document.h"
+#include "pdf/paint/annotation_painter.h"
 #include "pdf/document/text_string.h"
 #include "pdf/store/store.h"
 #include "runtime/error_record.h"
@@ -143,16 +144,8 @@ int32_t PDFAnnot::getPageNum() {
 }
 
 bool PDFAnnot::isAnnotSimpleReply() {
-  return document().guarded("PDFAnnot::isAnnotSimpleReply", kWarning, false, [&] {
-    const quorrin::pdf::store::Slot* irt = m_dictionary.findSlot("IRT");
-    if (irt->type == ObjectType::kNull) return false;
-    if (irt->type != ObjectType::kReference) quorrin::raiseMalformedData();
-    Object state = m_dictionary.get("State");
-    if (state.is(ObjectType::kString)) return false;
-    if (!state.isNull()) quorrin::raiseMalformedData();
-    Object type = m_dictionary.get("RT");
-    return type.isNull() || type.nameText() == "R";
-  });
+  return document().guarded("PDFAnnot::isAnnotSimpleReply", kWarning, false,
+                            [&] { return quorrin::pdf::render::isSimpleReply(m_dictionary); });
 }
 
 PDFAnnot* PDFAnnot::getInReplyTo() {

@@ -1,11 +1,14 @@
 #include "pdf/colorspace/color_space_parser.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "pdf/colorspace/color_space_internal.h"
 #include "pdf/colorspace/indexed_color_space.h"
 #include "pdf/colorspace/separation_color_space.h"
 #include "pdf/store/object.h"
+#include "pdf/store/store.h"
 #include "runtime/error_record.h"
 
 namespace quorrin::pdf::render {
@@ -106,14 +109,39 @@ RCPtr<imaging::ColorSpace> labSpace(const ColorSpaceBuild& build, const ArrayRea
                                                imaging::LabRange{ab[0], ab[1], ab[2], ab[3]});
 }
 
+// The components of the colour space an ICC profile's header names (the
+// signature at bytes 16 to 19); 0 for another or a short profile.
+int32_t profileHeaderComponents(const Dictionary& profile) {
+  if (profile.store() == nullptr) return 0;
+  RCPtr<BlockStream> data = profile.store()->openStreamData(profile, false);
+  uint8_t header[20];
+  size_t have = 0;
+  while (have < sizeof header) {
+    BlockRef block = data->nextBlock();
+    if (!block || block->length() == 0) break;
+    const size_t n = std::min(sizeof header - have, block->length());
+    std::memcpy(header + have, block->data(), n);
+    have += n;
+  }
+  if (have < sizeof header) return 0;
+  const std::string_view signature(reinterpret_cast<const char*>(header + 16), 4);
+  if (signature == "GRAY") return 1;
+  if (signature == "RGB ") return 3;
+  if (signature == "CMYK") return 4;
+  return 0;
+}
+
 // An ICC profile is not interpreted: the space is its "Alternate", or the
-// device space of its "N" components.
+// device space of its "N" components. Without N (which files omit) the
+// components are the Alternate's, else those of the profile header's space.
 RCPtr<imaging::ColorSpace> iccBasedSpace(const ColorSpaceBuild& build, const ArrayReader& array,
                                          uint32_t flags) {
   if ((flags & kResolvingDefault) != 0) raiseRuntimeError(kUnsupported);
   Dictionary profile(array.objectAt(1));
-  const int32_t n = profile.getInteger("N");
+  const bool counted = !profile.get("N").isNull();
+  int32_t n = counted ? profile.getInteger("N") : 0;
   Object alternate = profile.get("Alternate");
+  if (!counted && alternate.isNull()) n = profileHeaderComponents(profile);
   ColorSpaceBuild inner = build.nested();
   RCPtr<imaging::ColorSpace> space;
   if (alternate.is(ObjectType::kName)) {
@@ -132,7 +160,7 @@ RCPtr<imaging::ColorSpace> iccBasedSpace(const ColorSpaceBuild& build, const Arr
       default: raiseMalformedData();
     }
   }
-  if (space->components() != n) raiseMalformedData();
+  if (counted && space->components() != n) raiseMalformedData();
   return space;
 }
 

@@ -73,6 +73,17 @@ int ContentConsumer::runSaved(RecordingReader& reader) {
   return 1;
 }
 
+void ContentConsumer::enterMarkedContent(bool hidden) {
+  ++m_markedDepth;
+  if (hidden && m_hiddenFrom == 0) m_hiddenFrom = m_markedDepth;
+}
+
+void ContentConsumer::leaveMarkedContent() {
+  if (m_markedDepth == 0) return;
+  if (m_markedDepth == m_hiddenFrom) m_hiddenFrom = 0;
+  --m_markedDepth;
+}
+
 int ContentConsumer::beginMarkedContent(bool, bool, int32_t, int32_t, uintptr_t) { return 1; }
 int ContentConsumer::endMarkedContent() { return 1; }
 

@@ -157,6 +157,13 @@ class ContentConsumer {
   }
   // How many content runs into this consumer are in progress.
   [[nodiscard]] int32_t runDepth() const { return m_runDepth; }
+  // Marked content begins (hidden: optional content the document's default
+  // configuration hides) and ends, before beginMarkedContent and
+  // endMarkedContent; an EMC without its BMC is passed over.
+  void enterMarkedContent(bool hidden);
+  void leaveMarkedContent();
+  // Inside hidden optional content: painting jobs paint nothing.
+  [[nodiscard]] bool contentHidden() const { return m_hiddenFrom > 0; }
 
  protected:
   GState& mutableState() { return *m_state; }
@@ -184,6 +191,10 @@ class ContentConsumer {
   LocationMarks m_marks;
   size_t m_markCursor = 0;
   int32_t m_runDepth = 0;
+  // Open marked content, and the level of the outermost hidden one (0:
+  // none).
+  int32_t m_markedDepth = 0;
+  int32_t m_hiddenFrom = 0;
 };
 
 }  // namespace quorrin::pdf::content

@@ -91,7 +91,7 @@ int replay(RecordingReader& reader, uint8_t op) {
     }
     case kOpRestore: reader.endSavedGroup(); return 1;
     case kOpEndText: reader.endTextGroup(); return 1;
-    case kOpEndMarked: return consumer.endMarkedContent();
+    case kOpEndMarked: consumer.leaveMarkedContent(); return consumer.endMarkedContent();
     case kOpConcat: reader.readMatrix(m); return consumer.concatMatrix(m);
     case kOpLineWidth: return consumer.setLineWidth(reader.readFloat());
     case kOpLineCap: return consumer.setLineCap(reader.readByte());

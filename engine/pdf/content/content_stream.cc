@@ -9,6 +9,7 @@
 #include "pdf/content/parsed_ext_gstate.h"
 #include "pdf/content/program_records.h"
 #include "pdf/content/resource_lookup.h"
+#include "pdf/store/store.h"
 #include "runtime/app_context.h"
 
 namespace quorrin::pdf::content {
@@ -659,6 +660,10 @@ int ContentStream::beginMarkedContent(const OperandView* tag, const OperandView*
     store::OptionalObject<store::Object> found =
         findResource(m_parser.source().resources(), "Properties", properties->text());
     store::Object list = found ? *found : store::Object();
+    if (tag != nullptr && tag->text() == "OC" && list.is(ObjectType::kDictionary)) {
+      store::Store* store = store::Dictionary(list).store();
+      record->hidden = store != nullptr && !store::optionalContentVisible(*store, list);
+    }
     if (list.is(ObjectType::kDictionary)) {
       store::Object mcid = store::Dictionary(list).get("MCID");
       if (mcid.is(ObjectType::kInteger)) {

@@ -91,12 +91,22 @@ int32_t componentsOf(const Object& space, const Dictionary* resources, bool& ind
 // Most filters an inline image may chain.
 constexpr uint32_t kMaxFilters = 8;
 
+// Bytes after an "EI" that must read as content for it to end the image.
+constexpr size_t kEndLookahead = 16;
+
 // True when the content input's cursor stands on "EI" followed by white
-// space, a delimiter or the end of the data.
+// space or the end of the data, and the word after it (if any within
+// kEndLookahead bytes) reads as content, text rather than binary samples:
+// image data may hold "EI", as ASCII85 data does ("LEI(").
 bool atEndOfImage(InputStream& input) {
   const uint8_t* bytes;
-  size_t have = input.getContiguous(bytes, 3);
-  return have >= 2 && bytes[0] == 'E' && bytes[1] == 'I' && (have == 2 || isDelimiterOrSpace(bytes[2]));
+  const size_t have = input.getContiguous(bytes, 3 + kEndLookahead);
+  if (have < 2 || bytes[0] != 'E' || bytes[1] != 'I') return false;
+  if (have == 2) return true;
+  if (!isWhiteSpace(bytes[2])) return false;
+  const uint8_t* word = std::find_if(bytes + 3, bytes + have, [](uint8_t c) { return !isWhiteSpace(c); });
+  const uint8_t* end = std::find_if(word, bytes + have, [](uint8_t c) { return isWhiteSpace(c); });
+  return std::all_of(word, end, [](uint8_t c) { return c >= 0x21 && c < 0x7F; });
 }
 
 // The raw bytes of an inline image up to its "EI": the blocks of the content's

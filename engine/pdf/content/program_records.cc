@@ -21,6 +21,7 @@ int TextArrayRecord::replay(ContentConsumer& consumer, RecordingReader&) const {
 }
 
 int MarkedContentRecord::replay(ContentConsumer& consumer, RecordingReader&) const {
+  consumer.enterMarkedContent(hidden);
   return consumer.beginMarkedContent(hasMcid, figure, mcid, structParents, propertiesKey);
 }
 

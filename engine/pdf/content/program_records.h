@@ -86,6 +86,8 @@ class MarkedContentRecord final : public ProgramRecord {
   int32_t structParents = 0;
   uintptr_t propertiesKey = 0;
   bool figure = false;
+  // Optional content (/OC) that the default configuration hides.
+  bool hidden = false;
 };
 
 // BI ... ID ... EI: the image decoded when it was recorded. A failed image

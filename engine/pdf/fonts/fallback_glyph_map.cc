@@ -1,13 +1,16 @@
 #include "pdf/fonts/fallback_glyph_map.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "pdf/fonts/cid_widths.h"
+#include "pdf/fonts/glyph_list.h"
 #include "pdf/fonts/sfnt_unicodes.h"
 #include "fonts/font_program_loader.h"
 #include "fonts/font_stream.h"
 #include "runtime/error_record.h"
+#include "runtime/transient_heap.h"
 #include "runtime/try_frame.h"
 
 namespace quorrin::pdf::text {
@@ -39,7 +42,7 @@ uint32_t glyphOf(const std::vector<Group>& groups, uint32_t character) {
 
 }  // namespace
 
-RCPtr<Block> makeFallbackGlyphMap(fonts::FontProgram& face, EmbeddedCMap& toUnicode) {
+RCPtr<Block> makeFallbackGlyphMap(fonts::FontProgram& face, EmbeddedCMap& toUnicode, bool byGlyphNames) {
   AppContext& context = face.context();
   std::vector<Group> groups;
   const bool read = withTryFrame(
@@ -67,7 +70,21 @@ RCPtr<Block> makeFallbackGlyphMap(fonts::FontProgram& face, EmbeddedCMap& toUnic
         }
         return false;
       });
-  if (!read) return RCPtr<Block>();
+  if (!read && !byGlyphNames) return RCPtr<Block>();
+  if (!read) {
+    TransientHeapMark mark(context.transientHeap());
+    const char* const* names = face.getGlyphNames();
+    if (names == nullptr) return RCPtr<Block>();
+    for (uint32_t glyph = 1; glyph < face.getGlyphCount(); ++glyph) {
+      const uint16_t character = names[glyph] != nullptr ? unicodeOfGlyphName(names[glyph]) : 0;
+      if (character != 0) groups.push_back(Group{character, character, glyph});
+    }
+    // The first glyph of each character.
+    std::stable_sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) { return a.first < b.first; });
+    groups.erase(std::unique(groups.begin(), groups.end(), [](const Group& a, const Group& b) { return a.first == b.first; }),
+                 groups.end());
+    if (groups.empty()) return RCPtr<Block>();
+  }
   const size_t cids = size_t{CIDWidths::kMaxCid} + 1;
   RCPtr<BufferBlock> map = newCounted<BufferBlock>(context, context, cids * 2);
   uint8_t* bytes = map->buffer();

@@ -10,9 +10,13 @@ namespace quorrin::pdf::text {
 // them by Unicode, not by the CIDs of a character collection. This map
 // draws a collection's CIDs with such a face: two big-endian bytes per CID,
 // as a CIDToGIDMap, from each CID through the collection's CID-to-Unicode
-// CMap `toUnicode` to the face's Unicode cmap (platform 3, encoding 10,
-// format 12). Null when the face is no sfnt with such a cmap. Raises
-// runtime code 0 when memory runs out.
-[[nodiscard]] RCPtr<Block> makeFallbackGlyphMap(fonts::FontProgram& face, EmbeddedCMap& toUnicode);
+// CMap `toUnicode` (or the ToUnicode of an Identity-encoded font of no
+// collection, drawn with a stand-in face) to the face's Unicode cmap (platform 3, encoding 10,
+// format 12), or, with `byGlyphNames` and a face without one (the stand-in
+// faces), to the glyph whose name stands for the character. Null when the
+// face has no such table or names. Raises runtime code 0 when memory runs
+// out.
+[[nodiscard]] RCPtr<Block> makeFallbackGlyphMap(fonts::FontProgram& face, EmbeddedCMap& toUnicode,
+                                                bool byGlyphNames = false);
 
 }  // namespace quorrin::pdf::text

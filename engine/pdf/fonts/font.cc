@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "pdf/fonts/font_cache.h"
 #include "fonts/font_program_loader.h"
@@ -144,6 +145,28 @@ void Font::setProgram(const RCPtr<fonts::FontProgram>& program, bool substituted
 
 namespace {
 
+uint32_t bigEndian32(const uint8_t* p) {
+  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+}
+
+// A TrueType collection ("ttcf") made the plain program of its first font:
+// that font's table directory moved to the start, where a program's
+// directory lies (table offsets count from the file's start in both). Left
+// as it is when the directory or a table would not stay whole.
+void takeFirstFontOfCollection(std::vector<uint8_t>& program) {
+  const size_t size = program.size();
+  if (size < 16 || std::memcmp(program.data(), "ttcf", 4) != 0 || bigEndian32(&program[8]) == 0) return;
+  const size_t directory = bigEndian32(&program[12]);
+  if (directory > size || size - directory < 12) return;
+  const size_t tables = size_t{program[directory + 4]} << 8 | program[directory + 5];
+  const size_t directoryLength = 12 + 16 * tables;
+  if (size - directory < directoryLength) return;
+  for (size_t i = 0; i < tables; ++i) {
+    if (bigEndian32(&program[directory + 12 + 16 * i + 8]) < directoryLength) return;
+  }
+  std::memmove(program.data(), program.data() + directory, directoryLength);
+}
+
 // The decoded data of a stream in a block source of its own. Raises what
 // opening and decoding raise.
 RCPtr<BlockSource> readProgramData(AppContext& context, const Dictionary& stream) {
@@ -152,6 +175,11 @@ RCPtr<BlockSource> readProgramData(AppContext& context, const Dictionary& stream
   filters::WholeStreamBuffer whole(context);
   whole.readAll(*data);
   if (whole.size() == 0) return RCPtr<BlockSource>();
+  if (whole.size() >= 4 && std::memcmp(whole.data(), "ttcf", 4) == 0) {
+    std::vector<uint8_t> program(whole.data(), whole.data() + whole.size());
+    takeFirstFontOfCollection(program);
+    return newCounted<OwnedMemoryBlockSource>(context, context, program.data(), program.size());
+  }
   return newCounted<OwnedMemoryBlockSource>(context, context, whole.data(), whole.size());
 }
 
@@ -281,9 +309,14 @@ std::optional<Dictionary> Type3Font::glyphProcedure(uint32_t glyph) const {
   return Dictionary(procedure);
 }
 
+bool Type3Font::glyphUncoloured(uint32_t glyph) const {
+  return glyph < m_uncoloured.size() && m_uncoloured[glyph];
+}
+
 void Type3Font::scanGlyphBoxes() {
   bool first = true;
-  for (uint32_t glyph = 1; glyph <= m_charProcs.count() && !m_uncached; ++glyph) {
+  m_uncoloured.assign(size_t{m_charProcs.count()} + 1, false);
+  for (uint32_t glyph = 1; glyph <= m_charProcs.count(); ++glyph) {
     std::optional<Dictionary> procedure = glyphProcedure(glyph);
     FloatRect box{};
     bool read = false;
@@ -305,10 +338,13 @@ void Type3Font::scanGlyphBoxes() {
             return false;
           });
     }
+    // Every glyph is looked at: those described with d1 take the text's
+    // colour also when the others make the font's glyphs run each time.
     if (!read) {
       m_uncached = true;
-      break;
+      continue;
     }
+    m_uncoloured[glyph] = true;
     if (first || isEmpty(m_glyphBox)) {
       m_glyphBox = box;
     } else if (!isEmpty(box)) {

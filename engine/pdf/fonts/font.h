@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "base/matrix.h"
 #include "base/rect.h"
@@ -284,6 +285,9 @@ class Type3Font final : public Font {
   // The union of the glyphs' d1 boxes in glyph space (one text-space unit
   // square when a glyph has none).
   [[nodiscard]] const FloatRect& glyphBox() const { return m_glyphBox; }
+  // The glyph's procedure describes it with d1: it paints in the text's
+  // colour, whatever colours it sets.
+  [[nodiscard]] bool glyphUncoloured(uint32_t glyph) const;
 
  private:
   void scanGlyphBoxes();
@@ -291,6 +295,7 @@ class Type3Font final : public Font {
   store::Dictionary m_charProcs;
   imaging::Matrix m_fontMatrix;
   bool m_uncached = false;
+  std::vector<bool> m_uncoloured;
   FloatRect m_glyphBox{0, 0, 0, 0};
   FloatRect m_textBox{0, 0, 0, 0};
 };

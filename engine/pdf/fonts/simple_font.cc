@@ -30,14 +30,16 @@ int32_t sfntEncodingKind(const Object& encoding) {
 }
 
 // A symbolic font without a program of its own is drawn by a substitute only
-// when its Encoding names the glyphs by a standard encoding.
+// when its codes are standard ones: no Encoding, or one that names the
+// glyphs by a standard encoding (Differences may name private glyphs).
 bool encodingNamesStandardGlyphs(const Object& encoding) {
   if (encoding.is(ObjectType::kName)) {
     std::string_view name = encoding.nameText();
     return name == "MacRomanEncoding" || name == "MacExpertEncoding" ||
            name == "WinAnsiEncoding" || name == "PDFDocEncoding";
   }
-  return encoding.is(ObjectType::kDictionary) && Dictionary(encoding).get("Differences").isNull();
+  return encoding.isNull() ||
+         (encoding.is(ObjectType::kDictionary) && Dictionary(encoding).get("Differences").isNull());
 }
 
 // A descriptor entry that must be a number when present, floored.
@@ -152,8 +154,7 @@ void SimpleFont::buildGlyphTable(SimpleGlyphTable& table) {
   }
 }
 
-bool SimpleFont::installSubstitute(const std::optional<Dictionary>& descriptor,
-                                   FontCache& cache) {
+SubstituteParameters substituteParametersOf(const std::optional<Dictionary>& descriptor) {
   // Without a descriptor the regular sans face stands in.
   SubstituteParameters parameters;
   parameters.stemV = 0;
@@ -164,8 +165,13 @@ bool SimpleFont::installSubstitute(const std::optional<Dictionary>& descriptor,
     parameters.xHeight = flooredNumber(*descriptor, "XHeight", 0);
     parameters.italicAngle = std::min(flooredNumber(*descriptor, "ItalicAngle", 0), 0);
   }
+  return parameters;
+}
+
+bool SimpleFont::installSubstitute(const std::optional<Dictionary>& descriptor,
+                                   FontCache& cache) {
   const float missing = missingWidth(descriptor);
-  const int32_t face = substituteFontIndex(parameters);
+  const int32_t face = substituteFontIndex(substituteParametersOf(descriptor));
   RCPtr<fonts::FontProgram> program = makeStandardFont(cache.programs(), face);
   if (!program) return false;
   setProgram(program, true);

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "fonts/font_program.h"
 #include "fonts/font_program_cache.h"
+#include "pdf/store/object.h"
 
 namespace quorrin::pdf::text {
 
@@ -33,5 +35,10 @@ struct SubstituteParameters {
 // serif faces for the Serif flag, else the sans faces; bold for the
 // ForceBold flag or a StemV above 112; italic for a negative ItalicAngle.
 [[nodiscard]] int32_t substituteFontIndex(const SubstituteParameters& parameters);
+
+// What a font's descriptor (none: the regular sans face) tells of it.
+// Raises runtime code 2 for a Flags that is no integer or a metric that is
+// no number.
+[[nodiscard]] SubstituteParameters substituteParametersOf(const std::optional<store::Dictionary>& descriptor);
 
 }  // namespace quorrin::pdf::text

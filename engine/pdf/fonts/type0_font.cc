@@ -2,12 +2,15 @@
 #include <string>
 
 #include "pdf/fonts/cjk_fallback_fonts.h"
+#include "pdf/fonts/fallback_glyph_map.h"
 #include "pdf/fonts/font.h"
 #include "pdf/fonts/font_cache.h"
 #include "pdf/fonts/predefined_cmaps.h"
+#include "pdf/fonts/standard_fonts.h"
 #include "pdf/store/decode_stream.h"
 #include "pdf/store/store.h"
 #include "runtime/error_record.h"
+#include "runtime/try_frame.h"
 
 namespace quorrin::pdf::text {
 
@@ -46,6 +49,29 @@ const char* fallbackFontUrl(std::string_view baseFont, int32_t collection, bool 
   if (collection != kCollectionJapan1) return nullptr;
   const std::string second = std::string(prefix) + (serif ? "_Gothic" : "_Mincho");
   return hasCJKFallbackFont(second) ? cjkFallbackFontUrl(second) : nullptr;
+}
+
+// The map that draws an Identity-encoded font of no CJK collection without
+// a program of its own with stand-in face `face`: its codes, which are its
+// CIDs, through its ToUnicode to the face's glyphs. Null without a ToUnicode
+// or when it cannot be read.
+RCPtr<Block> standInGlyphMap(AppContext& context, const Dictionary& font, fonts::FontProgram& face) {
+  const Object entry = font.get("ToUnicode");
+  if (!entry.is(ObjectType::kDictionary) || !Dictionary(entry).isStream()) return RCPtr<Block>();
+  const Dictionary stream(entry);
+  if (stream.store() == nullptr) return RCPtr<Block>();
+  return withTryFrame(
+      context,
+      [&] {
+        RCPtr<BlockStream> data = stream.store()->openStreamData(stream, false);
+        RCPtr<EmbeddedCMap> toUnicode =
+            newCounted<EmbeddedCMap>(context, context, *data, EmbeddedCMap::kCodeToUnicode);
+        return makeFallbackGlyphMap(face, *toUnicode, true);
+      },
+      [](const ErrorRecord& error) {
+        if (!isContentError(error)) raiseError(error);
+        return RCPtr<Block>();
+      });
 }
 
 }  // namespace
@@ -96,6 +122,18 @@ Type0Font::Type0Font(const Dictionary& dictionary, FontCache& cache)
       setProgram(fallback, true);
       if (RCPtr<Block> map = cache.fallbackGlyphMap(url, m_collection, *fallback)) {
         static_cast<CIDGlyphDecoder&>(*m_decoder).setCidToGidMap(map);
+      }
+    } else if (RCPtr<fonts::FontProgram> face =
+                   identity ? makeStandardFont(cache.programs(), substituteFontIndex(substituteParametersOf(descriptor)))
+                            : RCPtr<fonts::FontProgram>()) {
+      // No CJK face serves it: the stand-in face draws its text by the
+      // characters its ToUnicode gives.
+      RCPtr<Block> map = standInGlyphMap(m_context, dictionary, *face);
+      if (map) {
+        setProgram(face, true);
+        static_cast<CIDGlyphDecoder&>(*m_decoder).setCidToGidMap(map);
+      } else {
+        m_usable = false;
       }
     } else {
       m_usable = false;

@@ -42,15 +42,6 @@ int32_t flagsOf(const store::Dictionary& annotation) {
   return flags.isNull() ? 0 : flags.integerValue();
 }
 
-// A reply: "IRT" a reference. Runtime code 2 unless it is absent, null or a
-// reference.
-bool isReply(const store::Dictionary& annotation) {
-  const store::Slot* irt = annotation.findSlot("IRT");
-  if (irt->type == store::ObjectType::kReference) return true;
-  if (irt->type != store::ObjectType::kNull) raiseMalformedData();
-  return false;
-}
-
 float numberOf(const store::Object& value) {
   if (!value.isNumber()) raiseMalformedData();
   return value.numberValue();
@@ -228,9 +219,20 @@ bool appearanceMatrix(int32_t flags, FloatRect rect, const imaging::Matrix& form
   return true;
 }
 
+bool isSimpleReply(const store::Dictionary& annotation) {
+  const store::Slot* irt = annotation.findSlot("IRT");
+  if (irt->type == store::ObjectType::kNull) return false;
+  if (irt->type != store::ObjectType::kReference) raiseMalformedData();
+  const store::Object state = annotation.get("State");
+  if (state.is(store::ObjectType::kString)) return false;
+  if (!state.isNull()) raiseMalformedData();
+  const store::Object type = annotation.get("RT");
+  return type.isNull() || type.nameText() == "R";
+}
+
 std::optional<store::Dictionary> visibleAppearance(const store::Dictionary& annotation) {
   const int32_t flags = flagsOf(annotation);
-  if (isReply(annotation) || (flags & (kAnnotationHidden | kAnnotationNoView | kAnnotationInvisible)) != 0) {
+  if (isSimpleReply(annotation) || (flags & (kAnnotationHidden | kAnnotationNoView | kAnnotationInvisible)) != 0) {
     return std::nullopt;
   }
   const auto appearances = annotation.getOptionalDictionary("AP");
@@ -240,11 +242,12 @@ std::optional<store::Dictionary> visibleAppearance(const store::Dictionary& anno
 
 void paintAnnotation(store::Store& store, const store::Dictionary& annotation, const imaging::Matrix& baseMatrix,
                      const imaging::Matrix& deviceMatrix, const PageTarget& target, PaintCaches& caches) {
+  if (!store::optionalContentVisible(store, annotation.get("OC"))) return;
   const int32_t flags = flagsOf(annotation);
   if (const auto form = visibleAppearance(annotation)) {
     return paintAppearance(store.context(), annotation, flags, *form, baseMatrix, deviceMatrix, target, caches);
   }
-  if (isReply(annotation) || (flags & (kAnnotationHidden | kAnnotationNoView)) != 0) return;
+  if (isSimpleReply(annotation) || (flags & (kAnnotationHidden | kAnnotationNoView)) != 0) return;
   // An annotation with appearances shows them or nothing.
   if (annotation.getOptionalDictionary("AP") && (flags & kAnnotationInvisible) == 0) return;
   if (!annotation.isLinkOrAction()) return;

@@ -49,9 +49,15 @@ bool appearanceMatrix(int32_t flags, FloatRect rect, const imaging::Matrix& form
 void drawPageAnnotations(store::Store& store, const store::Dictionary& page, const imaging::Matrix& baseMatrix,
                          const imaging::Matrix& deviceMatrix, const PageTarget& target, PaintCaches& caches);
 
+// A simple reply, which its parent's appearance shows: "IRT" a reference,
+// no "State" string, "RT" absent or /R (a reply of /RT /Group, a strike-out
+// grouped with a caret, draws its own). Runtime code 2 for an IRT that is
+// no reference or a State that is no string.
+[[nodiscard]] bool isSimpleReply(const store::Dictionary& annotation);
+
 // The normal appearance form drawPageAnnotations runs for `annotation`
-// (chosen by "AS" among states), or none: no appearance, a reply, or an
-// Invisible, Hidden or NoView annotation.
+// (chosen by "AS" among states), or none: no appearance, a simple reply, or
+// an Invisible, Hidden or NoView annotation.
 [[nodiscard]] std::optional<store::Dictionary> visibleAppearance(const store::Dictionary& annotation);
 
 // Paints one annotation as drawPageAnnotations does; raises its errors.

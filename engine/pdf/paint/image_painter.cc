@@ -20,6 +20,7 @@
 #include "raster/path.h"
 #include "raster/rasterizer.h"
 #include "runtime/app_context.h"
+#include "runtime/decoder_limits.h"
 #include "runtime/error_record.h"
 #include "runtime/transient_heap.h"
 
@@ -28,8 +29,10 @@ namespace quorrin::pdf::render {
 namespace {
 
 // The most bytes an image's sample raster may take; larger requests are
-// averaged further until they fit.
-constexpr uint64_t kMaxRasterBytes = uint64_t{1} << 26;
+// averaged further until they fit. Half the memory limit, so that the
+// raster fits beside the page's other working memory (a 4982 x 4003 RGB
+// picture drawn at its size takes 60 MB unreduced).
+constexpr uint64_t kMaxRasterBytes = kHardMemoryLimitBytes / 2;
 // Images magnified more than this are sampled nearest-neighbour.
 constexpr float kFilterLimit = 15;
 // An image that does not ask for Interpolate is sampled nearest-neighbour

@@ -1,4 +1,5 @@
 #include "pdf/paint/render_consumer.h"
+#include "pdf/store/store.h"
 
 #include <algorithm>
 #include <cmath>
@@ -130,17 +131,30 @@ bool RenderConsumer::tolerateError(const ErrorRecord& error) {
   return true;
 }
 
+bool RenderConsumer::shows(const store::Dictionary& object) const {
+  return !contentHidden() &&
+         (object.store() == nullptr || store::optionalContentVisible(*object.store(), object.get("OC")));
+}
+
 int RenderConsumer::drawImageXObject(std::string_view name) {
   if (state().resources == nullptr) raiseMalformedData();
   const store::Dictionary image =
       content::lookupResourceDictionary(state().resources->resources(), "XObject", name);
+  if (!shows(image)) return 1;
   const store::Object mask = image.get("ImageMask");
   const bool imageMask = mask.is(store::ObjectType::kBoolean) && mask.booleanValue();
-  guardImage(imageMask, [&](const ImagePaint& paint) { paintImageXObject(paint, image, resourcesOf(state())); });
+  // An image with a soft mask of its own is painted through that one, not
+  // the graphics state's.
+  const store::Object softMask = image.get("SMask");
+  const bool ownSoftMask = softMask.is(store::ObjectType::kDictionary) && store::Dictionary(softMask).isStream();
+  guardImage(
+      imageMask, [&](const ImagePaint& paint) { paintImageXObject(paint, image, resourcesOf(state())); },
+      ownSoftMask);
   return 1;
 }
 
 int RenderConsumer::drawInlineImage(const ImageInfo& info, const uint8_t* samples, size_t length, size_t) {
+  if (contentHidden()) return 1;
   store::Slot operand = info.colorSpaceOperand;
   const store::Object space(&operand, nullptr, nullptr);
   guardImage(info.imageMask, [&](const ImagePaint& paint) {
@@ -150,7 +164,7 @@ int RenderConsumer::drawInlineImage(const ImageInfo& info, const uint8_t* sample
 }
 
 template <typename Draw>
-void RenderConsumer::guardImage(bool mayMask, Draw draw) {
+void RenderConsumer::guardImage(bool mayMask, Draw draw, bool ownSoftMask) {
   TransientHeap& heap = m_context.transientHeap();
   TransientHeapMark mark(heap);
   // The fill that image masks paint: a colour, or a pattern or shading over
@@ -165,13 +179,21 @@ void RenderConsumer::guardImage(bool mayMask, Draw draw) {
     source = sourceOf(fill, rect);
   }
   const uint8_t* colour = fills && !fill.pattern ? fill.colour : nullptr;
-  const ImagePaint paint{&m_context, paintArea(m_clipRect), m_device.get(), state().deviceMatrix(), state().fillAlpha,
+  PaintArea area = paintArea(m_clipRect);
+  if (ownSoftMask) area.softMask = nullptr;
+  const ImagePaint paint{&m_context, area, m_device.get(), state().deviceMatrix(), state().fillAlpha,
                          colour,     source.get()};
   try {
     draw(paint);
   } catch (const ErrorRecord& error) {
-    // An image that cannot be decoded is left out; the page goes on.
-    if (std::strcmp(error.category, kRuntimeDomain) != 0 || error.code != kUnsupported) throw;
+    // An image that cannot be decoded is left out; the page goes on. So is
+    // one for which memory runs out, reported.
+    if (std::strcmp(error.category, kRuntimeDomain) != 0) throw;
+    if (error.code == kOutOfMemory) {
+      m_caches.reportError(error);
+    } else if (error.code != kUnsupported) {
+      throw;
+    }
   }
 }
 
@@ -385,7 +407,8 @@ int RenderConsumer::paintPath(content::RecordingReader&, int visible, const cont
   const imaging::Path path = toPath(heap, range);
   const int32_t fillRule = static_cast<int32_t>((flags >> content::kPathFillShift) & 3);
   const int32_t clipRule = static_cast<int32_t>((flags >> content::kPathClipShift) & 3);
-  if (visible != 0) {
+  // Hidden optional content still clips.
+  if (visible != 0 && !contentHidden()) {
     Paint paint{};
     if (fillRule != kRuleNone && paintOf(false, paint)) fill(path, fillRule == 1, paint);
     if ((flags & content::kPathStroke) != 0 && paintOf(true, paint)) stroke(path, paint);
@@ -401,7 +424,10 @@ int RenderConsumer::paintPath(content::RecordingReader&, int visible, const cont
 }
 
 int RenderConsumer::paintShading(std::string_view name) {
-  if (state().resources == nullptr || m_clipRect.x0 >= m_clipRect.x1 || m_clipRect.y0 >= m_clipRect.y1) return 1;
+  if (contentHidden() || state().resources == nullptr || m_clipRect.x0 >= m_clipRect.x1 ||
+      m_clipRect.y0 >= m_clipRect.y1) {
+    return 1;
+  }
   const store::Dictionary shading =
       content::lookupResourceDictionary(state().resources->resources(), "Shading", name);
   TransientHeap& heap = m_context.transientHeap();
@@ -423,6 +449,7 @@ int RenderConsumer::drawFormXObject(std::string_view name, const float* bbox, co
   if (state().resources == nullptr) return 1;
   const store::OptionalObject<store::Dictionary>& resources = state().resources->resources();
   const store::Dictionary form = content::lookupResourceDictionary(resources, "XObject", name);
+  if (!shows(form)) return 1;
   const std::shared_ptr<content::ContentParser> parser = formProgram(form, resources);
   if (const std::optional<store::Dictionary> group = transparencyGroup(form.get("Group"))) {
     const GroupKind kind = readGroupKind(*group);

@@ -82,6 +82,10 @@ class RenderConsumer final : public content::ContentConsumer {
   void setPatternNesting(int32_t nesting) { m_patternNesting = nesting; }
   // Strokes `path` (user space) with the state's stroke colour and style.
   void strokePath(const imaging::Path& path);
+  // Colour operators change nothing inside the procedure of a Type 3 glyph
+  // described with d1, which paints in the text's colour.
+  int setColorSpace(int32_t family, bool stroke, std::string_view name) override;
+  int setColor(bool stroke, uint32_t count, const float* components, std::string_view patternName) override;
   int drawImageXObject(std::string_view name) override;
   int drawInlineImage(const ImageInfo& info, const uint8_t* samples, size_t length, size_t rowBytes) override;
   int paintShading(std::string_view name) override;
@@ -107,6 +111,9 @@ class RenderConsumer final : public content::ContentConsumer {
   // many times, and every repaint, replays its recording.
   [[nodiscard]] std::shared_ptr<content::ContentParser> formProgram(
       const store::Dictionary& form, const store::OptionalObject<store::Dictionary>& parentResources) const override;
+  // Whether an XObject paints here: outside hidden optional content, and
+  // its own OC (if any) shows in the default configuration.
+  [[nodiscard]] bool shows(const store::Dictionary& object) const;
   // A colour ready to composite: target components and constant alpha, or
   // the pattern that paints instead of the colour (with `shading`, the
   // shading dictionary that "sh" paints; with `tiling` a tiling pattern,
@@ -138,10 +145,12 @@ class RenderConsumer final : public content::ContentConsumer {
   // hold them first.
   [[nodiscard]] const PageTarget* knockoutBackdrop(const IntRect& paints);
   // Runs `draw` with how images paint now (with the fill for image masks
-  // when `mayMask`) in a transient-heap mark; an image whose data cannot be
-  // decoded (runtime code 5) is left out.
+  // when `mayMask`, without the state's soft mask for an image that has
+  // its own) in a transient-heap mark; an image whose data cannot be
+  // decoded (runtime code 5) is left out, and so, reported, is one for which
+  // memory runs out (code 0).
   template <typename Draw>
-  void guardImage(bool mayMask, Draw draw);
+  void guardImage(bool mayMask, Draw draw, bool ownSoftMask = false);
   // Runs `run` as a transparency group of `kind` over the device rectangle
   // `bounds`: straight into the target when it needs no raster of its own,
   // else into a group raster composited at its end with the alpha, soft mask
@@ -216,6 +225,8 @@ class RenderConsumer final : public content::ContentConsumer {
   // shown inside the outermost one.
   int32_t m_type3Depth = 0;
   bool m_type3Stopped = false;
+  // Inside the procedure of an uncoloured (d1) Type 3 glyph.
+  bool m_uncolouredGlyph = false;
 };
 
 }  // namespace quorrin::pdf::render

@@ -53,8 +53,10 @@ void layoutString(GlyphRun& run, const text::GlyphDecoder& decoder, const conten
     record.penX = x;
     record.penY = y;
     if (vertical) {
-      record.startX = x - (info.originX * trm.a + info.originY * trm.c);
-      record.startY = y - (info.originX * trm.b + info.originY * trm.d);
+      // The glyph's origin lies the font size times its position vector
+      // away, across the line unscaled by the horizontal scaling.
+      record.startX = x - (info.originX * state.fontSize * tm[0] + info.originY * trm.c);
+      record.startY = y - (info.originX * state.fontSize * tm[1] + info.originY * trm.d);
       x += info.verticalAdvance * trm.c;
       y += info.verticalAdvance * trm.d;
     } else {

@@ -50,6 +50,14 @@ bool isNestingLimit(const ErrorRecord& error) {
 
 }  // namespace
 
+int RenderConsumer::setColorSpace(int32_t family, bool stroke, std::string_view name) {
+  return m_uncolouredGlyph ? 1 : ContentConsumer::setColorSpace(family, stroke, name);
+}
+
+int RenderConsumer::setColor(bool stroke, uint32_t count, const float* components, std::string_view patternName) {
+  return m_uncolouredGlyph ? 1 : ContentConsumer::setColor(stroke, count, components, patternName);
+}
+
 int RenderConsumer::setFont(float size, std::string_view name) {
   selectFont(mutableState(), m_caches.fonts(), size, name);
   return 1;
@@ -119,9 +127,10 @@ void RenderConsumer::knockOutTextFromHere() {
 }
 
 void RenderConsumer::paintTextRun(const GlyphRun& run, const text::Font& font) {
-  const int32_t mode = state().textRenderMode;
+  // Hidden optional content paints nothing but still clips.
+  const int32_t mode = !contentHidden() ? state().textRenderMode : modeClips(state().textRenderMode) ? 7 : 3;
   if (modeClips(mode)) m_textClips = true;
-  if (run.glyphs.empty()) return;
+  if (run.glyphs.empty() || (contentHidden() && font.isType3())) return;
   if (modeFills(mode) || modeStrokes(mode)) knockOutTextFromHere();
   if (font.isType3()) return paintType3Run(run, static_cast<const text::Type3Font&>(font));
   if (font.program() == nullptr) return;
@@ -250,6 +259,12 @@ void RenderConsumer::paintType3Run(const GlyphRun& run, const text::Type3Font& f
       const std::optional<store::Dictionary> procedure = font.glyphProcedure(g.glyph);
       if (!procedure) continue;
       const std::shared_ptr<content::ContentParser> program = m_caches.programs().find(*procedure, resources);
+      struct Uncoloured {
+        bool& flag;
+        bool saved;
+        ~Uncoloured() { flag = saved; }
+      } uncoloured{m_uncolouredGlyph, m_uncolouredGlyph};
+      m_uncolouredGlyph = m_uncolouredGlyph || font.glyphUncoloured(g.glyph);
       runForm(*program, nullptr, matrix);
     } catch (const ErrorRecord& error) {
       if (isNestingLimit(error) && outermost) continue;

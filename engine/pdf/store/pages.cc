@@ -223,6 +223,96 @@ bool hasDefaultOffGroups(Store& store) {
   return off && off->count() > 0;
 }
 
+namespace {
+
+// Visibility expressions nest no deeper than this; a deeper one shows.
+constexpr int32_t kMaxExpressionDepth = 32;
+
+// Whether `list` holds the dictionary `group`: the same object, or the
+// same dictionary at the same place of one.
+bool listsGroup(const std::optional<Array>& list, const Dictionary& group) {
+  if (!list) return false;
+  const Container& wanted = group.body();
+  for (uint32_t i = 0; i < list->count(); ++i) {
+    const Object element = list->get(i);
+    if (!element.is(ObjectType::kDictionary)) continue;
+    const Container& body = Dictionary(element).body();
+    if (&body == &wanted || (element.heap() != nullptr && group.heap() != nullptr &&
+                             element.heap()->number == group.heap()->number &&
+                             element.heap()->generation == group.heap()->generation &&
+                             body.originPosition == wanted.originPosition && body.originTag == wanted.originTag)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The state of group `group` in `configuration`: its BaseState, then its
+// ON list, then its OFF list.
+bool groupOn(const Dictionary& configuration, const Dictionary& group) {
+  const std::optional<Object> base = configuration.getOptionalName("BaseState");
+  bool on = !base || base->nameText() != "OFF";
+  if (listsGroup(configuration.getOptionalArray("ON"), group)) on = true;
+  if (listsGroup(configuration.getOptionalArray("OFF"), group)) on = false;
+  return on;
+}
+
+// A visibility expression: [/And ...], [/Or ...] or [/Not x] over groups
+// and nested expressions.
+bool expressionOn(const Dictionary& configuration, const Array& expression, int32_t depth) {
+  if (depth > kMaxExpressionDepth || expression.count() == 0) return true;
+  const Object head = expression.get(0);
+  const std::string_view op = head.is(ObjectType::kName) ? head.nameText() : std::string_view();
+  const auto operand = [&](uint32_t i) {
+    const Object value = expression.get(i);
+    if (value.is(ObjectType::kArray)) return expressionOn(configuration, Array(value), depth + 1);
+    return value.is(ObjectType::kDictionary) ? groupOn(configuration, Dictionary(value)) : true;
+  };
+  if (op == "Not") return expression.count() < 2 || !operand(1);
+  const bool all = op == "And";
+  if (!all && op != "Or") return true;
+  for (uint32_t i = 1; i < expression.count(); ++i) {
+    if (operand(i) != all) return !all;
+  }
+  return all;
+}
+
+}  // namespace
+
+bool optionalContentVisible(Store& store, const Object& membership) {
+  if (!membership.is(ObjectType::kDictionary)) return true;
+  const Dictionary root = store.trailer().getDictionary("Root");
+  const std::optional<Dictionary> properties = root.getOptionalDictionary("OCProperties");
+  const std::optional<Dictionary> configuration =
+      properties ? properties->getOptionalDictionary("D") : std::nullopt;
+  if (!configuration) return true;
+  const Dictionary dictionary(membership);
+  const std::optional<Object> type = dictionary.getOptionalName("Type");
+  if (!type || type->nameText() != "OCMD") return groupOn(*configuration, dictionary);
+  if (const std::optional<Array> expression = dictionary.getOptionalArray("VE")) {
+    return expressionOn(*configuration, *expression, 0);
+  }
+  const Object groups = dictionary.get("OCGs");
+  std::vector<bool> states;
+  if (groups.is(ObjectType::kDictionary)) {
+    states.push_back(groupOn(*configuration, Dictionary(groups)));
+  } else if (groups.is(ObjectType::kArray)) {
+    const Array list(groups);
+    for (uint32_t i = 0; i < list.count(); ++i) {
+      const Object group = list.get(i);
+      if (group.is(ObjectType::kDictionary)) states.push_back(groupOn(*configuration, Dictionary(group)));
+    }
+  }
+  if (states.empty()) return true;
+  const std::optional<Object> policy = dictionary.getOptionalName("P");
+  const std::string_view p = policy ? policy->nameText() : std::string_view("AnyOn");
+  const auto count = [&](bool on) { return std::count(states.begin(), states.end(), on); };
+  if (p == "AllOn") return count(false) == 0;
+  if (p == "AnyOff") return count(false) > 0;
+  if (p == "AllOff") return count(true) == 0;
+  return count(true) > 0;
+}
+
 Store::NameIndexKey Store::nameIndexKey(const Array& array) {
   const Container& body = array.body();
   return {array.heap()->number, array.heap()->generation, body.originPosition, body.originTag};

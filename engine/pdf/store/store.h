@@ -457,5 +457,12 @@ class Store {
 // True when the document's default optional-content configuration turns
 // some groups off.
 [[nodiscard]] bool hasDefaultOffGroups(Store& store);
+// Whether content marked with the optional-content group or membership
+// dictionary `membership` shows in the document's default configuration
+// (/OCProperties /D: BaseState, ON, OFF): a group by its state; a
+// membership by its visibility expression VE when it has one, else by its
+// OCGs under its policy P (AnyOn without one). Anything else, and a
+// document without optional content, shows.
+[[nodiscard]] bool optionalContentVisible(Store& store, const Object& membership);
 
 }  // namespace quorrin::pdf::store

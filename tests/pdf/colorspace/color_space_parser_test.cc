@@ -23,14 +23,15 @@ constexpr char kToCyan[] = "<< /FunctionType 2 /Domain [0 1] /N 1 /C0 [0 0 0 0] 
 class ColorSpaceParserTest : public store::testing::StoreTestBase {
  protected:
   // Object 1 is the resource dictionary, 2 the colour space, 3 a profile
-  // stream of `profile` (a dictionary body) holding "ABC", 4 the 2-input calculator.
+  // stream of `profile` (a dictionary body) holding the 20 bytes of a
+  // profile header naming CMYK, 4 the 2-input calculator.
   store::Object build(const std::string& resources, const std::string& space,
                       const std::string& profile = "/N 3") {
     const std::string calculator = "{ add 2 div }";
     PdfBuilder pdf;
     pdf.object(1, resources);
     pdf.object(2, space);
-    pdf.object(3, "<< " + profile + " /Length 3 >>\nstream\nABC\nendstream");
+    pdf.object(3, "<< " + profile + " /Length 20 >>\nstream\n0123456789abcdefCMYK\nendstream");
     pdf.object(4, "<< /FunctionType 4 /Domain [0 1 0 1] /Range [0 1] /Length " +
                       std::to_string(calculator.size()) + " >>\nstream\n" + calculator + "\nendstream");
     open(pdf.classic(""));
@@ -75,7 +76,7 @@ TEST_F(ColorSpaceParserTest, FamiliesIndexedPatternAndResources) {
       {"[/Indexed /DeviceGray -1 <00>]", "code 2"},
       {"[/Indexed /DeviceGray 0 3 0 R]", "k4 c1 f100"},
       {"[/Indexed /DeviceRGB 0 3 0 R]", "k4 c1 f100"},
-      {"[/Indexed /DeviceRGB 1 3 0 R]", "code 2"},  // 3 of 6 bytes
+      {"[/Indexed /DeviceRGB 7 3 0 R]", "code 2"},  // 20 of 24 bytes
       {"[/Indexed /Pattern 1 <0000>]", "code 2"},
       {"[/Indexed [/Indexed /DeviceGray 0 <00>] 0 <00>]", "code 2"},
       {"[/Indexed]", "code 2"},
@@ -104,6 +105,9 @@ TEST_F(ColorSpaceParserTest, FamiliesIndexedPatternAndResources) {
       {"[/ICCBased 3 0 R]", "k1 c3 f6", "<< >>", "/N 3 /Alternate [/Lab << >>]"},
       {"[/ICCBased 3 0 R]", "code 2", "<< >>", "/N 1 /Alternate /DeviceRGB"},
       {"[/ICCBased 3 0 R]", "code 2", "<< >>", "/N 3 /Alternate [/ICCBased 3 0 R]"},
+      // Without N: the Alternate's components, else the header's space.
+      {"[/ICCBased 3 0 R]", "k1 c1 f0", "<< >>", "/Alternate /DeviceGray"},
+      {"[/ICCBased 3 0 R]", "k1 c4 f2", "<< >>", ""},
       // An ICC default space is not taken; the family stays.
       {"/DeviceRGB", "k1 c3 f1", "<< /ColorSpace << /DefaultRGB [/ICCBased 3 0 R] >> >>"},
   };

@@ -87,6 +87,10 @@ TEST_F(InlineImageTest, DictionaryKeysMayBeAbbreviatedOrFullAndMixed) {
       {"BI /IM true /W 8 /H 2 ID \x0f\xf0 EI", 8, 2, 1, 1, "\x0f\xf0"},
       // Data containing "EI" without a delimiter after it, and an "E" block.
       {"BI /W 4 /H 1 /BPC 8 /CS /G ID EIEE EI", 4, 1, 8, 1, "EIEE"},
+      // ASCII85 data holding "EI" before a delimiter, and binary data
+      // holding "EI" and white space before bytes that read as no content.
+      {"BI /W 2 /H 2 /BPC 8 /CS /G /F /A85 ID LEI(s~> EI", 2, 2, 8, 1, "\x87 \x0e\x9c"},
+      {"BI /W 6 /H 1 /BPC 8 /CS /G ID \x01EI \x80\x02 EI", 6, 1, 8, 1, "\x01EI \x80\x02 "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content);

@@ -17,10 +17,26 @@ and one cut off after 2048 bytes; a Type 0 font with an embedded CMap whose code
 runs to four bytes; Type 3 show strings with a code without a glyph
 procedure (by name, and by a reference to a missing object in a font whose
 procedures run at every show); q groups and text objects nested 200 deep (400 levels).
+
+Pages of faults real files showed, each beside a page of the same content
+without the fault in text_pages.py, vector_pages.py or image_pages.py: text
+whose font program cannot map its codes (an embedded TrueType program whose
+only code table is Unicode (0, 3) or (3, 10), a symbolic TrueType font
+without a program, a CID TrueType font without a program and an Identity
+ordering, a TrueType collection as a CID font's program); optional content
+that the default configuration hides (by the OFF list, by BaseState, by
+membership dictionaries with P and VE) in the page, a form and an
+annotation; an ASCII85 inline image whose data holds "EI"; an ICCBased
+space without N; a strike-out replying to a caret in a group; a Type 3
+glyph described with d1 that sets its own colour; vertical CJK text under
+horizontal scaling; pictures of 9000 x 9000
+and 4982 x 4003 samples; a luminosity soft mask whose CMYK group paints
+nothing over an image with its own soft mask.
 """
 import os
 import struct
 import sys
+import zlib
 
 from pdf_writer import pdf_bytes, stream
 
@@ -119,6 +135,261 @@ def nested(depth):
     return [BEFORE, f"q 1 0 0 rg {opened} 0 0.6 0 rg 80 80 40 40 re f {closed} 140 140 50 50 re f Q"]
 
 
+def sfnt_tables(program):
+    """{tag: (offset, length)} of an sfnt."""
+    count = struct.unpack(">H", program[4:6])[0]
+    tables = {}
+    for i in range(count):
+        entry = 12 + 16 * i
+        offset, length = struct.unpack(">II", program[entry + 8:entry + 16])
+        tables[bytes(program[entry:entry + 4])] = (offset, length)
+    return tables
+
+
+def only_code_table(platform, encoding):
+    """The program with one code table left, the first of (platform,
+    encoding): the others are dropped from the table's directory."""
+    def cut(program):
+        out = bytearray(program)
+        start = sfnt_tables(program)[b"cmap"][0]
+        count = struct.unpack(">H", program[start + 2:start + 4])[0]
+        for i in range(count):
+            record = start + 4 + 8 * i
+            if struct.unpack(">HH", program[record:record + 4]) == (platform, encoding):
+                out[start + 2:start + 4] = struct.pack(">H", 1)
+                out[start + 4:start + 12] = program[record:record + 8]
+                return bytes(out)
+        raise ValueError("no such code table")
+    return cut
+
+
+def glyph_of(program, character):
+    """The glyph of `character` in the program's (3, 1) format 4 table."""
+    start = sfnt_tables(program)[b"cmap"][0]
+    count = struct.unpack(">H", program[start + 2:start + 4])[0]
+    for i in range(count):
+        record = start + 4 + 8 * i
+        platform, encoding, offset = struct.unpack(">HHI", program[record:record + 8])
+        if (platform, encoding) != (3, 1):
+            continue
+        at = start + offset
+        segments = struct.unpack(">H", program[at + 6:at + 8])[0] // 2
+        field = lambda k, j: struct.unpack(">H", program[at + 14 + k * (2 * segments) + (2 if k else 0) + 2 * j:
+                                                      at + 16 + k * (2 * segments) + (2 if k else 0) + 2 * j])[0]
+        for j in range(segments):
+            end, begin, delta, range_offset = field(0, j), field(1, j), field(2, j), field(3, j)
+            if begin <= character <= end:
+                if range_offset == 0:
+                    return (character + delta) & 0xFFFF
+                where = at + 16 + 6 * segments + 2 * j + range_offset + 2 * (character - begin)
+                glyph = struct.unpack(">H", program[where:where + 2])[0]
+                return (glyph + delta) & 0xFFFF if glyph else 0
+    return 0
+
+
+def collection_of(program):
+    """A TrueType collection holding `program` as its one font."""
+    header = b"ttcf" + struct.pack(">HHII", 1, 0, 1, 16)
+    out = bytearray(program)
+    for tag, (offset, length) in sfnt_tables(program).items():
+        entry = 12 + 16 * list(sfnt_tables(program)).index(tag)
+        out[entry + 8:entry + 12] = struct.pack(">I", offset + 16)
+    return header + bytes(out)
+
+
+def to_unicode(pairs):
+    """A ToUnicode CMap of two-byte codes: {code: text}."""
+    lines = "".join(f"<{code:04X}> <{''.join(f'{ord(c):04X}' for c in text)}>\n" for code, text in pairs.items())
+    return stream("", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /U def "
+                      "1 begincodespacerange <0000> <FFFF> endcodespacerange "
+                      f"{len(pairs)} beginbfchar\n{lines}endbfchar endcmap CMapName currentdict /CMap "
+                      "defineresource pop end end")
+
+
+def truetype_without_program():
+    """A symbolic TrueType font whose program is not embedded, its codes the
+    standard ones."""
+    # The widths of a sans face for the codes shown.
+    own = {32: 278, 44: 278, 72: 722, 101: 556, 108: 222, 111: 556}
+    widths = " ".join(str(own.get(code, 556)) for code in range(32, 127))
+    return [
+        "<< /Type /Font /Subtype /TrueType /BaseFont /BookAntiqua /FirstChar 32 /LastChar 126 "
+        f"/Widths [{widths}] /FontDescriptor 6 0 R >>",
+        "<< /Type /FontDescriptor /FontName /BookAntiqua /Flags 4 /FontBBox [-250 -250 1200 950] "
+        "/ItalicAngle 0 /Ascent 900 /Descent -250 /CapHeight 700 /StemV 80 >>",
+    ]
+
+
+HELLO = "Hello"
+
+
+def cid_truetype(program, identity_map):
+    """A Type 0 font over a CID TrueType font: the program embedded (None:
+    not), its CIDs the glyphs of "Hello" (by CIDToGIDMap /Identity) or, for
+    the font without a program, Arial's glyph numbers read back through the
+    ToUnicode."""
+    codes = {}
+    if program is None:
+        # The glyph numbers of Arial Bold for A to D.
+        codes = {36 + i: c for i, c in enumerate("ABCD")}
+    else:
+        with open(FONT_FILE, "rb") as f:
+            plain = f.read()
+        codes = {glyph_of(plain, ord(c)): c for c in HELLO}
+    descriptor_file = " /FontFile2 9 0 R" if program is not None else ""
+    objects = [
+        "<< /Type /Font /Subtype /Type0 /BaseFont /Arial-BoldMT /Encoding /Identity-H "
+        "/DescendantFonts [6 0 R] /ToUnicode 8 0 R >>",
+        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Arial-BoldMT /CIDSystemInfo << /Registry (Adobe) "
+        "/Ordering (Identity) /Supplement 0 >> /FontDescriptor 7 0 R /DW 700 "
+        f"{'/CIDToGIDMap /Identity ' if identity_map else ''}>>",
+        "<< /Type /FontDescriptor /FontName /Arial-BoldMT /Flags 32 /FontBBox [-628 -376 2000 1010] "
+        f"/ItalicAngle 0 /Ascent 905 /Descent -212 /CapHeight 716 /StemV 165{descriptor_file} >>",
+        to_unicode(codes),
+    ]
+    if program is not None:
+        objects.append(stream("", program))
+    return objects, "".join(f"{code:04X}" for code in codes)
+
+
+def cid_text(hexcodes):
+    return f"0 g BT /F 16 Tf 20 100 Td <{hexcodes}> Tj ET"
+
+
+def optional_content(base_state):
+    """Groups A (off in the default configuration), B and C; memberships
+    over them in the page's Properties; a form and an annotation in A. With
+    BaseState OFF, B is listed ON and C is off by the base state."""
+    if base_state == "OFF":
+        configuration = "<< /BaseState /OFF /ON [6 0 R] >>"
+    else:
+        configuration = "<< /OFF [5 0 R] >>"
+    objects = [
+        "<< /Type /OCG /Name (A) >>",
+        "<< /Type /OCG /Name (B) >>",
+        "<< /Type /OCG /Name (C) >>",
+        stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /OC 5 0 R", "1 0 1 rg 20 150 30 30 re f"),
+        stream("/Type /XObject /Subtype /Form /BBox [0 0 30 30]", "0 1 1 rg 0 0 30 30 re f"),
+        "<< /Type /Annot /Subtype /Square /Rect [150 20 180 50] /OC 5 0 R /AP << /N 9 0 R >> >>",
+    ]
+    properties = ("/Properties << /A 5 0 R /B 6 0 R /C 7 0 R "
+                  "/AllOn << /Type /OCMD /OCGs [5 0 R 6 0 R] /P /AllOn >> "
+                  "/AnyOn << /Type /OCMD /OCGs [5 0 R 6 0 R] /P /AnyOn >> "
+                  "/NotA << /Type /OCMD /OCGs [6 0 R] /VE [/Not 5 0 R] >> "
+                  "/Both << /Type /OCMD /VE [/And 5 0 R 6 0 R] >> >> /XObject << /Fm 8 0 R >>")
+    content = [BEFORE,
+               "/OC /A BDC 1 0 0 rg 80 80 40 40 re f EMC",
+               "/OC /B BDC 0 0.6 0 rg 80 20 20 20 re f EMC",
+               "/OC /C BDC 0 0.6 0 rg 110 20 20 20 re f EMC",
+               "/OC /AllOn BDC 1 0.5 0 rg 80 130 20 20 re f EMC",
+               "/OC /AnyOn BDC 0 0.6 0 rg 20 80 20 20 re f EMC",
+               "/OC /NotA BDC 0 0.6 0 rg 50 80 20 20 re f EMC",
+               "/OC /Both BDC /Span <</MCID 0>> BDC 1 1 0 rg 130 80 20 20 re f EMC EMC",
+               "/Fm Do", AFTER]
+    return page(content, properties, objects), configuration
+
+
+def ascii85_inline_image():
+    """A 2 x 2 grey inline image whose ASCII85 data is "LEI(s": "EI" after a
+    letter and before a delimiter."""
+    return [BEFORE, "q 40 0 0 40 80 80 cm BI /W 2 /H 2 /CS /G /BPC 8 /F /A85 ID LEI(s~> EI Q",
+            "q 0 0.6 0 rg 140 20 40 40 re f Q", AFTER]
+
+
+def icc_without_n():
+    """A fill in an ICCBased space whose stream has no N, its Alternate
+    DeviceRGB."""
+    header = bytearray(128)
+    header[0:4] = struct.pack(">I", 128)
+    header[12:16] = b"mntr"
+    header[16:20] = b"RGB "
+    header[20:24] = b"XYZ "
+    header[36:40] = b"acsp"
+    return page([BEFORE, "/CS0 cs 0 0.6 0 sc 70 70 60 60 re f", AFTER],
+                "/ColorSpace << /CS0 [/ICCBased 5 0 R] >>", [stream("/Alternate /DeviceRGB", bytes(header))])
+
+
+def strike_out_reply():
+    """A caret and the strike-out that replies to it as a group (the
+    replace-text mark): both are painted."""
+    return page([BEFORE, AFTER], "", [
+        "<< /Type /Annot /Subtype /Caret /Rect [20 90 40 110] /AP << /N 7 0 R >> >>",
+        "<< /Type /Annot /Subtype /StrikeOut /Rect [60 90 130 110] /IRT 5 0 R /RT /Group /AP << /N 8 0 R >> >>",
+        stream("/Type /XObject /Subtype /Form /BBox [0 0 20 20]", "0 0 1 RG 2 w 2 2 m 10 18 l 18 2 l S"),
+        stream("/Type /XObject /Subtype /Form /BBox [0 0 70 20]", "1 0 0 RG 3 w 0 10 m 70 10 l S"),
+    ])
+
+
+TYPE3_D1_COLOUR = ("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+                   "/CharProcs << /sq 6 0 R /free 7 0 R >> /Encoding << /Type /Encoding /Differences [97 /sq /free] >> "
+                   "/FirstChar 97 /LastChar 98 /Widths [1100 1100] >>")
+
+
+def type3_d1_colour():
+    """A Type 3 font whose glyphs run at every show (one is described with
+    d0): the d1 glyph sets red and must paint in the text's blue, the d0 one
+    paints its own green."""
+    return page([BEFORE, "0 0 1 rg BT /F 30 Tf 20 90 Td (abaa) Tj ET", AFTER], "/Font << /F 5 0 R >>", [
+        TYPE3_D1_COLOUR,
+        stream("", "1000 0 0 0 1000 1000 d1 1 0 0 rg 0 0 1000 1000 re f"),
+        stream("", "1000 0 d0 0 0.6 0 rg 0 0 1000 1000 re f"),
+    ])
+
+
+# The page of the picture drawn large: at 150 dpi its 4982 samples fall on
+# more than half as many pixels, so that it is not reduced. The boxes lie
+# where they lie on the 200-point pages: the page's top left corner is the
+# same.
+LARGE_PAGE = (1400, 1000)
+
+
+def big_picture(width, height, box, page_size=(200, 200)):
+    """A flate RGB picture of width x height samples, its left half green
+    and its right half dark red, drawn over `box` (x, y, width, height) of
+    a page of `page_size` points."""
+    half = width // 2
+    row = b"\x00\x99\x00" * half + b"\x80\x00\x00" * (width - half)
+    compressor = zlib.compressobj(9)
+    data = b"".join(compressor.compress(row) for _ in range(height)) + compressor.flush()
+    x, y, w, h = box
+    up = page_size[1] - 200
+    return page([f"q 1 0 0 1 0 {up} cm {BEFORE} Q", f"q {w} 0 0 {h} {x} {y} cm /Im Do Q",
+                 f"q 1 0 0 1 0 {up} cm {AFTER} Q"], "/XObject << /Im 5 0 R >>", [
+        stream(f"/Type /XObject /Subtype /Image /Width {width} /Height {height} /ColorSpace /DeviceRGB "
+               "/BitsPerComponent 8 /Filter /FlateDecode", data)])
+
+
+def vertical_scaled_text():
+    """Vertical text in a Japan1 font without a program (90ms-RKSJ-V) under
+    50 Tz: the glyphs' origins lie half an em across the line, unscaled."""
+    return page([BEFORE, "q 1 0 0 1 100 185 cm BT /F 32 Tf 50 Tz <616282a082a2> Tj ET Q", AFTER],
+                "/Font << /F 5 0 R >>", [
+                    "<< /Type /Font /Subtype /Type0 /BaseFont /MS-Mincho /Encoding /90ms-RKSJ-V "
+                    "/DescendantFonts [6 0 R] >>",
+                    "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /MS-Mincho /CIDSystemInfo << /Registry (Adobe) "
+                    "/Ordering (Japan1) /Supplement 2 >> /FontDescriptor 7 0 R >>",
+                    "<< /Type /FontDescriptor /FontName /MS-Mincho /Flags 6 /FontBBox [0 -141 1000 859] "
+                    "/ItalicAngle 0 /Ascent 859 /Descent -141 /CapHeight 709 /StemV 69 >>",
+                ])
+
+
+def luminosity_cmyk_group():
+    """An image with a soft mask of its own (opaque) under a luminosity soft
+    mask whose group, in DeviceCMYK and without BC, paints nothing: the
+    image's own mask replaces the graphics state's."""
+    return page([BEFORE, "q /M gs 60 0 0 60 70 70 cm /Im Do Q", AFTER],
+                "/ExtGState << /M << /Type /ExtGState /SMask << /Type /Mask /S /Luminosity /G 5 0 R >> >> >> "
+                "/XObject << /Im 6 0 R >>", [
+                    stream("/Type /XObject /Subtype /Form /BBox [0 0 1 1] "
+                           "/Group << /S /Transparency /CS /DeviceCMYK >>", ""),
+                    stream("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB "
+                           "/BitsPerComponent 8 /SMask 7 0 R",
+                           b"\x00\x99\x00\x99\x00\x00\x00\x00\x99\x99\x99\x00"),
+                    stream("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray "
+                           "/BitsPerComponent 8", b"\xff\xff\xff\xff"),
+                ])
+
+
 PAGES = {
     "fault-basefont-string": page([BEFORE, text_line("F", "Hello"), AFTER], "/Font << /F 5 0 R >>",
                                   [HELVETICA_STRING]),
@@ -138,15 +409,50 @@ PAGES = {
     "fault-type3-missing-procedure": page([BEFORE, "0 g BT /F 16 Tf 20 100 Td (abaab) Tj ET", AFTER],
                                           "/Font << /F 5 0 R >>", [TYPE3_UNCACHED, SQUARE_UNCACHED]),
     "fault-nested-200": page(nested(200), ""),
+    "fault-truetype-only-unicode-codes": page([BEFORE, text_line("F", "Hello"), AFTER], "/Font << /F 5 0 R >>",
+                                              embedded_truetype(only_code_table(0, 3))),
+    "fault-truetype-only-3-10-codes": page([BEFORE, text_line("F", "Hello"), AFTER], "/Font << /F 5 0 R >>",
+                                           embedded_truetype(only_code_table(3, 10))),
+    "fault-truetype-symbolic-no-program": page([BEFORE, text_line("F", "Hello, 864847"), AFTER],
+                                               "/Font << /F 5 0 R >>", truetype_without_program()),
+    "fault-cid-truetype-no-program": page([BEFORE, cid_text(cid_truetype(None, False)[1]), AFTER],
+                                          "/Font << /F 5 0 R >>", cid_truetype(None, False)[0]),
+    "fault-cid-truetype-collection": None,
+    "fault-optional-content-off": None,
+    "fault-optional-content-base-off": None,
+    "fault-inline-image-ascii85-ei": page(ascii85_inline_image(), ""),
+    "fault-icc-without-n": icc_without_n(),
+    "fault-strike-out-reply-group": strike_out_reply(),
+    "fault-type3-d1-colour": type3_d1_colour(),
+    "fault-picture-9000": big_picture(9000, 9000, (70, 70, 60, 60)),
+    "fault-picture-4982-drawn-large": big_picture(4982, 4003, (200, 20, 1196, 961), LARGE_PAGE),
+    "fault-soft-mask-cmyk-group": luminosity_cmyk_group(),
+    "fault-vertical-text-scaled": vertical_scaled_text(),
 }
+CONFIGURATIONS = {}
 
 
-def write_pdf(path, content, resources, extra):
+def set_up_pages():
+    with open(FONT_FILE, "rb") as f:
+        plain = f.read()
+    objects, codes = cid_truetype(collection_of(plain), True)
+    PAGES["fault-cid-truetype-collection"] = page([BEFORE, cid_text(codes), AFTER], "/Font << /F 5 0 R >>", objects)
+    for name, base in (("fault-optional-content-off", "ON"), ("fault-optional-content-base-off", "OFF")):
+        PAGES[name], CONFIGURATIONS[name] = optional_content(base)
+
+
+def write_pdf(path, content, resources, extra, configuration=None, size=(200, 200)):
     body = b"\n".join(line if isinstance(line, bytes) else line.encode("latin-1") for line in content)
+    catalog = ("<< /Type /Catalog /Pages 2 0 R >>" if configuration is None else
+               "<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [5 0 R 6 0 R 7 0 R] "
+               f"/D {configuration} >> >>")
+    annots = "".join(f"{5 + i} 0 R " for i, o in enumerate(extra) if isinstance(o, str) and "/Annot " in o)
     objects = [
-        "<< /Type /Catalog /Pages 2 0 R >>",
+        catalog,
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        f"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources << {resources} >> >>",
+        f"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 {size[0]} {size[1]}] /Contents 4 0 R "
+        f"/Resources << {resources} >>"
+        f"{' /Annots [' + annots + ']' if annots else ''} >>",
         stream("", body),
         *extra,
     ]
@@ -159,8 +465,10 @@ def main():
         sys.exit(f"{FONT_FILE} is missing (fonts-dejavu-core)")
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
+    set_up_pages()
     for name, (content, resources, extra) in PAGES.items():
-        write_pdf(os.path.join(folder, name + ".pdf"), content, resources, extra)
+        write_pdf(os.path.join(folder, name + ".pdf"), content, resources, extra, CONFIGURATIONS.get(name),
+                  LARGE_PAGE if name == "fault-picture-4982-drawn-large" else (200, 200))
     print("\n".join(sorted(PAGES)))
 
 

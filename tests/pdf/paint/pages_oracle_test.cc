@@ -550,16 +550,45 @@ TEST_F(PagesOracleTest, TestPagesAgreeWithPdftoppmAndMutool) {
   }
 }
 
+// The colour of pixel (x, y) of `page` as "r,g,b".
+std::string pixelColour(const Image& page, int x, int y) {
+  const uint8_t* p = &page.rgb[3 * (static_cast<size_t>(y) * page.width + x)];
+  return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
+}
+
 // The box painted before the fault and the one after it, on a page of
 // fault_pages.py or damaged_files.py painted at 72 dpi.
 void expectBothBoxes(const Image& page) {
-  const auto colour = [&](int x, int y) {
-    const uint8_t* p = &page.rgb[3 * (static_cast<size_t>(y) * page.width + x)];
-    return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
-  };
-  EXPECT_EQ(colour(35, 165), "0,0,255") << "the box before the fault";
-  EXPECT_EQ(colour(165, 35), "255,0,0") << "the box after the fault";
+  EXPECT_EQ(pixelColour(page, 35, 165), "0,0,255") << "the box before the fault";
+  EXPECT_EQ(pixelColour(page, 165, 35), "255,0,0") << "the box after the fault";
 }
+
+// Pixels (at 72 dpi) of fault pages where one oracle shares the fault, or
+// where the fault is a colour: what a reader must see there.
+struct FaultPixel {
+  const char* page;
+  int x;
+  int y;
+  const char* colour;
+  const char* what;
+};
+const FaultPixel kFaultPixels[] = {
+    {"fault-optional-content-off", 100, 100, "255,255,255", "the square of a group that is off"},
+    {"fault-optional-content-off", 35, 35, "255,255,255", "the form of a group that is off"},
+    {"fault-optional-content-off", 165, 165, "255,255,255", "the annotation of a group that is off"},
+    {"fault-optional-content-off", 90, 170, "0,153,0", "the square of a group that is on"},
+    {"fault-optional-content-base-off", 90, 170, "0,153,0", "the square of a group listed ON"},
+    {"fault-optional-content-base-off", 120, 170, "255,255,255", "the square of a group off by BaseState"},
+    {"fault-strike-out-reply-group", 95, 100, "255,0,0", "the strike-out replying to a caret as a group"},
+    {"fault-type3-d1-colour", 35, 95, "0,0,255", "the d1 glyph in the text's colour"},
+    {"fault-type3-d1-colour", 68, 95, "0,153,0", "the d0 glyph in its own colour"},
+    {"fault-soft-mask-cmyk-group", 85, 85, "0,153,0", "the image under the empty CMYK group's mask"},
+    {"fault-icc-without-n", 100, 100, "0,153,0", "the fill in the ICCBased space"},
+    {"fault-picture-9000", 85, 100, "0,153,0", "the picture's left half"},
+    {"fault-picture-9000", 115, 100, "128,0,0", "the picture's right half"},
+    {"fault-picture-4982-drawn-large", 400, 500, "0,153,0", "the picture's left half"},
+    {"fault-picture-4982-drawn-large", 1000, 500, "128,0,0", "the picture's right half"},
+};
 
 // Each page of fault_pages.py holds one fault between a blue box painted
 // before it and a red box after it: both boxes are painted, the fault is
@@ -588,6 +617,9 @@ TEST_F(PagesOracleTest, FaultPagesPaintBeforeAndAfterTheirFault) {
       ours = paintPage(0, 72, caches, Image{});
     }
     expectBothBoxes(ours);
+    for (const FaultPixel& pixel : kFaultPixels) {
+      if (name == pixel.page) EXPECT_EQ(pixelColour(ours, pixel.x, pixel.y), pixel.colour) << pixel.what;
+    }
     std::printf("%-40s reported:", name.c_str());
     for (const std::string& code : reported) std::printf(" %s", code.c_str());
     std::printf("\n");

@@ -101,9 +101,9 @@ TEST_F(TextLayoutTest, VerticalWritingMovesDownFromTheVerticalOrigin) {
   layoutString(run, HalfEmDecoder(true), state, tm, bytes("AB"), 2);
   ASSERT_EQ(run.glyphs.size(), 2u);
   EXPECT_TRUE(run.vertical);
-  // The origin is the pen less the position vector through the matrix
-  // (its horizontal part scaled by Tz).
-  EXPECT_FLOAT_EQ(run.glyphs[0].startX, 100 - 2.5f);
+  // The origin is the pen less the position vector times the font size
+  // through the text matrix (Tz scales the glyph, not its place).
+  EXPECT_FLOAT_EQ(run.glyphs[0].startX, 100 - 5);
   EXPECT_FLOAT_EQ(run.glyphs[0].startY, 200 - 8.8f);
   EXPECT_FLOAT_EQ(run.glyphs[1].penY, 200 - 10 + 1);
   EXPECT_FLOAT_EQ(tm[5], 200 - 2 * 9);
