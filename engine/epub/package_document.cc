@@ -309,8 +309,19 @@ void PackageDocument::countForPositions(int index) {
 
 int PackageDocument::chapterAtPosition(double position) {
   updatePageOffsets();
+  // Each turn counts a chapter: at most as many turns as chapters.
   for (;;) {
-    if (!(position >= 0 && position < m_pageCount)) return -1;
+    if (!(position >= 0)) return -1;
+    if (!(position < m_pageCount)) {
+      // Past the estimated end: the last chapter not counted yet is counted
+      // (a late page is in the last chapters), until the end reaches past
+      // the position or every chapter is counted.
+      const std::vector<int>& counts = m_views.front().counts;
+      const auto uncounted = std::find(counts.rbegin(), counts.rend(), -1);
+      if (uncounted == counts.rend()) return -1;
+      countForPositions(static_cast<int>(counts.rend() - uncounted) - 1);
+      continue;
+    }
     int index = 0;
     while (index + 1 < chapterCount() && position >= m_chapters[index + 1].pageOffset) ++index;
     if (m_views.front().counts[index] >= 0) return index;
