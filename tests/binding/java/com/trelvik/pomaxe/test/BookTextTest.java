@@ -12,9 +12,10 @@ import java.util.Locale;
  * natives: every hit of a word, searched before the page count is known,
  * reads back as the word, and the search reaches the book's end; every
  * word under a grid of points reads back whole; the text of a range is the
- * text of its pieces, and a selected range reads back as that text; a
- * bookmark comes back to its page after the book is opened again and after
- * a font change and back. Arguments: the corpus folder, the tests' data
+ * text of its pieces, and a selected range reads back as that text; the
+ * pages of a right-to-left book begin where words begin; a bookmark comes
+ * back to its page after the book is opened again and after a font change
+ * and back. Arguments: the corpus folder, the tests' data
  * folder and a folder for the engine's faces (see ReflowTest).
  */
 public final class BookTextTest {
@@ -167,6 +168,25 @@ public final class BookTextTest {
         return null;
     }
 
+    /**
+     * Each page of a right-to-left book begins where a word begins: its
+     * first position is where its first text begins, not where that
+     * text's leftmost letter (its last) is.
+     */
+    private static void checkPageStarts(NativeKelvaneEngine engine, String book, int pages) {
+        open(engine, book, FONT);
+        String before = "";
+        for (int page = 0; page < pages; page++) {
+            String shown = text(engine, page, page + 1);
+            if (!shown.isEmpty() && !before.isEmpty()) {
+                Check.isTrue(!Character.isLetter(before.charAt(before.length() - 1)) || !Character.isLetter(shown.charAt(0)),
+                        book + ": page " + page + " begins inside a word: <" + shown.substring(0, Math.min(20, shown.length())) + ">");
+            }
+            if (!shown.isEmpty()) before = shown;
+        }
+        engine.native_closeDocument();
+    }
+
     /** Each bookmark shows the page it was made on, with the same location first down its middle. */
     private static void checkBookmarksBack(NativeKelvaneEngine engine, String what, Location[] marks, int[] pages) {
         for (int i = 0; i < marks.length; i++) {
@@ -213,6 +233,7 @@ public final class BookTextTest {
         checkGrid(engine, moby, new int[] {3, 40, 300});
         checkGrid(engine, ReflowTest.fileUrl(new File(corpus, "epub2-metamorphosis.epub")), new int[] {2, 30});
         checkRanges(engine, ReflowTest.fileUrl(new File(corpus, "epub2-metamorphosis.epub")));
+        checkPageStarts(engine, ReflowTest.fileUrl(new File(corpus, "israelsailing-hebrew.epub")), 40);
         checkBookmarks(engine, moby);
         engine.native_closeEngine();
         Check.done("BookTextTest");
