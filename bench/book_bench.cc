@@ -5,7 +5,9 @@
 // each opened alone as an XHTML document and paginated: a book should cost
 // about the sum of its chapters. Every book benchmark reports the
 // process's peak resident memory so far (the first one's peak is that of
-// one book, unless the runs are interleaved).
+// one book, unless the runs are interleaved). With the corpus, its biggest
+// book is opened the same way at its first page (the peer), at page 500
+// and at its last page.
 //
 // The book's pages rendered as the binding's render natives do: the
 // location checked against the book's pages, then the page shown and
@@ -306,13 +308,11 @@ BENCHMARK(BM_LongParagraphPaginated)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 
-// The book opened and shown at page `page` (counted from 1; 0 for the
-// last page, shown from the book's end), painted. The chapters before it
-// are estimated, not laid out: count_exact is 0 when some chapter was not
-// counted.
-void BM_BookOpenedAtPage(benchmark::State& state) {
-  const std::string path = bookPath(state);
-  const int page = static_cast<int>(state.range(0));
+// The book at path opened and shown at page `page` (counted from 1; 0 for
+// the last page, shown from the book's end), painted. The chapters before
+// it are estimated, not laid out: count_exact is 0 when some chapter was
+// not counted.
+void openAtPage(benchmark::State& state, const std::string& path, int page) {
   for (auto _ : state) {
     if (path.empty()) break;
     startWithoutKeptShaping(state);
@@ -327,7 +327,27 @@ void BM_BookOpenedAtPage(benchmark::State& state) {
   }
   state.counters["peak_rss_MB"] = peakResidentMegabytes();
 }
+
+void BM_BookOpenedAtPage(benchmark::State& state) {
+  openAtPage(state, bookPath(state), static_cast<int>(state.range(0)));
+}
 BENCHMARK(BM_BookOpenedAtPage)->ArgName("page")->Arg(5)->Arg(300)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+#ifdef BOOKENGINE_CORPUS_DIR
+// The biggest book of the corpus (694 pages at this view) opened at its
+// first page (the peer), at page 500 and at its last page.
+void BM_CorpusBookOpenedAtPage(benchmark::State& state) {
+  (void)reflow_test::DocumentClient::resources();
+  openAtPage(state, BOOKENGINE_CORPUS_DIR "/epub/moby-dick.epub", static_cast<int>(state.range(0)));
+}
+BENCHMARK(BM_CorpusBookOpenedAtPage)
+    ->ArgName("page")
+    ->Arg(1)
+    ->Arg(500)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+#endif
 
 // The book opened and paginated at 12 points (first_paginated_s, the peer
 // of the steps), shown at page 300, then its font size changed to 18

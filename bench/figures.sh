@@ -30,7 +30,7 @@ goals=(
   "firstpage|pdf_document_bench|^BM_FirstPage/|^BM_FirstPage(Mutool|Pdftoppm)/"
   "reader|reader_bench|^BM_ReaderFirstPage/|^BM_ReaderMutool/"
   "book|book_bench|^BM_BookPaginated/|^BM_BookChaptersPaginatedAlone/"
-  "open|book_bench|^BM_BookOpenedAtPage/|"
+  "open|book_bench|^BM_(Corpus)?BookOpenedAtPage/|"
   "fontsize|book_bench|^BM_BookFontSizeChangedAndBack/|"
   "link|book_bench|^BM_LinkAtPoint/|"
   "search|reflow_bench|^BM_FindText/|^BM_GrepIgnoreCase/"
@@ -238,6 +238,9 @@ for goal in goals:
     elif goal == "open":
         for page, where in ((5, "page 5"), (300, "page 300"), (0, "the last page")):
             alone("150-chapter book opened at %s" % where, "BM_BookOpenedAtPage/page:%d" % page, "< 0.5 s")
+        for page, where in ((500, "page 500"), (0, "the last page")):
+            pair("biggest corpus book opened at %s vs at its first page" % where,
+                 "BM_CorpusBookOpenedAtPage/page:%d" % page, "BM_CorpusBookOpenedAtPage/page:1", "< 0.5 s")
     elif goal == "fontsize":
         for arg in (1, 0):
             name = "BM_BookFontSizeChangedAndBack/paginated_at_18:%d" % arg

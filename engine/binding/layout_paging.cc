@@ -52,6 +52,11 @@ LocationRef Layout::getScreenEnd() {
 double Layout::getScreenEndPosition() { return positionOf(getScreenEnd().get()); }
 
 double Layout::getEndLocation() {
+  // The end is where the last page ends once every page is counted: a
+  // book's estimate of the chapters not counted yet may move the position
+  // of its last chapter by any number of pages, and a search up to the end
+  // must reach that chapter.
+  (void)m_document->getPageCount();
   LocationRef end(m_document->getEnd());
   return end ? end->getPagePosition() : 0.0;
 }

@@ -221,6 +221,13 @@ dpdoc::Document* PackageDocument::chapter(int index) {
 
 void PackageDocument::setViewSettings(const ViewSettings& settings) {
   if (!isLoaded() || m_views.front().settings == settings) return;
+  // A view that counted nothing (the settings a renderer passes through
+  // while it is set up) is not remembered: it would push out a view whose
+  // counts a reader comes back to.
+  const std::vector<int>& current = m_views.front().counts;
+  if (std::all_of(current.begin(), current.end(), [](int count) { return count < 0; })) {
+    m_views.erase(m_views.begin());
+  }
   auto known = m_views.begin();
   while (known != m_views.end() && known->settings != settings) ++known;
   ViewCounts view = known != m_views.end()
@@ -282,8 +289,10 @@ void PackageDocument::updatePageOffsets() {
   m_pageCount = offset;
 }
 
-void PackageDocument::countAll() {
-  for (int i = 0; i < chapterCount(); ++i) {
+void PackageDocument::countAll() { countThrough(chapterCount() - 1); }
+
+void PackageDocument::countThrough(int index) {
+  for (int i = 0; i <= index && i < chapterCount(); ++i) {
     if (m_views.front().counts[i] < 0) countChapter(i);
   }
   updatePageOffsets();
@@ -300,8 +309,19 @@ void PackageDocument::countForPositions(int index) {
 
 int PackageDocument::chapterAtPosition(double position) {
   updatePageOffsets();
+  // Each turn counts a chapter: at most as many turns as chapters.
   for (;;) {
-    if (!(position >= 0 && position < m_pageCount)) return -1;
+    if (!(position >= 0)) return -1;
+    if (!(position < m_pageCount)) {
+      // Past the estimated end: the last chapter not counted yet is counted
+      // (a late page is in the last chapters), until the end reaches past
+      // the position or every chapter is counted.
+      const std::vector<int>& counts = m_views.front().counts;
+      const auto uncounted = std::find(counts.rbegin(), counts.rend(), -1);
+      if (uncounted == counts.rend()) return -1;
+      countForPositions(static_cast<int>(counts.rend() - uncounted) - 1);
+      continue;
+    }
     int index = 0;
     while (index + 1 < chapterCount() && position >= m_chapters[index + 1].pageOffset) ++index;
     if (m_views.front().counts[index] >= 0) return index;
@@ -375,6 +395,9 @@ dpdoc::Location* PackageDocument::getLocationFromBookmark(const dp::String& book
       rest = "#" + stringOf(encoded);
     }
   }
+  // A bookmark answers its true page number: the chapters up to its own
+  // are counted.
+  countThrough(index);
   dpdoc::Document* document = chapter(index);
   dpdoc::Location* sub = nullptr;
   if (document != nullptr) {
@@ -445,23 +468,30 @@ dp::String PackageDocument::getText(dpdoc::Location* start, dpdoc::Location* end
     return dp::String();
   }
   std::string text;
-  for (int i = first; i <= last; ++i) {
+  bool refused = false;
+  for (int i = first; i <= last && !refused; ++i) {
     dpdoc::Document* document = chapter(i);
     if (document == nullptr) continue;
     dpdoc::Location* a = i == first ? from : document->getBeginning();
     dpdoc::Location* b = i == last ? to : document->getEnd();
-    text += textOf(document->getText(a, b));
+    const dp::String part = document->getText(a, b);
+    // A chapter refuses a text past its limit: the book answers none
+    // rather than a text without that chapter's part.
+    refused = part.isNull() && a != nullptr && b != nullptr && a->compare(b) < 0;
+    text += textOf(part);
     if (i != first && a != nullptr) a->release();
     if (i != last && b != nullptr) b->release();
   }
   if (from != nullptr) from->release();
   if (to != nullptr) to->release();
-  return platformString(text);
+  return refused ? dp::String() : platformString(text);
 }
 
 dpdoc::Location* PackageDocument::getLocationFromPagePosition(double position) {
   if (!isLoaded()) return nullptr;
   const int index = chapterAtPosition(position);
+  // The page count is the position of the book's end.
+  if (index < 0 && position == m_pageCount && chapterCount() > 0) return getEnd();
   if (index < 0) {
     reportError("W_PKG_POSITION_INVALID " + m_url);
     return nullptr;

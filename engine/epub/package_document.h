@@ -134,7 +134,9 @@ class PackageDocument final : public dpdoc::Document {
   // layout), the offsets and estimates worked out and told to the chapters
   // that are open.
   void updatePageOffsets();
-  // Counts every chapter not counted yet; then updatePageOffsets.
+  // Counts the chapters up to index (every chapter: countAll) not counted
+  // yet; then updatePageOffsets.
+  void countThrough(int index);
   void countAll();
   // Counts the chapter (a short book: every chapter) for its page
   // positions; then updatePageOffsets.

@@ -122,6 +122,26 @@ void walkElements(const mdom::Node& root, bool backward, Visit visit) {
   }
 }
 
+// The cluster position (a cluster, or the count: the end) of a text whose
+// text offset comes first (last). Clusters run in the order the line shows
+// them: in a right-to-left text the first one holds its last letter.
+int32_t extremeCluster(const mdom::Node& text, bool last) {
+  const uft::Value glyphs = mrend::attributeOf(text, mrend::kGlyphsAttribute);
+  const mtext::GlyphSetListAccessor* list = mtext::glyphSetListAccessorOf(glyphs);
+  if (list == nullptr) return 0;
+  const int32_t count = list->getClusterCount(glyphs);
+  int32_t best = last ? count : 0;
+  int32_t bestOffset = -1;
+  for (int32_t k = 0; k <= count; ++k) {
+    const int32_t offset = list->getTextOffsetOfCluster(glyphs, static_cast<uint32_t>(k), 0, 0, false, 0);
+    if (offset >= 0 && (bestOffset < 0 || (last ? offset > bestOffset : offset < bestOffset))) {
+      best = k;
+      bestOffset = offset;
+    }
+  }
+  return best;
+}
+
 // The first text with clusters below node that `wanted` takes.
 mdom::Node firstText(const mdom::Node& node,
                      const std::function<bool(const mdom::Node& text, int32_t clusters)>& wanted) {
@@ -366,7 +386,7 @@ bool ChapterPages::pageBoundary(int32_t page, bool last, mdom::Node* areaNode, i
   mdom::Node object;
   findBoundary(shown, last, &text, &object);
   *areaNode = text.isNull() ? object : text;
-  *cluster = text.isNull() ? -1 : (last ? clusterCount(text) : 0);
+  *cluster = text.isNull() ? -1 : extremeCluster(text, last);
   return !areaNode->isNull();
 }
 

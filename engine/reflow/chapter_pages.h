@@ -85,7 +85,8 @@ class ChapterPages {
   // counted and painted), or the null node.
   [[nodiscard]] mdom::Node page(int32_t page) const;
   // The first (last) text of a page that shows characters, as its text
-  // element and the cluster at its start (the cluster count: its end); a
+  // element and the cluster position where its text begins (ends: the
+  // cluster count in a left-to-right text); a
   // page without such text gives its first (last) shape or embedded
   // object, cluster -1. False when the page shows neither.
   bool pageBoundary(int32_t page, bool last, mdom::Node* areaNode, int32_t* cluster) const;

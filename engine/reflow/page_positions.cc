@@ -84,6 +84,16 @@ class SourceWalk {
   bool m_skip = false;
 };
 
+// Whether a node of the expanded tree lies in an element the reading text
+// leaves out (a ruby annotation, say): no text read between two locations
+// reaches a location there.
+bool inNonContent(mdom::Node node) {
+  for (node.traversal()->moveToParent(node); !node.isNull(); node.traversal()->moveToParent(node)) {
+    if (isNonContent(node)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 uint32_t PagePositions::documentLength() {
@@ -144,7 +154,8 @@ ReflowLocation* PagePositions::locationAtTextOffset(uint32_t offset) {
   }
   uint32_t remaining = offset - 1;
   // Once the position is found: the first node from there that the expanded
-  // tree shows.
+  // tree shows in the reading text (a text read up to a location inside a
+  // ruby annotation would never reach it).
   bool found = false;
   int32_t foundOffset = 0;
   int32_t affinity = kAffinityBefore;
@@ -170,7 +181,9 @@ ReflowLocation* PagePositions::locationAtTextOffset(uint32_t offset) {
     }
     if (!found) continue;
     const mdom::Node expanded = processor->expandedNodeOf(node);
-    if (!expanded.isNull()) return ReflowLocation::create(m_host, expanded, foundOffset, affinity);
+    if (!expanded.isNull() && !inNonContent(expanded)) {
+      return ReflowLocation::create(m_host, expanded, foundOffset, affinity);
+    }
     foundOffset = 0;
   }
   return ReflowLocation::end(m_host);

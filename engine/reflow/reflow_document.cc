@@ -882,11 +882,12 @@ double PXFDocument::pagePositionOf(const ReflowLocation& location) {
     page = pageOfLocation(location);
   }
   // The screen that shows the location, and its share of that screen's
-  // text.
+  // text: exact, so that getLocationFromPagePosition finds the same text
+  // offset again; below the next page whatever the share.
   const uint32_t start = pageStartOffset(page);
   const uint32_t next = pageStartOffset(page + 1);
   if (next <= start || offset <= start) return page;
-  return page + std::min(double(offset - start) / double(next - start), 0.999);
+  return std::min(page + double(offset - start) / double(next - start), std::nextafter(page + 1.0, 0.0));
 }
 
 dpdoc::Location* PXFDocument::getLocationFromPagePosition(double position) {
@@ -897,14 +898,17 @@ dpdoc::Location* PXFDocument::getLocationFromPagePosition(double position) {
   if (!(position >= 0) || position >= INT32_MAX) return nullptr;
   const auto page = static_cast<int32_t>(position);
   const int32_t shown = showSectionOfPage(page);
-  if (shown < 0) return nullptr;
+  // The page count is the position of the document's end.
+  if (shown < 0) return position == positionPageCount() ? ReflowLocation::end(this) : nullptr;
   const double fraction = position - page;
   LocationRef first = pageBoundary(shown, false);
   if (fraction == 0 && first) return first.release();
   const uint32_t start = pageStartOffset(page);
   const uint32_t next = pageStartOffset(page + 1);
   const double span = next > start ? double(next - start) : 0;
-  return m_textPositions.locationAtTextOffset(start + static_cast<uint32_t>(span * fraction));
+  // Rounded: the share pagePositionOf gave a text offset multiplies back to
+  // that offset within a rounding error either way.
+  return m_textPositions.locationAtTextOffset(start + static_cast<uint32_t>(std::llround(span * fraction)));
 }
 
 dp::String PXFDocument::getPageName(double position) {

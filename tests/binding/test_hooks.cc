@@ -324,6 +324,18 @@ JNIEXPORT jboolean JNICALL Java_com_trelvik_pomaxe_test_Hooks_bookChaptersAllCou
   return book != nullptr && book->pageCountIsExact();
 }
 
+// The page position of the open book's end as the chapters counted so far
+// place it (the others estimated), which native_getEndLocation makes exact
+// first; -1 without a book (exported, not registered).
+JNIEXPORT jdouble JNICALL Java_com_trelvik_pomaxe_test_Hooks_bookEstimatedEnd(JNIEnv* env, jclass) {
+  auto* book = dynamic_cast<package::PackageDocument*>(tarn::lookupDocument(env));
+  dpdoc::Location* end = book != nullptr ? book->getEnd() : nullptr;
+  if (end == nullptr) return -1;
+  const double position = end->getPagePosition();
+  end->release();
+  return position;
+}
+
 // The whole table of contents in one call (exported, not registered).
 JNIEXPORT jobject JNICALL Java_com_trelvik_pomaxe_test_Hooks_fullToc(JNIEnv* env, jclass,
                                                                      jobject engine) {

@@ -557,7 +557,9 @@ TEST(ReflowScreensTest, SectionsPageCountIsTheScreensShown) {
   }
   EXPECT_EQ(count, screens);
   EXPECT_EQ(s.document->getPageCount(), count);
-  EXPECT_EQ(Held(s.document->getLocationFromPagePosition(count)).get(), nullptr);
+  // The page count is the position of the end; past it there is none.
+  EXPECT_EQ(text(Held(s.document->getLocationFromPagePosition(count))->getBookmark()), "#point(:1)");
+  EXPECT_EQ(Held(s.document->getLocationFromPagePosition(count + 0.5)).get(), nullptr);
 }
 
 // A long section is laid out only as far as the page shown asks: its first

@@ -22,7 +22,9 @@ import java.util.zip.ZipOutputStream;
  * through the natives on a chapter of a small EPUB book set in the corpus's
  * square face, 20 pixels a square: the first chapter's lines are "Ab cd efg"
  * (y 0..20) and "hij kl next web" (y 20..40), "next" linking to the second
- * chapter and "web" to an address, then forty lines "x". Arguments: the
+ * chapter and "web" to an address, then forty lines "x"; the second
+ * chapter's are "second", then a paragraph that wraps to "alpha beta gamma"
+ * (y 20..40) and "delta epsilon" (y 40..60). Arguments: the
  * corpus folder, the tests' data folder and a folder for the engine's faces
  * (see ReflowTest).
  */
@@ -89,7 +91,8 @@ public final class ChapterInteractionTest {
             put(zip, "OPS/Ahem.ttf", Files.readAllBytes(ahem.toPath()), false);
             put(zip, "OPS/c1.xhtml", utf8(chapter("<p>Ab cd efg</p><p>hij kl <a href='c2.xhtml'>next</a> "
                     + "<a href='http://example.org/'>web</a></p>" + lines)), false);
-            put(zip, "OPS/c2.xhtml", utf8(chapter("<p>second</p>")), false);
+            put(zip, "OPS/c2.xhtml", utf8(chapter("<p>second</p>"
+                    + "<p style='white-space: normal'>alpha beta gamma delta epsilon</p>")), false);
         }
         return epub;
     }
@@ -177,13 +180,16 @@ public final class ChapterInteractionTest {
         Check.equal(100, word.second.x1, "selection ends at the word's end");
         // The word under a point reads back through the positions of its
         // ends, also next to a paragraph's end or start; a word that ends
-        // its paragraph keeps its last letter and stops there.
-        String[][] taps = {{"10", "10", "Ab"}, {"70", "10", "cd"}, {"150", "10", "efg"}, {"10", "30", "hij"},
-                           {"110", "30", "kl"}};
+        // its paragraph keeps its last letter and stops there; the last line
+        // of a paragraph that wraps is there to tap.
+        String[][] taps = {{"0", "10", "10", "Ab"}, {"0", "70", "10", "cd"}, {"0", "150", "10", "efg"},
+                           {"0", "10", "30", "hij"}, {"0", "110", "30", "kl"}, {"1", "10", "30", "alpha"},
+                           {"1", "10", "50", "delta"}, {"1", "150", "50", "epsilon"}};
         for (String[] tap : taps) {
-            Selection s = engine.native_selectWordAtPoint(0, Integer.parseInt(tap[0]), Integer.parseInt(tap[1]));
-            Check.isTrue(s != null, "a word at " + tap[0] + "," + tap[1]);
-            Check.equal(tap[2], engine.native_getText(s.start.asDouble(), s.end.asDouble()), "the text of " + tap[2]);
+            Selection s = engine.native_selectWordAtPoint(Double.parseDouble(tap[0]), Integer.parseInt(tap[1]),
+                    Integer.parseInt(tap[2]));
+            Check.isTrue(s != null, "a word at " + tap[1] + "," + tap[2] + " of page " + tap[0]);
+            Check.equal(tap[3], engine.native_getText(s.start.asDouble(), s.end.asDouble()), "the text of " + tap[3]);
         }
         engine.native_selectWordAtPoint(0, 70, 10);
         Selection grown = engine.native_moveSelectionRightEndTo(150, 30);

@@ -22,4 +22,5 @@ final class Hooks {
     static native int fakeLiveTocItems();
     static native com.trelvik.pomaxe.NativeTOCItem fullToc(com.trelvik.pomaxe.NativeKelvaneEngine engine);
     static native boolean bookChaptersAllCounted();
+    static native double bookEstimatedEnd();
 }

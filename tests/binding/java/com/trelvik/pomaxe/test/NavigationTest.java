@@ -25,7 +25,7 @@ public final class NavigationTest {
      * position, so it is left out).
      */
     private static void checkLatePage(NativeKelvaneEngine engine, String what, int w, int h) {
-        final double end = Math.floor(engine.native_getEndLocation());
+        final double end = Math.floor(Hooks.bookEstimatedEnd());
         if (Hooks.bookChaptersAllCounted() || end < 1) return;
         Check.isTrue(engine.native_renderPage(end, 0).pixels.length == w * h, what + " renders late page " + end);
         Check.isTrue(!Hooks.bookChaptersAllCounted(), what + ": late page " + end + " laid out every chapter");

@@ -15,8 +15,9 @@ import java.util.Arrays;
  * sheet, a style element and style attributes, and an SVG file, each
  * painted by native_renderPage into int[] at two sizes equal to the pixels
  * the document's own renderer paints in C++; the chapter pages forward and
- * back alike. Arguments: the tests' data folder and a folder for the
- * engine's faces (laid out by scripts/text_resources.py when missing).
+ * back alike, and the view's margins move and bound its ink. Arguments:
+ * the tests' data folder and a folder for the engine's faces (laid out by
+ * scripts/text_resources.py when missing).
  */
 public final class ReflowTest {
     /** Serves "res:///" from a folder. */
@@ -93,6 +94,38 @@ public final class ReflowTest {
         return faces;
     }
 
+    /** The box of the pixels darker than light grey: x0, y0, x1, y1 (x1, y1 past the last). */
+    static int[] inkBox(int[] pixels, int w, int h) {
+        int[] box = {w, h, 0, 0};
+        for (int i = 0; i < w * h; i++) {
+            int p = pixels[i];
+            if (((p >> 16) & 255) + ((p >> 8) & 255) + (p & 255) >= 3 * 200) continue;
+            box[0] = Math.min(box[0], i % w);
+            box[1] = Math.min(box[1], i / w);
+            box[2] = Math.max(box[2], i % w + 1);
+            box[3] = Math.max(box[3], i / w + 1);
+        }
+        return box;
+    }
+
+    /**
+     * The view's margins move the first page's ink by the top and left
+     * margins and keep it inside all four.
+     */
+    private static void checkMargins(NativeKelvaneEngine engine, String chapter, int w, int h) {
+        engine.native_loadDocument(chapter);
+        engine.native_setupLayout(w, h, w, h, 96, "", 12, -1, 0, 0, 0, 0, false);
+        int[] plain = inkBox(engine.native_renderPage(0, 0).pixels, w, h);
+        int top = 30, right = 40, bottom = 50, left = 60;
+        engine.native_setupLayout(w, h, w, h, 96, "", 12, -1, top, right, bottom, left, false);
+        int[] inset = inkBox(engine.native_renderPage(0, 0).pixels, w, h);
+        String what = "ink at margins " + Arrays.toString(inset) + " against " + Arrays.toString(plain);
+        Check.equal(plain[0] + left, inset[0], what + ": left edge");
+        Check.equal(plain[1] + top, inset[1], what + ": top edge");
+        Check.isTrue(inset[2] <= w - right && inset[3] <= h - bottom, what + ": inside the right and bottom margins");
+        engine.native_closeDocument();
+    }
+
     public static void main(String[] args) throws Exception {
         File data = new File(args[0], "reflow");
         File faces = faces(new File(args[0]), new File(args[1]));
@@ -137,6 +170,7 @@ public final class ReflowTest {
             Check.isTrue(countNear(shapes, 0xc00000) > 120 * 80 * 9 / 10, "svg rectangle");
             engine.native_closeDocument();
         }
+        checkMargins(engine, chapter, 300, 400);
         // A chapter that is not well-formed says where and why.
         Check.raises(9, null, () -> engine.native_loadDocument("data:application/xhtml+xml,%3Chtml%3E%3Cp%3E"),
                 "not well-formed");

@@ -1,0 +1,241 @@
+package com.trelvik.pomaxe.test;
+
+import com.trelvik.pomaxe.Location;
+import com.trelvik.pomaxe.NativeKelvaneEngine;
+import com.trelvik.pomaxe.SearchResult;
+import com.trelvik.pomaxe.Selection;
+import java.io.File;
+import java.util.Locale;
+
+/**
+ * What a reader reads of corpus books through the page positions of the
+ * natives: every hit of a word, searched before the page count is known,
+ * reads back as the word, and the search reaches the book's end; every
+ * word under a grid of points reads back whole; the text of a range is the
+ * text of its pieces, and a selected range reads back as that text; the
+ * pages of a right-to-left book begin where words begin; a bookmark comes
+ * back to its page after the book is opened again and after a font change
+ * and back. Arguments: the corpus folder, the tests' data
+ * folder and a folder for the engine's faces (see ReflowTest).
+ */
+public final class BookTextTest {
+    private static final int W = 600;
+    private static final int H = 800;
+    private static final int FONT = 12;
+
+    /** Book, word searched (case folded), the fewest hits it has. */
+    private static final String[][] WORDS = {
+        {"moby-dick.epub", "Starbuck", "190"},
+        {"epub2-metamorphosis.epub", "Gregor", "290"},
+        {"kusamakura-vertical.epub", "画工", "20"},
+    };
+
+    private static void open(NativeKelvaneEngine engine, String book, int font) {
+        engine.native_loadDocument(book);
+        engine.native_setupLayout(W, H, W, H, 96, "", font, -1, 0, 0, 0, 0, false);
+    }
+
+    private static String folded(String text) { return text == null ? null : text.toLowerCase(Locale.ROOT); }
+
+    /** The hits of word from the start up to end; each one's text checked when `read`. */
+    private static int hits(NativeKelvaneEngine engine, String what, String word, Location end, boolean read) {
+        Location from = new Location(0, null);
+        int hits = 0;
+        for (SearchResult hit; (hit = engine.native_findText(from, end, 0, word)) != null && hit.found; hits++) {
+            if (read) {
+                Check.equal(folded(word), folded(engine.native_getText(hit.start.asDouble(), hit.end.asDouble())),
+                        what + ": text of hit " + hits + " at " + hit.start.asDouble());
+            }
+            from = hit.end;
+        }
+        return hits;
+    }
+
+    /** Before the count: every hit reads back; the search to the end finds what it finds once counted. */
+    private static void checkHits(NativeKelvaneEngine engine, String book, String word, int fewest) {
+        String what = book + " \"" + word + "\"";
+        open(engine, book, FONT);
+        int before = hits(engine, what, word, new Location(engine.native_getEndLocation(), null), true);
+        Check.isTrue(before >= fewest, what + ": " + before + " hits before the count");
+        int pages = engine.native_getPageCount();
+        Check.equal((double) pages, Math.ceil(engine.native_getEndLocation()), what + ": end location once counted");
+        Check.equal(before, hits(engine, what, word, new Location(pages, null), false), what + ": hits once counted");
+        engine.native_closeDocument();
+    }
+
+    private static boolean isWordChar(char c) { return Character.isLetterOrDigit(c); }
+
+    /** Whether `word` is in `text` with no letter of a word on either side. */
+    private static boolean wholeIn(String text, String word) {
+        for (int at = text.indexOf(word); at >= 0; at = text.indexOf(word, at + 1)) {
+            int after = at + word.length();
+            if ((at == 0 || !isWordChar(text.charAt(at - 1))) && (after == text.length() || !isWordChar(text.charAt(after)))) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    /** Each word selected at a point of a 5 x 15 grid reads back whole. */
+    private static void checkGrid(NativeKelvaneEngine engine, String book, int[] pages) {
+        open(engine, book, FONT);
+        int count = engine.native_getPageCount();
+        int words = 0;
+        for (int page : pages) {
+            if (page >= count) continue;
+            String shown = engine.native_getText(Math.max(page - 1, 0), Math.min(page + 2, count));
+            for (int row = 0; row < 15; row++) {
+                for (int column = 0; column < 5; column++) {
+                    int x = W * (2 * column + 1) / 10;
+                    int y = H * (2 * row + 1) / 30;
+                    Selection s = engine.native_selectWordAtPoint(page, x, y);
+                    if (s == null || s.start == null || s.end == null) continue;
+                    String word = engine.native_getText(s.start.asDouble(), s.end.asDouble());
+                    String what = book + " page " + page + " word at " + x + "," + y + " \"" + word + "\"";
+                    Check.isTrue(word != null && !word.isEmpty() && wholeIn(shown, word), what + " read back whole");
+                    words++;
+                }
+            }
+        }
+        Check.isTrue(words > 20 * pages.length, book + ": words under the grid " + words);
+        engine.native_closeDocument();
+    }
+
+    /**
+     * The two texts hold the same characters but for white space (a block
+     * break where two pieces meet is read by neither, and indentation
+     * alone at a block's start is read as its break unless a piece starts
+     * in it); else where they part, with the text around.
+     */
+    private static void sameText(String expected, String actual, String what) {
+        String a = expected.replaceAll("\\s", "");
+        String b = actual.replaceAll("\\s", "");
+        int at = 0;
+        while (at < a.length() && at < b.length() && a.charAt(at) == b.charAt(at)) at++;
+        if (at == a.length() && at == b.length()) {
+            Check.isTrue(true, what);
+            return;
+        }
+        int from = Math.max(at - 40, 0);
+        Check.fail(what + ": they part at " + at + " of " + a.length() + " and " + b.length() + ": <"
+                + a.substring(from, Math.min(at + 40, a.length())) + "> against <"
+                + b.substring(from, Math.min(at + 40, b.length())) + ">");
+    }
+
+    private static String text(NativeKelvaneEngine engine, double a, double b) {
+        String text = engine.native_getText(a, b);
+        return text == null ? "" : text;
+    }
+
+    /**
+     * The text of a page is the text of its eighths, one after the other,
+     * and a range selected reads back as its text; the whole book's text is
+     * its pages'.
+     */
+    private static void checkRanges(NativeKelvaneEngine engine, String book) {
+        open(engine, book, FONT);
+        int pages = engine.native_getPageCount();
+        StringBuilder pagesText = new StringBuilder();
+        for (int page = 0; page < pages; page++) {
+            String whole = text(engine, page, page + 1);
+            pagesText.append(whole);
+            if (page % 7 != 3) continue;
+            StringBuilder pieces = new StringBuilder();
+            for (int k = 0; k < 8; k++) pieces.append(text(engine, page + k / 8.0, page + (k + 1) / 8.0));
+            sameText(whole, pieces.toString(), book + " page " + page + ": eighths");
+            double a = page + 0.3;
+            double b = page + 0.55;
+            Selection s = engine.native_selectRange(a, b);
+            Check.isTrue(s != null && s.start != null && s.end != null, book + " page " + page + ": a range selected");
+            Check.equal(text(engine, a, b), text(engine, s.start.asDouble(), s.end.asDouble()),
+                    book + " page " + page + ": the selected range's text");
+        }
+        String all = engine.native_getText(0, pages);
+        Check.isTrue(all != null, book + ": the text of the whole book");
+        sameText(pagesText.toString(), all, book + ": the book's text is its pages'");
+        engine.native_closeDocument();
+    }
+
+    /**
+     * The location of the first text down the middle of the screen that
+     * shows `where` (a bookmark a reader makes there); null for none.
+     */
+    private static Location firstOnScreen(NativeKelvaneEngine engine, Location where) {
+        for (int y = 10; y < H; y += 20) {
+            Location at = engine.native_getLocationAtPoint(where, W / 2.0, y);
+            if (at != null) return at;
+        }
+        return null;
+    }
+
+    /**
+     * Each page of a right-to-left book begins where a word begins: its
+     * first position is where its first text begins, not where that
+     * text's leftmost letter (its last) is.
+     */
+    private static void checkPageStarts(NativeKelvaneEngine engine, String book, int pages) {
+        open(engine, book, FONT);
+        String before = "";
+        for (int page = 0; page < pages; page++) {
+            String shown = text(engine, page, page + 1);
+            if (!shown.isEmpty() && !before.isEmpty()) {
+                Check.isTrue(!Character.isLetter(before.charAt(before.length() - 1)) || !Character.isLetter(shown.charAt(0)),
+                        book + ": page " + page + " begins inside a word: <" + shown.substring(0, Math.min(20, shown.length())) + ">");
+            }
+            if (!shown.isEmpty()) before = shown;
+        }
+        engine.native_closeDocument();
+    }
+
+    /** Each bookmark shows the page it was made on, with the same location first down its middle. */
+    private static void checkBookmarksBack(NativeKelvaneEngine engine, String what, Location[] marks, int[] pages) {
+        for (int i = 0; i < marks.length; i++) {
+            Location back = firstOnScreen(engine, new Location(0, marks[i].getBookmark()));
+            Check.isTrue(back != null, what + ": bookmark of page " + pages[i] + " shown");
+            Check.equal(marks[i].getBookmark(), back.getBookmark(), what + ": the bookmark of page " + pages[i] + " again");
+            Check.equal(pages[i], (int) Math.floor(back.asDouble()), what + ": page of the bookmark of page " + pages[i]);
+        }
+    }
+
+    /** Bookmarks on 20 pages of a big book: back on their page after reopening and after a font change and back. */
+    private static void checkBookmarks(NativeKelvaneEngine engine, String book) {
+        open(engine, book, FONT);
+        int count = engine.native_getPageCount();
+        int[] pages = new int[20];
+        Location[] marks = new Location[20];
+        for (int i = 0; i < 20; i++) {
+            pages[i] = i < 18 ? 1 + (count - 2) * i / 18 : count - 2 + (i - 18);
+            // A page without text (a picture) takes the next one.
+            while ((marks[i] = firstOnScreen(engine, new Location(pages[i], null))) == null && pages[i] + 1 < count) {
+                pages[i]++;
+            }
+            Check.isTrue(marks[i] != null && marks[i].getBookmark() != null, book + ": bookmark on page " + pages[i]);
+            Check.equal(pages[i], (int) Math.floor(marks[i].asDouble()), book + ": bookmark made on page " + pages[i]);
+        }
+        engine.native_closeDocument();
+        open(engine, book, FONT);
+        checkBookmarksBack(engine, book + " opened again", marks, pages);
+        engine.native_setupLayout(W, H, W, H, 96, "", 18, -1, 0, 0, 0, 0, false);
+        Check.isTrue(engine.native_getPageCount() > count, book + ": more pages at a larger font");
+        engine.native_setupLayout(W, H, W, H, 96, "", FONT, -1, 0, 0, 0, 0, false);
+        checkBookmarksBack(engine, book + " at a font size and back", marks, pages);
+        Check.equal(count, engine.native_getPageCount(), book + ": the count at the font size again");
+        engine.native_closeDocument();
+    }
+
+    public static void main(String[] args) throws Exception {
+        File corpus = new File(args[0], "epub");
+        NativeKelvaneEngine engine = ReflowTest.bookEngine("BookTextTest", args);
+        for (String[] word : WORDS) {
+            checkHits(engine, ReflowTest.fileUrl(new File(corpus, word[0])), word[1], Integer.parseInt(word[2]));
+        }
+        String moby = ReflowTest.fileUrl(new File(corpus, "moby-dick.epub"));
+        checkGrid(engine, moby, new int[] {3, 40, 300});
+        checkGrid(engine, ReflowTest.fileUrl(new File(corpus, "epub2-metamorphosis.epub")), new int[] {2, 30});
+        checkRanges(engine, ReflowTest.fileUrl(new File(corpus, "epub2-metamorphosis.epub")));
+        checkPageStarts(engine, ReflowTest.fileUrl(new File(corpus, "israelsailing-hebrew.epub")), 40);
+        checkBookmarks(engine, moby);
+        engine.native_closeEngine();
+        Check.done("BookTextTest");
+    }
+}
