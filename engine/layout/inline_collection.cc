@@ -228,6 +228,19 @@ int32_t hyphenationMode(uft::AtomIndex hyphenate) {
   }
 }
 
+// Whether a word of the current element wider than its line may break
+// inside itself: overflow-wrap (or word-wrap) break-word or anywhere, or
+// word-break break-all or break-word. Otherwise it overflows the line whole.
+bool breaksInsideWords(const LayoutContext& context) {
+  static const uft::Value breakWord = uft::String::atomFromCString("break-word");
+  static const uft::Value anywhere = uft::String::atomFromCString("anywhere");
+  static const uft::Value breakAll = uft::String::atomFromCString("break-all");
+  const uft::Value wrap = context.elements().getProperty(config(kOverflowWrapOrdinal));
+  if (wrap == breakWord || wrap == anywhere) return true;
+  const uft::Value wordBreak = context.elements().getProperty(config(kWordBreakOrdinal));
+  return wordBreak == breakAll || wordBreak == breakWord;
+}
+
 // The line metrics of the text's font, taken once per node.
 struct TextMetrics {
   float lineHeight = 0;
@@ -300,6 +313,7 @@ void addTextRun(InlineProcessor& p, const CollapsedText& cursor, const TextMetri
   settings.sourceMap = segmentSourceMap(cursor);
   settings.dominantBaseline = atomValue(atoms::k_alphabetic);
   settings.noWrap = noWrap ? 1 : 0;
+  settings.breakInsideWords = breaksInsideWords(context) ? 1 : 0;
   settings.writingMode = atomValue(top.writingMode);
   settings.combineMode = combine;
   settings.preserveWhiteSpace = keyword(context.elements().getProperty(config(kWhiteSpaceOrdinal))) == atoms::k_pre;

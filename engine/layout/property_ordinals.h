@@ -77,6 +77,8 @@ enum PropertyOrdinal : int32_t {
   kTextAlignOrdinal = xda::kTextAlignOrdinal,
   kTextIndentOrdinal = xda::kTextIndentOrdinal,
   kWhiteSpaceOrdinal = xda::kWhiteSpaceOrdinal,
+  kOverflowWrapOrdinal = xda::kOverflowWrapOrdinal,
+  kWordBreakOrdinal = xda::kWordBreakOrdinal,
   kMinFlowWidthOrdinal = xda::kKelvaneMinFlowWidthOrdinal,
   kLineSnapPositionOrdinal = xda::kKelvaneLineSnapPositionOrdinal,
   kTextLayoutOrdinal = xda::kKelvaneTextLayoutOrdinal,
