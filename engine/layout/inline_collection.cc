@@ -477,6 +477,21 @@ void alignInlineBox(const LayoutContext& context, float h, float a, float d, flo
 // An inline container or foreign object laid out by a nested flow into a
 // box that stands on the line, or a float that waits for its place beside
 // the lines.
+// The node property that records the widest flow whose whole line the
+// element, a float, filled.
+const uft::Value& filledLineKey() {
+  static const uft::Value key = uft::String::atomFromCString("layout::filledLine");
+  return key;
+}
+
+// Ends the inline content before the top element: the block that holds it
+// lays it out after the lines.
+void endAtBlock(InlineProcessor& p) {
+  p.owner()->contentKind = kBlockContent;
+  p.state = State::kCompose;
+  p.canKeepRuns = false;
+}
+
 void addInlineBox(InlineProcessor& p, bool isFloat) {
   LayoutContext& context = *p.context();
   FlowProcessor& flow = *p.owner();
@@ -495,6 +510,11 @@ void addInlineBox(InlineProcessor& p, bool isFloat) {
   }
   const uft::Value alignedSubtree = context.alignedSubtreeId();
   const int32_t depth = context.elements().depth();
+  // A float is laid out whole, its content in one piece: one that fills
+  // the line is taken back and laid out in the flow instead.
+  ContextCheckpoint beforeFloat;
+  const bool mayGoInFlow = isFloat && flow.mode != 1;
+  if (mayGoInFlow) context.saveCheckpoint(&beforeFloat);
   FlowProcessor nested(&context, false);
   nested.nestedFlows = flow.nestedFlows + 1;
   nested.writingMode = flow.writingMode;
@@ -505,6 +525,15 @@ void addInlineBox(InlineProcessor& p, bool isFloat) {
   nested.regionStart = flow.regionStart;
   nested.run();
   BoxNode* area = asBox(context.areas().elementAreaAt(depth));
+  if (mayGoInFlow && area != nullptr && flow.inlineSize > 0 && marginWidth(area) >= flow.inlineSize &&
+      context.canRestoreCheckpoint(beforeFloat)) {
+    const mdom::Node node = context.elements().top().node;
+    unlink(area);
+    context.restoreCheckpoint(&beforeFloat);
+    node.traversal()->setNodeProperty(node, filledLineKey(), uft::Value::fromFloat(flow.inlineSize));
+    endAtBlock(p);
+    return;
+  }
   const float advance = area == nullptr || (isFloat && flow.mode != 1) ? 0 : marginWidth(area);
 
   uft::Value value = p.items.newItem(context);
@@ -625,14 +654,16 @@ void enter(InlineProcessor& p) {
       addInlineBox(p, false);
       return;
     case xda::kAtfFloatContainer:
-      addInlineBox(p, true);
+      if (floatsInFlow(context, p.owner()->inlineSize)) {
+        endAtBlock(p);
+      } else {
+        addInlineBox(p, true);
+      }
       return;
     default:
       // A block-level element ends the inline content; the block lays it
       // out after the lines.
-      p.owner()->contentKind = kBlockContent;
-      p.state = State::kCompose;
-      p.canKeepRuns = false;
+      endAtBlock(p);
       return;
   }
 }
@@ -699,6 +730,14 @@ void leave(InlineProcessor& p) {
 }
 
 }  // namespace
+
+bool floatsInFlow(const LayoutContext& context, float inlineSize) {
+  const mdom::Node& node = context.elements().top().node;
+  if (node.isNull()) return false;
+  uft::Value filled;
+  node.traversal()->getNodeProperty(&filled, node, filledLineKey());
+  return filled.isNumber() && inlineSize <= static_cast<float>(filled.toDouble());
+}
 
 bool collectStep(InlineProcessor& p) {
   switch (p.state) {
