@@ -859,7 +859,9 @@ dpdoc::Location* PXFDocument::getLocationFromPagePosition(double position) {
   const uint32_t start = pageStartOffset(page);
   const uint32_t next = pageStartOffset(page + 1);
   const double span = next > start ? double(next - start) : 0;
-  return m_textPositions.locationAtTextOffset(start + static_cast<uint32_t>(span * fraction));
+  // The share that pagePositionOf gave an offset comes back to that offset,
+  // not to the one before it when the division rounded down.
+  return m_textPositions.locationAtTextOffset(start + static_cast<uint32_t>(span * fraction + 0.000000005));
 }
 
 dp::String PXFDocument::getPageName(double position) {
