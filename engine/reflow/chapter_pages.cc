@@ -18,6 +18,7 @@
 #include "layout/area_tree_record.h"
 #include "layout/formatting_root_hook.h"
 #include "reflow/paint_request.h"
+#include "reflow/reflow_location.h"
 #include "reflow/value_text.h"
 #include "style/css_color.h"
 #include "textlayout/glyph_set.h"
@@ -335,8 +336,22 @@ bool ChapterPages::pageBoundary(int32_t page, bool last, mdom::Node* areaNode, i
   mdom::Node object;
   findBoundary(shown, last, &text, &object);
   *areaNode = text.isNull() ? object : text;
-  *cluster = text.isNull() ? -1 : (last ? clusterCount(text) : 0);
-  return !areaNode->isNull();
+  *cluster = -1;
+  if (text.isNull()) return !areaNode->isNull();
+  const int32_t count = clusterCount(text);
+  *cluster = last ? count : 0;
+  if (last) return true;
+  // The clusters stand in the order they are drawn: a right-to-left line
+  // begins, in reading order, at a cluster further on.
+  int32_t first = textOffsetOfCluster(text, 0);
+  for (int32_t c = 1; c < count; ++c) {
+    const int32_t offset = textOffsetOfCluster(text, c);
+    if (offset >= 0 && (first < 0 || offset < first)) {
+      first = offset;
+      *cluster = c;
+    }
+  }
+  return true;
 }
 
 mdom::Node ChapterPages::findText(int32_t page,
