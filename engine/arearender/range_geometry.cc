@@ -93,6 +93,20 @@ int32_t clusterOfOffset(const mtext::GlyphSetListAccessor& list, const uft::Valu
   return k < 0 ? count : std::min(k, count);
 }
 
+// The text offset where cluster k begins, or with `end` where it ends.
+int32_t clusterOffset(const mtext::GlyphSetListAccessor& list, const uft::Value& glyphs, int32_t k, bool end) {
+  return list.getTextOffsetOfCluster(glyphs, static_cast<uint32_t>(k), end ? 3.4028235e38f : 0, 0, end, 0);
+}
+
+// Whether the clusters of a glyph-run list stand against reading order
+// somewhere (right-to-left text).
+bool isReordered(const mtext::GlyphSetListAccessor& list, const uft::Value& glyphs, int32_t count) {
+  for (int32_t k = 1; k < count; ++k) {
+    if (clusterOffset(list, glyphs, k, false) < clusterOffset(list, glyphs, k - 1, false)) return true;
+  }
+  return false;
+}
+
 // The run boxes of one text element.
 class TextBoxes {
  public:
@@ -111,6 +125,15 @@ class TextBoxes {
     const int32_t last = text == m_range.end && m_range.endOffset >= 0
                              ? clusterOfOffset(*list, glyphs, m_range.endOffset, count)
                              : count;
+    // Clusters drawn against reading order are in the range by their own
+    // offsets: the range's clusters need not follow each other there.
+    const bool byOffset = !m_collapsed && isReordered(*list, glyphs, count);
+    const int32_t from = text == m_range.first ? m_range.startOffset : -1;
+    const int32_t to = text == m_range.end ? m_range.endOffset : -1;
+    auto inRange = [&](int32_t k) {
+      const int32_t offset = clusterOffset(*list, glyphs, k, false);
+      return (from < 0 || offset >= from) && (to < 0 || offset < to);
+    };
     RangeBox box{text, 0, 0, 0, 0, transformBelow(text, m_range.page), {}, true};
     const bool vertical = isKeyword(attributeOf(text, kWritingModeAttribute), "vertical-rl");
     float previousBottom = 0;
@@ -121,8 +144,18 @@ class TextBoxes {
       const int32_t n = std::max(0, a.getClusterCount(run));
       const int32_t runBase = base;
       base += n;
-      const int32_t lo = std::max(first, runBase) - runBase;
-      const int32_t hi = std::min(last, runBase + n) - runBase;
+      int32_t lo = std::max(first, runBase) - runBase;
+      int32_t hi = std::min(last, runBase + n) - runBase;
+      if (byOffset) {
+        // The run's clusters of the range, from the first to the last drawn.
+        lo = n;
+        hi = 0;
+        for (int32_t j = 0; j < n; ++j) {
+          if (!inRange(runBase + j)) continue;
+          lo = std::min(lo, j);
+          hi = j + 1;
+        }
+      }
       if (m_collapsed) {
         // The caret belongs to the run that holds its cluster, the end of
         // the text to the last run.
@@ -134,8 +167,8 @@ class TextBoxes {
       box.u1 = hi == n ? a.getEndX(run) : a.getClusterLeadingX(run, hi);
       if (box.u0 > box.u1) std::swap(box.u0, box.u1);
       float top = 3.4028235e38f, bottom = -3.4028235e38f;
-      const int32_t from = std::min(lo, n - 1);
-      for (int32_t k = from; k < std::max(hi, from + 1); ++k) {
+      const int32_t below = std::min(lo, n - 1);
+      for (int32_t k = below; k < std::max(hi, below + 1); ++k) {
         top = std::min(top, a.getClusterTop(run, k));
         bottom = std::max(bottom, a.getClusterBottom(run, k));
       }
@@ -161,6 +194,22 @@ class TextBoxes {
 };
 
 }  // namespace
+
+void textSpanOf(const mdom::Node& text, int32_t* from, int32_t* to) {
+  *from = 0;
+  *to = 1;
+  const uft::Value glyphs = attributeOf(text, kGlyphsAttribute);
+  const mtext::GlyphSetListAccessor* list = mtext::glyphSetListAccessorOf(glyphs);
+  if (list == nullptr) return;
+  const int32_t count = list->getClusterCount(glyphs);
+  *from = list->getTextOffsetOfCluster(glyphs, 0, 0, 0, false, 0);
+  *to = list->getTextOffsetOfCluster(glyphs, static_cast<uint32_t>(count), 0, 0, false, 0);
+  if (!isReordered(*list, glyphs, count)) return;
+  for (int32_t k = 0; k < count; ++k) {
+    *from = std::min(*from, clusterOffset(*list, glyphs, k, false));
+    *to = std::max(*to, clusterOffset(*list, glyphs, k, true));
+  }
+}
 
 mdom::Node pageOf(const mdom::Node& node, bool backward) {
   if (node.isNull()) return node;

@@ -114,6 +114,11 @@ class RangeBoxVisitor {
 // and height. Raises the heap's errors.
 void walkRangeBoxes(const ShownRange& range, bool skipHidden, RangeBoxVisitor& visitor);
 
+// The text offsets [*from, *to) that a laid-out text element's glyphs cover
+// (0 and 1 without glyphs). Its clusters stand in the order they are drawn:
+// right-to-left text begins at a later cluster than it ends.
+void textSpanOf(const mdom::Node& text, int32_t* from, int32_t* to);
+
 // The transform of `element`'s user space into that of `top` (an ancestor):
 // the transforms of the element and its ancestors below `top`; the walk ends
 // at the root when `top` is not an ancestor.

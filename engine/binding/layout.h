@@ -211,8 +211,6 @@ class Layout final : public dpdoc::RendererClient {
   // within the current screen.
   [[nodiscard]] LocationRef findWordStart(dpdoc::Location* from);
   [[nodiscard]] LocationRef findWordEnd(dpdoc::Location* from);
-  // The first UTF-16 unit of the character after the location, 0 for none.
-  [[nodiscard]] uint16_t getCharAtLocation(dpdoc::Location* location);
   // True, with a log line, when a does not lie before b or nothing lies
   // between them.
   bool isEmptyRange(dpdoc::Location* a, dpdoc::Location* b);

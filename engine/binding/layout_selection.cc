@@ -78,11 +78,6 @@ bool Layout::isEmptyRange(dpdoc::Location *a, dpdoc::Location *b) {
   return false;
 }
 
-uint16_t Layout::getCharAtLocation(dpdoc::Location *location) {
-  ContentIteratorRef characters(m_document->getContentIterator(kCharacterIterator, location));
-  return characters ? firstUnit(characters->next(0)) : 0;
-}
-
 LocationRef Layout::findWordEnd(dpdoc::Location *from) {
   from->addRef();
   LocationRef result(from);
@@ -236,12 +231,15 @@ const SelectionState &Layout::selectWordAtPoint(double position, int x, int y) {
       logMessage(kLogInfo, "No location at hit point (%d, %d).\n", px, py);
       continue;
     }
-    if (getCharAtLocation(hit.get()) == 0) {
+    // A hit may fall after the word's last character (the end of a line
+    // or paragraph, or the left half of right-to-left text): the word
+    // around the hit counts, not only the character after it.
+    LocationRef start = findWordStart(hit.get());
+    LocationRef end = findWordEnd(hit.get());
+    if (start->compare(end.get()) == 0) {
       logMessage(kLogInfo, "No chars at hit point.\n");
       continue;
     }
-    LocationRef start = findWordStart(hit.get());
-    LocationRef end = findWordEnd(hit.get());
     if (m_document->getText(start.get(), end.get()).isNull()) {
       logMessage(kLogInfo, "Can't get selection text.\n");
       continue;

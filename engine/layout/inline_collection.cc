@@ -231,6 +231,19 @@ int32_t hyphenationMode(uft::AtomIndex hyphenate) {
   }
 }
 
+// Whether a word of the current element wider than its line may break
+// inside itself: overflow-wrap (or word-wrap) break-word or anywhere, or
+// word-break break-all or break-word. Otherwise it overflows the line whole.
+bool breaksInsideWords(const LayoutContext& context) {
+  static const uft::Value breakWord = uft::String::atomFromCString("break-word");
+  static const uft::Value anywhere = uft::String::atomFromCString("anywhere");
+  static const uft::Value breakAll = uft::String::atomFromCString("break-all");
+  const uft::Value wrap = context.elements().getProperty(config(kOverflowWrapOrdinal));
+  if (wrap == breakWord || wrap == anywhere) return true;
+  const uft::Value wordBreak = context.elements().getProperty(config(kWordBreakOrdinal));
+  return wordBreak == breakAll || wordBreak == breakWord;
+}
+
 // The line metrics of the text's font, taken once per node.
 struct TextMetrics {
   float lineHeight = 0;
@@ -310,6 +323,7 @@ void addTextRun(InlineProcessor& p, const CollapsedText& cursor, const TextMetri
   settings.sourceMap = segmentSourceMap(cursor);
   settings.dominantBaseline = atomValue(atoms::k_alphabetic);
   settings.noWrap = noWrap ? 1 : 0;
+  settings.breakInsideWords = breaksInsideWords(context) ? 1 : 0;
   settings.writingMode = atomValue(top.writingMode);
   settings.combineMode = combine;
   settings.preserveWhiteSpace = keyword(context.elements().getProperty(config(kWhiteSpaceOrdinal))) == atoms::k_pre;
@@ -474,6 +488,21 @@ void alignInlineBox(const LayoutContext& context, float h, float a, float d, flo
 // An inline container or foreign object laid out by a nested flow into a
 // box that stands on the line, or a float that waits for its place beside
 // the lines.
+// The node property that records the widest flow whose whole line the
+// element, a float, filled.
+const uft::Value& filledLineKey() {
+  static const uft::Value key = uft::String::atomFromCString("layout::filledLine");
+  return key;
+}
+
+// Ends the inline content before the top element: the block that holds it
+// lays it out after the lines.
+void endAtBlock(InlineProcessor& p) {
+  p.owner()->contentKind = kBlockContent;
+  p.state = State::kCompose;
+  p.canKeepRuns = false;
+}
+
 void addInlineBox(InlineProcessor& p, bool isFloat) {
   LayoutContext& context = *p.context();
   FlowProcessor& flow = *p.owner();
@@ -492,6 +521,11 @@ void addInlineBox(InlineProcessor& p, bool isFloat) {
   }
   const uft::Value alignedSubtree = context.alignedSubtreeId();
   const int32_t depth = context.elements().depth();
+  // A float is laid out whole, its content in one piece: one that fills
+  // the line is taken back and laid out in the flow instead.
+  ContextCheckpoint beforeFloat;
+  const bool mayGoInFlow = isFloat && flow.mode != 1;
+  if (mayGoInFlow) context.saveCheckpoint(&beforeFloat);
   FlowProcessor nested(&context, false);
   nested.nestedFlows = flow.nestedFlows + 1;
   nested.writingMode = flow.writingMode;
@@ -502,6 +536,15 @@ void addInlineBox(InlineProcessor& p, bool isFloat) {
   nested.regionStart = flow.regionStart;
   nested.run();
   BoxNode* area = asBox(context.areas().elementAreaAt(depth));
+  if (mayGoInFlow && area != nullptr && flow.inlineSize > 0 && marginWidth(area) >= flow.inlineSize &&
+      context.canRestoreCheckpoint(beforeFloat)) {
+    const mdom::Node node = context.elements().top().node;
+    unlink(area);
+    context.restoreCheckpoint(&beforeFloat);
+    node.traversal()->setNodeProperty(node, filledLineKey(), uft::Value::fromFloat(flow.inlineSize));
+    endAtBlock(p);
+    return;
+  }
   const float advance = area == nullptr || (isFloat && flow.mode != 1) ? 0 : marginWidth(area);
 
   uft::Value value = p.items.newItem(context);
@@ -622,14 +665,16 @@ void enter(InlineProcessor& p) {
       addInlineBox(p, false);
       return;
     case xda::kAtfFloatContainer:
-      addInlineBox(p, true);
+      if (floatsInFlow(context, p.owner()->inlineSize)) {
+        endAtBlock(p);
+      } else {
+        addInlineBox(p, true);
+      }
       return;
     default:
       // A block-level element ends the inline content; the block lays it
       // out after the lines.
-      p.owner()->contentKind = kBlockContent;
-      p.state = State::kCompose;
-      p.canKeepRuns = false;
+      endAtBlock(p);
       return;
   }
 }
@@ -696,6 +741,14 @@ void leave(InlineProcessor& p) {
 }
 
 }  // namespace
+
+bool floatsInFlow(const LayoutContext& context, float inlineSize) {
+  const mdom::Node& node = context.elements().top().node;
+  if (node.isNull()) return false;
+  uft::Value filled;
+  node.traversal()->getNodeProperty(&filled, node, filledLineKey());
+  return filled.isNumber() && inlineSize <= static_cast<float>(filled.toDouble());
+}
 
 bool collectStep(InlineProcessor& p) {
   switch (p.state) {

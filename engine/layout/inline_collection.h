@@ -11,4 +11,11 @@ class InlineProcessor;
 // container or at a block-level element. Always true: call again.
 bool collectStep(InlineProcessor& processor);
 
+class LayoutContext;
+
+// Whether the top element, a float, is laid out as a block of the flow: a
+// float that filled the whole line of a flow this wide or wider leaves no
+// room beside it, so it goes in the flow, where it can break over pages.
+[[nodiscard]] bool floatsInFlow(const LayoutContext& context, float inlineSize);
+
 }  // namespace layout

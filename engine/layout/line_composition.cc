@@ -136,9 +136,9 @@ bool breakLine(InlineProcessor& p, const LineBox& box, ComposedLine* line) {
       if (!warning.isNull()) reporter->report(warning);
     }
     line->rightToLeft = p.paragraph->wasReordered();
-    // A word is not cut inside itself beside floats: the line goes down to
-    // where it is wider (CSS 2.1 9.5), and is cut only where nothing is.
-    if (!fits && line->runs == 0 && box.available < flow.inlineSize && p.paragraph->cutInsideWord()) {
+    // A word does not overflow or get cut beside floats: the line goes down
+    // to where it is wider (CSS 2.1 9.5), and does so only where nothing is.
+    if (line->runs == 0 && box.available < flow.inlineSize && p.paragraph->cutInsideWord()) {
       line->wantsWiderBox = true;
       return true;
     }

@@ -5,6 +5,7 @@
 #include "foundation/string.h"
 #include "layout/box_records.h"
 #include "layout/flow_processor.h"
+#include "layout/inline_collection.h"
 #include "layout/layout_context.h"
 #include "layout/property_ordinals.h"
 #include "layout/value_access.h"
@@ -133,6 +134,9 @@ void LookaheadProcessor::classify() {
   }
   switch (static_cast<uint32_t>(type) >> 8) {
     case xda::kAtfFloatContainer:
+      if (floatsInFlow(context, owner()->inlineSize)) break;
+      finish(kInlineContent);
+      return;
     case xda::kAtfInlineContainer:
     case xda::kAtfForeignObjectInline:
     case xda::kAtfPageNumber:

@@ -78,6 +78,8 @@ enum PropertyOrdinal : int32_t {
   kTextIndentOrdinal = xda::kTextIndentOrdinal,
   kTextTransformOrdinal = xda::kTextTransformOrdinal,
   kWhiteSpaceOrdinal = xda::kWhiteSpaceOrdinal,
+  kOverflowWrapOrdinal = xda::kOverflowWrapOrdinal,
+  kWordBreakOrdinal = xda::kWordBreakOrdinal,
   kMinFlowWidthOrdinal = xda::kKelvaneMinFlowWidthOrdinal,
   kLineSnapPositionOrdinal = xda::kKelvaneLineSnapPositionOrdinal,
   kTextLayoutOrdinal = xda::kKelvaneTextLayoutOrdinal,

@@ -19,6 +19,7 @@
 #include "layout/area_tree_record.h"
 #include "layout/formatting_root_hook.h"
 #include "reflow/paint_request.h"
+#include "reflow/reflow_location.h"
 #include "reflow/value_text.h"
 #include "style/css_color.h"
 #include "textlayout/glyph_set.h"

@@ -8,6 +8,7 @@
 
 #include "arearender/area_attributes.h"
 #include "arearender/hit_test.h"
+#include "arearender/range_geometry.h"
 #include "arearender/renderer.h"
 #include "dom/traversal.h"
 #include "expansion/event.h"
@@ -225,13 +226,7 @@ const std::vector<ReflowInteraction::ShownText>& ReflowInteraction::shownTexts()
     if (!mapped) continue;
     int32_t from = 0;
     int32_t to = 1;
-    const uft::Value glyphs = mrend::attributeOf(text, mrend::kGlyphsAttribute);
-    const mtext::GlyphSetListAccessor* runs = mtext::glyphSetListAccessorOf(glyphs);
-    if (runs != nullptr && isTextNode(mapped->node())) {
-      const auto clusters = static_cast<uint32_t>(runs->getClusterCount(glyphs));
-      from = runs->getTextOffsetOfCluster(glyphs, 0, 0, 0, false, 0);
-      to = runs->getTextOffsetOfCluster(glyphs, clusters, 0, 0, false, 0);
-    }
+    if (isTextNode(mapped->node())) mrend::textSpanOf(text, &from, &to);
     const mdom::Node node = mapped->node();
     texts.push_back(ShownText{text, LocationRef::adopt(ReflowLocation::create(m_document, node, from, kAffinityNone)),
                               LocationRef::adopt(ReflowLocation::create(m_document, node, to, kAffinityNone))});

@@ -23,15 +23,6 @@ mdom::Node expandedDocumentNode(LocationHost* host) {
   return root;
 }
 
-// The text offset where a cluster of a laid-out text element begins (the
-// cluster count: where its last one ends); -1 without glyphs.
-int32_t textOffsetOfCluster(const mdom::Node& text, int32_t cluster) {
-  const uft::Value glyphs = mrend::attributeOf(text, mrend::kGlyphsAttribute);
-  const mtext::GlyphSetListAccessor* list = mtext::glyphSetListAccessorOf(glyphs);
-  if (list == nullptr || cluster < 0) return -1;
-  return list->getTextOffsetOfCluster(glyphs, static_cast<uint32_t>(cluster), 0, 0, false, 0);
-}
-
 // The expanded node and text offset of an area-tree position; the offset is
 // negative when the position has none. A node of the layout's own area tree
 // is first taken to the layer node it stands for, and a character offset in
@@ -53,6 +44,13 @@ mdom::Node expandedPositionOf(LocationHost* host, const mdom::Node& areaNode, in
 }
 
 }  // namespace
+
+int32_t textOffsetOfCluster(const mdom::Node& text, int32_t cluster) {
+  const uft::Value glyphs = mrend::attributeOf(text, mrend::kGlyphsAttribute);
+  const mtext::GlyphSetListAccessor* list = mtext::glyphSetListAccessorOf(glyphs);
+  if (list == nullptr || cluster < 0) return -1;
+  return list->getTextOffsetOfCluster(glyphs, static_cast<uint32_t>(cluster), 0, 0, false, 0);
+}
 
 HostedReader::HostedReader(LocationHost* host) : m_host(host) {
   if (m_host != nullptr) m_host->m_readers.insert(this);

@@ -19,6 +19,10 @@ class FoldedChapterCache;
 class LocationHost;
 class ReflowLocation;
 
+// The text offset where a cluster of a laid-out text element begins (the
+// cluster count: where its last one ends); -1 without glyphs.
+[[nodiscard]] int32_t textOffsetOfCluster(const mdom::Node& text, int32_t cluster);
+
 // Something handed to a reader that reads a host's trees and may outlive the
 // host (a location, a content iterator): the host knows it while both live
 // and detaches it, before its trees go, when the host is destroyed. After

@@ -232,6 +232,11 @@ bool Composer::scan(Candidate* line, Candidate* fitting, Candidate* overflow, Ca
     measureCluster(st, i, e);
     int32_t action = TextRun::breakAction(m_run, e);
     const bool baseEnds = open != nullptr && annotationEndingAt(m_run, e) == open;
+    // A line may end between two annotated bases (the pairs of a ruby),
+    // as between words.
+    if (action == kNoBreak && baseEnds && e < m_end && annotationStartingAt(m_run, e) != nullptr) {
+      action = kBreakAllowed;
+    }
     if (baseEnds) LineState::measureDeferred(st, m_breaker, m_run);
     if (baseEnds || e == m_end || action == kMandatoryBreak) open = nullptr;
     bool tagged = boundaryCharacterStart(TextRun::boundaryValue(m_run, e)) != 0;
@@ -332,6 +337,9 @@ int32_t composeLines(TextRun* run, int32_t start, int32_t end, float width,
   int32_t fitClass = 0;
   bool choseByBreaker = false;
   Candidate* chosen = nullptr;
+  // The line holds its first word whole, wider than the width, because no
+  // break opportunity fits and the word may not break inside itself.
+  bool wholeWord = false;
   for (;;) {
     fitting = Candidate();
     overflow = Candidate();
@@ -339,8 +347,11 @@ int32_t composeLines(TextRun* run, int32_t start, int32_t end, float width,
     c.restoreReplacements();
     if (TextRun::errorCode(run) != 0 || !c.begin(&line, glueEnabled)) return end;
     if (!c.scan(&line, &fitting, &overflow, &prefix, forceProgress)) return end;
+    wholeWord = false;
     if (!fitting.present() && prefix.present()) {
-      if (overflow.present() && c.lineLength(&overflow.state) <= c.lineLength(&prefix.state)) {
+      if (overflow.present() && (forceProgress == kKeepWordsWhole ||
+                                 c.lineLength(&overflow.state) <= c.lineLength(&prefix.state))) {
+        wholeWord = forceProgress == kKeepWordsWhole;
         fitting = std::move(overflow);
       } else {
         fitting = std::move(prefix);
@@ -372,11 +383,18 @@ int32_t composeLines(TextRun* run, int32_t start, int32_t end, float width,
   }
   int32_t hyphenationChange = 0;
   Candidate trial;
-  if (hyphenator != nullptr && (hyphenationMode == 0 || (choseByBreaker && fitClass != 0)) &&
-      overflow.present() && fitting.state.pendingEnd < overflow.state.measuredEnd) {
-    if (!tryHyphenation(&c, hyphenator, fitting, overflow, chosen, &trial, &hyphenationChange)) {
-      return end;
+  if (hyphenator != nullptr && (hyphenationMode == 0 || (choseByBreaker && fitClass != 0))) {
+    bool ok = true;
+    if (wholeWord) {
+      // The whole word is the overflow: its hyphenation points are tried
+      // from the line start.
+      Candidate lineStart;
+      ok = c.begin(&lineStart, glueEnabled) &&
+           tryHyphenation(&c, hyphenator, lineStart, fitting, chosen, &trial, &hyphenationChange);
+    } else if (overflow.present() && fitting.state.pendingEnd < overflow.state.measuredEnd) {
+      ok = tryHyphenation(&c, hyphenator, fitting, overflow, chosen, &trial, &hyphenationChange);
     }
+    if (!ok) return end;
     if (trial.present()) chosen = &trial;
   }
   chosen->state.insertedItems = c.restored() + hyphenationChange;
@@ -463,7 +481,7 @@ bool tryHyphenation(Composer* c, Hyphenator* hyphenator, const Candidate& fittin
       ok = false;
       break;
     }
-    bool cutInsideWord = TextRun::breakAction(run, current.state.pendingEnd) == kNoBreak;
+    const bool cutInsideWord = TextRun::breakAction(run, current.state.pendingEnd) == kNoBreak;
     int32_t change = 0;
     if (!walk.replace(points, &change)) {
       ok = false;
@@ -479,7 +497,10 @@ bool tryHyphenation(Composer* c, Hyphenator* hyphenator, const Candidate& fittin
                               currentLine.get(), current.state.pendingEnd, c->width(), run,
                               &chooseTrial, &fitClass);
     bool fits = GlueAccumulator::canFit(attemptLine.get(), c->width()) != 0;
-    if ((cutInsideWord && fits) || chooseTrial != 0) {
+    // The line so far does not fit: cut inside the word, or the whole word
+    // wider than the width.
+    const bool overflows = cutInsideWord || GlueAccumulator::canFit(currentLine.get(), c->width()) == 0;
+    if ((overflows && fits) || chooseTrial != 0) {
       walk.moveWordEnd(change);
       *hyphenationChange += change;
       ok = c->save(&current, attempt);

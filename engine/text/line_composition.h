@@ -57,6 +57,10 @@ struct Hyphenator {
   void (*closePoints)(Hyphenator* self, int32_t* status, HyphenationPoints* points);
 };
 
+// forceProgress of a line whose words break only at break opportunities: a
+// word wider than the line overflows it (CSS overflow-wrap: normal).
+constexpr int32_t kKeepWordsWhole = 2;
+
 struct LineResult {
   int32_t contentEnd;  // end of the measured content; deferred trailing clusters excluded
   int32_t nextStart;   // where the next line starts
@@ -69,7 +73,8 @@ struct LineResult {
 // Sets the line starting at `start` of the item range [start, end) at
 // `width` (kUnboundedWidth for the natural width of the text up to the next
 // mandatory break). forceProgress non-zero takes at least the first cluster
-// when nothing fits. hyphenationMode 0 may always try hyphenation; other
+// when nothing fits; kKeepWordsWhole takes the first word whole instead,
+// overflowing the width, when no break opportunity fits. hyphenationMode 0 may always try hyphenation; other
 // values only when the breaker's choice fits badly. tabStops, decimalTest
 // and hyphenator may be null. Returns the range end after composition (end
 // changed by the items that restoring an earlier hyphenation and a new one

@@ -125,6 +125,8 @@ class InlineItem {
   // No line may break inside the item's text nor between it and a
   // neighbour that keeps to one line too (white-space pre and nowrap).
   [[nodiscard]] virtual bool keepsOnOneLine() const = 0;
+  // A word of the item wider than its line may break inside itself.
+  [[nodiscard]] virtual bool breaksInsideWords() const { return false; }
   // A copy of the item, taken once it is appended.
   [[nodiscard]] virtual std::shared_ptr<InlineItem> appendedCopy() const = 0;
   // Whether the item appends what `appended` (an appendedCopy) appended:
@@ -147,6 +149,7 @@ class GlyphRunRecord final : public InlineItem {
   [[nodiscard]] int64_t itemCountHint() const override;
   RunRecord* runRecord() override { return &record; }
   [[nodiscard]] bool keepsOnOneLine() const override { return preserveWhiteSpace != 0 || noWrap != 0; }
+  [[nodiscard]] bool breaksInsideWords() const override { return breakInsideWords != 0; }
   [[nodiscard]] std::shared_ptr<InlineItem> appendedCopy() const override;
   [[nodiscard]] bool appendsAs(const InlineItem& appended) const override;
   void takeAppendedState(const InlineItem& appended) override;
@@ -166,6 +169,7 @@ class GlyphRunRecord final : public InlineItem {
   uft::Value glyphOffsets;
   uint8_t extraFlag = 0;
   uint8_t noWrap = 0;
+  uint8_t breakInsideWords = 0;
   uft::Value glyphSets;
   RunRecord record;
   int32_t startOffset = 0;

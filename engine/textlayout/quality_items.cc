@@ -106,6 +106,7 @@ class QualityEngine final : public TextEngine {
     record->glyphOffsets = s.glyphOffsets;
     record->extraFlag = s.extraFlag;
     record->noWrap = static_cast<uint8_t>(s.noWrap);
+    record->breakInsideWords = static_cast<uint8_t>(s.breakInsideWords != 0);
     record->hyphenationMode = s.hyphenationMode;
     record->writingMode = s.writingMode;
     record->combineMode = s.combineMode;

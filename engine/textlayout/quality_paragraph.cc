@@ -321,9 +321,14 @@ void QualityParagraph::composeEmptyRest(float* lineWidth, int32_t* auxiliary, fl
 int32_t QualityParagraph::composeRange(int32_t end, float width, TabStopQuery* tabs,
                                        LineResult* result) {
   const bool withContext = !m_items.empty() && dynamic_cast<GlyphRunRecord*>(m_items[0].record.get()) != nullptr;
+  // A word wider than the line overflows it whole, unless the text that
+  // starts the line lets its words break inside themselves.
+  const size_t first = itemHolding(m_lineStart);
+  const bool breaks = first < m_items.size() && m_items[first].record->breaksInsideWords();
   // Hyphenation mode 0: a word that overflows the line is offered to the
   // hyphenation callbacks whether or not the line is justified.
-  return composeLines(m_paragraph->run, m_lineStart, end, width, 1, 0, m_paragraph->breaker, tabs,
+  return composeLines(m_paragraph->run, m_lineStart, end, width, breaks ? 1 : kKeepWordsWhole, 0,
+                      m_paragraph->breaker, tabs,
                       nullptr, withContext ? &m_hyphenator.base : nullptr, result);
 }
 
@@ -473,7 +478,11 @@ bool QualityParagraph::composeLine(float width, float* lineWidth, int32_t* auxil
   *lineWidth = result.setLength;
   if (widestWord != nullptr) *widestWord = minContentWidth(run, m_lineStart, m_paragraphEnd, p.breaker);
   const bool last = result.nextStart >= m_paragraphEnd;
-  m_cutInsideWord = !last && result.hyphenated == 0 && TextRun::breakAction(run, result.nextStart) == kNoBreak;
+  // The line's first word did not fit whole: cut inside itself, or wider
+  // than the line even with its glue shrunk.
+  m_cutInsideWord = result.hyphenated == 0 &&
+                    ((!last && TextRun::breakAction(run, result.nextStart) == kNoBreak) ||
+                     result.setLength > width);
   const int32_t nextItem = last ? p.preparedCount : TextRun::itemUserValue(run, result.nextStart);
   *splitPoint = uft::makeStruct<SplitPoint>(splitPointDescriptor(), nextItem, result.contentEnd,
                                             result.nextStart,
@@ -537,6 +546,7 @@ std::shared_ptr<GlyphRunRecord> QualityParagraph::cutRun(GlyphRunRecord& run, in
   tail->extraInteger = run.extraInteger;
   tail->extraFlag = run.extraFlag;
   tail->noWrap = run.noWrap;
+  tail->breakInsideWords = run.breakInsideWords;
   tail->writingMode = run.writingMode;
   tail->combineMode = run.combineMode;
   tail->underlineOffset = run.underlineOffset;

@@ -145,8 +145,9 @@ class ListOfGlyphRuns : public EngineObject {
   virtual bool reorderRightToLeft() = 0;
   // The last composed line needed visual reordering.
   [[nodiscard]] virtual bool wasReordered() = 0;
-  // The last composed line ends inside a word, not hyphenated: no break
-  // opportunity left room, so it was cut where the width ran out.
+  // The last composed line's first word did not fit: no break opportunity
+  // left room, so the line was cut inside the word where the width ran out
+  // (not hyphenated), or holds the word whole and is wider than the width.
   [[nodiscard]] virtual bool cutInsideWord() = 0;
   // An estimate of the paragraph's width exceeds n x w.
   [[nodiscard]] virtual bool isWiderThan(uint32_t n, float w) = 0;
@@ -183,6 +184,9 @@ struct GlyphRunSettings {
   uint8_t extraFlag = 0;
   uft::Value dominantBaseline;  // "alphabetic"; not read
   int32_t noWrap = 0;           // white-space is "nowrap" or "pre"
+  // A word wider than its line may break inside itself (overflow-wrap or
+  // word-break ask for it); else it overflows the line whole.
+  int32_t breakInsideWords = 0;
   uft::Value writingMode;
   // 0 not combined; 1 text of a text-combine "horizontal" element; 2 the
   // first such run of the element (a new group starts).

@@ -396,6 +396,8 @@ enum AttributeOrdinal : int32_t {
   kRequiredFeaturesOrdinal = 386,
   kRequiredExtensionsOrdinal = 387,
   kSystemLanguageOrdinal = 388,
+  kOverflowWrapOrdinal = 389,
+  kWordBreakOrdinal = 390,
   kStringHrefOrdinal = 398,
   kBookshelfIdOrdinal = 399,
   kRelativeOrdinal = 400,

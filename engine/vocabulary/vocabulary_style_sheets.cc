@@ -15,7 +15,8 @@ namespace xda {
 namespace {
 
 // Other spellings of the vocabulary's properties that books write.
-constexpr std::array<std::pair<const char*, const char*>, 3> kPropertyAliases = {{
+constexpr std::array<std::pair<const char*, const char*>, 4> kPropertyAliases = {{
+    {"word-wrap", "overflow-wrap"},
     {"hyphens", "kelvane-hyphenate"},
     {"-webkit-hyphens", "kelvane-hyphenate"},
     {"-epub-hyphens", "kelvane-hyphenate"},

@@ -130,14 +130,17 @@ TEST_F(AhemParagraphs, BreaksAtSpacesThatFitTheWidth) {
     float width;
     std::vector<std::string> lines;  // source offsets of each line's runs
     std::vector<float> widths;
+    bool breaksInsideWords = false;
   };
   const Case cases[] = {
       // 20 ems fit in 200 px; the space after the line's last word hangs
       // outside the line's clusters and width.
       {{"aaaa bbbb cccc dddd eeee ffff"}, 200, {"0-19", "20-29"}, {190, 90}},
       {{"aaaaaaaaaaaaaaaaaaaa bb"}, 200, {"0-20", "21-23"}, {200, 20}},
-      // A word wider than the line is cut where the line is full.
-      {{"aaaaaaaaaaaaaaaaaaaaaaaaa b"}, 200, {"0-20", "20-27"}, {200, 70}},
+      // A word wider than the line overflows it whole; it is cut where the
+      // line is full only when its text may break inside words.
+      {{"aaaaaaaaaaaaaaaaaaaaaaaaa b"}, 200, {"0-25", "26-27"}, {250, 10}},
+      {{"aaaaaaaaaaaaaaaaaaaaaaaaa b"}, 200, {"0-20", "20-27"}, {200, 70}, true},
       // A line ending exactly between two runs.
       {{"aaaa bbbb ", "cccc dddd"}, 100, {"0-9", "0-9"}, {90, 90}},
       // A run of the line's trailing space alone stays with the line.
@@ -153,7 +156,11 @@ TEST_F(AhemParagraphs, BreaksAtSpacesThatFitTheWidth) {
     for (const bool widerFirst : {false, true}) {
       SCOPED_TRACE(c.runs[0] + (widerFirst ? ", composed wider first" : ""));
       Ref<ListOfGlyphRuns> list = paragraph();
-      for (const std::string& s : c.runs) list->appendItem(run(s).get());
+      for (const std::string& s : c.runs) {
+        GlyphRunSettings settings = settingsOf(s);
+        settings.breakInsideWords = c.breaksInsideWords ? 1 : 0;
+        list->appendItem(add(settings).get());
+      }
       if (widerFirst) {
         float width = 0;
         uft::Value point;
@@ -181,6 +188,7 @@ TEST_F(AhemParagraphs, LinesAndGlyphPlacesAgreeWithChromium) {
   const Case cases[] = {
       {"spaces", 200, 0, "aaaa bbbb cccc dddd eeee ffff"},
       {"full-line", 200, 0, "aaaaaaaaaaaaaaaaaaaa bb"},
+      {"long-word", 200, 0, "aaaaaaaaaaaaaaaaaaaaaaaaa b"},
       {"glyphs", 60, 0, "ab cd efg"},
       {"pre-start", 100, 1, "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa bbbb"},
   };
@@ -330,7 +338,9 @@ TEST_F(AhemParagraphs, InlineObjectsTakeTheirWidthAndPlace) {
 
 TEST_F(AhemParagraphs, WidthEstimateCountsHalfAnEmAByte) {
   Ref<ListOfGlyphRuns> list = paragraph();
-  list->appendItem(run("aaaa").get());  // 4 bytes: 20 px
+  GlyphRunSettings word = settingsOf("aaaa");  // 4 bytes: 20 px
+  word.breakInsideWords = 1;
+  list->appendItem(add(word).get());
   Ref<ExternalObject> box = engine->createExternalObject(
       35, 3, atom(atoms::k_horizontal_tb), parseLocale(text("en")), 0, 0);
   list->appendItem(box.get());
@@ -621,17 +631,17 @@ TEST_F(AhemParagraphs, SoftHyphensBreakWordsThatDoNotFit) {
     std::vector<float> widths;
   };
   // Each soft hyphen is a break that shows a hyphen, in ragged and in
-  // justified lines, in explicit and automatic mode; without hyphenation
-  // the word is cut where the line is full.
+  // justified lines, in explicit and automatic mode.
   const char* shy3 = "aaa\xC2\xAD" "bbb\xC2\xAD" "ccc\xC2\xAD" "ddd";
   const char* shy2 = "aa aaa\xC2\xAD" "bbb\xC2\xAD" "ccc";
   const Case cases[] = {
-      // The composer offers a word for hyphenation only after a break that
-      // fits: a word wider than the whole line is cut.
-      {shy3, 1, atoms::k_off, 40, {"0-6", "6-12", "12-18"}, {40, 40, 40}},
+      // A word wider than the whole line breaks at its soft hyphens too.
+      {shy3, 1, atoms::k_off, 40, {"0-5", "5-10", "10-15", "15-18"}, {40, 40, 40, 30}},
       {shy2, 1, atoms::k_off, 80, {"0-8", "8-16"}, {70, 60}},
       {shy2, 1, atoms::k_justify, 80, {"0-8", "8-16"}, {80, 60}},
-      {shy2, 0, atoms::k_justify, 80, {"0-2", "3-15", "15-16"}, {80, 80, 10}},
+      // Without hyphenation the soft hyphens break nothing: the word
+      // overflows the line whole.
+      {shy2, 0, atoms::k_justify, 80, {"0-2", "3-16"}, {80, 90}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.text << " mode " << c.mode << " width " << c.width);

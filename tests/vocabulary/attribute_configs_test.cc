@@ -31,7 +31,7 @@ class AttributeConfigsTest : public ::testing::Test {
 TEST_F(AttributeConfigsTest, PropertyNamesFindTheirOneConfiguration) {
   const uft::Value& properties = propertyConfigs();
   ASSERT_TRUE(uft::Dict::isDict(properties));
-  EXPECT_EQ(uft::Dict::length(properties), 178u);
+  EXPECT_EQ(uft::Dict::length(properties), 180u);
   struct Case {
     const char* name;
     int32_t ordinal;  // 0: not a property
@@ -136,7 +136,7 @@ TEST_F(AttributeConfigsTest, EnvironmentAndFallback) {
   EXPECT_NE(environmentConfig(EnvironmentKey::kWidth), attributeConfig(kWidthOrdinal));
   EXPECT_EQ(globalAttributeDefs(), uft::Dict::empty());
   EXPECT_EQ(uft::Dict::find(globalAttributeDefs(), test::atom("width")), nullptr);
-  for (int32_t ordinal : {0, 389, 397, 401, -1}) EXPECT_TRUE(attributeConfig(ordinal).isNull());
+  for (int32_t ordinal : {0, 391, 397, 401, -1}) EXPECT_TRUE(attributeConfig(ordinal).isNull());
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ TEST_F(KnownNameServicesTest, CommonDictsByPropertyBit) {
     EXPECT_EQ(*uft::Dict::find(dict, test::atom("xda:chunks")), attributeConfig(kXdaChunksOrdinal));
   }
   EXPECT_EQ(uft::Dict::length(plain), 2u);
-  EXPECT_EQ(uft::Dict::length(withProperties), 180u);
+  EXPECT_EQ(uft::Dict::length(withProperties), 182u);
   EXPECT_EQ(uft::Dict::find(plain, test::atom("font-size")), nullptr);
   EXPECT_EQ(*uft::Dict::find(withProperties, test::atom("font-size")), attributeConfig(kFontSizeOrdinal));
   // Every record holds the Dict of its flag word.

@@ -27,7 +27,8 @@ inline std::string fixturePath(const char* name) {
 
 // What the engine adds to the published lists, in their form: svg:switch
 // in a reserved record, with its rules, and the SVG test attributes it
-// reads from its children; the XHTML sectioning and grouping elements of
+// reads from its children; the properties that let a word break inside
+// itself; the XHTML sectioning and grouping elements of
 // HTML5 books in reserved records, for their built-in block styles. A
 // record line takes the place of the listed record of its index; other
 // lines come after the listed ones.
@@ -53,6 +54,8 @@ inline const std::vector<std::string>& nameListAdditions() {
       "config 386 - requiredFeatures - string 0x2 0x1 -",
       "config 387 - requiredExtensions - string 0x2 0x1 -",
       "config 388 - systemLanguage - string 0x2 0x1 -",
+      "config 389 - overflow-wrap - atom 0x4300 0x1 -",
+      "config 390 - word-break - atom 0x4300 0x1 -",
   };
   return kAdditions;
 }

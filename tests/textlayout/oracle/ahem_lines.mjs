@@ -13,6 +13,7 @@ const ahem = readFileSync('/work/shared/corpus/fonts/Ahem.ttf').toString('base64
 const cases = [
   ['spaces', 200, 'normal', 'aaaa bbbb cccc dddd eeee ffff'],
   ['full-line', 200, 'normal', 'aaaaaaaaaaaaaaaaaaaa bb'],
+  ['long-word', 200, 'normal', 'aaaaaaaaaaaaaaaaaaaaaaaaa b'],
   ['glyphs', 60, 'normal', 'ab cd efg'],
   ['pre-start', 100, 'pre', 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa bbbb'],
 ];
