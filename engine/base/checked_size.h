@@ -21,4 +21,14 @@ namespace quorrin {
   return true;
 }
 
+// A double truncated toward zero to a 32-bit int, saturating at the ends
+// of the int32 range (NaN gives 0): a coordinate or size from a caller or
+// a document that no int holds.
+[[nodiscard]] inline int32_t truncateToInt(double value) {
+  if (!(value == value)) return 0;
+  if (value >= 2147483647.0) return INT32_MAX;
+  if (value <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(value);
+}
+
 }  // namespace quorrin

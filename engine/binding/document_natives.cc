@@ -25,7 +25,7 @@ void reportLoad(JNIEnv* env, const tarn::LoadFailure& failure) {
 bool refuseCutUrl(JNIEnv* env, Engine* engine, const tarn::JavaUtf8& url) {
   if (!url.holdsNul()) return false;
   engine->closeDocument();
-  tarn::raiseException(env, tarn::kErrorLoadFailed, "");
+  tarn::raiseException(env, tarn::kErrorLoadFailed, "the document could not be opened: the URL holds U+0000");
   return true;
 }
 

@@ -14,13 +14,6 @@ void releaseLocation(dpdoc::Location* location) {
 
 }  // namespace
 
-int32_t truncateToInt(double value) {
-  if (!(value == value)) return 0;
-  if (value >= 2147483647.0) return INT32_MAX;
-  if (value <= -2147483648.0) return INT32_MIN;
-  return static_cast<int32_t>(value);
-}
-
 IntRect IntRect::fromCorners(int32_t a, int32_t b, int32_t c, int32_t d) {
   return {std::min(a, c), std::min(b, d), std::max(a, c), std::max(b, d), false};
 }

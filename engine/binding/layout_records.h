@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/checked_size.h"
+
 namespace dpdoc {
 class Location;
 }
@@ -13,7 +15,7 @@ class Location;
 namespace tarn {
 
 // A double truncated toward zero to a 32-bit int, saturating (NaN gives 0).
-[[nodiscard]] int32_t truncateToInt(double value);
+using quorrin::truncateToInt;
 
 // An integer rectangle, copied by value; a record marked empty holds no
 // rectangle.

@@ -570,7 +570,19 @@ void SplicerDOM::createDelegatingTraversal(uft::Value* out, const mdom::Node& no
 void SplicerDOM::traversalReleased(mdom::DelegatingTraversal* traversal) {
   traversal->target()->setTraversalProperty(traversal->key(), uft::Value());
   --m_liveSplices;
-  delete traversal;
+  // Deleting a splice releases the nodes of its site, which may hold the
+  // last count of the splice around it, and so on for each level of nesting:
+  // the outermost release deletes them one after another, not each inside
+  // the last (which ran the stack out at a few thousand nested tables).
+  m_released.push_back(traversal);
+  if (m_deleting) return;
+  m_deleting = true;
+  while (!m_released.empty()) {
+    mdom::DelegatingTraversal* next = m_released.back();
+    m_released.pop_back();
+    delete next;
+  }
+  m_deleting = false;
 }
 
 void SplicerDOM::adoptNode(mdom::Node& node, const uft::Value& key) {

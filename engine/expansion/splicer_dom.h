@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "dom/delegating_traversal.h"
 #include "dom/node.h"
@@ -158,6 +159,9 @@ class SplicerDOM final : public mdom::DelegationHost {
   float m_dpi = 96.0f;
   float m_rootFontSize = 14.0f;
   int32_t m_liveSplices = 0;
+  // Splices released while another is deleted, deleted after it.
+  std::vector<mdom::DelegatingTraversal*> m_released;
+  bool m_deleting = false;
 };
 
 // True when the rule carries a constructed transformer that applies in the

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "arearender/area_attributes.h"
+#include "base/checked_size.h"
 #include "dom/korvel_dom.h"
 #include "dom/traversal.h"
 #include "expansion/binding_pass.h"
@@ -434,7 +435,8 @@ void PXFDocument::setViewport(double width, double height) {
     m_processor->environment().setViewportEnvironment(0, css::Length::make(float(width), "px"),
                                                       css::Length::make(float(height), "px"));
   });
-  m_areaRenderer.setViewport(0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height));
+  // A viewport past the int range (an embedded picture's box) saturates.
+  m_areaRenderer.setViewport(0, 0, quorrin::truncateToInt(width), quorrin::truncateToInt(height));
 }
 
 void PXFDocument::setFontSize(double size) {

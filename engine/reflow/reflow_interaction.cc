@@ -10,6 +10,7 @@
 #include "arearender/hit_test.h"
 #include "arearender/range_geometry.h"
 #include "arearender/renderer.h"
+#include "base/checked_size.h"
 #include "dom/traversal.h"
 #include "expansion/event.h"
 #include "expansion/event_dispatch.h"
@@ -306,8 +307,9 @@ dpdoc::Location* ReflowInteraction::hitTest(double x, double y, int flags) {
   if (page < 0) return nullptr;
   mrend::HitResult hit;
   m_document->withShownPage(page, m_renderer->viewMatrix(), [&](mrend::Renderer& area) {
-    area.hitTest(hit, static_cast<int32_t>(std::floor(float(x) + 0.5f)),
-                 static_cast<int32_t>(std::floor(float(y) + 0.5f)), 0, flags);
+    // A point no int holds (NaN, infinite, huge) saturates: it hits nothing.
+    area.hitTest(hit, quorrin::truncateToInt(std::floor(float(x) + 0.5f)),
+                 quorrin::truncateToInt(std::floor(float(y) + 0.5f)), 0, flags);
   });
   return locationOfHit(hit).release();
 }

@@ -47,6 +47,11 @@ PixelSurface firstPage(DocumentClient& client, const std::string& url, int* page
   renderer->setViewport(kWidth, kHeight, 1);
   *pages = document->getPageCount();
   renderer->paint(0, 0, kWidth, kHeight, &surface);
+  // The page's end as a reader keeps it, found in the laid-out tree.
+  if (dpdoc::Location* end = renderer->getScreenEnd()) {
+    (void)end->getPagePosition();
+    end->release();
+  }
   return surface;
 }
 

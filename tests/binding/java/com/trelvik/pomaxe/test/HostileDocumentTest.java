@@ -25,6 +25,11 @@ public final class HostileDocumentTest {
      * (8 MiB); a run past the limit fails the program.
      */
     static void withinLimit(String what, int seconds, Runnable action) throws InterruptedException {
+        withinLimit(what, seconds, 8L << 20, action);
+    }
+
+    /** The same on a thread with a stack of stackBytes. */
+    static void withinLimit(String what, int seconds, long stackBytes, Runnable action) throws InterruptedException {
         Throwable[] thrown = new Throwable[1];
         Thread worker = new Thread(null, () -> {
             try {
@@ -32,7 +37,7 @@ public final class HostileDocumentTest {
             } catch (Throwable t) {
                 thrown[0] = t;
             }
-        }, what, 8L << 20);
+        }, what, stackBytes);
         worker.setDaemon(true);
         worker.start();
         worker.join(seconds * 1000L);
