@@ -2,9 +2,9 @@
 // hold fonts: /F a TrueType font and /C a CFF font whose programs are the
 // bytes after the first "\n%%font\n" of the input (when there is one), /T3
 // a Type 3 font whose glyphs fill, stroke, show text in /F and show
-// themselves (b two copies of itself), and an annotation with an appearance that shows text. The
-// page and its annotation are painted into a small RGB bitmap, then the
-// page's content bounds are found.
+// themselves (b two copies of itself), and an annotation with an
+// appearance that shows text. The page and its annotation are painted into
+// a small RGB bitmap, then the page's content bounds are found.
 #include <cstddef>
 #include <cstdint>
 #include <string>
