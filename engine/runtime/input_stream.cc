@@ -238,9 +238,12 @@ bool InputStream::findLastBackward(std::string_view text) {
   for (;;) {
     seek(start);
     const uint8_t* bytes;
-    size_t have = getContiguous(bytes, static_cast<size_t>(kWindow));
+    // The bytes may run on to the end of a block far past the window:
+    // only the window's own are looked at, so that the search is linear.
+    const int64_t have = std::min(static_cast<int64_t>(getContiguous(bytes, static_cast<size_t>(kWindow))),
+                                  std::min(kWindow, here - start));
     int64_t found = -1;
-    for (int64_t i = 0; i + length <= static_cast<int64_t>(have); ++i) {
+    for (int64_t i = 0; i + length <= have; ++i) {
       if (std::memcmp(bytes + i, text.data(), static_cast<size_t>(length)) == 0) found = i;
     }
     if (found >= 0) {

@@ -1,7 +1,7 @@
 // Paints arbitrary bytes as the content stream of a page (with a few
 // resources: colour spaces, graphics states with blend modes and soft
-// masks, a form, an isolated knockout group that draws itself and a
-// non-isolated group) into a small RGB bitmap.
+// masks, one whose group sets that mask again, a form, an isolated knockout
+// group that draws itself and a non-isolated group) into a small RGB bitmap.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,7 +21,8 @@ std::string pageFile(std::string_view input) {
       "/ColorSpace << /I [/Indexed /DeviceRGB 1 <FF000000FF00>] /S [/Separation /A /DeviceGray 5 0 R] "
       "/L [/Lab << /WhitePoint [1 1 1] >>] >> /ExtGState << /G << /ca 0.5 /CA 0.25 /LW 3 >> "
       "/M << /BM /Multiply >> /H << /BM /Hue /ca 0.5 >> /A << /SMask << /S /Alpha /G 8 0 R >> >> "
-      "/Y << /SMask << /S /Luminosity /G 9 0 R /BC [0.5] >> >> >> /XObject << /F 6 0 R /K 7 0 R /N 10 0 R >> >>",
+      "/Y << /SMask << /S /Luminosity /G 9 0 R /BC [0.5] >> >> /R << /SMask << /S /Luminosity /G 11 0 R >> >> >> "
+      "/XObject << /F 6 0 R /K 7 0 R /N 10 0 R >> >>",
       {
           streamObject("", std::string(input)),
           "<< /FunctionType 2 /Domain [0 1] /N 2 >>",
@@ -35,6 +36,8 @@ std::string pageFile(std::string_view input) {
                        "0.8 g 0 0 20 20 re f /N Do"),
           streamObject("/Subtype /Form /BBox [0 0 64 64] /Group << /S /Transparency /K true >>",
                        "/H gs 0 1 0 rg 5 5 50 50 re f /A gs 20 20 30 30 re f"),
+          streamObject("/Subtype /Form /BBox [0 0 64 64] /Group << /S /Transparency /CS /DeviceGray >>",
+                       "/R gs 1 g 0 0 64 64 re f"),
       });
 }
 

@@ -2,9 +2,9 @@
 // hold fonts: /F a TrueType font and /C a CFF font whose programs are the
 // bytes after the first "\n%%font\n" of the input (when there is one), /T3
 // a Type 3 font whose glyphs fill, stroke, show text in /F and show
-// themselves, and an annotation with an appearance that shows text. The
-// page and its annotation are painted into a small RGB bitmap, then the
-// page's content bounds are found.
+// themselves (b two copies of itself), and an annotation with an
+// appearance that shows text. The page and its annotation are painted into
+// a small RGB bitmap, then the page's content bounds are found.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -43,7 +43,7 @@ std::string pageFile(std::string_view input) {
           "<< /Type /FontDescriptor /FontName /C /Flags 32 /FontBBox [0 -200 1000 900] /ItalicAngle 0 /Ascent 900 "
           "/Descent -200 /CapHeight 700 /StemV 80 /FontFile3 14 0 R >>",
           streamObject("", "1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f 2 Tr BT /F 500 Tf (ab) Tj ET"),
-          streamObject("", "600 0 d0 BT /T3 1 Tf (b) Tj ET 0 0 m 500 500 l S"),
+          streamObject("", "600 0 d0 BT /T3 1 Tf (bb) Tj ET 0 0 m 500 500 l S"),
           "<< /Subtype /FreeText /Rect [5 5 40 30] /F 24 /AP << /N 15 0 R >> >>",
           streamObject("", std::string(program)),
           streamObject("/Subtype /Type1C", std::string(program)),

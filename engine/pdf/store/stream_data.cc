@@ -77,7 +77,8 @@ int64_t Store::fileStreamLength(const Dictionary& stream) {
         if (!isContentError(error)) raiseError(error);
         return -1;
       });
-  if (declared >= 0 && declared <= m_file.length() - start && endstreamAt(m_context, m_file, start + declared)) return declared;
+  const bool inFile = declared >= 0 && declared <= m_file.length() - start;
+  if (inFile && endstreamAt(m_context, m_file, start + declared)) return declared;
   // Too short, too long or absent: the data ends where "endstream" comes.
   InputStream in(m_file, start);
   if (!in.findForward("endstream", std::numeric_limits<int64_t>::max())) raiseMalformedData();

@@ -87,6 +87,14 @@ TEST_F(InputStreamTest, BackwardAndForwardSearches) {
   EXPECT_TRUE(back.findLastBackward("startxref"));
   EXPECT_EQ(back.position(), 1981);
 
+  // Only bytes before the cursor count, however far the block they lie in
+  // runs on (one block here).
+  const std::string both = std::string(3000, 'b') + "startxref 1\n" + std::string(3000, 'c') + "startxref 2\n";
+  RCPtr<BlockSource> whole = chopped(both, both.size());
+  InputStream before(*whole, static_cast<int64_t>(both.rfind("startxref")));
+  EXPECT_TRUE(before.findLastBackward("startxref"));
+  EXPECT_EQ(before.position(), static_cast<int64_t>(both.find("startxref") + 9));
+
   RCPtr<BlockSource> plain = chopped(std::string(5000, 'z'), 100);
   InputStream forward(*plain, 0);
   EXPECT_FALSE(forward.findForward("endstream", INT64_MAX));
