@@ -117,7 +117,8 @@ class CidGlyphTextMap final : public TextMap {
     for (int i = 0; i < 2 && cursor < end; ++i) cid = (cid << 8) | *cursor++;
     uint32_t glyph = cid;
     if (!m_cidToGid.empty()) {
-      glyph = size_t{cid} * 2 + 1 < m_cidToGid.size() ? (uint32_t{m_cidToGid[cid * 2]} << 8) | m_cidToGid[cid * 2 + 1] : 0;
+      const size_t at = size_t{cid} * 2;
+      glyph = at + 1 < m_cidToGid.size() ? (uint32_t{m_cidToGid[at]} << 8) | m_cidToGid[at + 1] : 0;
     }
     return MappedValue{glyph < m_unicodes.size() ? m_unicodes[glyph] : 0};
   }

@@ -360,7 +360,10 @@ PageLines extractPageLines(store::Store& store, const store::Dictionary& page, F
       }
     }
   } catch (const ErrorRecord& error) {
-    if (!isStopExtraction(error)) throw;
+    // Content the page's data ends in error (a stream whose Length is
+    // wrong) keeps the text read before it, as its paint keeps what it
+    // drew.
+    if (!isStopExtraction(error) && !isContentError(error)) throw;
     builder.markPartial();
   }
   PageLines lines = builder.finish(pageBox);

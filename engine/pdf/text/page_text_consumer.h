@@ -121,7 +121,7 @@ class PageTextConsumer final : public content::ContentConsumer, public TextSink 
 // The text of the annotations' appearances follows the page's content; a
 // malformed annotation adds none. Stops quietly, with the lines so far
 // marked partial, when the page has more runs or regions than the builder
-// takes.
+// takes, and when its content ends in an error of the document's data.
 [[nodiscard]] PageLines extractPageLines(store::Store& store, const store::Dictionary& page, FontCache& fonts,
                                          render::ProgramCache& programs, const EmitOptions& options = {});
 

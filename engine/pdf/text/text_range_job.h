@@ -45,8 +45,11 @@ bool readPageCharacters(const PageCharacters& chars, const EmitOptions& folds, A
     const uint32_t unit = chars.at(ordinal).codePoint;
     buildGlyphCharacters(&unit, 1, folds, folded);
     const bool lineStart = chars.startsLine(ordinal);
-    const uint32_t line = chars.endsLine(ordinal) ? chars.lineIndex(ordinal) : 0;
-    const bool lineEnd = chars.endsLine(ordinal) && !(line + 1 < lines.size() && lines[line + 1].block != lines[line].block);
+    bool lineEnd = chars.endsLine(ordinal);
+    if (lineEnd) {
+      const uint32_t line = chars.lineIndex(ordinal);
+      lineEnd = line + 1 == lines.size() || lines[line + 1].block == lines[line].block;
+    }
     for (uint32_t i = 0; i < folded.count; ++i) {
       if (add(ordinal, static_cast<int32_t>(folded.codePoints[i]), lineEnd && i + 1 == folded.count,
               lineStart && i == 0)) {

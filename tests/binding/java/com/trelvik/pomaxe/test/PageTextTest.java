@@ -19,7 +19,8 @@ import java.util.Map;
  * file in the same run: a fault's file beside the same file without the
  * fault. ToUnicode programs with tokens a CMap does not know, a ToUnicode
  * that cannot be read at all, Latin in a vertical font, ligature glyph
- * names, letter-spaced text, text outside the page,
+ * names, letter-spaced text, a content stream whose Length is too long,
+ * text outside the page,
  * a damaged page between two good ones (text and search go on around it),
  * taps on the words of two blocks with no space between, and an embedded TrueType CID font without a ToUnicode. Arguments: a
  * folder for the files made here and the corpus's fonts folder (or "-").
@@ -60,6 +61,11 @@ public final class PageTextTest {
         + " /FirstChar 1 /LastChar 126 /Widths [556 834 556 556 556 556 1056 834 556 " + "0 ".repeat(22) + "278 "
         + "556 ".repeat(94) + "] >>";
     static final String LIGATURE_TEXT = "(\\001rst su\\002x \\003ow e\\004ort \\005sh \\006y \\007e o\\010ce \\011x) Tj";
+
+    /** A stream whose Length reaches 40 bytes past its data, over the objects after it. */
+    static String overlong(String content) {
+        return "<< /Length " + (content.length() + 40) + " >>\nstream\n" + content + "endstream";
+    }
 
     /** Text shown in two-byte codes that are its characters. */
     static String ascii(String text) {
@@ -104,6 +110,8 @@ public final class PageTextTest {
                 "4 Tc (APL Co. Pte Ltd. Vista) Tj 0 -30 Td -1 Tc (Tight words set close) Tj"},
             {"text without letter spacing", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", null,
                 "(APL Co. Pte Ltd. Vista) Tj"},
+            {"a content stream whose Length runs past its data", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+                null, "(Searchable words here) Tj", "overlong"},
             {"text on the page", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", null,
                 "(Inside) Tj 0 100 Td (Near the top) Tj"},
             {"text off the page", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", null,
@@ -119,7 +127,7 @@ public final class PageTextTest {
                 "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /CropBox [0 0 595 842]"
                     + " /Resources << /Font << /F1 4 0 R >> >> /Contents 5 0 R >>",
                 c[1],
-                TapTest.stream(line(c[3]))));
+                c.length > 4 ? overlong(line(c[3])) : TapTest.stream(line(c[3]))));
             if (c[2] != null) objects.add(TapTest.stream(c[2]));
             File file = TapTest.write(folder, c[0].replace(' ', '-') + ".pdf",
                 HostileDocumentTest.pdf(objects.toArray(new String[0])));
