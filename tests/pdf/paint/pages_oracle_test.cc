@@ -209,6 +209,15 @@ const KnownDifference kKnownDifferences[] = {
     // face, whose glyphs at 150 dpi leave whole tiles of the oracles' own
     // glyphs unmatched.
     {"fault-truetype-truncated", 150, "tile missing", 0.90, "text drawn in the stand-in face"},
+    // A tiling cell that paints cyan with Multiply or Darken over a magenta
+    // square: pdftoppm and mutool draw each cell apart from the page, so the
+    // cyan meets nothing and stays cyan; the engine, as ghostscript does,
+    // draws such cells straight onto the page, where the cyan blends with
+    // the magenta to blue.
+    {"fault-pattern-cell-multiply", 72, "off", 0.21, "the cell blends with the page, as in ghostscript"},
+    {"fault-pattern-cell-multiply", 150, "off", 0.21, "the cell blends with the page, as in ghostscript"},
+    {"fault-pattern-cell-darken", 72, "off", 0.21, "the cell blends with the page, as in ghostscript"},
+    {"fault-pattern-cell-darken", 150, "off", 0.21, "the cell blends with the page, as in ghostscript"},
     // A checkerboard of "floor" and "mod" in a calculator function: mutool
     // draws a line along its top and right edges (it evaluates the function
     // at the end of the domain, where the parity turns), pdftoppm paints it
@@ -354,6 +363,8 @@ const FaultPixel kFaultPixels[] = {
     {"fault-type3-d1-colour", 68, 95, "0,153,0", "the d0 glyph in its own colour"},
     {"fault-soft-mask-cmyk-group", 85, 85, "0,153,0", "the image under the empty CMYK group's mask"},
     {"fault-icc-without-n", 100, 100, "0,153,0", "the fill in the ICCBased space"},
+    {"fault-pattern-cell-multiply", 85, 100, "0,0,255", "the cell's cyan multiplied with the page's magenta"},
+    {"fault-pattern-cell-darken", 85, 100, "0,0,255", "the cell's cyan darkening the page's magenta"},
     {"fault-picture-9000", 85, 100, "0,153,0", "the picture's left half"},
     {"fault-picture-9000", 115, 100, "128,0,0", "the picture's right half"},
     {"fault-picture-4982-drawn-large", 400, 500, "0,153,0", "the picture's left half"},
