@@ -437,6 +437,41 @@ TEST_F(PagesOracleTest, CorpusCjkFallbackPagesAgreeWithPdftoppmAndMutool) {
           {"cjk-noembed-eucjp", "cjk-noembed-jis7", "cjk-90ms-rksj-h", "annot-many-kinds-cjk"});
 }
 
+// The page of CJK text in fonts the file does not embed, drawn in the
+// engine's CJK faces at 150 dpi: the hash of its pixels ("page hash
+// 0123456789abcdef"), for the repeat-render test below.
+TEST_F(PagesOracleTest, PrintsTheHashOfACjkPage) {
+  const HostFaces faces;
+  if (!faces.served()) GTEST_SKIP() << "the engine's faces could not be laid out (fonts-noto-cjk)";
+  open(testio::readFile(std::string(BOOKENGINE_CORPUS_DIR) + "/pdf/cjk-noembed-eucjp.pdf"));
+  PaintCaches caches(context);
+  const Image page = paintPage(0, 150, caches, Image{});
+  uint64_t hash = 1469598103934665603ull;
+  for (const uint8_t byte : page.rgb) hash = (hash ^ byte) * 1099511628211ull;
+  std::printf("page hash %016llx\n", static_cast<unsigned long long>(hash));
+}
+
+// Every render of a page at a size is the same bytes, in every process:
+// the CJK page drawn in five fresh processes (each with its own addresses,
+// caches and faces) gives one hash.
+TEST_F(PagesOracleTest, ACjkPageRendersTheSameInFreshProcesses) {
+  const HostFaces faces;
+  if (!faces.served()) GTEST_SKIP() << "the engine's faces could not be laid out (fonts-noto-cjk)";
+  char self[4096] = {};
+  ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+  std::vector<std::string> hashes;
+  for (int run = 0; run < 5; ++run) {
+    const std::string output = testio::commandOutput(std::string("'") + self +
+                                                     "' --gtest_filter=PagesOracleTest.PrintsTheHashOfACjkPage 2>&1");
+    const size_t at = output.find("page hash ");
+    ASSERT_NE(at, std::string::npos) << output;
+    hashes.push_back(output.substr(at + 10, 16));
+  }
+  EXPECT_EQ(std::count(hashes.begin(), hashes.end(), hashes[0]), 5) << hashes[0] << " " << hashes[1] << " "
+                                                                    << hashes[2] << " " << hashes[3] << " "
+                                                                    << hashes[4];
+}
+
 // The files of the first `shown` pages of a corpus file of `pages` pages as
 // an oracle draws them at `dpi` ("pdftoppm" or "mutool"), page 1 first; an
 // empty name for a page it did not draw. One run of the oracle draws them
