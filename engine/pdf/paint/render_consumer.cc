@@ -1,5 +1,4 @@
 #include "pdf/paint/render_consumer.h"
-#include "pdf/store/store.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +26,7 @@
 #include "pdf/paint/tiling_pattern.h"
 #include "pdf/paint/transparency_group.h"
 #include "pdf/shading/shading_source.h"
+#include "pdf/store/store.h"
 #include "raster/compositing_rule.h"
 #include "raster/mask_layer.h"
 #include "raster/path.h"
@@ -176,7 +176,9 @@ void RenderConsumer::guardImage(bool mayMask, Draw draw, bool ownSoftMask) {
     FloatRect box{};
     imaging::transformRect(box, FloatRect{0, 0, 1, 1}, state().deviceMatrix());
     const IntRect rect = IntRect::intersect(outwardPixels(box.x0, box.y0, box.x1, box.y1), m_clipRect);
-    source = sourceOf(fill, rect);
+    // A pattern whose cells blend is not drawn through an image mask.
+    bool blends = false;
+    source = sourceOf(fill, rect, blends);
   }
   const uint8_t* colour = fills && !fill.pattern ? fill.colour : nullptr;
   PaintArea area = paintArea(m_clipRect);
@@ -242,12 +244,14 @@ void RenderConsumer::deviceColour(const imaging::ColorSpace& space, const conten
   converter.convert(out, 1, components);
 }
 
-std::unique_ptr<PaintSource> RenderConsumer::sourceOf(const Paint& paint, const IntRect& rect) {
+std::unique_ptr<PaintSource> RenderConsumer::sourceOf(const Paint& paint, const IntRect& rect, bool& blends) {
+  blends = false;
   if (!paint.pattern) return nullptr;
   if (paint.tiling) {
     return makeTilingPatternSource(m_context, m_caches, *paint.pattern,
                                    state().resources != nullptr ? state().resources->resources() : std::nullopt,
-                                   m_patternMatrix, rect, m_target.gray, paint.uncoloured ? paint.colour : nullptr, m_patternNesting);
+                                   m_patternMatrix, rect, m_target.gray, paint.uncoloured ? paint.colour : nullptr,
+                                   m_patternNesting, blends);
   }
   if (paint.shading) {
     return makeShadingSource(m_context, *paint.pattern, resourcesOf(state()),
@@ -267,9 +271,9 @@ PaintArea RenderConsumer::paintArea(const IntRect& paints) {
   const auto* softMask =
       static_cast<const imaging::MaskLayer*>(static_cast<const content::RenderGState&>(state()).softMask.ref.get());
   const int32_t blendMode = state().blendMode;
-  return PaintArea{&m_target, m_clipRect,    m_clipMask.get(),
-                   softMask,  m_opacityOnly, blendKernelFor(blendMode, m_target.gray),
-                   blendMode, knockout};
+  const auto blend = blendKernelFor(blendMode, m_target.gray);
+  if (blend != nullptr) m_blended = true;
+  return PaintArea{&m_target, m_clipRect, m_clipMask.get(), softMask, m_opacityOnly, blend, blendMode, knockout};
 }
 
 int RenderConsumer::setExtGState(const content::ParsedExtGState& record) {
@@ -293,7 +297,9 @@ void RenderConsumer::composite(FillRows& rows, const Paint& paint) {
 void RenderConsumer::composite(const IntRect& b, const Paint& paint,
                                const std::function<void(int32_t y, uint8_t* out)>& rowCoverage) {
   if (b.x0 >= b.x1 || b.y0 >= b.y1) return;
-  std::unique_ptr<PaintSource> source = sourceOf(paint, b);
+  bool blends = false;
+  std::unique_ptr<PaintSource> source = sourceOf(paint, b, blends);
+  if (blends) return paintCellsDirectly(b, paint, rowCoverage);
   if (paint.pattern && !source) return;
   const int32_t channels = m_target.gray ? 1 : 3;
   const size_t width = size_t(b.x1 - b.x0);
@@ -323,6 +329,31 @@ void RenderConsumer::composite(const IntRect& b, const Paint& paint,
     imaging::bytemath::multiplyRow(covered.data(), shapes.data(), b.x1 - b.x0, covered.data());
     compositor.compositeRow(y, b.x0, b.x1 - b.x0, covered.data(), colours.data(), channels, paint.alpha);
   }
+}
+
+void RenderConsumer::paintCellsDirectly(const IntRect& bounds, const Paint& paint,
+                                        const std::function<void(int32_t y, uint8_t* out)>& rowCoverage) {
+  TilingCell cell;
+  readTilingCell(cell, *paint.pattern, m_patternMatrix);
+  struct Restore {
+    RenderConsumer& consumer;
+    SavedClip clip;
+    ~Restore() { consumer.restoreClip(std::move(clip)); }
+  } restore{*this, saveClip()};
+  clip(bounds, rowCoverage);
+  const IntRect& c = m_clipRect;
+  if (c.x0 >= c.x1 || c.y0 >= c.y1) return;
+  // A consumer of the cells' own state, from the pattern's space, clipped
+  // as this one is now.
+  const int32_t box[4] = {c.x0, c.y0, c.x1, c.y1};
+  const content::RenderGStateFactory factory(m_context, cell.matrix, box);
+  RenderConsumer cells(factory, m_target, m_caches, m_opacityOnly);
+  cells.m_clipRect = m_clipRect;
+  cells.m_clipMask = m_clipMask;
+  cells.setPatternNesting(m_patternNesting + 1);
+  const std::unique_ptr<content::ContentParser> parser = content::makeStreamContentParser(
+      m_context, *paint.pattern, nullptr, state().resources != nullptr ? state().resources->resources() : std::nullopt);
+  (void)paintTiles(cells, *parser, cell, deviceTiles(cell, c));
 }
 
 void RenderConsumer::fill(const imaging::Path& path, bool evenOdd, const Paint& paint) {

@@ -80,6 +80,8 @@ class RenderConsumer final : public content::ContentConsumer {
   int runPage(content::ContentParser& parser, const store::Dictionary& page);
   // Marks the consumer as painting a tiling cell `nesting` cells deep.
   void setPatternNesting(int32_t nesting) { m_patternNesting = nesting; }
+  // Something was painted with a blend mode other than Normal.
+  [[nodiscard]] bool blended() const { return m_blended; }
   // Strokes `path` (user space) with the state's stroke colour and style.
   void strokePath(const imaging::Path& path);
   // Colour operators change nothing inside the procedure of a Type 3 glyph
@@ -135,8 +137,14 @@ class RenderConsumer final : public content::ContentConsumer {
   void stroke(const imaging::Path& path, const Paint& paint);
   void composite(FillRows& rows, const Paint& paint);
   // The source of a pattern or shading paint over `rect`; null when it
-  // paints nothing.
-  std::unique_ptr<PaintSource> sourceOf(const Paint& paint, const IntRect& rect);
+  // paints nothing, or, with `blends` set, when it is a tiling pattern
+  // whose cells blend and are drawn straight onto the target instead.
+  std::unique_ptr<PaintSource> sourceOf(const Paint& paint, const IntRect& rect, bool& blends);
+  // Draws the cells of the tiling pattern of `paint` straight onto the
+  // target, clipped to the coverage over `bounds` that `rowCoverage`
+  // writes (see composite): their blend modes meet what lies under them.
+  void paintCellsDirectly(const IntRect& bounds, const Paint& paint,
+                          const std::function<void(int32_t y, uint8_t* out)>& rowCoverage);
   // Where paints over the device rectangle `paints` (inside the clip
   // rectangle) land now.
   [[nodiscard]] PaintArea paintArea(const IntRect& paints);
@@ -208,6 +216,7 @@ class RenderConsumer final : public content::ContentConsumer {
   int32_t m_groupDepth = 0;
   // How deep inside tiling cells this consumer paints (0 for a page).
   int32_t m_patternNesting = 0;
+  bool m_blended = false;
   // The glyphs shown in a clipping mode in the current text object, each
   // run's coverage over its own bounds, and the bounds of their union;
   // `m_textClips` tells that the text object clips (also when no glyph had

@@ -113,22 +113,32 @@ bool appendTiles(std::vector<Tile>& out, double lo, double hi, float step, int32
   return true;
 }
 
-// Runs the cell's content once for every tile, clipped to the tile's BBox,
-// into `target` under `toRaster` (pattern space to raster pixels), by a
-// consumer `nesting` cells deep.
-void paintTiles(AppContext& context, PaintCaches& caches, content::ContentParser& parser, const TilingCell& cell,
-                const std::vector<Tile>& tiles, const imaging::Matrix& toRaster, const PageTarget& target,
-                bool opacityOnly, int32_t nesting) {
-  const int32_t clip[4] = {0, 0, target.width, target.height};
-  const content::RenderGStateFactory factory(context, toRaster, clip);
-  RenderConsumer consumer(factory, target, caches, opacityOnly);
-  consumer.setPatternNesting(nesting);
+}  // namespace
+
+bool paintTiles(RenderConsumer& consumer, content::ContentParser& parser, const TilingCell& cell,
+                const std::vector<Tile>& tiles) {
   const float bbox[4] = {cell.bbox.x0, cell.bbox.y0, cell.bbox.x1, cell.bbox.y1};
   const float sx = std::abs(cell.xStep), sy = std::abs(cell.yStep);
   for (const Tile& tile : tiles) {
     const float matrix[6] = {1, 0, 0, 1, float(tile.i) * sx, float(tile.j) * sy};
     consumer.runForm(parser, bbox, matrix);
   }
+  return consumer.blended();
+}
+
+namespace {
+
+// Runs the cell's content once for every tile into `target` under
+// `toRaster` (pattern space to raster pixels), by a consumer `nesting`
+// cells deep; true when it painted with a blend mode.
+bool paintTilesInto(AppContext& context, PaintCaches& caches, content::ContentParser& parser, const TilingCell& cell,
+                    const std::vector<Tile>& tiles, const imaging::Matrix& toRaster, const PageTarget& target,
+                    bool opacityOnly, int32_t nesting) {
+  const int32_t clip[4] = {0, 0, target.width, target.height};
+  const content::RenderGStateFactory factory(context, toRaster, clip);
+  RenderConsumer consumer(factory, target, caches, opacityOnly);
+  consumer.setPatternNesting(nesting);
+  return paintTiles(consumer, parser, cell, tiles);
 }
 
 }  // namespace
@@ -229,7 +239,8 @@ std::unique_ptr<PaintSource> makeTilingPatternSource(AppContext& context, PaintC
                                                      const store::Dictionary& pattern,
                                                      const store::OptionalObject<store::Dictionary>& resources,
                                                      const imaging::Matrix& base, const IntRect& rect, bool gray,
-                                                     const uint8_t* tint, int32_t nesting) {
+                                                     const uint8_t* tint, int32_t nesting, bool& blends) {
+  blends = false;
   TilingCell cell;
   readTilingCell(cell, pattern, base);
   const imaging::Matrix& m = cell.matrix;
@@ -269,9 +280,15 @@ std::unique_ptr<PaintSource> makeTilingPatternSource(AppContext& context, PaintC
                                                       cell.uncoloured ? tint : nullptr);
   std::unique_ptr<content::ContentParser> parser =
       content::makeStreamContentParser(context, pattern, nullptr, resources);
-  paintTiles(context, caches, *parser, cell, tiles, toRaster, source->opacityTarget(), true, nesting + 1);
+  const bool blended =
+      paintTilesInto(context, caches, *parser, cell, tiles, toRaster, source->opacityTarget(), true, nesting + 1);
   if (!source->uncoloured()) {
-    paintTiles(context, caches, *parser, cell, tiles, toRaster, source->colourTarget(), false, nesting + 1);
+    // Blending in the raster meets no backdrop but its empty pixels.
+    if (blended) {
+      blends = true;
+      return nullptr;
+    }
+    paintTilesInto(context, caches, *parser, cell, tiles, toRaster, source->colourTarget(), false, nesting + 1);
   }
   return source;
 }

@@ -8,9 +8,14 @@
 #include "pdf/shading/paint_source.h"
 #include "pdf/store/object.h"
 
+namespace quorrin::pdf::content {
+class ContentParser;
+}
+
 namespace quorrin::pdf::render {
 
 class PaintCaches;
+class RenderConsumer;
 
 // A tiling pattern's cell as its dictionary describes it.
 struct TilingCell {
@@ -46,6 +51,12 @@ struct Tile {
 // 65536. Raises runtime code 2 for a singular matrix.
 [[nodiscard]] std::vector<Tile> deviceTiles(const TilingCell& cell, const IntRect& rect);
 
+// Runs the cell's content `parser` into `consumer` once for every tile of
+// `tiles`, each clipped to the tile's BBox; true when the consumer has
+// painted with a blend mode other than Normal.
+bool paintTiles(RenderConsumer& consumer, content::ContentParser& parser, const TilingCell& cell,
+                const std::vector<Tile>& tiles);
+
 // The paint of tiling pattern `pattern` over the device rectangle `rect`:
 // one period of the lattice (the cell and the parts of its neighbours that
 // reach into it) painted once into a raster at twice the device resolution,
@@ -56,10 +67,13 @@ struct Tile {
 // `resources` (those of the content using it), its text in the fonts of
 // `caches`, `nesting` + 1 cells deep. Null when the pattern paints nothing:
 // an empty rectangle or BBox, a singular matrix, cells nested four deep (a
-// pattern reached again through its own cell).
+// pattern reached again through its own cell); null with `blends` set when
+// the content of a coloured cell paints with a blend mode other than Normal,
+// which must meet what lies under the pattern: the cells are then to be
+// drawn straight onto the target (the raster has nothing under them).
 [[nodiscard]] std::unique_ptr<PaintSource> makeTilingPatternSource(
     AppContext& context, PaintCaches& caches, const store::Dictionary& pattern,
     const store::OptionalObject<store::Dictionary>& resources, const imaging::Matrix& base, const IntRect& rect,
-    bool gray, const uint8_t* tint, int32_t nesting);
+    bool gray, const uint8_t* tint, int32_t nesting, bool& blends);
 
 }  // namespace quorrin::pdf::render

@@ -29,7 +29,8 @@ membership dictionaries with P and VE) in the page, a form and an
 annotation; an ASCII85 inline image whose data holds "EI"; an ICCBased
 space without N; a strike-out replying to a caret in a group; a Type 3
 glyph described with d1 that sets its own colour; vertical CJK text under
-horizontal scaling; pictures of 9000 x 9000
+horizontal scaling; tiling cells that paint with Multiply and Darken over
+a magenta square; pictures of 9000 x 9000
 and 4982 x 4003 samples; a luminosity soft mask whose CMYK group paints
 nothing over an image with its own soft mask.
 """
@@ -359,6 +360,16 @@ def big_picture(width, height, box, page_size=(200, 200)):
                "/BitsPerComponent 8 /Filter /FlateDecode", data)])
 
 
+def blending_pattern_cell(mode):
+    """A tiling pattern whose cell paints cyan with blend mode `mode` over a
+    magenta square: the cell blends with the page under it (blue)."""
+    return page([BEFORE, "1 0 1 rg 70 70 60 60 re f", "/Pattern cs /P scn 70 70 60 60 re f", AFTER],
+                "/Pattern << /P 5 0 R >>", [
+                    stream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 20 20] /XStep 20 /YStep 20 "
+                           f"/Resources << /ExtGState << /B << /BM /{mode} >> >> >>",
+                           "/B gs 0 1 1 rg 0 0 10 20 re f")])
+
+
 def vertical_scaled_text():
     """Vertical text in a Japan1 font without a program (90ms-RKSJ-V) under
     50 Tz: the glyphs' origins lie half an em across the line, unscaled."""
@@ -428,6 +439,8 @@ PAGES = {
     "fault-picture-4982-drawn-large": big_picture(4982, 4003, (200, 20, 1196, 961), LARGE_PAGE),
     "fault-soft-mask-cmyk-group": luminosity_cmyk_group(),
     "fault-vertical-text-scaled": vertical_scaled_text(),
+    "fault-pattern-cell-multiply": blending_pattern_cell("Multiply"),
+    "fault-pattern-cell-darken": blending_pattern_cell("Darken"),
 }
 CONFIGURATIONS = {}
 

@@ -297,6 +297,15 @@ const KnownDifference kKnownDifferences[] = {
     // face, whose glyphs at 150 dpi leave whole tiles of the oracles' own
     // glyphs unmatched (pdftoppm's all of one).
     {"fault-truetype-truncated", 150, "mutool", "tile missing", 0.90, {}, "text drawn in the stand-in face"},
+    // A tiling cell that paints cyan with Multiply or Darken over a magenta
+    // square: pdftoppm and mutool draw each cell apart from the page, so the
+    // cyan meets nothing and stays cyan; the engine, as ghostscript does,
+    // draws such cells straight onto the page, where the cyan blends with
+    // the magenta to blue.
+    {"fault-pattern-cell-multiply", 72, "pdftoppm", "off", 0.21, {}, "the cell blends with the page, as in ghostscript"},
+    {"fault-pattern-cell-multiply", 150, "pdftoppm", "off", 0.21, {}, "the cell blends with the page, as in ghostscript"},
+    {"fault-pattern-cell-darken", 72, "pdftoppm", "off", 0.21, {}, "the cell blends with the page, as in ghostscript"},
+    {"fault-pattern-cell-darken", 150, "pdftoppm", "off", 0.21, {}, "the cell blends with the page, as in ghostscript"},
     // A checkerboard of "floor" and "mod" in a calculator function (the
     // square at 30-200 x 440-610 pt, left out): mutool draws a line along
     // its top and right edges and ragged edges between the squares (it
@@ -584,6 +593,8 @@ const FaultPixel kFaultPixels[] = {
     {"fault-type3-d1-colour", 68, 95, "0,153,0", "the d0 glyph in its own colour"},
     {"fault-soft-mask-cmyk-group", 85, 85, "0,153,0", "the image under the empty CMYK group's mask"},
     {"fault-icc-without-n", 100, 100, "0,153,0", "the fill in the ICCBased space"},
+    {"fault-pattern-cell-multiply", 85, 100, "0,0,255", "the cell's cyan multiplied with the page's magenta"},
+    {"fault-pattern-cell-darken", 85, 100, "0,0,255", "the cell's cyan darkening the page's magenta"},
     {"fault-picture-9000", 85, 100, "0,153,0", "the picture's left half"},
     {"fault-picture-9000", 115, 100, "128,0,0", "the picture's right half"},
     {"fault-picture-4982-drawn-large", 400, 500, "0,153,0", "the picture's left half"},
@@ -677,6 +688,41 @@ TEST_F(PagesOracleTest, CorpusCjkFallbackPagesAgreeWithPdftoppmAndMutool) {
   if (!faces.served()) GTEST_SKIP() << "the engine's faces could not be laid out (fonts-noto-cjk)";
   compare(kCorpusCjkFallback, std::string(BOOKENGINE_CORPUS_DIR) + "/pdf",
           {"cjk-noembed-eucjp", "cjk-noembed-jis7", "cjk-90ms-rksj-h", "annot-many-kinds-cjk"});
+}
+
+// The page of CJK text in fonts the file does not embed, drawn in the
+// engine's CJK faces at 150 dpi: the hash of its pixels ("page hash
+// 0123456789abcdef"), for the repeat-render test below.
+TEST_F(PagesOracleTest, PrintsTheHashOfACjkPage) {
+  const HostFaces faces;
+  if (!faces.served()) GTEST_SKIP() << "the engine's faces could not be laid out (fonts-noto-cjk)";
+  open(testio::readFile(std::string(BOOKENGINE_CORPUS_DIR) + "/pdf/cjk-noembed-eucjp.pdf"));
+  PaintCaches caches(context);
+  const Image page = paintPage(0, 150, caches, Image{});
+  uint64_t hash = 1469598103934665603ull;
+  for (const uint8_t byte : page.rgb) hash = (hash ^ byte) * 1099511628211ull;
+  std::printf("page hash %016llx\n", static_cast<unsigned long long>(hash));
+}
+
+// Every render of a page at a size is the same bytes, in every process:
+// the CJK page drawn in five fresh processes (each with its own addresses,
+// caches and faces) gives one hash.
+TEST_F(PagesOracleTest, ACjkPageRendersTheSameInFreshProcesses) {
+  const HostFaces faces;
+  if (!faces.served()) GTEST_SKIP() << "the engine's faces could not be laid out (fonts-noto-cjk)";
+  char self[4096] = {};
+  ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+  std::vector<std::string> hashes;
+  for (int run = 0; run < 5; ++run) {
+    const std::string output = testio::commandOutput(std::string("'") + self +
+                                                     "' --gtest_filter=PagesOracleTest.PrintsTheHashOfACjkPage 2>&1");
+    const size_t at = output.find("page hash ");
+    ASSERT_NE(at, std::string::npos) << output;
+    hashes.push_back(output.substr(at + 10, 16));
+  }
+  EXPECT_EQ(std::count(hashes.begin(), hashes.end(), hashes[0]), 5) << hashes[0] << " " << hashes[1] << " "
+                                                                    << hashes[2] << " " << hashes[3] << " "
+                                                                    << hashes[4];
 }
 
 // The files of the first `shown` pages of a corpus file of `pages` pages as
