@@ -66,9 +66,11 @@ bool Layout::isPageLocation(double position) {
   auto* book = dynamic_cast<package::PackageDocument*>(m_document);
   if (book != nullptr && !book->pageCountIsExact()) {
     // The book's page positions count the chapter they fall in and estimate
-    // the chapters not counted yet.
+    // the chapters not counted yet. A position that counted the book to its
+    // end is checked against the count (the count itself is the end, no
+    // page).
     LocationRef location(m_document->getLocationFromPagePosition(position));
-    if (location) return true;
+    if (location && !book->pageCountIsExact()) return true;
   }
   return position < m_document->getPageCount();
 }

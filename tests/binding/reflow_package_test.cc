@@ -352,8 +352,10 @@ TEST_F(ReflowPackageTest, PageLocationOfABookNeedsOnlyItsChapter) {
 
   const double pages = pagesOf("uneven-chapters.epub");
   withFreshBook("uneven-chapters.epub", [&](tarn::Layout&, package::PackageDocument&) {
+    // Past the estimate, the last chapters are counted until it holds the
+    // position.
     testrelease::Held<dpdoc::Location> estimated(book->getLocationFromPagePosition(pages - 1));
-    ASSERT_EQ(estimated.get(), nullptr) << "the estimate reaches the last page";
+    ASSERT_NE(estimated.get(), nullptr) << "the last chapters counted reach the last page";
   });
   const struct {
     const char* name;

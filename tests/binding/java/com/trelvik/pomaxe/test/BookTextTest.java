@@ -171,7 +171,7 @@ public final class BookTextTest {
     /**
      * Each page of a right-to-left book begins where a word begins: its
      * first position is where its first text begins, not where that
-     * text's leftmost letter (its last) is.
+     * text's leftmost letter (its last) is; its lines read from the right.
      */
     private static void checkPageStarts(NativeKelvaneEngine engine, String book, int pages) {
         open(engine, book, FONT);
@@ -184,6 +184,22 @@ public final class BookTextTest {
             }
             if (!shown.isEmpty()) before = shown;
         }
+        // A line read from right to left: the text at its right end comes
+        // before the text at its left end (on most lines: a line may hold a
+        // number or a Latin name).
+        int lines = 0;
+        int rightFirst = 0;
+        for (int page = 3; page < 7; page++) {
+            for (int y = 10; y < H; y += 40) {
+                Location right = engine.native_getLocationAtPoint(new Location(page, null), W - 30, y);
+                Location left = engine.native_getLocationAtPoint(new Location(page, null), 30, y);
+                if (right == null || left == null || right.asDouble() == left.asDouble()) continue;
+                lines++;
+                if (right.asDouble() < left.asDouble()) rightFirst++;
+            }
+        }
+        Check.isTrue(lines >= 8 && rightFirst * 3 > lines * 2,
+                book + ": lines read from the right " + rightFirst + " of " + lines);
         engine.native_closeDocument();
     }
 
