@@ -323,7 +323,7 @@ int32_t QualityParagraph::composeRange(int32_t end, float width, TabStopQuery* t
   const bool withContext = !m_items.empty() && dynamic_cast<GlyphRunRecord*>(m_items[0].record.get()) != nullptr;
   // A word wider than the line overflows it whole, unless the text that
   // starts the line lets its words break inside themselves.
-  const size_t first = itemHolding(m_lineStart);
+  const size_t first = lineStartItem();
   const bool breaks = first < m_items.size() && m_items[first].record->breaksInsideWords();
   // Hyphenation mode 0: a word that overflows the line is offered to the
   // hyphenation callbacks whether or not the line is justified.
@@ -407,6 +407,16 @@ size_t QualityParagraph::itemHolding(int32_t shapingItem) const {
     if (userKeyOf(*m_items[k].record) == key) return k;
   }
   return m_items.size();
+}
+
+size_t QualityParagraph::lineStartItem() {
+  const void* key = TextRun::itemUserData(m_paragraph->run, m_lineStart);
+  const size_t n = m_items.size();
+  for (size_t step = 0; step < n; ++step) {
+    const size_t k = (m_lineStartItem + step) % n;
+    if (userKeyOf(*m_items[k].record) == key) return m_lineStartItem = k;
+  }
+  return n;
 }
 
 void QualityParagraph::giveItemsGlyphSets(const ProgramHolder& program, int32_t lineStartTag, int32_t lineEndTag,
