@@ -327,9 +327,8 @@ int32_t QualityParagraph::composeRange(int32_t end, float width, TabStopQuery* t
   const bool breaks = first < m_items.size() && m_items[first].record->breaksInsideWords();
   // Hyphenation mode 0: a word that overflows the line is offered to the
   // hyphenation callbacks whether or not the line is justified.
-  return composeLines(m_paragraph->run, m_lineStart, end, width, breaks ? 1 : kKeepWordsWhole, 0,
-                      m_paragraph->breaker, tabs,
-                      nullptr, withContext ? &m_hyphenator.base : nullptr, result);
+  return composeLines(m_paragraph->run, m_lineStart, end, width, breaks ? 1 : kKeepWordsWhole, 0, m_paragraph->breaker,
+                      tabs, nullptr, withContext ? &m_hyphenator.base : nullptr, result);
 }
 
 // A line that ends inside white-space-preserving text: a stretch that
@@ -491,8 +490,7 @@ bool QualityParagraph::composeLine(float width, float* lineWidth, int32_t* auxil
   // The line's first word did not fit whole: cut inside itself, or wider
   // than the line even with its glue shrunk.
   m_cutInsideWord = result.hyphenated == 0 &&
-                    ((!last && TextRun::breakAction(run, result.nextStart) == kNoBreak) ||
-                     result.setLength > width);
+                    ((!last && TextRun::breakAction(run, result.nextStart) == kNoBreak) || result.setLength > width);
   const int32_t nextItem = last ? p.preparedCount : TextRun::itemUserValue(run, result.nextStart);
   *splitPoint = uft::makeStruct<SplitPoint>(splitPointDescriptor(), nextItem, result.contentEnd,
                                             result.nextStart,
