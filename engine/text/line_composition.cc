@@ -349,8 +349,8 @@ int32_t composeLines(TextRun* run, int32_t start, int32_t end, float width,
     if (!c.scan(&line, &fitting, &overflow, &prefix, forceProgress)) return end;
     wholeWord = false;
     if (!fitting.present() && prefix.present()) {
-      if (overflow.present() && (forceProgress == kKeepWordsWhole ||
-                                 c.lineLength(&overflow.state) <= c.lineLength(&prefix.state))) {
+      if (overflow.present() &&
+          (forceProgress == kKeepWordsWhole || c.lineLength(&overflow.state) <= c.lineLength(&prefix.state))) {
         wholeWord = forceProgress == kKeepWordsWhole;
         fitting = std::move(overflow);
       } else {

@@ -343,7 +343,8 @@ bool GlyphRunRecord::appendsAs(const InlineItem& appended) const {
   return a != nullptr && sameValue(text, a->text) && sameFont(font, a->font) &&
          sameValue(locale, a->locale) && sameValue(writingMode, a->writingMode) &&
          sameValue(textOrientation, a->textOrientation) && combineMode == a->combineMode &&
-         noWrap == a->noWrap && breakInsideWords == a->breakInsideWords && preserveWhiteSpace == a->preserveWhiteSpace &&
+         noWrap == a->noWrap && breakInsideWords == a->breakInsideWords &&
+         preserveWhiteSpace == a->preserveWhiteSpace &&
          hyphenationMode == a->hyphenationMode && letterSpacing == a->letterSpacing &&
          textTransform == a->textTransform &&
          extraInteger == a->extraInteger && extraFlag == a->extraFlag;

@@ -323,13 +323,12 @@ int32_t QualityParagraph::composeRange(int32_t end, float width, TabStopQuery* t
   const bool withContext = !m_items.empty() && dynamic_cast<GlyphRunRecord*>(m_items[0].record.get()) != nullptr;
   // A word wider than the line overflows it whole, unless the text that
   // starts the line lets its words break inside themselves.
-  const size_t first = itemHolding(m_lineStart);
+  const size_t first = lineStartItem();
   const bool breaks = first < m_items.size() && m_items[first].record->breaksInsideWords();
   // Hyphenation mode 0: a word that overflows the line is offered to the
   // hyphenation callbacks whether or not the line is justified.
-  return composeLines(m_paragraph->run, m_lineStart, end, width, breaks ? 1 : kKeepWordsWhole, 0,
-                      m_paragraph->breaker, tabs,
-                      nullptr, withContext ? &m_hyphenator.base : nullptr, result);
+  return composeLines(m_paragraph->run, m_lineStart, end, width, breaks ? 1 : kKeepWordsWhole, 0, m_paragraph->breaker,
+                      tabs, nullptr, withContext ? &m_hyphenator.base : nullptr, result);
 }
 
 // A line that ends inside white-space-preserving text: a stretch that
@@ -409,6 +408,16 @@ size_t QualityParagraph::itemHolding(int32_t shapingItem) const {
   return m_items.size();
 }
 
+size_t QualityParagraph::lineStartItem() {
+  const void* key = TextRun::itemUserData(m_paragraph->run, m_lineStart);
+  const size_t n = m_items.size();
+  for (size_t step = 0; step < n; ++step) {
+    const size_t k = (m_lineStartItem + step) % n;
+    if (userKeyOf(*m_items[k].record) == key) return m_lineStartItem = k;
+  }
+  return n;
+}
+
 void QualityParagraph::giveItemsGlyphSets(const ProgramHolder& program, int32_t lineStartTag, int32_t lineEndTag,
                                           float lineWidth, size_t count) {
   TextEngine* engine = getTextEngine();
@@ -481,8 +490,7 @@ bool QualityParagraph::composeLine(float width, float* lineWidth, int32_t* auxil
   // The line's first word did not fit whole: cut inside itself, or wider
   // than the line even with its glue shrunk.
   m_cutInsideWord = result.hyphenated == 0 &&
-                    ((!last && TextRun::breakAction(run, result.nextStart) == kNoBreak) ||
-                     result.setLength > width);
+                    ((!last && TextRun::breakAction(run, result.nextStart) == kNoBreak) || result.setLength > width);
   const int32_t nextItem = last ? p.preparedCount : TextRun::itemUserValue(run, result.nextStart);
   *splitPoint = uft::makeStruct<SplitPoint>(splitPointDescriptor(), nextItem, result.contentEnd,
                                             result.nextStart,

@@ -121,6 +121,9 @@ class QualityParagraph final : public ListOfGlyphRuns {
   // item count when none does. Found from the front: what a line asks for
   // lies among its own first items.
   [[nodiscard]] size_t itemHolding(int32_t shapingItem) const;
+  // itemHolding of the line's start, searched from the item that held the
+  // start of the line before: lines go forward through the items.
+  [[nodiscard]] size_t lineStartItem();
   // Gives the first count items the glyph sets of the line [lineStartTag,
   // lineEndTag) drawn by program.
   void giveItemsGlyphSets(const ProgramHolder& program, int32_t lineStartTag, int32_t lineEndTag, float lineWidth,
@@ -151,6 +154,7 @@ class QualityParagraph final : public ListOfGlyphRuns {
   bool m_cjk = false;
   bool m_reordered = false;
   bool m_cutInsideWord = false;  // of the last composed line
+  size_t m_lineStartItem = 0;    // where lineStartItem found the last start
   // Some item's estimated width is negative (or not a number): the
   // estimate of the items may shrink as it is summed. A split's rest takes
   // the flag of the list it comes from.
