@@ -40,10 +40,11 @@ if(NOT EXISTS ${BOOKENGINE_CORPUS}/MANIFEST.md)
 endif()
 
 # The seconds a GoogleTest case may run before ctest stops it and fails it
-# by its name, so that a hung case costs minutes, not the whole run. It
-# covers the slowest case (a corpus sweep under the sanitizers on a loaded
-# 2-core machine) several times over; a program whose cases need more says
-# so with TIMEOUT.
+# by its name, so that a hung case costs minutes, not the whole run. The
+# slowest cases (the PDF pages at 150 dpi beside both peers, a book paged
+# forward and back) take 80-90 s under the sanitizers on a loaded machine:
+# this covers them several times over on 2 cores. A program whose cases
+# need more says so with TIMEOUT.
 set(BOOKENGINE_TEST_TIMEOUT 600)
 
 # One test executable per area, made of every *_test.cc file of its folder

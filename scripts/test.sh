@@ -222,7 +222,7 @@ left_out=()
 shared=$(cd "$root/.." && pwd)/shared
 [ -f "$shared/corpus/MANIFEST.md" ] ||
   left_out+=("the tests over the real files of $shared/corpus (every corpus case of the C++ tests, the Java programs over the corpus, the release render check): the folder is not there (README: Test data)")
-[ -d "$shared/unicode-5.1.0" ] ||
+[ -f "$shared/unicode-5.1.0/UnicodeData.txt" ] ||
   left_out+=("the tests against the Unicode 5.1.0 data of $shared/unicode-5.1.0 (text, textlayout, reflow): the folder is not there (README: Test data)")
 
 verdict=PASSED

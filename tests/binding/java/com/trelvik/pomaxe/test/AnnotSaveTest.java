@@ -72,52 +72,15 @@ public final class AnnotSaveTest {
             "annot-link-text-popup.pdf", "annot-many-kinds-2.pdf", "annot-many-kinds-cjk.pdf");
 
     /** A page picture as packed RGB. */
-    private static final class Picture {
-        final int width, height;
-        final int[] rgb;
-
-        Picture(int width, int height, int[] rgb) {
-            this.width = width;
-            this.height = height;
-            this.rgb = rgb;
-        }
-
-        static Picture ofPnm(byte[] pnm) throws Exception {
-            // P6 header: magic, width, height, maximum, each followed by one blank.
-            String[] header = new String(pnm, 0, Math.min(pnm.length, 64), "ISO-8859-1").split("\\s+", 5);
-            int width = Integer.parseInt(header[1]);
-            int height = Integer.parseInt(header[2]);
-            int offset = header[0].length() + header[1].length() + header[2].length() + header[3].length() + 4;
-            int[] rgb = new int[width * height];
-            for (int i = 0; i < rgb.length; i++) {
-                int at = offset + 3 * i;
-                rgb[i] = (pnm[at] & 0xFF) << 16 | (pnm[at + 1] & 0xFF) << 8 | (pnm[at + 2] & 0xFF);
+    /** The pixels of `page` inside the mark's box that are of its colour. */
+    private static int count(PeerPage page, Mark mark) {
+        int hits = 0;
+        for (int y = mark.y0; y <= mark.y1 && y < page.height; y++) {
+            for (int x = mark.x0; x <= mark.x1 && x < page.width; x++) {
+                hits += mark.colour.test(page.rgb[y * page.width + x]) ? 1 : 0;
             }
-            return new Picture(width, height, rgb);
         }
-
-        /** The engine's premultiplied pixels over white. */
-        static Picture ofEngine(BitmapBuffer page, int width, int height) {
-            int[] rgb = new int[width * height];
-            for (int i = 0; i < rgb.length; i++) {
-                int pixel = page.pixels[i];
-                int background = 255 - (pixel >>> 24);
-                int out = 0;
-                for (int shift = 16; shift >= 0; shift -= 8) {
-                    out |= Math.min(255, ((pixel >>> shift) & 0xFF) + background) << shift;
-                }
-                rgb[i] = out;
-            }
-            return new Picture(width, height, rgb);
-        }
-
-        int count(Mark mark) {
-            int hits = 0;
-            for (int y = mark.y0; y <= mark.y1 && y < height; y++) {
-                for (int x = mark.x0; x <= mark.x1 && x < width; x++) hits += mark.colour.test(rgb[y * width + x]) ? 1 : 0;
-            }
-            return hits;
-        }
+        return hits;
     }
 
     private static int r(int rgb) { return rgb >>> 16 & 0xFF; }
@@ -252,15 +215,15 @@ public final class AnnotSaveTest {
         engine.native_setupLayout(600, 800, 600, 800, 72, false);
         RectD size = engine.native_getPageSize();
         int width = (int) (size.x1 - size.x0), height = (int) (size.y1 - size.y0);
-        Picture[] pictures = {
-            Picture.ofPnm(Files.readAllBytes(poppler.resolveSibling("poppler.ppm"))),
-            Picture.ofPnm(Files.readAllBytes(mupdf)),
-            Picture.ofEngine(engine.native_renderPDFPage(0, 0, 1.0), width, height),
+        PeerPage[] pictures = {
+            PeerPage.ofPnm(Files.readAllBytes(poppler.resolveSibling("poppler.ppm"))),
+            PeerPage.ofPnm(Files.readAllBytes(mupdf)),
+            PeerPage.ofEngine(engine.native_renderPDFPage(0, 0, 1.0), width, height),
         };
         String[] names = {"pdftoppm", "mutool", "the engine"};
         for (Mark mark : MARKS) {
             for (int i = 0; i < pictures.length; i++) {
-                int count = pictures[i].count(mark);
+                int count = count(pictures[i], mark);
                 Check.isTrue(count >= mark.least, what + ": " + names[i] + " shows the " + mark.what + " (" + count
                         + " pixels, at least " + mark.least + ")");
             }
@@ -268,7 +231,7 @@ public final class AnnotSaveTest {
         // The free text's words, in the peers (which set them in their Helvetica).
         Mark words = new Mark("free text words", 482, 302, 588, 320, DARK, 15);
         for (int i = 0; i < 2; i++) {
-            Check.isTrue(pictures[i].count(words) >= words.least, what + ": " + names[i] + " shows the typed text");
+            Check.isTrue(count(pictures[i], words) >= words.least, what + ": " + names[i] + " shows the typed text");
         }
     }
 
@@ -323,7 +286,7 @@ public final class AnnotSaveTest {
         String name = corpusFile.getFileName().toString();
         Path own = root.resolve("edit-" + name);
         Files.copy(corpusFile, own, StandardCopyOption.REPLACE_EXISTING);
-        Picture before = pdftoppm(own);
+        PeerPage before = pdftoppm(own);
         engine.native_loadDocument(rootUrl + "/edit-" + name);
         engine.native_setupLayout(600, 800, 600, 800, 72, false);
         java.util.Map<String, Annot> listed = listedAnnotations(engine, before);
@@ -354,7 +317,7 @@ public final class AnnotSaveTest {
             // As clean as the file was (one of them has warnings of its own).
             Check.equal(run("qpdf", "--check", corpusFile.toString()), run("qpdf", "--check", file.toString()),
                     file.getFileName() + ": qpdf --check");
-            Picture after = pdftoppm(file);
+            PeerPage after = pdftoppm(file);
             Check.isTrue(after.width == before.width && after.height == before.height, file.getFileName() + ": size");
             int changed = 0;
             for (int y = 0; y < before.height; y++) {
@@ -372,7 +335,7 @@ public final class AnnotSaveTest {
     }
 
     /** The annotations the engine lists on page 0, found on a grid of points, by their rectangles. */
-    private static java.util.Map<String, Annot> listedAnnotations(NativeKelvaneEngine engine, Picture page) {
+    private static java.util.Map<String, Annot> listedAnnotations(NativeKelvaneEngine engine, PeerPage page) {
         java.util.Map<String, Annot> found = new java.util.LinkedHashMap<>();
         for (int y = 3; y < page.height; y += 6) {
             for (int x = 3; x < page.width; x += 6) {
@@ -438,11 +401,11 @@ public final class AnnotSaveTest {
         return box;
     }
 
-    private static Picture pdftoppm(Path file) throws Exception {
+    private static PeerPage pdftoppm(Path file) throws Exception {
         Path out = file.resolveSibling(file.getFileName() + "-page");
         Check.equal(0, run("pdftoppm", "-r", "72", "-f", "1", "-l", "1", "-singlefile", file.toString(), out.toString()),
                 "pdftoppm " + file.getFileName());
-        return Picture.ofPnm(Files.readAllBytes(out.resolveSibling(out.getFileName() + ".ppm")));
+        return PeerPage.ofPnm(Files.readAllBytes(out.resolveSibling(out.getFileName() + ".ppm")));
     }
 
     /**

@@ -92,7 +92,7 @@ public final class AnnotTest {
     private static void checkSavedCopy(NativeKelvaneEngine engine, Path copy, String listingScript) throws Exception {
         java.util.List<String> listed = AnnotSaveTest.listedByPikepdf(copy, listingScript, "the saved copy");
         Check.equal(java.util.List.of("Highlight||0.000 1.000 0.000"), listed, "pikepdf lists the saved annotations");
-        PeerPage theirs = PeerPage.draw("pdftoppm", copy.toFile(), 1, 72, null);
+        PeerPage theirs = PeerPage.draw("pdftoppm", copy.toFile(), 1, 72);
         if (theirs == null) return;
         engine.native_setupLayout(theirs.width, theirs.height, theirs.width, theirs.height, 72, false);
         RectD size = engine.native_getPageSize();

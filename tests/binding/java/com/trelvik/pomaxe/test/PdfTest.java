@@ -53,7 +53,7 @@ public final class PdfTest {
 
     private static void checkPaintedPage(NativeKelvaneEngine engine, File folder, String name, String peer,
             double maxMissing, double maxExtra, double maxColourOff) throws IOException, InterruptedException {
-        PeerPage theirs = PeerPage.draw(peer, new File(folder, name), 1, 72, null);
+        PeerPage theirs = PeerPage.draw(peer, new File(folder, name), 1, 72);
         if (theirs == null) return;
         engine.native_loadDocument(url(folder, name));
         engine.native_setupLayout(theirs.width, theirs.height, theirs.width, theirs.height, 72, false);

@@ -86,8 +86,7 @@ final class PeerPage {
      * or "mutool". Null, with the check noted as skipped, when the peer is
      * not installed; a peer that fails on the file fails the program.
      */
-    static PeerPage draw(String peer, File pdf, int page, int dpi, String password)
-            throws IOException, InterruptedException {
+    static PeerPage draw(String peer, File pdf, int page, int dpi) throws IOException, InterruptedException {
         if (!Check.tool(peer)) {
             Check.skip(peer + " is not installed: " + pdf.getName() + " page " + page + " not compared");
             return null;
@@ -96,11 +95,9 @@ final class PeerPage {
         if (peer.equals("pdftoppm")) {
             command.addAll(List.of("pdftoppm", "-r", String.valueOf(dpi), "-f", String.valueOf(page), "-l",
                     String.valueOf(page), "-singlefile"));
-            if (password != null) command.addAll(List.of("-upw", password));
             command.add(pdf.getPath());  // no root: the page goes to stdout
         } else {
             command.addAll(List.of("mutool", "draw", "-q", "-r", String.valueOf(dpi), "-c", "rgb", "-F", "pnm"));
-            if (password != null) command.addAll(List.of("-p", password));
             command.addAll(List.of("-o", "-", pdf.getPath(), String.valueOf(page)));
         }
         Process process = new ProcessBuilder(command).redirectError(ProcessBuilder.Redirect.DISCARD).start();

@@ -51,7 +51,7 @@ public final class RenderPageTest {
     private static void checkRenderCommand(File pdf) throws IOException, InterruptedException {
         String[][] views = {{"1", "400", "200"}, {"2", "200", "600"}};
         for (String[] view : views) {
-            PeerPage theirs = PeerPage.draw("pdftoppm", pdf, Integer.parseInt(view[0]), 144, null);
+            PeerPage theirs = PeerPage.draw("pdftoppm", pdf, Integer.parseInt(view[0]), 144);
             if (theirs == null) return;
             File png = File.createTempFile("render-command", ".png");
             try {

@@ -48,7 +48,7 @@ public final class RenderTest {
         engine.native_loadDocument("file://" + pdf.getAbsoluteFile().toURI().getRawPath());
         engine.native_setupLayout(300, 300, 300, 300, 72, false);
         for (int page = 0; page < 2; page++) {
-            PeerPage theirs = PeerPage.draw("pdftoppm", pdf, page + 1, 144, null);
+            PeerPage theirs = PeerPage.draw("pdftoppm", pdf, page + 1, 144);
             if (theirs == null) return;
             engine.native_findPageLocation(page, 0);
             RectD size = engine.native_getPageSize();
