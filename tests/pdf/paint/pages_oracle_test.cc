@@ -306,6 +306,10 @@ const KnownDifference kKnownDifferences[] = {
     {"fault-pattern-cell-multiply", 150, "pdftoppm", "off", 0.21, {}, "the cell blends with the page, as in ghostscript"},
     {"fault-pattern-cell-darken", 72, "pdftoppm", "off", 0.21, {}, "the cell blends with the page, as in ghostscript"},
     {"fault-pattern-cell-darken", 150, "pdftoppm", "off", 0.21, {}, "the cell blends with the page, as in ghostscript"},
+    {"fault-pattern-cell-multiply", 72, "pdftoppm", "colour", 0.21, {}, "the cell blends with the page, as in ghostscript"},
+    {"fault-pattern-cell-multiply", 150, "pdftoppm", "colour", 0.22, {}, "the cell blends with the page, as in ghostscript"},
+    {"fault-pattern-cell-darken", 72, "pdftoppm", "colour", 0.21, {}, "the cell blends with the page, as in ghostscript"},
+    {"fault-pattern-cell-darken", 150, "pdftoppm", "colour", 0.22, {}, "the cell blends with the page, as in ghostscript"},
     // A checkerboard of "floor" and "mod" in a calculator function (the
     // square at 30-200 x 440-610 pt, left out): mutool draws a line along
     // its top and right edges and ragged edges between the squares (it
