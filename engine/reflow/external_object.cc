@@ -101,7 +101,7 @@ void ExternalObject::reportLoadingState(int state, uintptr_t) {
       textOf(m_contentType) != "image/svg+xml") {
     if (auto* chapter = dynamic_cast<PXFDocument*>(m_document)) {
       m_charged = true;
-      m_embeddedBudget->chapterBytes += chapter->byteSize();
+      m_embeddedBudget->chapterBytes += std::max<uint64_t>(chapter->byteSize(), kMinChapterCharge);
     }
   }
   if (state == 0 || m_renderer != nullptr || m_document == nullptr) return;

@@ -44,6 +44,11 @@ class ExternalObject final : public xda::EmbeddedObject,
   // a short chapter whose pictures are chapters that do the same reached
   // kMaxEmbedded documents at 25 times its own cost.
   static constexpr uint64_t kMaxEmbeddedChapterBytes = 256u << 10;
+  // The least bytes an embedded chapter is charged: below it a chapter's
+  // layout costs about the same whatever its size, so a fan-out of tiny
+  // chapters stops at kMaxEmbeddedChapterBytes / kMinChapterCharge of them
+  // rather than at kMaxEmbedded layouts.
+  static constexpr uint64_t kMinChapterCharge = 8u << 10;
 
   // The object of url shown by hostNode in owner, as a Value, or null when
   // no document came of it: a refused or unreadable resource, a type that

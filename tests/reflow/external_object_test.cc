@@ -593,15 +593,18 @@ TEST(ExternalObjectTest, SelfNestingAndDeepNestingStop) {
 
 TEST(ExternalObjectTest, AFanOutStopsAtTheBudgetOfEmbeddedDocuments) {
   if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
-  // Each document embeds five objects of the folder below its own URL,
-  // which serves the same document again: 5 + 25 + ... within the depth
+  // Each picture embeds five pictures of the folder below its own URL,
+  // which serves the same picture again: 5 + 25 + ... within the depth
   // limit, far more than the budget, unless the budget stops it.
-  const std::string fanOut = chapter(
-      "<object data='f/'>a</object><object data='f/'>b</object><object data='f/'>c</object><object "
-      "data='f/'>d</object><object data='f/'>e</object>");
+  std::string images;
+  for (int i = 0; i < 5; ++i) images += "<image width='4' height='4' xlink:href='f/'/>";
+  const std::string fanOut =
+      "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' width='20' height='20'>" +
+      images + "</svg>";
   DocumentClient client;
-  client.add("file:///book/c.xhtml", "application/xhtml+xml", fanOut);
-  client.addUnder("file:///book/f/", "application/xhtml+xml", fanOut);
+  client.add("file:///book/c.xhtml", "application/xhtml+xml",
+             chapter("<object data='f/'>a</object><object data='f/'>b</object>"));
+  client.addUnder("file:///book/f/", "image/svg+xml", fanOut);
   Painted page(client, "file:///book/c.xhtml");
   auto* document = static_cast<PXFDocument*>(page.document.get());
   EXPECT_EQ(document->embeddedBudget()->documents, ExternalObject::kMaxEmbedded);
@@ -618,27 +621,30 @@ TEST(ExternalObjectTest, AFanOutStopsAtTheBudgetOfEmbeddedDocuments) {
   EXPECT_TRUE(objectOf(page, "file:///book/f/").isNull());
 }
 
-// The same fan-out of chapters of 8 KB stops at the bytes of embedded
-// chapters, long before kMaxEmbedded documents are laid out.
+// A fan-out of chapters of 8 KB, or of tiny chapters (each charged
+// kMinChapterCharge: before, they were laid out kMaxEmbedded times), stops
+// at the bytes of embedded chapters, long before kMaxEmbedded documents are
+// laid out.
 TEST(ExternalObjectTest, AFanOutOfChaptersStopsAtTheirBytes) {
   if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
-  const std::string fanOut = chapter("<p>" + std::string(8 << 10, 'x') +
-                                     "</p><object data='f/'>a</object><object data='f/'>b</object>"
-                                     "<object data='f/'>c</object>");
-  DocumentClient client;
-  client.add("file:///book/c.xhtml", "application/xhtml+xml", fanOut);
-  client.addUnder("file:///book/f/", "application/xhtml+xml", fanOut);
-  Painted page(client, "file:///book/c.xhtml");
-  auto* document = static_cast<PXFDocument*>(page.document.get());
-  const uint64_t perChapter = fanOut.size();
-  const int32_t opened = document->embeddedBudget()->documents;
-  EXPECT_GE(document->embeddedBudget()->chapterBytes, ExternalObject::kMaxEmbeddedChapterBytes);
-  // Documents that were opening when the budget ran out still count.
-  EXPECT_LE(uint64_t(opened), ExternalObject::kMaxEmbeddedChapterBytes / perChapter + ExternalObject::kMaxNesting);
-  std::vector<std::string> errors = errorsOf(page.document.get());
-  EXPECT_NE(std::find_if(errors.begin(), errors.end(),
-                         [](const std::string& e) { return e.rfind("W_PXF_EMBED_REFUSED file:///book/f/", 0) == 0; }),
-            errors.end());
+  const std::string objects = "<object data='f/'>a</object><object data='f/'>b</object><object data='f/'>c</object>";
+  for (const std::string& fanOut : {chapter("<p>" + std::string(8 << 10, 'x') + "</p>" + objects), chapter(objects)}) {
+    SCOPED_TRACE(fanOut.size());
+    DocumentClient client;
+    client.add("file:///book/c.xhtml", "application/xhtml+xml", fanOut);
+    client.addUnder("file:///book/f/", "application/xhtml+xml", fanOut);
+    Painted page(client, "file:///book/c.xhtml");
+    auto* document = static_cast<PXFDocument*>(page.document.get());
+    const uint64_t perChapter = std::max<uint64_t>(fanOut.size(), ExternalObject::kMinChapterCharge);
+    const int32_t opened = document->embeddedBudget()->documents;
+    EXPECT_GE(document->embeddedBudget()->chapterBytes, ExternalObject::kMaxEmbeddedChapterBytes);
+    // Documents that were opening when the budget ran out still count.
+    EXPECT_LE(uint64_t(opened), ExternalObject::kMaxEmbeddedChapterBytes / perChapter + ExternalObject::kMaxNesting);
+    std::vector<std::string> errors = errorsOf(page.document.get());
+    EXPECT_NE(std::find_if(errors.begin(), errors.end(),
+                           [](const std::string& e) { return e.rfind("W_PXF_EMBED_REFUSED file:///book/f/", 0) == 0; }),
+              errors.end());
+  }
 }
 
 // What an owner's view is asked: every repaint rectangle, in order.
