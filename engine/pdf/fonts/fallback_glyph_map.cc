@@ -81,8 +81,8 @@ RCPtr<Block> makeFallbackGlyphMap(fonts::FontProgram& face, EmbeddedCMap& toUnic
     }
     // The first glyph of each character.
     std::stable_sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) { return a.first < b.first; });
-    groups.erase(std::unique(groups.begin(), groups.end(), [](const Group& a, const Group& b) { return a.first == b.first; }),
-                 groups.end());
+    const auto sameCharacter = [](const Group& a, const Group& b) { return a.first == b.first; };
+    groups.erase(std::unique(groups.begin(), groups.end(), sameCharacter), groups.end());
     if (groups.empty()) return RCPtr<Block>();
   }
   const size_t cids = size_t{CIDWidths::kMaxCid} + 1;

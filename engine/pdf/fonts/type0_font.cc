@@ -124,7 +124,8 @@ Type0Font::Type0Font(const Dictionary& dictionary, FontCache& cache)
         static_cast<CIDGlyphDecoder&>(*m_decoder).setCidToGidMap(map);
       }
     } else if (RCPtr<fonts::FontProgram> face =
-                   identity ? makeStandardFont(cache.programs(), substituteFontIndex(substituteParametersOf(descriptor)))
+                   identity ? makeStandardFont(cache.programs(),
+                                               substituteFontIndex(substituteParametersOf(descriptor)))
                             : RCPtr<fonts::FontProgram>()) {
       // No CJK face serves it: the stand-in face draws its text by the
       // characters its ToUnicode gives.
