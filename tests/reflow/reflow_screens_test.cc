@@ -315,6 +315,41 @@ TEST(ReflowScreensTest, TextIteratorAndSearchFromAMidDocumentScreen) {
   EXPECT_FALSE(screens.document->findText(beginning.get(), end.get(), 0, dp::String("paragraph 23 "), &beyond));
 }
 
+// Every hit of a word on every page reads back as the word through the
+// page positions of its ends, and every position read back is the same
+// position again: the text between two positions is exactly the
+// characters between their locations.
+TEST(ReflowScreensTest, PagePositionsReadBackTheirText) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  Screens screens;
+  dpdoc::Document& document = *screens.document;
+  const double pages = document.getPageCount();
+  ASSERT_GT(pages, 3);
+  int hits = 0;
+  Held from(document.getBeginning());
+  for (;; ++hits) {
+    dpdoc::Range found;
+    if (!document.findText(from.get(), nullptr, 0, dp::String("words"), &found)) break;
+    Held start(found.beginning);
+    Held end(found.end);
+    const double a = start->getPagePosition();
+    const double b = end->getPagePosition();
+    SCOPED_TRACE(std::to_string(hits) + " at " + std::to_string(a));
+    Held startBack(document.getLocationFromPagePosition(a));
+    Held endBack(document.getLocationFromPagePosition(b));
+    ASSERT_TRUE(startBack && endBack);
+    EXPECT_EQ(text(document.getText(startBack.get(), endBack.get())), "words");
+    EXPECT_EQ(startBack->getPagePosition(), a);
+    EXPECT_EQ(endBack->getPagePosition(), b);
+    from = std::move(end);
+  }
+  EXPECT_GT(hits, 100);
+  // The page count is the position of the end.
+  Held last(document.getLocationFromPagePosition(pages));
+  ASSERT_TRUE(last);
+  EXPECT_EQ(text(last->getBookmark()), "#point(:1)");
+}
+
 // A reader may keep locations after the document is gone: they are detached,
 // never read freed trees.
 TEST(ReflowScreensTest, LocationsHeldPastTheDocumentAreDetached) {
