@@ -273,7 +273,11 @@ TEST_F(PackageDocumentTest, PagePositionsCountChaptersOneAfterTheOther) {
     EXPECT_EQ(textOf(document->getPageName(c.position)), c.name);
     EXPECT_EQ(document->getPagePosition(dp::String(c.name)), static_cast<int>(c.position));
   }
-  for (double outside : {-1.0, 9.0, 1e300}) {
+  // The page count is the position of the book's end.
+  LocationRef last(document->getLocationFromPagePosition(9.0));
+  ASSERT_NE(last.get(), nullptr);
+  EXPECT_EQ(last->compare(end.get()), 0);
+  for (double outside : {-1.0, 9.5, 1e300}) {
     host->errors.clear();
     EXPECT_EQ(document->getLocationFromPagePosition(outside), nullptr);
     EXPECT_EQ(host->errors, Strings{"W_PKG_POSITION_INVALID test:///books/book.epub"});
@@ -328,7 +332,15 @@ TEST_F(PackageDocumentTest, PageCountsOfRecentViewsAreKept) {
   package->setViewSettings(view(12));
   EXPECT_TRUE(package->pageCountIsExact());
   EXPECT_EQ(document->getPageCount(), 30);
-  for (double size : {14, 16, 18, 20}) package->setViewSettings(view(size));
+  // Four views counted since push the first one out; a view that counted
+  // nothing (one a renderer passes through while it is set up) does not.
+  package->setViewSettings(view(14));
+  package->setViewSettings(view(12));
+  EXPECT_TRUE(package->pageCountIsExact());
+  for (double size : {14, 16, 18, 20}) {
+    package->setViewSettings(view(size));
+    EXPECT_GT(document->getPageCount(), 0);
+  }
   package->setViewSettings(view(12));
   EXPECT_FALSE(package->pageCountIsExact());
 }
