@@ -121,8 +121,20 @@ std::optional<std::string> linkAddress(quorrin::pdf::store::Store& store, const 
       (!absolute && scheme == lowered(valueText(uft::URL::scheme(
                                   uft::URL::parse(uft::String::fromBytes(documentUrl.data(), documentUrl.size()))))));
   if (!allowed) return std::nullopt;
-  // An absolute address is kept as written: its escapes ("%2C") are part of it.
-  return absolute ? target : valueText(uft::URL::toString(resolved));
+  if (!absolute) return valueText(uft::URL::toString(resolved));
+  // An absolute address is kept as written, its escapes ("%2C") included;
+  // only blanks and control bytes, which no address holds, are escaped.
+  std::string written;
+  for (const char c : target) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte > ' ' && byte != 0x7F) {
+      written += c;
+      continue;
+    }
+    constexpr char kHex[] = "0123456789ABCDEF";
+    written += {'%', kHex[byte >> 4], kHex[byte & 15]};
+  }
+  return written;
 }
 
 namespace {

@@ -117,6 +117,7 @@ TEST(PageLinksTest, ActionsLeadToTheirPageOrAddress) {
       {"/S /Named /N /Print", -1, nullptr},
       // Escapes are part of the address.
       {"/S /URI /URI (https://example.org/a%2Cb?q=%20x)", -1, "https://example.org/a%2Cb?q=%20x"},
+      {"/S /URI /URI (https://example.org/a b\n)", -1, "https://example.org/a%20b%0A"},
       // Without a scheme: beside the document.
       {"/S /URI /URI (www.example.org/x)", -1, "file:///test/www.example.org/x"},
       {"/S /URI /URI (javascript:alert\(1\))", -1, nullptr},
