@@ -250,6 +250,9 @@ Refusal checkColour(JNIEnv* env, jobject value) {
     return "has " + std::to_string(colour.size()) + " components: it takes 1, 3 or 4";
   }
   if (!allFinite(colour)) return std::string("holds a component that is not finite");
+  if (std::any_of(colour.begin(), colour.end(), [](float c) { return c < 0 || c > 1; })) {
+    return std::string("holds a component outside 0 to 1");
+  }
   return std::nullopt;
 }
 
@@ -302,6 +305,17 @@ Refusal checkValue(JNIEnv* env, int32_t id, jobject value) {
     case Form::kQuads: why = checkQuads(env, value); break;
   }
   return why ? Refusal(name + *why) : std::nullopt;
+}
+
+// Whether an annotation of `kind` takes property `id`: ink strokes belong to
+// Ink, quad points to Highlight.
+Refusal checkKindTakes(int32_t kind, int32_t id) {
+  const int32_t owner = id == empdf::kPropInkList      ? empdf::kSubtypeInk
+                        : id == empdf::kPropQuadPoints ? empdf::kSubtypeHighlight
+                                                       : kind;
+  if (owner == kind) return std::nullopt;
+  return "property " + std::to_string(id) + " (" + formOf(id)->name + ") is for " +
+         (owner == empdf::kSubtypeInk ? "Ink" : "Highlight") + " annotations only";
 }
 
 // Java value to engine value under `id` of `properties`; the value passed
@@ -437,24 +451,31 @@ jobject readProperties(JNIEnv* env, jobject annot, int32_t first, int32_t last, 
 // rectangle is needed.
 Refusal checkCreation(JNIEnv* env, jobject params) {
   bool hasRect = false;
+  std::optional<jint> kind;
+  std::vector<jint> ids;
   for (jint i = 0, n = tarn::sparseArraySize(env, params); i < n; ++i) {
     const jint id = tarn::sparseArrayKeyAt(env, params, i);
     jobject value = tarn::sparseArrayValueAt(env, params, i);
     Refusal why = id == empdf::kPropPage ? Refusal("property 16 (page) is given as the first argument")
                                          : checkValue(env, id, value);
     if (!why && id == empdf::kPropSubtype) {
-      const jint kind = tarn::integerValue(env, value);
+      kind = tarn::integerValue(env, value);
       if (kind != empdf::kSubtypeText && kind != empdf::kSubtypeHighlight && kind != empdf::kSubtypeFreeText &&
           kind != empdf::kSubtypeInk) {
-        why = "property 31 (kind) " + std::to_string(kind) +
+        why = "property 31 (kind) " + std::to_string(*kind) +
               " makes no annotation: the kinds are 0 Text, 2 Highlight, 3 FreeText and 4 Ink";
       }
     }
     dropLocal(env, value);
     if (why) return why;
     hasRect = hasRect || id == empdf::kPropRect;
+    ids.push_back(id);
   }
+  if (!kind) return std::string("property 31 (kind) is needed");
   if (!hasRect) return std::string("property 1 (Rect) is needed");
+  for (const jint id : ids) {
+    if (Refusal why = checkKindTakes(*kind, id)) return why;
+  }
   return std::nullopt;
 }
 
@@ -541,6 +562,7 @@ void setAnnotParam(JNIEnv* env, jobject, jobject annot, jint id, jobject value) 
     Refusal why = form != nullptr && !form->settable
                       ? Refusal("property " + std::to_string(id) + " (" + form->name + ") is given at creation only")
                       : checkValue(env, id, value);
+    if (!why) why = checkKindTakes(target->annot->getSubtye(), id);
     if (why) {
       raiseRefusal(env, kNative, *why);
       return;

@@ -171,7 +171,11 @@ jstring getPageName(JNIEnv* env, jobject /*self*/, jdouble position) {
   tarn::traceNative("getPageName\n");
   return tarn::guardNative(env, jstring{}, [&]() -> jstring {
     dpdoc::Document* document = tarn::lookupDocument(env);
-    if (!document) return nullptr;
+    if (!document || tarn::refuseNotANumber(env, "getPageName", "the position", position)) return nullptr;
+    if (position < 0) {
+      tarn::raiseException(env, tarn::kErrorNoDocument, "getPageName: the position is negative");
+      return nullptr;
+    }
     dp::String name = document->getPageName(position);
     size_t length = 0;
     const char* text = name.data(&length);

@@ -88,6 +88,7 @@ jdouble getEndLocation(JNIEnv *env, jobject) {
 
 jdouble nextPageLocation(JNIEnv *env, jobject, jdouble position) {
   return withLayout(env, "nextPageLocation\n", -1.0, [&](Layout &layout) {
+    if (tarn::refuseNotANumber(env, "nextPageLocation", "the position", position)) return -1.0;
     bool atEnd = false;
     const double next = layout.nextPageLocation(position, &atEnd);
     return pageOrEnd(env, next, atEnd);
@@ -96,6 +97,7 @@ jdouble nextPageLocation(JNIEnv *env, jobject, jdouble position) {
 
 jdouble findPageLocation(JNIEnv *env, jobject, jdouble position, jint count) {
   return withLayout(env, "findPageLocation\n", -1.0, [&](Layout &layout) {
+    if (tarn::refuseNotANumber(env, "findPageLocation", "the position", position)) return -1.0;
     bool atLimit = false;
     const double found = layout.findPageLocation(position, count, &atLimit);
     return pageOrEnd(env, found, atLimit);
@@ -171,8 +173,10 @@ jobject getLocationAtPoint(JNIEnv *env, jobject, jobject location, jdouble x, jd
 }
 
 jobject selectWordAtPoint(JNIEnv *env, jobject, jdouble position, jint x, jint y) {
-  return withLayout(env, "selectWordAtPoint\n", static_cast<jobject>(nullptr),
-                    [&](Layout &layout) { return selectionOf(env, layout.selectWordAtPoint(position, x, y)); });
+  return withLayout(env, "selectWordAtPoint\n", static_cast<jobject>(nullptr), [&](Layout &layout) -> jobject {
+    if (tarn::refuseNotANumber(env, "selectWordAtPoint", "the position", position)) return nullptr;
+    return selectionOf(env, layout.selectWordAtPoint(position, x, y));
+  });
 }
 
 jobject getInvalidRect(JNIEnv *env, jobject) {
@@ -201,15 +205,24 @@ jobject getLastSelection(JNIEnv *env, jobject) {
 }
 
 jobject selectRange(JNIEnv *env, jobject, jdouble start, jdouble end) {
-  return withLayout(env, "selectRange\n", static_cast<jobject>(nullptr),
-                    [&](Layout &layout) { return selectionOf(env, layout.selectRange(start, end)); });
+  return withLayout(env, "selectRange\n", static_cast<jobject>(nullptr), [&](Layout &layout) -> jobject {
+    if (tarn::refuseNotANumber(env, "selectRange", "the start", start) ||
+        tarn::refuseNotANumber(env, "selectRange", "the end", end)) {
+      return nullptr;
+    }
+    return selectionOf(env, layout.selectRange(start, end));
+  });
 }
 
 jobjectArray getBoxesFromPointToPoint(JNIEnv *env, jobject, jdouble position, jdouble x1, jdouble y1, jdouble x2,
                                       jdouble y2) {
-  return withLayout(env, "getBoxesFromPointToPoint\n", static_cast<jobjectArray>(nullptr), [&](Layout &layout) {
-    std::vector<tarn::Box> boxes;
-    layout.getBoxesFromPointToPoint(position, x1, y1, x2, y2, boxes);
-    return tarn::newJavaBoxArray(env, boxes);
-  });
+  return withLayout(env, "getBoxesFromPointToPoint\n", static_cast<jobjectArray>(nullptr),
+                    [&](Layout &layout) -> jobjectArray {
+                      if (tarn::refuseNotANumber(env, "getBoxesFromPointToPoint", "the position", position)) {
+                        return nullptr;
+                      }
+                      std::vector<tarn::Box> boxes;
+                      layout.getBoxesFromPointToPoint(position, x1, y1, x2, y2, boxes);
+                      return tarn::newJavaBoxArray(env, boxes);
+                    });
 }

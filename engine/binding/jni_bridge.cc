@@ -84,6 +84,12 @@ void logMessage(int priority, const char* format, ...) {
 
 void traceNative(const char* /*name*/) {}
 
+bool refuseNotANumber(JNIEnv* env, const char* native, const char* argument, double position) {
+  if (position == position) return false;
+  raiseException(env, kErrorNoDocument, (std::string(native) + ": " + argument + " is not a number").c_str());
+  return true;
+}
+
 void raiseException(JNIEnv* env, int code, const char* message) {
   // Texts gathered from error lists and logs may end in line breaks; a
   // message carries none at its end.

@@ -165,6 +165,14 @@ jobject search(JNIEnv *env, jobject self, jobject start, jobject end, jint flags
                jint words, jint chars) {
   tarn::DocumentHost *host = tarn::lookupDocumentHost(env);
   if (!host) return nullptr;
+  // A search needs a text and a place to start from; no end searches to the
+  // end of the document.
+  const char *refused = text == nullptr ? ": the text is null" : start == nullptr ? ": the start is null" : nullptr;
+  if (refused != nullptr) {
+    tarn::raiseException(env, tarn::kErrorNoDocument,
+                         (std::string(withContext ? "findText" : "findTextSimple") + refused).c_str());
+    return nullptr;
+  }
   tarn::JavaUtf8 pattern(env, text);
   JavaSearchCancel cancel(env, self);
   LocationRef from(tarn::fromJavaLocation(env, start));
@@ -263,7 +271,10 @@ jstring getText(JNIEnv *env, jobject, jdouble first, jdouble second) {
   return tarn::guardNative(env, static_cast<jstring>(nullptr), [&]() -> jstring {
     tarn::DocumentHost *host = tarn::lookupDocumentHost(env);
     dpdoc::Document *document = host ? hostDocument(env, host) : nullptr;
-    if (!document) return nullptr;
+    if (!document || tarn::refuseNotANumber(env, "getText", "the first position", first) ||
+        tarn::refuseNotANumber(env, "getText", "the second position", second)) {
+      return nullptr;
+    }
     LocationRef a(document->getLocationFromPagePosition(first));
     LocationRef b(document->getLocationFromPagePosition(second));
     if (!a || !b) return nullptr;
@@ -282,7 +293,7 @@ jstring getTextAfter(JNIEnv *env, jobject, jdouble position, jint words, jint ch
     dpdoc::Document *document = host ? hostDocument(env, host) : nullptr;
     if (!document) return nullptr;
     tarn::Layout *layout = tarn::lookupLayout(env);
-    if (!layout) return nullptr;
+    if (!layout || tarn::refuseNotANumber(env, "getTextAfter", "the position", position)) return nullptr;
     return newString(env, textAfter(layout, document, position, words, chars));
   });
 }

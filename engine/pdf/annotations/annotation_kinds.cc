@@ -120,7 +120,7 @@ std::string freeTextContent(float width, float height, const std::string& border
 void PDFTextAnnot::initNewAnnot(const uft::Value& properties) {
   PDFAnnot::initNewAnnot(properties);
   dictionary().setName("Subtype", "Text");
-  writeFlags(properties);
+  writeNewFlags(properties);
   writeContents(properties);
   if (const uft::Value* title = findProperty(properties, kPropTitle)) {
     const uft::Value text = title->toString();
@@ -275,6 +275,12 @@ void PDFFreeTextAnnot::initNewAnnot(const uft::Value& properties) {
   // A free-text annotation must name the appearance of its text (readers
   // refuse one without).
   dictionary().setString("DA", kFreeTextAppearance.data(), kFreeTextAppearance.size());
+  generateAppearance();
+}
+
+void PDFFreeTextAnnot::contentsChanged() {
+  // The appearance shows the text: one the file brought is made again.
+  if (auto appearance = dictionary().getOptionalDictionary("AP")) appearance->remove("N");
   generateAppearance();
 }
 

@@ -41,7 +41,8 @@ class PDFInkAnnot final : public PDFAnnot {
 // A typed comment. A new one's appearance draws a border in its colour
 // (black without one) and its contents in 12-point Helvetica, one line for
 // each line of the text; an appearance already present (the file's, or the
-// one made at creation) is kept when the annotation is edited.
+// one made at creation) is kept when the annotation is edited, but made
+// again when its text changes.
 class PDFFreeTextAnnot final : public PDFAnnot {
  public:
   using PDFAnnot::PDFAnnot;
@@ -49,6 +50,7 @@ class PDFFreeTextAnnot final : public PDFAnnot {
   // Rectangle and colour.
   void loadProperties(uft::Value& out) override;
   void initNewAnnot(const uft::Value& properties) override;
+  void contentsChanged() override;
 };
 
 }  // namespace empdf

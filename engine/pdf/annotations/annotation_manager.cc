@@ -105,11 +105,20 @@ std::vector<PDFAnnot*> PDFAnnotManager::annotationsOfPage(int32_t page) {
 }
 
 PDFAnnot* PDFAnnotManager::hitTestPDFAnnots(double x, double y, double scale, int32_t page, uft::Value& properties) {
+  // The annotation whose rectangle holds the point wins over one that is
+  // only near it; of equals, the one drawn last (on top).
   const std::vector<PDFAnnot*> annots = annotationsOfPage(page);
+  PDFAnnot* best = nullptr;
+  double bestDistance = 0;
   for (auto annot = annots.rbegin(); annot != annots.rend(); ++annot) {
-    if ((*annot)->hitTest(x, y, scale, properties)) return *annot;
+    const std::optional<double> distance = (*annot)->hitDistance(x, y, scale);
+    if (distance && (best == nullptr || *distance < bestDistance)) {
+      best = *annot;
+      bestDistance = *distance;
+    }
   }
-  return nullptr;
+  if (best != nullptr) best->loadHitProperties(properties);
+  return best;
 }
 
 PDFAnnot* PDFAnnotManager::createPDFAnnot(const uft::Value& properties) {

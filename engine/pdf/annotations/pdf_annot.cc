@@ -1,6 +1,7 @@
 #include "pdf/annotations/pdf_annot.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "foundation/date.h"
@@ -333,6 +334,12 @@ void PDFAnnot::writeFlags(const uft::Value& properties) {
   if (flags != nullptr && flags->isInt()) setInt("F", flags->asInt());
 }
 
+void PDFAnnot::writeNewFlags(const uft::Value& properties) {
+  constexpr int32_t kPrint = 4;
+  if (findProperty(properties, kPropFlags) == nullptr) setInt("F", kPrint);
+  writeFlags(properties);
+}
+
 void PDFAnnot::writeTitle(const uft::Value& properties) {
   const uft::Value* title = findProperty(properties, kPropTitle);
   if (title == nullptr || !title->isString()) return;
@@ -351,6 +358,12 @@ void PDFAnnot::writeCurrentDates() {
   putProperty(now, kPropCreationDate, text);
   putProperty(now, kPropModDate, text);
   writeDate(now, kPropCreationDate);
+  writeDate(now, kPropModDate);
+}
+
+void PDFAnnot::writeModifiedNow() {
+  uft::Value now = uft::Dict::create(1);
+  putProperty(now, kPropModDate, uft::Date::toW3CDTFString(uft::Date::now()));
   writeDate(now, kPropModDate);
 }
 
@@ -398,18 +411,30 @@ void PDFAnnot::setQuadPoints(const uft::Value& properties, bool create) {
 }
 
 void PDFAnnot::setProperty(const uft::Value& properties, int32_t id) {
+  const uft::Value* value = findProperty(properties, id);
   switch (id) {
-    case kPropContents: writeContents(properties); return;
-    case kPropRect: setRect(properties, true); return;
-    case kPropFlags: writeFlags(properties); return;
-    case kPropTitle: writeTitle(properties); return;
-    case kPropColor: setColor(properties, true, true); return;
+    case kPropContents:
+      if (value == nullptr || !value->isString()) return;
+      writeContents(properties);
+      contentsChanged();
+      break;
+    case kPropRect: setRect(properties, true); break;
+    case kPropFlags:
+      if (value == nullptr || !value->isInt()) return;
+      writeFlags(properties);
+      break;
+    case kPropTitle:
+      if (value == nullptr || !value->isString()) return;
+      writeTitle(properties);
+      break;
+    case kPropColor: setColor(properties, true, true); break;
     case kPropModDate:
     case kPropCreationDate: writeDate(properties, id); return;
-    case kPropInkList: setInkList(properties, true, true); return;
-    case kPropQuadPoints: setQuadPoints(properties, true); return;
+    case kPropInkList: setInkList(properties, true, true); break;
+    case kPropQuadPoints: setQuadPoints(properties, true); break;
     default: return;
   }
+  if (value != nullptr) writeModifiedNow();
 }
 
 void PDFAnnot::initNewAnnot(const uft::Value& properties) { setRect(properties, true); }
@@ -417,7 +442,7 @@ void PDFAnnot::initNewAnnot(const uft::Value& properties) { setRect(properties, 
 void PDFAnnot::initCommonEntries(const uft::Value& properties, std::string_view subtype) {
   PDFAnnot::initNewAnnot(properties);
   m_dictionary.setName("Subtype", subtype);
-  writeFlags(properties);
+  writeNewFlags(properties);
   writeContents(properties);
   writeTitle(properties);
   writeCurrentDates();
@@ -442,19 +467,25 @@ void PDFAnnot::setNormalAppearance(Reference form) {
   appearance.remove("D");
 }
 
-bool PDFAnnot::hitTest(double x, double y, double scale, uft::Value& out) {
-  if (isAnnotSimpleReply()) return false;
-  const bool hit = document().guarded("PDFAnnot::hitTest", kWarning, false, [&] {
+std::optional<double> PDFAnnot::hitDistance(double x, double y, double scale) {
+  if (isAnnotSimpleReply()) return std::nullopt;
+  return document().guarded("PDFAnnot::hitTest", kWarning, std::optional<double>(), [&]() -> std::optional<double> {
     const quorrin::FloatRect r = quorrin::pdf::store::readRect(m_dictionary.getArray("Rect"));
     const double tolerance = 15.0 / scale;
-    return r.x0 - tolerance < x && x < r.x1 + tolerance && r.y0 - tolerance < y && y < r.y1 + tolerance;
+    if (!(r.x0 - tolerance < x && x < r.x1 + tolerance && r.y0 - tolerance < y && y < r.y1 + tolerance)) {
+      return std::nullopt;
+    }
+    const double dx = std::max({r.x0 - x, 0.0, x - r.x1});
+    const double dy = std::max({r.y0 - y, 0.0, y - r.y1});
+    return std::hypot(dx, dy);
   });
-  if (!hit) return false;
+}
+
+void PDFAnnot::loadHitProperties(uft::Value& out) {
   loadProperties(out);
   uft::Value replies = uft::Dict::create(1);
   m_manager.getPDFAnnotRepliesProperties(this, replies);
   if (findProperty(replies, 1) != nullptr) putProperty(out, kPropReplies, replies);
-  return true;
 }
 
 }  // namespace empdf

@@ -83,15 +83,21 @@ class PDFAnnot : public dpdoc::Annotation {
   // Adds property `id` to `properties`; unknown ids add nothing.
   void getProperty(uft::Value& properties, int32_t id);
   // Writes property `id` of `properties` (nothing when absent there);
-  // colour and ink list regenerate the appearance.
+  // colour and ink list regenerate the appearance. An edit of any but the
+  // dates sets "M" to the current time.
   void setProperty(const uft::Value& properties, int32_t id);
-  // True when (x, y) lies within 15 device pixels (`scale` pixels a unit) of
-  // "Rect"; then `out` receives the properties and, under 32, the replies.
-  // Simple replies are never hit.
-  virtual bool hitTest(double x, double y, double scale, uft::Value& out);
+  // The distance in units from (x, y) to "Rect", 0 inside it, when the point
+  // lies within 15 device pixels (`scale` pixels a unit) of it; nothing
+  // otherwise. Simple replies are never hit.
+  [[nodiscard]] std::optional<double> hitDistance(double x, double y, double scale);
+  // The properties of a hit annotation and, under 32, its replies.
+  void loadHitProperties(uft::Value& out);
   virtual void generateAppearance() = 0;
   virtual void loadProperties(uft::Value& out) = 0;
   virtual void setColor(const uft::Value& properties, bool create, bool regenerate);
+  // Called after an edit of "Contents"; a kind whose appearance shows the
+  // text makes it again.
+  virtual void contentsChanged() {}
   // Writes a new annotation's entries from the application's properties.
   virtual void initNewAnnot(const uft::Value& properties);
 
@@ -136,6 +142,9 @@ class PDFAnnot : public dpdoc::Annotation {
   void setRect(const uft::Value& properties, bool create);
   void writeContents(const uft::Value& properties);
   void writeFlags(const uft::Value& properties);
+  // "F" of a new annotation: property 2, else printed (4), as readers
+  // print annotations only with that flag.
+  void writeNewFlags(const uft::Value& properties);
   // "T" from property 3 when it is a string.
   void writeTitle(const uft::Value& properties);
   void writeDate(const uft::Value& properties, int32_t id);
@@ -143,6 +152,8 @@ class PDFAnnot : public dpdoc::Annotation {
   void setQuadPoints(const uft::Value& properties, bool create);
   // "CreationDate" and "M" from the current time.
   void writeCurrentDates();
+  // "M" from the current time.
+  void writeModifiedNow();
   // The steps every new annotation but a note takes: rectangle, Subtype,
   // flags, contents, title, dates and colour.
   void initCommonEntries(const uft::Value& properties, std::string_view subtype);

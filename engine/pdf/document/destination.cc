@@ -1,5 +1,7 @@
 #include "pdf/document/destination.h"
 
+#include <algorithm>
+
 #include "foundation/string.h"
 #include "foundation/url.h"
 #include "pdf/document/pdf_document.h"
@@ -106,15 +108,54 @@ std::optional<std::string> linkAddress(quorrin::pdf::store::Store& store, const 
   }
   const std::string target = textStringToUTF8(action.get("URI").stringBytes());
   const uft::Value reference = uft::URL::parse(uft::String::fromBytes(target.data(), target.size()));
-  const uft::Value resolved = uft::URL::hasScheme(reference)
-                                  ? reference
-                                  : uft::URL::resolve(uft::URL::parse(uft::String::fromBytes(base.data(), base.size())), reference);
+  const bool absolute = uft::URL::hasScheme(reference);
+  const uft::Value resolved =
+      absolute ? reference
+               : uft::URL::resolve(uft::URL::parse(uft::String::fromBytes(base.data(), base.size())), reference);
   const std::string scheme = lowered(valueText(uft::URL::scheme(resolved)));
-  for (std::string_view allowed : kAllowedSchemes) {
-    if (scheme == allowed) return valueText(uft::URL::toString(resolved));
+  // A reference without a scheme ("www.example.org/x") takes the scheme of
+  // the document's own address, which the reader opened; the document may
+  // not choose any other.
+  const bool allowed =
+      std::find(std::begin(kAllowedSchemes), std::end(kAllowedSchemes), scheme) != std::end(kAllowedSchemes) ||
+      (!absolute && scheme == lowered(valueText(uft::URL::scheme(
+                                  uft::URL::parse(uft::String::fromBytes(documentUrl.data(), documentUrl.size()))))));
+  if (!allowed) return std::nullopt;
+  if (!absolute) return valueText(uft::URL::toString(resolved));
+  // An absolute address is kept as written, its escapes ("%2C") included;
+  // only blanks and control bytes, which no address holds, are escaped.
+  std::string written;
+  for (const char c : target) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte > ' ' && byte != 0x7F) {
+      written += c;
+      continue;
+    }
+    constexpr char kHex[] = "0123456789ABCDEF";
+    written += {'%', kHex[byte >> 4], kHex[byte & 15]};
   }
-  return std::nullopt;
+  return written;
 }
+
+namespace {
+
+// The page a "Named" action of a link on page `page` goes to, shown whole;
+// nothing for another name or a page outside the document.
+DestinationHolder namedActionDestination(quorrin::pdf::store::Store& store, int32_t page, std::string_view name) {
+  const int32_t last = store.pageCount() - 1;
+  int32_t to = -1;
+  if (name == "NextPage") to = page + 1;
+  if (name == "PrevPage") to = page - 1;
+  if (name == "FirstPage") to = 0;
+  if (name == "LastPage") to = last;
+  if (to < 0 || to > last) return nullptr;
+  auto record = std::make_shared<Destination>();
+  record->kind = Destination::kFit;
+  record->page = to;
+  return record;
+}
+
+}  // namespace
 
 std::vector<PageLink> pageLinks(PDFDocument& document, int32_t page) {
   quorrin::pdf::store::Store& store = *document.store();
@@ -141,6 +182,8 @@ std::vector<PageLink> pageLinks(PDFDocument& document, int32_t page) {
                 record->address = std::move(*address);
                 destination = record;
               }
+            } else if (type == "Named") {
+              destination = namedActionDestination(store, page, action.get("N").nameText());
             }
           }
           if (destination == nullptr || !destination->usable()) return false;

@@ -48,9 +48,11 @@ using DestinationHolder = std::shared_ptr<const Destination>;
                                                    const quorrin::pdf::store::Object& destination);
 
 // The address a URI action opens: its "URI" resolved against the catalog's
-// "URI" "Base" or the document's own URL. Nothing for a scheme other than
-// http, https and mailto: a document may not make the reader run other
-// handlers (file:, javascript:, custom schemes).
+// "URI" "Base" or the document's own URL; an absolute address as written.
+// Nothing for a scheme other than http, https and mailto, or for a
+// reference without a scheme the scheme of the document's own URL: a
+// document may not make the reader run other handlers (javascript:, custom
+// schemes).
 [[nodiscard]] std::optional<std::string> linkAddress(quorrin::pdf::store::Store& store,
                                                      const std::string& documentUrl,
                                                      const quorrin::pdf::store::Dictionary& action);
@@ -62,7 +64,7 @@ struct PageLink {
   DestinationHolder destination;
 };
 // The links of page `page` in "Annots" order: entries with a "Dest", a
-// "GoTo" action or an allowed "URI" action that resolve to a usable
+// "GoTo" action, a page-turning "Named" action or an allowed "URI" action that resolve to a usable
 // destination. A damaged entry is reported under
 // "PDFPageLinkIterator::iterate" and skipped. Raises runtime code 2 for an
 // "Annots" that is not an array.

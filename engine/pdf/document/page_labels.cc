@@ -170,12 +170,17 @@ std::string pageLabel(const Dictionary& catalog, int32_t page) {
 }
 
 int32_t pageForLabel(const Dictionary& catalog, std::string_view label, int32_t pageCount) {
-  if (std::optional<Dictionary> labels = catalog.getOptionalDictionary("PageLabels")) {
-    return searchLabel(labelRanges(*labels), label, pageCount);
+  std::optional<Dictionary> labels = catalog.getOptionalDictionary("PageLabels");
+  if (labels) {
+    const int32_t page = searchLabel(labelRanges(*labels), label, pageCount);
+    if (page >= 0) return page;
   }
   std::optional<int64_t> number = parseDecimal(label, false);
   if (!number || *number < 1 || *number > pageCount) return -1;
-  return static_cast<int32_t>(*number - 1);
+  const auto page = static_cast<int32_t>(*number - 1);
+  // A page that no range labels (before the first, or in an empty tree) is
+  // named by its number.
+  return !labels || pageLabel(catalog, page) == label ? page : -1;
 }
 
 }  // namespace quorrin::pdf

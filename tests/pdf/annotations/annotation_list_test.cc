@@ -153,6 +153,41 @@ TEST_F(AnnotationListTest, HitsSkipSimpleRepliesAndCarryThem) {
   EXPECT_EQ(manager.hitTestPDFAnnots(350, 610, 1.0, 0, miss), looped);
 }
 
+// A highlight (10) under an ink drawing (11) listed after it, whose
+// rectangle ends 10 units left of the highlight's, and a note (12) that
+// overlaps the highlight's right end.
+TEST(AnnotationHitTest, TheAnnotationHoldingThePointWinsOverANearerOneOnTop) {
+  PdfBuilder file;
+  file.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  file.object(2, "<< /Type /Pages /Kids [100 0 R] /Count 1 /MediaBox [0 0 612 792] >>");
+  file.object(10, "<< /Subtype /Highlight /Rect [100 500 300 520] /P 100 0 R >>");
+  file.object(11, "<< /Subtype /Ink /Rect [40 490 90 530] /P 100 0 R /InkList [[40 490 90 530]] >>");
+  file.object(12, "<< /Subtype /Text /Rect [280 500 298 518] /P 100 0 R >>");
+  file.object(19, "[10 0 R 11 0 R 12 0 R]");
+  file.object(100, "<< /Type /Page /Parent 2 0 R /Annots 19 0 R >>");
+  OpenedDocument opened(file.classic("/Root 1 0 R"));
+  PDFAnnotManager manager(*opened.pdf());
+  const std::vector<PDFAnnot*> listed = manager.annotationsOfPage(0);
+  ASSERT_EQ(listed.size(), 3u);
+  struct Case {
+    double x, y;
+    int expected;  // index in the list, -1 for none
+  };
+  const Case cases[] = {
+      {101, 510, 0},   // inside the highlight, 11 units from the ink
+      {98, 510, 0},    // between them, in neither: the nearer one
+      {92, 510, 1},    // nearer the ink
+      {91, 535, 1},    // near the ink's corner only
+      {290, 510, 2},   // in both the highlight and the note: the one on top
+      {200, 540, -1},  // 20 units above the highlight
+  };
+  for (const Case& c : cases) {
+    uft::Value hit = uft::Dict::create(8);
+    EXPECT_EQ(manager.hitTestPDFAnnots(c.x, c.y, 1.0, 0, hit), c.expected < 0 ? nullptr : listed[c.expected])
+        << c.x << ", " << c.y;
+  }
+}
+
 TEST_F(AnnotationListTest, DeletingTakesRepliesAndPopupsOutAndWorksWithoutAPage) {
   std::vector<PDFAnnot*> listed = manager.annotationsOfPage(0);
   PDFAnnot* reply = listed[1];

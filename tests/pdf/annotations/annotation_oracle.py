@@ -162,7 +162,8 @@ def fixtures(folder):
         (dict(A=Dictionary(S=Name.URI, URI=String("mailto:someone@example.org"))), "uri:mailto:someone@example.org"),
         (dict(A=Dictionary(S=Name.URI, URI=String("javascript:alert(1)"))), "none"),
         (dict(A=Dictionary(S=Name.URI, URI=String("file:///etc/passwd"))), "none"),
-        (dict(A=Dictionary(S=Name.URI, URI=String("next.html"))), "none"),
+        # Without a scheme: beside the document, whose address the engine's test gives.
+        (dict(A=Dictionary(S=Name.URI, URI=String("next.html"))), "uri:file:///test/next.html"),
         (dict(A=Dictionary(S=Name.Launch, F=String("x"))), "none"),
         (dict(Dest=Array([7, Name.Fit])), "none"),
         (dict(Dest=Array([pdf.pages[0].obj, Name.Fitt])), "none"),

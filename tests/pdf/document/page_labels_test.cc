@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "document_test_support.h"
 #include "pdf/document/page_label_numerals.h"
 
@@ -142,6 +144,27 @@ TEST(PageLabelsTest, RangesRunPastTheirKidsLimits) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(opened.document->getPagePosition(dp::String(c.label)), c.page);
+  }
+}
+
+// Pages no range labels are named by their numbers, and those names find
+// them again.
+TEST(PageLabelsTest, PagesNoRangeLabelsAreFoundByTheirNumbers) {
+  struct Case {
+    const char* tree;
+    std::vector<const char*> names;
+  };
+  const Case cases[] = {{"<< /Nums [] >>", {"1", "2", "3", "4"}},
+                        {"<< >>", {"1", "2", "3", "4"}},
+                        {"<< /Nums [2 << /S /D /P (A-) >>] >>", {"1", "2", "A-1", "A-2"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tree);
+    OpenedDocument opened(simpleFile(4, "/PageLabels 3 0 R", "", {{3, c.tree}}));
+    for (int page = 0; page < 4; ++page) {
+      EXPECT_EQ(textOf(opened.document->getPageName(page)), c.names[page]) << page;
+      EXPECT_EQ(opened.document->getPagePosition(dp::String(c.names[page])), page);
+    }
+    EXPECT_EQ(opened.document->getPagePosition(dp::String("5")), -1);
   }
 }
 

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "document_test_support.h"
+#include "pdf/document/destination.h"
 #include "pdf/document/pdf_location.h"
 #include "pdf/document/pdf_renderer.h"
 
@@ -97,6 +99,47 @@ TEST_F(RendererLinksTest, CurrentLocationIsThePageStart) {
   EXPECT_EQ(static_cast<PDFLocation*>(location.get())->fields().kind, LocationKind::kPageStart);
   const std::string bookmark = textOf(location->getBookmark());
   EXPECT_EQ(bookmark.substr(bookmark.size() - 3), ",0)") << bookmark;
+}
+
+// What a link on the middle page of three leads to: a page, an address, or
+// nothing (no link).
+TEST(PageLinksTest, ActionsLeadToTheirPageOrAddress) {
+  struct Case {
+    const char* action;
+    int32_t page;         // -1: no internal link
+    const char* address;  // null: no external link
+  };
+  const Case cases[] = {
+      {"/S /Named /N /NextPage", 2, nullptr},
+      {"/S /Named /N /PrevPage", 0, nullptr},
+      {"/S /Named /N /FirstPage", 0, nullptr},
+      {"/S /Named /N /LastPage", 2, nullptr},
+      {"/S /Named /N /Print", -1, nullptr},
+      // Escapes are part of the address.
+      {"/S /URI /URI (https://example.org/a%2Cb?q=%20x)", -1, "https://example.org/a%2Cb?q=%20x"},
+      {"/S /URI /URI (https://example.org/a b\n)", -1, "https://example.org/a%20b%0A"},
+      // Without a scheme: beside the document.
+      {"/S /URI /URI (www.example.org/x)", -1, "file:///test/www.example.org/x"},
+      {"/S /URI /URI (javascript:alert\(1\))", -1, nullptr},
+      {"/S /URI /URI (file:///etc/passwd)", -1, nullptr},
+      {"/S /GoToR /F (other.pdf) /D [0 /Fit]", -1, nullptr},
+  };
+  for (const Case& c : cases) {
+    OpenedDocument opened(simpleFile(
+        3, "", "",
+        {{10, std::string("<< /Subtype /Link /Rect [0 0 10 10] /A << ") + c.action + " >> >>"}, {20, "[10 0 R]"}}));
+    opened.pdf()->store()->pageDictionary(1).setReference("Annots", {20, 0});
+    const std::vector<PageLink> links = pageLinks(*opened.pdf(), 1);
+    if (c.page < 0 && c.address == nullptr) {
+      EXPECT_TRUE(links.empty()) << c.action;
+      continue;
+    }
+    ASSERT_EQ(links.size(), 1u) << c.action;
+    const Destination& to = *links[0].destination;
+    EXPECT_EQ(to.external(), c.address != nullptr) << c.action;
+    if (c.address != nullptr) EXPECT_EQ(to.address, c.address) << c.action;
+    if (c.page >= 0) EXPECT_EQ(to.page, c.page) << c.action;
+  }
 }
 
 TEST(RendererStateTest, OpenShowsTheViewTheDocumentOpensWith) {

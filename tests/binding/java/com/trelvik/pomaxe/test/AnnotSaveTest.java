@@ -445,6 +445,17 @@ public final class AnnotSaveTest {
         SparseArray infiniteQuads = highlight();
         infiniteQuads.put(36, new float[] {480, 100, 580, 100, 480, Float.POSITIVE_INFINITY, 580, 114});
 
+        SparseArray noKind = new SparseArray();
+        noKind.put(1, note().get(1));
+        SparseArray noteQuads = note();
+        noteQuads.put(36, new float[] {20, 40, 38, 40, 20, 58, 38, 58});
+        SparseArray noteStrokes = note();
+        Vector<float[]> stroke = new Vector<>();
+        stroke.add(new float[] {20, 40, 38, 58});
+        noteStrokes.put(30, stroke);
+        SparseArray brightColour = note();
+        brightColour.put(5, new float[] {5.0f, 0, 0});
+
         Object[][] cases = {
             // createAnnot: the page, then the properties.
             {REFUSED, "createAnnot: page 2147483647 is outside the document's pages 0 to 3",
@@ -470,6 +481,13 @@ public final class AnnotSaveTest {
                     (Runnable) () -> engine.native_createAnnot(0, oddStroke)},
             {REFUSED, "createAnnot: property 99 is no annotation property",
                     (Runnable) () -> engine.native_createAnnot(0, unknownId)},
+            {REFUSED, "createAnnot: property 31 (kind) is needed", (Runnable) () -> engine.native_createAnnot(0, noKind)},
+            {REFUSED, "createAnnot: property 36 (quad points) is for Highlight annotations only",
+                    (Runnable) () -> engine.native_createAnnot(0, noteQuads)},
+            {REFUSED, "createAnnot: property 30 (ink list) is for Ink annotations only",
+                    (Runnable) () -> engine.native_createAnnot(0, noteStrokes)},
+            {REFUSED, "createAnnot: property 5 (colour) holds a component outside 0 to 1",
+                    (Runnable) () -> engine.native_createAnnot(0, brightColour)},
             // The other annotation natives: the annotation, then the value.
             {REFUSED, "setAnnotParam: property 1 (Rect) must be a SparseArray",
                     (Runnable) () -> engine.native_setAnnotParam(live, 1, 7)},
@@ -477,6 +495,10 @@ public final class AnnotSaveTest {
                     (Runnable) () -> engine.native_setAnnotParam(live, 16, 2)},
             {REFUSED, "setAnnotParam: property 5 (colour) holds a component that is not finite",
                     (Runnable) () -> engine.native_setAnnotParam(live, 5, new float[] {Float.NaN, 0, 0})},
+            {REFUSED, "setAnnotParam: property 5 (colour) holds a component outside 0 to 1",
+                    (Runnable) () -> engine.native_setAnnotParam(live, 5, new float[] {0, -0.5f, 0})},
+            {REFUSED, "setAnnotParam: property 30 (ink list) is for Ink annotations only",
+                    (Runnable) () -> engine.native_setAnnotParam(live, 30, stroke)},
             {REFUSED, "setAnnotParam: property 0 (Contents) has no value",
                     (Runnable) () -> engine.native_setAnnotParam(live, 0, null)},
             {REFUSED, "setAnnotParam: the annotation is null", (Runnable) () -> engine.native_setAnnotParam(null, 0, "x")},
