@@ -120,7 +120,7 @@ TEST(PageLinksTest, ActionsLeadToTheirPageOrAddress) {
       {"/S /URI /URI (https://example.org/a b\n)", -1, "https://example.org/a%20b%0A"},
       // Without a scheme: beside the document.
       {"/S /URI /URI (www.example.org/x)", -1, "file:///test/www.example.org/x"},
-      {"/S /URI /URI (javascript:alert\(1\))", -1, nullptr},
+      {"/S /URI /URI (javascript:alert\\(1\\))", -1, nullptr},
       {"/S /URI /URI (file:///etc/passwd)", -1, nullptr},
       {"/S /GoToR /F (other.pdf) /D [0 /Fit]", -1, nullptr},
   };
