@@ -377,7 +377,7 @@ TEST(ReflowPaintOracleTest, PagesAgreeWithChromium) {
     mrend::test::expectSamePage(name, got, chromium, limits);
     ++count;
   }
-  EXPECT_EQ(count, 24);
+  EXPECT_EQ(count, 29);
 }
 
 // The box of the pixels of one colour (within 8 a channel); empty when none.
