@@ -220,8 +220,10 @@ bool Composer::scan(Candidate* line, Candidate* fitting, Candidate* overflow, Ca
                     int32_t forceProgress) {
   LineState* st = &line->state;
   // The child run of the annotation whose base is being measured: no line
-  // ends inside a base. A base whose end was lost (merged into a ligature)
-  // ends at the next mandatory break or with the range.
+  // ends inside a base, and between two bases (the pairs of a ruby, the
+  // characters under emphasis marks) only where their text may break. A
+  // base whose end was lost (merged into a ligature) ends at the next
+  // mandatory break or with the range.
   const void* open = nullptr;
   for (int32_t i = m_start; i < m_end;) {
     int32_t e = TextRun::clusterEnd(m_run, i, m_end);
@@ -232,11 +234,6 @@ bool Composer::scan(Candidate* line, Candidate* fitting, Candidate* overflow, Ca
     measureCluster(st, i, e);
     int32_t action = TextRun::breakAction(m_run, e);
     const bool baseEnds = open != nullptr && annotationEndingAt(m_run, e) == open;
-    // A line may end between two annotated bases (the pairs of a ruby),
-    // as between words.
-    if (action == kNoBreak && baseEnds && e < m_end && annotationStartingAt(m_run, e) != nullptr) {
-      action = kBreakAllowed;
-    }
     if (baseEnds) LineState::measureDeferred(st, m_breaker, m_run);
     if (baseEnds || e == m_end || action == kMandatoryBreak) open = nullptr;
     bool tagged = boundaryCharacterStart(TextRun::boundaryValue(m_run, e)) != 0;

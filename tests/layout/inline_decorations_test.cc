@@ -239,45 +239,58 @@ TEST(InlineDecorationsTest, RubyTextStandsOverItsBase) {
   }
 }
 
-// A ruby of two pairs whose line ends between them: each ruby text goes
-// with its own base, the second onto the next line, set over its base
-// there as over a base that starts a line.
+// The pairs of a ruby narrower than the ruby, as chromium breaks them
+// (oracle/annotations.html): a line ends between two pairs only where their
+// base text allows it, between ideographs and not inside a word. Each ruby
+// text goes with its own base and is set over it on the base's line, also
+// where the base starts a line.
 TEST(InlineDecorationsTest, RubyTextsFollowTheirBasesAcrossALineEnd) {
   const auto pair = [](const std::string& base, const std::string& text) {
     return "<atf:inline display='annotation-ruby-base'>" + base +
            "</atf:inline><atf:inline display='annotation-ruby-text'>" + text + "</atf:inline>";
   };
-  // The width, the lines of the two bases and where the second starts.
+  struct Base {
+    const char* text;
+    float line, x;
+  };
   const struct {
+    const char* name;
     float width;
-    float firstLine, secondLine, secondX;
-  } kCases[] = {{60, 1, 2, 0}, {200, 0, 0, 120}};
+    const char* before;
+    std::vector<Base> bases;
+  } kCases[] = {
+      {"pairs-latin", 60, "xxx ", {{"aa", 1, 0}, {"bb", 1, 40}}},
+      {"pairs-latin-wide", 200, "xxx ", {{"aa", 0, 80}, {"bb", 0, 120}}},
+      {"pairs-ideographs", 40, "", {{"\u5bbf", 0, 0}, {"\u4e8c", 0, 20}, {"\u4e01", 1, 0}, {"\u76ee", 1, 20}}},
+  };
+  const char* const kTexts[] = {"pp", "qq", "rr", "ss"};
   for (const auto& c : kCases) {
-    SCOPED_TRACE(c.width);
-    test::BlockFlow f(
-        "<atf:block font-family='Ahem' font-size='20px' line-height='40px'>xxx <atf:inline "
-        "display='annotation-ruby'>" +
-            pair("aa", "pp") + pair("bb", "qq") + "</atf:inline></atf:block>",
-        c.width);
+    SCOPED_TRACE(c.name);
+    std::string ruby;
+    for (size_t k = 0; k < c.bases.size(); ++k) ruby += pair(c.bases[k].text, kTexts[k]);
+    test::BlockFlow f(std::string("<atf:block font-family='Ahem' font-size='20px' line-height='40px'>") + c.before +
+                          "<atf:inline display='annotation-ruby'>" + ruby + "</atf:inline></atf:block>",
+                      c.width);
     f.run();
     const test::AreaWalk walk = f.areas(0);
-    std::string shown;
-    for (size_t i = 1; i < 5 && i < walk.texts.size(); ++i) shown += "[" + walk.texts[i] + "]";
-    ASSERT_EQ(shown, "[aa][pp][bb][qq]");
-    // Base em boxes lie 10 below their line's top, the half-size text's
-    // glyph boxes 2 above that, in the middle of the two-letter base.
-    const float lines[] = {c.firstLine, c.secondLine};
-    for (int k = 0; k < 2; ++k) {
+    const size_t at = *c.before != 0 ? 1 : 0;
+    ASSERT_EQ(walk.texts.size(), at + 2 * c.bases.size());
+    for (size_t k = 0; k < c.bases.size(); ++k) {
       SCOPED_TRACE(k);
-      const test::Rect& base = walk.textBoxes[1 + 2 * k];
-      const test::Rect& text = walk.textBoxes[2 + 2 * k];
-      EXPECT_FLOAT_EQ(base.y, 40 * lines[k] + 10);
+      EXPECT_EQ(walk.texts[at + 2 * k], c.bases[k].text);
+      EXPECT_EQ(walk.texts[at + 2 * k + 1], kTexts[k]);
+      // Base em boxes lie 10 below their line's top, the half-size text's
+      // glyph boxes 2 above that, in the middle of the base.
+      const test::Rect& base = walk.textBoxes[at + 2 * k];
+      const test::Rect& text = walk.textBoxes[at + 2 * k + 1];
+      EXPECT_FLOAT_EQ(base.y, 40 * c.bases[k].line + 10);
+      EXPECT_FLOAT_EQ(base.x, c.bases[k].x);
       EXPECT_FLOAT_EQ(text.y, base.y - 2);
-      EXPECT_FLOAT_EQ(text.x, base.x + 10);
+      EXPECT_FLOAT_EQ(text.x, base.x + base.width / 2 - 10);
     }
-    EXPECT_FLOAT_EQ(walk.textBoxes[3].x, c.secondX);
   }
 }
+
 struct Band {
   float left, top, right, bottom;
 };
@@ -323,7 +336,9 @@ std::vector<Band> bands(std::vector<Band> shapes) {
 // middle of chromium's mark (tests/data/layout/chromium_emphasis.txt,
 // written by oracle/emphasis.sh), whose glyphs come from another face. In
 // vertical-rl the lines run down the page: a line's y is the distance from
-// the block's right edge.
+// the block's right edge. The marks of a wrapped line stand beside its own
+// characters, on that line, and a word under marks is not broken inside
+// itself.
 TEST(InlineDecorationsTest, EmphasisMarksAgreeWithChromium) {
   std::ifstream table(BOOKENGINE_TEST_DATA "/layout/chromium_emphasis.txt");
   ASSERT_TRUE(table.good());
@@ -341,43 +356,55 @@ TEST(InlineDecorationsTest, EmphasisMarksAgreeWithChromium) {
     std::vector<uft::AtomIndex> position;  // empty: none
     bool vertical;
     bool over;  // the marks stand on the line's start side: over, or right of a column
+    const char* text = "XX X";
+    float width = 200;
   } kCases[] = {
       {"circle", {atoms::k_filled, atoms::k_circle}, {}, false, true},
       {"sesame", {atoms::k_filled, atoms::k_sesame}, {}, false, true},
       {"under", {atoms::k_filled, atoms::k_circle}, {atoms::k_below, atoms::k_right}, false, false},
+      {"wrapped", {atoms::k_filled, atoms::k_circle}, {}, false, true, "XXXX XX", 100},
+      {"wrapped-words", {atoms::k_filled, atoms::k_circle}, {}, false, true, "XX X XXX X", 60},
       {"vertical", {atoms::k_filled, atoms::k_sesame}, {}, true, true},
       {"vertical-left", {atoms::k_filled, atoms::k_circle}, {atoms::k_above, atoms::k_left}, true, false},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    test::BlockFlow f("<atf:block font-family='Ahem' font-size='20px' line-height='40px'>XX X</atf:block>", 200,
-                      FlowProcessor::kUnbounded, c.vertical ? atoms::k_vertical_rl : atoms::k_horizontal_tb);
+    test::BlockFlow f(
+        std::string("<atf:block font-family='Ahem' font-size='20px' line-height='40px'>") + c.text + "</atf:block>",
+        c.width, FlowProcessor::kUnbounded, c.vertical ? atoms::k_vertical_rl : atoms::k_horizontal_tb);
     f.fixture.context->applyEmphasisStyle(styleValue(c.style));
     if (!c.position.empty()) f.fixture.context->applyEmphasisPosition(styleValue(c.position));
     f.run();
     const test::AreaWalk walk = f.areas(0);
+    // The base texts, one a line, and the marks (whose glyph sets have no
+    // box) in the order of their characters.
+    std::vector<test::Rect> bases, pens;
+    for (const test::Rect& box : walk.textBoxes) (box.height > 0 ? bases : pens).push_back(box);
     const std::vector<Band>& expected = chromium[c.name];
-    ASSERT_EQ(walk.textBoxes.size(), expected.size() + 1);
-    // Chromium's base em box lies 10 to 30 across the line: the marks are
-    // compared by where they stand from it.
-    const test::Rect& base = walk.textBoxes[0];
+    ASSERT_EQ(pens.size(), expected.size());
+    ASSERT_FALSE(bases.empty());
     for (size_t k = 0; k < expected.size(); ++k) {
       SCOPED_TRACE(k);
+      // Chromium's base em box lies 10 to 30 across its line (40 a line):
+      // the marks are compared by where they stand from the first base.
+      const Band& e = expected[k];
+      const float acrossY = c.vertical ? 40 - (e.left + e.right) / 2 : (e.top + e.bottom) / 2;
+      const size_t line = static_cast<size_t>(acrossY / 40);
+      ASSERT_LT(line, bases.size());
+      const test::Rect& base = bases[line];
       // A mark's glyph set has no box of its own: it stands at the pen's
       // place on the mark's baseline, its em box 10 wide after it, 8.8
       // above and 1.2 below (the mark face's 880 and 120 units).
-      const test::Rect& pen = walk.textBoxes[k + 1];
+      const test::Rect& pen = pens[k];
       const test::Rect mark{pen.x, pen.y - 8.8f, 10, 10};
       if (c.over) {
         EXPECT_LE(mark.y + mark.height, base.y);
       } else {
         EXPECT_GE(mark.y, base.y + base.height);
       }
-      const Band& e = expected[k];
       const float alongX = c.vertical ? (e.top + e.bottom) / 2 : (e.left + e.right) / 2;
-      const float acrossY = c.vertical ? 40 - (e.left + e.right) / 2 : (e.top + e.bottom) / 2;
       EXPECT_NEAR(mark.x + mark.width / 2, alongX, 2);
-      EXPECT_NEAR(mark.y + mark.height / 2 - base.y + 10, acrossY, 2);
+      EXPECT_NEAR(mark.y + mark.height / 2 - bases[0].y + 10, acrossY, 2);
     }
   }
 }

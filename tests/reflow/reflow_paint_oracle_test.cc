@@ -399,7 +399,7 @@ TEST(ReflowPaintOracleTest, PagesAgreeWithChromium) {
     mrend::test::expectSamePage(name, got, chromium, limits);
     ++count;
   }
-  EXPECT_EQ(count, 32);
+  EXPECT_EQ(count, 37);
 }
 
 // The box of the pixels of one colour (within 8 a channel); empty when none.
