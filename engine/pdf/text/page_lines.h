@@ -58,6 +58,12 @@ struct TextLine {
   bool hyphenJoined = false;
 };
 
+// Whether `line` ends in a dash after a character that is no space and
+// `next` goes on with a lowercase letter: a word broken at the line's end
+// (joined within a block; the reflowed column also joins it across a
+// column break).
+[[nodiscard]] bool dashCarriesOn(const TextLine& line, const TextLine& next);
+
 // A rule painted under text: a segment from (x0, y) to (x1, y) in default
 // user space.
 struct DecorationLine {

@@ -239,11 +239,13 @@ void PageTextBuilder::joinHyphens() {
   for (size_t i = 0; i + 1 < lines.size(); ++i) {
     TextLine& line = lines[i];
     const TextLine& next = lines[i + 1];
-    const uint32_t end = line.chars.back().codePoint;
-    line.hyphenJoined = next.block == line.block && line.chars.size() > 1 && isDashChar(end) &&
-                        !isSpace(line.chars[line.chars.size() - 2].codePoint) &&
-                        isLowercaseStart(next.chars.front().codePoint);
+    line.hyphenJoined = next.block == line.block && dashCarriesOn(line, next);
   }
+}
+
+bool dashCarriesOn(const TextLine& line, const TextLine& next) {
+  return line.chars.size() > 1 && !next.chars.empty() && isDashChar(line.chars.back().codePoint) &&
+         !isSpace(line.chars[line.chars.size() - 2].codePoint) && isLowercaseStart(next.chars.front().codePoint);
 }
 
 PageLines PageTextBuilder::finish(const FloatRect& pageBox) {

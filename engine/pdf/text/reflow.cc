@@ -79,12 +79,13 @@ void inkRoom(const PageLines& page, size_t index, float& ascent, float& descent)
 
 // Appends the words of `line` (page line `lineIndex`), whose first character has ordinal
 // `lineStart` and whose ink has `ascent` and `descent`; the first
-// continues the word before when `continues`.
+// continues the word before when `continues`; the line's last character,
+// a dash, is left out when `carries`.
 // `last` is the last character of the block so far (0 at a block's
 // start), and is updated.
 void appendWords(const TextLine& line, int32_t lineIndex, uint32_t lineStart, float ascent, float descent,
-                 bool continues, uint32_t& last, std::vector<ReflowItem>& out) {
-  const size_t count = line.chars.size() - (line.hyphenJoined ? 1 : 0);
+                 bool continues, bool carries, uint32_t& last, std::vector<ReflowItem>& out) {
+  const size_t count = line.chars.size() - (carries ? 1 : 0);
   bool open = false;
   char bytes[4];
   for (size_t k = 0; k < count; ++k) {
@@ -141,7 +142,8 @@ std::vector<ReflowItem> reflowItems(const PageLines& page) {
     if (line.block != block) {
       block = line.block;
       last = 0;
-      for (size_t f = 0; f < figures.size(); ++f) {
+      // No figure goes into a word that goes on from the block before.
+      for (size_t f = 0; f < figures.size() && !continues; ++f) {
         if (taken[f] || figures[f]->y1 < tops[static_cast<size_t>(block)]) continue;
         items.push_back(figureOf(*figures[f]));
         taken[f] = true;
@@ -149,8 +151,14 @@ std::vector<ReflowItem> reflowItems(const PageLines& page) {
     }
     float ascent = 0, descent = 0;
     inkRoom(page, index, ascent, descent);
-    appendWords(line, static_cast<int32_t>(index), lineStart, ascent, descent, continues, last, items);
-    continues = line.hyphenJoined;
+    // A word broken at a block's last line (at a column's or a page
+    // part's end) goes on in the next block, which goes on with the
+    // paragraph.
+    const bool carries = line.hyphenJoined || (index + 1 < page.lines.size() &&
+                                               page.lines[index + 1].block != line.block &&
+                                               dashCarriesOn(line, page.lines[index + 1]));
+    appendWords(line, static_cast<int32_t>(index), lineStart, ascent, descent, continues, carries, last, items);
+    continues = carries;
     lineStart += static_cast<uint32_t>(line.chars.size());
   }
   for (size_t f = 0; f < figures.size(); ++f) {
@@ -189,7 +197,9 @@ class ReflowColumn {
   // fit wraps the line at the last space (a line's first word always stays).
   void addWord(size_t k) {
     const ReflowItem& item = m_items[k];
-    if (!m_line.empty() && item.block != m_items[m_line.back()].block) flushLine(m_line.size(), true);
+    if (!m_line.empty() && item.block != m_items[m_line.back()].block && !item.continues) {
+      flushLine(m_line.size(), true);
+    }
     if (!m_line.empty() && item.newLine) flushLine(m_line.size(), false);
     const float space = m_line.empty() || item.continues || item.joined ? 0 : 0.25f * m_items[m_line.back()].size;
     const float w = item.box.x1 - item.box.x0;

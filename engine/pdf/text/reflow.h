@@ -41,8 +41,8 @@ struct ReflowItem {
   // order (the page's lines one after the other): [from, to); a figure
   // shows none.
   uint32_t from = 0, to = 0;
-  // The word goes on with the word before it, whose line ended in a
-  // joined hyphen: no space between them.
+  // The word goes on with the word before it, whose line (also the last
+  // of a block) ended in a dash it continues: no space between them.
   bool continues = false;
   // The word follows the word before it without a space, but a line may
   // break between them: text of a script written without spaces is a
@@ -83,7 +83,8 @@ struct ReflowItem {
 // width (the first word of a line stays, a line wider than the column
 // shown smaller to fit it) and broken before a word that starts a new
 // line, lines stacked by their words' ascent (one size) and descent (a
-// quarter size), blocks as paragraphs 5 units apart. Figures stand apart
+// quarter size), blocks as paragraphs 5 units apart (but for a block whose
+// first word continues the one before). Figures stand apart
 // likewise, fitted into the width less 10 and centred; one at least
 // `maxFigureHeight` tall (when it is above 0) is scaled to that height.
 // An item with a rule depth keeps the top of its line (of its figure) at

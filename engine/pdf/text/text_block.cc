@@ -44,6 +44,16 @@ bool within(const RunningStats& s, float v, float tolerance) {
 
 bool isIdentity(const float (&m)[4]) { return m[0] == 1 && m[1] == 0 && m[2] == 0 && m[3] == 1; }
 
+// Whether glyph matrices `m` and `n` differ at most in their horizontal
+// scale (text set narrower or wider, as a run-in label often is): the same
+// vertical row, the horizontal rows pointing the same way.
+bool sameButHorizontalScale(const float (&m)[4], const float (&n)[4]) {
+  if (m[2] != n[2] || m[3] != n[3]) return false;
+  const float cross = m[0] * n[1] - m[1] * n[0];
+  const float dot = m[0] * n[0] + m[1] * n[1];
+  return dot > 0 && std::fabs(cross) <= 1e-4f * dot;
+}
+
 uint32_t kindOf(const TextLine& line) { return line.counts.nonBlank > 0 ? 1 : 0; }
 
 // The line's average advance: its frame's along extent over its characters.
@@ -122,7 +132,7 @@ uint32_t TextBlock::acceptLine(const TextLine& line, const std::vector<FloatRect
   // without Unicode values starts a block of its own.
   if (isBulletChar(counts.first) || counts.nonBlank == 0 || line.unmapped) return overlap ? kNotStacked : kApart;
   if (!overlap) return kApart;
-  if (!isIdentity(m_matrix) && !std::equal(m_matrix, m_matrix + 4, line.matrix)) return kApart;
+  if (!isIdentity(m_matrix) && !sameButHorizontalScale(m_matrix, line.matrix)) return kApart;
   if (!LineFrame::compatible(LineFrame::pairRelation(m_firstFrame, f1))) return kApart;
   if (line.initialSize > 0) return kNotStacked;
   const float left = m_lastFrame.a0, right = m_lastFrame.a1;

@@ -81,6 +81,8 @@ TEST_F(PageTextTest, LinesWordsAndCharacters) {
       {"kerning is no space", "BT /T 10 Tf 72 700 Td [(Wo) -50 (rld)] TJ ET", "World\n"},
       {"a wide gap is a space", "BT /T 10 Tf 72 700 Td [(Hello) -300 (World)] TJ ET", "Hello World\n"},
       {"two lines of a block", "BT /T 10 Tf 72 700 Td (one) Tj 0 -12 Td (two) Tj ET", "one\ntwo\n"},
+      {"a run-in label set narrower", "BT /T 10 Tf 90 Tz 72 700 Td (Label:) Tj 100 Tz ( one) Tj 0 -12 Td (two) Tj ET",
+       "Label: one\ntwo\n"},
       {"list items", "BT /T 10 Tf 72 700 Td (\\225 one) Tj 0 -12 Td (\\225 two) Tj 0 -12 Td (more) Tj ET",
        "\xE2\x80\xA2 one\n\n\xE2\x80\xA2 two\nmore\n"},
       {"a quoted sentence stands alone", "BT /T 10 Tf 72 700 Td (one) Tj 0 -12 Td (\\006Non!\\007) Tj ET",

@@ -102,6 +102,47 @@ TEST(ReflowTest, TextWithoutSpacesBreaksBetweenCharacters) {
   EXPECT_FLOAT_EQ(items[4].placed.x0, 5);
 }
 
+// A word broken at a column's last line goes on at the next column's top:
+// one word in one paragraph, the dash left out; a dash before a capital or
+// after a space ends the column's paragraph as any block does.
+TEST(ReflowTest, WordBrokenAtAColumnEndStaysWhole) {
+  struct Case {
+    const char* label;
+    std::string end, start;
+    std::vector<std::string> words;
+    // The words of the left column's last line.
+    size_t endWords;
+    bool oneParagraph;
+  };
+  const Case cases[] = {
+      {"a broken word", "a hy-", "phen here", {"a", "hy", "phen", "here"}, 2, true},
+      {"a dash before a capital", "well-", "Known", {"well-", "Known"}, 1, false},
+      {"a lone dash", "a -", "b", {"a", "-", "b"}, 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    PageLines page;
+    page.lines = {lineOf("left top", 72, 700, 10, 0), lineOf(c.end, 72, 688, 10, 0),
+                  lineOf(c.start, 300, 700, 10, 1), lineOf("right", 300, 688, 10, 1)};
+    std::vector<ReflowItem> items = reflowItems(page);
+    layoutReflowColumn(items, 1000);
+    std::vector<std::string> words;
+    for (size_t k = 2; k + 1 < items.size(); ++k) words.push_back(items[k].text);
+    ASSERT_EQ(words, c.words);
+    // The last word of the left column and the first of the right one.
+    const ReflowItem& a = items[1 + c.endWords];
+    const ReflowItem& b = items[2 + c.endWords];
+    EXPECT_EQ(b.continues, c.oneParagraph);
+    if (c.oneParagraph) {
+      EXPECT_FLOAT_EQ(b.placed.x0, a.placed.x1);
+      EXPECT_FLOAT_EQ(b.placed.y1, a.placed.y1);
+    } else {
+      EXPECT_FLOAT_EQ(b.placed.x0, 0);
+      EXPECT_GT(b.placed.y0, a.placed.y1 + 5);
+    }
+  }
+}
+
 // Figures: centred when narrower than the width less 10; scaled to the
 // width when wider; scaled to the most height when at least that tall
 // (on a line break, no paragraph gap before it).

@@ -7,7 +7,10 @@ import com.trelvik.pomaxe.POMAXEException;
 import com.trelvik.pomaxe.SearchResult;
 import com.trelvik.pomaxe.SearchTextBoxes;
 import com.trelvik.pomaxe.Selection;
+import java.io.ByteArrayOutputStream;
 import java.io.File;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
@@ -15,7 +18,12 @@ import java.util.List;
 /**
  * A two-column corpus page laid out at a phone's size and font size: its
  * words flow into one column, screen after screen, and text, selection
- * and search work on those screens.
+ * and search work on those screens. Pages made here (the corpus has no
+ * three-column page) show the words of three columns once each in order,
+ * that a paragraph opening with a bold run-in label stays one paragraph and
+ * that a word broken at a column's end stays one word. Arguments: the corpus's
+ * PDF folder, the tests' data folder and the folder of the engine's faces
+ * (laid out when missing).
  */
 public final class PdfReflowTest {
     private static final int WIDTH = 360;
@@ -26,7 +34,8 @@ public final class PdfReflowTest {
     public static void main(String[] args) throws Exception {
         System.loadLibrary("bookengine");
         File pdf = new File(args[0], "annot-many-kinds-cjk.pdf");
-        NativeKelvaneEngine engine = new NativeKelvaneEngine();
+        // The made pages use standard fonts without programs: the engine's faces show them.
+        NativeKelvaneEngine engine = new ReflowTest.FolderAssets(ReflowTest.faces(new File(args[1]), new File(args[2])));
         engine.native_initEngine("PdfReflowTest", "1.0");
         engine.native_loadDocument("file://" + pdf.getAbsoluteFile().toURI().getRawPath());
         engine.native_setupLayout(WIDTH, HEIGHT, WIDTH, HEIGHT, 96, "", FONT_SIZE, 0xFFFFFFFF, 0, 0, 0, 0, false);
@@ -35,6 +44,7 @@ public final class PdfReflowTest {
         checkScreensAreReflowed(engine, screens);
         checkSelection(engine, screens);
         checkSearch(engine, screens);
+        checkMadePages(engine);
         checkLinks(engine, new File(args[0], "nav-named-dests.pdf"));
         checkGraphics(engine, new File(args[0], "shading-type3-radial.pdf"));
         engine.native_closeEngine();
@@ -71,6 +81,10 @@ public final class PdfReflowTest {
 
     /** The screens' texts one after the other hold the page's words once each, in reading order. */
     private static void checkScreensShowEveryWordOnce(NativeKelvaneEngine engine, List<Double> screens) {
+        checkScreensShowEveryWordOnce(engine, screens, 600);
+    }
+
+    private static void checkScreensShowEveryWordOnce(NativeKelvaneEngine engine, List<Double> screens, int least) {
         List<String> shown = new ArrayList<>();
         for (int s = 0; s + 1 < screens.size(); s++) {
             List<String> screen = words(engine.native_getText(screens.get(s), screens.get(s + 1)));
@@ -78,7 +92,7 @@ public final class PdfReflowTest {
             shown.addAll(screen);
         }
         List<String> page = words(engine.native_getText(0, 1));
-        Check.isTrue(page.size() > 600, "words of the page: " + page.size());
+        Check.isTrue(page.size() > least, "words of the page: " + page.size());
         Check.equal(page, shown, "the screens show the page's words once each, in order");
     }
 
@@ -221,5 +235,101 @@ public final class PdfReflowTest {
         Check.isTrue(link.box.left <= x && link.box.right >= x && link.box.top <= y && link.box.bottom >= y,
                 "the link's box on the word's line in the column");
         Check.isTrue(engine.native_getLinkAtPoint(page4, WIDTH / 2, HEIGHT - 10, 0) == null, "no link below the text");
+    }
+
+    /** A one-page letter-size PDF showing `content` with /B Helvetica-Bold and /R Times-Roman. */
+    private static File madePdf(String name, String content) throws java.io.IOException {
+        String[] objects = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+                        + "/Resources << /Font << /B 5 0 R /R 6 0 R >> >> >>",
+                "<< /Length " + content.length() + " >>\nstream\n" + content + "\nendstream",
+                "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>",
+                "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>"};
+        ByteArrayOutputStream out = new ByteArrayOutputStream();
+        StringBuilder xref = new StringBuilder("xref\n0 " + (objects.length + 1) + "\n0000000000 65535 f \n");
+        out.write("%PDF-1.4\n".getBytes(StandardCharsets.ISO_8859_1));
+        for (int i = 0; i < objects.length; i++) {
+            xref.append(String.format("%010d 00000 n \n", out.size()));
+            out.write(((i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n").getBytes(StandardCharsets.ISO_8859_1));
+        }
+        int start = out.size();
+        out.write((xref + "trailer\n<< /Size " + (objects.length + 1) + " /Root 1 0 R >>\nstartxref\n" + start
+                + "\n%%EOF\n").getBytes(StandardCharsets.ISO_8859_1));
+        File file = File.createTempFile(name, ".pdf");
+        file.deleteOnExit();
+        Files.write(file.toPath(), out.toByteArray());
+        return file;
+    }
+
+    /** The lines of a column at x, from y down 12 apart, in one text object. */
+    private static String column(double x, double y, List<String> lines) {
+        StringBuilder content = new StringBuilder("BT /R 10 Tf 1 0 0 1 " + x + " " + y + " Tm");
+        for (int i = 0; i < lines.size(); i++) content.append(i == 0 ? " (" : " 0 -12 Td (").append(lines.get(i)).append(") Tj");
+        return content.append(" ET\n").toString();
+    }
+
+    /**
+     * Made pages reflowed: a three-column page shows its words once each,
+     * column after column; run-in paragraphs (a bold
+     * label set narrower, then text over several lines) stay whole; a word
+     * broken at a column's end is one word of one paragraph.
+     */
+    private static void checkMadePages(NativeKelvaneEngine engine) throws java.io.IOException {
+        StringBuilder three = new StringBuilder();
+        List<String> want = new ArrayList<>();
+        for (int c = 0; c < 3; c++) {
+            List<String> lines = new ArrayList<>();
+            for (int l = 0; l < 50; l++) {
+                StringBuilder line = new StringBuilder();
+                for (int w = 0; w < 4; w++) {
+                    String word = "w" + (char) ('a' + c) + l + "x" + w;
+                    want.add(word);
+                    line.append(w == 0 ? "" : " ").append(word);
+                }
+                lines.add(line.toString());
+            }
+            three.append(column(40 + 190 * c, 740, lines));
+        }
+        File threeColumns = madePdf("three-columns", three.toString());
+        engine.native_loadDocument("file://" + threeColumns.getAbsoluteFile().toURI().getRawPath());
+        engine.native_setupLayout(WIDTH, HEIGHT, WIDTH, HEIGHT, 96, "", FONT_SIZE, 0xFFFFFFFF, 0, 0, 0, 0, false);
+        List<Double> screens = screens(engine);
+        checkScreensShowEveryWordOnce(engine, screens, want.size() - 1);
+        Check.equal(want, words(engine.native_getText(0, 1)), "the three columns' words in reading order");
+
+        String runIn = "BT /B 10 Tf 90 Tz 1 0 0 1 81 700 Tm (AGENCY:) Tj /R 10 Tf 100 Tz ( Federal Aviation of the) Tj ET\n"
+                + column(72, 688, List.of("Department for all the people who read", "the rules here and there and a",
+                        "last line of it all."))
+                + "BT /B 10 Tf 90 Tz 1 0 0 1 81 640 Tm (ACTION:) Tj /R 10 Tf 100 Tz ( Final rule on the matter) Tj ET\n"
+                + column(72, 628, List.of("at hand and more words to read", "in the column of the left side, hy-"))
+                + column(320, 700, List.of("phenated word goes on at the top", "of the right column to its end."));
+        File made = madePdf("run-in", runIn);
+        engine.native_loadDocument("file://" + made.getAbsoluteFile().toURI().getRawPath());
+        engine.native_setupLayout(WIDTH, HEIGHT, WIDTH, HEIGHT, 96, "", FONT_SIZE, 0xFFFFFFFF, 0, 0, 0, 0, false);
+        // The page's text keeps its blocks: each run-in paragraph whole, the
+        // broken word's halves in the two columns.
+        String[] blocks = engine.native_getText(0, 1).trim().split("\n\n");
+        Check.equal(3, blocks.length, "the page's blocks: " + Arrays.toString(blocks));
+        Check.isTrue(blocks[0].startsWith("AGENCY:") && blocks[0].endsWith("all."), "the first paragraph whole: " + blocks[0]);
+        Check.isTrue(blocks[1].startsWith("ACTION:") && blocks[1].endsWith("hy-"), "the second paragraph whole: " + blocks[1]);
+        // In the column the broken word's halves join on one line.
+        Location top = new Location(0, null);
+        SearchTextBoxes head = engine.native_getSearchTextBoxes(top, "hy");
+        SearchTextBoxes tail = engine.native_getSearchTextBoxes(top, "phenated");
+        Check.isTrue(head != null && head.boxes.length == 1 && tail != null && tail.boxes.length == 1, "the halves on the screen");
+        Check.isTrue(Math.abs(head.boxes[0].y0 - tail.boxes[0].y0) < 1 && Math.abs(tail.boxes[0].x0 - head.boxes[0].x1) < 1,
+                "the halves joined: " + head.boxes[0].x1 + "," + head.boxes[0].y0 + " " + tail.boxes[0].x0 + "," + tail.boxes[0].y0);
+        int[] pixels = engine.native_renderPage(0, 0).pixels;
+        // The two paragraphs show as two runs of lines parted by one gap.
+        int gaps = 0;
+        int lastInk = -1;
+        for (int y = 0; y < HEIGHT; y++) {
+            boolean inked = false;
+            for (int x = 0; x < WIDTH && !inked; x++) inked = (pixels[y * WIDTH + x] & 0xFF) < 128;
+            if (!inked) continue;
+            if (lastInk >= 0 && y - lastInk > 10) gaps++;
+            lastInk = y;
+        }
+        Check.equal(1, gaps, "one gap between the paragraphs in the column");
     }
 }
