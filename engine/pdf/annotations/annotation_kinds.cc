@@ -279,8 +279,11 @@ void PDFFreeTextAnnot::initNewAnnot(const uft::Value& properties) {
 }
 
 void PDFFreeTextAnnot::contentsChanged() {
-  // The appearance shows the text: one the file brought is made again.
-  if (auto appearance = dictionary().getOptionalDictionary("AP")) appearance->remove("N");
+  // The appearance shows the text: one the file brought is made again. A
+  // damaged appearance dictionary that cannot lose its entry keeps it.
+  framed("PDFFreeTextAnnot::contentsChanged", [&] {
+    if (auto appearance = dictionary().getOptionalDictionary("AP")) appearance->remove("N");
+  });
   generateAppearance();
 }
 
