@@ -25,6 +25,9 @@
 // should cost about the same either way, in proportion to its length; the
 // plain one is the peer.
 //
+// And a chapter of 1,000, 20,000 and 100,000 short paragraphs opened
+// through the binding's layout at its first page.
+//
 // The books are written at start into a temporary folder by python's
 // zipfile, from a fixed seed: every run reads the same books.
 
@@ -480,6 +483,67 @@ BENCHMARK(BM_BookPageRenderedByBinding)
     ->ArgsProduct({{4, 299, 559}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// A chapter of `paragraphs` short paragraphs of eight words each, written
+// (once) beside the books as many_N.xhtml; its path, empty when the folder
+// could not be made.
+std::string manyParagraphsPath(int paragraphs) {
+  if (folder().empty()) return std::string();
+  const std::string path = folder() + "/many_" + std::to_string(paragraphs) + ".xhtml";
+  if (std::filesystem::exists(path)) return path;
+  static const char* const kWords[] = {"the", "sea", "ship", "rope", "night", "storm", "deck", "white"};
+  std::string text =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
+      "<head><title>Many</title></head><body>";
+  for (int i = 0; i < paragraphs; ++i) {
+    text += "<p>";
+    for (int word = 0; word < 8; ++word) {
+      text += kWords[(i + word * 3) % 8];
+      text += word < 7 ? " " : "</p>";
+    }
+  }
+  text += "</body></html>";
+  testio::writeFile(path, text);
+  return path;
+}
+
+// A chapter of many short paragraphs opened through the binding's layout
+// and its first page rendered into the binding's page buffer, as the
+// reading application opens it: the first page should cost about the same
+// whatever the chapter's length. The peer is the chapter of 1,000
+// paragraphs.
+void BM_ChapterOfManyParagraphsOpenedAtFirstPage(benchmark::State& state) {
+  (void)reflow_test::DocumentClient::resources();
+  const std::string path = manyParagraphsPath(static_cast<int>(state.range(0)));
+  if (path.empty()) {
+    state.SkipWithError("the chapter could not be written");
+    return;
+  }
+  for (auto _ : state) {
+    startWithoutKeptShaping(state);
+    OpenFile chapter(path, "application/xhtml+xml", false);
+    tarn::Layout layout(chapter.document.get());
+    if (chapter.document != nullptr) layout.setupLayout(bindingSettings(), false);
+    if (layout.renderer() == nullptr) {
+      state.SkipWithError("the engine's faces could not be laid out, or the chapter not opened");
+      break;
+    }
+    tarn::PixelBuffer buffer(kPageWidth, kPageHeight);
+    tarn::BitmapSurface surface(buffer);
+    if (!layout.isPageLocation(0) || !layout.renderWholePage(surface, 0, 0)) {
+      state.SkipWithError("the chapter's first page was not rendered");
+      break;
+    }
+  }
+  state.counters["peak_rss_MB"] = peakResidentMegabytes();
+}
+BENCHMARK(BM_ChapterOfManyParagraphsOpenedAtFirstPage)
+    ->ArgName("paragraphs")
+    ->Arg(1000)
+    ->Arg(20000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // The binding's layout of the contents book at its first screen, and the
 // centres of the boxes of the links that screen shows.
