@@ -25,9 +25,12 @@ import java.util.zip.ZipFile;
  *
  * Usage: BookPagesCheck width height book...
  * Prints one line a book, tab-separated:
- *   book pages blank inside_word text_chars hyphenates
- * (or "book refused code message"), and on stderr one line for each blank
- * page and each page end inside a word, with the letters around it.
+ *   book pages blank failed inside_word text_chars hyphenates pages_at_end
+ * (failed: pages whose walk raised an exception; pages_at_end: the page
+ * count asked again after the walk, which should not change), or "book
+ * refused code message" when the book does not open; and on stderr one
+ * line for each blank page, each failed page and each page end inside a
+ * word, with the letters around it.
  */
 public final class BookPagesCheck {
     private BookPagesCheck() {}
@@ -61,38 +64,53 @@ public final class BookPagesCheck {
             engine.native_setupLayout(width, height, width, height, 96, false);
             int pages = engine.native_getPageCount();
             int blank = 0;
+            int failed = 0;
             int insideWord = 0;
             long textChars = 0;
             String previous = null;
             double previousStart = 0;
             double position = 0;
             for (int page = 0; page < pages; page++) {
-                // The last page reaches to just before the position past it.
-                double next = page + 1 < pages
-                        ? engine.native_nextPageLocation(position) : Math.nextDown((double) pages);
-                String text = engine.native_getText(position, next);
-                if (text == null) text = "";
-                textChars += text.codePoints().filter(c -> !Character.isWhitespace(c)).count();
-                if (ink(engine, page, width, height) == 0) {
-                    blank++;
-                    System.err.println(name + ": page " + (page + 1) + " blank (text \""
-                            + shorten(text.trim()) + "\")");
+                try {
+                    // The last page reaches to just before the position past it.
+                    double next = page + 1 < pages
+                            ? engine.native_nextPageLocation(position) : Math.nextDown((double) pages);
+                    String text = engine.native_getText(position, next);
+                    if (text == null) text = "";
+                    textChars += text.codePoints().filter(c -> !Character.isWhitespace(c)).count();
+                    if (ink(engine, page, width, height) == 0) {
+                        blank++;
+                        System.err.println(name + ": page " + (page + 1) + " blank (text \""
+                                + shorten(text.trim()) + "\")");
+                    }
+                    if (previous != null
+                            && endsInsideWord(previous, text, engine.native_getText(previousStart, next))) {
+                        insideWord++;
+                        System.err.println(name + ": page " + page + "/" + (page + 1)
+                                + " ends inside a word: \"" + tail(previous) + "|" + head(text) + "\"");
+                    }
+                    previous = text;
+                    previousStart = position;
+                    position = next;
+                } catch (POMAXEException e) {
+                    // The page could not be walked: go on at the next page's start.
+                    failed++;
+                    System.err.println(name + ": page " + (page + 1) + " failed: code " + e.getCode()
+                            + ": " + oneLine(e.getMessage()));
+                    previous = null;
+                    position = page + 1;
                 }
-                if (previous != null
-                        && endsInsideWord(previous, text, engine.native_getText(previousStart, next))) {
-                    insideWord++;
-                    System.err.println(name + ": page " + page + "/" + (page + 1)
-                            + " ends inside a word: \"" + tail(previous) + "|" + head(text) + "\"");
-                }
-                previous = text;
-                previousStart = position;
-                position = next;
             }
-            System.out.println(name + "\t" + pages + "\t" + blank + "\t" + insideWord + "\t"
-                    + textChars + "\t" + (hyphenates(book) ? "yes" : "no"));
+            int counted = engine.native_getPageCount();
+            if (counted != pages) {
+                System.err.println(name + ": " + pages + " pages counted first, " + counted
+                        + " after every page was walked");
+            }
+            System.out.println(name + "\t" + pages + "\t" + blank + "\t" + failed + "\t"
+                    + insideWord + "\t" + textChars + "\t" + (hyphenates(book) ? "yes" : "no")
+                    + "\t" + counted);
         } catch (POMAXEException e) {
-            String message = e.getMessage() == null ? "" : e.getMessage().trim();
-            System.out.println(name + "\trefused\t" + e.getCode() + "\t" + message.replace('\t', ' '));
+            System.out.println(name + "\trefused\t" + e.getCode() + "\t" + oneLine(e.getMessage()));
         } finally {
             engine.native_closeEngine();
         }
@@ -161,6 +179,10 @@ public final class BookPagesCheck {
             return false;
         }
         return false;
+    }
+
+    private static String oneLine(String message) {
+        return message == null ? "" : message.trim().replaceAll("\\s+", " ");
     }
 
     private static String shorten(String s) {

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Walks every page of each book through the Java API as the render command
 # shows it (scripts/BookPagesCheck.java): page count, blank pages (no ink),
-# page ends inside a word, the characters of all pages' text, and whether
-# the book's CSS asks for automatic hyphenation.
+# pages whose walk raised an exception (and a page count that changed
+# during the walk), page ends inside a word, the
+# characters of all pages' text, and whether the book's CSS asks for
+# automatic hyphenation.
 #   scripts/book_pages_check.sh [--base TREE] [--size WxH] [book...]
 # Books default to /work/shared/corpus/epub/*.epub; the view is 600x800.
 # With --base, TREE is a second source tree (such as a worktree of an older
@@ -33,6 +35,7 @@ mkdir -p "$out"
 # ends the JVM is reported and the others go on.
 walk() {
   local tree=$1 name=$2
+  shift 2
   local release="$tree/build/release"
   for f in engine/libbookengine.so java/pomaxe.jar java/render_example.jar; do
     if [ ! -f "$release/$f" ]; then
@@ -60,24 +63,27 @@ walk() {
 
 walk "$root" after "$@"
 if [ -z "$base" ]; then
-  printf '| book | pages | blank | ends inside a word | text chars | CSS hyphenates |\n'
-  printf '|---|---|---|---|---|---|\n'
-  awk -F'\t' '$2 ~ /^[0-9]+$/ { printf "| %s | %s | %s | %s | %s | %s |\n", $1, $2, $3, $4, $5, $6; next }
-      { printf "| %s | %s %s %s | | | | |\n", $1, $2, $3, $4 }' "$out/after.tsv"
+  printf '| book | pages | blank | failed | ends inside a word | text chars | CSS hyphenates |\n'
+  printf '|---|---|---|---|---|---|---|\n'
+  awk -F'\t' '$2 ~ /^[0-9]+$/ { if ($8 != $2) $2 = $2 " (" $8 " after the walk)"
+        printf "| %s | %s | %s | %s | %s | %s | %s |\n", $1, $2, $3, $4, $5, $6, $7; next }
+      { printf "| %s | %s %s %s | | | | | |\n", $1, $2, $3, $4 }' "$out/after.tsv"
   exit 0
 fi
 walk "$base" before "$@"
-printf '| book | pages before/after | blank before/after | ends inside a word before/after | text chars before/after | CSS hyphenates |\n'
-printf '|---|---|---|---|---|---|\n'
+printf '| book | pages before/after | blank before/after | failed before/after | ends inside a word before/after | text chars before/after | CSS hyphenates |\n'
+printf '|---|---|---|---|---|---|---|\n'
 awk -F'\t' '
   function cell(a, b) { return a " / " b }
   FNR == NR { line[$1] = $0; next }
   {
     split(line[$1], o, "\t")
-    if ($2 ~ /^[0-9]+$/ && o[2] ~ /^[0-9]+$/) {
-      printf "| %s | %s | %s | %s | %s | %s |\n", $1, cell(o[2], $2), cell(o[3], $3),
-          cell(o[4], $4), cell(o[5], $5), $6
+    if (o[8] != "" && o[8] != o[2]) o[2] = o[2] " (" o[8] " after the walk)"
+    if ($8 != "" && $8 != $2) $2 = $2 " (" $8 " after the walk)"
+    if ($2 ~ /^[0-9]/ && o[2] ~ /^[0-9]/) {
+      printf "| %s | %s | %s | %s | %s | %s | %s |\n", $1, cell(o[2], $2), cell(o[3], $3),
+          cell(o[4], $4), cell(o[5], $5), cell(o[6], $6), $7
     } else {
-      printf "| %s | before: %s %s %s; after: %s %s %s | | | | |\n", $1, o[2], o[3], o[4], $2, $3, $4
+      printf "| %s | before: %s %s %s; after: %s %s %s | | | | | |\n", $1, o[2], o[3], o[4], $2, $3, $4
     }
   }' "$out/before.tsv" "$out/after.tsv"
