@@ -166,7 +166,7 @@ void RenderConsumer::guardImage(bool mayMask, Draw draw) {
   }
   const uint8_t* colour = fills && !fill.pattern ? fill.colour : nullptr;
   const ImagePaint paint{&m_context, paintArea(m_clipRect), m_device.get(), state().deviceMatrix(), state().fillAlpha,
-                         colour,     source.get()};
+                         colour,     source.get(),          &m_caches.imageRasters()};
   try {
     draw(paint);
   } catch (const ErrorRecord& error) {
