@@ -419,6 +419,24 @@ void corpusPaint(benchmark::State& state, const Page& page, int dpi) {
   }
 }
 
+// A scanned page painted again in its document, as a reader shows a page
+// again or the next page of a scan drawing the same image: with the
+// document's caches, which keep the image's raster.
+void corpusRepaint(benchmark::State& state, const Page& page, int dpi) {
+  try {
+    OpenPage open(page, dpi);
+    quorrin::pdf::render::PaintCaches caches(quorrin::defaultAppContext());
+    open.paint(&caches);
+    for (auto _ : state) {
+      const double start = processSeconds();
+      open.paint(&caches);
+      state.SetIterationTime(processSeconds() - start);
+    }
+  } catch (...) {
+    return state.SkipWithError("the engine does not open the page");
+  }
+}
+
 void corpusMutool(benchmark::State& state, const Page& page, int dpi) {
   int width = 0;
   int height = 0;
@@ -436,6 +454,11 @@ const bool kCorpusRegistered = [] {
   for (int dpi : {72, 150}) {
     const std::string resolution = "/" + std::to_string(dpi);
     for (const Page& page : corpusPages()) {
+      if (page.label.find("jbig2") != std::string::npos) {
+        benchmark::RegisterBenchmark(("BM_CorpusRepaint/" + page.label + resolution).c_str(), corpusRepaint, page, dpi)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+      }
       benchmark::RegisterBenchmark(("BM_CorpusPaint/" + page.label + resolution).c_str(), corpusPaint, page, dpi)
           ->UseManualTime()
           ->Unit(benchmark::kMillisecond);

@@ -32,15 +32,9 @@ class FontFileBytes final : public CountedObject {
 
 }  // namespace
 
-bool hasFontResource(const char* url) {
+RCPtr<pdf::BlockSource> openFontResource(AppContext& context, const char* url, bool* delivered) {
   dpio::Stream* stream = openResource(url);
-  if (stream == nullptr) return false;
-  stream->release();
-  return true;
-}
-
-RCPtr<pdf::BlockSource> openFontResource(AppContext& context, const char* url) {
-  dpio::Stream* stream = openResource(url);
+  if (delivered != nullptr) *delivered = stream != nullptr;
   if (stream == nullptr) return RCPtr<pdf::BlockSource>();
   dp::Data data = dpio::readStreamFully(stream);
   size_t length = 0;

@@ -42,6 +42,9 @@ void setNetProvider(NetProvider* provider);
 [[nodiscard]] NetProvider* getNetProvider();
 void setResourceProvider(ResourceProvider* provider);
 [[nodiscard]] ResourceProvider* getResourceProvider();
+// Counts the setResourceProvider calls: what was learnt of the resources
+// (such as a missing one) holds while it stays the same.
+[[nodiscard]] uint32_t resourceProviderGeneration();
 void setCryptoProvider(CryptoProvider* provider);
 [[nodiscard]] CryptoProvider* getCryptoProvider();
 

@@ -2,9 +2,11 @@
 
 #include <array>
 #include <map>
+#include <string>
 
 #include "foundation/string.h"
 #include "foundation/url.h"
+#include "platform/provider_slots.h"
 #include "textlayout/font_dict.h"
 #include "textlayout/font_set.h"
 #include "textlayout/locale.h"
@@ -104,13 +106,30 @@ uft::Value load(const BuiltinFace& face) {
   return loadBuiltinFontFace(entry->second, face.style, face.weight);
 }
 
+// The faces the resource provider did not deliver, by URL text, with the
+// provider generation that was asked: every text run asks for its faces,
+// and a missing one is asked of the provider again only once another
+// provider is installed.
+std::map<std::string, uint32_t>& missingFaces() {
+  static std::map<std::string, uint32_t> missing;
+  return missing;
+}
+
 }  // namespace
 
 uft::Value loadBuiltinFontFace(const uft::Value& url, int32_t style, int32_t weight) {
   uft::Value cached = findCachedFace(url);
   if (!cached.isNull()) return cached;
+  const uft::Value text = urlCacheText(url);
+  const std::string key(uft::String::data(text), uft::String::length(text));
+  const uint32_t generation = dp::resourceProviderGeneration();
+  const auto missing = missingFaces().find(key);
+  if (missing != missingFaces().end() && missing->second == generation) return uft::Value();
   uft::Value bytes = loadResourceBytes(url, kMaxFontBytes);
-  if (bytes.isNull()) return uft::Value();
+  if (bytes.isNull()) {
+    missingFaces()[key] = generation;
+    return uft::Value();
+  }
   uft::Value face = makeFontFaceInfo(style, kVariantNormal, weight, makeFontDict(bytes, url));
   cacheFace(url, face);
   return face;

@@ -108,6 +108,28 @@ TEST(FontMatching, WeightsFollowTheCssRules) {
   EXPECT_EQ(compared, 511 * 9);
 }
 
+// A face the provider does not deliver is asked of it once, not again for
+// every text run, until another provider is installed.
+TEST(BuiltinFontFace, RemembersAMissingFace) {
+  struct CountingResources final : dp::ResourceProvider {
+    dpio::Stream* getResourceStream(const dp::String&, int) override {
+      ++requests;
+      return nullptr;
+    }
+    int requests = 0;
+  };
+  static CountingResources provider;  // a provider lives until the process ends
+  dp::ResourceProvider* previous = dp::getResourceProvider();
+  dp::setResourceProvider(&provider);
+  const uft::Value url = uft::URL::parse(uft::String::fromCString("res:///fonts/Absent-Face.otf"));
+  for (int round = 0; round < 3; ++round) EXPECT_TRUE(loadBuiltinFontFace(url, kStyleNormal, 400).isNull());
+  EXPECT_EQ(provider.requests, 1);
+  dp::setResourceProvider(&provider);
+  EXPECT_TRUE(loadBuiltinFontFace(url, kStyleNormal, 400).isNull());
+  EXPECT_EQ(provider.requests, 2);
+  dp::setResourceProvider(previous);
+}
+
 class BuiltinFonts : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "fonts/font_program_cache.h"
 #include "fonts/font_resources.h"
 
 namespace quorrin::pdf::text {

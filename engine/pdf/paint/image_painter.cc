@@ -6,12 +6,14 @@
 #include <numeric>
 
 #include "pdf/content/inline_image.h"
+#include "pdf/fonts/font_cache.h"
 #include "pdf/paint/device_pixels.h"
 #include "pdf/paint/fill_rows.h"
 #include "pdf/paint/image_description.h"
 #include "pdf/paint/image_samples.h"
 #include "pdf/shading/paint_source.h"
 #include "pdf/store/image_decoder_info.h"
+#include "pdf/store/object_reads.h"
 #include "pdf/store/store.h"
 #include "raster/arena.h"
 #include "raster/color_space.h"
@@ -60,6 +62,21 @@ struct RowData {
   size_t length;
 };
 
+// An image XObject's stream, under which its rasters are kept, and the
+// objects painting it read (null for an inline image, never kept).
+struct KeptImage {
+  text::FontCache::Key object;
+  const store::ObjectReads* reads;
+};
+
+// The fields of a description that choose an image's sample pipeline
+// beside its stream: one stream is drawn as a colour image and as a mask.
+uint32_t pipelineRole(const ImageInfo& info, const imaging::ColorSpace* space) {
+  return uint32_t(info.maskKind) | uint32_t(info.imageMask) << 3 | uint32_t(info.colorKey != nullptr) << 4 |
+         uint32_t(info.indexed) << 5 | uint32_t(info.decoderColor) << 6 | uint32_t(space != nullptr) << 7 |
+         uint32_t(info.components & 0xff) << 8 | uint32_t(info.bitsPerComponent & 0xff) << 16;
+}
+
 // An image's samples in a raster and the sampler that draws them.
 struct Placed {
   imaging::ImageSampler* sampler = nullptr;
@@ -94,7 +111,7 @@ bool sourceRect(const imaging::Matrix& m, IntRect box, int32_t margin, int32_t w
 // averaging), which of its pixels are needed, the rows copied into a
 // raster, and the sampler over them. False when nothing is to be drawn.
 bool place(Placed& out, const ImagePaint& paint, ImageInfo& info, const imaging::ColorSpace* space,
-           filters::ImageDecoderInfo* decoder, const RowData& data, const IntRect& bounds) {
+           filters::ImageDecoderInfo* decoder, const RowData& data, const IntRect& bounds, const KeptImage* kept) {
   if (info.width <= 0 || info.height <= 0) return false;
   TransientHeap& heap = paint.context->transientHeap();
   imaging::Matrix m = pixelMatrix(info.width, info.height, paint.matrix);
@@ -152,15 +169,40 @@ bool place(Placed& out, const ImagePaint& paint, ImageInfo& info, const imaging:
   rect.y0 -= rect.y0 % block;
   if (rect.y1 < info.height && rect.y1 % block != 0) rect.y1 = std::min(info.height, rect.y1 + block - rect.y1 % block);
 
-  SampleStage& first = data.stream != nullptr ? streamRowReader(heap, info, *data.stream)
-                                              : memoryRowReader(heap, info, data.samples, data.length);
-  SampleStage& last =
-      buildSamplePipeline(heap, info, space, device, first, SampleRequest{rect, shift});
-  const IntRect& r = last.rect;
-  const uint32_t bytes = imaging::checkedProduct(uint64_t(last.rowBytes), uint64_t(r.y1 - r.y0), kMaxRasterBytes * 4, 2);
-  auto* raster = static_cast<uint8_t*>(heap.alloc(bytes + 16));
-  for (int32_t y = r.y0; y < r.y1; ++y) {
-    std::memcpy(raster + size_t(y - r.y0) * last.rowBytes, last.nextRow(), last.rowBytes);
+  ImageRasterKey key;
+  ImageRasters* rasters = kept != nullptr ? paint.rasters : nullptr;
+  if (rasters != nullptr) {
+    key = ImageRasterKey{kept->object.first, kept->object.second, pipelineRole(info, space), rect, shift,
+                         info.width, info.height, paint.device->family() << 8 | paint.device->components()};
+  }
+  const ImageRaster* held = rasters != nullptr ? rasters->find(key) : nullptr;
+  IntRect r{};
+  size_t rowBytes = 0;
+  int32_t rasterChannels = 0;
+  uint8_t* raster = nullptr;
+  if (held != nullptr) {
+    r = held->rect;
+    rowBytes = held->rowBytes;
+    rasterChannels = held->channels;
+    raster = static_cast<uint8_t*>(heap.alloc(held->pixels.size() + 16));
+    std::memcpy(raster, held->pixels.data(), held->pixels.size());
+  } else {
+    SampleStage& first = data.stream != nullptr ? streamRowReader(heap, info, *data.stream)
+                                                : memoryRowReader(heap, info, data.samples, data.length);
+    SampleStage& last = buildSamplePipeline(heap, info, space, device, first, SampleRequest{rect, shift});
+    r = last.rect;
+    rowBytes = last.rowBytes;
+    rasterChannels = last.channels;
+    const uint32_t bytes = imaging::checkedProduct(uint64_t(rowBytes), uint64_t(r.y1 - r.y0), kMaxRasterBytes * 4, 2);
+    raster = static_cast<uint8_t*>(heap.alloc(bytes + 16));
+    for (int32_t y = r.y0; y < r.y1; ++y) {
+      std::memcpy(raster + size_t(y - r.y0) * rowBytes, last.nextRow(), rowBytes);
+    }
+    // Rows cut short by damaged data are drawn, not kept: the next paint
+    // decodes them again and meets the damage itself.
+    if (rasters != nullptr && bytes <= ImageRasters::kBudgetBytes && !data.stream->stream->dataDamaged()) {
+      rasters->keep(key, *kept->reads, ImageRaster{std::vector<uint8_t>(raster, raster + bytes), r, rowBytes, rasterChannels});
+    }
   }
   imaging::Matrix reduced;
   imaging::concatMatrix(reduced, imaging::Matrix{float(block), 0, 0, float(block), 0, 0}, m);
@@ -170,14 +212,14 @@ bool place(Placed& out, const ImagePaint& paint, ImageInfo& info, const imaging:
   const float measure = rMajor < 1 && rMinor < 1 ? rMinor : (rMajor + rMinor) / 2;
   imaging::SamplerParameters p;
   p.matrix = reduced;
-  p.image = imaging::ImageRaster{raster, r, last.channels, static_cast<int32_t>(last.rowBytes), last.channels};
+  p.image = imaging::ImageRaster{raster, r, rasterChannels, static_cast<int32_t>(rowBytes), rasterChannels};
   p.clip = bounds;
   p.bandX0 = bounds.x0;
   p.bandX1 = bounds.x1;
   const float limit = info.interpolate ? kFilterLimit : kBlockLimit;
   const int32_t kind = measure <= limit ? imaging::ImageSampler::kFiltered : imaging::ImageSampler::kNearest;
   out.sampler = &imaging::ImageSampler::create(heap, kind, p, 3, 0);
-  out.channels = last.channels;
+  out.channels = rasterChannels;
   return !out.sampler->empty();
 }
 
@@ -270,13 +312,13 @@ void composite(const ImagePaint& paint, ImageShape& shape, Placed* colour, Place
 
 // An image mask: the fill colour through its samples (opacity after the
 // Decode mapping).
-void paintStencil(const ImagePaint& paint, ImageInfo& info, const RowData& data) {
+void paintStencil(const ImagePaint& paint, ImageInfo& info, const RowData& data, const KeptImage* kept) {
   if (paint.fill == nullptr && paint.fillSource == nullptr) return;
   TransientHeap& heap = paint.context->transientHeap();
   ImageShape shape(heap, paint, info);
   if (shape.empty()) return;
   Placed mask;
-  if (!place(mask, paint, info, nullptr, nullptr, data, shape.bounds())) return;
+  if (!place(mask, paint, info, nullptr, nullptr, data, shape.bounds(), kept)) return;
   composite(paint, shape, nullptr, &mask);
 }
 
@@ -299,13 +341,18 @@ int32_t averagingShift(float scale) {
 void paintImageXObject(const ImagePaint& paint, const store::Dictionary& image, const store::Dictionary* resources) {
   AppContext& context = *paint.context;
   TransientHeap& heap = context.transientHeap();
+  // What painting the image reads, noted for the rasters kept of it.
+  store::ObjectReads reads;
+  store::ObjectReadScope readScope(image.store(), reads);
+  reads.noteObject(image);
+  const KeptImage kept{text::FontCache::keyOf(image), &reads};
   filters::ImageDecoderInfo* decoder = nullptr;
   ImageData data;
   openImageData(data, image, &decoder);
   ImageInfo info;
   ColorSpaceRef space;
   readImageInfo(info, space, context, image, resources, heap, decoder, 0);
-  if (info.imageMask) return paintStencil(paint, info, RowData{&data, nullptr, 0});
+  if (info.imageMask) return paintStencil(paint, info, RowData{&data, nullptr, 0}, &kept);
   if (!space.space || space.none) return;
   ImageShape shape(heap, paint, info);
   if (shape.empty()) return;
@@ -315,6 +362,7 @@ void paintImageXObject(const ImagePaint& paint, const store::Dictionary& image, 
   filters::ImageDecoderInfo* maskDecoder = nullptr;
   ImageInfo maskInfo;
   ColorSpaceRef maskSpace;
+  text::FontCache::Key maskObject = kept.object;
   const int32_t maskKind = info.maskKind;
   if (maskKind == 2) {
     openImageData(maskData, image, &maskDecoder);
@@ -323,6 +371,7 @@ void paintImageXObject(const ImagePaint& paint, const store::Dictionary& image, 
     const store::Object entry = image.get(maskKind == 1 ? "Mask" : "SMask");
     if (!entry.isNull()) {
       const store::Dictionary maskStream(entry);
+      maskObject = text::FontCache::keyOf(maskStream);
       openImageData(maskData, maskStream, &maskDecoder);
       readImageInfo(maskInfo, maskSpace, context, maskStream, resources, heap, maskDecoder, 0);
     } else {
@@ -342,10 +391,13 @@ void paintImageXObject(const ImagePaint& paint, const store::Dictionary& image, 
   }
 
   Placed colour;
-  if (!place(colour, paint, info, space.space.get(), decoder, RowData{&data, nullptr, 0}, shape.bounds())) return;
+  if (!place(colour, paint, info, space.space.get(), decoder, RowData{&data, nullptr, 0}, shape.bounds(), &kept)) {
+    return;
+  }
   if (maskKind == 0) return composite(paint, shape, &colour, nullptr);
   Placed mask;
-  if (!place(mask, paint, maskInfo, nullptr, maskDecoder, RowData{&maskData, nullptr, 0}, shape.bounds())) {
+  const KeptImage keptMask{maskObject, &reads};
+  if (!place(mask, paint, maskInfo, nullptr, maskDecoder, RowData{&maskData, nullptr, 0}, shape.bounds(), &keptMask)) {
     return;
   }
   composite(paint, shape, &colour, &mask);
@@ -355,14 +407,14 @@ void paintInlineImage(const ImagePaint& paint, const ImageInfo& description, con
                       const store::Dictionary* resources, const uint8_t* samples, size_t length) {
   ImageInfo info = description;
   const RowData data{nullptr, samples, length};
-  if (info.imageMask) return paintStencil(paint, info, data);
+  if (info.imageMask) return paintStencil(paint, info, data, nullptr);
   ColorSpaceRef space;
   resolveImageColorSpace(info, space, *paint.context, colorSpace, resources);
   if (!space.space || space.none) return;
   ImageShape shape(paint.context->transientHeap(), paint, info);
   if (shape.empty()) return;
   Placed colour;
-  if (!place(colour, paint, info, space.space.get(), nullptr, data, shape.bounds())) return;
+  if (!place(colour, paint, info, space.space.get(), nullptr, data, shape.bounds(), nullptr)) return;
   composite(paint, shape, &colour, nullptr);
 }
 

@@ -5,6 +5,7 @@
 
 #include "base/matrix.h"
 #include "pdf/colorspace/color_space_ref.h"
+#include "pdf/paint/image_rasters.h"
 #include "pdf/paint/paint_area.h"
 
 namespace quorrin {
@@ -34,6 +35,8 @@ struct ImagePaint {
   float alpha;
   const uint8_t* fill;
   PaintSource* fillSource;
+  // The document's image rasters (null: every image is decoded anew).
+  ImageRasters* rasters = nullptr;
 };
 
 // How far an image whose larger scale factor (device pixels per image

@@ -11,6 +11,7 @@
 #include "base/rect.h"
 #include "pdf/fonts/font_cache.h"
 #include "pdf/paint/content_bounds.h"
+#include "pdf/paint/image_rasters.h"
 #include "pdf/paint/paint_errors.h"
 #include "pdf/paint/program_cache.h"
 #include "pdf/paint/type3_glyph_set.h"
@@ -20,7 +21,8 @@ namespace quorrin::pdf::render {
 
 // What painting keeps from one paint of a document to the next: its fonts,
 // the parsed programs of appearance streams and glyph procedures, the
-// masks of Type 3 glyphs, and the content bounds of each page. One
+// masks of Type 3 glyphs, the rasters of images and the content bounds of
+// each page. One
 // per document, on its core thread; a paint without one makes its own for
 // that paint.
 class PaintCaches {
@@ -39,6 +41,7 @@ class PaintCaches {
   [[nodiscard]] text::FontCache& fonts() { return m_fonts; }
   [[nodiscard]] ProgramCache& programs() { return m_programs; }
   [[nodiscard]] Type3GlyphSets& type3GlyphSets() { return m_type3GlyphSets; }
+  [[nodiscard]] ImageRasters& imageRasters() { return m_imageRasters; }
   // Pages whose content bounds are kept at most.
   static constexpr size_t kMaxPageBounds = 64;
   // The content bounds of a page (pageContentBounds), kBoundsNotComputed
@@ -91,6 +94,7 @@ class PaintCaches {
   std::unordered_map<int32_t, PaintErrors> m_pageErrors;
   PaintErrors* m_errors = nullptr;
   std::vector<const store::Container*> m_softMaskGroups;
+  ImageRasters m_imageRasters;
   // Last: its sets hold fonts and use the programs.
   Type3GlyphSets m_type3GlyphSets;
 };

@@ -183,8 +183,8 @@ void RenderConsumer::guardImage(bool mayMask, Draw draw, bool ownSoftMask) {
   const uint8_t* colour = fills && !fill.pattern ? fill.colour : nullptr;
   PaintArea area = paintArea(m_clipRect);
   if (ownSoftMask) area.softMask = nullptr;
-  const ImagePaint paint{&m_context, area, m_device.get(), state().deviceMatrix(), state().fillAlpha,
-                         colour,     source.get()};
+  const ImagePaint paint{&m_context, area,         m_device.get(), state().deviceMatrix(), state().fillAlpha,
+                         colour,     source.get(), &m_caches.imageRasters()};
   try {
     draw(paint);
   } catch (const ErrorRecord& error) {

@@ -5,10 +5,12 @@
 #include <map>
 #include <string>
 
+#include "fonts/font_program_cache.h"
 #include "platform/data_string.h"
 #include "platform/memory_stream.h"
 #include "platform/provider_slots.h"
 #include "runtime/app_context.h"
+#include "../../test_io.h"
 
 namespace quorrin::pdf::text {
 namespace {
@@ -73,6 +75,41 @@ TEST_F(CJKFallbackFontsTest, FindsTheFontOfEachKey) {
   }
   EXPECT_EQ(provider.requests["res:///fonts/Tainor-Light.otf"], 2);
   EXPECT_EQ(provider.requests.count("res:///fonts/Korrum-Medium.otf"), 0u);
+}
+
+// The documents of the default context share what the process read of the
+// resources: each is asked of the provider once, a missing one too, until
+// another provider is installed. A context of its own reads its own.
+TEST_F(CJKFallbackFontsTest, ReadsEachResourceOncePerProvider) {
+  const char* face = "res:///fonts/Hanvel-Regular.otf";
+  const char* missing = "res:///fonts/Korrum-Medium.otf";
+  provider.files[face] = testio::readFile(std::string(BOOKENGINE_TEST_DATA) + "/render/box-left.ttf");
+  AppContext& shared = defaultAppContext();
+  fonts::FontProgramCache first(shared);
+  fonts::FontProgramCache second(shared);
+  RCPtr<fonts::FontProgram> program = first.acquire(face);
+  ASSERT_TRUE(program);
+  EXPECT_EQ(second.acquire(face).get(), program.get());
+  EXPECT_TRUE(hasCJKFallbackFont("GB1_Gothic"));
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_FALSE(hasCJKFallbackFont("Korea1_Gothic"));
+    EXPECT_FALSE(first.acquire(missing));
+  }
+  EXPECT_EQ(provider.requests[face], 1);
+  EXPECT_EQ(provider.requests[missing], 1);
+
+  fonts::FontProgramCache own(context);
+  RCPtr<fonts::FontProgram> ownProgram = own.acquire(face);
+  ASSERT_TRUE(ownProgram);
+  EXPECT_NE(ownProgram.get(), program.get());
+  EXPECT_EQ(provider.requests[face], 2);
+
+  dp::setResourceProvider(&provider);
+  EXPECT_FALSE(hasCJKFallbackFont("Korea1_Gothic"));
+  fonts::FontProgramCache later(shared);
+  EXPECT_NE(later.acquire(face).get(), program.get());
+  EXPECT_EQ(provider.requests[face], 3);
+  EXPECT_EQ(provider.requests[missing], 2);
 }
 
 TEST(CJKFallbackFonts, NoProviderNoFont) {

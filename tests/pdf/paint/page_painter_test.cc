@@ -899,7 +899,8 @@ TEST_F(PagePainterTest, AFormIsReadAgainWhenTheResourcesItReadAreEdited) {
 }
 
 // A recording keeps what it read through references: a graphics state's
-// values, a nested form's box, a colour space. Each of those objects edited
+// values, a nested form's box, a colour space; the rasters of images keep
+// what the image read. Each of those objects edited
 // in place shows in the next paint with the same caches, while the page
 // and its forms themselves are unchanged.
 TEST_F(PagePainterTest, EditsOfObjectsReadThroughReferencesShowInTheNextPaint) {
@@ -988,6 +989,28 @@ TEST_F(PagePainterTest, EditsOfObjectsReadThroughReferencesShowInTheNextPaint) {
        [this, &boxRight] { store::Dictionary(get(6)).setStreamData(boxRight.data(), boxRight.size()); },
        {10, 20, "0,0,0"},
        {30, 20, "0,0,0"}},
+      {"the samples of an image",
+       kWholePageImage,
+       "/XObject << /I 4 0 R >>",
+       {imageStream(1, 1, "/ColorSpace /DeviceGray /BitsPerComponent 8", std::string(1, '\0'))},
+       [this] { store::Dictionary(get(4)).setStreamData("\xff", 1); },
+       {20, 20, "0,0,0"},
+       {20, 20, "255,255,255"}},
+      {"the colour space of an image",
+       kWholePageImage,
+       "/XObject << /I 4 0 R >>",
+       {imageStream(1, 1, "/ColorSpace 5 0 R /BitsPerComponent 8", "\x01"), "[/Indexed /DeviceRGB 1 <FF000000FF00>]"},
+       [this] { store::Array(get(5)).setString(3, "\xff\0\0\0\0\xff", 6); },
+       {20, 20, "0,255,0"},
+       {20, 20, "0,0,255"}},
+      {"the soft mask of an image",
+       kWholePageImage,
+       "/XObject << /I 4 0 R >>",
+       {imageStream(1, 1, "/ColorSpace /DeviceGray /BitsPerComponent 8 /SMask 5 0 R", std::string(1, '\0')),
+        imageStream(1, 1, "/ColorSpace /DeviceGray /BitsPerComponent 8", std::string(1, '\0'))},
+       [this] { store::Dictionary(get(5)).setStreamData("\xff", 1); },
+       {20, 20, "255,255,255"},
+       {20, 20, "0,0,0"}},
   };
   const imaging::Matrix device{1, 0, 0, -1, 0, kSize};
   for (const EditCase& c : cases) {
