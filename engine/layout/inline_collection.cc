@@ -536,8 +536,17 @@ void addInlineBox(InlineProcessor& p, bool isFloat) {
   nested.regionStart = flow.regionStart;
   nested.run();
   BoxNode* area = asBox(context.areas().elementAreaAt(depth));
+  // Only a float that would also overrun the room left in the region goes
+  // in the flow: one that fits (a picture as wide as the column) keeps its
+  // place beside the lines, as it is drawn whole. Where the flow knows no
+  // bound, and in vertical-rl, where a percentage width becomes a fixed
+  // block size that the content overruns, a float that fills the line goes
+  // in the flow.
+  const bool overrunsRegion =
+      area != nullptr && (flow.writingMode == atoms::k_vertical_rl || flow.maxBlockPosition == FlowProcessor::kUnbounded ||
+                          outerHeight(area) > flow.maxBlockPosition - flow.blockPosition);
   if (mayGoInFlow && area != nullptr && flow.inlineSize > 0 && marginWidth(area) >= flow.inlineSize &&
-      context.canRestoreCheckpoint(beforeFloat)) {
+      overrunsRegion && context.canRestoreCheckpoint(beforeFloat)) {
     const mdom::Node node = context.elements().top().node;
     unlink(area);
     context.restoreCheckpoint(&beforeFloat);
