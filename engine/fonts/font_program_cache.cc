@@ -52,7 +52,9 @@ class SharedFontPrograms {
     RCPtr<FontProgram> program;
   };
   [[nodiscard]] Answer get(const char* url, bool wantProgram) {
-    SharedEntry entry{url, dp::resourceProviderGeneration()};
+    SharedEntry entry;
+    entry.url = url;
+    entry.generation = dp::resourceProviderGeneration();
     std::list<SharedEntry> dropped;
     {
       std::lock_guard<std::mutex> lock(m_mutex);
