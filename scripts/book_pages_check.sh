@@ -6,7 +6,8 @@
 # characters of all pages' text, and whether the book's CSS asks for
 # automatic hyphenation.
 #   scripts/book_pages_check.sh [--base TREE] [--size WxH] [book...]
-# Books default to /work/shared/corpus/epub/*.epub; the view is 600x800.
+# Books default to the EPUBs of ../shared/corpus/epub beside the checkout;
+# the view is 600x800.
 # With --base, TREE is a second source tree (such as a worktree of an older
 # commit, `git worktree add ../base <commit>` and scripts/build-release.sh
 # there) whose build/release is walked too, and the table shows both:
@@ -27,7 +28,7 @@ while (($#)); do
 done
 width=${size%x*}
 height=${size#*x}
-if (($# == 0)); then set -- /work/shared/corpus/epub/*.epub; fi
+if (($# == 0)); then set -- "$root"/../shared/corpus/epub/*.epub; fi
 out="$root/build/release/book_pages_check"
 mkdir -p "$out"
 
