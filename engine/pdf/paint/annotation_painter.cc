@@ -167,12 +167,12 @@ std::optional<store::Dictionary> normalAppearance(const store::Dictionary& annot
   return chosen;
 }
 
-// The resources an appearance `form` without its own draws with: the ones
-// the document's form fields share, AcroForm "DR" (a widget's or a free
-// text's default appearance names its fonts there). A damaged AcroForm or
-// DR gives none rather than losing the annotation.
-store::OptionalObject<store::Dictionary> sharedFormResources(store::Store& store, const store::Dictionary& form) {
-  if (!form.get("Resources").isNull()) return std::nullopt;
+// The resources an appearance draws with when it has none of its own, and
+// the fonts it names that its own lack: the ones the document's form fields
+// share, AcroForm "DR" (a widget's or a free text's default appearance names
+// its fonts there). A damaged AcroForm or DR gives none rather than losing
+// the annotation.
+store::OptionalObject<store::Dictionary> sharedFormResources(store::Store& store) {
   store::Object entry = store.trailer().get("Root");
   for (const std::string_view key : {"AcroForm", "DR"}) {
     if (!entry.is(store::ObjectType::kDictionary)) return std::nullopt;
@@ -255,7 +255,7 @@ std::optional<Appearance> visibleAppearance(store::Store& store, const store::Di
   if (!appearances) return std::nullopt;
   const auto form = normalAppearance(annotation, *appearances);
   if (!form) return std::nullopt;
-  return Appearance{*form, sharedFormResources(store, *form)};
+  return Appearance{*form, sharedFormResources(store)};
 }
 
 void paintAnnotation(store::Store& store, const store::Dictionary& annotation, const imaging::Matrix& baseMatrix,

@@ -59,9 +59,10 @@ void drawPageAnnotations(store::Store& store, const store::Dictionary& page, con
 // when it has none of its own.
 struct Appearance {
   store::Dictionary form;
-  // A form without "Resources" reads the ones the document's form fields
-  // share: the catalog's AcroForm "DR" (none when that is missing or no
-  // dictionary).
+  // The resources the document's form fields share, the catalog's
+  // AcroForm "DR" (none when that is missing or no dictionary): a form
+  // without "Resources" reads them, and takes from them the fonts its own
+  // lack.
   store::OptionalObject<store::Dictionary> parentResources;
 };
 

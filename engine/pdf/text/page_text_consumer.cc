@@ -67,8 +67,7 @@ PageTextConsumer::PageTextConsumer(const content::GStateFactory& factory, FontCa
 int PageTextConsumer::setFont(float size, std::string_view name) {
   mutableState().fontSize = size;
   mutableState().font.ref = RCPtr<CountedObject>();
-  if (state().resources == nullptr) return 1;
-  const auto entry = content::findResource(state().resources->resources(), "Font", name);
+  const auto entry = content::findFont(state().resources, name);
   if (entry && entry->is(store::ObjectType::kDictionary)) {
     mutableState().font.ref = m_textFonts.get(store::Dictionary(*entry));
   }

@@ -108,7 +108,7 @@ class FormFieldTextTest : public store::testing::StoreTestBase {
 };
 
 // A widget's appearance shows its value in /F1 from its own resources or,
-// lacking them, from the form's DR (a free text's too): the same text and
+// lacking them or the font, from the form's DR (a free text's too): the same text and
 // pixels either way. Without a usable DR nothing shows and the page has no
 // text. pdftotext and pdftoppm read an appearance's own resources only (and
 // mutool puts a default font in for any font it does not find), so the
@@ -128,6 +128,8 @@ TEST_F(FormFieldTextTest, AppearanceFontsComeFromTheFormsSharedResources) {
   const Case cases[] = {
       {"own resources", "/Subtype /Widget", own, "/AcroForm " + form, "", true, false},
       {"fonts from DR", "/Subtype /Widget", "", "/AcroForm " + form, "", true, true},
+      {"own resources without the font", "/Subtype /Widget", "/Resources << /ProcSet [/PDF /Text] >>",
+       "/AcroForm " + form, "", true, true},
       {"AcroForm by reference", "/Subtype /Widget", "", "/AcroForm 8 0 R", form, true, true},
       {"a free text", "/Subtype /FreeText", "", "/AcroForm " + form, "", true, true},
       {"no AcroForm", "/Subtype /Widget", "", "", "", false, false},
