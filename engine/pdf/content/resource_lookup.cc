@@ -1,5 +1,6 @@
 #include "pdf/content/resource_lookup.h"
 
+#include "pdf/content/content_source.h"
 #include "runtime/error_record.h"
 
 namespace quorrin::pdf::content {
@@ -35,6 +36,13 @@ store::OptionalObject<store::Object> findResource(const store::OptionalObject<st
   store::Object entry = entries->get(name);
   if (entry.isNull()) return std::nullopt;
   return entry;
+}
+
+store::OptionalObject<store::Object> findFont(const ContentSource* source, std::string_view name) {
+  if (source == nullptr) return std::nullopt;
+  store::OptionalObject<store::Object> font = findResource(source->resources(), "Font", name);
+  if (!font) font = findResource(source->secondResources(), "Font", name);
+  return font;
 }
 
 store::OptionalObject<store::Dictionary> nestedResources(const store::Dictionary& stream,

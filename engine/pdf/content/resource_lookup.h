@@ -6,6 +6,8 @@
 
 namespace quorrin::pdf::content {
 
+class ContentSource;
+
 // The resource `name` of `category` ("ExtGState", "XObject") in `resources`,
 // as a dictionary (references resolved). Raises runtime code 2 when there are
 // no resources, the category is not a dictionary, the resource is missing or
@@ -19,6 +21,12 @@ namespace quorrin::pdf::content {
 // reference raises.
 [[nodiscard]] store::OptionalObject<store::Object> findResource(
     const store::OptionalObject<store::Dictionary>& resources, std::string_view category, std::string_view name);
+
+// The font `name` that content `source` (may be null) names, as
+// findResource finds it in its resources; a font they lack comes from the
+// enclosing content's (a form's parent resources: the page's for a form it
+// draws, the form fields' shared ones for an annotation's appearance).
+[[nodiscard]] store::OptionalObject<store::Object> findFont(const ContentSource* source, std::string_view name);
 
 // The resources a nested content (a form, a pattern, a soft mask's group)
 // names: its own "Resources" dictionary, else the enclosing content's

@@ -167,9 +167,25 @@ std::optional<store::Dictionary> normalAppearance(const store::Dictionary& annot
   return chosen;
 }
 
+// The resources an appearance draws with when it has none of its own, and
+// the fonts it names that its own lack: the ones the document's form fields
+// share, AcroForm "DR" (a widget's or a free text's default appearance names
+// its fonts there). A damaged AcroForm or DR gives none rather than losing
+// the annotation.
+store::OptionalObject<store::Dictionary> sharedFormResources(store::Store& store) {
+  store::Object entry = store.trailer().get("Root");
+  for (const std::string_view key : {"AcroForm", "DR"}) {
+    if (!entry.is(store::ObjectType::kDictionary)) return std::nullopt;
+    entry = store::Dictionary(entry).get(key);
+  }
+  if (!entry.is(store::ObjectType::kDictionary)) return std::nullopt;
+  return store::Dictionary(entry);
+}
+
 void paintAppearance(AppContext& context, const store::Dictionary& annotation, int32_t flags,
-                     const store::Dictionary& form, const imaging::Matrix& base, const imaging::Matrix& device,
+                     const Appearance& appearance, const imaging::Matrix& base, const imaging::Matrix& device,
                      const PageTarget& target, PaintCaches& caches) {
+  const store::Dictionary& form = appearance.form;
   const FloatRect bbox = store::readRect(form.getArray("BBox"));
   if (bbox.x0 >= bbox.x1 || bbox.y0 >= bbox.y1) return;
   const FloatRect rect = store::readRect(annotation.getArray("Rect"));
@@ -177,7 +193,7 @@ void paintAppearance(AppContext& context, const store::Dictionary& annotation, i
   const imaging::Matrix formMatrix = matrixArray ? store::readMatrix(*matrixArray) : imaging::Matrix{};
   imaging::Matrix placed;
   if (!appearanceMatrix(flags, rect, formMatrix, bbox, base, device, placed)) return;
-  const std::shared_ptr<content::ContentParser> program = caches.programs().find(form, std::nullopt);
+  const std::shared_ptr<content::ContentParser> program = caches.programs().find(form, appearance.parentResources);
   const int32_t clip[4] = {0, 0, target.width, target.height};
   const content::RenderGStateFactory factory(context, device, clip);
   RenderConsumer consumer(factory, target, caches);
@@ -230,22 +246,24 @@ bool isSimpleReply(const store::Dictionary& annotation) {
   return type.isNull() || type.nameText() == "R";
 }
 
-std::optional<store::Dictionary> visibleAppearance(const store::Dictionary& annotation) {
+std::optional<Appearance> visibleAppearance(store::Store& store, const store::Dictionary& annotation) {
   const int32_t flags = flagsOf(annotation);
   if (isSimpleReply(annotation) || (flags & (kAnnotationHidden | kAnnotationNoView | kAnnotationInvisible)) != 0) {
     return std::nullopt;
   }
   const auto appearances = annotation.getOptionalDictionary("AP");
   if (!appearances) return std::nullopt;
-  return normalAppearance(annotation, *appearances);
+  const auto form = normalAppearance(annotation, *appearances);
+  if (!form) return std::nullopt;
+  return Appearance{*form, sharedFormResources(store)};
 }
 
 void paintAnnotation(store::Store& store, const store::Dictionary& annotation, const imaging::Matrix& baseMatrix,
                      const imaging::Matrix& deviceMatrix, const PageTarget& target, PaintCaches& caches) {
   if (!store::optionalContentVisible(store, annotation.get("OC"))) return;
   const int32_t flags = flagsOf(annotation);
-  if (const auto form = visibleAppearance(annotation)) {
-    return paintAppearance(store.context(), annotation, flags, *form, baseMatrix, deviceMatrix, target, caches);
+  if (const auto appearance = visibleAppearance(store, annotation)) {
+    return paintAppearance(store.context(), annotation, flags, *appearance, baseMatrix, deviceMatrix, target, caches);
   }
   if (isSimpleReply(annotation) || (flags & (kAnnotationHidden | kAnnotationNoView)) != 0) return;
   // An annotation with appearances shows them or nothing.

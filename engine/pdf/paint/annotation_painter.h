@@ -55,10 +55,22 @@ void drawPageAnnotations(store::Store& store, const store::Dictionary& page, con
 // no reference or a State that is no string.
 [[nodiscard]] bool isSimpleReply(const store::Dictionary& annotation);
 
-// The normal appearance form drawPageAnnotations runs for `annotation`
-// (chosen by "AS" among states), or none: no appearance, a simple reply, or
-// an Invisible, Hidden or NoView annotation.
-[[nodiscard]] std::optional<store::Dictionary> visibleAppearance(const store::Dictionary& annotation);
+// An annotation's normal appearance form and the resources its names read
+// when it has none of its own.
+struct Appearance {
+  store::Dictionary form;
+  // The resources the document's form fields share, the catalog's
+  // AcroForm "DR" (none when that is missing or no dictionary): a form
+  // without "Resources" reads them, and takes from them the fonts its own
+  // lack.
+  store::OptionalObject<store::Dictionary> parentResources;
+};
+
+// The normal appearance drawPageAnnotations runs for `annotation` of
+// `store` (chosen by "AS" among states), or none: no appearance, a simple
+// reply, or an Invisible, Hidden or NoView annotation. Page text reads the
+// same form with the same resources.
+[[nodiscard]] std::optional<Appearance> visibleAppearance(store::Store& store, const store::Dictionary& annotation);
 
 // Paints one annotation as drawPageAnnotations does; raises its errors.
 void paintAnnotation(store::Store& store, const store::Dictionary& annotation, const imaging::Matrix& baseMatrix,

@@ -22,7 +22,7 @@ const text::Font* currentFont(const content::GState& state) {
 }
 
 void selectFont(content::GState& state, text::FontCache& fonts, float size, std::string_view name) {
-  const store::OptionalObject<store::Object> entry = content::findResource(stateResources(state), "Font", name);
+  const store::OptionalObject<store::Object> entry = content::findFont(state.resources, name);
   if (!entry) return;
   state.font.ref = fonts.get(store::Dictionary(*entry));
   state.fontSize = size;

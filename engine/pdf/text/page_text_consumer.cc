@@ -67,8 +67,7 @@ PageTextConsumer::PageTextConsumer(const content::GStateFactory& factory, FontCa
 int PageTextConsumer::setFont(float size, std::string_view name) {
   mutableState().fontSize = size;
   mutableState().font.ref = RCPtr<CountedObject>();
-  if (state().resources == nullptr) return 1;
-  const auto entry = content::findResource(state().resources->resources(), "Font", name);
+  const auto entry = content::findFont(state().resources, name);
   if (entry && entry->is(store::ObjectType::kDictionary)) {
     mutableState().font.ref = m_textFonts.get(store::Dictionary(*entry));
   }
@@ -215,13 +214,14 @@ std::shared_ptr<content::ContentParser> PageTextConsumer::formProgram(
   return m_programs.find(form, parentResources);
 }
 
-void PageTextConsumer::collectAppearance(const store::Dictionary& annotation) {
-  const auto form = render::visibleAppearance(annotation);
-  if (!form) return;
-  const FloatRect bbox = store::readRect(form->getArray("BBox"));
+void PageTextConsumer::collectAppearance(store::Store& store, const store::Dictionary& annotation) {
+  const auto appearance = render::visibleAppearance(store, annotation);
+  if (!appearance) return;
+  const store::Dictionary& form = appearance->form;
+  const FloatRect bbox = store::readRect(form.getArray("BBox"));
   if (bbox.x0 >= bbox.x1 || bbox.y0 >= bbox.y1) return;
   const FloatRect rect = store::readRect(annotation.getArray("Rect"));
-  const auto matrixArray = form->getOptionalArray("Matrix");
+  const auto matrixArray = form.getOptionalArray("Matrix");
   const imaging::Matrix formMatrix = matrixArray ? store::readMatrix(*matrixArray) : imaging::Matrix{};
   const store::Object flags = annotation.get("F");
   imaging::Matrix placed;
@@ -230,7 +230,7 @@ void PageTextConsumer::collectAppearance(const store::Dictionary& annotation) {
                                 imaging::Matrix{}, placed)) {
     return;
   }
-  const std::shared_ptr<content::ContentParser> program = m_programs.find(*form, std::nullopt);
+  const std::shared_ptr<content::ContentParser> program = m_programs.find(form, appearance->parentResources);
   m_builder.closeLine();
   mutableState().setCurrentMatrix(placed);
   m_inAppearance = true;
@@ -353,7 +353,7 @@ PageLines extractPageLines(store::Store& store, const store::Dictionary& page, F
       for (uint32_t i = 0; i < list.count(); ++i) {
         TransientHeapMark mark(fonts.context().transientHeap());
         try {
-          consumer.collectAppearance(store::Dictionary(list.get(i)));
+          consumer.collectAppearance(store, store::Dictionary(list.get(i)));
         } catch (const ErrorRecord& error) {
           if (error.category != std::string_view(kRuntimeDomain) || error.code != kMalformedData) throw;
         }

@@ -73,7 +73,7 @@ class PageTextConsumer final : public content::ContentConsumer, public TextSink 
   // Collects the text of the appearance an annotation shows on the page
   // (as the painter places it over its "Rect"), replaying the recording
   // its paints share.
-  void collectAppearance(const store::Dictionary& annotation);
+  void collectAppearance(store::Store& store, const store::Dictionary& annotation);
 
   // Whether extraction was stopped (the page's text is partial).
   [[nodiscard]] bool stopped() const { return m_stopped; }

@@ -22,7 +22,8 @@ import java.util.Map;
  * names, letter-spaced text, a content stream whose Length is too long,
  * text outside the page,
  * a damaged page between two good ones (text and search go on around it),
- * taps on the words of two blocks with no space between, and an embedded TrueType CID font without a ToUnicode. Arguments: a
+ * taps on the words of two blocks with no space between, form field values whose fonts only the form's
+ * shared resources hold, and an embedded TrueType CID font without a ToUnicode. Arguments: a
  * folder for the files made here and the corpus's fonts folder (or "-").
  */
 public final class PageTextTest {
@@ -138,6 +139,7 @@ public final class PageTextTest {
             engine.native_closeDocument();
         }
         checkDamagedPage(engine, folder);
+        checkFormFieldValues(engine, folder);
         checkTapsAtBlockBreak(engine, folder);
         if (!args[1].equals("-")) checkCidFontWithoutToUnicode(engine, folder, new File(args[1], "Ahem.ttf"));
         engine.native_closeEngine();
@@ -246,6 +248,45 @@ public final class PageTextTest {
 
     static String squeeze(String text) {
         return text == null ? "" : text.replaceAll("\\s+", " ").trim();
+    }
+
+    /**
+     * A text field whose widget appearance shows its value in /F1: from the
+     * appearance's own resources, from the form's shared DR alone (which
+     * pdftotext does not read: its text is that of the field with its own),
+     * and from DR where the own resources lack the font. Each value is page
+     * text and found by search.
+     */
+    static void checkFormFieldValues(NativeKelvaneEngine engine, File folder) throws Exception {
+        String[][] cases = {
+            {"a field with its own resources", "/Resources << /Font << /F1 4 0 R >> >>"},
+            {"a field with fonts in DR", ""},
+            {"a field with DR and resources without fonts", "/Resources << /ProcSet [/PDF /Text] >>"},
+        };
+        String peer = null;
+        for (String[] c : cases) {
+            String appearance = "/Tx BMC BT /F1 12 Tf 0 g 2 6 Td (Alpha) Tj ET EMC";
+            File file = TapTest.write(folder, c[0].replace(' ', '-') + ".pdf", HostileDocumentTest.pdf(
+                "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [6 0 R] /DR << /Font << /F1 4 0 R >> >>"
+                    + " /DA (/F1 12 Tf 0 g) >> >>",
+                "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 5 0 R /Annots [6 0 R] >>",
+                "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+                TapTest.stream(""),
+                "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Alpha) /Rect [72 700 222 720] /P 3 0 R"
+                    + " /AP << /N 7 0 R >> >>",
+                "<< /Type /XObject /Subtype /Form /BBox [0 0 150 20] " + c[1] + " /Length " + appearance.length()
+                    + " >>\nstream\n" + appearance + "\nendstream"));
+            if (peer == null) {
+                peer = squeeze(TapTest.run("pdftotext", file.getPath(), "-"));
+                Check.equal("Alpha", peer, c[0] + ": pdftotext");
+            }
+            engine.native_loadDocument(ReflowTest.fileUrl(file));
+            Check.equal(peer, squeeze(engine.native_getText(0, 1)), c[0] + ": page text");
+            SearchResult found = engine.native_findText(new Location(0, null), new Location(1, null), 0, "alpha");
+            Check.isTrue(found != null && found.found && (int) found.start.asDouble() == 0, c[0] + ": found");
+            engine.native_closeDocument();
+        }
     }
 
     /**
