@@ -246,23 +246,16 @@ void PackageRenderer::giveViewport(int index, dpdoc::Renderer* renderer) {
 }
 
 void PackageRenderer::giveViewMatrix(int index, dpdoc::Renderer* renderer) {
-  dpdoc::Rectangle page;
-  if (!m_hasViewport || !m_document->isPrePaginated(index) || renderer->getNaturalSize(&page, 0) == 0) {
-    renderer->setViewMatrix(m_viewMatrix);
-    return;
-  }
   // A fixed-layout page of a size of its own is scaled to fit the view and
-  // centred in it, as readers show such pages; its hit tests, boxes and
-  // highlights go through the same matrix.
-  const double width = page.x1 - page.x0;
-  const double height = page.y1 - page.y0;
-  if (!(width > 0) || !(height > 0)) {
+  // centred in it; its hit tests, boxes and highlights go through the same
+  // matrix.
+  dpdoc::Rectangle page;
+  dpdoc::Matrix fit;
+  if (!m_hasViewport || !m_document->isPrePaginated(index) || renderer->getNaturalSize(&page, 0) == 0 ||
+      !dpdoc::fitPageMatrix(page, m_width, m_height, &fit)) {
     renderer->setViewMatrix(m_viewMatrix);
     return;
   }
-  const double scale = std::min(m_width / width, m_height / height);
-  const dpdoc::Matrix fit{scale, 0, 0, scale, (m_width - width * scale) / 2 - page.x0 * scale,
-                          (m_height - height * scale) / 2 - page.y0 * scale};
   renderer->setViewMatrix(dpdoc::concatMatrix(fit, m_viewMatrix));
 }
 

@@ -1,5 +1,6 @@
 #include "platform/renderer.h"
 
+#include <algorithm>
 #include <array>
 #include <initializer_list>
 
@@ -65,6 +66,16 @@ bool invertMatrix(const Matrix& m, Matrix* inverse) {
   inverse->d = m.a / det;
   inverse->e = (m.c * m.f - m.d * m.e) / det;
   inverse->f = (m.b * m.e - m.a * m.f) / det;
+  return true;
+}
+
+bool fitPageMatrix(const Rectangle& page, double width, double height, Matrix* fit) {
+  const double pageWidth = page.x1 - page.x0;
+  const double pageHeight = page.y1 - page.y0;
+  if (!(pageWidth > 0) || !(pageHeight > 0) || !(width > 0) || !(height > 0)) return false;
+  const double scale = std::min(width / pageWidth, height / pageHeight);
+  *fit = Matrix{scale, 0, 0, scale, (width - pageWidth * scale) / 2 - page.x0 * scale,
+                (height - pageHeight * scale) / 2 - page.y0 * scale};
   return true;
 }
 

@@ -93,6 +93,11 @@ struct Rectangle {
   double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
 
+// The matrix that scales a page of a size of its own (its rectangle in page
+// space) to fit a view of width by height and centres it there, as readers
+// show such pages; false, and no matrix, for a page or view without area.
+[[nodiscard]] bool fitPageMatrix(const Rectangle& page, double width, double height, Matrix* fit);
+
 // What the pointer is over, reported through RendererClient::reportMouseInfo.
 struct MouseInfo {
   int pointerType = 0;

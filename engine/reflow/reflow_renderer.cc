@@ -6,6 +6,7 @@
 #include "dom/traversal.h"
 #include "expansion/processor.h"
 #include "platform/locked_surface.h"
+#include "reflow/external_object.h"
 #include "reflow/paint_request.h"
 #include "reflow/reflow_document.h"
 #include "reflow/viewport_meta.h"
@@ -120,22 +121,27 @@ bool ReflowRenderer::getScreenPageRange(int32_t* range) {
   return true;
 }
 
-int ReflowRenderer::getNaturalSize(dpdoc::Rectangle* size, int) {
-  if (size == nullptr) return 0;
-  *size = dpdoc::Rectangle{0, 0, m_document->viewportWidth(), m_document->viewportHeight()};
-  // A page of a size of its own (an SVG document's) gives that size; an
-  // XHTML document may declare one in its viewport meta element.
+bool ReflowRenderer::ownPageSize(dpdoc::Rectangle* size) {
   const int32_t page = screenPage();
   const mdom::Node node = page >= 0 ? m_document->chapterPages().page(page) : mdom::Node();
-  if (node.isNull()) return 1;
+  if (node.isNull()) return false;
   uft::Value width;
   uft::Value height;
   node.traversal()->getAttribute(&width, node, xda::attributeConfig(xda::kWidthOrdinal));
   node.traversal()->getAttribute(&height, node, xda::attributeConfig(xda::kHeightOrdinal));
   if (width.isNumber()) size->x1 = width.toDouble();
   if (height.isNumber()) size->y1 = height.toDouble();
+  return width.isNumber() || height.isNumber();
+}
+
+int ReflowRenderer::getNaturalSize(dpdoc::Rectangle* size, int) {
+  if (size == nullptr) return 0;
+  *size = dpdoc::Rectangle{0, 0, m_document->viewportWidth(), m_document->viewportHeight()};
+  // A page of a size of its own (an SVG document's) gives that size; an
+  // XHTML document may declare one in its viewport meta element.
+  if (ownPageSize(size)) return 1;
   xda::Processor* processor = m_document->processor();
-  if (width.isNumber() || height.isNumber() || processor == nullptr || processor->sourceDOM() == nullptr) return 1;
+  if (processor == nullptr || processor->sourceDOM() == nullptr) return 1;
   mdom::Node source;
   processor->sourceDOM()->getRootNode(&source);
   double declaredWidth = 0;
@@ -149,10 +155,38 @@ int ReflowRenderer::getNaturalSize(dpdoc::Rectangle* size, int) {
 
 void ReflowRenderer::setViewport(double width, double height, int) {
   if (!(width >= 0) || !(height >= 0)) return;
-  if (width == m_document->viewportWidth() && height == m_document->viewportHeight()) return;
-  m_document->setViewport(width, height);
-  m_pageGeneration = -1;
+  if (m_hasView && width == m_viewWidth && height == m_viewHeight) return;
+  m_hasView = true;
+  m_viewWidth = width;
+  m_viewHeight = height;
+  if (width != m_document->viewportWidth() || height != m_document->viewportHeight()) {
+    m_document->setViewport(width, height);
+    m_pageGeneration = -1;
+  }
+  // The fit follows at the next paint or hit test, which lay the page out
+  // anyway (a chapter given a view is not laid out before it is shown).
+  m_fit = dpdoc::Matrix();
   repaintAll();
+}
+
+void ReflowRenderer::fitOwnSize() {
+  m_fit = dpdoc::Matrix();
+  // An embedded document is placed and scaled by its owner's layout.
+  if (!m_hasView || ExternalObject::embedding(*m_document) != nullptr) return;
+  dpdoc::Rectangle page{0, 0, m_document->viewportWidth(), m_document->viewportHeight()};
+  if (!ownPageSize(&page) || (page.x1 <= m_viewWidth && page.y1 <= m_viewHeight)) return;
+  // A stand-alone page larger than the view (an SVG document's) is laid out
+  // at its own size, once for the view (a size that follows the layout's
+  // does not move it again), and scaled to fit the view, as a fixed-layout
+  // page of a book is; a smaller one is shown at its own size.
+  if (m_document->viewportWidth() == m_viewWidth && m_document->viewportHeight() == m_viewHeight &&
+      page.x1 > 0 && page.y1 > 0) {
+    m_document->setViewport(page.x1, page.y1);
+    m_pageGeneration = -1;
+    page = dpdoc::Rectangle{0, 0, m_document->viewportWidth(), m_document->viewportHeight()};
+    (void)ownPageSize(&page);
+  }
+  if (!dpdoc::fitPageMatrix(page, m_viewWidth, m_viewHeight, &m_fit)) m_fit = dpdoc::Matrix();
 }
 
 void ReflowRenderer::setViewMatrix(const dpdoc::Matrix& matrix) {
@@ -172,8 +206,14 @@ void ReflowRenderer::getNavigationMatrix(dpdoc::Matrix* matrix) {
 }
 
 quorrin::imaging::Matrix ReflowRenderer::viewMatrix() const {
-  // The navigation matrix first, then the environment matrix.
-  return dpdoc::narrowMatrix(dpdoc::concatMatrix(m_navigation, m_environment));
+  // The navigation matrix first, then the fit of a page larger than the
+  // view, then the environment matrix.
+  return dpdoc::narrowMatrix(dpdoc::concatMatrix(dpdoc::concatMatrix(m_navigation, m_fit), m_environment));
+}
+
+dpdoc::Location* ReflowRenderer::hitTest(double x, double y, int flags) {
+  fitOwnSize();
+  return m_interaction->hitTest(x, y, flags);
 }
 
 int ReflowRenderer::paint(int x0, int y0, int x1, int y1, dpdoc::Surface* surface) {
@@ -181,6 +221,8 @@ int ReflowRenderer::paint(int x0, int y0, int x1, int y1, dpdoc::Surface* surfac
   // The expander layer keeps its caches for the whole paint.
   xda::Processor* processor = m_document->processor();
   const ExpanderCacheHold hold(processor != nullptr ? processor->expanderDOM() : nullptr);
+  // The page's own size may be known only now that it is laid out.
+  fitOwnSize();
   const int32_t page = screenPage();
   if (page < 0 || !m_document->isReady()) return 0;
   const dpdoc::LockedSurface locked(surface, x0, y0, x1, y1);

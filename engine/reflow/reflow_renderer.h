@@ -50,10 +50,12 @@ class ReflowRenderer final : public dpdoc::Renderer {
   [[nodiscard]] dpdoc::Location* getScreenEnd() override;
   // The page positions of the screen's beginning and end, truncated.
   bool getScreenPageRange(int32_t* range) override;
-  // (0, 0, viewport width, viewport height); answers 1 (CSS pixels).
+  // The page's own size (an SVG document's) when it has one, else the
+  // viewport's or the size the document declares; answers 1 (CSS pixels).
   int getNaturalSize(dpdoc::Rectangle* size, int flags) override;
   int getMarkedArea(dpdoc::Rectangle* area, int flags) override { return getNaturalSize(area, flags); }
-  // Negative sizes are ignored; a new size lays the document out again.
+  // Negative sizes are ignored; a new size lays the document out again (a
+  // stand-alone page larger than the view at its own size, scaled to fit).
   void setViewport(double width, double height, int flags) override;
   void setViewMatrix(const dpdoc::Matrix& matrix) override;
   void setNavigationMatrix(const dpdoc::Matrix& matrix) override;
@@ -64,9 +66,7 @@ class ReflowRenderer final : public dpdoc::Renderer {
   // The event goes to the screen's interaction; what embedded documents
   // asked to repaint meanwhile goes to the client.
   void handleEvent(dpdoc::Event* event) override;
-  [[nodiscard]] dpdoc::Location* hitTest(double x, double y, int flags) override {
-    return m_interaction->hitTest(x, y, flags);
-  }
+  [[nodiscard]] dpdoc::Location* hitTest(double x, double y, int flags) override;
   [[nodiscard]] bool queryRendererFlag() override { return false; }
   [[nodiscard]] int getPagingMode() override { return 0; }
   void setPagingMode(int) override {}
@@ -126,8 +126,8 @@ class ReflowRenderer final : public dpdoc::Renderer {
   // Another page is the screen: the whole view is repainted and the client
   // told.
   void screenChanged();
-  // Page space to the view: the navigation matrix, then the environment
-  // matrix.
+  // Page space to the view: the navigation matrix, then the fit of a page
+  // larger than the view, then the environment matrix.
   [[nodiscard]] quorrin::imaging::Matrix viewMatrix() const;
   // The current page within the layout's pages (the layout brought up to
   // date and the screen chosen again after a new layout first); -1 when
@@ -149,6 +149,12 @@ class ReflowRenderer final : public dpdoc::Renderer {
     int32_t range[2] = {-1, -1};
   };
   [[nodiscard]] ScreenEdges& screenEdges();
+  // Sets size's width and height from the screen page's own width and
+  // height (an SVG root's); false when the page has neither.
+  bool ownPageSize(dpdoc::Rectangle* size);
+  // Lays a stand-alone page larger than the view out at its own size and
+  // makes the fit that scales it into the view; identity otherwise.
+  void fitOwnSize();
   // Shows page (a page of the layout) and makes its first position the
   // current location (kept when the page shows none).
   void showPage(int32_t page);
@@ -162,6 +168,12 @@ class ReflowRenderer final : public dpdoc::Renderer {
   int m_playMode = 0;
   dpdoc::Matrix m_navigation;
   dpdoc::Matrix m_environment;
+  // The size the caller gave (the document may be laid out at the page's
+  // own size) and the matrix that fits the page into it.
+  bool m_hasView = false;
+  double m_viewWidth = 0;
+  double m_viewHeight = 0;
+  dpdoc::Matrix m_fit;
   std::unique_ptr<ReflowInteraction> m_interaction;
   // The reader's place; empty before the first paging or navigation.
   LocationRef m_current;

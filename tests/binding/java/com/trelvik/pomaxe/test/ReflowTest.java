@@ -9,6 +9,7 @@ import java.io.File;
 import java.io.IOException;
 import java.nio.file.Files;
 import java.util.Arrays;
+import javax.imageio.ImageIO;
 
 /**
  * Reflow documents through the natives: an XHTML chapter with a linked
@@ -126,6 +127,89 @@ public final class ReflowTest {
         engine.native_closeDocument();
     }
 
+    /** The box {x0, y0, x1, y1} of the pixels near `rgb`, or null when there are none. */
+    static int[] colourBox(int[] pixels, int w, int h, int rgb) {
+        int[] box = null;
+        for (int i = 0; i < w * h; i++) {
+            int p = pixels[i];
+            int dr = ((p >> 16) & 255) - ((rgb >> 16) & 255);
+            int dg = ((p >> 8) & 255) - ((rgb >> 8) & 255);
+            int db = (p & 255) - (rgb & 255);
+            if (Math.abs(dr) >= 60 || Math.abs(dg) >= 60 || Math.abs(db) >= 60) continue;
+            if (box == null) box = new int[] {w, h, 0, 0};
+            box[0] = Math.min(box[0], i % w);
+            box[1] = Math.min(box[1], i / w);
+            box[2] = Math.max(box[2], i % w + 1);
+            box[3] = Math.max(box[3], i / w + 1);
+        }
+        return box;
+    }
+
+    /**
+     * A stand-alone SVG page larger than the view is scaled to fit it and
+     * centred, as a fixed-layout page is; a smaller one is drawn at its own
+     * size in the corner as before. The squares at the page's four corners
+     * land where rsvg-convert draws them, scaled to the view's size with
+     * the aspect kept (-w -h -a), moved by the centring offset.
+     */
+    static void checkSvgFitsTheView(NativeKelvaneEngine engine) throws Exception {
+        if (!Check.tool("rsvg-convert")) {
+            Check.skip("an SVG page larger than the view beside rsvg-convert: rsvg-convert missing");
+            return;
+        }
+        int w = 600;
+        int h = 800;
+        int[] corners = {0xff0000, 0x00ff00, 0x0000ff, 0xff00ff};
+        for (int[] page : new int[][] {{736, 1162}, {1200, 500}, {300, 200}}) {
+            int pw = page[0];
+            int ph = page[1];
+            String svg = "<svg xmlns='http://www.w3.org/2000/svg' width='" + pw + "' height='" + ph + "'>"
+                    + "<rect width='80' height='80' fill='#ff0000'/>"
+                    + "<rect x='" + (pw - 80) + "' width='80' height='80' fill='#00ff00'/>"
+                    + "<rect y='" + (ph - 80) + "' width='80' height='80' fill='#0000ff'/>"
+                    + "<rect x='" + (pw - 80) + "' y='" + (ph - 80) + "' width='80' height='80' fill='#ff00ff'/></svg>";
+            File file = File.createTempFile("svgfit", ".svg");
+            File png = File.createTempFile("svgfit", ".png");
+            try {
+                Files.writeString(file.toPath(), svg);
+                boolean larger = pw > w || ph > h;
+                double scale = larger ? Math.min((double) w / pw, (double) h / ph) : 1;
+                String[] command = larger
+                        ? new String[] {"rsvg-convert", "-w", String.valueOf(w), "-h", String.valueOf(h), "-a",
+                                file.getPath(), "-o", png.getPath()}
+                        : new String[] {"rsvg-convert", file.getPath(), "-o", png.getPath()};
+                Check.isTrue(Check.runs(command), "rsvg-convert draws " + pw + "x" + ph);
+                java.awt.image.BufferedImage image = ImageIO.read(png);
+                int ow = image.getWidth();
+                int oh = image.getHeight();
+                int[] oracle = image.getRGB(0, 0, ow, oh, null, 0, ow);
+                double dx = larger ? (w - pw * scale) / 2 : 0;
+                double dy = larger ? (h - ph * scale) / 2 : 0;
+                engine.native_loadDocument(fileUrl(file));
+                engine.native_setupLayout(w, h, w, h, 96, "", 12, -1, 0, 0, 0, 0, false);
+                int[] shown = engine.native_renderPage(0, 0).pixels;
+                engine.native_closeDocument();
+                for (int rgb : corners) {
+                    String what = String.format("corner %06x of %dx%d at %dx%d", rgb, pw, ph, w, h);
+                    int[] want = colourBox(oracle, ow, oh, rgb);
+                    int[] got = colourBox(shown, w, h, rgb);
+                    Check.isTrue(want != null, what + ": drawn by rsvg-convert");
+                    Check.isTrue(got != null, what + ": shown");
+                    int[] expected = {(int) Math.round(want[0] + dx), (int) Math.round(want[1] + dy),
+                            (int) Math.round(want[2] + dx), (int) Math.round(want[3] + dy)};
+                    for (int k = 0; k < 4; k++) {
+                        Check.isTrue(Math.abs(got[k] - expected[k]) <= 2,
+                                what + ": " + Arrays.toString(got) + " where rsvg-convert's is "
+                                        + Arrays.toString(expected));
+                    }
+                }
+            } finally {
+                file.delete();
+                png.delete();
+            }
+        }
+    }
+
     public static void main(String[] args) throws Exception {
         File data = new File(args[0], "reflow");
         File faces = faces(new File(args[0]), new File(args[1]));
@@ -171,6 +255,7 @@ public final class ReflowTest {
             engine.native_closeDocument();
         }
         checkMargins(engine, chapter, 300, 400);
+        checkSvgFitsTheView(engine);
         // A chapter that is not well-formed says where and why.
         Check.raises(9, null, () -> engine.native_loadDocument("data:application/xhtml+xml,%3Chtml%3E%3Cp%3E"),
                 "not well-formed");
