@@ -21,7 +21,7 @@ without.
 import os
 import sys
 
-from pdf_writer import stream
+from pdf_writer import pdf_bytes, stream
 
 BEFORE = "0 0 1 rg 10 10 50 50 re f"
 AFTER = "1 0 0 rg 140 140 50 50 re f"
@@ -29,27 +29,9 @@ CONTENT = f"{BEFORE} 0 1 0 rg 80 80 40 40 re f {AFTER}"
 PAGE = "<< /Type /Page /Parent {parent} /MediaBox [0 0 200 200] /Contents {contents} /Resources << {resources} >> >>"
 
 
-def pdf(objects, root, start=0):
-    """The file of `objects` (text in Latin-1, or bytes) numbered from 1, its
-    cross-reference subsection numbered from `start` (0 for a sound table
-    that lists the free object 0), the trailer's /Root `root`."""
-    out = bytearray(b"%PDF-1.4\n")
-    offsets = []
-    for number, text in enumerate(objects, start=1):
-        offsets.append(len(out))
-        data = text if isinstance(text, bytes) else text.encode("latin-1")
-        out += f"{number} 0 obj\n".encode("latin-1") + data + b"\nendobj\n"
-    xref = len(out)
-    size = 1 + len(objects)
-    out += f"xref\n{start} {size}\n0000000000 65535 f \n".encode("latin-1")
-    out += "".join(f"{o:010d} 00000 n \n" for o in offsets).encode("latin-1")
-    out += f"trailer\n<< /Size {size} /Root {root} >>\nstartxref\n{xref}\n%%EOF\n".encode("latin-1")
-    return bytes(out)
-
-
 def page_file(content_object, resources="", extra=()):
     """Catalog 1, pages 2, page 3, its content object 4, objects 5 on."""
-    return pdf(["<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+    return pdf_bytes(["<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                 PAGE.format(parent="2 0 R", contents="4 0 R", resources=resources), content_object, *extra], "1 0 R")
 
 
@@ -60,7 +42,7 @@ def length_stream(length):
 def shifted_table():
     # The content stream is object 1: read through the shifted table it is
     # free, the objects after it one number off.
-    return pdf([stream("", CONTENT), "<< /Type /Catalog /Pages 3 0 R >>", "<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
+    return pdf_bytes([stream("", CONTENT), "<< /Type /Catalog /Pages 3 0 R >>", "<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
                 PAGE.format(parent="3 0 R", contents="1 0 R", resources="")], "2 0 R", start=1)
 
 
@@ -74,7 +56,7 @@ def pages_chain(depth):
     page, content = depth + 2, depth + 3
     nodes = [f"<< /Type /Pages /Kids [{n + 1} 0 R] /Count 1{f' /Parent {n - 1} 0 R' if n > 2 else ''} >>"
              for n in range(2, depth + 2)]
-    return pdf(["<< /Type /Catalog /Pages 2 0 R >>", *nodes,
+    return pdf_bytes(["<< /Type /Catalog /Pages 2 0 R >>", *nodes,
                 PAGE.format(parent=f"{depth + 1} 0 R", contents=f"{content} 0 R", resources=""), stream("", CONTENT)],
                "1 0 R")
 

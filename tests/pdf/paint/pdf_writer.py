@@ -9,9 +9,11 @@ def stream(dictionary, data):
     return (f"<< {dictionary} /Length {len(data)} >>\nstream\n".encode("latin-1") + data + b"\nendstream")
 
 
-def pdf_bytes(objects):
-    """The file of `objects` (text in Latin-1, or bytes) numbered from 1,
-    object 1 the catalog, with its cross-reference table and trailer."""
+def pdf_bytes(objects, root="1 0 R", start=0):
+    """The file of `objects` (text in Latin-1, or bytes) numbered from 1, with
+    its cross-reference table and trailer: the table's subsection numbered
+    from `start` (0 for a sound table that lists the free object 0), the
+    trailer's /Root `root` (by default object 1, the catalog)."""
     out = b"%PDF-1.4\n"
     offsets = []
     for number, text in enumerate(objects, start=1):
@@ -19,7 +21,8 @@ def pdf_bytes(objects):
         data = text if isinstance(text, bytes) else text.encode("latin-1")
         out += f"{number} 0 obj\n".encode("latin-1") + data + b"\nendobj\n"
     xref = len(out)
-    out += f"xref\n0 {len(objects) + 1}\n0000000000 65535 f \n".encode("latin-1")
+    size = len(objects) + 1
+    out += f"xref\n{start} {size}\n0000000000 65535 f \n".encode("latin-1")
     out += "".join(f"{o:010d} 00000 n \n" for o in offsets).encode("latin-1")
-    out += f"trailer\n<< /Size {len(objects) + 1} /Root 1 0 R >>\nstartxref\n{xref}\n%%EOF\n".encode("latin-1")
+    out += f"trailer\n<< /Size {size} /Root {root} >>\nstartxref\n{xref}\n%%EOF\n".encode("latin-1")
     return out
