@@ -139,11 +139,17 @@ void copyMoved(const std::vector<uint8_t>& raster, int rasterWidth, int rasterHe
   constexpr double kSame = 1e-3;
   const bool moves =
       std::fabs(m.a - 1) < kSame && std::fabs(m.d - 1) < kSame && std::fabs(m.b) < kSame && std::fabs(m.c) < kSame;
-  const auto dx = static_cast<int>(std::floor(m.e + 0.5));
-  const auto dy = static_cast<int>(std::floor(m.f + 0.5));
+  // Raster coordinates in 64 bits, clamped far outside any raster: a
+  // document's matrix may map the page anywhere (NaN lands outside too).
+  const auto clampedCell = [](double v) -> int64_t {
+    constexpr double kFar = 1e15;
+    return v == v ? static_cast<int64_t>(std::clamp(std::floor(v), -kFar, kFar)) : -1;
+  };
+  const int64_t dx = clampedCell(m.e + 0.5);
+  const int64_t dy = clampedCell(m.f + 0.5);
   const double stretch = std::max(std::hypot(m.a, m.b), std::hypot(m.c, m.d));
   const int samples = moves ? 1 : static_cast<int>(std::clamp(std::ceil(stretch), 1.0, 4.0));
-  const auto rasterPixel = [&](int rx, int ry, uint32_t* sum) {
+  const auto rasterPixel = [&](int64_t rx, int64_t ry, uint32_t* sum) {
     const bool inside = rx >= 0 && ry >= 0 && rx < rasterWidth && ry < rasterHeight;
     const uint8_t* rgb =
         inside ? raster.data() + (static_cast<size_t>(ry) * static_cast<size_t>(rasterWidth) + static_cast<size_t>(rx)) * 3
@@ -161,8 +167,7 @@ void copyMoved(const std::vector<uint8_t>& raster, int rasterWidth, int rasterHe
           for (int i = 0; i < samples; ++i) {
             const double sx = x + (i + 0.5) / samples;
             const double sy = y + (j + 0.5) / samples;
-            rasterPixel(static_cast<int>(std::floor(m.a * sx + m.c * sy + m.e)),
-                        static_cast<int>(std::floor(m.b * sx + m.d * sy + m.f)), sum);
+            rasterPixel(clampedCell(m.a * sx + m.c * sy + m.e), clampedCell(m.b * sx + m.d * sy + m.f), sum);
           }
         }
       }
