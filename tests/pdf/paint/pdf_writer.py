@@ -14,7 +14,7 @@ def pdf_bytes(objects, root="1 0 R", start=0):
     its cross-reference table and trailer: the table's subsection numbered
     from `start` (0 for a sound table that lists the free object 0), the
     trailer's /Root `root` (by default object 1, the catalog)."""
-    out = b"%PDF-1.4\n"
+    out = bytearray(b"%PDF-1.4\n")  # grows in place: a file of many objects is built in linear time
     offsets = []
     for number, text in enumerate(objects, start=1):
         offsets.append(len(out))
@@ -25,4 +25,4 @@ def pdf_bytes(objects, root="1 0 R", start=0):
     out += f"xref\n{start} {size}\n0000000000 65535 f \n".encode("latin-1")
     out += "".join(f"{o:010d} 00000 n \n" for o in offsets).encode("latin-1")
     out += f"trailer\n<< /Size {size} /Root {root} >>\nstartxref\n{xref}\n%%EOF\n".encode("latin-1")
-    return out
+    return bytes(out)
