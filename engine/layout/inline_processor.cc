@@ -44,11 +44,13 @@ void InlineProcessor::unwindContext() {
 void InlineProcessor::saveState() {
   m_savedBreakPosition = breakPosition;
   m_savedChunksDone = chunksDone;
+  m_savedAnnotationCarry = annotationCarry;
 }
 
 void InlineProcessor::restoreState() {
   breakPosition = m_savedBreakPosition;
   chunksDone = m_savedChunksDone;
+  annotationCarry = m_savedAnnotationCarry;
 }
 
 void InlineProcessor::closeAtBreak() { owner()->consumedExtent = owner()->leadOffset - startExtent; }

@@ -133,6 +133,14 @@ class InlineProcessor final : public Processor {
   bool canKeepRuns = true;
   int32_t lastCheckpointLine = -1;
   ContextCheckpoint contextCheckpoint;
+  // A ruby whose base a line end divided goes on at the next line's start:
+  // there it places only the annotation runs the engine left for that
+  // line, however many the group holds.
+  struct AnnotationCarry {
+    bool goesOn = false;  // the last group of the line placed goes on
+    int32_t runs = 0;     // its annotation runs still to place
+  };
+  AnnotationCarry annotationCarry;
 
  private:
   void resumeKeepingRuns();
@@ -143,6 +151,7 @@ class InlineProcessor final : public Processor {
   void dropPlacedArea(int32_t i);
 
   int32_t m_savedChunksDone = 0;
+  AnnotationCarry m_savedAnnotationCarry;
   uft::Value m_savedBreakPosition;
   // The first base item whose area is not yet opened in this region.
   int32_t m_unopenedArea = std::numeric_limits<int32_t>::max();
