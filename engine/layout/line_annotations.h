@@ -36,6 +36,6 @@ struct LineAnnotations {
   bool pageMayEnd = true;
 };
 LineAnnotations finishLine(InlineProcessor& p, const std::vector<mtext::Ref<mtext::ListOfGlyphRuns>>& paragraphs,
-                         float lineWidth, int32_t first, int32_t count, bool lastSplit);
+                           float lineWidth, int32_t first, int32_t count, bool lastSplit);
 
 }  // namespace layout

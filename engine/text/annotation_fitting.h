@@ -4,10 +4,11 @@
 
 // Fitting annotations (interlinear text such as ruby, a child run attached
 // at the boundary where its base starts, slot 0, where it ends, slot 2, and
-// inside the base where its text is divided, slot 1) into composed lines: a base counts as wide as a wider annotation, which may
-// reach over the neighbouring text only as far as its fit allows; once the
-// line is set, each annotation is placed over its base and the spacing that
-// the placement needs is written into the base and annotation items.
+// inside the base where its text is divided, slot 1) into composed lines: a
+// base counts as wide as a wider annotation, which may reach over the
+// neighbouring text only as far as its fit allows; once the line is set,
+// each annotation is placed over its base and the spacing that the
+// placement needs is written into the base and annotation items.
 namespace mtext::cts {
 
 class TextRun;

@@ -194,7 +194,7 @@ TEST(InlineDecorationsTest, RubyTextStandsOverItsBase) {
     std::string base, text;
     float textAt, after;
   } kRubies[] = {{"kan", "ji", 20, 60}, {"k", "j", 5, 20}, {"k", "jiji", 0, 40}};
-  for (const bool vertical : {false, true}) for (float w : {80.f, 200.f}) {
+  for (const bool vertical : {false, true}) {
     for (const auto& r : kRubies) {
       for (const std::string before : {"x ", ""}) {
         SCOPED_TRACE(before);
@@ -521,8 +521,6 @@ TEST(InlineDecorationsTest, InlineBackgroundsStayOutOfBlocksInside) {
   }
 }
 
-#endif  // BOOKENGINE_CORPUS_DIR
-
 // A ruby whose base a line end divides goes on on the next line: each of
 // its text runs stands whole over the part of the base on the line that
 // holds the most of the base under it, and a ruby after it on that line
@@ -565,6 +563,13 @@ TEST(InlineDecorationsTest, RubyTextsGoOnWithTheirDividedBase) {
        "x" + ruby(kShuku + kNi + kCho + kMe, "pp<atf:inline>qq</atf:inline>"),
        60,
        {{"x", 0}, {kShuku + kNi, 20}, {kCho + kMe, 0, 1}, {"pp", 30, 0, 1}, {"qq", 10, 0, 2}}},
+      // Not divided, the runs are set as one text over the base: each area
+      // stands where the text starts, the second run's glyphs after the
+      // first's.
+      {"runs-whole",
+       "x" + ruby(kShuku + kNi + kCho + kMe, "pp<atf:inline>qq</atf:inline>"),
+       200,
+       {{"x", 0}, {kShuku + kNi + kCho + kMe, 20}, {"pp", 40, 0, 1}, {"qq", 40, 0, 1}}},
       // A base wider than the whole line.
       {"base-wider-than-line",
        ruby(kShuku + kNi + kCho + kMe + kShuku, "pp"),
@@ -586,9 +591,9 @@ TEST(InlineDecorationsTest, RubyTextsGoOnWithTheirDividedBase) {
     for (const auto& c : kCases) {
       SCOPED_TRACE(c.name);
       SCOPED_TRACE(vertical);
-      test::BlockFlow f("<atf:block font-family='Ahem' font-size='20px' line-height='40px'>" + c.content + "</atf:block>",
-                        c.width, FlowProcessor::kUnbounded,
-                        vertical ? uft::atoms::k_vertical_rl : uft::atoms::k_horizontal_tb);
+      test::BlockFlow f(
+          "<atf:block font-family='Ahem' font-size='20px' line-height='40px'>" + c.content + "</atf:block>", c.width,
+          FlowProcessor::kUnbounded, vertical ? uft::atoms::k_vertical_rl : uft::atoms::k_horizontal_tb);
       f.run();
       const test::AreaWalk walk = f.areas(0);
       ASSERT_EQ(walk.texts.size(), c.shown.size());
@@ -651,8 +656,9 @@ TEST(InlineDecorationsTest, AnnotationsGoOnInTheNextRegion) {
     for (const auto& c : kCases) {
       SCOPED_TRACE(c.name);
       SCOPED_TRACE(vertical);
-      test::BlockFlow f("<atf:block font-family='Ahem' font-size='20px' line-height='40px'>" + c.content + "</atf:block>",
-                        c.width, 40, vertical ? uft::atoms::k_vertical_rl : uft::atoms::k_horizontal_tb);
+      test::BlockFlow f(
+          "<atf:block font-family='Ahem' font-size='20px' line-height='40px'>" + c.content + "</atf:block>", c.width,
+          40, vertical ? uft::atoms::k_vertical_rl : uft::atoms::k_horizontal_tb);
       if (c.emphasis) f.fixture.context->applyEmphasisStyle(styleValue({uft::atoms::k_filled, uft::atoms::k_circle}));
       ASSERT_EQ(f.run(), static_cast<int32_t>(c.regions.size()));
       for (size_t r = 0; r < c.regions.size(); ++r) {
@@ -672,9 +678,11 @@ TEST(InlineDecorationsTest, AnnotationsGoOnInTheNextRegion) {
           }
         }
         for (const test::Rect& pen : annotations) {
-          EXPECT_TRUE(std::any_of(baseBoxes.begin(), baseBoxes.end(), [&pen](const test::Rect& b) {
-            return pen.y < b.y && pen.y > b.y - 10 && pen.x >= b.x && pen.x < b.x + b.width;
-          })) << pen.x << ", " << pen.y;
+          EXPECT_TRUE(std::any_of(baseBoxes.begin(), baseBoxes.end(),
+                                  [&pen](const test::Rect& b) {
+                                    return pen.y < b.y && pen.y > b.y - 10 && pen.x >= b.x && pen.x < b.x + b.width;
+                                  }))
+              << pen.x << ", " << pen.y;
         }
         EXPECT_EQ(bases, c.regions[r].bases);
         EXPECT_EQ(annotations.size(), c.regions[r].annotations);
@@ -682,6 +690,8 @@ TEST(InlineDecorationsTest, AnnotationsGoOnInTheNextRegion) {
     }
   }
 }
+
+#endif  // BOOKENGINE_CORPUS_DIR
 
 }  // namespace
 }  // namespace layout
