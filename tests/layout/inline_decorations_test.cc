@@ -521,6 +521,19 @@ TEST(InlineDecorationsTest, InlineBackgroundsStayOutOfBlocksInside) {
   }
 }
 
+// A ruby of one base and its text.
+std::string ruby(const std::string& base, const std::string& text) {
+  return "<atf:inline display='annotation-ruby'><atf:inline display='annotation-ruby-base'>" + base +
+         "</atf:inline><atf:inline display='annotation-ruby-text'>" + text + "</atf:inline></atf:inline>";
+}
+
+// A block of the content in the square face at 20px, on lines 40 apart.
+test::BlockFlow squareFaceBlock(const std::string& content, float width, float height, bool vertical) {
+  return test::BlockFlow(
+      "<atf:block font-family='Ahem' font-size='20px' line-height='40px'>" + content + "</atf:block>", width, height,
+      vertical ? uft::atoms::k_vertical_rl : uft::atoms::k_horizontal_tb);
+}
+
 // A ruby whose base a line end divides goes on on the next line: each of
 // its text runs stands whole over the part of the base on the line that
 // holds the most of the base under it, and a ruby after it on that line
@@ -529,10 +542,6 @@ TEST(InlineDecorationsTest, InlineBackgroundsStayOutOfBlocksInside) {
 // its pen where the text starts over the part (in the middle of a wider
 // part, at the start of a narrower one, which it widens).
 TEST(InlineDecorationsTest, RubyTextsGoOnWithTheirDividedBase) {
-  const auto ruby = [](const std::string& base, const std::string& text) {
-    return "<atf:inline display='annotation-ruby'><atf:inline display='annotation-ruby-base'>" + base +
-           "</atf:inline><atf:inline display='annotation-ruby-text'>" + text + "</atf:inline></atf:inline>";
-  };
   // A text area: a base part on its line, or (over >= 0) an annotation
   // text over the base part shown at that index.
   struct Shown {
@@ -591,9 +600,7 @@ TEST(InlineDecorationsTest, RubyTextsGoOnWithTheirDividedBase) {
     for (const auto& c : kCases) {
       SCOPED_TRACE(c.name);
       SCOPED_TRACE(vertical);
-      test::BlockFlow f(
-          "<atf:block font-family='Ahem' font-size='20px' line-height='40px'>" + c.content + "</atf:block>", c.width,
-          FlowProcessor::kUnbounded, vertical ? uft::atoms::k_vertical_rl : uft::atoms::k_horizontal_tb);
+      test::BlockFlow f = squareFaceBlock(c.content, c.width, FlowProcessor::kUnbounded, vertical);
       f.run();
       const test::AreaWalk walk = f.areas(0);
       ASSERT_EQ(walk.texts.size(), c.shown.size());
@@ -622,8 +629,6 @@ TEST(InlineDecorationsTest, RubyTextsGoOnWithTheirDividedBase) {
 // emphasized run), while a ruby whose text stands on the first line is
 // not cut from its base's rest, and the region is let overflow instead.
 TEST(InlineDecorationsTest, AnnotationsGoOnInTheNextRegion) {
-  const std::string base = "<atf:inline display='annotation-ruby'><atf:inline display='annotation-ruby-base'>";
-  const std::string text = "</atf:inline><atf:inline display='annotation-ruby-text'>";
   struct Region {
     std::string bases;  // the base texts, joined
     size_t annotations;
@@ -636,15 +641,11 @@ TEST(InlineDecorationsTest, AnnotationsGoOnInTheNextRegion) {
     std::vector<Region> regions;
   } kCases[] = {
       {"ruby-carried",
-       "xx" + base + "\u5bbf\u4e8c\u4e01" + text + "pppppp</atf:inline></atf:inline>y",
+       "xx" + ruby("\u5bbf\u4e8c\u4e01", "pppppp") + "y",
        80,
        false,
        {{"[xx][\u5bbf]", 0}, {"[\u4e8c\u4e01][y]", 1}}},
-      {"ruby-kept",
-       "x" + base + "\u5bbf\u4e8c\u4e01\u76ee" + text + "pp</atf:inline></atf:inline>",
-       60,
-       false,
-       {{"[x][\u5bbf\u4e8c][\u4e01\u76ee]", 1}}},
+      {"ruby-kept", "x" + ruby("\u5bbf\u4e8c\u4e01\u76ee", "pp"), 60, false, {{"[x][\u5bbf\u4e8c][\u4e01\u76ee]", 1}}},
       // A raised word after the marked run's rest keeps its own mark.
       {"emphasis",
        "XXXX XX<atf:inline vertical-align='10px'>X</atf:inline>",
@@ -656,9 +657,7 @@ TEST(InlineDecorationsTest, AnnotationsGoOnInTheNextRegion) {
     for (const auto& c : kCases) {
       SCOPED_TRACE(c.name);
       SCOPED_TRACE(vertical);
-      test::BlockFlow f(
-          "<atf:block font-family='Ahem' font-size='20px' line-height='40px'>" + c.content + "</atf:block>", c.width,
-          40, vertical ? uft::atoms::k_vertical_rl : uft::atoms::k_horizontal_tb);
+      test::BlockFlow f = squareFaceBlock(c.content, c.width, 40, vertical);
       if (c.emphasis) f.fixture.context->applyEmphasisStyle(styleValue({uft::atoms::k_filled, uft::atoms::k_circle}));
       ASSERT_EQ(f.run(), static_cast<int32_t>(c.regions.size()));
       for (size_t r = 0; r < c.regions.size(); ++r) {
