@@ -144,11 +144,15 @@ class InlineProcessor final : public Processor {
 
  private:
   void resumeKeepingRuns();
-  // Unlinks the area of base item i, placed in the region left behind,
-  // with the areas of its elements inside the container that it leaves
-  // empty: collected again, every element of the content opened an area in
-  // this region, and one that shows nothing here must not stand in it.
-  void dropPlacedArea(int32_t i);
+  // Unlinks the area of an item placed in the region left behind, with the
+  // areas of its elements inside the container that it leaves empty:
+  // collected again, every element of the content opened an area in this
+  // region, and one that shows nothing here must not stand in it.
+  void dropPlacedArea(const RunListItem& item);
+  // The same for the annotations of the groups whose bases stand before
+  // lineStart, and for the annotation runs that a group divided there
+  // placed before (those it does not carry).
+  void dropPlacedAnnotations();
 
   int32_t m_savedChunksDone = 0;
   AnnotationCarry m_savedAnnotationCarry;
