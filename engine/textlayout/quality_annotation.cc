@@ -366,10 +366,20 @@ void QualityAnnotation::markDivisions(TextRun* run, TextRun* child) const {
     divisions.push_back({k, r.startOffset});
   }
   divisions.push_back({end, boundaryTag(TextRun::boundaryValue(child, end))});
-  const float base = float(m_baseEnd - m_baseStart);
+  // The base's share counts no white space, so that a line ending before
+  // or after a space divides the text alike: where the line's content ends
+  // and where the next line starts.
+  const auto letter = [run](int32_t i) {
+    return TextRun::isTextItem(run, i) == 0 || isWhiteSpace(TextRun::itemCode(run, i)) == 0;
+  };
+  int32_t letters = 0;
+  for (int32_t i = m_baseStart; i < m_baseEnd; ++i) letters += letter(i) ? 1 : 0;
+  const float base = float(std::max(letters, 1));
   const float text = float(std::max(end - first, 1));
+  int32_t before = 0;
   for (int32_t i = m_baseStart + 1; i < m_baseEnd; ++i) {
-    const float share = float(i - m_baseStart) / base;
+    before += letter(i - 1) ? 1 : 0;
+    const float share = float(before) / base;
     const Division* nearest = &divisions.front();
     for (const Division& d : divisions) {
       if (std::abs(float(d.item - first) / text - share) <= std::abs(float(nearest->item - first) / text - share)) {

@@ -950,8 +950,9 @@ TEST_F(AhemParagraphs, WiderRubyWidensItsBase) {
 
 // A line end inside a ruby base divides its text runs between the lines:
 // each run stays whole, with the part of the base nearest its share of
-// the text, and the rest of the paragraph holds the rest of the base with
-// the runs that go on there, placed over it on its own line.
+// the text (white space not counted), and the rest of the paragraph holds
+// the rest of the base with the runs that go on there, placed over it on
+// its own line.
 TEST_F(AhemParagraphs, RubyDividedByALineEndGoesOnWithTheRest) {
   for (const float width : {60.0f, 500.0f}) {
     SCOPED_TRACE(width);
@@ -959,8 +960,8 @@ TEST_F(AhemParagraphs, RubyDividedByALineEndGoesOnWithTheRest) {
     list->appendItem(run("x ").get());
     Ref<Annotation> ruby = list->beginAnnotation();
     ruby->setKind(0);
-    ruby->appendBase(run("ab cd").get(), 0);
-    Ref<GlyphRun> first = run("pp");
+    ruby->appendBase(run("abc de").get(), 0);
+    Ref<GlyphRun> first = run("p");
     Ref<GlyphRun> second = run("qq");
     ruby->appendAnnotationText(first.get(), uft::Value::fromInt(1));
     ruby->appendAnnotationText(second.get(), uft::Value::fromInt(2));
@@ -971,14 +972,15 @@ TEST_F(AhemParagraphs, RubyDividedByALineEndGoesOnWithTheRest) {
     const bool whole = list->composeLine(width, &lineWidth, nullptr, nullptr, &point, 0, 0);
     float x = -1, y = -1;
     ruby->getTextPosition(0, &x, &y);
-    EXPECT_FLOAT_EQ(x, 20);  // over "ab", after "x "
+    EXPECT_FLOAT_EQ(x, 20);  // over "abc", after "x "
     if (whole) {
       // On one line both runs stand over the whole base.
       EXPECT_EQ(width, 500);
       EXPECT_EQ(ruby->getTextCount(), 2);
       continue;
     }
-    // "x ab " on the first line: "cd" goes on with "qq" over it.
+    // "x abc " on the first line: "de" goes on with "qq" over it, a line
+    // end before the space and one after it dividing the text alike.
     int32_t kept = 0;
     bool cut = false;
     Ref<ListOfGlyphRuns> rest = list->split(point, 0, &kept, &cut, 0);
