@@ -202,8 +202,9 @@ void InlineProcessor::dropPlacedAnnotations() {
       // The group goes on at the line start: the runs it placed before are
       // those it does not carry.
       int32_t placed = -annotationCarry.runs;
-      for (int32_t i = tetrad.annotationStart; i < tetrad.annotationEnd; ++i)
+      for (int32_t i = tetrad.annotationStart; i < tetrad.annotationEnd; ++i) {
         placed += list.itemAt(i)->hasText() ? 1 : 0;
+      }
       for (end = tetrad.annotationStart; end < tetrad.annotationEnd && placed > 0; ++end) {
         if (list.itemAt(end)->hasText()) --placed;
       }

@@ -133,9 +133,10 @@ class InlineProcessor final : public Processor {
   bool canKeepRuns = true;
   int32_t lastCheckpointLine = -1;
   ContextCheckpoint contextCheckpoint;
-  // A ruby whose base a line end divided goes on at the next line's start:
-  // there it places only the annotation runs the engine left for that
-  // line, however many the group holds.
+  // A group (ruby, emphasis marks) whose base a line end divided goes on
+  // at the next line's start: there it places only the annotation runs
+  // the engine left for that line, however many the group holds. Kept
+  // with the flow's checkpoints, as the line position is.
   struct AnnotationCarry {
     bool goesOn = false;  // the last group of the line placed goes on
     int32_t runs = 0;     // its annotation runs still to place
