@@ -44,11 +44,13 @@ void InlineProcessor::unwindContext() {
 void InlineProcessor::saveState() {
   m_savedBreakPosition = breakPosition;
   m_savedChunksDone = chunksDone;
+  m_savedAnnotationCarry = annotationCarry;
 }
 
 void InlineProcessor::restoreState() {
   breakPosition = m_savedBreakPosition;
   chunksDone = m_savedChunksDone;
+  annotationCarry = m_savedAnnotationCarry;
 }
 
 void InlineProcessor::closeAtBreak() { owner()->consumedExtent = owner()->leadOffset - startExtent; }
@@ -95,8 +97,8 @@ void InlineProcessor::openAreasTo(int32_t end) {
   items.popFramesAbove(context, owner()->containerDepth);
 }
 
-void InlineProcessor::dropPlacedArea(int32_t i) {
-  AreaTreeNode* area = nodeOf(items.runList.baseItemAt(i)->area);
+void InlineProcessor::dropPlacedArea(const RunListItem& item) {
+  AreaTreeNode* area = nodeOf(item.area);
   if (area == nullptr) return;
   // The highest ancestor inside the container that holds nothing else and
   // that no open element still holds (content collected after the item,
@@ -155,7 +157,7 @@ void InlineProcessor::resume() {
       }
       ++counter;
     }
-    dropPlacedArea(i);
+    dropPlacedArea(*list.baseItemAt(i));
     lineStart = i + 1;
   }
   if (!inChunk) {
@@ -173,7 +175,7 @@ void InlineProcessor::resume() {
       bool split = false;
       mtext::Ref<mtext::ListOfGlyphRuns> rest = paragraph->split(breakPosition, 1, &runs, &split, 0);
       if (split) --runs;
-      for (; runs > 0; --runs) dropPlacedArea(lineStart++);
+      for (; runs > 0; --runs) dropPlacedArea(*list.baseItemAt(lineStart++));
       if (split && rest) {
         RunListItem* item = list.baseItemAt(lineStart);
         item->run = rest->getItem(0);
@@ -182,9 +184,33 @@ void InlineProcessor::resume() {
       paragraph = rest;
     }
   }
+  dropPlacedAnnotations();
   firstLineInRegion = true;
   keepRunsOnResume = false;
   startExtent = 0;
+}
+
+void InlineProcessor::dropPlacedAnnotations() {
+  const RunListItemVector& list = items.runList;
+  const int32_t start = lineStart < list.baseCount() ? list.baseIndex(lineStart) : list.count();
+  for (int32_t t = 0; t < list.tetradCount(); ++t) {
+    const RunListItemVector::BaseAnnotationTetrad& tetrad = list.tetradAt(t);
+    if (tetrad.baseStart > start) break;
+    int32_t end = tetrad.annotationEnd;
+    if (tetrad.annotationStart > start) {
+      if (!annotationCarry.goesOn) continue;
+      // The group goes on at the line start: the runs it placed before are
+      // those it does not carry.
+      int32_t placed = -annotationCarry.runs;
+      for (int32_t i = tetrad.annotationStart; i < tetrad.annotationEnd; ++i) {
+        placed += list.itemAt(i)->hasText() ? 1 : 0;
+      }
+      for (end = tetrad.annotationStart; end < tetrad.annotationEnd && placed > 0; ++end) {
+        if (list.itemAt(end)->hasText()) --placed;
+      }
+    }
+    for (int32_t i = tetrad.annotationStart; i < end; ++i) dropPlacedArea(*list.itemAt(i));
+  }
 }
 
 void InlineProcessor::resumeKeepingRuns() {

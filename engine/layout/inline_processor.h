@@ -133,16 +133,30 @@ class InlineProcessor final : public Processor {
   bool canKeepRuns = true;
   int32_t lastCheckpointLine = -1;
   ContextCheckpoint contextCheckpoint;
+  // A group (ruby, emphasis marks) whose base a line end divided goes on
+  // at the next line's start: there it places only the annotation runs
+  // the engine left for that line, however many the group holds. Kept
+  // with the flow's checkpoints, as the line position is.
+  struct AnnotationCarry {
+    bool goesOn = false;  // the last group of the line placed goes on
+    int32_t runs = 0;     // its annotation runs still to place
+  };
+  AnnotationCarry annotationCarry;
 
  private:
   void resumeKeepingRuns();
-  // Unlinks the area of base item i, placed in the region left behind,
-  // with the areas of its elements inside the container that it leaves
-  // empty: collected again, every element of the content opened an area in
-  // this region, and one that shows nothing here must not stand in it.
-  void dropPlacedArea(int32_t i);
+  // Unlinks the area of an item placed in the region left behind, with the
+  // areas of its elements inside the container that it leaves empty:
+  // collected again, every element of the content opened an area in this
+  // region, and one that shows nothing here must not stand in it.
+  void dropPlacedArea(const RunListItem& item);
+  // The same for the annotations of the groups whose bases stand before
+  // lineStart, and for the annotation runs that a group divided there
+  // placed before (those it does not carry).
+  void dropPlacedAnnotations();
 
   int32_t m_savedChunksDone = 0;
+  AnnotationCarry m_savedAnnotationCarry;
   uft::Value m_savedBreakPosition;
   // The first base item whose area is not yet opened in this region.
   int32_t m_unopenedArea = std::numeric_limits<int32_t>::max();

@@ -25,12 +25,63 @@ void setPlacements(mtext::Annotation& annotation, int32_t flags) {
   if ((flags & 0x10000) != 0) annotation.setPlacement(0x10000);
 }
 
-// An annotation text the engine placed on the line.
+// An annotation run the engine set on the line: its area, its glyphs, and
+// its place from the line's start and above the base's baseline.
 struct PlacedText {
-  AreaTreeNode* area;
+  AreaTreeNode* area = nullptr;
   mtext::Ref<mtext::GlyphRun> run;
-  float x;
-  float y;
+  float x = 0;
+  float y = 0;
+};
+
+// Walks the annotation runs of a line in order: the texts of the
+// annotations of the line's paragraphs. A text the engine gave no place
+// (0) takes the place of its annotation's first text.
+class AnnotationRunCursor {
+ public:
+  explicit AnnotationRunCursor(const std::vector<mtext::Ref<mtext::ListOfGlyphRuns>>& paragraphs)
+      : m_paragraphs(paragraphs) {}
+
+  bool next(PlacedText* out) {
+    while (!m_annotation || m_text >= m_annotation->getTextCount()) {
+      if (!nextAnnotation()) return false;
+    }
+    out->area = nodeOf(m_annotation->getTextValue(m_text));
+    out->run = m_annotation->getTextRun(m_text);
+    m_annotation->getTextPosition(m_text, &out->x, &out->y);
+    if (m_text == 0) {
+      m_firstX = out->x;
+      m_firstY = out->y;
+    }
+    if (out->x == 0) out->x = m_firstX;
+    if (out->y == 0) out->y = m_firstY;
+    ++m_text;
+    return true;
+  }
+
+ private:
+  bool nextAnnotation() {
+    m_annotation = mtext::Ref<mtext::Annotation>();
+    m_text = 0;
+    while (m_paragraph < m_paragraphs.size()) {
+      const mtext::Ref<mtext::ListOfGlyphRuns>& paragraph = m_paragraphs[m_paragraph];
+      if (paragraph && m_index < paragraph->getAnnotationCount()) {
+        m_annotation = paragraph->getAnnotation(m_index++);
+        return true;
+      }
+      ++m_paragraph;
+      m_index = 0;
+    }
+    return false;
+  }
+
+  const std::vector<mtext::Ref<mtext::ListOfGlyphRuns>>& m_paragraphs;
+  size_t m_paragraph = 0;
+  int32_t m_index = 0;
+  mtext::Ref<mtext::Annotation> m_annotation;
+  int32_t m_text = 0;
+  float m_firstX = 0;
+  float m_firstY = 0;
 };
 
 }  // namespace
@@ -59,47 +110,65 @@ void feedChunkItem(InlineProcessor& p) {
   p.feedIndex += base.end - base.begin;
 }
 
-AreaTreeNode* finishLine(InlineProcessor& p, const std::vector<mtext::Ref<mtext::ListOfGlyphRuns>>& paragraphs,
-                         float lineWidth, int32_t first, int32_t count) {
-  std::vector<PlacedText> placed;
+LineAnnotations finishLine(InlineProcessor& p, const std::vector<mtext::Ref<mtext::ListOfGlyphRuns>>& paragraphs,
+                           float lineWidth, int32_t first, int32_t count, bool lastSplit) {
   for (const mtext::Ref<mtext::ListOfGlyphRuns>& paragraph : paragraphs) {
-    if (!paragraph || paragraph->getAnnotationCount() == 0) continue;
-    paragraph->prepareAnnotationGlyphSets(lineWidth);
-    for (int32_t a = 0; a < paragraph->getAnnotationCount(); ++a) {
-      mtext::Ref<mtext::Annotation> annotation = paragraph->getAnnotation(a);
-      for (int32_t t = 0; annotation && t < annotation->getTextCount(); ++t) {
-        PlacedText text{nodeOf(annotation->getTextValue(t)), annotation->getTextRun(t), 0, 0};
-        if (text.area == nullptr || !text.run) continue;
-        annotation->getTextPosition(t, &text.x, &text.y);
-        placed.push_back(text);
-      }
-    }
+    if (paragraph && paragraph->getAnnotationCount() > 0) paragraph->prepareAnnotationGlyphSets(lineWidth);
   }
-  AreaTreeNode* last = nullptr;
-  if (placed.empty()) return last;
+  const InlineProcessor::AnnotationCarry carried = p.annotationCarry;
+  p.annotationCarry = InlineProcessor::AnnotationCarry();
+  AnnotationRunCursor cursor(paragraphs);
   const RunListItemVector& list = p.items.runList;
-  for (int32_t u = first; u < first + count;) {
+  const int32_t end = first + count;
+  LineAnnotations result;
+  bool haveBaseX = false;
+  float baseX = 0;
+  for (int32_t u = first; u < end;) {
     const RunListItemVector::Span base = list.baseSpan(u);
     const RunListItemVector::Span notes = list.annotationSpan(u);
-    u += std::max(base.end - base.begin, 1);
+    const int32_t length = std::max(base.end - base.begin, 1);
+    // Base items are consecutive items: those past the line stand on the
+    // next one.
+    const int32_t onLine = std::min(length, end - u);
+    const bool goesOn = u == first && carried.goesOn;
+    const bool divided = u + length > end || (lastSplit && u + length == end);
+    u += length;
     const AreaTreeNode* baseArea = nullptr;
-    for (int32_t i = base.begin; i < base.end && baseArea == nullptr; ++i) {
+    for (int32_t i = base.begin; i < base.begin + onLine && baseArea == nullptr; ++i) {
       if (list.itemAt(i)->hasText()) baseArea = nodeOf(list.itemAt(i)->area);
     }
-    if (baseArea == nullptr) continue;
-    for (int32_t i = notes.begin; i < notes.end; ++i) {
-      AreaTreeNode* area = nodeOf(list.itemAt(i)->area);
-      const auto text =
-          std::find_if(placed.begin(), placed.end(), [area](const PlacedText& t) { return t.area == area; });
-      if (area == nullptr || text == placed.end()) continue;
-      setAttribute(area, atomValue(atoms::k_glyphs), text->run->getRenderingGlyphSets());
-      area->x = baseArea->x + text->x;
-      area->y = baseArea->y - text->y;
-      setAttribute(area, atomValue(atoms::k__kelvane_allow_highlight), atomValue(atoms::k_no));
-      last = area;
+    if (baseArea != nullptr && !haveBaseX) {
+      baseX = baseArea->x;
+      haveBaseX = true;
+    }
+    int32_t runs = 0;
+    if (goesOn) {
+      runs = carried.runs;
+    } else {
+      for (int32_t i = notes.begin; i < notes.end; ++i) runs += list.itemAt(i)->hasText() ? 1 : 0;
+    }
+    // The runs of a group with no text of its base on the line are passed
+    // over, so that the next group does not take them for its own.
+    int32_t placed = 0;
+    result.last = nullptr;
+    for (PlacedText text; placed < runs && cursor.next(&text); ++placed) {
+      if (baseArea == nullptr || text.area == nullptr || !text.run) continue;
+      setAttribute(text.area, atomValue(atoms::k_glyphs), text.run->getRenderingGlyphSets());
+      text.area->x = baseX + text.x;
+      text.area->y = baseArea->y - text.y;
+      setAttribute(text.area, atomValue(atoms::k__kelvane_allow_highlight), atomValue(atoms::k_no));
+      result.last = text.area;
+    }
+    if (!divided) continue;
+    p.annotationCarry = {true, runs - placed};
+    // Emphasis marks follow their base's line pieces (they stand in its
+    // chain of areas); a ruby text stands after the whole base.
+    if ((notes.flags & 0xff) == 0) {
+      result.pageMayEnd = result.last == nullptr;
+      result.last = nullptr;
     }
   }
-  return last;
+  return result;
 }
 
 }  // namespace layout

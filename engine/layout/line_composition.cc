@@ -393,7 +393,7 @@ bool composeLine(InlineProcessor& p) {
       area->y += shift;
     }
   }
-  AreaTreeNode* lastArea = finishLine(p, line.finished, lineWidth, first, line.runs);
+  const LineAnnotations annotations = finishLine(p, line.finished, lineWidth, first, line.runs, line.lastSplit);
   if (flow.mode != 1 && p.hasVisibleText) {
     bool decorated = false;
     for (int32_t k = 0; k < line.runs && !decorated; ++k) decorated = !list.baseItemAt(first + k)->decorations.isNull();
@@ -431,8 +431,9 @@ bool composeLine(InlineProcessor& p) {
     }
     // A break is taken back by cutting the page after the last line's
     // area: before the region has one (lines of spacers alone), lines
-    // placed after the break could not be taken off it again.
-    if (p.lineStart < n && !flow.lastLineArea.isNull()) {
+    // placed after the break could not be taken off it again; nor inside a
+    // ruby whose text stands on the line.
+    if (p.lineStart < n && !flow.lastLineArea.isNull() && annotations.pageMayEnd) {
       const bool avoid = keyword(context.elements().getProperty(config(kPageBreakInsideOrdinal))) == atoms::k_avoid;
       bool allowed = p.linesPlaced >= p.orphans;
       if (allowed && p.paragraph && p.widows >= 2) {
@@ -442,8 +443,8 @@ bool composeLine(InlineProcessor& p) {
           flow.evaluateBreak(!avoid, allowed, false, context.elements().top().borderedInside, flow.blockPosition);
       context.listMarkerPending = false;
       if (value > (flow.hasCheckpoint() ? flow.checkpointScore() : -FlowProcessor::kUnbounded)) {
-        if (list.isFollowedByAnnotation(first + line.runs - 1, nullptr) && lastArea != nullptr) {
-          flow.lastLineArea = valueOf(lastArea);
+        if (list.isFollowedByAnnotation(first + line.runs - 1, nullptr) && annotations.last != nullptr) {
+          flow.lastLineArea = valueOf(annotations.last);
         }
         flow.checkpoint(value, &p.contextCheckpoint);
         p.lastCheckpointLine = p.linesPlaced;

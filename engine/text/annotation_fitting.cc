@@ -362,6 +362,11 @@ const void* annotationEndingAt(const TextRun* run, int32_t i) {
   return slotRecord(run, i, 2, &value);
 }
 
+const void* annotationContinuingAt(const TextRun* run, int32_t i) {
+  int32_t value = 0;
+  return slotRecord(run, i, 1, &value);
+}
+
 bool placedAnnotationAt(const TextRun* run, int32_t i, PlacedAnnotation* out) {
   if (TextRun::childRuns(run) == nullptr) return false;
   int32_t start = 0;

@@ -3,11 +3,12 @@
 #include <cstdint>
 
 // Fitting annotations (interlinear text such as ruby, a child run attached
-// at the boundary where its base starts, slot 0, and where it ends, slot 2)
-// into composed lines: a base counts as wide as a wider annotation, which may
-// reach over the neighbouring text only as far as its fit allows; once the
-// line is set, each annotation is placed over its base and the spacing that
-// the placement needs is written into the base and annotation items.
+// at the boundary where its base starts, slot 0, where it ends, slot 2, and
+// inside the base where its text is divided, slot 1) into composed lines: a
+// base counts as wide as a wider annotation, which may reach over the
+// neighbouring text only as far as its fit allows; once the line is set,
+// each annotation is placed over its base and the spacing that the
+// placement needs is written into the base and annotation items.
 namespace mtext::cts {
 
 class TextRun;
@@ -31,6 +32,9 @@ struct AnnotationSpan {
 // or ends there (slot 2); null when none.
 const void* annotationStartingAt(const TextRun* run, int32_t i);
 const void* annotationEndingAt(const TextRun* run, int32_t i);
+// The child run of the annotation that may go on over a line end at
+// boundary i, inside its base (slot 1); null when none.
+const void* annotationContinuingAt(const TextRun* run, int32_t i);
 
 // An annotation placed at a boundary, ready to be drawn before the item
 // that follows it: [start, end) of its text run, drawn xOffset along and

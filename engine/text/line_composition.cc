@@ -219,15 +219,19 @@ constexpr int32_t kLongWordItems = 256;
 bool Composer::scan(Candidate* line, Candidate* fitting, Candidate* overflow, Candidate* prefix,
                     int32_t forceProgress) {
   LineState* st = &line->state;
-  // The child run of the annotation whose base is being measured: no line
-  // ends inside a base, and between two bases (the pairs of a ruby, the
-  // characters under emphasis marks) only where their text may break. A
-  // base whose end was lost (merged into a ligature) ends at the next
-  // mandatory break or with the range.
+  // The child run of the annotation whose base is being measured: a line
+  // ends inside a base only where the base's text may break and the
+  // annotation can go on on the next line (a middle attachment), and
+  // between two bases (the pairs of a ruby, the characters under emphasis
+  // marks) only where their text may break. A line that starts inside a
+  // base goes on with its annotation. A base whose end was lost (merged
+  // into a ligature) ends at the next mandatory break or with the range.
   const void* open = nullptr;
   for (int32_t i = m_start; i < m_end;) {
     int32_t e = TextRun::clusterEnd(m_run, i, m_end);
-    if (const void* starts = annotationStartingAt(m_run, i)) {
+    const void* starts = annotationStartingAt(m_run, i);
+    if (starts == nullptr && i == m_start) starts = annotationContinuingAt(m_run, i);
+    if (starts != nullptr) {
       open = starts;
       st->hasAnnotations = 1;
     }
@@ -236,8 +240,9 @@ bool Composer::scan(Candidate* line, Candidate* fitting, Candidate* overflow, Ca
     const bool baseEnds = open != nullptr && annotationEndingAt(m_run, e) == open;
     if (baseEnds) LineState::measureDeferred(st, m_breaker, m_run);
     if (baseEnds || e == m_end || action == kMandatoryBreak) open = nullptr;
+    const bool carried = open != nullptr && annotationContinuingAt(m_run, e) == open;
     bool tagged = boundaryCharacterStart(TextRun::boundaryValue(m_run, e)) != 0;
-    if (open == nullptr && tagged && (action != kNoBreak || !fitting->present())) {
+    if ((open == nullptr || carried) && tagged && (action != kNoBreak || !fitting->present())) {
       float length = lineLength(st);
       if (TextRun::errorCode(m_run) != 0) return false;
       if (!fitting->present() && m_width != kUnboundedWidth &&

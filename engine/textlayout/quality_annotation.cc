@@ -1,6 +1,7 @@
 #include "textlayout/quality_annotation.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "foundation/predefined_atoms.h"
@@ -73,6 +74,16 @@ QualityAnnotation::QualityAnnotation(QualityParagraph* owner) : m_owner(owner) {
   m_child = TextRun::addChildRun(run, 0);
   m_baseStart = TextRun::itemCount(run);
 }
+
+QualityAnnotation::QualityAnnotation(const QualityAnnotation& from, QualityParagraph* rest)
+    : m_owner(rest),
+      m_child(from.m_child),
+      m_baseStart(from.m_baseStart),
+      m_baseEnd(from.m_baseEnd),
+      m_halfSize(from.m_halfSize),
+      m_kind(from.m_kind),
+      m_group(from.m_group),
+      m_settings(from.m_settings) {}
 
 QualityAnnotation::~QualityAnnotation() = default;
 
@@ -324,12 +335,79 @@ void QualityAnnotation::bind() {
     ++m_baseEnd;
   }
   TextRun::setBoundaryAttachment(run, m_baseEnd, 2, child, b);
+  if (m_kind == 0) markDivisions(run, child);
   m_child->fit = fitOf(m_settings);
   // The side: the text's far edge of the em box meets the base's near one
   // (over: its bottom on the base's top, under: its top on the base's
   // bottom), so the two never overlap.
   m_child->lineBaseline = m_settings.side[0];
   m_child->ownBaseline = m_settings.side[1];
+}
+
+// A base divided by a line end takes on each line the text runs nearest
+// its share of the base there: at a boundary inside the base the text is
+// divided at the start of a run (or at its end) whose share of the text,
+// in characters, is nearest the share of the base before the boundary, the
+// later one on a tie. A run is never cut: each one shows whole, on the line
+// that holds the most of the base under it.
+void QualityAnnotation::markDivisions(TextRun* run, TextRun* child) const {
+  const int32_t first = firstTextItem(child);
+  const int32_t end = lastTextItem(child) + 1;
+  struct Division {
+    int32_t item;
+    int32_t tag;
+  };
+  std::vector<Division> divisions;
+  int32_t k = first;
+  for (const std::unique_ptr<AnnotationText>& text : m_texts) {
+    const GlyphRunRecord& r = *text->record;
+    if (r.endOffset <= r.startOffset) continue;
+    while (k < end && boundaryTag(TextRun::boundaryValue(child, k)) < r.startOffset) ++k;
+    divisions.push_back({k, r.startOffset});
+  }
+  divisions.push_back({end, boundaryTag(TextRun::boundaryValue(child, end))});
+  // The base's share counts no white space, so that a line ending before
+  // or after a space divides the text alike: where the line's content ends
+  // and where the next line starts.
+  const auto letter = [run](int32_t i) {
+    return TextRun::isTextItem(run, i) == 0 || isWhiteSpace(TextRun::itemCode(run, i)) == 0;
+  };
+  int32_t letters = 0;
+  for (int32_t i = m_baseStart; i < m_baseEnd; ++i) letters += letter(i) ? 1 : 0;
+  const float base = float(std::max(letters, 1));
+  const float text = float(std::max(end - first, 1));
+  int32_t before = 0;
+  for (int32_t i = m_baseStart + 1; i < m_baseEnd; ++i) {
+    before += letter(i - 1) ? 1 : 0;
+    const float share = float(before) / base;
+    const Division* nearest = &divisions.front();
+    for (const Division& d : divisions) {
+      if (std::abs(float(d.item - first) / text - share) <= std::abs(float(nearest->item - first) / text - share)) {
+        nearest = &d;
+      }
+    }
+    TextRun::setBoundaryAttachment(run, i, 1, child, nearest->tag);
+  }
+}
+
+Ref<QualityAnnotation> QualityAnnotation::continuation(QualityParagraph* rest, int32_t baseStart, int32_t boundary) {
+  Ref<QualityAnnotation> next(new QualityAnnotation(*this, rest));
+  next->m_baseStart = baseStart;
+  if (m_child == nullptr || m_owner == nullptr) return next;
+  TextRun* child = m_child->run;
+  void* record = nullptr;
+  const int32_t at = TextRun::boundaryAttachment(m_owner->paragraph().run, boundary, 1, 1, &record);
+  if (record != child || at < 0 || at > TextRun::itemCount(child)) return next;
+  const int32_t tag = boundaryTag(TextRun::boundaryValue(child, at));
+  const auto moved = std::find_if(m_texts.begin(), m_texts.end(), [tag](const std::unique_ptr<AnnotationText>& t) {
+    return t->record->startOffset >= tag && t->record->endOffset > t->record->startOffset;
+  });
+  for (auto it = moved; it != m_texts.end(); ++it) {
+    (*it)->annotation = next.get();
+    next->m_texts.push_back(std::move(*it));
+  }
+  m_texts.erase(moved, m_texts.end());
+  return next;
 }
 
 bool QualityAnnotation::claimProgram(const void* ownerKey, const GlyphProgram* program, float x,
@@ -373,15 +451,18 @@ void QualityAnnotation::prepareGlyphSets(float x) {
   }
 }
 
-void moveAnnotations(QualityParagraph& from, QualityParagraph& rest, int32_t firstItem) {
+void moveAnnotations(QualityParagraph& from, QualityParagraph& rest, int32_t firstItem, int32_t boundary) {
   std::vector<Ref<QualityAnnotation>> kept;
   for (Ref<QualityAnnotation>& annotation : from.m_annotations) {
     if (annotation->baseStart() >= firstItem) {
       annotation->setOwner(&rest);
       rest.m_annotations.push_back(annotation);
-    } else {
-      kept.push_back(annotation);
+      continue;
     }
+    if (annotation->baseEnd() > firstItem) {
+      rest.m_annotations.push_back(annotation->continuation(&rest, firstItem, boundary));
+    }
+    kept.push_back(annotation);
   }
   from.m_annotations = std::move(kept);
 }

@@ -57,6 +57,10 @@ class QualityAnnotation final : public Annotation {
   void setOwner(QualityParagraph* list) { m_owner = list; }
   // Attaches the laid-out text to the base range of the paragraph's run.
   void bind();
+  // The part of the annotation whose base goes on in `rest` from item
+  // baseStart, where the paragraph's run was split at shaping boundary
+  // `boundary`: the texts from the division marked there move to it.
+  [[nodiscard]] Ref<QualityAnnotation> continuation(QualityParagraph* rest, int32_t baseStart, int32_t boundary);
   // Claims a nested program of the line whose first glyph belongs to one of
   // the annotation's texts: it becomes the annotation's program, and the
   // text's origin its position on the line. False when the key is no text
@@ -78,10 +82,16 @@ class QualityAnnotation final : public Annotation {
   [[nodiscard]] const Settings& settings() const { return m_settings; }
 
  private:
+  // A continuation of `from` in `rest`, over the same child run, with no
+  // texts yet.
+  QualityAnnotation(const QualityAnnotation& from, QualityParagraph* rest);
   void monoLayout();
   void perCharacterLayout();
   void layOutText(AnnotationText& text, int32_t index);
   int32_t nextBaseUnit(int32_t from, int32_t* end) const;
+  // Marks every boundary inside the base (slot 1) with the place where the
+  // text is divided when a line ends there.
+  void markDivisions(TextRun* run, TextRun* child) const;
 
   QualityParagraph* m_owner;
   ChildRunNode* m_child = nullptr;
@@ -99,8 +109,9 @@ class QualityAnnotation final : public Annotation {
 };
 
 // Moves the annotations whose base starts at or beyond `firstItem` from the
-// list to `rest`.
-void moveAnnotations(QualityParagraph& from, QualityParagraph& rest, int32_t firstItem);
+// list to `rest`; an annotation whose base goes on past it, the run being
+// split at shaping boundary `boundary`, leaves its continuation there.
+void moveAnnotations(QualityParagraph& from, QualityParagraph& rest, int32_t firstItem, int32_t boundary);
 
 // Hands every annotation of the list its nested program in the line's
 // program.

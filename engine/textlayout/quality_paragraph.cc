@@ -636,7 +636,7 @@ Ref<ListOfGlyphRuns> QualityParagraph::split(const uft::Value& value, int32_t,
   ListEntry tailEntry;
   if (tail != nullptr) tailEntry = {tail, Ref<LineItem>(new QualityGlyphRun(tail))};
   m_items.splitInto(rest->m_items, kept - (tail != nullptr ? 1 : 0), std::move(tailEntry));
-  moveAnnotations(*this, *rest, offset + rest->m_firstItem);
+  moveAnnotations(*this, *rest, offset + rest->m_firstItem, rest->m_lineStart);
   if (rest->m_chainHead == nullptr) {
     for (const ListEntry& entry : rest->m_items) {
       if (RunRecord* record = entry.record->runRecord()) {

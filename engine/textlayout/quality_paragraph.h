@@ -161,7 +161,7 @@ class QualityParagraph final : public ListOfGlyphRuns {
   bool m_mayNarrow = false;
 
   friend class QualityAnnotation;
-  friend void moveAnnotations(QualityParagraph& from, QualityParagraph& rest, int32_t firstItem);
+  friend void moveAnnotations(QualityParagraph& from, QualityParagraph& rest, int32_t firstItem, int32_t boundary);
 };
 
 }  // namespace mtext::cts

@@ -521,6 +521,175 @@ TEST(InlineDecorationsTest, InlineBackgroundsStayOutOfBlocksInside) {
   }
 }
 
+// A ruby of one base and its text.
+std::string ruby(const std::string& base, const std::string& text) {
+  return "<atf:inline display='annotation-ruby'><atf:inline display='annotation-ruby-base'>" + base +
+         "</atf:inline><atf:inline display='annotation-ruby-text'>" + text + "</atf:inline></atf:inline>";
+}
+
+// A block of the content in the square face at 20px, on lines 40 apart.
+test::BlockFlow squareFaceBlock(const std::string& content, float width, float height, bool vertical) {
+  return test::BlockFlow(
+      "<atf:block font-family='Ahem' font-size='20px' line-height='40px'>" + content + "</atf:block>", width, height,
+      vertical ? uft::atoms::k_vertical_rl : uft::atoms::k_horizontal_tb);
+}
+
+// A ruby whose base a line end divides goes on on the next line: each of
+// its text runs stands whole over the part of the base on the line that
+// holds the most of the base under it, and a ruby after it on that line
+// keeps its own text. Base parts lie in the band of their line (40 a line),
+// a half-size text a tenth of its base's size above the base's glyph box,
+// its pen where the text starts over the part (in the middle of a wider
+// part, at the start of a narrower one, which it widens).
+TEST(InlineDecorationsTest, RubyTextsGoOnWithTheirDividedBase) {
+  // A text area: a base part on its line, or (over >= 0) an annotation
+  // text over the base part shown at that index.
+  struct Shown {
+    std::string text;
+    float x;
+    int32_t line = 0;
+    int32_t over = -1;
+  };
+  const std::string kShuku = "\u5bbf", kNi = "\u4e8c", kCho = "\u4e01", kMe = "\u76ee";
+  const struct {
+    const char* name;
+    std::string content;
+    float width;
+    std::vector<Shown> shown;  // every text area in order
+  } kCases[] = {
+      // The line ends after a third of the base: its text goes on with the rest.
+      {"text-carried",
+       "xx" + ruby(kShuku + kNi + kCho, "pppppp") + "y",
+       80,
+       {{"xx", 0}, {kShuku, 40}, {kNi + kCho, 0, 1}, {"pppppp", 0, 0, 2}, {"y", 60, 1}}},
+      // Half the base on the line: the text stays with the first half.
+      {"text-kept",
+       "x" + ruby(kShuku + kNi + kCho + kMe, "pp"),
+       60,
+       {{"x", 0}, {kShuku + kNi, 20}, {kCho + kMe, 0, 1}, {"pp", 30, 0, 1}}},
+      // Two text runs: one a line, each over its half.
+      {"runs-divided",
+       "x" + ruby(kShuku + kNi + kCho + kMe, "pp<atf:inline>qq</atf:inline>"),
+       60,
+       {{"x", 0}, {kShuku + kNi, 20}, {kCho + kMe, 0, 1}, {"pp", 30, 0, 1}, {"qq", 10, 0, 2}}},
+      // Not divided, the runs are set as one text over the base: each area
+      // stands where the text starts, the second run's glyphs after the
+      // first's.
+      {"runs-whole",
+       "x" + ruby(kShuku + kNi + kCho + kMe, "pp<atf:inline>qq</atf:inline>"),
+       200,
+       {{"x", 0}, {kShuku + kNi + kCho + kMe, 20}, {"pp", 40, 0, 1}, {"qq", 40, 0, 1}}},
+      // A base wider than the whole line.
+      {"base-wider-than-line",
+       ruby(kShuku + kNi + kCho + kMe + kShuku, "pp"),
+       60,
+       {{kShuku + kNi + kCho, 0}, {kMe + kShuku, 0, 1}, {"pp", 20, 0, 0}}},
+      // The next rubies on the line the first goes on on: one after a text
+      // carried, one raised after a text kept on the line before.
+      {"ruby-after-carried",
+       "xx" + ruby(kShuku + kNi + kCho, "pppppp") + ruby(kMe, "qq"),
+       80,
+       {{"xx", 0}, {kShuku, 40}, {kNi + kCho, 0, 1}, {"pppppp", 0, 0, 2}, {kMe, 60, 1}, {"qq", 60, 0, 4}}},
+      {"ruby-after-kept",
+       "x" + ruby(kShuku + kNi + kCho + kMe, "pp") + "<atf:inline vertical-align='10px'>" + ruby(kShuku, "qq") +
+           "</atf:inline>",
+       80,
+       {{"x", 0}, {kShuku + kNi + kCho, 20}, {kMe, 0, 1}, {"pp", 40, 0, 1}, {kShuku, 20, 1}, {"qq", 20, 0, 4}}},
+  };
+  for (const bool vertical : {false, true}) {
+    for (const auto& c : kCases) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(vertical);
+      test::BlockFlow f = squareFaceBlock(c.content, c.width, FlowProcessor::kUnbounded, vertical);
+      f.run();
+      const test::AreaWalk walk = f.areas(0);
+      ASSERT_EQ(walk.texts.size(), c.shown.size());
+      // In vertical-rl the glyph boxes stand 6 nearer the line's start.
+      const float shift = vertical ? 6 : 0;
+      for (size_t k = 0; k < c.shown.size(); ++k) {
+        SCOPED_TRACE(k);
+        const Shown& e = c.shown[k];
+        const test::Rect& box = walk.textBoxes[k];
+        EXPECT_EQ(walk.texts[k], e.text);
+        EXPECT_FLOAT_EQ(box.x, e.x);
+        if (e.over < 0) {
+          EXPECT_GE(box.y + shift, 40 * e.line);
+          EXPECT_LT(box.y + shift, 40 * e.line + 40);
+        } else {
+          const test::Rect& base = walk.textBoxes[static_cast<size_t>(e.over)];
+          EXPECT_FLOAT_EQ(box.y, base.y - base.height / 10);
+        }
+      }
+    }
+  }
+}
+
+// A page may end inside a divided base whose text goes on with the rest:
+// the next region's first line places it (as the marks of a wrapped
+// emphasized run), while a ruby whose text stands on the first line is
+// not cut from its base's rest, and the region is let overflow instead.
+TEST(InlineDecorationsTest, AnnotationsGoOnInTheNextRegion) {
+  struct Region {
+    std::string bases;  // the base texts, joined
+    size_t annotations;
+  };
+  const struct {
+    const char* name;
+    std::string content;
+    float width;
+    bool emphasis;
+    std::vector<Region> regions;
+  } kCases[] = {
+      {"ruby-carried",
+       "xx" + ruby("\u5bbf\u4e8c\u4e01", "pppppp") + "y",
+       80,
+       false,
+       {{"[xx][\u5bbf]", 0}, {"[\u4e8c\u4e01][y]", 1}}},
+      {"ruby-kept", "x" + ruby("\u5bbf\u4e8c\u4e01\u76ee", "pp"), 60, false, {{"[x][\u5bbf\u4e8c][\u4e01\u76ee]", 1}}},
+      // A raised word after the marked run's rest keeps its own mark.
+      {"emphasis",
+       "XXXX XX<atf:inline vertical-align='10px'>X</atf:inline>",
+       100,
+       true,
+       {{"[XXXX]", 4}, {"[XX][X]", 3}}},
+  };
+  for (const bool vertical : {false, true}) {
+    for (const auto& c : kCases) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(vertical);
+      test::BlockFlow f = squareFaceBlock(c.content, c.width, 40, vertical);
+      if (c.emphasis) f.fixture.context->applyEmphasisStyle(styleValue({uft::atoms::k_filled, uft::atoms::k_circle}));
+      ASSERT_EQ(f.run(), static_cast<int32_t>(c.regions.size()));
+      for (size_t r = 0; r < c.regions.size(); ++r) {
+        SCOPED_TRACE(r);
+        const test::AreaWalk walk = f.areas(static_cast<int32_t>(r));
+        // Annotation texts and marks have glyph boxes of no height; each
+        // pen stands just over a base it starts over.
+        std::string bases;
+        std::vector<test::Rect> baseBoxes, annotations;
+        for (size_t k = 0; k < walk.texts.size(); ++k) {
+          const test::Rect& box = walk.textBoxes[k];
+          if (box.height > 0) {
+            bases += "[" + walk.texts[k] + "]";
+            baseBoxes.push_back(box);
+          } else {
+            annotations.push_back(box);
+          }
+        }
+        for (const test::Rect& pen : annotations) {
+          EXPECT_TRUE(std::any_of(baseBoxes.begin(), baseBoxes.end(),
+                                  [&pen](const test::Rect& b) {
+                                    return pen.y < b.y && pen.y > b.y - 10 && pen.x >= b.x && pen.x < b.x + b.width;
+                                  }))
+              << pen.x << ", " << pen.y;
+        }
+        EXPECT_EQ(bases, c.regions[r].bases);
+        EXPECT_EQ(annotations.size(), c.regions[r].annotations);
+      }
+    }
+  }
+}
+
 #endif  // BOOKENGINE_CORPUS_DIR
 
 }  // namespace

@@ -618,6 +618,34 @@ TEST(InlineProcessorTest, InlineElementsResumedInRegionsKeepTheirAreas) {
   }
 }
 
+// The leaves of the XHTML document laid out on one page 200 wide; on
+// pages of each height (more than minPages of them) the pages' leaves are
+// those of the one page, and no page holds an empty group or more doubled
+// ones.
+std::vector<Leaf> expectPagesShowOnePage(const std::string& xhtml, const std::vector<float>& heights,
+                                         int32_t minPages) {
+  test::XhtmlFlow whole(xhtml, 200, 20000, true);
+  EXPECT_TRUE(whole.found);
+  EXPECT_EQ(whole.pageCount, 1);
+  std::vector<Leaf> one;
+  Groups inOne;
+  collectLeaves(childAt(nodeOf(whole.pages), 0), "", 0, whole.sourceRoot, &one, &inOne);
+  for (const float height : heights) {
+    SCOPED_TRACE(height);
+    test::XhtmlFlow paged(xhtml, 200, height, true);
+    EXPECT_GT(paged.pageCount, minPages);
+    std::vector<Leaf> pages;
+    Groups inPages;
+    for (int32_t i = 0; i < paged.pageCount; ++i) {
+      collectLeaves(childAt(nodeOf(paged.pages), i), "", 0, paged.sourceRoot, &pages, &inPages);
+    }
+    expectSameLeaves(pages, one);
+    EXPECT_EQ(inPages.empty, 0);
+    EXPECT_EQ(inPages.doubled, inOne.doubled);
+  }
+  return one;
+}
+
 // The same for a document's paragraph with links, emphasis and raised
 // text over many pages: the link areas of each page stand where one page
 // has them.
@@ -633,27 +661,28 @@ TEST(InlineProcessorTest, LinksResumedOnPagesKeepTheirAreas) {
       "<html xmlns='http://www.w3.org/1999/xhtml'><head/><body style='margin: 0'>"
       "<p id='p0' style='widows: 1; orphans: 1; line-height: 16px'>" +
       body + "</p><p id='q'>X</p></body></html>";
-  test::XhtmlFlow whole(xhtml, 200, 20000, true);
-  ASSERT_TRUE(whole.found);
-  ASSERT_EQ(whole.pageCount, 1);
-  std::vector<Leaf> one;
-  Groups inOne;
-  collectLeaves(childAt(nodeOf(whole.pages), 0), "", 0, whole.sourceRoot, &one, &inOne);
-  ASSERT_GT(std::count_if(one.begin(), one.end(), [](const Leaf& l) { return l.path.find('L') != std::string::npos; }),
+  const std::vector<Leaf> one = expectPagesShowOnePage(xhtml, {16.0f, 48.0f}, 3);
+  EXPECT_GT(std::count_if(one.begin(), one.end(), [](const Leaf& l) { return l.path.find('L') != std::string::npos; }),
             10);
-  for (const float height : {16.0f, 48.0f}) {
-    SCOPED_TRACE(height);
-    test::XhtmlFlow paged(xhtml, 200, height, true);
-    ASSERT_GT(paged.pageCount, 3);
-    std::vector<Leaf> pages;
-    Groups inPages;
-    for (int32_t i = 0; i < paged.pageCount; ++i) {
-      collectLeaves(childAt(nodeOf(paged.pages), i), "", 0, paged.sourceRoot, &pages, &inPages);
-    }
-    expectSameLeaves(pages, one);
-    EXPECT_EQ(inPages.empty, 0);
-    EXPECT_EQ(inPages.doubled, inOne.doubled);
+}
+
+// A document's paragraph of rubies whose bases line ends divide, over
+// many pages: each page goes on with the rubies the last one divided, and
+// the pages' leaves are those of one page (every base part and ruby text
+// once, in its place along its line), whether a ruby's text went on with
+// the rest of its base or stayed on the line before.
+TEST(InlineProcessorTest, DividedRubiesResumedOnPagesKeepTheirTexts) {
+  const char* const kBases[] = {"\u5bbf\u4e8c\u4e01\u76ee", "\u4e8c\u4e01\u76ee\u5bbf\u4e8c", "\u4e01\u76ee\u5bbf"};
+  const char* const kTexts[] = {"XX", "XXXXXX", "X<span>XX</span>"};
+  std::string body;
+  for (int i = 0; i < 30; ++i) {
+    body += std::string(i % 2 == 0 ? "XX " : "X") + "<ruby>" + kBases[i % 3] + "<rt>" + kTexts[i % 3] + "</rt></ruby>";
   }
+  const std::string xhtml =
+      "<html xmlns='http://www.w3.org/1999/xhtml'><head/><body style='margin: 0'>"
+      "<p style='widows: 1; orphans: 1; line-height: 32px'>" +
+      body + "</p></body></html>";
+  expectPagesShowOnePage(xhtml, {32.0f, 64.0f, 160.0f}, 2);
 }
 
 // The document's quality engine, counting the text runs it makes.

@@ -948,6 +948,60 @@ TEST_F(AhemParagraphs, WiderRubyWidensItsBase) {
   EXPECT_FLOAT_EQ(x, 20);
 }
 
+// A line end inside a ruby base divides its text runs between the lines:
+// each run stays whole, with the part of the base nearest its share of
+// the text (white space not counted), and the rest of the paragraph holds
+// the rest of the base with the runs that go on there, placed over it on
+// its own line.
+TEST_F(AhemParagraphs, RubyDividedByALineEndGoesOnWithTheRest) {
+  for (const float width : {60.0f, 500.0f}) {
+    SCOPED_TRACE(width);
+    Ref<ListOfGlyphRuns> list = paragraph();
+    list->appendItem(run("x ").get());
+    Ref<Annotation> ruby = list->beginAnnotation();
+    ruby->setKind(0);
+    ruby->appendBase(run("abc de").get(), 0);
+    Ref<GlyphRun> first = run("p");
+    Ref<GlyphRun> second = run("qq");
+    ruby->appendAnnotationText(first.get(), uft::Value::fromInt(1));
+    ruby->appendAnnotationText(second.get(), uft::Value::fromInt(2));
+    ruby->finish();
+    list->finishAnnotations();
+    float lineWidth = 0;
+    uft::Value point;
+    const bool whole = list->composeLine(width, &lineWidth, nullptr, nullptr, &point, 0, 0);
+    float x = -1, y = -1;
+    ruby->getTextPosition(0, &x, &y);
+    EXPECT_FLOAT_EQ(x, 20);  // over "abc", after "x "
+    if (whole) {
+      // On one line both runs stand over the whole base.
+      EXPECT_EQ(width, 500);
+      EXPECT_EQ(ruby->getTextCount(), 2);
+      continue;
+    }
+    // "x abc " on the first line: "de" goes on with "qq" over it, a line
+    // end before the space and one after it dividing the text alike.
+    int32_t kept = 0;
+    bool cut = false;
+    Ref<ListOfGlyphRuns> rest = list->split(point, 0, &kept, &cut, 0);
+    ASSERT_TRUE(rest);
+    EXPECT_TRUE(cut);
+    ASSERT_EQ(ruby->getTextCount(), 1);
+    EXPECT_EQ(ruby->getTextRun(0).get(), first.get());
+    ASSERT_EQ(rest->getAnnotationCount(), 1);
+    Ref<Annotation> goesOn = rest->getAnnotation(0);
+    ASSERT_EQ(goesOn->getTextCount(), 1);
+    EXPECT_EQ(goesOn->getTextRun(0).get(), second.get());
+    EXPECT_EQ(goesOn->getTextValue(0), uft::Value::fromInt(2));
+    EXPECT_TRUE(rest->composeLine(width, &lineWidth, nullptr, nullptr, &point, 0, 0));
+    EXPECT_FLOAT_EQ(lineWidth, 20);
+    goesOn->getTextPosition(0, &x, &y);
+    EXPECT_FLOAT_EQ(x, 0);
+    rest->prepareAnnotationGlyphSets(lineWidth);
+    EXPECT_FALSE(second->getRenderingGlyphSets().isNull());
+  }
+}
+
 TEST_F(AhemParagraphs, GlyphSetsPaintThroughTheirFacesProgram) {
   Ref<ListOfGlyphRuns> list = paragraph();
   list->appendItem(run("X").get());
