@@ -98,7 +98,9 @@ void BM_InverseWavelet4096(benchmark::State& state) {
 BENCHMARK(BM_InverseWavelet4096)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Three 2048 x 2048 reversible components to 8-bit R, G, B: the transform
-// then each plane's level shift (0), or the fused 8-bit path (1).
+// then each plane's level shift (0), or the fused 8-bit path (1), which
+// writes each byte over the start of its component's buffer as the decoder
+// does.
 void BM_ColourTo8(benchmark::State& state) {
   JP2KSetMemFuncs(&JP2KPlainMemFuncs());
   const int n = 2048;
@@ -121,11 +123,10 @@ void BM_ColourTo8(benchmark::State& state) {
     auto* u = static_cast<int32_t*>(planes[1].samples());
     auto* v = static_cast<int32_t*>(planes[2].samples());
     if (state.range(0) == 1) {
-      JP2KImageData out[3];
-      for (JP2KImageData& plane : out) plane.init(n, n, 1, JP2KImageData::kInt);
-      JP2KInverseRCTTo8(y, u, v, static_cast<uint8_t*>(out[0].samples()), static_cast<uint8_t*>(out[1].samples()),
-                        static_cast<uint8_t*>(out[2].samples()), count);
-      benchmark::DoNotOptimize(out[0].samples());
+      JP2KInverseRCTTo8(y, u, v, reinterpret_cast<uint8_t*>(y), reinterpret_cast<uint8_t*>(u),
+                        reinterpret_cast<uint8_t*>(v), count);
+      for (JP2KImageData& plane : planes) plane.narrowToBytes();
+      benchmark::DoNotOptimize(planes[0].samples());
     } else {
       JP2KInverseRCT(y, u, v, count);
       for (JP2KImageData& plane : planes) plane.convertAndRotate(8, 8, 255, 0, 0);

@@ -42,10 +42,13 @@ uint8_t clampByte(int64_t v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 
 void JP2KInverseRCTTo8(const int32_t* y, const int32_t* u, const int32_t* v, uint8_t* r, uint8_t* g, uint8_t* b,
                        int64_t count) {
   for (int64_t i = 0; i < count; ++i) {
-    const int64_t green = int64_t{y[i]} + 128 - ((int64_t{u[i]} + v[i]) >> 2);
-    r[i] = clampByte(v[i] + green);
+    const int64_t y0 = y[i];
+    const int64_t u0 = u[i];
+    const int64_t v0 = v[i];
+    const int64_t green = y0 + 128 - ((u0 + v0) >> 2);
+    r[i] = clampByte(v0 + green);
     g[i] = clampByte(green);
-    b[i] = clampByte(u[i] + green);
+    b[i] = clampByte(u0 + green);
   }
 }
 
@@ -53,9 +56,11 @@ void JP2KInverseICTTo8(const float* y, const float* cb, const float* cr, uint8_t
                        int64_t count) {
   for (int64_t i = 0; i < count; ++i) {
     const float shifted = y[i] + 128.0f;
-    r[i] = clamp8(shifted + 1.402f * cr[i]);
-    g[i] = clamp8((shifted - 0.34413f * cb[i]) - 0.71414f * cr[i]);
-    b[i] = clamp8(shifted + 1.772f * cb[i]);
+    const float blue = cb[i];
+    const float red = cr[i];
+    r[i] = clamp8(shifted + 1.402f * red);
+    g[i] = clamp8((shifted - 0.34413f * blue) - 0.71414f * red);
+    b[i] = clamp8(shifted + 1.772f * blue);
   }
 }
 

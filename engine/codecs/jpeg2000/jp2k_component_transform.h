@@ -14,6 +14,8 @@ void JP2KInverseICT(float* y, float* cb, float* cr, int64_t count);
 // The inverse transforms fused with the level shift of 8-bit components:
 // the three planes become R, G and B bytes, rounded (halves away from zero)
 // and clamped to 0..255, as the separate transform and conversion give them.
+// Each output may lie over the start of an input's own buffer: sample i is
+// read before byte i is written.
 void JP2KInverseRCTTo8(const int32_t* y, const int32_t* u, const int32_t* v, uint8_t* r, uint8_t* g, uint8_t* b,
                        int64_t count);
 void JP2KInverseICTTo8(const float* y, const float* cb, const float* cr, uint8_t* r, uint8_t* g, uint8_t* b,

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "codecs/jpeg2000/jp2k_coding_params.h"
 #include "runtime/decoder_limits.h"
 
 namespace quorrin::jp2k {
@@ -16,8 +17,10 @@ JP2KImageData& JP2KImageData::operator=(JP2KImageData&& other) noexcept {
     m_height = other.m_height;
     m_bytesPerSample = other.m_bytesPerSample;
     m_kind = other.m_kind;
+    m_capacity = other.m_capacity;
     m_borrowed = other.m_borrowed;
     other.m_data = 0;
+    other.m_capacity = 0;
     other.m_borrowed = false;
   }
   return *this;
@@ -35,6 +38,7 @@ int32_t JP2KImageData::init(int32_t width, int32_t height, int32_t bytesPerSampl
   m_maximum = 0.0f;
   if (handle != 0) {
     m_data = handle;
+    m_capacity = int64_t{width} * height * bytesPerSample;
     return 0;
   }
   // Planes larger than a scanned A3 page are refused before anything is
@@ -43,6 +47,7 @@ int32_t JP2KImageData::init(int32_t width, int32_t height, int32_t bytesPerSampl
   const int64_t size = JP2KCheckedSize(width, height, bytesPerSample);
   m_data = JP2KNewHandle(size);
   if (m_data == 0) return kJP2KNoMemory;
+  m_capacity = size;
   JP2KMemset(JP2KLockHandle(m_data), 0, static_cast<size_t>(size));
   JP2KUnlockHandle(m_data);
   return 0;
@@ -55,6 +60,23 @@ void JP2KImageData::freeData() {
   }
   m_borrowed = false;
   m_data = 0;
+  m_capacity = 0;
+}
+
+void JP2KImageData::narrowToBytes() {
+  m_bytesPerSample = 1;
+  m_kind = kInt;
+  m_minimum = 1.0f;
+  m_maximum = 0.0f;
+}
+
+uintptr_t JP2KImageData::releaseHandle() {
+  const uintptr_t handle = m_data;
+  if (handle != 0) JP2KUnlockHandle(handle);
+  m_data = 0;
+  m_capacity = 0;
+  m_borrowed = false;
+  return handle;
 }
 
 namespace {
@@ -270,6 +292,35 @@ uintptr_t JP2KPackComponents(const JP2KImageData* const* planes, int32_t count, 
   }
   JP2KUnlockHandle(handle);
   return handle;
+}
+
+uintptr_t JP2KInterleaveInPlace(JP2KImageData* const* planes, int32_t count) {
+  if (count < 2) return 0;
+  JP2KImageData& first = *planes[0];
+  const int32_t bytes = first.bytesPerSample();
+  for (int32_t c = 0; c < count; ++c) {
+    const JP2KImageData& p = *planes[c];
+    if (!p.hasData() || p.isBorrowed() || p.width() != first.width() || p.height() != first.height() ||
+        p.bytesPerSample() != bytes) {
+      return 0;
+    }
+    for (int32_t d = 0; d < c; ++d) {
+      if (planes[d] == planes[c]) return 0;
+    }
+  }
+  const int64_t n = int64_t{first.width()} * first.height();
+  if (first.capacity() < n * count * bytes) return 0;
+  auto* out = static_cast<uint8_t*>(first.samples());
+  JP2KVector<const uint8_t*> in(static_cast<size_t>(count));
+  for (int32_t c = 0; c < count; ++c) in[static_cast<size_t>(c)] = static_cast<const uint8_t*>(planes[c]->samples());
+  // Last pixel first: pixel i goes over the first plane's samples from
+  // i * count on, which are read already (sample 0 just before).
+  for (int64_t i = n - 1; i >= 0; --i) {
+    for (int32_t c = count - 1; c >= 0; --c) {
+      std::memmove(out + (i * count + c) * bytes, in[static_cast<size_t>(c)] + i * bytes, static_cast<size_t>(bytes));
+    }
+  }
+  return first.releaseHandle();
 }
 
 const char* JP2KGetVersion() { return "1.0.0.0"; }

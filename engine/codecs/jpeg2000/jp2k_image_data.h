@@ -28,6 +28,11 @@ class JP2KImageData {
   int32_t init(int32_t width, int32_t height, int32_t bytesPerSample, int32_t kind, uintptr_t handle = 0);
   // Frees the handle unless it is borrowed.
   void freeData();
+  // The samples become 1-byte integers, as many, which the caller has
+  // written over the start of the buffer; the handle keeps its size.
+  void narrowToBytes();
+  // Gives the handle up to the caller without freeing it.
+  [[nodiscard]] uintptr_t releaseHandle();
 
   [[nodiscard]] int32_t width() const { return m_width; }
   [[nodiscard]] int32_t height() const { return m_height; }
@@ -35,6 +40,8 @@ class JP2KImageData {
   [[nodiscard]] int32_t sampleKind() const { return m_kind; }
   [[nodiscard]] uintptr_t dataHandle() const { return m_data; }
   [[nodiscard]] bool hasData() const { return m_data != 0; }
+  // Bytes of the handle (those of the samples it was made for).
+  [[nodiscard]] int64_t capacity() const { return m_capacity; }
   void setBorrowed(bool borrowed) { m_borrowed = borrowed; }
   [[nodiscard]] bool isBorrowed() const { return m_borrowed; }
   // The samples (the handle locked for the caller; handles never move here).
@@ -63,14 +70,21 @@ class JP2KImageData {
   int32_t m_height = 0;
   int32_t m_bytesPerSample = 0;
   int32_t m_kind = kInt;
+  int64_t m_capacity = 0;
   bool m_borrowed = false;
 };
 
 // Interleaves `count` planes of width x height samples of bytesPerSample (1
 // or 2) bytes into a new handle, or 0 with `error` set to 8.
+// JP2KInterleaveInPlace does it in the first plane's own buffer, when the
+// planes are distinct, of one size, and that buffer holds them all: it
+// answers that buffer's handle, which the first plane gives up; 0, changing
+// nothing, otherwise.
 [[nodiscard]] uintptr_t JP2KPackComponents(const JP2KImageData* const* planes, int32_t count,
                                            int32_t bytesPerSample, int32_t width, int32_t height,
                                            int32_t& error);
+
+[[nodiscard]] uintptr_t JP2KInterleaveInPlace(JP2KImageData* const* planes, int32_t count);
 
 // Rounding of sample values: halves away from zero.
 [[nodiscard]] inline int64_t JP2KRoundSample(double v) {

@@ -190,15 +190,13 @@ void JP2KImage::decodeSamples(int32_t tile, int32_t level, bool fuseTo8) {
                        a.height() == b.height() && a.height() == c.height() && a.sampleKind() == b.sampleKind() &&
                        a.sampleKind() == c.sampleKind();
     if (alike && fuseTo8) {
-      // The transform, the level shift and the clamping in one pass.
+      // The transform, the level shift and the clamping in one pass, each
+      // byte written over the start of its own component's buffer (no
+      // second copy of the tile).
       const int64_t n = static_cast<int64_t>(a.width()) * a.height();
-      JP2KImageData red, green, blue;
-      red.init(a.width(), a.height(), 1, JP2KImageData::kInt);
-      green.init(a.width(), a.height(), 1, JP2KImageData::kInt);
-      blue.init(a.width(), a.height(), 1, JP2KImageData::kInt);
-      auto* rp = static_cast<uint8_t*>(red.samples());
-      auto* gp = static_cast<uint8_t*>(green.samples());
-      auto* bp = static_cast<uint8_t*>(blue.samples());
+      auto* rp = static_cast<uint8_t*>(a.samples());
+      auto* gp = static_cast<uint8_t*>(b.samples());
+      auto* bp = static_cast<uint8_t*>(c.samples());
       if (a.sampleKind() == JP2KImageData::kInt) {
         JP2KInverseRCTTo8(static_cast<const int32_t*>(a.samples()), static_cast<const int32_t*>(b.samples()),
                           static_cast<const int32_t*>(c.samples()), rp, gp, bp, n);
@@ -206,9 +204,9 @@ void JP2KImage::decodeSamples(int32_t tile, int32_t level, bool fuseTo8) {
         JP2KInverseICTTo8(static_cast<const float*>(a.samples()), static_cast<const float*>(b.samples()),
                           static_cast<const float*>(c.samples()), rp, gp, bp, n);
       }
-      a = static_cast<JP2KImageData&&>(red);
-      b = static_cast<JP2KImageData&&>(green);
-      c = static_cast<JP2KImageData&&>(blue);
+      a.narrowToBytes();
+      b.narrowToBytes();
+      c.narrowToBytes();
       m_fusedColour = true;
     } else if (alike) {
       const int64_t n = static_cast<int64_t>(a.width()) * a.height();
@@ -350,7 +348,7 @@ int32_t JP2KImage::decodeRegionTo(int32_t tile, int32_t level, int32_t bits, int
 void JP2KImage::assemble(int32_t tile, int32_t bits, JP2KImageData& out) {
   const int32_t colours = getNumColorChannels();
   const int32_t comps = numComponents();
-  JP2KVector<const JP2KImageData*> planes;
+  JP2KVector<JP2KImageData*> planes;
   if (m_isJP2 && m_file.hasChannelDefs) {
     // Colour channels in the order of their association, each once.
     for (int32_t k = 1; k <= comps; ++k) {
@@ -373,11 +371,13 @@ void JP2KImage::assemble(int32_t tile, int32_t bits, JP2KImageData& out) {
   const int32_t h = planes[0]->height();
   const int32_t bytes = (bits + 7) / 8;
   int32_t error = 0;
-  const uintptr_t handle = JP2KPackComponents(planes.data(), static_cast<int32_t>(planes.size()), bytes, w, h, error);
+  const auto count = static_cast<int32_t>(planes.size());
+  uintptr_t handle = JP2KInterleaveInPlace(planes.data(), count);
+  if (handle == 0) handle = JP2KPackComponents(planes.data(), count, bytes, w, h, error);
   if (error != 0) JP2KThrow(error, 8228, kModule);
   out.init(w, h, bytes, JP2KImageData::kInt, handle);
-  m_regionChannels = static_cast<int32_t>(planes.size());
-  for (const JP2KImageData* p : planes) const_cast<JP2KImageData*>(p)->freeData();
+  m_regionChannels = count;
+  for (JP2KImageData* p : planes) p->freeData();
 }
 
 int32_t JP2KImage::decodeRegion(int32_t tile, int32_t level, int32_t bits, int32_t maximum, int32_t minimum,

@@ -48,6 +48,46 @@ int32_t saturated(double v) {
   return static_cast<int32_t>(v);
 }
 
+// The n of the largest power of two 2^n <= v (v >= 1).
+int32_t log2Floor(int32_t v) {
+  int32_t n = 0;
+  while ((2 << n) <= v) ++n;
+  return n;
+}
+
+// The device pixels the samples an image needs reach beyond the box it is
+// drawn in, for an image pixel `major` device pixels across.
+int32_t marginFor(float major) { return major < 1 ? 1 : static_cast<int32_t>(std::min(major, 1024.0f)); }
+
+// What the context's allocations besides a decode and its raster take while
+// an image is drawn (the pipeline's rows, the codec's structures), and the
+// share of the decoder's working bytes kept spare beside its own count.
+constexpr uint64_t kDrawingSlackBytes = 1 << 20;
+constexpr uint64_t kDecodingSlackShare = 32;
+
+// The reduction to ask of an image's codec: 1/2^min(shift, 3) as the
+// drawing scale wants it, and further while the codec's working memory
+// beside the raster of the needed samples, reduced as much, would not fit
+// in what the context's hard limit leaves. `fullBytes` is that raster at
+// full size; the raster never exceeds its cap (it is averaged further).
+int32_t decoderFactor(AppContext& context, const filters::ImageDecoderInfo& decoder, int32_t shift,
+                      uint64_t fullBytes) {
+  const MemoryContext& memory = context.memory();
+  const uint64_t hard = memory.limits().hardLimit;
+  const uint64_t free = hard > memory.inUse() ? hard - memory.inUse() : 0;
+  int32_t factor = 1 << std::min(shift, 3);
+  for (;;) {
+    const uint64_t decoding = decoder.decodingBytes(factor);
+    if (decoding == 0) return factor;
+    const int32_t k = std::min(std::max(shift, log2Floor(factor)), 30);
+    const uint64_t raster = std::min(fullBytes >> (2 * k), kMaxRasterBytes);
+    if (decoding + decoding / kDecodingSlackShare + raster + kDrawingSlackBytes <= free) return factor;
+    // Past the codec's smallest size nothing more is saved.
+    if (factor >= 32 || decoder.decodingBytes(factor * 2) >= decoding) return factor;
+    factor *= 2;
+  }
+}
+
 // Image pixel space (row 0 on top) to the device.
 imaging::Matrix pixelMatrix(int32_t width, int32_t height, const imaging::Matrix& unitToDevice) {
   imaging::Matrix m;
@@ -120,26 +160,6 @@ bool place(Placed& out, const ImagePaint& paint, ImageInfo& info, const imaging:
   imaging::matrixScaleFactors(m, major, minor);
   if (!(major > 0) || !std::isfinite(major)) return false;
   int32_t shift = averagingShift(major);
-  // A codec decodes at up to 1/8 of the size; palette indexes are not
-  // averaged.
-  if (decoder != nullptr && shift >= 1 && !info.indexed) {
-    int32_t width = info.width;
-    int32_t height = info.height;
-    const int32_t taken = decoder->setScale(1 << std::min(shift, 3), &width, &height);
-    if (taken > 1 && width > 0 && height > 0) {
-      int32_t dropped = 0;
-      while ((2 << dropped) <= taken) ++dropped;
-      shift = std::max(0, shift - dropped);
-      info.width = width;
-      info.height = height;
-      m = pixelMatrix(width, height, paint.matrix);
-      imaging::matrixScaleFactors(m, major, minor);
-    }
-  }
-  const int32_t margin = major < 1 ? 1 : static_cast<int32_t>(std::min(major, 1024.0f));
-  IntRect rect{};
-  if (!sourceRect(m, bounds, margin, info.width, info.height, rect)) return false;
-  if (rect.x1 <= rect.x0 || rect.y1 <= rect.y0) return false;
   const int32_t bitsPerPixel = info.bitsPerComponent * info.components;
   if (bitsPerPixel <= 0) raiseRuntimeError(kLimitExceeded);
   // A gray image on a colour target is sampled as one channel and spread
@@ -150,15 +170,37 @@ bool place(Placed& out, const ImagePaint& paint, ImageInfo& info, const imaging:
     gray = imaging::getDeviceColorSpace(*paint.context, imaging::kFamilyGray);
     device = gray.get();
   }
-  // Working sizes in 64 bits: the reduced raster must fit the cap, or the
-  // image is averaged further.
   const int32_t channels = space != nullptr && info.maskKind != 3 && info.colorKey == nullptr && !info.imageMask
                                ? device->components()
                                : (info.colorKey != nullptr || info.imageMask ? 1 : info.components);
+  const uint64_t bytesPerSample = uint64_t(std::max(channels, info.components));
+  IntRect rect{};
+  // A codec decodes at up to 1/8 of the size as the scale asks, further
+  // when memory demands it; palette indexes are not averaged.
+  if (decoder != nullptr && !info.indexed) {
+    if (!sourceRect(m, bounds, marginFor(major), info.width, info.height, rect)) return false;
+    const uint64_t fullBytes =
+        uint64_t(std::max(rect.x1 - rect.x0, 0)) * uint64_t(std::max(rect.y1 - rect.y0, 0)) * bytesPerSample;
+    const int32_t factor = decoderFactor(*paint.context, *decoder, shift, fullBytes);
+    int32_t width = info.width;
+    int32_t height = info.height;
+    const int32_t taken = factor > 1 ? decoder->setScale(factor, &width, &height) : 1;
+    if (taken > 1 && width > 0 && height > 0) {
+      shift = std::max(0, shift - log2Floor(taken));
+      info.width = width;
+      info.height = height;
+      m = pixelMatrix(width, height, paint.matrix);
+      imaging::matrixScaleFactors(m, major, minor);
+    }
+  }
+  if (!sourceRect(m, bounds, marginFor(major), info.width, info.height, rect)) return false;
+  if (rect.x1 <= rect.x0 || rect.y1 <= rect.y0) return false;
+  // Working sizes in 64 bits: the reduced raster must fit the cap, or the
+  // image is averaged further.
   auto rasterBytes = [&](int32_t s) {
     const uint64_t w = (uint64_t(rect.x1 - rect.x0) + (uint64_t{1} << s) - 1) >> s;
     const uint64_t h = (uint64_t(rect.y1 - rect.y0) + (uint64_t{1} << s) - 1) >> s;
-    return w * h * uint64_t(std::max(channels, info.components));
+    return w * h * bytesPerSample;
   };
   while (shift < 24 && rasterBytes(shift) > kMaxRasterBytes) ++shift;
   // Rows start on a byte and blocks on a multiple of 2^shift.
@@ -333,9 +375,7 @@ void openImageData(ImageData& data, const store::Dictionary& stream, filters::Im
 
 int32_t averagingShift(float scale) {
   const int32_t factor = scale > 0.5f ? 1 : scale < 0.03125f ? 32 : std::max(1, static_cast<int32_t>(1 / scale));
-  int32_t shift = 0;
-  while ((2 << shift) <= factor) ++shift;
-  return shift;
+  return log2Floor(factor);
 }
 
 void paintImageXObject(const ImagePaint& paint, const store::Dictionary& image, const store::Dictionary* resources) {

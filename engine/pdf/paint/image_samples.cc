@@ -53,7 +53,10 @@ class StreamRowReader final : public SampleStage {
     size_t have = 0;
     while (have < rowBytes) {
       if (m_offset == m_blockLength) {
-        m_data.block = m_ended ? BlockRef() : m_data.stream->nextBlock();
+        // The block read out goes before the next is made: a codec's band
+        // may be a large share of the memory.
+        m_data.block = BlockRef();
+        if (!m_ended) m_data.block = m_data.stream->nextBlock();
         m_offset = 0;
         m_blockLength = m_data.block ? m_data.block->length() : 0;
         if (m_blockLength == 0) {

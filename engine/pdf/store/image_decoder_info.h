@@ -15,6 +15,10 @@ class ImageDecoderInfo {
   // is read. Answers the factor taken (0 when refused) and stores the output
   // width and height in the arguments that are not null.
   virtual int32_t setScale(int32_t denominator, int32_t* outWidth, int32_t* outHeight) = 0;
+  // The most bytes of the context's memory the codec holds at once while it
+  // delivers the rows at 1/denominator of the full size, beyond what it
+  // holds already; 0 when it takes none from the context.
+  [[nodiscard]] virtual uint64_t decodingBytes(int32_t /*denominator*/) const { return 0; }
   // Whether the codec fixes the bit depth of its samples (bitDepth).
   [[nodiscard]] virtual bool definesBitDepth() const = 0;
   // Whether the samples are indexes into a palette the codec carries.

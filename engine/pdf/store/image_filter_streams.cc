@@ -155,6 +155,30 @@ class JPXFilterStream final : public BlockStream, public ImageDecoderInfo {
     m_reduction = 1 << discard;
     return m_reduction;
   }
+  // A tile is reconstructed at four bytes a sample of each component, then
+  // turned into 8-bit samples: colour under the component transform over
+  // its own buffers, other components beside them; with more than one tile
+  // a row, the band of the tile row is filled meanwhile. (The image code
+  // lets the band before go before it asks for the next.)
+  [[nodiscard]] uint64_t decodingBytes(int32_t factor) const override {
+    const jp2k::JP2KGeometry& geometry = m_image.geometry();
+    const int32_t discard = discardFor(factor);
+    uint64_t tileArea = 0;
+    uint64_t rowHeight = 0;
+    for (int32_t row = 0; row < geometry.tilesDown(); ++row) {
+      for (int32_t column = 0; column < geometry.tilesAcross(); ++column) {
+        const jp2k::JP2KRect rect = geometry.tileRect(column, row).atResolution(discard);
+        if (rect.empty()) continue;
+        tileArea = std::max(tileArea, uint64_t(uint32_t(rect.width())) * uint32_t(rect.height()));
+        rowHeight = std::max<uint64_t>(rowHeight, uint32_t(rect.height()));
+      }
+    }
+    const auto channels = static_cast<uint64_t>(components());
+    const auto planes = static_cast<uint64_t>(m_image.numComponents());
+    const bool fused = m_image.canUseFastPath() && m_image.multiComponentTransform();
+    const uint64_t band = rowHeight * uint32_t(std::max(geometry.imageRectAtResolution(discard).width(), 0)) * channels;
+    return tileArea * (4 * planes + (fused ? planes - 3 : channels)) + (geometry.tilesAcross() > 1 ? band : 0);
+  }
   // From now on the blocks carry the one non-colour (opacity) channel.
   bool selectOpacityChannel() override {
     m_opacityOnly = true;

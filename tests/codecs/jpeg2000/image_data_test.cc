@@ -95,6 +95,54 @@ TEST(ImageDataTest, RangeCropAndPacking) {
   JP2KFreeHandle(packed);
 }
 
+// The colour of a tile decoded at four bytes a sample, turned into bytes
+// over each component's own buffer and interleaved over the first one's,
+// gives what the separate planes and packing give; planes that cannot be
+// interleaved in place are left as they were.
+TEST(ImageDataTest, ColourTurnedToBytesAndInterleavedInPlace) {
+  const int w = 5;
+  const int h = 3;
+  std::vector<int32_t> yv, uv, vv;
+  for (int i = 0; i < w * h; ++i) {
+    yv.push_back(i * 17 - 128);
+    uv.push_back(40 - i * 9);
+    vv.push_back(i * 5 - 30);
+  }
+  std::vector<uint8_t> r(w * h), g(w * h), b(w * h);
+  JP2KInverseRCTTo8(yv.data(), uv.data(), vv.data(), r.data(), g.data(), b.data(), w * h);
+  std::vector<uint8_t> want;
+  for (int i = 0; i < w * h; ++i) want.insert(want.end(), {r[i], g[i], b[i]});
+
+  JP2KImageData y = intSamples(w, h, yv), u = intSamples(w, h, uv), v = intSamples(w, h, vv);
+  JP2KInverseRCTTo8(static_cast<const int32_t*>(y.samples()), static_cast<const int32_t*>(u.samples()),
+                    static_cast<const int32_t*>(v.samples()), static_cast<uint8_t*>(y.samples()),
+                    static_cast<uint8_t*>(u.samples()), static_cast<uint8_t*>(v.samples()), w * h);
+  for (JP2KImageData* plane : {&y, &u, &v}) plane->narrowToBytes();
+  const auto* bytes = static_cast<const uint8_t*>(u.samples());
+  EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + w * h), g);
+
+  // Refused: a plane twice, planes of two sizes, a first buffer too small.
+  JP2KImageData* twice[] = {&y, &u, &u};
+  EXPECT_EQ(JP2KInterleaveInPlace(twice, 3), 0u);
+  JP2KImageData other;
+  ASSERT_EQ(other.init(w, h + 1, 1, JP2KImageData::kInt), 0);
+  JP2KImageData* sizes[] = {&y, &u, &other};
+  EXPECT_EQ(JP2KInterleaveInPlace(sizes, 3), 0u);
+  JP2KImageData narrow;
+  ASSERT_EQ(narrow.init(w, h, 1, JP2KImageData::kInt), 0);
+  JP2KImageData* small[] = {&narrow, &y, &u};
+  EXPECT_EQ(JP2KInterleaveInPlace(small, 3), 0u);
+  EXPECT_TRUE(y.hasData());
+
+  JP2KImageData* planes[] = {&y, &u, &v};
+  const uintptr_t handle = JP2KInterleaveInPlace(planes, 3);
+  ASSERT_NE(handle, 0u);
+  EXPECT_FALSE(y.hasData());
+  const auto* p = static_cast<const uint8_t*>(JP2KLockHandle(handle));
+  EXPECT_EQ(std::vector<uint8_t>(p, p + 3 * w * h), want);
+  JP2KFreeHandle(handle);
+}
+
 // Planes follow real scans: an A3 page at 600 dpi in either orientation is
 // taken, a plane one row larger is refused before it is allocated.
 TEST(ImageDataTest, PlanesAsLargeAsAnA3Scan) {
