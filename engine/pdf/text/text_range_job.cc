@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "runtime/host_clock.h"
 #include "runtime/try_frame.h"
 
 namespace quorrin::pdf::text {
@@ -35,6 +36,26 @@ void TextRangeJob::work(CooperativeJob& job) {
         m_error = error;
       });
   m_done = true;
+}
+
+bool runInSlices(CooperativeJob& job, const std::function<bool()>& goOn) {
+  while (!job.runUntil(hostClockTicks() + kTextJobSlice)) {
+    if (goOn && !goOn()) return false;
+  }
+  return true;
+}
+
+bool extractPageRangeInSlices(AppContext& context, int32_t first, int32_t last, int32_t pageCount,
+                              const PageTextLookup& pages, PageCharSink& sink, const std::function<bool()>& goOn,
+                              const EmitOptions& folds) {
+  TextRangeJob work(first, last, pageCount, pages, sink, folds);
+  {
+    // Ended here, before the answer, when the owner declines.
+    CooperativeJob job(context, kTextJobStackBytes, work);
+    if (!runInSlices(job, goOn)) return false;
+  }
+  if (work.failed()) raiseError(work.error());
+  return true;
 }
 
 }  // namespace quorrin::pdf::text

@@ -3,6 +3,7 @@
 // The characters of a range of pages, handed in reading order to a sink,
 // directly or as a job on a core thread of its own.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -17,6 +18,13 @@ namespace quorrin::pdf::text {
 
 // The text of a page, by page index; raises what building it raises.
 using PageTextLookup = std::function<RCPtr<CachedPageText>(int32_t page)>;
+
+// The stack of a text job's thread: the job reads page text, which builds
+// pages not yet built.
+inline constexpr size_t kTextJobStackBytes = 256 * 1024;
+// How long the owner of a text job lets it work before it asks whether to
+// go on: 200 ms in host clock ticks.
+inline constexpr int64_t kTextJobSlice = 200000;
 
 // What receives the characters of pages.
 class PageCharSink {
@@ -96,5 +104,18 @@ class TextRangeJob final : public JobWork {
   bool m_failed = false;
   ErrorRecord m_error{};
 };
+
+// Starts or resumes `job` and waits until it pauses or ends, asking
+// `goOn` (when given) each time the job has worked kTextJobSlice ticks on
+// end. False when `goOn` declined: the job stands where it stopped.
+bool runInSlices(CooperativeJob& job, const std::function<bool()>& goOn);
+
+// extractPageRange run as a TextRangeJob on a core thread of its own and
+// waited for by runInSlices, so that the owner is asked whether to go on
+// while long pages are built. False when `goOn` declined: the job is ended
+// before the answer. The job's error is raised again here.
+bool extractPageRangeInSlices(AppContext& context, int32_t first, int32_t last, int32_t pageCount,
+                              const PageTextLookup& pages, PageCharSink& sink, const std::function<bool()>& goOn,
+                              const EmitOptions& folds = {});
 
 }  // namespace quorrin::pdf::text

@@ -136,9 +136,10 @@ namespace {
 // order, `range.start` first) in the search's direction.
 class PassScanner {
  public:
-  PassScanner(const SearchRequest& request, int32_t pageCount, const PageTextLookup& pages,
+  PassScanner(AppContext& context, const SearchRequest& request, int32_t pageCount, const PageTextLookup& pages,
               const std::function<bool()>& canContinue)
-      : m_pageCount(pageCount),
+      : m_context(context),
+        m_pageCount(pageCount),
         m_pages(pages),
         m_canContinue(canContinue),
         m_matcher(request.pattern, (request.flags & kSearchWholeWords) != 0),
@@ -166,8 +167,7 @@ class PassScanner {
         const MatchRecorder onPage = [&](const TextMatch& match) { return match.start.page == page && record(match); };
         TextSearchSink sink(m_matcher, nodes, onPage);
         sink.addBoundary();
-        feedPage(sink, page);
-        if (page < lastPage) feedPage(sink, page + 1);
+        if (!feedPages(sink, page, page < lastPage ? page + 1 : page)) return SearchStatus::kCancelled;
         sink.finish();
         if (have) return SearchStatus::kFound;
       }
@@ -177,18 +177,19 @@ class PassScanner {
     TextSearchSink sink(m_matcher, nodes, record);
     sink.addBoundary();
     for (int32_t page = from.page; page <= lastPage && !sink.stopped(); ++page) {
-      if (!m_canContinue()) return SearchStatus::kCancelled;
-      feedPage(sink, page);
+      if (!m_canContinue() || !feedPages(sink, page, page)) return SearchStatus::kCancelled;
     }
     sink.finish();
     return have ? SearchStatus::kFound : SearchStatus::kNotFound;
   }
 
  private:
-  void feedPage(TextSearchSink& sink, int32_t page) {
-    extractPageRange(page, page, m_pageCount, m_pages, m_folds, sink);
+  // False when the client declined to go on.
+  bool feedPages(TextSearchSink& sink, int32_t first, int32_t last) {
+    return extractPageRangeInSlices(m_context, first, last, m_pageCount, m_pages, sink, m_canContinue, m_folds);
   }
 
+  AppContext& m_context;
   int32_t m_pageCount;
   const PageTextLookup& m_pages;
   const std::function<bool()>& m_canContinue;
@@ -198,12 +199,12 @@ class PassScanner {
 
 }  // namespace
 
-SearchStatus searchText(const SearchRequest& request, int32_t pageCount, const PageTextLookup& pages,
-                        const std::function<bool()>& canContinue, TextMatch& found) {
+SearchStatus searchText(AppContext& context, const SearchRequest& request, int32_t pageCount,
+                        const PageTextLookup& pages, const std::function<bool()>& canContinue, TextMatch& found) {
   if (request.pattern.empty() || pageCount <= 0) return SearchStatus::kNotFound;
   const TextPosition documentStart{0, 0};
   const TextPosition documentEnd{pageCount - 1, TextPosition::kPageEnd};
-  PassScanner scanner(request, pageCount, pages, canContinue);
+  PassScanner scanner(context, request, pageCount, pages, canContinue);
   const bool backwards = (request.flags & kSearchBackwards) != 0;
   // The walk stops at the last page whatever the positions say.
   auto clamp = [&](TextPosition p) { return documentEnd < p ? documentEnd : p; };
