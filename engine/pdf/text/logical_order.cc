@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "pdf/text/text_classes.h"
+#include "text/unicode_properties.h"
 
 namespace quorrin::pdf::text {
 
@@ -34,26 +35,68 @@ bool inVisualOrder(const TextLine& line) {
   return advanced;
 }
 
-// Reverses [from, to) and puts back in their own order the runs in it of
-// other than right-to-left characters that begin and end with a non-blank.
+// Left-to-right letters and digits keep their own order in right-to-left
+// text.
+bool keepsOrder(uint32_t c) { return isDigit(c) || isLeftToRightLetter(c); }
+
+uint32_t mirrored(uint32_t c) { return static_cast<uint32_t>(mtext::cts::mirroredCharacter(static_cast<int32_t>(c))); }
+
+bool isOpeningBracket(uint32_t c) { return c == '(' || c == '[' || c == '{'; }
+bool isClosingBracket(uint32_t c) { return c == ')' || c == ']' || c == '}'; }
+
+// Widens the run [first, last) of text read right to left (reversed and
+// mirrored) over the bracket before it that pairs with a closing one of
+// the run left open, and over the bracket after it that pairs with an
+// opening one: a pair that encloses left-to-right text belongs to it.
+void takePairedBrackets(const std::vector<PageChar>& chars, size_t from, size_t to, size_t& first, size_t& last) {
+  std::vector<uint32_t> open;
+  bool unopened = false;
+  for (size_t i = first; i < last; ++i) {
+    const uint32_t c = chars[i].codePoint;
+    if (isOpeningBracket(c)) {
+      open.push_back(c);
+    } else if (isClosingBracket(c)) {
+      if (!open.empty() && mirrored(open.back()) == c) {
+        open.pop_back();
+      } else if (open.empty()) {
+        unopened = unopened || (first > from && mirrored(chars[first - 1].codePoint) == c);
+      }
+    }
+  }
+  if (unopened) --first;
+  if (!open.empty() && last < to && chars[last].codePoint == mirrored(open.back())) ++last;
+}
+
+// Reverses [from, to), shown left to right, into reading order: the
+// characters read right to left, those with mirrored forms (brackets) as
+// their mirrors, except the runs from a left-to-right letter or digit to
+// the last one before the next right-to-left character (with the blanks
+// and marks between them, and the brackets that pair around them), which
+// keep their own order and forms.
 void reverseSpan(std::vector<PageChar>& chars, size_t from, size_t to) {
-  std::reverse(chars.begin() + static_cast<std::ptrdiff_t>(from), chars.begin() + static_cast<std::ptrdiff_t>(to));
+  auto it = [&](size_t i) { return chars.begin() + static_cast<std::ptrdiff_t>(i); };
+  auto mirror = [&](size_t a, size_t b) {
+    for (size_t i = a; i < b; ++i) chars[i].codePoint = mirrored(chars[i].codePoint);
+  };
+  std::reverse(it(from), it(to));
+  mirror(from, to);
   size_t at = from;
   while (at < to) {
-    const uint32_t c = chars[at].codePoint;
-    if (isRightToLeftChar(c) || isBlank(c)) {
+    if (!keepsOrder(chars[at].codePoint)) {
       ++at;
       continue;
     }
     size_t end = at + 1;
-    size_t lastSolid = at + 1;
+    size_t last = at + 1;
     while (end < to && !isRightToLeftChar(chars[end].codePoint)) {
-      if (!isBlank(chars[end].codePoint)) lastSolid = end + 1;
+      if (keepsOrder(chars[end].codePoint)) last = end + 1;
       ++end;
     }
-    std::reverse(chars.begin() + static_cast<std::ptrdiff_t>(at),
-                 chars.begin() + static_cast<std::ptrdiff_t>(lastSolid));
-    at = end;
+    size_t first = at;
+    takePairedBrackets(chars, from, to, first, last);
+    std::reverse(it(first), it(last));
+    mirror(first, last);
+    at = std::max(end, last);
   }
 }
 

@@ -11,7 +11,6 @@
 #include "page_lines_fixture.h"
 #include "pdf/text/text_classes.h"
 #include "runtime/app_context.h"
-#include "runtime/host_clock.h"
 
 namespace quorrin::pdf::text {
 namespace {
@@ -220,11 +219,7 @@ TEST(TextSearchTest, ACancelledSearchStops) {
 TEST(TextSearchTest, ALongPageAsksTheClientAtItsDeadline) {
   const std::vector<PageLines> lines = {linesOf({"hello there"}), linesOf({"nothing"})};
   AppContext context;
-  PageTextLookup slow = [&](int32_t page) {
-    const int64_t until = hostClockTicks() + 2 * kTextJobSlice;
-    while (hostClockTicks() < until) context.scheduler().chargeWork(CooperativeScheduler::kWorkSlice / 8);
-    return newCounted<CachedPageText>(context, lines[static_cast<size_t>(page)]);
-  };
+  const PageTextLookup slow = testing::slowPages(context, lines);
   for (const uint32_t flags : {0u, static_cast<uint32_t>(kSearchBackwards)}) {
     const bool backwards = flags != 0;
     SearchRequest request;

@@ -8,7 +8,6 @@
 #include "page_lines_fixture.h"
 #include "pdf/text/text_selection.h"
 #include "runtime/app_context.h"
-#include "runtime/host_clock.h"
 #include "runtime/try_frame.h"
 
 namespace quorrin::pdf::text {
@@ -141,11 +140,7 @@ TEST(TextUnitsTest, ALinesFirstCharacterFollowsTheSpaceBetweenLines) {
 TEST(TextUnitsTest, LongStepsAskTheClientAndStopWhenItDeclines) {
   AppContext context;
   const std::vector<PageLines> lines = {linesOf({"one"}), linesOf({"two"}), linesOf({"three"})};
-  PageTextLookup slow = [&](int32_t page) {
-    const int64_t until = hostClockTicks() + 2 * kTextJobSlice;
-    while (hostClockTicks() < until) context.scheduler().chargeWork(CooperativeScheduler::kWorkSlice / 8);
-    return newCounted<CachedPageText>(context, lines[static_cast<size_t>(page)]);
-  };
+  const PageTextLookup slow = testing::slowPages(context, lines);
   constexpr uint32_t kWords = kUnitGroupLetters | kUnitSkipWhiteSpace;
   int asked = 0;
   bool continues = false;
@@ -175,11 +170,7 @@ TEST(TextUnitsTest, LongStepsAskTheClientAndStopWhenItDeclines) {
 TEST(TextUnitsTest, LongBackwardStepsAskTheClientAndStopWhenItDeclines) {
   AppContext context;
   const std::vector<PageLines> lines = {linesOf({"one"}), linesOf({"two"}), linesOf({"three four"})};
-  PageTextLookup slow = [&](int32_t page) {
-    const int64_t until = hostClockTicks() + 2 * kTextJobSlice;
-    while (hostClockTicks() < until) context.scheduler().chargeWork(CooperativeScheduler::kWorkSlice / 8);
-    return newCounted<CachedPageText>(context, lines[static_cast<size_t>(page)]);
-  };
+  const PageTextLookup slow = testing::slowPages(context, lines);
   constexpr uint32_t kWords = kUnitGroupLetters | kUnitSkipWhiteSpace;
   int asked = 0;
   bool continues = false;
