@@ -12,6 +12,7 @@
 #include "pdf/fonts/font_cache.h"
 #include "pdf/paint/program_cache.h"
 #include "pdf/text/page_text_consumer.h"
+#include "text/text_encoding.h"
 
 namespace quorrin::pdf::text {
 namespace {
@@ -19,14 +20,14 @@ namespace {
 using store::testing::PdfBuilder;
 using testpdf::streamObject;
 
-// The glyph names of the fixture font's codes: the digits, the space and
-// the brackets at their ASCII codes, the Latin letters at theirs, the
+// The glyph names of the fixture font's codes: the digits, the space, the
+// percent sign, the full stop and the brackets at their ASCII codes, the Latin letters at theirs, the
 // Hebrew letters at 0xE0 to 0xFA (alef to tav, as in ISO 8859-8) and
 // accents at 0x80 on: U+02C6 (circumflex), U+00B4 (acute), U+00A8
 // (dieresis), U+02DC (tilde), U+00B8 (cedilla), U+0060 (grave), U+02C7
-// (caron) and U+0301 (combining acute).
+// (caron), U+0301 (combining acute) and U+05B7 (the Hebrew point patah).
 std::string glyphNames() {
-  std::string names = "32 /space 40 /parenleft /parenright 48";
+  std::string names = "32 /space 37 /percent 40 /parenleft /parenright 46 /period 48";
   for (const char* digit : {"zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine"}) {
     names += std::string(" /") + digit;
   }
@@ -34,7 +35,7 @@ std::string glyphNames() {
   for (char c = 'A'; c <= 'Z'; ++c) names += std::string(" /") + c;
   names += " 97";
   for (char c = 'a'; c <= 'z'; ++c) names += std::string(" /") + c;
-  names += " 128 /circumflex /acute /dieresis /tilde /cedilla /grave /caron /uni0301 224";
+  names += " 128 /circumflex /acute /dieresis /tilde /cedilla /grave /caron /uni0301 /uni05B7 224";
   char name[16];
   for (int letter = 0x5D0; letter <= 0x5EA; ++letter) {
     std::snprintf(name, sizeof name, " /uni%04X", letter);
@@ -45,8 +46,8 @@ std::string glyphNames() {
 
 // What the page text and pdftotext make of a 600 x 800 page that shows
 // `content` in the fixture font /F: every glyph 500 units wide, except
-// the accents at 0x80 to 0x86 (300 units) and the combining one at 0x87
-// (0 units).
+// the accents at 0x80 to 0x86 (300 units) and the marks at 0x87 and
+// 0x88 (0 units).
 struct Texts {
   std::string ours;
   std::string pdftotext;
@@ -61,7 +62,7 @@ class PageTextMarksTest : public store::testing::StoreTestBase {
   Texts texts(const std::string& content) {
     std::string widths;
     for (int code = 0; code < 256; ++code) {
-      widths += code >= 0x80 && code <= 0x86 ? " 300" : code == 0x87 ? " 0" : " 500";
+      widths += code >= 0x80 && code <= 0x86 ? " 300" : code == 0x87 || code == 0x88 ? " 0" : " 500";
     }
     PdfBuilder pdf;
     pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
@@ -95,19 +96,21 @@ class PageTextMarksTest : public store::testing::StoreTestBase {
   }
 };
 
-// `text` without the directional formatting characters that pdftotext
-// writes around embedded runs, without brackets (pdftotext neither
-// mirrors them nor keeps them with the text they enclose) and without
-// spaces.
-std::string withoutBracketsAndSpaces(const std::string& text) {
+// The letters and digits of `text` in their order, to compare with
+// pdftotext's text, which writes directional formatting characters around
+// embedded runs, spaces them otherwise, neither mirrors brackets nor keeps
+// them with the text they enclose, and puts the points of Hebrew letters
+// before them.
+std::string lettersAndDigits(const std::string& text) {
   std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c == 0xE2 && i + 2 < text.size() && text[i + 1] == '\x80' && text[i + 2] >= '\xAA' && text[i + 2] <= '\xAE') {
-      i += 2;
-    } else if (c != ' ' && c != '(' && c != ')') {
-      out += text[i];
-    }
+  int32_t at = 0;
+  for (;;) {
+    const int32_t start = at;
+    const int32_t c = mtext::cts::nextUtf8(text.data(), &at, static_cast<int32_t>(text.size()));
+    if (c < 0) break;
+    const bool skipped =
+        c == ' ' || c == '(' || c == ')' || (c >= 0x202A && c <= 0x202E) || (c >= 0x0591 && c <= 0x05C7);
+    if (!skipped) out.append(text, static_cast<size_t>(start), static_cast<size_t>(at - start));
   }
   return out;
 }
@@ -142,6 +145,12 @@ TEST_F(PageTextMarksTest, RightToLeftLinesWithNumbersAndBrackets) {
       // A Latin function name with its brackets keeps its order: "אבג f(x) דה".
       {"Latin with brackets", "BT /F 20 Tf 100 700 Td (\\344\\343 f\\(x\\) \\342\\341\\340) Tj ET",
        "\xD7\x90\xD7\x91\xD7\x92 f(x) \xD7\x93\xD7\x94"},
+      // A number keeps its sign and its decimal point: "אבג 3.5% דה".
+      {"signs of numbers", "BT /F 20 Tf 100 700 Td (\\344\\343 3.5% \\342\\341\\340) Tj ET",
+       "\xD7\x90\xD7\x91\xD7\x92 3.5% \xD7\x93\xD7\x94"},
+      // A point drawn after its letter (over it) stays after it: "אַב גד".
+      {"point over a letter", "BT /F 20 Tf 100 700 Td (\\343\\342 \\341\\340\\210) Tj ET",
+       "\xD7\x90\xD6\xB7\xD7\x91 \xD7\x92\xD7\x93"},
       // Brackets of a Hebrew word in a Latin line read left to right.
       {"Hebrew in brackets", "BT /F 20 Tf 100 700 Td (see \\(\\342\\341\\340\\) now) Tj ET",
        "see (\xD7\x90\xD7\x91\xD7\x92) now"},
@@ -151,7 +160,7 @@ TEST_F(PageTextMarksTest, RightToLeftLinesWithNumbersAndBrackets) {
     EXPECT_EQ(got.ours, c.want) << c.label;
     // pdftotext too reads one line, its letters and digits in this order.
     EXPECT_EQ(got.pdftotext.find('\n'), std::string::npos) << c.label;
-    EXPECT_EQ(withoutBracketsAndSpaces(got.ours), withoutBracketsAndSpaces(got.pdftotext)) << c.label;
+    EXPECT_EQ(lettersAndDigits(got.ours), lettersAndDigits(got.pdftotext)) << c.label;
   }
 }
 

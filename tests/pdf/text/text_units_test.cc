@@ -266,6 +266,15 @@ TEST(TextUnitsTest, AFailingPageFailsTheStepThatNeedsIt) {
       context, [&] { (void)units.next(kWords); }, [&](const ErrorRecord& error) { failed = error; });
   EXPECT_EQ(failed.code, kMalformedData);
   EXPECT_EQ(units.position().ordinal, 4u);
+  // Backwards the job that reads the page fails the step; the position
+  // stays.
+  TextUnitIterator back(context, 2, failing, {1, TextPosition::kPageEnd});
+  failed = ErrorRecord{};
+  withTryFrame(
+      context, [&] { (void)back.previous(kWords); }, [&](const ErrorRecord& error) { failed = error; });
+  EXPECT_EQ(failed.code, kMalformedData);
+  EXPECT_EQ(back.position().page, 1);
+  EXPECT_EQ(back.position().ordinal, TextPosition::kPageEnd);
 }
 
 TEST(TextSelectionTest, RangeTextBoxesHitsAndWords) {
