@@ -168,7 +168,7 @@ bool PageTextBuilder::composeAccent(PageChar& c) {
   const uint32_t mark = combiningAccentOf(c.codePoint);
   if (mark == 0 || !m_open || m_pendingSpace) return false;
   TextLine& line = m_lines.lines.back();
-  if (line.dx * m_dx + line.dy * m_dy < 0.95f) return false;
+  if (line.dx * m_dx + line.dy * m_dy < 0.95f || line.unmapped == m_mapped) return false;
   PageChar& base = line.chars.back();
   auto extent = [&](const PageChar& p) {
     const float start = p.x0 * line.dx + p.y0 * line.dy;
@@ -179,7 +179,14 @@ bool PageTextBuilder::composeAccent(PageChar& c) {
   const auto [b0, b1] = extent(base);
   const float across = (c.y0 - base.y0) * line.dx - (c.x0 - base.x0) * line.dy;
   const bool over = a1 > a0 ? std::min(a1, b1) - std::max(a0, b0) >= 0.5f * (a1 - a0) : a0 >= b0 && a0 <= b1;
-  if (!over || std::fabs(across) >= std::max(line.size, m_size)) return false;
+  const float size = std::max(line.size, m_size);
+  if (!over || std::fabs(across) >= size) return false;
+  // The accent drawn again over itself (a bold made by overprinting).
+  const ComposedAccent here{m_lines.lines.size(), line.chars.size(), mark, a0};
+  if (here.line == m_composed.line && here.chars == m_composed.chars && mark == m_composed.mark &&
+      std::fabs(a0 - m_composed.at) < 0.1f * size) {
+    return true;
+  }
   const int32_t pair[2] = {static_cast<int32_t>(base.codePoint), static_cast<int32_t>(mark)};
   const int32_t composed = mtext::cts::composeSequence(pair, 2);
   if (composed < 0) {
@@ -187,6 +194,7 @@ bool PageTextBuilder::composeAccent(PageChar& c) {
     return false;
   }
   base.codePoint = static_cast<uint32_t>(composed);
+  m_composed = here;
   return true;
 }
 

@@ -142,6 +142,16 @@ class PageTextBuilder {
   bool m_pieced = false;
   // The lines shown in pieces out of order.
   std::vector<size_t> m_piecedLines;
+  // The last accent composed: the count of lines and of the characters of
+  // the last line then (the character it composed with was that line's
+  // last), its mark and where it starts along the line.
+  struct ComposedAccent {
+    size_t line = 0;
+    size_t chars = 0;
+    uint32_t mark = 0;
+    float at = 0;
+  };
+  ComposedAccent m_composed;
   // The character spacing after the current line's last character.
   float m_spacing = 0;
 };

@@ -45,16 +45,44 @@ bool runInSlices(CooperativeJob& job, const std::function<bool()>& goOn) {
   return true;
 }
 
-bool extractPageRangeInSlices(AppContext& context, int32_t first, int32_t last, int32_t pageCount,
-                              const PageTextLookup& pages, PageCharSink& sink, const std::function<bool()>& goOn,
-                              const EmitOptions& folds) {
-  TextRangeJob work(first, last, pageCount, pages, sink, folds);
-  {
-    // Ended here, before the answer, when the owner declines.
-    CooperativeJob job(context, kTextJobStackBytes, work);
-    if (!runInSlices(job, goOn)) return false;
+namespace {
+
+class TextJobWork final : public JobWork {
+ public:
+  explicit TextJobWork(const TextJobBody& body) : m_body(body) {}
+
+  void work(CooperativeJob& job) override {
+    withTryFrame(
+        job.context(), [&] { m_body([&job] { job.pause(); }); },
+        [&](const ErrorRecord& error) {
+          passOnThreadCancel(error);
+          m_failed = true;
+          m_error = error;
+        });
+    m_done = true;
   }
-  if (work.failed()) raiseError(work.error());
+
+  const TextJobBody& m_body;
+  bool m_done = false;
+  bool m_failed = false;
+  ErrorRecord m_error{};
+};
+
+}  // namespace
+
+bool runTextJob(AppContext& context, const TextJobBody& body, const std::function<bool()>& goOn) {
+  TextJobWork work(body);
+  {
+    // Ended here, before the answer, when the client declines.
+    CooperativeJob job(context, kTextJobStackBytes, work);
+    for (;;) {
+      if (!runInSlices(job, goOn)) return false;
+      if (work.m_done) break;
+      // The body stopped at a checkpoint.
+      if (goOn && !goOn()) return false;
+    }
+  }
+  if (work.m_failed) raiseError(work.m_error);
   return true;
 }
 

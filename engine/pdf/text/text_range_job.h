@@ -110,12 +110,14 @@ class TextRangeJob final : public JobWork {
 // end. False when `goOn` declined: the job stands where it stopped.
 bool runInSlices(CooperativeJob& job, const std::function<bool()>& goOn);
 
-// extractPageRange run as a TextRangeJob on a core thread of its own and
-// waited for by runInSlices, so that the owner is asked whether to go on
-// while long pages are built. False when `goOn` declined: the job is ended
-// before the answer. The job's error is raised again here.
-bool extractPageRangeInSlices(AppContext& context, int32_t first, int32_t last, int32_t pageCount,
-                              const PageTextLookup& pages, PageCharSink& sink, const std::function<bool()>& goOn,
-                              const EmitOptions& folds = {});
+// Runs `body` on a core thread of its own (with kTextJobStackBytes of
+// stack) and waits for it, so that the client is asked whether to go on
+// while long pages are built: by `goOn` (on the waiting thread) each time
+// the body has worked kTextJobSlice ticks on end, and each time the body
+// calls the checkpoint it is given (which hands the turn back for the
+// question). False when `goOn` declined: the body is ended before the
+// answer. An error of the body is raised again here.
+using TextJobBody = std::function<void(const std::function<void()>& checkpoint)>;
+bool runTextJob(AppContext& context, const TextJobBody& body, const std::function<bool()>& goOn);
 
 }  // namespace quorrin::pdf::text

@@ -130,10 +130,9 @@ struct SearchRequest {
 enum class SearchStatus : uint8_t { kFound, kNotFound, kCancelled };
 
 
-// Runs a search over the pages 0 .. pageCount - 1, reading each page's
-// text on a job of its own (extractPageRangeInSlices). `canContinue` is
-// asked before each page and every kTextJobSlice ticks that a page takes;
-// false ends the search cancelled. The first match in the search direction
+// Runs a search over the pages 0 .. pageCount - 1 on a job of its own
+// (runTextJob). `canContinue` is asked before each page and every
+// kTextJobSlice ticks that a page takes; false ends the search cancelled. The first match in the search direction
 // within the range is `found`. A wrapping search scans from its start to
 // the end of the document in its direction, then from the other end of
 // the document back to its start.

@@ -167,9 +167,11 @@ void TextUnitIterator::loadPage(int32_t page) {
   m_loaded = false;
   m_page = m_position.page;
   UnitListSink list(page > 0);
-  if (!extractPageRangeInSlices(m_context, page, page, m_pageCount, m_pages, list, [this] { return continuing(); })) {
-    cancel();
-  }
+  const TextJobBody read = [&](const std::function<void()>&) {
+    (void)extractPageRange(page, page, m_pageCount, m_pages, EmitOptions{}, list);
+    list.endOfRange();
+  };
+  if (!runTextJob(m_context, read, [this] { return continuing(); })) cancel();
   m_page = page;
   m_list = list.take();
   m_loaded = true;

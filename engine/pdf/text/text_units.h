@@ -165,9 +165,9 @@ class TextUnitIterator {
   // an error of the page lookup is raised again.
   [[nodiscard]] std::optional<std::string> next(uint32_t flags);
   // The unit before the current position, which moves to its start (or
-  // the separator before it); nothing at the start. A declined `canContinue` raises
-  // {"RivazOVE", 4} and leaves the position where it stood; an error of
-  // the page lookup is raised again.
+  // the separator before it); nothing at the start. A declined
+  // `canContinue` raises {"RivazOVE", 4} and leaves the position where it
+  // stood; an error of the page lookup is raised again.
   [[nodiscard]] std::optional<std::string> previous(uint32_t flags);
   [[nodiscard]] TextPosition position() const { return m_position; }
 

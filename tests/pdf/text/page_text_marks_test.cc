@@ -198,6 +198,9 @@ TEST_F(PageTextMarksTest, AccentsOverTheLetterBeforeCompose) {
     EXPECT_EQ(got.ours, c.want) << c.label;
     EXPECT_EQ(got.ours, got.pdftotext) << c.label;
   }
+  // Drawn twice, each glyph over itself (a bold made so), the accented
+  // letter is one letter (pdftotext keeps the second letter and accent).
+  EXPECT_EQ(texts("BT /F 20 Tf 100 700 Td [(e) 500 (e) 400 (\\201) 300 (\\201) -100 (t)] TJ ET").ours, "\xC3\xA9t");
 }
 
 }  // namespace
