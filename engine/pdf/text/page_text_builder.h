@@ -112,8 +112,9 @@ class PageTextBuilder {
   // lies over it (its extent along the line at least half within the
   // character's, a mark without width within the character's, its baseline
   // less than a size off) and Unicode has the pair precomposed: true, the
-  // accent is no character of its own. A spacing accent over a character
-  // that has no precomposed form with it becomes its combining mark.
+  // accent is no character of its own; so is one drawn again over the
+  // accent just composed. A spacing accent over a character that has no
+  // precomposed form with it becomes its combining mark.
   bool composeAccent(PageChar& c);
   // The frame of character `c` of the current run.
   [[nodiscard]] LineFrame charFrame(const PageChar& c) const;

@@ -3,8 +3,8 @@
 // against pdftotext on the same small PDF.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
-#include <vector>
 
 #include "../../test_io.h"
 #include "../../test_pdf_file.h"
@@ -21,9 +21,9 @@ using store::testing::PdfBuilder;
 using testpdf::streamObject;
 
 // The glyph names of the fixture font's codes: the digits, the space, the
-// percent sign, the full stop and the brackets at their ASCII codes, the Latin letters at theirs, the
-// Hebrew letters at 0xE0 to 0xFA (alef to tav, as in ISO 8859-8) and
-// accents at 0x80 on: U+02C6 (circumflex), U+00B4 (acute), U+00A8
+// percent sign, the full stop, the brackets and the Latin letters at their
+// ASCII codes, the Hebrew letters at 0xE0 to 0xFA (alef to tav, as in ISO
+// 8859-8) and accents at 0x80 on: U+02C6 (circumflex), U+00B4 (acute), U+00A8
 // (dieresis), U+02DC (tilde), U+00B8 (cedilla), U+0060 (grave), U+02C7
 // (caron), U+0301 (combining acute) and U+05B7 (the Hebrew point patah).
 std::string glyphNames() {
@@ -44,10 +44,6 @@ std::string glyphNames() {
   return names;
 }
 
-// What the page text and pdftotext make of a 600 x 800 page that shows
-// `content` in the fixture font /F: every glyph 500 units wide, except
-// the accents at 0x80 to 0x86 (300 units) and the marks at 0x87 and
-// 0x88 (0 units).
 struct Texts {
   std::string ours;
   std::string pdftotext;
@@ -59,6 +55,10 @@ class PageTextMarksTest : public store::testing::StoreTestBase {
     if (testio::commandOutput("command -v pdftotext").empty()) GTEST_SKIP() << "pdftotext is not installed";
   }
 
+  // What the page text and pdftotext make of a 600 x 800 page that shows
+  // `content` in the fixture font /F: every glyph 500 units wide, except
+  // the accents at 0x80 to 0x86 (300 units) and the marks at 0x87 and
+  // 0x88 (0 units).
   Texts texts(const std::string& content) {
     std::string widths;
     for (int code = 0; code < 256; ++code) {
