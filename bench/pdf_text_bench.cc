@@ -171,7 +171,7 @@ void BM_EngineSearchWord(benchmark::State& state) {
     };
     pdf::text::TextMatch found;
     hits = 0;
-    while (pdf::text::searchText(request, document.pageCount(), lookup, [] { return true; }, found) ==
+    while (pdf::text::searchText(context, request, document.pageCount(), lookup, [] { return true; }, found) ==
            pdf::text::SearchStatus::kFound) {
       ++hits;
       request.start = backwards ? found.start : pdf::text::TextPosition{found.start.page, found.start.ordinal + 1};
@@ -204,9 +204,10 @@ struct OpenedSearchFile {
   OpenedFile file{context, bytes};
 };
 
-// Every word of the search file, stepped forwards as the content iterator
-// steps (a capture job that hands over each word), over page text built
-// once before the steps.
+// Every word of the search file, stepped as the content iterator steps,
+// over page text built once before the steps: forwards (a capture job that
+// hands over the words) or, with argument 1, backwards from the end (a job
+// that reads each page entered).
 void BM_EngineWordSteps(benchmark::State& state) {
   using namespace quorrin;
   OpenedSearchFile search;
@@ -221,11 +222,14 @@ void BM_EngineWordSteps(benchmark::State& state) {
   for (int32_t page = 0; page < count; ++page) (void)lookup(page);
   constexpr uint32_t kWords =
       pdf::text::kUnitGroupLetters | pdf::text::kUnitSkipWhiteSpace | pdf::text::kUnitSkipPunctuation;
+  const bool backwards = state.range(0) != 0;
   int words = 0;
   for (auto _ : state) {
-    pdf::text::TextUnitIterator units(search.context, count, lookup, {0, 0});
+    pdf::text::TextUnitIterator units(search.context, count, lookup,
+                                      backwards ? pdf::text::TextPosition{count - 1, pdf::text::TextPosition::kPageEnd}
+                                                : pdf::text::TextPosition{0, 0});
     words = 0;
-    while (units.next(kWords)) ++words;
+    while (backwards ? units.previous(kWords) : units.next(kWords)) ++words;
     benchmark::DoNotOptimize(words);
   }
   state.SetLabel(std::to_string(words) + " words");
@@ -275,7 +279,7 @@ void BM_LocationLookup(benchmark::State& state) {
 
 BENCHMARK(BM_LocationLookup)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EngineSearchWord)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EngineWordSteps)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineWordSteps)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PdftotextGrepWord)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_EnginePageText)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);

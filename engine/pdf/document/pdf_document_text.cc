@@ -148,7 +148,7 @@ bool PDFDocument::findText(dpdoc::Location* start, dpdoc::Location* end, int fla
     if (request.pattern.empty()) quorrin::raiseMalformedData();
     text::TextMatch match;
     const text::SearchStatus status = text::searchText(
-        request, getIntPageCount(), [&](int32_t page) { return readablePageText(page); },
+        m_context, request, getIntPageCount(), [&](int32_t page) { return readablePageText(page); },
         [&] { return canContinueProcessing(2); }, match);
     if (status != text::SearchStatus::kFound) return false;
     PDFLocation* first = textLocation(match.start, false);

@@ -14,8 +14,11 @@ namespace quorrin::pdf::text {
 // along the line in the order shown (visual order): a line with more
 // right-to-left than left-to-right letters is reversed whole, else each run
 // from a right-to-left letter to the last one before a left-to-right letter
-// is; in what was reversed, runs of other characters without blanks
-// (digits, Latin words) and the blanks between them keep their own order.
+// is; in what was reversed, marks stay after their letters, characters
+// with mirrored forms (brackets) become their mirrors, and runs of
+// left-to-right letters (with what lies between them and the digits after
+// them) and numbers keep their own order and forms, with a number's signs
+// and the brackets that pair around them.
 // Lines with fewer than two right-to-left letters are left as they are.
 void putInLogicalOrder(TextLine& line);
 

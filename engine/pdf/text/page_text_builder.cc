@@ -4,12 +4,14 @@
 #include <cfloat>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "pdf/content/text_range_sink.h"
 #include "pdf/text/logical_order.h"
 #include "pdf/text/page_characters.h"
 #include "pdf/text/reading_order.h"
 #include "pdf/text/text_classes.h"
+#include "text/unicode_properties.h"
 
 namespace quorrin::pdf::text {
 
@@ -130,6 +132,72 @@ std::optional<float> PageTextBuilder::leftwardsGap(const PageChar& c, const Text
   return back;
 }
 
+bool PageTextBuilder::placedInPieces(const PageChar& c, const LineFrame& piece, const TextLine& line) const {
+  const float size = std::max(line.size, m_size);
+  const PageChar& last = line.chars.back();
+  const float across = (c.y0 - last.y0) * line.dx - (c.x0 - last.x0) * line.dy;
+  if (std::fabs(across) >= 0.5f * size) return false;
+  auto within = [&](float gap) { return gap > -kWordSpace * size && gap < kColumnGap * size; };
+  if (m_pieced && within((c.x0 - last.x1) * line.dx + (c.y0 - last.y1) * line.dy)) return true;
+  return (m_rightToLeft || isRightToLeftChar(c.codePoint)) && within(line.frame.a0 - piece.a1);
+}
+
+void PageTextBuilder::orderPieces(TextLine& line) {
+  auto along = [&](float x, float y) { return x * line.dx + y * line.dy; };
+  std::stable_sort(line.chars.begin(), line.chars.end(),
+                   [&](const PageChar& a, const PageChar& b) { return along(a.x0, a.y0) < along(b.x0, b.y0); });
+  std::vector<PageChar> spaced;
+  spaced.reserve(line.chars.size());
+  for (const PageChar& c : line.chars) {
+    if (!spaced.empty()) {
+      const PageChar& last = spaced.back();
+      const bool gap = along(c.x0, c.y0) - along(last.x1, last.y1) > kWordSpace * line.size;
+      if (gap && !isSpace(last.codePoint) && !isSpace(c.codePoint) &&
+          !(isNoSpaceChar(last.codePoint) && isNoSpaceChar(c.codePoint))) {
+        ContentLocation between = last.location;
+        between.part = 1;
+        spaced.push_back(PageChar{0x20, last.x1, last.y1, c.x0, c.y0, between});
+      }
+    }
+    spaced.push_back(c);
+  }
+  line.chars = std::move(spaced);
+}
+
+bool PageTextBuilder::composeAccent(PageChar& c) {
+  const uint32_t mark = combiningAccentOf(c.codePoint);
+  if (mark == 0 || !m_open || m_pendingSpace) return false;
+  TextLine& line = m_lines.lines.back();
+  if (line.dx * m_dx + line.dy * m_dy < 0.95f || line.unmapped == m_mapped) return false;
+  PageChar& base = line.chars.back();
+  auto extent = [&](const PageChar& p) {
+    const float start = p.x0 * line.dx + p.y0 * line.dy;
+    const float end = p.x1 * line.dx + p.y1 * line.dy;
+    return std::make_pair(std::min(start, end), std::max(start, end));
+  };
+  const auto [a0, a1] = extent(c);
+  const auto [b0, b1] = extent(base);
+  const float across = (c.y0 - base.y0) * line.dx - (c.x0 - base.x0) * line.dy;
+  const bool over = a1 > a0 ? std::min(a1, b1) - std::max(a0, b0) >= 0.5f * (a1 - a0) : a0 >= b0 && a0 <= b1;
+  const float size = std::max(line.size, m_size);
+  if (!over || std::fabs(across) >= size) return false;
+  // The accent drawn again over itself (a bold made by overprinting).
+  const ComposedAccent here{m_lines.lines.size(), line.chars.size(), mark, a0};
+  if (here.line == m_composed.line && here.chars == m_composed.chars && mark == m_composed.mark &&
+      std::fabs(a0 - m_composed.at) < 0.1f * size) {
+    return true;
+  }
+  const int32_t pair[2] = {static_cast<int32_t>(base.codePoint), static_cast<int32_t>(mark)};
+  const int32_t composed = mtext::cts::composeSequence(pair, 2);
+  if (composed < 0) {
+    c.codePoint = mark;
+    return false;
+  }
+  base.codePoint = static_cast<uint32_t>(composed);
+  m_composed = here;
+  return true;
+}
+
 PageTextBuilder::Relation PageTextBuilder::classifyRun(const PageChar& c, const LineFrame& piece) const {
   if (!m_open) return Relation::kNewLine;
   const TextLine& line = m_lines.lines.back();
@@ -146,6 +214,7 @@ PageTextBuilder::Relation PageTextBuilder::classifyRun(const PageChar& c, const 
   if (const std::optional<float> back = leftwardsGap(c, line)) {
     return *back > kWordSpace * std::max(line.size, m_size) ? Relation::kSpaced : Relation::kSameLine;
   }
+  if (placedInPieces(c, piece, line)) return Relation::kPlaced;
   PieceContext run;
   run.line = line.frame;
   run.piece = piece;
@@ -183,7 +252,9 @@ void PageTextBuilder::addChar(uint32_t codePoint, float x0, float y0, float x1, 
                              box.y0 > m_pageBox.y1)) {
     return;
   }
-  const PageChar c{codePoint, x0, y0, x1, y1, location};
+  PageChar c{codePoint, x0, y0, x1, y1, location};
+  if (composeAccent(c)) return;
+  codePoint = c.codePoint;
   const LineFrame piece = charFrame(c);
   if (m_collector.inFigure()) m_collector.addText(box, location);
   const Relation relation = classifyRun(c, piece);
@@ -200,6 +271,16 @@ void PageTextBuilder::addChar(uint32_t codePoint, float x0, float y0, float x1, 
     m_lines.lines.push_back(std::move(line));
     m_open = true;
     m_frameChars = 0;
+    m_rightToLeft = false;
+    m_pieced = false;
+  } else if (relation == Relation::kPlaced) {
+    // The spaces of a line shown in pieces come from the gaps between its
+    // characters once they stand in order.
+    TextLine& line = m_lines.lines.back();
+    line.frame = LineFrame::unite(line.frame, piece);
+    if (line.font != m_font) line.font = 0;
+    if (!m_pieced) m_piecedLines.push_back(m_lines.lines.size() - 1);
+    m_pieced = true;
   } else {
     TextLine& line = m_lines.lines.back();
     // A large first letter (of one size) does not set the size or the frame
@@ -228,6 +309,7 @@ void PageTextBuilder::addChar(uint32_t codePoint, float x0, float y0, float x1, 
   }
   m_pendingSpace = false;
   m_spacing = spacing;
+  m_rightToLeft = m_rightToLeft || isRightToLeftChar(codePoint);
   ++m_frameChars;
   m_lines.lines.back().chars.push_back(c);
   m_lines.lines.back().sizes.merge(RunningStats::of(m_size));
@@ -253,6 +335,7 @@ PageLines PageTextBuilder::finish(const FloatRect& pageBox) {
   // A region open at the end of the page (images shown outside any group)
   // is kept.
   m_collector.closeRegion();
+  for (const size_t line : m_piecedLines) orderPieces(m_lines.lines[line]);
   for (TextLine& line : m_lines.lines) putInLogicalOrder(line);
   m_lines.figures = std::move(m_collector.figures());
   m_lines.imageRegions = std::move(m_collector.images());

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "pdf/text/line_frame.h"
 #include "pdf/text/page_lines.h"
@@ -17,9 +19,12 @@ namespace quorrin::pdf::text {
 // word space starts a new line unless an image lies in it. A character
 // that runs in another direction starts a new line; no space goes between
 // two characters of scripts written without spaces. A character drawn
-// again over the one before it (faked bold) is left out. Right-to-left
-// letters placed leftwards continue their line; lines come out in logical
-// order (putInLogicalOrder).
+// again over the one before it (faked bold) is left out; an accent drawn
+// over it composes with it. Right-to-left
+// letters placed leftwards continue their line, and so do the pieces of a
+// line with right-to-left text shown each at its place before the line's
+// start (the directional runs of a line in reading order, each left to
+// right); lines come out in logical order (putInLogicalOrder).
 class PageTextBuilder {
  public:
   // The most runs (shown strings and items) and regions of a page laid
@@ -88,12 +93,29 @@ class PageTextBuilder {
 
  private:
   // Where a character stands against the current line.
-  enum class Relation : uint8_t { kSameLine, kSpaced, kNewLine, kDuplicate };
+  // kPlaced: a piece of a line shown out of order (see placedInPieces).
+  enum class Relation : uint8_t { kSameLine, kSpaced, kNewLine, kDuplicate, kPlaced };
   [[nodiscard]] Relation classifyRun(const PageChar& c, const LineFrame& piece) const;
   // For a right-to-left letter after one on the current line, lying before
   // it along the line (leftwards) on its baseline within a column gap: the
   // gap between them. Nothing otherwise.
   [[nodiscard]] std::optional<float> leftwardsGap(const PageChar& c, const TextLine& line) const;
+  // Whether `c` goes on a line with right-to-left text (or is a
+  // right-to-left character) as a piece shown out of order: on the line's
+  // baseline, ending before the line's start within a column gap; or, on a
+  // line already pieced so, following its last character within one.
+  [[nodiscard]] bool placedInPieces(const PageChar& c, const LineFrame& piece, const TextLine& line) const;
+  // Puts the characters of a line shown in pieces in the order they stand
+  // along it, with a space in each gap wider than a word space.
+  static void orderPieces(TextLine& line);
+  // Composes an accent with the current line's last character when it
+  // lies over it (its extent along the line at least half within the
+  // character's, a mark without width within the character's, its baseline
+  // less than a size off) and Unicode has the pair precomposed: true, the
+  // accent is no character of its own; so is one drawn again over the
+  // accent just composed. A spacing accent over a character that has no
+  // precomposed form with it becomes its combining mark.
+  bool composeAccent(PageChar& c);
   // The frame of character `c` of the current run.
   [[nodiscard]] LineFrame charFrame(const PageChar& c) const;
   // Marks the lines whose final dash the next line of their block continues.
@@ -115,6 +137,22 @@ class PageTextBuilder {
   int32_t m_regions = 0;
   bool m_open = false;
   bool m_pendingSpace = false;
+  // The current line holds right-to-left characters; it was shown in
+  // pieces out of order.
+  bool m_rightToLeft = false;
+  bool m_pieced = false;
+  // The lines shown in pieces out of order.
+  std::vector<size_t> m_piecedLines;
+  // The last accent composed: the count of lines and of the characters of
+  // the last line then (the character it composed with was that line's
+  // last), its mark and where it starts along the line.
+  struct ComposedAccent {
+    size_t line = 0;
+    size_t chars = 0;
+    uint32_t mark = 0;
+    float at = 0;
+  };
+  ComposedAccent m_composed;
   // The character spacing after the current line's last character.
   float m_spacing = 0;
 };

@@ -86,6 +86,19 @@ bool mayEndLine(uint32_t codePoint) {
   return !containsInRanges(std::begin(kOpeningMarks), std::end(kOpeningMarks), codePoint);
 }
 
+uint32_t combiningAccentOf(uint32_t c) {
+  // Spacing accents and the combining marks they stand for.
+  static constexpr uint32_t kSpacing[][2] = {
+      {0x0060, 0x0300}, {0x00A8, 0x0308}, {0x00AF, 0x0304}, {0x00B4, 0x0301}, {0x00B8, 0x0327},
+      {0x02C6, 0x0302}, {0x02C7, 0x030C}, {0x02D8, 0x0306}, {0x02D9, 0x0307}, {0x02DA, 0x030A},
+      {0x02DB, 0x0328}, {0x02DC, 0x0303}, {0x02DD, 0x030B},
+  };
+  for (const auto& [spacing, combining] : kSpacing) {
+    if (c == spacing) return combining;
+  }
+  return mtext::cts::isNonSpacingMark(static_cast<int32_t>(c)) != 0 ? c : 0;
+}
+
 bool isRightToLeftChar(uint32_t c) {
   return (c >= 0x05D0 && c <= 0x05F4) ||
          (c >= 0x0600 && c <= 0x08FF && !(c >= 0x064B && c <= 0x065F) && !(c >= 0x0660 && c <= 0x0669) &&

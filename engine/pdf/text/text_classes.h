@@ -26,6 +26,12 @@ namespace quorrin::pdf::text {
 // of the supplementary planes (U+10800..U+10FFF, U+1E800..U+1EFFF).
 [[nodiscard]] bool isRightToLeftChar(uint32_t codePoint);
 
+// The combining mark that an accent stands for: a spacing accent (grave,
+// acute, circumflex, tilde, macron, breve, dot, dieresis, ring, double
+// acute, cedilla, ogonek, caron) gives its combining form, a combining
+// mark itself; any other character 0.
+[[nodiscard]] uint32_t combiningAccentOf(uint32_t codePoint);
+
 // Whether a line of reflowed text may start with the character (it is no
 // closing mark: "!", ")", "、", "。", small kana...) or end with it (it is no
 // opening mark: "(", "“", "「"...).

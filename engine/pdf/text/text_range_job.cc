@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "runtime/host_clock.h"
 #include "runtime/try_frame.h"
 
 namespace quorrin::pdf::text {
@@ -35,6 +36,54 @@ void TextRangeJob::work(CooperativeJob& job) {
         m_error = error;
       });
   m_done = true;
+}
+
+bool runInSlices(CooperativeJob& job, const std::function<bool()>& goOn) {
+  while (!job.runUntil(hostClockTicks() + kTextJobSlice)) {
+    if (goOn && !goOn()) return false;
+  }
+  return true;
+}
+
+namespace {
+
+class TextJobWork final : public JobWork {
+ public:
+  explicit TextJobWork(const TextJobBody& body) : m_body(body) {}
+
+  void work(CooperativeJob& job) override {
+    withTryFrame(
+        job.context(), [&] { m_body([&job] { job.pause(); }); },
+        [&](const ErrorRecord& error) {
+          passOnThreadCancel(error);
+          m_failed = true;
+          m_error = error;
+        });
+    m_done = true;
+  }
+
+  const TextJobBody& m_body;
+  bool m_done = false;
+  bool m_failed = false;
+  ErrorRecord m_error{};
+};
+
+}  // namespace
+
+bool runTextJob(AppContext& context, const TextJobBody& body, const std::function<bool()>& goOn) {
+  TextJobWork work(body);
+  {
+    // Ended here, before the answer, when the client declines.
+    CooperativeJob job(context, kTextJobStackBytes, work);
+    for (;;) {
+      if (!runInSlices(job, goOn)) return false;
+      if (work.m_done) break;
+      // The body stopped at a checkpoint.
+      if (goOn && !goOn()) return false;
+    }
+  }
+  if (work.m_failed) raiseError(work.m_error);
+  return true;
 }
 
 }  // namespace quorrin::pdf::text

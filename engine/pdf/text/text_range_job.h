@@ -3,6 +3,7 @@
 // The characters of a range of pages, handed in reading order to a sink,
 // directly or as a job on a core thread of its own.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -17,6 +18,13 @@ namespace quorrin::pdf::text {
 
 // The text of a page, by page index; raises what building it raises.
 using PageTextLookup = std::function<RCPtr<CachedPageText>(int32_t page)>;
+
+// The stack of a text job's thread: the job reads page text, which builds
+// pages not yet built.
+inline constexpr size_t kTextJobStackBytes = 256 * 1024;
+// How long the owner of a text job lets it work before it asks whether to
+// go on: 200 ms in host clock ticks.
+inline constexpr int64_t kTextJobSlice = 200000;
 
 // What receives the characters of pages.
 class PageCharSink {
@@ -96,5 +104,20 @@ class TextRangeJob final : public JobWork {
   bool m_failed = false;
   ErrorRecord m_error{};
 };
+
+// Starts or resumes `job` and waits until it pauses or ends, asking
+// `goOn` (when given) each time the job has worked kTextJobSlice ticks on
+// end. False when `goOn` declined: the job stands where it stopped.
+bool runInSlices(CooperativeJob& job, const std::function<bool()>& goOn);
+
+// Runs `body` on a core thread of its own (with kTextJobStackBytes of
+// stack) and waits for it, so that the client is asked whether to go on
+// while long pages are built: by `goOn` (on the waiting thread) each time
+// the body has worked kTextJobSlice ticks on end, and each time the body
+// calls the checkpoint it is given (which hands the turn back for the
+// question). False when `goOn` declined: the body is ended before the
+// answer. An error of the body is raised again here.
+using TextJobBody = std::function<void(const std::function<void()>& checkpoint)>;
+bool runTextJob(AppContext& context, const TextJobBody& body, const std::function<bool()>& goOn);
 
 }  // namespace quorrin::pdf::text

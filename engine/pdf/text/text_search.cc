@@ -137,10 +137,10 @@ namespace {
 class PassScanner {
  public:
   PassScanner(const SearchRequest& request, int32_t pageCount, const PageTextLookup& pages,
-              const std::function<bool()>& canContinue)
+              const std::function<void()>& checkpoint)
       : m_pageCount(pageCount),
         m_pages(pages),
-        m_canContinue(canContinue),
+        m_checkpoint(checkpoint),
         m_matcher(request.pattern, (request.flags & kSearchWholeWords) != 0),
         m_folds(searchFolds(request.flags)) {}
 
@@ -161,7 +161,7 @@ class PassScanner {
       // the text reads on into the next page for hits that run across its
       // end, from a word boundary as at the document's start.
       for (int32_t page = lastPage; page >= from.page; --page) {
-        if (!m_canContinue()) return SearchStatus::kCancelled;
+        m_checkpoint();
         std::deque<MatchNode> nodes;
         const MatchRecorder onPage = [&](const TextMatch& match) { return match.start.page == page && record(match); };
         TextSearchSink sink(m_matcher, nodes, onPage);
@@ -177,7 +177,7 @@ class PassScanner {
     TextSearchSink sink(m_matcher, nodes, record);
     sink.addBoundary();
     for (int32_t page = from.page; page <= lastPage && !sink.stopped(); ++page) {
-      if (!m_canContinue()) return SearchStatus::kCancelled;
+      m_checkpoint();
       feedPage(sink, page);
     }
     sink.finish();
@@ -191,19 +191,18 @@ class PassScanner {
 
   int32_t m_pageCount;
   const PageTextLookup& m_pages;
-  const std::function<bool()>& m_canContinue;
+  const std::function<void()>& m_checkpoint;
   PatternMatcher m_matcher;
   EmitOptions m_folds;
 };
 
-}  // namespace
-
-SearchStatus searchText(const SearchRequest& request, int32_t pageCount, const PageTextLookup& pages,
-                        const std::function<bool()>& canContinue, TextMatch& found) {
-  if (request.pattern.empty() || pageCount <= 0) return SearchStatus::kNotFound;
+// The search of searchText on the thread that runs it; `checkpoint` is
+// called before each page.
+SearchStatus scanPages(const SearchRequest& request, int32_t pageCount, const PageTextLookup& pages,
+                       const std::function<void()>& checkpoint, TextMatch& found) {
   const TextPosition documentStart{0, 0};
   const TextPosition documentEnd{pageCount - 1, TextPosition::kPageEnd};
-  PassScanner scanner(request, pageCount, pages, canContinue);
+  PassScanner scanner(request, pageCount, pages, checkpoint);
   const bool backwards = (request.flags & kSearchBackwards) != 0;
   // The walk stops at the last page whatever the positions say.
   auto clamp = [&](TextPosition p) { return documentEnd < p ? documentEnd : p; };
@@ -220,6 +219,18 @@ SearchStatus searchText(const SearchRequest& request, int32_t pageCount, const P
   SearchStatus status = scanner.scan(start, documentEnd, false, found);
   if (status != SearchStatus::kNotFound || start == documentStart) return status;
   return scanner.scan(documentStart, start, false, found);
+}
+
+}  // namespace
+
+SearchStatus searchText(AppContext& context, const SearchRequest& request, int32_t pageCount,
+                        const PageTextLookup& pages, const std::function<bool()>& canContinue, TextMatch& found) {
+  if (request.pattern.empty() || pageCount <= 0) return SearchStatus::kNotFound;
+  SearchStatus status = SearchStatus::kNotFound;
+  const TextJobBody search = [&](const std::function<void()>& checkpoint) {
+    status = scanPages(request, pageCount, pages, checkpoint, found);
+  };
+  return runTextJob(context, search, canContinue) ? status : SearchStatus::kCancelled;
 }
 
 }  // namespace quorrin::pdf::text

@@ -130,12 +130,14 @@ struct SearchRequest {
 enum class SearchStatus : uint8_t { kFound, kNotFound, kCancelled };
 
 
-// Runs a search over the pages 0 .. pageCount - 1. `canContinue` is asked
-// before each page; false ends the search cancelled. The first match in
-// the search direction within the range is `found`. A wrapping search
-// scans from its start to the end of the document in its direction, then
-// from the other end of the document back to its start.
-[[nodiscard]] SearchStatus searchText(const SearchRequest& request, int32_t pageCount, const PageTextLookup& pages,
-                                      const std::function<bool()>& canContinue, TextMatch& found);
+// Runs a search over the pages 0 .. pageCount - 1 on a job of its own
+// (runTextJob). `canContinue` is asked before each page and every
+// kTextJobSlice ticks that a page takes; false ends the search cancelled. The first match in the search direction
+// within the range is `found`. A wrapping search scans from its start to
+// the end of the document in its direction, then from the other end of
+// the document back to its start.
+[[nodiscard]] SearchStatus searchText(AppContext& context, const SearchRequest& request, int32_t pageCount,
+                                      const PageTextLookup& pages, const std::function<bool()>& canContinue,
+                                      TextMatch& found);
 
 }  // namespace quorrin::pdf::text

@@ -6,7 +6,6 @@
 #include "pdf/text/line_joiner.h"
 #include "pdf/text/text_classes.h"
 #include "runtime/app_context.h"
-#include "runtime/host_clock.h"
 #include "text/text_encoding.h"
 
 namespace quorrin::pdf::text {
@@ -106,19 +105,22 @@ bool WordCaptureSink::capture(int32_t c, TextPosition position) {
   return false;
 }
 
-std::vector<UnitChar> unitCharacters(const PageCharacters& chars, bool afterText) {
-  std::vector<UnitChar> list;
-  LineJoiner joiner(LineJoiner::HeldHyphen::kDropped);
-  if (afterText) joiner.continueAfterText();
-  auto emit = [&](int32_t c, TextPosition at, Joined joined) {
-    list.push_back(UnitChar{static_cast<uint32_t>(c), at.ordinal, joined == Joined::kSuppliedSpace});
-    return false;
-  };
-  (void)readPageCharacters(chars, EmitOptions{}, [&](uint32_t ordinal, int32_t c, bool last, bool lineStart) {
-    return joiner.add(c, {0, ordinal}, last, lineStart, emit);
-  });
-  (void)joiner.finish(emit);
-  return list;
+UnitListSink::UnitListSink(bool afterText) : m_joiner(LineJoiner::HeldHyphen::kDropped) {
+  if (afterText) m_joiner.continueAfterText();
+}
+
+bool UnitListSink::emit(int32_t c, TextPosition at, Joined joined) {
+  m_list.push_back(UnitChar{static_cast<uint32_t>(c), at.ordinal, joined == Joined::kSuppliedSpace});
+  return false;
+}
+
+bool UnitListSink::addChar(TextPosition at, int32_t codePoint, bool last, bool lineStart) {
+  return m_joiner.add(codePoint, at, last, lineStart,
+                      [&](int32_t c, TextPosition position, Joined joined) { return emit(c, position, joined); });
+}
+
+void UnitListSink::endOfRange() {
+  (void)m_joiner.finish([&](int32_t c, TextPosition position, Joined joined) { return emit(c, position, joined); });
 }
 
 // The forward steps' capture: the units under `flags` from the first
@@ -126,8 +128,6 @@ std::vector<UnitChar> unitCharacters(const PageCharacters& chars, bool afterText
 // hands them over a few dozen at a time (a hand-over switches threads
 // twice, far dearer than reading a unit).
 struct TextUnitIterator::ForwardCapture {
-  // The job reads page text, which builds pages not yet built.
-  static constexpr size_t kStackBytes = 256 * 1024;
   static constexpr size_t kHandOver = 32;
 
   ForwardCapture(AppContext& context, int32_t pageCount, const PageTextLookup& pages, TextPosition start,
@@ -135,7 +135,7 @@ struct TextUnitIterator::ForwardCapture {
       : flags(unitFlags),
         sink(start, TextPosition{pageCount - 1, TextPosition::kPageEnd}, unitFlags, kHandOver),
         work(start.page, pageCount - 1, pageCount, pages, sink),
-        job(context, kStackBytes, work) {
+        job(context, kTextJobStackBytes, work) {
     sink.setOwnerJob(&job);
   }
 
@@ -157,18 +157,23 @@ TextUnitIterator::TextUnitIterator(AppContext& context, int32_t pageCount, PageT
 
 TextUnitIterator::~TextUnitIterator() = default;
 
-void TextUnitIterator::stopUnlessContinuing() {
-  if (!m_canContinue || m_canContinue()) return;
+void TextUnitIterator::cancel() {
   m_forward.reset();
   raiseError(ErrorRecord{kRivazOVEDomain, 4, 1, nullptr});
 }
 
 void TextUnitIterator::loadPage(int32_t page) {
-  stopUnlessContinuing();
+  // A step that stops here starts again from the position.
+  m_loaded = false;
+  m_page = m_position.page;
+  UnitListSink list(page > 0);
+  const TextJobBody read = [&](const std::function<void()>&) {
+    (void)extractPageRange(page, page, m_pageCount, m_pages, EmitOptions{}, list);
+    list.endOfRange();
+  };
+  if (!runTextJob(m_context, read, [this] { return continuing(); })) cancel();
   m_page = page;
-  const RCPtr<CachedPageText> text = m_pages(page);
-  const PageCharacters chars(text->lines());
-  m_list = unitCharacters(chars, page > 0);
+  m_list = list.take();
   m_loaded = true;
 }
 
@@ -193,7 +198,7 @@ std::optional<std::string> TextUnitIterator::next(uint32_t flags) {
   }
   WordCaptureSink& sink = m_forward->sink;
   if (!sink.found() && !m_forward->work.done()) {
-    while (!m_forward->job.runUntil(hostClockTicks() + kStepDeadline)) stopUnlessContinuing();
+    if (!runInSlices(m_forward->job, [this] { return continuing(); })) cancel();
   }
   // The units captured before a failure are read first.
   if (!sink.found() && m_forward->work.failed()) {
@@ -224,9 +229,10 @@ std::optional<std::string> TextUnitIterator::previous(uint32_t flags) {
   m_forward.reset();
   if (m_pageCount <= 0 || m_page < 0) return std::nullopt;
   if (!m_loaded) {
-    const int32_t page = std::min(m_position.page, m_pageCount - 1);
-    loadPage(page);
-    m_index = m_position.ordinal == TextPosition::kPageEnd ? m_list.size() : indexOf(m_position.ordinal);
+    // A position past the last page stands for the document's end.
+    const bool pastEnd = m_position.page >= m_pageCount;
+    loadPage(pastEnd ? m_pageCount - 1 : m_position.page);
+    m_index = pastEnd || m_position.ordinal == TextPosition::kPageEnd ? m_list.size() : indexOf(m_position.ordinal);
   }
   m_builder.reset(flags, false);
   TextPosition remembered = m_position;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pdf/text/line_joiner.h"
@@ -123,21 +124,34 @@ struct UnitChar {
   bool supplied;
 };
 
-// The characters of a page joined for reading, as the forward steps read
-// them (ligatures as their letters, no soft hyphens): a hyphen that ends a line
-// before a new one is dropped (the word goes on), a space goes between
-// lines of scripts written with spaces, and between this page and the
-// text before it when `afterText` is set.
-[[nodiscard]] std::vector<UnitChar> unitCharacters(const PageCharacters& chars, bool afterText);
+// Collects the characters of a page joined for reading, as the forward
+// steps read them (ligatures as their letters, no soft hyphens), as a sink
+// of extractPageRange over that one page: a hyphen that ends a line before
+// a new one is dropped (the word goes on), a space goes between lines of
+// scripts written with spaces, and between the page and the text before
+// it when `afterText` is set.
+class UnitListSink final : public PageCharSink {
+ public:
+  explicit UnitListSink(bool afterText);
+  bool addChar(TextPosition at, int32_t codePoint, bool last, bool lineStart) override;
+  void endOfRange() override;
+  [[nodiscard]] std::vector<UnitChar> take() { return std::move(m_list); }
+
+ private:
+  bool emit(int32_t codePoint, TextPosition at, Joined joined);
+
+  LineJoiner m_joiner;
+  std::vector<UnitChar> m_list;
+};
 
 // Steps through the text of pages 0 .. pageCount - 1 from a position.
 // Forward steps capture their units on a job of their own that reads the
-// pages on; while a step waits for it, `canContinue` is asked every
-// kStepDeadline ticks of work whether to go on.
+// pages on; backward steps read the text of each page they enter on a job
+// of its own. While a step waits for its job, `canContinue` is asked every
+// kTextJobSlice ticks of work whether to go on.
 class TextUnitIterator {
  public:
   using ContinueQuery = std::function<bool()>;
-  static constexpr int64_t kStepDeadline = 200000;
 
   TextUnitIterator(AppContext& context, int32_t pageCount, PageTextLookup pages, TextPosition start,
                    ContinueQuery canContinue = {});
@@ -151,16 +165,19 @@ class TextUnitIterator {
   // an error of the page lookup is raised again.
   [[nodiscard]] std::optional<std::string> next(uint32_t flags);
   // The unit before the current position, which moves to its start (or
-  // the separator before it); nothing at the start. `canContinue` is
-  // asked before each page.
+  // the separator before it); nothing at the start. A declined
+  // `canContinue` raises {"RivazOVE", 4} and leaves the position where it
+  // stood; an error of the page lookup is raised again.
   [[nodiscard]] std::optional<std::string> previous(uint32_t flags);
   [[nodiscard]] TextPosition position() const { return m_position; }
 
  private:
   struct ForwardCapture;
 
-  // Raises {"RivazOVE", 4} when the client declines to go on.
-  void stopUnlessContinuing();
+  // Whether the client lets the steps go on.
+  [[nodiscard]] bool continuing() const { return !m_canContinue || m_canContinue(); }
+  // Ends the forward capture and raises {"RivazOVE", 4}.
+  [[noreturn]] void cancel();
   void loadPage(int32_t page);
   // The index of the first entry of the page character `ordinal` (past a
   // space supplied before it, which lies between it and the text before),

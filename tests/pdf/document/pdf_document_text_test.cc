@@ -140,6 +140,42 @@ TEST_F(PDFDocumentTextTest, TextOfAPageAndTheIteratorAgreeWithPdftotext) {
   EXPECT_EQ(doc.client->asked.size(), asked);
 }
 
+// Stepping back from every location that the forward steps of the first
+// page pass gives the unit just read, in words and in single characters:
+// the backward steps read the characters the forward steps read, in
+// reverse. (Units that end at one location are left out: a ligature's
+// letters, and the last letter of a line with the space supplied after
+// it; a step back from there reads the one nearest the location.)
+TEST_F(PDFDocumentTextTest, StepsBackFromEveryLocationReadWhatTheForwardStepsRead) {
+  Held<dpdoc::Location> start(doc.document->getBeginning());
+  Held<dpdoc::Location> page1(doc.document->getLocationFromPagePosition(1));
+  for (const int flags : {13, 0}) {
+    Held<dpdoc::ContentIterator> forwards(doc.document->getContentIterator(1, start.get()));
+    std::vector<std::string> units;
+    std::vector<Held<dpdoc::Location>> after;
+    for (;;) {
+      const std::string unit = textOf(forwards->next(flags));
+      Held<dpdoc::Location> here(forwards->getCurrentLocation(0));
+      if (unit == "<null>" || here->compare(page1.get()) > 0) break;
+      units.push_back(unit);
+      after.push_back(std::move(here));
+    }
+    ASSERT_GT(units.size(), 100u) << flags;
+    size_t probes = 0;
+    for (size_t i = 1; i < units.size(); ++i) {
+      if (after[i]->compare(after[i - 1].get()) == 0 ||
+          (i + 1 < units.size() && after[i + 1]->compare(after[i].get()) == 0)) {
+        continue;
+      }
+      Held<dpdoc::ContentIterator> back(doc.document->getContentIterator(1, after[i].get()));
+      ASSERT_EQ(textOf(back->previous(flags)), units[i]) << flags << " unit " << i;
+      ASSERT_EQ(textOf(back->previous(flags)), units[i - 1]) << flags << " unit " << i;
+      ++probes;
+    }
+    EXPECT_GT(probes, units.size() * 9 / 10) << flags;
+  }
+}
+
 // An iterator released after its document, in the middle of a reading:
 // its reading ends before the document goes.
 TEST(PDFDocumentIteratorTest, OutlivesItsDocumentMidReading) {

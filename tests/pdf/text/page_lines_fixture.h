@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "pdf/text/page_lines.h"
+#include "pdf/text/text_range_job.h"
+#include "runtime/app_context.h"
+#include "runtime/host_clock.h"
 #include "text/text_encoding.h"
 
 namespace quorrin::pdf::text::testing {
@@ -34,6 +37,16 @@ inline PageLines linesOf(const std::vector<std::string>& texts) {
     page.lines.push_back(std::move(line));
   }
   return page;
+}
+
+// The text of `pages` (which must outlive the lookup), each page taking
+// two text-job slices of work to build.
+inline PageTextLookup slowPages(AppContext& context, const std::vector<PageLines>& pages) {
+  return [&context, &pages](int32_t page) {
+    const int64_t until = hostClockTicks() + 2 * kTextJobSlice;
+    while (hostClockTicks() < until) context.scheduler().chargeWork(CooperativeScheduler::kWorkSlice / 8);
+    return newCounted<CachedPageText>(context, pages[static_cast<size_t>(page)]);
+  };
 }
 
 }  // namespace quorrin::pdf::text::testing

@@ -49,7 +49,7 @@ std::vector<TextMatch> searchAll(AppContext& context, const PageLines& lines, co
   request.end = {0, TextPosition::kPageEnd};
   PageTextLookup page = [&](int32_t) { return newCounted<CachedPageText>(context, lines); };
   TextMatch found;
-  while (searchText(request, 1, page, [] { return true; }, found) == SearchStatus::kFound) {
+  while (searchText(context, request, 1, page, [] { return true; }, found) == SearchStatus::kFound) {
     matches.push_back(found);
     request.start = TextPosition{0, found.start.ordinal + 1};
   }

@@ -44,7 +44,7 @@ class TextSearchPagesTest : public store::testing::StoreTestBase {
     request.flags = flags;
     request.end = {0, TextPosition::kPageEnd};
     TextMatch found;
-    const SearchStatus status = searchText(
+    const SearchStatus status = searchText(context,
         request, 1, [&](int32_t) { return newCounted<CachedPageText>(context, lines); }, [] { return true; },
         found);
     if (status != SearchStatus::kFound) return std::nullopt;

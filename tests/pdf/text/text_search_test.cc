@@ -58,7 +58,7 @@ std::string find(const std::vector<std::vector<std::string>>& pages, const std::
   request.wrapping = wrapping;
   AppContext context;
   TextMatch found;
-  const SearchStatus status = searchText(
+  const SearchStatus status = searchText(context,
       request, static_cast<int32_t>(pages.size()),
       [&](int32_t page) { return newCounted<CachedPageText>(context, lines[static_cast<size_t>(page)]); },
       [] { return true; }, found);
@@ -147,7 +147,7 @@ TEST(TextSearchTest, BackwardsFindsTheHitsForwardsFinds) {
       request.start = from;
       request.end = backwards ? first : last;
       TextMatch found;
-      if (searchText(
+      if (searchText(context,
               request, 3,
               [&](int32_t page) { return newCounted<CachedPageText>(context, lines[static_cast<size_t>(page)]); },
               [] { return true; }, found) != SearchStatus::kFound) {
@@ -205,12 +205,41 @@ TEST(TextSearchTest, ACancelledSearchStops) {
   int built = 0;
   AppContext context;
   TextMatch found;
-  EXPECT_EQ(searchText(
+  EXPECT_EQ(searchText(context,
                 request, 10, [&](int32_t) { ++built; return newCounted<CachedPageText>(context, page); },
                 [&] { return ++asked < 3; }, found),
             SearchStatus::kCancelled);
   EXPECT_EQ(asked, 3);
   EXPECT_EQ(built, 2);
+}
+
+// A page that takes long to read stops a search, backwards as forwards,
+// when the client declines at the page's deadline; one that goes on finds
+// the hit, after a question at each deadline.
+TEST(TextSearchTest, ALongPageAsksTheClientAtItsDeadline) {
+  const std::vector<PageLines> lines = {linesOf({"hello there"}), linesOf({"nothing"})};
+  AppContext context;
+  const PageTextLookup slow = testing::slowPages(context, lines);
+  for (const uint32_t flags : {0u, static_cast<uint32_t>(kSearchBackwards)}) {
+    const bool backwards = flags != 0;
+    SearchRequest request;
+    request.pattern = buildSearchPattern("hello", flags);
+    request.flags = flags;
+    request.start = backwards ? TextPosition{1, TextPosition::kPageEnd} : TextPosition{0, 0};
+    request.end = backwards ? TextPosition{0, 0} : TextPosition{1, TextPosition::kPageEnd};
+    int asked = 0;
+    TextMatch found;
+    // Asked before the first page, then at its deadline.
+    EXPECT_EQ(searchText(context, request, 2, slow, [&] { return ++asked < 2; }, found), SearchStatus::kCancelled)
+        << flags;
+    EXPECT_EQ(asked, 2) << flags;
+    asked = 0;
+    EXPECT_EQ(searchText(context, request, 2, slow, [&] { return ++asked > 0; }, found), SearchStatus::kFound)
+        << flags;
+    EXPECT_EQ(found.start.page, 0) << flags;
+    EXPECT_EQ(found.end.ordinal, 5u) << flags;
+    EXPECT_GE(asked, backwards ? 4 : 2) << flags;
+  }
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include "page_lines_fixture.h"
 #include "pdf/text/text_selection.h"
 #include "runtime/app_context.h"
-#include "runtime/host_clock.h"
 #include "runtime/try_frame.h"
 
 namespace quorrin::pdf::text {
@@ -141,11 +140,7 @@ TEST(TextUnitsTest, ALinesFirstCharacterFollowsTheSpaceBetweenLines) {
 TEST(TextUnitsTest, LongStepsAskTheClientAndStopWhenItDeclines) {
   AppContext context;
   const std::vector<PageLines> lines = {linesOf({"one"}), linesOf({"two"}), linesOf({"three"})};
-  PageTextLookup slow = [&](int32_t page) {
-    const int64_t until = hostClockTicks() + 2 * TextUnitIterator::kStepDeadline;
-    while (hostClockTicks() < until) context.scheduler().chargeWork(CooperativeScheduler::kWorkSlice / 8);
-    return newCounted<CachedPageText>(context, lines[static_cast<size_t>(page)]);
-  };
+  const PageTextLookup slow = testing::slowPages(context, lines);
   constexpr uint32_t kWords = kUnitGroupLetters | kUnitSkipWhiteSpace;
   int asked = 0;
   bool continues = false;
@@ -168,6 +163,92 @@ TEST(TextUnitsTest, LongStepsAskTheClientAndStopWhenItDeclines) {
   EXPECT_EQ(units.next(kWords), std::nullopt);
 }
 
+// Backward steps read each page they enter on a job of their own: a
+// client that declines at the deadline of a long page stops the step with
+// the cancellation and leaves the position where it stood; asked again,
+// the steps read the same units back to the start.
+TEST(TextUnitsTest, LongBackwardStepsAskTheClientAndStopWhenItDeclines) {
+  AppContext context;
+  const std::vector<PageLines> lines = {linesOf({"one"}), linesOf({"two"}), linesOf({"three four"})};
+  const PageTextLookup slow = testing::slowPages(context, lines);
+  constexpr uint32_t kWords = kUnitGroupLetters | kUnitSkipWhiteSpace;
+  int asked = 0;
+  bool continues = false;
+  TextUnitIterator units(context, 3, slow, {2, TextPosition::kPageEnd}, [&] {
+    ++asked;
+    return continues;
+  });
+  auto cancelled = [&] {
+    ErrorRecord stopped{};
+    withTryFrame(
+        context, [&] { (void)units.previous(kWords); }, [&](const ErrorRecord& error) { stopped = error; });
+    return std::string(stopped.category != nullptr ? stopped.category : "") + " " + std::to_string(stopped.code);
+  };
+  EXPECT_EQ(cancelled(), std::string(kRivazOVEDomain) + " 4");
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(units.position().page, 2);
+  EXPECT_EQ(units.position().ordinal, TextPosition::kPageEnd);
+  continues = true;
+  EXPECT_EQ(units.previous(kWords), "four");
+  // Declined while it enters the page before, which the unit "three"
+  // needs to end: the step starts again from its position.
+  continues = false;
+  EXPECT_EQ(cancelled(), std::string(kRivazOVEDomain) + " 4");
+  EXPECT_EQ(units.position().page, 2);
+  EXPECT_EQ(units.position().ordinal, 5u);
+  continues = true;
+  asked = 0;
+  EXPECT_EQ(units.previous(kWords), "three");
+  EXPECT_GE(asked, 2);
+  EXPECT_EQ(units.previous(kWords), "two");
+  EXPECT_EQ(units.previous(kWords), "one");
+  EXPECT_EQ(units.previous(kWords), std::nullopt);
+}
+
+// The first unit each way from positions at the edges of the text:
+// pages' starts and ends, the space supplied between lines and between
+// pages, past the last page and before the first.
+TEST(TextUnitsTest, StepsFromTheEdgesOfTheText) {
+  AppContext context;
+  const std::vector<PageLines> lines = {linesOf({"ab cd", "ef"}), linesOf({}), linesOf({"gh"})};
+  PageTextLookup lookup = [&](int32_t page) {
+    return newCounted<CachedPageText>(context, lines[static_cast<size_t>(page)]);
+  };
+  struct Case {
+    TextPosition from;
+    const char* before;
+    const char* after;
+    // Where the backward step leaves the position.
+    TextPosition start;
+  };
+  const Case cases[] = {
+      {{0, 0}, "", "a", {0, 0}},
+      {{0, 2}, "b", " ", {0, 1}},
+      {{0, 3}, " ", "c", {0, 2}},
+      // The space supplied before a line's first character lies before it.
+      {{0, 5}, " ", "e", {0, 5}},
+      {{0, 6}, "e", "f", {0, 5}},
+      {{0, TextPosition::kPageEnd}, "f", " ", {0, 6}},
+      // An empty page reads as the space between the pages around it.
+      {{1, 0}, "f", " ", {0, 6}},
+      {{2, 0}, " ", "g", {2, 0}},
+      {{2, 1}, "g", "h", {2, 0}},
+      {{2, TextPosition::kPageEnd}, "h", "", {2, 1}},
+      {{3, 0}, "h", "", {2, 1}},
+  };
+  for (const Case& c : cases) {
+    const std::string where = std::to_string(c.from.page) + "/" + std::to_string(c.from.ordinal);
+    TextUnitIterator back(context, 3, lookup, c.from);
+    EXPECT_EQ(back.previous(0).value_or(""), c.before) << where;
+    if (*c.before != '\0') {
+      EXPECT_EQ(back.position().page, c.start.page) << where;
+      EXPECT_EQ(back.position().ordinal, c.start.ordinal) << where;
+    }
+    TextUnitIterator on(context, 3, lookup, c.from);
+    EXPECT_EQ(on.next(0).value_or(""), c.after) << where;
+  }
+}
+
 // A page whose text cannot be read fails the step that needs it; the
 // units before it are read first.
 TEST(TextUnitsTest, AFailingPageFailsTheStepThatNeedsIt) {
@@ -185,6 +266,15 @@ TEST(TextUnitsTest, AFailingPageFailsTheStepThatNeedsIt) {
       context, [&] { (void)units.next(kWords); }, [&](const ErrorRecord& error) { failed = error; });
   EXPECT_EQ(failed.code, kMalformedData);
   EXPECT_EQ(units.position().ordinal, 4u);
+  // Backwards the job that reads the page fails the step; the position
+  // stays.
+  TextUnitIterator back(context, 2, failing, {1, TextPosition::kPageEnd});
+  failed = ErrorRecord{};
+  withTryFrame(
+      context, [&] { (void)back.previous(kWords); }, [&](const ErrorRecord& error) { failed = error; });
+  EXPECT_EQ(failed.code, kMalformedData);
+  EXPECT_EQ(back.position().page, 1);
+  EXPECT_EQ(back.position().ordinal, TextPosition::kPageEnd);
 }
 
 TEST(TextSelectionTest, RangeTextBoxesHitsAndWords) {
