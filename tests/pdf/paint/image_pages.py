@@ -20,6 +20,8 @@ import sys
 import tempfile
 import zlib
 
+from pdf_writer import pdf_bytes
+
 
 def gradient(width, height, channels, bits=8):
     """Smooth ramps along both axes, one direction per channel, packed at
@@ -254,17 +256,8 @@ def write_pdf(path, resources, content):
             objects.append(dictionary.encode() + b" /Length %d >>\nstream\n" % len(data) + data + b"\nendstream")
         else:
             objects.append(b"null")
-    out = bytearray(b"%PDF-1.5\n")
-    offsets = []
-    for number, text in enumerate(objects, start=1):
-        offsets.append(len(out))
-        out += b"%d 0 obj\n" % number + text + b"\nendobj\n"
-    xref = len(out)
-    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
-    out += b"".join(b"%010d 00000 n \n" % o for o in offsets)
-    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
     with open(path, "wb") as f:
-        f.write(out)
+        f.write(pdf_bytes(objects, version="1.5"))
 
 
 def main():

@@ -9,12 +9,13 @@ def stream(dictionary, data):
     return (f"<< {dictionary} /Length {len(data)} >>\nstream\n".encode("latin-1") + data + b"\nendstream")
 
 
-def pdf_bytes(objects, root="1 0 R", start=0):
+def pdf_bytes(objects, root="1 0 R", start=0, version="1.4"):
     """The file of `objects` (text in Latin-1, or bytes) numbered from 1, with
     its cross-reference table and trailer: the table's subsection numbered
     from `start` (0 for a sound table that lists the free object 0), the
-    trailer's /Root `root` (by default object 1, the catalog)."""
-    out = bytearray(b"%PDF-1.4\n")  # grows in place: a file of many objects is built in linear time
+    trailer's /Root `root` (by default object 1, the catalog), the header's
+    PDF `version`."""
+    out = bytearray(f"%PDF-{version}\n".encode("latin-1"))  # grows in place: a file of many objects is built in linear time
     offsets = []
     for number, text in enumerate(objects, start=1):
         offsets.append(len(out))

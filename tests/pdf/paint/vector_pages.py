@@ -14,6 +14,8 @@ the files are plain uncompressed PDF so that a test can read them as text.
 import os
 import sys
 
+from pdf_writer import pdf_bytes
+
 CIRCLE_K = 0.5523
 
 
@@ -151,17 +153,8 @@ def write_pdf(path, resources, content, extra=()):
         TINT_STREAM,
         *extra,
     ]
-    out = "%PDF-1.4\n"
-    offsets = []
-    for number, text in enumerate(objects, start=1):
-        offsets.append(len(out))
-        out += f"{number} 0 obj\n{text}\nendobj\n"
-    xref = len(out)
-    out += f"xref\n0 {len(objects) + 1}\n0000000000 65535 f \n"
-    out += "".join(f"{o:010d} 00000 n \n" for o in offsets)
-    out += f"trailer\n<< /Size {len(objects) + 1} /Root 1 0 R >>\nstartxref\n{xref}\n%%EOF\n"
-    with open(path, "w", encoding="latin-1") as f:
-        f.write(out)
+    with open(path, "wb") as f:
+        f.write(pdf_bytes(objects))
 
 
 def main():
