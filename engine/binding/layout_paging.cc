@@ -71,6 +71,14 @@ bool Layout::isPageLocation(double position) {
     // page).
     LocationRef location(m_document->getLocationFromPagePosition(position));
     if (location && !book->pageCountIsExact()) return true;
+  } else if (book == nullptr) {
+    // A document counts its pages as far as the position asks: one whose
+    // location lies before the document's end is a page, without the
+    // pages after it counted (a long chapter laid out to its end for its
+    // first page). Any other answer is checked against the count.
+    LocationRef location(m_document->getLocationFromPagePosition(position));
+    LocationRef end(location ? m_document->getEnd() : nullptr);
+    if (location && end && location->compare(end.get()) < 0) return true;
   }
   return position < m_document->getPageCount();
 }

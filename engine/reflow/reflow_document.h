@@ -298,10 +298,11 @@ class PXFDocument final : public dpdoc::Document,
   // Makes the section of a page (counted through all sections) current:
   // the page within it, or -1 past the last page.
   [[nodiscard]] int32_t showSectionOfPage(int32_t page);
-  // Lays every section out to its end once a layout pass and notes where
-  // each page begins (m_pageStarts, m_sectionFirstPages); the current
-  // section stays.
-  void countSectionPages();
+  // Notes where each page begins (m_pageStarts, m_sectionFirstPages),
+  // section after section from the first, once a layout pass: on until the
+  // pages noted pass `page` or one begins after text offset `offset`, or
+  // every section is counted. The current section stays.
+  void countSectionPages(int32_t page, uint32_t offset);
   // Opens the page map's stream.
   void readPageMap();
   void buildPageList();
@@ -370,8 +371,11 @@ class PXFDocument final : public dpdoc::Document,
   // A document of several sections: the text offset of the first position
   // of every page, the pages of all sections in order, and the first page
   // of each section; counted for layout pass m_pageStartsPass.
+  // The sections counted to their end are the first m_countedSections;
+  // the pages noted after theirs are the first ones of the next section.
   std::vector<uint32_t> m_pageStarts;
   std::vector<int32_t> m_sectionFirstPages;
+  int32_t m_countedSections = 0;
   int32_t m_pageStartsPass = -1;
   // The boundaries of the current section's pages (first, then last) found
   // so far, for layout m_boundariesLayout of the pages (layoutSerial): the
