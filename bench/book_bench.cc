@@ -26,7 +26,8 @@
 // plain one is the peer.
 //
 // And a chapter of 1,000, 20,000 and 100,000 short paragraphs opened
-// through the binding's layout at its first page.
+// through the binding's layout at its first page, and one of 450,000
+// paragraphs of a word (4 MB) at its first page, a late page and its last.
 //
 // The books are written at start into a temporary folder by python's
 // zipfile, from a fixed seed: every run reads the same books.
@@ -37,6 +38,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -484,22 +486,26 @@ BENCHMARK(BM_BookPageRenderedByBinding)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
-// A chapter of `paragraphs` short paragraphs of eight words each, written
-// (once) beside the books as many_N.xhtml; its path, empty when the folder
-// could not be made.
-std::string manyParagraphsPath(int paragraphs) {
+// A chapter of `paragraphs` short paragraphs of `words` words each (one
+// word: two letters, so that 450,000 of them stay under the size limit),
+// written (once) beside the books as many_N_W.xhtml; its path, empty when
+// the folder could not be made.
+std::string manyParagraphsPath(int paragraphs, int words) {
   if (folder().empty()) return std::string();
-  const std::string path = folder() + "/many_" + std::to_string(paragraphs) + ".xhtml";
+  const std::string path =
+      folder() + "/many_" + std::to_string(paragraphs) + "_" + std::to_string(words) + ".xhtml";
   if (std::filesystem::exists(path)) return path;
   static const char* const kWords[] = {"the", "sea", "ship", "rope", "night", "storm", "deck", "white"};
+  static const char* const kShortWords[] = {"at", "by", "go", "in", "on", "up", "we", "so"};
+  const char* const* list = words == 1 ? kShortWords : kWords;
   std::string text =
       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
       "<head><title>Many</title></head><body>";
   for (int i = 0; i < paragraphs; ++i) {
     text += "<p>";
-    for (int word = 0; word < 8; ++word) {
-      text += kWords[(i + word * 3) % 8];
-      text += word < 7 ? " " : "</p>";
+    for (int word = 0; word < words; ++word) {
+      text += list[(i + word * 3) % 8];
+      text += word + 1 < words ? " " : "</p>";
     }
   }
   text += "</body></html>";
@@ -507,41 +513,76 @@ std::string manyParagraphsPath(int paragraphs) {
   return path;
 }
 
-// A chapter of many short paragraphs opened through the binding's layout
-// and its first page rendered into the binding's page buffer, as the
-// reading application opens it: the first page should cost about the same
-// whatever the chapter's length. The peer is the chapter of 1,000
-// paragraphs.
-void BM_ChapterOfManyParagraphsOpenedAtFirstPage(benchmark::State& state) {
-  (void)reflow_test::DocumentClient::resources();
-  const std::string path = manyParagraphsPath(static_cast<int>(state.range(0)));
-  if (path.empty()) {
-    state.SkipWithError("the chapter could not be written");
-    return;
+// The chapter of many short paragraphs (benchmark arguments: paragraphs,
+// words each) opened through the binding's layout and page `page` (from 0;
+// -1: its last page, from the chapter's end) rendered into the binding's
+// page buffer, as the reading application opens it. False (the benchmark
+// skipped) when it could not be.
+bool renderChapterPage(benchmark::State& state, const std::string& path, double page) {
+  startWithoutKeptShaping(state);
+  OpenFile chapter(path, "application/xhtml+xml", false);
+  tarn::Layout layout(chapter.document.get());
+  if (chapter.document != nullptr) layout.setupLayout(bindingSettings(), false);
+  if (layout.renderer() == nullptr) {
+    state.SkipWithError("the engine's faces could not be laid out, or the chapter not opened");
+    return false;
   }
+  if (page < 0) {
+    testrelease::Held<dpdoc::Location> end(chapter.document->getEnd());
+    layout.renderer()->navigateToLocation(end.get());
+    page = std::floor(testrelease::Held<dpdoc::Location>(layout.renderer()->getScreenBeginning())->getPagePosition());
+  }
+  tarn::PixelBuffer buffer(kPageWidth, kPageHeight);
+  tarn::BitmapSurface surface(buffer);
+  if (!layout.isPageLocation(page) || !layout.renderWholePage(surface, page, 0)) {
+    state.SkipWithError("the chapter's page was not rendered");
+    return false;
+  }
+  state.counters["page"] = page;
+  return true;
+}
+
+std::string manyParagraphsPath(benchmark::State& state) {
+  (void)reflow_test::DocumentClient::resources();
+  const std::string path = manyParagraphsPath(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  if (path.empty()) state.SkipWithError("the chapter could not be written");
+  return path;
+}
+
+// A chapter of many short paragraphs at its first page: the first page
+// should cost about the same whatever the chapter's length. The peer is the
+// chapter of 1,000 paragraphs.
+void BM_ChapterOfManyParagraphsOpenedAtFirstPage(benchmark::State& state) {
+  const std::string path = manyParagraphsPath(state);
   for (auto _ : state) {
-    startWithoutKeptShaping(state);
-    OpenFile chapter(path, "application/xhtml+xml", false);
-    tarn::Layout layout(chapter.document.get());
-    if (chapter.document != nullptr) layout.setupLayout(bindingSettings(), false);
-    if (layout.renderer() == nullptr) {
-      state.SkipWithError("the engine's faces could not be laid out, or the chapter not opened");
-      break;
-    }
-    tarn::PixelBuffer buffer(kPageWidth, kPageHeight);
-    tarn::BitmapSurface surface(buffer);
-    if (!layout.isPageLocation(0) || !layout.renderWholePage(surface, 0, 0)) {
-      state.SkipWithError("the chapter's first page was not rendered");
-      break;
-    }
+    if (path.empty() || !renderChapterPage(state, path, 0)) break;
   }
   state.counters["peak_rss_MB"] = peakResidentMegabytes();
 }
 BENCHMARK(BM_ChapterOfManyParagraphsOpenedAtFirstPage)
-    ->ArgName("paragraphs")
-    ->Arg(1000)
-    ->Arg(20000)
-    ->Arg(100000)
+    ->ArgNames({"paragraphs", "words"})
+    ->Args({1000, 8})
+    ->Args({20000, 8})
+    ->Args({100000, 8})
+    ->Args({450000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// The chapter of 450,000 paragraphs of one word (4 MB) at a page of its
+// third section (page 2,500) and at its last page: the pages before the
+// shown one are counted, each section once, not the chapter laid out
+// anew for each; the peer is its first page above.
+void BM_ChapterOfManyParagraphsOpenedAtLatePage(benchmark::State& state) {
+  const std::string path = manyParagraphsPath(state);
+  for (auto _ : state) {
+    if (path.empty() || !renderChapterPage(state, path, static_cast<double>(state.range(2)))) break;
+  }
+  state.counters["peak_rss_MB"] = peakResidentMegabytes();
+}
+BENCHMARK(BM_ChapterOfManyParagraphsOpenedAtLatePage)
+    ->ArgNames({"paragraphs", "words", "page"})
+    ->Args({450000, 1, 2500})
+    ->Args({450000, 1, -1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
