@@ -217,6 +217,11 @@ class PXFDocument final : public dpdoc::Document,
   // beginning, the last for the end.
   [[nodiscard]] int32_t sectionOf(const ReflowLocation& location);
   [[nodiscard]] uint32_t byteSize() const { return m_byteSize; }
+  // The sections, from the first, whose pages the page positions of this
+  // layout have counted to their end: those before the pages asked for.
+  [[nodiscard]] int32_t countedSections() const {
+    return m_pageStartsPass == m_layoutPasses ? m_countedSections : 0;
+  }
 
   // Layout settings of the renderer face. Settings that come back to those
   // of the pages laid out last, with the tree unchanged, find those pages
