@@ -299,35 +299,26 @@ void PackageDocument::countThrough(int index) {
 }
 
 void PackageDocument::countForPositions(int index) {
-  if (m_bookBytes <= kShortBookBytes) {
-    countAll();
-    return;
-  }
-  if (m_views.front().counts[index] < 0) countChapter(index);
-  updatePageOffsets();
+  countThrough(m_bookBytes <= kShortBookBytes ? chapterCount() - 1 : index);
 }
 
 int PackageDocument::chapterAtPosition(double position) {
+  if (!(position >= 0)) return -1;
   updatePageOffsets();
-  // Each turn counts a chapter: at most as many turns as chapters.
+  // The chapters are counted in order until one holds the position: the
+  // positions of the chapters before the first not counted are exact. Each
+  // turn counts a chapter: at most as many turns as chapters.
   for (;;) {
-    if (!(position >= 0)) return -1;
-    if (!(position < m_pageCount)) {
-      // Past the estimated end: the last chapter not counted yet is counted
-      // (a late page is in the last chapters), until the end reaches past
-      // the position or every chapter is counted.
-      const std::vector<int>& counts = m_views.front().counts;
-      const auto uncounted = std::find(counts.rbegin(), counts.rend(), -1);
-      if (uncounted == counts.rend()) return -1;
-      countForPositions(static_cast<int>(counts.rend() - uncounted) - 1);
-      continue;
-    }
-    int index = 0;
-    while (index + 1 < chapterCount() && position >= m_chapters[index + 1].pageOffset) ++index;
-    if (m_views.front().counts[index] >= 0) return index;
-    // Its own count may move the position into a later chapter.
-    countForPositions(index);
+    const std::vector<int>& counts = m_views.front().counts;
+    const int uncounted = static_cast<int>(std::find(counts.begin(), counts.end(), -1) - counts.begin());
+    const double exactEnd = uncounted < chapterCount() ? m_chapters[uncounted].pageOffset : m_pageCount;
+    if (position < exactEnd) break;
+    if (uncounted == chapterCount()) return -1;
+    countForPositions(uncounted);
   }
+  int index = 0;
+  while (index + 1 < chapterCount() && position >= m_chapters[index + 1].pageOffset) ++index;
+  return index;
 }
 
 double PackageDocument::chapterPageOffset(int index) {
