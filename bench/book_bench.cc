@@ -7,7 +7,7 @@
 // process's peak resident memory so far (the first one's peak is that of
 // one book, unless the runs are interleaved). With the corpus, its biggest
 // book is opened the same way at its first page (the peer), at page 500
-// and at its last page.
+// and at its last page, each also with the number of the page shown asked.
 //
 // The book's pages rendered as the binding's render natives do: the
 // location checked against the book's pages, then the page shown and
@@ -314,10 +314,11 @@ BENCHMARK(BM_LongParagraphPaginated)
     ->Iterations(2);
 
 // The book at path opened and shown at page `page` (counted from 1; 0 for
-// the last page, shown from the book's end), painted. The chapters before
-// it are estimated, not laid out: count_exact is 0 when some chapter was
-// not counted.
-void openAtPage(benchmark::State& state, const std::string& path, int page) {
+// the last page, shown from the book's end), painted; with `numbered`, the
+// number of the page shown asked too, as a reader shows it (shown_page,
+// counted from 1). The chapters up to the page are counted, those after it
+// are not: count_exact is 0 when some chapter was not counted.
+void openAtPage(benchmark::State& state, const std::string& path, int page, bool numbered) {
   for (auto _ : state) {
     if (path.empty()) break;
     startWithoutKeptShaping(state);
@@ -327,6 +328,10 @@ void openAtPage(benchmark::State& state, const std::string& path, int page) {
                                                        : book.document->getEnd());
     book.renderer->navigateToLocation(target.get());
     book.paint();
+    if (numbered) {
+      testrelease::Held<dpdoc::Location> shown(book.renderer->getScreenBeginning());
+      state.counters["shown_page"] = shown ? std::floor(shown->getPagePosition()) + 1 : 0;
+    }
     auto* package = dynamic_cast<package::PackageDocument*>(book.document.get());
     state.counters["count_exact"] = package != nullptr && package->pageCountIsExact();
   }
@@ -334,22 +339,26 @@ void openAtPage(benchmark::State& state, const std::string& path, int page) {
 }
 
 void BM_BookOpenedAtPage(benchmark::State& state) {
-  openAtPage(state, bookPath(state), static_cast<int>(state.range(0)));
+  openAtPage(state, bookPath(state), static_cast<int>(state.range(0)), state.range(1) != 0);
 }
-BENCHMARK(BM_BookOpenedAtPage)->ArgName("page")->Arg(5)->Arg(300)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BookOpenedAtPage)
+    ->ArgNames({"page", "numbered"})
+    ->ArgsProduct({{5, 300, 0}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 #ifdef BOOKENGINE_CORPUS_DIR
-// The biggest book of the corpus (694 pages at this view) opened at its
-// first page (the peer), at page 500 and at its last page.
+// The biggest book of the corpus (565 pages at this view) opened at its
+// first page (the peer), at page 500 and at its last page, each with and
+// without its number asked.
 void BM_CorpusBookOpenedAtPage(benchmark::State& state) {
   (void)reflow_test::DocumentClient::resources();
-  openAtPage(state, BOOKENGINE_CORPUS_DIR "/epub/moby-dick.epub", static_cast<int>(state.range(0)));
+  openAtPage(state, BOOKENGINE_CORPUS_DIR "/epub/moby-dick.epub", static_cast<int>(state.range(0)),
+             state.range(1) != 0);
 }
 BENCHMARK(BM_CorpusBookOpenedAtPage)
-    ->ArgName("page")
-    ->Arg(1)
-    ->Arg(500)
-    ->Arg(0)
+    ->ArgNames({"page", "numbered"})
+    ->ArgsProduct({{1, 500, 0}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 #endif
