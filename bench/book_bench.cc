@@ -72,7 +72,8 @@ constexpr double kLargerFontSize = 18;
 // about 1,100 words of prose each under a heading, and an NCX), each
 // chapter again as its own file cK.xhtml, and contents.epub (a contents
 // page of one link a line to the first links chapters, then those
-// chapters), and long_plain_N.xhtml and long_mixed_N.xhtml (one paragraph
+// chapters), many.epub (one chapter of 450,000 paragraphs of a word), and
+// long_plain_N.xhtml and long_mixed_N.xhtml (one paragraph
 // of N = 1,500 or 2,300 sentences, the mixed one with every fifth sentence
 // emphasised; the shorter paragraph begins the longer one).
 constexpr char kMakeBooks[] = R"PY(
@@ -131,6 +132,11 @@ contents = ('<?xml version="1.0" encoding="utf-8"?>\n<html xmlns="http://www.w3.
             '<head><title>Contents</title></head><body><h2>Contents</h2>%s</body></html>'
             % "".join('<p style="margin: 0.3em 0"><a href="%s.xhtml">Chapter %d</a></p>' % (n, k + 1) for k, n in enumerate(names[:links])))
 book(os.path.join(folder, "contents.epub"), ["contents"] + names[:links], [contents] + texts[:links])
+short = ["at", "by", "go", "in", "on", "up", "we", "so"]
+book(os.path.join(folder, "many.epub"), ["many"],
+     ['<?xml version="1.0" encoding="utf-8"?>\n<html xmlns="http://www.w3.org/1999/xhtml">'
+      '<head><title>Many</title></head><body>%s</body></html>'
+      % "".join("<p>%s</p>" % short[i % 8] for i in range(450000))])
 sentences = [sentence() for _ in range(2300)]
 for kind, every in (("plain", 0), ("mixed", 5)):
     for size in (1500, 2300):
@@ -346,6 +352,20 @@ BENCHMARK(BM_BookOpenedAtPage)
     ->ArgsProduct({{5, 300, 0}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// A book of one chapter of 450,000 paragraphs of a word (4 MB) opened at
+// its first page and at page 2,500, their numbers asked: the chapter is
+// laid out as far as the page, not counted whole.
+void BM_BookOfOneLongChapterOpenedAtPage(benchmark::State& state) {
+  const std::string path = bookPath(state);
+  openAtPage(state, path.empty() ? path : folder() + "/many.epub", static_cast<int>(state.range(0)), true);
+}
+BENCHMARK(BM_BookOfOneLongChapterOpenedAtPage)
+    ->ArgName("page")
+    ->Arg(1)
+    ->Arg(2500)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 #ifdef BOOKENGINE_CORPUS_DIR
 // The biggest book of the corpus (565 pages at this view) opened at its

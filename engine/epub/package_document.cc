@@ -253,22 +253,14 @@ void PackageDocument::countChapter(int index) {
 
 void PackageDocument::updatePageOffsets() {
   std::vector<int>& counts = m_views.front().counts;
-  // Pages per byte of the counted reflowing chapters; without one, the
-  // first reflowing chapter is counted for it.
+  // Pages per byte of the counted reflowing chapters; without one, every
+  // chapter is taken for a page.
   uint64_t countedPages = 0, countedBytes = 0;
-  int firstReflowing = -1;
   for (int i = 0; i < chapterCount(); ++i) {
     if (counts[i] >= 0) countChapter(i);
-    if (isPrePaginated(i)) continue;
-    if (firstReflowing < 0) firstReflowing = i;
-    if (counts[i] < 0) continue;
+    if (isPrePaginated(i) || counts[i] < 0) continue;
     countedPages += counts[i];
     countedBytes += m_chapters[i].bytes;
-  }
-  if (countedBytes == 0 && firstReflowing >= 0 && counts[firstReflowing] < 0) {
-    countChapter(firstReflowing);
-    countedPages = counts[firstReflowing];
-    countedBytes = m_chapters[firstReflowing].bytes;
   }
   const double pagesPerByte = countedBytes > 0 ? double(countedPages) / double(countedBytes) : 0;
   int offset = 0;
@@ -314,6 +306,11 @@ int PackageDocument::chapterAtPosition(double position) {
     const double exactEnd = uncounted < chapterCount() ? m_chapters[uncounted].pageOffset : m_pageCount;
     if (position < exactEnd) break;
     if (uncounted == chapterCount()) return -1;
+    // The first chapter not counted holds the position when its own pages
+    // reach it: it is laid out only as far as that page.
+    if (m_bookBytes > kShortBookBytes && chapterHolds(uncounted, position - m_chapters[uncounted].pageOffset)) {
+      return uncounted;
+    }
     countForPositions(uncounted);
   }
   int index = 0;
@@ -321,9 +318,21 @@ int PackageDocument::chapterAtPosition(double position) {
   return index;
 }
 
+bool PackageDocument::chapterHolds(int index, double position) {
+  dpdoc::Document* document = chapter(index);
+  if (document == nullptr) return false;
+  dpdoc::Location* at = document->getLocationFromPagePosition(position);
+  dpdoc::Location* end = at != nullptr ? document->getEnd() : nullptr;
+  const bool holds = end != nullptr && at->compare(end) < 0;
+  if (at != nullptr) at->release();
+  if (end != nullptr) end->release();
+  return holds;
+}
+
 double PackageDocument::chapterPageOffset(int index) {
   if (index < 0 || index >= chapterCount()) return 0;
-  countForPositions(index);
+  // The chapters before it: its own positions are the chapter's.
+  countForPositions(index - 1);
   return m_chapters[index].pageOffset;
 }
 

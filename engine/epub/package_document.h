@@ -105,8 +105,7 @@ class PackageDocument final : public dpdoc::Document {
   // The spine item's entry URL.
   [[nodiscard]] std::string chapterURL(int index) const;
   // The first page position of a chapter, exact: the chapters before it
-  // are counted, and the chapter itself, so that its positions lie below
-  // the next chapter's first (a short book is counted whole).
+  // are counted (a short book is counted whole).
   [[nodiscard]] double chapterPageOffset(int index);
   // A new stream over a resource of the package ("data:" URLs inline, URLs
   // of other places through the host client); null, with an error reported,
@@ -142,10 +141,14 @@ class PackageDocument final : public dpdoc::Document {
   // Counts the chapters up to index (a short book: every chapter) for the
   // page positions of index; then updatePageOffsets.
   void countForPositions(int index);
-  // The chapter whose pages hold a page position, counted with the
-  // chapters before it (chapters are counted in order until one holds
-  // it); -1 outside the book's pages.
+  // The chapter whose pages hold a page position, the chapters before it
+  // counted (in order, until one holds it or the first one not counted
+  // holds it in the pages it lays out for it); -1 outside the book's
+  // pages.
   int chapterAtPosition(double position);
+  // Whether a chapter has a page at its own page position, laid
+  // out as far as that page only: a location before its end.
+  bool chapterHolds(int index, double position);
   // The spine index of an entry URL (fragment in *fragment), or -1.
   int spineIndexOfURL(const std::string& url, std::string* fragment) const;
   // The location's spine index and chapter location, for null the
