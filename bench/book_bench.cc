@@ -7,7 +7,7 @@
 // process's peak resident memory so far (the first one's peak is that of
 // one book, unless the runs are interleaved). With the corpus, its biggest
 // book is opened the same way at its first page (the peer), at page 500
-// and at its last page.
+// and at its last page, each also with the number of the page shown asked.
 //
 // The book's pages rendered as the binding's render natives do: the
 // location checked against the book's pages, then the page shown and
@@ -26,7 +26,8 @@
 // plain one is the peer.
 //
 // And a chapter of 1,000, 20,000 and 100,000 short paragraphs opened
-// through the binding's layout at its first page.
+// through the binding's layout at its first page, and one of 450,000
+// paragraphs of a word (4 MB) at its first page, a late page and its last.
 //
 // The books are written at start into a temporary folder by python's
 // zipfile, from a fixed seed: every run reads the same books.
@@ -37,6 +38,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -70,7 +72,8 @@ constexpr double kLargerFontSize = 18;
 // about 1,100 words of prose each under a heading, and an NCX), each
 // chapter again as its own file cK.xhtml, and contents.epub (a contents
 // page of one link a line to the first links chapters, then those
-// chapters), and long_plain_N.xhtml and long_mixed_N.xhtml (one paragraph
+// chapters), many.epub (one chapter of 450,000 paragraphs of a word), and
+// long_plain_N.xhtml and long_mixed_N.xhtml (one paragraph
 // of N = 1,500 or 2,300 sentences, the mixed one with every fifth sentence
 // emphasised; the shorter paragraph begins the longer one).
 constexpr char kMakeBooks[] = R"PY(
@@ -129,6 +132,11 @@ contents = ('<?xml version="1.0" encoding="utf-8"?>\n<html xmlns="http://www.w3.
             '<head><title>Contents</title></head><body><h2>Contents</h2>%s</body></html>'
             % "".join('<p style="margin: 0.3em 0"><a href="%s.xhtml">Chapter %d</a></p>' % (n, k + 1) for k, n in enumerate(names[:links])))
 book(os.path.join(folder, "contents.epub"), ["contents"] + names[:links], [contents] + texts[:links])
+short = ["at", "by", "go", "in", "on", "up", "we", "so"]
+book(os.path.join(folder, "many.epub"), ["many"],
+     ['<?xml version="1.0" encoding="utf-8"?>\n<html xmlns="http://www.w3.org/1999/xhtml">'
+      '<head><title>Many</title></head><body>%s</body></html>'
+      % "".join("<p>%s</p>" % short[i % 8] for i in range(450000))])
 sentences = [sentence() for _ in range(2300)]
 for kind, every in (("plain", 0), ("mixed", 5)):
     for size in (1500, 2300):
@@ -312,10 +320,11 @@ BENCHMARK(BM_LongParagraphPaginated)
     ->Iterations(2);
 
 // The book at path opened and shown at page `page` (counted from 1; 0 for
-// the last page, shown from the book's end), painted. The chapters before
-// it are estimated, not laid out: count_exact is 0 when some chapter was
-// not counted.
-void openAtPage(benchmark::State& state, const std::string& path, int page) {
+// the last page, shown from the book's end), painted; with `numbered`, the
+// number of the page shown asked too, as a reader shows it (shown_page,
+// counted from 1). The chapters up to the page are counted, those after it
+// are not: count_exact is 0 when some chapter was not counted.
+void openAtPage(benchmark::State& state, const std::string& path, int page, bool numbered) {
   for (auto _ : state) {
     if (path.empty()) break;
     startWithoutKeptShaping(state);
@@ -325,6 +334,10 @@ void openAtPage(benchmark::State& state, const std::string& path, int page) {
                                                        : book.document->getEnd());
     book.renderer->navigateToLocation(target.get());
     book.paint();
+    if (numbered) {
+      testrelease::Held<dpdoc::Location> shown(book.renderer->getScreenBeginning());
+      state.counters["shown_page"] = shown ? std::floor(shown->getPagePosition()) + 1 : 0;
+    }
     auto* package = dynamic_cast<package::PackageDocument*>(book.document.get());
     state.counters["count_exact"] = package != nullptr && package->pageCountIsExact();
   }
@@ -332,22 +345,40 @@ void openAtPage(benchmark::State& state, const std::string& path, int page) {
 }
 
 void BM_BookOpenedAtPage(benchmark::State& state) {
-  openAtPage(state, bookPath(state), static_cast<int>(state.range(0)));
+  openAtPage(state, bookPath(state), static_cast<int>(state.range(0)), state.range(1) != 0);
 }
-BENCHMARK(BM_BookOpenedAtPage)->ArgName("page")->Arg(5)->Arg(300)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BookOpenedAtPage)
+    ->ArgNames({"page", "numbered"})
+    ->ArgsProduct({{5, 300, 0}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
-#ifdef BOOKENGINE_CORPUS_DIR
-// The biggest book of the corpus (694 pages at this view) opened at its
-// first page (the peer), at page 500 and at its last page.
-void BM_CorpusBookOpenedAtPage(benchmark::State& state) {
-  (void)reflow_test::DocumentClient::resources();
-  openAtPage(state, BOOKENGINE_CORPUS_DIR "/epub/moby-dick.epub", static_cast<int>(state.range(0)));
+// A book of one chapter of 450,000 paragraphs of a word (4 MB) opened at
+// its first page and at page 2,500, their numbers asked: the chapter is
+// laid out as far as the page, not counted whole.
+void BM_BookOfOneLongChapterOpenedAtPage(benchmark::State& state) {
+  const std::string path = bookPath(state);
+  openAtPage(state, path.empty() ? path : folder() + "/many.epub", static_cast<int>(state.range(0)), true);
 }
-BENCHMARK(BM_CorpusBookOpenedAtPage)
+BENCHMARK(BM_BookOfOneLongChapterOpenedAtPage)
     ->ArgName("page")
     ->Arg(1)
-    ->Arg(500)
-    ->Arg(0)
+    ->Arg(2500)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+#ifdef BOOKENGINE_CORPUS_DIR
+// The biggest book of the corpus (565 pages at this view) opened at its
+// first page (the peer), at page 500 and at its last page, each with and
+// without its number asked.
+void BM_CorpusBookOpenedAtPage(benchmark::State& state) {
+  (void)reflow_test::DocumentClient::resources();
+  openAtPage(state, BOOKENGINE_CORPUS_DIR "/epub/moby-dick.epub", static_cast<int>(state.range(0)),
+             state.range(1) != 0);
+}
+BENCHMARK(BM_CorpusBookOpenedAtPage)
+    ->ArgNames({"page", "numbered"})
+    ->ArgsProduct({{1, 500, 0}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 #endif
@@ -484,22 +515,26 @@ BENCHMARK(BM_BookPageRenderedByBinding)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
-// A chapter of `paragraphs` short paragraphs of eight words each, written
-// (once) beside the books as many_N.xhtml; its path, empty when the folder
-// could not be made.
-std::string manyParagraphsPath(int paragraphs) {
+// A chapter of `paragraphs` short paragraphs of `words` words each (one
+// word: two letters, so that 450,000 of them stay under the size limit),
+// written (once) beside the books as many_N_W.xhtml; its path, empty when
+// the folder could not be made.
+std::string manyParagraphsPath(int paragraphs, int words) {
   if (folder().empty()) return std::string();
-  const std::string path = folder() + "/many_" + std::to_string(paragraphs) + ".xhtml";
+  const std::string path =
+      folder() + "/many_" + std::to_string(paragraphs) + "_" + std::to_string(words) + ".xhtml";
   if (std::filesystem::exists(path)) return path;
   static const char* const kWords[] = {"the", "sea", "ship", "rope", "night", "storm", "deck", "white"};
+  static const char* const kShortWords[] = {"at", "by", "go", "in", "on", "up", "we", "so"};
+  const char* const* list = words == 1 ? kShortWords : kWords;
   std::string text =
       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
       "<head><title>Many</title></head><body>";
   for (int i = 0; i < paragraphs; ++i) {
     text += "<p>";
-    for (int word = 0; word < 8; ++word) {
-      text += kWords[(i + word * 3) % 8];
-      text += word < 7 ? " " : "</p>";
+    for (int word = 0; word < words; ++word) {
+      text += list[(i + word * 3) % 8];
+      text += word + 1 < words ? " " : "</p>";
     }
   }
   text += "</body></html>";
@@ -507,41 +542,76 @@ std::string manyParagraphsPath(int paragraphs) {
   return path;
 }
 
-// A chapter of many short paragraphs opened through the binding's layout
-// and its first page rendered into the binding's page buffer, as the
-// reading application opens it: the first page should cost about the same
-// whatever the chapter's length. The peer is the chapter of 1,000
-// paragraphs.
-void BM_ChapterOfManyParagraphsOpenedAtFirstPage(benchmark::State& state) {
-  (void)reflow_test::DocumentClient::resources();
-  const std::string path = manyParagraphsPath(static_cast<int>(state.range(0)));
-  if (path.empty()) {
-    state.SkipWithError("the chapter could not be written");
-    return;
+// The chapter of many short paragraphs (benchmark arguments: paragraphs,
+// words each) opened through the binding's layout and page `page` (from 0;
+// -1: its last page, from the chapter's end) rendered into the binding's
+// page buffer, as the reading application opens it. False (the benchmark
+// skipped) when it could not be.
+bool renderChapterPage(benchmark::State& state, const std::string& path, double page) {
+  startWithoutKeptShaping(state);
+  OpenFile chapter(path, "application/xhtml+xml", false);
+  tarn::Layout layout(chapter.document.get());
+  if (chapter.document != nullptr) layout.setupLayout(bindingSettings(), false);
+  if (layout.renderer() == nullptr) {
+    state.SkipWithError("the engine's faces could not be laid out, or the chapter not opened");
+    return false;
   }
+  if (page < 0) {
+    testrelease::Held<dpdoc::Location> end(chapter.document->getEnd());
+    layout.renderer()->navigateToLocation(end.get());
+    page = std::floor(testrelease::Held<dpdoc::Location>(layout.renderer()->getScreenBeginning())->getPagePosition());
+  }
+  tarn::PixelBuffer buffer(kPageWidth, kPageHeight);
+  tarn::BitmapSurface surface(buffer);
+  if (!layout.isPageLocation(page) || !layout.renderWholePage(surface, page, 0)) {
+    state.SkipWithError("the chapter's page was not rendered");
+    return false;
+  }
+  state.counters["page"] = page;
+  return true;
+}
+
+std::string manyParagraphsPath(benchmark::State& state) {
+  (void)reflow_test::DocumentClient::resources();
+  const std::string path = manyParagraphsPath(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  if (path.empty()) state.SkipWithError("the chapter could not be written");
+  return path;
+}
+
+// A chapter of many short paragraphs at its first page: the first page
+// should cost about the same whatever the chapter's length. The peer is the
+// chapter of 1,000 paragraphs.
+void BM_ChapterOfManyParagraphsOpenedAtFirstPage(benchmark::State& state) {
+  const std::string path = manyParagraphsPath(state);
   for (auto _ : state) {
-    startWithoutKeptShaping(state);
-    OpenFile chapter(path, "application/xhtml+xml", false);
-    tarn::Layout layout(chapter.document.get());
-    if (chapter.document != nullptr) layout.setupLayout(bindingSettings(), false);
-    if (layout.renderer() == nullptr) {
-      state.SkipWithError("the engine's faces could not be laid out, or the chapter not opened");
-      break;
-    }
-    tarn::PixelBuffer buffer(kPageWidth, kPageHeight);
-    tarn::BitmapSurface surface(buffer);
-    if (!layout.isPageLocation(0) || !layout.renderWholePage(surface, 0, 0)) {
-      state.SkipWithError("the chapter's first page was not rendered");
-      break;
-    }
+    if (path.empty() || !renderChapterPage(state, path, 0)) break;
   }
   state.counters["peak_rss_MB"] = peakResidentMegabytes();
 }
 BENCHMARK(BM_ChapterOfManyParagraphsOpenedAtFirstPage)
-    ->ArgName("paragraphs")
-    ->Arg(1000)
-    ->Arg(20000)
-    ->Arg(100000)
+    ->ArgNames({"paragraphs", "words"})
+    ->Args({1000, 8})
+    ->Args({20000, 8})
+    ->Args({100000, 8})
+    ->Args({450000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// The chapter of 450,000 paragraphs of one word (4 MB) at a page of its
+// third section (page 2,500) and at its last page: the pages before the
+// shown one are counted, each section once, not the chapter laid out
+// anew for each; the peer is its first page above.
+void BM_ChapterOfManyParagraphsOpenedAtLatePage(benchmark::State& state) {
+  const std::string path = manyParagraphsPath(state);
+  for (auto _ : state) {
+    if (path.empty() || !renderChapterPage(state, path, static_cast<double>(state.range(2)))) break;
+  }
+  state.counters["peak_rss_MB"] = peakResidentMegabytes();
+}
+BENCHMARK(BM_ChapterOfManyParagraphsOpenedAtLatePage)
+    ->ArgNames({"paragraphs", "words", "page"})
+    ->Args({450000, 1, 2500})
+    ->Args({450000, 1, -1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

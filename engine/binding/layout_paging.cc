@@ -8,6 +8,7 @@
 #include "binding/layout.h"
 #include "binding/page_buffer.h"
 #include "epub/package_document.h"
+#include "reflow/reflow_document.h"
 #include "render/surface_paint.h"
 
 namespace tarn {
@@ -71,6 +72,14 @@ bool Layout::isPageLocation(double position) {
     // page).
     LocationRef location(m_document->getLocationFromPagePosition(position));
     if (location && !book->pageCountIsExact()) return true;
+  } else if (dynamic_cast<pxf::PXFDocument*>(m_document) != nullptr) {
+    // A reflow document counts its pages as far as the position asks: one
+    // whose location lies before the document's end is a page, without the
+    // pages after it counted (a long chapter laid out to its end for its
+    // first page). Any other answer is checked against the count.
+    LocationRef location(m_document->getLocationFromPagePosition(position));
+    LocationRef end(location ? m_document->getEnd() : nullptr);
+    if (location && end && location->compare(end.get()) < 0) return true;
   }
   return position < m_document->getPageCount();
 }

@@ -89,13 +89,34 @@ uintptr_t KorvelTraversal::childHandle(uintptr_t handle, int index, bool element
   }
   int32_t chosen = -1;
   int counted = 0;
-  for (int32_t child = topology().firstChild(parent); child > 0; child = m_store->record(child).nextSibling) {
+  int32_t child = topology().firstChild(parent);
+  ChildAnchors& anchors = m_childAnchors;
+  bool anchored = anchors.parent == parent && anchors.elementsOnly == elementsOnly &&
+                        anchors.generation == m_store->writeGeneration && !anchors.every.empty();
+  if (index >= 0 && anchored) {
+    const size_t k = std::min(static_cast<size_t>(index / kChildAnchorStride), anchors.every.size() - 1);
+    child = anchors.every[k];
+    counted = static_cast<int>(k) * kChildAnchorStride;
+  }
+  int32_t first = -1;  // the child counted 0, while the walk starts there
+  for (; child > 0; child = m_store->record(child).nextSibling) {
     const KorvelRecord& record = m_store->record(child);
     if (record.parent != parent) {
       chosen = -1;
       break;
     }
     if (elementsOnly && !record.isElement()) continue;
+    if (index >= 0 && counted % kChildAnchorStride == 0) {
+      const size_t k = static_cast<size_t>(counted / kChildAnchorStride);
+      if (counted == 0) {
+        first = child;
+      } else if (anchored && k == anchors.every.size()) {
+        anchors.every.push_back(child);
+      } else if (!anchored && k == 1 && first > 0) {
+        anchors = ChildAnchors{parent, elementsOnly, m_store->writeGeneration, {first, child}};
+        anchored = true;
+      }
+    }
     if (index < 0) {
       chosen = child;  // the last one wins
     } else if (counted++ == index) {

@@ -264,6 +264,19 @@ class KorvelTraversal final : public Traversal {
     }
   };
   mutable InOrderStep m_inOrderStep;
+  // Every kChildAnchorStride-th child of the last parent whose children
+  // childHandle counted past that many, while the store's write generation
+  // holds: a child asked by its index is counted from the anchor before
+  // it, so that a walk of a long list of children by index (the layout
+  // finding a position) costs one pass, not one pass per child.
+  static constexpr int kChildAnchorStride = 32;
+  struct ChildAnchors {
+    int32_t parent = -1;
+    bool elementsOnly = false;
+    uint32_t generation = 0;
+    std::vector<int32_t> every;  // the child at count k * kChildAnchorStride
+  };
+  mutable ChildAnchors m_childAnchors;
   // Reference table: a used slot holds the address of a reference's payload
   // (not counted: a reference frees its slot when it dies), a free slot the
   // tagged index of the next free slot (-1 ends the free list).

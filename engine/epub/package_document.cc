@@ -253,22 +253,14 @@ void PackageDocument::countChapter(int index) {
 
 void PackageDocument::updatePageOffsets() {
   std::vector<int>& counts = m_views.front().counts;
-  // Pages per byte of the counted reflowing chapters; without one, the
-  // first reflowing chapter is counted for it.
+  // Pages per byte of the counted reflowing chapters; without one, every
+  // chapter is taken for a page.
   uint64_t countedPages = 0, countedBytes = 0;
-  int firstReflowing = -1;
   for (int i = 0; i < chapterCount(); ++i) {
     if (counts[i] >= 0) countChapter(i);
-    if (isPrePaginated(i)) continue;
-    if (firstReflowing < 0) firstReflowing = i;
-    if (counts[i] < 0) continue;
+    if (isPrePaginated(i) || counts[i] < 0) continue;
     countedPages += counts[i];
     countedBytes += m_chapters[i].bytes;
-  }
-  if (countedBytes == 0 && firstReflowing >= 0 && counts[firstReflowing] < 0) {
-    countChapter(firstReflowing);
-    countedPages = counts[firstReflowing];
-    countedBytes = m_chapters[firstReflowing].bytes;
   }
   const double pagesPerByte = countedBytes > 0 ? double(countedPages) / double(countedBytes) : 0;
   int offset = 0;
@@ -299,40 +291,48 @@ void PackageDocument::countThrough(int index) {
 }
 
 void PackageDocument::countForPositions(int index) {
-  if (m_bookBytes <= kShortBookBytes) {
-    countAll();
-    return;
-  }
-  if (m_views.front().counts[index] < 0) countChapter(index);
-  updatePageOffsets();
+  countThrough(m_bookBytes <= kShortBookBytes ? chapterCount() - 1 : index);
 }
 
 int PackageDocument::chapterAtPosition(double position) {
+  if (!(position >= 0)) return -1;
   updatePageOffsets();
-  // Each turn counts a chapter: at most as many turns as chapters.
+  // The chapters are counted in order until one holds the position: the
+  // positions of the chapters before the first not counted are exact. Each
+  // turn counts a chapter: at most as many turns as chapters.
   for (;;) {
-    if (!(position >= 0)) return -1;
-    if (!(position < m_pageCount)) {
-      // Past the estimated end: the last chapter not counted yet is counted
-      // (a late page is in the last chapters), until the end reaches past
-      // the position or every chapter is counted.
-      const std::vector<int>& counts = m_views.front().counts;
-      const auto uncounted = std::find(counts.rbegin(), counts.rend(), -1);
-      if (uncounted == counts.rend()) return -1;
-      countForPositions(static_cast<int>(counts.rend() - uncounted) - 1);
-      continue;
+    const std::vector<int>& counts = m_views.front().counts;
+    const int uncounted = static_cast<int>(std::find(counts.begin(), counts.end(), -1) - counts.begin());
+    const double exactEnd = uncounted < chapterCount() ? m_chapters[uncounted].pageOffset : m_pageCount;
+    if (position < exactEnd) break;
+    if (uncounted == chapterCount()) return -1;
+    // The first chapter not counted holds the position when its own pages
+    // reach it: it is laid out only as far as that page.
+    if (m_bookBytes > kShortBookBytes && chapterHolds(uncounted, position - m_chapters[uncounted].pageOffset)) {
+      return uncounted;
     }
-    int index = 0;
-    while (index + 1 < chapterCount() && position >= m_chapters[index + 1].pageOffset) ++index;
-    if (m_views.front().counts[index] >= 0) return index;
-    // Its own count may move the position into a later chapter.
-    countForPositions(index);
+    countForPositions(uncounted);
   }
+  int index = 0;
+  while (index + 1 < chapterCount() && position >= m_chapters[index + 1].pageOffset) ++index;
+  return index;
+}
+
+bool PackageDocument::chapterHolds(int index, double position) {
+  dpdoc::Document* document = chapter(index);
+  if (document == nullptr) return false;
+  dpdoc::Location* at = document->getLocationFromPagePosition(position);
+  dpdoc::Location* end = at != nullptr ? document->getEnd() : nullptr;
+  const bool holds = end != nullptr && at->compare(end) < 0;
+  if (at != nullptr) at->release();
+  if (end != nullptr) end->release();
+  return holds;
 }
 
 double PackageDocument::chapterPageOffset(int index) {
   if (index < 0 || index >= chapterCount()) return 0;
-  countForPositions(index);
+  // The chapters before it: its own positions are the chapter's.
+  countForPositions(index - 1);
   return m_chapters[index].pageOffset;
 }
 

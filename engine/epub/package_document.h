@@ -31,12 +31,13 @@ class StreamCollector;
 // the other (each chapter is told its first-page offset and page count).
 // A chapter's page count is its own once it was asked for (which lays the
 // chapter out to its end). The book's page count is exact: every chapter
-// is counted. Page positions need only the chapters they fall in: a
+// is counted. Page positions count the chapters up to the one they fall
+// in, not those after it, so that a page shows without laying out the rest
+// of the book and its number stays what it was shown as once the rest is
+// counted (a short book is counted whole at its first position); a
 // chapter not counted yet is estimated from the size of its entry and the
 // pages per byte of the chapters counted so far (a fixed-layout page
-// counts 1), so that a page shows without laying out the whole book; the
-// positions of a chapter are exact once the chapters before it are
-// counted (a short book is counted whole at its first position). The
+// counts 1), for the book's page count until it is counted. The
 // counts of the last few views (viewport, font size, margins) are
 // remembered, so that coming back to a view finds them known.
 // Locations are a spine index plus the chapter's own location; their
@@ -103,9 +104,8 @@ class PackageDocument final : public dpdoc::Document {
   [[nodiscard]] std::string entryURL(const std::string& path) const;
   // The spine item's entry URL.
   [[nodiscard]] std::string chapterURL(int index) const;
-  // The first page position of a chapter (the chapter counted, so that its
-  // positions lie below the next chapter's first; no other chapter is, but
-  // in a short book).
+  // The first page position of a chapter, exact: the chapters before it
+  // are counted (a short book is counted whole).
   [[nodiscard]] double chapterPageOffset(int index);
   // A new stream over a resource of the package ("data:" URLs inline, URLs
   // of other places through the host client); null, with an error reported,
@@ -138,12 +138,17 @@ class PackageDocument final : public dpdoc::Document {
   // yet; then updatePageOffsets.
   void countThrough(int index);
   void countAll();
-  // Counts the chapter (a short book: every chapter) for its page
-  // positions; then updatePageOffsets.
+  // Counts the chapters up to index (a short book: every chapter) for the
+  // page positions of index; then updatePageOffsets.
   void countForPositions(int index);
-  // The chapter whose pages hold a page position, counted (chapters are
-  // counted until the one holding it is); -1 outside the book's pages.
+  // The chapter whose pages hold a page position, the chapters before it
+  // counted (in order, until one holds it or the first one not counted
+  // holds it in the pages it lays out for it); -1 outside the book's
+  // pages.
   int chapterAtPosition(double position);
+  // Whether a chapter has a page at its own page position, laid
+  // out as far as that page only: a location before its end.
+  bool chapterHolds(int index, double position);
   // The spine index of an entry URL (fragment in *fragment), or -1.
   int spineIndexOfURL(const std::string& url, std::string* fragment) const;
   // The location's spine index and chapter location, for null the

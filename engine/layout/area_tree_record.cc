@@ -1,5 +1,8 @@
 #include "layout/area_tree_record.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "dom/traversal.h"
 #include "expansion/processor.h"
 #include "foundation/dict.h"
@@ -127,14 +130,16 @@ void AreaTreeRecord::releaseChunk(int32_t i) {
 
 void AreaTreeRecord::keepWindow(int32_t shown, int32_t bound, const mdom::Node& source) {
   bool released = false;
+  ChildOrdinals ordinals;
   const int32_t end = bound < chunkCount() ? bound : chunkCount();
   for (int32_t i = 0; i < end; ++i) {
     if (i >= shown - 1 && i <= shown + 1) continue;
     if (chunk(i).root.isNull()) continue;
+    noteChildOrdinals(nodeOf(chunk(i).root), &ordinals);
     releaseChunk(i);
     released = true;
   }
-  if (released) purgeFragments(source, {m_space}, 0);
+  if (released) purgeFragments(source, {m_space}, 0, &ordinals);
 }
 
 ChunkLayoutState* AreaTreeRecord::stateOf(int32_t i) {
@@ -170,24 +175,56 @@ std::vector<uft::Value> piecesOf(const mdom::Node& node, const uft::Value& branc
   return pieces;
 }
 
-void purgeFragments(const mdom::Node& node, const std::vector<uft::Value>& keys, int32_t depth) {
+void noteChildOrdinals(AreaTreeNode* root, ChildOrdinals* ordinals) {
+  // A stack of its own: the tree is as deep as the document.
+  std::vector<ContainerNode*> open;
+  if (ContainerNode* container = asContainer(root)) open.push_back(container);
+  while (!open.empty()) {
+    ContainerNode* container = open.back();
+    open.pop_back();
+    std::pair<int32_t, int32_t> range{INT32_MAX, -1};
+    for (AreaTreeNode* child = container->firstChild; child != nullptr; child = child->next) {
+      if (child->sourceIndex >= 0) {
+        range.first = std::min(range.first, child->sourceIndex);
+        range.second = std::max(range.second, child->sourceIndex);
+      }
+      if (ContainerNode* inner = asContainer(child)) open.push_back(inner);
+    }
+    (*ordinals)[container] = range;
+  }
+}
+
+void purgeFragments(const mdom::Node& node, const std::vector<uft::Value>& keys, int32_t depth,
+                    const ChildOrdinals* ordinals) {
   if (node.isNull()) return;
-  const uint32_t page = xda::nameIdOf(xda::kRvtPage);
-  std::vector<uft::Value> next;
+  // A key passed on to the children of ordinals first to last.
+  struct Passed {
+    int32_t first;
+    int32_t last;
+    uft::Value key;
+  };
+  std::vector<Passed> next;
   for (const uft::Value& branch : keys) {
     PieceStore store(node, branch);
     // Handles one piece; true when it passes a branch key to the children.
-    // What is laid out on a page keeps its pieces under the page's key: a
-    // page of a page set let go (one that left the tree) passes it on, so
-    // that they go too. Pages still in the tree do not: their content may
-    // wait for a suspended page set to go on.
+    // What is laid out on a piece keeps its pieces under the piece's key
+    // (the first piece: under the key of the element's own pieces): a
+    // piece that left the tree (its page set was let go) passes it on, so
+    // that they go too.
     auto handle = [&](const uft::Value& key, AreaTreeNode* area, bool rootPiece) {
       bool passes = false;
-      if (asContainer(area) != nullptr && (nodeType(area) != page || area->parent == nullptr)) {
+      if (asContainer(area) != nullptr && area->parent == nullptr) {
         // Read before a stale piece loses its entries.
         const uft::Value passed = rootPiece ? branch : attribute(area, branchKeyAttribute());
         passes = rootPiece || !passed.isNull();
-        if (passes) addKey(&next, passed);
+        if (passes) {
+          const auto noted = ordinals != nullptr ? ordinals->find(area) : ChildOrdinals::const_iterator();
+          if (ordinals == nullptr || noted == ordinals->end()) {
+            next.push_back(Passed{0, INT32_MAX, passed});
+          } else if (noted->second.first <= noted->second.second) {
+            next.push_back(Passed{noted->second.first, noted->second.second, passed});
+          }
+        }
       }
       if (depth >= 1 && area->parent == nullptr) {
         store.remove(key);
@@ -208,10 +245,24 @@ void purgeFragments(const mdom::Node& node, const std::vector<uft::Value>& keys,
     }
   }
   if (next.empty()) return;
+  // The children in order, each with the keys whose ordinals take it in.
+  std::sort(next.begin(), next.end(), [](const Passed& a, const Passed& b) { return a.first < b.first; });
+  int32_t last = -1;
+  for (const Passed& passed : next) last = std::max(last, passed.last);
+  size_t entered = 0;
+  std::vector<const Passed*> open;
+  std::vector<uft::Value> childKeys;
   mdom::Node child = node;
   child.traversal()->moveToChild(child, 0, false);
-  while (!child.isNull()) {
-    purgeFragments(child, next, depth + 1);
+  for (int32_t ordinal = 0; !child.isNull() && ordinal <= last; ++ordinal) {
+    for (; entered < next.size() && next[entered].first <= ordinal; ++entered) open.push_back(&next[entered]);
+    open.erase(std::remove_if(open.begin(), open.end(), [&](const Passed* passed) { return passed->last < ordinal; }),
+               open.end());
+    if (!open.empty()) {
+      childKeys.clear();
+      for (const Passed* passed : open) addKey(&childKeys, passed->key);
+      purgeFragments(child, childKeys, depth + 1, ordinals);
+    }
     child.traversal()->moveToSibling(child, 1, false);
   }
 }

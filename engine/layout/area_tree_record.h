@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "dom/node.h"
@@ -18,6 +20,7 @@ class Processor;
 namespace layout {
 
 class AreaTreeDOM;
+struct AreaTreeNode;
 class LayoutContext;
 class Paginator;
 
@@ -103,9 +106,23 @@ class AreaTreeRecord {
 // layout stay.
 void releaseArea(const mdom::Node& source, const uft::Value& space);
 
+// For each container of an area tree, the lowest and the highest ordinal
+// of the source children its own children were made for (the ordinals of
+// its children's sourceIndex): noted before the tree is taken apart, so
+// that the purge afterwards looks below each of its pieces only at those
+// children.
+using ChildOrdinals = std::unordered_map<const AreaTreeNode*, std::pair<int32_t, int32_t>>;
+void noteChildOrdinals(AreaTreeNode* root, ChildOrdinals* ordinals);
+
 // Removes the pieces that no longer hang in any area tree from the private
 // values of a source subtree. keys are branch keys, null standing for the
-// element's own private values; depth 0 is the formatting root.
-void purgeFragments(const mdom::Node& node, const std::vector<uft::Value>& keys, int32_t depth);
+// element's own private values; depth 0 is the formatting root. Only a
+// piece that left the tree passes its branch key on, to the children that
+// ordinals notes for it (every child when it notes nothing for it): below
+// a piece still in the tree everything is still there, and a source
+// element of many children is not asked for the keys of pieces that held
+// none of its children.
+void purgeFragments(const mdom::Node& node, const std::vector<uft::Value>& keys, int32_t depth,
+                    const ChildOrdinals* ordinals = nullptr);
 
 }  // namespace layout

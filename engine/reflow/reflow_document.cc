@@ -772,36 +772,62 @@ int32_t PXFDocument::positionPageCount() {
   if (m_sectionCount <= 1) return completePageCount();
   // Every section's pages: a count that promises no page the sections do
   // not have.
-  countSectionPages();
+  countSectionPages(INT32_MAX, UINT32_MAX);
   return static_cast<int32_t>(m_pageStarts.size());
 }
 
-void PXFDocument::countSectionPages() {
+void PXFDocument::countSectionPages(int32_t page, uint32_t offset) {
   ensureLayout();
-  if (m_pageStartsPass == m_layoutPasses) return;
-  const int32_t pass = m_layoutPasses;
+  if (m_pageStartsPass != m_layoutPasses) {
+    m_pageStarts.clear();
+    m_sectionFirstPages.clear();
+    m_countedSections = 0;
+    m_pageStartsPass = m_layoutPasses;
+  }
+  const auto enough = [&] {
+    return m_countedSections >= m_sectionCount || static_cast<int64_t>(m_pageStarts.size()) > page ||
+           (!m_pageStarts.empty() && m_pageStarts.back() > offset);
+  };
+  if (enough()) return;
   const int32_t shown = m_currentSection;
-  m_pageStarts.clear();
-  m_sectionFirstPages.clear();
-  for (int32_t section = 0; section < m_sectionCount; ++section) {
+  while (!enough()) {
+    // The section counted now: its pages from the one after those noted,
+    // as far as the page or offset asks (twice as many each time), each
+    // noted once its section shows it will stay (a complete section drops
+    // its last pages that show no position).
+    const int32_t section = m_countedSections;
     setCurrentSection(section);
-    m_sectionFirstPages.push_back(static_cast<int32_t>(m_pageStarts.size()));
-    const int32_t pages = completePageCount();
-    for (int32_t page = 0; page < pages; ++page) {
+    if (static_cast<int32_t>(m_sectionFirstPages.size()) == section) {
+      m_sectionFirstPages.push_back(static_cast<int32_t>(m_pageStarts.size()));
+    }
+    const int32_t noted = static_cast<int32_t>(m_pageStarts.size()) - m_sectionFirstPages.back();
+    const int64_t laidOut = std::max(laidOutPageCount(), 1);
+    const int64_t asked = std::max(page < INT32_MAX    ? int64_t{page} + 1 - m_sectionFirstPages.back()
+                                   : offset < UINT32_MAX ? 2 * laidOut
+                                                         : int64_t{kMaxSectionPages},
+                                   2 * laidOut);
+    const int32_t pages = laidOutPages(static_cast<int32_t>(std::min<int64_t>(asked, kMaxSectionPages)));
+    const bool complete = m_pages.isComplete() || pages >= kMaxSectionPages;
+    int32_t kept = pages;
+    if (!complete) {
+      // The last page with a position may not be the section's last.
+      while (kept > noted && !pageBoundary(kept - 1, false)) --kept;
+    }
+    for (int32_t at = noted; at < kept; ++at) {
       // A page without a position begins where the one before it does.
-      const LocationRef first = pageBoundary(page, false);
+      const LocationRef first = pageBoundary(at, false);
       const uint32_t before = m_pageStarts.empty() ? 0 : m_pageStarts.back();
       m_pageStarts.push_back(first ? std::max(m_textPositions.textOffsetOf(*first), before) : before);
     }
+    if (complete) ++m_countedSections;
   }
   setCurrentSection(shown);
-  m_pageStartsPass = pass;
 }
 
 int32_t PXFDocument::showSectionOfPage(int32_t page) {
   if (page < 0) return -1;
   if (m_sectionCount <= 1) return laidOutPages(page + 1) > page ? page : -1;
-  countSectionPages();
+  countSectionPages(page, UINT32_MAX);
   if (page >= static_cast<int32_t>(m_pageStarts.size())) return -1;
   const auto section = std::upper_bound(m_sectionFirstPages.begin(), m_sectionFirstPages.end(), page) - 1;
   setCurrentSection(static_cast<int32_t>(section - m_sectionFirstPages.begin()));
@@ -857,7 +883,7 @@ dpdoc::ContentIterator* PXFDocument::getContentIterator(int variety, dpdoc::Loca
 
 uint32_t PXFDocument::pageStartOffset(int32_t page) {
   if (m_sectionCount > 1) {
-    countSectionPages();
+    countSectionPages(page, UINT32_MAX);
     return page < static_cast<int32_t>(m_pageStarts.size()) ? m_pageStarts[page] : m_textPositions.documentLength() + 1;
   }
   if (laidOutPages(page + 1) <= page) return m_textPositions.documentLength() + 1;
@@ -875,8 +901,9 @@ double PXFDocument::pagePositionOf(const ReflowLocation& location) {
     // The last page that begins at or before the location; a position that
     // both ends a page and begins the next is on the next one unless its
     // affinity is backward. Sections other than the current one stay as
-    // they are.
-    countSectionPages();
+    // they are; the pages are counted up to the first that begins after
+    // it.
+    countSectionPages(INT32_MAX, offset);
     const auto after = std::upper_bound(m_pageStarts.begin(), m_pageStarts.end(), offset);
     page = std::max(static_cast<int32_t>(after - m_pageStarts.begin()) - 1, 0);
     if (page > 0 && m_pageStarts[page] == offset && location.affinity() == kAffinityBackward) --page;

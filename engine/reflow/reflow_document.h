@@ -217,6 +217,11 @@ class PXFDocument final : public dpdoc::Document,
   // beginning, the last for the end.
   [[nodiscard]] int32_t sectionOf(const ReflowLocation& location);
   [[nodiscard]] uint32_t byteSize() const { return m_byteSize; }
+  // The sections, from the first, whose pages the page positions of this
+  // layout have counted to their end: those before the pages asked for.
+  [[nodiscard]] int32_t countedSections() const {
+    return m_pageStartsPass == m_layoutPasses ? m_countedSections : 0;
+  }
 
   // Layout settings of the renderer face. Settings that come back to those
   // of the pages laid out last, with the tree unchanged, find those pages
@@ -298,10 +303,11 @@ class PXFDocument final : public dpdoc::Document,
   // Makes the section of a page (counted through all sections) current:
   // the page within it, or -1 past the last page.
   [[nodiscard]] int32_t showSectionOfPage(int32_t page);
-  // Lays every section out to its end once a layout pass and notes where
-  // each page begins (m_pageStarts, m_sectionFirstPages); the current
-  // section stays.
-  void countSectionPages();
+  // Notes where each page begins (m_pageStarts, m_sectionFirstPages),
+  // section after section from the first, once a layout pass: on until the
+  // pages noted pass `page` or one begins after text offset `offset`, or
+  // every section is counted. The current section stays.
+  void countSectionPages(int32_t page, uint32_t offset);
   // Opens the page map's stream.
   void readPageMap();
   void buildPageList();
@@ -370,8 +376,11 @@ class PXFDocument final : public dpdoc::Document,
   // A document of several sections: the text offset of the first position
   // of every page, the pages of all sections in order, and the first page
   // of each section; counted for layout pass m_pageStartsPass.
+  // The sections counted to their end are the first m_countedSections;
+  // the pages noted after theirs are the first ones of the next section.
   std::vector<uint32_t> m_pageStarts;
   std::vector<int32_t> m_sectionFirstPages;
+  int32_t m_countedSections = 0;
   int32_t m_pageStartsPass = -1;
   // The boundaries of the current section's pages (first, then last) found
   // so far, for layout m_boundariesLayout of the pages (layoutSerial): the

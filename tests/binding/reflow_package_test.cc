@@ -379,6 +379,60 @@ TEST_F(ReflowPackageTest, PageLocationOfABookNeedsOnlyItsChapter) {
   }
 }
 
+
+// A late page of the biggest book, shown with the chapters before it
+// estimated: counting the whole book moves its page number by one at most.
+// A font size changed and changed back answers from the counts kept for
+// it, the same page shown again. A bookmark made there opens at that page
+// with its true page number, after the change and back and in the book
+// opened again.
+TEST_F(ReflowPackageTest, LatePageKeepsItsNumberThroughCountsAndFontSizes) {
+  const auto open = [&] {
+    renderer.reset();
+    book.reset();
+    ASSERT_TRUE(openBook("moby-dick.epub"));
+    ASSERT_TRUE(showBook(600, 800));
+    renderer->setFontSize(12);
+  };
+  const auto shownPage = [&] { return Held<dpdoc::Location>(renderer->getScreenBeginning())->getPagePosition(); };
+  const auto bookmarkOf = [](dpdoc::Location* location) {
+    const dp::String mark = location->getBookmark();
+    return std::string(mark.data() != nullptr ? mark.data() : "");
+  };
+  open();
+  auto* package = dynamic_cast<package::PackageDocument*>(book.get());
+  ASSERT_NE(package, nullptr);
+  renderer->navigateToLocation(Held<dpdoc::Location>(book->getLocationFromPagePosition(400)).get());
+  EXPECT_FALSE(package->pageCountIsExact());
+  const double estimated = std::floor(shownPage());
+  EXPECT_EQ(estimated, 400);
+  const std::string bookmark = bookmarkOf(Held<dpdoc::Location>(renderer->getScreenBeginning()).get());
+  ASSERT_FALSE(bookmark.empty());
+  (void)book->getPageCount();
+  ASSERT_TRUE(package->pageCountIsExact());
+  const double counted = std::floor(shownPage());
+  EXPECT_LE(std::fabs(counted - estimated), 1);
+
+  renderer->setFontSize(18);
+  EXPECT_GT(std::fabs(std::floor(shownPage()) - counted), 1) << "the larger size shows the place on another page";
+  renderer->setFontSize(12);
+  EXPECT_TRUE(package->pageCountIsExact());
+  EXPECT_EQ(std::floor(shownPage()), counted);
+  {
+    Held<dpdoc::Location> mark(book->getLocationFromBookmark(dp::String(bookmark.c_str())));
+    ASSERT_NE(mark.get(), nullptr);
+    EXPECT_EQ(std::floor(mark->getPagePosition()), counted);
+  }
+
+  open();
+  Held<dpdoc::Location> mark(book->getLocationFromBookmark(dp::String(bookmark.c_str())));
+  ASSERT_NE(mark.get(), nullptr);
+  EXPECT_EQ(std::floor(mark->getPagePosition()), counted);
+  renderer->navigateToLocation(mark.get());
+  EXPECT_EQ(std::floor(shownPage()), counted);
+  EXPECT_EQ(bookmarkOf(Held<dpdoc::Location>(renderer->getScreenBeginning()).get()), bookmark);
+}
+
 }  // namespace
 
 #endif  // BOOKENGINE_CORPUS_DIR

@@ -214,6 +214,56 @@ TEST(KorvelNavigationTest, MovesBetweenParentsSiblingsAndAttributes) {
   EXPECT_EQ(root.handle(), kKorvelDocumentHandle);
 }
 
+// The children of a parent of many, elements between texts, asked by
+// index (all nodes or elements only) in order, backwards and in jumps, are
+// those the sibling walk meets; after a child is inserted before them and
+// another removed, the indices name the children as they are then.
+TEST(KorvelNavigationTest, ChildrenByIndexOfALongListInAnyOrder) {
+  std::string xml = "<r>";
+  for (int i = 0; i < 300; ++i) xml += "<c/>t";
+  xml += "</r>";
+  Parsed parsed = parseXML(xml);
+  KorvelTraversal* t = korvel(parsed);
+  const Node r = elementAt(parsed.root, {0});
+  const auto check = [&](const char* when) {
+    SCOPED_TRACE(when);
+    for (const bool elementsOnly : {false, true}) {
+      std::vector<Node> walked;
+      Node child = r;
+      for (t->moveToChild(child, 0, elementsOnly); !child.isNull(); t->moveToSibling(child, 1, elementsOnly)) {
+        walked.push_back(child);
+      }
+      ASSERT_GT(walked.size(), 290u);
+      const int count = static_cast<int>(walked.size());
+      std::vector<int> order;
+      for (int i = 0; i < count; ++i) order.push_back(i);
+      for (int i = count - 1; i >= 0; --i) order.push_back(i);
+      for (int i = 0; i < count; ++i) order.push_back((i * 97) % count);
+      order.push_back(count);
+      for (const int index : order) {
+        Node asked = r;
+        t->moveToChild(asked, index, elementsOnly);
+        if (index == count) {
+          EXPECT_TRUE(asked.isNull()) << elementsOnly;
+        } else {
+          EXPECT_TRUE(asked.sameNode(walked[static_cast<size_t>(index)])) << index << " " << elementsOnly;
+        }
+      }
+    }
+  };
+  check("as parsed");
+  Node added(0, t);
+  const uft::Value init = str("u");
+  t->createNode(added, kTextNode, &init);
+  Node first = r;
+  t->moveToChild(first, 0, false);
+  t->insertChild(r, added, &first);
+  Node gone = r;
+  t->moveToChild(gone, 200, false);
+  t->removeNode(gone);
+  check("changed");
+}
+
 // The whole walk of step from root with flags: each stop's handle and flag
 // word. The generic walk of the base class is the reference.
 std::vector<std::pair<uintptr_t, int>> stepTrace(KorvelTraversal* t, const Node& root, int flags,

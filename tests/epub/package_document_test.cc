@@ -319,6 +319,33 @@ TEST_F(PackageDocumentTest, PagePositionsOfALongBookConvergeToTheExactCount) {
   }
 }
 
+// A page position counts the chapters before its own, not its own when
+// its pages reach it, and none after it: the chapters are told their
+// counts (offset+count) or, not counted, an estimate; a chapter's offset
+// and the page number of its locations need only the chapters before it.
+TEST_F(PackageDocumentTest, APagePositionCountsOnlyTheChaptersBeforeIt) {
+  open(fixture("long-chapters.epub"));
+  auto* package = static_cast<PackageDocument*>(document);
+  const auto told = [](size_t chapter) {
+    const std::vector<std::string>& numbering = FakeChapter::all()[chapter]->numbering;
+    return numbering.empty() ? std::string() : numbering.back();
+  };
+  LocationRef first(document->getLocationFromPagePosition(1));
+  EXPECT_EQ(where(first.get()), "0:1");
+  EXPECT_EQ(first->getPagePosition(), 1);
+  ASSERT_EQ(FakeChapter::all().size(), 1u);
+  EXPECT_EQ(told(0), "0+1");
+  // Page 8 is the first of the third chapter: the first two are counted.
+  LocationRef third(document->getLocationFromPagePosition(7));
+  EXPECT_EQ(where(third.get()), "2:0");
+  EXPECT_EQ(third->getPagePosition(), 7);
+  ASSERT_EQ(FakeChapter::all().size(), 3u);
+  EXPECT_EQ(told(0), "0+2");
+  EXPECT_EQ(told(1), "2+5");
+  EXPECT_FALSE(package->pageCountIsExact());
+  EXPECT_EQ(package->chapterPageOffset(2), 7);
+}
+
 // The counts of a view come back with it: a view seen before is counted
 // already; past the views remembered, the oldest is counted again.
 TEST_F(PackageDocumentTest, PageCountsOfRecentViewsAreKept) {

@@ -108,6 +108,50 @@ TEST(AreaTreeRecordTest, PurgeReachesThePiecesBelowAPageLetGo) {
   }
 }
 
+// A page let go the way a record lets its page set go: the ordinals of the
+// children its containers held areas of noted, then the page taken apart. The purge
+// finds the pieces of those children below the page that left the tree;
+// the page still in the tree keeps the pieces below it.
+TEST(AreaTreeRecordTest, PurgeFindsTheChildrenNotedBelowAPageLetGo) {
+  SourceFixture f;
+  const uft::Value tree = makeNode(NodeClass::kContainer, 0);
+  const uft::Value kept = makeNode(NodeClass::kContainer, xda::nameIdOf(xda::kRvtPage));
+  const uft::Value gone = makeNode(NodeClass::kContainer, xda::nameIdOf(xda::kRvtPage));
+  insertChild(nodeOf(tree), nodeOf(kept), nullptr);
+  f.put(f.root, chunkKey(0), tree);
+  f.put(f.root, pieceKey(0, 0), kept);
+  f.put(f.root, pieceKey(0, 1), gone);
+  // Areas of a (ordinal 0) on both pages, of b (ordinal 1) on the page let
+  // go, each under its page's branch key.
+  const auto placeOn = [&](const uft::Value& page, const mdom::Node& source, int32_t ordinal) {
+    uft::Value key = attribute(nodeOf(page), branchKeyAttribute());
+    if (key.isNull()) {
+      key = uft::Token::create();
+      setAttribute(nodeOf(page), branchKeyAttribute(), key);
+    }
+    const uft::Value area = makeNode(NodeClass::kContainer, 0);
+    nodeOf(area)->sourceIndex = ordinal;
+    insertChild(nodeOf(page), nodeOf(area), nullptr);
+    uft::Value pieces = uft::Dict::create(1);
+    *uft::Dict::lookup(pieces, chunkKey(0), uft::kLookupFindOrInsert) = area;
+    f.put(source, key, pieces);
+    return key;
+  };
+  const uft::Value keptKey = placeOn(kept, f.a, 0);
+  const uft::Value goneKey = placeOn(gone, f.a, 0);
+  placeOn(gone, f.b, 1);
+
+  ChildOrdinals ordinals;
+  noteChildOrdinals(nodeOf(gone), &ordinals);
+  detachNode(nodeOf(gone), false);
+  purgeFragments(f.root, {uft::Value()}, 0, &ordinals);
+
+  EXPECT_TRUE(f.get(f.a, goneKey).isNull());
+  EXPECT_TRUE(f.get(f.b, goneKey).isNull());
+  EXPECT_FALSE(f.get(f.a, keptKey).isNull());
+  EXPECT_EQ(childCount(nodeOf(kept)), 1);
+}
+
 TEST(AreaTreeRecordTest, RecordLivesOnTheElementAndCopiesHoldNoState) {
   SourceFixture f;
   EXPECT_EQ(AreaTreeRecord::of(f.root, false), nullptr);

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -514,19 +516,22 @@ struct Sectioned {
 };
 
 // Paragraphs with ids p0 to p<count - 1>; images weigh in without text, so
-// that the heading after them, before paragraph `second`, opens the second
-// section.
-std::string paragraphs(int count, int second) {
+// that the heading after them, before each paragraph of `sections`, opens
+// a new section.
+std::string paragraphs(int count, std::initializer_list<int> sections) {
   std::string body;
   for (int i = 0; i < count; ++i) {
-    if (i == second) {
+    if (std::find(sections.begin(), sections.end(), i) != sections.end()) {
       for (int k = 0; k < 125; ++k) body += "<img alt=''/>";
-      body += "<h2>Second</h2>";
+      body += "<h2>Next</h2>";
     }
     body += "<p id='p" + std::to_string(i) + "'>Paragraph " + std::to_string(i) + " has words to fill pages.</p>";
   }
   return body;
 }
+
+// The same with a second section from paragraph `second` on.
+std::string paragraphs(int count, int second) { return paragraphs(count, {second}); }
 
 // A document cut into sections is laid out one section at a time: paging
 // crosses from one to the next and back, and every location, the end among
@@ -595,6 +600,33 @@ TEST(ReflowScreensTest, SectionsPageCountIsTheScreensShown) {
   // The page count is the position of the end; past it there is none.
   EXPECT_EQ(text(Held(s.document->getLocationFromPagePosition(count))->getBookmark()), "#point(:1)");
   EXPECT_EQ(Held(s.document->getLocationFromPagePosition(count + 0.5)).get(), nullptr);
+}
+
+// The page positions of a document of sections count its sections only as
+// far as the page asked: the first page, and a page of the second section,
+// leave the sections after them uncounted. The page count counts them all,
+// and the positions stay those given before.
+TEST(ReflowScreensTest, PagePositionsCountOnlyTheSectionsUpToThePage) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  Sectioned s(paragraphs(230, {30, 200}));
+  ASSERT_EQ(s.reflow->sectionCount(), 3);
+  const std::string first = text(Held(s.document->getLocationFromPagePosition(0))->getBookmark());
+  EXPECT_EQ(s.reflow->countedSections(), 0);
+  s.navigateTo("#p40");
+  ASSERT_EQ(s.reflow->currentSection(), 1);
+  const double page = std::floor(Held(s.renderer->getScreenBeginning())->getPagePosition());
+  EXPECT_GT(page, 0);
+  EXPECT_EQ(s.reflow->countedSections(), 1);
+  const std::string shown = text(Held(s.document->getLocationFromPagePosition(page))->getBookmark());
+  EXPECT_EQ(s.reflow->countedSections(), 1);
+  EXPECT_TRUE(s.shows("Paragraph 40 "));
+
+  const double count = s.document->getPageCount();
+  EXPECT_EQ(s.reflow->countedSections(), 3);
+  EXPECT_GT(count, page + 2);
+  EXPECT_EQ(text(Held(s.document->getLocationFromPagePosition(0))->getBookmark()), first);
+  EXPECT_EQ(text(Held(s.document->getLocationFromPagePosition(page))->getBookmark()), shown);
+  EXPECT_EQ(std::floor(Held(s.renderer->getScreenBeginning())->getPagePosition()), page);
 }
 
 // A long section is laid out only as far as the page shown asks: its first
