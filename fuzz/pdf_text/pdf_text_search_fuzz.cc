@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   request.flags = searchFlags & ~static_cast<uint32_t>(kSearchBackwards);
   request.end = {count - 1, TextPosition::kPageEnd};
   TextMatch found;
-  for (int guard = 0; guard < 64 && searchText(request, count, lookup, [] { return true; }, found) ==
+  for (int guard = 0; guard < 64 && searchText(context, request, count, lookup, [] { return true; }, found) ==
                                         SearchStatus::kFound;
        ++guard) {
     if (found.end < found.start) __builtin_trap();
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   request.start = {count - 1, TextPosition::kPageEnd};
   request.end = {0, 0};
   request.wrapping = (searchFlags & kSearchWrap) != 0;
-  (void)searchText(request, count, lookup, [] { return true; }, found);
+  (void)searchText(context, request, count, lookup, [] { return true; }, found);
   TextUnitIterator units(context, count, lookup, {0, 0});
   size_t forwards = 0;
   while (units.next(unitFlags) && forwards < 100000) ++forwards;
