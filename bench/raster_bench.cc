@@ -74,8 +74,8 @@ void BM_PipelineFill(benchmark::State& state) {
   for (int32_t x = 0; x < kSide; ++x) ramp[static_cast<size_t>(x)] = static_cast<uint8_t>(x);
   RasterView rampView{ramp.data(), IntRect{0, 0, kSide, 1}, PixelLayout{-1, 0, 0, 1, 0, 0}};
   RasterPlanesStage rampSource(PlaneTriple{nullptr, nullptr, &rampView});
-  ClipRegion clip = ClipRegion::combine(heap, ClipRegion::kUnion, ClipRegion(heap, IntRect{0, 0, 1500, 1500}),
-                                        ClipRegion(heap, IntRect{500, 500, 2000, 2000}));
+  ClipRegion clip = ClipRegion::combine(ClipRegion::kUnion, ClipRegion(IntRect{0, 0, 1500, 1500}),
+                                        ClipRegion(IntRect{500, 500, 2000, 2000}));
   PixelStage* source = &solidRgb;
   const ClipRegion* region = nullptr;
   switch (state.range(0)) {

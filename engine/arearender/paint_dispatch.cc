@@ -79,7 +79,7 @@ void paintPage(RenderPass& pass, const mdom::Node& page) {
   // layout page box) is not cut.
   if (!data.isNull()) {
     imaging::PathFillSource coverage(heap, state.target().bounds(), outline, state.transform(), true);
-    state.intersectClip(imaging::ClipRegion::fromCoverage(heap, drawableRect(state.target().bounds()), coverage));
+    state.intersectClip(imaging::ClipRegion::fromCoverage(drawableRect(state.target().bounds()), coverage));
   }
   if (const Paint* background = scope.effects().viewportFill) {
     GeometryBounds geometry(heap, page, &outline);

@@ -4,14 +4,13 @@
 #include <cstring>
 
 #include "arearender/area_attributes.h"
-#include "arearender/clip_mask.h"
+#include "arearender/clip_paths.h"
 #include "arearender/path_data.h"
 #include "arearender/raster_planes.h"
 #include "arearender/renderer.h"
 #include "dom/traversal.h"
 #include "raster/canvas.h"
 #include "raster/channel_converter.h"
-#include "raster/clip_region.h"
 #include "raster/layer_compositing.h"
 #include "raster/mask_layer.h"
 #include "raster/pixel_stage.h"
@@ -28,11 +27,6 @@ namespace {
 
 namespace imaging = quorrin::imaging;
 using quorrin::IntRect;
-
-
-const imaging::ClipRegion& rectRegion(quorrin::TransientHeap& heap, const IntRect& rect) {
-  return *new (heap.alloc(sizeof(imaging::ClipRegion))) imaging::ClipRegion(heap, rect);
-}
 
 // A layer's alpha plane as a coverage: runs of transparent pixels as the
 // ZERO plane, the others as the FULL one, so that ClipRegion::fromCoverage
@@ -168,7 +162,7 @@ PaintState::PaintState(RenderPass& pass, const mdom::Node& element, const mdom::
       m_previous(pass.currentState),
       m_node(element),
       m_target(&m_previous->target()),
-      m_clip(&m_previous->clip()),
+      m_clip(m_previous->m_clip),
       m_opacity(opacity),
       m_mask(mask) {
   pass.currentState = this;
@@ -181,11 +175,10 @@ PaintState::PaintState(RenderPass& pass, const mdom::Node& element, const mdom::
     quorrin::TransientHeap& heap = pass.app->transientHeap();
     const IntRect bounds = drawableRect(m_target->bounds());
     if (!clipPath.isNull()) {
-      const imaging::ClipRegion& region = clipRegionFor(pass, clipPath, element, bounds);
-      intersectClip(region);
+      intersectClip(clipRegionFor(pass, clipPath, element, bounds));
     } else if (!clipValue.isNull()) {
       const imaging::Path path = buildPathFromData(heap, clipValue);
-      m_clip = &clipRegionToPath(heap, *m_clip, path, bounds, m_transform);
+      m_clip = imaging::ClipStack(clipRegionToPath(heap, clip(), path, bounds, m_transform));
       m_flags |= kClipped;
     }
   } catch (...) {
@@ -195,14 +188,19 @@ PaintState::PaintState(RenderPass& pass, const mdom::Node& element, const mdom::
 }
 
 PaintState::PaintState(RenderPass& pass, Canvas& canvas, const imaging::Matrix& transform)
-    : m_pass(&pass), m_previous(pass.currentState), m_transform(transform), m_target(&canvas) {
-  m_clip = &rectRegion(pass.app->transientHeap(), drawableRect(canvas.bounds()));
+    : m_pass(&pass),
+      m_previous(pass.currentState),
+      m_transform(transform),
+      m_target(&canvas),
+      m_clip(imaging::ClipRegion(drawableRect(canvas.bounds()))) {
   pass.currentState = this;
 }
 
 PaintState::PaintState(RenderPass& pass, const imaging::Matrix& matrix, Canvas* canvas)
-    : m_pass(&pass), m_previous(pass.currentState) {
-  m_target = canvas != nullptr ? canvas : &m_previous->target();
+    : m_pass(&pass),
+      m_previous(pass.currentState),
+      m_target(canvas != nullptr ? canvas : &m_previous->target()),
+      m_clip(imaging::ClipRegion(drawableRect(m_target->bounds()))) {
   if (m_previous == nullptr) {
     m_transform = matrix;
   } else if (matrix == imaging::Matrix{}) {
@@ -210,7 +208,6 @@ PaintState::PaintState(RenderPass& pass, const imaging::Matrix& matrix, Canvas* 
   } else {
     imaging::concatMatrix(m_transform, matrix, m_previous->transform());
   }
-  m_clip = &rectRegion(pass.app->transientHeap(), drawableRect(m_target->bounds()));
   pass.currentState = this;
 }
 
@@ -228,17 +225,11 @@ PaintState::~PaintState() {
 }
 
 void PaintState::intersectClip(const imaging::ClipRegion& region) {
-  quorrin::TransientHeap& heap = m_pass->app->transientHeap();
-  m_clip = new (heap.alloc(sizeof(imaging::ClipRegion)))
-      imaging::ClipRegion(imaging::ClipRegion::combine(heap, imaging::ClipRegion::kIntersection, *m_clip, region));
+  m_clip.narrow(region);
   m_flags |= kClipped;
 }
 
-bool PaintState::clipHolds(int32_t x, int32_t y) const {
-  imaging::ClipRowWalker walker(*m_clip);
-  walker.setRow(y);
-  return walker.query(x).inside;
-}
+bool PaintState::clipHolds(int32_t x, int32_t y) const { return m_clip.holds(x, y); }
 
 void PaintState::openLayer() {
   quorrin::AppContext& context = *m_pass->app;
@@ -249,7 +240,7 @@ void PaintState::openLayer() {
   // premultiplied colour in the parent's channels and an alpha, and starts
   // transparent: its planes are cleared where they lie, and the canvas
   // starts as what they hold.
-  const IntRect rect = IntRect::intersect(drawableRect(parent.bounds()), m_clip->bounds());
+  const IntRect rect = IntRect::intersect(drawableRect(parent.bounds()), m_clip.rect());
   imaging::PlaneSetRequest layout;
   layout.count = parent.layout().count;
   layout.bytesPerPixel = layout.count;
@@ -269,14 +260,14 @@ void PaintState::openLayer() {
 void PaintState::compositeLayer() {
   quorrin::TransientHeap& heap = m_pass->app->transientHeap();
   quorrin::TransientHeapMark mark(heap);
-  const IntRect reach = IntRect::intersect(drawableRect(m_layer->bounds()), m_clip->bounds());
+  const IntRect reach = IntRect::intersect(drawableRect(m_layer->bounds()), m_clip.rect());
   // Only what the group painted changes the parent: the state's own clip
   // (within the enclosing one) narrowed to those pixels spares the
   // compositor the rest of the layer, and their box bounds the mask.
   const imaging::PlaneTriple own = m_layer->planes();
   PaintedPixels paintedPixels(*own.alpha);
   const imaging::ClipRegion painted = imaging::ClipRegion::combine(
-      heap, imaging::ClipRegion::kIntersection, *m_clip, imaging::ClipRegion::fromCoverage(heap, reach, paintedPixels));
+      imaging::ClipRegion::kIntersection, clip(), imaging::ClipRegion::fromCoverage(reach, paintedPixels));
   const IntRect box = IntRect::intersect(painted.bounds(), paintedPixels.box());
   if (box.x0 >= box.x1 || box.y0 >= box.y1) return;
   const LayerMask mask = m_mask.isNull() ? LayerMask{} : applyMask(*m_pass, *this, m_mask, box);

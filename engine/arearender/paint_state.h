@@ -7,6 +7,7 @@
 #include "base/matrix.h"
 #include "base/rect.h"
 #include "dom/node.h"
+#include "raster/clip_stack.h"
 #include "runtime/error_record.h"
 
 namespace quorrin {
@@ -14,7 +15,6 @@ class AppContext;
 }
 
 namespace quorrin::imaging {
-class ClipRegion;
 class ColorSpace;
 class PixelStage;
 struct PlaneTriple;
@@ -88,7 +88,9 @@ class PaintState {
 
   [[nodiscard]] const quorrin::imaging::Matrix& transform() const { return m_transform; }
   [[nodiscard]] Canvas& target() const { return *m_target; }
-  [[nodiscard]] const quorrin::imaging::ClipRegion& clip() const { return *m_clip; }
+  // The clip as the span list the pixel pipeline walks: every state's clip
+  // is one.
+  [[nodiscard]] const quorrin::imaging::ClipRegion& clip() const { return *m_clip.spans(); }
   [[nodiscard]] uint32_t flags() const { return m_flags; }
   [[nodiscard]] float opacity() const { return m_opacity; }
   [[nodiscard]] const mdom::Node& node() const { return m_node; }
@@ -111,7 +113,7 @@ class PaintState {
   quorrin::imaging::Matrix m_transform;
   Canvas* m_layer = nullptr;
   Canvas* m_target = nullptr;
-  const quorrin::imaging::ClipRegion* m_clip = nullptr;
+  quorrin::imaging::ClipStack m_clip;
   float m_opacity = 1;
   mdom::Node m_mask;
   uint32_t m_flags = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "raster/arena.h"
 #include "raster/pixel_stage.h"
 
 namespace quorrin::imaging {
@@ -15,27 +16,22 @@ IntRect normalised(IntRect r) {
 
 }  // namespace
 
-ClipRegion::ClipRegion(TransientHeap& heap, const IntRect& bounds, bool rectangular)
-    : m_bounds(normalised(bounds)), m_rectangular(rectangular), m_rowStarts(heap), m_boundaries(heap) {}
+ClipRegion::ClipRegion(const IntRect& bounds, bool rectangular)
+    : m_bounds(normalised(bounds)), m_rectangular(rectangular) {}
 
-ClipRegion::ClipRegion(TransientHeap& heap, const IntRect& rect) : ClipRegion(heap, rect, true) {
-  if (!isEmpty()) {
-    m_boundaries.reserve(2);
-    m_boundaries.append(m_bounds.x0);
-    m_boundaries.append(m_bounds.x1);
-  }
+ClipRegion::ClipRegion(const IntRect& rect) : ClipRegion(rect, true) {
+  if (!isEmpty()) m_boundaries = {m_bounds.x0, m_bounds.x1};
 }
 
 void ClipRegion::appendBoundary(int32_t x) {
-  // Doubling keeps long regions linear; the vector's own growth is by 11.
-  if (m_boundaries.size() == m_boundaries.capacity()) {
-    m_boundaries.reserve(std::max<size_t>(16, m_boundaries.capacity() * 2));
-  }
-  m_boundaries.append(x);
+  // The row starts index the boundaries in 32 bits.
+  if (m_boundaries.size() == size_t{INT32_MAX}) raiseCountOverflow();
+  m_boundaries.push_back(x);
 }
 
-ClipRegion ClipRegion::combine(TransientHeap& heap, Operation operation, const ClipRegion& a,
-                               const ClipRegion& b) {
+void ClipRegion::startRow() { m_rowStarts.push_back(static_cast<int32_t>(m_boundaries.size())); }
+
+ClipRegion ClipRegion::combine(Operation operation, const ClipRegion& a, const ClipRegion& b) {
   const IntRect& ra = a.m_bounds;
   const IntRect& rb = b.m_bounds;
   IntRect r;
@@ -52,14 +48,9 @@ ClipRegion ClipRegion::combine(TransientHeap& heap, Operation operation, const C
     r = IntRect::intersect(ra, rb);
   }
   bool rectangular = operation == kIntersection && a.m_rectangular && b.m_rectangular;
-  ClipRegion result(heap, r, rectangular);
+  if (rectangular) return ClipRegion(r);
+  ClipRegion result(r, false);
   if (result.isEmpty()) return result;
-  if (rectangular) {
-    result.m_boundaries.reserve(2);
-    result.m_boundaries.append(result.m_bounds.x0);
-    result.m_boundaries.append(result.m_bounds.x1);
-    return result;
-  }
   const IntRect& out = result.m_bounds;
   size_t rows = static_cast<size_t>(int64_t{out.y1} - out.y0);
   result.m_rowStarts.reserve(rows + 1);
@@ -69,7 +60,7 @@ ClipRegion ClipRegion::combine(TransientHeap& heap, Operation operation, const C
   wa.setRow(out.y0);
   wb.setRow(out.y0);
   for (int32_t y = out.y0; y < out.y1; ++y) {
-    result.m_rowStarts.append(static_cast<int32_t>(result.m_boundaries.size()));
+    result.startRow();
     int32_t x = out.x0;
     bool state = false;
     while (x < out.x1) {
@@ -87,19 +78,19 @@ ClipRegion ClipRegion::combine(TransientHeap& heap, Operation operation, const C
     wa.nextRow();
     wb.nextRow();
   }
-  result.m_rowStarts.append(static_cast<int32_t>(result.m_boundaries.size()));
+  result.startRow();
   return result;
 }
 
-ClipRegion ClipRegion::fromCoverage(TransientHeap& heap, const IntRect& bounds, PixelStage& coverage) {
-  ClipRegion result(heap, IntRect::intersect(bounds, coverage.bounds), false);
+ClipRegion ClipRegion::fromCoverage(const IntRect& bounds, PixelStage& coverage) {
+  ClipRegion result(IntRect::intersect(bounds, coverage.bounds), false);
   if (result.isEmpty()) return result;
   const IntRect& out = result.m_bounds;
   result.m_rowStarts.reserve(static_cast<size_t>(int64_t{out.y1} - out.y0) + 1);
   coverage.setRow(out.y0);
   for (int32_t y = out.y0; y < out.y1; ++y) {
     if (y != out.y0) coverage.nextRow();
-    result.m_rowStarts.append(static_cast<int32_t>(result.m_boundaries.size()));
+    result.startRow();
     bool inside = false;
     for (int32_t x = out.x0; x < out.x1;) {
       const int32_t end = std::max(x + 1, std::min(coverage.run(x, out.x1), out.x1));
@@ -124,7 +115,7 @@ ClipRegion ClipRegion::fromCoverage(TransientHeap& heap, const IntRect& bounds, 
     }
     if (inside) result.appendBoundary(out.x1);
   }
-  result.m_rowStarts.append(static_cast<int32_t>(result.m_boundaries.size()));
+  result.startRow();
   return result;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "base/rect.h"
-#include "raster/arena.h"
 
 namespace quorrin::imaging {
 
@@ -11,20 +12,20 @@ class PixelStage;
 
 // The integer clip of the pixel pipeline: bounds that are either the whole
 // region (rectangular) or refined by per-row lists of x boundaries in pairs
-// [xStart, xEnd). Lives in the transient heap it was built in.
+// [xStart, xEnd). It owns its lists, so that a clip mask can keep it as its
+// compact form.
 class ClipRegion {
  public:
   enum Operation : int32_t { kUnion = 0, kIntersection = 1 };
 
   // A rectangular region; an empty rectangle gives an empty region, stored
   // with y1 := y0 and no boundaries.
-  ClipRegion(TransientHeap& heap, const IntRect& rect);
+  explicit ClipRegion(const IntRect& rect);
 
-  // a ∪ b (kUnion) or a ∩ b (kIntersection), in the heap. Intersections of two
+  // a ∪ b (kUnion) or a ∩ b (kIntersection). Intersections of two
   // rectangular regions stay rectangular; everything else is kept row by row.
-  // Raises runtime code 2 on count overflow and the heap's errors.
-  [[nodiscard]] static ClipRegion combine(TransientHeap& heap, Operation operation,
-                                          const ClipRegion& a, const ClipRegion& b);
+  // Raises runtime code 2 when the boundaries outnumber a 32-bit index.
+  [[nodiscard]] static ClipRegion combine(Operation operation, const ClipRegion& a, const ClipRegion& b);
 
   [[nodiscard]] const IntRect& bounds() const { return m_bounds; }
   [[nodiscard]] bool isRectangular() const { return m_rectangular; }
@@ -34,29 +35,31 @@ class ClipRegion {
   // coverage above zero, edge pixels included), asked row by row. The stage
   // tells a run's kind by its first plane, as the compositing program does:
   // the ZERO sample none, the FULL sample all, anything else bytes per pixel.
-  // Raises what the stage and the heap raise.
-  [[nodiscard]] static ClipRegion fromCoverage(TransientHeap& heap, const IntRect& bounds, PixelStage& coverage);
+  // Raises what the stage raises, and code 2 as combine does.
+  [[nodiscard]] static ClipRegion fromCoverage(const IntRect& bounds, PixelStage& coverage);
 
   // The x boundaries of row y (bounds.y0 <= y < bounds.y1) of a row-by-row
   // region, in pairs.
   [[nodiscard]] const int32_t* rowBegin(int32_t y) const {
-    return m_boundaries.begin() + m_rowStarts[static_cast<size_t>(y - m_bounds.y0)];
+    return m_boundaries.data() + m_rowStarts[static_cast<size_t>(y - m_bounds.y0)];
   }
   [[nodiscard]] const int32_t* rowEnd(int32_t y) const {
-    return m_boundaries.begin() + m_rowStarts[static_cast<size_t>(y - m_bounds.y0) + 1];
+    return m_boundaries.data() + m_rowStarts[static_cast<size_t>(y - m_bounds.y0) + 1];
   }
   // Every boundary; the row starts index into it (rows + 1 entries).
-  [[nodiscard]] const ArenaVector<int32_t>& boundaries() const { return m_boundaries; }
-  [[nodiscard]] const ArenaVector<int32_t>& rowStarts() const { return m_rowStarts; }
+  [[nodiscard]] const std::vector<int32_t>& boundaries() const { return m_boundaries; }
+  [[nodiscard]] const std::vector<int32_t>& rowStarts() const { return m_rowStarts; }
 
  private:
-  ClipRegion(TransientHeap& heap, const IntRect& bounds, bool rectangular);
+  ClipRegion(const IntRect& bounds, bool rectangular);
   void appendBoundary(int32_t x);
+  // Ends the row being written: the next row's boundaries start here.
+  void startRow();
 
   IntRect m_bounds;
   bool m_rectangular;
-  ArenaVector<int32_t> m_rowStarts;
-  ArenaVector<int32_t> m_boundaries;
+  std::vector<int32_t> m_rowStarts;
+  std::vector<int32_t> m_boundaries;
 };
 
 // Walks the rows of a region left to right: for a queried x, whether x is

@@ -18,29 +18,29 @@ std::vector<int32_t> rowOf(const ClipRegion& r, int32_t y) {
 }
 
 TEST_F(RasterClipRegionTest, RectangularForms) {
-  ClipRegion flat(heap, IntRect{5, 5, 5, 9});
+  ClipRegion flat(IntRect{5, 5, 5, 9});
   EXPECT_EQ(flat.bounds(), (IntRect{5, 5, 5, 5}));
   EXPECT_TRUE(flat.isRectangular());
   EXPECT_EQ(flat.boundaries().size(), 0u);
 
-  ClipRegion a(heap, IntRect{0, 0, 10, 10});
-  ClipRegion b(heap, IntRect{5, 5, 20, 20});
-  ClipRegion both = ClipRegion::combine(heap, ClipRegion::kIntersection, a, b);
+  ClipRegion a(IntRect{0, 0, 10, 10});
+  ClipRegion b(IntRect{5, 5, 20, 20});
+  ClipRegion both = ClipRegion::combine(ClipRegion::kIntersection, a, b);
   EXPECT_TRUE(both.isRectangular());
   EXPECT_EQ(both.bounds(), (IntRect{5, 5, 10, 10}));
   EXPECT_EQ(std::vector<int32_t>(both.boundaries().begin(), both.boundaries().end()),
             (std::vector<int32_t>{5, 10}));
 
-  ClipRegion apart = ClipRegion::combine(heap, ClipRegion::kIntersection, a, ClipRegion(heap, IntRect{15, 15, 20, 20}));
+  ClipRegion apart = ClipRegion::combine(ClipRegion::kIntersection, a, ClipRegion(IntRect{15, 15, 20, 20}));
   EXPECT_EQ(apart.bounds(), (IntRect{15, 15, 15, 15}));
   EXPECT_TRUE(apart.isRectangular());
   EXPECT_EQ(apart.boundaries().size(), 0u);
 }
 
 TEST_F(RasterClipRegionTest, UnionOfTwoRectanglesRowByRow) {
-  ClipRegion a(heap, IntRect{0, 0, 10, 10});
-  ClipRegion b(heap, IntRect{5, 5, 20, 20});
-  ClipRegion u = ClipRegion::combine(heap, ClipRegion::kUnion, a, b);
+  ClipRegion a(IntRect{0, 0, 10, 10});
+  ClipRegion b(IntRect{5, 5, 20, 20});
+  ClipRegion u = ClipRegion::combine(ClipRegion::kUnion, a, b);
   EXPECT_FALSE(u.isRectangular());
   EXPECT_EQ(u.bounds(), (IntRect{0, 0, 20, 20}));
   for (int32_t y = 0; y < 20; ++y) {
@@ -52,7 +52,7 @@ TEST_F(RasterClipRegionTest, UnionOfTwoRectanglesRowByRow) {
   ASSERT_EQ(u.rowStarts().size(), 21u);
   for (size_t i = 0; i < 21; ++i) EXPECT_EQ(u.rowStarts()[i], static_cast<int32_t>(2 * i));
 
-  ClipRegion withEmpty = ClipRegion::combine(heap, ClipRegion::kUnion, a, ClipRegion(heap, IntRect{3, 3, 3, 3}));
+  ClipRegion withEmpty = ClipRegion::combine(ClipRegion::kUnion, a, ClipRegion(IntRect{3, 3, 3, 3}));
   EXPECT_EQ(withEmpty.bounds(), a.bounds());
   EXPECT_FALSE(withEmpty.isRectangular());
   EXPECT_EQ(rowOf(withEmpty, 9), (std::vector<int32_t>{0, 10}));
@@ -64,13 +64,13 @@ TEST_F(RasterClipRegionTest, UnionOfTwoRectanglesRowByRow) {
 TEST_F(RasterClipRegionTest, RegionOfAPathCoverage) {
   const Path triangle = polygonPath(heap, {{{0.5, 0.5}, {8.5, 0.5}, {0.5, 8.5}}});
   PathFillSource coverage(heap, RasterBounds{0, 0, 20, 20, 0, 20}, triangle, Matrix{}, false);
-  const ClipRegion r = ClipRegion::fromCoverage(heap, IntRect{0, 0, 20, 20}, coverage);
+  const ClipRegion r = ClipRegion::fromCoverage(IntRect{0, 0, 20, 20}, coverage);
   EXPECT_FALSE(r.isRectangular());
   EXPECT_EQ(r.bounds(), (IntRect{0, 0, 9, 9}));
   for (int32_t y = 0; y < 9; ++y) EXPECT_EQ(rowOf(r, y), (std::vector<int32_t>{0, 9 - y})) << y;
 
   PathFillSource again(heap, RasterBounds{0, 0, 20, 20, 0, 20}, triangle, Matrix{}, false);
-  const ClipRegion cut = ClipRegion::fromCoverage(heap, IntRect{2, 3, 20, 20}, again);
+  const ClipRegion cut = ClipRegion::fromCoverage(IntRect{2, 3, 20, 20}, again);
   EXPECT_EQ(cut.bounds(), (IntRect{2, 3, 9, 9}));
   EXPECT_EQ(rowOf(cut, 3), (std::vector<int32_t>{2, 6}));
   EXPECT_EQ(rowOf(cut, 7), (std::vector<int32_t>{}));
@@ -113,18 +113,18 @@ TEST_F(RasterClipRegionTest, RandomUnionsAndIntersectionsMatchABitmapModel) {
   };
   for (int round = 0; round < 60; ++round) {
     // Clip everything to the field so the model covers every pixel.
-    ClipRegion field(heap, IntRect{0, 0, kW, kH});
+    ClipRegion field(IntRect{0, 0, kW, kH});
     std::vector<Modelled> pool;
     for (int i = 0; i < 4; ++i) {
       IntRect r = randomRect();
-      pool.push_back({ClipRegion::combine(heap, ClipRegion::kIntersection, ClipRegion(heap, r), field), rectModel(r)});
+      pool.push_back({ClipRegion::combine(ClipRegion::kIntersection, ClipRegion(r), field), rectModel(r)});
     }
     for (int step = 0; step < 6; ++step) {
       const Modelled& a = pool[random() % pool.size()];
       const Modelled& b = pool[random() % pool.size()];
       bool unite = random() % 2 == 0;
       ClipRegion::Operation op = unite ? ClipRegion::kUnion : ClipRegion::kIntersection;
-      ClipRegion r = ClipRegion::combine(heap, op, a.region, b.region);
+      ClipRegion r = ClipRegion::combine(op, a.region, b.region);
       std::vector<bool> bits(kW * kH);
       for (size_t i = 0; i < bits.size(); ++i) bits[i] = unite ? (a.bits[i] || b.bits[i]) : (a.bits[i] && b.bits[i]);
       for (int32_t y = -1; y <= kH; ++y) {

@@ -129,7 +129,7 @@ TEST_F(LayerCompositingTest, ConversionMaskAndClip) {
   PlainRasterLayer layer(context, *gray, src.triple());
   const uint8_t white = 255;
   SolidColorSource mask(&white, 1, 128);
-  ClipRegion clip(heap, IntRect{1, 1, 5, 3});
+  ClipRegion clip(IntRect{1, 1, 5, 3});
   compositeLayer(destination, IntRect{0, 0, 6, 3}, &clip, nullptr, &mask, layer, nullptr);
   for (int32_t y = 0; y < 3; ++y) {
     for (int32_t x = 0; x < 6; ++x) {

@@ -18,8 +18,8 @@ namespace {
 using RasterPipelineTest = RasterTest;
 
 // Union of two rectangles: a region kept row by row.
-ClipRegion twoRects(TransientHeap& heap, const IntRect& a, const IntRect& b) {
-  return ClipRegion::combine(heap, ClipRegion::kUnion, ClipRegion(heap, a), ClipRegion(heap, b));
+ClipRegion twoRects(const IntRect& a, const IntRect& b) {
+  return ClipRegion::combine(ClipRegion::kUnion, ClipRegion(a), ClipRegion(b));
 }
 
 bool inside(const IntRect& r, int32_t x, int32_t y) {
@@ -49,7 +49,7 @@ TEST_F(RasterPipelineTest, SolidClippedFillsIntoEveryLayout) {
       const uint8_t rgb[3] = {10, 20, 30};
       const uint8_t gray = 40;
       SolidColorSource source(layout == "L" ? &gray : rgb, layout == "L" ? 1 : 3, alpha);
-      ClipRegion clip = twoRects(heap, r1, r2);
+      ClipRegion clip = twoRects(r1, r2);
       RasterPipeline::run(context, area, surface.planes(), &clip, source);
 
       std::vector<uint8_t> want(pixels.size(), 0x11);
@@ -109,7 +109,7 @@ TEST_F(RasterPipelineTest, RegionIntervalsCutTheRuns) {
   RasterView alphaView{alpha.data(), IntRect{0, 0, 50, 1}, PixelLayout{-1, 0, 0, 1, 50, 0}};
   uint8_t value = 9;
   RecordingStage stage(&value);
-  ClipRegion clip = twoRects(heap, IntRect{10, 0, 20, 1}, IntRect{30, 0, 40, 1});
+  ClipRegion clip = twoRects(IntRect{10, 0, 20, 1}, IntRect{30, 0, 40, 1});
   RasterPipeline::run(context, IntRect{0, 0, 50, 1}, PlaneTriple{nullptr, &alphaView, &colourView}, &clip, stage);
   const std::vector<std::pair<int32_t, int32_t>> want = {{10, 20}, {30, 40}};
   EXPECT_EQ(stage.runs, want);
@@ -135,13 +135,13 @@ TEST_F(RasterPipelineTest, RectangularClipOutsideStillDrivesRows) {
   std::vector<uint8_t> plane(100, 0);
   RasterView view{plane.data(), IntRect{0, 0, 10, 10}, PixelLayout{-1, 0, 0, 1, 10, 0}};
   RecordingStage left(&value);
-  ClipRegion beside(heap, IntRect{20, 0, 30, 10});
+  ClipRegion beside(IntRect{20, 0, 30, 10});
   RasterPipeline::run(context, IntRect{0, 2, 10, 6}, PlaneTriple{nullptr, &view, &view}, &beside, left);
   EXPECT_EQ(left.rows, std::vector<int32_t>{2});
   EXPECT_EQ(left.nextRows, 4);
   EXPECT_TRUE(left.runs.empty());
   RecordingStage above(&value);
-  ClipRegion over(heap, IntRect{0, 20, 10, 30});
+  ClipRegion over(IntRect{0, 20, 10, 30});
   RasterPipeline::run(context, IntRect{0, 2, 10, 6}, PlaneTriple{nullptr, &view, &view}, &over, above);
   EXPECT_EQ(above.rows, std::vector<int32_t>{20});  // y0 moved to the clip, y1 = y0
   EXPECT_EQ(above.nextRows, 0);

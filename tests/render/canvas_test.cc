@@ -111,10 +111,9 @@ TEST(CanvasTest, PaintsCompositeTheCoverageWithinTheRectAndTheClip) {
     for (size_t i = 0; i < target.pixels.bytes.size(); ++i) target.pixels.bytes[i] = uint8_t(i * 7);
     Pixels before = target.pixels;
     quorrin::TransientHeapMark mark(target.context.transientHeap());
-    imaging::ClipRegion clip(target.context.transientHeap(), c.clip);
+    imaging::ClipRegion clip(c.clip);
     if (c.clip2.x1 > c.clip2.x0) {
-      clip = imaging::ClipRegion::combine(target.context.transientHeap(), imaging::ClipRegion::kUnion, clip,
-                                          imaging::ClipRegion(target.context.transientHeap(), c.clip2));
+      clip = imaging::ClipRegion::combine(imaging::ClipRegion::kUnion, clip, imaging::ClipRegion(c.clip2));
     }
     imaging::SolidColorSource colour(red, 3);
     const uint8_t none = 0;

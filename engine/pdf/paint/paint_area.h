@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "base/rect.h"
-#include "pdf/paint/clip_mask.h"
 #include "pdf/paint/page_target.h"
+#include "raster/clip_stack.h"
 #include "raster/paint_row_compositor.h"
 #include "raster/two_input_stage.h"
 
@@ -31,7 +31,7 @@ namespace quorrin::pdf::render {
 struct PaintArea {
   const PageTarget* target;
   IntRect clip;
-  const ClipMask* clipMask;
+  const imaging::ClipMask* clipMask;
   const imaging::MaskLayer* softMask;
   bool opacityOnly;
   imaging::SpanKernel blend = nullptr;
@@ -66,7 +66,7 @@ class PaintCompositor {
   [[nodiscard]] imaging::PaintRow row(int32_t y, int32_t x, int32_t count, const uint8_t* coverage,
                                       const uint8_t* colour, int32_t colourStep, float alpha) const;
 
-  const ClipMask* m_clipMask;
+  const imaging::ClipMask* m_clipMask;
   bool m_opacityOnly;
   imaging::PaintRowCompositor m_rows;
 };

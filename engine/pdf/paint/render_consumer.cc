@@ -48,6 +48,25 @@ constexpr float kHairlineWidth = 1.0f;
 // How many rows ahead of compositing a paint asks for the target's rows.
 constexpr int32_t kPrefetchRows = 16;
 
+// The coverage of a clip path's fill in a heap of its own, which lives as
+// long as the clip mask that reads it.
+class PathRows {
+ public:
+  PathRows(AppContext& context, const IntRect& clip, const imaging::Path& path, const imaging::Matrix& matrix,
+           bool evenOdd)
+      : m_heap(context, 4096, 1024), m_rows(*m_heap.make<FillRows>(m_heap, clip, path, matrix, evenOdd, nullptr)) {}
+
+  // Where the fill reaches inside the clip; empty when nowhere.
+  [[nodiscard]] IntRect bounds() const { return m_rows.empty() ? IntRect{0, 0, 0, 0} : m_rows.bounds(); }
+
+  // Writes the coverage of row y over the bounds' columns.
+  void row(int32_t y, uint8_t* out) { m_rows.row(y, out); }
+
+ private:
+  TransientHeap m_heap;
+  FillRows& m_rows;
+};
+
 imaging::Path toPath(TransientHeap& heap, const content::PathRange& range) {
   imaging::Path path(heap);
   range.forEach([&](const content::PathPoint& p) { path.append(p.x, p.y, p.kind); });
@@ -103,7 +122,7 @@ RenderConsumer::RenderConsumer(const content::RenderGStateFactory& factory, cons
       m_context(factory.context()),
       m_target(target),
       m_caches(caches),
-      m_clipRect(target.bounds()),
+      m_clip(target.bounds()),
       m_pathCache(factory.context()),
       m_opacityOnly(opacityOnly) {
   m_device = imaging::getDeviceColorSpace(m_context, target.gray ? imaging::kFamilyGray : imaging::kFamilyRgb);
@@ -114,15 +133,10 @@ int RenderConsumer::runSaved(content::RecordingReader& reader) {
   // A clip lasts until the Q that ends its group.
   struct Restore {
     RenderConsumer& consumer;
-    SavedClip clip;
-    ~Restore() { consumer.restoreClip(std::move(clip)); }
-  } restore{*this, saveClip()};
+    imaging::ClipStack clip;
+    ~Restore() { consumer.m_clip = std::move(clip); }
+  } restore{*this, m_clip};
   return ContentConsumer::runSaved(reader);
-}
-
-void RenderConsumer::restoreClip(SavedClip saved) {
-  m_clipRect = saved.rect;
-  m_clipMask = std::move(saved.mask);
 }
 
 bool RenderConsumer::tolerateError(const ErrorRecord& error) {
@@ -175,13 +189,13 @@ void RenderConsumer::guardImage(bool mayMask, Draw draw, bool ownSoftMask) {
   if (fills && fill.pattern) {
     FloatRect box{};
     imaging::transformRect(box, FloatRect{0, 0, 1, 1}, state().deviceMatrix());
-    const IntRect rect = IntRect::intersect(outwardPixels(box.x0, box.y0, box.x1, box.y1), m_clipRect);
+    const IntRect rect = IntRect::intersect(outwardPixels(box.x0, box.y0, box.x1, box.y1), m_clip.rect());
     // A pattern whose cells blend is not drawn through an image mask.
     bool blends = false;
     source = sourceOf(fill, rect, blends);
   }
   const uint8_t* colour = fills && !fill.pattern ? fill.colour : nullptr;
-  PaintArea area = paintArea(m_clipRect);
+  PaintArea area = paintArea(m_clip.rect());
   if (ownSoftMask) area.softMask = nullptr;
   const ImagePaint paint{&m_context, area,         m_device.get(), state().deviceMatrix(), state().fillAlpha,
                          colour,     source.get(), &m_caches.imageRasters()};
@@ -273,7 +287,7 @@ PaintArea RenderConsumer::paintArea(const IntRect& paints) {
   const int32_t blendMode = state().blendMode;
   const auto blend = blendKernelFor(blendMode, m_target.gray);
   if (blend != nullptr) m_blended = true;
-  return PaintArea{&m_target, m_clipRect, m_clipMask.get(), softMask, m_opacityOnly, blend, blendMode, knockout};
+  return PaintArea{&m_target, m_clip.rect(), m_clip.mask(), softMask, m_opacityOnly, blend, blendMode, knockout};
 }
 
 int RenderConsumer::setExtGState(const content::ParsedExtGState& record) {
@@ -284,7 +298,7 @@ int RenderConsumer::setExtGState(const content::ParsedExtGState& record) {
   const store::Dictionary dictionary = content::lookupResourceDictionary(resources, "ExtGState", record.name());
   // The mask is kept only once it is made: a failure leaves the one before.
   RCPtr<imaging::MaskLayer> mask =
-      buildSoftMask(m_context, m_target, m_clipRect, m_caches, state(), dictionary.get("SMask"), resources);
+      buildSoftMask(m_context, m_target, m_clip.rect(), m_caches, state(), dictionary.get("SMask"), resources);
   static_cast<content::RenderGState&>(mutableState()).softMask.ref = mask;
   return 1;
 }
@@ -307,7 +321,7 @@ void RenderConsumer::composite(const IntRect& b, const Paint& paint,
   std::vector<uint8_t> shapes(source ? width : 0);
   std::vector<uint8_t> covered(width);
   const PaintCompositor compositor(paintArea(b));
-  const ClipMask* mask = m_clipMask.get();
+  const imaging::ClipMask* mask = m_clip.mask();
   // Rows ahead of the one composited, the target's pixels at both ends of
   // the row and the clip mask's row are asked from memory: the rows of a
   // small paint on a large target then come in together instead of each
@@ -337,19 +351,18 @@ void RenderConsumer::paintCellsDirectly(const IntRect& bounds, const Paint& pain
   readTilingCell(cell, *paint.pattern, m_patternMatrix);
   struct Restore {
     RenderConsumer& consumer;
-    SavedClip clip;
-    ~Restore() { consumer.restoreClip(std::move(clip)); }
-  } restore{*this, saveClip()};
+    imaging::ClipStack clip;
+    ~Restore() { consumer.m_clip = std::move(clip); }
+  } restore{*this, m_clip};
   clip(bounds, rowCoverage);
-  const IntRect& c = m_clipRect;
+  const IntRect& c = m_clip.rect();
   if (c.x0 >= c.x1 || c.y0 >= c.y1) return;
   // A consumer of the cells' own state, from the pattern's space, clipped
   // as this one is now.
   const int32_t box[4] = {c.x0, c.y0, c.x1, c.y1};
   const content::RenderGStateFactory factory(m_context, cell.matrix, box);
   RenderConsumer cells(factory, m_target, m_caches, m_opacityOnly);
-  cells.m_clipRect = m_clipRect;
-  cells.m_clipMask = m_clipMask;
+  cells.m_clip = m_clip;
   cells.setPatternNesting(m_patternNesting + 1);
   const std::unique_ptr<content::ContentParser> parser = content::makeStreamContentParser(
       m_context, *paint.pattern, nullptr, state().resources != nullptr ? state().resources->resources() : std::nullopt);
@@ -359,7 +372,7 @@ void RenderConsumer::paintCellsDirectly(const IntRect& bounds, const Paint& pain
 void RenderConsumer::fill(const imaging::Path& path, bool evenOdd, const Paint& paint) {
   const imaging::Matrix& m = state().deviceMatrix();
   FloatRect box{};
-  FillRows rows(m_context.transientHeap(), m_clipRect, path, m, evenOdd, rectangleOf(m, path, box) ? &box : nullptr);
+  FillRows rows(m_context.transientHeap(), m_clip.rect(), path, m, evenOdd, rectangleOf(m, path, box) ? &box : nullptr);
   composite(rows, paint);
 }
 
@@ -376,7 +389,7 @@ void RenderConsumer::stroke(const imaging::Path& path, const Paint& paint) {
   const imaging::Matrix& m = state().deviceMatrix();
   imaging::Path outline(heap);
   // The stroker draws hairlines one device pixel wide itself.
-  imaging::Stroker(params, m_clipRect, m).strokePath(heap, path, outline);
+  imaging::Stroker(params, m_clip.rect(), m).strokePath(heap, path, outline);
   fill(outline, false, paint);
 }
 
@@ -395,27 +408,22 @@ void RenderConsumer::clip(const imaging::Path& path, bool evenOdd) {
     imaging::transformRect(device, box, m);
     const IntRect rect = outwardPixels(device.x0, device.y0, device.x1, device.y1);
     if (rect.x0 < rect.x1 && rect.y0 < rect.y1) {
-      m_clipRect = IntRect::intersect(m_clipRect, rect);
+      m_clip.narrow(rect);
       return;
     }
   }
-  m_clipMask = ClipMask::ofPath(m_context, m_clipMask, m_clipRect, path, m, evenOdd);
-  m_clipRect = m_clipMask != nullptr ? m_clipMask->bounds() : IntRect{0, 0, 0, 0};
+  auto rows = std::make_shared<PathRows>(m_context, m_clip.rect(), path, m, evenOdd);
+  m_clip.narrow(
+      rows->bounds(), [rows](int32_t y, uint8_t* out) { rows->row(y, out); }, true);
 }
 
 void RenderConsumer::clip(const IntRect& bounds, const std::function<void(int32_t y, uint8_t* out)>& rowCoverage) {
-  m_clipRect = IntRect::intersect(m_clipRect, bounds);
-  const IntRect& c = m_clipRect;
-  if (c.x0 >= c.x1 || c.y0 >= c.y1) {
-    m_clipMask.reset();
-    return;
-  }
-  m_clipMask = ClipMask::intersect(m_clipMask, c, rowCoverage);
+  m_clip.narrow(bounds, rowCoverage, false);
 }
 
 int RenderConsumer::isPathBoxVisible(const float* box, bool strokes) {
-  const FloatRect clip{static_cast<float>(m_clipRect.x0), static_cast<float>(m_clipRect.y0),
-                       static_cast<float>(m_clipRect.x1), static_cast<float>(m_clipRect.y1)};
+  const FloatRect clip{static_cast<float>(m_clip.rect().x0), static_cast<float>(m_clip.rect().y0),
+                       static_cast<float>(m_clip.rect().x1), static_cast<float>(m_clip.rect().y1)};
   const imaging::Matrix& m = state().deviceMatrix();
   FloatRect device{};
   imaging::transformRect(device, FloatRect{box[0], box[1], box[2], box[3]}, m);
@@ -448,15 +456,15 @@ int RenderConsumer::paintPath(content::RecordingReader&, int visible, const cont
     if (visible != 0) {
       clip(path, clipRule == 1);
     } else {
-      m_clipRect = IntRect{0, 0, 0, 0};
+      m_clip.narrow(IntRect{0, 0, 0, 0});
     }
   }
   return 1;
 }
 
 int RenderConsumer::paintShading(std::string_view name) {
-  if (contentHidden() || state().resources == nullptr || m_clipRect.x0 >= m_clipRect.x1 ||
-      m_clipRect.y0 >= m_clipRect.y1) {
+  if (contentHidden() || state().resources == nullptr || m_clip.rect().x0 >= m_clip.rect().x1 ||
+      m_clip.rect().y0 >= m_clip.rect().y1) {
     return 1;
   }
   const store::Dictionary shading =
@@ -468,7 +476,7 @@ int RenderConsumer::paintShading(std::string_view name) {
   paint.alpha = state().fillAlpha;
   paint.pattern = shading;
   paint.shading = true;
-  const IntRect& c = m_clipRect;
+  const IntRect& c = m_clip.rect();
   const FloatRect whole{float(c.x0), float(c.y0), float(c.x1), float(c.y1)};
   FillRows rows(heap, c, imaging::Path::rectangle(heap, whole.x0, whole.y0, whole.x1 - whole.x0, whole.y1 - whole.y0),
                 imaging::Matrix{}, false, &whole);
@@ -484,7 +492,7 @@ int RenderConsumer::drawFormXObject(std::string_view name, const float* bbox, co
   const std::shared_ptr<content::ContentParser> parser = formProgram(form, resources);
   if (const std::optional<store::Dictionary> group = transparencyGroup(form.get("Group"))) {
     const GroupKind kind = readGroupKind(*group);
-    IntRect bounds = m_clipRect;
+    IntRect bounds = m_clip.rect();
     if (bbox != nullptr) bounds = IntRect::intersect(bounds, formDeviceBounds(bbox, matrix, state().deviceMatrix()));
     return runInGroup(kind, bounds, [&] { return runForm(*parser, bbox, matrix); });
   }
@@ -507,7 +515,7 @@ int RenderConsumer::runPage(content::ContentParser& parser, const store::Diction
   const store::OptionalObject<store::Dictionary>& resources = parser.source().resources();
   if (!kind.knockout && !(resources && mayBlend(*resources))) return runParserWithState(parser);
   kind.isolated = true;
-  return runInGroup(kind, m_clipRect, [&] { return runParserWithState(parser); });
+  return runInGroup(kind, m_clip.rect(), [&] { return runParserWithState(parser); });
 }
 
 int RenderConsumer::runInGroup(GroupKind kind, const IntRect& bounds, const std::function<int()>& run) {
@@ -528,7 +536,7 @@ int RenderConsumer::runInGroup(GroupKind kind, const IntRect& bounds, const std:
       content::RenderGState& state;
       PageTarget target;
       const PageTarget* knockoutBase;
-      SavedClip clip;
+      imaging::ClipStack clip;
       int32_t& depth;
       int32_t blendMode;
       float fillAlpha;
@@ -537,19 +545,19 @@ int RenderConsumer::runInGroup(GroupKind kind, const IntRect& bounds, const std:
       ~Restore() {
         consumer.m_target = target;
         consumer.m_knockoutBase = knockoutBase;
-        consumer.restoreClip(std::move(clip));
+        consumer.m_clip = std::move(clip);
         --depth;
         state.blendMode = blendMode;
         state.fillAlpha = fillAlpha;
         state.strokeAlpha = strokeAlpha;
         state.softMask.ref = softMask;
       }
-    } restore{*this,        s,           m_target,    m_knockoutBase, saveClip(),
+    } restore{*this,        s,           m_target,    m_knockoutBase, m_clip,
               m_groupDepth, s.blendMode, s.fillAlpha, s.strokeAlpha,  s.softMask.ref};
     ++m_groupDepth;
     m_target = raster.target();
     m_knockoutBase = raster.knockoutBase();
-    m_clipRect = IntRect::intersect(m_clipRect, bounds);
+    m_clip.narrow(bounds);
     s.blendMode = 0;
     s.fillAlpha = s.strokeAlpha = 1.0f;
     s.softMask.ref = RCPtr<CountedObject>();
@@ -567,13 +575,13 @@ int RenderConsumer::runForm(content::ContentParser& parser, const float* bbox, c
     RenderConsumer& consumer;
     const imaging::Matrix& ctm;
     const imaging::Matrix& patternMatrix;
-    SavedClip clip;
+    imaging::ClipStack clip;
     ~Restore() {
       consumer.mutableState().setCurrentMatrix(ctm);
       consumer.m_patternMatrix = patternMatrix;
-      consumer.restoreClip(std::move(clip));
+      consumer.m_clip = std::move(clip);
     }
-  } restore{*this, ctm, patternMatrix, saveClip()};
+  } restore{*this, ctm, patternMatrix, m_clip};
   concatMatrix(matrix);
   m_patternMatrix = state().deviceMatrix();
   if (bbox != nullptr) {

@@ -11,12 +11,12 @@
 #include "pdf/content/content_consumer.h"
 #include "pdf/content/path_recording_sink.h"
 #include "pdf/paint/backdrop_copy.h"
-#include "pdf/paint/clip_mask.h"
 #include "pdf/paint/image_painter.h"
 #include "pdf/paint/page_target.h"
 #include "pdf/paint/paint_area.h"
 #include "pdf/paint/transparency_group.h"
 #include "pdf/shading/paint_source.h"
+#include "raster/clip_stack.h"
 
 namespace quorrin::imaging {
 class GlyphStrike;
@@ -169,13 +169,6 @@ class RenderConsumer final : public content::ContentConsumer {
   // Intersects the clip with `bounds` and the coverage `rowCoverage` writes
   // for row y over the columns of the new clip rectangle.
   void clip(const IntRect& bounds, const std::function<void(int32_t y, uint8_t* out)>& rowCoverage);
-  // The clip as it is now; restoring it ends every clip applied since.
-  struct SavedClip {
-    IntRect rect;
-    std::shared_ptr<const ClipMask> mask;
-  };
-  [[nodiscard]] SavedClip saveClip() const { return SavedClip{m_clipRect, m_clipMask}; }
-  void restoreClip(SavedClip saved);
   // Composites the coverage of the device rectangle `bounds` (inside the
   // clip rectangle), whose row y `rowCoverage` writes, one byte a column.
   void composite(const IntRect& bounds, const Paint& paint,
@@ -204,10 +197,9 @@ class RenderConsumer final : public content::ContentConsumer {
   // space of the patterns its resources hold.
   imaging::Matrix m_patternMatrix;
   // The clip: a rectangle of whole pixels and, once a clip path that is not
-  // such a rectangle was applied, its coverage mask (shared with the saved
-  // states it has not changed since).
-  IntRect m_clipRect;
-  std::shared_ptr<const ClipMask> m_clipMask;
+  // such a rectangle was applied, its coverage mask. A copy saves it: putting
+  // the copy back ends every clip applied since.
+  imaging::ClipStack m_clip;
   content::PathCache m_pathCache;
   bool m_opacityOnly;
   // The initial backdrop of the knockout group painted into, or null.
@@ -222,7 +214,7 @@ class RenderConsumer final : public content::ContentConsumer {
   // `m_textClips` tells that the text object clips (also when no glyph had
   // an outline).
   bool m_textClips = false;
-  std::vector<std::shared_ptr<const ClipMask>> m_textClipRuns;
+  std::vector<std::shared_ptr<const imaging::ClipMask>> m_textClipRuns;
   IntRect m_textClipBounds{0, 0, 0, 0};
   // The backdrop of the text object that knocks out its own glyphs (the
   // target as it was where it began to, over what the object painted since),

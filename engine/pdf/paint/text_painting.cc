@@ -79,9 +79,9 @@ int RenderConsumer::endTextObject(content::RecordingReader&) {
   // The clip becomes the part of the old one the clipping glyphs cover: in
   // each row the most any run covers.
   clip(m_textClipBounds, [&](int32_t y, uint8_t* out) {
-    const IntRect& c = m_clipRect;
+    const IntRect& c = m_clip.rect();
     std::memset(out, 0, size_t(c.x1 - c.x0));
-    for (const std::shared_ptr<const ClipMask>& glyphs : m_textClipRuns) {
+    for (const std::shared_ptr<const imaging::ClipMask>& glyphs : m_textClipRuns) {
       const IntRect part = IntRect::intersect(glyphs->bounds(), IntRect{c.x0, y, c.x1, y + 1});
       if (part.x0 >= part.x1 || part.y0 >= part.y1) continue;
       const uint8_t* covered = glyphs->at(part.x0, y);
@@ -118,7 +118,7 @@ void RenderConsumer::knockOutTextFromHere() {
                            static_cast<const content::RenderGState&>(s).softMask.ref;
   // Inside a knockout group the group's own backdrop already serves.
   if (m_textKnocksOut || m_knockoutBase != nullptr || !s.textKnockout || !translucent) return;
-  const IntRect& c = m_clipRect;
+  const IntRect& c = m_clip.rect();
   if (c.x0 >= c.x1 || c.y0 >= c.y1) return;
   // The backdrop is copied where the object paints, as it paints (see
   // paintArea).
@@ -180,9 +180,9 @@ void RenderConsumer::paintGlyphRun(const GlyphRun& run, imaging::GlyphStrike& st
   const content::GState& s = state();
   const int32_t chunk = s.fillAlpha != 1.0f && !s.alphaIsShape && !s.textKnockout ? 1 : int32_t(positions.size());
   for (size_t first = 0; first < positions.size(); first += size_t(chunk)) {
-    imaging::GlyphRunSource glyphs(heap, m_clipRect, strike, s.deviceMatrix(), positions.data() + first,
+    imaging::GlyphRunSource glyphs(heap, m_clip.rect(), strike, s.deviceMatrix(), positions.data() + first,
                                    std::min(chunk, int32_t(positions.size() - first)));
-    const IntRect bounds = IntRect::intersect(glyphs.bounds, m_clipRect);
+    const IntRect bounds = IntRect::intersect(glyphs.bounds, m_clip.rect());
     composite(bounds, paint, [&](int32_t y, uint8_t* out) {
       glyphs.setRow(y);
       std::memcpy(out, glyphs.rowCoverage() + (bounds.x0 - glyphs.bounds.x0), size_t(bounds.x1 - bounds.x0));
@@ -193,10 +193,11 @@ void RenderConsumer::paintGlyphRun(const GlyphRun& run, imaging::GlyphStrike& st
 void RenderConsumer::addTextClip(const imaging::Path& devicePath) {
   TransientHeap& heap = m_context.transientHeap();
   TransientHeapMark mark(heap);
-  FillRows rows(heap, m_clipRect, devicePath, imaging::Matrix{}, false, nullptr);
+  FillRows rows(heap, m_clip.rect(), devicePath, imaging::Matrix{}, false, nullptr);
   if (rows.empty()) return;
   const IntRect& b = rows.bounds();
-  m_textClipRuns.push_back(ClipMask::intersect(nullptr, b, [&](int32_t y, uint8_t* out) { rows.row(y, out); }));
+  m_textClipRuns.push_back(
+      imaging::ClipMask::intersect(nullptr, b, [&](int32_t y, uint8_t* out) { rows.row(y, out); }));
   const IntRect& u = m_textClipBounds;
   m_textClipBounds = u.x0 >= u.x1 || u.y0 >= u.y1
                          ? b

@@ -1,4 +1,4 @@
-#include "arearender/clip_mask.h"
+#include "arearender/clip_paths.h"
 
 #include <algorithm>
 
@@ -13,7 +13,6 @@
 #include "dom/traversal.h"
 #include "foundation/string.h"
 #include "raster/canvas.h"
-#include "raster/clip_region.h"
 #include "raster/color_space.h"
 #include "raster/path_fill_source.h"
 #include "raster/plane_buffer.h"
@@ -32,22 +31,14 @@ using quorrin::IntRect;
 
 constexpr int32_t kMaxClipNesting = 64;
 
-imaging::ClipRegion& newRegion(quorrin::TransientHeap& heap, const imaging::ClipRegion& region) {
-  return *new (heap.alloc(sizeof(imaging::ClipRegion))) imaging::ClipRegion(region);
+imaging::ClipRegion emptyRegion() { return imaging::ClipRegion(IntRect{0, 0, 0, 0}); }
+
+imaging::ClipRegion unite(const imaging::ClipRegion& a, const imaging::ClipRegion& b) {
+  return imaging::ClipRegion::combine(imaging::ClipRegion::kUnion, a, b);
 }
 
-const imaging::ClipRegion& emptyRegion(quorrin::TransientHeap& heap) {
-  return newRegion(heap, imaging::ClipRegion(heap, IntRect{0, 0, 0, 0}));
-}
-
-const imaging::ClipRegion& unite(quorrin::TransientHeap& heap, const imaging::ClipRegion& a,
-                                 const imaging::ClipRegion& b) {
-  return newRegion(heap, imaging::ClipRegion::combine(heap, imaging::ClipRegion::kUnion, a, b));
-}
-
-const imaging::ClipRegion& intersect(quorrin::TransientHeap& heap, const imaging::ClipRegion& a,
-                                     const imaging::ClipRegion& b) {
-  return newRegion(heap, imaging::ClipRegion::combine(heap, imaging::ClipRegion::kIntersection, a, b));
+imaging::ClipRegion intersect(const imaging::ClipRegion& a, const imaging::ClipRegion& b) {
+  return imaging::ClipRegion::combine(imaging::ClipRegion::kIntersection, a, b);
 }
 
 // Pushes an element on a guard list for the life of the entry.
@@ -73,12 +64,12 @@ int32_t guardDepth(const GuardEntry* list) {
 }
 
 // `region` narrowed by the element's own clip reference.
-const imaging::ClipRegion& ownClip(RenderPass& pass, const StyleScope& scope, const PaintState& state,
-                                   const imaging::ClipRegion& region, const IntRect& bounds) {
+imaging::ClipRegion ownClip(RenderPass& pass, const StyleScope& scope, const PaintState& state,
+                            imaging::ClipRegion region, const IntRect& bounds) {
   quorrin::TransientHeap& heap = pass.app->transientHeap();
   const ElementEffects& e = scope.effects();
   if (!e.clipPathElement.isNull()) {
-    return intersect(heap, region, clipRegionFor(pass, e.clipPathElement, scope.element(), bounds));
+    return intersect(region, clipRegionFor(pass, e.clipPathElement, scope.element(), bounds));
   }
   if (!e.clipPathValue.isNull()) {
     return clipRegionToPath(heap, region, buildPathFromData(heap, e.clipPathValue), bounds, state.transform());
@@ -86,39 +77,38 @@ const imaging::ClipRegion& ownClip(RenderPass& pass, const StyleScope& scope, co
   return region;
 }
 
-const imaging::ClipRegion& buildClipRegion(RenderPass& pass, StyleContext& styles, const mdom::Node& group,
-                                           const IntRect& bounds);
+imaging::ClipRegion buildClipRegion(RenderPass& pass, StyleContext& styles, const mdom::Node& group,
+                                    const IntRect& bounds);
 
 // The region of one shape or text element of a clip path.
-const imaging::ClipRegion& childRegion(RenderPass& pass, StyleContext& styles, const mdom::Node& child,
-                                       const IntRect& bounds) {
+imaging::ClipRegion childRegion(RenderPass& pass, StyleContext& styles, const mdom::Node& child,
+                                const IntRect& bounds) {
   quorrin::TransientHeap& heap = pass.app->transientHeap();
   StyleScope scope(styles, child);
   PaintState state(pass, child, mdom::Node(), uft::Value(), mdom::Node(), 1);
   const bool evenOdd = scope.fillStroke().clipRuleEvenOdd != 0;
-  const imaging::ClipRegion* covered = &emptyRegion(heap);
+  imaging::ClipRegion covered = emptyRegion();
   if (kindOf(child) == kShapeKind) {
     const imaging::Path path = buildPathFromData(heap, attributeOf(child, kPathAttribute));
     imaging::PathFillSource coverage(heap, rasterBounds(bounds), path, state.transform(), evenOdd);
-    covered = &newRegion(heap, imaging::ClipRegion::fromCoverage(heap, bounds, coverage));
+    covered = imaging::ClipRegion::fromCoverage(bounds, coverage);
   } else {
     const uft::Value glyphs = attributeOf(child, kGlyphsAttribute);
     for (GlyphRunIterator runs(glyphs, state.transform()); runs.valid(); runs.next()) {
       imaging::Path outlines(heap);
       appendGlyphOutlines(runs, state.transform(), 0, runs.glyphCount(), outlines);
       imaging::PathFillSource coverage(heap, rasterBounds(bounds), outlines, imaging::Matrix{}, evenOdd);
-      covered = &unite(heap, *covered, imaging::ClipRegion::fromCoverage(heap, bounds, coverage));
+      covered = unite(covered, imaging::ClipRegion::fromCoverage(bounds, coverage));
     }
   }
-  return ownClip(pass, scope, state, *covered, bounds);
+  return ownClip(pass, scope, state, std::move(covered), bounds);
 }
 
-const imaging::ClipRegion& buildClipRegion(RenderPass& pass, StyleContext& styles, const mdom::Node& group,
-                                           const IntRect& bounds) {
-  quorrin::TransientHeap& heap = pass.app->transientHeap();
+imaging::ClipRegion buildClipRegion(RenderPass& pass, StyleContext& styles, const mdom::Node& group,
+                                    const IntRect& bounds) {
   StyleScope scope(styles, group);
   PaintState state(pass, group, mdom::Node(), uft::Value(), mdom::Node(), 1);
-  const imaging::ClipRegion* result = &emptyRegion(heap);
+  imaging::ClipRegion result = emptyRegion();
   mdom::Node child = group;
   child.traversal()->moveToChild(child, 0, true);
   for (; !child.isNull(); child.traversal()->moveToSibling(child, 1, true)) {
@@ -127,25 +117,25 @@ const imaging::ClipRegion& buildClipRegion(RenderPass& pass, StyleContext& style
       case kContainerKind:
         if (pass.depth < kMaxClipNesting) {
           ++pass.depth;
-          result = &unite(heap, *result, buildClipRegion(pass, styles, child, bounds));
+          result = unite(result, buildClipRegion(pass, styles, child, bounds));
           --pass.depth;
         }
         break;
       case kShapeKind:
         if (!attributeOf(child, kPathAttribute).isNull()) {
-          result = &unite(heap, *result, childRegion(pass, styles, child, bounds));
+          result = unite(result, childRegion(pass, styles, child, bounds));
         }
         break;
       case kTextKind:
         if (!attributeOf(child, kGlyphsAttribute).isNull()) {
-          result = &unite(heap, *result, childRegion(pass, styles, child, bounds));
+          result = unite(result, childRegion(pass, styles, child, bounds));
         }
         break;
       default:
         break;
     }
   }
-  return ownClip(pass, scope, state, *result, bounds);
+  return ownClip(pass, scope, state, std::move(result), bounds);
 }
 
 // The object-bounding-box units: the unit square fitted onto a non-empty box.
@@ -171,27 +161,18 @@ quorrin::RCPtr<imaging::MaskLayer> luminanceMask(quorrin::AppContext& context, c
 
 }  // namespace
 
-const imaging::ClipRegion& combineRegion(quorrin::TransientHeap& heap, bool intersectFlag,
-                                         imaging::PixelStage& coverage, const imaging::ClipRegion& existing) {
-  const IntRect bounds =
-      intersectFlag ? existing.bounds() : IntRect{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
-  const imaging::ClipRegion covered = imaging::ClipRegion::fromCoverage(heap, bounds, coverage);
-  return intersectFlag ? intersect(heap, existing, covered) : unite(heap, existing, covered);
-}
-
-const imaging::ClipRegion& clipRegionToPath(quorrin::TransientHeap& heap, const imaging::ClipRegion& region,
-                                            const imaging::Path& path, const IntRect& bounds,
-                                            const imaging::Matrix& matrix) {
+imaging::ClipRegion clipRegionToPath(quorrin::TransientHeap& heap, const imaging::ClipRegion& region,
+                                     const imaging::Path& path, const IntRect& bounds, const imaging::Matrix& matrix) {
   imaging::PathFillSource coverage(heap, rasterBounds(bounds), path, matrix, true);
-  return combineRegion(heap, true, coverage, region);
+  return intersect(region, imaging::ClipRegion::fromCoverage(region.bounds(), coverage));
 }
 
-const imaging::ClipRegion& clipRegionFor(RenderPass& pass, const mdom::Node& clipPath, const mdom::Node& element,
-                                         const IntRect& bounds) {
+imaging::ClipRegion clipRegionFor(RenderPass& pass, const mdom::Node& clipPath, const mdom::Node& element,
+                                  const IntRect& bounds) {
   quorrin::TransientHeap& heap = pass.app->transientHeap();
   // A clip path reached again inside itself clips nothing there.
   if (guarded(pass.clipGuard, clipPath) || guardDepth(pass.clipGuard) >= kMaxClipNesting) {
-    return newRegion(heap, imaging::ClipRegion(heap, bounds));
+    return imaging::ClipRegion(bounds);
   }
   Guard guard(pass.clipGuard, clipPath);
   // The clip path's content inherits from the defaults, never from the
@@ -201,7 +182,7 @@ const imaging::ClipRegion& clipRegionFor(RenderPass& pass, const mdom::Node& cli
   imaging::Matrix units;
   if (isKeyword(attributeOf(clipPath, kClipPathUnitsAttribute), "objectBoundingBox")) {
     const FloatRect box = objectBoundingBox(heap, element);
-    if (!(box.x0 < box.x1) || !(box.y0 < box.y1)) return emptyRegion(heap);
+    if (!(box.x0 < box.x1) || !(box.y0 < box.y1)) return emptyRegion();
     units = boxMatrix(box);
   }
   PaintState unitsState(pass, units, nullptr);

@@ -3,6 +3,7 @@
 #include "base/matrix.h"
 #include "base/rect.h"
 #include "dom/node.h"
+#include "raster/clip_region.h"
 #include "raster/mask_layer.h"
 #include "runtime/counted.h"
 
@@ -15,7 +16,6 @@ class TransientHeap;
 }
 
 namespace quorrin::imaging {
-class ClipRegion;
 class Path;
 class PixelStage;
 }
@@ -25,28 +25,21 @@ namespace mrend {
 class PaintState;
 class RenderPass;
 
-// The region of `existing` narrowed (intersect) or widened (union) by the
-// pixels a coverage stage covers at all; in the heap. Raises what the stage
-// and the heap raise.
-[[nodiscard]] const quorrin::imaging::ClipRegion& combineRegion(quorrin::TransientHeap& heap, bool intersect,
-                                                                quorrin::imaging::PixelStage& coverage,
-                                                                const quorrin::imaging::ClipRegion& existing);
-
 // `region` ∩ the even-odd coverage of `path` under `matrix` over `bounds`.
-[[nodiscard]] const quorrin::imaging::ClipRegion& clipRegionToPath(quorrin::TransientHeap& heap,
-                                                                   const quorrin::imaging::ClipRegion& region,
-                                                                   const quorrin::imaging::Path& path,
-                                                                   const quorrin::IntRect& bounds,
-                                                                   const quorrin::imaging::Matrix& matrix);
+// Raises the heap's and the imaging's errors.
+[[nodiscard]] quorrin::imaging::ClipRegion clipRegionToPath(quorrin::TransientHeap& heap,
+                                                            const quorrin::imaging::ClipRegion& region,
+                                                            const quorrin::imaging::Path& path,
+                                                            const quorrin::IntRect& bounds,
+                                                            const quorrin::imaging::Matrix& matrix);
 
 // The device region a clip-path element lets through for `element` (whose
 // user space is the current state's), over `bounds`: the union of its
 // shapes and text outlines, each narrowed by its own clip. A clip path met
 // again inside its own evaluation clips nothing there. Raises the heap's and
 // the imaging's errors.
-[[nodiscard]] const quorrin::imaging::ClipRegion& clipRegionFor(RenderPass& pass, const mdom::Node& clipPath,
-                                                                const mdom::Node& element,
-                                                                const quorrin::IntRect& bounds);
+[[nodiscard]] quorrin::imaging::ClipRegion clipRegionFor(RenderPass& pass, const mdom::Node& clipPath,
+                                                         const mdom::Node& element, const quorrin::IntRect& bounds);
 
 // What a mask weighs a group layer with: the coverage of the mask region
 // (in the transient heap) and the mask's values, its content's luminance,

@@ -61,7 +61,7 @@ const Case kCases[] = {
      "<path d='M10 10 H110 V80 H10 Z' fill='url(#p)' stroke='#000000' stroke-width='2'/>"},
 };
 
-TEST(ClipMaskTest, ClipPathsMasksAndGradientsAgreeWithRsvg) {
+TEST(ClipPathsTest, ClipPathsMasksAndGradientsAgreeWithRsvg) {
   const std::string python = quorrin::imaging::svgOraclePython();
   if (python.empty()) GTEST_SKIP() << "rsvg-convert or Pillow missing";
   for (const Case& c : kCases) {
