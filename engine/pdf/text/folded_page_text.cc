@@ -4,13 +4,6 @@
 
 namespace quorrin::pdf::text {
 
-namespace {
-
-// What a cache entry costs beside its text: its tree and list nodes.
-constexpr size_t kEntryOverhead = 96;
-
-}  // namespace
-
 FoldedPageText::FoldedPageText(const PageCharacters& chars, const EmitOptions& folds) {
   m_bytes.reserve(chars.size() + chars.size() / 16);
   uint32_t previous = UINT32_MAX;

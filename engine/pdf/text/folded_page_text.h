@@ -85,6 +85,8 @@ class FoldedPageText {
 class FoldedTextCache {
  public:
   static constexpr size_t kDefaultBudget = size_t{24} << 20;
+  // What a page costs beside its text's footprint: its tree and list nodes.
+  static constexpr size_t kEntryOverhead = 96;
 
   explicit FoldedTextCache(size_t budget = kDefaultBudget) : m_budget(budget) {}
 
