@@ -272,7 +272,7 @@ for goal in goals:
                 case = "%d_pages/%s" % (pages, word)
                 pair("PDF of %d pages searched again for %s through the Java API vs grep -c -i of its text"
                      % (pages, word), "BM_ReaderSearch/" + case, "BM_ReaderSearchGrep/" + case, "2")
-                pair("PDF of %d pages searched again for %s vs pdftotext | grep -c -i" % (pages, word),
+                pair("PDF of %d pages searched again for %s vs pdftotext piped to grep -c -i" % (pages, word),
                      "BM_ReaderSearch/" + case, "BM_ReaderSearchPdftotextGrep/" + case, "informational")
     elif goal == "pdftext":
         for pages in (303, 3303):

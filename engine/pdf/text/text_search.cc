@@ -86,6 +86,15 @@ int PatternMatcher::match(std::deque<MatchNode>& nodes, const MatchRecorder& rec
   return 0;
 }
 
+bool PatternMatcher::failsWithin(const uint8_t* bytes, size_t count) const {
+  if (m_wholeWords) return false;
+  for (size_t i = 1; i < m_pattern.size(); ++i) {
+    if (i >= count || bytes[i] < ' ' || bytes[i] > '~' || m_pattern[i] == m_wildcard) return false;
+    if (bytes[i] != m_pattern[i]) return true;
+  }
+  return false;
+}
+
 TextSearchSink::TextSearchSink(const PatternMatcher& matcher, std::deque<MatchNode>& nodes,
                                const MatchRecorder& record)
     : m_matcher(matcher), m_nodes(nodes), m_record(record), m_joiner(LineJoiner::HeldHyphen::kOptional) {
@@ -98,7 +107,17 @@ TextSearchSink::TextSearchSink(const PatternMatcher& matcher, std::deque<MatchNo
 size_t TextSearchSink::skipPlain(const uint8_t* bytes, size_t count) {
   if (m_stopped || !m_nodes.empty() || m_joiner.holding()) return 0;
   size_t taken = 0;
-  while (taken < count && bytes[taken] < 0x80 && m_plain[bytes[taken]]) ++taken;
+  while (taken < count && bytes[taken] < 0x80) {
+    // A character that may start a match is taken too when the match it
+    // starts fails within the run: the matcher drops it when it comes to
+    // the head, as it drops the others.
+    const uint8_t c = bytes[taken];
+    if (!m_plain[c] &&
+        !(c >= ' ' && c <= '~' && c != '-' && m_matcher.failsWithin(bytes + taken, count - taken))) {
+      break;
+    }
+    ++taken;
+  }
   if (taken == 0) return 0;
   // One by one, each would be counted and the count emptied by a run of
   // the matcher over no listed node once it passed the pattern's length.

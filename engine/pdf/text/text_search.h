@@ -80,6 +80,12 @@ class PatternMatcher {
     return node.codePoint == want || (want == m_wildcard && node.codePoint != -1);
   }
 
+  // True when a match that starts at a node of code point bytes[0] fails
+  // within the `count` bytes, each an ASCII character from the space to the
+  // tilde standing for a node of its own (see TextSearchSink::skipPlain);
+  // false when they match or end first, or hold another byte.
+  [[nodiscard]] bool failsWithin(const uint8_t* bytes, size_t count) const;
+
   // Matches the pattern from the head of `nodes` on, dropping each head
   // once it can start no match, and hands the matches to `record`. 1 when
   // a match that began waits for more nodes, 0 when the nodes are used up
