@@ -54,7 +54,7 @@ void CacheAccounting::linkAtTail(CacheEntry& entry) {
 void CacheAccounting::charge(CacheEntry& entry) {
   linkAtTail(entry);
   m_cachedBytes += entry.entrySize;
-  entry.cache->m_bytes += entry.entrySize;
+  if (entry.cache != nullptr) entry.cache->m_bytes += entry.entrySize;
   m_peakCachedBytes = std::max(m_peakCachedBytes, m_cachedBytes);
   ++m_cachedEntries;
 }
@@ -62,14 +62,14 @@ void CacheAccounting::charge(CacheEntry& entry) {
 void CacheAccounting::discharge(CacheEntry& entry) {
   entry.unlinkLru();
   m_cachedBytes -= entry.entrySize;
-  entry.cache->m_bytes -= entry.entrySize;
+  if (entry.cache != nullptr) entry.cache->m_bytes -= entry.entrySize;
   --m_cachedEntries;
 }
 
 void CacheAccounting::resize(CacheEntry& entry, uint32_t entrySize) {
   m_cachedBytes = m_cachedBytes - entry.entrySize + entrySize;
   m_peakCachedBytes = std::max(m_peakCachedBytes, m_cachedBytes);
-  entry.cache->m_bytes = entry.cache->m_bytes - entry.entrySize + entrySize;
+  if (entry.cache != nullptr) entry.cache->m_bytes = entry.cache->m_bytes - entry.entrySize + entrySize;
   entry.entrySize = entrySize;
 }
 
