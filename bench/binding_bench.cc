@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -23,6 +22,7 @@
 #include "platform/document.h"
 #include "platform/memory_stream.h"
 #include "picture_files.h"
+#include "resident_memory.h"
 #include "render/image_document.h"
 #include "runtime/app_context.h"
 
@@ -103,24 +103,6 @@ dpio::Stream* memoryStreamOverCopy(const Asset& a) {
   return dpio::createMemoryStream(dp::String(a.type), dp::Data::fromUftBuffer(buffer), nullptr, nullptr);
 }
 
-long residentPeakKiB() {
-  FILE* status = std::fopen("/proc/self/status", "r");
-  char line[256];
-  long peak = -1;
-  while (status && std::fgets(line, sizeof line, status)) {
-    if (std::sscanf(line, "VmHWM: %ld", &peak) == 1) break;
-  }
-  if (status) std::fclose(status);
-  return peak;
-}
-
-void resetResidentPeak() {
-  if (FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
-    std::fputs("5", refs);
-    std::fclose(refs);
-  }
-}
-
 void run(benchmark::State& state, dpio::Stream* (*open)(const Asset&)) {
   if (!vmEnv()) {
     state.SkipWithError("no Java VM");
@@ -131,10 +113,10 @@ void run(benchmark::State& state, dpio::Stream* (*open)(const Asset&)) {
   int lastState = 0;
   for (auto _ : state) lastState = decode(opener);
   // One more run, untimed, for the peak memory it takes.
-  resetResidentPeak();
-  const long before = residentPeakKiB();
+  benchmemory::resetResidentPeak();
+  const long before = benchmemory::residentPeakKiB();
   decode(opener);
-  state.counters["peak_MiB"] = double(residentPeakKiB() - before) / 1024;
+  state.counters["peak_MiB"] = double(benchmemory::residentPeakKiB() - before) / 1024;
   state.counters["loaded"] = lastState == dpdoc::kLoadingDone ? 1 : 0;
 }
 

@@ -36,6 +36,8 @@ goals=(
   "search|reflow_bench|^BM_FindText/|^BM_GrepIgnoreCase/"
   "quality|textlayout_bench|^BM_QualityChapter/|^BM_HbShapeGreedyChapter/"
   "memory|pdf_document_bench|^BM_PageAfterPageMemory/|"
+  "pdfsearch|reader_bench|^BM_ReaderSearch/|^BM_ReaderSearch(Pdftotext)?Grep/"
+  "pdftext|reader_bench|^BM_ReaderPageText/|^BM_ReaderPageTextPdftotext/"
 )
 
 selected=()
@@ -263,6 +265,22 @@ for goal in goals:
         for counter in ("MB_growth_last", "MB_growth_most", "MB_in_use_growth_last", "MB_resident"):
             alone("352 pages shown one after another: %s" % counter, "BM_PageAfterPageMemory", "flat",
                   key=counter, show=megabytes)
+
+    elif goal == "pdfsearch":
+        for pages in (303, 3303):
+            for word in ("knockout", "zebra"):
+                case = "%d_pages/%s" % (pages, word)
+                pair("PDF of %d pages searched again for %s through the Java API vs grep -c -i of its text"
+                     % (pages, word), "BM_ReaderSearch/" + case, "BM_ReaderSearchGrep/" + case, "2")
+                pair("PDF of %d pages searched again for %s vs pdftotext piped to grep -c -i" % (pages, word),
+                     "BM_ReaderSearch/" + case, "BM_ReaderSearchPdftotextGrep/" + case, "informational")
+    elif goal == "pdftext":
+        for pages in (303, 3303):
+            pair("text of every page of %d pages through the Java API: C heap peak vs pdftotext's process" % pages,
+                 "BM_ReaderPageText/%d_pages" % pages, "BM_ReaderPageTextPdftotext/%d_pages" % pages, "bounded",
+                 key="native_peak_MB", show=megabytes, peer_key="peak_MB")
+            pair("text of every page of %d pages through the Java API vs pdftotext" % pages,
+                 "BM_ReaderPageText/%d_pages" % pages, "BM_ReaderPageTextPdftotext/%d_pages" % pages, "informational")
 
 print("| goal | engine | peer | engine/peer | bound |")
 print("|---|---|---|---|---|")

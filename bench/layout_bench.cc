@@ -13,9 +13,6 @@
 // resident size.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +25,7 @@
 #include <vector>
 
 #include "../tests/layout/layout_stand_ins.h"
+#include "cpu_time.h"
 #include "layout/area_tree_dom.h"
 #include "layout/layout_context.h"
 #include "layout/paginator.h"
@@ -403,15 +401,9 @@ BENCHMARK_CAPTURE(BM_PageSetWindow, deepList, deepList)->Arg(4)->Unit(benchmark:
 // Runs command through the shell; its exit status, and in *peak the
 // largest resident size of the program it runs (the shell execs it).
 int runMeasured(const std::string& command, long* peak) {
-  const std::string line = "exec " + command;
-  char* const argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(line.c_str()), nullptr};
-  pid_t child = 0;
-  if (posix_spawn(&child, "/bin/sh", nullptr, nullptr, argv, environ) != 0) return -1;
-  int status = 0;
-  rusage usage{};
-  if (wait4(child, &status, 0, &usage) != child) return -1;
-  *peak = std::max(*peak, usage.ru_maxrss * 1024);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const benchtime::CommandUsage usage = benchtime::commandUsage("exec " + command);
+  *peak = std::max(*peak, usage.peakBytes);
+  return usage.status;
 }
 
 // Runs `mutool draw -q -W 600 -H 800 -o /dev/null <options> <file>

@@ -9,15 +9,35 @@
 // the same on an empty page of that size). Times are CPU times: the whole
 // process's for the engine (the VM's threads with it), the child's for
 // mutool.
+//
+// The text of big files through the same API (the files are the corpus's
+// four-page text file copied 75 and 825 times by qpdf, then a three-page
+// file whose word "knockout" is on no other page): a search of the whole
+// document repeated, as a reader searches again (BM_ReaderSearch: the
+// second and later calls of native_findText from the first page to the
+// end, the first call's time the counter first_search_ms), against grep -c
+// -i over the text pdftotext made of the file (BM_ReaderSearchGrep) and
+// the pipeline pdftotext | grep -c -i (BM_ReaderSearchPdftotextGrep); and
+// the memory of reading every page's text with native_getText
+// (BM_ReaderPageText: the counters native_peak_MB, the most the C heap held
+// over what it held before, after any page, and resident_peak_MB, the
+// process's peak resident growth, the Java heap's with it) against
+// pdftotext writing the text of the file (BM_ReaderPageTextPdftotext,
+// peak_MB its process's peak resident size, which /usr/bin/time tells).
 #include <benchmark/benchmark.h>
 #include <jni.h>
+#include <malloc.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "corpus_pdfs.h"
 #include "cpu_time.h"
+#include "resident_memory.h"
 
 namespace {
 
@@ -31,6 +51,11 @@ struct Reader {
   jmethodID pageSize = nullptr;
   jmethodID renderPage = nullptr;
   jmethodID closeDocument = nullptr;
+  jmethodID findText = nullptr;
+  jmethodID getText = nullptr;
+  jclass location = nullptr;
+  jmethodID newLocation = nullptr;
+  jfieldID found = nullptr;
   jfieldID x0 = nullptr, y0 = nullptr, x1 = nullptr, y1 = nullptr;
   std::string error;  // why the reader could not be made, when it could not
 };
@@ -84,6 +109,13 @@ Reader makeReader() {
   reader.renderPage =
       env->GetMethodID(engineClass, "native_renderPDFPage", "(DID)Lcom/trelvik/pomaxe/BitmapBuffer;");
   reader.closeDocument = env->GetMethodID(engineClass, "native_closeDocument", "()V");
+  reader.findText = env->GetMethodID(engineClass, "native_findText",
+                                     "(Lcom/trelvik/pomaxe/Location;Lcom/trelvik/pomaxe/Location;ILjava/lang/"
+                                     "String;)Lcom/trelvik/pomaxe/SearchResult;");
+  reader.getText = env->GetMethodID(engineClass, "native_getText", "(DD)Ljava/lang/String;");
+  reader.location = static_cast<jclass>(env->NewGlobalRef(env->FindClass("com/trelvik/pomaxe/Location")));
+  reader.newLocation = env->GetMethodID(reader.location, "<init>", "(DLjava/lang/String;)V");
+  reader.found = env->GetFieldID(env->FindClass("com/trelvik/pomaxe/SearchResult"), "found", "Z");
   jclass rect = env->FindClass("com/trelvik/pomaxe/RectD");
   reader.x0 = env->GetFieldID(rect, "x0", "D");
   reader.y0 = env->GetFieldID(rect, "y0", "D");
@@ -162,6 +194,157 @@ void readerMutool(benchmark::State& state, const benchpdf::Pdf& pdf, int dpi) {
 }
 
 #ifdef BOOKENGINE_CORPUS_DIR
+// A file of many text pages: `copies` copies of the corpus's four-page
+// text file, then the three pages with "knockout"; beside it the text
+// pdftotext makes of it.
+struct TextFile {
+  benchpdf::Pdf pdf;
+  std::string text;
+  int pages = 0;
+};
+
+const TextFile& textFile(int copies) {
+  static std::map<int, TextFile> made;
+  TextFile& file = made[copies];
+  if (file.pages > 0) return file;
+  const std::string corpus = BOOKENGINE_CORPUS_DIR "/pdf/";
+  file.pages = 4 * copies + 3;
+  const std::string base = "/tmp/reader_bench_" + std::to_string(file.pages) + "_pages";
+  file.pdf = benchpdf::Pdf{base + ".pdf", "", std::to_string(file.pages) + "_pages"};
+  file.text = base + ".txt";
+  std::string command = "qpdf --empty --pages";
+  for (int i = 0; i < copies; ++i) command += " '" + corpus + "font-type1-pdflatex-4-pages.pdf'";
+  command += " '" + corpus + "transp-knockout-groups.pdf' -- '" + file.pdf.path + "' && pdftotext '" +
+             file.pdf.path + "' '" + file.text + "'";
+  if (benchtime::commandUsage(command).status != 0) file.pages = -1;
+  return file;
+}
+
+// A new Java Location at page position `position`.
+jobject pageLocation(Reader& r, double position) {
+  return r.env->NewObject(r.location, r.newLocation, position, nullptr);
+}
+
+// native_findText (without context) of `word`, case folded, from the
+// first page to the end; 1 found, 0 not, -1 when the call failed.
+int searchWhole(Reader& r, jobject start, jobject end, jstring word) {
+  jobject result = r.env->CallObjectMethod(r.engine, r.findText, start, end, 0, word);
+  if (failed(r.env) || !result) return -1;
+  const bool found = r.env->GetBooleanField(result, r.found) != JNI_FALSE;
+  r.env->DeleteLocalRef(result);
+  return found ? 1 : 0;
+}
+
+void readerSearch(benchmark::State& state, int copies, const std::string& word) {
+  Reader& r = reader();
+  if (!r.error.empty()) return state.SkipWithError(r.error.c_str());
+  const TextFile& file = textFile(copies);
+  if (file.pages < 0) return state.SkipWithError("qpdf or pdftotext could not make the file");
+  double width = 0, height = 0;
+  if (!openPdf(r, file.pdf, &width, &height)) return state.SkipWithError("the engine does not open the file");
+  JNIEnv* env = r.env;
+  jobject start = pageLocation(r, 0);
+  jobject end = pageLocation(r, file.pages);
+  jstring text = env->NewStringUTF(word.c_str());
+  const double first = benchtime::processSeconds();
+  const int expected = searchWhole(r, start, end, text);
+  state.counters["first_search_ms"] = 1000 * (benchtime::processSeconds() - first);
+  state.counters["found"] = expected;
+  for (auto _ : state) {
+    const double began = benchtime::processSeconds();
+    const int found = searchWhole(r, start, end, text);
+    state.SetIterationTime(benchtime::processSeconds() - began);
+    if (found != expected || found < 0) {
+      state.SkipWithError("a repeated search answered otherwise than the first");
+      break;
+    }
+  }
+  for (jobject local : {start, end, static_cast<jobject>(text)}) env->DeleteLocalRef(local);
+  env->CallVoidMethod(r.engine, r.closeDocument);
+  failed(env);
+}
+
+// Runs `command` once per iteration, timed by the CPU time of its
+// processes. With `peak`, the command is one program, whose largest peak
+// resident size over the runs (as /usr/bin/time tells it) is the counter
+// peak_MB.
+void runPeer(benchmark::State& state, const std::string& command, bool peak = false) {
+  const std::string measured = "/tmp/reader_bench_peak.txt";
+  const std::string line = peak ? "/usr/bin/time -f %M -o " + measured + " " + command : command;
+  long peakKiB = 0;
+  for (auto _ : state) {
+    const benchtime::CommandUsage usage = benchtime::commandUsage(line);
+    if (usage.status < 0 || usage.status > 1) return state.SkipWithError(("failed: " + line).c_str());
+    state.SetIterationTime(usage.seconds);
+    long kib = 0;
+    if (FILE* file = peak ? std::fopen(measured.c_str(), "r") : nullptr) {
+      if (std::fscanf(file, "%ld", &kib) != 1) kib = 0;
+      std::fclose(file);
+    }
+    peakKiB = std::max(peakKiB, kib);
+  }
+  if (peak) state.counters["peak_MB"] = double(peakKiB) / 1024;
+}
+
+void readerSearchGrep(benchmark::State& state, int copies, const std::string& word, bool withPdftotext) {
+  const TextFile& file = textFile(copies);
+  if (file.pages < 0) return state.SkipWithError("qpdf or pdftotext could not make the file");
+  // Not to /dev/null: grep would stop at its first hit.
+  const std::string grep = "grep -c -i '" + word + "' ";
+  runPeer(state, withPdftotext ? "pdftotext '" + file.pdf.path + "' - | " + grep + "> /tmp/reader_bench_grep.out"
+                               : grep + "'" + file.text + "' > /tmp/reader_bench_grep.out");
+}
+
+// Bytes the C heap holds now (the engine's, and what the VM takes from
+// malloc).
+double mallocMegabytes() {
+  const struct mallinfo2 info = mallinfo2();
+  return double(info.uordblks + info.hblkhd) / (1024 * 1024);
+}
+
+void readerPageText(benchmark::State& state, int copies) {
+  Reader& r = reader();
+  if (!r.error.empty()) return state.SkipWithError(r.error.c_str());
+  const TextFile& file = textFile(copies);
+  if (file.pages < 0) return state.SkipWithError("qpdf or pdftotext could not make the file");
+  JNIEnv* env = r.env;
+  double nativePeak = 0, residentPeak = 0, characters = 0;
+  for (auto _ : state) {
+    // What earlier runs freed goes back first, so that it cannot hide
+    // what this run takes.
+    malloc_trim(0);
+    const double heapBefore = mallocMegabytes();
+    benchmemory::resetResidentPeak();
+    const long residentBefore = benchmemory::residentPeakKiB();
+    const double began = benchtime::processSeconds();
+    double width = 0, height = 0;
+    if (!openPdf(r, file.pdf, &width, &height)) return state.SkipWithError("the engine does not open the file");
+    characters = 0;
+    for (int page = 0; page < file.pages; ++page) {
+      auto text = static_cast<jstring>(env->CallObjectMethod(r.engine, r.getText, double(page), double(page + 1)));
+      if (failed(env)) return state.SkipWithError("native_getText failed");
+      if (text) {
+        characters += env->GetStringLength(text);
+        env->DeleteLocalRef(text);
+      }
+      nativePeak = std::max(nativePeak, mallocMegabytes() - heapBefore);
+    }
+    env->CallVoidMethod(r.engine, r.closeDocument);
+    failed(env);
+    state.SetIterationTime(benchtime::processSeconds() - began);
+    residentPeak = std::max(residentPeak, double(benchmemory::residentPeakKiB() - residentBefore) / 1024);
+  }
+  state.counters["native_peak_MB"] = nativePeak;
+  state.counters["resident_peak_MB"] = residentPeak;
+  state.counters["characters"] = characters;
+}
+
+void readerPageTextPdftotext(benchmark::State& state, int copies) {
+  const TextFile& file = textFile(copies);
+  if (file.pages < 0) return state.SkipWithError("qpdf or pdftotext could not make the file");
+  runPeer(state, "pdftotext '" + file.pdf.path + "' /tmp/reader_bench_pdftotext.txt", true);
+}
+
 const bool kRegistered = [] {
   for (int dpi : {72, 150}) {
     const std::string resolution = "/" + std::to_string(dpi);
@@ -171,6 +354,31 @@ const bool kRegistered = [] {
           ->UseManualTime()
           ->Unit(benchmark::kMillisecond);
       benchmark::RegisterBenchmark(("BM_ReaderMutool/" + pdf.label + resolution).c_str(), readerMutool, pdf, dpi)
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+  for (int copies : {75, 825}) {
+    const std::string pages = "/" + std::to_string(4 * copies + 3) + "_pages";
+    benchmark::RegisterBenchmark(("BM_ReaderPageText" + pages).c_str(), readerPageText, copies)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("BM_ReaderPageTextPdftotext" + pages).c_str(), readerPageTextPdftotext, copies)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    for (const char* word : {"knockout", "zebra"}) {
+      const std::string name = pages + "/" + word;
+      benchmark::RegisterBenchmark(("BM_ReaderSearch" + name).c_str(), readerSearch, copies, std::string(word))
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(("BM_ReaderSearchGrep" + name).c_str(), readerSearchGrep, copies,
+                                   std::string(word), false)
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(("BM_ReaderSearchPdftotextGrep" + name).c_str(), readerSearchGrep, copies,
+                                   std::string(word), true)
           ->UseManualTime()
           ->Unit(benchmark::kMillisecond);
     }

@@ -44,6 +44,8 @@ void Cache::drop(CacheEntry& entry) {
   if (m_callbacks.nodeFree != nullptr) m_callbacks.nodeFree(m_context, &entry);
 }
 
+void Cache::trim(uint64_t budget, const CacheEntry* kept) { m_context.caches().trim(*this, budget, kept); }
+
 void freeCacheNode(AppContext& context, CacheEntry* node) {
   if (node == nullptr) return;
   node->unlinkLru();

@@ -44,6 +44,11 @@ class Cache {
   // Takes an entry out of the cache and the context's totals, releases its
   // object and frees its node.
   void drop(CacheEntry& entry);
+  // Drops this cache's purgeable entries other than `kept`, least recently
+  // used first, until the bytes charged for them are within `budget`.
+  void trim(uint64_t budget, const CacheEntry* kept);
+  // The bytes charged for this cache's entries.
+  [[nodiscard]] uint64_t bytes() const { return m_bytes; }
 
   [[nodiscard]] const CacheCallbacks& callbacks() const { return m_callbacks; }
   [[nodiscard]] CacheTree& tree() { return m_tree; }
@@ -57,6 +62,7 @@ class Cache {
   CacheTree m_tree;
   Cache* m_next = nullptr;
   Cache* m_previous = nullptr;
+  uint64_t m_bytes = 0;
 };
 
 // The node-freeing callback that every cache of the core shares: takes the

@@ -54,6 +54,7 @@ void CacheAccounting::linkAtTail(CacheEntry& entry) {
 void CacheAccounting::charge(CacheEntry& entry) {
   linkAtTail(entry);
   m_cachedBytes += entry.entrySize;
+  if (entry.cache != nullptr) entry.cache->m_bytes += entry.entrySize;
   m_peakCachedBytes = std::max(m_peakCachedBytes, m_cachedBytes);
   ++m_cachedEntries;
 }
@@ -61,12 +62,14 @@ void CacheAccounting::charge(CacheEntry& entry) {
 void CacheAccounting::discharge(CacheEntry& entry) {
   entry.unlinkLru();
   m_cachedBytes -= entry.entrySize;
+  if (entry.cache != nullptr) entry.cache->m_bytes -= entry.entrySize;
   --m_cachedEntries;
 }
 
 void CacheAccounting::resize(CacheEntry& entry, uint32_t entrySize) {
   m_cachedBytes = m_cachedBytes - entry.entrySize + entrySize;
   m_peakCachedBytes = std::max(m_peakCachedBytes, m_cachedBytes);
+  if (entry.cache != nullptr) entry.cache->m_bytes = entry.cache->m_bytes - entry.entrySize + entrySize;
   entry.entrySize = entrySize;
 }
 
@@ -101,6 +104,21 @@ void CacheAccounting::reorderByScore() {
         m_context.memory().free(scored);
       },
       [](const ErrorRecord& error) { passOnThreadCancel(error); });
+}
+
+void CacheAccounting::trim(Cache& cache, uint64_t budget, const CacheEntry* kept) {
+  // As the purge: from the least recently used entry again after each drop
+  // (a release may drop others), stepping over those that stay.
+  LruLink* link = m_head.lruNext;
+  while (cache.m_bytes > budget && link != &m_tail) {
+    auto& entry = static_cast<CacheEntry&>(*link);
+    if (entry.cache != &cache || &entry == kept || !cache.callbacks().purgeable(entry.key)) {
+      link = link->lruNext;
+      continue;
+    }
+    cache.drop(entry);
+    link = m_head.lruNext;
+  }
 }
 
 uint32_t CacheAccounting::purge(uint32_t target, bool reorder) {

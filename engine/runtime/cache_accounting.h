@@ -47,6 +47,8 @@ class CacheAccounting {
   void resize(CacheEntry& entry, uint32_t entrySize);
   // Makes an entry the most recently used.
   void touch(CacheEntry& entry);
+  // See Cache::trim.
+  void trim(Cache& cache, uint64_t budget, const CacheEntry* kept);
 
  private:
   void linkAtTail(CacheEntry& entry);

@@ -39,6 +39,9 @@ class CountedCache {
     m_cache.insert(&key, *node, &object, cost, entrySize);
     return *node;
   }
+  // See Cache::trim.
+  void trim(uint64_t budget, const CacheEntry* kept) { m_cache.trim(budget, kept); }
+
   // The T cached under `key`, else the one `load()` answers (an RCPtr<T>;
   // null caches nothing), cached with its load time as cost and `size(object)` bytes; then
   // `inserted(object, entry)` runs. When the load itself cached an object

@@ -15,6 +15,7 @@
 #include "pdf/document/text_string.h"
 #include "pdf/paint/program_cache.h"
 #include "pdf/store/store.h"
+#include "pdf/text/folded_page_text.h"
 #include "pdf/text/page_text_cache.h"
 #include "pdf/fonts/font_cache.h"
 #include "platform/error_list.h"
@@ -59,6 +60,7 @@ PDFDocument::PDFDocument(dpdoc::DocumentClient* client, quorrin::AppContext& con
 
 PDFDocument::~PDFDocument() {
   m_annotations.reset();
+  m_foldedText.reset();
   m_pageText.reset();
   m_textFonts.reset();
   m_programs.reset();

@@ -30,8 +30,11 @@ class ProgramCache;
 
 namespace quorrin::pdf::text {
 class CachedPageText;
+class FoldedPageText;
+class FoldedTextCache;
 class FontCache;
 class PageTextCache;
+struct EmitOptions;
 struct TextPosition;
 }  // namespace quorrin::pdf::text
 
@@ -179,9 +182,16 @@ class PDFDocument final : public dpdoc::Document {
   [[nodiscard]] quorrin::RCPtr<quorrin::pdf::text::CachedPageText> pageText(int32_t page);
   // The same for text extraction and search, which go on past a damaged
   // page: a page of the document whose text raises an error of its data is
-  // reported and answers no text (not kept); other errors, and those of a
-  // page index outside the document, are raised.
-  [[nodiscard]] quorrin::RCPtr<quorrin::pdf::text::CachedPageText> readablePageText(int32_t page);
+  // reported and answers no text (not kept; `failed`, when given, is set
+  // then); other errors, and those of a page index outside the document,
+  // are raised.
+  [[nodiscard]] quorrin::RCPtr<quorrin::pdf::text::CachedPageText> readablePageText(int32_t page,
+                                                                                      bool* failed = nullptr);
+  // The readable text of a page folded by `folds` as search reads it, kept
+  // for the searches that follow until the document is edited (see
+  // FoldedTextCache; the text of a page that failed is not kept).
+  [[nodiscard]] std::shared_ptr<const quorrin::pdf::text::FoldedPageText> foldedPageText(
+      int32_t page, const quorrin::pdf::text::EmitOptions& folds);
   // The recordings of the open document's contents, made on first use and
   // shared by its renderers' paints and its page text, so that a page's
   // content is parsed once for all of them.
@@ -262,6 +272,7 @@ class PDFDocument final : public dpdoc::Document {
   // The page text, made on first use (and gone before the store).
   std::unique_ptr<quorrin::pdf::text::FontCache> m_textFonts;
   std::unique_ptr<quorrin::pdf::text::PageTextCache> m_pageText;
+  std::unique_ptr<quorrin::pdf::text::FoldedTextCache> m_foldedText;
   // Holds handles into the store: gone before it.
   std::unique_ptr<DocumentAnnotations> m_annotations;
   std::optional<ScrollableInfo> m_scrollable;

@@ -9,6 +9,7 @@
 #include "pdf/fonts/font_cache.h"
 #include "pdf/paint/program_cache.h"
 #include "pdf/store/store.h"
+#include "pdf/text/folded_page_text.h"
 #include "pdf/text/page_characters.h"
 #include "pdf/text/page_text_cache.h"
 #include "pdf/text/text_search.h"
@@ -71,15 +72,26 @@ quorrin::RCPtr<text::CachedPageText> PDFDocument::pageText(int32_t page) {
   return m_pageText->get(request);
 }
 
-quorrin::RCPtr<text::CachedPageText> PDFDocument::readablePageText(int32_t page) {
+quorrin::RCPtr<text::CachedPageText> PDFDocument::readablePageText(int32_t page, bool* failed) {
   if (page < 0 || page >= getIntPageCount()) return pageText(page);
   return quorrin::withTryFrame(
       m_context, [&] { return pageText(page); },
       [&](const quorrin::ErrorRecord& error) {
         if (!quorrin::isContentError(error)) quorrin::raiseError(error);
         m_reporter.reportCoreException(page, "PDFDocument::readablePageText", error, kWarning);
+        if (failed != nullptr) *failed = true;
         return quorrin::newCounted<text::CachedPageText>(m_context, text::PageLines{});
       });
+}
+
+std::shared_ptr<const text::FoldedPageText> PDFDocument::foldedPageText(int32_t page, const text::EmitOptions& folds) {
+  if (!m_foldedText) m_foldedText = std::make_unique<text::FoldedTextCache>();
+  if (auto kept = m_foldedText->find(page, folds, m_store->editGeneration())) return kept;
+  bool failed = false;
+  const quorrin::RCPtr<text::CachedPageText> lines = readablePageText(page, &failed);
+  auto folded = std::make_shared<const text::FoldedPageText>(text::PageCharacters(lines->lines()), folds);
+  if (!failed) m_foldedText->keep(page, folds, folded);
+  return folded;
 }
 
 text::TextPosition PDFDocument::textPosition(const LocationFields& location) {
@@ -148,7 +160,8 @@ bool PDFDocument::findText(dpdoc::Location* start, dpdoc::Location* end, int fla
     if (request.pattern.empty()) quorrin::raiseMalformedData();
     text::TextMatch match;
     const text::SearchStatus status = text::searchText(
-        m_context, request, getIntPageCount(), [&](int32_t page) { return readablePageText(page); },
+        m_context, request, getIntPageCount(),
+        [&](int32_t page, const text::EmitOptions& folds) { return foldedPageText(page, folds); },
         [&] { return canContinueProcessing(2); }, match);
     if (status != text::SearchStatus::kFound) return false;
     PDFLocation* first = textLocation(match.start, false);

@@ -37,6 +37,12 @@ class LineJoiner {
   // answers true to stop; add answers what the last emit answered.
   template <typename Emit>
   bool add(int32_t ch, TextPosition at, bool last, bool lineStart, Emit&& emit) {
+    // Most text: an ASCII character from the space to the tilde other than
+    // the hyphen, inside a line with no hyphen held, goes on as it is.
+    if (!lineStart && !m_held && ch >= 32 && ch < 127 && ch != '-') {
+      m_previous = ch;
+      return emit(ch, at, Joined::kCharacter);
+    }
     if (isControlChar(ch)) return false;
     bool stop = false;
     if (isDashChar(static_cast<uint32_t>(ch))) {
@@ -77,6 +83,12 @@ class LineJoiner {
 
   // Text went before (an earlier page): its next line gets a space.
   void continueAfterText() { m_previous = 'a'; }
+
+  // Whether a hyphen is held, and the characters inside a line that `add`
+  // passes on as they are (ASCII from the space to the tilde, the hyphen
+  // aside) taken without it while none is: the last of them was `last`.
+  [[nodiscard]] bool holding() const { return m_held; }
+  void tookPlain(int32_t last) { m_previous = last; }
 
  private:
   HeldHyphen m_atLineStart;

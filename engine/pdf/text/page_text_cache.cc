@@ -17,8 +17,13 @@ uint32_t CachedPageText::footprint() const {
 }
 
 PageTextCache::PageTextCache(store::Store& store, FontCache& fonts, render::ProgramCache& programs,
-                             const EmitOptions& options)
-    : m_store(store), m_fonts(fonts), m_programs(programs), m_options(options), m_entries(fonts.context()) {}
+                             const EmitOptions& options, uint64_t budget)
+    : m_store(store),
+      m_fonts(fonts),
+      m_programs(programs),
+      m_options(options),
+      m_budget(budget),
+      m_entries(fonts.context()) {}
 
 RCPtr<CachedPageText> PageTextCache::get(const PageTextRequest& request) {
   // The state words by their bits: equal words, equal keys.
@@ -31,7 +36,8 @@ RCPtr<CachedPageText> PageTextCache::get(const PageTextRequest& request) {
             m_fonts.context(),
             extractPageLines(m_store, m_store.pageDictionary(request.pageIndex), m_fonts, m_programs, m_options));
       },
-      [](const CachedPageText& text) { return text.footprint(); }, [](const CachedPageText&, CacheEntry&) {});
+      [](const CachedPageText& text) { return text.footprint(); },
+      [&](const CachedPageText&, CacheEntry& entry) { m_entries.trim(m_budget, &entry); });
 }
 
 }  // namespace quorrin::pdf::text

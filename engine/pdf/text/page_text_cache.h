@@ -43,12 +43,17 @@ class CachedPageText final : public CountedObject {
 // annotations: see store::ReadVersions; an edit of another page's objects
 // leaves the text in place), and kept under the context's cache
 // bookkeeping (its build time as cost), which purges the texts built
-// before an edit as no request finds them again. One per
-// document, on its core thread; the fonts and the document's program cache
-// must outlive it.
+// before an edit as no request finds them again. At most a budget of
+// bytes of texts (their footprints) is kept, the least recently used that
+// nobody holds going first, so reading page after page keeps the last few
+// pages' texts, not all of them. One per document, on its core thread; the
+// fonts and the document's program cache must outlive it.
 class PageTextCache {
  public:
-  PageTextCache(store::Store& store, FontCache& fonts, render::ProgramCache& programs, const EmitOptions& options = {});
+  static constexpr uint64_t kDefaultBudget = uint64_t{16} << 20;
+
+  PageTextCache(store::Store& store, FontCache& fonts, render::ProgramCache& programs, const EmitOptions& options = {},
+                uint64_t budget = kDefaultBudget);
 
   // The text of `request`'s page, built on a miss (see extractPageLines);
   // equal requests answer the same text. Raises what the page lookup and
@@ -79,6 +84,7 @@ class PageTextCache {
   FontCache& m_fonts;
   render::ProgramCache& m_programs;
   EmitOptions m_options;
+  uint64_t m_budget;
   store::ReadVersions<Request> m_versions;
   CountedCache<Key> m_entries;
 };

@@ -86,17 +86,68 @@ int PatternMatcher::match(std::deque<MatchNode>& nodes, const MatchRecorder& rec
   return 0;
 }
 
+bool PatternMatcher::failsWithin(const uint8_t* bytes, size_t count) const {
+  if (m_wholeWords) return false;
+  for (size_t i = 1; i < m_pattern.size(); ++i) {
+    if (i >= count || bytes[i] < ' ' || bytes[i] > '~' || m_pattern[i] == m_wildcard) return false;
+    if (bytes[i] != m_pattern[i]) return true;
+  }
+  return false;
+}
+
+TextSearchSink::TextSearchSink(const PatternMatcher& matcher, std::deque<MatchNode>& nodes,
+                               const MatchRecorder& record)
+    : m_matcher(matcher), m_nodes(nodes), m_record(record), m_joiner(LineJoiner::HeldHyphen::kOptional) {
+  if (matcher.wholeWords()) return;
+  for (int32_t c = ' '; c < 127; ++c) {
+    m_plain[c] = c != '-' && matcher.mayStart(MatchNode{c, {}, {}, 0}) == false;
+  }
+}
+
+size_t TextSearchSink::skipPlain(const uint8_t* bytes, size_t count) {
+  if (m_stopped || !m_nodes.empty() || m_joiner.holding()) return 0;
+  size_t taken = 0;
+  while (taken < count && bytes[taken] < 0x80) {
+    // A character that may start a match is taken too when the match it
+    // starts fails within the run: the matcher drops it when it comes to
+    // the head, as it drops the others.
+    const uint8_t c = bytes[taken];
+    if (!m_plain[c] &&
+        !(c >= ' ' && c <= '~' && c != '-' && m_matcher.failsWithin(bytes + taken, count - taken))) {
+      break;
+    }
+    ++taken;
+  }
+  if (taken == 0) return 0;
+  // One by one, each would be counted and the count emptied by a run of
+  // the matcher over no listed node once it passed the pattern's length.
+  m_joiner.tookPlain(bytes[taken - 1]);
+  m_lastSkippable = false;
+  m_counted = (m_counted + taken) % (m_matcher.length() + 1);
+  return taken;
+}
+
 void TextSearchSink::push(int32_t codePoint, TextPosition start, TextPosition end, uint8_t flags) {
-  m_nodes.push_back(MatchNode{codePoint, start, end, flags});
+  const MatchNode node{codePoint, start, end, flags};
+  // Behind the counted nodes, with none listed, the node would be the
+  // head after them: the matcher would drop them and it unseen.
+  if (m_nodes.empty() && !m_matcher.mayStart(node)) {
+    ++m_counted;
+  } else {
+    m_nodes.push_back(node);
+  }
+  m_lastSkippable = (flags & MatchNode::kSkippable) != 0;
 }
 
 void TextSearchSink::addBoundary() {
-  if (!m_nodes.empty() && (m_nodes.back().flags & MatchNode::kSkippable) != 0) return;
+  if (nodeCount() != 0 && m_lastSkippable) return;
   push(-1, {}, {}, MatchNode::kSkippable | MatchNode::kBoundary);
 }
 
 bool TextSearchSink::runMatcher(bool draining) {
   bool stopped = false;
+  // Every counted node is dropped first, each as the head it would be.
+  m_counted = 0;
   const int pending = m_matcher.match(m_nodes, m_record, stopped);
   if (stopped || (draining && pending == 0)) m_stopped = true;
   return m_stopped;
@@ -112,7 +163,7 @@ bool TextSearchSink::append(int32_t codePoint, TextPosition start, Joined kind) 
   if (boundary) addBoundary();
   push(codePoint, start, end, optional ? MatchNode::kSkippable : 0);
   if (boundary) addBoundary();
-  return m_nodes.size() > m_matcher.length() && runMatcher(false);
+  return nodeCount() > m_matcher.length() && runMatcher(false);
 }
 
 bool TextSearchSink::addChar(TextPosition start, int32_t ch, bool last, bool lineStart) {
@@ -136,7 +187,7 @@ namespace {
 // order, `range.start` first) in the search's direction.
 class PassScanner {
  public:
-  PassScanner(const SearchRequest& request, int32_t pageCount, const PageTextLookup& pages,
+  PassScanner(const SearchRequest& request, int32_t pageCount, const FoldedTextLookup& pages,
               const std::function<void()>& checkpoint)
       : m_pageCount(pageCount),
         m_pages(pages),
@@ -186,11 +237,16 @@ class PassScanner {
 
  private:
   void feedPage(TextSearchSink& sink, int32_t page) {
-    extractPageRange(page, page, m_pageCount, m_pages, m_folds, sink);
+    if (page < 0 || page >= m_pageCount) return;
+    m_pages(page, m_folds)->read(
+        [&](uint32_t ordinal, int32_t c, bool lineEnd, bool lineStart) {
+          return sink.addChar({page, ordinal}, c, lineEnd, lineStart);
+        },
+        [&](const uint8_t* bytes, size_t count) { return sink.skipPlain(bytes, count); });
   }
 
   int32_t m_pageCount;
-  const PageTextLookup& m_pages;
+  const FoldedTextLookup& m_pages;
   const std::function<void()>& m_checkpoint;
   PatternMatcher m_matcher;
   EmitOptions m_folds;
@@ -198,7 +254,7 @@ class PassScanner {
 
 // The search of searchText on the thread that runs it; `checkpoint` is
 // called before each page.
-SearchStatus scanPages(const SearchRequest& request, int32_t pageCount, const PageTextLookup& pages,
+SearchStatus scanPages(const SearchRequest& request, int32_t pageCount, const FoldedTextLookup& pages,
                        const std::function<void()>& checkpoint, TextMatch& found) {
   const TextPosition documentStart{0, 0};
   const TextPosition documentEnd{pageCount - 1, TextPosition::kPageEnd};
@@ -224,13 +280,22 @@ SearchStatus scanPages(const SearchRequest& request, int32_t pageCount, const Pa
 }  // namespace
 
 SearchStatus searchText(AppContext& context, const SearchRequest& request, int32_t pageCount,
-                        const PageTextLookup& pages, const std::function<bool()>& canContinue, TextMatch& found) {
+                        const FoldedTextLookup& pages, const std::function<bool()>& canContinue, TextMatch& found) {
   if (request.pattern.empty() || pageCount <= 0) return SearchStatus::kNotFound;
   SearchStatus status = SearchStatus::kNotFound;
   const TextJobBody search = [&](const std::function<void()>& checkpoint) {
     status = scanPages(request, pageCount, pages, checkpoint, found);
   };
   return runTextJob(context, search, canContinue) ? status : SearchStatus::kCancelled;
+}
+
+SearchStatus searchText(AppContext& context, const SearchRequest& request, int32_t pageCount,
+                        const PageTextLookup& pages, const std::function<bool()>& canContinue, TextMatch& found) {
+  const FoldedTextLookup folded = [&](int32_t page, const EmitOptions& folds) {
+    const RCPtr<CachedPageText> text = pages(page);
+    return std::make_shared<const FoldedPageText>(PageCharacters(text->lines()), folds);
+  };
+  return searchText(context, request, pageCount, folded, canContinue, found);
 }
 
 }  // namespace quorrin::pdf::text

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pdf/text/folded_page_text.h"
 #include "pdf/text/glyph_emitter.h"
 #include "pdf/text/line_joiner.h"
 #include "pdf/text/page_characters.h"
@@ -69,6 +70,21 @@ class PatternMatcher {
 
   [[nodiscard]] size_t length() const { return m_pattern.size(); }
   [[nodiscard]] bool wholeWords() const { return m_wholeWords; }
+  // False when `node` at the head of the nodes would be dropped at once,
+  // starting no match and ending nothing.
+  [[nodiscard]] bool mayStart(const MatchNode& node) const {
+    if ((node.flags & MatchNode::kStop) != 0 || m_pattern.empty()) return true;
+    if (m_wholeWords) return (node.flags & MatchNode::kBoundary) != 0;
+    if ((node.flags & MatchNode::kBoundary) != 0) return false;
+    const int32_t want = m_pattern.front();
+    return node.codePoint == want || (want == m_wildcard && node.codePoint != -1);
+  }
+
+  // True when a match that starts at a node of code point bytes[0] fails
+  // within the `count` bytes, each an ASCII character from the space to the
+  // tilde standing for a node of its own (see TextSearchSink::skipPlain);
+  // false when they match or end first, or hold another byte.
+  [[nodiscard]] bool failsWithin(const uint8_t* bytes, size_t count) const;
 
   // Matches the pattern from the head of `nodes` on, dropping each head
   // once it can start no match, and hands the matches to `record`. 1 when
@@ -88,17 +104,24 @@ class PatternMatcher {
 // that both the joined and the hyphenated word match; a new line after a
 // character of a spaced script gets a space first. With whole words, a
 // boundary marker stands on both sides of every character that is no
-// word character.
+// word character. A node that would come to the head of the list and be
+// dropped at once is only counted (most of the text, between the places a
+// match may start): the matcher runs when it would with every node listed,
+// so the matches, and when each is seen, are the same.
 class TextSearchSink final : public PageCharSink {
  public:
-  TextSearchSink(const PatternMatcher& matcher, std::deque<MatchNode>& nodes, const MatchRecorder& record)
-      : m_matcher(matcher), m_nodes(nodes), m_record(record), m_joiner(LineJoiner::HeldHyphen::kOptional) {}
+  TextSearchSink(const PatternMatcher& matcher, std::deque<MatchNode>& nodes, const MatchRecorder& record);
 
   // A boundary marker, unless the last node is skippable or a marker.
   void addBoundary();
   // One character at `start` (its end one ordinal on); `last` ends its
   // line, `lineStart` begins one. True when the search has ended.
   bool addChar(TextPosition start, int32_t codePoint, bool last, bool lineStart) override;
+  // Takes the leading characters of `bytes` (ASCII characters inside a
+  // line, at successive ordinals; see FoldedPageText::read) that addChar
+  // would only count, as it would: none while a match may be pending, or
+  // with whole words. Answers how many it took.
+  size_t skipPlain(const uint8_t* bytes, size_t count);
   // The page text ends: a held hyphen is appended and the list drained.
   bool finish();
   [[nodiscard]] bool stopped() const { return m_stopped; }
@@ -107,11 +130,20 @@ class TextSearchSink final : public PageCharSink {
   bool append(int32_t codePoint, TextPosition start, Joined kind);
   void push(int32_t codePoint, TextPosition start, TextPosition end, uint8_t flags);
   bool runMatcher(bool draining);
+  // The nodes listed and counted.
+  [[nodiscard]] size_t nodeCount() const { return m_counted + m_nodes.size(); }
 
   const PatternMatcher& m_matcher;
   std::deque<MatchNode>& m_nodes;
   const MatchRecorder& m_record;
   LineJoiner m_joiner;
+  // Nodes counted at the head instead of listed (see above), and whether
+  // the last node, listed or counted, is skippable.
+  size_t m_counted = 0;
+  bool m_lastSkippable = false;
+  // The bytes skipPlain takes: those addChar passes on as they are that
+  // cannot start a match.
+  bool m_plain[128] = {};
   bool m_stopped = false;
 };
 
@@ -129,13 +161,20 @@ struct SearchRequest {
 
 enum class SearchStatus : uint8_t { kFound, kNotFound, kCancelled };
 
+// The folded text of a page, by page index and folds; raises what getting
+// the page's text raises.
+using FoldedTextLookup = std::function<std::shared_ptr<const FoldedPageText>(int32_t page, const EmitOptions& folds)>;
 
 // Runs a search over the pages 0 .. pageCount - 1 on a job of its own
 // (runTextJob). `canContinue` is asked before each page and every
-// kTextJobSlice ticks that a page takes; false ends the search cancelled. The first match in the search direction
-// within the range is `found`. A wrapping search scans from its start to
-// the end of the document in its direction, then from the other end of
-// the document back to its start.
+// kTextJobSlice ticks that a page takes; false ends the search cancelled.
+// The first match in the search direction within the range is `found`. A
+// wrapping search scans from its start to the end of the document in its
+// direction, then from the other end of the document back to its start.
+[[nodiscard]] SearchStatus searchText(AppContext& context, const SearchRequest& request, int32_t pageCount,
+                                      const FoldedTextLookup& pages, const std::function<bool()>& canContinue,
+                                      TextMatch& found);
+// The same over the pages' texts, each folded as it is read.
 [[nodiscard]] SearchStatus searchText(AppContext& context, const SearchRequest& request, int32_t pageCount,
                                       const PageTextLookup& pages, const std::function<bool()>& canContinue,
                                       TextMatch& found);

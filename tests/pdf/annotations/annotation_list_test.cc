@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "../../test_io.h"
 #include "../document/document_test_support.h"
 #include "foundation/dict.h"
 #include "foundation/string.h"
@@ -244,6 +245,45 @@ TEST(DocumentAnnotationsTest, TheDocumentForwardsToItsOneAttachedList) {
   EXPECT_TRUE(manager.annotationsOfPage(0).empty());
   EXPECT_EQ(opened.pdf()->store()->pageDictionary(0).getArray("Annots").count(), 0u);
 }
+
+#ifdef BOOKENGINE_CORPUS_DIR
+// The document keeps its pages' folded text for the searches that follow;
+// an annotation added to a page, or removed, changes its text, and the
+// next search sees the change.
+TEST(DocumentAnnotationsTest, ASearchAfterAnEditSeesTheChangedText) {
+  OpenedDocument opened(testio::readFile(BOOKENGINE_CORPUS_DIR "/pdf/font-type1-pdflatex-4-pages.pdf"));
+  ASSERT_TRUE(opened.loaded());
+  (void)annotationManager(*opened.pdf());
+  Held<dpdoc::Location> start(opened.document->getBeginning());
+  Held<dpdoc::Location> end(opened.document->getEnd());
+  const auto hitPage = [&](const char* word) {
+    dpdoc::Range found;
+    if (!opened.document->findText(start.get(), end.get(), 0, dp::String(word), &found)) return -1;
+    const int page = static_cast<int>(found.beginning->getPagePosition());
+    found.beginning->release();
+    found.end->release();
+    return page;
+  };
+  EXPECT_EQ(hitPage("quixotic"), -1);
+  EXPECT_EQ(hitPage("Huardest"), 0);
+  uft::Value rect = uft::Dict::create(4);
+  putProperty(rect, kPropRectX0, uft::Value::fromFloat(100));
+  putProperty(rect, kPropRectY0, uft::Value::fromFloat(100));
+  putProperty(rect, kPropRectX1, uft::Value::fromFloat(400));
+  putProperty(rect, kPropRectY1, uft::Value::fromFloat(150));
+  uft::Value properties = uft::Dict::create(4);
+  putProperty(properties, kPropSubtype, uft::Value::fromInt(kSubtypeFreeText));
+  putProperty(properties, kPropPage, uft::Value::fromInt(2));
+  putProperty(properties, kPropRect, rect);
+  putProperty(properties, kPropContents, uft::String::fromCString("Quixotic"));
+  dpdoc::Annotation* made = opened.document->createAnnotation(properties);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(hitPage("quixotic"), 2);
+  EXPECT_EQ(hitPage("Huardest"), 0);
+  opened.document->deleteAnnotation(made);
+  EXPECT_EQ(hitPage("quixotic"), -1);
+}
+#endif
 
 TEST(DocumentAnnotationsTest, TheRendererHitTestsViewPointsThroughTheAttachedList) {
   OpenedDocument opened(annotatedFile());

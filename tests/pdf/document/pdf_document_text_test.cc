@@ -13,6 +13,7 @@
 #include "pdf/store/store.h"
 #include "pdf/text/page_characters.h"
 #include "pdf/text/page_text_cache.h"
+#include "pdf/text/text_search.h"
 
 namespace empdf {
 namespace {
@@ -78,6 +79,47 @@ TEST_F(PDFDocumentTextTest, FindTextWalksEveryHitInBothDirections) {
   dpdoc::Range none;
   EXPECT_FALSE(doc.document->findText(start.get(), end.get(), 0, dp::String("language"), &none));
   EXPECT_EQ(none.beginning, nullptr);
+}
+
+// The document's searches read its pages' folded text from its cache
+// after the first; they find what a search that folds each page as it reads
+// it finds, hit for hit, in both directions.
+TEST_F(PDFDocumentTextTest, KeptTextFindsWhatTextFoldedAsItIsReadFinds) {
+  namespace text = quorrin::pdf::text;
+  Held<dpdoc::Location> end(doc.document->getEnd());
+  const int32_t pages = static_cast<int32_t>(doc.document->getPageCount());
+  const text::PageTextLookup pageText = [&](int32_t page) { return doc.pdf()->pageText(page); };
+  size_t hits = 0;
+  for (const char* word : {"the", "e", "information", "t i", "Language", "\xE2\x80\x9CHuardest", "zebra"}) {
+    for (const uint32_t flags : {0u, 1u, 4u, 16u}) {
+      std::vector<text::TextPosition> kept;
+      Held<dpdoc::Location> from(doc.document->getBeginning());
+      dpdoc::Range found;
+      while (doc.document->findText(from.get(), end.get(), static_cast<int>(flags), dp::String(word), &found)) {
+        kept.push_back(doc.pdf()->textPosition(fieldsOf(found.beginning)));
+        found.end->addRef();
+        from.reset(found.end);
+      }
+      if (found.beginning != nullptr) {
+        found.beginning->release();
+        found.end->release();
+      }
+      std::vector<text::TextPosition> folded;
+      text::SearchRequest request;
+      request.flags = flags;
+      request.pattern = text::buildSearchPattern(word, flags);
+      request.end = text::TextPosition{pages - 1, text::TextPosition::kPageEnd};
+      text::TextMatch match;
+      while (text::searchText(doc.pdf()->context(), request, pages, pageText, [] { return true; }, match) ==
+             text::SearchStatus::kFound) {
+        folded.push_back(match.start);
+        request.start = match.end;
+      }
+      EXPECT_EQ(kept, folded) << word << " " << flags;
+      hits += kept.size();
+    }
+  }
+  EXPECT_GT(hits, 1000u);
 }
 
 TEST_F(PDFDocumentTextTest, RefusedSearchesAreReported) {

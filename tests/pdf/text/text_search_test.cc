@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -194,6 +195,27 @@ TEST(TextSearchTest, WildcardMatchesEveryCharacterButNoMarker) {
   ASSERT_EQ(matches.size(), 1u);
   EXPECT_EQ(matches[0].start.ordinal, 0u);
   EXPECT_EQ(matches[0].end.ordinal, 3u);
+}
+
+// What the search takes in one step while no match is pending: a start
+// whose match fails within the plain characters that follow it.
+TEST(TextSearchTest, AStartFailsOnlyOnAPlainCharacterThatDiffers) {
+  struct Case {
+    const char* text;
+    bool wholeWords;
+    bool fails;
+  };
+  const Case cases[] = {
+      {"kx", false, true},       {"knockout", false, false}, {"knock", false, false},
+      {"kn\x01x", false, false}, {"kn\xC3x", false, false},  {"kx", true, false},
+  };
+  const PatternMatcher wildcard({'k', '?', 'x'}, false, '?');
+  EXPECT_FALSE(wildcard.failsWithin(reinterpret_cast<const uint8_t*>("kyz"), 3));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const PatternMatcher matcher(buildSearchPattern("knockout", 0), c.wholeWords);
+    EXPECT_EQ(matcher.failsWithin(reinterpret_cast<const uint8_t*>(c.text), std::strlen(c.text)), c.fails);
+  }
 }
 
 TEST(TextSearchTest, ACancelledSearchStops) {
