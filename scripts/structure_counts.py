@@ -87,6 +87,18 @@ def template_of(cursor):
     return t
 
 
+def precompiled_includes(header):
+    """The headers that a precompiled header brings in, each to be included
+    on its own: clang would otherwise take the header's .pch, which fails
+    when the defines differ."""
+    out = []
+    for line in open(header):
+        line = line.strip()
+        if line.startswith("#include"):
+            out += ["-include", line.split(None, 1)[1].strip("<>\"")]
+    return out
+
+
 def parse_arguments(entry):
     args = entry.get("arguments") or shlex.split(entry["command"])
     out = []
@@ -106,7 +118,7 @@ def parse_arguments(entry):
                 i += 4
                 continue
             if b == "-include" and i + 3 < len(args):
-                out += ["-include", args[i + 3]]
+                out += precompiled_includes(args[i + 3])
                 i += 4
                 continue
             if b == "-fno-pch-timestamp":
