@@ -78,7 +78,7 @@ PackageLocation* ownLocation(dpdoc::Location* location, PackageDocument* documen
 }  // namespace
 
 PackageRenderer::PackageRenderer(PackageDocument* document, dpdoc::RendererClient* client)
-    : m_document(document), m_client(client), m_subClient(new SubClient(client)) {
+    : RendererBase(client), m_document(document), m_subClient(new SubClient(client)) {
   giveViewSettings();
 }
 
@@ -130,8 +130,6 @@ void PackageRenderer::giveViewSettings() {
   m_document->setViewSettings({m_width, m_height, m_fontSize, m_margins[0], m_margins[1], m_margins[2], m_margins[3]});
 }
 
-void PackageRenderer::repaintAll() { dpdoc::requestRepaintAll(m_client); }
-
 bool PackageRenderer::show(int index, dpdoc::Location* sub, bool atEnd) {
   dpdoc::Renderer* renderer = rendererOf(index);
   if (renderer == nullptr) return false;
@@ -151,7 +149,7 @@ bool PackageRenderer::show(int index, dpdoc::Location* sub, bool atEnd) {
     if (m_playMode != 0) renderer->setPlayMode(m_playMode);
   }
   repaintAll();
-  if (screenChanged) m_client->reportScreenChange();
+  if (screenChanged) client()->reportScreenChange();
   return true;
 }
 
