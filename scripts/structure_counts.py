@@ -22,7 +22,7 @@ Figures:
     figures: the compiler calls them implicitly, also inside library
     templates that the syntax tree does not show. Functions named in
     engine/exports.map are entry points and count as called.
-  --list prints the functions of both lists.
+  --list prints the functions of both lists (virtual ones marked).
 """
 
 import argparse
@@ -206,6 +206,9 @@ class Walker:
                     self.names.setdefault(name, set()).add(area)
             return
         if r.kind == K.OVERLOADED_DECL_REF:
+            # Argument-dependent lookup may add functions declared later.
+            if r.spelling:
+                self.names.setdefault(r.spelling, set()).add(area)
             lib = ci.conf.lib
             candidates = [lib.clang_getOverloadedDecl(r, i) for i in range(lib.clang_getNumOverloadedDecls(r))]
         elif r.kind in FUNCTION_KINDS:
@@ -228,9 +231,13 @@ class Walker:
             if parent.spelling:
                 name = parent.spelling + "::" + name
             parent = parent.semantic_parent
-        special = c.kind in SPECIAL_KINDS or c.spelling.startswith("operator")
+        kind = c.kind
+        if kind == K.FUNCTION_TEMPLATE:
+            kind = K.from_id(ci.conf.lib.clang_getTemplateCursorKind(c))
+        special = kind in SPECIAL_KINDS or c.spelling.startswith("operator")
+        virtual = c.kind == K.CXX_METHOD and c.is_virtual_method()
         ancestors, external = set(), False
-        if c.kind == K.CXX_METHOD and c.is_virtual_method():
+        if virtual:
             todo = overridden(c)
             while todo:
                 o = todo.pop()
@@ -243,7 +250,7 @@ class Walker:
                     ancestors.add(u)
                     todo += overridden(o)
         where = "%s:%d" % (os.path.relpath(path, self.root), c.location.line)
-        self.defs[usr] = [name, where, special, sorted(ancestors), external]
+        self.defs[usr] = [name, where, special, sorted(ancestors), external, virtual]
 
     def count_members(self, c, path):
         key = (c.spelling, os.path.relpath(path, self.root))
@@ -323,16 +330,17 @@ def main():
 
     entry_points = exported_names(root)
     uncalled, tests_only = [], []
-    for usr, (name, where, special, ancestors, external) in defs.items():
+    for usr, (name, where, special, ancestors, external, virtual) in defs.items():
         if special or external or name.split("::")[-1] in entry_points:
             continue
         areas = set(names.get(name.split("::")[-1], ()))
         for u in [usr] + ancestors:
             areas |= refs.get(u, set())
+        shown = name + ("  (virtual)" if virtual else "")
         if not areas:
-            uncalled.append((where, name))
+            uncalled.append((where, shown))
         elif areas == {"tests"}:
-            tests_only.append((where, name))
+            tests_only.append((where, shown))
     counted = sum(1 for info in defs.values() if not info[2])
     print("functions defined in engine/ (without constructors, destructors, operators): %d" % counted)
     print("functions in engine/ that nothing calls: %d" % len(uncalled))
