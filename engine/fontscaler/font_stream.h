@@ -51,8 +51,6 @@ class FontStream {
   uint32_t tableLength(int32_t* status, uint32_t face, uint32_t tag) const;
   // A window over the table, none when the table is absent (no error).
   TableWindow* openWindow(ClientMemory* memory, int32_t* status, uint32_t face, uint32_t tag) const;
-  // Nothing is cached for a stream over client memory.
-  void releaseCachedData() {}
 
   uint32_t clientWord() const { return m_clientWord; }
   uint32_t reservedWord() const { return m_reserved; }

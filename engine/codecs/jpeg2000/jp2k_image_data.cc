@@ -272,6 +272,4 @@ uintptr_t JP2KPackComponents(const JP2KImageData* const* planes, int32_t count, 
   return handle;
 }
 
-const char* JP2KGetVersion() { return "1.0.0.0"; }
-
 }  // namespace quorrin::jp2k
