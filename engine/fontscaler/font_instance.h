@@ -214,7 +214,6 @@ bool isMirroring(const int32_t m[4]);
 // The scale (sx, k, sy) and unit directions (r) of a combined 16.16 glyph
 // matrix, as the CFF stem hinting works with them.
 void decomposeGlyphMatrix(const int32_t m[4], GlyphGeometry* geometry);
-int32_t roundDownTo3(int32_t v);
 // The CFF stem darkening amount (see the renderer's darkening).
 int32_t cffDarkeningCurve(int32_t stemWidth, int32_t emRatio, int32_t ppem);
 int32_t trueTypeDarkeningAmount(int32_t ppem, int32_t stemWidth);

@@ -139,10 +139,6 @@ void TableWindow::unlockSpan(TableSpan* span) {
   span->base = nullptr;
 }
 
-void TableWindow::releaseData() {
-  if (m_stream != nullptr) m_data = nullptr;
-}
-
 int64_t TableWindow::length() {
   if (m_length < 0 && m_stream != nullptr) {
     int32_t ignored = 0;

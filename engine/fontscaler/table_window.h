@@ -42,8 +42,6 @@ class TableWindow {
   // Locks [offset, offset + wanted) clipped to the table (see TableSpan).
   void lockSpan(int32_t* status, TableSpan* span);
   void unlockSpan(TableSpan* span);
-  // Stream windows forget their data; the next read fetches it again.
-  void releaseData();
   // The table's length in bytes.
   int64_t length();
   uint32_t tag() const { return m_tag; }
