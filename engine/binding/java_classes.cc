@@ -68,8 +68,6 @@ void deleteClass(JNIEnv* env, size_t index) {
 
 }  // namespace
 
-const char* javaClassName(JavaClass which) { return kClassNames[indexOf(which)]; }
-
 jclass javaClass(JavaClass which) { return s_classes[indexOf(which)]; }
 
 const JavaMemberIds& javaMemberIds() { return s_ids; }

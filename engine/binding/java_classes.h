@@ -41,9 +41,6 @@ enum class JavaClass : int {
 
 constexpr size_t kJavaClassCount = static_cast<size_t>(JavaClass::kCount);
 
-// The JNI name of a class of the table ("com/trelvik/pomaxe/Location").
-[[nodiscard]] const char* javaClassName(JavaClass which);
-
 // The held global reference, or null before load, after unload, or for a
 // class whose lookup failed.
 [[nodiscard]] jclass javaClass(JavaClass which);

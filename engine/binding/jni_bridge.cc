@@ -126,14 +126,6 @@ void raiseNamedException(JNIEnv* env, const char* className, const char* message
   throwPlainException(env, message);
 }
 
-void raiseNullPointer(JNIEnv* env) {
-  raiseNamedException(env, "java/lang/NullPointerException", nullptr);
-}
-
-void raiseIndexOutOfBounds(JNIEnv* env) {
-  raiseNamedException(env, "java/lang/IndexOutOfBoundsException", nullptr);
-}
-
 jstring newJavaString(JNIEnv* env, const char* utf8, size_t length) {
   if (!utf8) return nullptr;
   dp::UTF16String text = dp::UTF16String::fromUTF8(dp::String::fromBytes(utf8, length));

@@ -80,11 +80,9 @@ void raiseException(JNIEnv* env, int code, const char* message);
 // Throws a new instance of the named class with the message (null: none);
 // java.lang.Exception when the class is not found.
 void raiseNamedException(JNIEnv* env, const char* className, const char* message);
-void raiseNullPointer(JNIEnv* env);
 // True after raising code 2 "<native>: <argument> is not a number" when
 // `position` is NaN: a page position must be a number to name a page.
 bool refuseNotANumber(JNIEnv* env, const char* native, const char* argument, double position);
-void raiseIndexOutOfBounds(JNIEnv* env);
 
 // A new Java string of UTF-8 text of any origin: malformed sequences become
 // U+FFFD (the VM's own conversion accepts only well-formed modified UTF-8).

@@ -90,9 +90,7 @@ class Layout final : public dpdoc::RendererClient {
   [[nodiscard]] double maxPageWidth() const { return m_maxPageWidth; }
   [[nodiscard]] double resolution() const { return m_settings.resolution; }
   [[nodiscard]] const IntRect& invalidRect() const { return m_invalidRect; }
-  [[nodiscard]] const IntRect& pageRect() const { return m_pageRect; }
   [[nodiscard]] dpdoc::Renderer* renderer() const { return m_renderer.get(); }
-  [[nodiscard]] const int32_t* highlightColors() const { return m_highlightColors; }
 
   // Screens (paging.cc). Positions of missing locations read as -1.0.
   [[nodiscard]] LocationRef getScreenBeginning();

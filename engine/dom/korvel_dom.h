@@ -86,7 +86,6 @@ class KorvelDOM final : public DOM, public DataSink {
              EntityResolver* resolver) override;
 
   // --- Korvel additions ---
-  [[nodiscard]] bool observerNotified() const { return m_observerNotified; }
   // Once per document object: tells the observer's documentNotice.
   void notifyObserver(intptr_t argument);
   // Tells the observer that a root node was newly marked changed.

@@ -7,6 +7,8 @@
 
 #include "epub/package_document.h"
 #include "epub/package_location.h"
+#include "platform/counted.h"
+#include "platform/highlight_lists.h"
 
 namespace package {
 
@@ -58,14 +60,11 @@ class PackageRenderer::SubClient final : public dpdoc::RendererClient {
   bool m_held = false;
 };
 
-// One highlight: its ends (one reference each), colour and, when it was
-// given to its chapter's renderer, the index there.
-struct PackageRenderer::Highlight {
-  int type;
-  PackageLocation* start;
-  PackageLocation* end;
-  int color;
-  int subIndex;
+// One highlight: its ends and colour, its type and, when it was given to
+// its chapter's renderer, the index there.
+struct PackageRenderer::Highlight : dpdoc::Highlight<PackageLocation> {
+  int type = 0;
+  int subIndex = -1;
 };
 
 namespace {
@@ -78,15 +77,12 @@ PackageLocation* ownLocation(dpdoc::Location* location, PackageDocument* documen
 }  // namespace
 
 PackageRenderer::PackageRenderer(PackageDocument* document, dpdoc::RendererClient* client)
-    : m_document(document), m_client(client), m_subClient(new SubClient(client)) {
+    : RendererBase(client), m_document(document), m_subClient(new SubClient(client)) {
   giveViewSettings();
 }
 
 PackageRenderer::~PackageRenderer() {
-  for (Highlight& highlight : m_highlights) {
-    highlight.start->release();
-    highlight.end->release();
-  }
+  m_highlights.clear();
   for (auto& entry : m_renderers) entry.second->release();
 }
 
@@ -121,7 +117,7 @@ dpdoc::Renderer* PackageRenderer::rendererOf(int index) {
     if (chapterOf(highlight) != index) continue;
     highlight.subIndex =
         renderer->addHighlight(highlight.type, highlight.start->sub(), highlight.end->sub());
-    renderer->setHighlightColor(highlight.type, highlight.subIndex, highlight.color);
+    renderer->setHighlightColor(highlight.type, highlight.subIndex, static_cast<int>(highlight.color));
   }
   return renderer;
 }
@@ -129,8 +125,6 @@ dpdoc::Renderer* PackageRenderer::rendererOf(int index) {
 void PackageRenderer::giveViewSettings() {
   m_document->setViewSettings({m_width, m_height, m_fontSize, m_margins[0], m_margins[1], m_margins[2], m_margins[3]});
 }
-
-void PackageRenderer::repaintAll() { dpdoc::requestRepaintAll(m_client); }
 
 bool PackageRenderer::show(int index, dpdoc::Location* sub, bool atEnd) {
   dpdoc::Renderer* renderer = rendererOf(index);
@@ -151,7 +145,7 @@ bool PackageRenderer::show(int index, dpdoc::Location* sub, bool atEnd) {
     if (m_playMode != 0) renderer->setPlayMode(m_playMode);
   }
   repaintAll();
-  if (screenChanged) m_client->reportScreenChange();
+  if (screenChanged) client()->reportScreenChange();
   return true;
 }
 
@@ -358,7 +352,11 @@ int PackageRenderer::addHighlight(int type, dpdoc::Location* start, dpdoc::Locat
   PackageLocation* from = ownLocation(start, m_document);
   PackageLocation* to = ownLocation(end, m_document);
   if (from == nullptr || to == nullptr) return -1;
-  Highlight added{type, from, to, 0xffff00, -1};
+  Highlight added;
+  added.start = dp::CountedRef<PackageLocation>::share(from);
+  added.end = dp::CountedRef<PackageLocation>::share(to);
+  added.color = 0xffff00;
+  added.type = type;
   const int chapter = chapterOf(added);
   auto found = m_renderers.find(chapter);
   if (found != m_renderers.end()) {
@@ -371,9 +369,7 @@ int PackageRenderer::addHighlight(int type, dpdoc::Location* start, dpdoc::Locat
       if (other.type == type && other.subIndex >= added.subIndex && chapterOf(other) == chapter) ++other.subIndex;
     }
   }
-  from->addRef();
-  to->addRef();
-  m_highlights.push_back(added);
+  m_highlights.push_back(std::move(added));
   return getHighlightCount(type) - 1;
 }
 
@@ -395,7 +391,7 @@ void PackageRenderer::setHighlightColor(int type, int index, int color) {
   int at = positionOf(m_highlights, type, index);
   if (at < 0) return;
   Highlight& highlight = m_highlights[at];
-  highlight.color = color;
+  highlight.color = static_cast<uint32_t>(color);
   auto found = m_renderers.find(chapterOf(highlight));
   if (found != m_renderers.end() && highlight.subIndex >= 0) {
     found->second->setHighlightColor(type, highlight.subIndex, color);
@@ -404,12 +400,12 @@ void PackageRenderer::setHighlightColor(int type, int index, int color) {
 
 int PackageRenderer::getHighlightColor(int type, int index) {
   int at = positionOf(m_highlights, type, index);
-  return at < 0 ? 0 : m_highlights[at].color;
+  return at < 0 ? 0 : static_cast<int>(m_highlights[at].color);
 }
 
 void PackageRenderer::navigateToHighlight(int type, int index) {
   int at = positionOf(m_highlights, type, index);
-  if (at >= 0) navigateToLocation(m_highlights[at].start);
+  if (at >= 0) navigateToLocation(m_highlights[at].start.get());
 }
 
 int PackageRenderer::getHighlightCount(int type) {
@@ -422,21 +418,16 @@ bool PackageRenderer::getHighlight(int type, int index, dpdoc::Location** start,
                                    dpdoc::Location** end) {
   int at = positionOf(m_highlights, type, index);
   if (at < 0) return false;
-  m_highlights[at].start->addRef();
-  m_highlights[at].end->addRef();
-  *start = m_highlights[at].start;
-  *end = m_highlights[at].end;
+  *start = dp::CountedRef<PackageLocation>(m_highlights[at].start).release();
+  *end = dp::CountedRef<PackageLocation>(m_highlights[at].end).release();
   return true;
 }
 
 void PackageRenderer::removeHighlight(int type, int index) {
   int at = positionOf(m_highlights, type, index);
   if (at < 0) return;
-  Highlight removed = m_highlights[at];
+  const int chapter = chapterOf(m_highlights[at]);
   m_highlights.erase(m_highlights.begin() + at);
-  int chapter = chapterOf(removed);
-  removed.start->release();
-  removed.end->release();
   auto found = m_renderers.find(chapter);
   if (found == m_renderers.end()) return;
   // The chapter's renderer gets that type's remaining highlights afresh, so
@@ -446,21 +437,14 @@ void PackageRenderer::removeHighlight(int type, int index) {
   for (Highlight& highlight : m_highlights) {
     if (highlight.type != type || chapterOf(highlight) != chapter) continue;
     highlight.subIndex = renderer->addHighlight(type, highlight.start->sub(), highlight.end->sub());
-    renderer->setHighlightColor(type, highlight.subIndex, highlight.color);
+    renderer->setHighlightColor(type, highlight.subIndex, static_cast<int>(highlight.color));
   }
 }
 
 void PackageRenderer::removeAllHighlights(int type) {
-  std::vector<Highlight> kept;
-  for (Highlight& highlight : m_highlights) {
-    if (highlight.type == type) {
-      highlight.start->release();
-      highlight.end->release();
-    } else {
-      kept.push_back(highlight);
-    }
-  }
-  m_highlights = std::move(kept);
+  m_highlights.erase(std::remove_if(m_highlights.begin(), m_highlights.end(),
+                                    [type](const Highlight& highlight) { return highlight.type == type; }),
+                     m_highlights.end());
   forEachRenderer([type](dpdoc::Renderer* r) { r->removeAllHighlights(type); });
 }
 

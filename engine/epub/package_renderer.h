@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/data_string.h"
-#include "platform/renderer.h"
+#include "platform/renderer_base.h"
 
 namespace package {
 
@@ -24,15 +24,13 @@ class PackageLocation;
 // package locations and given to the chapter's renderer when both ends lie
 // in one chapter. Owned by the caller of createRenderer; must be released
 // before the document.
-class PackageRenderer final : public dpdoc::Renderer {
+class PackageRenderer final : public dpdoc::RendererBase {
  public:
   PackageRenderer(PackageDocument* document, dpdoc::RendererClient* client);
   ~PackageRenderer() override;
   PackageRenderer(const PackageRenderer&) = delete;
   PackageRenderer& operator=(const PackageRenderer&) = delete;
 
-  void release() override { delete this; }
-  [[nodiscard]] int interfaceVersion() override { return 1; }
   [[nodiscard]] int getCapabilities() override;
   void navigateToLocation(dpdoc::Location* location) override;
   [[nodiscard]] dpdoc::Location* getCurrentLocation() override;
@@ -82,8 +80,6 @@ class PackageRenderer final : public dpdoc::Renderer {
   void showPageNumbers(bool show) override;
   void setRendererValue(int value) override;
   [[nodiscard]] bool queryRendererValue() override { return false; }
-  void rendererValueNotification(uintptr_t /*word*/) override {}
-  [[nodiscard]] int queryRendererState(const dp::String& /*name*/) override { return 0; }
 
  private:
   class SubClient;
@@ -107,14 +103,12 @@ class PackageRenderer final : public dpdoc::Renderer {
   bool wrapEnds(dpdoc::LinkInfo* info);
   // The highlight's chapter index, or -1 when its ends lie in two chapters.
   [[nodiscard]] static int chapterOf(const Highlight& highlight);
-  void repaintAll();
   // Tells the document the settings that the chapters' page counts follow.
   void giveViewSettings();
   template <class Apply>
   void forEachRenderer(Apply apply);
 
   PackageDocument* m_document;
-  dpdoc::RendererClient* m_client;
   std::unique_ptr<SubClient> m_subClient;
   std::map<int, dpdoc::Renderer*> m_renderers;  // chapter index -> sub-renderer
   int m_current = -1;

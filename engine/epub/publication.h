@@ -73,7 +73,6 @@ class Publication {
   // name: the one the spine names, else the first of the manifest; null
   // when there is no readable NCX.
   [[nodiscard]] const std::shared_ptr<XmlFile>& ncx() const { return m_ncx; }
-  [[nodiscard]] const std::string& ncxPath() const { return m_ncxPath; }
   // The navMap element of the NCX, or a null node.
   [[nodiscard]] mdom::Node ncxNavMap() const;
   // The navigation document (the manifest item of property "nav"), shared

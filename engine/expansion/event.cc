@@ -249,16 +249,6 @@ mdom::Node EventAccessor::currentTarget(const uft::Value& event) const {
   return belowExpandingLayer(Event::of(event)->currentTarget);
 }
 
-mdom::Node EventAccessor::expandedTarget(const uft::Value& event) const {
-  const Event* payload = Event::of(event);
-  return xda::inExpandingLayer(payload->currentTarget) ? payload->target : mdom::Node();
-}
-
-mdom::Node EventAccessor::expandedCurrentTarget(const uft::Value& event) const {
-  const Event* payload = Event::of(event);
-  return xda::inExpandingLayer(payload->currentTarget) ? payload->currentTarget : mdom::Node();
-}
-
 uint8_t EventAccessor::eventPhase(const uft::Value& event) const {
   return Event::of(event)->eventPhase;
 }
@@ -315,14 +305,6 @@ void CustomEventAccessor::setDispatchState(const uft::Value& event, const mdom::
   Event* payload = Event::of(event);
   payload->currentTarget = node;
   if (phase >= kCapturing && phase <= kBubbling) payload->eventPhase = static_cast<uint8_t>(phase);
-}
-
-bool CustomEventAccessor::isPropagationStopped(const uft::Value& event) const {
-  return (Event::of(event)->flags & kStopPropagation) != 0;
-}
-
-bool CustomEventAccessor::isImmediatePropagationStopped(const uft::Value& event) const {
-  return (Event::of(event)->flags & kStopImmediate) != 0;
 }
 
 uint16_t UIEventAccessor::detail(const uft::Value& event) const {

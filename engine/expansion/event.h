@@ -133,10 +133,6 @@ class EventAccessor {
   // else as stored.
   [[nodiscard]] mdom::Node target(const uft::Value& event) const;
   [[nodiscard]] mdom::Node currentTarget(const uft::Value& event) const;
-  // The stored node when the current target (resp. the node itself) belongs
-  // to the expanding layer, else the empty node.
-  [[nodiscard]] mdom::Node expandedTarget(const uft::Value& event) const;
-  [[nodiscard]] mdom::Node expandedCurrentTarget(const uft::Value& event) const;
   [[nodiscard]] uint8_t eventPhase(const uft::Value& event) const;
   [[nodiscard]] bool bubbles(const uft::Value& event) const;
   [[nodiscard]] bool cancelable(const uft::Value& event) const;
@@ -159,8 +155,6 @@ class CustomEventAccessor {
  public:
   // currentTarget becomes node; the phase only when it is 1 to 3.
   void setDispatchState(const uft::Value& event, const mdom::Node& node, uint16_t phase) const;
-  [[nodiscard]] bool isPropagationStopped(const uft::Value& event) const;
-  [[nodiscard]] bool isImmediatePropagationStopped(const uft::Value& event) const;
 };
 
 // "events::UIEvent::accessor".
@@ -176,7 +170,6 @@ class MouseEventAccessor {
   [[nodiscard]] int32_t screenX(const uft::Value& event) const;
   [[nodiscard]] int32_t screenY(const uft::Value& event) const;
   [[nodiscard]] int32_t clientX(const uft::Value& event) const { return screenX(event); }
-  [[nodiscard]] int32_t clientY(const uft::Value& event) const { return screenY(event); }
   [[nodiscard]] bool ctrlKey(const uft::Value& event) const;
   [[nodiscard]] bool shiftKey(const uft::Value& event) const;
   [[nodiscard]] bool altKey(const uft::Value& event) const;

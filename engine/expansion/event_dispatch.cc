@@ -178,12 +178,6 @@ bool dispatchEvent(const mdom::Node& node, const uft::Value& event, xda::Process
   return Dispatch(event, payload, processor, 0).fromNode(node, throughInnerLayer);
 }
 
-bool dispatchEventInOwnDocument(const mdom::Node& node, const uft::Value& event) {
-  bool expanded = false;
-  xda::Processor* processor = xda::processorOf(node, &expanded);
-  return dispatchEvent(node, event, processor, expanded);
-}
-
 bool dispatchToNode(const mdom::Node& node, const uft::Value& event, xda::Processor* processor) {
   Event* payload = Event::of(event);
   if (payload == nullptr || node.traversal() == nullptr) return true;
@@ -208,12 +202,6 @@ bool dispatchToNode(const mdom::Node& node, const uft::Value& event, xda::Proces
   return (payload->flags & kDefaultPrevented) == 0;
 }
 
-void invokeListenersAt(const uft::Value& event, const uft::Value* names, int count,
-                       Event* payload, const mdom::Node& node, uft::Value* stopped,
-                       xda::Processor* processor, bool throughInnerLayer) {
-  Dispatch(event, payload, processor, 0).passAt(names, count, node, stopped, throughInnerLayer);
-}
-
 UpdateScope::UpdateScope(const mdom::Node& node)
     : m_entry(new Entry{node, ScopeStack::head()}) {
   ScopeStack::head() = m_entry;
@@ -235,12 +223,6 @@ bool isOutsideUpdateScope(const mdom::Node& node) {
     if (!xda::toParent(cursor)) break;
   }
   return kind == mdom::kDocumentNode || kind == mdom::kSubtreeRootNode;
-}
-
-bool isOutsideUpdateScopeIfFlagged(const mdom::Node& node) {
-  mdom::DOM* dom = node.traversal() != nullptr ? node.traversal()->getDocument() : nullptr;
-  if (dom == nullptr || (dom->getCapabilities() & 1) == 0) return true;
-  return isOutsideUpdateScope(node);
 }
 
 }  // namespace events

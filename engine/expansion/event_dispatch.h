@@ -41,20 +41,10 @@ constexpr int kMaxActionDepth = 16;
 // nodes are read one layer down.
 bool dispatchEvent(const mdom::Node& node, const uft::Value& event, xda::Processor* processor,
                    bool throughInnerLayer);
-// dispatchEvent with the processor of node's DOM, reading one layer down
-// when that DOM is the processor's expanding layer.
-bool dispatchEventInOwnDocument(const mdom::Node& node, const uft::Value& event);
 // The dispatcher of user input, focus and activation: starts at the element
 // of a text node and always bubbles, without the registered-type test. True
 // for a Value that is no event and for a text node without parent.
 bool dispatchToNode(const mdom::Node& node, const uft::Value& event, xda::Processor* processor);
-
-// The listener pass at one node for names[0..count): the qualified name of
-// the type, then its local name when it differs. *stopped is the Set of
-// stopped groups carried from node to node (null: none).
-void invokeListenersAt(const uft::Value& event, const uft::Value* names, int count,
-                       Event* payload, const mdom::Node& node, uft::Value* stopped,
-                       xda::Processor* processor, bool throughInnerLayer);
 
 // The node about to receive an update event, pushed by the expanding layer
 // for the time of that dispatch. The stack is process-wide, like the rest of
@@ -76,8 +66,5 @@ class UpdateScope {
 // (that node included); true for a node elsewhere in a tree whose root is a
 // document or a container node.
 [[nodiscard]] bool isOutsideUpdateScope(const mdom::Node& node);
-// True at once when node's DOM does not report capability bit 0; else
-// isOutsideUpdateScope.
-[[nodiscard]] bool isOutsideUpdateScopeIfFlagged(const mdom::Node& node);
 
 }  // namespace events

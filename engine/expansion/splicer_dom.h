@@ -131,7 +131,6 @@ class SplicerDOM final : public mdom::DelegationHost {
   void adoptNode(mdom::Node& node, const uft::Value& key) override;
 
   [[nodiscard]] Processor* processor() const { return m_processor; }
-  [[nodiscard]] mdom::DOM* innerDOM() const { return m_inner; }
   [[nodiscard]] int32_t mode() const { return m_mode; }
   [[nodiscard]] float dpi() const { return m_dpi; }
   [[nodiscard]] float rootFontSize() const { return m_rootFontSize; }

@@ -92,14 +92,11 @@ class CffFontProgram : public FontProgram {
   [[nodiscard]] const OwnedArray<CffPrivateDict>& fontDicts() const { return m_dicts; }
   [[nodiscard]] const CharsetRange* charset() const { return m_charset; }
   [[nodiscard]] const OwnedArray<FdSelectRange>& fdSelect() const { return m_fdSelect; }
-  [[nodiscard]] bool identityCharset() const { return m_identityCharset; }
   [[nodiscard]] int32_t cidCount() const { return m_cidCount; }
   [[nodiscard]] int64_t baseOffset() const { return m_baseOffset; }
 
-  // The multiple-master blend weights (none unless set) and the horizontal
-  // shift in font units that the PDF font layer may set before a request.
+  // The multiple-master blend weights (none unless set).
   void setWeightVector(const float* weights);
-  void setXShift(float shift) { m_xShift = shift; }
 
  protected:
   // The shell of a program whose subclass fills the records itself (Type 1):

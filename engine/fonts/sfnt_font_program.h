@@ -75,7 +75,6 @@ class SfntFontProgram : public FontProgram {
 
   [[nodiscard]] const SfntTable* findTable(uint32_t tag) const;
   [[nodiscard]] uint32_t unitsPerEm() const { return m_unitsPerEm; }
-  [[nodiscard]] bool hasOutlines() const { return !m_noOutlines; }
 
   // Values of 'maxp'.
   struct Limits {

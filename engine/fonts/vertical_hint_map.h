@@ -97,7 +97,6 @@ class VerticalHintMap {
 
   [[nodiscard]] bool prepared() const { return m_prepared; }
   void unprepare() { m_prepared = false; }
-  [[nodiscard]] int32_t edgeCount() const { return m_count; }
   [[nodiscard]] const Edge& edge(int32_t i) const { return m_edges[i]; }
 
  private:

@@ -100,13 +100,11 @@ class CffFont {
   // The charstring of a glyph (glyphs past the count run glyph 0).
   CffRange charString(uint32_t glyph);
 
-  bool isCID() const { return m_isCID; }
   const CffIndex& globalSubrs() const { return m_globalSubrs; }
   const CffPrivate& privateValues() const { return m_private; }
   CffReader& reader() { return m_reader; }
   ClientMemory* memory() const { return m_memory; }
   int32_t* status() const { return m_status; }
-  int32_t currentFontDict() const { return m_currentFD; }
   const int32_t* fontBBox() const { return m_fontBBox; }
 
  private:

@@ -71,19 +71,6 @@ uint32_t CharacterMap::subtableCount(const CharacterMap* map, int32_t* status) {
   return map->m_count;
 }
 
-EncodingRecord CharacterMap::encodingRecord(int32_t* status, uint32_t i) const {
-  EncodingRecord record;
-  if (*status != 0) return record;
-  if (i >= m_count) {
-    setError(status, kStatusCmapRecordIndex);
-    return record;
-  }
-  record.index = static_cast<int32_t>(i);
-  record.platform = m_ids[i] >> 16;
-  record.encoding = m_ids[i] & 0xFFFF;
-  return record;
-}
-
 EncodingRecord CharacterMap::findSubtable(int32_t* status, uint32_t platform, uint32_t encoding) const {
   EncodingRecord found{-1, 0, 0};
   for (uint32_t i = 0; i < m_count; ++i) {

@@ -30,7 +30,6 @@ class CharacterMap {
 
   // A missing map records 0x00760503 and gives 0.
   static uint32_t subtableCount(const CharacterMap* map, int32_t* status);
-  EncodingRecord encodingRecord(int32_t* status, uint32_t i) const;
   // The last record with both ids; {-1, 0, 0} when none.
   EncodingRecord findSubtable(int32_t* status, uint32_t platform, uint32_t encoding) const;
 

@@ -387,17 +387,9 @@ void Font::verticalMetrics(int32_t* ascender, int32_t* descender, int32_t* lineG
   *lineGap = m_lineGap;
 }
 
-void Font::subscriptMetrics(int32_t out[4]) const { std::memcpy(out, m_subscript, sizeof m_subscript); }
-void Font::superscriptMetrics(int32_t out[4]) const { std::memcpy(out, m_superscript, sizeof m_superscript); }
-
 void Font::underlineMetrics(int32_t* position, int32_t* thickness) const {
   *position = m_underline[0];
   *thickness = m_underline[1];
-}
-
-void Font::strikeoutMetrics(int32_t* position, int32_t* size) const {
-  *position = m_strikeout[0];
-  *size = m_strikeout[1];
 }
 
 int32_t Font::emboldenX() const { return m_syntheticBold ? int32_t(m_unitsPerEm * 3 / 100) : 0; }
@@ -424,12 +416,6 @@ uint32_t Font::symbolCharacter(int32_t* status, uint32_t code) const {
 uint32_t Font::glyphForVariation(int32_t* status, uint32_t code, uint32_t selector) const {
   if (m_variationMapper == nullptr) return 0;
   return m_variationMapper->glyphFor(status, m_mapper, code, selector);
-}
-
-void Font::enumerateVariations(int32_t* status, uint32_t code, int32_t (*callback)(uint32_t, uint32_t, int32_t, void*),
-                               void* context) const {
-  if (m_variationMapper == nullptr) return;
-  VariationMapper::enumerate(m_variationMapper, status, m_mapper, code, callback, context);
 }
 
 uint32_t Font::horizontalAdvance(int32_t* status, uint32_t glyph) const {
@@ -476,13 +462,6 @@ int32_t Font::baseline(int32_t* status, uint32_t index, int32_t vertical) const 
     return 0;
   }
   return vertical ? m_verticalBaselines[index] : m_horizontalBaselines[index];
-}
-
-void Font::ideographicBaselines(int32_t out[4]) const {
-  out[0] = m_verticalBaselines[kIdeographicBottom];
-  out[1] = m_horizontalBaselines[kIdeographicBottom];
-  out[2] = m_verticalBaselines[kIdeographicTop];
-  out[3] = m_horizontalBaselines[kIdeographicTop];
 }
 
 uint32_t Font::nameString(int32_t* status, uint32_t nameId, uint16_t* buffer, uint32_t capacity) const {
@@ -575,12 +554,6 @@ int32_t Font::toolQuirk() const {
   name->unlockSpan(&span);
   m_toolQuirk = quirk;
   return quirk;
-}
-
-void Font::purgeTableData() const {
-  for (TableWindow* window : m_tables) {
-    if (window != nullptr) window->releaseData();
-  }
 }
 
 }  // namespace mtext::cts

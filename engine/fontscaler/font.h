@@ -69,8 +69,6 @@ class Font {
 
   const FontStream* stream() const { return m_stream; }
   uint32_t face() const { return m_face; }
-  uint32_t streamClientWord() const { return m_stream->clientWord(); }
-  uint32_t streamReservedWord() const { return m_stream->reservedWord(); }
   int32_t isOpen() const { return m_openMarker; }
   // 1 for CFF outlines, 0 for TrueType outlines.
   int32_t outlineKind() const { return m_tables[kTableCFF] != nullptr ? 1 : 0; }
@@ -78,18 +76,13 @@ class Font {
   void boundingBox(int32_t* xMin, int32_t* yMin, int32_t* xMax, int32_t* yMax) const;
   void verticalMetrics(int32_t* ascender, int32_t* descender, int32_t* lineGap) const;
   int32_t hheaDescender() const { return m_hheaDescender; }
-  void subscriptMetrics(int32_t out[4]) const;
-  void superscriptMetrics(int32_t out[4]) const;
   void underlineMetrics(int32_t* position, int32_t* thickness) const;
-  void strikeoutMetrics(int32_t* position, int32_t* size) const;
   int32_t xHeight() const { return m_xHeight; }
   int32_t weightClass() const { return m_weightClass; }
   int32_t indexToLocFormat() const { return m_indexToLocFormat; }
   int32_t forcesIntegerPpem() const { return (m_headFlags >> 3) & 1; }
-  int32_t isItalic() const { return (m_macStyle >> 1) & 1; }
   int32_t syntheticBold() const { return m_syntheticBold; }
   int32_t syntheticItalic() const { return m_syntheticItalic; }
-  int32_t highContrast() const { return m_highContrast; }
   int32_t emboldenX() const;
   int32_t emboldenY() const;
   int32_t isSymbolFont() const { return m_symbolFont; }
@@ -97,17 +90,13 @@ class Font {
   bool hasGPOS() const { return m_tables[kTableGPOS] != nullptr; }
   bool hasKern() const { return m_tables[kTableKern] != nullptr; }
   bool hasVerticalMetrics() const { return m_tables[kTableVmtx] != nullptr; }
-  // The window of a table the font keeps (none where absent); the matching
-  // release does nothing.
+  // The window of a table the font keeps (none where absent).
   TableWindow* tableWindow(FontTable table) const { return m_tables[table]; }
-  void releaseTableWindow(FontTable) const {}
   GlyphBoxReader* glyphBoxReader() const { return m_glyphBoxes; }
 
   uint32_t glyphForChar(int32_t* status, uint32_t code) const;
   uint32_t symbolCharacter(int32_t* status, uint32_t code) const;
   uint32_t glyphForVariation(int32_t* status, uint32_t code, uint32_t selector) const;
-  void enumerateVariations(int32_t* status, uint32_t code,
-                           int32_t (*callback)(uint32_t, uint32_t, int32_t, void*), void* context) const;
   uint32_t horizontalAdvance(int32_t* status, uint32_t glyph) const;
   int32_t leftSideBearing(int32_t* status, uint32_t glyph) const;
   uint32_t verticalAdvance(int32_t* status, uint32_t glyph) const;
@@ -118,8 +107,6 @@ class Font {
   // Baseline `index` of the horizontal (vertical = 0) or vertical set; an
   // index above 5 records 0x05230603 and gives 0.
   int32_t baseline(int32_t* status, uint32_t index, int32_t vertical) const;
-  // Vertical ideographic bottom, horizontal bottom, vertical top, horizontal top.
-  void ideographicBaselines(int32_t out[4]) const;
   // The UTF-16 length of name `nameId`; copies it when `capacity` suffices.
   uint32_t nameString(int32_t* status, uint32_t nameId, uint16_t* buffer, uint32_t capacity) const;
   // Whether the GSUB (useGSUB) or GPOS ScriptList lists the script.
@@ -149,8 +136,6 @@ class Font {
   // 1 when the Macintosh version string names an early build of the font
   // tool whose chained contexts list backtrack glyphs in reverse; cached.
   int32_t toolQuirk() const;
-  // Every window drops its fetched data.
-  void purgeTableData() const;
   // The layout services' cache of this font (none until set); setting one
   // releases the previous one.
   LayoutCache* layoutCache() const { return m_layoutCache; }

@@ -18,9 +18,6 @@ int32_t checkGlyphTransform(const DeviceTransform& t) {
   return 0;
 }
 
-int32_t roundDownTo3(int32_t v) { return v >= 0 ? v / 3 * 3 : -((-v + 2) / 3 * 3); }
-int32_t roundUpTo3(int32_t v) { return -roundDownTo3(-v); }
-
 FontInstance* FontInstance::create(ClientMemory* memory, int32_t* status, const Font* font,
                                    ClientMemory* resultAllocator, int32_t mode, int32_t flags) {
   auto* r = static_cast<FontInstance*>(allocZeroed(memory, sizeof(FontInstance)));

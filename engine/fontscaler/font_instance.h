@@ -101,7 +101,6 @@ class FontInstance {
   // `offset`, or none (the code goes to the renderer's status word).
   static const uint8_t* getTableFragment(uint32_t tag, uint32_t offset, uint32_t length, void* client);
   static void releaseTableFragment(const void* pointer, void* client);
-  const BlueZones& blueZones() const { return m_blueZones; }
   int32_t status() const { return m_status; }
 
  private:
@@ -215,8 +214,6 @@ bool isMirroring(const int32_t m[4]);
 // The scale (sx, k, sy) and unit directions (r) of a combined 16.16 glyph
 // matrix, as the CFF stem hinting works with them.
 void decomposeGlyphMatrix(const int32_t m[4], GlyphGeometry* geometry);
-int32_t roundDownTo3(int32_t v);
-int32_t roundUpTo3(int32_t v);
 // The CFF stem darkening amount (see the renderer's darkening).
 int32_t cffDarkeningCurve(int32_t stemWidth, int32_t emRatio, int32_t ppem);
 int32_t trueTypeDarkeningAmount(int32_t ppem, int32_t stemWidth);

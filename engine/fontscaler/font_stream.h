@@ -51,11 +51,8 @@ class FontStream {
   uint32_t tableLength(int32_t* status, uint32_t face, uint32_t tag) const;
   // A window over the table, none when the table is absent (no error).
   TableWindow* openWindow(ClientMemory* memory, int32_t* status, uint32_t face, uint32_t tag) const;
-  // Nothing is cached for a stream over client memory.
-  void releaseCachedData() {}
 
   uint32_t clientWord() const { return m_clientWord; }
-  uint32_t reservedWord() const { return m_reserved; }
   ContainerKind containerKind() const { return m_container; }
   const uint8_t* data() const { return m_data; }
   size_t length() const { return m_length; }
@@ -72,7 +69,6 @@ class FontStream {
   bool insideData(const TableRecord& record) const;
 
   uint32_t m_clientWord = 0;
-  uint32_t m_reserved = 0;
   int32_t m_streamKind = 0;
   ClientMemory* m_memory = nullptr;
   const uint8_t* m_data = nullptr;

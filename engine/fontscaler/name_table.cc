@@ -67,26 +67,6 @@ const uint8_t* findNameRecord(NameTableBytes table, int32_t* status, uint32_t pl
   return nullptr;
 }
 
-int32_t enumerateNameRecords(NameTableBytes table, uint32_t nameId, NameRecordCallback callback, void* context) {
-  uint32_t count, stringOffset;
-  if (!headerFits(table, &count, &stringOffset)) return 7;
-  int32_t result = 0;
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint8_t* record = table.data + 6 + 12 * i;
-    if (nameId != 0xFFFF && u16(record + 6) != nameId) continue;
-    uint32_t length = 0;
-    const uint8_t* string = recordString(table, record, stringOffset, &length);
-    if (string == nullptr) {
-      result = 7;
-      continue;
-    }
-    if (callback(u16(record), u16(record + 2), u16(record + 4), u16(record + 6), string, length, context) == 0) {
-      break;
-    }
-  }
-  return result;
-}
-
 void macRomanToUnicode(const uint8_t* bytes, size_t count, uint16_t* out) {
   for (size_t i = 0; i < count; ++i) out[i] = bytes[i] < 128 ? bytes[i] : kMacRomanHigh[bytes[i] - 128];
 }

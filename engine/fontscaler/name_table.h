@@ -21,11 +21,6 @@ const uint8_t* findNameRecord(NameTableBytes table, int32_t* status, uint32_t pl
 using NameRecordCallback = int32_t (*)(uint32_t platform, uint32_t encoding, uint32_t language, uint32_t nameId,
                                        const uint8_t* string, uint32_t length, void* context);
 
-// Calls back for every record of `nameId` (0xFFFF: all records) in table
-// order until a callback gives 0. Returns 0, or 7 when the header or a
-// string lies outside the table (such records are skipped).
-int32_t enumerateNameRecords(NameTableBytes table, uint32_t nameId, NameRecordCallback callback, void* context);
-
 // Converts Mac OS Roman bytes to UTF-16 units, one unit per byte.
 void macRomanToUnicode(const uint8_t* bytes, size_t count, uint16_t* out);
 

@@ -66,7 +66,6 @@ struct HintEdge {
   bool isValid() const { return flags != 0; }
   bool isPair() const { return (flags & (kPairBottom | kPairTop)) != 0; }
   bool isPairTop() const { return (flags & kPairTop) != 0; }
-  bool isPairBottom() const { return (flags & kPairBottom) != 0; }
   bool isTop() const { return (flags & (kGhostTop | kPairTop)) != 0; }
   bool isBottom() const { return (flags & (kGhostBottom | kPairBottom)) != 0; }
   bool isLocked() const { return (flags & kLocked) != 0; }

@@ -88,10 +88,6 @@ uint32_t TableWindow::readU8(int32_t* status, uint32_t offset) {
   return readBig<1>(status, offset, kStatusRead8Fetch, kStatusRead8Outside);
 }
 
-int32_t TableWindow::readS8(int32_t* status, uint32_t offset) {
-  return static_cast<int8_t>(readU8(status, offset));
-}
-
 uint32_t TableWindow::readU16(int32_t* status, uint32_t offset) {
   if (m_hostOrder) return readHost16(status, offset, kStatusReadHost16Fetch, kStatusReadHost16Outside);
   return readBig<2>(status, offset, kStatusRead16Fetch, kStatusRead16Outside);
@@ -141,10 +137,6 @@ void TableWindow::lockSpan(int32_t* status, TableSpan* span) {
 void TableWindow::unlockSpan(TableSpan* span) {
   if (span->base != nullptr) --m_locks;
   span->base = nullptr;
-}
-
-void TableWindow::releaseData() {
-  if (m_stream != nullptr) m_data = nullptr;
 }
 
 int64_t TableWindow::length() {

@@ -34,18 +34,14 @@ class TableWindow {
   void destroy();
 
   uint32_t readU8(int32_t* status, uint32_t offset);
-  int32_t readS8(int32_t* status, uint32_t offset);
   uint32_t readU16(int32_t* status, uint32_t offset);
   int32_t readS16(int32_t* status, uint32_t offset);
   uint32_t readU24(int32_t* status, uint32_t offset);
   uint32_t readU32(int32_t* status, uint32_t offset);
-  int32_t readS32(int32_t* status, uint32_t offset) { return static_cast<int32_t>(readU32(status, offset)); }
 
   // Locks [offset, offset + wanted) clipped to the table (see TableSpan).
   void lockSpan(int32_t* status, TableSpan* span);
   void unlockSpan(TableSpan* span);
-  // Stream windows forget their data; the next read fetches it again.
-  void releaseData();
   // The table's length in bytes.
   int64_t length();
   uint32_t tag() const { return m_tag; }

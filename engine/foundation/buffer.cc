@@ -213,10 +213,6 @@ uint8_t* Buffer::writableData(const Value& buffer) { return payload(buffer)->dat
 
 bool Buffer::isWritable(const Value& buffer) { return (payload(buffer)->flags & kBufferWritable) != 0; }
 
-bool Buffer::isImmutable(const Value& buffer) {
-  return (payload(buffer)->flags & kBufferImmutable) != 0;
-}
-
 bool Buffer::isGrowable(const Value& buffer) { return (payload(buffer)->flags & kBufferGrowable) != 0; }
 
 BufferStruct* Buffer::payload(const Value& buffer) {

@@ -63,7 +63,6 @@ class Buffer {
   // Only a writable buffer may be written.
   [[nodiscard]] static uint8_t* writableData(const Value& buffer);
   [[nodiscard]] static bool isWritable(const Value& buffer);
-  [[nodiscard]] static bool isImmutable(const Value& buffer);
   [[nodiscard]] static bool isGrowable(const Value& buffer);
   [[nodiscard]] static BufferStruct* payload(const Value& buffer);
   static void clearPayload(BufferStruct* payload);

@@ -149,10 +149,6 @@ Value StringBuffer::create(uint32_t capacity) {
 
 Value StringBuffer::fromString(const Value& string) { return substring(string, 0, kToEnd); }
 
-Value StringBuffer::substringFrom(const Value& string, uint32_t from) {
-  return substring(string, from, kToEnd);
-}
-
 Value StringBuffer::substring(const Value& string, uint32_t from, uint32_t to) {
   const uint32_t end = to == kToEnd ? static_cast<uint32_t>(String::length(string)) : to;
   return newView(string, String::data(string) + from, end - from);

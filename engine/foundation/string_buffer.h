@@ -50,7 +50,6 @@ class StringBuffer {
   // Views sharing a (non-null) UTF-8 string: the whole of it, [from, end) or
   // [from, to).
   [[nodiscard]] static Value fromString(const Value& string);
-  [[nodiscard]] static Value substringFrom(const Value& string, uint32_t from);
   [[nodiscard]] static Value substring(const Value& string, uint32_t from, uint32_t to = kToEnd);
   // A view over bytes [from, to) of a byte buffer, which it pins while it is
   // the backing.

@@ -336,13 +336,6 @@ void insertChild(AreaTreeNode* parent, AreaTreeNode* child, AreaTreeNode* before
   linkAfter(container, child, before != nullptr ? before->previous : container->lastChild);
 }
 
-void insertChildAfter(AreaTreeNode* parent, AreaTreeNode* child, AreaTreeNode* after) {
-  ContainerNode* container = asContainer(parent);
-  if (container == nullptr) return;
-  unlink(child);
-  linkAfter(container, child, after);
-}
-
 void unlink(AreaTreeNode* node) {
   if (node->previous != nullptr) {
     node->previous->next = node->next;
@@ -357,21 +350,6 @@ void unlink(AreaTreeNode* node) {
   node->parent = nullptr;
   node->previous = nullptr;
   node->next = nullptr;
-}
-
-void moveChildren(ContainerNode* from, ContainerNode* to, AreaTreeNode* after) {
-  AreaTreeNode* first = after != nullptr ? after->next : from->firstChild;
-  if (first == nullptr) return;
-  to->firstChild = first;
-  to->lastChild = from->lastChild;
-  first->previous = nullptr;
-  for (AreaTreeNode* child = first; child != nullptr; child = child->next) child->parent = to;
-  if (after != nullptr) {
-    after->next = nullptr;
-  } else {
-    from->firstChild = nullptr;
-  }
-  from->lastChild = after;
 }
 
 uft::Value createAfter(AreaTreeNode* anchor, uint32_t kind, AreaTreeNode* after) {

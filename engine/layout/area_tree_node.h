@@ -84,11 +84,8 @@ intptr_t nextAttribute(const AreaTreeNode* node, int32_t mask, intptr_t cursor, 
 
 // Linking: before/after null means at the end/front. Leaves ignore children.
 void insertChild(AreaTreeNode* parent, AreaTreeNode* child, AreaTreeNode* before);
-void insertChildAfter(AreaTreeNode* parent, AreaTreeNode* child, AreaTreeNode* after);
 // Takes node out of its parent and siblings.
 void unlink(AreaTreeNode* node);
-// Moves the children of from after `after` (null: all) to the empty to.
-void moveChildren(ContainerNode* from, ContainerNode* to, AreaTreeNode* after);
 
 // A new leaf linked into the anchor's parent after the anchor's chain of
 // nodes attached after it (after `after` when it is in the chain). When

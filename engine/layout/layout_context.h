@@ -161,7 +161,6 @@ class LayoutContext {
   // The parent's value of a property, taken from its box records where the
   // property is a component of one; null when there is none.
   [[nodiscard]] uft::Value inheritedComponent(const uft::Value& config) const;
-  void resetTextCombine();
 
   // --- Counters ---
   // The counters in scope, their resets undone as the frames pop.

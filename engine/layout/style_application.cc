@@ -171,11 +171,6 @@ uft::Value LayoutContext::inheritedComponent(const uft::Value& config) const {
   }
 }
 
-void LayoutContext::resetTextCombine() {
-  m_elements.top().textCombine = uft::atoms::k_none;
-  m_elements.top().textCombineLevel = -1;
-}
-
 // --- Application ---
 
 uft::Value StyleApplication::apply() {

@@ -16,7 +16,7 @@
 namespace pxf {
 
 ReflowRenderer::ReflowRenderer(PXFDocument* document, dpdoc::RendererClient* client)
-    : m_document(document), m_client(client), m_interaction(std::make_unique<ReflowInteraction>(document, this)) {}
+    : RendererBase(client), m_document(document), m_interaction(std::make_unique<ReflowInteraction>(document, this)) {}
 
 ReflowRenderer::~ReflowRenderer() {
   // Its nodes and locations go before the document may.
@@ -25,11 +25,9 @@ ReflowRenderer::~ReflowRenderer() {
   m_document->rendererReleased(this);
 }
 
-void ReflowRenderer::repaintAll() { dpdoc::requestRepaintAll(m_client); }
-
 void ReflowRenderer::screenChanged() {
   repaintAll();
-  if (m_client != nullptr) m_client->reportScreenChange();
+  if (client() != nullptr) client()->reportScreenChange();
 }
 
 int32_t ReflowRenderer::screenPage() {

@@ -6,7 +6,7 @@
 
 #include "arearender/page_name.h"
 #include "base/matrix.h"
-#include "platform/renderer.h"
+#include "platform/renderer_base.h"
 #include "reflow/reflow_interaction.h"
 #include "reflow/reflow_location.h"
 
@@ -28,16 +28,13 @@ class PXFDocument;
 // to its ReflowInteraction. Owned by the caller of createRenderer; the
 // document stays alive while it is (release destroys a document released
 // before it).
-class ReflowRenderer final : public dpdoc::Renderer {
+class ReflowRenderer final : public dpdoc::RendererBase {
  public:
   ReflowRenderer(PXFDocument* document, dpdoc::RendererClient* client);
   ~ReflowRenderer() override;
   ReflowRenderer(const ReflowRenderer&) = delete;
   ReflowRenderer& operator=(const ReflowRenderer&) = delete;
 
-  void release() override { delete this; }
-  [[nodiscard]] int interfaceVersion() override { return 1; }
-  [[nodiscard]] int getCapabilities() override { return 1; }
   // A reflow location of this document becomes the current location and
   // the page that shows it the screen; the beginning shows the first page.
   void navigateToLocation(dpdoc::Location* location) override;
@@ -53,7 +50,6 @@ class ReflowRenderer final : public dpdoc::Renderer {
   // The page's own size (an SVG document's) when it has one, else the
   // viewport's or the size the document declares; answers 1 (CSS pixels).
   int getNaturalSize(dpdoc::Rectangle* size, int flags) override;
-  int getMarkedArea(dpdoc::Rectangle* area, int flags) override { return getNaturalSize(area, flags); }
   // Negative sizes are ignored; a new size lays the document out again (a
   // stand-alone page larger than the view at its own size, scaled to fit).
   void setViewport(double width, double height, int flags) override;
@@ -62,15 +58,10 @@ class ReflowRenderer final : public dpdoc::Renderer {
   void getNavigationMatrix(dpdoc::Matrix* matrix) override;
   // Paints the current page into the rectangle of the surface; answers 0.
   int paint(int x0, int y0, int x1, int y1, dpdoc::Surface* surface) override;
-  void rendererNotification(dp::Interface*, int) override {}
   // The event goes to the screen's interaction; what embedded documents
   // asked to repaint meanwhile goes to the client.
   void handleEvent(dpdoc::Event* event) override;
   [[nodiscard]] dpdoc::Location* hitTest(double x, double y, int flags) override;
-  [[nodiscard]] bool queryRendererFlag() override { return false; }
-  [[nodiscard]] int getPagingMode() override { return 0; }
-  void setPagingMode(int) override {}
-  bool setSecondaryMatrix(const dpdoc::Matrix&) override { return false; }
   bool nextScreen() override;
   bool previousScreen() override;
   [[nodiscard]] bool isAtBeginning() override;
@@ -104,7 +95,6 @@ class ReflowRenderer final : public dpdoc::Renderer {
     return m_interaction->getRangeInfo(start, end);
   }
   void setMargins(double top, double right, double bottom, double left) override;
-  void setRendererString(const dp::String&) override {}
   // The bit of the play mode that turns the white backdrop off.
   static constexpr int kNoBackground = 0x10;
   // Bit kNoBackground: no white backdrop.
@@ -112,17 +102,10 @@ class ReflowRenderer final : public dpdoc::Renderer {
   [[nodiscard]] int getPlayMode() override { return m_playMode; }
   // Paints the names of the printed pages that begin on the screen.
   void showPageNumbers(bool show) override;
-  void setRendererValue(int) override {}
-  [[nodiscard]] bool queryRendererValue() override { return true; }
-  void rendererValueNotification(uintptr_t) override {}
-  [[nodiscard]] int queryRendererState(const dp::String&) override { return 0; }
 
-  [[nodiscard]] dpdoc::RendererClient* client() const { return m_client; }
   // The pointer, highlight, link and focus state of the screen.
   [[nodiscard]] ReflowInteraction& interaction() { return *m_interaction; }
   [[nodiscard]] int32_t currentPage() const { return m_page; }
-  // Asks the client to repaint the whole view.
-  void repaintAll();
   // Another page is the screen: the whole view is repainted and the client
   // told.
   void screenChanged();
@@ -163,7 +146,6 @@ class ReflowRenderer final : public dpdoc::Renderer {
   const std::vector<mrend::PageName>& screenLabels();
 
   PXFDocument* m_document;          // kept alive by this renderer
-  dpdoc::RendererClient* m_client;  // borrowed
   int32_t m_page = 0;
   int m_playMode = 0;
   dpdoc::Matrix m_navigation;

@@ -120,7 +120,6 @@ class PushDecoder : public ImageDecoder {
     m_progress = Progress::kFailed;
   }
   void finish() { m_progress = Progress::kDone; }
-  [[nodiscard]] bool isRunning() const { return m_progress == Progress::kRunning; }
   // Takes the image's bitmap; its pixels stay open for the rest of the feed.
   void setBitmap(uft::Value bitmap);
   [[nodiscard]] const uft::Value& bitmap() const { return m_bitmap; }

@@ -8,7 +8,7 @@
 namespace image {
 
 ImageRenderer::ImageRenderer(ImageDocument* document, dpdoc::RendererClient* client)
-    : m_document(document), m_client(client) {}
+    : RendererBase(client), m_document(document) {}
 
 dpdoc::Location* ImageRenderer::getCurrentLocation() { return ImageLocation::create(kImageBeginning); }
 
@@ -52,7 +52,7 @@ void ImageRenderer::setViewport(double width, double height, int) {
   if (width == m_viewportWidth && height == m_viewportHeight) return;
   m_viewportWidth = width;
   m_viewportHeight = height;
-  invalidateAll();
+  repaintAll();
 }
 
 bool ImageRenderer::storeMatrix(dpdoc::Matrix* stored, const dpdoc::Matrix& matrix) {
@@ -63,16 +63,14 @@ bool ImageRenderer::storeMatrix(dpdoc::Matrix* stored, const dpdoc::Matrix& matr
 }
 
 void ImageRenderer::setViewMatrix(const dpdoc::Matrix& matrix) {
-  if (storeMatrix(&m_environment, matrix)) invalidateAll();
+  if (storeMatrix(&m_environment, matrix)) repaintAll();
 }
 
 void ImageRenderer::setNavigationMatrix(const dpdoc::Matrix& matrix) {
-  if (storeMatrix(&m_navigation, matrix)) invalidateAll();
+  if (storeMatrix(&m_navigation, matrix)) repaintAll();
 }
 
 void ImageRenderer::getNavigationMatrix(dpdoc::Matrix* matrix) { *matrix = m_navigation; }
-
-void ImageRenderer::invalidateAll() { dpdoc::requestRepaintAll(m_client); }
 
 quorrin::imaging::Matrix ImageRenderer::imageMatrix() const {
   quorrin::imaging::Matrix product;

@@ -16,7 +16,6 @@ class Block : public CountedObject {
   [[nodiscard]] size_t length() const { return m_length; }
   // Bytes of memory the block holds, for cache accounting.
   [[nodiscard]] virtual size_t footprint() const = 0;
-  [[nodiscard]] bool isUnique() const { return refCount() == 1; }
 
  protected:
   Block(const uint8_t* data, size_t length) : m_data(data), m_length(length) {}

@@ -295,14 +295,6 @@ void InputStream::skipWhitespaceAndComments() {
   }
 }
 
-bool InputStream::peekNextBlock() {
-  if (!m_lookahead) {
-    m_lookahead = fetchNext();
-    if (!m_lookahead) return false;
-  }
-  return m_lookahead->length() != 0;
-}
-
 bool InputStream::readFixedRecord(int64_t offset, uint32_t (&values)[4]) {
   if (offset == 0) return false;
   if (offset < position()) raiseMalformedData();

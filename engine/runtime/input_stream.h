@@ -72,8 +72,6 @@ class InputStream {
   // Skips white-space bytes only (comments are data here).
   void skipWhiteSpaceBytes();
 
-  // Makes sure a lookahead block is held; true when it holds bytes.
-  bool peekNextBlock();
   // Reads four big-endian 32-bit values at `offset` into `values` when the
   // offset is not 0 (0 marks the record absent: answers false). The offset
   // must not lie behind the cursor (runtime code 2); fewer than 16 bytes

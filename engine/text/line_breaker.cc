@@ -198,8 +198,4 @@ void LineBreaker::setSpaceGlue(LineBreaker* b, int32_t which, float minimum, flo
   }
 }
 
-void LineBreaker::setLetterGlue(LineBreaker* b, float minimum, float natural, float maximum) {
-  b->letterGlue = {2, minimum, natural, maximum, 2, 2};
-}
-
 }  // namespace mtext::cts

@@ -62,7 +62,6 @@ struct LineBreaker {
                                         const LocaleRecord* locale);
 
   static void setJustify(LineBreaker* b, int32_t value) { b->justify = value; }
-  static int32_t justifyMode(const LineBreaker* b) { return b->justify; }
   static void setMode(LineBreaker* b, int32_t value) { b->mode = static_cast<uint8_t>(value); }
   static void setIdeographicSpaceTrailing(LineBreaker* b, int32_t value) {
     b->ideographicSpaceTrailing = value;
@@ -71,11 +70,9 @@ struct LineBreaker {
   // which: 0 fixed space, 1 word space, 2 thin space.
   static void setSpaceGlue(LineBreaker* b, int32_t which, float minimum, float natural,
                            float maximum);
-  static void setLetterGlue(LineBreaker* b, float minimum, float natural, float maximum);
   static void setFixedSpacesTrailing(LineBreaker* b, int32_t value) {
     b->fixedSpacesTrailing = value;
   }
-  static void noOperation(LineBreaker*) {}
 };
 
 // The general rule set's choice: the lower fit class, then the lower badness,

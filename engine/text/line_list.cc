@@ -101,29 +101,14 @@ void LineList::setField(int32_t i, T LineSlot::*member, int32_t code, T value) {
 float LineList::slotWidth(LineList* l, int32_t i) {
   return l->field(i, &LineSlot::width, 0x00821E02);
 }
-void LineList::setSlotWidth(LineList* l, int32_t i, float v) {
-  l->setField(i, &LineSlot::width, 0x008C1E02, v);
-}
 int32_t LineList::slotForceProgress(LineList* l, int32_t i) {
   return l->field(i, &LineSlot::forceProgress, 0x00961E02);
-}
-void LineList::setSlotForceProgress(LineList* l, int32_t i, int32_t v) {
-  l->setField(i, &LineSlot::forceProgress, 0x00A01E02, v);
-}
-float LineList::slotNaturalLength(LineList* l, int32_t i) {
-  return l->field(i, &LineSlot::naturalLength, 0x00A91E02);
 }
 void LineList::setSlotNaturalLength(LineList* l, int32_t i, float v) {
   l->setField(i, &LineSlot::naturalLength, 0x00B31E02, v);
 }
-float LineList::slotSetLength(LineList* l, int32_t i) {
-  return l->field(i, &LineSlot::setLength, 0x00BC1E02);
-}
 void LineList::setSlotSetLength(LineList* l, int32_t i, float v) {
   l->setField(i, &LineSlot::setLength, 0x00C61E02, v);
-}
-int32_t LineList::slotHasTab(LineList* l, int32_t i) {
-  return l->field(i, &LineSlot::hasTab, 0x00CF1E02);
 }
 void LineList::setSlotHasTab(LineList* l, int32_t i, int32_t v) {
   l->setField(i, &LineSlot::hasTab, 0x00D91E02, v);
@@ -142,9 +127,6 @@ void LineList::setSlotRange(LineList* l, int32_t i, int32_t start, int32_t conte
     s->contentEnd = contentEnd;
     s->nextStart = nextStart;
   }
-}
-GlyphProgram* LineList::slotProgram(LineList* l, int32_t i) {
-  return l->field(i, &LineSlot::program, 0x012D1E02);
 }
 void LineList::setSlotProgram(LineList* l, int32_t i, GlyphProgram* program) {
   LineSlot* s = l->slot(i, 0x01211E02);

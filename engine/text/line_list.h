@@ -51,7 +51,6 @@ class LineList {
   static int32_t nextTabStop(const LineList* list, int32_t slot, float position, TabStop* out);
 
   static int32_t errorCode(const LineList* l) { return l->m_error; }
-  static void setErrorCode(LineList* l, int32_t code) { l->m_error = code; }
   static Client* client(const LineList* l) { return l->m_client; }
   static int32_t cursor(const LineList* l) { return l->m_cursor; }
   static int32_t count(const LineList* l) { return l->m_count; }
@@ -59,20 +58,14 @@ class LineList {
   // Slot fields; an index outside the list stores the accessor's code (kind
   // 2) and the getter returns 0, the setter nothing.
   static float slotWidth(LineList* l, int32_t i);
-  static void setSlotWidth(LineList* l, int32_t i, float v);
   static int32_t slotForceProgress(LineList* l, int32_t i);
-  static void setSlotForceProgress(LineList* l, int32_t i, int32_t v);
-  static float slotNaturalLength(LineList* l, int32_t i);
   static void setSlotNaturalLength(LineList* l, int32_t i, float v);
-  static float slotSetLength(LineList* l, int32_t i);
   static void setSlotSetLength(LineList* l, int32_t i, float v);
-  static int32_t slotHasTab(LineList* l, int32_t i);
   static void setSlotHasTab(LineList* l, int32_t i, int32_t v);
   static void slotRange(LineList* l, int32_t i, int32_t* start, int32_t* contentEnd,
                         int32_t* nextStart);
   static void setSlotRange(LineList* l, int32_t i, int32_t start, int32_t contentEnd,
                            int32_t nextStart);
-  static GlyphProgram* slotProgram(LineList* l, int32_t i);
   // Destroys the slot's previous program first.
   static void setSlotProgram(LineList* l, int32_t i, GlyphProgram* program);
 

@@ -306,41 +306,6 @@ int32_t TextRun::scaleSpanEnd(const TextRun* run, int32_t i, int32_t end) {
                  [](const Item& a, const Item& b, int32_t) { return a.size == b.size; });
 }
 
-int32_t TextRun::userValueSpanEnd(const TextRun* run, int32_t i, int32_t end) {
-  return spanEnd(run, i, end, [](const Item& a, const Item& b, int32_t) {
-    return a.userValue == b.userValue;
-  });
-}
-
-int32_t TextRun::userDataSpanEnd(const TextRun* run, int32_t i, int32_t end) {
-  return spanEnd(run, i, end,
-                 [](const Item& a, const Item& b, int32_t) { return a.userData == b.userData; });
-}
-
-int32_t TextRun::objectSpanEnd(const TextRun* run, int32_t i, int32_t end) {
-  return spanEnd(run, i, end,
-                 [](const Item& a, const Item& b, int32_t) { return a.object == b.object; });
-}
-
-int32_t TextRun::bidiLevelSpanEnd(const TextRun* run, int32_t i, int32_t end) {
-  return spanEnd(run, i, end, [&](const Item&, const Item&, int32_t j) {
-    return itemBidiLevel(run, i) == itemBidiLevel(run, j);
-  });
-}
-
-int32_t TextRun::levelSpanEnd(const TextRun* run, int32_t i, int32_t end) {
-  return spanEnd(run, i, end, [&](const Item&, const Item&, int32_t j) {
-    return itemLevel(run, i) == itemLevel(run, j);
-  });
-}
-
-int32_t TextRun::styleValuesSpanEnd(const TextRun* run, int32_t i, int32_t end) {
-  return spanEnd(run, i, end, [](const Item& a, const Item& b, int32_t) {
-    return a.style->fields.shift == b.style->fields.shift &&
-           a.style->fields.baselineCodes == b.style->fields.baselineCodes;
-  });
-}
-
 void RunRecords::moveItems(TextRun* r, int32_t from, int32_t to, int32_t n) {
   if (n > 0) {
     std::memmove(&r->m_items[to], &r->m_items[from], static_cast<size_t>(n) * sizeof(Item));

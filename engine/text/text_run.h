@@ -424,12 +424,6 @@ class TextRun : public ItemStyle, public RunEditing, public RunAttachments {
   static int32_t scriptSpanEnd(const TextRun* r, int32_t i, int32_t end);
   static int32_t fontSpanEnd(const TextRun* r, int32_t i, int32_t end);
   static int32_t scaleSpanEnd(const TextRun* r, int32_t i, int32_t end);
-  static int32_t userValueSpanEnd(const TextRun* r, int32_t i, int32_t end);
-  static int32_t userDataSpanEnd(const TextRun* r, int32_t i, int32_t end);
-  static int32_t objectSpanEnd(const TextRun* r, int32_t i, int32_t end);
-  static int32_t bidiLevelSpanEnd(const TextRun* r, int32_t i, int32_t end);
-  static int32_t levelSpanEnd(const TextRun* r, int32_t i, int32_t end);
-  static int32_t styleValuesSpanEnd(const TextRun* r, int32_t i, int32_t end);
 
   // Next or previous indexed tag after the position: word starts when kind is
   // non-zero, cluster starts otherwise; -1 when none. The index is built on
@@ -565,7 +559,6 @@ inline uint32_t setBoundaryBit30(uint32_t v, int32_t on) {
 inline uint32_t makeBoundaryValue(uint32_t a, uint32_t b) {
   return (a & 0xF0000000u) | 0x80000000u | (b & 0x0FFFFFFFu);
 }
-inline int32_t passThrough(int32_t x) { return x; }
 
 // Inline: the walks of shaping and line composition ask it per cluster.
 inline int32_t TextRun::clusterEnd(const TextRun* r, int32_t i, int32_t end) {

@@ -80,13 +80,6 @@ void ItemStyle::setItemStyleValues(TextRun* run, int32_t i, float shift, uint16_
   storeStyle(run, i, &StyleFields::baselineCodes, codes);
 }
 
-int32_t ItemStyle::setItemLetterSpacingBefore(TextRun* run, int32_t i, float value) {
-  if (storeStyle(run, i, &StyleFields::letterSpacingBefore, value) && value != 0.0f) {
-    RunRecords::setLetterSpacing(run, 1);
-  }
-  return value == 0.0f ? 1 : 0;
-}
-
 int32_t ItemStyle::setItemLetterSpacingAfter(TextRun* run, int32_t i, float value) {
   if (storeStyle(run, i, &StyleFields::letterSpacingAfter, value) && value != 0.0f) {
     RunRecords::setLetterSpacing(run, 1);
@@ -145,21 +138,6 @@ void ItemStyle::addItemOffsets(TextRun* run, int32_t i, int32_t dx, int32_t dy,
   if (dy != 0) TextRun::setItemCursiveRoot(run, i, 0);
 }
 
-void ItemStyle::addItemAdjust(TextRun* run, int32_t i, float dx, float dy, float dAdvance,
-                              float dAcross) {
-  Item& item = RunRecords::item(run, i);
-  item.advance = floatAsWord(wordAsFloat(item.advance) + dAdvance);
-  if (dx != 0.0f || dy != 0.0f || dAcross != 0.0f) {
-    StyleRecord* style = privateStyle(run, i);
-    if (style == nullptr) return;
-    StyleFields& f = style->fields;
-    f.xOffset = floatAsWord(wordAsFloat(f.xOffset) + dx);
-    f.yOffset = floatAsWord(wordAsFloat(f.yOffset) + dy);
-    f.acrossAdvance = floatAsWord(wordAsFloat(f.acrossAdvance) + dAcross);
-  }
-  if (dy != 0.0f) TextRun::setItemCursiveRoot(run, i, 0);
-}
-
 void ItemStyle::itemExtraUnits(const TextRun* run, int32_t i, int32_t* left, int32_t* right) {
   *left = wordAsInt(TextRun::itemStyle(run, i).fields.extentLeft);
   *right = wordAsInt(RunRecords::item(run, i).extent);
@@ -178,14 +156,6 @@ void ItemStyle::setItemExtraUnits(TextRun* run, int32_t i, int32_t left, int32_t
 void ItemStyle::setItemExtra(TextRun* run, int32_t i, float left, float right) {
   RunRecords::item(run, i).extent = floatAsWord(right);
   storeFloat(run, i, &StyleFields::extentLeft, left);
-}
-
-void ItemStyle::addItemExtra(TextRun* run, int32_t i, float dLeft, float dRight) {
-  StyleRecord* style = privateStyle(run, i);
-  if (style == nullptr) return;
-  style->fields.extentLeft = floatAsWord(wordAsFloat(style->fields.extentLeft) + dLeft);
-  Item& item = RunRecords::item(run, i);
-  item.extent = floatAsWord(wordAsFloat(item.extent) + dRight);
 }
 
 }  // namespace mtext::cts

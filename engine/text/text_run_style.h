@@ -76,7 +76,6 @@ class ItemStyle {
   static float itemLetterSpacingBefore(const TextRun* r, int32_t i);
   // The letter-spacing setters mark the run as letter-spaced for a non-zero
   // value and return 1 when the value is 0.
-  static int32_t setItemLetterSpacingBefore(TextRun* r, int32_t i, float v);
   static float itemLetterSpacingAfter(const TextRun* r, int32_t i);
   static int32_t setItemLetterSpacingAfter(TextRun* r, int32_t i, float v);
   static float itemBaselineShift(const TextRun* r, int32_t i);
@@ -94,14 +93,8 @@ class ItemStyle {
   static int32_t itemEastAsianVariant(const TextRun* r, int32_t i) {
     return setting(r, i, style_settings::kEastAsianVariant);
   }
-  static void setItemEastAsianVariant(TextRun* r, int32_t i, int32_t v) {
-    setSetting(r, i, style_settings::kEastAsianVariant, v);
-  }
   static int32_t itemKanaAlternates(const TextRun* r, int32_t i) {
     return setting(r, i, style_settings::kKanaAlternates);
-  }
-  static void setItemKanaAlternates(TextRun* r, int32_t i, int32_t v) {
-    setSetting(r, i, style_settings::kKanaAlternates, v);
   }
   static int32_t itemEastAsianWidth(const TextRun* r, int32_t i) {
     return setting(r, i, style_settings::kEastAsianWidth);
@@ -112,14 +105,8 @@ class ItemStyle {
   static int32_t itemProportionalKana(const TextRun* r, int32_t i) {
     return setting(r, i, style_settings::kProportionalKana);
   }
-  static void setItemProportionalKana(TextRun* r, int32_t i, int32_t v) {
-    setSetting(r, i, style_settings::kProportionalKana, v);
-  }
   static int32_t itemProportionalAlternates(const TextRun* r, int32_t i) {
     return setting(r, i, style_settings::kProportionalAlternates);
-  }
-  static void setItemProportionalAlternates(TextRun* r, int32_t i, int32_t v) {
-    setSetting(r, i, style_settings::kProportionalAlternates, v);
   }
   static int32_t itemItalicForms(const TextRun* r, int32_t i) {
     return setting(r, i, style_settings::kItalicForms);
@@ -141,8 +128,6 @@ class ItemStyle {
                             float across);
   static void addItemOffsets(TextRun* r, int32_t i, int32_t dx, int32_t dy, int32_t dAdvance,
                              int32_t dAcross);
-  static void addItemAdjust(TextRun* r, int32_t i, float dx, float dy, float dAdvance,
-                            float dAcross);
   // Attaches an item to an earlier one through two anchor points (font
   // units; anchorItem < attachedItem): a mark onto its base, ligature or
   // preceding mark (cursive 0), or the next glyph of a cursive chain onto the
@@ -155,7 +140,6 @@ class ItemStyle {
   static void itemExtra(const TextRun* r, int32_t i, float* left, float* right);
   static void setItemExtraUnits(TextRun* r, int32_t i, int32_t left, int32_t right);
   static void setItemExtra(TextRun* r, int32_t i, float left, float right);
-  static void addItemExtra(TextRun* r, int32_t i, float dLeft, float dRight);
 
   // The item's private style record, made from the defaults when it still has
   // the shared one; null after kRunStyleFailed.

@@ -11,8 +11,6 @@
 #include "raster/path.h"
 #include "raster/plane_buffer.h"
 #include "render/canvas_surface.h"
-#include "render/conversion_memo.h"
-#include "render/glyph_mask_coverage.h"
 #include "runtime/app_context.h"
 #include "runtime/error_record.h"
 #include "runtime/transient_heap.h"
@@ -88,28 +86,6 @@ TEST(RenderRecordsTest, CanvasSurfaceLocksFromItsOrigin) {
   EXPECT_EQ(surface.lockPixels(13, 22, 0, 0, &stride), pixels.data() + 3 * 4 + 2 * 400);
   EXPECT_EQ(surface.getPixelLayout(), 33);
   EXPECT_EQ(surface.getGammaTable(), nullptr);
-}
-
-TEST(RenderRecordsTest, GlyphMasksUniteByteWise) {
-  quorrin::TransientHeap& heap = quorrin::defaultAppContext().transientHeap();
-  quorrin::TransientHeapMark mark(heap);
-  const std::vector<uint8_t> a(4, 0x0F), b(4, 0xF0);
-  const GlyphMaskCoverage::Glyph glyphs[] = {{0, 0, 2, 2, a.data()}, {5, 5, 5, 9, nullptr}, {1, 1, 3, 3, b.data()}};
-  GlyphMaskCoverage coverage(heap, glyphs, 3);
-  EXPECT_EQ(coverage.x1(), 3);
-  coverage.setRow(1);
-  EXPECT_EQ(coverage.at(0), 0x0F);
-  EXPECT_EQ(coverage.at(1), 0xFF);
-  EXPECT_EQ(coverage.at(2), 0xF0);
-  const GlyphMaskCoverage::Span before = coverage.span(-5, 10);
-  EXPECT_EQ(before.end, 0);
-  EXPECT_FALSE(before.inside);
-  const GlyphMaskCoverage::Span inside = coverage.span(1, 10);
-  EXPECT_EQ(inside.end, 3);
-  EXPECT_TRUE(inside.inside);
-  coverage.nextRow();
-  coverage.nextRow();  // row 3: outside every glyph
-  EXPECT_FALSE(coverage.span(1, 10).inside);
 }
 
 TEST(RenderRecordsTest, PlaneBufferLayouts) {
@@ -258,28 +234,6 @@ TEST(RenderRecordsTest, TransformPointsMapsEveryChunk) {
   }
   EXPECT_EQ(path.count(), 8);
   EXPECT_EQ(raisedCode([&] { raiseSizeError(); }), quorrin::kLimitExceeded);
-}
-
-TEST(RenderRecordsTest, ConversionMemoLayout) {
-  quorrin::AppContext& context = quorrin::defaultAppContext();
-  quorrin::TransientHeapMark mark(context.transientHeap());
-  for (int32_t entrySize : {0, 3}) {
-    const quorrin::imaging::ConversionMemo memo(context, context.transientHeap(), entrySize);
-    EXPECT_EQ(memo.kind, 3);
-    EXPECT_EQ(memo.entrySize, entrySize);
-    EXPECT_EQ(memo.bucketCount, 512);
-    EXPECT_EQ(memo.heads[0], 1u);
-    for (int i = 1; i < 512; ++i) ASSERT_EQ(memo.heads[i], 0u) << i;
-    EXPECT_EQ(memo.values == nullptr, entrySize == 0);
-    if (memo.values) memo.values[3 * 512 - 1] = 1;  // the area holds 512 entries
-    EXPECT_EQ(memo.lookups, 0);
-    EXPECT_EQ(memo.misses, 0);
-  }
-  for (int32_t bad : {-1, 0x7fffffff}) {
-    EXPECT_EQ(raisedCode([&] { const quorrin::imaging::ConversionMemo memo(context, context.transientHeap(), bad); }),
-              quorrin::kLimitExceeded)
-        << bad;
-  }
 }
 
 }  // namespace

@@ -42,7 +42,6 @@ class JBIG2HuffmanTable {
   int64_t decodeSymbolId(JBIG2ByteReader& reader) const;
 
   [[nodiscard]] size_t lineCount() const { return m_lines.size(); }
-  [[nodiscard]] int32_t maxPrefixLength() const { return m_maxLength; }
 
  private:
   struct Line {

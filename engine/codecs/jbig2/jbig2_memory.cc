@@ -49,20 +49,6 @@ void* JBIG2AllocArray(size_t count, size_t size) {
   return block;
 }
 
-void* JBIG2Realloc(void* block, size_t size) {
-  if (block == nullptr) return JBIG2Alloc(size);
-  // The list header sits in front of the block, inside the context's block.
-  struct Links {
-    void* next;
-    void* previous;
-  };
-  size_t old = MemoryContext::blockSize(static_cast<Links*>(block) - 1) - sizeof(Links);
-  void* grown = JBIG2Alloc(size);
-  std::memcpy(grown, block, old < size ? old : size);
-  JBIG2Free(block);
-  return grown;
-}
-
 void JBIG2Free(void* block) {
   if (block != nullptr) currentScope().blocks().freeBlock(block);
 }

@@ -42,7 +42,6 @@ class JBIG2AllocationScope {
 // count x size overflows and zero-fills the block. JBIG2Free ignores null.
 [[nodiscard]] void* JBIG2Alloc(size_t size);
 [[nodiscard]] void* JBIG2AllocArray(size_t count, size_t size);
-[[nodiscard]] void* JBIG2Realloc(void* block, size_t size);
 void JBIG2Free(void* block);
 
 // Owns one array of T from the current scope (T trivially copyable).

@@ -172,13 +172,6 @@ int64_t JP2KDecDataMgr::tell() const {
   return m_stream->position() - (m_end - m_cur);
 }
 
-void JP2KDecDataMgr::dropBuffer() {
-  const int32_t unread = m_end - m_cur;
-  if (unread > 0) m_stream->seek(kJP2KSeekRelative, -static_cast<int64_t>(unread));
-  m_cur = 0;
-  m_end = 0;
-}
-
 int64_t JP2KDecDataMgr::seek(int32_t whence, int64_t offset) {
   if (m_stream == nullptr) return kJP2KSeekFailed;
   int64_t target = offset;

@@ -56,16 +56,13 @@ class JP2KDecDataMgr {
   int64_t seek(int32_t whence, int64_t offset);
   void markCodestreamStart() { m_codestreamStart = tell(); }
   void markTileDataStart() { m_tileDataStart = tell(); }
-  [[nodiscard]] int64_t tileDataStart() const { return m_tileDataStart; }
   int64_t returnToTileDataStart() { return seek(1, m_tileDataStart); }
 
   void setSeekAllowed(bool allowed) { m_seekAllowed = allowed; }
-  [[nodiscard]] bool seekAllowed() const { return m_seekAllowed; }
   void setTileGrid(int32_t across, int32_t down) {
     m_tilesAcross = across;
     m_tilesDown = down;
   }
-  [[nodiscard]] int32_t bufferLimit() const { return m_bufferLimit; }
 
   // Positions the reader on the SOT marker of tile-part `part` of `tile`
   // through the tile-part index, built on first use. 1 when positioned, 0
@@ -76,7 +73,6 @@ class JP2KDecDataMgr {
  private:
   // Reads more stream bytes after the buffered ones; the count delivered.
   int32_t fill(int32_t wanted);
-  void dropBuffer();
 
   JP2KStream* m_stream = nullptr;
   uint8_t* m_buffer = nullptr;

@@ -323,6 +323,4 @@ uintptr_t JP2KInterleaveInPlace(JP2KImageData* const* planes, int32_t count) {
   return first.releaseHandle();
 }
 
-const char* JP2KGetVersion() { return "1.0.0.0"; }
-
 }  // namespace quorrin::jp2k

@@ -38,11 +38,9 @@ class JP2KImageData {
   [[nodiscard]] int32_t height() const { return m_height; }
   [[nodiscard]] int32_t bytesPerSample() const { return m_bytesPerSample; }
   [[nodiscard]] int32_t sampleKind() const { return m_kind; }
-  [[nodiscard]] uintptr_t dataHandle() const { return m_data; }
   [[nodiscard]] bool hasData() const { return m_data != 0; }
   // Bytes of the handle (those of the samples it was made for).
   [[nodiscard]] int64_t capacity() const { return m_capacity; }
-  void setBorrowed(bool borrowed) { m_borrowed = borrowed; }
   [[nodiscard]] bool isBorrowed() const { return m_borrowed; }
   // The samples (the handle locked for the caller; handles never move here).
   [[nodiscard]] void* samples() const { return JP2KLockHandle(m_data); }
@@ -96,8 +94,5 @@ class JP2KImageData {
 [[nodiscard]] inline int32_t JP2KWrapSample(int64_t v) {
   return static_cast<int32_t>(static_cast<uint32_t>(v));
 }
-
-// Library identification.
-[[nodiscard]] const char* JP2KGetVersion();
 
 }  // namespace quorrin::jp2k

@@ -75,7 +75,6 @@ class JP2KTileComponent {
   [[nodiscard]] const JP2KCodingParams& coding() const { return m_coding; }
   [[nodiscard]] int32_t roiShift() const { return m_roiShift; }
   [[nodiscard]] JP2KResolution& resolution(int32_t r) { return m_resolutions[static_cast<size_t>(r)]; }
-  [[nodiscard]] int32_t resolutionCount() const { return static_cast<int32_t>(m_resolutions.size()); }
 
   // Decodes every code-block of resolutions 0..rMax into `out`, the
   // zero-filled coefficient buffer of the tile-component at rMax (quadrant

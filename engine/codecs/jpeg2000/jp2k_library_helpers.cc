@@ -4,7 +4,6 @@
 
 namespace quorrin::jp2k {
 
-const char* JP2KGetBuildStamp() { return "2026/12/17-00:00:00"; }
 const char* JP2KNotAvailable() { return "Not Available Yet"; }
 
 int64_t JP2KPackedPlaneSize(int32_t width, int32_t rows, int32_t bits) {

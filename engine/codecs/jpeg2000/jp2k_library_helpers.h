@@ -9,7 +9,6 @@ namespace quorrin::jp2k {
 // identification texts, packed-plane helpers, a display range and debug
 // writers that dump sample buffers to files.
 
-[[nodiscard]] const char* JP2KGetBuildStamp();
 [[nodiscard]] const char* JP2KNotAvailable();
 
 // Bytes of `rows` rows of `width` samples of `bits` bits, each row padded to

@@ -66,11 +66,6 @@ int JP2KSetMemFuncs(const JP2KMemFuncs* table) {
   return 0;
 }
 
-int JP2KClearMemFuncs() {
-  g_memFuncs = nullptr;
-  return 0;
-}
-
 const JP2KMemFuncs* JP2KGetMemFuncs() { return g_memFuncs; }
 
 void* JP2KMalloc(int64_t size) {
@@ -110,11 +105,6 @@ void* JP2KRealloc(void* block, int64_t oldSize, int64_t newSize) {
 }
 
 void JP2KFree(void* block) { funcs().free(block); }
-
-void JP2KMemcpy(void* destination, const void* source, size_t count) {
-  if (destination == nullptr || source == nullptr || count == 0) return;
-  std::memcpy(destination, source, count);
-}
 
 void JP2KMemset(void* block, int value, size_t count) {
   if (block == nullptr || count == 0) return;

@@ -58,8 +58,6 @@ enum JP2KErrorCode : int32_t {
 // Installs the host table (kept by pointer; it must outlive every decode).
 // Repeated installation with the same table is harmless. Returns 0.
 int JP2KSetMemFuncs(const JP2KMemFuncs* funcs);
-// Clears the installed table. Returns 0.
-int JP2KClearMemFuncs();
 // The installed table, or null.
 [[nodiscard]] const JP2KMemFuncs* JP2KGetMemFuncs();
 
@@ -74,7 +72,6 @@ int JP2KClearMemFuncs();
 // newSize) bytes of `block`, which is freed. Equal sizes return `block`.
 [[nodiscard]] void* JP2KRealloc(void* block, int64_t oldSize, int64_t newSize);
 void JP2KFree(void* block);
-void JP2KMemcpy(void* destination, const void* source, size_t count);
 void JP2KMemset(void* block, int value, size_t count);
 
 // Relocatable handles: the decoder marks a handle it made with 1 in its first

@@ -134,7 +134,6 @@ class Context {
   // The OR of the change flags of every node the axis walkers visited.
   int32_t nodeFlagUnion() const { return m_nodeFlagUnion; }
   void addNodeFlags(int32_t flags) { m_nodeFlagUnion |= flags; }
-  void setNodeFlagUnion(int32_t flags) { m_nodeFlagUnion = flags; }
 
   // The path whose nodes the caller wants each once, in any order (a style
   // selector's); null when every node is wanted as often as the path

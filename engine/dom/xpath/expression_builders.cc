@@ -273,6 +273,4 @@ void explicitReferenceFromNode(Value* out, const mdom::Node& node) {
   *out = ExplicitReferencePayload::make(reference);
 }
 
-void retainValue(Value* out, const Value& value) { *out = value; }
-
 }  // namespace xpath

@@ -106,6 +106,5 @@ struct XPathExpressionOrSimpleType {
 void stepText(uft::Value* out, const uft::Value& value);
 // A new ExplicitReference over the node's strong reference.
 void explicitReferenceFromNode(uft::Value* out, const mdom::Node& node);
-void retainValue(uft::Value* out, const uft::Value& value);
 
 }  // namespace xpath

@@ -266,11 +266,6 @@ LayoutRect CLayout::getBBox() const {
   return box;
 }
 
-void CLayout::setBBox(const LayoutRect& box) {
-  m_box = box;
-  m_grown = false;
-}
-
 void CLayout::setGroup(bool isolated, bool knockout) {
   m_group = true;
   m_isolated = isolated;

@@ -108,7 +108,6 @@ class CLayout {
   [[nodiscard]] LayoutRect rawBBox() const { return m_box; }
   // The box widened by half the widest stroke once drawing grew it.
   [[nodiscard]] LayoutRect getBBox() const;
-  void setBBox(const LayoutRect& box);
   void setGroup(bool isolated, bool knockout);
   // Grows the box by the point mapped through the state's matrix, widened
   // by half the line width when `withLineWidth`.

@@ -328,12 +328,6 @@ RCPtr<imaging::ColorSpace> createFamily(const ColorSpaceBuild& build, std::strin
   raiseMalformedData();
 }
 
-RCPtr<imaging::ColorSpace> createColorSpaceFamily(AppContext& context, std::string_view name,
-                                                  const ArrayReader* array, const Dictionary* resources,
-                                                  uint32_t flags) {
-  return createFamily(ColorSpaceBuild{context, resources, 0}, name, array, flags);
-}
-
 void parseColorSpace(ColorSpaceRef& result, AppContext& context, std::string_view name,
                      const Dictionary* resources, const ArrayReader* array, uint32_t flags,
                      int32_t disallowedKinds) {

@@ -44,14 +44,4 @@ void parseColorSpace(ColorSpaceRef& result, AppContext& context, std::string_vie
 void colorSpaceFromObject(ColorSpaceRef& result, AppContext& context, const store::Object& object,
                           const store::Dictionary* resources);
 
-// The colour-space object of a family name (`array` its array, when it was
-// given as one), after the default-space replacement. Raises as
-// parseColorSpace does; runtime code 2 when no family of that name may be
-// created with `flags`.
-[[nodiscard]] RCPtr<imaging::ColorSpace> createColorSpaceFamily(AppContext& context,
-                                                                std::string_view name,
-                                                                const store::ArrayReader* array,
-                                                                const store::Dictionary* resources,
-                                                                uint32_t flags);
-
 }  // namespace quorrin::pdf::render

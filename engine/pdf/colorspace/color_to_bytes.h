@@ -38,7 +38,6 @@ class ColorToBytes {
   void buildRamp(float t0, float t1) { m_evaluator.buildTable(t0, t1); }
   // The ramp built last, or null.
   [[nodiscard]] const imaging::ColorTable* ramp() const { return m_evaluator.table(); }
-  [[nodiscard]] int32_t deviceComponents() const { return m_evaluator.outputCount(); }
 
  private:
   // A PDF function seen as the raster's colour function.

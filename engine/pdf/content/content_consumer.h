@@ -149,7 +149,6 @@ class ContentConsumer {
   [[nodiscard]] const GStateFactory& factory() const { return m_factory; }
   [[nodiscard]] const GState& state() const { return *m_state; }
   [[nodiscard]] const float* textMatrix() const { return m_textMatrix; }
-  [[nodiscard]] const float* textLineMatrix() const { return m_textLineMatrix; }
   [[nodiscard]] const text::ContentLocation& location() const { return m_location; }
   // The mark the cursor stands on, or null when it has passed the last.
   [[nodiscard]] const LocationMark* currentMark() const {

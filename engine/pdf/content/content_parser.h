@@ -202,16 +202,12 @@ class ContentParser {
   void run(ContentConsumer& consumer);
   // Notes that the parse dropped an operator for `error` (each error once).
   void dropOperator(const ErrorRecord& error);
-  // The errors of the operators dropped so far, each once.
-  [[nodiscard]] const std::vector<ErrorRecord>& droppedErrors() const { return m_droppedErrors; }
 
   [[nodiscard]] AppContext& context() const { return m_context; }
   [[nodiscard]] ContentSource& source() const { return *m_source; }
   [[nodiscard]] TransientHeap& heap() { return m_heap; }
   [[nodiscard]] void* owner() const { return m_owner; }
   [[nodiscard]] bool complete() const { return !m_stream; }
-  [[nodiscard]] const std::optional<ErrorRecord>& recordedError() const { return m_recordedError; }
-  [[nodiscard]] const RecordingRange& rootRange() const { return m_root; }
   // The objects the recording read through the store while parsing (its
   // owner notes what it read before: the source's set-up, the content's own
   // object); the recording is stale once one of them is edited.

@@ -21,7 +21,6 @@ class ContentTokenizer final : public store::Tokenizer {
   ContentTokenizer(AppContext& context, OperatorTable& sink) : Tokenizer(context), m_sink(&sink) {}
 
   [[nodiscard]] OperatorTable& sink() const { return *m_sink; }
-  void setSink(OperatorTable& sink) { m_sink = &sink; }
   // BX/EX nesting; unknown operators are skipped while it is 1 or more.
   [[nodiscard]] int32_t compatibilityDepth() const { return m_compatibilityDepth; }
   void setCompatibilityDepth(int32_t depth) { m_compatibilityDepth = depth; }

@@ -66,7 +66,6 @@ class PageText {
   PageText& operator=(const PageText&) = delete;
 
   [[nodiscard]] const PageTextRequest& request() const { return m_request; }
-  [[nodiscard]] TransientHeap& scratchHeap() { return m_scratch; }
   [[nodiscard]] TransientHeap& heap() { return m_heap; }
   [[nodiscard]] SegmentedStack<void*>& layoutObjects() { return m_layoutObjects; }
   [[nodiscard]] SegmentedStack<void*>& keys() { return m_keys; }

@@ -82,7 +82,6 @@ class TextRangeSink {
   // The next character starts a word when `location` is one of the page's
   // line starts. Returns 1.
   int markBreak(const ContentLocation& location);
-  void clearBreak() { m_break = false; }
 
  private:
   void emit(int32_t codePoint, const ContentLocation& location);

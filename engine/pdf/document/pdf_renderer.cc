@@ -334,7 +334,7 @@ void PDFRenderer::paintReflowed(ReflowView& view, const dpdoc::Matrix& navigatio
 }
 
 PDFRenderer::PDFRenderer(PDFDocument* document, dpdoc::RendererClient* client)
-    : m_document(document), m_client(client), m_view(*this), m_highlights(*this), m_links(*this), m_media(*this) {
+    : RendererBase(client), m_document(document), m_view(*this), m_highlights(*this), m_links(*this), m_media(*this) {
   m_document->addHolder();
   m_media.reload();
 }
@@ -354,8 +354,6 @@ int PDFRenderer::setPageDecoration(const PageDecoration& decoration) {
   repaintAll();
   return 1;
 }
-
-void PDFRenderer::repaintAll() { dpdoc::requestRepaintAll(m_client); }
 
 int PDFRenderer::getMarkedArea(dpdoc::Rectangle* area, int flags) {
   if (m_view.pagingMode() != kPageMode || !m_document->isOpen()) return getNaturalSize(area, flags);
@@ -435,10 +433,10 @@ std::unique_ptr<PDFExternalAnnotation> PDFRenderer::createMediaPlayer(int32_t pa
 }
 
 void PDFRenderer::reportPointer(int pointerType) {
-  if (m_client == nullptr) return;
+  if (client() == nullptr) return;
   dpdoc::MouseInfo info;
   info.pointerType = pointerType;
-  m_client->reportMouseInfo(info);
+  client()->reportMouseInfo(info);
 }
 
 int PDFRenderer::queryRendererState(const dp::String& name) {

@@ -13,7 +13,7 @@
 #include "pdf/document/page_view.h"
 #include "pdf/document/selection_and_highlights.h"
 #include "pdf/text/text_selection.h"
-#include "platform/renderer.h"
+#include "platform/renderer_base.h"
 
 namespace quorrin::pdf::render {
 class PaintCaches;
@@ -50,7 +50,7 @@ struct PageDecoration {
 //
 // Holds a reference on its document, which therefore outlives it. Owned by
 // the caller; release destroys it. Nothing here throws.
-class PDFRenderer final : public dpdoc::Renderer {
+class PDFRenderer final : public dpdoc::RendererBase {
  public:
   static constexpr int kPageMode = PageView::kPageMode;
   static constexpr int kReflowMode = PageView::kReflowMode;
@@ -68,8 +68,6 @@ class PDFRenderer final : public dpdoc::Renderer {
   // A renderer on page 0 of an open document.
   PDFRenderer(PDFDocument* document, dpdoc::RendererClient* client);
 
-  void release() override { delete this; }
-  [[nodiscard]] int interfaceVersion() override { return 1; }
   [[nodiscard]] int getCapabilities() override { return 11; }
   // Makes the location's page current; a destination location also sets
   // the view its destination asks for. In the reflow mode the screen that
@@ -117,7 +115,6 @@ class PDFRenderer final : public dpdoc::Renderer {
   // refuses paints nothing). The flags and mode change nothing.
   int paintRegion(int x0, int y0, int x1, int y1, dpdoc::Surface* surface, const dpdoc::Matrix* matrix, int flags,
                   int mode) override;
-  void rendererNotification(dp::Interface*, int) override {}
   // Pointer events: what lies under the pointer goes to the client's
   // reportMouseInfo; presses start or extend the selection, moves with
   // their select bit extend it, a release over a link follows it. Key
@@ -168,7 +165,6 @@ class PDFRenderer final : public dpdoc::Renderer {
   // Accepts the page, reflow and scrollable page modes; entering the
   // reflow mode resets the navigation matrix.
   void setPagingMode(int mode) override { m_view.setPagingMode(mode); }
-  bool setSecondaryMatrix(const dpdoc::Matrix&) override { return false; }
   // Takes a new decoration: 0 when it equals the one in force byte for byte
   // (nothing happens), else 1 after asking the client for a full repaint.
   int setPageDecoration(const PageDecoration& decoration);
@@ -213,23 +209,15 @@ class PDFRenderer final : public dpdoc::Renderer {
   // The boxes of the text between two locations on the current page; for
   // the two ends of one link, the link's rectangle.
   [[nodiscard]] dpdoc::RangeInfo* getRangeInfo(dpdoc::Location* start, dpdoc::Location* end) override;
-  void setMargins(double, double, double, double) override {}
-  void setRendererString(const dp::String&) override {}
   // Also the play mode of the media players.
   void setPlayMode(int mode) override { m_media.setPlayMode(mode); }
   [[nodiscard]] int getPlayMode() override { return m_media.playMode(); }
-  void showPageNumbers(bool) override {}
-  void setRendererValue(int) override {}
-  [[nodiscard]] bool queryRendererValue() override { return true; }
-  void rendererValueNotification(uintptr_t) override {}
   // "open" shows the view the document opens with: 2 when it has one, 1
   // when not (setInitialDocView). 0 for other names.
   int queryRendererState(const dp::String& name) override;
 
   // --- The document (the current page and geometry are the view's) ---
   [[nodiscard]] PDFDocument& document() const { return *m_document; }
-  // Asks the client for a full repaint.
-  void repaintAll();
 
   // --- The parts ---
   [[nodiscard]] PageView& view() { return m_view; }
@@ -239,7 +227,6 @@ class PDFRenderer final : public dpdoc::Renderer {
   // --- The media objects of the current page, for them and for tests ---
   [[nodiscard]] MediaPlayers& mediaPlayers() { return m_media; }
   [[nodiscard]] const MediaPlayers& mediaPlayers() const { return m_media; }
-  [[nodiscard]] dpdoc::RendererClient* client() const { return m_client; }
   // A player of the media of object `index` of `page`: an embedded document
   // of `mimeType`, when a document kind opens it.
   [[nodiscard]] std::unique_ptr<PDFExternalAnnotation> createMediaPlayer(int32_t page, int32_t index,
@@ -289,7 +276,6 @@ class PDFRenderer final : public dpdoc::Renderer {
   void handlePointer(double x, double y, dpdoc::Event* event);
 
   PDFDocument* m_document;  // one holder reference
-  dpdoc::RendererClient* m_client;
   PageDecoration m_decoration;
   PageView m_view;
   // The document's parsed appearance and glyph programs (see paintCaches()).

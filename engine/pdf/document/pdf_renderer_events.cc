@@ -67,7 +67,7 @@ void PDFRenderer::handlePointer(double x, double y, dpdoc::Event* event) {
   } else if (action == dpdoc::Event::kMove && (m_pointerState & dpdoc::Event::kMoveSelects) != 0) {
     m_highlights.updateSelection(page, x, y);
   }
-  if (m_client != nullptr) m_client->reportMouseInfo(info);
+  if (client() != nullptr) client()->reportMouseInfo(info);
 }
 
 void PDFRenderer::refreshPointer() { handlePointer(m_pointerX, m_pointerY, nullptr); }

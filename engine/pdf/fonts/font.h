@@ -230,7 +230,6 @@ class SimpleFont final : public Font {
 
   // The standard font index of BaseFont (kNotStandardFont for others).
   [[nodiscard]] int32_t standardIndex() const { return m_standardIndex; }
-  [[nodiscard]] const SimpleGlyphTable& glyphTable() const;
 
  private:
   void buildGlyphTable(SimpleGlyphTable& table);

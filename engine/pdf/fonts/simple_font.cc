@@ -115,10 +115,6 @@ SimpleFont::SimpleFont(const Dictionary& dictionary, FontCache& cache)
   m_decoder = std::move(decoder);
 }
 
-const SimpleGlyphTable& SimpleFont::glyphTable() const {
-  return static_cast<const SimpleGlyphDecoder&>(*m_decoder).table;
-}
-
 const char* const* SimpleFont::builtinEncoding() const {
   // The host's symbol face keeps its glyphs under the standard codes.
   if (m_standardProgram && m_standardIndex == 12) return fonts::kSymbolNames;

@@ -47,9 +47,6 @@ class ObjectCrypt : public CountedObject {
   [[nodiscard]] std::string encryptString(const uint8_t* data, size_t length);
   [[nodiscard]] std::string encryptStreamData(const uint8_t* data, size_t length);
 
-  [[nodiscard]] int32_t stringMethod() const { return m_stringMethod; }
-  [[nodiscard]] int32_t streamMethod() const { return m_streamMethod; }
-
  private:
   // The method of crypt filter `name` ("Identity" gives kMethodIdentity).
   // Runtime code 2 without "CF" or its entry, code 5 for another CFM.

@@ -213,16 +213,6 @@ Object lookupNameTree(const Dictionary& node, std::string_view key) {
   return lookupNameTreeAt(node, key, 0);
 }
 
-bool hasDefaultOffGroups(Store& store) {
-  Dictionary root = store.trailer().getDictionary("Root");
-  std::optional<Dictionary> properties = root.getOptionalDictionary("OCProperties");
-  if (!properties) return false;
-  std::optional<Dictionary> configuration = properties->getOptionalDictionary("D");
-  if (!configuration) return false;
-  std::optional<Array> off = configuration->getOptionalArray("OFF");
-  return off && off->count() > 0;
-}
-
 namespace {
 
 // Visibility expressions nest no deeper than this; a deeper one shows.

@@ -99,7 +99,6 @@ class Store {
 
   [[nodiscard]] AppContext& context() const { return m_context; }
   [[nodiscard]] BlockSource& file() const { return m_file; }
-  [[nodiscard]] FileSource& fileSource() const { return m_source; }
 
   // Reads the header, the cross-reference start and the trailer's "Size".
   // Raises runtime code 7 when no "%PDF" lies in the first 1024 bytes, code 2
@@ -454,9 +453,6 @@ class Store {
 [[nodiscard]] PageTree readPageTree(const Dictionary& catalog, size_t pageLimit = SIZE_MAX);
 // The value of `key` in a name tree, or the null object.
 [[nodiscard]] Object lookupNameTree(const Dictionary& node, std::string_view key);
-// True when the document's default optional-content configuration turns
-// some groups off.
-[[nodiscard]] bool hasDefaultOffGroups(Store& store);
 // Whether content marked with the optional-content group or membership
 // dictionary `membership` shows in the document's default configuration
 // (/OCProperties /D: BaseState, ON, OFF): a group by its state; a

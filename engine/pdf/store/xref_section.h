@@ -49,7 +49,6 @@ class XRefSection : public CountedObject {
   [[nodiscard]] virtual int32_t highestListedNumber();
   // The heap holding the section's trailer dictionary (the stream object of
   // a cross-reference stream).
-  [[nodiscard]] ObjectHeap& trailerHeap() const { return *m_trailer; }
   [[nodiscard]] Dictionary trailer() const;
   // File position of the previous section, 0 when none.
   [[nodiscard]] int64_t previousOffset() const { return m_previous; }
