@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "binding/page_buffer.h"
+
 namespace tarn {
 
 class DocumentHost;
@@ -85,6 +87,8 @@ class Engine final : public EngineBase {
   }
   [[nodiscard]] int32_t bufferWidth() const { return m_bufferWidth; }
   [[nodiscard]] int32_t bufferHeight() const { return m_bufferHeight; }
+  // The pixel memory of the int[] renders, handed on from one to the next.
+  [[nodiscard]] PixelStore& pixelStore() { return m_pixelStore; }
 
  protected:
   // Version pair "jpeg", crypto provider, device provider, document
@@ -94,6 +98,7 @@ class Engine final : public EngineBase {
  private:
   int32_t m_bufferWidth = 0;
   int32_t m_bufferHeight = 0;
+  PixelStore m_pixelStore;
 };
 
 // The Java engine object and its class, held as global references from

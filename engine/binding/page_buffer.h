@@ -65,6 +65,36 @@ class RasterBuffer {
   const size_t m_rowBytes;
 };
 
+// Native memory for the pixels of a page, freed with free().
+struct FreePixels {
+  void operator()(uint32_t* pixels) const;
+};
+using PixelMemory = std::unique_ptr<uint32_t[], FreePixels>;
+
+// The pixel memory that int[] renders hand on from one to the next (the
+// engine keeps one): a page that fits in the memory of the page before
+// reuses it, already mapped, where fresh memory would fault its pages in as
+// the render first writes them and be returned to the system afterwards.
+class PixelStore {
+ public:
+  // Memory of at least `count` pixels, the first `count` of them 0: the
+  // memory kept when it holds that many (the store is then empty until
+  // keep), else fresh memory (null when memory runs out). *capacity
+  // receives its size in pixels.
+  [[nodiscard]] PixelMemory take(size_t count, size_t* capacity);
+  // Keeps `memory` of `capacity` pixels for the next take (replacing what
+  // is kept), unless it is larger than a reader's page is (kMaxKeptPixels):
+  // that is freed.
+  void keep(PixelMemory memory, size_t capacity);
+
+  // The largest memory kept: 4096 x 4096 pixels (64 MiB).
+  static constexpr size_t kMaxKeptPixels = size_t{1} << 24;
+
+ private:
+  PixelMemory m_memory;
+  size_t m_capacity = 0;
+};
+
 // The page of one int[] render: width × height colour words (0xAARRGGBB,
 // premultiplied by alpha) painted in native memory, which starts as 0
 // (transparent black), and handed to Java once, as a new int[] that
@@ -74,7 +104,9 @@ class RasterBuffer {
 class PixelBuffer final : public RasterBuffer {
  public:
   // The pixels stay missing when the size is refused or memory runs out.
-  PixelBuffer(int32_t width, int32_t height);
+  // With a store, the memory comes from it and goes back to it with the
+  // buffer.
+  PixelBuffer(int32_t width, int32_t height, PixelStore* store = nullptr);
   ~PixelBuffer() override;
 
   [[nodiscard]] bool hasPixels() const { return m_pixels != nullptr; }
@@ -84,14 +116,12 @@ class PixelBuffer final : public RasterBuffer {
   [[nodiscard]] jintArray toJavaArray(JNIEnv* env) const;
 
  private:
-  struct FreePixels {
-    void operator()(uint32_t* pixels) const;
-  };
-
   uint8_t* lockPixels() override;
   void unlockPixels() override { m_locked = false; }
 
-  std::unique_ptr<uint32_t[], FreePixels> m_pixels;
+  PixelStore* m_store;
+  size_t m_capacity = 0;
+  PixelMemory m_pixels;
   bool m_locked = false;
 };
 

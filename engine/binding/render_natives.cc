@@ -186,7 +186,7 @@ jobject renderIntoBuffer(JNIEnv* env, IntRender kind, double location, int count
     return nullptr;
   }
   if (pdf) target.engine->setBufferSize(width, height);
-  tarn::PixelBuffer buffer(width, height);
+  tarn::PixelBuffer buffer(width, height, &target.engine->pixelStore());
   if (!buffer.hasPixels()) {
     raiseNoMemory(env, width, height);
     return nullptr;

@@ -7,6 +7,8 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 
 #include "fontdata/cff_standard_tables.h"
 #include "fonts/font_tables.h"
@@ -151,18 +153,37 @@ void SimpleGlyphTable::loadStandardWidths(int32_t index, const char* const* enco
 
 void SimpleGlyphTable::selectGlyphsByName(const char* const* glyphNames, uint32_t glyphCount,
                                           const char* const* encodingNames) {
-  auto less = [](const char* a, const char* b) { return std::strcmp(a, b) < 0; };
-  std::map<const char*, uint32_t, decltype(less)> byName(less);
+  // The program's names are read once and each looked up among the at most
+  // 256 names of the encoding (a program has up to thousands of glyphs, a
+  // page needs the 256 codes): each name of the encoding heads a chain of
+  // the codes that carry it.
+  constexpr int16_t kEnd = -1;
+  std::unordered_map<std::string_view, int16_t> firstCode;
+  firstCode.reserve(256);
+  int16_t nextCode[256];
+  for (int16_t code = 255; code >= 0; --code) {
+    nextCode[code] = kEnd;
+    if (encodingNames[code] == nullptr) continue;
+    auto [entry, added] = firstCode.try_emplace(encodingNames[code], code);
+    if (!added) {
+      nextCode[code] = entry->second;
+      entry->second = code;
+    }
+  }
+  constexpr uint32_t kNoGlyph = UINT32_MAX;
+  std::fill(std::begin(glyphs), std::end(glyphs), kNoGlyph);
+  uint32_t notdefGlyph = 0;
   if (glyphNames == nullptr) glyphCount = 0;
   for (uint32_t glyph = 0; glyph < glyphCount; ++glyph) {
-    if (glyphNames[glyph] != nullptr) byName[glyphNames[glyph]] = glyph;
+    if (glyphNames[glyph] == nullptr) continue;
+    const std::string_view name = glyphNames[glyph];
+    if (name == ".notdef") notdefGlyph = glyph;
+    auto found = firstCode.find(name);
+    if (found == firstCode.end()) continue;
+    for (int16_t code = found->second; code != kEnd; code = nextCode[code]) glyphs[code] = glyph;
   }
-  auto notdef = byName.find(".notdef");
-  uint32_t notdefGlyph = notdef != byName.end() ? notdef->second : 0;
-  for (size_t code = 0; code < 256; ++code) {
-    const char* name = encodingNames[code];
-    auto found = name != nullptr ? byName.find(name) : byName.end();
-    glyphs[code] = found != byName.end() ? found->second : notdefGlyph;
+  for (uint32_t& glyph : glyphs) {
+    if (glyph == kNoGlyph) glyph = notdefGlyph;
   }
 }
 

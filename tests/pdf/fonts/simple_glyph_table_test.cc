@@ -97,6 +97,19 @@ TEST_F(SimpleGlyphTableTest, SelectsGlyphsThroughTheEncoding) {
                                                 c.hasProgram, c.symbolic, scratch));
     for (const auto& [code, glyph] : c.glyphs) EXPECT_EQ(table.glyphs[code], glyph) << code;
   }
+  {
+    // Two codes of one name both get the later of two glyphs of that name;
+    // a program without ".notdef" leaves the other codes glyph 0.
+    const char* names[] = {"B", "x", "A", "A"};
+    const char* scratch[256];
+    store::Object encoding = parse("<< /Differences [65 /A /A /x] >>");
+    SimpleGlyphTable table;
+    table.selectGlyphsByName(names, 4, encodingGlyphNames(encoding, nullptr, true, true, scratch));
+    EXPECT_EQ(table.glyphs[65], 3u);
+    EXPECT_EQ(table.glyphs[66], 3u);
+    EXPECT_EQ(table.glyphs[67], 1u);
+    EXPECT_EQ(table.glyphs[68], 0u);
+  }
   for (const char* bad : {"5", "(WinAnsiEncoding)", "<< /BaseEncoding /StandardEncoding >>",
                           "<< /BaseEncoding (x) >>", "<< /Differences 5 >>",
                           "<< /Differences [65 (x)] >>"}) {
