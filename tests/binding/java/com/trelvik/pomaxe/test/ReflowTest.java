@@ -252,6 +252,7 @@ public final class ReflowTest {
                     "svg equals the C++ paint at " + w + "x" + h);
             Check.equal(0, bitmapDifferences(engine, 0, shapes, w, h), "svg into a bitmap at " + w + "x" + h);
             Check.isTrue(countNear(shapes, 0xc00000) > 120 * 80 * 9 / 10, "svg rectangle");
+            Check.isTrue(countNear(shapes, 0xc000c0) > 200, "svg text in its fill colour");
             engine.native_closeDocument();
         }
         checkMargins(engine, chapter, 300, 400);
