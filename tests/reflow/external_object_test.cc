@@ -314,6 +314,27 @@ TEST(ExternalObjectTest, PicturesOnVerticalPagesStandUprightFromTheRight) {
        40,
        {},
        vertical},
+      // A cover as tall as the page takes its width from its ratio.
+      {"<img style='height: 100%; width: auto' src='p.png'/>",
+       "file:///book/p.png",
+       "image/png",
+       frame,
+       kWidth - kHeight * 3 / 2,
+       0,
+       kHeight * 3 / 2,
+       kHeight,
+       {},
+       vertical},
+      {"<img style='height: 50%; width: auto' src='p.png'/>",
+       "file:///book/p.png",
+       "image/png",
+       frame,
+       kWidth - kHeight * 3 / 4,
+       0,
+       kHeight * 3 / 4,
+       kHeight / 2,
+       {},
+       vertical},
   };
   for (const InFlow& c : kCases) expectPaintedInItsBox(c);
 }
