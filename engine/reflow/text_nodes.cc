@@ -83,8 +83,18 @@ bool isNonContent(const mdom::Node& element) {
 
 bool isSegmentBreak(const mdom::Node& element) {
   if (element.isNull()) return false;
+  // The XHTML blocks whose text a reader takes for a unit of its own:
+  // paragraphs, headings, list items and table cells.
+  static const std::array<uint32_t, 16> kBreaks = {
+      xda::nameIdOf(xda::kXhtmlP),       xda::nameIdOf(xda::kXhtmlDiv),        xda::nameIdOf(xda::kXhtmlH1),
+      xda::nameIdOf(xda::kXhtmlH2),      xda::nameIdOf(xda::kXhtmlH3),         xda::nameIdOf(xda::kXhtmlH4),
+      xda::nameIdOf(xda::kXhtmlH5),      xda::nameIdOf(xda::kXhtmlH6),         xda::nameIdOf(xda::kXhtmlLi),
+      xda::nameIdOf(xda::kXhtmlTd),      xda::nameIdOf(xda::kXhtmlTh),         xda::nameIdOf(xda::kXhtmlCaption),
+      xda::nameIdOf(xda::kXhtmlDd),      xda::nameIdOf(xda::kXhtmlDt),         xda::nameIdOf(xda::kXhtmlBlockquote),
+      xda::nameIdOf(xda::kXhtmlPre),
+  };
   const auto id = static_cast<uint32_t>(element.traversal()->nodeType(element));
-  return id == xda::nameIdOf(xda::kXhtmlP) || id == xda::nameIdOf(xda::kXhtmlDiv);
+  return std::find(kBreaks.begin(), kBreaks.end(), id) != kBreaks.end();
 }
 
 mdom::Node blockOf(const mdom::Node& node) {

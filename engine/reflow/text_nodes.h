@@ -37,7 +37,8 @@ class TextBytes {
 // annotations, and every element whose computed display is "none" or whose
 // computed visibility is "hidden".
 [[nodiscard]] bool isNonContent(const mdom::Node& element);
-// Elements that end a segment of the content iterator (paragraphs, blocks).
+// Elements that end a segment of the content iterator: paragraphs, divs,
+// headings, list items, table cells and the other XHTML text blocks.
 [[nodiscard]] bool isSegmentBreak(const mdom::Node& element);
 // The block that holds a node of the expanded tree: its nearest ancestor
 // whose computed display makes a block box (block, list item, table or one

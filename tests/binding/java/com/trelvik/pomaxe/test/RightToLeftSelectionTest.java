@@ -20,16 +20,22 @@ public final class RightToLeftSelectionTest {
     private static final int WIDTH = 300;
     private static final int HEIGHT = 400;
 
-    private static String chapter(String language, String direction, String text) {
+    private static String chapter(String language, String direction, String body) {
         return "<?xml version='1.0' encoding='utf-8'?><html xmlns='http://www.w3.org/1999/xhtml' xml:lang='"
-                + language + "'><head><title>c</title></head><body dir='" + direction + "'><p>" + text
-                + "</p></body></html>";
+                + language + "'><head><title>c</title></head><body dir='" + direction + "'>" + body
+                + "</body></html>";
     }
 
     private static void tapEveryWord(NativeKelvaneEngine engine, File folder, String name, String language,
                                      String direction, String text) throws Exception {
+        tapEveryWord(engine, folder, name, language, direction, "<p>" + text + "</p>", text);
+    }
+
+    /** Taps the centre of each word of `text`, in reading order, in the chapter of `body`. */
+    private static void tapEveryWord(NativeKelvaneEngine engine, File folder, String name, String language,
+                                     String direction, String body, String text) throws Exception {
         File file = new File(folder, name + ".xhtml");
-        Files.write(file.toPath(), chapter(language, direction, text).getBytes(StandardCharsets.UTF_8));
+        Files.write(file.toPath(), chapter(language, direction, body).getBytes(StandardCharsets.UTF_8));
         engine.native_loadDocument(ReflowTest.fileUrl(file));
         engine.native_setupLayout(WIDTH, HEIGHT, WIDTH, HEIGHT, 96, "", 12, -1, 0, 0, 0, 0, false);
         Check.equal(1, engine.native_getPageCount(), name + " on one page");
@@ -67,6 +73,15 @@ public final class RightToLeftSelectionTest {
                 "كتب الولد رسالة طويلة إلى صديقه في المدينة البعيدة عن البحر وقرأها المعلم بصوت عال");
         tapEveryWord(engine, folder, "hebrew", "he", "rtl",
                 "הילד כתב מכתב ארוך לחברו שגר בעיר רחוקה מן הים והמורה קרא אותו בקול רם");
+        // Tables of cells without white space between them, left to right
+        // and Arabic beside English right to left: a word ends with its cell.
+        tapEveryWord(engine, folder, "english-table", "en", "ltr",
+                "<table><tr><td>one two</td><td>three four</td></tr><tr><td>five</td><td>six</td></tr></table>",
+                "one two three four five six");
+        tapEveryWord(engine, folder, "arabic-table", "ar", "rtl",
+                "<table><tr><td>كتب الولد</td><td>quick brown</td></tr>"
+                        + "<tr><td>رسالة طويلة</td><td>lazy dog</td></tr></table>",
+                "كتب الولد quick brown رسالة طويلة lazy dog");
         engine.native_closeEngine();
         Check.done("RightToLeftSelectionTest");
     }
