@@ -18,10 +18,8 @@ JP2KImageData& JP2KImageData::operator=(JP2KImageData&& other) noexcept {
     m_bytesPerSample = other.m_bytesPerSample;
     m_kind = other.m_kind;
     m_capacity = other.m_capacity;
-    m_borrowed = other.m_borrowed;
     other.m_data = 0;
     other.m_capacity = 0;
-    other.m_borrowed = false;
   }
   return *this;
 }
@@ -33,7 +31,6 @@ int32_t JP2KImageData::init(int32_t width, int32_t height, int32_t bytesPerSampl
   m_height = height;
   m_bytesPerSample = bytesPerSample;
   m_kind = kind;
-  m_borrowed = false;
   m_minimum = 1.0f;
   m_maximum = 0.0f;
   if (handle != 0) {
@@ -56,9 +53,8 @@ int32_t JP2KImageData::init(int32_t width, int32_t height, int32_t bytesPerSampl
 void JP2KImageData::freeData() {
   if (m_data != 0) {
     JP2KUnlockHandle(m_data);
-    if (!m_borrowed) JP2KFreeHandle(m_data);
+    JP2KFreeHandle(m_data);
   }
-  m_borrowed = false;
   m_data = 0;
   m_capacity = 0;
 }
@@ -75,7 +71,6 @@ uintptr_t JP2KImageData::releaseHandle() {
   if (handle != 0) JP2KUnlockHandle(handle);
   m_data = 0;
   m_capacity = 0;
-  m_borrowed = false;
   return handle;
 }
 
@@ -300,7 +295,7 @@ uintptr_t JP2KInterleaveInPlace(JP2KImageData* const* planes, int32_t count) {
   const int32_t bytes = first.bytesPerSample();
   for (int32_t c = 0; c < count; ++c) {
     const JP2KImageData& p = *planes[c];
-    if (!p.hasData() || p.isBorrowed() || p.width() != first.width() || p.height() != first.height() ||
+    if (!p.hasData() || p.width() != first.width() || p.height() != first.height() ||
         p.bytesPerSample() != bytes) {
       return 0;
     }

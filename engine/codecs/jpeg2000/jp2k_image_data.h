@@ -26,7 +26,7 @@ class JP2KImageData {
   // kMaxDecodedPixels (runtime/decoder_limits.h) and for sizes whose bytes
   // overflow; raises when memory runs out.
   int32_t init(int32_t width, int32_t height, int32_t bytesPerSample, int32_t kind, uintptr_t handle = 0);
-  // Frees the handle unless it is borrowed.
+  // Frees the handle.
   void freeData();
   // The samples become 1-byte integers, as many, which the caller has
   // written over the start of the buffer; the handle keeps its size.
@@ -41,7 +41,6 @@ class JP2KImageData {
   [[nodiscard]] bool hasData() const { return m_data != 0; }
   // Bytes of the handle (those of the samples it was made for).
   [[nodiscard]] int64_t capacity() const { return m_capacity; }
-  [[nodiscard]] bool isBorrowed() const { return m_borrowed; }
   // The samples (the handle locked for the caller; handles never move here).
   [[nodiscard]] void* samples() const { return JP2KLockHandle(m_data); }
 
@@ -69,7 +68,6 @@ class JP2KImageData {
   int32_t m_bytesPerSample = 0;
   int32_t m_kind = kInt;
   int64_t m_capacity = 0;
-  bool m_borrowed = false;
 };
 
 // Interleaves `count` planes of width x height samples of bytesPerSample (1
