@@ -18,6 +18,9 @@ import subprocess
 import sys
 import zlib
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'pdf', 'paint'))
+from pdf_writer import pdf_bytes, stream  # noqa: E402
+
 
 def filters_of(d):
     f = d.get('/Filter')
@@ -115,30 +118,19 @@ def write_pdf(page_path, globals_path, out):
     page = open(page_path, 'rb').read()
     width, height = page_size(page)
     content = b'q %d 0 0 %d 0 0 cm /Im0 Do Q' % (width, height)
-    parms = b''
+    parms = ''
     objects = [b'<< /Type /Catalog /Pages 2 0 R >>',
                b'<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
                b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 %d %d] /Contents 4 0 R '
                b'/Resources << /XObject << /Im0 5 0 R >> >> >>' % (width, height),
-               b'<< /Length %d >>\nstream\n' % len(content) + content + b'\nendstream']
+               stream('', content)]
     if globals_path != '-':
-        parms = b' /DecodeParms << /JBIG2Globals 6 0 R >>'
-    objects.append(b'<< /Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceGray '
-                   b'/BitsPerComponent 1 /Filter /JBIG2Decode%s /Length %d >>\nstream\n'
-                   % (width, height, parms, len(page)) + page + b'\nendstream')
+        parms = ' /DecodeParms << /JBIG2Globals 6 0 R >>'
+    objects.append(stream('/Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceGray '
+                          '/BitsPerComponent 1 /Filter /JBIG2Decode%s' % (width, height, parms), page))
     if globals_path != '-':
-        g = open(globals_path, 'rb').read()
-        objects.append(b'<< /Length %d >>\nstream\n' % len(g) + g + b'\nendstream')
-    pdf = bytearray(b'%PDF-1.5\n')
-    offsets = []
-    for i, body in enumerate(objects):
-        offsets.append(len(pdf))
-        pdf += b'%d 0 obj\n' % (i + 1) + body + b'\nendobj\n'
-    xref = len(pdf)
-    pdf += b'xref\n0 %d\n0000000000 65535 f \n' % (len(objects) + 1)
-    for o in offsets:
-        pdf += b'%010d 00000 n \n' % o
-    pdf += b'trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n' % (len(objects) + 1, xref)
+        objects.append(stream('', open(globals_path, 'rb').read()))
+    pdf = pdf_bytes(objects, version='1.5')
     open(out, 'wb').write(pdf)
 
 
