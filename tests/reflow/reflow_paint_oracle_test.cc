@@ -457,7 +457,7 @@ TEST(ReflowPaintOracleTest, PagesAgreeWithChromium) {
     mrend::test::expectSamePage(name, got, chromium, limits);
     ++count;
   }
-  EXPECT_EQ(count, 37);
+  EXPECT_EQ(count, 41);
 }
 
 // The box of the pixels of one colour (within 8 a channel); empty when none.
