@@ -156,6 +156,26 @@ const SvgCase kShapes[] = {
      "</pattern></defs><rect x='20' y='20' width='120' height='80' fill='url(#p)'/>"},
 };
 
+// `svg` painted as a reflow document, beside the face file `faceName`
+// when `face` is not empty.
+mrend::test::Picture paintedSvg(const std::string& svg, const std::string& face,
+                                const std::string& faceName = "Ahem.ttf") {
+  DocumentClient client;
+  client.add("file:///book/s.svg", "image/svg+xml", svg);
+  if (!face.empty()) client.add("file:///book/" + faceName, "application/x-font-ttf", face);
+  std::vector<std::string> errors;
+  const mrend::test::Picture got = painted(client, "file:///book/s.svg", "image/svg+xml", kWidth, kHeight, &errors);
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  return got;
+}
+
+// `svg` drawn by rsvg-convert over white; empty when it failed.
+mrend::test::Picture rsvgPicture(const std::string& python, const std::string& svg) {
+  const std::vector<uint8_t> rgba = quorrin::imaging::renderSvgRgba(python, svg, kWidth, kHeight);
+  EXPECT_FALSE(rgba.empty());
+  return rgba.empty() ? mrend::test::Picture{} : mrend::test::overWhite(rgba, kWidth, kHeight);
+}
+
 // `svg` drawn by rsvg-convert and painted as a reflow document (beside the
 // square face when one is given), compared: the page comparison must hold
 // and fail each damaged copy; no ink when either failed.
@@ -165,18 +185,11 @@ struct SvgComparison {
 };
 
 SvgComparison againstRsvg(const std::string& name, const std::string& python, const std::string& svg,
-                          const std::string& face) {
+                          const std::string& face, const std::string& faceName = "Ahem.ttf") {
   SvgComparison r;
-  const std::vector<uint8_t> rgba = quorrin::imaging::renderSvgRgba(python, svg, kWidth, kHeight);
-  EXPECT_FALSE(rgba.empty());
-  if (rgba.empty()) return r;
-  DocumentClient client;
-  client.add("file:///book/s.svg", "image/svg+xml", svg);
-  if (!face.empty()) client.add("file:///book/Ahem.ttf", "application/x-font-ttf", face);
-  std::vector<std::string> errors;
-  const mrend::test::Picture got = painted(client, "file:///book/s.svg", "image/svg+xml", kWidth, kHeight, &errors);
-  EXPECT_TRUE(errors.empty()) << errors.front();
-  const mrend::test::Picture want = mrend::test::overWhite(rgba, kWidth, kHeight);
+  const mrend::test::Picture want = rsvgPicture(python, svg);
+  if (want.rgb.empty()) return r;
+  const mrend::test::Picture got = paintedSvg(svg, face, faceName);
   r.agreement = mrend::test::compare(got, want, 40);
   mrend::test::expectSamePage(name, got, want);
   r.ink = inkedPixels(got);
@@ -237,6 +250,37 @@ TEST(ReflowPaintOracleTest, SvgTextAgreesWithRsvg) {
     EXPECT_GT(r.ink, 1000);
     EXPECT_GE(r.agreement.iou, 0.97) << "off " << r.agreement.off << " worst " << r.agreement.worst;
   }
+}
+
+// Text placed glyph by glyph, in a face whose brackets face each other
+// (named in the sheet by a family of two words): left-to-right text keeps
+// each glyph's own shape, as rsvg-convert draws it, and agrees far less
+// with rsvg-convert's drawing of the brackets turned the other way round.
+// The places are the face's own advances, 14 at 28px, since rsvg-convert
+// takes only the first of a list of positions.
+TEST(ReflowPaintOracleTest, SvgBracketsPlacedGlyphByGlyphAgreeWithRsvg) {
+  const std::string python = quorrin::imaging::svgOraclePython();
+  if (python.empty()) GTEST_SKIP() << "rsvg-convert or Pillow missing";
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  mrend::test::useCorpusFontsInRsvg();
+  const std::string face = testio::readFile(BOOKENGINE_CORPUS_DIR "/fonts/UbuntuMono-R.ttf");
+  ASSERT_FALSE(face.empty());
+  auto document = [](const std::string& text) {
+    return svgDocument(
+        "<style type='text/css'>@font-face { font-family: 'Ubuntu Mono'; src: url(UbuntuMono-R.ttf) } text { "
+        "font-family: 'Ubuntu Mono' }</style><text y='50' font-size='28'><tspan "
+        "x='6,20,34,48,62,76,90,104,118,132'>" +
+        text + "</tspan></text><text x='6' y='95' font-size='28'>" + text + "</text>");
+  };
+  const std::string text = "(dont) [a]";
+  const SvgComparison r = againstRsvg("brackets", python, document(text), face, "UbuntuMono-R.ttf");
+  EXPECT_GT(r.ink, 400);
+  EXPECT_GE(r.agreement.iou, 0.9) << "off " << r.agreement.off << " worst " << r.agreement.worst;
+  const mrend::test::Picture mirrored = rsvgPicture(python, document(")dont( ]a["));
+  ASSERT_FALSE(mirrored.rgb.empty());
+  const mrend::test::Agreement turned =
+      mrend::test::compare(paintedSvg(document(text), face, "UbuntuMono-R.ttf"), mirrored, 40);
+  EXPECT_LT(turned.iou, r.agreement.iou - 0.2);
 }
 
 // The SVG pages of the corpus's book of them, drawn 600 pixels wide: the
@@ -457,7 +501,7 @@ TEST(ReflowPaintOracleTest, PagesAgreeWithChromium) {
     mrend::test::expectSamePage(name, got, chromium, limits);
     ++count;
   }
-  EXPECT_EQ(count, 41);
+  EXPECT_EQ(count, 42);
 }
 
 // The box of the pixels of one colour (within 8 a channel); empty when none.
