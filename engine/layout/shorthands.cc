@@ -492,8 +492,13 @@ void expandFont(uft::Value* out, const uft::Value& term) {
     }
   }
   if (families.empty()) return;
+  // The names apart by commas, as font-family writes them: words side by
+  // side are the words of one name.
   std::vector<uft::Value> names;
-  for (const std::string& family : families) names.push_back(uft::String::atomFromBytes(family.data(), family.size()));
+  for (const std::string& family : families) {
+    if (!names.empty()) names.push_back(atom(uft::atoms::kComma));
+    names.push_back(uft::String::atomFromBytes(family.data(), family.size()));
+  }
   *slotIn(*out, atom(uft::atoms::k_font_family)) =
       names.size() == 1 ? names[0] : uft::Tuple::fromArray(names.data(), names.size());
 }

@@ -46,9 +46,11 @@ Value leadingUrl(const char* begin, const char* end) {
 
 class TermListParser final : public uft::ValueParser {
  public:
+  // A value parsed before is kept: a lone string term too, whose text read
+  // again would lose its quotes ("Book Serif" would become two words).
   Value parse(uft::ParseContext*, const Value& text) const override {
-    if (Length::isLength(text) || URLValue::fromValue(text) != nullptr ||
-        RGBColor::isColor(text) || uft::Tuple::isTuple(text)) {
+    if (Length::isLength(text) || URLValue::fromValue(text) != nullptr || RGBColor::isColor(text) ||
+        uft::Tuple::isTuple(text) || QuotedString::fromValue(text) != nullptr) {
       return text;
     }
     TextBytes bytes(text);

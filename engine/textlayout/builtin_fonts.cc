@@ -46,8 +46,9 @@ constexpr BuiltinFace kSymbol = {"res:///fonts/Glyphor.otf", kStyleNormal, 400};
 
 // The script faces, one group of faces a bit of a coverage mask: the
 // scripts the shaping engines serve beyond Latin, Greek, Cyrillic and CJK,
-// then the symbol and mathematical blocks.
-constexpr std::array<std::array<const char*, 3>, 18> kScriptFaces = {{
+// then the symbol and mathematical blocks, the letters the serif faces
+// lack and the box drawing characters.
+constexpr std::array<std::array<const char*, 4>, 19> kScriptFaces = {{
     {"res:///fonts/Script-Hebrew.ttf"},
     {"res:///fonts/Script-Arabic.ttf"},
     {"res:///fonts/Script-Devanagari.ttf"},
@@ -64,9 +65,17 @@ constexpr std::array<std::array<const char*, 3>, 18> kScriptFaces = {{
     {"res:///fonts/Script-Lao.ttf"},
     {"res:///fonts/Script-Tibetan.ttf"},
     {"res:///fonts/Script-Khmer.ttf"},
-    {"res:///fonts/Symbols-Math.ttf", "res:///fonts/Symbols-Pictographs.ttf", "res:///fonts/Symbols-Signs.ttf"},
-    // Phonetic letters: the IPA and phonetic extensions (small capitals).
+    // Letterlike symbols and number forms the symbol faces lack are letters
+    // of the last face.
+    {"res:///fonts/Symbols-Math.ttf", "res:///fonts/Symbols-Pictographs.ttf", "res:///fonts/Symbols-Signs.ttf",
+     "res:///fonts/Symbols-Phonetic.ttf"},
+    // Letters, marks and punctuation of Latin, Greek and Cyrillic text that
+    // the serif faces lack: extended and phonetic Latin (small capitals),
+    // combining marks, polytonic Greek, Cyrillic beyond Russian, dashes,
+    // super- and subscripts, currency signs.
     {"res:///fonts/Symbols-Phonetic.ttf"},
+    // Box drawing and block elements: only the East Asian faces have them.
+    {"res:///fonts/Kaisel-Medium.otf"},
 }};
 
 struct ScriptBlock {
@@ -76,12 +85,14 @@ struct ScriptBlock {
 };
 
 // Code point blocks by their first code point; each names its group.
-constexpr std::array<ScriptBlock, 29> kScriptBlocks = {{
-    {0x0250, 0x02AF, 17},  {0x0590, 0x05FF, 0},   {0x0600, 0x06FF, 1},   {0x0750, 0x077F, 1},   {0x08A0, 0x08FF, 1},
-    {0x0900, 0x097F, 2},   {0x0980, 0x09FF, 3},   {0x0A00, 0x0A7F, 4},   {0x0A80, 0x0AFF, 5},
+constexpr std::array<ScriptBlock, 36> kScriptBlocks = {{
+    {kFirstScriptCodePoint, 0x052F, 17}, {0x0590, 0x05FF, 0}, {0x0600, 0x06FF, 1}, {0x0750, 0x077F, 1},
+    {0x08A0, 0x08FF, 1},   {0x0900, 0x097F, 2},   {0x0980, 0x09FF, 3},   {0x0A00, 0x0A7F, 4},   {0x0A80, 0x0AFF, 5},
     {0x0B00, 0x0B7F, 6},   {0x0B80, 0x0BFF, 7},   {0x0C00, 0x0C7F, 8},   {0x0C80, 0x0CFF, 9},
     {0x0D00, 0x0D7F, 10},  {0x0D80, 0x0DFF, 11},  {0x0E00, 0x0E7F, 12},  {0x0E80, 0x0EFF, 13},
-    {0x0F00, 0x0FFF, 14},  {0x1780, 0x17FF, 15},  {0x1D00, 0x1DBF, 17},  {0x2100, 0x2BFF, 16},  {0xFB1D, 0xFB4F, 0},
+    {0x0F00, 0x0FFF, 14},  {0x1780, 0x17FF, 15},  {0x1D00, 0x1FFF, 17},  {0x2000, 0x20CF, 17},
+    {0x2100, 0x24FF, 16},  {0x2500, 0x259F, 18},  {0x25A0, 0x2BFF, 16},  {0x2C60, 0x2C7F, 17},
+    {0x2E00, 0x2E7F, 17},  {0xA720, 0xA7FF, 17},  {0xFB00, 0xFB06, 17},  {0xFB1D, 0xFB4F, 0},
     {0xFB50, 0xFDFF, 1},   {0xFE70, 0xFEFF, 1},   {0x1D400, 0x1D7FF, 16}, {0x1EE00, 0x1EEFF, 16},
     {0x1F000, 0x1F0FF, 16}, {0x1F300, 0x1F5FF, 16}, {0x1F680, 0x1F6FF, 16},
 }};

@@ -35,10 +35,15 @@ namespace mtext {
 // The built-in symbol face (style normal, weight 400), or null.
 [[nodiscard]] uft::Value builtinSymbolFace();
 
+// The first code point a script face group covers: below it (Latin-1 and
+// Latin Extended-A) the serif faces hold every character.
+constexpr int32_t kFirstScriptCodePoint = 0x0180;
+
 // The groups of script faces (a bit each) that cover a code point, 0 for a
 // code point none covers specially: Hebrew, Arabic, the Indic scripts, Thai,
-// Lao, Tibetan and Khmer, then the symbol and mathematical blocks, whose
-// characters the family faces rarely hold.
+// Lao, Tibetan and Khmer, then the symbol and mathematical blocks, the
+// Latin, Greek and Cyrillic letters beyond the serif faces' and box
+// drawing, whose characters the family faces rarely hold.
 [[nodiscard]] uint32_t scriptFaceGroups(int32_t codePoint);
 
 // The script faces of the groups in mask, in group order (style normal,

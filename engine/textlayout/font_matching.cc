@@ -181,8 +181,8 @@ TextCoverage textCoverage(const char* text, size_t length) {
   const int32_t end = static_cast<int32_t>(std::min<size_t>(length, INT32_MAX));
   int32_t at = 0;
   for (int32_t cp = cts::nextUtf8Inline(text, &at, end); cp != -1; cp = cts::nextUtf8Inline(text, &at, end)) {
-    // Below the IPA letters nothing needs a face of its own.
-    if (cp < 0x0250) continue;
+    // Below the script blocks nothing needs a face of its own.
+    if (cp < kFirstScriptCodePoint) continue;
     coverage.wide = coverage.wide || cts::isWide(cp) != 0;
     coverage.scriptGroups |= scriptFaceGroups(cp);
   }

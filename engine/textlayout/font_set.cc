@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "foundation/dict.h"
 #include "foundation/predefined_atoms.h"
@@ -122,10 +123,32 @@ int32_t weightCode(const uft::Value& value) {
   return weight >= 100 && weight <= 900 ? static_cast<int32_t>(weight) : kDefaultWeight;
 }
 
+// The families of a font-family value: quoted names, generic keywords, and
+// names of several words without quotes (the words between two commas
+// joined by blanks, "Book Serif" as one family).
 void appendDescribedFamilies(FaceDescription& description, const uft::Value& fontFamily) {
   bool found = false;
+  std::vector<uft::Value> words;
+  auto endName = [&]() {
+    if (words.size() == 1) {
+      const uft::AtomIndex atom = words[0].atomIndex();
+      const int32_t code = atom == atoms::k_inherit ? kSerif : genericCode(atom);
+      description.families.push_back(code >= 0 ? uft::Value::fromInt(code) : words[0]);
+      if (code != kFantasy) found = true;
+    } else if (!words.empty()) {
+      std::string name;
+      for (const uft::Value& word : words) {
+        if (!name.empty()) name.push_back(' ');
+        name.append(uft::String::data(word), uft::String::length(word));
+      }
+      description.families.push_back(uft::String::atomFromBytes(name.data(), name.size()));
+      found = true;
+    }
+    words.clear();
+  };
   for (const uft::Value& item : listOf(fontFamily)) {
     if (const css::QuotedString* quoted = css::QuotedString::fromValue(item)) {
+      endName();
       if (quoted->text.isString()) {
         description.families.push_back(quoted->text);
         found = true;
@@ -133,12 +156,13 @@ void appendDescribedFamilies(FaceDescription& description, const uft::Value& fon
       continue;
     }
     if (!item.isString()) continue;
-    const uft::AtomIndex atom = item.atomIndex();
-    if (atom == atoms::kComma) continue;
-    const int32_t code = atom == atoms::k_inherit ? kSerif : genericCode(atom);
-    description.families.push_back(code >= 0 ? uft::Value::fromInt(code) : item);
-    if (code != kFantasy) found = true;
+    if (item.atomIndex() == atoms::kComma) {
+      endName();
+      continue;
+    }
+    words.push_back(item);
   }
+  endName();
   if (!found) description.families.push_back(uft::Value::fromInt(kSerif));
 }
 

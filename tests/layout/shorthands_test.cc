@@ -172,7 +172,7 @@ struct FontCase {
 
 TEST(ShorthandsTest, FontLonghands) {
   const FontCase cases[] = {
-      {"bold 12px / 1.5 Times New Roman , serif", "Times New Roman|serif", "normal", "normal", "bold", "12px",
+      {"bold 12px / 1.5 Times New Roman , serif", "Times New Roman|,|serif", "normal", "normal", "bold", "12px",
        "1.5"},
       {"12px / 2 serif", "serif", "normal", "normal", "normal", "12px", "2"},
       {"700 large", "default", "normal", "normal", "700", "large", "normal"},
@@ -265,7 +265,8 @@ std::string computedForm(const std::map<std::string, uft::Value>& values, const 
     const size_t n = uft::Tuple::isTuple(value) ? uft::Tuple::length(value) : 1;
     for (size_t i = 0; i < n; ++i) {
       const std::string family = text(uft::Tuple::isTuple(value) ? uft::Tuple::at(value, i) : value);
-      joined += (i > 0 ? ", " : "") + (family.find(' ') != std::string::npos ? "\"" + family + "\"" : family);
+      if (family == ",") continue;
+      joined += (joined.empty() ? "" : ", ") + (family.find(' ') != std::string::npos ? "\"" + family + "\"" : family);
     }
     return joined;
   }

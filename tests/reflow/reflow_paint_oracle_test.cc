@@ -156,6 +156,26 @@ const SvgCase kShapes[] = {
      "</pattern></defs><rect x='20' y='20' width='120' height='80' fill='url(#p)'/>"},
 };
 
+// `svg` painted as a reflow document, beside the face file `faceName`
+// when `face` is not empty.
+mrend::test::Picture paintedSvg(const std::string& svg, const std::string& face,
+                                const std::string& faceName = "Ahem.ttf") {
+  DocumentClient client;
+  client.add("file:///book/s.svg", "image/svg+xml", svg);
+  if (!face.empty()) client.add("file:///book/" + faceName, "application/x-font-ttf", face);
+  std::vector<std::string> errors;
+  const mrend::test::Picture got = painted(client, "file:///book/s.svg", "image/svg+xml", kWidth, kHeight, &errors);
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  return got;
+}
+
+// `svg` drawn by rsvg-convert over white; empty when it failed.
+mrend::test::Picture rsvgPicture(const std::string& python, const std::string& svg) {
+  const std::vector<uint8_t> rgba = quorrin::imaging::renderSvgRgba(python, svg, kWidth, kHeight);
+  EXPECT_FALSE(rgba.empty());
+  return rgba.empty() ? mrend::test::Picture{} : mrend::test::overWhite(rgba, kWidth, kHeight);
+}
+
 // `svg` drawn by rsvg-convert and painted as a reflow document (beside the
 // square face when one is given), compared: the page comparison must hold
 // and fail each damaged copy; no ink when either failed.
@@ -165,18 +185,11 @@ struct SvgComparison {
 };
 
 SvgComparison againstRsvg(const std::string& name, const std::string& python, const std::string& svg,
-                          const std::string& face) {
+                          const std::string& face, const std::string& faceName = "Ahem.ttf") {
   SvgComparison r;
-  const std::vector<uint8_t> rgba = quorrin::imaging::renderSvgRgba(python, svg, kWidth, kHeight);
-  EXPECT_FALSE(rgba.empty());
-  if (rgba.empty()) return r;
-  DocumentClient client;
-  client.add("file:///book/s.svg", "image/svg+xml", svg);
-  if (!face.empty()) client.add("file:///book/Ahem.ttf", "application/x-font-ttf", face);
-  std::vector<std::string> errors;
-  const mrend::test::Picture got = painted(client, "file:///book/s.svg", "image/svg+xml", kWidth, kHeight, &errors);
-  EXPECT_TRUE(errors.empty()) << errors.front();
-  const mrend::test::Picture want = mrend::test::overWhite(rgba, kWidth, kHeight);
+  const mrend::test::Picture want = rsvgPicture(python, svg);
+  if (want.rgb.empty()) return r;
+  const mrend::test::Picture got = paintedSvg(svg, face, faceName);
   r.agreement = mrend::test::compare(got, want, 40);
   mrend::test::expectSamePage(name, got, want);
   r.ink = inkedPixels(got);
@@ -237,6 +250,37 @@ TEST(ReflowPaintOracleTest, SvgTextAgreesWithRsvg) {
     EXPECT_GT(r.ink, 1000);
     EXPECT_GE(r.agreement.iou, 0.97) << "off " << r.agreement.off << " worst " << r.agreement.worst;
   }
+}
+
+// Text placed glyph by glyph, in a face whose brackets face each other
+// (named in the sheet by a family of two words): left-to-right text keeps
+// each glyph's own shape, as rsvg-convert draws it, and agrees far less
+// with rsvg-convert's drawing of the brackets turned the other way round.
+// The places are the face's own advances, 14 at 28px, since rsvg-convert
+// takes only the first of a list of positions.
+TEST(ReflowPaintOracleTest, SvgBracketsPlacedGlyphByGlyphAgreeWithRsvg) {
+  const std::string python = quorrin::imaging::svgOraclePython();
+  if (python.empty()) GTEST_SKIP() << "rsvg-convert or Pillow missing";
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  mrend::test::useCorpusFontsInRsvg();
+  const std::string face = testio::readFile(BOOKENGINE_CORPUS_DIR "/fonts/UbuntuMono-R.ttf");
+  ASSERT_FALSE(face.empty());
+  auto document = [](const std::string& text) {
+    return svgDocument(
+        "<style type='text/css'>@font-face { font-family: 'Ubuntu Mono'; src: url(UbuntuMono-R.ttf) } text { "
+        "font-family: 'Ubuntu Mono' }</style><text y='50' font-size='28'><tspan "
+        "x='6,20,34,48,62,76,90,104,118,132'>" +
+        text + "</tspan></text><text x='6' y='95' font-size='28'>" + text + "</text>");
+  };
+  const std::string text = "(dont) [a]";
+  const SvgComparison r = againstRsvg("brackets", python, document(text), face, "UbuntuMono-R.ttf");
+  EXPECT_GT(r.ink, 400);
+  EXPECT_GE(r.agreement.iou, 0.9) << "off " << r.agreement.off << " worst " << r.agreement.worst;
+  const mrend::test::Picture mirrored = rsvgPicture(python, document(")dont( ]a["));
+  ASSERT_FALSE(mirrored.rgb.empty());
+  const mrend::test::Agreement turned =
+      mrend::test::compare(paintedSvg(document(text), face, "UbuntuMono-R.ttf"), mirrored, 40);
+  EXPECT_LT(turned.iou, r.agreement.iou - 0.2);
 }
 
 // The SVG pages of the corpus's book of them, drawn 600 pixels wide: the
@@ -355,6 +399,64 @@ TEST(ReflowPaintOracleTest, ScriptsAndSymbolsTheSerifFacesLackAreDrawn) {
   EXPECT_TRUE(phonetic.rgb != marks.rgb);
 }
 
+// Each character of the letter and symbol blocks that books use is drawn
+// from one of the engine's faces: alone on its own line it leaves ink, and
+// not the mark of a character no face has (U+E000, a private one, on the
+// same line). The characters are ones the faces hold, many of them beyond
+// the serif faces'.
+TEST(ReflowPaintOracleTest, CharactersOfLetterAndSymbolBlocksAreDrawn) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  struct Block {
+    const char* name;
+    const char* characters;
+  } const kBlocks[] = {
+      {"Greek", "\u03b1\u03c9\u03d0\u03d1\u03d5\u03d6\u03da\u03dd\u03f0\u03f1\u03f2"},
+      {"polytonic Greek", "\u1f00\u1f04\u1fb6\u1ff7\u1f66\u1f2d"},
+      {"Cyrillic", "\u0436\u0416\u0462\u0463\u0472\u0473\u0474\u0490\u0491\u04c0\u04d9\u051a"},
+      {"extended Latin", "\u0180\u018f\u01ce\u0219\u021b\u0250\u1ea1\u1ec7\u1e0d\u1e43\u1ef9"},
+      {"punctuation", "\u2013\u2014\u2010\u2011\u2012\u2016\u2023\u203d\u203b\u2042"},
+      {"super- and subscripts", "\u2071\u207a\u2080\u2082\u2089\u2090"},
+      {"currency", "\u20ac\u00a3\u20b9\u20bd\u20a9\u20aa\u20ab\u20b4\u20ba\u20bf"},
+      {"letterlike and number forms", "\u2103\u2109\u2116\u2122\u2126\u2113\u2153\u215b\u216b"},
+      {"arrows", "\u2190\u2192\u2194\u21d2\u21d4\u21bb\u27f6\u2934"},
+      {"mathematical operators", "\u2200\u2202\u2203\u2205\u2207\u2208\u2211\u221a\u221e\u2260\u2264\u2282\u2295\u22ef"},
+      {"box drawing and blocks", "\u2500\u2502\u250c\u2510\u256c\u2501\u2503\u2581\u2587\u2588\u2591\u2592"},
+      {"shapes and symbols", "\u25a0\u25a1\u25b2\u25cf\u25ca\u2600\u263a\u2660\u2665\u266a\u2693"},
+      {"dingbats", "\u2701\u2702\u2713\u2714\u2717\u271a\u2764\u2776\u2794\u27a2"},
+  };
+  constexpr int32_t kLine = 30, w = 60;
+  // The characters each in a paragraph of its own, one a line.
+  auto page = [&](const std::vector<std::string>& characters) {
+    std::string body;
+    for (const std::string& c : characters) body += "<p style=\"margin:0;font-size:20px;line-height:30px\">" + c + "</p>";
+    DocumentClient client;
+    client.add("file:///book/c.xhtml", "application/xhtml+xml",
+               "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body style=\"margin:0\">" + body + "</body></html>");
+    return painted(client, "file:///book/c.xhtml", "application/xhtml+xml", w, kLine * int32_t(characters.size()));
+  };
+  for (const Block& block : kBlocks) {
+    SCOPED_TRACE(block.name);
+    std::vector<std::string> characters;
+    for (const char* at = block.characters; *at != 0;) {
+      const char* end = at + 1;
+      while ((*end & 0xC0) == 0x80) ++end;
+      characters.emplace_back(at, end);
+      at = end;
+    }
+    const mrend::test::Picture got = page(characters);
+    const mrend::test::Picture missing = page(std::vector<std::string>(characters.size(), "\ue000"));
+    ASSERT_EQ(got.rgb.size(), missing.rgb.size());
+    const size_t band = size_t(kLine) * w * 3;
+    for (size_t i = 0; i < characters.size(); ++i) {
+      SCOPED_TRACE(characters[i]);
+      mrend::test::Picture line{w, kLine, std::vector<uint8_t>(got.rgb.begin() + i * band,
+                                                               got.rgb.begin() + (i + 1) * band)};
+      EXPECT_GT(inkedPixels(line), 3);
+      EXPECT_FALSE(std::equal(line.rgb.begin(), line.rgb.end(), missing.rgb.begin() + i * band));
+    }
+  }
+}
+
 TEST(ReflowPaintOracleTest, PagesAgreeWithChromium) {
   const std::string python = quorrin::imaging::pythonWith("PIL");
   if (python.empty()) GTEST_SKIP() << "Pillow missing";
@@ -399,7 +501,7 @@ TEST(ReflowPaintOracleTest, PagesAgreeWithChromium) {
     mrend::test::expectSamePage(name, got, chromium, limits);
     ++count;
   }
-  EXPECT_EQ(count, 37);
+  EXPECT_EQ(count, 42);
 }
 
 // The box of the pixels of one colour (within 8 a channel); empty when none.

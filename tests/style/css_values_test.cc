@@ -253,6 +253,11 @@ TEST(CssValueParsersTest, TermLists) {
   ASSERT_NE(family, nullptr);
   EXPECT_EQ(textOf(family->text), "Times New Roman");
   EXPECT_EQ(uft::Tuple::at(font, 6), atom(","));
+  // A lone family name in quotes is one string term, and stays one when
+  // the parsed value is handed to the parser again (as the cascade does).
+  const Value lone = parse(terms, "'Book Serif'");
+  ASSERT_NE(QuotedString::fromValue(lone), nullptr);
+  EXPECT_EQ(terms->parse(nullptr, lone), lone);
 
   Value signs = parse(terms, "-1em +2 - 3");
   ASSERT_EQ(uft::Tuple::length(signs), 4u);

@@ -206,16 +206,19 @@ TEST_F(BuiltinFonts, TableByFamilyAndLanguageGroup) {
   EXPECT_EQ(embeddedFontBytes(), before);
 }
 
-// Each script the shaping engines serve, and the symbol and mathematical
-// blocks, has faces that load and hold its characters; Latin, Greek and
-// CJK are left to the family and East Asian faces.
+// Each script the shaping engines serve, the symbol and mathematical
+// blocks, the letters beyond the serif faces' and box drawing have faces
+// that load and hold their characters; Latin-1 and CJK are left to the
+// family and East Asian faces.
 TEST_F(BuiltinFonts, ScriptFacesCoverTheirBlocks) {
+  constexpr const char* kSymbolFaces =
+      "Symbols-Math.ttf:1/400 Symbols-Pictographs.ttf:1/400 Symbols-Signs.ttf:1/400 Symbols-Phonetic.ttf:1/400 ";
   struct Case {
     int32_t codePoint;
     const char* faces;  // of scriptFaces(scriptFaceGroups(codePoint))
   } const kCases[] = {
       {'A', ""},
-      {0x03B1, ""},  // Greek alpha
+      {0x017F, ""},  // long s, the last of Latin Extended-A
       {0x4E00, ""},
       {0x05D0, "Script-Hebrew.ttf:1/400 "},
       {0xFB2A, "Script-Hebrew.ttf:1/400 "},
@@ -235,13 +238,32 @@ TEST_F(BuiltinFonts, ScriptFacesCoverTheirBlocks) {
       {0x0E81, "Script-Lao.ttf:1/400 "},
       {0x0F40, "Script-Tibetan.ttf:1/400 "},
       {0x1780, "Script-Khmer.ttf:1/400 "},
-      {0x27F6, "Symbols-Math.ttf:1/400 Symbols-Pictographs.ttf:1/400 Symbols-Signs.ttf:1/400 "},
-      {0x2102, "Symbols-Math.ttf:1/400 Symbols-Pictographs.ttf:1/400 Symbols-Signs.ttf:1/400 "},
-      {0x1D400, "Symbols-Math.ttf:1/400 Symbols-Pictographs.ttf:1/400 Symbols-Signs.ttf:1/400 "},
+      {0x27F6, kSymbolFaces},
+      {0x2102, kSymbolFaces},
+      {0x1D400, kSymbolFaces},
+      {0x2103, kSymbolFaces},  // degree Celsius
       // Phonetic small capitals and IPA letters.
       {0x1D07, "Symbols-Phonetic.ttf:1/400 "},
       {0x0274, "Symbols-Phonetic.ttf:1/400 "},
       {0x028F, "Symbols-Phonetic.ttf:1/400 "},
+      // Latin, Greek and Cyrillic letters, marks and signs beyond the serif
+      // faces'.
+      {0x0180, "Symbols-Phonetic.ttf:1/400 "},  // b with stroke
+      {0x0301, "Symbols-Phonetic.ttf:1/400 "},  // combining acute
+      {0x03B1, "Symbols-Phonetic.ttf:1/400 "},  // Greek alpha
+      {0x1F00, "Symbols-Phonetic.ttf:1/400 "},  // polytonic alpha
+      {0x0462, "Symbols-Phonetic.ttf:1/400 "},  // Cyrillic yat
+      {0x051A, "Symbols-Phonetic.ttf:1/400 "},  // Cyrillic qa
+      {0x1EA1, "Symbols-Phonetic.ttf:1/400 "},  // a with dot below
+      {0x2011, "Symbols-Phonetic.ttf:1/400 "},  // non-breaking hyphen
+      {0x2082, "Symbols-Phonetic.ttf:1/400 "},  // subscript two
+      {0x20B9, "Symbols-Phonetic.ttf:1/400 "},  // rupee sign
+      {0x2C71, "Symbols-Phonetic.ttf:1/400 "},
+      {0x2E18, "Symbols-Phonetic.ttf:1/400 "},  // inverted interrobang
+      {0xA78C, "Symbols-Phonetic.ttf:1/400 "},
+      {0xFB01, "Symbols-Phonetic.ttf:1/400 "},  // fi ligature
+      {0x2501, "Kaisel-Medium.otf:1/400 "},     // heavy horizontal box line
+      {0x2588, "Kaisel-Medium.otf:1/400 "},     // full block
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.codePoint);
@@ -302,7 +324,7 @@ TEST_F(BuiltinFonts, SelectsDocumentFacesThenBuiltinOnes) {
   const uint32_t arabicAndArrows = scriptFaceGroups(0x0627) | scriptFaceGroups(0x27F6);
   EXPECT_EQ(urls(select("serif", "en", true, {false, arabicAndArrows})),
             western + "Script-Arabic.ttf:1/400 Symbols-Math.ttf:1/400 Symbols-Pictographs.ttf:1/400 "
-                      "Symbols-Signs.ttf:1/400 " + last);
+                      "Symbols-Signs.ttf:1/400 Symbols-Phonetic.ttf:1/400 " + last);
   EXPECT_EQ(urls(select("serif", "en", true, {true, scriptFaceGroups(0x0E01)})),
             western + "Kaisel-Medium.otf:1/400 Script-Thai.ttf:1/400 " + last);
   // An unknown family falls to -ua-default, which is the serif row.

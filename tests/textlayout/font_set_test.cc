@@ -48,7 +48,7 @@ TEST(FontSet, DescribesCssProperties) {
   const uft::Value none;
   const Case cases[] = {
       {"defaults", none, none, none, none, "#0", 1, 400, 1},
-      {"name then generic", uft::Tuple::pair(uft::String::fromCString("Times"), atom("serif")),
+      {"name then generic", uft::Tuple::triple(uft::String::fromCString("Times"), atom(","), atom("serif")),
        none, none, none, "Times,#0", 1, 400, 1},
       {"quoted keyword is a name", css::QuotedString::make(uft::String::fromCString("serif")),
        none, none, none, "serif", 1, 400, 1},
@@ -56,6 +56,12 @@ TEST(FontSet, DescribesCssProperties) {
       {"inherit", atom("inherit"), none, none, none, "#0", 1, 400, 1},
       {"comma skipped", uft::Tuple::triple(atom("monospace"), atom(","), atom("cursive")), none,
        none, none, "#4,#2", 1, 400, 1},
+      // Words without quotes between commas name one family.
+      {"two words", uft::Tuple::pair(atom("Book"), atom("Serif")), none, none, none, "Book Serif", 1, 400, 1},
+      {"words, then generic",
+       vectorOf({atom("Book"), atom("Sans"), atom("Mono"), atom(","), atom("serif"), atom(","), atom("A"),
+                 atom("serif")}),
+       none, none, none, "Book Sans Mono,#0,A serif", 1, 400, 1},
       {"oblique", none, atom("oblique"), none, none, "#0", 4, 400, 1},
       {"style inherit", none, atom("inherit"), none, none, "#0", 1, 400, 1},
       {"italic small-caps", none, atom("italic"), none, atom("small-caps"), "#0", 2, 400, 2},

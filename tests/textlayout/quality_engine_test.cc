@@ -1100,7 +1100,9 @@ TEST_F(AhemParagraphs, RunsOfOtherFamiliesFallBackToTheirOwnFaces) {
   ASSERT_FALSE(mono.empty());
   textlayout_test::addFace(context, "Mono", mono.data(), mono.size(), "file:///UbuntuMono-R.ttf");
   const uft::Value withMono = textlayout_test::cssFont(
-      context, uft::Tuple::pair(uft::String::atomFromCString("Ahem"), uft::String::atomFromCString("Mono")),
+      context,
+      uft::Tuple::triple(uft::String::atomFromCString("Ahem"), uft::String::atomFromCString(","),
+                         uft::String::atomFromCString("Mono")),
       uft::Value::fromDouble(10));
   Ref<ListOfGlyphRuns> list = paragraph();
   list->appendItem(run("ab").get());
