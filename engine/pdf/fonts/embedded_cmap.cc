@@ -28,6 +28,13 @@ EmbeddedCMap::EmbeddedCMap(AppContext& context, BlockStream& program, Mode mode)
     : m_heap(context, kHeapChunk, kHeapSmallLimit), m_mode(mode) {
   m_root.unitSize = mode;
   CMapParser(*this).run(program);
+  if (mode == kCodeToCid && m_catchAllCodespace) shortenUnmappedLeadBytes();
+}
+
+void EmbeddedCMap::shortenUnmappedLeadBytes() {
+  for (uintptr_t& entry : m_root.entries) {
+    if ((entry & kTagMask) == kNode && entry < CMapNode::kFirstPointer) entry = cmapValueEntry(m_root.defaultValue);
+  }
 }
 
 MappedValue EmbeddedCMap::lookupInNode(const CMapNode& start, const uint8_t*& cursor,
