@@ -155,6 +155,7 @@ InlineImage::InlineImage(const content::OperandView& dictionary, InputStream& in
     : m_heap(heap) {
   AppContext& context = dictionary.context();
   Dictionary view(Object(const_cast<store::Slot*>(&dictionary.slot()), nullptr, nullptr));
+  const int64_t dataStart = input.position();
   RCPtr<BlockStream> data = newCounted<InlineDataStream>(context, input);
   RCPtr<ImageDataUpToEI> upToEI = newCounted<ImageDataUpToEI>(context, *data, input);
   // A description or data that cannot be read still ends at the "EI", so
@@ -162,22 +163,61 @@ InlineImage::InlineImage(const content::OperandView& dictionary, InputStream& in
   // Samples that this engine cannot decode leave the image out unreported.
   std::optional<ErrorRecord> damaged;
   bool described = false;
+  bool ended = false;
   try {
     readDescription(view, resources);
     described = true;
-    readSamples(view, *upToEI);
+    ended = readUnfilteredSamples(view, input);
+    if (!ended) {
+      // The data is not as long as the description says (or is filtered):
+      // it ends at the first "EI" that content follows.
+      input.seek(dataStart);
+      readSamples(view, *upToEI);
+    }
   } catch (const ErrorRecord& error) {
     if (!isContentError(error)) throw;
     if (!described || error.code != kUnsupported) damaged = error;
     m_failed = true;
   }
   // What the decoding left of the data is skipped up to the "EI".
-  if (!upToEI->atEI()) {
+  if (!ended && !upToEI->atEI()) {
     while (upToEI->nextBlock()) {
     }
     if (!upToEI->atEI()) raiseMalformedData();
   }
   if (damaged) raiseError(*damaged);
+}
+
+size_t InlineImage::sampleBytes() const {
+  uint64_t wanted = uint64_t{m_info.rowBytes()} * uint32_t(m_info.height);
+  if (wanted > 0xffffffffu) raiseRuntimeError(kSizeOverflow);
+  return static_cast<size_t>(wanted);
+}
+
+bool InlineImage::readUnfilteredSamples(const Dictionary& dictionary, InputStream& input) {
+  if (!dictionary.getByKeyIndex(AbbreviatedName::kFilter, true).isNull()) return false;
+  const size_t total = sampleBytes();
+  filters::WholeStreamBuffer samples(input.context());
+  while (samples.size() < total) {
+    const uint8_t* bytes;
+    const size_t have = input.getContiguous(bytes, 1);
+    if (have == 0) return false;
+    const size_t taken = std::min(have, total - samples.size());
+    samples.append(bytes, taken);
+    input.advance(taken);
+  }
+  // The "EI" after the data, where one stray byte and white space may come
+  // first, as finishInlineImage takes them.
+  const int byte = input.peek();
+  if (byte >= 0 && byte != 'E' && !isWhiteSpace(static_cast<uint8_t>(byte))) input.advance(1);
+  input.skipWhiteSpaceBytes();
+  if (!atEndOfImage(input)) return false;
+  m_samplesLength = samples.size();
+  if (m_samplesLength != 0) {
+    m_samples = static_cast<uint8_t*>(m_heap.alloc(m_samplesLength));
+    std::memcpy(m_samples, samples.data(), m_samplesLength);
+  }
+  return true;
 }
 
 void InlineImage::readDescription(const Dictionary& dictionary, const Dictionary* resources) {
@@ -269,9 +309,7 @@ void InlineImage::readSamples(const Dictionary& dictionary, BlockStream& data) {
   } else if (!filter.isNull()) {
     raiseMalformedData();
   }
-  uint64_t wanted = uint64_t{m_info.rowBytes()} * uint32_t(m_info.height);
-  if (wanted > 0xffffffffu) raiseRuntimeError(kSizeOverflow);
-  auto total = static_cast<size_t>(wanted);
+  const size_t total = sampleBytes();
   filters::WholeStreamBuffer samples(data.context());
   while (samples.size() < total) {
     BlockRef block = chain->nextBlock();

@@ -142,11 +142,25 @@ TEST_F(InlineImageTest, EndsAtEIAfterAStrayByteAndWhiteSpace) {
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].samples, "xyz");
   EXPECT_EQ(log, "paint 9 9; Q");
-  // Unfiltered data that is too short ends at its "EI" too.
-  found = images("BI /W 4 /H 2 /BPC 8 /CS /G ID xyz EI Q", &log);
-  ASSERT_EQ(found.size(), 1u);
-  EXPECT_EQ(found[0].samples, "xyz ");
-  EXPECT_EQ(log, "paint 9 9; Q");
+  // Unfiltered data ends where its size says when an "EI" follows there,
+  // whatever "EI" and content words its samples hold; data too short or
+  // too long for its size ends at the first "EI" that content follows.
+  const struct {
+    const char* content;
+    std::string samples;
+  } unfiltered[] = {
+      {"BI /W 4 /H 2 /BPC 8 /CS /G ID \x01" "EI 0 g\x02 EI Q", "\x01" "EI 0 g\x02"},
+      {"BI /IM true /W 16 /H 2 ID EI 0 EI Q", "EI 0"},
+      {"BI /W 4 /H 2 /BPC 8 /CS /G ID xyz EI Q", "xyz "},
+      {"BI /W 2 /H 1 /BPC 8 /CS /G ID abcdef EI Q", "ab"},
+  };
+  for (const auto& c : unfiltered) {
+    SCOPED_TRACE(c.content);
+    found = images(c.content, &log);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].samples, c.samples);
+    EXPECT_EQ(log, "paint 9 9; Q");
+  }
 }
 
 TEST_F(InlineImageTest, AnUnsupportedFilterLeavesAFailedImageAndTheContentGoesOn) {
