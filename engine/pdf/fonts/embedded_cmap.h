@@ -62,10 +62,13 @@ class EmbeddedCMap final : public TextMap {
   // byte that starts no code costs one byte.
   [[nodiscard]] static MappedValue lookupInNode(const CMapNode& node, const uint8_t*& cursor,
                                                 const uint8_t* end, bool* space);
+  // The lookup of the code from `cursor` to `end` (one code of the font);
+  // a code of one to four bytes that maps to nothing is looked up again by
+  // its value in the other widths, one to four bytes, so that a map written
+  // for codes of another length (one-byte codes for a font of two-byte
+  // codes, or four-byte codes) still gives the code's text.
   [[nodiscard]] MappedValue nextUnicode(const uint8_t*& cursor, const uint8_t* end,
-                                        bool* space) const override {
-    return lookup(cursor, end, space);
-  }
+                                        bool* space) const override;
   // The bytes of the object, its nodes and value lists.
   [[nodiscard]] size_t memoryCost() const override { return sizeof(*this) + m_trieBytes; }
   [[nodiscard]] bool hasUnicode() const override { return true; }
