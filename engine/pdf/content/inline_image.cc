@@ -109,6 +109,14 @@ bool atEndOfImage(InputStream& input) {
   return std::all_of(word, end, [](uint8_t c) { return c >= 0x21 && c < 0x7F; });
 }
 
+// Passes what may stand between an image's data and its "EI": one stray
+// byte that is neither white space nor "E", then white space.
+void skipBeforeEI(InputStream& input) {
+  const int byte = input.peek();
+  if (byte >= 0 && byte != 'E' && !isWhiteSpace(static_cast<uint8_t>(byte))) input.advance(1);
+  input.skipWhiteSpaceBytes();
+}
+
 // The raw bytes of an inline image up to its "EI": the blocks of the content's
 // inline data stream, which end before every "E", until one starts with "EI"
 // and a delimiter. Decoders whose data has no end of its own (a Flate stream
@@ -206,11 +214,7 @@ bool InlineImage::readUnfilteredSamples(const Dictionary& dictionary, InputStrea
     samples.append(bytes, taken);
     input.advance(taken);
   }
-  // The "EI" after the data, where one stray byte and white space may come
-  // first, as finishInlineImage takes them.
-  const int byte = input.peek();
-  if (byte >= 0 && byte != 'E' && !isWhiteSpace(static_cast<uint8_t>(byte))) input.advance(1);
-  input.skipWhiteSpaceBytes();
+  skipBeforeEI(input);
   if (!atEndOfImage(input)) return false;
   m_samplesLength = samples.size();
   if (m_samplesLength != 0) {
@@ -324,9 +328,7 @@ void InlineImage::readSamples(const Dictionary& dictionary, BlockStream& data) {
 }
 
 void finishInlineImage(InputStream& input) {
-  int byte = input.peek();
-  if (byte >= 0 && byte != 'E' && !isWhiteSpace(static_cast<uint8_t>(byte))) input.advance(1);
-  input.skipWhiteSpaceBytes();
+  skipBeforeEI(input);
   const uint8_t* bytes;
   if (input.getContiguous(bytes, 2) < 2 || bytes[0] != 'E' || bytes[1] != 'I') raiseMalformedData();
   input.advance(2);
