@@ -10,6 +10,7 @@
 #include "runtime/input_stream.h"
 #include "runtime/app_context.h"
 #include "runtime/error_record.h"
+#include "runtime/try_frame.h"
 
 namespace quorrin::pdf::render {
 
@@ -91,6 +92,10 @@ int32_t componentsOf(const Object& space, const Dictionary* resources, bool& ind
 // Most filters an inline image may chain.
 constexpr uint32_t kMaxFilters = 8;
 
+// The most "EI"s that a filtered image's data is read past, as bytes of its
+// samples, while its rows are cut short.
+constexpr uint32_t kMaxEIInData = 4;
+
 // Bytes after an "EI" that must read as content for it to end the image.
 constexpr size_t kEndLookahead = 16;
 
@@ -119,18 +124,23 @@ void skipBeforeEI(InputStream& input) {
 
 // The raw bytes of an inline image up to its "EI": the blocks of the content's
 // inline data stream, which end before every "E", until one starts with "EI"
-// and a delimiter. Decoders whose data has no end of its own (a Flate stream
-// without its last block) thus stop at the image's end instead of reading on
-// into the content.
+// and a delimiter, the first `passed` of those read as data. Decoders whose
+// data has no end of its own (a Flate stream without its last block) thus
+// stop at the image's end instead of reading on into the content.
 class ImageDataUpToEI final : public BlockStream {
  public:
-  ImageDataUpToEI(BlockStream& data, InputStream& input)
-      : BlockStream(data.context()), m_data(data), m_input(input) {}
+  ImageDataUpToEI(AppContext& context, InputStream& input, uint32_t passed = 0)
+      : BlockStream(context), m_data(newCounted<InlineDataStream>(context, input)), m_input(input),
+        m_passed(passed) {}
 
   [[nodiscard]] BlockRef nextBlock() override {
     if (m_ended) return BlockRef();
-    BlockRef block = m_data.nextBlock();
+    BlockRef block = m_data->nextBlock();
     // The content's cursor stands at the start of the block just delivered.
+    if (block && atEndOfImage(m_input) && m_passed > 0) {
+      --m_passed;
+      return block;
+    }
     if (!block || atEndOfImage(m_input)) {
       m_atEI = static_cast<bool>(block);
       m_ended = true;
@@ -145,8 +155,9 @@ class ImageDataUpToEI final : public BlockStream {
   [[nodiscard]] bool atEI() const { return m_atEI; }
 
  private:
-  BlockStream& m_data;
+  RCPtr<BlockStream> m_data;
   InputStream& m_input;
+  uint32_t m_passed;
   bool m_ended = false;
   bool m_atEI = false;
 };
@@ -164,8 +175,7 @@ InlineImage::InlineImage(const content::OperandView& dictionary, InputStream& in
   AppContext& context = dictionary.context();
   Dictionary view(Object(const_cast<store::Slot*>(&dictionary.slot()), nullptr, nullptr));
   const int64_t dataStart = input.position();
-  RCPtr<BlockStream> data = newCounted<InlineDataStream>(context, input);
-  RCPtr<ImageDataUpToEI> upToEI = newCounted<ImageDataUpToEI>(context, *data, input);
+  RCPtr<ImageDataUpToEI> upToEI = newCounted<ImageDataUpToEI>(context, context, input);
   // A description or data that cannot be read still ends at the "EI", so
   // that the content goes on after the image.
   // Samples that this engine cannot decode leave the image out unreported.
@@ -181,6 +191,9 @@ InlineImage::InlineImage(const content::OperandView& dictionary, InputStream& in
       // it ends at the first "EI" that content follows.
       input.seek(dataStart);
       readSamples(view, *upToEI);
+      // Rows cut short at an "EI" the decoder wanted data past: that "EI"
+      // may be bytes of the samples.
+      if (upToEI->atEI() && m_samplesLength < sampleBytes()) ended = readPastEI(view, input, dataStart);
     }
   } catch (const ErrorRecord& error) {
     if (!isContentError(error)) throw;
@@ -194,6 +207,36 @@ InlineImage::InlineImage(const content::OperandView& dictionary, InputStream& in
     if (!upToEI->atEI()) raiseMalformedData();
   }
   if (damaged) raiseError(*damaged);
+}
+
+bool InlineImage::readPastEI(const Dictionary& dictionary, InputStream& input, int64_t dataStart) {
+  const int64_t firstEI = input.position();
+  uint8_t* const firstSamples = m_samples;
+  const size_t firstLength = m_samplesLength;
+  AppContext& context = input.context();
+  for (uint32_t passed = 1; passed <= kMaxEIInData; ++passed) {
+    input.seek(dataStart);
+    RCPtr<ImageDataUpToEI> data = newCounted<ImageDataUpToEI>(context, context, input, passed);
+    const bool read = withTryFrame(
+        context, [&] { readSamples(dictionary, *data); return true; },
+        [](const ErrorRecord& error) {
+          if (!isContentError(error)) raiseError(error);
+          return false;
+        });
+    if (!read) break;
+    if (data->atEI()) {
+      if (m_samplesLength < sampleBytes()) continue;
+      break;
+    }
+    // The decoder stopped of itself: the data ends there when its "EI"
+    // comes right after the last bytes it took.
+    if (!data->atEnd() && !data->nextBlock() && data->atEI()) return true;
+    break;
+  }
+  input.seek(firstEI);
+  m_samples = firstSamples;
+  m_samplesLength = firstLength;
+  return false;
 }
 
 size_t InlineImage::sampleBytes() const {

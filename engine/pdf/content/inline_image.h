@@ -84,6 +84,12 @@ class InlineImage {
   bool readUnfilteredSamples(const store::Dictionary& dictionary, InputStream& input);
   // Reads the data up to its "EI" through the image's filters.
   void readSamples(const store::Dictionary& dictionary, BlockStream& data);
+  // With rows cut short at the "EI" that `input` stands on: reads the data
+  // from `dataStart` again past that "EI" and the next ones (a few), and
+  // answers true, the input on the "EI" after the data, when the decoder
+  // then stops of itself (its end of data, or all rows) right before an
+  // "EI"; else false, samples and input as they were.
+  bool readPastEI(const store::Dictionary& dictionary, InputStream& input, int64_t dataStart);
 
   TransientHeap& m_heap;
   ImageInfo m_info;
