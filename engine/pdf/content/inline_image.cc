@@ -10,6 +10,7 @@
 #include "runtime/input_stream.h"
 #include "runtime/app_context.h"
 #include "runtime/error_record.h"
+#include "runtime/try_frame.h"
 
 namespace quorrin::pdf::render {
 
@@ -91,6 +92,10 @@ int32_t componentsOf(const Object& space, const Dictionary* resources, bool& ind
 // Most filters an inline image may chain.
 constexpr uint32_t kMaxFilters = 8;
 
+// The most "EI"s that a filtered image's data is read past, as bytes of its
+// samples, while its rows are cut short.
+constexpr uint32_t kMaxEIInData = 4;
+
 // Bytes after an "EI" that must read as content for it to end the image.
 constexpr size_t kEndLookahead = 16;
 
@@ -109,20 +114,33 @@ bool atEndOfImage(InputStream& input) {
   return std::all_of(word, end, [](uint8_t c) { return c >= 0x21 && c < 0x7F; });
 }
 
+// Passes what may stand between an image's data and its "EI": one stray
+// byte that is neither white space nor "E", then white space.
+void skipBeforeEI(InputStream& input) {
+  const int byte = input.peek();
+  if (byte >= 0 && byte != 'E' && !isWhiteSpace(static_cast<uint8_t>(byte))) input.advance(1);
+  input.skipWhiteSpaceBytes();
+}
+
 // The raw bytes of an inline image up to its "EI": the blocks of the content's
 // inline data stream, which end before every "E", until one starts with "EI"
-// and a delimiter. Decoders whose data has no end of its own (a Flate stream
-// without its last block) thus stop at the image's end instead of reading on
-// into the content.
+// and a delimiter, the first `passed` of those read as data. Decoders whose
+// data has no end of its own (a Flate stream without its last block) thus
+// stop at the image's end instead of reading on into the content.
 class ImageDataUpToEI final : public BlockStream {
  public:
-  ImageDataUpToEI(BlockStream& data, InputStream& input)
-      : BlockStream(data.context()), m_data(data), m_input(input) {}
+  ImageDataUpToEI(AppContext& context, InputStream& input, uint32_t passed = 0)
+      : BlockStream(context), m_data(newCounted<InlineDataStream>(context, input)), m_input(input),
+        m_passed(passed) {}
 
   [[nodiscard]] BlockRef nextBlock() override {
     if (m_ended) return BlockRef();
-    BlockRef block = m_data.nextBlock();
+    BlockRef block = m_data->nextBlock();
     // The content's cursor stands at the start of the block just delivered.
+    if (block && atEndOfImage(m_input) && m_passed > 0) {
+      --m_passed;
+      return block;
+    }
     if (!block || atEndOfImage(m_input)) {
       m_atEI = static_cast<bool>(block);
       m_ended = true;
@@ -137,8 +155,9 @@ class ImageDataUpToEI final : public BlockStream {
   [[nodiscard]] bool atEI() const { return m_atEI; }
 
  private:
-  BlockStream& m_data;
+  RCPtr<BlockStream> m_data;
   InputStream& m_input;
+  uint32_t m_passed;
   bool m_ended = false;
   bool m_atEI = false;
 };
@@ -155,29 +174,97 @@ InlineImage::InlineImage(const content::OperandView& dictionary, InputStream& in
     : m_heap(heap) {
   AppContext& context = dictionary.context();
   Dictionary view(Object(const_cast<store::Slot*>(&dictionary.slot()), nullptr, nullptr));
-  RCPtr<BlockStream> data = newCounted<InlineDataStream>(context, input);
-  RCPtr<ImageDataUpToEI> upToEI = newCounted<ImageDataUpToEI>(context, *data, input);
+  const int64_t dataStart = input.position();
+  RCPtr<ImageDataUpToEI> upToEI = newCounted<ImageDataUpToEI>(context, context, input);
   // A description or data that cannot be read still ends at the "EI", so
   // that the content goes on after the image.
   // Samples that this engine cannot decode leave the image out unreported.
   std::optional<ErrorRecord> damaged;
   bool described = false;
+  bool ended = false;
   try {
     readDescription(view, resources);
     described = true;
-    readSamples(view, *upToEI);
+    ended = readUnfilteredSamples(view, input);
+    if (!ended) {
+      // The data is not as long as the description says (or is filtered):
+      // it ends at the first "EI" that content follows.
+      input.seek(dataStart);
+      readSamples(view, *upToEI);
+      // Rows cut short at an "EI" the decoder wanted data past: that "EI"
+      // may be bytes of the samples.
+      if (upToEI->atEI() && m_samplesLength < sampleBytes()) ended = readPastEI(view, input, dataStart);
+    }
   } catch (const ErrorRecord& error) {
     if (!isContentError(error)) throw;
     if (!described || error.code != kUnsupported) damaged = error;
     m_failed = true;
   }
   // What the decoding left of the data is skipped up to the "EI".
-  if (!upToEI->atEI()) {
+  if (!ended && !upToEI->atEI()) {
     while (upToEI->nextBlock()) {
     }
     if (!upToEI->atEI()) raiseMalformedData();
   }
   if (damaged) raiseError(*damaged);
+}
+
+bool InlineImage::readPastEI(const Dictionary& dictionary, InputStream& input, int64_t dataStart) {
+  const int64_t firstEI = input.position();
+  uint8_t* const firstSamples = m_samples;
+  const size_t firstLength = m_samplesLength;
+  AppContext& context = input.context();
+  for (uint32_t passed = 1; passed <= kMaxEIInData; ++passed) {
+    input.seek(dataStart);
+    RCPtr<ImageDataUpToEI> data = newCounted<ImageDataUpToEI>(context, context, input, passed);
+    const bool read = withTryFrame(
+        context, [&] { readSamples(dictionary, *data); return true; },
+        [](const ErrorRecord& error) {
+          if (!isContentError(error)) raiseError(error);
+          return false;
+        });
+    if (!read) break;
+    if (data->atEI()) {
+      if (m_samplesLength < sampleBytes()) continue;
+      break;
+    }
+    // The decoder stopped of itself: the data ends there when its "EI"
+    // comes right after the last bytes it took.
+    if (!data->atEnd() && !data->nextBlock() && data->atEI()) return true;
+    break;
+  }
+  input.seek(firstEI);
+  m_samples = firstSamples;
+  m_samplesLength = firstLength;
+  return false;
+}
+
+size_t InlineImage::sampleBytes() const {
+  uint64_t wanted = uint64_t{m_info.rowBytes()} * uint32_t(m_info.height);
+  if (wanted > 0xffffffffu) raiseRuntimeError(kSizeOverflow);
+  return static_cast<size_t>(wanted);
+}
+
+bool InlineImage::readUnfilteredSamples(const Dictionary& dictionary, InputStream& input) {
+  if (!dictionary.getByKeyIndex(AbbreviatedName::kFilter, true).isNull()) return false;
+  const size_t total = sampleBytes();
+  filters::WholeStreamBuffer samples(input.context());
+  while (samples.size() < total) {
+    const uint8_t* bytes;
+    const size_t have = input.getContiguous(bytes, 1);
+    if (have == 0) return false;
+    const size_t taken = std::min(have, total - samples.size());
+    samples.append(bytes, taken);
+    input.advance(taken);
+  }
+  skipBeforeEI(input);
+  if (!atEndOfImage(input)) return false;
+  m_samplesLength = samples.size();
+  if (m_samplesLength != 0) {
+    m_samples = static_cast<uint8_t*>(m_heap.alloc(m_samplesLength));
+    std::memcpy(m_samples, samples.data(), m_samplesLength);
+  }
+  return true;
 }
 
 void InlineImage::readDescription(const Dictionary& dictionary, const Dictionary* resources) {
@@ -269,9 +356,7 @@ void InlineImage::readSamples(const Dictionary& dictionary, BlockStream& data) {
   } else if (!filter.isNull()) {
     raiseMalformedData();
   }
-  uint64_t wanted = uint64_t{m_info.rowBytes()} * uint32_t(m_info.height);
-  if (wanted > 0xffffffffu) raiseRuntimeError(kSizeOverflow);
-  auto total = static_cast<size_t>(wanted);
+  const size_t total = sampleBytes();
   filters::WholeStreamBuffer samples(data.context());
   while (samples.size() < total) {
     BlockRef block = chain->nextBlock();
@@ -286,9 +371,7 @@ void InlineImage::readSamples(const Dictionary& dictionary, BlockStream& data) {
 }
 
 void finishInlineImage(InputStream& input) {
-  int byte = input.peek();
-  if (byte >= 0 && byte != 'E' && !isWhiteSpace(static_cast<uint8_t>(byte))) input.advance(1);
-  input.skipWhiteSpaceBytes();
+  skipBeforeEI(input);
   const uint8_t* bytes;
   if (input.getContiguous(bytes, 2) < 2 || bytes[0] != 'E' || bytes[1] != 'I') raiseMalformedData();
   input.advance(2);

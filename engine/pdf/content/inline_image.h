@@ -57,7 +57,9 @@ class InlineImage {
   // Reads the image dictionary `dictionary` and decodes the data at `input`
   // (the content, positioned at the first data byte) into `heap`, then moves
   // `input` past the rest of the data to the "EI" that ends it (which
-  // `finishInlineImage` consumes). Malformed dictionaries and data without
+  // `finishInlineImage` consumes). Unfiltered data ends where its size says
+  // when an "EI" follows there, so that its samples may hold "EI"; other
+  // data ends at the first "EI" that white space and content follow. Malformed dictionaries and data without
   // "EI" raise runtime code 2; an unsupported filter sets `failed` instead
   // (the rest of the content goes on); `resources` (may be null) resolves
   // named colour spaces.
@@ -74,7 +76,20 @@ class InlineImage {
 
  private:
   void readDescription(const store::Dictionary& dictionary, const store::Dictionary* resources);
+  // height x rowBytes; runtime code 6 past 2^32 - 1.
+  [[nodiscard]] size_t sampleBytes() const;
+  // Reads unfiltered data by its own length, height x rowBytes bytes, and
+  // answers true when the "EI" follows it (the input then stands on it);
+  // false, the input moved, for filtered data and data of another length.
+  bool readUnfilteredSamples(const store::Dictionary& dictionary, InputStream& input);
+  // Reads the data up to its "EI" through the image's filters.
   void readSamples(const store::Dictionary& dictionary, BlockStream& data);
+  // With rows cut short at the "EI" that `input` stands on: reads the data
+  // from `dataStart` again past that "EI" and the next ones (a few), and
+  // answers true, the input on the "EI" after the data, when the decoder
+  // then stops of itself (its end of data, or all rows) right before an
+  // "EI"; else false, samples and input as they were.
+  bool readPastEI(const store::Dictionary& dictionary, InputStream& input, int64_t dataStart);
 
   TransientHeap& m_heap;
   ImageInfo m_info;

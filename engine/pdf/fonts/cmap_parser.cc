@@ -218,6 +218,9 @@ void CMapParser::endCodespaceRange() {
     std::string_view high = stringOf(reader.next());
     trimToCommonLength(low, high);
     if (bigEndian(high) < bigEndian(low)) raiseMalformedData();
+    const bool everyCode = std::all_of(low.begin(), low.end(), [](char b) { return b == 0; }) &&
+                           std::all_of(high.begin(), high.end(), [](char b) { return static_cast<uint8_t>(b) == 0xFF; });
+    if (everyCode && low.size() >= 3) m_target.setCatchAllCodespace();
     addCodespace(m_target.root(), low, high);
   }
   operands.clear();

@@ -28,6 +28,13 @@ EmbeddedCMap::EmbeddedCMap(AppContext& context, BlockStream& program, Mode mode)
     : m_heap(context, kHeapChunk, kHeapSmallLimit), m_mode(mode) {
   m_root.unitSize = mode;
   CMapParser(*this).run(program);
+  if (mode == kCodeToCid && m_catchAllCodespace) shortenUnmappedLeadBytes();
+}
+
+void EmbeddedCMap::shortenUnmappedLeadBytes() {
+  for (uintptr_t& entry : m_root.entries) {
+    if ((entry & kTagMask) == kNode && entry < CMapNode::kFirstPointer) entry = cmapValueEntry(m_root.defaultValue);
+  }
 }
 
 MappedValue EmbeddedCMap::lookupInNode(const CMapNode& start, const uint8_t*& cursor,
@@ -60,6 +67,27 @@ MappedValue EmbeddedCMap::lookupInNode(const CMapNode& start, const uint8_t*& cu
     }
   }
   return node->notdef;
+}
+
+MappedValue EmbeddedCMap::nextUnicode(const uint8_t*& cursor, const uint8_t* end, bool* space) const {
+  const uint8_t* const code = cursor;
+  const MappedValue value = lookup(cursor, end, space);
+  const size_t length = static_cast<size_t>(end - code);
+  if (value.listBegin != nullptr || value.value != 0 || length == 0 || length > 4) return value;
+  uint32_t number = 0;
+  for (const uint8_t* p = code; p < end; ++p) number = (number << 8) | *p;
+  for (size_t width = 1; width <= 4; ++width) {
+    if (width == length || (width < 4 && (number >> (8 * width)) != 0)) continue;
+    uint8_t bytes[4];
+    for (size_t i = 0; i < width; ++i) bytes[i] = static_cast<uint8_t>(number >> (8 * (width - 1 - i)));
+    const uint8_t* at = bytes;
+    const MappedValue other = lookup(at, bytes + width, nullptr);
+    if (at == bytes + width && (other.listBegin != nullptr || other.value != 0)) {
+      cursor = end;
+      return other;
+    }
+  }
+  return value;
 }
 
 CMapNode& EmbeddedCMap::child(uintptr_t& entry, const CMapNode& parent, uint32_t remaining) {

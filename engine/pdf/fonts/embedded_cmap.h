@@ -43,7 +43,11 @@ class EmbeddedCMap final : public TextMap {
   enum Mode : uint32_t { kCodeToCid = 0, kCodeToUnicode = 2 };
 
   // Reads the CMap program of `program` into a new CMap. Raises runtime
-  // code 2 on a malformed program, 0 when memory runs out.
+  // code 2 on a malformed program, 0 when memory runs out. In a code-to-CID
+  // CMap whose codespace holds every code of three or four bytes (such as
+  // <00000000> <FFFFFFFF>, which says nothing of the codes' lengths), a
+  // first byte that starts no mapped code is a one-byte code of CID 0: one
+  // glyph per byte of one-byte text, as other readers show such files.
   EmbeddedCMap(AppContext& context, BlockStream& program, Mode mode);
 
   // Consumes one code at `cursor` (before `end`) and answers its value; see
@@ -58,10 +62,13 @@ class EmbeddedCMap final : public TextMap {
   // byte that starts no code costs one byte.
   [[nodiscard]] static MappedValue lookupInNode(const CMapNode& node, const uint8_t*& cursor,
                                                 const uint8_t* end, bool* space);
+  // The lookup of the code from `cursor` to `end` (one code of the font);
+  // a code of one to four bytes that maps to nothing is looked up again by
+  // its value in the other widths, one to four bytes, so that a map written
+  // for codes of another length (one-byte codes for a font of two-byte
+  // codes, or four-byte codes) still gives the code's text.
   [[nodiscard]] MappedValue nextUnicode(const uint8_t*& cursor, const uint8_t* end,
-                                        bool* space) const override {
-    return lookup(cursor, end, space);
-  }
+                                        bool* space) const override;
   // The bytes of the object, its nodes and value lists.
   [[nodiscard]] size_t memoryCost() const override { return sizeof(*this) + m_trieBytes; }
   [[nodiscard]] bool hasUnicode() const override { return true; }
@@ -73,6 +80,9 @@ class EmbeddedCMap final : public TextMap {
   // Building, for the CMap program reader.
   [[nodiscard]] CMapNode& root() { return m_root; }
   void setVertical(bool vertical) { m_vertical = vertical; }
+  // The program declared a codespace range over every code of its length,
+  // three or four bytes.
+  void setCatchAllCodespace() { m_catchAllCodespace = true; }
   // Most nodes a CMap may make (about 2 KB each).
   static constexpr uint32_t kMaxNodes = 1u << 14;
 
@@ -87,12 +97,15 @@ class EmbeddedCMap final : public TextMap {
   void storeString(uintptr_t& entry, std::string_view bytes, uint32_t counter);
 
  private:
+  void shortenUnmappedLeadBytes();
+
   TransientHeap m_heap;  // nodes and value lists
   CMapNode m_root;
   uint32_t m_nodeCount = 0;
   size_t m_trieBytes = 0;
   Mode m_mode;
   bool m_vertical = false;
+  bool m_catchAllCodespace = false;
 };
 
 // Entry words of a trie node.

@@ -195,8 +195,8 @@ RCPtr<TextMap> readableMap(AppContext& context, Make make) {
   });
 }
 
-// A simple font's ToUnicode over its encoding's map: a one-byte code the
-// first maps to nothing reads through the second.
+// A font's ToUnicode over the map of its encoding: a code the first maps to
+// nothing reads through the second.
 class LayeredTextMap final : public TextMap {
  public:
   LayeredTextMap(AppContext& context, TextMap& first, TextMap& second)
@@ -214,7 +214,7 @@ class LayeredTextMap final : public TextMap {
   MappedValue nextUnicode(const uint8_t*& cursor, const uint8_t* end, bool* space) const override {
     const uint8_t* const code = cursor;
     const MappedValue value = m_first.nextUnicode(cursor, end, space);
-    if (value.listBegin != nullptr || value.value != 0 || cursor != code + 1) return value;
+    if (value.listBegin != nullptr || value.value != 0) return value;
     cursor = code;
     return m_second.nextUnicode(cursor, end, space);
   }
@@ -239,10 +239,15 @@ RCPtr<TextMap> makeTextMap(const Dictionary& font, CMapCache& cmaps,
     RCPtr<TextMap> map = readableMap(contextOf(font), [&] {
       return RCPtr<TextMap>(readCMapStream(Dictionary(toUnicode), EmbeddedCMap::kCodeToUnicode));
     });
-    if (map && !type0) {
+    if (map) {
       // The codes it leaves out read as the encoding gives them.
-      RCPtr<TextMap> encoding = readableMap(contextOf(font), [&] { return simpleFontTextMap(font, fontFacts); });
-      if (encoding) return newCounted<LayeredTextMap>(contextOf(font), contextOf(font), *map, *encoding);
+      RCPtr<TextMap> encoding = readableMap(contextOf(font), [&] {
+        return type0 ? type0TextMap(font, cmaps, fontFacts) : simpleFontTextMap(font, fontFacts);
+      });
+      // A Type 0 font's map of codes that are no characters adds nothing.
+      if (encoding && (!type0 || encoding->hasUnicode())) {
+        return newCounted<LayeredTextMap>(contextOf(font), contextOf(font), *map, *encoding);
+      }
     }
     if (map) return map;
   }

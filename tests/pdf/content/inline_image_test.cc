@@ -142,11 +142,45 @@ TEST_F(InlineImageTest, EndsAtEIAfterAStrayByteAndWhiteSpace) {
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].samples, "xyz");
   EXPECT_EQ(log, "paint 9 9; Q");
-  // Unfiltered data that is too short ends at its "EI" too.
-  found = images("BI /W 4 /H 2 /BPC 8 /CS /G ID xyz EI Q", &log);
-  ASSERT_EQ(found.size(), 1u);
-  EXPECT_EQ(found[0].samples, "xyz ");
-  EXPECT_EQ(log, "paint 9 9; Q");
+  // Unfiltered data ends where its size says when an "EI" follows there,
+  // whatever "EI" and content words its samples hold; data too short or
+  // too long for its size ends at the first "EI" that content follows.
+  const struct {
+    const char* content;
+    std::string samples;
+  } unfiltered[] = {
+      {"BI /W 4 /H 2 /BPC 8 /CS /G ID \x01" "EI 0 g\x02 EI Q", "\x01" "EI 0 g\x02"},
+      {"BI /IM true /W 16 /H 2 ID EI 0 EI Q", "EI 0"},
+      {"BI /W 4 /H 2 /BPC 8 /CS /G ID xyz EI Q", "xyz "},
+      {"BI /W 2 /H 1 /BPC 8 /CS /G ID abcdef EI Q", "ab"},
+  };
+  // Filtered data whose rows stop short at an "EI" reads on past it when
+  // the decoder then ends of itself right before an "EI" (its end of data
+  // or all its rows): ASCII85 data holding "EI" and white space before a
+  // word, and a short group before an "EI" whose data goes on to its end
+  // marker. Data that ends no other way keeps the rows before its "EI".
+  const struct {
+    const char* content;
+    std::string samples;
+  } filtered[] = {
+      {"BI /W 7 /H 1 /BPC 8 /CS /G /F /A85 ID 9jqEI 9jqo~> EI Q", "Ma`\x19Man"},
+      {"BI /W 7 /H 1 /BPC 8 /CS /G /F /A85 ID 9jq EI Q", ""},
+      {"BI /W 7 /H 1 /BPC 8 /CS /G /F /A85 ID 9jq EI Q 9jqo~> EI Q", "Ma`\x19\x96" "A\xEE"},
+  };
+  for (const auto& c : filtered) {
+    SCOPED_TRACE(c.content);
+    found = images(c.content, &log);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].samples, c.samples);
+    EXPECT_EQ(log.substr(0, 12), "paint 9 9; Q");
+  }
+  for (const auto& c : unfiltered) {
+    SCOPED_TRACE(c.content);
+    found = images(c.content, &log);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].samples, c.samples);
+    EXPECT_EQ(log, "paint 9 9; Q");
+  }
 }
 
 TEST_F(InlineImageTest, AnUnsupportedFilterLeavesAFailedImageAndTheContentGoesOn) {

@@ -141,6 +141,13 @@ TEST_F(EmbeddedCMapTest, MapsCodesThroughTheTrie) {
       {"a second multi-byte codespace makes children",
        "2 begincodespacerange <8140> <9FFC> <E040> <FCFC> endcodespacerange", kCid,
        "\xE0\x40\xE0\x30", {{2, {0}}, {2, {0}}}},
+      {"a codespace of every four-byte code leaves first bytes no mapping starts one byte long",
+       "1 begincodespacerange <00000000> <FFFFFFFF> endcodespacerange "
+       "1 begincidrange <00000041> <0000005A> 36 endcidrange 1 begincidrange <20> <22> 1 endcidrange",
+       kCid, std::string("\x00\x00\x00\x42\x21HI", 7), {{4, {37}}, {1, {2}}, {1, {0}}, {1, {0}}}},
+      {"a two-byte codespace of every code keeps its codes whole",
+       "1 begincodespacerange <0000> <FFFF> endcodespacerange 1 begincidchar <0041> 7 endcidchar", kCid,
+       std::string("\x00\x41\x48\x49", 4), {{2, {7}}, {2, {0}}}},
       {"header, comments and dictionaries pass",
        "%!PS\n/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
        "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"

@@ -26,7 +26,10 @@ without a program, a CID TrueType font without a program and an Identity
 ordering, a TrueType collection as a CID font's program); optional content
 that the default configuration hides (by the OFF list, by BaseState, by
 membership dictionaries with P and VE) in the page, a form and an
-annotation; an ASCII85 inline image whose data holds "EI"; an ICCBased
+annotation; an ASCII85 inline image whose data holds "EI"; unfiltered
+inline images whose data holds "EI" and content words, or is longer than
+its size; a CMap codespace of every four-byte code over text
+of one byte a character; an ICCBased
 space without N; a strike-out replying to a caret in a group; a Type 3
 glyph described with d1 that sets its own colour; vertical CJK text under
 horizontal scaling; tiling cells that paint with Multiply and Darken over
@@ -297,6 +300,40 @@ def ascii85_inline_image():
             "q 0 0.6 0 rg 140 20 40 40 re f Q", AFTER]
 
 
+def unfiltered_inline_image(data):
+    """A 4 x 2 grey inline image of unfiltered `data` (8 bytes for its
+    size; more are read by no peer), and a green square after it."""
+    return [BEFORE, b"q 40 0 0 40 80 80 cm BI /W 4 /H 2 /CS /G /BPC 8 ID " + data + b" EI Q",
+            "q 0 0.6 0 rg 140 20 40 40 re f Q", AFTER]
+
+
+def four_byte_codespace_ascii():
+    """A Type 0 font over DejaVu Sans whose embedded CMap's codespace holds
+    every four-byte code and maps one-byte codes, shown in a string of one
+    byte a character with a code it leaves out (0xE9): a glyph a byte."""
+    with open(FONT_FILE, "rb") as f:
+        program = f.read()
+    glyphs = bytearray(2 * 128)
+    for c in range(32, 127):
+        glyphs[2 * c:2 * c + 2] = struct.pack(">H", glyph_of(program, c))
+    cmap = ("/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+            "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> def\n"
+            "/CMapName /Wide-H def /CMapType 1 def\n"
+            "1 begincodespacerange <00000000> <FFFFFFFF> endcodespacerange\n"
+            "1 begincidrange <20> <7E> 32 endcidrange\n"
+            "endcmap CMapName currentdict /CMap defineresource pop end end")
+    return [
+        "<< /Type /Font /Subtype /Type0 /BaseFont /DejaVuSans /Encoding 6 0 R /DescendantFonts [7 0 R] >>",
+        stream("/Type /CMap /CMapName /Wide-H", cmap),
+        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /DejaVuSans /CIDSystemInfo << /Registry (Adobe) "
+        "/Ordering (Identity) /Supplement 0 >> /FontDescriptor 8 0 R /DW 600 /CIDToGIDMap 10 0 R >>",
+        "<< /Type /FontDescriptor /FontName /DejaVuSans /Flags 32 /FontBBox [-1021 -463 1793 1232] "
+        "/ItalicAngle 0 /Ascent 928 /Descent -236 /CapHeight 729 /StemV 80 /FontFile2 9 0 R >>",
+        stream("", program),
+        stream("", bytes(glyphs)),
+    ]
+
+
 def icc_without_n():
     """A fill in an ICCBased space whose stream has no N, its Alternate
     DeviceRGB."""
@@ -432,6 +469,10 @@ PAGES = {
     "fault-optional-content-off": None,
     "fault-optional-content-base-off": None,
     "fault-inline-image-ascii85-ei": page(ascii85_inline_image(), ""),
+    "fault-inline-image-data-ei": page(unfiltered_inline_image(b"\x00EI 0 g\x00"), ""),
+    "fault-inline-image-data-long": page(unfiltered_inline_image(b"\x00\x40\x80\xc0\x00\x40\x80\xc0\xff\xff"), ""),
+    "fault-cmap-four-bytes-ascii": page([BEFORE, "0 g BT /F 16 Tf 20 100 Td (Caf\\351 ABCD) Tj ET", AFTER],
+                                        "/Font << /F 5 0 R >>", four_byte_codespace_ascii()),
     "fault-icc-without-n": icc_without_n(),
     "fault-strike-out-reply-group": strike_out_reply(),
     "fault-type3-d1-colour": type3_d1_colour(),

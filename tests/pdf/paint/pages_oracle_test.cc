@@ -297,6 +297,12 @@ const KnownDifference kKnownDifferences[] = {
     // face, whose glyphs at 150 dpi leave whole tiles of the oracles' own
     // glyphs unmatched (pdftoppm's all of one).
     {"fault-truetype-truncated", 150, "mutool", "tile missing", 0.90, {}, "text drawn in the stand-in face"},
+    // The code the four-byte codespace's CMap leaves out (0xE9, CID 0):
+    // pdftoppm draws the program's .notdef box there, the engine (as mutool
+    // does with its codes) nothing; the letters around it lie where
+    // pdftoppm draws them.
+    {"fault-cmap-four-bytes-ascii", 72, "pdftoppm", nullptr, 0, {{47, 86, 60, 104}}, "pdftoppm's .notdef box"},
+    {"fault-cmap-four-bytes-ascii", 150, "pdftoppm", nullptr, 0, {{47, 86, 60, 104}}, "pdftoppm's .notdef box"},
     // A tiling cell that paints cyan with Multiply or Darken over a magenta
     // square: pdftoppm and mutool draw each cell apart from the page, so the
     // cyan meets nothing and stays cyan; the engine, as ghostscript does,

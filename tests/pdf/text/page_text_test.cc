@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../../test_io.h"
 #include "../../test_pdf_file.h"
 #include "../store/pdf_test_support.h"
 #include "pdf/content/content_parser.h"
@@ -690,6 +691,119 @@ TEST_F(PageTextTest, HeavyPagesAreLaidOutPlainly) {
     // No text is lost.
     EXPECT_EQ(std::count(text.begin(), text.end(), 'a'), std::count(c.content.begin(), c.content.end(), 'a'))
         << c.label;
+  }
+}
+
+// A ToUnicode program of one codespace range and `body`.
+std::string toUnicodeProgram(const std::string& codespace, const std::string& body) {
+  return "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Adobe-Identity-UCS def\n"
+         "1 begincodespacerange " + codespace + " endcodespacerange\n" + body +
+         "\nendcmap CMapName currentdict /CMap defineresource pop end end\n";
+}
+
+// The page text with its runs of white space made one space and its ends
+// trimmed.
+std::string squeezed(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    const bool white = c == ' ' || c == '\n' || c == '\t' || c == '\f';
+    if (white && (out.empty() || out.back() == ' ')) continue;
+    out += white ? ' ' : c;
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+// Fonts whose ToUnicode fails otherwise than by being unreadable: written
+// for codes of another length, a range past its codespace, empty, damaged,
+// or leaving codes out. Each page's text is pdftotext's of the same file
+// or, where pdftotext reads no text (Japan1 codes without a usable
+// ToUnicode, which it and mutool read as other characters), the text the
+// font's encoding gives.
+TEST_F(PageTextTest, FontsWhoseToUnicodeFailsKeepTheirEncodingsText) {
+  if (testio::runCommand("command -v pdftotext").output.empty()) GTEST_SKIP() << "pdftotext is not installed";
+  const std::string simple = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding "
+                             "/ToUnicode 6 0 R >>";
+  const std::string descendant =
+      "/DescendantFonts [<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Unnamed /CIDSystemInfo << /Registry "
+      "(Adobe) /Ordering (Identity) /Supplement 0 >> /DW 600 /FontDescriptor << /Type /FontDescriptor /FontName "
+      "/Unnamed /Flags 32 /FontBBox [0 -200 1000 900] /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 "
+      "/StemV 80 >> >>] /ToUnicode 6 0 R >>";
+  const std::string identity = "<< /Type /Font /Subtype /Type0 /BaseFont /Unnamed /Encoding /Identity-H " + descendant;
+  const std::string wideCMap = "<< /Type /Font /Subtype /Type0 /BaseFont /Unnamed /Encoding 7 0 R " + descendant;
+  const std::string japan1 =
+      "<< /Type /Font /Subtype /Type0 /BaseFont /MS-Mincho /Encoding /90ms-RKSJ-H /DescendantFonts [<< /Type /Font "
+      "/Subtype /CIDFontType0 /BaseFont /MS-Mincho /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) "
+      "/Supplement 2 >> /FontDescriptor << /Type /FontDescriptor /FontName /MS-Mincho /Flags 6 /FontBBox [0 -141 "
+      "1000 859] /ItalicAngle 0 /Ascent 859 /Descent -141 /CapHeight 709 /StemV 69 >> >>] /ToUnicode 6 0 R >>";
+  const std::string oneByte = "1 beginbfrange <20> <7E> <0020> endbfrange";
+  const std::string twoByte = "1 beginbfrange <0020> <007E> <0020> endbfrange";
+  const std::string hello = "(Hello World) Tj";
+  const std::string helloCodes = "<00480065006C006C006F00200057006F0072006C0064> Tj";
+  const std::string damaged = testpdf::streamObject("/Filter /FlateDecode", "x\x9c\xff\xfe garbage");
+  const auto program = [](const std::string& codespace, const std::string& body) {
+    return testpdf::streamObject("", toUnicodeProgram(codespace, body));
+  };
+  struct Case {
+    const char* label;
+    std::string font;
+    std::string shown;
+    std::string toUnicode;
+    std::string encoding;  // object 7, when the font names one
+    const char* want;      // null: pdftotext's text
+  };
+  const Case cases[] = {
+      {"a one-byte ToUnicode of a simple font", simple, hello, program("<00> <FF>", oneByte), "", nullptr},
+      {"a simple font's range past its codespace", simple, hello, program("<00> <FF>", twoByte), "", nullptr},
+      {"a simple font's empty ToUnicode", simple, hello, program("<00> <FF>", ""), "", nullptr},
+      {"a simple font's damaged ToUnicode", simple, hello, damaged, "", nullptr},
+      {"a two-byte ToUnicode of two-byte codes", identity, helloCodes, program("<0000> <FFFF>", twoByte), "", nullptr},
+      {"one-byte ToUnicode codes for two-byte codes", identity, helloCodes, program("<00> <FF>", oneByte), "", nullptr},
+      {"one-byte mappings in a two-byte codespace", identity, helloCodes, program("<0000> <FFFF>", oneByte), "",
+       nullptr},
+      {"four-byte ToUnicode codes for two-byte codes", identity, helloCodes,
+       program("<00000000> <FFFFFFFF>", "1 beginbfrange <00000020> <0000007E> <0020> endbfrange"), "", nullptr},
+      {"a two-byte range past a one-byte codespace", identity, helloCodes, program("<00> <FF>", twoByte), "",
+       nullptr},
+      {"a codespace of every four-byte code over one-byte text", wideCMap, "(Hello ABCD) Tj",
+       program("<00> <FF>", oneByte),
+       testpdf::streamObject("/Type /CMap", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                                            "1 begincodespacerange <00000000> <FFFFFFFF> endcodespacerange\n"
+                                            "1 begincidrange <00000020> <0000007E> 32 endcidrange\n"
+                                            "endcmap CMapName currentdict /CMap defineresource pop end end"),
+       nullptr},
+      {"a Japan1 font's ToUnicode of one code", japan1, hello, program("<00> <FF>", "1 beginbfchar <48> <004A> endbfchar"),
+       "", "Jello World"},
+      {"a Japan1 font's empty ToUnicode", japan1, hello, program("<00> <FF>", ""), "", "Hello World"},
+      {"a Japan1 font's empty ToUnicode stream", japan1, hello, testpdf::streamObject("", ""), "", "Hello World"},
+      {"a Japan1 font's damaged ToUnicode", japan1, hello, damaged, "", "Hello World"},
+  };
+  const std::string path = testio::scratchPath("page_text_tounicode.pdf");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    PdfBuilder pdf;
+    pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 4 0 R >> >> "
+                  "/Contents 5 0 R >>");
+    pdf.object(4, c.font);
+    pdf.object(5, streamObject("", "BT /F1 18 Tf 72 700 Td " + c.shown + " ET\n"));
+    pdf.object(6, c.toUnicode);
+    if (!c.encoding.empty()) pdf.object(7, c.encoding);
+    const std::string file = pdf.classic("/Root 1 0 R");
+    testio::writeFile(path, file);
+    const std::string peer = squeezed(testio::runCommand("pdftotext -enc UTF-8 '" + path + "' - 2>/dev/null").output);
+    open(file);
+    FontCache fonts(context);
+    render::ProgramCache programs(context);
+    const std::string ours = squeezed(extractPageLines(*m_store, m_store->pageDictionary(0), fonts, programs).utf8());
+    if (c.want == nullptr) {
+      EXPECT_FALSE(peer.empty());
+      EXPECT_EQ(ours, peer);
+    } else {
+      EXPECT_NE(peer, c.want) << "pdftotext reads this text now: compare with it";
+      EXPECT_EQ(ours, c.want);
+    }
   }
 }
 
