@@ -25,6 +25,11 @@
 // should cost about the same either way, in proportion to its length; the
 // plain one is the peer.
 //
+// And a book of 60 short chapters whose one sheet, in a folder of its own,
+// names four of the engine's faces (about 100 KB each) in @font-face
+// rules, paginated: the book should read its fonts once, not once a
+// chapter.
+//
 // And a chapter of 1,000, 20,000 and 100,000 short paragraphs opened
 // through the binding's layout at its first page, and one of 450,000
 // paragraphs of a word (4 MB) at its first page, a late page and its last.
@@ -57,6 +62,7 @@
 #include "platform/document_provider_registry.h"
 #include "platform/renderer.h"
 #include "text/shaped_group_cache.h"
+#include "textlayout/font_dict.h"
 #include "textlayout/text_engine.h"
 
 namespace {
@@ -73,6 +79,8 @@ constexpr double kLargerFontSize = 18;
 // chapter again as its own file cK.xhtml, and contents.epub (a contents
 // page of one link a line to the first links chapters, then those
 // chapters), many.epub (one chapter of 450,000 paragraphs of a word), and
+// fonts.epub (60 chapters of two paragraphs, the sheet css/book.css naming
+// the four Quillan faces of the folder argv[4] as ../fonts/), and
 // long_plain_N.xhtml and long_mixed_N.xhtml (one paragraph
 // of N = 1,500 or 2,300 sentences, the mixed one with every fifth sentence
 // emphasised; the shorter paragraph begins the longer one).
@@ -137,6 +145,19 @@ book(os.path.join(folder, "many.epub"), ["many"],
      ['<?xml version="1.0" encoding="utf-8"?>\n<html xmlns="http://www.w3.org/1999/xhtml">'
       '<head><title>Many</title></head><body>%s</body></html>'
       % "".join("<p>%s</p>" % short[i % 8] for i in range(450000))])
+faces = [("Regular", "normal", "normal"), ("Bold", "bold", "normal"), ("It", "normal", "italic"),
+         ("BoldIt", "bold", "italic")]
+sheet = "".join("@font-face { font-family: 'Q'; font-weight: %s; font-style: %s; src: url(../fonts/%s.otf) }"
+                % (weight, style, name) for name, weight, style in faces) + " body { font-family: 'Q', serif }"
+styled = ['<?xml version="1.0" encoding="utf-8"?>\n<html xmlns="http://www.w3.org/1999/xhtml"><head><title>S</title>'
+          '<link rel="stylesheet" type="text/css" href="css/book.css"/></head><body><p>%s <b>%s</b></p>'
+          '<p><i>%s</i> <b><i>%s</i></b></p></body></html>' % (sentence(), sentence(), sentence(), sentence())
+          for _ in range(60)]
+book(os.path.join(folder, "fonts.epub"), ["s%d" % i for i in range(60)], styled)
+with zipfile.ZipFile(os.path.join(folder, "fonts.epub"), "a", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("OEBPS/css/book.css", sheet)
+    for name, _, _ in faces:
+        z.write(os.path.join(sys.argv[4], "Quillan-%s.otf" % name), "OEBPS/fonts/%s.otf" % name)
 sentences = [sentence() for _ in range(2300)]
 for kind, every in (("plain", 0), ("mixed", 5)):
     for size in (1500, 2300):
@@ -146,6 +167,10 @@ for kind, every in (("plain", 0), ("mixed", 5)):
             '<?xml version="1.0" encoding="utf-8"?>\n<html xmlns="http://www.w3.org/1999/xhtml">'
             '<head><title>Long</title></head><body><p>%s</p></body></html>' % text)
 )PY";
+
+// The engine's faces, laid out (reflow_test::DocumentClient::resources)
+// before the books are written.
+constexpr char kFacesFolder[] = "textlayout_resources/fonts";
 
 // The folder the books were written to, removed with everything in it when
 // the program ends; empty when python could not write the books.
@@ -158,7 +183,7 @@ struct BookFolder {
     testio::writeFile(script, kMakeBooks);
     const testio::CommandResult result =
         testio::runCommand("/usr/bin/python3 " + script + " " + path + " " + std::to_string(kChapters) + " " +
-                           std::to_string(kContentsLinks));
+                           std::to_string(kContentsLinks) + " " + std::filesystem::absolute(kFacesFolder).string());
     if (result.status != 0) {
       std::filesystem::remove_all(path);
       path.clear();
@@ -297,6 +322,23 @@ void BM_BookChaptersPaginatedAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_BookChaptersPaginatedAlone)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// The book of 60 chapters sharing four faces opened and paginated: its page
+// count and the fonts' bytes held (fonts_MB: one record of each face for
+// the book).
+void BM_BookWithSharedFontsPaginated(benchmark::State& state) {
+  const std::string path = bookPath(state);
+  for (auto _ : state) {
+    if (path.empty()) break;
+    startWithoutKeptShaping(state);
+    OpenFile book(folder() + "/fonts.epub", "application/epub+zip");
+    if (!opened(state, book)) break;
+    state.counters["pages"] = book.document->getPageCount();
+    state.counters["fonts_MB"] = static_cast<double>(mtext::embeddedFontBytes()) / (1024.0 * 1024.0);
+  }
+  state.counters["peak_rss_MB"] = peakResidentMegabytes();
+}
+BENCHMARK(BM_BookWithSharedFontsPaginated)->Unit(benchmark::kMillisecond)->Iterations(2);
+
 // The long paragraph of `sentences` sentences opened alone and paginated:
 // as plain text (the peer) or mixed with emphasis.
 void BM_LongParagraphPaginated(benchmark::State& state) {
@@ -368,7 +410,7 @@ BENCHMARK(BM_BookOfOneLongChapterOpenedAtPage)
     ->Iterations(1);
 
 #ifdef BOOKENGINE_CORPUS_DIR
-// The biggest book of the corpus (565 pages at this view) opened at its
+// The biggest book of the corpus (507 pages at this view) opened at its
 // first page (the peer), at page 500 and at its last page, each with and
 // without its number asked.
 void BM_CorpusBookOpenedAtPage(benchmark::State& state) {

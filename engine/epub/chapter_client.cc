@@ -10,6 +10,9 @@ void* ChapterClient::getOptionalInterface(const char* name) {
   if (name != nullptr && std::strcmp(name, "dpdoc::Document_topLevel") == 0) {
     return static_cast<dpdoc::Document*>(m_package);
   }
+  if (name != nullptr && std::strcmp(name, dpdoc::kPackageKeyInterface) == 0) {
+    return const_cast<char*>(m_package->packageKey());
+  }
   return m_package->hostClient()->getOptionalInterface(name);
 }
 

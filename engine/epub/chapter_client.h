@@ -13,8 +13,9 @@ class ChapterClient final : public dpdoc::DocumentClient {
  public:
   explicit ChapterClient(PackageDocument* package) : m_package(package) {}
 
-  // "dpdoc::Document_topLevel" answers the package (as a dpdoc::Document*);
-  // other names are asked of the package's client.
+  // "dpdoc::Document_topLevel" answers the package (as a dpdoc::Document*),
+  // dpdoc::kPackageKeyInterface its key (a const char*); other names are
+  // asked of the package's client.
   [[nodiscard]] void* getOptionalInterface(const char* name) override;
   [[nodiscard]] int interfaceVersion() override { return 1; }
   [[nodiscard]] dpio::Stream* getResourceStream(const dp::String& url, int flags) override;

@@ -1,6 +1,7 @@
 #include "epub/package_document.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <utility>
 
@@ -69,6 +70,10 @@ struct PackageDocument::Chapter {
 PackageDocument::PackageDocument(dpdoc::DocumentClient* client)
     : m_client(client), m_errors(new ErrorListGroup()) {
   m_errors->addRef();
+  // A serial, never an address: a book opened where a closed one was
+  // finds nothing the closed one loaded.
+  static std::atomic<uint64_t> packages{0};
+  m_packageKey = "package:" + std::to_string(++packages);
 }
 
 PackageDocument::~PackageDocument() {

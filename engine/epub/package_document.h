@@ -112,6 +112,9 @@ class PackageDocument final : public dpdoc::Document {
   // for a missing entry or a URL of the package's own place outside it.
   [[nodiscard]] dpio::Stream* openResource(const dp::String& url);
   [[nodiscard]] dpdoc::DocumentClient* hostClient() const { return m_client; }
+  // The key, unique in the process, under which the chapters share what
+  // they load (dpdoc::kPackageKeyInterface).
+  [[nodiscard]] const char* packageKey() const { return m_packageKey.c_str(); }
   // Adds the error string to the list and tells the client.
   void reportError(const std::string& error);
   // A new location (one reference for the caller) of a spine item at the
@@ -160,6 +163,7 @@ class PackageDocument final : public dpdoc::Document {
   std::string m_url;
   std::string m_base;  // m_url + "/"
   std::string m_root;  // m_base as parsed URLs spell it, while registered
+  std::string m_packageKey;
   std::unique_ptr<StreamCollector> m_collector;
   std::shared_ptr<const zip::Archive> m_archive;
   std::unique_ptr<Publication> m_publication;

@@ -22,6 +22,12 @@ class Renderer;
 class RendererClient;
 class TOCItem;
 
+// The name under which a document's client answers, when the document is
+// one part of a package (a chapter of a book), a null-terminated key unique
+// in the process to that package: its parts share what they load under it
+// (fonts read once for the whole book).
+constexpr char kPackageKeyInterface[] = "dpdoc::Document_packageKey";
+
 // An annotation of a document; only the PDF kind defines and makes them.
 class Annotation;
 

@@ -34,6 +34,8 @@
 #include "reflow/value_text.h"
 #include "runtime/app_context.h"
 #include "style/css_length.h"
+#include "textlayout/font_dict.h"
+#include "textlayout/text_context.h"
 #include "vocabulary/attribute_configs.h"
 #include "vocabulary/attribute_ordinals.h"
 #include "vocabulary/known_name_table.h"
@@ -220,6 +222,8 @@ PXFDocument::~PXFDocument() {
   m_pages.release();
   m_processor.reset();
   m_dom.reset();
+  // The font records only this document held go.
+  mtext::sweepFontDataCache();
   m_errors->release();
 }
 
@@ -267,6 +271,9 @@ void PXFDocument::setURL(const dp::String& url) {
       const dp::String language = top->getMetadata(dp::String("DC.language"), 0);
       if (!language.isNull()) m_processor->setDefaultLanguage(dp::String::uftString(language).atomize());
     }
+    // The chapters of a book load its fonts once, not each chapter again.
+    mtext::setPackageKey(m_processor->textContext(),
+                         static_cast<const char*>(m_client->getOptionalInterface(dpdoc::kPackageKeyInterface)));
   }
   const char* text = url.data();
   m_urlText = text != nullptr ? text : "";

@@ -279,7 +279,7 @@ class SheetBuilder {
       mdom::Node item;
       if (const css::URLValue* url = css::URLValue::fromValue(source)) {
         item = newNode(m_container, mdom::kElementNode, uriName);
-        uft::Value resolved = resolvedURL(owner, url->url);
+        uft::Value resolved = resolvedInSheet(owner, url->url);
         if (item.handle() != 0 && !resolved.isNull()) {
           traversal->setAttribute(item, attributeConfig(kFontFaceUriHrefOrdinal), resolved);
         }
@@ -298,7 +298,7 @@ class SheetBuilder {
   void addImport(const css::ImportRule& import, const uft::Value& condition,
                  const mdom::Node& owner) {
     if (m_depth >= StyleSheetService::kMaxImportDepth) return;
-    uft::Value url = resolvedURL(owner, import.url);
+    uft::Value url = resolvedInSheet(owner, import.url);
     if (url.isNull()) return;
     const std::string text = textOf(uft::URL::toString(url));
     if (std::find(m_chain.begin(), m_chain.end(), text) != m_chain.end()) {
@@ -324,6 +324,20 @@ class SheetBuilder {
     placeholder.traversal()->setNodeProperty(placeholder, importConditionKey(), media);
     placeholder.traversal()->insertChild(m_container, placeholder, nullptr);
     m_imports.push_back({placeholder, url, media});
+  }
+
+  // A URL of the sheet resolved against the sheet's own URL (a linked or
+  // imported sheet in another folder than its document), or against the
+  // owner's base for a sheet inside the document or in a data: URL.
+  [[nodiscard]] uft::Value resolvedInSheet(const mdom::Node& owner, const uft::Value& href) const {
+    if (m_chain.empty() || m_chain.front().compare(0, 5, "data:") == 0 || href.isNull()) {
+      return resolvedURL(owner, href);
+    }
+    const uft::Value url = uft::URL::fromValue(href) != nullptr
+                               ? href
+                               : uft::URL::parse(href.isString() ? href : href.toString());
+    return uft::URL::resolve(uft::URL::parse(uft::String::fromBytes(m_chain.front().data(), m_chain.front().size())),
+                             url);
   }
 
   mdom::Node m_container;

@@ -44,6 +44,11 @@ void addTextServices(xda::ExpansionServices& services) {
   services.handlers.setShared(xda::HandlerKind::kFontFace, fontFaceHandler());
 }
 
+void setPackageKey(const uft::Value& textContext, const char* key) {
+  TextContext* context = TextContext::fromValue(textContext);
+  if (context != nullptr && key != nullptr && *key != 0) context->key = uft::String::atomFromCString(key);
+}
+
 std::string cacheIdentity(const uft::Value& textContext) {
   const TextContext* context = TextContext::fromValue(textContext);
   if (context == nullptr) return "#";

@@ -33,6 +33,11 @@ struct TextContext {
 [[nodiscard]] uft::Value makeTextContext(const uft::Value& document, int32_t id,
                                          const uft::Value& key);
 
+// Makes the context one of the package named `key` (a context not made
+// yet, null, is left as it is): from then on it shares the package's
+// cached fonts and dictionaries.
+void setPackageKey(const uft::Value& textContext, const char* key);
+
 // The identity under which process-wide caches keep what a context loaded:
 // the package key when set, else the context's own id. Two books never share
 // an entry, whatever URLs they use; the documents of one package do.

@@ -156,6 +156,21 @@ TEST_F(ReflowPackageTest, ChaptersPagedForwardAndBackShowTheSamePages) {
   EXPECT_GT(std::set<size_t>(forward.begin(), forward.end()).size(), size_t(kScreens / 2));
 }
 
+// The three chapters of a book name one font in their shared sheet: laid
+// out, they hold one record of its bytes between them, not one each, and
+// the record goes with the book.
+TEST_F(ReflowPackageTest, ChaptersOfABookShareItsFontsUntilItCloses) {
+  constexpr int64_t kFontBytes = 3692;
+  const int64_t before = mtext::embeddedFontBytes();
+  ASSERT_TRUE(openFile(BOOKENGINE_TEST_DATA "/epub/shared-font.epub"));
+  ASSERT_TRUE(showBook(600, 800));
+  EXPECT_EQ(book->getPageCount(), 3);
+  EXPECT_EQ(mtext::embeddedFontBytes() - before, kFontBytes);
+  renderer.reset();
+  book.reset();
+  EXPECT_EQ(mtext::embeddedFontBytes(), before);
+}
+
 // The book's @font-face rules (in a sheet its sheet imports) name fonts the
 // package stores obfuscated: the package hands them over plain, and the
 // chapter's page loads them (the regular and the italic face are on its

@@ -116,6 +116,32 @@ TEST(StyleSheetServiceTest, ImportsComeBeforeTheRulesOfTheirSheet) {
   EXPECT_EQ(book.style({0, 1, 0}, kFontSize), "30px");
 }
 
+// The URLs of a linked sheet in another folder than its document (its
+// imports, its fonts) are read against the sheet's own URL: before, against
+// the document's, a book's fonts in OEBPS/fonts named by OEBPS/css/a.css as
+// ../fonts were looked for above the package's folder and never shown.
+TEST(StyleSheetServiceTest, URLsOfALinkedSheetAreItsOwn) {
+  Loaded book(std::string(kHtml) +
+                  "<head><link rel='stylesheet' href='../css/a.css'/></head><body><p>a</p></body></html>",
+              "epub://book/OEBPS/text/ch1.xhtml");
+  ASSERT_EQ(book.owner.requests.size(), 2u);
+  book.deliver(0, "@import 'b.css'; @font-face { font-family: F; src: url(../fonts/f.otf) }");
+  ASSERT_EQ(book.owner.requests.size(), 3u);
+  EXPECT_EQ(book.requested(2), "epub://book/OEBPS/css/b.css");
+  mdom::Node root;
+  book.dom->getRootNode(&root);
+  // The sheet's container is the link element's last child; its font-face
+  // element follows the import's placeholder.
+  mdom::Node face = mdom::elementAt(root, {0, 0, 0});
+  face.traversal()->moveToChild(face, -1, false);
+  face.traversal()->moveToChild(face, -1, false);
+  ASSERT_EQ(static_cast<NameId>(face.traversal()->nodeType(face)), nameIdOf(kSvgFontFace));
+  uft::Value href;
+  const mdom::Node uri = mdom::elementAt(face, {0, 0});
+  uri.traversal()->getAttribute(&href, uri, attributeConfig(kFontFaceUriHrefOrdinal));
+  EXPECT_EQ(text(uft::URL::toString(href)), "epub://book/OEBPS/fonts/f.otf");
+}
+
 // Imports that lead back to a sheet of their own chain load nothing, and a
 // sheet tree stops asking once it holds kMaxImportCount imports: a sheet
 // that imports itself, or itself twenty times, ends (before, the first never

@@ -14,7 +14,10 @@ long-chapters.epub, eight chapters of about 30,000 bytes each whose page
 counts differ (2, 5, 1, 7, 3, 4, 6, 2 pages): a book too long to count at
 once; uneven-chapters.epub, a first chapter of one line and 40,000 bytes
 of comment, then two chapters dense with text: the pages per byte of the
-first make the others' estimates far too few."""
+first make the others' estimates far too few; shared-font.epub, three
+chapters whose one sheet names a TrueType font (tests/data/text's
+layout_fixture.ttf, 3,692 bytes) in an @font-face rule."""
+import os
 import hashlib
 import zipfile
 
@@ -283,5 +286,25 @@ write("uneven-chapters.epub", [
     ("p.opf", spine_opf(3), DEFLATED),
     ("c0.xhtml", chapter(1).replace("</body>", "<!--%s--></body>" % ("x" * 40000)), DEFLATED),
 ] + [("c%d.xhtml" % i, dense_chapter(i), DEFLATED) for i in (1, 2)])
+
+SHARED_SHEET = "@font-face { font-family: 'Shared'; src: url(f.ttf); } body { font-family: 'Shared', serif; }"
+
+
+def styled_chapter(index):
+    return ('<?xml version="1.0"?><html xmlns="http://www.w3.org/1999/xhtml"><head><title>c</title>'
+            '<link rel="stylesheet" type="text/css" href="s.css"/></head><body><p>Chapter %d</p></body></html>'
+            % index)
+
+
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "text", "layout_fixture.ttf"), "rb") as f:
+    SHARED_FONT = f.read()
+write("shared-font.epub", [
+    ("mimetype", "application/epub+zip", STORED),
+    ("META-INF/container.xml", CONTAINER.replace("OEBPS/content.opf", "p.opf"), DEFLATED),
+    ("p.opf", spine_opf(3).replace("</manifest>", '<item id="s" href="s.css" media-type="text/css"/>'
+                                   '<item id="f" href="f.ttf" media-type="font/ttf"/></manifest>'), DEFLATED),
+    ("s.css", SHARED_SHEET, DEFLATED),
+    ("f.ttf", SHARED_FONT, DEFLATED),
+] + [("c%d.xhtml" % i, styled_chapter(i), DEFLATED) for i in range(3)])
 
 print(hashlib.sha1(FONT).hexdigest())
