@@ -118,8 +118,9 @@ constexpr uint64_t kTopBits = 0x8080808080808080u;
 
 // Whether the word of eight bytes holds a byte below the space, one above
 // the tilde, or one of the bytes `a` and `b` (each repeated in every byte).
-// Each test marks the top bit of some byte exactly when a byte is so; a
-// borrow or carry across bytes only marks others besides.
+// Each test sets some byte's top bit when, and only when, a byte is so: a
+// borrow or carry across bytes may mark a wrong byte, but only in a word
+// that holds such a byte.
 bool holdsAny(uint64_t word, uint64_t a, uint64_t b) {
   const auto holdsZero = [](uint64_t v) { return (v - kEveryByte) & ~v; };
   const uint64_t belowSpace = (word - kEveryByte * ' ') & ~word;
