@@ -192,6 +192,9 @@ class PDFDocument final : public dpdoc::Document {
   // FoldedTextCache; the text of a page that failed is not kept).
   [[nodiscard]] std::shared_ptr<const quorrin::pdf::text::FoldedPageText> foldedPageText(
       int32_t page, const quorrin::pdf::text::EmitOptions& folds);
+  // That text when it is kept, else null; builds nothing.
+  [[nodiscard]] std::shared_ptr<const quorrin::pdf::text::FoldedPageText> keptFoldedPageText(
+      int32_t page, const quorrin::pdf::text::EmitOptions& folds);
   // The recordings of the open document's contents, made on first use and
   // shared by its renderers' paints and its page text, so that a page's
   // content is parsed once for all of them.

@@ -84,9 +84,14 @@ quorrin::RCPtr<text::CachedPageText> PDFDocument::readablePageText(int32_t page,
       });
 }
 
-std::shared_ptr<const text::FoldedPageText> PDFDocument::foldedPageText(int32_t page, const text::EmitOptions& folds) {
+std::shared_ptr<const text::FoldedPageText> PDFDocument::keptFoldedPageText(int32_t page,
+                                                                            const text::EmitOptions& folds) {
   if (!m_foldedText) m_foldedText = std::make_unique<text::FoldedTextCache>();
-  if (auto kept = m_foldedText->find(page, folds, m_store->editGeneration())) return kept;
+  return m_foldedText->find(page, folds, m_store->editGeneration());
+}
+
+std::shared_ptr<const text::FoldedPageText> PDFDocument::foldedPageText(int32_t page, const text::EmitOptions& folds) {
+  if (auto kept = keptFoldedPageText(page, folds)) return kept;
   bool failed = false;
   const quorrin::RCPtr<text::CachedPageText> lines = readablePageText(page, &failed);
   auto folded = std::make_shared<const text::FoldedPageText>(text::PageCharacters(lines->lines()), folds);
@@ -158,11 +163,12 @@ bool PDFDocument::findText(dpdoc::Location* start, dpdoc::Location* end, int fla
     const char* bytes = text.data(&length);
     request.pattern = text::buildSearchPattern(std::string_view(bytes == nullptr ? "" : bytes, length), searchFlags);
     if (request.pattern.empty()) quorrin::raiseMalformedData();
+    text::FoldedTextSource pages;
+    pages.kept = [&](int32_t page, const text::EmitOptions& folds) { return keptFoldedPageText(page, folds); };
+    pages.build = [&](int32_t page, const text::EmitOptions& folds) { return foldedPageText(page, folds); };
     text::TextMatch match;
     const text::SearchStatus status = text::searchText(
-        m_context, request, getIntPageCount(),
-        [&](int32_t page, const text::EmitOptions& folds) { return foldedPageText(page, folds); },
-        [&] { return canContinueProcessing(2); }, match);
+        m_context, request, getIntPageCount(), pages, [&] { return canContinueProcessing(2); }, match);
     if (status != text::SearchStatus::kFound) return false;
     PDFLocation* first = textLocation(match.start, false);
     PDFLocation* last = textLocation(match.end, true);

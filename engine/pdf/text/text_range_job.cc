@@ -86,4 +86,40 @@ bool runTextJob(AppContext& context, const TextJobBody& body, const std::functio
   return true;
 }
 
+struct TextJobCalls::Job {
+  Job(AppContext& context, const TextJobBody& body) : work(body), job(context, kTextJobStackBytes, work) {}
+
+  TextJobWork work;
+  // Destroyed first: a paused job unwinds while its work still exists.
+  CooperativeJob job;
+};
+
+TextJobCalls::TextJobCalls(AppContext& context)
+    : m_context(context), m_body([this](const std::function<void()>& checkpoint) {
+        // Ends only by an error of a call, or unwinding from the checkpoint
+        // when the job is destroyed there.
+        for (;;) {
+          (*m_call)();
+          checkpoint();
+        }
+      }) {}
+
+TextJobCalls::~TextJobCalls() = default;
+
+bool TextJobCalls::run(const std::function<void()>& call, const std::function<bool()>& goOn) {
+  m_call = &call;
+  if (!m_job) m_job = std::make_unique<Job>(m_context, m_body);
+  // The job pauses at the checkpoint after the call, or ends by its error.
+  if (!runInSlices(m_job->job, goOn)) {
+    m_job.reset();
+    return false;
+  }
+  if (m_job->work.m_failed) {
+    const ErrorRecord error = m_job->work.m_error;
+    m_job.reset();
+    raiseError(error);
+  }
+  return true;
+}
+
 }  // namespace quorrin::pdf::text

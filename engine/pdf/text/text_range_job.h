@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "pdf/text/glyph_emitter.h"
@@ -119,5 +120,33 @@ bool runInSlices(CooperativeJob& job, const std::function<bool()>& goOn);
 // answer. An error of the body is raised again here.
 using TextJobBody = std::function<void(const std::function<void()>& checkpoint)>;
 bool runTextJob(AppContext& context, const TextJobBody& body, const std::function<bool()>& goOn);
+
+// A text job that runs calls one after another on the same core thread
+// (started at the first call, with kTextJobStackBytes of stack), for a
+// caller that does most of its work itself and hands the job only the
+// steps that may take long: a call costs two thread switches, not a
+// thread of its own.
+class TextJobCalls {
+ public:
+  explicit TextJobCalls(AppContext& context);
+  ~TextJobCalls();
+  TextJobCalls(const TextJobCalls&) = delete;
+  TextJobCalls& operator=(const TextJobCalls&) = delete;
+
+  // Runs `call` on the job's thread and waits for it, asking `goOn` (on
+  // the waiting thread) each time the call has worked kTextJobSlice ticks
+  // on end. False when `goOn` declined: the call is ended before the
+  // answer, and the next call starts a new thread. An error of the call is
+  // raised again here, the thread ended first.
+  bool run(const std::function<void()>& call, const std::function<bool()>& goOn);
+
+ private:
+  struct Job;
+
+  AppContext& m_context;
+  const std::function<void()>* m_call = nullptr;
+  TextJobBody m_body;
+  std::unique_ptr<Job> m_job;
+};
 
 }  // namespace quorrin::pdf::text

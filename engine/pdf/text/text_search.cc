@@ -1,5 +1,6 @@
 #include "pdf/text/text_search.h"
 
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -99,24 +100,63 @@ TextSearchSink::TextSearchSink(const PatternMatcher& matcher, std::deque<MatchNo
                                const MatchRecorder& record)
     : m_matcher(matcher), m_nodes(nodes), m_record(record), m_joiner(LineJoiner::HeldHyphen::kOptional) {
   if (matcher.wholeWords()) return;
+  int others = 0;
   for (int32_t c = ' '; c < 127; ++c) {
     m_plain[c] = c != '-' && matcher.mayStart(MatchNode{c, {}, {}, 0}) == false;
+    if (c != '-' && !m_plain[c]) {
+      m_otherStart = static_cast<uint8_t>(c);
+      ++others;
+    }
   }
+  m_wordTests = others <= 1;
 }
+
+namespace {
+
+constexpr uint64_t kEveryByte = 0x0101010101010101u;
+constexpr uint64_t kTopBits = 0x8080808080808080u;
+
+// Whether the word of eight bytes holds a byte below the space, one above
+// the tilde, or one of the bytes `a` and `b` (each repeated in every byte).
+// Each test sets some byte's top bit when, and only when, a byte is so: a
+// borrow or carry across bytes may mark a wrong byte, but only in a word
+// that holds such a byte.
+bool holdsAny(uint64_t word, uint64_t a, uint64_t b) {
+  const auto holdsZero = [](uint64_t v) { return (v - kEveryByte) & ~v; };
+  const uint64_t belowSpace = (word - kEveryByte * ' ') & ~word;
+  const uint64_t aboveTilde = (word + kEveryByte * (127 - '~')) | word;
+  return ((belowSpace | aboveTilde | holdsZero(word ^ a) | holdsZero(word ^ b)) & kTopBits) != 0;
+}
+
+}  // namespace
 
 size_t TextSearchSink::skipPlain(const uint8_t* bytes, size_t count) {
   if (m_stopped || !m_nodes.empty() || m_joiner.holding()) return 0;
   size_t taken = 0;
-  while (taken < count && bytes[taken] < 0x80) {
+  // Bytes to test one by one before the next test of eight.
+  size_t single = 0;
+  const uint64_t hyphen = kEveryByte * '-';
+  const uint64_t other = kEveryByte * m_otherStart;
+  while (taken < count) {
+    if (single == 0 && m_wordTests && count - taken >= 8) {
+      uint64_t word = 0;
+      std::memcpy(&word, bytes + taken, 8);
+      if (!holdsAny(word, hyphen, other)) {
+        taken += 8;
+        continue;
+      }
+      single = 8;
+    }
     // A character that may start a match is taken too when the match it
     // starts fails within the run: the matcher drops it when it comes to
     // the head, as it drops the others.
     const uint8_t c = bytes[taken];
-    if (!m_plain[c] &&
-        !(c >= ' ' && c <= '~' && c != '-' && m_matcher.failsWithin(bytes + taken, count - taken))) {
+    if (c >= 0x80 ||
+        (!m_plain[c] && !(c >= ' ' && c <= '~' && c != '-' && m_matcher.failsWithin(bytes + taken, count - taken)))) {
       break;
     }
     ++taken;
+    if (single != 0) --single;
   }
   if (taken == 0) return 0;
   // One by one, each would be counted and the count emptied by a run of
@@ -183,15 +223,39 @@ bool TextSearchSink::finish() {
 
 namespace {
 
+// The pages of a search as its scan reads them: a kept text at once, any
+// other built on the search's text job; and the client's question before
+// each page.
+class PageReader {
+ public:
+  PageReader(AppContext& context, const FoldedTextSource& pages, const std::function<bool()>& canContinue)
+      : m_pages(pages), m_canContinue(canContinue), m_builder(context) {}
+
+  // False when the client declined to go on.
+  [[nodiscard]] bool mayGoOn() const { return !m_canContinue || m_canContinue(); }
+
+  // The text of `page` under `folds`; null when the client declined while
+  // it was built.
+  [[nodiscard]] std::shared_ptr<const FoldedPageText> text(int32_t page, const EmitOptions& folds) {
+    if (std::shared_ptr<const FoldedPageText> kept = m_pages.kept(page, folds)) return kept;
+    std::shared_ptr<const FoldedPageText> built;
+    const std::function<void()> build = [&] { built = m_pages.build(page, folds); };
+    return m_builder.run(build, m_canContinue) ? built : nullptr;
+  }
+
+ private:
+  const FoldedTextSource& m_pages;
+  const std::function<bool()>& m_canContinue;
+  TextJobCalls m_builder;
+};
+
 // One pass over the pages from `range.start` to `range.end` (in page
 // order, `range.start` first) in the search's direction.
 class PassScanner {
  public:
-  PassScanner(const SearchRequest& request, int32_t pageCount, const FoldedTextLookup& pages,
-              const std::function<void()>& checkpoint)
+  PassScanner(const SearchRequest& request, int32_t pageCount, PageReader& pages)
       : m_pageCount(pageCount),
         m_pages(pages),
-        m_checkpoint(checkpoint),
         m_matcher(request.pattern, (request.flags & kSearchWholeWords) != 0),
         m_folds(searchFolds(request.flags)) {}
 
@@ -212,13 +276,12 @@ class PassScanner {
       // the text reads on into the next page for hits that run across its
       // end, from a word boundary as at the document's start.
       for (int32_t page = lastPage; page >= from.page; --page) {
-        m_checkpoint();
+        if (!m_pages.mayGoOn()) return SearchStatus::kCancelled;
         std::deque<MatchNode> nodes;
         const MatchRecorder onPage = [&](const TextMatch& match) { return match.start.page == page && record(match); };
         TextSearchSink sink(m_matcher, nodes, onPage);
         sink.addBoundary();
-        feedPage(sink, page);
-        if (page < lastPage) feedPage(sink, page + 1);
+        if (!feedPage(sink, page) || (page < lastPage && !feedPage(sink, page + 1))) return SearchStatus::kCancelled;
         sink.finish();
         if (have) return SearchStatus::kFound;
       }
@@ -228,37 +291,41 @@ class PassScanner {
     TextSearchSink sink(m_matcher, nodes, record);
     sink.addBoundary();
     for (int32_t page = from.page; page <= lastPage && !sink.stopped(); ++page) {
-      m_checkpoint();
-      feedPage(sink, page);
+      if (!m_pages.mayGoOn() || !feedPage(sink, page)) return SearchStatus::kCancelled;
     }
     sink.finish();
     return have ? SearchStatus::kFound : SearchStatus::kNotFound;
   }
 
  private:
-  void feedPage(TextSearchSink& sink, int32_t page) {
-    if (page < 0 || page >= m_pageCount) return;
-    m_pages(page, m_folds)->read(
+  // False when the client declined while the page was built.
+  bool feedPage(TextSearchSink& sink, int32_t page) {
+    if (page < 0 || page >= m_pageCount) return true;
+    const std::shared_ptr<const FoldedPageText> text = m_pages.text(page, m_folds);
+    if (!text) return false;
+    text->read(
         [&](uint32_t ordinal, int32_t c, bool lineEnd, bool lineStart) {
           return sink.addChar({page, ordinal}, c, lineEnd, lineStart);
         },
         [&](const uint8_t* bytes, size_t count) { return sink.skipPlain(bytes, count); });
+    return true;
   }
 
   int32_t m_pageCount;
-  const FoldedTextLookup& m_pages;
-  const std::function<void()>& m_checkpoint;
+  PageReader& m_pages;
   PatternMatcher m_matcher;
   EmitOptions m_folds;
 };
 
-// The search of searchText on the thread that runs it; `checkpoint` is
-// called before each page.
-SearchStatus scanPages(const SearchRequest& request, int32_t pageCount, const FoldedTextLookup& pages,
-                       const std::function<void()>& checkpoint, TextMatch& found) {
+}  // namespace
+
+SearchStatus searchText(AppContext& context, const SearchRequest& request, int32_t pageCount,
+                        const FoldedTextSource& pages, const std::function<bool()>& canContinue, TextMatch& found) {
+  if (request.pattern.empty() || pageCount <= 0) return SearchStatus::kNotFound;
   const TextPosition documentStart{0, 0};
   const TextPosition documentEnd{pageCount - 1, TextPosition::kPageEnd};
-  PassScanner scanner(request, pageCount, pages, checkpoint);
+  PageReader reader(context, pages, canContinue);
+  PassScanner scanner(request, pageCount, reader);
   const bool backwards = (request.flags & kSearchBackwards) != 0;
   // The walk stops at the last page whatever the positions say.
   auto clamp = [&](TextPosition p) { return documentEnd < p ? documentEnd : p; };
@@ -277,21 +344,11 @@ SearchStatus scanPages(const SearchRequest& request, int32_t pageCount, const Fo
   return scanner.scan(documentStart, start, false, found);
 }
 
-}  // namespace
-
-SearchStatus searchText(AppContext& context, const SearchRequest& request, int32_t pageCount,
-                        const FoldedTextLookup& pages, const std::function<bool()>& canContinue, TextMatch& found) {
-  if (request.pattern.empty() || pageCount <= 0) return SearchStatus::kNotFound;
-  SearchStatus status = SearchStatus::kNotFound;
-  const TextJobBody search = [&](const std::function<void()>& checkpoint) {
-    status = scanPages(request, pageCount, pages, checkpoint, found);
-  };
-  return runTextJob(context, search, canContinue) ? status : SearchStatus::kCancelled;
-}
-
 SearchStatus searchText(AppContext& context, const SearchRequest& request, int32_t pageCount,
                         const PageTextLookup& pages, const std::function<bool()>& canContinue, TextMatch& found) {
-  const FoldedTextLookup folded = [&](int32_t page, const EmitOptions& folds) {
+  FoldedTextSource folded;
+  folded.kept = [](int32_t, const EmitOptions&) { return nullptr; };
+  folded.build = [&](int32_t page, const EmitOptions& folds) {
     const RCPtr<CachedPageText> text = pages(page);
     return std::make_shared<const FoldedPageText>(PageCharacters(text->lines()), folds);
   };

@@ -144,6 +144,11 @@ class TextSearchSink final : public PageCharSink {
   // The bytes skipPlain takes: those addChar passes on as they are that
   // cannot start a match.
   bool m_plain[128] = {};
+  // Every character from the space to the tilde is plain but the hyphen
+  // and at most this one (the hyphen again when there is none): skipPlain
+  // then tests eight bytes at a time.
+  bool m_wordTests = false;
+  uint8_t m_otherStart = '-';
   bool m_stopped = false;
 };
 
@@ -161,20 +166,32 @@ struct SearchRequest {
 
 enum class SearchStatus : uint8_t { kFound, kNotFound, kCancelled };
 
-// The folded text of a page, by page index and folds; raises what getting
-// the page's text raises.
+// The folded text of a page, by page index and folds.
 using FoldedTextLookup = std::function<std::shared_ptr<const FoldedPageText>(int32_t page, const EmitOptions& folds)>;
 
-// Runs a search over the pages 0 .. pageCount - 1 on a job of its own
-// (runTextJob). `canContinue` is asked before each page and every
-// kTextJobSlice ticks that a page takes; false ends the search cancelled.
-// The first match in the search direction within the range is `found`. A
-// wrapping search scans from its start to the end of the document in its
-// direction, then from the other end of the document back to its start.
+// Where a search gets its pages' folded texts.
+struct FoldedTextSource {
+  // The text kept from an earlier read, else null: builds nothing and
+  // raises nothing, so that it is asked on the caller's thread.
+  FoldedTextLookup kept;
+  // The text, built when it is not kept; raises what getting the page's
+  // text raises.
+  FoldedTextLookup build;
+};
+
+// Runs a search over the pages 0 .. pageCount - 1: the pages' kept texts
+// are read on the calling thread, the others built on a text job
+// (TextJobCalls) started at the first of them. `canContinue` is asked
+// before each page and every kTextJobSlice ticks that building a page
+// takes; false ends the search cancelled. The first match in the search
+// direction within the range is `found`. A wrapping search scans from its
+// start to the end of the document in its direction, then from the other
+// end of the document back to its start. Raises again what building a
+// page raised.
 [[nodiscard]] SearchStatus searchText(AppContext& context, const SearchRequest& request, int32_t pageCount,
-                                      const FoldedTextLookup& pages, const std::function<bool()>& canContinue,
+                                      const FoldedTextSource& pages, const std::function<bool()>& canContinue,
                                       TextMatch& found);
-// The same over the pages' texts, each folded as it is read.
+// The same over the pages' texts, each built and folded as it is read.
 [[nodiscard]] SearchStatus searchText(AppContext& context, const SearchRequest& request, int32_t pageCount,
                                       const PageTextLookup& pages, const std::function<bool()>& canContinue,
                                       TextMatch& found);

@@ -282,6 +282,18 @@ TEST(DocumentAnnotationsTest, ASearchAfterAnEditSeesTheChangedText) {
   EXPECT_EQ(hitPage("Huardest"), 0);
   opened.document->deleteAnnotation(made);
   EXPECT_EQ(hitPage("quixotic"), -1);
+  // An edit made while a search runs (here by the client, asked before
+  // each page, before page 2's) drops the kept texts: the pages after it
+  // are read anew.
+  const size_t asked = opened.client->asked.size();
+  made = nullptr;
+  opened.client->whenAsked = [&] {
+    if (made == nullptr && opened.client->asked.size() == asked + 3)
+      made = opened.document->createAnnotation(properties);
+  };
+  EXPECT_EQ(hitPage("quixotic"), 2);
+  opened.client->whenAsked = nullptr;
+  opened.document->deleteAnnotation(made);
 }
 #endif
 

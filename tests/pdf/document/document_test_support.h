@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +42,7 @@ class RecordingClient final : public dpdoc::DocumentClient {
   }
   bool canContinueProcessing(int kind) override {
     asked.push_back(kind);
+    if (whenAsked) whenAsked();
     return continues;
   }
   void reportLoadingState(int state, uintptr_t) override { states.push_back(state); }
@@ -63,6 +65,8 @@ class RecordingClient final : public dpdoc::DocumentClient {
   // The answer to canContinueProcessing, and the kinds asked.
   bool continues = true;
   std::vector<int> asked;
+  // Runs at each question, before the answer.
+  std::function<void()> whenAsked;
   dpdoc::Document* document = nullptr;
   std::deque<std::string> passwords;
   std::vector<int> states;

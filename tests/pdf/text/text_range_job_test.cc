@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../store/pdf_test_support.h"
@@ -14,6 +16,8 @@
 #include "pdf/text/page_text_consumer.h"
 #include "pdf/text/text_units.h"
 #include "runtime/cooperative_job.h"
+#include "runtime/host_clock.h"
+#include "runtime/try_frame.h"
 #include "standard_font_files.h"
 #include "text/text_encoding.h"
 
@@ -190,6 +194,45 @@ TEST_F(TextRangeJobTest, LongPageYieldsAtTheDeadlineAndResumesToTheSameText) {
     EXPECT_EQ(cutJob.runUntil(0), std::nullopt);
   }
   EXPECT_TRUE(cut.text.empty());
+  EXPECT_EQ(context.scheduler().current(), context.scheduler().mainThread());
+}
+
+// A text job's calls run one after another on one thread of its own. A
+// call that fails raises its error at the caller, one whose client
+// declines at its deadline ends there; the calls after either run on a new
+// thread.
+TEST(TextJobCallsTest, CallsRunOnOneThreadUntilOneFailsOrIsDeclined) {
+  AppContext context;
+  TextJobCalls calls(context);
+  std::vector<std::thread::id> threads;
+  const std::function<void()> note = [&] { threads.push_back(std::this_thread::get_id()); };
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(calls.run(note, nullptr));
+  ASSERT_EQ(threads.size(), 3u);
+  EXPECT_NE(threads[0], std::this_thread::get_id());
+  EXPECT_EQ(threads[1], threads[0]);
+  EXPECT_EQ(threads[2], threads[0]);
+
+  const std::function<void()> failing = [] { raiseRuntimeError(kMalformedData); };
+  ErrorRecord raised{};
+  withTryFrame(
+      context, [&] { (void)calls.run(failing, nullptr); }, [&](const ErrorRecord& error) { raised = error; });
+  EXPECT_STREQ(raised.category, kRuntimeDomain);
+  EXPECT_EQ(raised.code, kMalformedData);
+  EXPECT_TRUE(calls.run(note, nullptr));
+
+  // Two slices of work: declined at the first deadline, it never ends.
+  bool ended = false;
+  const std::function<void()> slow = [&] {
+    const int64_t until = hostClockTicks() + 2 * kTextJobSlice;
+    while (hostClockTicks() < until) context.scheduler().chargeWork(CooperativeScheduler::kWorkSlice / 8);
+    ended = true;
+  };
+  int asked = 0;
+  EXPECT_FALSE(calls.run(slow, [&] { return ++asked > 1; }));
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(ended);
+  EXPECT_TRUE(calls.run(note, nullptr));
+  EXPECT_EQ(threads.size(), 5u);
   EXPECT_EQ(context.scheduler().current(), context.scheduler().mainThread());
 }
 

@@ -4,14 +4,20 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "page_lines_fixture.h"
 #include "pdf/text/text_classes.h"
 #include "runtime/app_context.h"
+#include "runtime/error_record.h"
+#include "runtime/try_frame.h"
 
 namespace quorrin::pdf::text {
 namespace {
@@ -262,6 +268,160 @@ TEST(TextSearchTest, ALongPageAsksTheClientAtItsDeadline) {
     EXPECT_EQ(found.end.ordinal, 5u) << flags;
     EXPECT_GE(asked, backwards ? 4 : 2) << flags;
   }
+}
+
+// Every match of `pattern` on one page as the sink takes them, from the
+// page's folded text with its plain runs skipped, or with every character
+// handed on one by one.
+std::vector<std::pair<uint32_t, uint32_t>> sinkMatches(const PageLines& lines, const std::string& pattern,
+                                                       uint32_t flags, bool skipping) {
+  const PatternMatcher matcher(buildSearchPattern(pattern, flags), (flags & kSearchWholeWords) != 0);
+  std::deque<MatchNode> nodes;
+  std::vector<std::pair<uint32_t, uint32_t>> matches;
+  const MatchRecorder record = [&](const TextMatch& match) {
+    matches.emplace_back(match.start.ordinal, match.end.ordinal);
+    return false;
+  };
+  TextSearchSink sink(matcher, nodes, record);
+  sink.addBoundary();
+  const PageCharacters chars(lines);
+  const auto add = [&](uint32_t ordinal, int32_t c, bool lineEnd, bool lineStart) {
+    return sink.addChar({0, ordinal}, c, lineEnd, lineStart);
+  };
+  if (skipping) {
+    FoldedPageText(chars, searchFolds(flags)).read(add, [&](const uint8_t* bytes, size_t count) {
+      return sink.skipPlain(bytes, count);
+    });
+  } else {
+    readPageCharacters(chars, searchFolds(flags), add);
+  }
+  sink.finish();
+  return matches;
+}
+
+// Plain text is skipped eight bytes at a time where it can be: a byte that
+// may start a match, a hyphen, a control character, DEL or a character
+// beyond ASCII at any place among the eight, or a run of fewer than
+// eight, leaves the matches those of the text read character by character.
+TEST(TextSearchTest, SkippedPlainTextGivesTheMatchesOfEveryCharacter) {
+  const char* const stops[] = {"", "k", "K", "-", "\x01", "\x7F", "\xC3\xA9", "kno-", "knoc"};
+  const std::pair<const char*, uint32_t> patterns[] = {
+      {"knock", 0}, {"knock", kSearchMatchCase}, {"-x", 0}, {"\xC3\xA9t\xC3\xA9", 0}, {"knock", kSearchWholeWords}};
+  size_t found = 0;
+  for (size_t at = 0; at < 18; ++at) {
+    const std::string run(at, 'x');
+    for (const char* stop : stops) {
+      const PageLines lines = linesOf({run + stop + "nock " + run + "knock-", "x" + run + stop + "t\xC3\xA9", stop});
+      for (const auto& [pattern, flags] : patterns) {
+        SCOPED_TRACE(std::to_string(at) + " " + stop + " " + pattern + " " + std::to_string(flags));
+        const auto skipped = sinkMatches(lines, pattern, flags, true);
+        EXPECT_EQ(skipped, sinkMatches(lines, pattern, flags, false));
+        found += skipped.size();
+      }
+    }
+  }
+  EXPECT_GT(found, 500u);
+}
+
+// Pages whose folded text is kept are read on the calling thread, the
+// others built on the search's job thread; whichever pages are kept, the
+// walks over every hit find the same hits, the client is asked the same
+// questions, and a client that declines stops the search at its answer.
+TEST(TextSearchTest, KeptPagesAreReadOnTheCallersThreadAndTheOthersBuilt) {
+  const std::vector<PageLines> lines = {linesOf({"one hit"}), linesOf({"no"}),       linesOf({"hit", "two hits"}),
+                                        linesOf({"none"}),    linesOf({"hi-", "t"}), linesOf({"last hit"})};
+  const auto pageCount = static_cast<int32_t>(lines.size());
+  AppContext context;
+  const std::thread::id caller = std::this_thread::get_id();
+  std::vector<std::string> firstHits;
+  size_t firstAsked = 0;
+  for (const unsigned keptPages : {0u, 0x15u, 0x2Au, 0x3Fu}) {
+    SCOPED_TRACE(keptPages);
+    int built = 0;
+    const auto fold = [&](int32_t page, const EmitOptions& folds) {
+      return std::make_shared<const FoldedPageText>(PageCharacters(lines[static_cast<size_t>(page)]), folds);
+    };
+    FoldedTextSource pages;
+    pages.kept = [&](int32_t page, const EmitOptions& folds) -> std::shared_ptr<const FoldedPageText> {
+      EXPECT_EQ(std::this_thread::get_id(), caller);
+      return ((keptPages >> page) & 1) != 0 ? fold(page, folds) : nullptr;
+    };
+    pages.build = [&](int32_t page, const EmitOptions& folds) {
+      EXPECT_NE(std::this_thread::get_id(), caller);
+      EXPECT_EQ((keptPages >> page) & 1, 0u);
+      ++built;
+      return fold(page, folds);
+    };
+    size_t asked = 0;
+    const auto canContinue = [&] { return ++asked > 0; };
+    std::vector<std::string> hits;
+    for (const uint32_t flags : {0u, static_cast<uint32_t>(kSearchBackwards)}) {
+      const bool backwards = flags != 0;
+      TextPosition from = backwards ? TextPosition{pageCount - 1, TextPosition::kPageEnd} : TextPosition{0, 0};
+      SearchRequest request;
+      request.pattern = buildSearchPattern("hit", flags);
+      request.flags = flags;
+      request.end = backwards ? TextPosition{0, 0} : TextPosition{pageCount - 1, TextPosition::kPageEnd};
+      TextMatch found;
+      for (request.start = from;
+           searchText(context, request, pageCount, pages, canContinue, found) == SearchStatus::kFound;
+           request.start = backwards ? found.start : found.end) {
+        hits.push_back(std::to_string(found.start.page) + ":" + std::to_string(found.start.ordinal));
+      }
+    }
+    EXPECT_EQ(built == 0, keptPages == 0x3Fu);
+    if (keptPages == 0) {
+      firstHits = hits;
+      firstAsked = asked;
+      EXPECT_EQ(hits.size(), 10u);
+    }
+    EXPECT_EQ(hits, firstHits);
+    EXPECT_EQ(asked, firstAsked);
+    SearchRequest request;
+    request.pattern = buildSearchPattern("absent", 0);
+    request.end = {pageCount - 1, TextPosition::kPageEnd};
+    asked = 0;
+    const auto declinesFourth = [&] { return ++asked < 4; };
+    TextMatch found;
+    EXPECT_EQ(searchText(context, request, pageCount, pages, declinesFourth, found), SearchStatus::kCancelled);
+    EXPECT_EQ(asked, 4u);
+  }
+}
+
+// A page that fails to build, after a kept one, ends the search with its
+// error, raised on the calling thread; the next search builds its pages on
+// a new job.
+TEST(TextSearchTest, APageThatFailsToBuildRaisesItsError) {
+  const PageLines page = linesOf({"a page"});
+  AppContext context;
+  bool fails = true;
+  FoldedTextSource pages;
+  pages.kept = [&](int32_t at, const EmitOptions& folds) -> std::shared_ptr<const FoldedPageText> {
+    return at == 0 ? std::make_shared<const FoldedPageText>(PageCharacters(page), folds) : nullptr;
+  };
+  pages.build = [&](int32_t, const EmitOptions& folds) {
+    if (fails) raiseMalformedData();
+    return std::make_shared<const FoldedPageText>(PageCharacters(page), folds);
+  };
+  SearchRequest request;
+  request.pattern = buildSearchPattern("page", 0);
+  // After the hit on page 0.
+  request.start = {0, 3};
+  request.end = {2, TextPosition::kPageEnd};
+  const auto goOn = [] { return true; };
+  TextMatch found;
+  ErrorRecord raised{};
+  withTryFrame(
+      context, [&] { (void)searchText(context, request, 3, pages, goOn, found); },
+      [&](const ErrorRecord& error) { raised = error; });
+  ErrorRecord malformed{};
+  withTryFrame(
+      context, [] { raiseMalformedData(); }, [&](const ErrorRecord& error) { malformed = error; });
+  EXPECT_STREQ(raised.category, malformed.category);
+  EXPECT_EQ(raised.code, malformed.code);
+  fails = false;
+  EXPECT_EQ(searchText(context, request, 3, pages, goOn, found), SearchStatus::kFound);
+  EXPECT_EQ(found.start.page, 1);
 }
 
 }  // namespace
