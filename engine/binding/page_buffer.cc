@@ -187,7 +187,7 @@ void BitmapSurface::clearBeforeFirstLock(int x, int y, int width, int height) {
     m_buffer.clear(0);
     return;
   }
-  const int x0 = std::max(x, 0), y0 = std::max(y, 0);
+  const int x0 = std::clamp(x, 0, right), y0 = std::clamp(y, 0, bottom);
   const auto x1 = static_cast<int>(std::clamp<int64_t>(int64_t{x} + width, x0, right));
   const auto y1 = static_cast<int>(std::clamp<int64_t>(int64_t{y} + height, y0, bottom));
   m_buffer.clearRect(0, 0, right, y0, 0);

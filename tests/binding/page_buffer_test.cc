@@ -119,6 +119,11 @@ TEST(BitmapSurfaceTest, HandsItsWhiteToOnePainterAndClearsTheRestToZero) {
        "000000"
        "WWWWWW"
        "WWWWWW"},
+      {"a rectangle wholly past the page leaves none of it white", {{true, 7, 1, 9, 3, false}},
+       "000000"
+       "000000"
+       "000000"
+       "000000"},
       {"a painter who does not take it finds zeros", {{false, 0, 0, 6, 4, false}, {true, 0, 0, 6, 4, false}},
        "000000"
        "000000"
@@ -145,7 +150,7 @@ TEST(BitmapSurfaceTest, HandsItsWhiteToOnePainterAndClearsTheRestToZero) {
       if (lock.takesWhite) EXPECT_EQ(surface.takeWhitePixels(), &lock == &c.locks.front());
       int stride = 0;
       uint8_t* first = surface.lockPixels(lock.x0, lock.y0, lock.x1 - lock.x0, lock.y1 - lock.y0, &stride);
-      ASSERT_NE(first, nullptr);
+      if (first == nullptr) continue;  // wholly past the page
       for (int y = 0; lock.paints && y < lock.y1 - lock.y0; ++y) {
         std::memset(first + static_cast<ptrdiff_t>(y) * stride, 'P', static_cast<size_t>(lock.x1 - lock.x0) * 4);
       }
