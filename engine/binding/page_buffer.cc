@@ -94,10 +94,10 @@ void RasterBuffer::flattenOnWhite(int x1, int y1) {
 
 void FreePixels::operator()(uint32_t* pixels) const { std::free(pixels); }
 
-PixelMemory PixelStore::take(size_t count, size_t* capacity) {
+PixelMemory PixelStore::take(size_t count, uint8_t fill, size_t* capacity) {
   *capacity = 0;
   if (m_memory && m_capacity >= count) {
-    std::memset(m_memory.get(), 0, count * sizeof(uint32_t));
+    std::memset(m_memory.get(), fill, count * sizeof(uint32_t));
     *capacity = m_capacity;
     m_capacity = 0;
     return std::move(m_memory);
@@ -106,8 +106,11 @@ PixelMemory PixelStore::take(size_t count, size_t* capacity) {
   m_capacity = 0;
   // calloc: the zeroed pages come from the system untouched, so a page
   // that the renderer paints whole is written once.
-  PixelMemory fresh(static_cast<uint32_t*>(std::calloc(count, sizeof(uint32_t))));
-  if (fresh) *capacity = count;
+  PixelMemory fresh(static_cast<uint32_t*>(fill == 0 ? std::calloc(count, sizeof(uint32_t))
+                                                     : std::malloc(count * sizeof(uint32_t))));
+  if (!fresh) return fresh;
+  if (fill != 0) std::memset(fresh.get(), fill, count * sizeof(uint32_t));
+  *capacity = count;
   return fresh;
 }
 
@@ -117,13 +120,13 @@ void PixelStore::keep(PixelMemory memory, size_t capacity) {
   m_capacity = capacity;
 }
 
-PixelBuffer::PixelBuffer(int32_t width, int32_t height, PixelStore* store)
+PixelBuffer::PixelBuffer(int32_t width, int32_t height, PixelStore* store, bool white)
     : RasterBuffer(width, height, dpdoc::kPixelBGRA, static_cast<size_t>(std::max(width, 0)) * 4),
       m_store(store) {
   if (!isBufferSizeValid(width, height)) return;
   const auto count = static_cast<size_t>(int64_t{width} * height);
   PixelStore fresh;
-  m_pixels = (store ? *store : fresh).take(count, &m_capacity);
+  m_pixels = (store ? *store : fresh).take(count, white ? 0xFF : 0, &m_capacity);
 }
 
 PixelBuffer::~PixelBuffer() {
@@ -159,7 +162,8 @@ uint8_t* PixelBuffer::lockPixels() {
   return reinterpret_cast<uint8_t*>(m_pixels.get());
 }
 
-uint8_t* BitmapSurface::lockPixels(int x, int y, int /*width*/, int /*height*/, int* stride) {
+uint8_t* BitmapSurface::lockPixels(int x, int y, int width, int height, int* stride) {
+  if (m_white) clearBeforeFirstLock(x, y, width, height);
   size_t rowBytes = 0;
   uint8_t* pixels = m_buffer.lock(x, y, &rowBytes);
   if (pixels && stride) {
@@ -168,6 +172,32 @@ uint8_t* BitmapSurface::lockPixels(int x, int y, int /*width*/, int /*height*/, 
                   : 0;
   }
   return pixels;
+}
+
+bool BitmapSurface::takeWhitePixels() {
+  if (!m_white || m_taken) return false;
+  m_taken = true;
+  return true;
+}
+
+void BitmapSurface::clearBeforeFirstLock(int x, int y, int width, int height) {
+  m_white = false;
+  const int right = m_buffer.width(), bottom = m_buffer.height();
+  if (!m_taken) {
+    m_buffer.clear(0);
+    return;
+  }
+  const int x0 = std::clamp(x, 0, right), y0 = std::clamp(y, 0, bottom);
+  const auto x1 = static_cast<int>(std::clamp<int64_t>(int64_t{x} + width, x0, right));
+  const auto y1 = static_cast<int>(std::clamp<int64_t>(int64_t{y} + height, y0, bottom));
+  m_buffer.clearRect(0, 0, right, y0, 0);
+  m_buffer.clearRect(0, y1, right, bottom, 0);
+  m_buffer.clearRect(0, y0, x0, y1, 0);
+  m_buffer.clearRect(x1, y0, right, y1, 0);
+}
+
+void BitmapSurface::finish() {
+  if (m_white) clearBeforeFirstLock(0, 0, 0, 0);
 }
 
 }  // namespace tarn

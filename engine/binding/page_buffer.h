@@ -77,11 +77,12 @@ using PixelMemory = std::unique_ptr<uint32_t[], FreePixels>;
 // the render first writes them and be returned to the system afterwards.
 class PixelStore {
  public:
-  // Memory of at least `count` pixels, the first `count` of them 0: the
-  // memory kept when it holds that many (the store is then empty until
-  // keep), else fresh memory (null when memory runs out). *capacity
-  // receives its size in pixels.
-  [[nodiscard]] PixelMemory take(size_t count, size_t* capacity);
+  // Memory of at least `count` pixels, each byte of the first `count` of
+  // them `fill` (0: transparent black; 0xFF: opaque white): the memory kept
+  // when it holds that many (the store is then empty until keep), else
+  // fresh memory (null when memory runs out). *capacity receives its size
+  // in pixels.
+  [[nodiscard]] PixelMemory take(size_t count, uint8_t fill, size_t* capacity);
   // Keeps `memory` of `capacity` pixels for the next take (replacing what
   // is kept), unless it is larger than a reader's page is (kMaxKeptPixels):
   // that is freed.
@@ -97,7 +98,7 @@ class PixelStore {
 
 // The page of one int[] render: width × height colour words (0xAARRGGBB,
 // premultiplied by alpha) painted in native memory, which starts as 0
-// (transparent black), and handed to Java once, as a new int[] that
+// (transparent black) or opaque white, and handed to Java once, as a new int[] that
 // belongs to the caller: no later render writes to it. Painting in native
 // memory keeps the VM's array out of the paint, which may call back into
 // Java (fonts and images come through the engine's resource callbacks).
@@ -105,8 +106,8 @@ class PixelBuffer final : public RasterBuffer {
  public:
   // The pixels stay missing when the size is refused or memory runs out.
   // With a store, the memory comes from it and goes back to it with the
-  // buffer.
-  PixelBuffer(int32_t width, int32_t height, PixelStore* store = nullptr);
+  // buffer. They start white with `white`, else 0.
+  PixelBuffer(int32_t width, int32_t height, PixelStore* store = nullptr, bool white = false);
   ~PixelBuffer() override;
 
   [[nodiscard]] bool hasPixels() const { return m_pixels != nullptr; }
@@ -141,9 +142,16 @@ class AndroidBitmapBuffer final : public RasterBuffer {
 };
 
 // The surface a renderer paints into, over a buffer it does not own.
+// Over a buffer that starts white (`startsWhite`) for pixels that should
+// start as 0, the white is handed to a painter that takes it before the
+// first lock (takeWhitePixels); that lock makes every other pixel 0 (all
+// of them when no painter took it), and so does finish() when nothing
+// locked them. The buffer is then cleared once, to the colour the painter
+// wants, instead of to 0 and then again to white.
 class BitmapSurface final : public dpdoc::Surface {
  public:
-  explicit BitmapSurface(RasterBuffer& buffer) : m_buffer(buffer) {}
+  explicit BitmapSurface(RasterBuffer& buffer, bool startsWhite = false)
+      : m_buffer(buffer), m_white(startsWhite) {}
 
   [[nodiscard]] int32_t width() const { return m_buffer.width(); }
   [[nodiscard]] int32_t height() const { return m_buffer.height(); }
@@ -156,9 +164,21 @@ class BitmapSurface final : public dpdoc::Surface {
   [[nodiscard]] int getPaletteSize() override { return 0; }
   [[nodiscard]] uint8_t* lockPixels(int x, int y, int width, int height, int* stride) override;
   void unlockPixels(uintptr_t, uintptr_t) override { m_buffer.unlock(); }
+  // True once, before any lock, over a buffer that starts white.
+  [[nodiscard]] bool takeWhitePixels() override;
+  // After the paint: every pixel := 0 when the buffer starts white and
+  // nothing locked it.
+  void finish();
 
  private:
+  // At the first lock of a buffer that starts white: the pixels outside
+  // the locked rectangle := 0, and those inside too unless a painter took
+  // the white.
+  void clearBeforeFirstLock(int x, int y, int width, int height);
+
   RasterBuffer& m_buffer;
+  bool m_white;
+  bool m_taken = false;
 };
 
 }  // namespace tarn

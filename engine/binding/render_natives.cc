@@ -186,21 +186,25 @@ jobject renderIntoBuffer(JNIEnv* env, IntRender kind, double location, int count
     return nullptr;
   }
   if (pdf) target.engine->setBufferSize(width, height);
-  tarn::PixelBuffer buffer(width, height, &target.engine->pixelStore());
+  // The buffer starts as 0, so a background of 0 (that of PDF layouts,
+  // whose renderer paints its pages white itself) is not written again.
+  // A whole PDF page, which its page's white covers, starts white instead:
+  // the renderer leaves its white out and the surface makes any pixel it
+  // did not paint 0.
+  const uint32_t background = target.engine->backgroundColor();
+  const bool white = kind == IntRender::kPDFPage && background == 0;
+  tarn::PixelBuffer buffer(width, height, &target.engine->pixelStore(), white);
   if (!buffer.hasPixels()) {
     raiseNoMemory(env, width, height);
     return nullptr;
   }
   tarn::Layout& layout = *target.layout;
-  // The buffer starts as 0, so a background of 0 (that of PDF layouts,
-  // whose renderer paints its pages white itself) is not written again.
-  const uint32_t background = target.engine->backgroundColor();
   const auto clearRect = [&](int left, int top, int right, int bottom) {
     if (background != 0) buffer.clearRect(left, top, right, bottom, background);
   };
   bool painted = true;
   {
-    tarn::BitmapSurface surface(buffer);
+    tarn::BitmapSurface surface(buffer, white);
     switch (kind) {
       case IntRender::kWholePage:
         clearRect(0, 0, width, height);
@@ -219,6 +223,7 @@ jobject renderIntoBuffer(JNIEnv* env, IntRender kind, double location, int count
         painted = layout.renderPDFPage(surface, location, count, x0, y0, x1, y1, scale);
         break;
     }
+    surface.finish();
   }
   if (!painted && !env->ExceptionCheck()) raiseNoScreen(env, location, count);
   if (target.host->hasFatalErrors() && !env->ExceptionCheck()) {

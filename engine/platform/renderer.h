@@ -300,6 +300,11 @@ class Surface : public dp::Interface {
   [[nodiscard]] virtual uint8_t* lockPixels(int x, int y, int width, int height,
                                             int* stride) = 0;
   virtual void unlockPixels(uintptr_t first, uintptr_t second) = 0;
+  // Asked by a painter that starts by filling the rectangle it locks next
+  // white and then paints it: true when those pixels are opaque white
+  // already, so that the painter leaves the fill out (the surface then
+  // counts on it to paint every pixel of that rectangle). False by default.
+  [[nodiscard]] virtual bool takeWhitePixels() { return false; }
 };
 
 }  // namespace dpdoc

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "raster/blend_row.h"
 #include "raster/compositing_rule.h"
@@ -61,6 +62,44 @@ struct SpanShapes {
 void byteWeights(const uint8_t* masked, int32_t count, float alpha, uint8_t* out) {
   const auto alphaByte = static_cast<uint32_t>(std::floor(std::clamp(alpha, 0.0f, 1.0f) * 255.0f + 0.5));
   for (int32_t i = 0; i < count; ++i) out[i] = static_cast<uint8_t>(div255(masked[i] * alphaByte));
+}
+
+// The Normal rule for one colour (a fill's or a glyph's) over `count`
+// pixels of weights `weighted`, on planes of `Channels` colour samples: a
+// pixel of weight 0 is left as it is (eight at a time where a run of them
+// lies between glyphs), a full weight at an opaque alpha takes the colour,
+// any other moves each sample towards it by the weight times `scale` and
+// unites the alpha (null: opaque planes) with that weight.
+template <int32_t Channels>
+void paintOneColour(const uint8_t* weighted, int32_t count, const uint8_t* colour, uint8_t* colourRow,
+                    ptrdiff_t pixelStep, int32_t sampleStep, uint8_t* alphaRow, float scale, bool opaque) {
+  std::array<int32_t, Channels> source{};
+  for (int32_t k = 0; k < Channels; ++k) source[size_t(k)] = colour[k];
+  for (int32_t i = 0; i < count; ++i) {
+    if (i + 8 <= count) {
+      uint64_t eight = 0;
+      std::memcpy(&eight, weighted + i, sizeof eight);
+      if (eight == 0) {
+        i += 7;
+        continue;
+      }
+    }
+    const int32_t covered = weighted[i];
+    if (covered == 0) continue;
+    uint8_t* pixel = colourRow + i * pixelStep;
+    if (covered == 255 && opaque) {
+      for (int32_t k = 0; k < Channels; ++k) pixel[k * sampleStep] = static_cast<uint8_t>(source[size_t(k)]);
+      if (alphaRow != nullptr) alphaRow[i] = 255;
+      continue;
+    }
+    const float a = static_cast<float>(covered) * scale;
+    if (!(a > 0)) continue;
+    for (int32_t k = 0; k < Channels; ++k) {
+      uint8_t& d = pixel[k * sampleStep];
+      d = towards<FloatWeights>(d, source[size_t(k)], a);
+    }
+    if (alphaRow != nullptr) alphaRow[i] = unite<FloatWeights>(alphaRow[i], a);
+  }
 }
 
 }  // namespace
@@ -127,6 +166,13 @@ void PaintRowCompositor::compositeSpan(const PaintRow& row) const {
              sampleStep, alphaRow);
     return;
   }
+  const float scale = std::clamp(row.alpha, 0.0f, 1.0f) / 255.0f;
+  const bool opaque = row.alpha >= 1.0f;
+  if (m_blend == nullptr && !planes.knockout && row.colourStep == 0) {
+    (gray ? paintOneColour<1> : paintOneColour<3>)(weighted, count, row.colour, colourRow, pixelStep, sampleStep,
+                                                   alphaRow, scale, opaque);
+    return;
+  }
   const uint8_t* colour = row.colour;
   int32_t colourStep = row.colourStep;
   std::array<uint8_t, kSpan * 3> blended;
@@ -135,8 +181,6 @@ void PaintRowCompositor::compositeSpan(const PaintRow& row) const {
     colour = blended.data();
     colourStep = channels;
   }
-  const float scale = std::clamp(row.alpha, 0.0f, 1.0f) / 255.0f;
-  const bool opaque = row.alpha >= 1.0f;
   const uint8_t* initialRow = planes.knockout ? planes.initialColour.pixel(row.x, row.y) : nullptr;
   const uint8_t* initialAlpha =
       planes.knockout && planes.initialAlpha.data != nullptr ? planes.initialAlpha.pixel(row.x, row.y) : nullptr;

@@ -79,6 +79,40 @@ uint8_t offsetTowards(uint32_t a, uint32_t b, uint32_t c, uint32_t m) {
   return knockOut<ByteWeights>(int32_t(a), int32_t(c), int32_t(b), 0, 255 - int32_t(m));
 }
 
+// out := b over a by b's alpha (premultiplied), for groups of `Samples`
+// samples a pixel at any pixel and sample steps (the page's interleaved
+// pixels under a layer's packed planes): the steps held in registers, which
+// the general loop reads back from the layouts at every sample.
+template <int Samples>
+void overAtSteps(uint8_t* out, int32_t outPixelStep, int32_t outSampleStep, const GroupRun& a, const GroupRun& b,
+                 const GroupRun& bAlpha, int32_t n) {
+  const uint8_t* ap = a.p;
+  const uint8_t* bp = b.p;
+  const uint8_t* alpha = bAlpha.p;
+  const int32_t aPixelStep = a.pixelStep, aSampleStep = a.sampleStep;
+  const int32_t bPixelStep = b.pixelStep, bSampleStep = b.sampleStep;
+  const int32_t alphaStep = bAlpha.pixelStep;
+  for (int32_t i = 0; i < n; ++i) {
+    const uint32_t f = *alpha;
+    for (int32_t k = 0; k < Samples; ++k) {
+      out[k * outSampleStep] = overPremultiplied<ByteWeights>(bp[k * bSampleStep], ap[k * aSampleStep], f);
+    }
+    out += outPixelStep, ap += aPixelStep, bp += bPixelStep, alpha += alphaStep;
+  }
+}
+
+// out := unite(a, b) for groups of one sample at any pixel steps (shape or
+// alpha planes, an absent one the FULL constant), the steps in registers.
+void uniteAtSteps(uint8_t* out, int32_t outPixelStep, const GroupRun& a, const GroupRun& b, int32_t n) {
+  const uint8_t* ap = a.p;
+  const uint8_t* bp = b.p;
+  const int32_t aPixelStep = a.pixelStep, bPixelStep = b.pixelStep;
+  for (int32_t i = 0; i < n; ++i) {
+    *out = unite<ByteWeights>(*ap, *bp);
+    out += outPixelStep, ap += aPixelStep, bp += bPixelStep;
+  }
+}
+
 // Three-group operations, every sample of every group.
 template <SpanKind K>
 void threeGroups(const SpanWorker& w, int32_t x0, int32_t x1) {
@@ -116,11 +150,15 @@ void threeGroups(const SpanWorker& w, int32_t x0, int32_t x1) {
         }
         return;
       }
+      if constexpr (g == 2) {
+        if (a.samples == samples && b.samples == samples && (samples == 1 || samples == 3)) {
+          (samples == 3 ? overAtSteps<3> : overAtSteps<1>)(out, ol.pixelStep, ol.sampleStep, a, b, bAlpha, n);
+          return;
+        }
+      }
       // Shape and alpha of one sample each, an absent one the FULL constant.
       if (g != 2 && samples == 1 && a.samples == 1 && b.samples == 1) {
-        for (int32_t i = 0; i < n; ++i) {
-          out[i * ol.pixelStep] = unite<ByteWeights>(a.p[i * a.pixelStep], b.p[i * b.pixelStep]);
-        }
+        uniteAtSteps(out, ol.pixelStep, a, b, n);
         return;
       }
     }

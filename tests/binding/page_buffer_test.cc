@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace tarn {
 namespace {
@@ -18,15 +20,17 @@ uint8_t* paintWhole(PixelBuffer& buffer, uint8_t value) {
   return pixels;
 }
 
-// True when every pixel of the buffer is 0.
-bool allZero(PixelBuffer& buffer) {
+// True when every byte of the buffer is `value`.
+bool allBytes(PixelBuffer& buffer, uint8_t value) {
   size_t rowBytes = 0;
   const uint8_t* pixels = buffer.lock(0, 0, &rowBytes);
-  bool zero = pixels != nullptr;
-  for (size_t i = 0; zero && i < rowBytes * static_cast<size_t>(buffer.height()); ++i) zero = pixels[i] == 0;
+  bool same = pixels != nullptr;
+  for (size_t i = 0; same && i < rowBytes * static_cast<size_t>(buffer.height()); ++i) same = pixels[i] == value;
   buffer.unlock();
-  return zero;
+  return same;
 }
+
+bool allZero(PixelBuffer& buffer) { return allBytes(buffer, 0); }
 
 TEST(PixelStoreTest, PagesHandTheirMemoryOnAndEachStartsAsZero) {
   PixelStore store;
@@ -67,12 +71,105 @@ TEST(PixelStoreTest, PagesHandTheirMemoryOnAndEachStartsAsZero) {
 TEST(PixelStoreTest, KeepsNoMemoryLargerThanAReadersPage) {
   PixelStore store;
   size_t capacity = 0;
-  store.keep(store.take(PixelStore::kMaxKeptPixels + 1, &capacity), capacity);
+  store.keep(store.take(PixelStore::kMaxKeptPixels + 1, 0, &capacity), capacity);
   EXPECT_EQ(capacity, PixelStore::kMaxKeptPixels + 1);
   // Nothing was kept: the next take is fresh memory of its own size.
-  PixelMemory next = store.take(16, &capacity);
+  PixelMemory next = store.take(16, 0, &capacity);
   ASSERT_NE(next, nullptr);
   EXPECT_EQ(capacity, 16u);
+}
+
+TEST(PixelStoreTest, APageThatStartsWhiteIsWhiteInKeptMemoryToo) {
+  PixelStore store;
+  {
+    PixelBuffer page(20, 10, &store, true);
+    EXPECT_TRUE(allBytes(page, 0xFF));
+    paintWhole(page, 0x34);
+  }
+  PixelBuffer again(20, 10, &store, true);
+  EXPECT_TRUE(allBytes(again, 0xFF));
+}
+
+// Over a buffer that starts white, what a paint leaves: the rows of a 6 x 4
+// page as one letter a pixel, W white, P what the painter wrote, 0 zero.
+TEST(BitmapSurfaceTest, HandsItsWhiteToOnePainterAndClearsTheRestToZero) {
+  struct Lock {
+    bool takesWhite;  // the painter asks for the white first
+    int x0, y0, x1, y1;
+    bool paints;  // writes 'P' over every pixel of its rectangle
+  };
+  struct Case {
+    const char* what;
+    std::vector<Lock> locks;
+    const char* rows;
+  };
+  const Case cases[] = {
+      {"a painter who takes the white keeps it in its rectangle", {{true, 1, 1, 4, 3, false}},
+       "000000"
+       "0WWW00"
+       "0WWW00"
+       "000000"},
+      {"the whole page taken", {{true, 0, 0, 6, 4, false}},
+       "WWWWWW"
+       "WWWWWW"
+       "WWWWWW"
+       "WWWWWW"},
+      {"a rectangle past the page is held to it", {{true, -2, 2, 9, 7, false}},
+       "000000"
+       "000000"
+       "WWWWWW"
+       "WWWWWW"},
+      {"a rectangle wholly past the page leaves none of it white", {{true, 7, 1, 9, 3, false}},
+       "000000"
+       "000000"
+       "000000"
+       "000000"},
+      {"a painter who does not take it finds zeros", {{false, 0, 0, 6, 4, false}, {true, 0, 0, 6, 4, false}},
+       "000000"
+       "000000"
+       "000000"
+       "000000"},
+      {"a later painter finds zeros beside the first one's white",
+       {{true, 0, 0, 3, 4, false}, {false, 2, 0, 6, 2, true}},
+       "WWPPPP"
+       "WWPPPP"
+       "WWW000"
+       "WWW000"},
+      {"nothing locked: all zero", {},
+       "000000"
+       "000000"
+       "000000"
+       "000000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PixelBuffer page(6, 4, nullptr, true);
+    BitmapSurface surface(page, true);
+    for (const Lock& lock : c.locks) {
+      // Only a painter before the first lock has the white.
+      if (lock.takesWhite) EXPECT_EQ(surface.takeWhitePixels(), &lock == &c.locks.front());
+      int stride = 0;
+      uint8_t* first = surface.lockPixels(lock.x0, lock.y0, lock.x1 - lock.x0, lock.y1 - lock.y0, &stride);
+      if (first == nullptr) continue;  // wholly past the page
+      for (int y = 0; lock.paints && y < lock.y1 - lock.y0; ++y) {
+        std::memset(first + static_cast<ptrdiff_t>(y) * stride, 'P', static_cast<size_t>(lock.x1 - lock.x0) * 4);
+      }
+      surface.unlockPixels(0, 0);
+    }
+    if (!c.locks.empty()) EXPECT_FALSE(surface.takeWhitePixels());
+    surface.finish();
+    size_t rowBytes = 0;
+    const uint8_t* pixels = page.lock(0, 0, &rowBytes);
+    ASSERT_NE(pixels, nullptr);
+    std::string rows;
+    for (int i = 0; i < 24; ++i) {
+      const uint8_t* p = pixels + static_cast<ptrdiff_t>(i) * 4;
+      const bool same = p[0] == p[1] && p[1] == p[2] && p[2] == p[3];
+      rows += !same ? '?' : p[0] == 0xFF ? 'W' : p[0] == 'P' ? 'P' : p[0] == 0 ? '0' : '?';
+    }
+    page.unlock();
+    EXPECT_EQ(rows, c.rows);
+  }
 }
 
 }  // namespace

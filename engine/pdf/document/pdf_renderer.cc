@@ -69,13 +69,16 @@ quorrin::imaging::Matrix narrowedMatrix(dpdoc::Matrix m, int x0, int y0) {
   return dpdoc::narrowMatrix(m);
 }
 
-// Fills the locked pixels white and makes the page target over them; false
-// for a layout without colour or grey channels.
-bool whiteTarget(dpdoc::Surface* surface, const dpdoc::LockedSurface& pixels, int width, int height,
+// Fills the locked pixels white, unless they are (`white`, what the
+// surface's takeWhitePixels answered before the lock), and makes the page
+// target over them; false for a layout without colour or grey channels.
+bool whiteTarget(dpdoc::Surface* surface, bool white, const dpdoc::LockedSurface& pixels, int width, int height,
                  quorrin::pdf::render::PageTarget& target) {
   const int layout = surface->getPixelLayout();
   const auto rowBytes = static_cast<size_t>(width) * static_cast<size_t>(dpdoc::pixelLayoutBytes(layout));
-  for (int y = 0; y < height; ++y) std::memset(pixels.base() + static_cast<ptrdiff_t>(y) * pixels.stride(), kWhite, rowBytes);
+  for (int y = 0; y < height && !white; ++y) {
+    std::memset(pixels.base() + static_cast<ptrdiff_t>(y) * pixels.stride(), kWhite, rowBytes);
+  }
   return pageTarget(layout, pixels, width, height, target);
 }
 
@@ -119,10 +122,11 @@ void drawPage(PDFDocument& document, int32_t page, const quorrin::imaging::Matri
 void paintPage(PDFDocument& document, int32_t page, const dpdoc::Matrix& pageToDevice,
                const dpdoc::Matrix& baseMatrix, quorrin::pdf::render::PaintCaches& caches, dpdoc::Surface* surface,
                int x0, int y0, int x1, int y1) {
+  const bool white = surface->takeWhitePixels();
   const dpdoc::LockedSurface pixels(surface, x0, y0, x1, y1);
   if (pixels.base() == nullptr) return;
   quorrin::pdf::render::PageTarget target{};
-  if (!whiteTarget(surface, pixels, x1 - x0, y1 - y0, target)) return;
+  if (!whiteTarget(surface, white, pixels, x1 - x0, y1 - y0, target)) return;
   drawPage(document, page, narrowedMatrix(pageToDevice, x0, y0), baseMatrix, target, caches);
 }
 
@@ -273,9 +277,10 @@ void PDFRenderer::paintReflowed(ReflowView& view, const dpdoc::Matrix& navigatio
   const int top = pixel(band.y0, y0, y1);
   const int bottom = pixel(band.y1, y0, y1);
   {
+    const bool white = surface->takeWhitePixels();
     const dpdoc::LockedSurface pixels(surface, x0, y0, x1, y1);
     quorrin::pdf::render::PageTarget target{};
-    if (pixels.base() == nullptr || !whiteTarget(surface, pixels, x1 - x0, y1 - y0, target)) return;
+    if (pixels.base() == nullptr || !whiteTarget(surface, white, pixels, x1 - x0, y1 - y0, target)) return;
     // The page drawn once at the scale its words show at; each word and
     // figure is moved from there to its place.
     const double scale = std::hypot(toDevice.a, toDevice.b);
