@@ -161,6 +161,8 @@ void PageTextConsumer::recordLinkHits(const render::GlyphRun& run, uint32_t firs
 
 bool PageTextConsumer::beginString(size_t, size_t, const GlyphDecoder&, uint8_t, uint8_t) { return m_run != nullptr; }
 
+bool PageTextConsumer::tolerateError(const ErrorRecord& error) { return isContentError(error); }
+
 void PageTextConsumer::stopExtraction() {
   m_stopped = true;
   m_builder.markPartial();

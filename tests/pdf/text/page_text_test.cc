@@ -226,6 +226,15 @@ TEST_F(PageTextTest, FontsThatCannotBeDrawnKeepTheirText) {
   }
 }
 
+// An operation that fails on the file's data loses only its own text, as
+// it loses only its own paint: here a form whose operator names a missing
+// ExtGState, drawn before the page's text (pdftotext reads the text).
+TEST_F(PageTextTest, AFailingOperationLosesOnlyItsOwnText) {
+  const PageLines page =
+      lines("/X Do BT /T 20 Tf 100 700 Td (After the form) Tj ET", "0 0 m 10 10 l S /Missing gs BT /T 20 Tf (In it) Tj ET");
+  EXPECT_EQ(page.utf8(), "After the form\n\nIn it\n");
+}
+
 // The text-only font made for a dictionary stays the one its later runs
 // get, even when an error passed after it was made.
 TEST_F(PageTextTest, ATextOnlyFontOutlivesAnErrorAfterIt) {
