@@ -152,6 +152,22 @@ RCPtr<TextMap> programCidTextMap(const Dictionary& font, const std::function<Sim
   return newCounted<CidGlyphTextMap>(contextOf(font), std::move(unicodes), std::move(cidToGid));
 }
 
+// A Type 0 font over a CIDFontType2 without a CIDToGIDMap stream: under an
+// Identity encoding its codes are the glyph numbers of its program, whatever
+// collection it names (the subset programs of most files number their
+// glyphs anew), so the program's cmap tells their text, not the
+// collection's.
+bool cidsAreGlyphs(const Dictionary& font) {
+  const Object descendants = font.get("DescendantFonts");
+  if (!descendants.is(ObjectType::kArray) || store::Array(descendants).count() == 0) return false;
+  const Object descendant = store::Array(descendants).get(0);
+  if (!descendant.is(ObjectType::kDictionary)) return false;
+  const Dictionary cidFont(descendant);
+  const Object map = cidFont.get("CIDToGIDMap");
+  return cidFont.get("Subtype").isName("CIDFontType2") &&
+         !(map.is(ObjectType::kDictionary) && Dictionary(map).isStream());
+}
+
 RCPtr<TextMap> type0TextMap(const Dictionary& font, CMapCache& cmaps,
                             const std::function<SimpleFontFacts()>& fontFacts) {
   AppContext& context = contextOf(font);
@@ -163,6 +179,9 @@ RCPtr<TextMap> type0TextMap(const Dictionary& font, CMapCache& cmaps,
   if (encoding.is(ObjectType::kName)) {
     std::string name(encoding.nameText());
     bool identity = name == "Identity-H" || name == "Identity-V";
+    if (identity && cidsAreGlyphs(font)) {
+      if (RCPtr<TextMap> map = programCidTextMap(font, fontFacts)) return map;
+    }
     if ((!identity && findPredefinedCMap(collection, name.c_str(), size) == nullptr) ||
         findPredefinedCMap(collection, unicodeName.c_str(), size) == nullptr) {
       if (identity) {
@@ -188,43 +207,66 @@ RCPtr<TextMap> type0TextMap(const Dictionary& font, CMapCache& cmaps,
 // The map `make` answers, or null when making it raises an error of the
 // document's data.
 template <typename Make>
-RCPtr<TextMap> readableMap(AppContext& context, Make make) {
+auto readableMap(AppContext& context, Make make) -> decltype(make()) {
   return withTryFrame(context, make, [](const ErrorRecord& error) {
     if (!isContentError(error)) raiseError(error);
-    return RCPtr<TextMap>();
+    return decltype(make())();
   });
 }
 
-// A simple font's ToUnicode over its encoding's map: a one-byte code the
-// first maps to nothing reads through the second.
-class LayeredTextMap final : public TextMap {
+// A font's ToUnicode, for a simple font over its encoding's map. When the
+// font's codes have a known width (one byte for a simple font, two under an
+// Identity encoding), the ToUnicode reads each code within it, and a code
+// it leaves unmapped is looked up again by its value in the other width
+// (some files key the one-byte codes of a simple font in two bytes, or the
+// two-byte CIDs of an Identity font in one); a simple font's code still
+// unmapped reads through the encoding's map.
+class ToUnicodeTextMap final : public TextMap {
  public:
-  LayeredTextMap(AppContext& context, TextMap& first, TextMap& second)
-      : m_context(context), m_first(first), m_second(second) {
-    m_first.addRef();
-    m_second.addRef();
+  // `codeBytes` 0: codes of any width, as the ToUnicode reads them.
+  ToUnicodeTextMap(AppContext& context, EmbeddedCMap& toUnicode, TextMap* encoding, ptrdiff_t codeBytes)
+      : m_context(context), m_toUnicode(toUnicode), m_encoding(encoding), m_codeBytes(codeBytes) {
+    m_toUnicode.addRef();
+    if (m_encoding != nullptr) m_encoding->addRef();
   }
-  ~LayeredTextMap() override {
-    m_second.release(m_context);
-    m_first.release(m_context);
+  ~ToUnicodeTextMap() override {
+    if (m_encoding != nullptr) m_encoding->release(m_context);
+    m_toUnicode.release(m_context);
   }
-  LayeredTextMap(const LayeredTextMap&) = delete;
-  LayeredTextMap& operator=(const LayeredTextMap&) = delete;
+  ToUnicodeTextMap(const ToUnicodeTextMap&) = delete;
+  ToUnicodeTextMap& operator=(const ToUnicodeTextMap&) = delete;
 
   MappedValue nextUnicode(const uint8_t*& cursor, const uint8_t* end, bool* space) const override {
+    if (m_codeBytes == 0) return m_toUnicode.lookup(cursor, end, space);
     const uint8_t* const code = cursor;
-    const MappedValue value = m_first.nextUnicode(cursor, end, space);
-    if (value.listBegin != nullptr || value.value != 0 || cursor != code + 1) return value;
+    const uint8_t* const codeEnd = code + std::min(m_codeBytes, end - code);
+    const MappedValue value = m_toUnicode.lookup(cursor, codeEnd, space);
+    if (cursor == codeEnd && mapped(value)) return value;
+    cursor = codeEnd;
+    const ptrdiff_t length = codeEnd - code;
+    if (length == 1 || (length == 2 && code[0] == 0)) {
+      const uint8_t other[2] = {0, code[length - 1]};
+      const uint8_t* at = length == 1 ? other : other + 1;
+      const uint8_t* const otherEnd = other + 2;
+      const MappedValue byValue = m_toUnicode.lookup(at, otherEnd, nullptr);
+      if (at == otherEnd && mapped(byValue)) return byValue;
+    }
+    if (m_encoding == nullptr) return value;
     cursor = code;
-    return m_second.nextUnicode(cursor, end, space);
+    return m_encoding->nextUnicode(cursor, codeEnd, space);
   }
-  size_t memoryCost() const override { return m_first.memoryCost() + m_second.memoryCost(); }
-  bool hasUnicode() const override { return m_first.hasUnicode(); }
+  size_t memoryCost() const override {
+    return m_toUnicode.memoryCost() + (m_encoding != nullptr ? m_encoding->memoryCost() : 0);
+  }
+  bool hasUnicode() const override { return true; }
 
  private:
+  static bool mapped(const MappedValue& value) { return value.listBegin != nullptr || value.value != 0; }
+
   AppContext& m_context;
-  TextMap& m_first;
-  TextMap& m_second;
+  EmbeddedCMap& m_toUnicode;
+  TextMap* m_encoding;
+  ptrdiff_t m_codeBytes;
 };
 
 }  // namespace
@@ -236,15 +278,17 @@ RCPtr<TextMap> makeTextMap(const Dictionary& font, CMapCache& cmaps,
   if (toUnicode.is(ObjectType::kDictionary) && Dictionary(toUnicode).isStream()) {
     // A ToUnicode that cannot be read leaves the font the text of its
     // encoding, as though it had none.
-    RCPtr<TextMap> map = readableMap(contextOf(font), [&] {
-      return RCPtr<TextMap>(readCMapStream(Dictionary(toUnicode), EmbeddedCMap::kCodeToUnicode));
-    });
-    if (map && !type0) {
-      // The codes it leaves out read as the encoding gives them.
-      RCPtr<TextMap> encoding = readableMap(contextOf(font), [&] { return simpleFontTextMap(font, fontFacts); });
-      if (encoding) return newCounted<LayeredTextMap>(contextOf(font), contextOf(font), *map, *encoding);
+    AppContext& context = contextOf(font);
+    RCPtr<EmbeddedCMap> map =
+        readableMap(context, [&] { return readCMapStream(Dictionary(toUnicode), EmbeddedCMap::kCodeToUnicode); });
+    if (map) {
+      // A simple font's codes it leaves out read as the encoding gives them.
+      RCPtr<TextMap> encoding;
+      if (!type0) encoding = readableMap(context, [&] { return simpleFontTextMap(font, fontFacts); });
+      const Object name = font.get("Encoding");
+      const bool identity = name.isName("Identity-H") || name.isName("Identity-V");
+      return newCounted<ToUnicodeTextMap>(context, context, *map, encoding.get(), !type0 ? 1 : identity ? 2 : 0);
     }
-    if (map) return map;
   }
   if (type0) return type0TextMap(font, cmaps, fontFacts);
   return simpleFontTextMap(font, fontFacts);
