@@ -460,20 +460,34 @@ TEST(PageTextCorpusTest, RegionsAgreeWithMutoolTrace) {
   std::printf("%d regions of %d pages equal mutool trace's image boxes\n", regions, pages);
 }
 
+// The corpus file at a path, opened, with the caches its text and paint
+// use.
+struct OpenedCorpusFile {
+  explicit OpenedCorpusFile(const std::string& path)
+      : bytes(testio::readFile(path)),
+        source(store::testing::memorySource(context, bytes)),
+        description(static_cast<int64_t>(bytes.size()), false),
+        document(*source, description) {
+    document.openFileStructure();
+  }
+  PageLines lines(int32_t page) {
+    return extractPageLines(document, document.pageDictionary(page), fonts, programs);
+  }
+
+  AppContext context;
+  const std::string bytes;
+  RCPtr<BlockSource> source;
+  store::FileSource description;
+  store::Store document;
+  FontCache fonts{context};
+  render::ProgramCache programs{context};
+};
+
 // The text lines of every page of the corpus file `path`.
 std::vector<PageLines> corpusPageLines(const std::string& path) {
-  AppContext context;
-  const std::string bytes = testio::readFile(path);
-  RCPtr<BlockSource> source = store::testing::memorySource(context, bytes);
-  store::FileSource description(static_cast<int64_t>(bytes.size()), false);
-  store::Store document(*source, description);
-  document.openFileStructure();
-  FontCache fonts(context);
-  render::ProgramCache programs(context);
+  OpenedCorpusFile file(path);
   std::vector<PageLines> pages;
-  for (int32_t p = 0; p < document.pageCount(); ++p) {
-    pages.push_back(extractPageLines(document, document.pageDictionary(p), fonts, programs));
-  }
+  for (int32_t p = 0; p < file.document.pageCount(); ++p) pages.push_back(file.lines(p));
   return pages;
 }
 
@@ -523,25 +537,18 @@ TEST(PageTextCorpusTest, TwoColumnPageReflowsAtPhoneWidth) {
 // word and the side the box cuts it on.
 std::vector<std::string> glyphsTheReflowCuts(const std::string& path, int32_t pageIndex, float width) {
   constexpr float kScale = 4;
-  AppContext context;
-  const std::string bytes = testio::readFile(path);
-  RCPtr<BlockSource> source = store::testing::memorySource(context, bytes);
-  store::FileSource description(static_cast<int64_t>(bytes.size()), false);
-  store::Store document(*source, description);
-  document.openFileStructure();
-  FontCache fonts(context);
-  render::ProgramCache programs(context);
-  const store::Dictionary page = document.pageDictionary(pageIndex);
-  const PageLines lines = extractPageLines(document, page, fonts, programs);
+  OpenedCorpusFile file(path);
+  const store::Dictionary page = file.document.pageDictionary(pageIndex);
+  const PageLines lines = file.lines(pageIndex);
   FloatRect box;
   int32_t rotation = 0;
-  document.pageBox(page, box, rotation);
+  file.document.pageBox(page, box, rotation);
   const auto w = static_cast<int32_t>(std::ceil((box.x1 - box.x0) * kScale));
   const auto h = static_cast<int32_t>(std::ceil((box.y1 - box.y0) * kScale));
   std::vector<uint8_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h), 0xFF);
-  render::PaintCaches caches(context, programs);
+  render::PaintCaches caches(file.context, file.programs);
   const imaging::Matrix pageToRaster{kScale, 0, 0, -kScale, -kScale * box.x0, kScale * box.y1};
-  render::drawPageContent(document, page, pageToRaster, render::PageTarget{pixels.data(), w, w, h, 1, {0, 0, 0}, true},
+  render::drawPageContent(file.document, page, pageToRaster, render::PageTarget{pixels.data(), w, w, h, 1, {0, 0, 0}, true},
                           &caches);
   // The groups of touching pixels darker than half, with their boxes.
   std::vector<int32_t> group(pixels.size(), -1);
