@@ -78,7 +78,7 @@ class PageTextConsumer final : public content::ContentConsumer, public TextSink 
   // An operation that fails on the document's data (a form with a
   // malformed operator, a font whose text cannot be mapped) loses its own
   // text only: the text goes on with the next operation, as the page's
-  // paint goes on with what it draws.
+  // paint goes on with what it draws. A limit reached ends the text.
   bool tolerateError(const ErrorRecord& error) override;
 
   // Whether extraction was stopped (the page's text is partial).

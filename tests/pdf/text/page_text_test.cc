@@ -235,6 +235,27 @@ TEST_F(PageTextTest, AFailingOperationLosesOnlyItsOwnText) {
   EXPECT_EQ(page.utf8(), "After the form\n\nIn it\n");
 }
 
+// A form that draws itself three times reaches the nesting limit at once
+// and ends the text there: the text before it stays.
+TEST_F(PageTextTest, AFormThatDrawsItselfEndsTheText) {
+  PdfBuilder pdf;
+  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  pdf.object(3,
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Contents 4 0 R /Resources << /XObject << /X 5 0 R "
+             ">> /Font << /H 6 0 R >> >> >>");
+  pdf.object(4, streamObject("", "BT /H 20 Tf 100 700 Td (Before) Tj ET /X Do BT /H 20 Tf 100 600 Td (After) Tj ET"));
+  pdf.object(5, streamObject("/Subtype /Form /BBox [0 0 10 10] /Resources << /XObject << /X 5 0 R >> >>",
+                             "/X Do /X Do /X Do"));
+  pdf.object(6, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  open(pdf.classic("/Root 1 0 R"));
+  FontCache fonts(context);
+  render::ProgramCache programs(context);
+  const PageLines page = extractPageLines(*m_store, m_store->pageDictionary(0), fonts, programs);
+  EXPECT_EQ(page.utf8(), "Before\n");
+  EXPECT_TRUE(page.partial);
+}
+
 // The text-only font made for a dictionary stays the one its later runs
 // get, even when an error passed after it was made.
 TEST_F(PageTextTest, ATextOnlyFontOutlivesAnErrorAfterIt) {
