@@ -40,7 +40,7 @@ using testpdf::streamObject;
 class PageTextTest : public store::testing::StoreTestBase {
  protected:
   // The text of a 600 x 800 page showing `content` in font /T; its form /X
-  // (at 100 100) shows `form`.
+  // (at 100 100, which may draw itself) shows `form`.
   void load(const std::string& content, const std::string& form, const std::string& annots = "[]") {
     std::string widths;
     for (int i = 0; i < 256; ++i) widths += " 500";
@@ -56,7 +56,7 @@ class PageTextTest : public store::testing::StoreTestBase {
     pdf.object(6, streamObject("", "500 0 0 0 500 700 d1 0 0 500 700 re f"));
     pdf.object(7, streamObject("", kToUnicode));
     pdf.object(8, streamObject("/Subtype /Form /BBox [0 0 500 500] /Matrix [1 0 0 1 100 100] /Resources << /Font << "
-                               "/T 5 0 R >> >>",
+                               "/T 5 0 R >> /XObject << /X 8 0 R >> >>",
                                form));
     open(pdf.classic("/Root 1 0 R"));
   }
@@ -238,20 +238,8 @@ TEST_F(PageTextTest, AFailingOperationLosesOnlyItsOwnText) {
 // A form that draws itself three times reaches the nesting limit at once
 // and ends the text there: the text before it stays.
 TEST_F(PageTextTest, AFormThatDrawsItselfEndsTheText) {
-  PdfBuilder pdf;
-  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  pdf.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  pdf.object(3,
-             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Contents 4 0 R /Resources << /XObject << /X 5 0 R "
-             ">> /Font << /H 6 0 R >> >> >>");
-  pdf.object(4, streamObject("", "BT /H 20 Tf 100 700 Td (Before) Tj ET /X Do BT /H 20 Tf 100 600 Td (After) Tj ET"));
-  pdf.object(5, streamObject("/Subtype /Form /BBox [0 0 10 10] /Resources << /XObject << /X 5 0 R >> >>",
-                             "/X Do /X Do /X Do"));
-  pdf.object(6, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-  open(pdf.classic("/Root 1 0 R"));
-  FontCache fonts(context);
-  render::ProgramCache programs(context);
-  const PageLines page = extractPageLines(*m_store, m_store->pageDictionary(0), fonts, programs);
+  const PageLines page = lines("BT /T 20 Tf 100 700 Td (Before) Tj ET /X Do BT /T 20 Tf 100 600 Td (After) Tj ET",
+                               "/X Do /X Do /X Do");
   EXPECT_EQ(page.utf8(), "Before\n");
   EXPECT_TRUE(page.partial);
 }
