@@ -1,7 +1,10 @@
-// The text of every page of the corpus files with the most text, by the
-// engine, and by poppler's text output through libpoppler-cpp in the same
-// process when it is there. Both open the file in each iteration; the
-// engine's standard fonts come from the host's URW base 35 files.
+// The text of every page of the corpus files with the most text and of
+// the largest corpus files, by the engine, by poppler's text output
+// through libpoppler-cpp in the same process when it is there, and by the
+// pdftotext program; and every hit of a word in each of them, by the
+// engine's search and by pdftotext piped into grep. Each opens the file in
+// each iteration; the engine's standard fonts come from the host's URW
+// base 35 files.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -33,8 +36,20 @@
 
 namespace {
 
-const char* const kFiles[] = {"font-type1-pdflatex-4-pages", "annot-many-kinds-cjk", "annot-many-kinds-2",
-                              "transp-knockout-groups"};
+// The files with the most text first (the painted-page benchmark takes
+// those four), then the largest files of the corpus, with a word that each
+// holds (the largest, of images, hold none).
+struct TextFile {
+  const char* name;
+  const char* word;
+};
+const TextFile kFiles[] = {
+    {"font-type1-pdflatex-4-pages", "language"}, {"annot-many-kinds-cjk", "trace"},
+    {"annot-many-kinds-2", "annotation"},        {"transp-knockout-groups", "group"},
+    {"img-dct-cmyk", "zebra"},                   {"transp-group", "zebra"},
+    {"img-inline-qpdf", "zebra"},
+};
+constexpr int64_t kFileCount = static_cast<int64_t>(sizeof kFiles / sizeof kFiles[0]);
 
 // A file opened from its bytes, with the font and program caches its page
 // text needs: what every round of the engine's benchmarks starts from.
@@ -56,7 +71,7 @@ struct OpenedFile {
 };
 
 std::string pathOf(benchmark::State& state) {
-  return std::string(BOOKENGINE_CORPUS_DIR "/pdf/") + kFiles[state.range(0)] + ".pdf";
+  return std::string(BOOKENGINE_CORPUS_DIR "/pdf/") + kFiles[state.range(0)].name + ".pdf";
 }
 
 void BM_EnginePageText(benchmark::State& state) {
@@ -75,7 +90,7 @@ void BM_EnginePageText(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(characters);
   }
-  state.SetLabel(std::string(kFiles[state.range(0)]) + ", " + std::to_string(characters) + " bytes");
+  state.SetLabel(std::string(kFiles[state.range(0)].name) + ", " + std::to_string(characters) + " bytes");
 }
 
 // The text of every page of a file whose pages were painted before, as a
@@ -113,7 +128,7 @@ void BM_EnginePaintedPageText(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(characters);
   }
-  state.SetLabel(std::string(kFiles[state.range(0)]) + (replay ? ", replayed" : ", parsed again") + ", " +
+  state.SetLabel(std::string(kFiles[state.range(0)].name) + (replay ? ", replayed" : ", parsed again") + ", " +
                  std::to_string(characters) + " bytes");
 }
 
@@ -133,23 +148,20 @@ void BM_PopplerPageText(benchmark::State& state) {
     benchmark::DoNotOptimize(characters);
     delete document;
   }
-  state.SetLabel(std::string(kFiles[state.range(0)]) + ", " + std::to_string(characters) + " bytes");
+  state.SetLabel(std::string(kFiles[state.range(0)].name) + ", " + std::to_string(characters) + " bytes");
 }
 #endif
 
 }  // namespace
 
-// Every hit of a word through the file with the most text, from opening
-// the file on: by the engine's search (forwards, and with argument 1
-// backwards from the end), and by pdftotext piped into grep; both timed by
-// their CPU, the peer's from the processes it ran.
-constexpr char kSearchFile[] = BOOKENGINE_CORPUS_DIR "/pdf/font-type1-pdflatex-4-pages.pdf";
-constexpr char kSearchWord[] = "language";
-
+// Every hit of a file's word, from opening the file on: by the engine's
+// search (forwards, and with a second argument of 1 backwards from the
+// end), and by pdftotext piped into grep; both timed by their CPU, the
+// peer's from the processes it ran.
 void BM_EngineSearchWord(benchmark::State& state) {
   using namespace quorrin;
   const quorrin::pdf::text::testing::StandardFontFiles standardFonts;
-  const std::string bytes = testio::readFile(kSearchFile);
+  const std::string bytes = testio::readFile(pathOf(state));
   AppContext context;
   int hits = 0;
   for (auto _ : state) {
@@ -157,11 +169,11 @@ void BM_EngineSearchWord(benchmark::State& state) {
     OpenedFile file(context, bytes);
     pdf::store::Store& document = file.document;
     pdf::text::PageTextCache pages(document, file.fonts, file.programs);
-    const bool backwards = state.range(0) != 0;
+    const bool backwards = state.range(1) != 0;
     const pdf::text::TextPosition documentEnd{document.pageCount() - 1, pdf::text::TextPosition::kPageEnd};
     pdf::text::SearchRequest request;
     request.flags = backwards ? uint32_t{pdf::text::kSearchBackwards} : 0u;
-    request.pattern = pdf::text::buildSearchPattern(kSearchWord, request.flags);
+    request.pattern = pdf::text::buildSearchPattern(kFiles[state.range(0)].word, request.flags);
     request.start = backwards ? documentEnd : pdf::text::TextPosition{};
     request.end = backwards ? pdf::text::TextPosition{} : documentEnd;
     const pdf::text::PageTextLookup lookup = [&](int32_t page) {
@@ -179,27 +191,39 @@ void BM_EngineSearchWord(benchmark::State& state) {
     benchmark::DoNotOptimize(hits);
     state.SetIterationTime(benchtime::processSeconds() - start);
   }
-  state.SetLabel(std::to_string(hits) + " hits");
+  state.SetLabel(std::string(kFiles[state.range(0)].name) + ", " + std::to_string(hits) + " hits");
+}
+
+// What a command run through the shell prints, with the CPU of the
+// processes it ran as the iteration's time.
+std::string timedCommand(benchmark::State& state, const std::string& command) {
+  std::string out;
+  for (auto _ : state) {
+    const double start = benchtime::childrenSeconds();
+    out = testio::commandOutput(command);
+    state.SetIterationTime(benchtime::childrenSeconds() - start);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out.substr(std::min(out.size(), out.find_first_not_of(' ')));
 }
 
 void BM_PdftotextGrepWord(benchmark::State& state) {
-  const std::string command =
-      std::string("pdftotext '") + kSearchFile + "' - | grep -o -i -F " + kSearchWord + " | wc -l";
-  std::string hits;
-  for (auto _ : state) {
-    const double start = benchtime::childrenSeconds();
-    hits = testio::commandOutput(command);
-    state.SetIterationTime(benchtime::childrenSeconds() - start);
-  }
-  while (!hits.empty() && (hits.back() == '\n' || hits.back() == ' ')) hits.pop_back();
-  state.SetLabel(hits.substr(hits.find_first_not_of(' ')) + " hits");
+  const std::string hits = timedCommand(state, "pdftotext '" + pathOf(state) + "' - 2>/dev/null | grep -o -i -F " +
+                                                   kFiles[state.range(0)].word + " | wc -l");
+  state.SetLabel(std::string(kFiles[state.range(0)].name) + ", " + hits + " hits");
 }
 
-// The search file opened once, with the standard fonts its page text
-// needs: what the benchmarks over its page text start from.
+// The text of every page by the pdftotext program, timed by its CPU.
+void BM_PdftotextPageText(benchmark::State& state) {
+  const std::string bytes = timedCommand(state, "pdftotext -enc UTF-8 '" + pathOf(state) + "' - 2>/dev/null | wc -c");
+  state.SetLabel(std::string(kFiles[state.range(0)].name) + ", " + bytes + " bytes");
+}
+
+// The file with the most text opened once, with the standard fonts its
+// page text needs: what the benchmarks over its page text start from.
 struct OpenedSearchFile {
   const quorrin::pdf::text::testing::StandardFontFiles standardFonts;
-  const std::string bytes = testio::readFile(kSearchFile);
+  const std::string bytes = testio::readFile(std::string(BOOKENGINE_CORPUS_DIR "/pdf/") + kFiles[0].name + ".pdf");
   quorrin::AppContext context;
   OpenedFile file{context, bytes};
 };
@@ -278,14 +302,18 @@ void BM_LocationLookup(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LocationLookup)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_EngineSearchWord)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineSearchWord)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, kFileCount - 1, 1), {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineWordSteps)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PdftotextGrepWord)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdftotextGrepWord)->DenseRange(0, kFileCount - 1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-BENCHMARK(BM_EnginePageText)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EnginePageText)->DenseRange(0, kFileCount - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdftotextPageText)->DenseRange(0, kFileCount - 1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EnginePaintedPageText)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond);
 #ifdef BOOKENGINE_HAVE_POPPLER
-BENCHMARK(BM_PopplerPageText)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PopplerPageText)->DenseRange(0, kFileCount - 1)->Unit(benchmark::kMillisecond);
 #endif
 
 #endif

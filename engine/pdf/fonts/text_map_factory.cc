@@ -152,6 +152,22 @@ RCPtr<TextMap> programCidTextMap(const Dictionary& font, const std::function<Sim
   return newCounted<CidGlyphTextMap>(contextOf(font), std::move(unicodes), std::move(cidToGid));
 }
 
+// A Type 0 font over a CIDFontType2 without a CIDToGIDMap stream: under an
+// Identity encoding its codes are the glyph numbers of its program, whatever
+// collection it names (the subset programs of most files number their
+// glyphs anew), so the program's cmap tells their text, not the
+// collection's.
+bool cidsAreGlyphs(const Dictionary& font) {
+  const Object descendants = font.get("DescendantFonts");
+  if (!descendants.is(ObjectType::kArray) || store::Array(descendants).count() == 0) return false;
+  const Object descendant = store::Array(descendants).get(0);
+  if (!descendant.is(ObjectType::kDictionary)) return false;
+  const Dictionary cidFont(descendant);
+  const Object map = cidFont.get("CIDToGIDMap");
+  return cidFont.get("Subtype").isName("CIDFontType2") &&
+         !(map.is(ObjectType::kDictionary) && Dictionary(map).isStream());
+}
+
 RCPtr<TextMap> type0TextMap(const Dictionary& font, CMapCache& cmaps,
                             const std::function<SimpleFontFacts()>& fontFacts) {
   AppContext& context = contextOf(font);
@@ -163,6 +179,9 @@ RCPtr<TextMap> type0TextMap(const Dictionary& font, CMapCache& cmaps,
   if (encoding.is(ObjectType::kName)) {
     std::string name(encoding.nameText());
     bool identity = name == "Identity-H" || name == "Identity-V";
+    if (identity && cidsAreGlyphs(font)) {
+      if (RCPtr<TextMap> map = programCidTextMap(font, fontFacts)) return map;
+    }
     if ((!identity && findPredefinedCMap(collection, name.c_str(), size) == nullptr) ||
         findPredefinedCMap(collection, unicodeName.c_str(), size) == nullptr) {
       if (identity) {

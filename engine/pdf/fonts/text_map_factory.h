@@ -32,15 +32,20 @@ struct SimpleFontFacts {
 
 // The code-to-Unicode map of a font dictionary, new and owned by the
 // caller: the ToUnicode CMap when the font has one that reads (one that
-// raises an error of the document's data is passed over), for a simple font
-// over the map that follows, which gives the codes it leaves out; for a simple font its
+// raises an error of the document's data is passed over), a code it leaves
+// unmapped looked up again by its value in the other widths (one to four
+// bytes), over the map that follows, which gives the codes it leaves out
+// (for a Type 0 font only when that map gives characters); for a simple font its
 // Encoding read through the glyph list, else the program's built-in names
 // (`fontFacts` is asked only then), else for Symbol and ZapfDingbats
 // without a program of their own their standard built-in encodings (also
-// under Differences without BaseEncoding), else the codes themselves; for a Type 0
+// under Differences without BaseEncoding), else the codes themselves; for a
+// Type 0 font under an Identity encoding over an embedded TrueType program
+// without a CIDToGIDMap stream (`fontFacts`), whose CIDs are its glyphs, the
+// program's Unicode cmap read backwards; else for a Type 0
 // font of a known collection its encoding CMap chained with the
 // collection's Unicode CMap (`cmaps` keeps the predefined ones), else for
-// an Identity encoding over an embedded sfnt program (`fontFacts`) each
+// an Identity encoding over an embedded sfnt program each
 // CID's glyph (CIDToGIDMap) read back through the program's Unicode cmap,
 // else the codes themselves. Raises runtime code 2 for a Subtype that is not a name,
 // an Encoding of the wrong type, a Type 0 font without Encoding, and the

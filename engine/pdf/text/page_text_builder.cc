@@ -164,37 +164,72 @@ void PageTextBuilder::orderPieces(TextLine& line) {
   line.chars = std::move(spaced);
 }
 
-bool PageTextBuilder::composeAccent(PageChar& c) {
-  const uint32_t mark = combiningAccentOf(c.codePoint);
-  if (mark == 0 || !m_open || m_pendingSpace) return false;
-  TextLine& line = m_lines.lines.back();
-  if (line.dx * m_dx + line.dy * m_dy < 0.95f || line.unmapped == m_mapped) return false;
-  PageChar& base = line.chars.back();
+bool PageTextBuilder::accentOver(const PageChar& accent, const PageChar& letter, const TextLine& line) const {
   auto extent = [&](const PageChar& p) {
     const float start = p.x0 * line.dx + p.y0 * line.dy;
     const float end = p.x1 * line.dx + p.y1 * line.dy;
     return std::make_pair(std::min(start, end), std::max(start, end));
   };
-  const auto [a0, a1] = extent(c);
-  const auto [b0, b1] = extent(base);
-  const float across = (c.y0 - base.y0) * line.dx - (c.x0 - base.x0) * line.dy;
+  const auto [a0, a1] = extent(accent);
+  const auto [b0, b1] = extent(letter);
+  const float across = (accent.y0 - letter.y0) * line.dx - (accent.x0 - letter.x0) * line.dy;
   const bool over = a1 > a0 ? std::min(a1, b1) - std::max(a0, b0) >= 0.5f * (a1 - a0) : a0 >= b0 && a0 <= b1;
+  return over && std::fabs(across) < std::max(line.size, m_size);
+}
+
+bool PageTextBuilder::continuesLine() const {
+  if (!m_open || m_pendingSpace) return false;
+  const TextLine& line = m_lines.lines.back();
+  return line.dx * m_dx + line.dy * m_dy >= 0.95f && line.unmapped != m_mapped;
+}
+
+bool PageTextBuilder::composeAccent(PageChar& c) {
+  const uint32_t mark = combiningAccentOf(c.codePoint);
+  if (mark == 0 || !continuesLine()) return false;
+  TextLine& line = m_lines.lines.back();
+  PageChar& base = line.chars.back();
+  if (!accentOver(c, base, line)) return false;
+  const float at = std::min(c.x0 * line.dx + c.y0 * line.dy, c.x1 * line.dx + c.y1 * line.dy);
   const float size = std::max(line.size, m_size);
-  if (!over || std::fabs(across) >= size) return false;
-  // The accent drawn again over itself (a bold made by overprinting).
-  const ComposedAccent here{m_lines.lines.size(), line.chars.size(), mark, a0};
-  if (here.line == m_composed.line && here.chars == m_composed.chars && mark == m_composed.mark &&
-      std::fabs(a0 - m_composed.at) < 0.1f * size) {
-    return true;
+  // The last accent composed went with this letter: a second composes with
+  // the letter and the first together; the same drawn again over itself (a
+  // bold made by overprinting) is dropped.
+  ComposedAccent here{m_lines.lines.size(), line.chars.size(), base.codePoint, {mark, 0}, at};
+  if (here.line == m_composed.line && here.chars == m_composed.chars) {
+    const uint32_t last = m_composed.marks[1] != 0 ? m_composed.marks[1] : m_composed.marks[0];
+    if (mark == last && std::fabs(at - m_composed.at) < 0.1f * size) return true;
+    if (m_composed.marks[1] == 0) {
+      here.letter = m_composed.letter;
+      here.marks = {m_composed.marks[0], mark};
+    }
   }
-  const int32_t pair[2] = {static_cast<int32_t>(base.codePoint), static_cast<int32_t>(mark)};
-  const int32_t composed = mtext::cts::composeSequence(pair, 2);
+  const int32_t sequence[3] = {static_cast<int32_t>(here.letter), static_cast<int32_t>(here.marks[0]),
+                               static_cast<int32_t>(here.marks[1])};
+  const int32_t composed = mtext::cts::composeSequence(sequence, here.marks[1] != 0 ? 3 : 2);
   if (composed < 0) {
     c.codePoint = mark;
     return false;
   }
   base.codePoint = static_cast<uint32_t>(composed);
   m_composed = here;
+  return true;
+}
+
+bool PageTextBuilder::composeUnderAccent(const PageChar& c) {
+  if (combiningAccentOf(c.codePoint) != 0 || !continuesLine()) return false;
+  TextLine& line = m_lines.lines.back();
+  PageChar& accent = line.chars.back();
+  const uint32_t mark = combiningAccentOf(accent.codePoint);
+  if (mark == 0 || !accentOver(accent, c, line)) return false;
+  const int32_t pair[2] = {static_cast<int32_t>(c.codePoint), static_cast<int32_t>(mark)};
+  const int32_t composed = mtext::cts::composeSequence(pair, 2);
+  if (composed < 0) return false;
+  // The accent's place in the line goes to the accented letter.
+  m_composed = ComposedAccent{m_lines.lines.size(), line.chars.size(), c.codePoint, {mark, 0},
+                              std::min(accent.x0 * line.dx + accent.y0 * line.dy, accent.x1 * line.dx + accent.y1 * line.dy)};
+  accent = c;
+  accent.codePoint = static_cast<uint32_t>(composed);
+  line.frame = LineFrame::unite(line.frame, charFrame(c));
   return true;
 }
 
@@ -254,6 +289,10 @@ void PageTextBuilder::addChar(uint32_t codePoint, float x0, float y0, float x1, 
   }
   PageChar c{codePoint, x0, y0, x1, y1, location};
   if (composeAccent(c)) return;
+  if (composeUnderAccent(c)) {
+    m_spacing = spacing;
+    return;
+  }
   codePoint = c.codePoint;
   const LineFrame piece = charFrame(c);
   if (m_collector.inFigure()) m_collector.addText(box, location);

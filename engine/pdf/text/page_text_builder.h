@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -108,14 +109,25 @@ class PageTextBuilder {
   // Puts the characters of a line shown in pieces in the order they stand
   // along it, with a space in each gap wider than a word space.
   static void orderPieces(TextLine& line);
+  // The accent lies over the letter along `line`: its extent along the
+  // line at least half within the letter's (a mark without width within
+  // the letter's), its baseline less than a size off.
+  [[nodiscard]] bool accentOver(const PageChar& accent, const PageChar& letter, const TextLine& line) const;
+  // The current run goes on with the current line's last character: the
+  // line is open, no space is pending, the run's direction and mapping are
+  // the line's.
+  [[nodiscard]] bool continuesLine() const;
   // Composes an accent with the current line's last character when it
-  // lies over it (its extent along the line at least half within the
-  // character's, a mark without width within the character's, its baseline
-  // less than a size off) and Unicode has the pair precomposed: true, the
+  // lies over it and Unicode has the pair precomposed (a second accent
+  // over the same letter, the letter and both accents): true, the
   // accent is no character of its own; so is one drawn again over the
   // accent just composed. A spacing accent over a character that has no
   // precomposed form with it becomes its combining mark.
   bool composeAccent(PageChar& c);
+  // A letter drawn under the accent that is the current line's last
+  // character (an accent shown before its letter): the accent becomes the
+  // letter composed with it, when Unicode has the form; true then.
+  bool composeUnderAccent(const PageChar& c);
   // The frame of character `c` of the current run.
   [[nodiscard]] LineFrame charFrame(const PageChar& c) const;
   // Marks the lines whose final dash the next line of their block continues.
@@ -145,11 +157,13 @@ class PageTextBuilder {
   std::vector<size_t> m_piecedLines;
   // The last accent composed: the count of lines and of the characters of
   // the last line then (the character it composed with was that line's
-  // last), its mark and where it starts along the line.
+  // last), the letter before any accent, the marks composed with it (the
+  // second 0 for one) and where the last starts along the line.
   struct ComposedAccent {
     size_t line = 0;
     size_t chars = 0;
-    uint32_t mark = 0;
+    uint32_t letter = 0;
+    std::array<uint32_t, 2> marks{};
     float at = 0;
   };
   ComposedAccent m_composed;

@@ -161,6 +161,13 @@ void PageTextConsumer::recordLinkHits(const render::GlyphRun& run, uint32_t firs
 
 bool PageTextConsumer::beginString(size_t, size_t, const GlyphDecoder&, uint8_t, uint8_t) { return m_run != nullptr; }
 
+bool PageTextConsumer::tolerateError(const ErrorRecord& error) {
+  // A limit reached (forms drawn inside each other too deep, as by a form
+  // that draws itself more than once) ends the text: going on would run
+  // the forms' branches past counting.
+  return isContentError(error) && error.code != kLimitExceeded;
+}
+
 void PageTextConsumer::stopExtraction() {
   m_stopped = true;
   m_builder.markPartial();

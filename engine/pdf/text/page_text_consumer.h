@@ -75,6 +75,12 @@ class PageTextConsumer final : public content::ContentConsumer, public TextSink 
   // its paints share.
   void collectAppearance(store::Store& store, const store::Dictionary& annotation);
 
+  // An operation that fails on the document's data (a form with a
+  // malformed operator, a font whose text cannot be mapped) loses its own
+  // text only: the text goes on with the next operation, as the page's
+  // paint goes on with what it draws. A limit reached ends the text.
+  bool tolerateError(const ErrorRecord& error) override;
+
   // Whether extraction was stopped (the page's text is partial).
   [[nodiscard]] bool stopped() const { return m_stopped; }
 
@@ -119,9 +125,10 @@ class PageTextConsumer final : public content::ContentConsumer, public TextSink 
 // when no paint recorded them. Raises runtime code 2 for a malformed
 // "Annots" element or link "Rect".
 // The text of the annotations' appearances follows the page's content; a
-// malformed annotation adds none. Stops quietly, with the lines so far
-// marked partial, when the page has more runs or regions than the builder
-// takes, and when its content ends in an error of the document's data.
+// malformed annotation adds none. An operation that fails on the
+// document's data loses only its own text (tolerateError). Stops quietly,
+// with the lines so far marked partial, when the page has more runs or
+// regions than the builder takes, and when its content cannot be run.
 [[nodiscard]] PageLines extractPageLines(store::Store& store, const store::Dictionary& page, FontCache& fonts,
                                          render::ProgramCache& programs, const EmitOptions& options = {});
 

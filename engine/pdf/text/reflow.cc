@@ -45,17 +45,24 @@ bool breaksWithoutSpace(uint32_t before, uint32_t after) {
 }
 
 // How far the ink of a line's characters reaches above and below its
-// baseline, in font sizes: accented capitals and descenders.
+// baseline, in font sizes: accented capitals, and descenders and braces;
+// and the
+// height of its capitals and ascenders without accents.
 constexpr float kInkAscent = 0.88f;
-constexpr float kInkDescent = 0.22f;
+constexpr float kInkDescent = 0.25f;
+constexpr float kCapitalHeight = 0.75f;
 // What is kept clear between the ink of two lines (their glyphs' smoothed
 // edges), in font sizes.
 constexpr float kInkMargin = 0.1f;
+// How far a letter's ink may overhang its advance, in font sizes.
+constexpr float kInkSide = 0.12f;
 
 // The room for the ink of horizontal line `index`: the defaults above,
-// short of the descenders of the nearest line above it and the ascenders of
-// the nearest line below it that share some of its width (a line set
-// tighter than its accents and descenders shares what is between).
+// short of the ink of the nearest line above it and below it that share
+// some of its width. Lines set tighter than their accents and descenders
+// keep their descenders whole (far more common than accented capitals):
+// the line above gets the room its descenders leave, the line below what
+// its capitals and ascenders leave, but never less than its capitals.
 void inkRoom(const PageLines& page, size_t index, float& ascent, float& descent) {
   const TextLine& line = page.lines[index];
   ascent = kInkAscent * line.size;
@@ -68,13 +75,30 @@ void inkRoom(const PageLines& page, size_t index, float& ascent, float& descent)
     if (k == index || other.chars.empty() || other.dy != 0 || other.dx <= 0) continue;
     if (other.chars.back().x1 <= x0 || other.chars.front().x0 >= x1) continue;
     const float gap = other.chars.front().y0 - y;
-    const float reach = gap > 0 ? kInkDescent * other.size : kInkAscent * other.size;
-    const float mine = gap > 0 ? ascent : descent;
-    const float overlap = mine + reach + kInkMargin * line.size - std::fabs(gap);
-    if (overlap <= 0 || std::fabs(gap) < 0.5f * line.size) continue;
-    const float room = std::max(0.0f, mine - overlap * mine / (mine + reach));
-    (gap > 0 ? ascent : descent) = room;
+    if (std::fabs(gap) < 0.5f * line.size) continue;
+    const float margin = kInkMargin * std::max(line.size, other.size);
+    if (gap > 0) {
+      ascent = std::min(ascent, std::max(kCapitalHeight * line.size, gap - kInkDescent * other.size - margin));
+    } else {
+      descent = std::min(descent, std::max(0.0f, -gap - kCapitalHeight * other.size - margin));
+    }
   }
+}
+
+// The room for the ink of character `k` of `line` before it (`side` -1)
+// or after it (1): kInkSide font sizes, but no more than half the way to
+// the next character that is no space on that side.
+float sideRoom(const TextLine& line, size_t k, int side, float size) {
+  const PageChar& c = line.chars[k];
+  for (size_t n = k; side < 0 ? n > 0 : n + 1 < line.chars.size();) {
+    n = side < 0 ? n - 1 : n + 1;
+    const PageChar& other = line.chars[n];
+    if (other.codePoint == ' ') continue;
+    const float gap = side < 0 ? (c.x0 - other.x1) * line.dx + (c.y0 - other.y1) * line.dy
+                               : (other.x0 - c.x1) * line.dx + (other.y0 - c.y1) * line.dy;
+    return std::clamp(gap / 2, 0.0f, kInkSide * size);
+  }
+  return kInkSide * size;
 }
 
 // Appends the words of `line` (page line `lineIndex`), whose first character has ordinal
@@ -114,6 +138,12 @@ void appendWords(const TextLine& line, int32_t lineIndex, uint32_t lineStart, fl
       open = true;
     }
     ReflowItem& word = out.back();
+    if (word.to == 0) word.inkBefore = sideRoom(line, k, -1, line.size);
+    word.inkAfter = sideRoom(line, k, 1, line.size);
+    // A raised or lowered character (a superscript) takes the ink box with it.
+    const float across = (c.y0 - word.originY) * line.dx - (c.x0 - word.originX) * line.dy;
+    word.inkAscent = std::max(word.inkAscent, ascent + across);
+    word.inkDescent = std::max(word.inkDescent, descent - across);
     word.to = lineStart + static_cast<uint32_t>(k) + 1;
     int32_t at = 0;
     if (mtext::cts::putUtf8(c.codePoint, bytes, &at, 4)) word.text.append(bytes, static_cast<size_t>(at));
@@ -321,6 +351,8 @@ float layoutReflowColumn(std::vector<ReflowItem>& items, float width, float maxF
 FloatRect reflowInkBox(const ReflowItem& item) {
   FloatRect box = item.placed;
   if (!item.figure) {
+    box.x0 -= item.scale * item.inkBefore;
+    box.x1 += item.scale * item.inkAfter;
     box.y0 = box.y1 - item.scale * item.inkAscent;
     box.y1 += item.scale * item.inkDescent;
   }

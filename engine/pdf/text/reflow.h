@@ -37,6 +37,10 @@ struct ReflowItem {
   // units): its accented capitals and descenders, short of the lines above
   // and below it on the page.
   float inkAscent = 0, inkDescent = 0;
+  // How far the word's ink may reach before its start and past its end
+  // along its line (page units): letters that overhang their advance (an
+  // f's hook, an italic's slant), short of the characters beside it.
+  float inkBefore = 0, inkAfter = 0;
   // The page characters the word shows, by their ordinals in reading
   // order (the page's lines one after the other): [from, to); a figure
   // shows none.
@@ -92,8 +96,9 @@ struct ReflowItem {
 float layoutReflowColumn(std::vector<ReflowItem>& items, float width, float maxFigureHeight = 0);
 
 // After layoutReflowColumn: the part of the column an item's ink may
-// cover: a figure's placed box; a word's length, from its ink ascent above
-// its baseline to its ink descent below.
+// cover: a figure's placed box; a word's length with its ink before and
+// after it, from its ink ascent above its baseline to its ink descent
+// below.
 [[nodiscard]] FloatRect reflowInkBox(const ReflowItem& item);
 
 // The part of a link that lies on a placed word: the link's rectangle (its

@@ -1,9 +1,7 @@
 #pragma once
 
-// The corpus pages for the page-text tests, and what pdftotext makes of
-// them.
-#ifdef BOOKENGINE_CORPUS_DIR
-
+// What pdftotext makes of a page, and the corpus pages for the page-text
+// tests.
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -49,6 +47,7 @@ inline std::string pdftotextPage(const std::string& path, int page) {
       .output;
 }
 
+#ifdef BOOKENGINE_CORPUS_DIR
 // Runs `body` over every page of every corpus PDF that opens
 // (without a password), with the document's font cache.
 inline void forEachCorpusPage(
@@ -70,6 +69,7 @@ inline void forEachCorpusPage(
     for (int32_t page = 0; page < document.pageCount(); ++page) body(name, path, document, fonts, page);
   }
 }
+#endif  // BOOKENGINE_CORPUS_DIR
 
 // One word with its box in pdftotext's frame: x from the page box's left,
 // y down from its top.
@@ -109,5 +109,3 @@ inline std::vector<Word> pdftotextWords(const std::string& path, int page) {
 }
 
 }  // namespace quorrin::pdf::text::testing
-
-#endif  // BOOKENGINE_CORPUS_DIR

@@ -27,6 +27,7 @@
 #include "corpus_pages.h"
 #include "pdf/fonts/font_cache.h"
 #include "pdf/paint/content_bounds.h"
+#include "pdf/paint/page_painter.h"
 #include "pdf/paint/paint_caches.h"
 #include "pdf/paint/program_cache.h"
 #include "pdf/store/store.h"
@@ -459,20 +460,34 @@ TEST(PageTextCorpusTest, RegionsAgreeWithMutoolTrace) {
   std::printf("%d regions of %d pages equal mutool trace's image boxes\n", regions, pages);
 }
 
+// The corpus file at a path, opened, with the caches its text and paint
+// use.
+struct OpenedCorpusFile {
+  explicit OpenedCorpusFile(const std::string& path)
+      : bytes(testio::readFile(path)),
+        source(store::testing::memorySource(context, bytes)),
+        description(static_cast<int64_t>(bytes.size()), false),
+        document(*source, description) {
+    document.openFileStructure();
+  }
+  PageLines lines(int32_t page) {
+    return extractPageLines(document, document.pageDictionary(page), fonts, programs);
+  }
+
+  AppContext context;
+  const std::string bytes;
+  RCPtr<BlockSource> source;
+  store::FileSource description;
+  store::Store document;
+  FontCache fonts{context};
+  render::ProgramCache programs{context};
+};
+
 // The text lines of every page of the corpus file `path`.
 std::vector<PageLines> corpusPageLines(const std::string& path) {
-  AppContext context;
-  const std::string bytes = testio::readFile(path);
-  RCPtr<BlockSource> source = store::testing::memorySource(context, bytes);
-  store::FileSource description(static_cast<int64_t>(bytes.size()), false);
-  store::Store document(*source, description);
-  document.openFileStructure();
-  FontCache fonts(context);
-  render::ProgramCache programs(context);
+  OpenedCorpusFile file(path);
   std::vector<PageLines> pages;
-  for (int32_t p = 0; p < document.pageCount(); ++p) {
-    pages.push_back(extractPageLines(document, document.pageDictionary(p), fonts, programs));
-  }
+  for (int32_t p = 0; p < file.document.pageCount(); ++p) pages.push_back(file.lines(p));
   return pages;
 }
 
@@ -510,6 +525,120 @@ TEST(PageTextCorpusTest, TwoColumnPageReflowsAtPhoneWidth) {
   for (size_t at = want.find(" ,"); at != std::string::npos; at = want.find(" ,")) want.erase(at, 1);
   EXPECT_EQ(normalised(words, true), want);
   std::printf("%zu words in a column %g wide and %g high\n", items.size(), kWidth, height);
+}
+
+// The glyphs the reflowed view of a page cuts: the view copies each word
+// from the page's own rendering within the word's ink box
+// (reflowInkBox taken back to the page), so every glyph of the page's
+// rendering (a group of touching dark pixels no taller than two of its
+// word's sizes) that a horizontal word's box reaches into must lie in
+// that box, but for a pixel of smoothing, or also in another word's box
+// (letters that touch across a space). Each cut glyph is named by its
+// word and the side the box cuts it on.
+std::vector<std::string> glyphsTheReflowCuts(const std::string& path, int32_t pageIndex, float width) {
+  constexpr float kScale = 4;
+  OpenedCorpusFile file(path);
+  const store::Dictionary page = file.document.pageDictionary(pageIndex);
+  const PageLines lines = file.lines(pageIndex);
+  FloatRect box;
+  int32_t rotation = 0;
+  file.document.pageBox(page, box, rotation);
+  const auto w = static_cast<int32_t>(std::ceil((box.x1 - box.x0) * kScale));
+  const auto h = static_cast<int32_t>(std::ceil((box.y1 - box.y0) * kScale));
+  std::vector<uint8_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h), 0xFF);
+  render::PaintCaches caches(file.context, file.programs);
+  const imaging::Matrix pageToRaster{kScale, 0, 0, -kScale, -kScale * box.x0, kScale * box.y1};
+  render::drawPageContent(file.document, page, pageToRaster, render::PageTarget{pixels.data(), w, w, h, 1, {0, 0, 0}, true},
+                          &caches);
+  // The groups of touching pixels darker than half, with their boxes.
+  std::vector<int32_t> group(pixels.size(), -1);
+  std::vector<IntRect> groups;
+  std::vector<size_t> stack;
+  for (size_t start = 0; start < pixels.size(); ++start) {
+    if (pixels[start] >= 128 || group[start] >= 0) continue;
+    const auto id = static_cast<int32_t>(groups.size());
+    const auto sx = static_cast<int32_t>(start % static_cast<size_t>(w));
+    const auto sy = static_cast<int32_t>(start / static_cast<size_t>(w));
+    groups.push_back(IntRect{sx, sy, sx + 1, sy + 1});
+    group[start] = id;
+    stack.push_back(start);
+    while (!stack.empty()) {
+      const size_t at = stack.back();
+      stack.pop_back();
+      const auto x = static_cast<int32_t>(at % static_cast<size_t>(w));
+      const auto y = static_cast<int32_t>(at / static_cast<size_t>(w));
+      IntRect& g = groups[static_cast<size_t>(id)];
+      g = IntRect{std::min(g.x0, x), std::min(g.y0, y), std::max(g.x1, x + 1), std::max(g.y1, y + 1)};
+      for (int32_t ny = std::max(0, y - 1); ny <= std::min(h - 1, y + 1); ++ny) {
+        for (int32_t nx = std::max(0, x - 1); nx <= std::min(w - 1, x + 1); ++nx) {
+          const size_t next = static_cast<size_t>(ny) * static_cast<size_t>(w) + static_cast<size_t>(nx);
+          if (pixels[next] < 128 && group[next] < 0) {
+            group[next] = id;
+            stack.push_back(next);
+          }
+        }
+      }
+    }
+  }
+  // Each horizontal word's ink box in raster pixels.
+  std::vector<ReflowItem> items = reflowItems(lines);
+  layoutReflowColumn(items, width);
+  std::vector<std::pair<const ReflowItem*, FloatRect>> words;
+  for (size_t k = 0; k < items.size(); ++k) {
+    const ReflowItem& item = items[k];
+    // A word before the dash it was broken at (left out) is not looked at:
+    // it keeps clear of the dash, an overhanging letter with it.
+    if (k + 1 < items.size() && items[k + 1].continues) continue;
+    imaging::Matrix columnToPage;
+    if (item.figure || item.dy != 0 || item.dx <= 0 || imaging::invertMatrix(columnToPage, item.placement) == 0) {
+      continue;
+    }
+    FloatRect onPage;
+    FloatRect inRaster;
+    imaging::transformRect(onPage, reflowInkBox(item), columnToPage);
+    imaging::transformRect(inRaster, onPage, pageToRaster);
+    words.emplace_back(&item, inRaster);
+  }
+  // More than a pixel of the group lies in the box both ways.
+  auto meets = [](const FloatRect& a, const IntRect& g) {
+    return std::min(a.x1, static_cast<float>(g.x1)) - std::max(a.x0, static_cast<float>(g.x0)) > 1 &&
+           std::min(a.y1, static_cast<float>(g.y1)) - std::max(a.y0, static_cast<float>(g.y0)) > 1;
+  };
+  std::vector<std::string> cut;
+  for (const auto& entry : words) {
+    const ReflowItem* word = entry.first;
+    const FloatRect& ink = entry.second;
+    for (const IntRect& g : groups) {
+      if (!meets(ink, g) || static_cast<float>(g.y1 - g.y0) > 2 * word->size * kScale) continue;
+      // A ring or frame drawn around the word is no glyph of it.
+      if (static_cast<float>(g.x0) <= ink.x0 && static_cast<float>(g.x1) >= ink.x1) continue;
+      const bool shared = std::any_of(words.begin(), words.end(), [&](const auto& other) {
+        return other.first != word && meets(other.second, g);
+      });
+      if (shared) continue;
+      const char* side = static_cast<float>(g.x0) < ink.x0 - 1   ? "left"
+                         : static_cast<float>(g.x1) > ink.x1 + 1 ? "right"
+                         : static_cast<float>(g.y0) < ink.y0 - 1 ? "top"
+                         : static_cast<float>(g.y1) > ink.y1 + 1 ? "bottom"
+                                                                 : nullptr;
+      if (side != nullptr) cut.push_back(word->text + " (" + side + ")");
+    }
+  }
+  return cut;
+}
+
+// Reflowed, the first pages of a two-column paper and of a one-column
+// article cut no glyph of their words: not an f's hook past its advance,
+// a descender in lines set tight, or a superscript.
+TEST(PageTextCorpusTest, ReflowedWordsKeepTheirGlyphsWhole) {
+  const testing::StandardFontFiles standardFonts;
+  for (const char* name : {"annot-many-kinds-cjk.pdf", "font-type1-pdflatex-4-pages.pdf"}) {
+    const std::string path = std::string(BOOKENGINE_CORPUS_DIR "/pdf/") + name;
+    const std::vector<std::string> cut = glyphsTheReflowCuts(path, 0, 360);
+    std::string list;
+    for (const std::string& c : cut) list += c + ", ";
+    EXPECT_TRUE(cut.empty()) << name << ": " << cut.size() << " cut: " << list;
+  }
 }
 
 // Pages of panels, each a caption over a rule and a shading in a frame:

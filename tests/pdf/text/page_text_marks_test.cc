@@ -25,7 +25,8 @@ using testpdf::streamObject;
 // ASCII codes, the Hebrew letters at 0xE0 to 0xFA (alef to tav, as in ISO
 // 8859-8) and accents at 0x80 on: U+02C6 (circumflex), U+00B4 (acute), U+00A8
 // (dieresis), U+02DC (tilde), U+00B8 (cedilla), U+0060 (grave), U+02C7
-// (caron), U+0301 (combining acute) and U+05B7 (the Hebrew point patah).
+// (caron), U+0301 (combining acute), U+05B7 (the Hebrew point patah) and
+// U+00AF (macron).
 std::string glyphNames() {
   std::string names = "32 /space 37 /percent 40 /parenleft /parenright 46 /period 48";
   for (const char* digit : {"zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine"}) {
@@ -35,7 +36,7 @@ std::string glyphNames() {
   for (char c = 'A'; c <= 'Z'; ++c) names += std::string(" /") + c;
   names += " 97";
   for (char c = 'a'; c <= 'z'; ++c) names += std::string(" /") + c;
-  names += " 128 /circumflex /acute /dieresis /tilde /cedilla /grave /caron /uni0301 /uni05B7 224";
+  names += " 128 /circumflex /acute /dieresis /tilde /cedilla /grave /caron /uni0301 /uni05B7 /macron 224";
   char name[16];
   for (int letter = 0x5D0; letter <= 0x5EA; ++letter) {
     std::snprintf(name, sizeof name, " /uni%04X", letter);
@@ -57,12 +58,12 @@ class PageTextMarksTest : public store::testing::StoreTestBase {
 
   // What the page text and pdftotext make of a 600 x 800 page that shows
   // `content` in the fixture font /F: every glyph 500 units wide, except
-  // the accents at 0x80 to 0x86 (300 units) and the marks at 0x87 and
-  // 0x88 (0 units).
+  // the accents at 0x80 to 0x86 and 0x89 (300 units) and the marks at 0x87
+  // and 0x88 (0 units).
   Texts texts(const std::string& content) {
     std::string widths;
     for (int code = 0; code < 256; ++code) {
-      widths += code >= 0x80 && code <= 0x86 ? " 300" : code == 0x87 || code == 0x88 ? " 0" : " 500";
+      widths += (code >= 0x80 && code <= 0x86) || code == 0x89 ? " 300" : code == 0x87 || code == 0x88 ? " 0" : " 500";
     }
     PdfBuilder pdf;
     pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
@@ -192,6 +193,8 @@ TEST_F(PageTextMarksTest, AccentsOverTheLetterBeforeCompose) {
       {"no precomposed form", "BT /F 20 Tf 100 700 Td [(q) 400 (\\200) -100] TJ ET", "q\xCC\x82"},
       {"after a space", "BT /F 20 Tf 100 700 Td (a \\200 b) Tj ET", "a \xCB\x86 b"},
       {"beside the letter", "BT /F 20 Tf 100 700 Td (e\\200) Tj ET", "e\xCB\x86"},
+      // Drawn first, the accent lies over the letter kerned back under it.
+      {"before its letter", "BT /F 20 Tf 100 700 Td [(Ag) -100 (\\200) 400 (encia)] TJ ET", "Ag\xC3\xAAncia"},
   };
   for (const Case& c : cases) {
     const Texts got = texts(c.content);
@@ -201,6 +204,10 @@ TEST_F(PageTextMarksTest, AccentsOverTheLetterBeforeCompose) {
   // Drawn twice, each glyph over itself (a bold made so), the accented
   // letter is one letter (pdftotext keeps the second letter and accent).
   EXPECT_EQ(texts("BT /F 20 Tf 100 700 Td [(e) 500 (e) 400 (\\201) 300 (\\201) -100 (t)] TJ ET").ours, "\xC3\xA9t");
+  // Two accents over one letter compose with it together (pdftotext
+  // leaves the second apart), drawn after the letter or on both sides.
+  EXPECT_EQ(texts("BT /F 20 Tf 100 700 Td [(u) 400 (\\202) 300 (\\211) -100 (s)] TJ ET").ours, "\xC7\x96s");
+  EXPECT_EQ(texts("BT /F 20 Tf 100 700 Td [-100 (\\202) 400 (u) 400 (\\211) -100 (s)] TJ ET").ours, "\xC7\x96s");
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ using testpdf::streamObject;
 class PageTextTest : public store::testing::StoreTestBase {
  protected:
   // The text of a 600 x 800 page showing `content` in font /T; its form /X
-  // (at 100 100) shows `form`.
+  // (at 100 100, which may draw itself) shows `form`.
   void load(const std::string& content, const std::string& form, const std::string& annots = "[]") {
     std::string widths;
     for (int i = 0; i < 256; ++i) widths += " 500";
@@ -57,7 +57,7 @@ class PageTextTest : public store::testing::StoreTestBase {
     pdf.object(6, streamObject("", "500 0 0 0 500 700 d1 0 0 500 700 re f"));
     pdf.object(7, streamObject("", kToUnicode));
     pdf.object(8, streamObject("/Subtype /Form /BBox [0 0 500 500] /Matrix [1 0 0 1 100 100] /Resources << /Font << "
-                               "/T 5 0 R >> >>",
+                               "/T 5 0 R >> /XObject << /X 8 0 R >> >>",
                                form));
     open(pdf.classic("/Root 1 0 R"));
   }
@@ -225,6 +225,24 @@ TEST_F(PageTextTest, FontsThatCannotBeDrawnKeepTheirText) {
               "Before\n\n" + c.want + "\n")
         << c.label;
   }
+}
+
+// An operation that fails on the file's data loses only its own text, as
+// it loses only its own paint: here a form whose operator names a missing
+// ExtGState, drawn before the page's text (pdftotext reads the text).
+TEST_F(PageTextTest, AFailingOperationLosesOnlyItsOwnText) {
+  const PageLines page =
+      lines("/X Do BT /T 20 Tf 100 700 Td (After the form) Tj ET", "0 0 m 10 10 l S /Missing gs BT /T 20 Tf (In it) Tj ET");
+  EXPECT_EQ(page.utf8(), "After the form\n\nIn it\n");
+}
+
+// A form that draws itself three times reaches the nesting limit at once
+// and ends the text there: the text before it stays.
+TEST_F(PageTextTest, AFormThatDrawsItselfEndsTheText) {
+  const PageLines page = lines("BT /T 20 Tf 100 700 Td (Before) Tj ET /X Do BT /T 20 Tf 100 600 Td (After) Tj ET",
+                               "/X Do /X Do /X Do");
+  EXPECT_EQ(page.utf8(), "Before\n");
+  EXPECT_TRUE(page.partial);
 }
 
 // The text-only font made for a dictionary stays the one its later runs

@@ -23,8 +23,9 @@ import java.util.Map;
  * text outside the page,
  * a damaged page between two good ones (text and search go on around it),
  * taps on the words of two blocks with no space between, form field values whose fonts only the form's
- * shared resources hold, and an embedded TrueType CID font without a ToUnicode. Arguments: a
- * folder for the files made here and the corpus's fonts folder (or "-").
+ * shared resources hold, an embedded TrueType CID font without a ToUnicode, and the font
+ * kinds of font_text_fixtures.py. Arguments: a folder for the files made here, the corpus's
+ * fonts folder (or "-") and the fixture script.
  */
 public final class PageTextTest {
     static String cmap(String header, String body) {
@@ -142,6 +143,7 @@ public final class PageTextTest {
         checkFormFieldValues(engine, folder);
         checkTapsAtBlockBreak(engine, folder);
         if (!args[1].equals("-")) checkCidFontWithoutToUnicode(engine, folder, new File(args[1], "Ahem.ttf"));
+        checkFontFixtures(engine, new File(folder, "fonts"), args[2]);
         engine.native_closeEngine();
         Check.done("PageTextTest");
     }
@@ -242,6 +244,31 @@ public final class PageTextTest {
                 HostileDocumentTest.pdf(objects.toArray(new String[0])));
             engine.native_loadDocument(ReflowTest.fileUrl(file));
             Check.equal(text, squeeze(engine.native_getText(0, 1)), what);
+            engine.native_closeDocument();
+        }
+    }
+
+    /**
+     * The files of font_text_fixtures.py, each a font kind whose pages once
+     * gave no text (a ToUnicode keyed in another width than the font's
+     * codes, Japan1 CIDs that are a subset's glyphs): the page text is
+     * pdftotext's (the Japanese file's the text it draws, which pdftotext
+     * reads as the collection's characters), and search finds its first
+     * word.
+     */
+    static void checkFontFixtures(NativeKelvaneEngine engine, File folder, String script) throws Exception {
+        String[] names = TapTest.run("/usr/bin/python3", script, folder.getPath()).trim().split("\\s+");
+        Check.equal(4, names.length, "the font fixtures made");
+        for (String name : names) {
+            File file = new File(folder, name);
+            String expected = name.equals("japanese-identity-cid.pdf") ? "\u65e5\u672c\u8a9e\u306e\u6587\u66f8"
+                : squeeze(TapTest.run("pdftotext", file.getPath(), "-").replaceAll("[\u202a-\u202e]", ""));
+            Check.isTrue(!expected.isEmpty(), name + ": text to read");
+            engine.native_loadDocument(ReflowTest.fileUrl(file));
+            Check.equal(expected, squeeze(engine.native_getText(0, 1)), name);
+            String word = expected.split(" ")[0];
+            SearchResult found = engine.native_findText(new Location(0, null), new Location(1, null), 0, word);
+            Check.isTrue(found != null && found.found, name + ": found " + word);
             engine.native_closeDocument();
         }
     }
