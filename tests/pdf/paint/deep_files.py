@@ -17,11 +17,9 @@ outline items and page-label tree nodes nested 20,000 deep, and loops of
 both; 4,000 updates chained by /Prev over 400 content streams of the
 oldest section, and a /Prev that names its own section.
 """
-import os
-import sys
 import zlib
 
-from pdf_writer import pdf_bytes, stream
+from pdf_writer import pdf_bytes, stream, write_files
 
 BEFORE = "0 0 1 rg 10 10 50 50 re f"
 AFTER = "1 0 0 rg 140 140 50 50 re f"
@@ -154,14 +152,5 @@ FILES = {
 }
 
 
-def main():
-    folder = sys.argv[1]
-    os.makedirs(folder, exist_ok=True)
-    for name, make in FILES.items():
-        with open(os.path.join(folder, name + ".pdf"), "wb") as f:
-            f.write(make())
-    print("\n".join(sorted(FILES)))
-
-
 if __name__ == "__main__":
-    main()
+    write_files(FILES)
