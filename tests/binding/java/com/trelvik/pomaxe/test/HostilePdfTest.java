@@ -18,7 +18,7 @@ import java.util.List;
  * million q, forms, glyphs, soft masks, outlines, number trees and update
  * chains), through the natives on a thread with a 1 MiB stack, as an
  * Android background thread has: each loads, paints its one page, gives its
- * outline and its first page's name within 60 s and 512 MiB more resident
+ * outline, its page's name and text within 60 s and 512 MiB more resident
  * memory, and the page shows the blue box painted before the damage and
  * the red one after it. Arguments: a folder for the files and their
  * generators (tests/pdf/paint/damaged_files.py, deep_files.py), which print
@@ -81,7 +81,7 @@ public final class HostilePdfTest {
         return depth;
     }
 
-    /** Loads the file: one page of 200 x 200 pt showing both boxes; its outline and its page name answer. */
+    /** Loads the file: one page of 200 x 200 pt showing both boxes; its outline, page name and text answer. */
     static void checkPage(NativeKelvaneEngine engine, String url, String what) throws InterruptedException {
         onSmallStack(what, SECONDS, () -> {
             engine.native_loadDocument(url);
@@ -96,7 +96,9 @@ public final class HostilePdfTest {
             NativeTOCItem outline = engine.native_getTOCRoot();
             int depth = outline != null ? outlineDepth(outline) : 0;
             String name = engine.native_getPageName(0);
-            System.out.printf("%-40s outline %d deep, page name %s%n", what, depth, name);
+            String text = engine.native_getText(0, 1);
+            System.out.printf("%-40s outline %d deep, page name %s, text %s%n", what, depth, name,
+                    text == null ? null : text.length() + " characters");
             Check.isTrue(!what.startsWith("deep-outline") || depth > 0, what + ": the outline's items");
             if (outline != null) outline.native_releaseTOCItem();
             engine.native_closeDocument();
