@@ -16,9 +16,16 @@ namespace {
 
 // The smallest stack a worker asks for, sized for 32-bit frames.
 constexpr size_t kMinimumStack = 8192;
+// Sanitizers make frames several times larger. GCC names them by macros,
+// clang by __has_feature.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-// Sanitizers make frames several times larger.
 constexpr size_t kSanitizerStackFactor = 4;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr size_t kSanitizerStackFactor = 4;
+#else
+constexpr size_t kSanitizerStackFactor = 1;
+#endif
 #else
 constexpr size_t kSanitizerStackFactor = 1;
 #endif

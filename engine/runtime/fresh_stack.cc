@@ -18,6 +18,11 @@ namespace {
 // kFreshStackBytes (scaled too).
 constexpr size_t kStackMargin = 9216;
 constexpr size_t kFreshStackBytes = 32768;
+// On a thread the engine did not start, the lowest part of the stack may
+// belong to its owner: a Java VM keeps guard zones there (16 KiB on a
+// 4 KiB-page HotSpot, more with larger pages or on Android), which native
+// frames must never reach. That much more is kept free on such threads.
+constexpr size_t kHostGuardReserve = size_t{64} << 10;
 
 // The lowest address of the calling thread's stack, or null when the system
 // does not tell it.
@@ -50,7 +55,8 @@ class FreshStackThread final : public CooperativeThread {
 bool stackHasRoom() {
   // Once per system thread: the stack does not move.
   thread_local const char* const limit = findStackLimit();
-  static const size_t margin = CooperativeThread::stackSizeFor(kStackMargin);
+  static const size_t workerMargin = CooperativeThread::stackSizeFor(kStackMargin);
+  const size_t margin = workerMargin + (CooperativeThread::onWorkerThread() ? 0 : kHostGuardReserve);
   const char here = 0;
   const auto at = reinterpret_cast<uintptr_t>(&here);
   const auto lowest = reinterpret_cast<uintptr_t>(limit);

@@ -7,8 +7,9 @@ namespace quorrin {
 class AppContext;
 
 // True while the calling thread has room on its stack for a nested step
-// (9216 bytes of 32-bit frames, scaled as worker stacks are), or when the
-// system does not tell where its stack ends.
+// (9216 bytes of 32-bit frames, scaled as worker stacks are, and on a
+// thread the engine did not start 64 KiB more for its owner's guard zones),
+// or when the system does not tell where its stack ends.
 [[nodiscard]] bool stackHasRoom();
 
 // Runs `step` on a new core thread of `context` with a stack of its own, the

@@ -1,5 +1,6 @@
 #include "pdf/content/content_parser.h"
 
+#include <cassert>
 #include <cstring>
 #include <new>
 
@@ -86,6 +87,7 @@ int replay(RecordingReader& reader, uint8_t op) {
     case kOpStateRecord:
       return reinterpret_cast<const ProgramRecord*>(reader.readWord())->replay(consumer, reader);
     case kOpSave: {
+      if (reader.countUnopenedGroup()) return 1;
       RecordingReader::GroupScope group(reader, RecordingReader::GroupKind::kSaved);
       return reader.runNested([&] { return consumer.runSaved(reader); });
     }
@@ -122,6 +124,7 @@ int replay(RecordingReader& reader, uint8_t op) {
     case kOpColor: return replayColor(reader, op);
     case kOpBeginText:
     case kOpBeginTextTransparent: {
+      if (reader.countUnopenedGroup()) return 1;
       RecordingReader::GroupScope group(reader, RecordingReader::GroupKind::kText);
       return reader.runNested([&] { return consumer.runTextObject(reader, op == kOpBeginTextTransparent); });
     }
@@ -219,12 +222,22 @@ std::string_view RecordingReader::readName() {
   return std::string_view(text, length);
 }
 
+bool RecordingReader::countUnopenedGroup() {
+  if (m_depth < kMaxReplayGroupDepth) return false;
+  if (m_unopenedGroups++ == 0) raiseRuntimeError(kLimitExceeded);
+  return true;
+}
+
 RecordingReader::GroupScope::GroupScope(RecordingReader& reader, GroupKind kind) : m_reader(reader) {
-  if (reader.m_depth >= kMaxReplayGroupDepth) raiseRuntimeError(kLimitExceeded);
+  assert(reader.m_depth < kMaxReplayGroupDepth && "countUnopenedGroup is asked first");
   reader.m_groups[reader.m_depth++] = kind;
 }
 
 void RecordingReader::endSavedGroup() {
+  if (m_unopenedGroups > 0) {
+    --m_unopenedGroups;
+    return;
+  }
   int32_t group = m_depth - 1;
   while (group >= 0 && m_groups[group] == GroupKind::kText) --group;
   // Text objects left open inside the q group end with it; a Q without a q
@@ -233,6 +246,10 @@ void RecordingReader::endSavedGroup() {
 }
 
 void RecordingReader::endTextGroup() {
+  if (m_unopenedGroups > 0) {
+    --m_unopenedGroups;
+    return;
+  }
   if (m_depth > 0 && m_groups[m_depth - 1] == GroupKind::kText) m_groupsToEnd = 1;
 }
 

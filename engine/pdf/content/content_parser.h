@@ -31,9 +31,11 @@ enum class ContentWarning : uint8_t {
 };
 inline constexpr size_t kContentWarningKinds = 3;
 
-// Deepest nesting of q groups and text objects in one replay. A group
-// nested deeper raises runtime code 1. The replay of deep groups moves to a
-// fresh stack when the stack runs short, so this budget, not the stack,
+// Deepest nesting of q groups and text objects in one replay. A q or BT
+// deeper opens no group: it is counted, the first of a replay is reported
+// as runtime code 1, and each Q or ET closes one counted, so that a million
+// q cost a million counts and one error. The replay of deep groups moves to
+// a fresh stack when the stack runs short, so this budget, not the stack,
 // bounds the nesting.
 inline constexpr int32_t kMaxReplayGroupDepth = 512;
 
@@ -118,22 +120,32 @@ class RecordingReader {
     callOnFreshStack(context(), [&] { result = group(); });
     return result;
   }
-  // Opens a nested group (raises past kMaxReplayGroupDepth)
-  // and closes it on every exit.
+  // Past kMaxReplayGroupDepth: counts the q or BT being replayed as a group
+  // not opened and answers true (raising runtime code 1 for the first of the
+  // replay); else false.
+  bool countUnopenedGroup();
+  // Opens a nested group (below kMaxReplayGroupDepth) and closes it on
+  // every exit.
   class GroupScope {
    public:
     GroupScope(RecordingReader& reader, GroupKind kind);
-    ~GroupScope() { --m_reader.m_depth; }
+    ~GroupScope() {
+      --m_reader.m_depth;
+      // The groups counted past the limit were inside this one.
+      m_reader.m_unopenedGroups = 0;
+    }
     GroupScope(const GroupScope&) = delete;
     GroupScope& operator=(const GroupScope&) = delete;
 
    private:
     RecordingReader& m_reader;
   };
-  // Q: ends the innermost q group and the text objects left open inside it;
-  // a Q without a q is ignored.
+  // Q: closes a group counted past the limit, else ends the innermost q
+  // group and the text objects left open inside it; a Q without a q is
+  // ignored.
   void endSavedGroup();
-  // ET: ends the innermost group when it is a text object, else nothing.
+  // ET: closes a group counted past the limit, else ends the innermost
+  // group when it is a text object, else nothing.
   void endTextGroup();
 
   // The box of the path being painted into `box`: its own when it carries
@@ -155,6 +167,8 @@ class RecordingReader {
   // Kinds of the groups being replayed, outermost first.
   GroupKind m_groups[kMaxReplayGroupDepth];
   int32_t m_depth = 0;
+  // q and BT met past the deepest nesting and not closed yet.
+  int64_t m_unopenedGroups = 0;
   // Groups the replay still has to leave after the current operation.
   int32_t m_groupsToEnd = 0;
   // The state operations replayed so far, as the recording numbered them

@@ -18,6 +18,7 @@ namespace {
 
 using quorrin::pdf::store::createSiblingFile;
 using quorrin::pdf::store::FileDescriptor;
+using quorrin::pdf::store::raiseFileError;
 using quorrin::pdf::store::RemoveUnlessKept;
 using quorrin::pdf::store::writeAll;
 
@@ -28,11 +29,13 @@ constexpr char kTargetExists[] = "the target file exists";
 [[noreturn]] void refuse(const char* cause) { quorrin::raiseRuntimeError(quorrin::kLimitExceeded, cause); }
 
 // Writes every byte a stream delivers to a descriptor; failed() after a
-// write error or a stream that ended short.
+// write error (whose errno systemError() keeps) or a stream that ended
+// short.
 class FileWriter final : public dpio::StreamClient {
  public:
   FileWriter(int fd, uint64_t expected) : m_fd(fd), m_expected(expected) {}
   [[nodiscard]] bool failed() const { return m_failed || m_written != m_expected; }
+  [[nodiscard]] int systemError() const { return m_errno; }
 
   void propertyReady(const dp::String&, const dp::String&) override {}
   void totalLengthReady(uint32_t) override {}
@@ -42,6 +45,7 @@ class FileWriter final : public dpio::StreamClient {
     const uint8_t* data = bytes.data(&length);
     if (m_failed || length == 0) return;
     m_failed = !writeAll(m_fd, data, length);
+    if (m_failed) m_errno = errno;
     m_written += length;
   }
   void reportError(const dp::String&) override { m_failed = true; }
@@ -51,6 +55,7 @@ class FileWriter final : public dpio::StreamClient {
   uint64_t m_expected;
   uint64_t m_written = 0;
   bool m_failed = false;
+  int m_errno = 0;
 };
 
 bool exists(const std::string& path) {
@@ -84,7 +89,7 @@ void saveDocumentCopyToPath(quorrin::pdf::store::Store& store, const std::string
   if (exists(targetPath)) refuse(kTargetExists);
   std::string temporary;
   FileDescriptor fd(createSiblingFile(targetPath, &temporary));
-  if (fd.get() < 0) refuse("a new file could not be created beside the target");
+  if (fd.get() < 0) raiseFileError();
   RemoveUnlessKept removal(temporary);
   // The document's bytes and the update made in memory, through the stream
   // of the updated document.
@@ -101,10 +106,15 @@ void saveDocumentCopyToPath(quorrin::pdf::store::Store& store, const std::string
   }
   stream->release();
   if (!fits) refuse("the document with its changes passes 4 GiB");
-  if (writer.failed() || ::fsync(fd.get()) != 0 || !fd.close()) refuse("the document's bytes could not be written");
+  if (writer.systemError() != 0) {
+    errno = writer.systemError();
+    raiseFileError();
+  }
+  if (writer.failed()) refuse("the document's bytes could not be read");
+  if (::fsync(fd.get()) != 0 || !fd.close()) raiseFileError();
   // A target that appeared meanwhile is not replaced.
   if (exists(targetPath)) refuse(kTargetExists);
-  if (::rename(temporary.c_str(), targetPath.c_str()) != 0) refuse("the new file could not be renamed to the target");
+  if (::rename(temporary.c_str(), targetPath.c_str()) != 0) raiseFileError();
   removal.keep();
 }
 

@@ -16,8 +16,10 @@ namespace empdf {
 // Sets `path` to the file path of `url`; false when the rules refuse it.
 [[nodiscard]] bool filePathOfUrl(const std::string& url, std::string* path);
 
-// Every failure below raises runtime code 1 with a detail naming its cause;
-// the store keeps its changes for another try.
+// Every failure below raises runtime code 1 with a detail naming its cause
+// (the system's text, as "Permission denied" or "No space left on device",
+// when the system refuses a file operation); the store keeps its changes
+// for another try.
 
 // Appends the store's changes as an incremental update to the document's
 // own file (`documentUrl`). True when an update was written, false when

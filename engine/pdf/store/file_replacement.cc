@@ -22,9 +22,6 @@ constexpr mode_t kFileMode = 0644;
 constexpr char kSiblingInfix[] = ".save-";
 constexpr size_t kCopyChunk = size_t{1} << 20;
 
-// Raises runtime code 1 naming the cause in `errno`.
-[[noreturn]] void raiseFileError() { raiseRuntimeError(kLimitExceeded, std::strerror(errno)); }
-
 // Copies `length` bytes of `from` (from its start) to `to`; false with
 // errno set on a failure or when `from` ends first.
 bool copyBytes(int from, int to, int64_t length) {
@@ -74,6 +71,8 @@ void removeStaleSiblings(const std::string& target) {
 }
 
 }  // namespace
+
+void raiseFileError() { raiseRuntimeError(kLimitExceeded, std::strerror(errno)); }
 
 FileDescriptor::~FileDescriptor() { (void)close(); }
 

@@ -42,6 +42,10 @@ class RemoveUnlessKept {
   bool m_kept = false;
 };
 
+// Raises runtime code 1 with the system's text of the cause in `errno` (as
+// "No space left on device") as the detail.
+[[noreturn]] void raiseFileError();
+
 // Writes all `length` bytes to `fd`; false (errno set) when a write fails.
 [[nodiscard]] bool writeAll(int fd, const void* data, size_t length);
 

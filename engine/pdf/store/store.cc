@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <unordered_set>
 
 #include "pdf/store/decode_stream.h"
 #include "pdf/store/format_error.h"
@@ -166,17 +167,16 @@ RCPtr<XRefSection> Store::section(int64_t offset, bool rebuilt) {
 
 template <typename Visit>
 bool Store::visitSections(Visit&& visit) {
-  std::vector<int64_t> walked;
+  // A set: every object not in the newest sections walks the whole chain,
+  // which may be thousands of sections long.
+  std::unordered_set<int64_t> walked;
   for (int64_t offset = m_xrefStart;;) {
     RCPtr<XRefSection> current = section(offset, m_rebuilt);
     if (visit(*current)) return false;
-    walked.push_back(offset);
+    walked.insert(offset);
     offset = current->previousOffset();
     if (offset == 0) return false;
-    if (walked.size() >= static_cast<size_t>(kMaxSections) ||
-        std::find(walked.begin(), walked.end(), offset) != walked.end()) {
-      return true;
-    }
+    if (walked.size() >= static_cast<size_t>(kMaxSections) || walked.count(offset) != 0) return true;
   }
 }
 

@@ -374,7 +374,6 @@ int Tokenizer::readHexString() {
 }
 
 void Tokenizer::runNested(int kind, Container& body) {
-  if (m_depth + 1 >= kMaxNesting) raiseMalformedData();
   NestedTokenizer nested(m_context, kind, m_depth + 1);
   nested.continueAfterValue = true;
   nested.endOfDataIsError = true;
@@ -382,8 +381,47 @@ void Tokenizer::runNested(int kind, Container& body) {
   nested.run(*m_in, body.slots, m_baseOffset, 0);
 }
 
+bool Tokenizer::skipTooDeep() {
+  if (m_depth + 1 < kMaxNesting) return false;
+  int depth = 1;
+  while (depth > 0) {
+    const int byte = m_in->peek();
+    if (byte < 0) raiseMalformedData();
+    m_in->advance(1);
+    if (byte == '%') {
+      m_in->skipLine();
+    } else if (byte == '(') {
+      for (int parentheses = 1; parentheses > 0;) {
+        const int inside = m_in->peek();
+        if (inside < 0) raiseMalformedData();
+        m_in->advance(1);
+        if (inside == '\\') {
+          skip(1);
+        } else {
+          parentheses += inside == '(' ? 1 : inside == ')' ? -1 : 0;
+        }
+      }
+    } else if (byte == '[' || byte == ']') {
+      depth += byte == '[' ? 1 : -1;
+    } else if (byte == '<' && m_in->peek() == '<') {
+      m_in->advance(1);
+      ++depth;
+    } else if (byte == '<') {
+      // A hex string, to its ">".
+      for (int inside = m_in->peek(); inside >= 0 && inside != '>'; inside = m_in->peek()) m_in->advance(1);
+      skip(1);
+    } else if (byte == '>' && m_in->peek() == '>') {
+      m_in->advance(1);
+      --depth;
+    }
+  }
+  m_stack->push(Slot{ObjectType::kNull, 0});
+  return true;
+}
+
 int Tokenizer::readArray() {
   m_in->advance(1);
+  if (skipTooDeep()) return valueAnswer();
   Container* body = newContainer(m_stack->heap(), m_baseOffset + m_in->position(), m_originTag);
   runNested(kArrayContents, *body);
   m_stack->push(Slot{ObjectType::kArray, reinterpret_cast<uintptr_t>(body)});
@@ -391,6 +429,7 @@ int Tokenizer::readArray() {
 }
 
 int Tokenizer::readDictionary(bool inlineImage) {
+  if (skipTooDeep()) return valueAnswer();
   Container* body = newContainer(m_stack->heap(), m_baseOffset + m_in->position(), m_originTag);
   runNested(inlineImage ? kInlineImageDictionary : kDictionaryContents, *body);
   if (!inlineImage) body->streamDataOffset = readStreamKeyword();

@@ -24,7 +24,9 @@ int32_t readInteger(InputStream& in, ObjectStack& stack);
 
 class Tokenizer {
  public:
-  // Deepest nesting of arrays and dictionaries.
+  // Deepest nesting of arrays and dictionaries. An array or dictionary
+  // nested deeper reads as null, its bytes skipped to its end, so that the
+  // object around it stays readable.
   static constexpr int kMaxNesting = 256;
   // Work charged per token.
   static constexpr int32_t kTokenCost = 10000;
@@ -96,6 +98,10 @@ class Tokenizer {
   int64_t readStreamKeyword();
   // Runs a nested tokenizer of `kind` over the same stream into `body`.
   void runNested(int kind, Container& body);
+  // Past kMaxNesting, after the opening "[" or "<<": skips to the end of the
+  // array or dictionary (counting brackets and angles, passing strings and
+  // comments), pushes null and answers true; else false.
+  bool skipTooDeep();
 
   AppContext& m_context;
   InputStream* m_in = nullptr;

@@ -510,6 +510,33 @@ TEST_F(ContentParserTest, GroupsNestAsDeepAsTheBudget) {
   }
 }
 
+// A q or BT past the budget opens no group: the first is reported, each is
+// closed by a Q or ET of its own, and the groups that opened end where
+// their own Q stands. A hundred thousand of them cost one error.
+TEST_F(ContentParserTest, GroupsPastTheBudgetAreCountedAndClosedByTheirOwnQ) {
+  constexpr int32_t kPast = 100000;
+  std::string content;
+  for (int32_t i = 0; i < kMaxReplayGroupDepth + kPast; ++i) content += i % 3 == 2 ? "BT " : "q ";
+  content += "1 Tc ";
+  for (int32_t i = 0; i < kPast; ++i) content += i % 2 == 0 ? "Q " : "ET ";
+  content += "2 Tc Q 3 Tc ";
+  for (int32_t i = 1; i < kMaxReplayGroupDepth; ++i) content += "Q ";
+  content += "4 Tc";
+  ContentParser parser(context, std::make_unique<TestSource>(context, content), nullptr);
+  LogConsumer consumer(context);
+  consumer.tolerates = true;
+  EXPECT_EQ(raisedCode([&] { parser.run(consumer); }), -1);
+  std::string opened;
+  for (int32_t i = 0; i < kMaxReplayGroupDepth; ++i) opened += i % 3 == 2 ? "BT; " : "q; ";
+  // The first Q after the counted ones ends the innermost opened group (a
+  // q), and the last Q the outermost.
+  const std::string log = consumer.log;
+  const std::string next = "tolerated 1; Tc 1; Tc 2; Q; Tc 3; Q";
+  ASSERT_EQ(log.substr(0, opened.size()), opened);
+  EXPECT_EQ(log.substr(opened.size(), next.size()), next);
+  EXPECT_EQ(log.substr(log.size() - 7), "Q; Tc 4");
+}
+
 TEST_F(ContentParserTest, AReplayAfterAnErrorRunsTheRecordingAgainAndRaisesAgain) {
   ContentParser parser(context, std::make_unique<TestSource>(context, "2 w q Q xyz 3 w"), nullptr);
   for (int round = 0; round < 2; ++round) {

@@ -1,7 +1,9 @@
 #include "pdf/document/document_saver.h"
 
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -54,6 +56,36 @@ const std::string& partitionFolder() {
 
 std::string urlOf(const std::string& name) { return "file://" + partitionFolder() + "/" + name; }
 std::string pathOf(const std::string& name) { return partitionFolder() + "/" + name; }
+
+// Runs `save` in a child process that file permissions bind (one that runs
+// as root loses the capabilities that pass them by), and answers what it
+// wrote to its pipe.
+template <typename Save>
+std::string inBoundChild(Save save) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return "no pipe";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipeEnds[0]);
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct caps[2] = {};
+    syscall(SYS_capget, &header, caps);
+    for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+      caps[cap / 32].effective &= ~(1u << (cap % 32));
+      caps[cap / 32].permitted &= ~(1u << (cap % 32));
+    }
+    const std::string answer = syscall(SYS_capset, &header, caps) == 0 ? save() : "capabilities kept";
+    (void)!write(pipeEnds[1], answer.data(), answer.size());
+    _exit(0);
+  }
+  close(pipeEnds[1]);
+  std::string answer;
+  char buffer[256];
+  for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, static_cast<size_t>(n));
+  close(pipeEnds[0]);
+  waitpid(child, nullptr, 0);
+  return answer;
+}
 
 bool qpdfChecks(const std::string& path) {
   return testio::runCommand("qpdf --check '" + path + "' >/dev/null 2>&1").status == 0;
@@ -217,6 +249,44 @@ TEST_F(DocumentSaverTest, AFailedUpdateLeavesTheFileAndNamesTheCause) {
   EXPECT_EQ(leftBeside(), "");
   EXPECT_TRUE(document->updateDocument());
   EXPECT_TRUE(qpdfChecks(path));
+}
+
+// On a read-only file or in a read-only folder an update and a save fail,
+// name the system's cause, and leave the file as it was and nothing beside
+// it; the changes stay for a save where writing is allowed.
+TEST_F(DocumentSaverTest, ReadOnlyFilesAndFoldersRefuseWithTheSystemsCause) {
+  retitle("After");
+  const std::string folder = partitionFolder() + "/read-only";
+  mkdir(folder.c_str(), 0755);
+  const struct {
+    const char* what;
+    std::string readOnly;  // made read-only for the save
+    mode_t mode;
+    bool update;  // else a copy is saved into the folder
+  } cases[] = {
+      {"update of a read-only file", pathOf(source), 0444, true},
+      {"update in a read-only folder", partitionFolder(), 0555, true},
+      {"copy into a read-only folder", folder, 0555, false},
+  };
+  const std::string cause = "Permission denied";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    struct stat before {};
+    stat(c.readOnly.c_str(), &before);
+    chmod(c.readOnly.c_str(), c.mode);
+    const std::string answer = inBoundChild([&] {
+      const bool done = c.update ? document->updateDocument() : save(urlOf("read-only/copy.pdf")) != 0;
+      return (done ? "done: " : "failed: ") + textOf(document->saveFailure());
+    });
+    chmod(c.readOnly.c_str(), before.st_mode & 07777);
+    EXPECT_EQ(answer.substr(0, 8), "failed: ") << answer;
+    EXPECT_EQ(answer.substr(answer.size() - std::min(answer.size(), cause.size())), cause) << answer;
+    EXPECT_EQ(testio::readFile(pathOf(source)), bytes);
+    EXPECT_EQ(testio::commandOutput("ls '" + folder + "'"), "");
+    EXPECT_EQ(leftBeside(), "");
+  }
+  EXPECT_TRUE(document->updateDocument());
+  EXPECT_TRUE(qpdfChecks(pathOf(source)));
 }
 
 }  // namespace

@@ -18,10 +18,8 @@ which the peers paint as hiding everything; a Type 3 glyph that shows two
 copies of itself in its own font (which mutool refuses), with a box and
 without.
 """
-import os
-import sys
 
-from pdf_writer import pdf_bytes, stream
+from pdf_writer import pdf_bytes, stream, write_files
 
 BEFORE = "0 0 1 rg 10 10 50 50 re f"
 AFTER = "1 0 0 rg 140 140 50 50 re f"
@@ -91,14 +89,5 @@ FILES = {
 }
 
 
-def main():
-    folder = sys.argv[1]
-    os.makedirs(folder, exist_ok=True)
-    for name, make in FILES.items():
-        with open(os.path.join(folder, name + ".pdf"), "wb") as f:
-            f.write(make())
-    print("\n".join(sorted(FILES)))
-
-
 if __name__ == "__main__":
-    main()
+    write_files(FILES)

@@ -1,4 +1,6 @@
 """The bytes of a small classic PDF file, for the page generators here."""
+import os
+import sys
 
 
 def stream(dictionary, data):
@@ -27,3 +29,15 @@ def pdf_bytes(objects, root="1 0 R", start=0, version="1.4"):
     out += "".join(f"{o:010d} 00000 n \n" for o in offsets).encode("latin-1")
     out += f"trailer\n<< /Size {size} /Root {root} >>\nstartxref\n{xref}\n%%EOF\n".encode("latin-1")
     return bytes(out)
+
+
+def write_files(files):
+    """Writes each file of `files` (name -> function making its bytes) into
+    the folder named on the command line as NAME.pdf, and prints the names
+    in order, one a line."""
+    folder = sys.argv[1]
+    os.makedirs(folder, exist_ok=True)
+    for name, make in files.items():
+        with open(os.path.join(folder, name + ".pdf"), "wb") as f:
+            f.write(make())
+    print("\n".join(sorted(files)))

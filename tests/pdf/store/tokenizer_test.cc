@@ -144,9 +144,26 @@ TEST_F(TokenizerTest, KeyIndexAnswersTheLastOfEqualKeysFromTenPairs) {
   EXPECT_EQ(large.getInteger("Z"), 0);
 }
 
-TEST_F(TokenizerTest, NestingIsBounded) {
-  std::string deep(100000, '[');
-  EXPECT_EQ(raisedCode([&] { (void)parse(deep); }), kMalformedData);
+// Arrays and dictionaries nested past the limit read as null, skipped to
+// their end past strings and comments that hold brackets and angles; the
+// entries around them stay. Data that ends inside them is malformed.
+TEST_F(TokenizerTest, NestingPastTheLimitReadsAsNull) {
+  constexpr size_t kDeep = 100000;
+  std::string inner;
+  for (size_t i = 0; i < kDeep; ++i) inner += i % 2 == 0 ? "[" : "<< /K ";
+  inner += "(a]b\\)>>c) <ab>> << /X <cd>>> % ]]>>\n";
+  for (size_t i = kDeep; i-- > 0;) inner += i % 2 == 0 ? "]" : ">>";
+  const Dictionary outer(parse("<< /A 1 /Deep " + inner + " /B 2 >>"));
+  EXPECT_EQ(outer.getInteger("A"), 1);
+  EXPECT_EQ(outer.getInteger("B"), 2);
+  int levels = 0;
+  Object value = outer.get("Deep");
+  for (; !value.isNull(); ++levels) {
+    value = value.is(ObjectType::kArray) ? Array(value).get(0) : Dictionary(value).get("K");
+  }
+  EXPECT_GT(levels, 0);
+  EXPECT_LT(levels, Tokenizer::kMaxNesting);
+  EXPECT_EQ(raisedCode([&] { (void)parse(std::string(kDeep, '[')); }), kMalformedData);
 }
 
 TEST_F(TokenizerTest, WriterFormsAndRoundTrips) {

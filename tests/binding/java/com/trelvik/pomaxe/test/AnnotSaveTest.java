@@ -538,7 +538,7 @@ public final class AnnotSaveTest {
         Check.isTrue(message(() -> engine.native_saveDocument(rootUrl + "/before.pdf")).endsWith("the target file exists"),
                 "an existing target is named");
         Check.isTrue(message(() -> engine.native_saveDocument("file:///no/such/partition/x.pdf"))
-                .endsWith("a new file could not be created beside the target"), "a missing folder is named");
+                .endsWith("No such file or directory"), "a missing folder is named");
         Check.isTrue(message(() -> engine.native_saveDocument("http://example.org/x.pdf"))
                 .endsWith("the URL names no file the document may be saved to"), "a refused URL is named");
 

@@ -2,6 +2,7 @@ package com.trelvik.pomaxe.test;
 
 import com.trelvik.pomaxe.BitmapBuffer;
 import com.trelvik.pomaxe.NativeKelvaneEngine;
+import com.trelvik.pomaxe.NativeTOCItem;
 import java.io.BufferedReader;
 import java.io.File;
 import java.io.IOException;
@@ -12,13 +13,16 @@ import java.util.ArrayList;
 import java.util.List;
 
 /**
- * PDF files damaged in their structure or hostile (soft masks and Type 3
- * glyphs that use themselves), through the natives on a thread with a 1 MiB
- * stack, as an Android background thread has: each loads and paints its one
- * page within 60 s and 512 MiB more resident memory, and the page shows the
- * blue box painted before the damage and the red one after it. Arguments:
- * the generator of the files (tests/pdf/paint/damaged_files.py) and a
- * folder for them.
+ * PDF files damaged in their structure, hostile (soft masks and Type 3
+ * glyphs that use themselves) or nested deeper than any sound file (a
+ * million q, forms, glyphs, soft masks, outlines, number trees and update
+ * chains), through the natives on a thread with a 1 MiB stack, as an
+ * Android background thread has: each loads, paints its one page, gives its
+ * outline, its page's name and text within 60 s and 512 MiB more resident
+ * memory, and the page shows the blue box painted before the damage and
+ * the red one after it. Arguments: a folder for the files and their
+ * generators (tests/pdf/paint/damaged_files.py, deep_files.py), which print
+ * the names of the files they wrote.
  */
 public final class HostilePdfTest {
     static final int SECONDS = 60;
@@ -38,8 +42,11 @@ public final class HostilePdfTest {
         return 0;
     }
 
-    /** Runs the action on a thread with a 1 MiB stack; past the limits the program fails. */
-    static void onSmallStack(String what, Runnable action) throws InterruptedException {
+    /**
+     * Runs the action on a thread with a 1 MiB stack; past `seconds` or
+     * MAX_GROWTH_KB more resident memory the program fails.
+     */
+    static void onSmallStack(String what, int seconds, Runnable action) throws InterruptedException {
         Throwable[] thrown = new Throwable[1];
         Thread reader = new Thread(null, () -> {
             try {
@@ -52,17 +59,31 @@ public final class HostilePdfTest {
         long before = residentKb();
         long start = System.nanoTime();
         reader.start();
-        reader.join(SECONDS * 1000L);
-        if (reader.isAlive()) Check.fail(what + ": not finished after " + SECONDS + " s");
+        reader.join(seconds * 1000L);
+        if (reader.isAlive()) Check.fail(what + ": not finished after " + seconds + " s");
         long growth = residentKb() - before;
         System.out.printf("%-40s %6d ms, %7d KiB more resident%n", what, (System.nanoTime() - start) / 1000000, growth);
         Check.isTrue(growth < MAX_GROWTH_KB, what + ": " + growth + " KiB more resident");
         if (thrown[0] != null) Check.fail(what + ": " + thrown[0]);
     }
 
-    /** Loads the file: one page of 200 x 200 pt showing both boxes. */
+    /** How deep the outline's first branch goes, item by item through the natives. */
+    static int outlineDepth(NativeTOCItem root) {
+        int depth = 0;
+        NativeTOCItem item = root;
+        while (item.native_getTOCItemChildCount() > 0) {
+            NativeTOCItem child = item.native_getTOCItemChild(0);
+            if (item != root) item.native_releaseTOCItem();
+            item = child;
+            depth++;
+        }
+        if (item != root) item.native_releaseTOCItem();
+        return depth;
+    }
+
+    /** Loads the file: one page of 200 x 200 pt showing both boxes; its outline, page name and text answer. */
     static void checkPage(NativeKelvaneEngine engine, String url, String what) throws InterruptedException {
-        onSmallStack(what, () -> {
+        onSmallStack(what, SECONDS, () -> {
             engine.native_loadDocument(url);
             Check.equal(1, engine.native_getPageCount(), what + ": page count");
             engine.native_setupLayout(200, 200, 200, 200, 72, false);
@@ -72,19 +93,29 @@ public final class HostilePdfTest {
                     what + ": the box before the damage");
             Check.equal(Integer.toHexString(RED), Integer.toHexString(page.pixels[35 * 200 + 165]),
                     what + ": the box after the damage");
+            NativeTOCItem outline = engine.native_getTOCRoot();
+            int depth = outline != null ? outlineDepth(outline) : 0;
+            String name = engine.native_getPageName(0);
+            String text = engine.native_getText(0, 1);
+            System.out.printf("%-40s outline %d deep, page name %s, text %s%n", what, depth, name,
+                    text == null ? null : text.length() + " characters");
+            Check.isTrue(!what.startsWith("deep-outline") || depth > 0, what + ": the outline's items");
+            if (outline != null) outline.native_releaseTOCItem();
             engine.native_closeDocument();
         });
     }
 
     public static void main(String[] args) throws Exception {
         System.loadLibrary("bookengine");
-        File folder = new File(args[1]);
-        Process generator = new ProcessBuilder("python3", args[0], folder.getPath()).start();
+        File folder = new File(args[0]);
         List<String> names = new ArrayList<>();
-        try (BufferedReader lines = new BufferedReader(new InputStreamReader(generator.getInputStream()))) {
-            for (String line; (line = lines.readLine()) != null;) names.add(line);
+        for (int i = 1; i < args.length; i++) {
+            Process generator = new ProcessBuilder("python3", args[i], folder.getPath()).start();
+            try (BufferedReader lines = new BufferedReader(new InputStreamReader(generator.getInputStream()))) {
+                for (String line; (line = lines.readLine()) != null;) names.add(line);
+            }
+            Check.equal(0, generator.waitFor(), args[i] + ": the generator's exit status");
         }
-        Check.equal(0, generator.waitFor(), "the generator's exit status");
         Check.isTrue(!names.isEmpty(), "files generated");
         NativeKelvaneEngine engine = new NativeKelvaneEngine();
         engine.native_initEngine("HostilePdfTest", "1.0");

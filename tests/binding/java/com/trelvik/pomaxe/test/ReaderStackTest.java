@@ -13,12 +13,11 @@ import java.util.List;
  * background thread has): universal selectors, SVG reference loops, deep
  * nesting, huge sizes and hostile arguments. Each book answers with its
  * pages, or the natives with a POMAXEException that says why, within its
- * time limit. Arguments: a folder for the generated files, the tests' data
- * folder and a folder for the engine's faces.
+ * time limit and 512 MiB more resident memory. Arguments: a folder for the
+ * generated files, the tests' data folder and a folder for the engine's
+ * faces.
  */
 public final class ReaderStackTest {
-    static final long READER_STACK = 1L << 20;
-
     static String chapter(String head, String body) { return HostileDocumentTest.chapter(head, body); }
 
     static String repeat(String text, int times) { return text.repeat(times); }
@@ -105,7 +104,7 @@ public final class ReaderStackTest {
         List<String[]> files = new ArrayList<>();
         for (int i = 0; i < c.files().length; i += 2) files.add(new String[] {c.files()[i], c.files()[i + 1]});
         String url = HostileDocumentTest.save(folder, "book.epub", HostileDocumentTest.epub(files));
-        HostileDocumentTest.withinLimit(c.name(), 120, READER_STACK, () -> {
+        HostilePdfTest.onSmallStack(c.name(), 120, () -> {
             engine.native_loadDocument(url);
             engine.native_setupLayout(300, 400, 300, 400, 96, "", 12, 0xFFFFFFFF, 0, 0, 0, 0, false);
             int pages = engine.native_getPageCount();
@@ -127,7 +126,7 @@ public final class ReaderStackTest {
     static void checkHostileArguments(NativeKelvaneEngine engine, File folder) throws Exception {
         String url = HostileDocumentTest.save(folder, "words.epub", HostileDocumentTest.epub(
                 List.<String[]>of(new String[] {"a.xhtml", chapter("", WORDS + WORDS)})));
-        HostileDocumentTest.withinLimit("points that are not numbers", 60, READER_STACK, () -> {
+        HostilePdfTest.onSmallStack("points that are not numbers", 60, () -> {
             engine.native_loadDocument(url);
             engine.native_setupLayout(300, 400, 300, 400, 96, "", 12, 0xFFFFFFFF, 0, 0, 0, 0, false);
             double[] odd = {Double.NaN, Double.POSITIVE_INFINITY, Double.NEGATIVE_INFINITY, 1e300, -1e300};
@@ -139,7 +138,7 @@ public final class ReaderStackTest {
             }
             engine.native_closeDocument();
         });
-        HostileDocumentTest.withinLimit("a URL of one NUL", 60, READER_STACK, () -> {
+        HostilePdfTest.onSmallStack("a URL of one NUL", 60, () -> {
             String message = null;
             try {
                 engine.native_loadDocument("\u0000");
