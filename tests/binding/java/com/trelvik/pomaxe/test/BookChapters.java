@@ -83,7 +83,10 @@ final class BookChapters {
                 String href = hrefs.get(((Element) spine.item(i)).getAttribute("idref"));
                 if (href == null) continue;
                 String name = URLDecoder.decode(folder + href, StandardCharsets.UTF_8);
-                Node body = parse(parser, zip, name).getElementsByTagNameNS("*", "body").item(0);
+                Document chapter = parse(parser, zip, name);
+                // An XHTML chapter's body, or a DTBook's book.
+                Node body = chapter.getElementsByTagNameNS("*", "body").item(0);
+                if (body == null) body = chapter.getElementsByTagNameNS("*", "book").item(0);
                 out.append('\n');
                 if (body != null) read(body, hidden, out);
                 out.append('\n');
