@@ -53,7 +53,8 @@ void releaseHandle(JNIEnv* env, jobject item, tarn::DocumentHost* host) {
 
 // The position a reader opens for an entry: its target's, or the next
 // page's where the target's page shows only white space after it (a
-// section whose first text begins the next page).
+// section whose first text begins the next page). A page without text
+// after the target (a picture, a scanned page) keeps it.
 double entryPosition(dpdoc::Document* document, dpdoc::Location* target) {
   const double position = target->getPagePosition();
   const double next = std::ceil(position);
@@ -63,10 +64,13 @@ double entryPosition(dpdoc::Document* document, dpdoc::Location* target) {
   const dp::String text = document->getText(target, pageEnd.get());
   size_t length = 0;
   const char* bytes = text.data(&length);
-  for (size_t i = 0; bytes != nullptr && i < length; ++i) {
+  if (bytes == nullptr || length == 0) return position;
+  for (size_t i = 0; i < length; ++i) {
     if (std::isspace(static_cast<unsigned char>(bytes[i])) == 0) return position;
   }
-  return next < document->getPageCount() ? next : position;
+  // Not past the last page: the next page's start is not the end.
+  tarn::LocationRef end(document->getEnd());
+  return end && pageEnd->compare(end.get()) < 0 ? next : position;
 }
 
 // A new item object owning `native` (whose reference it takes over), an
