@@ -7,6 +7,7 @@ import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
 import java.util.Locale;
+import java.util.Map;
 
 /**
  * EPUB files opened through loadDocument by their file names: the
@@ -20,6 +21,14 @@ import java.util.Locale;
 public final class EpubTest {
     private static final int W = 600;
     private static final int H = 800;
+    /**
+     * Books whose every entry opens on its heading but for these many (a
+     * cover, a title page, a copyright page: their text does not begin
+     * with the entry's title).
+     */
+    private static final Map<String, Integer> UNHEADED = Map.of("moby-dick.epub", 2, "epub2-metamorphosis.epub", 5,
+            "georgia-cfi.epub", 0, "wasteland.epub", 0, "cole-voyage-of-life-fxl.epub", 0,
+            "kusamakura-vertical.epub", 1);
 
     private static String folded(String text) {
         return text == null ? "" : text.replaceAll("\\s+", " ").trim().toLowerCase(Locale.ROOT);
@@ -55,6 +64,7 @@ public final class EpubTest {
         List<NativeTOCItem> items = new ArrayList<>();
         entries(root, items);
         double before = 0;
+        int unheaded = 0;
         for (NativeTOCItem item : items) {
             String what = book + " entry \"" + item.title + "\" at " + item.position;
             Check.isTrue(item.position >= before && item.position < pages, what + ": in reading order");
@@ -66,8 +76,13 @@ public final class EpubTest {
             String after = folded(engine.native_getText(item.position, Math.min(pages, Math.floor(item.position) + 3)));
             if (after.startsWith(title)) {
                 Check.isTrue(shown.startsWith(title), what + ": its page shows <" + shown + ">, not its heading");
+            } else {
+                unheaded++;
             }
             item.native_releaseTOCItem();
+        }
+        if (UNHEADED.containsKey(book)) {
+            Check.equal(UNHEADED.get(book), unheaded, book + ": entries whose text does not begin with their title");
         }
         root.native_releaseTOCItem();
         engine.native_closeDocument();
