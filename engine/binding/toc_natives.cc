@@ -4,12 +4,15 @@
 // looked up, never used as addresses: a released, forged or copied id, or
 // one of a document that went, finds no item and raises code 2.
 
+#include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
 #include "binding/document_host.h"
 #include "binding/java_classes.h"
 #include "binding/jni_bridge.h"
+#include "binding/layout.h"
 #include "binding/lookups.h"
 #include "binding/native_guard.h"
 #include "binding/natives.h"
@@ -48,6 +51,28 @@ void releaseHandle(JNIEnv* env, jobject item, tarn::DocumentHost* host) {
   if (host) host->releaseTocItem(id);
 }
 
+// The position a reader opens for an entry: its target's, or the next
+// page's where the target's page shows only white space after it (a
+// section whose first text begins the next page). A page without text
+// after the target (a picture, a scanned page) keeps it.
+double entryPosition(dpdoc::Document* document, dpdoc::Location* target) {
+  const double position = target->getPagePosition();
+  const double next = std::ceil(position);
+  if (next == position) return position;
+  tarn::LocationRef pageEnd(document->getLocationFromPagePosition(next));
+  if (!pageEnd || pageEnd->compare(target) <= 0) return position;
+  const dp::String text = document->getText(target, pageEnd.get());
+  size_t length = 0;
+  const char* bytes = text.data(&length);
+  if (bytes == nullptr || length == 0) return position;
+  for (size_t i = 0; i < length; ++i) {
+    if (std::isspace(static_cast<unsigned char>(bytes[i])) == 0) return position;
+  }
+  // Not past the last page: the next page's start is not the end.
+  tarn::LocationRef end(document->getEnd());
+  return end && pageEnd->compare(end.get()) < 0 ? next : position;
+}
+
 // A new item object owning `native` (whose reference it takes over), an
 // item of `host`'s document, tracked by the host; null when there is no item,
 // no document or no object could be made (the item is then released).
@@ -65,7 +90,7 @@ jobject newItemObject(JNIEnv* env, dpdoc::TOCItem* native, tarn::DocumentHost* h
   const char* text = title.data(&length);
   jstring titleString = text ? tarn::newJavaString(env, text, length) : nullptr;
   dpdoc::Location* location = native->getLocation();
-  double position = location ? location->getPagePosition() : -1.0;
+  const double position = location ? entryPosition(document, location) : -1.0;
   if (location) location->release();
   jobject item = env->NewObject(cls, constructor, titleString, position);
   if (titleString) env->DeleteLocalRef(titleString);

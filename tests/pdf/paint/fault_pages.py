@@ -35,7 +35,9 @@ glyph described with d1 that sets its own colour; vertical CJK text under
 horizontal scaling; tiling cells that paint with Multiply and Darken over
 a magenta square; pictures of 9000 x 9000
 and 4982 x 4003 samples; a luminosity soft mask whose CMYK group paints
-nothing over an image with its own soft mask.
+nothing over an image with its own soft mask; a CID-keyed CFF font whose
+Top DICT's FontMatrix is [1/2048 0 0 1/2048 0 0] and whose Font DICT has
+none.
 """
 import os
 import struct
@@ -352,7 +354,8 @@ def strike_out_reply():
     replace-text mark): both are painted."""
     return page([BEFORE, AFTER], "", [
         "<< /Type /Annot /Subtype /Caret /Rect [20 90 40 110] /AP << /N 7 0 R >> >>",
-        "<< /Type /Annot /Subtype /StrikeOut /Rect [60 90 130 110] /IRT 5 0 R /RT /Group /AP << /N 8 0 R >> >>",
+        "<< /Type /Annot /Subtype /StrikeOut /Rect [60 90 130 110] /QuadPoints [60 110 130 110 60 90 130 90] "
+        "/IRT 5 0 R /RT /Group /AP << /N 8 0 R >> >>",
         stream("/Type /XObject /Subtype /Form /BBox [0 0 20 20]", "0 0 1 RG 2 w 2 2 m 10 18 l 18 2 l S"),
         stream("/Type /XObject /Subtype /Form /BBox [0 0 70 20]", "1 0 0 RG 3 w 0 10 m 70 10 l S"),
     ])
@@ -438,6 +441,102 @@ def luminosity_cmyk_group():
                 ])
 
 
+def cff_index(items):
+    """A CFF INDEX of byte strings, its offsets four bytes each."""
+    if not items:
+        return b"\x00\x00"
+    offsets = [1]
+    for item in items:
+        offsets.append(offsets[-1] + len(item))
+    return (struct.pack(">HB", len(items), 4) + b"".join(struct.pack(">I", o) for o in offsets) +
+            b"".join(items))
+
+
+def cff_number(value):
+    """An integer as a DICT or charstring operand (up to 1131 from zero)."""
+    if -107 <= value <= 107:
+        return bytes([value + 139])
+    if 108 <= value <= 1131:
+        return bytes([(value - 108 >> 8) + 247, value - 108 & 0xFF])
+    if -1131 <= value <= -108:
+        return bytes([(-value - 108 >> 8) + 251, -value - 108 & 0xFF])
+    raise ValueError(value)
+
+
+def cff_real(text):
+    """A decimal number (digits and a point) as a DICT real operand."""
+    nibbles = [10 if c == "." else int(c) for c in text] + [15]
+    if len(nibbles) % 2:
+        nibbles.append(15)
+    return b"\x1e" + bytes(nibbles[i] << 4 | nibbles[i + 1] for i in range(0, len(nibbles), 2))
+
+
+def cff_offset(value):
+    """An integer DICT operand of five bytes: a DICT's size does not depend on
+    the offsets it holds."""
+    return b"\x1d" + struct.pack(">i", value)
+
+
+def cff_program(glyphs):
+    """A CID-keyed CFF program of `glyphs` (Type 2 outlines in units of 2048
+    to the em, CIDs 1 on) over one Font DICT without a FontMatrix, the Top
+    DICT's [1/2048 0 0 1/2048 0 0]."""
+    real = cff_real(".00048828125")
+    zero = cff_number(0)
+    matrix = real + zero + zero + real + zero + zero + b"\x0c\x07"
+    strings = cff_index([b"Adobe", b"Identity"])
+    char_strings = cff_index([b"\x0e"] + glyphs)
+    charset = struct.pack(">BHH", 2, 1, len(glyphs) - 1)
+    fd_select = struct.pack(">BHHBH", 3, 1, 0, 0, len(glyphs) + 1)
+    private = zero + bytes([20]) + zero + bytes([21])
+
+    def top_dict(char_strings_at):
+        charset_at = char_strings_at + len(char_strings)
+        fd_select_at = charset_at + len(charset)
+        fd_array_at = fd_select_at + len(fd_select)
+        private_at = fd_array_at + len(cff_index([font_dict(0)]))
+        # ROS: the strings Adobe and Identity (the first after the 391
+        # standard ones), supplement 0.
+        return (b"\x1c\x01\x87\x1c\x01\x88" + zero + b"\x0c\x1e" + matrix + cff_offset(char_strings_at) +
+                bytes([17]) + cff_offset(charset_at) + bytes([15]) + cff_offset(fd_select_at) +
+                b"\x0c\x25" + cff_offset(fd_array_at) + b"\x0c\x24"), private_at
+
+    def font_dict(private_at):
+        return cff_number(len(private)) + cff_offset(private_at) + bytes([18])
+
+    header = b"\x01\x00\x04\x04"
+    names = cff_index([b"Boxes"])
+    start = len(header) + len(names) + len(cff_index([top_dict(0)[0]])) + len(strings) + len(cff_index([]))
+    top, private_at = top_dict(start)
+    return (header + names + cff_index([top]) + strings + cff_index([]) + char_strings + charset + fd_select +
+            cff_index([font_dict(private_at)]) + private)
+
+
+def outline(moves):
+    """A Type 2 charstring of one closed path: a move to the first point, then
+    lines by the others (each relative to the one before)."""
+    first, *rest = moves
+    data = b"".join(cff_number(v) for v in first) + bytes([21])
+    data += b"".join(cff_number(v) for point in rest for v in point) + bytes([5])
+    return data + b"\x0e"
+
+
+def cff_font_without_fd_matrix():
+    """A Type 0 font over the CFF program: a square, a triangle and a bar, each
+    within its em of 2048 units (1000 in the PDF's widths)."""
+    glyphs = [outline([(200, 0), (1000, 0), (0, 1000), (-1000, 0)]),
+              outline([(200, 0), (1000, 0), (-500, 1000)]),
+              outline([(400, 0), (200, 0), (0, 1100), (-200, 0)])]
+    return [
+        "<< /Type /Font /Subtype /Type0 /BaseFont /Boxes /Encoding /Identity-H /DescendantFonts [6 0 R] >>",
+        "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Boxes /CIDSystemInfo << /Registry (Adobe) "
+        "/Ordering (Identity) /Supplement 0 >> /FontDescriptor 7 0 R /DW 1000 >>",
+        "<< /Type /FontDescriptor /FontName /Boxes /Flags 4 /FontBBox [0 0 1200 1100] /ItalicAngle 0 "
+        "/Ascent 1100 /Descent 0 /CapHeight 1000 /StemV 80 /FontFile3 8 0 R >>",
+        stream("/Subtype /CIDFontType0C", cff_program(glyphs)),
+    ]
+
+
 PAGES = {
     "fault-basefont-string": page([BEFORE, text_line("F", "Hello"), AFTER], "/Font << /F 5 0 R >>",
                                   [HELVETICA_STRING]),
@@ -482,6 +581,8 @@ PAGES = {
     "fault-vertical-text-scaled": vertical_scaled_text(),
     "fault-pattern-cell-multiply": blending_pattern_cell("Multiply"),
     "fault-pattern-cell-darken": blending_pattern_cell("Darken"),
+    "fault-cff-fd-without-matrix": page([BEFORE, "0 g BT /F 24 Tf 20 90 Td <000100020003000100020003> Tj ET", AFTER],
+                                        "/Font << /F 5 0 R >>", cff_font_without_fd_matrix()),
 }
 CONFIGURATIONS = {}
 

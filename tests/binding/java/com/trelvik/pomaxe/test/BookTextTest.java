@@ -10,9 +10,11 @@ import java.util.Locale;
 /**
  * What a reader reads of corpus books through the page positions of the
  * natives: every hit of a word, searched before the page count is known,
- * reads back as the word, and the search reaches the book's end; every
- * word under a grid of points reads back whole; the text of a range is the
- * text of its pieces, and a selected range reads back as that text; the
+ * reads back as the word, and the search finds the word as often as the
+ * book's chapters (read with the JDK's XML parser) hold it; every word
+ * under a grid of points reads back whole; the text of a range is the
+ * chapter's text between its positions, and a selected range reads back
+ * as that text; the
  * pages of a right-to-left book begin where words begin; a bookmark comes
  * back to its page after the book is opened again and after a font change
  * and back. Arguments: the corpus folder, the tests' data
@@ -23,11 +25,11 @@ public final class BookTextTest {
     private static final int H = 800;
     private static final int FONT = 12;
 
-    /** Book, word searched (case folded), the fewest hits it has. */
+    /** Books and words searched in each (case folded). */
     private static final String[][] WORDS = {
-        {"moby-dick.epub", "Starbuck", "190"},
-        {"epub2-metamorphosis.epub", "Gregor", "290"},
-        {"kusamakura-vertical.epub", "画工", "20"},
+        {"moby-dick.epub", "Starbuck", "Queequeg", "harpoon"},
+        {"epub2-metamorphosis.epub", "Gregor", "sister", "Grete"},
+        {"kusamakura-vertical.epub", "画工", "那美", "温泉"},
     };
 
     private static void open(NativeKelvaneEngine engine, String book, int font) {
@@ -51,15 +53,30 @@ public final class BookTextTest {
         return hits;
     }
 
-    /** Before the count: every hit reads back; the search to the end finds what it finds once counted. */
-    private static void checkHits(NativeKelvaneEngine engine, String book, String word, int fewest) {
-        String what = book + " \"" + word + "\"";
+    /** How often `word` is in the book's text, case folded. */
+    private static int occurrences(BookChapters book, String word) {
+        String text = folded(book.text);
+        int count = 0;
+        for (int at = text.indexOf(folded(word)); at >= 0; at = text.indexOf(folded(word), at + word.length())) count++;
+        return count;
+    }
+
+    /**
+     * Before the count: every hit reads back, and the search to the end
+     * finds each time the word is in the book's chapters; once counted it
+     * finds the same.
+     */
+    private static void checkHits(NativeKelvaneEngine engine, File epub, String word) throws Exception {
+        String book = ReflowTest.fileUrl(epub);
+        String what = epub.getName() + " \"" + word + "\"";
+        int inText = occurrences(BookChapters.of(epub), word);
+        Check.isTrue(inText > 0, what + ": in the book's text");
         open(engine, book, FONT);
-        int before = hits(engine, what, word, new Location(engine.native_getEndLocation(), null), true);
-        Check.isTrue(before >= fewest, what + ": " + before + " hits before the count");
+        Check.equal(inText, hits(engine, what, word, new Location(engine.native_getEndLocation(), null), true),
+                what + ": hits before the count");
         int pages = engine.native_getPageCount();
         Check.equal((double) pages, Math.ceil(engine.native_getEndLocation()), what + ": end location once counted");
-        Check.equal(before, hits(engine, what, word, new Location(pages, null), false), what + ": hits once counted");
+        Check.equal(inText, hits(engine, what, word, new Location(pages, null), false), what + ": hits once counted");
         engine.native_closeDocument();
     }
 
@@ -101,58 +118,39 @@ public final class BookTextTest {
         engine.native_closeDocument();
     }
 
-    /**
-     * The two texts hold the same characters but for white space (a block
-     * break where two pieces meet is read by neither, and indentation
-     * alone at a block's start is read as its break unless a piece starts
-     * in it); else where they part, with the text around.
-     */
-    private static void sameText(String expected, String actual, String what) {
-        String a = expected.replaceAll("\\s", "");
-        String b = actual.replaceAll("\\s", "");
-        int at = 0;
-        while (at < a.length() && at < b.length() && a.charAt(at) == b.charAt(at)) at++;
-        if (at == a.length() && at == b.length()) {
-            Check.isTrue(true, what);
-            return;
-        }
-        int from = Math.max(at - 40, 0);
-        Check.fail(what + ": they part at " + at + " of " + a.length() + " and " + b.length() + ": <"
-                + a.substring(from, Math.min(at + 40, a.length())) + "> against <"
-                + b.substring(from, Math.min(at + 40, b.length())) + ">");
-    }
-
     private static String text(NativeKelvaneEngine engine, double a, double b) {
         String text = engine.native_getText(a, b);
         return text == null ? "" : text;
     }
 
     /**
-     * The text of a page is the text of its eighths, one after the other,
-     * and a range selected reads back as its text; the whole book's text is
-     * its pages'.
+     * Page after page, the texts of a page's eighths, one after the other,
+     * are the book's text from where the page before ended: each range
+     * reads the chapter's characters between its two positions, none left
+     * out and none read twice; a range selected reads back as its text;
+     * the text of the whole book is its chapters'.
      */
-    private static void checkRanges(NativeKelvaneEngine engine, String book) {
-        open(engine, book, FONT);
+    private static void checkRanges(NativeKelvaneEngine engine, File epub) throws Exception {
+        open(engine, ReflowTest.fileUrl(epub), FONT);
         int pages = engine.native_getPageCount();
-        StringBuilder pagesText = new StringBuilder();
+        BookChapters book = BookChapters.of(epub);
         for (int page = 0; page < pages; page++) {
-            String whole = text(engine, page, page + 1);
-            pagesText.append(whole);
+            String what = epub.getName() + " page " + page;
+            for (int k = 0; k < 8; k++) {
+                book.read(text(engine, page + k / 8.0, page + (k + 1) / 8.0), what + " eighth " + k);
+            }
             if (page % 7 != 3) continue;
-            StringBuilder pieces = new StringBuilder();
-            for (int k = 0; k < 8; k++) pieces.append(text(engine, page + k / 8.0, page + (k + 1) / 8.0));
-            sameText(whole, pieces.toString(), book + " page " + page + ": eighths");
             double a = page + 0.3;
             double b = page + 0.55;
             Selection s = engine.native_selectRange(a, b);
-            Check.isTrue(s != null && s.start != null && s.end != null, book + " page " + page + ": a range selected");
+            Check.isTrue(s != null && s.start != null && s.end != null, what + ": a range selected");
             Check.equal(text(engine, a, b), text(engine, s.start.asDouble(), s.end.asDouble()),
-                    book + " page " + page + ": the selected range's text");
+                    what + ": the selected range's text");
         }
-        String all = engine.native_getText(0, pages);
-        Check.isTrue(all != null, book + ": the text of the whole book");
-        sameText(pagesText.toString(), all, book + ": the book's text is its pages'");
+        book.expectEnd(epub.getName() + " read by eighths of pages");
+        BookChapters whole = BookChapters.of(epub);
+        whole.read(engine.native_getText(0, pages), epub.getName() + ": the text of the whole book");
+        whole.expectEnd(epub.getName() + ": the text of the whole book");
         engine.native_closeDocument();
     }
 
@@ -242,13 +240,13 @@ public final class BookTextTest {
     public static void main(String[] args) throws Exception {
         File corpus = new File(args[0], "epub");
         NativeKelvaneEngine engine = ReflowTest.bookEngine("BookTextTest", args);
-        for (String[] word : WORDS) {
-            checkHits(engine, ReflowTest.fileUrl(new File(corpus, word[0])), word[1], Integer.parseInt(word[2]));
+        for (String[] words : WORDS) {
+            for (int i = 1; i < words.length; i++) checkHits(engine, new File(corpus, words[0]), words[i]);
         }
         String moby = ReflowTest.fileUrl(new File(corpus, "moby-dick.epub"));
         checkGrid(engine, moby, new int[] {3, 40, 300});
         checkGrid(engine, ReflowTest.fileUrl(new File(corpus, "epub2-metamorphosis.epub")), new int[] {2, 30});
-        checkRanges(engine, ReflowTest.fileUrl(new File(corpus, "epub2-metamorphosis.epub")));
+        checkRanges(engine, new File(corpus, "epub2-metamorphosis.epub"));
         checkPageStarts(engine, ReflowTest.fileUrl(new File(corpus, "israelsailing-hebrew.epub")), 40);
         checkBookmarks(engine, moby);
         engine.native_closeEngine();

@@ -167,8 +167,9 @@ public final class HandleTest {
 
     /**
      * The contents as a reader sees them: each item's depth and title, in
-     * order, through the natives, against the book's own navigation
-     * document (its toc nav) or NCX, read here with the JDK's XML parser.
+     * order, through the natives, against the book's own NCX, or its
+     * navigation document's toc nav when it has none, read here with the
+     * JDK's XML parser.
      */
     static void checkContents(NativeKelvaneEngine engine, File epub) throws Exception {
         engine.native_loadDocument(ReflowTest.fileUrl(epub));
@@ -177,9 +178,11 @@ public final class HandleTest {
         Check.isTrue(root != null, epub.getName() + ": contents");
         listItems(root, 0, shown);
         root.native_releaseTOCItem();
-        List<String> book = bookContents(epub);
-        Check.isTrue(!book.isEmpty(), epub.getName() + ": the book lists its contents");
-        Check.equal(book, shown, epub.getName() + ": the contents are the book's");
+        List<String> nav = bookContents(epub, true);
+        List<String> ncx = bookContents(epub, false);
+        Check.isTrue(!nav.isEmpty() || !ncx.isEmpty(), epub.getName() + ": the book lists its contents");
+        // The NCX, where the book has one, else the nav.
+        Check.equal(ncx.isEmpty() ? nav : ncx, shown, epub.getName() + ": the contents are the book's");
     }
 
     private static void listItems(NativeTOCItem item, int depth, List<String> out) {
@@ -195,10 +198,12 @@ public final class HandleTest {
         return text == null ? "" : text.replaceAll("\\s+", " ").trim();
     }
 
-    /** The entries of the book's toc nav (li: its a or span) or else of its NCX (navPoint), depth first. */
-    static List<String> bookContents(File epub) throws Exception {
+    /** The entries of the book's toc nav (li: its a or span), or of its NCX (navPoint), depth first. */
+    static List<String> bookContents(File epub, boolean nav) throws Exception {
         DocumentBuilderFactory factory = DocumentBuilderFactory.newInstance();
         factory.setNamespaceAware(true);
+        // A document type named by address is not fetched.
+        factory.setFeature("http://apache.org/xml/features/nonvalidating/load-external-dtd", false);
         List<String> out = new ArrayList<>();
         try (ZipFile zip = new ZipFile(epub)) {
             for (ZipEntry entry : java.util.Collections.list(zip.entries())) {
@@ -206,15 +211,15 @@ public final class HandleTest {
                 if (!name.endsWith(".xhtml") && !name.endsWith(".ncx")) continue;
                 org.w3c.dom.Document document = factory.newDocumentBuilder().parse(zip.getInputStream(entry));
                 NodeList navs = document.getElementsByTagNameNS("*", "nav");
-                for (int i = 0; i < navs.getLength(); i++) {
-                    Element nav = (Element) navs.item(i);
-                    if (!"toc".equals(nav.getAttributeNS("http://www.idpf.org/2007/ops", "type"))) continue;
-                    Element list = firstChild(nav, "ol");
+                for (int i = 0; nav && i < navs.getLength(); i++) {
+                    Element element = (Element) navs.item(i);
+                    if (!"toc".equals(element.getAttributeNS("http://www.idpf.org/2007/ops", "type"))) continue;
+                    Element list = firstChild(element, "ol");
                     if (list != null) navItems(list, 0, out);
                     return out;
                 }
                 NodeList maps = document.getElementsByTagNameNS("*", "navMap");
-                if (maps.getLength() > 0) {
+                if (!nav && maps.getLength() > 0) {
                     ncxPoints((Element) maps.item(0), 0, out);
                     return out;
                 }

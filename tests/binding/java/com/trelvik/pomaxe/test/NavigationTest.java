@@ -4,18 +4,28 @@ import com.trelvik.pomaxe.NativeKelvaneEngine;
 import com.trelvik.pomaxe.POMAXEException;
 import java.io.File;
 import java.util.Arrays;
+import java.util.Set;
 
 /**
  * Every book of the corpus at two settings, which between them take two view
  * sizes and two font sizes: the page count, the pages that show, next and
  * previous page, and the page names agree with each other, and the count
- * stays what it was once every page was shown. (Every book laid out four
- * times took a quarter of an hour under the sanitizers.) Before the count,
- * a late page of a book shows without every chapter laid out.
+ * stays what it was once every page was shown; page after page, the text
+ * of each page goes on from where the one before ended in the book's
+ * chapters (read with the JDK's XML parser), to the book's end. (Every
+ * book laid out four times took a quarter of an hour under the
+ * sanitizers.) Before the count, a late page of a book shows without every
+ * chapter laid out.
  */
 public final class NavigationTest {
     /** View width, height and font size. */
     private static final int[][] SETTINGS = {{600, 800, 12}, {1024, 768, 18}};
+    /**
+     * Books whose pages' text is not read against their chapters' (see
+     * BookChapters): the engine shows the list of its navigation document
+     * that the hidden attribute hides.
+     */
+    private static final Set<String> UNREAD = Set.of("childrens-literature.epub");
     /** Books whose late page was rendered before their count. */
     private static int lateRenders = 0;
 
@@ -32,8 +42,9 @@ public final class NavigationTest {
         lateRenders++;
     }
 
-    private static void checkBook(NativeKelvaneEngine engine, String book, int w, int h, int font) {
-        String what = book + " at " + w + "x" + h + " font " + font;
+    private static void checkBook(NativeKelvaneEngine engine, File epub, int w, int h, int font) throws Exception {
+        String book = ReflowTest.fileUrl(epub);
+        String what = epub.getName() + " at " + w + "x" + h + " font " + font;
         try {
             engine.native_loadDocument(book);
         } catch (POMAXEException e) {
@@ -58,7 +69,10 @@ public final class NavigationTest {
         }
         Check.equal(0.0, engine.native_getStartLocation(), what + ": start location");
         Check.equal(pages - 1.0, engine.native_findPageLocation(pages - 1, 0), what + ": last page");
+        BookChapters chapters = UNREAD.contains(epub.getName()) ? null : BookChapters.of(epub);
         for (int page = 0; page < pages; page++) {
+            // Each page's text goes on from where the page before ended.
+            if (chapters != null) chapters.read(engine.native_getText(page, page + 1), what + " page " + page);
             // The screen after (before) the one at each location begins at
             // the next (previous) location.
             String at = what + " page " + page;
@@ -82,6 +96,7 @@ public final class NavigationTest {
                              at + ": printed page " + name + " begins on page " + begins);
             }
         }
+        if (chapters != null) chapters.expectEnd(what + " read page by page");
         for (int page : new int[] {0, pages / 2, pages - 1}) {
             Check.isTrue(engine.native_renderPage(page, 0).pixels.length == w * h, what + " renders page " + page);
         }
@@ -110,8 +125,7 @@ public final class NavigationTest {
         String[] names = corpus.list((dir, name) -> name.endsWith(".epub"));
         Arrays.sort(names);
         for (String name : names) {
-            String book = ReflowTest.fileUrl(new File(corpus, name));
-            for (int[] setting : SETTINGS) checkBook(engine, book, setting[0], setting[1], setting[2]);
+            for (int[] setting : SETTINGS) checkBook(engine, new File(corpus, name), setting[0], setting[1], setting[2]);
         }
         engine.native_closeEngine();
         Check.isTrue(lateRenders > 0, "some book rendered a late page before its count");
