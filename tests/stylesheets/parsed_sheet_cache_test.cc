@@ -40,6 +40,10 @@ TEST(ParsedSheetCacheTest, TheSameTextAndTableShareOneParse) {
 
 TEST(ParsedSheetCacheTest, TheBudgetLetsTheLeastRecentlyUsedGo) {
   const std::string a = "a { color: red }", b = "b { color: blue }", c = "c { color: green }";
+  // The first parses in a process also make what every later one shares
+  // (its names): the probe measures a sheet parsed after those.
+  ParsedSheetCache warmUp;
+  for (const std::string* text : {&a, &b, &c}) (void)parsed(warmUp, *text);
   ParsedSheetCache probe;
   (void)parsed(probe, a);
   // Room for two sheets of this size, not three.
