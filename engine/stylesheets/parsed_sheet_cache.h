@@ -22,7 +22,8 @@ namespace xda {
 
 class ParsedSheetCache {
  public:
-  // Some forty sheets of 16 KB (a parsed sheet takes some ten times its text).
+  // Some forty sheets of 16 KB: a sheet costs some twelve times its text
+  // (a book's sheet of 4.5 KB, 54 KB).
   static constexpr size_t kDefaultBudgetBytes = size_t(8) << 20;
 
   explicit ParsedSheetCache(size_t budgetBytes = kDefaultBudgetBytes) : m_budget(budgetBytes) {}
