@@ -61,6 +61,7 @@
 #include "epub/package_document.h"
 #include "platform/document_provider_registry.h"
 #include "platform/renderer.h"
+#include "stylesheets/parsed_sheet_cache.h"
 #include "text/shaped_group_cache.h"
 #include "textlayout/font_dict.h"
 #include "textlayout/text_engine.h"
@@ -260,12 +261,14 @@ std::string bookPath(benchmark::State& state) {
   return folder() + "/book.epub";
 }
 
-// Empties the shaping the process keeps (outside the timing), so that what
-// follows lays its text out as a book's first opening in a process does,
-// not with the shaping an earlier benchmark or iteration left behind.
+// Empties the shaping and the parsed style sheets the process keeps
+// (outside the timing), so that what follows lays its text out as a book's
+// first opening in a process does, not with what an earlier benchmark or
+// iteration left behind.
 void startWithoutKeptShaping(benchmark::State& state) {
   state.PauseTiming();
   mtext::cts::ShapedGroupCache::instance().reset(mtext::cts::ShapedGroupCache::kDefaultBudgetBytes);
+  xda::ParsedSheetCache::instance().clear();
   state.ResumeTiming();
 }
 

@@ -26,6 +26,7 @@
 #include "style/css_selector.h"
 #include "style/css_values.h"
 #include "style/style_sheet.h"
+#include "stylesheets/parsed_sheet_cache.h"
 #include "vocabulary/attribute_configs.h"
 #include "vocabulary/attribute_ordinals.h"
 #include "vocabulary/known_name_table.h"
@@ -358,7 +359,7 @@ void loadSheet(Processor* processor, const mdom::Node& owner, const mdom::Node& 
 void attachSheet(Processor* processor, const mdom::Node& owner, const mdom::Node& target,
                  const char* begin, const char* end, const uft::Value& condition, int depth,
                  const std::vector<std::string>& chain) {
-  uft::Value sheet = css::parseStyleSheet(begin, end, vocabularyPropertyTable());
+  uft::Value sheet = ParsedSheetCache::instance().parse(begin, end, vocabularyPropertyTable());
   const css::StyleSheet* parsed = css::StyleSheet::fromValue(sheet);
   if (parsed == nullptr) return;
   if (processor != nullptr) css::applyPageRules(sheet, processor->sharedDocumentCache());

@@ -116,6 +116,25 @@ TEST(StyleSheetServiceTest, ImportsComeBeforeTheRulesOfTheirSheet) {
   EXPECT_EQ(book.style({0, 1, 0}, kFontSize), "30px");
 }
 
+// Chapters in other folders that link sheets of one text share its parse
+// (the process keeps parsed sheets), yet each reads the sheet's imports
+// against that sheet's own URL and gets the sheet's rules.
+TEST(StyleSheetServiceTest, ChaptersLinkingOneSheetTextEachResolveItsImports) {
+  for (const char* folder : {"a", "b"}) {
+    const std::string base = std::string("epub://book/OEBPS/") + folder + "/";
+    Loaded book(std::string(kHtml) +
+                    "<head><link rel='stylesheet' href='s.css'/></head><body><p>a</p></body></html>",
+                (base + "ch.xhtml").c_str());
+    ASSERT_EQ(book.owner.requests.size(), 2u) << folder;
+    book.deliver(0, "@import 'more.css'; p { font-style: italic }");
+    ASSERT_EQ(book.owner.requests.size(), 3u) << folder;
+    EXPECT_EQ(book.requested(2), base + "more.css");
+    book.deliver(2, "p { font-size: 30px }");
+    EXPECT_EQ(book.style({0, 1, 0}, kFontStyle), "italic") << folder;
+    EXPECT_EQ(book.style({0, 1, 0}, kFontSize), "30px") << folder;
+  }
+}
+
 // The URLs of a linked sheet in another folder than its document (its
 // imports, its fonts) are read against the sheet's own URL: before, against
 // the document's, a book's fonts in OEBPS/fonts named by OEBPS/css/a.css as
