@@ -190,6 +190,10 @@ class ContentConsumer {
   LocationMarks m_marks;
   size_t m_markCursor = 0;
   int32_t m_runDepth = 0;
+  // The contents being run, outermost first, and how many runs began since
+  // the outermost one did.
+  const ContentParser* m_running[ContentParser::kMaxNestedRuns] = {};
+  int64_t m_runsInRun = 0;
   // Open marked content, and the level of the outermost hidden one (0:
   // none).
   int32_t m_markedDepth = 0;

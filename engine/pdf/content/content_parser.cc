@@ -1,5 +1,6 @@
 #include "pdf/content/content_parser.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 #include <new>
@@ -321,8 +322,28 @@ void ContentParser::finish(const ErrorRecord* error) {
   m_root.open = false;
 }
 
+namespace {
+
+// Whether two programs run one content: the same object (a form drawn under
+// two parents' resources has a program for each), else the same program.
+bool sameContent(const ContentParser& a, const ContentParser& b) {
+  if (&a == &b) return true;
+  const store::Object first = a.source().contentObject();
+  const store::Object second = b.source().contentObject();
+  return !first.isNull() && first.slot() == second.slot() && first.heap() == second.heap();
+}
+
+}  // namespace
+
 void ContentParser::run(ContentConsumer& consumer) {
   if (consumer.m_runDepth >= kMaxNestedRuns) raiseRuntimeError(kLimitExceeded);
+  if (consumer.m_runDepth == 0) consumer.m_runsInRun = 0;
+  const ContentParser* const* const running = consumer.m_running;
+  if (std::any_of(running, running + consumer.m_runDepth,
+                  [&](const ContentParser* outer) { return sameContent(*outer, *this); }) ||
+      ++consumer.m_runsInRun > kMaxRunsInRun) {
+    raiseRuntimeError(kLimitExceeded);
+  }
   struct RunScope {
     ContentParser& parser;
     ContentConsumer& consumer;
@@ -331,7 +352,7 @@ void ContentParser::run(ContentConsumer& consumer) {
       if (PathCache* cache = consumer.pathCache()) cache->forget(parser);
     }
   } runScope{*this, consumer};
-  ++consumer.m_runDepth;
+  consumer.m_running[consumer.m_runDepth++] = this;
   TransientHeapMark mark(m_context.transientHeap());
   RecordingReader reader(*this, consumer);
   // Contents run inside each other's replay: each on a stack with room.

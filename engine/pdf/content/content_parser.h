@@ -203,14 +203,19 @@ class ContentParser {
   ~ContentParser();
 
   // Contents run inside each other's replay (a form drawn by a form) into one
-  // consumer at most this deep: a form that draws itself, directly or
-  // through others, stops here.
+  // consumer at most this deep.
   static constexpr int32_t kMaxNestedRuns = 32;
+  // Contents run inside one outermost run at most this many times in all: a
+  // few forms that each draw the next several times would otherwise take
+  // exponential time before the depth stops them.
+  static constexpr int64_t kMaxRunsInRun = int64_t{1} << 18;
 
   // Replays the whole content into `consumer`, parsing what is not recorded
   // yet. Raises transient errors at once, what the consumer raises and does
   // not tolerate (ContentConsumer::tolerateError), and runtime code 1 for a
-  // run nested deeper than kMaxNestedRuns; after the replay, each error of
+  // content run inside its own run (a form that draws itself, directly or
+  // through others), a run nested deeper than kMaxNestedRuns and a run past
+  // kMaxRunsInRun; after the replay, each error of
   // an operator the parse dropped and the recorded parse error, unless the
   // consumer tolerates them.
   void run(ContentConsumer& consumer);

@@ -806,23 +806,64 @@ TEST_F(ContentParserTest, GroupsNestedTooDeeplyStopTheReplay) {
   EXPECT_EQ(raisedCode([&] { parser.run(consumer); }), kLimitExceeded);
 }
 
-TEST_F(ContentParserTest, AFormThatDrawsItselfStopsAtTheNestingLimit) {
-  ContentParser parser(context, std::make_unique<TestSource>(context, "/Fm0 Do",
-                                                             "<< /XObject << /Fm0 << /Subtype /Form /BBox [0 0 1 1] >> >> >>"),
-                       nullptr);
-  struct SelfDrawing final : public AcceptingConsumer {
-    using AcceptingConsumer::AcceptingConsumer;
-    ContentParser* parser = nullptr;
-    int32_t deepest = 0;
-    int drawFormXObject(std::string_view, const float*, const float*) override {
-      deepest = std::max(deepest, runDepth());
-      return runParser(*parser);
+// Forms drawn by forms: `draws` is how often each content draws the one
+// after it, `distinct` how many contents the chain has before it comes back
+// to its first (a form that draws itself when 1). Every run stops with
+// runtime code 1: a content drawn inside its own run at once, a chain of
+// new contents at the nesting limit, and one whose draws multiply with the
+// depth once it has begun kMaxRunsInRun runs (each run that drew reaches
+// the depth limit three times more).
+TEST_F(ContentParserTest, FormsDrawingFormsStopAtTheirLimits) {
+  struct Case {
+    const char* name;
+    int32_t distinct;
+    int32_t draws;
+    int32_t deepest;
+    int64_t mostRuns;
+  };
+  const int32_t chain = ContentParser::kMaxNestedRuns + 8;
+  const Case cases[] = {
+      {"draws itself", 1, 1, 1, 2},
+      {"draws itself three times", 1, 3, 1, 4},
+      {"two forms drawing each other", 2, 3, 2, 16},
+      {"a chain of new forms", chain, 1, ContentParser::kMaxNestedRuns, ContentParser::kMaxNestedRuns + 1},
+      {"a chain of new forms, each drawn three times", chain, 3, ContentParser::kMaxNestedRuns,
+       4 * ContentParser::kMaxRunsInRun + 3 * ContentParser::kMaxNestedRuns},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::unique_ptr<ContentParser>> parsers;
+    for (int32_t i = 0; i < c.distinct; ++i) {
+      parsers.push_back(std::make_unique<ContentParser>(
+          context,
+          std::make_unique<TestSource>(context, "/Fm0 Do", "<< /XObject << /Fm0 << /Subtype /Form /BBox [0 0 1 1] >> >> >>"),
+          nullptr));
     }
-  } consumer{context};
-  consumer.parser = &parser;
-  EXPECT_EQ(raisedCode([&] { parser.run(consumer); }), kLimitExceeded);
-  EXPECT_EQ(consumer.deepest, ContentParser::kMaxNestedRuns);
-  EXPECT_EQ(consumer.runDepth(), 0);
+    struct Drawing final : public AcceptingConsumer {
+      using AcceptingConsumer::AcceptingConsumer;
+      std::vector<std::unique_ptr<ContentParser>>* parsers = nullptr;
+      int32_t draws = 1;
+      int32_t deepest = 0;
+      int64_t runs = 0;
+      int drawFormXObject(std::string_view, const float*, const float*) override {
+        deepest = std::max(deepest, runDepth());
+        ContentParser& next = *(*parsers)[static_cast<size_t>(runDepth()) % parsers->size()];
+        for (int32_t i = 0; i < draws; ++i) {
+          ++runs;
+          // A drawing that fails leaves the others to be drawn, as painting does.
+          raisedCode([&] { runParser(next); });
+        }
+        return 1;
+      }
+    } consumer{context};
+    consumer.parsers = &parsers;
+    consumer.draws = c.draws;
+    consumer.runs = 1;
+    raisedCode([&] { parsers[0]->run(consumer); });
+    EXPECT_EQ(consumer.deepest, c.deepest);
+    EXPECT_LE(consumer.runs, c.mostRuns);
+    EXPECT_EQ(consumer.runDepth(), 0);
+  }
 }
 
 class PageContentTest : public store::testing::StoreTestBase {};

@@ -10,7 +10,8 @@ stays small. Printed: the files' names, one a line.
 
 Nesting: a million q without and with their Q; arrays and dictionaries
 nested 100,000 deep as content operands and as objects of the page; forms
-drawing forms (a chain of 100, and one that draws itself), each one a
+drawing forms (a chain of 100, one that draws itself once and one three
+times, and a chain of 40 each drawing the next three times), each one a
 transparency group; Type 3 glyphs showing glyphs of the next font (a chain
 of 100); soft masks whose groups set the next soft mask (a chain of 100);
 outline items and page-label tree nodes nested 20,000 deep, and loops of
@@ -56,6 +57,13 @@ def forms_chain(count):
     # Form i (object 5 + i) draws form i + 1; the last paints the square.
     forms = [form("/X Do", f"/XObject << /X {6 + i} 0 R >>") for i in range(count - 1)] + [form(GREEN)]
     return page_file(f"{BEFORE} /X Do {AFTER}", "/XObject << /X 5 0 R >>", forms)
+
+
+def forms_fan_out(count, draws):
+    # Form i (object 5 + i) draws form i + 1 `draws` times; the last paints
+    # the square: draws ** count drawings, were there no limit.
+    forms = [form(" ".join(["/X Do"] * draws), f"/XObject << /X {6 + i} 0 R >>") for i in range(count - 1)]
+    return page_file(f"{BEFORE} /X Do {AFTER}", "/XObject << /X 5 0 R >>", forms + [form(GREEN)])
 
 
 def type3_font(glyph, resources):
@@ -141,6 +149,9 @@ FILES = {
     "deep-forms-chain": lambda: forms_chain(100),
     "deep-form-draws-itself": lambda: page_file(f"{BEFORE} /X Do {AFTER}", "/XObject << /X 5 0 R >>",
                                                 [form(f"{GREEN} /X Do", "/XObject << /X 5 0 R >>")]),
+    "deep-form-draws-itself-thrice": lambda: page_file(f"{BEFORE} /X Do {AFTER}", "/XObject << /X 5 0 R >>",
+                                                       [form(f"{GREEN} /X Do /X Do /X Do", "/XObject << /X 5 0 R >>")]),
+    "deep-forms-fan-out": lambda: forms_fan_out(40, 3),
     "deep-type3-chain": lambda: type3_chain(100),
     "deep-soft-mask-chain": lambda: soft_mask_chain(100),
     "deep-outline": lambda: outline_chain(20000, loop=False),
