@@ -100,16 +100,24 @@ class SharedFontResources {
     entry.table = key.table;
     entry.variant = key.variant;
     entry.generation = key.url.empty() ? 0 : dp::resourceProviderGeneration();
+    bool shared = true;
     {
       std::lock_guard<std::mutex> lock(m_mutex);
-      auto known = find(entry);
+      if (!key.url.empty()) {
+        SharedEntry resource;
+        resource.url = key.url;
+        auto from = find(resource);
+        shared = from != m_entries.end() && from->generation == entry.generation &&
+                 from->program.ref.get() == key.program;
+      }
+      auto known = shared ? find(entry) : m_entries.end();
       if (known != m_entries.end() && known->generation == entry.generation) {
         m_entries.splice(m_entries.begin(), m_entries, known);
         return known->object.ref;
       }
     }
     RCPtr<CountedObject> made = make(entry.bytes);
-    if (made) {
+    if (made && shared) {
       entry.object = HeldRef<CountedObject>(made);
       std::list<SharedEntry> dropped;
       keep(entry, dropped);

@@ -34,11 +34,14 @@ constexpr int64_t kSharedFontProgramBytes = 40ll << 20;
 
 // What an object the process shares was made from: the static table
 // `table` (its address; never null) read in `variant`, and, when `url`
-// (static text) is not empty, the program of that font resource.
+// (static text) is not empty, `program`, the program of that font
+// resource. An object made from another program than the one the process
+// keeps for `url` now is not shared.
 struct SharedObjectKey {
   std::string_view url;
   const void* table;
   uint32_t variant;
+  const FontProgram* program = nullptr;
 };
 
 // The object of the default context made from `key`, made once per

@@ -69,10 +69,10 @@ RCPtr<Block> FontCache::fallbackGlyphMap(const char* url, int32_t collection,
           RCPtr<EmbeddedCMap> toUnicode = m_cmaps.get(collection, name.c_str(), EmbeddedCMap::kCodeToUnicode);
           return toUnicode ? makeFallbackGlyphMap(face, *toUnicode) : RCPtr<Block>();
         };
-        // In the default context the face is the one the process shares
-        // under `url`, and so is the map made from it.
+        // In the default context the map made from the face the process
+        // keeps under `url` is shared too.
         if (&m_context != &defaultAppContext()) return make();
-        return fonts::sharedObject<Block>(fonts::SharedObjectKey{url, table, 0}, make, footprint);
+        return fonts::sharedObject<Block>(fonts::SharedObjectKey{url, table, 0, &face}, make, footprint);
       },
       footprint, [](Block&, CacheEntry&) {});
 }
