@@ -1,5 +1,6 @@
 #include "pdf/fonts/cmap_cache.h"
 
+#include "fonts/font_program_cache.h"
 #include "pdf/fonts/compressed_cmap.h"
 #include "pdf/fonts/predefined_cmaps.h"
 
@@ -13,9 +14,15 @@ RCPtr<EmbeddedCMap> CMapCache::get(int32_t collection, const char* name,
   return m_cmaps.findOrLoad<EmbeddedCMap>(
       Key{reinterpret_cast<uintptr_t>(table), mode},
       [&] {
-        RCPtr<CompressedCMapStream> text =
-            newCounted<CompressedCMapStream>(m_context, m_context, table, size);
-        return newCounted<EmbeddedCMap>(m_context, m_context, *text, mode);
+        auto read = [&] {
+          RCPtr<CompressedCMapStream> text =
+              newCounted<CompressedCMapStream>(m_context, m_context, table, size);
+          return newCounted<EmbeddedCMap>(m_context, m_context, *text, mode);
+        };
+        // The documents of the default context share one reading of each.
+        if (&m_context != &defaultAppContext()) return read();
+        return fonts::sharedObject<EmbeddedCMap>(fonts::SharedObjectKey{{}, table, mode}, read,
+                                                 [](EmbeddedCMap& cmap) { return cmap.memoryCost(); });
       },
       [](EmbeddedCMap& cmap) { return static_cast<uint32_t>(cmap.memoryCost()); },
       [](EmbeddedCMap&, CacheEntry&) {});

@@ -8,7 +8,8 @@
 namespace quorrin::pdf::text {
 
 // The document's cache of predefined CMaps, each built once per mode from
-// its compressed table and kept while memory allows.
+// its compressed table and kept while memory allows. In the default context
+// the reading is the one the process shares (see fonts::sharedObject).
 class CMapCache {
  public:
   explicit CMapCache(AppContext& context) : m_context(context), m_cmaps(context) {}

@@ -57,14 +57,24 @@ RCPtr<Block> FontCache::fallbackGlyphMap(const char* url, int32_t collection,
                                          fonts::FontProgram& face) {
   const char* ordering = collectionOrdering(collection);
   if (ordering == nullptr) return RCPtr<Block>();
+  const std::string name = std::string("Adobe-") + ordering + "-UCS2";
+  unsigned int size = 0;
+  const uint8_t* table = findPredefinedCMap(collection, name.c_str(), size);
+  if (table == nullptr) return RCPtr<Block>();
+  const auto footprint = [](Block& map) { return static_cast<uint32_t>(map.footprint()); };
   return m_fallbackMaps.findOrLoad<Block>(
       FallbackKey{url, collection},
       [&] {
-        const std::string name = std::string("Adobe-") + ordering + "-UCS2";
-        RCPtr<EmbeddedCMap> toUnicode = m_cmaps.get(collection, name.c_str(), EmbeddedCMap::kCodeToUnicode);
-        return toUnicode ? makeFallbackGlyphMap(face, *toUnicode) : RCPtr<Block>();
+        auto make = [&] {
+          RCPtr<EmbeddedCMap> toUnicode = m_cmaps.get(collection, name.c_str(), EmbeddedCMap::kCodeToUnicode);
+          return toUnicode ? makeFallbackGlyphMap(face, *toUnicode) : RCPtr<Block>();
+        };
+        // In the default context the map made from the face the process
+        // keeps under `url` is shared too.
+        if (&m_context != &defaultAppContext()) return make();
+        return fonts::sharedObject<Block>(fonts::SharedObjectKey{url, table, 0, &face}, make, footprint);
       },
-      [](Block& map) { return static_cast<uint32_t>(map.footprint()); }, [](Block&, CacheEntry&) {});
+      footprint, [](Block&, CacheEntry&) {});
 }
 
 RCPtr<TextMap> FontCache::textMap(const Dictionary& dictionary) {

@@ -27,6 +27,37 @@ TEST(CMapCache, BuildsEachPredefinedCMapOncePerMode) {
   EXPECT_TRUE(cache.get(kCollectionJapan1, "V", kCid)->isVertical());
 }
 
+// The documents of the default context share one reading of a predefined
+// CMap per mode, kept by the process when no document holds it; a context
+// of its own reads its own.
+TEST(CMapCache, SharesEachReadingAcrossTheDefaultContext) {
+  RCPtr<EmbeddedCMap> first;
+  {
+    CMapCache document(defaultAppContext());
+    first = document.get(kCollectionJapan1, "EUC-H", kCid);
+    ASSERT_TRUE(first);
+  }
+  {
+    CMapCache later(defaultAppContext());
+    EXPECT_EQ(later.get(kCollectionUnknown, "EUC-H", kCid).get(), first.get());
+    EXPECT_NE(later.get(kCollectionJapan1, "EUC-H", kUnicode).get(), first.get());
+    EXPECT_FALSE(later.get(kCollectionJapan1, "No-Such-CMap", kCid));
+  }
+  // No document holds it now; the next one still finds the process's.
+  EXPECT_EQ(first->refCount(), 2u);
+  first.reset();
+  CMapCache afterRelease(defaultAppContext());
+  RCPtr<EmbeddedCMap> kept = afterRelease.get(kCollectionJapan1, "EUC-H", kCid);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->refCount(), 3u);  // the process, the document's cache, this test
+
+  AppContext context;
+  CMapCache own(context);
+  RCPtr<EmbeddedCMap> ownReading = own.get(kCollectionJapan1, "EUC-H", kCid);
+  ASSERT_TRUE(ownReading);
+  EXPECT_NE(ownReading.get(), kept.get());
+}
+
 // The Unicode values of every code of `bytes`, a list joined in order.
 std::vector<uint32_t> textOf(const TextMap& map, const std::string& bytes) {
   const auto* cursor = reinterpret_cast<const uint8_t*>(bytes.data());
