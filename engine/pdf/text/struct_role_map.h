@@ -16,11 +16,12 @@ namespace quorrin::pdf::text {
 class StructRoleMap {
  public:
   // The 49 standard types stand for themselves; each "RoleMap" entry of
-  // the catalog's "StructTreeRoot" maps its name to the standard type its
-  // chain of names reaches (a chain through entries that come later gets
-  // as many steps as entries follow; cycles and chains out of steps map
-  // nothing). An entry may remap a standard type. Raises runtime code 2 for
-  // a value, or a chain element, that is neither a name nor null.
+  // the catalog's "StructTreeRoot", in stored order, maps its name to what
+  // the first name already entered on its chain of names stands for, which
+  // is always a standard type. Chains that end in an unknown name or run in
+  // a cycle map nothing. An entry may remap a standard type. The map is
+  // built in time linear in the entries (times a lookup), however long the
+  // chains. Raises runtime code 2 for a value that is not a name.
   explicit StructRoleMap(const store::Dictionary& catalog);
 
   // The standard type `name` stands for, or empty when it is none.
