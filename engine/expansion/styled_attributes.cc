@@ -21,12 +21,15 @@
 #include "expansion/processor.h"
 #include "foundation/dict.h"
 #include "foundation/predefined_atoms.h"
+#include "foundation/qname.h"
 #include "foundation/string.h"
 #include "foundation/struct_descriptor.h"
 #include "foundation/value_parsers.h"
 #include "vocabulary/attribute_configs.h"
 #include "vocabulary/attribute_ordinals.h"
+#include "vocabulary/known_name_table.h"
 #include "vocabulary/style_rule_source.h"
+#include "vocabulary/vocabulary_namespaces.h"
 
 namespace xda {
 
@@ -111,6 +114,10 @@ class StyledAttributes {
   // nodes of the source or of this view, which share handles.
   bool laterInDocument(const mdom::Node& a, const mdom::Node& b) const;
   void collect(ExpanderDOM::AttributeState& state);
+  // The element kind's default style Dict (null for none); for an XHTML
+  // element with the hidden attribute, a copy whose display is none, so
+  // that only an author's display shows the element, as in browsers.
+  uft::Value kindDefaults();
   // Evaluates an expression and re-wraps a link (the result in *value).
   void finish(uft::Value* value, const uft::Value& config, const mdom::Node& context);
 
@@ -252,7 +259,7 @@ void StyledAttributes::getInOnePass(uft::Value* out, const uft::Value* keys, siz
     for (size_t i = 0; i < count; ++i) {
       if (payloads[i] == nullptr || !values[i].isNull() || (payloads[i]->flags & kStyleProperty) == 0) continue;
       if (!defaultsRead) {
-        defaults = m_layer.processor()->ownNames().defaultStyleOf(static_cast<NameId>(m_type));
+        defaults = kindDefaults();
         defaultsRead = true;
       }
       if (const uft::Value* found = findIn(defaults, names[i])) values[i] = *found;
@@ -263,6 +270,25 @@ void StyledAttributes::getInOnePass(uft::Value* out, const uft::Value* keys, siz
   }
   // Only now: out may be the keys' storage.
   for (size_t i = 0; i < count; ++i) out[i] = std::move(values[i]);
+}
+
+uft::Value StyledAttributes::kindDefaults() {
+  const NameId type = static_cast<NameId>(m_type);
+  uft::Value defaults = m_layer.processor()->ownNames().defaultStyleOf(type);
+  const KnownNameRecord* record = knownNameRecord(type);
+  if (record == nullptr || record->qualifiedName.isNull() ||
+      uft::QName::namespaceURI(record->qualifiedName) != namespaceURIOf(VocabularyNamespace::kXhtml)) {
+    return defaults;
+  }
+  static const uft::Value hiddenName = uft::String::atomFromCString("hidden");
+  uft::Value hidden;
+  m_view.target()->getAttribute(&hidden, m_inner, hiddenName);
+  if (hidden.isNull()) return defaults;
+  uft::Value hiding = uft::Dict::create(8);
+  if (uft::Dict::isDict(defaults)) uft::Dict::merge(hiding, defaults, true);
+  *uft::Dict::lookup(hiding, attributeConfig(kDisplayOrdinal), uft::kLookupFindOrInsert) =
+      uft::predefinedAtom(uft::atoms::k_none);
+  return hiding;
 }
 
 void StyledAttributes::finish(uft::Value* value, const uft::Value& config,
@@ -338,7 +364,7 @@ void StyledAttributes::collect(ExpanderDOM::AttributeState& state) {
     }
   }
   if (mdom::nodeKind(m_type) == mdom::kElementNode) {
-    uft::Value defaults = m_layer.processor()->ownNames().defaultStyleOf(static_cast<NameId>(m_type));
+    uft::Value defaults = kindDefaults();
     if (uft::Dict::isDict(defaults)) uft::Dict::merge(state.values, defaults, false);
   }
   state.index = 0;
