@@ -114,10 +114,10 @@ class StyledAttributes {
   // nodes of the source or of this view, which share handles.
   bool laterInDocument(const mdom::Node& a, const mdom::Node& b) const;
   void collect(ExpanderDOM::AttributeState& state);
-  // The element kind's default style Dict (null for none); for an XHTML
-  // element with the hidden attribute, a copy whose display is none, so
-  // that only an author's display shows the element, as in browsers.
-  uft::Value kindDefaults();
+  // Whether the element is an XHTML one with the hidden attribute: its
+  // display defaults to none, below the author's rules and style attribute
+  // (which may still show it), as in browsers.
+  bool hiddenByAttribute() const;
   // Evaluates an expression and re-wraps a link (the result in *value).
   void finish(uft::Value* value, const uft::Value& config, const mdom::Node& context);
 
@@ -258,8 +258,12 @@ void StyledAttributes::getInOnePass(uft::Value* out, const uft::Value* keys, siz
     bool defaultsRead = false;
     for (size_t i = 0; i < count; ++i) {
       if (payloads[i] == nullptr || !values[i].isNull() || (payloads[i]->flags & kStyleProperty) == 0) continue;
+      if (names[i] == attributeConfig(kDisplayOrdinal) && hiddenByAttribute()) {
+        values[i] = uft::predefinedAtom(uft::atoms::k_none);
+        continue;
+      }
       if (!defaultsRead) {
-        defaults = kindDefaults();
+        defaults = m_layer.processor()->ownNames().defaultStyleOf(static_cast<NameId>(m_type));
         defaultsRead = true;
       }
       if (const uft::Value* found = findIn(defaults, names[i])) values[i] = *found;
@@ -272,23 +276,16 @@ void StyledAttributes::getInOnePass(uft::Value* out, const uft::Value* keys, siz
   for (size_t i = 0; i < count; ++i) out[i] = std::move(values[i]);
 }
 
-uft::Value StyledAttributes::kindDefaults() {
-  const NameId type = static_cast<NameId>(m_type);
-  uft::Value defaults = m_layer.processor()->ownNames().defaultStyleOf(type);
-  const KnownNameRecord* record = knownNameRecord(type);
+bool StyledAttributes::hiddenByAttribute() const {
+  const KnownNameRecord* record = knownNameRecord(static_cast<NameId>(m_type));
   if (record == nullptr || record->qualifiedName.isNull() ||
       uft::QName::namespaceURI(record->qualifiedName) != namespaceURIOf(VocabularyNamespace::kXhtml)) {
-    return defaults;
+    return false;
   }
   static const uft::Value hiddenName = uft::String::atomFromCString("hidden");
   uft::Value hidden;
   m_view.target()->getAttribute(&hidden, m_inner, hiddenName);
-  if (hidden.isNull()) return defaults;
-  uft::Value hiding = uft::Dict::create(8);
-  if (uft::Dict::isDict(defaults)) uft::Dict::merge(hiding, defaults, true);
-  *uft::Dict::lookup(hiding, attributeConfig(kDisplayOrdinal), uft::kLookupFindOrInsert) =
-      uft::predefinedAtom(uft::atoms::k_none);
-  return hiding;
+  return !hidden.isNull();
 }
 
 void StyledAttributes::finish(uft::Value* value, const uft::Value& config,
@@ -364,7 +361,10 @@ void StyledAttributes::collect(ExpanderDOM::AttributeState& state) {
     }
   }
   if (mdom::nodeKind(m_type) == mdom::kElementNode) {
-    uft::Value defaults = kindDefaults();
+    if (hiddenByAttribute()) {
+      storeAbsent(state.values, attributeConfig(kDisplayOrdinal), uft::predefinedAtom(uft::atoms::k_none));
+    }
+    uft::Value defaults = m_layer.processor()->ownNames().defaultStyleOf(static_cast<NameId>(m_type));
     if (uft::Dict::isDict(defaults)) uft::Dict::merge(state.values, defaults, false);
   }
   state.index = 0;
