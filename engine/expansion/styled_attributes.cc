@@ -21,12 +21,15 @@
 #include "expansion/processor.h"
 #include "foundation/dict.h"
 #include "foundation/predefined_atoms.h"
+#include "foundation/qname.h"
 #include "foundation/string.h"
 #include "foundation/struct_descriptor.h"
 #include "foundation/value_parsers.h"
 #include "vocabulary/attribute_configs.h"
 #include "vocabulary/attribute_ordinals.h"
+#include "vocabulary/known_name_table.h"
 #include "vocabulary/style_rule_source.h"
+#include "vocabulary/vocabulary_namespaces.h"
 
 namespace xda {
 
@@ -111,6 +114,10 @@ class StyledAttributes {
   // nodes of the source or of this view, which share handles.
   bool laterInDocument(const mdom::Node& a, const mdom::Node& b) const;
   void collect(ExpanderDOM::AttributeState& state);
+  // Whether the element is an XHTML one with the hidden attribute: its
+  // display defaults to none, below the author's rules and style attribute
+  // (which may still show it), as in browsers.
+  bool hiddenByAttribute() const;
   // Evaluates an expression and re-wraps a link (the result in *value).
   void finish(uft::Value* value, const uft::Value& config, const mdom::Node& context);
 
@@ -251,6 +258,10 @@ void StyledAttributes::getInOnePass(uft::Value* out, const uft::Value* keys, siz
     bool defaultsRead = false;
     for (size_t i = 0; i < count; ++i) {
       if (payloads[i] == nullptr || !values[i].isNull() || (payloads[i]->flags & kStyleProperty) == 0) continue;
+      if (names[i] == attributeConfig(kDisplayOrdinal) && hiddenByAttribute()) {
+        values[i] = uft::predefinedAtom(uft::atoms::k_none);
+        continue;
+      }
       if (!defaultsRead) {
         defaults = m_layer.processor()->ownNames().defaultStyleOf(static_cast<NameId>(m_type));
         defaultsRead = true;
@@ -263,6 +274,18 @@ void StyledAttributes::getInOnePass(uft::Value* out, const uft::Value* keys, siz
   }
   // Only now: out may be the keys' storage.
   for (size_t i = 0; i < count; ++i) out[i] = std::move(values[i]);
+}
+
+bool StyledAttributes::hiddenByAttribute() const {
+  const KnownNameRecord* record = knownNameRecord(static_cast<NameId>(m_type));
+  if (record == nullptr || record->qualifiedName.isNull() ||
+      uft::QName::namespaceURI(record->qualifiedName) != namespaceURIOf(VocabularyNamespace::kXhtml)) {
+    return false;
+  }
+  static const uft::Value hiddenName = uft::String::atomFromCString("hidden");
+  uft::Value hidden;
+  m_view.target()->getAttribute(&hidden, m_inner, hiddenName);
+  return !hidden.isNull();
 }
 
 void StyledAttributes::finish(uft::Value* value, const uft::Value& config,
@@ -338,6 +361,9 @@ void StyledAttributes::collect(ExpanderDOM::AttributeState& state) {
     }
   }
   if (mdom::nodeKind(m_type) == mdom::kElementNode) {
+    if (hiddenByAttribute()) {
+      storeAbsent(state.values, attributeConfig(kDisplayOrdinal), uft::predefinedAtom(uft::atoms::k_none));
+    }
     uft::Value defaults = m_layer.processor()->ownNames().defaultStyleOf(static_cast<NameId>(m_type));
     if (uft::Dict::isDict(defaults)) uft::Dict::merge(state.values, defaults, false);
   }

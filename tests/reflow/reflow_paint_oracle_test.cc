@@ -501,7 +501,7 @@ TEST(ReflowPaintOracleTest, PagesAgreeWithChromium) {
     mrend::test::expectSamePage(name, got, chromium, limits);
     ++count;
   }
-  EXPECT_EQ(count, 42);
+  EXPECT_EQ(count, 43);
 }
 
 // The box of the pixels of one colour (within 8 a channel); empty when none.

@@ -4,7 +4,6 @@ import com.trelvik.pomaxe.NativeKelvaneEngine;
 import com.trelvik.pomaxe.POMAXEException;
 import java.io.File;
 import java.util.Arrays;
-import java.util.Set;
 
 /**
  * Every book of the corpus at two settings, which between them take two view
@@ -20,12 +19,6 @@ import java.util.Set;
 public final class NavigationTest {
     /** View width, height and font size. */
     private static final int[][] SETTINGS = {{600, 800, 12}, {1024, 768, 18}};
-    /**
-     * Books whose pages' text is not read against their chapters' (see
-     * BookChapters): the engine shows the list of its navigation document
-     * that the hidden attribute hides.
-     */
-    private static final Set<String> UNREAD = Set.of("childrens-literature.epub");
     /** Books whose late page was rendered before their count. */
     private static int lateRenders = 0;
 
@@ -69,10 +62,10 @@ public final class NavigationTest {
         }
         Check.equal(0.0, engine.native_getStartLocation(), what + ": start location");
         Check.equal(pages - 1.0, engine.native_findPageLocation(pages - 1, 0), what + ": last page");
-        BookChapters chapters = UNREAD.contains(epub.getName()) ? null : BookChapters.of(epub);
+        BookChapters chapters = BookChapters.of(epub);
         for (int page = 0; page < pages; page++) {
             // Each page's text goes on from where the page before ended.
-            if (chapters != null) chapters.read(engine.native_getText(page, page + 1), what + " page " + page);
+            chapters.read(engine.native_getText(page, page + 1), what + " page " + page);
             // The screen after (before) the one at each location begins at
             // the next (previous) location.
             String at = what + " page " + page;
@@ -96,7 +89,7 @@ public final class NavigationTest {
                              at + ": printed page " + name + " begins on page " + begins);
             }
         }
-        if (chapters != null) chapters.expectEnd(what + " read page by page");
+        chapters.expectEnd(what + " read page by page");
         for (int page : new int[] {0, pages / 2, pages - 1}) {
             Check.isTrue(engine.native_renderPage(page, 0).pixels.length == w * h, what + " renders page " + page);
         }
