@@ -103,7 +103,10 @@ RCPtr<Block> makeFallbackGlyphMap(fonts::FontProgram& face, EmbeddedCMap& toUnic
     bytes[2 * cid + 1] = static_cast<uint8_t>(glyph);
   };
   if (encoding != nullptr) {
+    // CID 0 (.notdef, also what a catch-all codespace gives stray bytes)
+    // takes no character.
     encoding->forEachCode([&](const uint8_t* code, size_t length, uint32_t cid) {
+      if (cid == 0) return;
       const uint8_t* cursor = code;
       place(cid, toUnicode.nextUnicode(cursor, code + length, nullptr));
     });

@@ -511,12 +511,14 @@ TEST_F(HostFacesTest, StandInFaceDrawsCidsByTheCharactersOfTheirCodes) {
   };
   font(type0("/Identity-H", 4),
        {type0("3 0 R", 5),
-        // Codes A and B encode CIDs 10 and 11, C CID 10 again, D CID 20.
-        stream(cmap("<00> <FF>", "1 begincidrange <41> <42> 10 endcidrange 2 begincidchar <43> 10 <44> 20 "
-                                 "endcidchar")),
+        // Codes A and B encode CIDs 10 and 11, C CID 10 again, D CID 20,
+        // E CID 0.
+        stream(cmap("<00> <FF>", "1 begincidrange <41> <42> 10 endcidrange 3 begincidchar <43> 10 <44> 20 "
+                                 "<45> 0 endcidchar")),
         stream(cmap("<0000> <FFFF>", "2 beginbfchar <0001> <0041> <0002> <0042> endbfchar")),
-        // D has no character; C's is not the one of CID 10's first code.
-        stream(cmap("<00> <FF>", "3 beginbfchar <41> <0041> <42> <0042> <43> <0042> endbfchar"))});
+        // D has no character; C's is not the one of CID 10's first code;
+        // CID 0 (.notdef) takes none.
+        stream(cmap("<00> <FF>", "4 beginbfchar <41> <0041> <42> <0042> <43> <0042> <45> <0041> endbfchar"))});
   cache = std::make_unique<FontCache>(context);
   RCPtr<Font> identity = cache->get(Dictionary(get(1)));
   RCPtr<Font> embedded = cache->get(Dictionary(get(2)));
@@ -529,8 +531,8 @@ TEST_F(HostFacesTest, StandInFaceDrawsCidsByTheCharactersOfTheirCodes) {
   EXPECT_NE(letters[1].glyph, 0u);
   EXPECT_NE(letters[0].glyph, letters[1].glyph);
   std::vector<uint32_t> glyphs;
-  for (const GlyphInfo& glyph : decode(*embedded, "ABCD")) glyphs.push_back(glyph.glyph);
-  EXPECT_EQ(glyphs, (std::vector<uint32_t>{letters[0].glyph, letters[1].glyph, letters[0].glyph, 0}));
+  for (const GlyphInfo& glyph : decode(*embedded, "ABCDE")) glyphs.push_back(glyph.glyph);
+  EXPECT_EQ(glyphs, (std::vector<uint32_t>{letters[0].glyph, letters[1].glyph, letters[0].glyph, 0, 0}));
 }
 
 TEST_F(HostFacesTest, SubstituteGlyphsFitTheFontsWidths) {
