@@ -22,6 +22,21 @@ T* entryPointer(uintptr_t entry) {
   return reinterpret_cast<T*>(entry & ~kTagMask);
 }
 
+// Visits the codes of `node`, whose bytes before it are `code[0]` to
+// `code[depth - 1]`.
+void visitNode(const CMapNode& node, uint8_t (&code)[4], size_t depth,
+               const std::function<void(const uint8_t*, size_t, uint32_t)>& visit) {
+  for (uint32_t byte = 0; byte < 256; ++byte) {
+    const uintptr_t entry = node.entries[byte];
+    code[depth] = static_cast<uint8_t>(byte);
+    if ((entry & kTagMask) == kValue) {
+      visit(code, depth + 1, static_cast<uint32_t>(entry >> 2));
+    } else if ((entry & kTagMask) == kNode && entry >= CMapNode::kFirstPointer && depth + 1 < 4) {
+      visitNode(*entryPointer<const CMapNode>(entry), code, depth + 1, visit);
+    }
+  }
+}
+
 }  // namespace
 
 EmbeddedCMap::EmbeddedCMap(AppContext& context, BlockStream& program, Mode mode)
@@ -67,6 +82,11 @@ MappedValue EmbeddedCMap::lookupInNode(const CMapNode& start, const uint8_t*& cu
     }
   }
   return node->notdef;
+}
+
+void EmbeddedCMap::forEachCode(const std::function<void(const uint8_t*, size_t, uint32_t)>& visit) const {
+  uint8_t code[4] = {};
+  visitNode(m_root, code, 0, visit);
 }
 
 MappedValue EmbeddedCMap::nextUnicode(const uint8_t*& cursor, const uint8_t* end, bool* space) const {

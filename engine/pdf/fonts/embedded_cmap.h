@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "pdf/fonts/text_map.h"
@@ -72,6 +73,10 @@ class EmbeddedCMap final : public TextMap {
   // The bytes of the object, its nodes and value lists.
   [[nodiscard]] size_t memoryCost() const override { return sizeof(*this) + m_trieBytes; }
   [[nodiscard]] bool hasUnicode() const override { return true; }
+  // Calls `visit` with every code that maps to one value (a CID of a
+  // code-to-CID CMap), its bytes from `code` for `length` bytes, in the
+  // order of the codes' bytes.
+  void forEachCode(const std::function<void(const uint8_t* code, size_t length, uint32_t value)>& visit) const;
   // True once the program set WMode 1.
   [[nodiscard]] bool isVertical() const { return m_vertical; }
   [[nodiscard]] Mode mode() const { return m_mode; }

@@ -42,7 +42,8 @@ uint32_t glyphOf(const std::vector<Group>& groups, uint32_t character) {
 
 }  // namespace
 
-RCPtr<Block> makeFallbackGlyphMap(fonts::FontProgram& face, EmbeddedCMap& toUnicode, bool byGlyphNames) {
+RCPtr<Block> makeFallbackGlyphMap(fonts::FontProgram& face, EmbeddedCMap& toUnicode, bool byGlyphNames,
+                                  const EmbeddedCMap* encoding) {
   AppContext& context = face.context();
   std::vector<Group> groups;
   const bool read = withTryFrame(
@@ -90,16 +91,31 @@ RCPtr<Block> makeFallbackGlyphMap(fonts::FontProgram& face, EmbeddedCMap& toUnic
   uint8_t* bytes = map->buffer();
   std::memset(bytes, 0, cids * 2);
   const uint32_t glyphs = face.getGlyphCount();
-  for (uint32_t cid = 0; cid < cids; ++cid) {
-    const uint8_t code[2] = {static_cast<uint8_t>(cid >> 8), static_cast<uint8_t>(cid)};
-    const uint8_t* cursor = code;
-    const MappedValue value = toUnicode.lookup(cursor, code + 2, nullptr);
+  // Gives `cid` the glyph of the first character of `value`, unless an
+  // earlier code of the same CID gave it one.
+  const auto place = [&](uint32_t cid, const MappedValue& value) {
+    if (cid >= cids || bytes[2 * cid] != 0 || bytes[2 * cid + 1] != 0) return;
     const uint32_t character = value.listBegin != nullptr ? *value.listBegin : value.value;
-    if (character == 0) continue;
+    if (character == 0) return;
     const uint32_t glyph = glyphOf(groups, character);
-    if (glyph == 0 || glyph >= glyphs || glyph > 0xFFFF) continue;
+    if (glyph == 0 || glyph >= glyphs || glyph > 0xFFFF) return;
     bytes[2 * cid] = static_cast<uint8_t>(glyph >> 8);
     bytes[2 * cid + 1] = static_cast<uint8_t>(glyph);
+  };
+  if (encoding != nullptr) {
+    // CID 0 (.notdef, also what a catch-all codespace gives stray bytes)
+    // takes no character.
+    encoding->forEachCode([&](const uint8_t* code, size_t length, uint32_t cid) {
+      if (cid == 0) return;
+      const uint8_t* cursor = code;
+      place(cid, toUnicode.nextUnicode(cursor, code + length, nullptr));
+    });
+  } else {
+    for (uint32_t cid = 0; cid < cids; ++cid) {
+      const uint8_t code[2] = {static_cast<uint8_t>(cid >> 8), static_cast<uint8_t>(cid)};
+      const uint8_t* cursor = code;
+      place(cid, toUnicode.lookup(cursor, code + 2, nullptr));
+    }
   }
   map->setLength(cids * 2);
   return RCPtr<Block>(map);

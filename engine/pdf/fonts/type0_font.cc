@@ -51,11 +51,13 @@ const char* fallbackFontUrl(std::string_view baseFont, int32_t collection, bool 
   return hasCJKFallbackFont(second) ? cjkFallbackFontUrl(second) : nullptr;
 }
 
-// The map that draws an Identity-encoded font of no CJK collection without
-// a program of its own with stand-in face `face`: its codes, which are its
-// CIDs, through its ToUnicode to the face's glyphs. Null without a ToUnicode
-// or when it cannot be read.
-RCPtr<Block> standInGlyphMap(AppContext& context, const Dictionary& font, fonts::FontProgram& face) {
+// The map that draws a font without a program of its own that no CJK face
+// serves with stand-in face `face`: its CIDs through the codes that encode
+// them (`encoding`, its codes themselves under Identity when null) and its
+// ToUnicode to the face's glyphs. Null without a ToUnicode or when it cannot
+// be read.
+RCPtr<Block> standInGlyphMap(AppContext& context, const Dictionary& font, fonts::FontProgram& face,
+                             const EmbeddedCMap* encoding) {
   const Object entry = font.get("ToUnicode");
   if (!entry.is(ObjectType::kDictionary) || !Dictionary(entry).isStream()) return RCPtr<Block>();
   const Dictionary stream(entry);
@@ -66,7 +68,7 @@ RCPtr<Block> standInGlyphMap(AppContext& context, const Dictionary& font, fonts:
         RCPtr<BlockStream> data = stream.store()->openStreamData(stream, false);
         RCPtr<EmbeddedCMap> toUnicode =
             newCounted<EmbeddedCMap>(context, context, *data, EmbeddedCMap::kCodeToUnicode);
-        return makeFallbackGlyphMap(face, *toUnicode, true);
+        return makeFallbackGlyphMap(face, *toUnicode, true, encoding);
       },
       [](const ErrorRecord& error) {
         if (!isContentError(error)) raiseError(error);
@@ -91,14 +93,15 @@ Type0Font::Type0Font(const Dictionary& dictionary, FontCache& cache)
 
   Object encoding = dictionary.get("Encoding");
   bool identity = false;
+  // The code-to-CID CMap of a font not under Identity.
+  RCPtr<EmbeddedCMap> codes;
   if (encoding.is(ObjectType::kName)) {
     std::string_view name = encoding.nameText();
     identity = name == "Identity-H" || name == "Identity-V";
     if (identity) {
       m_decoder = std::make_unique<CIDGlyphDecoder>(m_context, nullptr, name == "Identity-V", cidFont);
-    } else if (RCPtr<EmbeddedCMap> cmap = cache.cmaps().get(m_collection, std::string(name).c_str(),
-                                                            EmbeddedCMap::kCodeToCid)) {
-      m_decoder = std::make_unique<CIDGlyphDecoder>(m_context, cmap.get(), cmap->isVertical(), cidFont);
+    } else if ((codes = cache.cmaps().get(m_collection, std::string(name).c_str(), EmbeddedCMap::kCodeToCid))) {
+      m_decoder = std::make_unique<CIDGlyphDecoder>(m_context, codes.get(), codes->isVertical(), cidFont);
     } else {
       m_usable = false;
     }
@@ -106,9 +109,8 @@ Type0Font::Type0Font(const Dictionary& dictionary, FontCache& cache)
     const Dictionary stream(encoding);
     if (!stream.isStream() || stream.store() == nullptr) raiseMalformedData();
     RCPtr<BlockStream> data = stream.store()->openStreamData(stream, false);
-    RCPtr<EmbeddedCMap> cmap =
-        newCounted<EmbeddedCMap>(m_context, m_context, *data, EmbeddedCMap::kCodeToCid);
-    m_decoder = std::make_unique<CIDGlyphDecoder>(m_context, cmap.get(), cmap->isVertical(), cidFont);
+    codes = newCounted<EmbeddedCMap>(m_context, m_context, *data, EmbeddedCMap::kCodeToCid);
+    m_decoder = std::make_unique<CIDGlyphDecoder>(m_context, codes.get(), codes->isVertical(), cidFont);
   }
 
   if (!embedded && m_usable) {
@@ -124,12 +126,10 @@ Type0Font::Type0Font(const Dictionary& dictionary, FontCache& cache)
         static_cast<CIDGlyphDecoder&>(*m_decoder).setCidToGidMap(map);
       }
     } else if (RCPtr<fonts::FontProgram> face =
-                   identity ? makeStandardFont(cache.programs(),
-                                               substituteFontIndex(substituteParametersOf(descriptor)))
-                            : RCPtr<fonts::FontProgram>()) {
+                   makeStandardFont(cache.programs(), substituteFontIndex(substituteParametersOf(descriptor)))) {
       // No CJK face serves it: the stand-in face draws its text by the
       // characters its ToUnicode gives.
-      RCPtr<Block> map = standInGlyphMap(m_context, dictionary, *face);
+      RCPtr<Block> map = standInGlyphMap(m_context, dictionary, *face, codes.get());
       if (map) {
         setProgram(face, true);
         static_cast<CIDGlyphDecoder&>(*m_decoder).setCidToGidMap(map);

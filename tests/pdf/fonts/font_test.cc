@@ -491,6 +491,50 @@ TEST_F(HostFacesTest, FallbackFaceDrawsCollectionCidsByTheirCharacters) {
   EXPECT_EQ(glyphs[0].glyph, static_cast<uint32_t>(std::stoul(oracle)));
 }
 
+// A CID font without a program that no CJK face serves is drawn in a
+// stand-in face by the characters its ToUnicode gives its codes: under
+// Identity-H its codes are its CIDs; under an embedded CMap each CID takes
+// the character of the first code that encodes it.
+TEST_F(HostFacesTest, StandInFaceDrawsCidsByTheCharactersOfTheirCodes) {
+  const auto stream = [](const std::string& body) {
+    return "<< /Length " + std::to_string(body.size()) + " >>\nstream\n" + body + "\nendstream";
+  };
+  const auto cmap = [](const std::string& space, const std::string& mappings) {
+    return "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /T def "
+           "1 begincodespacerange " + space + " endcodespacerange " + mappings +
+           " endcmap CMapName currentdict /CMap defineresource pop end end";
+  };
+  const auto type0 = [](const std::string& encoding, int toUnicode) {
+    return "<< /Subtype /Type0 /BaseFont /A /Encoding " + encoding + " /ToUnicode " + std::to_string(toUnicode) +
+           " 0 R /DescendantFonts [<< /Subtype /CIDFontType2 /BaseFont /Arial /CIDSystemInfo << /Registry "
+           "(Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor << /Flags 32 >> >>] >>";
+  };
+  font(type0("/Identity-H", 4),
+       {type0("3 0 R", 5),
+        // Codes A and B encode CIDs 10 and 11, C CID 10 again, D CID 20,
+        // E CID 0.
+        stream(cmap("<00> <FF>", "1 begincidrange <41> <42> 10 endcidrange 3 begincidchar <43> 10 <44> 20 "
+                                 "<45> 0 endcidchar")),
+        stream(cmap("<0000> <FFFF>", "2 beginbfchar <0001> <0041> <0002> <0042> endbfchar")),
+        // D has no character; C's is not the one of CID 10's first code;
+        // CID 0 (.notdef) takes none.
+        stream(cmap("<00> <FF>", "4 beginbfchar <41> <0041> <42> <0042> <43> <0042> <45> <0041> endbfchar"))});
+  cache = std::make_unique<FontCache>(context);
+  RCPtr<Font> identity = cache->get(Dictionary(get(1)));
+  RCPtr<Font> embedded = cache->get(Dictionary(get(2)));
+  ASSERT_TRUE(identity->usable());
+  ASSERT_TRUE(embedded->usable());
+  EXPECT_TRUE(embedded->substituted());
+  const std::vector<GlyphInfo> letters = decode(*identity, std::string("\x00\x01\x00\x02", 4));
+  ASSERT_EQ(letters.size(), 2u);
+  EXPECT_NE(letters[0].glyph, 0u);
+  EXPECT_NE(letters[1].glyph, 0u);
+  EXPECT_NE(letters[0].glyph, letters[1].glyph);
+  std::vector<uint32_t> glyphs;
+  for (const GlyphInfo& glyph : decode(*embedded, "ABCDE")) glyphs.push_back(glyph.glyph);
+  EXPECT_EQ(glyphs, (std::vector<uint32_t>{letters[0].glyph, letters[1].glyph, letters[0].glyph, 0, 0}));
+}
+
 TEST_F(HostFacesTest, SubstituteGlyphsFitTheFontsWidths) {
   RCPtr<Font> font = load(
       "<< /Subtype /TrueType /BaseFont /Verdana /Encoding /WinAnsiEncoding /FirstChar 65 "

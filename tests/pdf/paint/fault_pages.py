@@ -23,7 +23,8 @@ without the fault in text_pages.py, vector_pages.py or image_pages.py: text
 whose font program cannot map its codes (an embedded TrueType program whose
 only code table is Unicode (0, 3) or (3, 10), a symbolic TrueType font
 without a program, a CID TrueType font without a program and an Identity
-ordering, a TrueType collection as a CID font's program); optional content
+ordering (under Identity-H and under an embedded CMap), a TrueType
+collection as a CID font's program); optional content
 that the default configuration hides (by the OFF list, by BaseState, by
 membership dictionaries with P and VE) in the page, a form and an
 annotation; an ASCII85 inline image whose data holds "EI"; unfiltered
@@ -256,6 +257,21 @@ def cid_truetype(program, identity_map):
     if program is not None:
         objects.append(stream("", program))
     return objects, "".join(f"{code:04X}" for code in codes)
+
+
+def cid_truetype_embedded_cmap():
+    """The CID TrueType font without a program of cid_truetype under an
+    embedded CMap of two-byte codes, each its CID (pdftoppm reads the
+    ToUnicode by CIDs)."""
+    objects, codes = cid_truetype(None, False)
+    cmap = ("/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+            "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> def\n"
+            "/CMapName /Letters-H def /CMapType 1 def\n"
+            "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+            "1 begincidrange <0024> <0027> 36 endcidrange\n"
+            "endcmap CMapName currentdict /CMap defineresource pop end end")
+    objects[0] = objects[0].replace("/Identity-H", "9 0 R")
+    return objects + [stream("/Type /CMap /CMapName /Letters-H", cmap)], codes
 
 
 def cid_text(hexcodes):
@@ -565,6 +581,8 @@ PAGES = {
     "fault-cid-truetype-no-program": page([BEFORE, cid_text(cid_truetype(None, False)[1]), AFTER],
                                           "/Font << /F 5 0 R >>", cid_truetype(None, False)[0]),
     "fault-cid-truetype-collection": None,
+    "fault-cid-truetype-no-program-embedded-cmap": page([BEFORE, cid_text(cid_truetype_embedded_cmap()[1]), AFTER],
+                                                        "/Font << /F 5 0 R >>", cid_truetype_embedded_cmap()[0]),
     "fault-optional-content-off": None,
     "fault-optional-content-base-off": None,
     "fault-inline-image-ascii85-ei": page(ascii85_inline_image(), ""),

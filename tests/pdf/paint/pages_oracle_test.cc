@@ -609,6 +609,7 @@ const FaultPixel kFaultPixels[] = {
     {"fault-picture-9000", 115, 100, "128,0,0", "the picture's right half"},
     {"fault-picture-4982-drawn-large", 400, 500, "0,153,0", "the picture's left half"},
     {"fault-picture-4982-drawn-large", 1000, 500, "128,0,0", "the picture's right half"},
+    {"fault-cid-truetype-no-program-embedded-cmap", 33, 94, "0,0,0", "the B drawn in the stand-in face"},
 };
 
 // Each page of fault_pages.py holds one fault between a blue box painted
