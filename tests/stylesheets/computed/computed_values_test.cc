@@ -163,10 +163,10 @@ const Deviation kDeviations[] = {
     {"display", "span", "wasteland", "inline", "block"},
     // Relative weights stay keywords.
     {"font-weight", "*", "*", "lighter", "100"},
-    // "[epub\:type~='landmarks']" names an attribute "epub:type" of no
-    // namespace, which no XML document has; chromium matches it with the
-    // prefixed attribute epub:type.
-    {"display", "nav", "childrens-literature", "block", "none"},
+    // The nav's own script removes the `hidden` attribute of its nested
+    // lists, and chromium runs it; the engine runs no script, so they stay
+    // hidden. (Its landmarks and page-list navs are hidden both ways now.)
+    {"display", "ol", "childrens-literature", "none", "block"},
     // "smaller" steps down the scale of the size keywords, in whole pixels.
     {"font-size", "span", "childrens-literature", "13", "13.33"},
     // An inherited text-indent in em is resolved at the inheriting element's
