@@ -238,11 +238,16 @@ for goal in goals:
         pair("150-chapter book paginated vs its chapters alone", "BM_BookPaginated",
              "BM_BookChaptersPaginatedAlone", "1.5")
     elif goal == "open":
-        for page, where in ((5, "page 5"), (300, "page 300"), (0, "the last page")):
-            alone("150-chapter book opened at %s" % where, "BM_BookOpenedAtPage/page:%d" % page, "< 0.5 s")
-        for page, where in ((500, "page 500"), (0, "the last page")):
-            pair("biggest corpus book opened at %s vs at its first page" % where,
-                 "BM_CorpusBookOpenedAtPage/page:%d" % page, "BM_CorpusBookOpenedAtPage/page:1", "< 0.5 s")
+        # Each page opened without and with its number asked (numbered:1,
+        # the exact number a reader is shown).
+        for numbered, how in ((0, ""), (1, ", its number shown")):
+            for page, where in ((5, "page 5"), (300, "page 300"), (0, "the last page")):
+                alone("150-chapter book opened at %s%s" % (where, how),
+                      "BM_BookOpenedAtPage/page:%d/numbered:%d" % (page, numbered), "< 0.5 s")
+            for page, where in ((500, "page 500"), (0, "the last page")):
+                pair("biggest corpus book opened at %s%s vs at its first page" % (where, how),
+                     "BM_CorpusBookOpenedAtPage/page:%d/numbered:%d" % (page, numbered),
+                     "BM_CorpusBookOpenedAtPage/page:1/numbered:%d" % numbered, "< 0.5 s")
     elif goal == "fontsize":
         for arg in (1, 0):
             name = "BM_BookFontSizeChangedAndBack/paginated_at_18:%d" % arg
