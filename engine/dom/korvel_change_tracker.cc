@@ -83,7 +83,7 @@ void KorvelChangeTracker::markDependents(int32_t element) {
 
 void KorvelChangeTracker::replaceText(const Node& node, int start, int end,
                                       const uft::Value& text) {
-  m_traversal.flushText(true);
+  m_traversal.builder().flushText(true);
   int32_t index = m_traversal.topology().recordIndex(node);
   if (index < 0) return;
   KorvelStore& store = m_traversal.store();

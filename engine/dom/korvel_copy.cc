@@ -11,7 +11,7 @@
 namespace mdom {
 
 void KorvelTraversal::copyChildren(int32_t source, int32_t copy, int32_t depth) {
-  KorvelStore& store = *m_store;
+  KorvelStore& store = this->store();
   struct Frame {
     int32_t sourceParent;
     int32_t next;  // the next source child to copy
@@ -45,7 +45,7 @@ void KorvelTraversal::copyChildren(int32_t source, int32_t copy, int32_t depth) 
 }
 
 int32_t KorvelTraversal::copySubtree(int32_t index) {
-  KorvelStore& store = *m_store;
+  KorvelStore& store = this->store();
   if (store.record(index).orderPosition < 0) return -1;
   int32_t root = store.copyRecord(index);
   int32_t countCell = store.detachedLength;
@@ -61,7 +61,7 @@ int32_t KorvelTraversal::copySubtree(int32_t index) {
 bool KorvelTraversal::cloneNode(Node& node, bool deep) {
   int32_t index = topology().recordIndex(node);
   if (index < 0) return false;
-  KorvelStore& store = *m_store;
+  KorvelStore& store = this->store();
   int32_t copy;
   if (deep) {
     copy = copySubtree(index);
@@ -73,7 +73,7 @@ bool KorvelTraversal::cloneNode(Node& node, bool deep) {
     store.appendDetachedCell(-1);
   }
   node.setHandle(korvelRecordHandle(copy));
-  ListenerList& listeners = m_dom->listeners();
+  ListenerList& listeners = dom()->listeners();
   if (store.record(index).typeWord == kKorvelSubtreeRoot && listeners.has(kListenInserted)) {
     listeners.inserted(node, Node());
   }
@@ -94,7 +94,7 @@ bool KorvelTraversal::appendImported(ImportGroup& group, const Node& parentNode,
   int32_t child = topology().recordIndex(childNode);
   int32_t previous = previousNode.isNull() ? -1 : topology().recordIndex(previousNode);
   if (parent <= 0 || child <= 0 || (!previousNode.isNull() && previous <= 0)) return false;
-  KorvelStore& store = *m_store;
+  KorvelStore& store = this->store();
   KorvelDetachedList groups(store);
   if (group.cell < 0) {
     // The first append: parent is the import's top, alone in its group.

@@ -233,7 +233,7 @@ bool KorvelDOM::write(const uft::Value* url, const char* bytes, int length, Pars
   }
   // Keep the document alive for the whole write, whatever handlers do.
   uft::Value document = *slot;
-  return KorvelTraversal::fromValue(document)->parseChunk(bytes, length, error, resolver);
+  return KorvelTraversal::fromValue(document)->builder().parseChunk(bytes, length, error, resolver);
 }
 
 void KorvelDOM::registerElementClasses(const Node& root, const ElementClassEntry* table,

@@ -65,8 +65,8 @@ int32_t KorvelTraversal::createElementRecord(int type, const uft::Value* init) {
   uft::Value name = elementName(init);
   bool element = (type & 0xff) == kKorvelElement;
   uint32_t typeWord = element ? elementTypeWord(name) : static_cast<uint32_t>(type);
-  int32_t index = m_store->createRecord(typeWord, 0, -1, -1, name, false);
-  if (element) m_store->record(index).flags = kChangedCreated;
+  int32_t index = store().createRecord(typeWord, 0, -1, -1, name, false);
+  if (element) store().record(index).flags = kChangedCreated;
   return index;
 }
 
@@ -74,11 +74,11 @@ int32_t KorvelTraversal::createElementRecord(int type, const uft::Value* init) {
 // character or markup pool; -1 when they do not fit a record.
 int32_t KorvelTraversal::createDataRecord(uint32_t type, const std::string& bytes,
                                           const uft::Value& name) {
-  KorvelStore& store = *m_store;
+  KorvelStore& store = this->store();
   int32_t length = static_cast<int32_t>(bytes.size());
   if (bytes.size() > static_cast<size_t>(kKorvelMaxDataLength)) return -1;
-  if (type == kKorvelText && m_dom->listeners().has(kListenWillCreate))
-    m_dom->listeners().willCreate(nodeOf(store.nodeCount()));
+  if (type == kKorvelText && dom()->listeners().has(kListenWillCreate))
+    dom()->listeners().willCreate(nodeOf(store.nodeCount()));
   KorvelPool& pool = type == kKorvelText ? store.characters : store.markup;
   int32_t offset = pool.append(bytes.data(), length, true);
   // The record's length is that of the text its readers see: the bytes
@@ -88,8 +88,8 @@ int32_t KorvelTraversal::createDataRecord(uint32_t type, const std::string& byte
 }
 
 bool KorvelTraversal::createNode(Node& out, int type, const uft::Value* init) {
-  flushText(true);
-  KorvelStore& store = *m_store;
+  m_builder.flushText(true);
+  KorvelStore& store = this->store();
   int32_t index = -1;
   switch (type & 0xff) {
     case kKorvelElement:
@@ -118,7 +118,7 @@ bool KorvelTraversal::createNode(Node& out, int type, const uft::Value* init) {
       index = createDataRecord(kKorvelComment, textOfValue(init), store.commentName);
       break;
     case kKorvelDocument:
-      out = Node(kKorvelDocumentHandle, m_dom->createHiddenDocument());
+      out = Node(kKorvelDocumentHandle, dom()->createHiddenDocument());
       return true;
     case kAttributeNode: {
       if (init == nullptr || !uft::Tuple::isTuple(*init) || uft::Tuple::length(*init) < 2)
@@ -134,8 +134,8 @@ bool KorvelTraversal::createNode(Node& out, int type, const uft::Value* init) {
   if (index < 0) return false;
   if (index > 0) KorvelDetachedList(store).appendGroup(&index, 1);
   out.setHandle(korvelRecordHandle(index));
-  if (type == kKorvelSubtreeRoot && m_dom->listeners().has(kListenInserted)) {
-    m_dom->listeners().inserted(out, Node());
+  if (type == kKorvelSubtreeRoot && dom()->listeners().has(kListenInserted)) {
+    dom()->listeners().inserted(out, Node());
   }
   return false;
 }
@@ -143,8 +143,8 @@ bool KorvelTraversal::createNode(Node& out, int type, const uft::Value* init) {
 void KorvelTraversal::removeNode(const Node& node) {
   int32_t index = topology().recordIndex(node);
   // The document record stays the head of document order.
-  if (index <= 0 || index >= m_store->nodeCount() || node.traversal() != this) return;
-  KorvelStore& store = *m_store;
+  if (index <= 0 || index >= store().nodeCount() || node.traversal() != this) return;
+  KorvelStore& store = this->store();
   KorvelDetachedList groups(store);
   KorvelRecord& record = store.record(index);
   bool inOrder = record.orderPosition >= 0;
@@ -153,7 +153,7 @@ void KorvelTraversal::removeNode(const Node& node) {
   if (!inOrder && (place.cell < 0 || place.offset == 1)) return;
   int32_t parent = record.parent;
   Node parentNode = parent < 0 ? Node(0, this) : nodeOf(parent);
-  ListenerList& listeners = m_dom->listeners();
+  ListenerList& listeners = dom()->listeners();
   bool connected = parent >= 0 && topology().isConnected(parent);
   if (connected) {
     m_changes.markRecordChanged(parent, kChangedReplaced);
@@ -174,7 +174,7 @@ void KorvelTraversal::removeNode(const Node& node) {
 
 // Moves index and its subtree out of document order into a new group.
 void KorvelTraversal::detachFromOrder(int32_t index) {
-  KorvelStore& store = *m_store;
+  KorvelStore& store = this->store();
   ++store.detachGeneration;
   int32_t position = store.record(index).orderPosition;
   int32_t baseDepth = store.record(index).depth;
@@ -211,8 +211,8 @@ void KorvelTraversal::insertChild(const Node& parentNode, const Node& childNode,
   bool own = parentNode.traversal() == this && childNode.traversal() == this &&
              (before < 0 || beforeNode->traversal() == this);
   if (!own || !canInsert(parent, child, before, beforeNode)) return;
-  KorvelStore& store = *m_store;
-  ListenerList& listeners = m_dom->listeners();
+  KorvelStore& store = this->store();
+  ListenerList& listeners = dom()->listeners();
   // The child becomes the top of a detached group of its own first.
   if (store.record(child).orderPosition >= 0) {
     removeNode(childNode);
@@ -256,7 +256,7 @@ void KorvelTraversal::insertChild(const Node& parentNode, const Node& childNode,
 }
 
 bool KorvelTraversal::appendAtGroupEnd(int32_t parent, int32_t child) {
-  KorvelStore& store = *m_store;
+  KorvelStore& store = this->store();
   KorvelGroupPlace place = KorvelDetachedList(store).find(parent);
   if (place.cell < 0) return false;
   const int32_t n = store.detached[static_cast<size_t>(place.cell)];
@@ -273,7 +273,7 @@ bool KorvelTraversal::appendAtGroupEnd(int32_t parent, int32_t child) {
 }
 
 bool KorvelTraversal::absorbAsLastChild(int32_t groupCell, int32_t parent, int32_t child, int32_t previous) {
-  KorvelStore& store = *m_store;
+  KorvelStore& store = this->store();
   int32_t moved = KorvelDetachedList(store).absorbLastGroup(groupCell, child);
   if (moved == 0) return false;
   // The moved entries end the group.
@@ -285,7 +285,7 @@ bool KorvelTraversal::absorbAsLastChild(int32_t groupCell, int32_t parent, int32
 
 void KorvelTraversal::linkUnder(int32_t parent, int32_t child, int32_t before, int32_t previous, const int32_t* first,
                                 const int32_t* last) {
-  KorvelStore& store = *m_store;
+  KorvelStore& store = this->store();
   int32_t depth = store.record(parent).depth + 1;
   for (const int32_t* entry = first; entry != last; ++entry) {
     KorvelRecord& moved = store.record(*entry);
@@ -300,13 +300,13 @@ void KorvelTraversal::linkUnder(int32_t parent, int32_t child, int32_t before, i
 void KorvelTraversal::finishInsert(const Node& childNode, const Node& parentNode, bool inOrder,
                                    bool connected) {
   int32_t child = topology().recordIndex(childNode);
-  m_store->previousSiblingsBuiltFor = -1;
+  store().previousSiblingsBuiltFor = -1;
   m_ids.registerSubtreeIds(child);
   // Links follow nodes moved into a detached tree at once; elsewhere when a
   // listener asks for it.
   if (!inOrder) m_selectorLinks.resolveSelectorLinksOver(child, false);
   if (!connected) return;
-  ListenerList& listeners = m_dom->listeners();
+  ListenerList& listeners = dom()->listeners();
   m_changes.markRecordChanged(child, kChangedInserted);
   if (inOrder && listeners.has(kListenAttributeRewrite))
     m_selectorLinks.resolveSelectorLinksOver(child, true);
@@ -315,7 +315,7 @@ void KorvelTraversal::finishInsert(const Node& childNode, const Node& parentNode
 
 // The first order position after the subtree of the node at position.
 int32_t KorvelTraversal::subtreeEnd(int32_t position) const {
-  const KorvelStore& store = *m_store;
+  const KorvelStore& store = this->store();
   int32_t depth = store.record(store.order[static_cast<size_t>(position)]).depth;
   int32_t p = position + 1;
   while (p < store.orderLength && store.record(store.order[static_cast<size_t>(p)]).depth > depth)
@@ -324,8 +324,8 @@ int32_t KorvelTraversal::subtreeEnd(int32_t position) const {
 }
 
 bool KorvelTraversal::canInsert(int32_t parent, int32_t child, int32_t before,
-                                const Node* beforeNode) const {
-  const KorvelStore& store = *m_store;
+                                const Node* beforeNode) {
+  const KorvelStore& store = this->store();
   int32_t count = store.nodeCount();
   if (parent < 0 || child <= 0 || parent == child || parent >= count || child >= count ||
       before >= count)
@@ -335,7 +335,7 @@ bool KorvelTraversal::canInsert(int32_t parent, int32_t child, int32_t before,
   uint32_t childType = store.record(child).typeWord;
   if (childType == kKorvelDocument || childType == kKorvelSubtreeRoot) return false;
   // Both must be somewhere: in document order or in a detached tree.
-  KorvelDetachedList groups(*m_store);
+  KorvelDetachedList groups(this->store());
   for (int32_t index : {parent, child}) {
     if (store.record(index).orderPosition < 0 && groups.find(index).cell < 0) return false;
   }

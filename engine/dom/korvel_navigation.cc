@@ -2,13 +2,16 @@
 // names, types and text, attributes, base URLs, namespace lookup and
 // document order.
 
-#include "dom/korvel_traversal.h"
+#include "dom/korvel_navigation.h"
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "dom/attr_config.h"
+#include "dom/korvel_dom.h"
 #include "dom/korvel_edit_internal.h"
 #include "dom/korvel_links.h"
 #include "dom/traversal_step_internal.h"
@@ -20,7 +23,59 @@
 
 namespace mdom {
 
-bool KorvelTraversal::moveToRoot(Node& node) {
+KorvelNavigation::KorvelNavigation(KorvelDOM* dom, std::unique_ptr<KorvelStore> store,
+                                   const uft::Value& documentURL)
+    : m_dom(dom), m_store(std::move(store)), m_documentURL(documentURL) {
+  declareHandlesUncounted();  // plain store handles
+}
+
+KorvelNavigation::~KorvelNavigation() = default;
+
+void KorvelNavigation::retainHandle(uintptr_t) {}
+
+void KorvelNavigation::releaseHandle(uintptr_t) {}
+
+DOM* KorvelNavigation::getDocument() { return m_dom; }
+
+void KorvelNavigation::getNodeProperty(uft::Value* out, const Node& node, const uft::Value& key) {
+  *out = uft::Value();
+  int32_t index = topology().recordIndex(node);
+  if (index < 0) return;
+  auto it = m_store->nodeProperties.find(index);
+  if (it == m_store->nodeProperties.end()) return;
+  if (const uft::Value* found = it->second.find(key)) *out = *found;
+}
+
+void KorvelNavigation::setNodeProperty(const Node& node, const uft::Value& key,
+                                       const uft::Value& value) {
+  int32_t index = topology().recordIndex(node);
+  if (index < 0) return;
+  m_store->nodeProperties[index].set(key, value);
+}
+
+void KorvelNavigation::getTraversalProperty(uft::Value* out, const uft::Value& key) {
+  const uft::Value* found = m_store->traversalProperties.find(key);
+  *out = found ? *found : uft::Value();
+}
+
+void KorvelNavigation::setTraversalProperty(const uft::Value& key, const uft::Value& value) {
+  m_store->traversalProperties.set(key, value);
+}
+
+bool KorvelNavigation::writeGeneration(uint32_t* generation) {
+  // Both only grow: their sum moves whenever either does.
+  *generation = m_store->writeGeneration + m_store->textGeneration;
+  return true;
+}
+
+int KorvelNavigation::changeFlags(const Node& node) {
+  int32_t index = topology().recordIndex(node);
+  return index < 0 ? 0 : static_cast<int>(m_store->record(index).flags);
+}
+
+void KorvelNavigation::endRemovedChildren(const Node&, int) {}
+
+bool KorvelNavigation::moveToRoot(Node& node) {
   KorvelStore& store = *m_store;
   store.ensureDocumentRecord();
   uintptr_t handle = node.handle();
@@ -36,7 +91,7 @@ bool KorvelTraversal::moveToRoot(Node& node) {
   return false;
 }
 
-uintptr_t KorvelTraversal::parentHandle(uintptr_t handle) const {
+uintptr_t KorvelNavigation::parentHandle(uintptr_t handle) const {
   if (korvelIsRecord(handle)) {
     const KorvelRecord& record = m_store->record(korvelIndex(handle));
     bool top = record.typeWord == kKorvelDocument || record.parent < 0;
@@ -49,12 +104,12 @@ uintptr_t KorvelTraversal::parentHandle(uintptr_t handle) const {
   return 0;
 }
 
-bool KorvelTraversal::moveToParent(Node& node) {
+bool KorvelNavigation::moveToParent(Node& node) {
   node.setHandle(parentHandle(node.handle()));
   return false;
 }
 
-uintptr_t KorvelTraversal::siblingHandle(uintptr_t handle, int offset, bool elementsOnly) const {
+uintptr_t KorvelNavigation::siblingHandle(uintptr_t handle, int offset, bool elementsOnly) const {
   int32_t index = korvelIsRecord(handle) ? korvelIndex(handle) : -1;
   if (index < 0 || offset == 0) return 0;
   int remaining = offset > 0 ? offset : -offset;
@@ -66,12 +121,12 @@ uintptr_t KorvelTraversal::siblingHandle(uintptr_t handle, int offset, bool elem
   }
 }
 
-bool KorvelTraversal::moveToSibling(Node& node, int offset, bool elementsOnly) {
+bool KorvelNavigation::moveToSibling(Node& node, int offset, bool elementsOnly) {
   node.setHandle(siblingHandle(node.handle(), offset, elementsOnly));
   return false;
 }
 
-int KorvelTraversal::childCount(const Node& node, bool elementsOnly) {
+int KorvelNavigation::childCount(const Node& node, bool elementsOnly) {
   int32_t index = topology().recordIndex(node);
   if (index < 0 || !m_store->record(index).isElementLike()) return 0;
   int count = 0;
@@ -81,7 +136,7 @@ int KorvelTraversal::childCount(const Node& node, bool elementsOnly) {
   return count;
 }
 
-uintptr_t KorvelTraversal::childHandle(uintptr_t handle, int index, bool elementsOnly) const {
+uintptr_t KorvelNavigation::childHandle(uintptr_t handle, int index, bool elementsOnly) const {
   int32_t parent = korvelIsRecord(handle) ? korvelIndex(handle) : -1;
   if (parent < 0 || !(m_store->record(parent).isElementLike() ||
                       m_store->record(parent).typeWord == kKorvelFragment)) {
@@ -127,23 +182,23 @@ uintptr_t KorvelTraversal::childHandle(uintptr_t handle, int index, bool element
   return chosen < 0 ? 0 : korvelRecordHandle(chosen);
 }
 
-bool KorvelTraversal::moveToChild(Node& node, int index, bool elementsOnly) {
+bool KorvelNavigation::moveToChild(Node& node, int index, bool elementsOnly) {
   node.setHandle(childHandle(node.handle(), index, elementsOnly));
   return false;
 }
 
-int KorvelTraversal::handleType(uintptr_t handle) const {
+int KorvelNavigation::handleType(uintptr_t handle) const {
   if (korvelIsRecord(handle))
     return static_cast<int>(m_store->record(korvelIndex(handle)).typeWord);
   if (korvelIsAttribute(handle)) return kAttributeNode;
   return kInvalidNodeType;
 }
 
-int KorvelTraversal::nodeType(const Node& node) { return handleType(node.handle()); }
+int KorvelNavigation::nodeType(const Node& node) { return handleType(node.handle()); }
 
 // Moves of the walk over this store's own handles.
 struct KorvelHandleMoves {
-  const KorvelTraversal& traversal;
+  const KorvelNavigation& traversal;
   uintptr_t root;
   bool cleared = false;
   bool isNull(uintptr_t h) const { return h == 0; }
@@ -176,7 +231,7 @@ struct KorvelHandleMoves {
 // remembers it (with the root and the store's write generation) and the
 // walk's next step from there climbs no more. A walk thus costs the nodes it
 // visits, not those times their depth.
-bool KorvelTraversal::stepInOrder(uintptr_t rootHandle, uintptr_t at, int flags, uintptr_t* next,
+bool KorvelNavigation::stepInOrder(uintptr_t rootHandle, uintptr_t at, int flags, uintptr_t* next,
                                   int* result) const {
   const KorvelStore& store = *m_store;
   if (!korvelIsRecord(rootHandle) || !korvelIsRecord(at)) return false;
@@ -207,7 +262,7 @@ bool KorvelTraversal::stepInOrder(uintptr_t rootHandle, uintptr_t at, int flags,
 
 // Whether the in-order record index is rootIndex or below it (every record
 // in order is below the document): a climb through its parents.
-bool KorvelTraversal::isInOrderBelow(int32_t index, int32_t rootIndex) const {
+bool KorvelNavigation::isInOrderBelow(int32_t index, int32_t rootIndex) const {
   const KorvelStore& store = *m_store;
   const int16_t rootDepth = store.record(rootIndex).depth;
   for (int32_t up = index; rootIndex != 0 && up != rootIndex;) {
@@ -219,7 +274,7 @@ bool KorvelTraversal::isInOrderBelow(int32_t index, int32_t rootIndex) const {
   return true;
 }
 
-int KorvelTraversal::step(const Node& root, Node* cur, int flags) {
+int KorvelNavigation::step(const Node& root, Node* cur, int flags) {
   // The walk runs on plain handles while it stays among this store's nodes
   // (Korvel children are always Korvel records); other walks take the
   // generic path.
@@ -257,7 +312,7 @@ int KorvelTraversal::step(const Node& root, Node* cur, int flags) {
 }
 
 
-void KorvelTraversal::nodeName(uft::Value* out, const Node& node) {
+void KorvelNavigation::nodeName(uft::Value* out, const Node& node) {
   uintptr_t handle = node.handle();
   if (korvelIsRecord(handle)) {
     *out = m_store->record(korvelIndex(handle)).name;
@@ -271,7 +326,7 @@ void KorvelTraversal::nodeName(uft::Value* out, const Node& node) {
   }
 }
 
-bool KorvelTraversal::handleTextBytes(uintptr_t handle, const char** data, size_t* length) const {
+bool KorvelNavigation::handleTextBytes(uintptr_t handle, const char** data, size_t* length) const {
   if (!korvelIsRecord(handle)) return false;
   const KorvelRecord& record = m_store->record(korvelIndex(handle));
   // The record keeps the length of the NUL-terminated text.
@@ -286,11 +341,11 @@ bool KorvelTraversal::handleTextBytes(uintptr_t handle, const char** data, size_
   return true;
 }
 
-bool KorvelTraversal::textBytes(const Node& node, const char** data, size_t* length) {
+bool KorvelNavigation::textBytes(const Node& node, const char** data, size_t* length) {
   return handleTextBytes(node.handle(), data, length);
 }
 
-bool KorvelTraversal::soleTextBytes(const Node& element, const char** data, size_t* length) {
+bool KorvelNavigation::soleTextBytes(const Node& element, const char** data, size_t* length) {
   if (element.traversal() != this) return false;
   // The two moves step makes after entering the element: into a text child,
   // then out of the element (no entry left at a greater depth).
@@ -316,7 +371,7 @@ bool KorvelTraversal::soleTextBytes(const Node& element, const char** data, size
 // the moves of step on plain handles, names and attributes in place.
 class KorvelWriteSource {
  public:
-  KorvelWriteSource(KorvelTraversal& traversal, const Node& root)
+  KorvelWriteSource(KorvelNavigation& traversal, const Node& root)
       : m_traversal(traversal),
         m_moves{traversal, root.handle()},
         m_at(root.handle()),
@@ -354,7 +409,7 @@ class KorvelWriteSource {
   }
 
  private:
-  KorvelTraversal& m_traversal;
+  KorvelNavigation& m_traversal;
   KorvelHandleMoves m_moves;
   uintptr_t m_at;
   Node m_node;
@@ -362,7 +417,7 @@ class KorvelWriteSource {
   NodeAttributeCursor m_cursor;
 };
 
-void KorvelTraversal::writeSubtree(const Node& root, TreeReceiver* receiver) {
+void KorvelNavigation::writeSubtree(const Node& root, TreeReceiver* receiver) {
   if (root.traversal() != this) {
     Traversal::writeSubtree(root, receiver);
     return;
@@ -371,7 +426,7 @@ void KorvelTraversal::writeSubtree(const Node& root, TreeReceiver* receiver) {
   writeNodes(source, receiver);
 }
 
-void KorvelTraversal::textValue(uft::Value* out, const Node& node, int start, int end) {
+void KorvelNavigation::textValue(uft::Value* out, const Node& node, int start, int end) {
   uintptr_t handle = node.handle();
   uft::Value text;
   if (korvelIsAttribute(handle)) {
@@ -402,7 +457,7 @@ void KorvelTraversal::textValue(uft::Value* out, const Node& node, int start, in
   *out = uft::String::fromBytes(bytes + from, static_cast<size_t>(std::max(to - from, 0)));
 }
 
-void KorvelTraversal::baseURL(uft::Value* out, const Node& node) {
+void KorvelNavigation::baseURL(uft::Value* out, const Node& node) {
   // The xml:base values from the node up; the nearest one with a scheme, or
   // the document URL, is resolved down through the nearer relative ones.
   std::vector<uft::Value> values;
@@ -420,7 +475,7 @@ void KorvelTraversal::baseURL(uft::Value* out, const Node& node) {
   *out = base;
 }
 
-intptr_t KorvelTraversal::nextAttribute(const Node& node, int selector, intptr_t position,
+intptr_t KorvelNavigation::nextAttribute(const Node& node, int selector, intptr_t position,
                                         const uft::Value** name, const uft::Value** value) {
   if (selector == 0) return 0;
   if (position == 0) ++m_openAttributeIterations;
@@ -448,23 +503,23 @@ intptr_t KorvelTraversal::nextAttribute(const Node& node, int selector, intptr_t
   return 0;
 }
 
-int32_t KorvelTraversal::firstAttributeRef(int32_t element) const {
+int32_t KorvelNavigation::firstAttributeRef(int32_t element) const {
   if (element < 0 || !m_store->record(element).isElement()) return -1;
   int32_t ref = m_store->record(element).dataRef;
   return ref != -1 && m_store->attributeOwner(ref) == element ? ref : -1;
 }
 
-void KorvelTraversal::endAttributes(const Node&, int, intptr_t position) {
+void KorvelNavigation::endAttributes(const Node&, int, intptr_t position) {
   if (position != 0 && m_openAttributeIterations > 0) --m_openAttributeIterations;
 }
 
 // Attribute values are read as stored; typed values (parsed through the
 // configurations) come from the attribute layer.
-void KorvelTraversal::getAttribute(uft::Value* out, const Node& node, const uft::Value& name) {
+void KorvelNavigation::getAttribute(uft::Value* out, const Node& node, const uft::Value& name) {
   getAttributes(out, node, &name, 1);
 }
 
-void KorvelTraversal::getAttributes(uft::Value* out, const Node& node, const uft::Value* names, size_t count) {
+void KorvelNavigation::getAttributes(uft::Value* out, const Node& node, const uft::Value* names, size_t count) {
   const int32_t element = topology().recordIndex(node);
   // Most elements of a book have no attribute: no name needs resolving.
   const bool none = firstAttributeRef(element) == -1;
@@ -473,7 +528,7 @@ void KorvelTraversal::getAttributes(uft::Value* out, const Node& node, const uft
   }
 }
 
-uft::Value KorvelTraversal::storedValue(int32_t element, const uft::Value& name) const {
+uft::Value KorvelNavigation::storedValue(int32_t element, const uft::Value& name) const {
   int32_t ref = -1;
   if (const AttrConfig* config = name.isStruct() ? AttrConfig::fromValue(name) : nullptr) {
     ref = m_store->findAttributeByConfigName(element, name);
@@ -487,7 +542,7 @@ uft::Value KorvelTraversal::storedValue(int32_t element, const uft::Value& name)
   return link != nullptr ? link->value : value;
 }
 
-int KorvelTraversal::compareDocumentPosition(const Node& a, const Node& b) {
+int KorvelNavigation::compareDocumentPosition(const Node& a, const Node& b) {
   if (a.isNull() || b.isNull()) return kPositionDisconnected;
   if (a.handle() == b.handle()) return kPositionSame;
   const KorvelStore& store = *m_store;
@@ -523,7 +578,7 @@ int KorvelTraversal::compareDocumentPosition(const Node& a, const Node& b) {
                                                                          : kPositionPreceding;
 }
 
-void KorvelTraversal::lookupNamespaceURI(uft::Value* out, const Node& node,
+void KorvelNavigation::lookupNamespaceURI(uft::Value* out, const Node& node,
                                          const uft::Value& prefix) {
   uft::Value empty = uft::predefinedAtom(uft::atoms::kEmptyString);
   *out = empty;
@@ -548,7 +603,7 @@ void KorvelTraversal::lookupNamespaceURI(uft::Value* out, const Node& node,
   }
 }
 
-int KorvelTraversal::nextNamespaceDeclaration(const Node& element, int position,
+int KorvelNavigation::nextNamespaceDeclaration(const Node& element, int position,
                                               const uft::Value** outName) {
   int32_t index = topology().recordIndex(element);
   if (index < 0) return 0;
@@ -570,7 +625,7 @@ int KorvelTraversal::nextNamespaceDeclaration(const Node& element, int position,
   return 0;
 }
 
-int KorvelTraversal::nextRemovedChild(const Node& node, int index, int out[2]) {
+int KorvelNavigation::nextRemovedChild(const Node& node, int index, int out[2]) {
   int32_t parent = topology().recordIndex(node);
   if (parent < 0) return 0;
   const KorvelStore& store = *m_store;

@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "dom/data_sink.h"
-#include "dom/korvel_traversal.h"
+#include "dom/korvel_builder.h"
+#include "dom/korvel_store.h"
 #include "dom/parse_error.h"
 #include "foundation/buffer.h"
 #include "foundation/predefined_atoms.h"
@@ -171,9 +172,9 @@ const char* korvelErrorName(int code) {
   return "E_XML_NOT_WELL_FORMED";
 }
 
-KorvelParser::KorvelParser(KorvelTraversal* traversal)
+KorvelParser::KorvelParser(KorvelBuilder* builder)
     : m_parser(XML_ParserCreate(nullptr)),
-      m_traversal(traversal),
+      m_builder(builder),
       m_nameSlots(kInitialNameSlots, -1) {
   m_names.reserve(kInitialNameSlots / 2);
   XML_SetUserData(m_parser, this);
@@ -322,7 +323,7 @@ bool KorvelParser::declareNamespaces(const char** atts, std::vector<Binding>* de
 }
 
 void KorvelParser::declareRootNamespace(const char* name, std::vector<Binding>* decls) {
-  EntityResolver* resolver = m_traversal->m_resolver;
+  EntityResolver* resolver = m_builder->m_resolver;
   if (resolver == nullptr || std::strchr(name, ':') != nullptr) return;
   for (const Binding& decl : *decls) {
     if (decl.prefix == emptyAtom()) return;
@@ -417,7 +418,7 @@ void KorvelParser::startElement(const char* name, const char** atts) {
   int declarations = static_cast<int>(decls.size());
   if (declarations > kKorvelMaxDataLength) {
     abort(kErrorUserHandler);
-  } else if (m_traversal->startElement(elementName, attributes->data(), static_cast<int>(attributes->size() / 2),
+  } else if (m_builder->startElement(elementName, attributes->data(), static_cast<int>(attributes->size() / 2),
                                        declarations) < 0) {
     abort(kErrorTooDeep);  // the builder refuses only elements past kKorvelMaxDepth
   }
@@ -426,7 +427,7 @@ void KorvelParser::startElement(const char* name, const char** atts) {
 }
 
 void KorvelParser::endElement() {
-  m_traversal->endElement();
+  m_builder->endElement();
   if (m_scopes.empty()) return;
   if (m_bindings.size() != m_scopes.back()) {
     m_bindings.resize(m_scopes.back());
@@ -436,17 +437,17 @@ void KorvelParser::endElement() {
 }
 
 int KorvelParser::externalEntity(XML_Parser parser, const char* systemId, const char* publicId) {
-  EntityResolver* resolver = m_traversal->m_resolver;
+  EntityResolver* resolver = m_builder->m_resolver;
   if (resolver == nullptr || systemId == nullptr || m_entityDepth >= kMaxEntityDepth)
     return XML_STATUS_OK;
-  uft::Value savedBase = m_traversal->m_baseURL;
+  uft::Value savedBase = m_builder->m_baseURL;
   uft::Value reference = uft::URL::parse(uft::String::fromCString(systemId));
   uft::Value base = savedBase;
   if (!base.isNull() && uft::URL::fromValue(base) == nullptr) base = uft::URL::parse(base);
-  m_traversal->m_baseURL = base.isNull() ? reference : uft::URL::resolve(base, reference);
+  m_builder->m_baseURL = base.isNull() ? reference : uft::URL::resolve(base, reference);
   uft::Value result;
   resolver->resolve(&result, publicId ? uft::String::fromCString(publicId) : uft::Value(),
-                    m_traversal->m_baseURL);
+                    m_builder->m_baseURL);
   if (!result.isNull()) {
     XML_Parser entityParser = XML_ExternalEntityParserCreate(parser, nullptr, nullptr);
     if (entityParser != nullptr) {
@@ -467,7 +468,7 @@ int KorvelParser::externalEntity(XML_Parser parser, const char* systemId, const 
       XML_ParserFree(entityParser);
     }
   }
-  m_traversal->m_baseURL = savedBase;
+  m_builder->m_baseURL = savedBase;
   return XML_STATUS_OK;
 }
 
@@ -492,19 +493,19 @@ void XMLCALL KorvelParser::onEndElement(void* data, const XML_Char*) {
 }
 
 void XMLCALL KorvelParser::onCharacters(void* data, const XML_Char* text, int length) {
-  guarded(data, [&](KorvelParser* self) { self->m_traversal->characters(text, length); });
+  guarded(data, [&](KorvelParser* self) { self->m_builder->characters(text, length); });
 }
 
 void XMLCALL KorvelParser::onProcessingInstruction(void* data, const XML_Char* target,
                                                    const XML_Char* text) {
   guarded(data, [&](KorvelParser* self) {
-    if (!self->m_traversal->processingInstruction(target, text)) self->abort(kErrorUserHandler);
+    if (!self->m_builder->processingInstruction(target, text)) self->abort(kErrorUserHandler);
   });
 }
 
 void XMLCALL KorvelParser::onComment(void* data, const XML_Char* text) {
   guarded(data, [&](KorvelParser* self) {
-    if (!self->m_traversal->comment(text)) self->abort(kErrorUserHandler);
+    if (!self->m_builder->comment(text)) self->abort(kErrorUserHandler);
   });
 }
 

@@ -10,7 +10,7 @@
 
 namespace mdom {
 
-class KorvelTraversal;
+class KorvelBuilder;
 class ParseError;
 
 // Parse-error codes beyond the XML parser's own (1 to 26).
@@ -29,11 +29,11 @@ enum KorvelParseErrorCode : int {
 // mode: this class resolves prefixes itself, so that the fixed prefixes
 // "xlink" and "svg" bind on demand where a stock namespace parser would
 // reject them. Element, text, comment and processing-instruction events
-// become records through the traversal's build operations.
+// become records through the document's builder.
 class KorvelParser {
  public:
 
-  explicit KorvelParser(KorvelTraversal* traversal);
+  explicit KorvelParser(KorvelBuilder* builder);
   ~KorvelParser();
   KorvelParser(const KorvelParser&) = delete;
   KorvelParser& operator=(const KorvelParser&) = delete;
@@ -119,7 +119,7 @@ class KorvelParser {
   static constexpr size_t kLongestSharedValue = 64;
 
   XML_Parser m_parser;
-  KorvelTraversal* m_traversal;
+  KorvelBuilder* m_builder;
   std::vector<Binding> m_bindings;
   std::vector<uint32_t> m_scopes;  // binding count before each open element
   std::vector<NameEntry> m_names;

@@ -1,13 +1,14 @@
 #include "dom/korvel_traversal.h"
 
+#include <initializer_list>
 #include <new>
 
 #include "dom/attr_config.h"
 #include "dom/korvel_dom.h"
 #include "dom/korvel_links.h"
-#include "dom/korvel_parser.h"
 #include "dom/korvel_reference.h"
 #include "dom/xpath/value_protocol.h"
+#include "foundation/qname.h"
 #include "foundation/set.h"
 #include "foundation/string.h"
 #include "foundation/struct_descriptor.h"
@@ -19,7 +20,6 @@ namespace mdom {
 
 namespace {
 
-constexpr size_t kInitialBuildStack = 100;
 constexpr uint32_t kLinkListCapacity = 10;
 
 // Reference-table entries: a payload address (word aligned, low bit 0) or a
@@ -64,17 +64,9 @@ KorvelTraversal* KorvelTraversal::fromValue(const uft::Value& value) {
 }
 
 KorvelTraversal::KorvelTraversal(KorvelDOM* dom, const uft::Value& documentURL)
-    : m_dom(dom),
-      m_store(std::make_unique<KorvelStore>(this, dom->storeFlags())),
-      m_documentURL(documentURL) {
-  m_buildStack.reserve(kInitialBuildStack);
-  m_buildStack.assign(2, -1);
-  m_buildStack[0] = 0;
-  declareHandlesUncounted();  // plain store handles
-}
+    : KorvelNavigation(dom, std::make_unique<KorvelStore>(this, dom->storeFlags()), documentURL) {}
 
 KorvelTraversal::~KorvelTraversal() {
-  m_parser.reset();
   // Clear every reference handed out, so none can reach the dying store.
   for (intptr_t entry : m_references) {
     if (entry & 1) continue;  // a free slot
@@ -91,43 +83,12 @@ void KorvelTraversal::releaseReferenceSlot(int32_t slot) {
   m_freeReference = slot;
 }
 
-void KorvelTraversal::retainHandle(uintptr_t) {}
-
-void KorvelTraversal::releaseHandle(uintptr_t) {}
-
-DOM* KorvelTraversal::getDocument() { return m_dom; }
-
 void KorvelTraversal::lastReferenceReleased() {}
-
-void KorvelTraversal::getNodeProperty(uft::Value* out, const Node& node, const uft::Value& key) {
-  *out = uft::Value();
-  int32_t index = topology().recordIndex(node);
-  if (index < 0) return;
-  auto it = m_store->nodeProperties.find(index);
-  if (it == m_store->nodeProperties.end()) return;
-  if (const uft::Value* found = it->second.find(key)) *out = *found;
-}
-
-void KorvelTraversal::setNodeProperty(const Node& node, const uft::Value& key,
-                                      const uft::Value& value) {
-  int32_t index = topology().recordIndex(node);
-  if (index < 0) return;
-  m_store->nodeProperties[index].set(key, value);
-}
-
-void KorvelTraversal::getTraversalProperty(uft::Value* out, const uft::Value& key) {
-  const uft::Value* found = m_store->traversalProperties.find(key);
-  *out = found ? *found : uft::Value();
-}
-
-void KorvelTraversal::setTraversalProperty(const uft::Value& key, const uft::Value& value) {
-  m_store->traversalProperties.set(key, value);
-}
 
 void KorvelTraversal::getReference(uft::Value* out, const Node& node, int kind) {
   *out = uft::Value();
   int32_t index = topology().recordIndex(node);
-  if (index < 0 || m_store->nodeCount() == 0) return;
+  if (index < 0 || store().nodeCount() == 0) return;
   const uft::Value& key =
       kind == 0 ? KorvelNodeReference::strongKey() : KorvelNodeReference::weakKey();
   uft::Value cached;
@@ -169,23 +130,10 @@ bool KorvelTraversal::indexedIdNode(const Node& root, const uft::Value& id, uint
   return m_ids.documentNodeWithId(id, textFlag, found);
 }
 
-bool KorvelTraversal::writeGeneration(uint32_t* generation) {
-  // Both only grow: their sum moves whenever either does.
-  *generation = m_store->writeGeneration + m_store->textGeneration;
-  return true;
-}
-
-int KorvelTraversal::changeFlags(const Node& node) {
-  int32_t index = topology().recordIndex(node);
-  return index < 0 ? 0 : static_cast<int>(m_store->record(index).flags);
-}
-
 void KorvelTraversal::markChanged(const Node& node, int bits) {
   int32_t index = topology().recordIndex(node);
   if (index >= 0) m_changes.markRecordChanged(index, bits);
 }
-
-void KorvelTraversal::endRemovedChildren(const Node&, int) {}
 
 // The concerns the traversal owns answer these operations.
 void KorvelTraversal::setAttribute(const Node& node, const uft::Value& name,
@@ -220,7 +168,7 @@ bool KorvelTraversal::nextValueNode(const uft::Value& value, xpath::Context* con
 // by the integer 1), the links waiting for its ids, and the indexed selector
 // links that select it.
 void KorvelTraversal::collectLinksTo(int32_t element, uft::Value& links) {
-  const KorvelStore& store = *m_store;
+  const KorvelStore& store = this->store();
   auto appendAll = [&](const uft::Value& from) {
     const uft::VectorPayload* items = uft::Vector::payload(from);
     for (uint32_t i = 0; i < items->count; ++i) uft::Vector::append(links, items->items[i]);
@@ -254,7 +202,7 @@ intptr_t KorvelTraversal::nextLinkTarget(const Node& node, int mask, intptr_t st
   auto* iteration = reinterpret_cast<KorvelLinkIteration*>(state);
   if (iteration == nullptr) {
     int32_t element = topology().recordIndex(node);
-    if (element < 0 || !m_store->record(element).isElement()) return 0;
+    if (element < 0 || !store().record(element).isElement()) return 0;
     iteration = m_spareLinkIteration != nullptr
                     ? m_spareLinkIteration.release()
                     : new KorvelLinkIteration{uft::Vector::create(0, kLinkListCapacity), 0};
@@ -288,28 +236,18 @@ void KorvelTraversal::endLinkTargets(const Node&, int, intptr_t state) {
   if (state != 0) finishLinkIteration(reinterpret_cast<KorvelLinkIteration*>(state));
 }
 
-bool KorvelTraversal::parseChunk(const char* bytes, int length, ParseError* error,
-                                 EntityResolver* resolver) {
-  // Ending an input that never started still parses it: an empty document
-  // has no document element. Ending a finished one again changes nothing.
-  if (length == 0 && !m_parser && m_inputStarted) return true;
-  if (!m_parser) {
-    m_inputStarted = true;
-    m_store->ensureDocumentRecord();
-    m_parser = std::make_unique<KorvelParser>(this);
+uint32_t KorvelTraversal::elementTypeWord(const uft::Value& name) const {
+  // Most documents have no element classes at all.
+  if (m_elementClasses.empty() && dom()->elementClasses().empty()) return kKorvelElement;
+  const uft::Value& key = uft::QName::qualifiedName(name);
+  for (const KorvelClassMap* classes : {&m_elementClasses, &dom()->elementClasses()}) {
+    if (classes->empty()) continue;
+    auto found = classes->find(key.word());
+    if (found != classes->end()) {
+      return static_cast<uint32_t>(KorvelNodeClass::fromValue(found->second.second)->typeWord);
+    }
   }
-  m_resolver = resolver;
-  m_baseURL = m_documentURL;
-  // The end of the input is parsed as the final chunk, so that a truncated
-  // document (an unclosed element, no document element) is reported.
-  bool ok = m_parser->parse(bytes, length, length == 0, error);
-  m_resolver = nullptr;
-  if (ok && length != 0) return true;
-  // Finished or failed: the records built so far form the document.
-  flushText(true);
-  m_parser.reset();
-  m_selectorLinks.resolvePendingSelectorLinks();
-  return ok;
+  return kKorvelElement;
 }
 
 }  // namespace mdom
