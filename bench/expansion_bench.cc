@@ -24,9 +24,9 @@
 #include "dom/korvel_dom.h"
 #include "dom/parse_error.h"
 #include "dom/traversal.h"
+#include "expansion/document_processor.h"
 #include "expansion/expander_dom.h"
 #include "expansion/filter_dom.h"
-#include "expansion/processor.h"
 #include "vocabulary/attribute_configs.h"
 #include "vocabulary/element_definitions.h"
 

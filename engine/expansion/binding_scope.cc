@@ -4,7 +4,7 @@
 
 #include "dom/dom.h"
 #include "dom/traversal.h"
-#include "expansion/processor.h"
+#include "expansion/document_processor.h"
 #include "foundation/vector.h"
 #include "vocabulary/known_name_table.h"
 

@@ -1,4 +1,4 @@
-#include "expansion/processor.h"
+#include "expansion/document_processor.h"
 
 #include "dom/dom.h"
 #include "dom/traversal.h"

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "dom/traversal.h"
+#include "expansion/document_processor.h"
 #include "expansion/embedded_object.h"
 #include "expansion/forwarded_events.h"
-#include "expansion/processor.h"
 #include "expansion/processor_attachment.h"
 #include "expansion/resource_requests.h"
 #include "foundation/predefined_atoms.h"
@@ -18,8 +18,8 @@
 #include "style/css_length.h"
 #include "style/svg_rect.h"
 #include "vocabulary/attribute_configs.h"
-#include "vocabulary/known_name_table.h"
 #include "vocabulary/handler_table.h"
+#include "vocabulary/known_name_table.h"
 
 namespace xda {
 namespace {

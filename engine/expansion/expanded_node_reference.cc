@@ -4,8 +4,8 @@
 
 #include "dom/dom.h"
 #include "dom/traversal.h"
+#include "expansion/document_processor.h"
 #include "expansion/expander_dom.h"
-#include "expansion/processor.h"
 #include "expansion/processor_attachment.h"
 #include "foundation/hash.h"
 #include "foundation/predefined_atoms.h"

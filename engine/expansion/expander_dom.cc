@@ -5,9 +5,9 @@
 #include "expansion/expander_dom.h"
 
 #include "dom/traversal.h"
+#include "expansion/document_processor.h"
 #include "expansion/expanded_node_reference.h"
 #include "expansion/node_steps_internal.h"
-#include "expansion/processor.h"
 #include "expansion/xbl_shadow.h"
 #include "foundation/dict.h"
 #include "foundation/predefined_atoms.h"

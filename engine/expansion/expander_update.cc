@@ -4,11 +4,11 @@
 // shadow trees hear the pass after them.
 
 #include "dom/traversal.h"
+#include "expansion/document_processor.h"
 #include "expansion/event.h"
 #include "expansion/event_dispatch.h"
 #include "expansion/event_listener_record.h"
 #include "expansion/expander_dom.h"
-#include "expansion/processor.h"
 #include "expansion/xbl_shadow.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/qname.h"

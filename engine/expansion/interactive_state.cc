@@ -1,11 +1,11 @@
 #include "expansion/interactive_state.h"
 
 #include "dom/traversal.h"
+#include "expansion/document_processor.h"
 #include "expansion/event.h"
 #include "expansion/event_dispatch.h"
 #include "expansion/expander_dom.h"
 #include "expansion/node_steps_internal.h"
-#include "expansion/processor.h"
 #include "foundation/string.h"
 #include "vocabulary/attribute_configs.h"
 #include "vocabulary/attribute_ordinals.h"

@@ -2,11 +2,11 @@
 
 #include "dom/traversal.h"
 #include "expansion/binding_scope.h"
-#include "expansion/processor.h"
+#include "expansion/document_processor.h"
 #include "foundation/vector.h"
 #include "style/css_values.h"
-#include "vocabulary/known_name_table.h"
 #include "vocabulary/handler_table.h"
+#include "vocabulary/known_name_table.h"
 
 namespace xda {
 namespace {

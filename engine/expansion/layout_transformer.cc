@@ -5,10 +5,10 @@
 
 #include "dom/node_list.h"
 #include "dom/traversal.h"
+#include "expansion/document_processor.h"
 #include "expansion/layout_hook.h"
 #include "expansion/path_matcher.h"
 #include "expansion/path_step.h"
-#include "expansion/processor.h"
 #include "expansion/splicer_dom.h"
 #include "foundation/struct_descriptor.h"
 #include "foundation/struct_type.h"

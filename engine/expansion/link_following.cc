@@ -3,8 +3,8 @@
 #include <string>
 
 #include "dom/traversal.h"
+#include "expansion/document_processor.h"
 #include "expansion/event.h"
-#include "expansion/processor.h"
 #include "expansion/processor_attachment.h"
 #include "expansion/resource_requests.h"
 #include "foundation/qname.h"
@@ -12,8 +12,8 @@
 #include "foundation/url.h"
 #include "vocabulary/attribute_configs.h"
 #include "vocabulary/attribute_ordinals.h"
-#include "vocabulary/known_name_table.h"
 #include "vocabulary/handler_table.h"
+#include "vocabulary/known_name_table.h"
 
 namespace xda {
 namespace {

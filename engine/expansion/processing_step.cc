@@ -1,8 +1,8 @@
 #include "expansion/processing_step.h"
 
 #include "dom/traversal.h"
+#include "expansion/document_processor.h"
 #include "expansion/expander_dom.h"
-#include "expansion/processor.h"
 #include "expansion/splicer_dom.h"
 #include "expansion/vertical_writing.h"
 #include "foundation/dict.h"

@@ -2,7 +2,7 @@
 
 #include "dom/node.h"
 #include "dom/traversal.h"
-#include "expansion/processor.h"
+#include "expansion/document_processor.h"
 #include "expansion/source_listener.h"
 #include "expansion/xbl_shadow.h"
 #include "foundation/struct_type.h"

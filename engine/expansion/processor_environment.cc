@@ -4,8 +4,8 @@
 
 #include "dom/dom.h"
 #include "dom/traversal.h"
+#include "expansion/document_processor.h"
 #include "expansion/expander_dom.h"
-#include "expansion/processor.h"
 #include "expansion/splicer_dom.h"
 #include "foundation/string.h"
 #include "vocabulary/attribute_configs.h"

@@ -2,10 +2,10 @@
 
 #include "dom/dom.h"
 #include "dom/traversal.h"
+#include "expansion/document_processor.h"
 #include "expansion/expander_dom.h"
 #include "expansion/node_steps_internal.h"
 #include "expansion/position_context.h"
-#include "expansion/processor.h"
 #include "expansion/result_records.h"
 #include "expansion/splicer_dom.h"
 #include "foundation/predefined_atoms.h"

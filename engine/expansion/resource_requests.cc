@@ -7,7 +7,7 @@
 
 #include "dom/dom.h"
 #include "dom/traversal.h"
-#include "expansion/processor.h"
+#include "expansion/document_processor.h"
 #include "foundation/buffer.h"
 #include "foundation/set.h"
 #include "foundation/string.h"

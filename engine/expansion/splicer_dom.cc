@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dom/traversal.h"
-#include "expansion/processor.h"
+#include "expansion/document_processor.h"
 #include "expansion/xbl_shadow.h"
 #include "foundation/dict.h"
 #include "foundation/predefined_atoms.h"

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "dom/attr_config.h"
+#include "expansion/document_processor.h"
 #include "expansion/forwarders.h"
-#include "expansion/processor.h"
 #include "expansion/splicer_dom.h"
 #include "expansion/template_dom.h"
 #include "foundation/dict.h"

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "foundation/rect.h"
+#include "foundation/rect_value.h"
 #include "foundation/value.h"
 
 namespace uft {

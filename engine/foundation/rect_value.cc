@@ -1,4 +1,4 @@
-#include "foundation/rect.h"
+#include "foundation/rect_value.h"
 
 #include <algorithm>
 

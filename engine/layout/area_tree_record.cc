@@ -4,7 +4,7 @@
 #include <climits>
 
 #include "dom/traversal.h"
-#include "expansion/processor.h"
+#include "expansion/document_processor.h"
 #include "foundation/dict.h"
 #include "foundation/struct_descriptor.h"
 #include "foundation/struct_type.h"

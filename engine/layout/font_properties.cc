@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "dom/attr_config.h"
-#include "expansion/processor.h"
+#include "expansion/document_processor.h"
 #include "foundation/dict.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"

@@ -7,7 +7,7 @@
 #include "dom/attr_config.h"
 #include "dom/node.h"
 #include "dom/traversal.h"
-#include "expansion/processor.h"
+#include "expansion/document_processor.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
 #include "foundation/string_buffer.h"

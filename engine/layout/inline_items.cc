@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "dom/traversal.h"
-#include "expansion/processor.h"
+#include "expansion/document_processor.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
 #include "foundation/tuple.h"

@@ -1,6 +1,6 @@
 #include "layout/inline_processor.h"
 
-#include "expansion/processor.h"
+#include "expansion/document_processor.h"
 #include "foundation/predefined_atoms.h"
 #include "layout/area_tree_node.h"
 #include "layout/flow_processor.h"

@@ -7,7 +7,7 @@
 
 #include "dom/attr_config.h"
 #include "dom/traversal.h"
-#include "expansion/processor.h"
+#include "expansion/document_processor.h"
 #include "foundation/dict.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"

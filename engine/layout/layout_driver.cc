@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "dom/traversal.h"
-#include "expansion/processor.h"
+#include "expansion/document_processor.h"
 #include "foundation/predefined_atoms.h"
 #include "layout/area_tree_dom.h"
 #include "layout/area_tree_node.h"

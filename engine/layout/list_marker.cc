@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "expansion/processor.h"
+#include "expansion/document_processor.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
 #include "foundation/tuple.h"

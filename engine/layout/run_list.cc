@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "expansion/processor.h"
+#include "expansion/document_processor.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/scanner.h"
 #include "foundation/string.h"

@@ -6,7 +6,7 @@
 #include "dom/dom.h"
 #include "dom/traversal.h"
 #include "dom/xpath/expression_builders.h"
-#include "expansion/processor.h"
+#include "expansion/document_processor.h"
 #include "foundation/string.h"
 #include "foundation/utf.h"
 #include "reflow/reflow_location.h"

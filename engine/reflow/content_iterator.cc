@@ -3,8 +3,8 @@
 #include <string>
 
 #include "dom/traversal.h"
+#include "expansion/document_processor.h"
 #include "expansion/expander_dom.h"
-#include "expansion/processor.h"
 #include "foundation/utf.h"
 #include "reflow/content_walk.h"
 #include "reflow/reflow_location.h"

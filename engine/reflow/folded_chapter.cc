@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "dom/traversal.h"
+#include "expansion/document_processor.h"
 #include "expansion/expander_dom.h"
-#include "expansion/processor.h"
 #include "platform/document.h"
 #include "reflow/content_walk.h"
 #include "reflow/search_folding.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "arearender/render_request.h"
-#include "expansion/processor.h"
+#include "expansion/document_processor.h"
 #include "foundation/value.h"
 #include "reflow/chapter_pages.h"
 

@@ -7,7 +7,7 @@
 
 #include "dom/dom.h"
 #include "dom/traversal.h"
-#include "expansion/processor.h"
+#include "expansion/document_processor.h"
 #include "foundation/string.h"
 #include "foundation/struct_descriptor.h"
 #include "reflow/text_nodes.h"

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "dom/traversal.h"
+#include "expansion/document_processor.h"
 #include "expansion/expander_dom.h"
-#include "expansion/processor.h"
 #include "reflow/content_walk.h"
 #include "reflow/reflow_location.h"
 #include "reflow/text_nodes.h"

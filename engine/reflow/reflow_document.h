@@ -11,7 +11,7 @@
 #include "arearender/page_name.h"
 #include "arearender/range_geometry.h"
 #include "arearender/renderer.h"
-#include "expansion/processor.h"
+#include "expansion/document_processor.h"
 #include "foundation/value.h"
 #include "layout/layout_context.h"
 #include "platform/document.h"

@@ -2,9 +2,9 @@
 
 #include "arearender/area_attributes.h"
 #include "dom/traversal.h"
+#include "expansion/document_processor.h"
 #include "expansion/expander_dom.h"
 #include "expansion/position_context.h"
-#include "expansion/processor.h"
 #include "expansion/splicer_dom.h"
 #include "foundation/string.h"
 #include "reflow/folded_chapter.h"

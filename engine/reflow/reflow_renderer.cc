@@ -4,7 +4,7 @@
 
 #include "dom/dom.h"
 #include "dom/traversal.h"
-#include "expansion/processor.h"
+#include "expansion/document_processor.h"
 #include "platform/locked_surface.h"
 #include "reflow/external_object.h"
 #include "reflow/paint_request.h"

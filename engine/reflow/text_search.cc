@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "dom/traversal.h"
+#include "expansion/document_processor.h"
 #include "expansion/expander_dom.h"
-#include "expansion/processor.h"
 #include "foundation/string.h"
 #include "foundation/url.h"
 #include "foundation/utf.h"

@@ -1,7 +1,7 @@
 #include "textlayout/font_face_collection.h"
 
 #include "dom/traversal.h"
-#include "expansion/processor.h"
+#include "expansion/document_processor.h"
 #include "expansion/processor_attachment.h"
 #include "expansion/resource_requests.h"
 #include "foundation/buffer.h"

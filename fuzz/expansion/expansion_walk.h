@@ -15,9 +15,9 @@
 #include "dom/node.h"
 #include "dom/parse_error.h"
 #include "dom/traversal.h"
+#include "expansion/document_processor.h"
 #include "expansion/expander_dom.h"
 #include "expansion/filter_dom.h"
-#include "expansion/processor.h"
 
 namespace fuzzing {
 

@@ -16,7 +16,7 @@
 #include "dom/parse_error.h"
 #include "dom/traversal.h"
 #include "expansion/binding_pass.h"
-#include "expansion/processor.h"
+#include "expansion/document_processor.h"
 #include "foundation/buffer.h"
 #include "foundation/string.h"
 #include "foundation/url.h"

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "../render/document_test_support.h"
+#include "expansion/document_processor.h"
 #include "expansion/embedded_object.h"
-#include "expansion/processor.h"
 #include "foundation/string.h"
 #include "foundation/url.h"
 #include "platform/document.h"

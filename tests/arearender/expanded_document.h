@@ -14,7 +14,7 @@
 #include "arearender/renderer.h"
 #include "dom/korvel_dom.h"
 #include "dom/parse_error.h"
-#include "expansion/processor.h"
+#include "expansion/document_processor.h"
 #include "expansion/splicer_dom.h"
 #include "vocabulary/element_definitions.h"
 

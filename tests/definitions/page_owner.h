@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "dom/node.h"
-#include "expansion/processor.h"
+#include "expansion/document_processor.h"
 #include "expansion/resource_requests.h"
 #include "foundation/buffer.h"
 #include "foundation/string.h"

@@ -1,4 +1,4 @@
-#include "expansion/processor.h"
+#include "expansion/document_processor.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ constexpr const char* kPage =
     "<html xmlns='http://www.w3.org/1999/xhtml'><head><title>t</title></head>"
     "<body><p>one</p><p>two</p></body></html>";
 
-TEST(ProcessorTest, LayersNameThemselvesAndFindTheirProcessor) {
+TEST(DocumentProcessorTest, LayersNameThemselvesAndFindTheirProcessor) {
   Expanded doc(kPage);
   struct Case {
     mdom::Node root;
@@ -46,7 +46,7 @@ TEST(ProcessorTest, LayersNameThemselvesAndFindTheirProcessor) {
   EXPECT_GE(doc.owner.changes, 1);
 }
 
-TEST(ProcessorTest, WithoutOwnerTheForwardingOperationsAnswerTheirDefaults) {
+TEST(DocumentProcessorTest, WithoutOwnerTheForwardingOperationsAnswerTheirDefaults) {
   Processor processor(test::definedServices());
   EXPECT_EQ(processor.canContinueProcessing(1, 2), 1);
   EXPECT_EQ(processor.pageSetCount(), 1);
@@ -61,7 +61,7 @@ TEST(ProcessorTest, WithoutOwnerTheForwardingOperationsAnswerTheirDefaults) {
   EXPECT_TRUE(processor.sourceDocumentNodeOf(mdom::Node()).isNull());
 }
 
-TEST(ProcessorTest, OwnerAnswersAreForwarded) {
+TEST(DocumentProcessorTest, OwnerAnswersAreForwarded) {
   Expanded doc(kPage);
   EXPECT_EQ(doc.processor->canContinueProcessing(1, 2), 0);
   EXPECT_EQ(doc.processor->pageSetCount(), 3);
@@ -69,7 +69,7 @@ TEST(ProcessorTest, OwnerAnswersAreForwarded) {
   EXPECT_EQ(doc.processor->pageCountOfSet(4), 40);
 }
 
-TEST(ProcessorTest, ExternalDocumentsAreCachedByUrlWithoutFragment) {
+TEST(DocumentProcessorTest, ExternalDocumentsAreCachedByUrlWithoutFragment) {
   Expanded doc(kPage);
   uft::Value loaded = uft::String::fromCString("the document");
   doc.owner.documents["b.xml"] = loaded;
@@ -82,7 +82,7 @@ TEST(ProcessorTest, ExternalDocumentsAreCachedByUrlWithoutFragment) {
   EXPECT_EQ(doc.owner.loads, 3);
 }
 
-TEST(ProcessorTest, ResolutionAndRootFontSizeMarkTheTreeOnlyWhenTheyChange) {
+TEST(DocumentProcessorTest, ResolutionAndRootFontSizeMarkTheTreeOnlyWhenTheyChange) {
   struct Case {
     const char* what;
     bool dpi;
@@ -115,7 +115,7 @@ TEST(ProcessorTest, ResolutionAndRootFontSizeMarkTheTreeOnlyWhenTheyChange) {
   }
 }
 
-TEST(ProcessorTest, DestroyedProcessorLeavesItsSourceDomUsableAndDetached) {
+TEST(DocumentProcessorTest, DestroyedProcessorLeavesItsSourceDomUsableAndDetached) {
   test::defineVocabulary();
   mdom::Parsed source = mdom::parseXML(kPage);
   ASSERT_TRUE(source.ok);
@@ -155,7 +155,7 @@ struct TextContextStandIn {
   }
 };
 
-TEST(ProcessorTest, DocumentRecordsAreMadeOnceAndKept) {
+TEST(DocumentProcessorTest, DocumentRecordsAreMadeOnceAndKept) {
   ExpansionServices services = test::definedServices();
   services.textContextMaker = TextContextStandIn::make;
   Expanded one(kPage, nullptr, services);

@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "../dom/korvel_test_util.h"
 #include "../definitions/defined_services.h"
+#include "../dom/korvel_test_util.h"
 #include "../test_value_text.h"
-#include "dom/attr_config.h"
 #include "definitions/element_definition_table.h"
+#include "dom/attr_config.h"
 #include "dom/dom.h"
+#include "expansion/document_processor.h"
 #include "expansion/expander_dom.h"
 #include "expansion/filter_dom.h"
-#include "expansion/processor.h"
 #include "expansion/splicer_dom.h"
 #include "foundation/dict.h"
 #include "foundation/predefined_atoms.h"

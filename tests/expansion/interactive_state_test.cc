@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "event_test_util.h"
-#include "expansion/processor.h"
+#include "expansion/document_processor.h"
 
 namespace xda {
 namespace {

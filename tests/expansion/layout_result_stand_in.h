@@ -8,7 +8,7 @@
 #include <string>
 
 #include "dom/traversal.h"
-#include "expansion/processor.h"
+#include "expansion/document_processor.h"
 #include "expansion_test_util.h"
 
 namespace xda {

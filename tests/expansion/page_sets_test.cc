@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "dom/traversal.h"
-#include "expansion/processor.h"
+#include "expansion/document_processor.h"
 #include "expansion_test_util.h"
 #include "runtime/app_context.h"
 #include "vocabulary/attribute_ordinals.h"

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "event_test_util.h"
+#include "expansion/document_processor.h"
 #include "expansion/event_dispatch.h"
 #include "expansion/expander_dom.h"
-#include "expansion/processor.h"
 
 namespace xda {
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "event_test_util.h"
+#include "expansion/document_processor.h"
 #include "expansion/event_dispatch.h"
-#include "expansion/processor.h"
 
 namespace xda {
 namespace {

@@ -1,4 +1,4 @@
-#include "foundation/rect.h"
+#include "foundation/rect_value.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 namespace uft {
 namespace {
 
-class RectTest : public RuntimeBalanceTest {};
+class RectValueTest : public RuntimeBalanceTest {};
 
 bool same(const IntRect& a, const IntRect& b) {
   return a.xMin == b.xMin && a.yMin == b.yMin && a.xMax == b.xMax && a.yMax == b.yMax;
@@ -23,7 +23,7 @@ testing::AssertionResult isRect(const IntRect& got, const IntRect& want) {
                                      << ", " << got.yMax << "}";
 }
 
-TEST_F(RectTest, Emptiness) {
+TEST_F(RectValueTest, Emptiness) {
   EXPECT_TRUE((IntRect{0, 0, 0, 5}.isEmpty()));
   EXPECT_FALSE((RealRect{0, 0, 0, 5}.isEmpty()));
   EXPECT_TRUE((IntRect{1, 1, 0, 0}.isEmpty()));
@@ -34,7 +34,7 @@ TEST_F(RectTest, Emptiness) {
   EXPECT_TRUE(isRect(cleared, {1, 1, 0, 0}));
 }
 
-TEST_F(RectTest, UniteAndIntersect) {
+TEST_F(RectValueTest, UniteAndIntersect) {
   struct Case {
     const char* name;
     IntRect self;
@@ -70,7 +70,7 @@ TEST_F(RectTest, UniteAndIntersect) {
   EXPECT_EQ(apart.xMax, 0.0f);
 }
 
-TEST_F(RectTest, Contains) {
+TEST_F(RectValueTest, Contains) {
   IntRect outer{0, 0, 10, 10};
   EXPECT_TRUE(outer.contains({2, 2, 5, 5}));
   EXPECT_TRUE(outer.contains({0, 0, 10, 10}));
@@ -80,7 +80,7 @@ TEST_F(RectTest, Contains) {
   EXPECT_FALSE((IntRect{1, 1, 0, 0}.contains({0, 0, 1, 1})));
 }
 
-TEST_F(RectTest, StringForms) {
+TEST_F(RectValueTest, StringForms) {
   EXPECT_EQ(textOf(IntRect{0, 10, 0, 20}.toString()), "IntRect[0 10 0 20]");
   EXPECT_EQ(textOf(IntRect{-1, 2, 3, -4}.toString()), "IntRect[-1 2 3 -4]");
   EXPECT_EQ(textOf(RealRect{1.5f, 2.0f, 0.25f, 1e10f}.toString()), "RealRect[1.5 2 0.25 1e+10]");

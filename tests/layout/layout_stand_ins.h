@@ -9,10 +9,10 @@
 #include <string>
 
 #include "../dom/text_sink.h"
-#include "laid_out_services.h"
 #include "dom/korvel_dom.h"
 #include "dom/traversal.h"
-#include "expansion/processor.h"
+#include "expansion/document_processor.h"
+#include "laid_out_services.h"
 #include "layout/layout_context.h"
 #include "textlayout/font_set.h"
 #include "vocabulary/known_name_services.h"

@@ -9,7 +9,7 @@
 
 #include "chapter_text_fixture.h"
 #include "dom/traversal.h"
-#include "expansion/processor.h"
+#include "expansion/document_processor.h"
 #include "foundation/string.h"
 #include "reflow/text_nodes.h"
 #include "vocabulary/attribute_configs.h"

@@ -6,7 +6,7 @@
 #include "dom/xpath/axis_step.h"
 #include "dom/xpath/context.h"
 #include "dom/xpath/expressions.h"
-#include "dom/xpath/function.h"
+#include "dom/xpath/function_call.h"
 #include "dom/xpath/operator.h"
 #include "dom/xpath/parser.h"
 #include "dom/xpath/step.h"

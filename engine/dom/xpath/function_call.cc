@@ -1,4 +1,4 @@
-#include "dom/xpath/function.h"
+#include "dom/xpath/function_call.h"
 
 #include <array>
 #include <string>

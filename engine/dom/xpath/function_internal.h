@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "dom/node.h"
-#include "dom/xpath/function.h"
+#include "dom/xpath/function_call.h"
 #include "foundation/value.h"
 
 namespace xpath {

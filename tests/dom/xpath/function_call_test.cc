@@ -2,7 +2,7 @@
 // dialect where it differs from XPath 1.0 (0-based substring, comparisons,
 // sum, counts of attribute steps, null instead of NaN).
 
-#include "dom/xpath/function.h"
+#include "dom/xpath/function_call.h"
 
 #include <string>
 #include <vector>
@@ -31,7 +31,7 @@ struct Case {
   const char* value;  // "<null>" for null
 };
 
-class FunctionTest : public ::testing::Test {
+class FunctionCallTest : public ::testing::Test {
  protected:
   void SetUp() override {
     m_document = testing::parseXML(kDocument);
@@ -48,7 +48,7 @@ class FunctionTest : public ::testing::Test {
   mdom::Node m_element;  // r
 };
 
-TEST_F(FunctionTest, StringFunctions) {
+TEST_F(FunctionCallTest, StringFunctions) {
   const Case kCases[] = {
       {"string('x')", atoms::k_string, "x"},
       {"string(1, 2)", atoms::k_string, "1"},
@@ -89,7 +89,7 @@ TEST_F(FunctionTest, StringFunctions) {
   check(kCases, std::size(kCases), m_element);
 }
 
-TEST_F(FunctionTest, NumberAndBooleanFunctions) {
+TEST_F(FunctionCallTest, NumberAndBooleanFunctions) {
   const Case kCases[] = {
       {"not(1)", atoms::k_boolean, "false"},
       {"not(0)", atoms::k_boolean, "true"},
@@ -262,7 +262,7 @@ TEST(IdTest, EachEvaluationStartsAfresh) {
   }
 }
 
-TEST_F(FunctionTest, Operators) {
+TEST_F(FunctionCallTest, Operators) {
   const Case kCases[] = {
       {"1 = 1", atoms::k_boolean, "true"},
       {"1 = 1", atoms::k_string, "1"},
@@ -295,7 +295,7 @@ TEST_F(FunctionTest, Operators) {
 }
 
 // Predicates and positions through the step iterators.
-TEST_F(FunctionTest, Predicates) {
+TEST_F(FunctionCallTest, Predicates) {
   const struct {
     const char* path;
     std::vector<std::string> nodes;
@@ -340,7 +340,7 @@ class TestResolver : public Resolver {
   }
 };
 
-TEST_F(FunctionTest, MessagesAndUserFunctions) {
+TEST_F(FunctionCallTest, MessagesAndUserFunctions) {
   const struct {
     const char* expression;
     bool withResolver;
@@ -379,7 +379,7 @@ TEST_F(FunctionTest, MessagesAndUserFunctions) {
   }
 }
 
-TEST_F(FunctionTest, IteratingAnUndeclaredFunction) {
+TEST_F(FunctionCallTest, IteratingAnUndeclaredFunction) {
   uft::Value call = testing::compile("foo()");
   RecordingContext context(m_element, 1, nullptr);
   EXPECT_TRUE(testing::nodesOf(call, m_element, &context).empty());
@@ -393,7 +393,7 @@ TEST_F(FunctionTest, IteratingAnUndeclaredFunction) {
 
 // The top-level place reaches position() and last() wherever they are
 // evaluated, in id()'s argument too (read when its first node is pulled).
-TEST_F(FunctionTest, PositionAndSizeAtTheTop) {
+TEST_F(FunctionCallTest, PositionAndSizeAtTheTop) {
   const Case kCases[] = {
       {"position()", atoms::k_number, "2"},
       {"last()", atoms::k_number, "5"},
@@ -409,7 +409,7 @@ TEST_F(FunctionTest, PositionAndSizeAtTheTop) {
   }
 }
 
-TEST_F(FunctionTest, Dependencies) {
+TEST_F(FunctionCallTest, Dependencies) {
   const struct {
     const char* expression;
     int bits;

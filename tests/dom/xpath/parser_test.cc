@@ -7,7 +7,7 @@
 #include "dom/xpath/axis_step.h"
 #include "dom/xpath/expression_builders.h"
 #include "dom/xpath/expressions.h"
-#include "dom/xpath/function.h"
+#include "dom/xpath/function_call.h"
 #include "dom/xpath/step.h"
 #include "xpath_test_util.h"
 
