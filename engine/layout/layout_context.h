@@ -238,6 +238,16 @@ class LayoutContext {
   // Marks level until the frame at level pops.
   void setTableMark(int32_t level) { m_tableMark = level; }
   [[nodiscard]] uft::Value pageLayout() const { return m_pageLayout; }
+  // The last page-layout value an element declared.
+  void setPageLayout(const uft::Value& value) { m_pageLayout = value; }
+  // Notes that the top element applies x-list-margin, which holds until
+  // its frame pops; false (nothing noted) while an element below applies one.
+  bool claimListMargin() {
+    if (m_listMarginSeen) return false;
+    m_listMarginLevel = m_elements.depth();
+    m_listMarginSeen = true;
+    return true;
+  }
   bool listMarkerPending = false;
   bool combineEnded = true;
   // Reports "W_LYT_BAD_PROPERTY " + what + the percent-encoded value.
@@ -249,7 +259,6 @@ class LayoutContext {
   [[nodiscard]] uft::Value loadResource(const uft::Value& url) const;
 
  private:
-  friend class StyleApplication;
   friend class ContextCheckpoint;
   friend class MeasuringPass;
 

@@ -202,7 +202,7 @@ uft::Value StyleApplication::apply() {
   }
   const uint32_t type = static_cast<uint32_t>(m_context.elements().top().nodeType);
   if (type == xda::nameIdOf(xda::kAtfLayoutMaster) && m_margin.isNull() &&
-      css::PageLayout::fromValue(m_context.m_pageLayout) != nullptr) {
+      css::PageLayout::fromValue(m_context.pageLayout()) != nullptr) {
     m_margin = uft::Dict::create(4);
   }
   if (!hasEntry(m_font, uft::predefinedAtom(uft::atoms::k_font_size))) m_context.elements().top().rubyFlags |= 0x10000;
@@ -285,11 +285,9 @@ void StyleApplication::dispatch(const uft::Value& config, int32_t ordinal, int32
       *slotIn(m_margin, config) = value;
       return;
     case kListMarginOrdinal:
-      if (!m_context.m_listMarginSeen) {
-        m_context.m_listMarginLevel = m_context.elements().depth();
+      if (m_context.claimListMargin()) {
         *slotIn(m_margin, config) = value;
         m_context.elements().setInherited(config, value);
-        m_context.m_listMarginSeen = true;
       }
       return;
     case kTextLayoutOrdinal:
@@ -330,7 +328,7 @@ void StyleApplication::dispatch(const uft::Value& config, int32_t ordinal, int32
       applyBaselineShift(value);
       return;
     case kPageLayoutOrdinal:
-      m_context.m_pageLayout = value;
+      m_context.setPageLayout(value);
       return;
     case kHtmlBorderOrdinal:
       *slotIn(m_misc, config) = value;
@@ -433,7 +431,7 @@ void StyleApplication::computeMargins() {
     longhands = uft::Dict::length(m_margin) > 1;
   }
   if (longhands) {
-    const css::PageLayout* page = css::PageLayout::fromValue(m_context.m_pageLayout);
+    const css::PageLayout* page = css::PageLayout::fromValue(m_context.pageLayout());
     if (static_cast<uint32_t>(frame.nodeType) == xda::nameIdOf(xda::kAtfLayoutMaster) &&
         shorthand.isNull() && page != nullptr) {
       const int32_t pageSides[] = {kMarginTopOrdinal, kMarginBottomOrdinal, kMarginLeftOrdinal,
