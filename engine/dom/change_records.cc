@@ -35,8 +35,4 @@ uft::Value RemovedChildRecord::make(int32_t cacheID, int32_t nodeType) {
   return uft::makeStruct<RemovedChildRecord>(removedChildDescriptor(), cacheID, nodeType);
 }
 
-RemovedChildRecord* RemovedChildRecord::fromValue(const uft::Value& value) {
-  return uft::structPayload<RemovedChildRecord>(value, removedChildDescriptor());
-}
-
 }  // namespace mdom

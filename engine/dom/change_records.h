@@ -25,7 +25,6 @@ struct RemovedChildRecord {
   int32_t nodeType;
 
   [[nodiscard]] static uft::Value make(int32_t cacheID, int32_t nodeType);
-  [[nodiscard]] static RemovedChildRecord* fromValue(const uft::Value& value);
 };
 
 }  // namespace mdom

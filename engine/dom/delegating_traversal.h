@@ -79,8 +79,6 @@ class DelegatingTraversal : public Traversal {
   virtual void adoptIntoMainView(Node& target, const Node& source);
 
  private:
-  // The Node of the target traversal with node's handle.
-  Node targetNode(const Node& node) const { return Node(node.handle(), m_target); }
   // After a forwarded move: adopts a node that the target assigned whole.
   bool readopt(Node& node, bool assigned);
 
@@ -111,7 +109,6 @@ struct DelegatingDOMNodeRef {
 
   [[nodiscard]] static uft::Value make(const uft::Value& inner, const uft::Value& key,
                                        DelegationHost* host);
-  [[nodiscard]] static DelegatingDOMNodeRef* fromValue(const uft::Value& value);
   // Pushes this record at the head of its host's list / takes it out.
   void link();
   void unlink();

@@ -89,10 +89,6 @@ uft::Value DelegatingDOMNodeRef::make(const uft::Value& inner, const uft::Value&
   return result;
 }
 
-DelegatingDOMNodeRef* DelegatingDOMNodeRef::fromValue(const uft::Value& value) {
-  return uft::structPayload<DelegatingDOMNodeRef>(value, nodeRefDescriptor());
-}
-
 void DelegatingDOMNodeRef::link() {
   if (host == nullptr) return;
   next = host->m_refs;

@@ -188,7 +188,6 @@ class Processor {
 
   // The reading environment: viewport, page size, medium, page margins.
   [[nodiscard]] ProcessorEnvironment& environment() { return m_environment; }
-  [[nodiscard]] const ProcessorEnvironment& environment() const { return m_environment; }
 
   // The element kinds the document defines, and what a kind's elements
   // hear, look like and take as attributes.
@@ -208,7 +207,6 @@ class Processor {
 
   // The focused, hovered and pressed nodes.
   [[nodiscard]] InteractiveState& interactiveState() { return m_interactiveState; }
-  [[nodiscard]] const InteractiveState& interactiveState() const { return m_interactiveState; }
 
   // Called by the attachment listeners when a tree reports a change: the
   // document is no longer configured and the owner is told.
