@@ -20,6 +20,7 @@
 #include "dom/data_sink.h"
 #include "dom/delegating_traversal.h"
 #include "dom/korvel_dom.h"
+#include "dom/korvel_traversal.h"
 #include "dom/node.h"
 #include "dom/parse_error.h"
 #include "dom/traversal.h"
@@ -55,6 +56,11 @@ struct Parsed {
   std::string error;  // the parse error's message
   Node root;
 };
+
+// The traversal of the parsed document.
+inline KorvelTraversal* korvel(const Parsed& parsed) {
+  return static_cast<KorvelTraversal*>(parsed.root.traversal());
+}
 
 // The node reached from start by a path of child indexes ({0, 1}: the second
 // child of the first child); with elementsOnly the indexes count element
