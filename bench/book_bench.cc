@@ -13,9 +13,9 @@
 // location checked against the book's pages, then the page shown and
 // painted; the peer is the earlier check, which counted every chapter.
 //
-// And the book's pages painted at 12 points, at 18 and back, hashed: a
-// check that a change to the layout left every page as it was, not a
-// timing.
+// And the book's pages painted at 12 points, at 18 and back, hashed, and
+// with the corpus each of its EPUBs' pages hashed: checks that a change to
+// the layout left every page as it was, not timings.
 //
 // And the link hit test of the reading application (the binding's layout
 // asked for the link under a point) on a contents page of 25 links.
@@ -478,6 +478,18 @@ BENCHMARK(BM_BookFontSizeChangedAndBack)->ArgName("paginated_at_18")->Arg(1)->Ar
 // The way back must give the pages of the first layout at 12 points: the
 // benchmark fails when it does not. Not a timing: the iteration paints
 // every page.
+// Every page of the book painted in turn: one hash of their pixels, folded
+// to 48 bits.
+uint64_t pagesHash(OpenFile& book, int pages) {
+  uint64_t hash = 1469598103934665603ull;
+  for (int i = 0; i < pages; ++i) {
+    testrelease::Held<dpdoc::Location> at(book.document->getLocationFromPagePosition(i));
+    book.renderer->navigateToLocation(at.get());
+    hash = (hash ^ book.paint().hash()) * 1099511628211ull;
+  }
+  return (hash ^ (hash >> 48)) & 0xFFFFFFFFFFFFull;
+}
+
 void BM_BookPagesHashed(benchmark::State& state) {
   const std::string path = bookPath(state);
   for (auto _ : state) {
@@ -496,13 +508,7 @@ void BM_BookPagesHashed(benchmark::State& state) {
       const int pages = book.document->getPageCount();
       state.counters[std::string("prepared_") + step.name] =
           static_cast<double>(mtext::cts::getTextEngine()->preparedParagraphCount() - prepared);
-      uint64_t hash = 1469598103934665603ull;
-      for (int i = 0; i < pages; ++i) {
-        testrelease::Held<dpdoc::Location> at(book.document->getLocationFromPagePosition(i));
-        book.renderer->navigateToLocation(at.get());
-        hash = (hash ^ book.paint().hash()) * 1099511628211ull;
-      }
-      step.hash = (hash ^ (hash >> 48)) & 0xFFFFFFFFFFFFull;
+      step.hash = pagesHash(book, pages);
       state.counters[std::string("pages_") + step.name] = pages;
       state.counters[std::string("hash_") + step.name] = static_cast<double>(step.hash);
     }
@@ -510,6 +516,28 @@ void BM_BookPagesHashed(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BookPagesHashed)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+#ifdef BOOKENGINE_CORPUS_DIR
+// Each EPUB of the corpus at 12 points: its page count (pages_<book>) and
+// the hash of its pages (hash_<book>), as BM_BookPagesHashed gives them;
+// a book that does not open gives neither. A check that a change to the
+// layout left every page of real books as it was, not a timing.
+void BM_CorpusPagesHashed(benchmark::State& state) {
+  (void)reflow_test::DocumentClient::resources();
+  for (auto _ : state) {
+    for (const auto& entry : std::filesystem::directory_iterator(BOOKENGINE_CORPUS_DIR "/epub")) {
+      if (entry.path().extension() != ".epub") continue;
+      OpenFile book(entry.path().string(), "application/epub+zip");
+      if (book.renderer == nullptr) continue;
+      const int pages = book.document->getPageCount();
+      const std::string name = entry.path().stem().string();
+      state.counters["pages_" + name] = pages;
+      state.counters["hash_" + name] = static_cast<double>(pagesHash(book, pages));
+    }
+  }
+}
+BENCHMARK(BM_CorpusPagesHashed)->Unit(benchmark::kMillisecond)->Iterations(1);
+#endif
 
 // The binding's set-up of a reflow layout of the page's size at 12 points,
 // as the natives make it.

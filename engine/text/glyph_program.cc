@@ -242,6 +242,8 @@ void GlyphProgram::destroy(Client* client, GlyphProgram* program) {
     int32_t arg = 0;
     for (int32_t i = 0; program->ops[i] != kOpEnd;) {
       uint8_t op = program->ops[i++];
+      // Most ops of a line place a short glyph, which takes nothing more.
+      if (op >= kOpFirstShortGlyph) continue;
       if (takesGlyphOperand(op)) i += 2;
       if (!takesArgument(op)) continue;
       ProgramWord w = program->args[arg++];

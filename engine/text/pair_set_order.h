@@ -6,7 +6,7 @@
 // walked from its start so that its first record for the glyph applies.
 
 #include <cstdint>
-#include <unordered_map>
+#include <vector>
 
 #include "text/opentype_layout.h"
 
@@ -21,9 +21,17 @@ class PairSetOrder {
                               uint32_t recordSize);
 
  private:
-  // Per PairSet offset and record size: two subtables of other value
-  // formats may share a PairSet and read it in other records.
-  std::unordered_map<uint64_t, bool> m_sorted;
+  // Where the entry of `key` is, or the empty slot where it goes.
+  [[nodiscard]] size_t slotOf(uint64_t key) const;
+  void grow();
+
+  // An open-addressed table (asked once per kerned pair, so kept flat):
+  // per PairSet offset and record size (two subtables of other value
+  // formats may share a PairSet and read it in other records), the key
+  // shifted left by one with the answer in the low bit; 0 is an empty slot
+  // (no key is 0: a record holds at least its glyph).
+  std::vector<uint64_t> m_slots;
+  size_t m_used = 0;
 };
 
 }  // namespace mtext::cts

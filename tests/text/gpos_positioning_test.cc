@@ -221,6 +221,40 @@ TEST(GposProcessors, PairSetsGiveTheFirstRecordInAnyOrder) {
   }
 }
 
+// The order a font keeps holds for each PairSet and record size apart, as
+// it grows past many sets: of 300 PairSets of two records, those of even
+// index ascend. The last set reads glyphs 1, 2, 3 in records of 4 bytes
+// but 1, 9, 2 in records of 2 bytes: asked in both, each answer is its own.
+TEST(GposProcessors, PairSetOrderIsKeptPerSetAndRecordSize) {
+  constexpr uint32_t kSets = 300;
+  TableBytes table;
+  std::vector<uint32_t> sets;
+  for (uint32_t k = 0; k < kSets; ++k) {
+    sets.push_back(table.size());
+    table.u16(2);
+    if (k % 2 == 0) {
+      table.list({1, 7, 2, 7});
+    } else {
+      table.list({2, 7, 1, 7});
+    }
+  }
+  const uint32_t shared = table.size();
+  table.list({3, 1, 9, 2, 0, 3, 0});
+  testing::Window window(table);
+  ASSERT_NE(window.window, nullptr);
+  LayoutTable layout(window.window);
+  PairSetOrder order;
+  int32_t status = 0;
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_TRUE(order.isSorted(&layout, &status, shared, 3, 4));
+    for (uint32_t k = 0; k < kSets; ++k) {
+      EXPECT_EQ(order.isSorted(&layout, &status, sets[k], 2, 4), k % 2 == 0) << "set " << k << ", round " << round;
+    }
+    EXPECT_FALSE(order.isSorted(&layout, &status, shared, 3, 2));
+  }
+  EXPECT_EQ(status, 0);
+}
+
 // A pair adjustment by class finds the classes the ClassDefs' search gives,
 // whether the font keeps them read into arrays (ClassDefs of format 1 and of
 // ascending, disjoint ranges) or they are read from the table each time
