@@ -42,10 +42,7 @@ bool spendBudget(int32_t& budget) {
   return true;
 }
 
-struct ErrorListRelease {
-  void operator()(dp::ErrorList* list) const { list->release(); }
-};
-using ErrorListRef = std::unique_ptr<dp::ErrorList, ErrorListRelease>;
+using ErrorListRef = dp::CountedRef<dp::ErrorList>;
 
 }  // namespace
 
@@ -55,7 +52,7 @@ DocumentHost::DocumentHost(const dp::String& url, dp::ResourceProvider* resource
 DocumentHost::~DocumentHost() {
   if (m_errorsReported && m_document) {
     logMessage(kLogInfo, "Document error list for %s\n", textOf(m_url));
-    ErrorListRef list(m_document->getErrorList());
+    auto list = ErrorListRef::adopt(m_document->getErrorList());
     if (list) {
       std::vector<std::string> texts;
       for (uint32_t i = 0; i < list->count(); ++i) texts.emplace_back(textOf(list->item(i)));
@@ -74,32 +71,30 @@ void DocumentHost::setPassword(const char* password) {
 
 void DocumentHost::releaseStream() {
   if (!m_stream) return;
-  dpio::Stream* stream = m_stream;
-  m_stream = nullptr;
+  const StreamRef stream = std::move(m_stream);
   stream->setStreamClient(nullptr);
-  stream->release();
 }
 
-int64_t DocumentHost::adoptTocItem(dpdoc::TOCItem* item) {
+int64_t DocumentHost::adoptTocItem(TocItemRef item) {
   // Ids count up for the whole process: a new document never gives out an
   // id an item of an old one held.
   static std::atomic<int64_t> s_lastId{0};
   const int64_t id = ++s_lastId;
-  m_tocItems.emplace(id, item);
+  m_tocItems.emplace(id, std::move(item));
   return id;
 }
 
 dpdoc::TOCItem* DocumentHost::tocItem(int64_t id) const {
   const auto found = m_tocItems.find(id);
-  return found == m_tocItems.end() ? nullptr : found->second;
+  return found == m_tocItems.end() ? nullptr : found->second.get();
 }
 
 void DocumentHost::releaseTocItem(int64_t id) {
   const auto found = m_tocItems.find(id);
   if (found == m_tocItems.end()) return;
-  dpdoc::TOCItem* item = found->second;
+  // The item leaves the table before its release runs.
+  const TocItemRef item = std::move(found->second);
   m_tocItems.erase(found);
-  item->release();
 }
 
 void DocumentHost::adoptAnnotation(uintptr_t address, int32_t page) { m_annotations[address] = page; }
@@ -113,18 +108,14 @@ std::optional<int32_t> DocumentHost::annotationPage(uintptr_t address) const {
 }
 
 void DocumentHost::releaseTocItems() {
-  std::map<int64_t, dpdoc::TOCItem*> items;
+  std::map<int64_t, TocItemRef> items;
   items.swap(m_tocItems);
-  for (const auto& [id, item] : items) item->release();
 }
 
 void DocumentHost::releaseDocument() {
   releaseTocItems();
   m_annotations.clear();
-  if (!m_document) return;
-  dpdoc::Document* document = m_document;
-  m_document = nullptr;
-  document->release();
+  m_document.reset();
 }
 
 void DocumentHost::openStream() {
@@ -135,7 +126,7 @@ void DocumentHost::openStream() {
     return;
   }
   m_streamOpened = true;
-  m_stream = stream;
+  m_stream = StreamRef::adopt(stream);
   stream->setStreamClient(&m_listener);
   stream->requestInfo();
 }
@@ -143,9 +134,7 @@ void DocumentHost::openStream() {
 dpio::Stream* DocumentHost::getResourceStream(const dp::String& url, int flags) {
   if (m_handingOn && m_stream && std::strcmp(textOf(url), textOf(m_url)) == 0) {
     // The document becomes the stream's client when it binds itself.
-    dpio::Stream* stream = m_stream;
-    m_stream = nullptr;
-    return stream;
+    return m_stream.release();
   }
   if (isBuiltin(url)) {
     return dpio::createMemoryStream(dp::String("application/xhtml+xml"),
@@ -173,7 +162,7 @@ void DocumentHost::contentTypeReady(const dp::String& mimeType) {
   m_handingOn = true;
   createDocumentFor(mimeType);
   m_handingOn = false;
-  m_typeAccepted = m_document != nullptr;
+  m_typeAccepted = static_cast<bool>(m_document);
   releaseStream();
 }
 
@@ -182,7 +171,7 @@ void DocumentHost::createDocumentFor(const dp::String& mimeType) {
   dpdoc::Document* document = dpdoc::createDocument(this, mimeType);
   if (!document) return;
   releaseDocument();
-  m_document = document;
+  m_document = DocumentRef::adopt(document);
   m_document->setURL(m_url);
   if (m_loadFinished && !m_loadSucceeded) {
     logMessage(kLogError, "No dp::NetProvider implementation for this platform\n");
@@ -245,7 +234,7 @@ void DocumentHost::requestDocumentPassword() {
 std::string DocumentHost::errorText(uint32_t first) {
   std::string message;
   if (!m_document) return message;
-  ErrorListRef list(m_document->getErrorList());
+  auto list = ErrorListRef::adopt(m_document->getErrorList());
   if (!list) return message;
   for (uint32_t i = first; i < list->count(); ++i) {
     if (!message.empty()) message += '\n';
@@ -256,13 +245,13 @@ std::string DocumentHost::errorText(uint32_t first) {
 
 uint32_t DocumentHost::errorCount() {
   if (!m_document) return 0;
-  ErrorListRef list(m_document->getErrorList());
+  auto list = ErrorListRef::adopt(m_document->getErrorList());
   return list ? list->count() : 0;
 }
 
 bool DocumentHost::hasFatalErrors() {
   if (!m_errorsReported || !m_document) return false;
-  ErrorListRef list(m_document->getErrorList());
+  auto list = ErrorListRef::adopt(m_document->getErrorList());
   return list && list->hasFatal();
 }
 
@@ -274,10 +263,7 @@ void DocumentHost::reopen() {
   retire(std::move(m_layout));
   releaseTocItems();
   m_annotations.clear();
-  if (m_document) {
-    retireObject(std::shared_ptr<dpdoc::Document>(std::exchange(m_document, nullptr),
-                                                  [](dpdoc::Document* document) { document->release(); }));
-  }
+  if (m_document) retire(std::make_unique<DocumentRef>(std::move(m_document)));
   openStream();
 }
 
@@ -295,7 +281,7 @@ void DocumentHost::setupLayout(const LayoutSettings& settings) {
   if (!m_document) return;
   reopenForNewLayout();
   if (!m_document) return;
-  m_layout = std::make_unique<Layout>(m_document);
+  m_layout = std::make_unique<Layout>(m_document.get());
   m_layout->setupLayout(settings, m_isPDF);
 }
 
@@ -304,7 +290,7 @@ void DocumentHost::setupLayoutPDF(double viewportWidth, double viewportHeight, d
   if (!m_document) return;
   reopenForNewLayout();
   if (!m_document) return;
-  m_layout = std::make_unique<Layout>(m_document);
+  m_layout = std::make_unique<Layout>(m_document.get());
   m_layout->setupLayoutPDF(viewportWidth, viewportHeight, resolution, m_isPDF, showPageNumbers);
 }
 
@@ -314,7 +300,7 @@ void DocumentHost::reload() {
   LayoutSettings settings = laidOut ? m_layout->settings() : LayoutSettings();
   reopen();
   if (!laidOut || !m_document) return;
-  m_layout = std::make_unique<Layout>(m_document);
+  m_layout = std::make_unique<Layout>(m_document.get());
   m_layout->setupLayout(settings, m_isPDF);
 }
 

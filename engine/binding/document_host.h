@@ -9,6 +9,7 @@
 
 #include "binding/layout.h"
 #include "binding/search_cancel_callback.h"
+#include "platform/counted_ref.h"
 #include "platform/data_string.h"
 #include "platform/document.h"
 #include "platform/stream.h"
@@ -18,6 +19,10 @@ class ResourceProvider;
 }
 
 namespace tarn {
+
+using DocumentRef = dp::CountedRef<dpdoc::Document>;
+using StreamRef = dp::CountedRef<dpio::Stream>;
+using TocItemRef = dp::CountedRef<dpdoc::TOCItem>;
 
 class DocumentHost;
 
@@ -41,7 +46,7 @@ class DocumentHost final : public dpdoc::DocumentClient {
   // A non-empty password given with the load.
   void setPassword(const char* password);
 
-  [[nodiscard]] dpdoc::Document* document() const { return m_document; }
+  [[nodiscard]] dpdoc::Document* document() const { return m_document.get(); }
   [[nodiscard]] Layout* layout() const { return m_layout.get(); }
   [[nodiscard]] bool loadSucceeded() const { return m_loadSucceeded; }
   [[nodiscard]] bool passwordRequested() const { return m_passwordRequested; }
@@ -76,7 +81,7 @@ class DocumentHost final : public dpdoc::DocumentClient {
   // given before in this process, so an id that outlived its item, a forged
   // one or one of another document finds nothing. The items are released
   // when the document goes.
-  [[nodiscard]] int64_t adoptTocItem(dpdoc::TOCItem* item);
+  [[nodiscard]] int64_t adoptTocItem(TocItemRef item);
   // The item under `id`, or null.
   [[nodiscard]] dpdoc::TOCItem* tocItem(int64_t id) const;
   // Releases the item under `id` and forgets the id; nothing when unknown.
@@ -134,10 +139,10 @@ class DocumentHost final : public dpdoc::DocumentClient {
 
   dp::ResourceProvider* m_resources;  // not owned
   StreamListener m_listener{*this};
-  dpio::Stream* m_stream = nullptr;
-  dpdoc::Document* m_document = nullptr;
+  StreamRef m_stream;
+  DocumentRef m_document;
   std::unique_ptr<Layout> m_layout;
-  std::map<int64_t, dpdoc::TOCItem*> m_tocItems;  // handed to Java: id, item (a reference held)
+  std::map<int64_t, TocItemRef> m_tocItems;  // handed to Java: id, item (a reference held)
   std::map<uintptr_t, int32_t> m_annotations;  // handed to Java: address, page
   dp::String m_mimeType;
   dp::String m_url;

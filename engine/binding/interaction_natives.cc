@@ -107,8 +107,8 @@ jdouble findPageLocation(JNIEnv *env, jobject, jdouble position, jint count) {
 // Highlights.
 jint addHighlight(JNIEnv *env, jobject, jint type, jobject start, jobject end) {
   return withLayout(env, "addHighlight\n", -1, [&](Layout &layout) -> jint {
-    LocationRef from(tarn::fromJavaLocation(env, start));
-    LocationRef to(env->ExceptionCheck() ? nullptr : tarn::fromJavaLocation(env, end));
+    auto from = LocationRef::adopt(tarn::fromJavaLocation(env, start));
+    auto to = LocationRef::adopt(env->ExceptionCheck() ? nullptr : tarn::fromJavaLocation(env, end));
     if (!from || !to) return -1;
     return layout.addHighlight(type, from.get(), to.get());
   });
@@ -156,7 +156,7 @@ void removeAllHighlights(JNIEnv *env, jobject, jint type) {
 // Links, hit tests and selection.
 jobject getLinkAtPoint(JNIEnv *env, jobject, jobject location, jdouble x, jdouble y, jdouble radius) {
   return withLayout(env, "getLinkAtPoint\n", static_cast<jobject>(nullptr), [&](Layout &layout) -> jobject {
-    LocationRef screen(tarn::fromJavaLocation(env, location));
+    auto screen = LocationRef::adopt(tarn::fromJavaLocation(env, location));
     if (env->ExceptionCheck()) return nullptr;
     const tarn::LinkHit hit = layout.getLinkAtPoint(screen.get(), x, y, radius);
     return hit.kind == tarn::LinkHit::kNone ? nullptr : newLinkInfo(env, hit);
@@ -165,7 +165,7 @@ jobject getLinkAtPoint(JNIEnv *env, jobject, jobject location, jdouble x, jdoubl
 
 jobject getLocationAtPoint(JNIEnv *env, jobject, jobject location, jdouble x, jdouble y) {
   return withLayout(env, "getLocationAtPoint\n", static_cast<jobject>(nullptr), [&](Layout &layout) -> jobject {
-    LocationRef screen(tarn::fromJavaLocation(env, location));
+    auto screen = LocationRef::adopt(tarn::fromJavaLocation(env, location));
     if (env->ExceptionCheck()) return nullptr;
     LocationRef hit = layout.getLocationAtPoint(screen.get(), x, y);
     return tarn::toJavaLocation(env, hit.get());

@@ -98,8 +98,8 @@ jobject newJavaSelection(JNIEnv* env, const SelectionState& selection) {
   if (selection.empty) return nullptr;
   jobject first = newJavaRect(env, selection.startCaret);
   jobject second = newJavaRect(env, selection.endCaret);
-  jobject start = toJavaLocation(env, selection.start);
-  jobject end = toJavaLocation(env, selection.end);
+  jobject start = toJavaLocation(env, selection.start.get());
+  jobject end = toJavaLocation(env, selection.end.get());
   jobject result = newObject(env, JavaClass::kSelection,
                              "(Lcom/trelvik/pomaxe/Rect;Lcom/trelvik/pomaxe/Rect;"
                              "Lcom/trelvik/pomaxe/Location;Lcom/trelvik/pomaxe/Location;)V",
@@ -109,8 +109,8 @@ jobject newJavaSelection(JNIEnv* env, const SelectionState& selection) {
 }
 
 jobject newJavaSearchTextBoxes(JNIEnv* env, const SearchBoxes& boxes) {
-  jobject start = toJavaLocation(env, boxes.start);
-  jobject end = toJavaLocation(env, boxes.end);
+  jobject start = toJavaLocation(env, boxes.start.get());
+  jobject end = toJavaLocation(env, boxes.end.get());
   jobjectArray array = env->NewObjectArray(static_cast<jsize>(boxes.boxes.size()),
                                            javaClass(JavaClass::kRectD), nullptr);
   jobject result = nullptr;

@@ -29,8 +29,8 @@ Layout::~Layout() {
 
 bool Layout::createRenderer() {
   m_renderer.reset();
-  m_renderer.reset(m_document->createRenderer(this));
-  return m_renderer != nullptr;
+  m_renderer = RendererRef::adopt(m_document->createRenderer(this));
+  return static_cast<bool>(m_renderer);
 }
 
 void Layout::setPageRectFromViewport() {

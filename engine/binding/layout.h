@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "binding/layout_records.h"
+#include "platform/counted_ref.h"
 #include "platform/data_string.h"
 #include "platform/document.h"
 #include "platform/renderer.h"
@@ -14,17 +15,11 @@ namespace tarn {
 
 class BitmapSurface;
 
-// Releases a counted location (or a renderer) when the holder ends.
-struct ReleaseDeleter {
-  template <typename T>
-  void operator()(T* object) const {
-    object->release();
-  }
-};
-using LocationRef = std::unique_ptr<dpdoc::Location, ReleaseDeleter>;
-using RendererRef = std::unique_ptr<dpdoc::Renderer, ReleaseDeleter>;
-using RangeInfoRef = std::unique_ptr<dpdoc::RangeInfo, ReleaseDeleter>;
-using ContentIteratorRef = std::unique_ptr<dpdoc::ContentIterator, ReleaseDeleter>;
+// The binding's holders of the document interfaces' objects (LocationRef
+// with the layout records): each releases its reference when it ends.
+using RendererRef = dp::CountedRef<dpdoc::Renderer>;
+using RangeInfoRef = dp::CountedRef<dpdoc::RangeInfo>;
+using ContentIteratorRef = dp::CountedRef<dpdoc::ContentIterator>;
 
 // The link under a point of the screen.
 struct LinkHit {

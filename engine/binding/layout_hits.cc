@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "binding/jni_bridge.h"
@@ -79,7 +80,7 @@ LocationRef Layout::getLocationAtPoint(dpdoc::Location *location, double x, doub
   if (!m_renderer) return nullptr;
   prepareView(location);
   for (const auto &point : probePoints(x, y)) {
-    LocationRef hit(m_renderer->hitTest(point[0], point[1], kHitText));
+    auto hit = LocationRef::adopt(m_renderer->hitTest(point[0], point[1], kHitText));
     if (hit) return hit;
   }
   return nullptr;
@@ -97,14 +98,13 @@ LinkHit Layout::getLinkAtPoint(dpdoc::Location *location, double x, double y, do
       const bool known = external ? m_renderer->getExternalLinkInfo(i, &link) : m_renderer->getLinkInfo(i, &link);
       // An internal link without a target leads nowhere.
       if (!known || (!external && link.target == nullptr)) continue;
-      RangeInfoRef range(m_renderer->getRangeInfo(link.start, link.end));
+      auto range = RangeInfoRef::adopt(m_renderer->getRangeInfo(link.start, link.end));
       if (!range || !hitLinkBox(range.get(), x, y, radius, result.box)) continue;
       result.kind = external ? LinkHit::kExternal : LinkHit::kInternal;
       if (external) {
         result.url = link.url;
       } else {
-        result.target.reset(link.target);
-        link.target = nullptr;
+        result.target = LocationRef::adopt(std::exchange(link.target, nullptr));
       }
       return result;
     }
@@ -115,15 +115,15 @@ LinkHit Layout::getLinkAtPoint(dpdoc::Location *location, double x, double y, do
 void Layout::getBoxesFromPointToPoint(double position, double x1, double y1, double x2, double y2,
                                       std::vector<Box> &boxes) {
   if (!m_renderer) return;
-  LocationRef screen(m_document->getLocationFromPagePosition(std::max(position, 0.0)));
+  auto screen = LocationRef::adopt(m_document->getLocationFromPagePosition(std::max(position, 0.0)));
   if (screen) navigateToLocation(screen.get());
   resetNavigationMatrix();
   m_renderer->setViewMatrix(dpdoc::Matrix());
   logMessage(kLogError, "getBoxesFromPointToPoint (%lf, %lf)-(%lf, %lf)", x1, y1, x2, y2);
-  LocationRef a(m_renderer->hitTest(x1, y1, kHitNearestText));
-  LocationRef b(m_renderer->hitTest(x2, y2, kHitNearestText));
+  auto a = LocationRef::adopt(m_renderer->hitTest(x1, y1, kHitNearestText));
+  auto b = LocationRef::adopt(m_renderer->hitTest(x2, y2, kHitNearestText));
   if (!a || !b) return;
-  RangeInfoRef range(m_renderer->getRangeInfo(a.get(), b.get()));
+  auto range = RangeInfoRef::adopt(m_renderer->getRangeInfo(a.get(), b.get()));
   if (!range) {
     logMessage(kLogError, "RangeInfo is NULL !!!");
     return;
@@ -140,14 +140,14 @@ void Layout::getBoxesFromPointToPoint(double position, double x1, double y1, dou
 std::unique_ptr<SearchBoxes> Layout::getSearchTextBoxes(dpdoc::Location *start, const dp::String &text) {
   if (!m_renderer) return nullptr;
   prepareView(start);
-  LocationRef end(m_renderer->getScreenEnd());
+  auto end = LocationRef::adopt(m_renderer->getScreenEnd());
   dpdoc::Range found;
   if (!m_document->findText(start, end.get(), kSearchBoxesFlags, text, &found)) return nullptr;
   auto boxes = std::make_unique<SearchBoxes>();
-  boxes->start = found.beginning;
-  boxes->end = found.end;
+  boxes->start = LocationRef::adopt(found.beginning);
+  boxes->end = LocationRef::adopt(found.end);
   if (!boxes->start || !boxes->end) return nullptr;
-  RangeInfoRef range(m_renderer->getRangeInfo(boxes->start, boxes->end));
+  auto range = RangeInfoRef::adopt(m_renderer->getRangeInfo(boxes->start.get(), boxes->end.get()));
   if (!range) {
     logMessage(kLogError, "range is NULL !!!");
     return nullptr;

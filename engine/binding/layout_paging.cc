@@ -35,11 +35,11 @@ dpdoc::Matrix scaleMatrix(double scale, double e, double f) {
 
 LocationRef Layout::getScreenBeginning() {
   if (!m_renderer) return nullptr;
-  LocationRef beginning(m_renderer->getScreenBeginning());
+  auto beginning = LocationRef::adopt(m_renderer->getScreenBeginning());
   if (beginning) return beginning;
   // No beginning: the end of the screen before stands for it.
   m_renderer->previousScreen();
-  LocationRef end(m_renderer->getScreenEnd());
+  auto end = LocationRef::adopt(m_renderer->getScreenEnd());
   m_renderer->nextScreen();
   return end;
 }
@@ -47,7 +47,7 @@ LocationRef Layout::getScreenBeginning() {
 double Layout::getScreenBeginningPosition() { return positionOf(getScreenBeginning().get()); }
 
 LocationRef Layout::getScreenEnd() {
-  return LocationRef(m_renderer ? m_renderer->getScreenEnd() : nullptr);
+  return LocationRef::adopt(m_renderer ? m_renderer->getScreenEnd() : nullptr);
 }
 
 double Layout::getScreenEndPosition() { return positionOf(getScreenEnd().get()); }
@@ -58,7 +58,7 @@ double Layout::getEndLocation() {
   // of its last chapter by any number of pages, and a search up to the end
   // must reach that chapter.
   (void)m_document->getPageCount();
-  LocationRef end(m_document->getEnd());
+  auto end = LocationRef::adopt(m_document->getEnd());
   return end ? end->getPagePosition() : 0.0;
 }
 
@@ -70,15 +70,15 @@ bool Layout::isPageLocation(double position) {
     // the chapters not counted yet. A position that counted the book to its
     // end is checked against the count (the count itself is the end, no
     // page).
-    LocationRef location(m_document->getLocationFromPagePosition(position));
+    auto location = LocationRef::adopt(m_document->getLocationFromPagePosition(position));
     if (location && !book->pageCountIsExact()) return true;
   } else if (dynamic_cast<pxf::PXFDocument*>(m_document) != nullptr) {
     // A reflow document counts its pages as far as the position asks: one
     // whose location lies before the document's end is a page, without the
     // pages after it counted (a long chapter laid out to its end for its
     // first page). Any other answer is checked against the count.
-    LocationRef location(m_document->getLocationFromPagePosition(position));
-    LocationRef end(location ? m_document->getEnd() : nullptr);
+    auto location = LocationRef::adopt(m_document->getLocationFromPagePosition(position));
+    auto end = LocationRef::adopt(location ? m_document->getEnd() : nullptr);
     if (location && end && location->compare(end.get()) < 0) return true;
   }
   return position < m_document->getPageCount();
@@ -170,7 +170,7 @@ void Layout::navigateToLocation(dpdoc::Location* location) {
 void Layout::navigateToPosition(double position) { navigateNear(position); }
 
 void Layout::navigateNear(double position) {
-  LocationRef location(m_document->getLocationFromPagePosition(std::max(position, 0.0)));
+  auto location = LocationRef::adopt(m_document->getLocationFromPagePosition(std::max(position, 0.0)));
   if (location) navigateToLocation(location.get());
 }
 
@@ -196,7 +196,7 @@ double Layout::nextPageLocation(double position, bool* atEnd) {
 }
 
 double Layout::getStartLocation() {
-  LocationRef beginning(m_document->getBeginning());
+  auto beginning = LocationRef::adopt(m_document->getBeginning());
   if (!beginning) return 0.0;
   navigateNear(beginning->getPagePosition());
   if (!m_renderer) return 0.0;
@@ -208,7 +208,7 @@ double Layout::getStartLocation() {
     x = getScreenBeginningPosition();
   }
   if (x < 0) {
-    LocationRef fresh(m_document->getBeginning());
+    auto fresh = LocationRef::adopt(m_document->getBeginning());
     if (fresh) x = fresh->getPagePosition();
   }
   return x;

@@ -1,18 +1,11 @@
 #include "binding/layout_records.h"
 
 #include <algorithm>
-#include <initializer_list>
+#include <utility>
 
 #include "platform/document.h"
 
 namespace tarn {
-namespace {
-
-void releaseLocation(dpdoc::Location* location) {
-  if (location) location->release();
-}
-
-}  // namespace
 
 IntRect IntRect::fromCorners(int32_t a, int32_t b, int32_t c, int32_t d) {
   return {std::min(a, c), std::min(b, d), std::max(a, c), std::max(b, d), false};
@@ -30,10 +23,7 @@ void IntRect::unite(int32_t a, int32_t b, int32_t c, int32_t d) {
   y1 = std::max(y1, other.y1);
 }
 
-SearchBoxes::~SearchBoxes() {
-  releaseLocation(end);
-  releaseLocation(start);
-}
+SearchBoxes::~SearchBoxes() = default;
 
 SelectionState::~SelectionState() { reset(); }
 
@@ -41,26 +31,26 @@ void SelectionState::set(const IntRect& newStartCaret, const IntRect& newEndCare
                          dpdoc::Location* newEnd, dpdoc::Location* newStartAnchor, dpdoc::Location* newEndAnchor,
                          int32_t index) {
   // References first: the new locations may be the ones held.
-  for (dpdoc::Location* location : {newStart, newEnd, newStartAnchor, newEndAnchor}) {
-    if (location) location->addRef();
-  }
+  LocationRef heldStart = LocationRef::share(newStart);
+  LocationRef heldEnd = LocationRef::share(newEnd);
+  LocationRef heldStartAnchor = LocationRef::share(newStartAnchor);
+  LocationRef heldEndAnchor = LocationRef::share(newEndAnchor);
   reset();
   empty = false;
   startCaret = newStartCaret;
   endCaret = newEndCaret;
-  start = newStart;
-  end = newEnd;
-  startAnchor = newStartAnchor;
-  endAnchor = newEndAnchor;
+  start = std::move(heldStart);
+  end = std::move(heldEnd);
+  startAnchor = std::move(heldStartAnchor);
+  endAnchor = std::move(heldEndAnchor);
   highlightIndex = index;
 }
 
 void SelectionState::reset() {
-  releaseLocation(endAnchor);
-  releaseLocation(startAnchor);
-  releaseLocation(end);
-  releaseLocation(start);
-  start = end = startAnchor = endAnchor = nullptr;
+  endAnchor.reset();
+  startAnchor.reset();
+  end.reset();
+  start.reset();
   empty = true;
   startCaret.makeEmpty();
   endCaret.makeEmpty();

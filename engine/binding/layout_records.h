@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/checked_size.h"
+#include "platform/counted_ref.h"
 
 namespace dpdoc {
 class Location;
@@ -13,6 +14,10 @@ class Location;
 // The records that the page layout fills and the Java factories read.
 
 namespace tarn {
+
+// A held location of a document; its reference is released with the holder
+// (where the location type is complete).
+using LocationRef = dp::CountedRef<dpdoc::Location>;
 
 // A double truncated toward zero to a 32-bit int, saturating (NaN gives 0).
 using quorrin::truncateToInt;
@@ -47,21 +52,20 @@ struct Box {
   std::array<double, 6> matrix{1, 0, 0, 1, 0, 0};
 };
 
-// The boxes of a text found on the current screen. Owns one reference to
-// each of its locations.
+// The boxes of a text found on the current screen, holding its locations.
 struct SearchBoxes {
   SearchBoxes() = default;
   virtual ~SearchBoxes();
   SearchBoxes(const SearchBoxes&) = delete;
   SearchBoxes& operator=(const SearchBoxes&) = delete;
 
-  dpdoc::Location* start = nullptr;
-  dpdoc::Location* end = nullptr;
+  LocationRef start;
+  LocationRef end;
   std::vector<std::array<double, 4>> boxes;
   std::vector<std::array<double, 6>> matrices;
 };
 
-// The text selection. Owns one reference to each of its four locations.
+// The text selection, holding its four locations.
 struct SelectionState {
   SelectionState() = default;
   virtual ~SelectionState();
@@ -78,10 +82,10 @@ struct SelectionState {
   bool empty = true;
   IntRect startCaret;
   IntRect endCaret;
-  dpdoc::Location* start = nullptr;
-  dpdoc::Location* end = nullptr;
-  dpdoc::Location* startAnchor = nullptr;
-  dpdoc::Location* endAnchor = nullptr;
+  LocationRef start;
+  LocationRef end;
+  LocationRef startAnchor;
+  LocationRef endAnchor;
   int32_t highlightIndex = -1;
 };
 

@@ -79,16 +79,15 @@ bool Layout::isEmptyRange(dpdoc::Location *a, dpdoc::Location *b) {
 }
 
 LocationRef Layout::findWordEnd(dpdoc::Location *from) {
-  from->addRef();
-  LocationRef result(from);
+  auto result = LocationRef::share(from);
   LocationRef limit = getScreenEnd();
-  ContentIteratorRef characters(m_document->getContentIterator(kCharacterIterator, from));
+  auto characters = ContentIteratorRef::adopt(m_document->getContentIterator(kCharacterIterator, from));
   if (!characters) return result;
   // Without a screen end the word's own end stops the walk.
   while (!limit || result->compare(limit.get()) < 0) {
     dp::String character = characters->next(0);
     if (character.isNull() || isWordSeparator(firstUnit(character))) break;
-    LocationRef next(characters->getCurrentLocation(0));
+    auto next = LocationRef::adopt(characters->getCurrentLocation(0));
     if (!next) break;
     result = std::move(next);
   }
@@ -96,15 +95,14 @@ LocationRef Layout::findWordEnd(dpdoc::Location *from) {
 }
 
 LocationRef Layout::findWordStart(dpdoc::Location *from) {
-  from->addRef();
-  LocationRef result(from);
+  auto result = LocationRef::share(from);
   LocationRef limit = getScreenBeginning();
-  ContentIteratorRef characters(m_document->getContentIterator(kCharacterIterator, from));
+  auto characters = ContentIteratorRef::adopt(m_document->getContentIterator(kCharacterIterator, from));
   if (!characters) return result;
   while (!limit || limit->compare(result.get()) < 0) {
     dp::String character = characters->previous(0);
     if (character.isNull() || isWordSeparator(firstUnit(character))) break;
-    LocationRef previous(characters->getCurrentLocation(0));
+    auto previous = LocationRef::adopt(characters->getCurrentLocation(0));
     if (!previous) break;
     result = std::move(previous);
   }
@@ -115,7 +113,7 @@ bool Layout::getRangeEnds(dpdoc::Location *a, dpdoc::Location *b, IntRect &caret
   caretOfA.makeEmpty();
   caretOfB.makeEmpty();
   const bool aFirst = a->compare(b) <= 0;
-  RangeInfoRef range(m_renderer->getRangeInfo(aFirst ? a : b, aFirst ? b : a));
+  auto range = RangeInfoRef::adopt(m_renderer->getRangeInfo(aFirst ? a : b, aFirst ? b : a));
   const int count = range ? range->getBoxCount() : 0;
   if (count < 1) return false;
   double first[4] = {0, 0, 0, 0};
@@ -131,7 +129,7 @@ bool Layout::getRangeEnds(dpdoc::Location *a, dpdoc::Location *b, IntRect &caret
 
 bool Layout::isPointInRange(dpdoc::Location *a, dpdoc::Location *b, double x, double y) {
   const bool aFirst = a->compare(b) <= 0;
-  RangeInfoRef range(m_renderer->getRangeInfo(aFirst ? a : b, aFirst ? b : a));
+  auto range = RangeInfoRef::adopt(m_renderer->getRangeInfo(aFirst ? a : b, aFirst ? b : a));
   const int count = range ? range->getBoxCount() : 0;
   for (int i = 0; i < count; ++i) {
     double box[4] = {0, 0, 0, 0};
@@ -145,17 +143,16 @@ bool Layout::isPointInRange(dpdoc::Location *a, dpdoc::Location *b, double x, do
 int Layout::selectionHighlightIndex() {
   const int recorded = m_selection.highlightIndex;
   if (recorded < 0 || !m_selection.start || !m_selection.end) return -1;
-  const bool ordered = m_selection.start->compare(m_selection.end) <= 0;
-  dpdoc::Location *earlier = ordered ? m_selection.start : m_selection.end;
-  dpdoc::Location *later = ordered ? m_selection.end : m_selection.start;
+  const bool ordered = m_selection.start->compare(m_selection.end.get()) <= 0;
+  dpdoc::Location *earlier = ordered ? m_selection.start.get() : m_selection.end.get();
+  dpdoc::Location *later = ordered ? m_selection.end.get() : m_selection.start.get();
   auto isSelection = [&](int index) {
     dpdoc::Location *start = nullptr;
     dpdoc::Location *end = nullptr;
-    const bool found = m_renderer->getHighlight(kSelectionType, index, &start, &end) && start && end &&
-                       start->compare(earlier) == 0 && end->compare(later) == 0;
-    if (start) start->release();
-    if (end) end->release();
-    return found;
+    const bool known = m_renderer->getHighlight(kSelectionType, index, &start, &end);
+    const LocationRef heldStart = LocationRef::adopt(start);
+    const LocationRef heldEnd = LocationRef::adopt(end);
+    return known && start && end && start->compare(earlier) == 0 && end->compare(later) == 0;
   };
   // The user's highlights of the same type, added or removed since, move
   // the selection's place in the renderer's list.
@@ -198,7 +195,7 @@ bool Layout::setSelection(dpdoc::Location *start, dpdoc::Location *end, dpdoc::L
   if (index < 0) {
     // The old selection stays, highlighted again under its new index.
     m_selection.highlightIndex =
-        m_selection.start && m_selection.end ? highlightSelection(m_selection.start, m_selection.end) : -1;
+        m_selection.start && m_selection.end ? highlightSelection(m_selection.start.get(), m_selection.end.get()) : -1;
     return false;
   }
   m_selection.set(startCaret, endCaret, start, end, startAnchor, endAnchor, index);
@@ -212,7 +209,7 @@ const SelectionState &Layout::clearSelection() {
 
 const SelectionState &Layout::selectWordAtPoint(double position, int x, int y) {
   if (!m_renderer) return m_selection;
-  LocationRef location(m_document->getLocationFromPagePosition(position));
+  auto location = LocationRef::adopt(m_document->getLocationFromPagePosition(position));
   if (!location) {
     dropSelection();
     return m_selection;
@@ -226,7 +223,7 @@ const SelectionState &Layout::selectWordAtPoint(double position, int x, int y) {
   for (const auto &point : probePoints(x, y)) {
     const int32_t px = truncateToInt(point[0]);
     const int32_t py = truncateToInt(point[1]);
-    LocationRef hit(m_renderer->hitTest(px, py, kHitText));
+    auto hit = LocationRef::adopt(m_renderer->hitTest(px, py, kHitText));
     if (!hit) {
       logMessage(kLogInfo, "No location at hit point (%d, %d).\n", px, py);
       continue;
@@ -271,8 +268,8 @@ const SelectionState &Layout::selectRange(double start, double end) {
     }
     dropSelection();
   }
-  LocationRef s(m_document->getLocationFromPagePosition(start));
-  LocationRef e(m_document->getLocationFromPagePosition(end));
+  auto s = LocationRef::adopt(m_document->getLocationFromPagePosition(start));
+  auto e = LocationRef::adopt(m_document->getLocationFromPagePosition(end));
   if (!s || !e) {
     logMessage(kLogInfo, "Invalid locations (null). Can't make selection.\n");
     return m_selection;
@@ -288,7 +285,7 @@ const SelectionState &Layout::selectRange(double start, double end) {
 
 bool Layout::showSelectionScreen() {
   if (onCurrentScreen(m_selection.start->getPagePosition())) return false;
-  navigateToLocation(m_selection.start);
+  navigateToLocation(m_selection.start.get());
   m_invalidRect.makeEmpty();
   return true;
 }
@@ -298,7 +295,7 @@ LocationRef Layout::hitForDrag(int x, int y) {
   m_renderer->setViewMatrix(dpdoc::Matrix());
   // On a black background the nearest character answers too.
   const int flags = (m_settings.backgroundColor & 0xFFFFFF) != 0 ? kHitText : kHitNearestText;
-  LocationRef hit(m_renderer->hitTest(x, y, flags));
+  auto hit = LocationRef::adopt(m_renderer->hitTest(x, y, flags));
   if (!hit) logMessage(kLogInfo, "No location at hit point.\n");
   return hit;
 }
@@ -315,7 +312,7 @@ const SelectionState &Layout::moveSelectionLeftEndTo(int x, int y) {
     logMessage(kLogError, "Invalid location returned from hitText !!!.\n");
     return m_selection;
   }
-  dpdoc::Location *end = m_selection.end;
+  dpdoc::Location *end = m_selection.end.get();
   if (isEmptyRange(hit.get(), end)) {
     logMessage(kLogError, "Empty selection !!!.\n");
     return m_selection;
@@ -325,11 +322,10 @@ const SelectionState &Layout::moveSelectionLeftEndTo(int x, int y) {
     logMessage(kLogInfo, "Can't get selection bounds.\n");
     return m_selection;
   }
-  const int order = hit->compare(m_selection.startAnchor);
+  const int order = hit->compare(m_selection.startAnchor.get());
   if (order == 0) return m_selection;
   // Locations of the record may go while it is set again: hold them.
-  end->addRef();
-  LocationRef heldEnd(end);
+  auto heldEnd = LocationRef::share(end);
   bool set = false;
   if (order > 0) {
     // Towards the other end: the selection shrinks to the point.
@@ -356,7 +352,7 @@ const SelectionState &Layout::moveSelectionRightEndTo(int x, int y) {
   showSelectionScreen();
   LocationRef hit = hitForDrag(x, y);
   if (!hit) return m_selection;
-  dpdoc::Location *start = m_selection.start;
+  dpdoc::Location *start = m_selection.start.get();
   if (isEmptyRange(start, hit.get())) return m_selection;
   IntRect startCaret, hitCaret;
   if (!getRangeEnds(start, hit.get(), startCaret, hitCaret)) {
@@ -365,8 +361,7 @@ const SelectionState &Layout::moveSelectionRightEndTo(int x, int y) {
   }
   const int order = m_selection.endAnchor->compare(hit.get());
   if (order == 0) return m_selection;
-  start->addRef();
-  LocationRef heldStart(start);
+  auto heldStart = LocationRef::share(start);
   bool set = false;
   if (order < 0) {
     LocationRef end = findWordEnd(hit.get());

@@ -117,7 +117,7 @@ bool holdsLineBreak(const std::string &text) { return text.find_first_of("\r\n")
 // or backwards (before it). A line break ends it; a first unit longer than
 // `chars` is cut to the `chars` units nearest the location.
 std::string textBeside(dpdoc::Document *document, dpdoc::Location *from, bool forwards, int words, int chars) {
-  tarn::ContentIteratorRef units(document->getContentIterator(kWordIterator, from));
+  auto units = tarn::ContentIteratorRef::adopt(document->getContentIterator(kWordIterator, from));
   if (!units) return std::string();
   std::string kept;
   int64_t keptChars = 0;
@@ -175,8 +175,8 @@ jobject search(JNIEnv *env, jobject self, jobject start, jobject end, jint flags
   }
   tarn::JavaUtf8 pattern(env, text);
   JavaSearchCancel cancel(env, self);
-  LocationRef from(tarn::fromJavaLocation(env, start));
-  LocationRef to(env->ExceptionCheck() ? nullptr : tarn::fromJavaLocation(env, end));
+  auto from = LocationRef::adopt(tarn::fromJavaLocation(env, start));
+  auto to = LocationRef::adopt(env->ExceptionCheck() ? nullptr : tarn::fromJavaLocation(env, end));
   dpdoc::Range found;
   bool hit = false;
   dpdoc::Document *document = nullptr;
@@ -191,8 +191,8 @@ jobject search(JNIEnv *env, jobject self, jobject start, jobject end, jint flags
       tarn::logMessage(tarn::kLogError, "after search text");
     }
   }
-  LocationRef hitStart(found.beginning);
-  LocationRef hitEnd(found.end);
+  auto hitStart = LocationRef::adopt(found.beginning);
+  auto hitEnd = LocationRef::adopt(found.end);
   // canContinueSearch may have thrown: the exception goes to Java.
   if (env->ExceptionCheck() || !document) return nullptr;
   hit = hit && hitStart && hitEnd;
@@ -219,12 +219,12 @@ jobject search(JNIEnv *env, jobject self, jobject start, jobject end, jint flags
 // `words` non-blank units and `chars` UTF-16 units; a first word longer
 // than `chars` gives its last `chars` units.
 std::string textAfter(tarn::Layout *layout, dpdoc::Document *document, double position, int words, int chars) {
-  LocationRef start(document->getLocationFromPagePosition(position));
+  auto start = LocationRef::adopt(document->getLocationFromPagePosition(position));
   if (!start) return std::string();
   bool atEnd = false;
   const double next = layout->nextPageLocation(position, &atEnd);
-  LocationRef pageEnd(atEnd ? nullptr : document->getLocationFromPagePosition(next));
-  tarn::ContentIteratorRef units(document->getContentIterator(kWordIterator, start.get()));
+  auto pageEnd = LocationRef::adopt(atEnd ? nullptr : document->getLocationFromPagePosition(next));
+  auto units = tarn::ContentIteratorRef::adopt(document->getContentIterator(kWordIterator, start.get()));
   if (!units) return std::string();
   LocationRef last;
   int64_t keptChars = 0;
@@ -233,7 +233,7 @@ std::string textAfter(tarn::Layout *layout, dpdoc::Document *document, double po
   while (true) {
     const dp::String step = units->next(kWordUnits);
     if (step.isNull()) break;
-    LocationRef here(units->getCurrentLocation(0));
+    auto here = LocationRef::adopt(units->getCurrentLocation(0));
     if (!here || (pageEnd && here->compare(pageEnd.get()) > 0)) break;
     const std::string unit = textOf(step);
     const bool word = hasNonBlank(unit);
@@ -275,8 +275,8 @@ jstring getText(JNIEnv *env, jobject, jdouble first, jdouble second) {
         tarn::refuseNotANumber(env, "getText", "the second position", second)) {
       return nullptr;
     }
-    LocationRef a(document->getLocationFromPagePosition(first));
-    LocationRef b(document->getLocationFromPagePosition(second));
+    auto a = LocationRef::adopt(document->getLocationFromPagePosition(first));
+    auto b = LocationRef::adopt(document->getLocationFromPagePosition(second));
     if (!a || !b) return nullptr;
     // Either order: the earlier position starts the text.
     const bool ordered = a->compare(b.get()) <= 0;
@@ -304,7 +304,7 @@ jobject getSearchTextBoxes(JNIEnv *env, jobject self, jobject start, jstring tex
     tarn::Layout *layout = tarn::lookupLayout(env);
     tarn::DocumentHost *host = layout ? tarn::lookupDocumentHost(env) : nullptr;
     if (!host) return nullptr;
-    LocationRef from(tarn::fromJavaLocation(env, start));
+    auto from = LocationRef::adopt(tarn::fromJavaLocation(env, start));
     if (env->ExceptionCheck()) return nullptr;
     tarn::JavaUtf8 pattern(env, text);
     JavaSearchCancel cancel(env, self);

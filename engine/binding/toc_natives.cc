@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "binding/document_host.h"
 #include "binding/java_classes.h"
@@ -59,7 +60,7 @@ double entryPosition(dpdoc::Document* document, dpdoc::Location* target) {
   const double position = target->getPagePosition();
   const double next = std::ceil(position);
   if (next == position) return position;
-  tarn::LocationRef pageEnd(document->getLocationFromPagePosition(next));
+  auto pageEnd = tarn::LocationRef::adopt(document->getLocationFromPagePosition(next));
   if (!pageEnd || pageEnd->compare(target) <= 0) return position;
   const dp::String text = document->getText(target, pageEnd.get());
   size_t length = 0;
@@ -69,7 +70,7 @@ double entryPosition(dpdoc::Document* document, dpdoc::Location* target) {
     if (std::isspace(static_cast<unsigned char>(bytes[i])) == 0) return position;
   }
   // Not past the last page: the next page's start is not the end.
-  tarn::LocationRef end(document->getEnd());
+  auto end = tarn::LocationRef::adopt(document->getEnd());
   return end && pageEnd->compare(end.get()) < 0 ? next : position;
 }
 
@@ -77,31 +78,27 @@ double entryPosition(dpdoc::Document* document, dpdoc::Location* target) {
 // item of `host`'s document, tracked by the host; null when there is no item,
 // no document or no object could be made (the item is then released).
 jobject newItemObject(JNIEnv* env, dpdoc::TOCItem* native, tarn::DocumentHost* host) {
-  if (!native) return nullptr;
+  tarn::TocItemRef held = tarn::TocItemRef::adopt(native);
+  if (!held) return nullptr;
   jmethodID constructor = tarn::javaMemberIds().tocItemConstructor;
   jclass cls = tarn::javaClass(tarn::JavaClass::kNativeTOCItem);
   dpdoc::Document* document = host ? host->document() : nullptr;
-  if (!constructor || !cls || !document) {
-    native->release();
-    return nullptr;
-  }
+  if (!constructor || !cls || !document) return nullptr;
   dp::String title = native->getTitle();
   size_t length = 0;
   const char* text = title.data(&length);
   jstring titleString = text ? tarn::newJavaString(env, text, length) : nullptr;
-  dpdoc::Location* location = native->getLocation();
-  const double position = location ? entryPosition(document, location) : -1.0;
-  if (location) location->release();
+  const tarn::LocationRef location = tarn::LocationRef::adopt(native->getLocation());
+  const double position = location ? entryPosition(document, location.get()) : -1.0;
   jobject item = env->NewObject(cls, constructor, titleString, position);
   if (titleString) env->DeleteLocalRef(titleString);
   // Java code run by the location lookup may have re-opened the document:
   // the item belongs to the one that went.
   if (!item || host->document() != document) {
     if (item) env->DeleteLocalRef(item);
-    native->release();
     return nullptr;
   }
-  env->SetLongField(item, tarn::javaMemberIds().tocItemPtr, static_cast<jlong>(host->adoptTocItem(native)));
+  env->SetLongField(item, tarn::javaMemberIds().tocItemPtr, static_cast<jlong>(host->adoptTocItem(std::move(held))));
   return item;
 }
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/counted.h"
+#include "platform/counted_ref.h"
 #include "platform/document.h"
 
 namespace package {

@@ -7,7 +7,7 @@
 
 #include "epub/package_document.h"
 #include "epub/package_location.h"
-#include "platform/counted.h"
+#include "platform/counted_ref.h"
 #include "platform/highlight_lists.h"
 
 namespace package {

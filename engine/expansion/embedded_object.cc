@@ -24,15 +24,15 @@ const uft::StructDescriptor* descriptor() {
 }  // namespace
 
 EmbeddedObject::EmbeddedObject(dpdoc::Document* document, dpdoc::Renderer* renderer, const uft::Value& contentType)
-    : m_document(document), m_renderer(renderer), m_contentType(contentType) {}
+    : m_document(dp::CountedRef<dpdoc::Document>::adopt(document)),
+      m_renderer(dp::CountedRef<dpdoc::Renderer>::adopt(renderer)),
+      m_contentType(contentType) {}
 
-EmbeddedObject::~EmbeddedObject() { releaseContent(); }
+EmbeddedObject::~EmbeddedObject() = default;
 
 void EmbeddedObject::releaseContent() {
-  if (m_renderer != nullptr) m_renderer->release();
-  if (m_document != nullptr) m_document->release();
-  m_renderer = nullptr;
-  m_document = nullptr;
+  m_renderer.reset();
+  m_document.reset();
 }
 
 uft::Value EmbeddedObject::wrap(std::shared_ptr<EmbeddedObject> object) {

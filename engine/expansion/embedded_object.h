@@ -4,11 +4,8 @@
 #include <memory>
 
 #include "foundation/value.h"
+#include "platform/counted_ref.h"
 #include "platform/renderer.h"
-
-namespace dpdoc {
-class Document;
-}
 
 namespace xda {
 
@@ -31,8 +28,8 @@ class EmbeddedObject {
   // The object a Value of this type holds, else null.
   [[nodiscard]] static EmbeddedObject* of(const uft::Value& value);
 
-  [[nodiscard]] dpdoc::Document* document() const { return m_document; }
-  [[nodiscard]] dpdoc::Renderer* renderer() const { return m_renderer; }
+  [[nodiscard]] dpdoc::Document* document() const { return m_document.get(); }
+  [[nodiscard]] dpdoc::Renderer* renderer() const { return m_renderer.get(); }
   [[nodiscard]] const uft::Value& contentType() const { return m_contentType; }
   // Whether the content type is that of a browser plug-in, whose content
   // the engine never runs.
@@ -55,8 +52,9 @@ class EmbeddedObject {
   // Releases the renderer, then the document.
   void releaseContent();
 
-  dpdoc::Document* m_document = nullptr;
-  dpdoc::Renderer* m_renderer = nullptr;
+  // Declared in this order, so that the renderer goes first.
+  dp::CountedRef<dpdoc::Document> m_document;
+  dp::CountedRef<dpdoc::Renderer> m_renderer;
   uft::Value m_contentType;
 };
 

@@ -40,7 +40,6 @@ HostedDOM::~HostedDOM() {
   if (m_hostTraversal != nullptr) m_hostTraversal->dropReference();
   m_properties.release();
   m_sourceNode.clear();
-  m_scratchValue.release();
 }
 
 void HostedDOM::getTraversalProperty(uft::Value* out, const uft::Value& key) {

@@ -345,7 +345,7 @@ namespace mtext {
 quorrin::RCPtr<quorrin::fonts::FontProgram> FontFileRef::program() const {
   quorrin::AppContext& context = quorrin::defaultAppContext();
   return quorrin::RCPtr<quorrin::fonts::FontProgram>::share(
-      context, m_file != nullptr ? m_file->program() : nullptr);
+      context, get() != nullptr ? get()->program() : nullptr);
 }
 
 }  // namespace mtext

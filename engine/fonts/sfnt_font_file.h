@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "foundation/value.h"
+#include "platform/counted_ref.h"
 #include "runtime/counted.h"
 
 // Font files of the reflow text engines: an OpenType (CFF outlines) or
@@ -116,35 +117,17 @@ class SfntFontFile final : public FontFile {
 
 namespace mtext {
 
-// A counted reference to a text-engine font file; one pointer wide. Copies
-// add a reference, the last one to go destroys the file.
-class FontFileRef {
+// A counted reference to a text-engine font file; one pointer wide.
+// Constructing from a raw pointer shares the file (files start at 0, so
+// this is also how a new one is adopted); copies add a reference, the last
+// one to go destroys the file.
+class FontFileRef : public dp::CountedRef<quorrin::fonts::FontFile> {
  public:
   FontFileRef() = default;
-  explicit FontFileRef(quorrin::fonts::FontFile* file) : m_file(file) {
-    if (m_file != nullptr) m_file->addRef();
-  }
-  FontFileRef(const FontFileRef& other) : FontFileRef(other.m_file) {}
-  FontFileRef(FontFileRef&& other) noexcept : m_file(other.m_file) { other.m_file = nullptr; }
-  FontFileRef& operator=(FontFileRef other) noexcept {
-    quorrin::fonts::FontFile* held = m_file;
-    m_file = other.m_file;
-    other.m_file = held;
-    return *this;
-  }
-  ~FontFileRef() {
-    if (m_file != nullptr) m_file->release();
-  }
-
-  [[nodiscard]] quorrin::fonts::FontFile* get() const { return m_file; }
-  quorrin::fonts::FontFile* operator->() const { return m_file; }
-  explicit operator bool() const { return m_file != nullptr; }
+  explicit FontFileRef(quorrin::fonts::FontFile* file) : CountedRef(share(file)) {}
   // The file's program as a reference of the caller's, linked on the
   // default context's clean-up chain; empty for a file without one.
   [[nodiscard]] quorrin::RCPtr<quorrin::fonts::FontProgram> program() const;
-
- private:
-  quorrin::fonts::FontFile* m_file = nullptr;
 };
 static_assert(sizeof(FontFileRef) == sizeof(void*), "a font file reference is one pointer");
 

@@ -82,12 +82,7 @@ BitmapImageStruct::BitmapImageStruct(const BitmapImageStruct& other)
       pixels(other.pixels.isNull() ? Value() : Buffer::copy(other.pixels)),
       regions(Vector::create(0, kRegionCapacity)) {}
 
-BitmapImageStruct::~BitmapImageStruct() {
-  regions.release();
-  pixels.release();
-  format.release();
-  WeakRef::clearTarget(&weakSlot);
-}
+BitmapImageStruct::~BitmapImageStruct() { WeakRef::clearTarget(&weakSlot); }
 
 const StructDescriptor* BitmapImageStruct::descriptor() { return &kBitmapDescriptor; }
 

@@ -99,12 +99,7 @@ AreaTreeDOM::AreaTreeDOM(const mdom::Node& source, ProblemReporter* reporter, co
       m_reporter(reporter),
       m_space(space) {}
 
-AreaTreeDOM::~AreaTreeDOM() {
-  m_source.clear();
-  m_values.release();
-  m_attributeName.release();
-  m_attributeValue.release();
-}
+AreaTreeDOM::~AreaTreeDOM() { m_source.clear(); }
 
 uintptr_t AreaTreeDOM::handleOf(const uft::Value& node) {
   return nodeOf(node) != nullptr ? node.word() : 0;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "foundation/value.h"
@@ -25,7 +27,8 @@ struct FloatRecord {
 // reference box.
 class FloatArea {
  public:
-  explicit FloatArea(FloatArea* next = nullptr) : m_next(next) {}
+  // `next` is the area of the enclosing context, owned from now on.
+  explicit FloatArea(std::unique_ptr<FloatArea> next = nullptr) : m_next(std::move(next)) {}
 
   // Adds an exclusion, unless a float of the list already hides it; drops
   // the floats it hides.
@@ -51,13 +54,15 @@ class FloatArea {
 
   [[nodiscard]] const std::vector<FloatRecord>& startFloats() const { return m_start; }
   [[nodiscard]] const std::vector<FloatRecord>& endFloats() const { return m_end; }
-  [[nodiscard]] FloatArea* next() const { return m_next; }
+  [[nodiscard]] FloatArea* next() const { return m_next.get(); }
+  // Hands the area of the enclosing context to the caller.
+  [[nodiscard]] std::unique_ptr<FloatArea> takeNext() { return std::move(m_next); }
 
  private:
   std::vector<FloatRecord> m_start;
   std::vector<FloatRecord> m_end;
   const AreaTreeNode* m_referenceBox = nullptr;
-  FloatArea* m_next;
+  std::unique_ptr<FloatArea> m_next;
 };
 
 }  // namespace layout

@@ -18,11 +18,14 @@
 
 namespace layout {
 
-FlowProcessor::FlowProcessor(LayoutContext* context, bool ownsContext)
+FlowProcessor::FlowProcessor(LayoutContext& context)
     : regionName(uft::String::fromCString("")),
-      m_context(context),
-      m_ownsContext(ownsContext),
+      m_context(&context),
       m_floatArea(std::make_unique<FloatArea>()) {}
+
+FlowProcessor::FlowProcessor(std::unique_ptr<LayoutContext> context) : FlowProcessor(*context) {
+  m_ownedContext = std::move(context);
+}
 
 FlowProcessor::~FlowProcessor() {
   dropKeptChain();
@@ -33,7 +36,7 @@ FlowProcessor::~FlowProcessor() {
   }
   // The checkpoint leaves the context before the context goes.
   m_contextCheckpoint.detach();
-  if (m_ownsContext) delete m_context;
+  m_ownedContext.reset();
   while (m_floatArea->next() != nullptr) popFloatArea();
 }
 
@@ -172,15 +175,14 @@ void FlowProcessor::startBlock() {
   push(std::make_unique<BlockProcessor>());
 }
 
-void FlowProcessor::restart(LayoutContext* context, bool ownsContext) {
+void FlowProcessor::restart(std::unique_ptr<LayoutContext> context) {
   if (!m_finished || m_top != nullptr) return;
   m_finished = false;
   dropKeptChain();
   m_checkpointMark = nullptr;
   m_contextCheckpoint.detach();
-  if (m_ownsContext) delete m_context;
-  m_context = context;
-  m_ownsContext = ownsContext;
+  m_ownedContext = std::move(context);
+  m_context = m_ownedContext.get();
   push(std::make_unique<BlockProcessor>());
 }
 
@@ -256,13 +258,12 @@ int32_t FlowProcessor::beginSubflow(const LayoutContext& element) {
 }
 
 void FlowProcessor::pushFloatArea() {
-  m_floatArea = std::make_unique<FloatArea>(m_floatArea.release());
+  m_floatArea = std::make_unique<FloatArea>(std::move(m_floatArea));
 }
 
 void FlowProcessor::popFloatArea() {
   if (m_floatArea->next() == nullptr) return;
-  std::unique_ptr<FloatArea> inner = std::move(m_floatArea);
-  m_floatArea.reset(inner->next());
+  m_floatArea = m_floatArea->takeNext();
 }
 
 }  // namespace layout

@@ -39,8 +39,10 @@ class FlowProcessor {
  public:
   static constexpr float kUnbounded = std::numeric_limits<float>::max();
 
-  // ownsContext: the context is destroyed with the flow.
-  FlowProcessor(LayoutContext* context, bool ownsContext);
+  // A flow over a context that the caller keeps alive as long as the flow.
+  explicit FlowProcessor(LayoutContext& context);
+  // A flow over a context destroyed with the flow.
+  explicit FlowProcessor(std::unique_ptr<LayoutContext> context);
   FlowProcessor(const FlowProcessor&) = delete;
   FlowProcessor& operator=(const FlowProcessor&) = delete;
   ~FlowProcessor();
@@ -63,9 +65,9 @@ class FlowProcessor {
   // Pushes a block processor for the top element of the context, in an
   // emptied float area.
   void startBlock();
-  // Starts a finished flow again over another context (owned when
-  // ownsContext); nothing when the flow has not finished.
-  void restart(LayoutContext* context, bool ownsContext);
+  // Starts a finished flow again over another context, destroyed with the
+  // flow; nothing (the context is destroyed) when the flow has not finished.
+  void restart(std::unique_ptr<LayoutContext> context);
   // Carries the stack over into a new region whose area state region holds.
   void newRegion(const LayoutContext& region);
   // The value of breaking at block position y.
@@ -144,7 +146,7 @@ class FlowProcessor {
   void dropKeptChain();
 
   LayoutContext* m_context;
-  bool m_ownsContext;
+  std::unique_ptr<LayoutContext> m_ownedContext;  // holds m_context when the flow owns it
   Processor* m_top = nullptr;
   Processor* m_keptChain = nullptr;
   Processor* m_checkpointMark = nullptr;

@@ -526,7 +526,7 @@ void addInlineBox(InlineProcessor& p, bool isFloat) {
   ContextCheckpoint beforeFloat;
   const bool mayGoInFlow = isFloat && flow.mode != 1;
   if (mayGoInFlow) context.saveCheckpoint(&beforeFloat);
-  FlowProcessor nested(&context, false);
+  FlowProcessor nested(context);
   nested.nestedFlows = flow.nestedFlows + 1;
   nested.writingMode = flow.writingMode;
   nested.startBlock();

@@ -134,7 +134,7 @@ void layOutText(const mdom::Node& source, const uft::Value& space, xda::Processo
   context.pushElement(source, 0);
   context.areas().setRootSpace(space);
   context.areas().openContainerArea(xda::nameIdOf(xda::kRvtGroup), -1, -1);
-  FlowProcessor flow(&context, false);
+  FlowProcessor flow(context);
   flow.inlineSize = FlowProcessor::kUnbounded;
   flow.runInline();
   context.popElement();
@@ -157,7 +157,7 @@ void layOutTextArea(const mdom::Node& source, const uft::Value& space, xda::Proc
   context.areas().setRootSpace(space);
   BoxNode* box = asBox(context.areas().openBoxArea(xda::nameIdOf(xda::kRvtGroup), -1, -1));
   const uft::AtomIndex align = keyword(context.elements().getProperty(config(kDisplayAlignOrdinal)));
-  FlowProcessor flow(&context, false);
+  FlowProcessor flow(context);
   flow.writingMode = atoms::k_horizontal_tb;
   flow.inlineSize = lengthOr(context, kWidthOrdinal, FlowProcessor::kUnbounded);
   flow.maxBlockPosition = lengthOr(context, kHeightOrdinal, FlowProcessor::kUnbounded);

@@ -155,12 +155,12 @@ bool Paginator::flowIntoRegions(const uft::Value& name, FlowStates& statics, con
   bool continuing = false;
   if (state != nullptr && isStatic) {
     if (!state->finished()) return false;
-    state->restart(m_context->clone().release(), true);
+    state->restart(m_context->clone());
   } else if (state != nullptr) {
     finished = state->finished();
     continuing = true;
   } else {
-    state = std::make_unique<FlowProcessor>(m_context->clone().release(), true);
+    state = std::make_unique<FlowProcessor>(m_context->clone());
     state->writingMode = flowWritingMode();
     if (!isStatic) {
       const Region* own = Region::fromValue(region);
@@ -318,10 +318,10 @@ void Paginator::placeSubflows(FlowProcessor& flow, FlowStates& statics, const Pa
     AreaTreeNode* box = context->areas().openBoxArea(kindOf(xda::kRvtGroup), m_level, (*areas)++);
     std::unique_ptr<FlowProcessor>& state = stateOf(statics, s.name);
     if (state == nullptr) {
-      state = std::make_unique<FlowProcessor>(context.release(), true);
+      state = std::make_unique<FlowProcessor>(std::move(context));
       state->startBlock();
     } else if (state->finished()) {
-      state->restart(context.release(), true);
+      state->restart(std::move(context));
     } else {
       continue;
     }

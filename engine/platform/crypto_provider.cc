@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/counted.h"
+#include "platform/counted_ref.h"
 #include "platform/provider_slots.h"
 
 namespace dp {

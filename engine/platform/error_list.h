@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "foundation/value.h"
-#include "platform/counted.h"
+#include "platform/counted_ref.h"
 #include "platform/data_string.h"
 #include "platform/interface.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/counted.h"
+#include "platform/counted_ref.h"
 
 namespace dpdoc {
 

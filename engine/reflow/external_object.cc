@@ -51,14 +51,14 @@ uft::Value ExternalObject::create(PXFDocument& owner, const uft::Value& url, con
   }
   object->m_embeddedBudget = budget;
   ++budget->documents;
-  object->m_stream = owner.openResource(url);
-  if (object->m_stream != nullptr) {
+  object->m_stream = dp::CountedRef<dpio::Stream>::adopt(owner.openResource(url));
+  if (object->m_stream) {
     object->m_stream->setStreamClient(object.get());
     // A stream that knows its type tells it here, and the document opens.
     object->m_stream->requestInfo();
   }
   object->dropStream();
-  if (object->m_document == nullptr) return uft::Value();
+  if (!object->m_document) return uft::Value();
   owner.addExternalObject(object.get());
   object->m_registered = true;
   return EmbeddedObject::wrap(std::move(object));
@@ -99,14 +99,14 @@ void ExternalObject::reportLoadingState(int state, uintptr_t) {
   // A loaded chapter charges its bytes, once; an SVG picture is no chapter.
   if (state == dpdoc::kLoadingDone && !m_charged && m_embeddedBudget != nullptr &&
       textOf(m_contentType) != "image/svg+xml") {
-    if (auto* chapter = dynamic_cast<PXFDocument*>(m_document)) {
+    if (auto* chapter = dynamic_cast<PXFDocument*>(m_document.get())) {
       m_charged = true;
       m_embeddedBudget->chapterBytes += std::max<uint64_t>(chapter->byteSize(), kMinChapterCharge);
     }
   }
-  if (state == 0 || m_renderer != nullptr || m_document == nullptr) return;
-  m_renderer = m_document->createRenderer(this);
-  if (m_renderer == nullptr) return;
+  if (state == 0 || m_renderer || !m_document) return;
+  m_renderer = dp::CountedRef<dpdoc::Renderer>::adopt(m_document->createRenderer(this));
+  if (!m_renderer) return;
   m_renderer->setViewMatrix(placement);
   m_renderer->setNavigationMatrix(dpdoc::Matrix{});
   // The object paints over the owner's page, which has its backdrop: a
@@ -161,18 +161,17 @@ void ExternalObject::reportRendererError(const dp::String& error) {
 }
 
 void ExternalObject::propertyReady(const dp::String& name, const dp::String& value) {
-  if (stringText(name) != "Content-Type" || m_document != nullptr) return;
+  if (stringText(name) != "Content-Type" || m_document) return;
   m_contentType = uft::String::fromCString(stringText(value).c_str());
   dropStream();
-  m_document = dpdoc::createDocument(this, value);
-  if (m_document != nullptr) m_document->setURL(dp::String(m_urlText.c_str()));
+  m_document = dp::CountedRef<dpdoc::Document>::adopt(dpdoc::createDocument(this, value));
+  if (m_document) m_document->setURL(dp::String(m_urlText.c_str()));
 }
 
 void ExternalObject::dropStream() {
-  if (m_stream == nullptr) return;
+  if (!m_stream) return;
   m_stream->setStreamClient(nullptr);
-  m_stream->release();
-  m_stream = nullptr;
+  m_stream.reset();
 }
 
 // The owner's external documents are made here.

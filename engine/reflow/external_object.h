@@ -117,7 +117,7 @@ class ExternalObject final : public xda::EmbeddedObject,
   void dropStream();
 
   PXFDocument* m_owner;  // not owned
-  dpio::Stream* m_stream = nullptr;
+  dp::CountedRef<dpio::Stream> m_stream;
   uft::Value m_url;
   std::string m_urlText;
   uft::Value m_hostNode;

@@ -199,8 +199,10 @@ bool hasRootElement(mdom::DOM* dom) {
 }  // namespace
 
 PXFDocument::PXFDocument(dpdoc::DocumentClient* client, quorrin::AppContext& context, bool servedAsHtml)
-    : m_client(client), m_errors(new ErrorListGroup()), m_context(context), m_servedAsHtml(servedAsHtml) {
-  m_errors->addRef();
+    : m_client(client),
+      m_errors(dp::CountedRef<ErrorListGroup>::share(new ErrorListGroup())),
+      m_context(context),
+      m_servedAsHtml(servedAsHtml) {
   xda::ExpansionServices services = reflowServices();
   m_dom.reset(xda::createSourceDOM(services));
   m_areaRenderer.setHost(&m_viewHost);
@@ -224,7 +226,6 @@ PXFDocument::~PXFDocument() {
   m_dom.reset();
   // The font records only this document held go.
   mtext::sweepFontDataCache();
-  m_errors->release();
 }
 
 void* PXFDocument::getOptionalInterface(const char* name) {
@@ -253,7 +254,7 @@ dpdoc::Renderer* PXFDocument::createRenderer(dpdoc::RendererClient* client) {
 
 dp::ErrorList* PXFDocument::getErrorList() {
   m_errors->addRef();
-  return m_errors;
+  return m_errors.get();
 }
 
 void PXFDocument::reportError(const std::string& error) {

@@ -315,7 +315,7 @@ class PXFDocument final : public dpdoc::Document,
   dpdoc::DocumentClient* m_client;       // borrowed
   ReflowRenderer* m_renderer = nullptr;  // alive while not null; not owned
   ReflowViewHost m_viewHost{*this};
-  ErrorListGroup* m_errors;              // one reference held
+  dp::CountedRef<ErrorListGroup> m_errors;
   // Outlives the processor, whose trees hold the objects.
   std::vector<ExternalObject*> m_externalObjects;
   bool m_externalRepaintPending = false;

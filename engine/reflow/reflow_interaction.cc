@@ -416,9 +416,9 @@ void ReflowInteraction::navigateToHighlight(int type, int index) {
   dpdoc::Location* start = nullptr;
   dpdoc::Location* end = nullptr;
   if (!getHighlight(type, index, &start, &end)) return;
+  const dp::CountedRef<dpdoc::Location> heldStart = dp::CountedRef<dpdoc::Location>::adopt(start);
+  const dp::CountedRef<dpdoc::Location> heldEnd = dp::CountedRef<dpdoc::Location>::adopt(end);
   m_renderer->navigateToLocation(start);
-  start->release();
-  end->release();
 }
 
 std::vector<mrend::PaintHighlight> ReflowInteraction::screenHighlights() {
@@ -516,7 +516,7 @@ void ReflowInteraction::buildLinks(LinkList& list, bool external) {
     } else {
       dpdoc::Location* target = top->getLocationFromBookmark(platformText(address));
       if (target == nullptr) continue;
-      link.target.reset(target, [](dpdoc::Location* held) { held->release(); });
+      link.target = dp::CountedRef<dpdoc::Location>::adopt(target);
     }
     list.links.push_back(std::move(link));
   }
@@ -587,7 +587,7 @@ bool ReflowInteraction::linkInfo(LinkList& list, bool external, int index, dpdoc
     end = LocationRef::adopt(ReflowLocation::create(m_document, lastText, lastOffset, kAffinityNone));
   }
   dpdoc::Location* target = nullptr;
-  if (!external && link.target != nullptr) {
+  if (!external && link.target) {
     link.target->addRef();
     target = link.target.get();
   }

@@ -103,9 +103,9 @@ class ReflowInteraction {
   struct Link {
     LocationRef start;
     LocationRef end;
-    // An internal link's target (a location of the top-level document,
-    // released with the last copy); an external link's address.
-    std::shared_ptr<dpdoc::Location> target;
+    // An internal link's target (a location of the top-level document;
+    // each copy holds a reference); an external link's address.
+    dp::CountedRef<dpdoc::Location> target;
     dp::String url;
     // Its boxes on the list's screen, once asked for.
     std::optional<RangeBoxes> boxes;

@@ -6,7 +6,7 @@
 
 #include "dom/node.h"
 #include "foundation/value.h"
-#include "platform/counted.h"
+#include "platform/counted_ref.h"
 #include "platform/document.h"
 
 namespace xda {

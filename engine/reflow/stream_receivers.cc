@@ -12,12 +12,10 @@
 namespace pxf {
 
 StreamReceiver::StreamReceiver(PXFDocument* document, dpio::Stream* stream, std::string url)
-    : m_document(document), m_stream(stream), m_url(std::move(url)) {}
+    : m_document(document), m_stream(dp::CountedRef<dpio::Stream>::adopt(stream)), m_url(std::move(url)) {}
 
 StreamReceiver::~StreamReceiver() {
-  if (m_stream == nullptr) return;
-  m_stream->setStreamClient(nullptr);
-  m_stream->release();
+  if (m_stream) m_stream->setStreamClient(nullptr);
 }
 
 namespace {

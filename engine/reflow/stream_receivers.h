@@ -4,6 +4,7 @@
 #include <string>
 
 #include "foundation/value.h"
+#include "platform/counted_ref.h"
 #include "platform/stream.h"
 
 namespace xda {
@@ -31,14 +32,14 @@ class StreamReceiver : public dpio::StreamClient {
   void propertiesReady() override {}
   void reportError(const dp::String&) override {}
 
-  [[nodiscard]] dpio::Stream* stream() const { return m_stream; }
+  [[nodiscard]] dpio::Stream* stream() const { return m_stream.get(); }
   [[nodiscard]] const std::string& url() const { return m_url; }
 
  protected:
   PXFDocument* m_document;  // not owned
 
  private:
-  dpio::Stream* m_stream;  // owned
+  dp::CountedRef<dpio::Stream> m_stream;
   std::string m_url;
 };
 

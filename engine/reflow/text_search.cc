@@ -291,21 +291,14 @@ bool findText(LocationHost* host, dpdoc::DocumentClient* client, const uft::Valu
   mdom::Node startNode, endNode;
   int32_t startOffset = 0, endOffset = 0;
   if (!search.takeMatch(&startNode, &startOffset, &endNode, &endOffset)) return false;
-  ReflowLocation* hitStart = ReflowLocation::create(host, startNode, startOffset, kAffinityForward);
-  ReflowLocation* hitEnd = ReflowLocation::create(host, endNode, endOffset, kAffinityBackward);
+  LocationRef hitStart = LocationRef::adopt(ReflowLocation::create(host, startNode, startOffset, kAffinityForward));
+  LocationRef hitEnd = LocationRef::adopt(ReflowLocation::create(host, endNode, endOffset, kAffinityBackward));
   ReflowLocation* bound = ReflowLocation::of(limit);
   const int order = bound == nullptr ? 0 : bound->compareTo(forward ? *hitEnd : *hitStart);
-  if (forward ? order < 0 : order > 0) {
-    hitStart->release();
-    hitEnd->release();
-    return false;
-  }
-  dpdoc::Location* oldStart = found->beginning;
-  dpdoc::Location* oldEnd = found->end;
-  found->beginning = hitStart;
-  found->end = hitEnd;
-  if (oldStart != nullptr) oldStart->release();
-  if (oldEnd != nullptr) oldEnd->release();
+  if (forward ? order < 0 : order > 0) return false;
+  // The range takes the hit's references; those it held go once it holds them.
+  const auto oldStart = dp::CountedRef<dpdoc::Location>::adopt(std::exchange(found->beginning, hitStart.release()));
+  const auto oldEnd = dp::CountedRef<dpdoc::Location>::adopt(std::exchange(found->end, hitEnd.release()));
   return true;
 }
 

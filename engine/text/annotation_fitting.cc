@@ -13,11 +13,6 @@ namespace {
 
 constexpr float kUnlimited = 3.4028235e38f;
 
-struct AccumulatorDeleter {
-  void operator()(GlueAccumulator* a) const { GlueAccumulator::destroy(a); }
-};
-using OwnedAccumulator = std::unique_ptr<GlueAccumulator, AccumulatorDeleter>;
-
 bool usable(const OwnedAccumulator& a) {
   return a != nullptr && GlueAccumulator::status(a.get()) == 0;
 }
@@ -405,7 +400,7 @@ bool findAnnotation(const TextRun* run, int32_t from, int32_t lo, int32_t hi,
   return false;
 }
 
-GlueAccumulator* applyAnnotations(LineState* state, TextRun* run, const LineBreaker* b) {
+OwnedAccumulator applyAnnotations(LineState* state, TextRun* run, const LineBreaker* b) {
   state->hasAnnotations = 1;
   const int32_t lo = std::max(state->lineStart, state->tabItem);
   const int32_t hi = state->measuredEnd;
@@ -418,7 +413,7 @@ GlueAccumulator* applyAnnotations(LineState* state, TextRun* run, const LineBrea
     if (line == nullptr) line = copyOf(run, state->accumulator);
     if (line == nullptr || !widenInLine(line.get(), run, b, s, &m)) return nullptr;
   }
-  return line.release();
+  return line;
 }
 
 float placeAnnotation(TextRun* run, const GlueResolution* resolution, int32_t frozen,

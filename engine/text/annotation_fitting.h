@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "text/glue_accumulator.h"
+
 // Fitting annotations (interlinear text such as ruby, a child run attached
 // at the boundary where its base starts, slot 0, where it ends, slot 2, and
 // inside the base where its text is divided, slot 1) into composed lines: a
@@ -13,7 +15,6 @@ namespace mtext::cts {
 
 class TextRun;
 struct ChildRunNode;
-struct GlueAccumulator;
 struct GlueResolution;
 struct LineBreaker;
 struct LineState;
@@ -62,10 +63,10 @@ bool findAnnotation(const TextRun* run, int32_t from, int32_t lo, int32_t hi,
 // the measured line (from the line start, or from its tab on) that is
 // narrower than its annotation is replaced by its widened form; null when no
 // annotation is wider. Marks the state as holding annotations. The caller
-// destroys the copy. An accumulator that cannot be had stores its failure
+// owns the copy. An accumulator that cannot be had stores its failure
 // in the run (first error wins), here and in the placement below, which
 // then leaves the items as far as they were written.
-GlueAccumulator* applyAnnotations(LineState* state, TextRun* run, const LineBreaker* breaker);
+OwnedAccumulator applyAnnotations(LineState* state, TextRun* run, const LineBreaker* breaker);
 
 // Lays out one annotation over its base after the line [lineStart, lineEnd)
 // was resolved (glue of a frozen line at its natural value) and returns the

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "text/text_client.h"
 
@@ -97,6 +98,13 @@ struct GlueAccumulator {
   static GlueSegment* addRamp(GlueAccumulator* accumulator, GlueSegment* list, float start,
                               float tailSlope, float low, float high, float amount);
 };
+
+// Destroys the accumulator it is given.
+struct AccumulatorDeleter {
+  void operator()(GlueAccumulator* accumulator) const { GlueAccumulator::destroy(accumulator); }
+};
+// The sole owner of an accumulator.
+using OwnedAccumulator = std::unique_ptr<GlueAccumulator, AccumulatorDeleter>;
 
 
 GlueSegment* copyGlueSegments(Client* client, int32_t* status, const GlueSegment* list);

@@ -14,11 +14,6 @@ namespace {
 
 constexpr int32_t kNestedRunKind = 4;
 
-struct AccumulatorDeleter {
-  void operator()(GlueAccumulator* a) const { GlueAccumulator::destroy(a); }
-};
-using OwnedAccumulator = std::unique_ptr<GlueAccumulator, AccumulatorDeleter>;
-
 // A line state that owns its accumulator.
 struct Candidate {
   LineState state{};
@@ -33,7 +28,7 @@ struct Candidate {
 class JudgedLine {
  public:
   JudgedLine(LineState* st, TextRun* run, const LineBreaker* breaker) : m_own(st->accumulator) {
-    if (st->hasAnnotations != 0) m_widened.reset(applyAnnotations(st, run, breaker));
+    if (st->hasAnnotations != 0) m_widened = applyAnnotations(st, run, breaker);
   }
   GlueAccumulator* get() const { return m_widened != nullptr ? m_widened.get() : m_own; }
 

@@ -43,10 +43,9 @@ float minContentWidth(TextRun* run, int32_t start, int32_t end, LineBreaker* bre
     uint32_t boundary = TextRun::boundaryValue(run, e);
     if (open == nullptr && TextRun::breakAction(run, e) >= kBreakAllowed &&
         boundaryCharacterStart(boundary) != 0) {
-      GlueAccumulator* widened =
+      const OwnedAccumulator widened =
           st.hasAnnotations != 0 ? applyAnnotations(&st, run, breaker) : nullptr;
-      result = std::max(result, GlueAccumulator::minimumLength(widened != nullptr ? widened : acc));
-      GlueAccumulator::destroy(widened);
+      result = std::max(result, GlueAccumulator::minimumLength(widened != nullptr ? widened.get() : acc));
       if (TextRun::errorCode(run) != 0) break;
       // The segment restarts at e; its deferred trailing clusters are dropped.
       GlueAccumulator::reset(acc);

@@ -1,7 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <utility>
+
+#include "platform/counted_ref.h"
 
 // Counted objects of the text engines (runs, inline objects, paragraphs,
 // annotations, font instances). The count starts at 0; whoever creates an
@@ -30,40 +31,18 @@ class EngineObject {
   int32_t m_refCount = 0;
 };
 
-// A counted pointer to an engine object: constructing from a raw pointer
-// adds a reference (objects start at 0, so this is also how a new object is
-// adopted); copies add one, destruction drops one.
+// The counted holder of an engine object: constructing from a raw pointer
+// shares it (objects start at 0, so this is also how a new object is
+// adopted); copies add a reference, destruction drops one.
 template <class T>
-class Ref {
+class Ref : public dp::CountedRef<T> {
  public:
   Ref() = default;
-  explicit Ref(T* object) : m_object(object) {
-    if (m_object != nullptr) m_object->addRef();
-  }
-  Ref(const Ref& other) : Ref(other.m_object) {}
-  Ref(Ref&& other) noexcept : m_object(std::exchange(other.m_object, nullptr)) {}
+  explicit Ref(T* object) : dp::CountedRef<T>(dp::CountedRef<T>::share(object)) {}
   template <class U>
   Ref(const Ref<U>& other) : Ref(other.get()) {}  // NOLINT: upcasts are implicit
-  ~Ref() { reset(); }
-  Ref& operator=(Ref other) noexcept {
-    std::swap(m_object, other.m_object);
-    return *this;
-  }
-  // Clears the slot before the old object is released, so that a destructor
-  // reaching this pointer sees it empty.
-  void reset() {
-    if (T* old = std::exchange(m_object, nullptr)) old->release();
-  }
-
-  [[nodiscard]] T* get() const { return m_object; }
-  T* operator->() const { return m_object; }
-  T& operator*() const { return *m_object; }
-  explicit operator bool() const { return m_object != nullptr; }
-  friend bool operator==(const Ref& a, const Ref& b) { return a.m_object == b.m_object; }
-  friend bool operator!=(const Ref& a, const Ref& b) { return a.m_object != b.m_object; }
-
- private:
-  T* m_object = nullptr;
+  friend bool operator==(const Ref& a, const Ref& b) { return a.get() == b.get(); }
+  friend bool operator!=(const Ref& a, const Ref& b) { return a.get() != b.get(); }
 };
 
 }  // namespace mtext

@@ -198,19 +198,13 @@ uft::Value initialValueOf(const ConfigRow& row, uft::ValueParser* parser) {
   return uft::Value();
 }
 
+// Released at exit in reverse order of creation: the members from the last,
+// each array from its back.
 struct ConfigSlots {
   std::array<uft::Value, kMaxConfigOrdinal + 1> byOrdinal;
   std::array<uft::Value, kEnvironmentCount> environment;
   uft::Value propertyConfigs;
   uft::Value globalAttributeDefs;
-
-  // Released at exit in reverse order of creation.
-  ~ConfigSlots() {
-    globalAttributeDefs.release();
-    propertyConfigs.release();
-    for (size_t i = environment.size(); i-- > 0;) environment[i].release();
-    for (size_t i = byOrdinal.size(); i-- > 0;) byOrdinal[i].release();
-  }
 };
 
 ConfigSlots& slots() {

@@ -101,21 +101,10 @@ class KnownNameTable {
     }
   }
 
+  // The rules' transformers go first; the Values then go with their
+  // records, last member first.
   ~KnownNameTable() {
-    for (ExpansionRule& rule : m_rules) {
-      rule.transformer.destroy();
-      rule.inputIndex.release();
-      rule.environment.release();
-      rule.attributes.release();
-    }
-    for (size_t i = kKnownNameCount; i-- > 0;) {
-      KnownNameRecord& record = m_records[i];
-      record.defaultStyle.release();
-      record.listeners.release();
-      record.commonAttributeDefs.release();
-      record.attributeDefs.release();
-      record.qualifiedName.release();
-    }
+    for (ExpansionRule& rule : m_rules) rule.transformer.destroy();
   }
 
   KnownNameTable(const KnownNameTable&) = delete;

@@ -121,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uft::Value pageSet =
       layout::valueOf(context.areas().openArea(xda::nameIdOf(xda::kRvtPageset), 0, 0, -1, layout::kContainerArea));
   context.pushElement(set.element, 0);
-  layout::FlowProcessor flow(&context, false);
+  layout::FlowProcessor flow(context);
   flow.writingMode = uft::atoms::k_horizontal_tb;
   flow.inlineSize = width;
   flow.maxBlockPosition = height;

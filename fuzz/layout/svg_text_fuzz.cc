@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!set.ready()) return 0;
   set.context->areas().openContainerArea(xda::nameIdOf(xda::kRvtGroup), 0, 0);
   set.context->pushElement(set.element, 0);
-  layout::FlowProcessor flow(set.context.get(), false);
+  layout::FlowProcessor flow(*set.context);
   flow.inlineSize = layout::FlowProcessor::kUnbounded;
   flow.runInline();
   return 0;

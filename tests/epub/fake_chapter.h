@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "epub_test_util.h"
-#include "platform/counted.h"
+#include "platform/counted_ref.h"
 #include "platform/document.h"
 #include "platform/document_provider_registry.h"
 #include "platform/error_list.h"

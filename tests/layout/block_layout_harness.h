@@ -58,7 +58,7 @@ struct BlockFlow {
     LayoutContext& context = *fixture.context;
     fixture.pushPath({0});
     pageSet = valueOf(context.areas().openArea(xda::nameIdOf(xda::kRvtPageset), 0, 0, -1, kContainerArea));
-    flow = std::make_unique<FlowProcessor>(&context, false);
+    flow = std::make_unique<FlowProcessor>(context);
     flow->writingMode = writingMode;
     flow->inlineSize = width;
     flow->maxBlockPosition = height;

@@ -52,7 +52,7 @@ std::ostream& operator<<(std::ostream& out, const Placed& p) { return out << "("
 // Floats in a region box 300 wide, the flow at block position 0 (or at).
 struct PlacementFixture {
   explicit PlacementFixture(float at = 0)
-      : fixture("<atf:block/>"), flow(fixture.context.get(), false),
+      : fixture("<atf:block/>"), flow(*fixture.context),
         region(makeNode(NodeClass::kBox, 0)), items(uft::Vector::create(0, 4)) {
     fixture.pushPath({0});
     flow.inlineSize = 300;

@@ -116,7 +116,7 @@ struct TwoRegions {
     fixture.pushPath({0});
     context.areas().openArea(xda::nameIdOf(xda::kRvtPageset), 0, 0, -1, kContainerArea);
     context.areas().at(1).area = regions[0];
-    flow = std::make_unique<FlowProcessor>(&context, false);
+    flow = std::make_unique<FlowProcessor>(context);
     flow->inlineSize = 60;
     flow->maxBlockPosition = regionHeight;
     flow->containerDepth = 1;
@@ -272,7 +272,7 @@ TEST(FlowProcessorTest, TheStepProtocolOfTheProcessorStack) {
       LayoutFixture fixture("");
       fixture.pushPath({});
       fixture.context->areas().openArea(xda::nameIdOf(xda::kRvtGroup), 0, 0, -1, kContainerArea);
-      FlowProcessor flow(fixture.context.get(), false);
+      FlowProcessor flow(*fixture.context);
       std::vector<std::unique_ptr<Processor>> children;
       children.push_back(std::make_unique<ScriptedProcessor>("C", c.child, &log));
       flow.push(std::make_unique<ScriptedProcessor>("P", c.parent, &log, &children));
@@ -284,7 +284,7 @@ TEST(FlowProcessorTest, TheStepProtocolOfTheProcessorStack) {
 
 TEST(FlowProcessorTest, BreakScores) {
   LayoutFixture fixture("");
-  FlowProcessor flow(fixture.context.get(), false);
+  FlowProcessor flow(*fixture.context);
   flow.maxBlockPosition = 600;
   EXPECT_EQ(flow.evaluateBreak(true, true, false, false, 0), -FlowProcessor::kUnbounded);
   EXPECT_EQ(flow.evaluateBreak(true, true, false, false, 500), 500);

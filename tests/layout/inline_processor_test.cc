@@ -96,7 +96,7 @@ struct LineFixture {
     context->pushElement(fixture.element({}), 0);
     root = context->areas().openContainerArea(xda::nameIdOf(xda::kRvtGroup), 0, 0);
     context->pushElement(fixture.element({0}), 0);
-    flow = std::make_unique<FlowProcessor>(context.get(), false);
+    flow = std::make_unique<FlowProcessor>(*context);
     flow->containerDepth = context->elements().depth();
     flow->inlineSize = width;
     flow->textAlign = context->elements().getProperty(config(kTextAlignOrdinal));
@@ -354,7 +354,7 @@ TEST(InlineProcessorTest, SvgTextWhiteSpaceComesFromXmlSpace) {
     fixture.context->pushElement(fixture.element({}), 0);
     fixture.context->areas().openContainerArea(xda::nameIdOf(xda::kRvtGroup), 0, 0);
     fixture.context->pushElement(fixture.element({0}), 0);
-    FlowProcessor flow(fixture.context.get(), false);
+    FlowProcessor flow(*fixture.context);
     flow.inlineSize = FlowProcessor::kUnbounded;
     flow.runInline();
     const bool bad = std::string(space) == "bogus";
@@ -833,7 +833,7 @@ TEST(InlineProcessorTest, ANewLayoutOfTheDocumentMeasuresItsFloatsAgain) {
   context.pushElement(f.element({}), 0);
   context.pushElement(f.element({0}), 0);
   context.areas().openArea(xda::nameIdOf(xda::kRvtPageset), 0, 0, -1, kContainerArea);
-  FlowProcessor again(&context, false);
+  FlowProcessor again(context);
   again.inlineSize = 200;
   again.pageNumber = 1;
   again.startBlock();
@@ -956,7 +956,7 @@ TEST(InlineProcessorTest, TextWithoutAFaceTakesNoWidth) {
     fixture.pushPath({0});
     const uft::Value pages =
         valueOf(fixture.context->areas().openArea(xda::nameIdOf(xda::kRvtPageset), 0, 0, -1, kContainerArea));
-    FlowProcessor flow(fixture.context.get(), false);
+    FlowProcessor flow(*fixture.context);
     flow.writingMode = uft::atoms::k_horizontal_tb;
     flow.inlineSize = 100;
     flow.maxBlockPosition = 40;

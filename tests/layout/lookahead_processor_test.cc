@@ -26,7 +26,7 @@ using test::LayoutFixture;
 struct Lookahead {
   explicit Lookahead(const std::string& content) : fixture("<atf:block>" + content + "</atf:block>") {
     fixture.pushPath({0});
-    flow = std::make_unique<FlowProcessor>(fixture.context.get(), false);
+    flow = std::make_unique<FlowProcessor>(*fixture.context);
     flow->containerDepth = 1;
   }
   int32_t run(LookaheadProcessor::State state) {

@@ -78,7 +78,7 @@ Placed layOut(const std::string& attributes, const std::string& text, float widt
   context->pushElement(fixture.element({}), 0);
   AreaTreeNode* root = context->areas().openContainerArea(xda::nameIdOf(xda::kRvtGroup), 0, 0);
   context->pushElement(fixture.element({0}), 0);
-  FlowProcessor flow(context.get(), false);
+  FlowProcessor flow(*context);
   flow.containerDepth = context->elements().depth();
   flow.inlineSize = width;
   flow.textAlign = context->elements().getProperty(config(kTextAlignOrdinal));

@@ -138,7 +138,7 @@ TEST(SvgPositionsTest, GlyphsStandWhereChromiumAndRsvgPaintThem) {
     fixture.context->pushElement(fixture.element({}), 0);
     AreaTreeNode* group = fixture.context->areas().openContainerArea(xda::nameIdOf(xda::kRvtGroup), 0, 0);
     fixture.context->pushElement(fixture.element({0}), 0);
-    FlowProcessor flow(fixture.context.get(), false);
+    FlowProcessor flow(*fixture.context);
     flow.inlineSize = FlowProcessor::kUnbounded;
     flow.runInline();
     std::vector<Box> boxes;

@@ -63,7 +63,7 @@ struct XhtmlFlow {
     level = context->elements().depth();
     sourceRoot = context->elements().frame(level - 1).node;
     pages = valueOf(context->areas().openArea(xda::nameIdOf(xda::kRvtPageset), level - 1, 0, -1, kContainerArea));
-    flow = std::make_unique<FlowProcessor>(context.get(), false);
+    flow = std::make_unique<FlowProcessor>(*context);
     flow->writingMode = uft::atoms::k_horizontal_tb;
     flow->inlineSize = width;
     flow->maxBlockPosition = height;

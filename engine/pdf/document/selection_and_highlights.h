@@ -5,7 +5,7 @@
 
 #include "base/rect.h"
 #include "pdf/document/pdf_highlights.h"
-#include "platform/counted.h"
+#include "platform/counted_ref.h"
 #include "platform/renderer.h"
 
 namespace empdf {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 
@@ -20,20 +21,26 @@ class Counted : public Base {
   int32_t m_references = 0;
 };
 
-// One counted reference on an object with addRef and release, released
-// with the holder; copies add a reference.
+// The owning holder of one counted reference on an object with addRef and
+// release (the platform interfaces' locations, lists, streams and documents):
+// the reference is released with the holder; copies add a reference, so a
+// type without addRef is held move-only. adopt takes over a reference the
+// caller was handed, share adds one; release() hands the reference on to a
+// caller that releases it itself.
 template <class T>
 class CountedRef {
  public:
   CountedRef() = default;
+  // An empty holder, as `return nullptr;` gives.
+  CountedRef(std::nullptr_t) noexcept {}  // NOLINT: implicit like a null pointer
   // Takes over the caller's reference.
-  static CountedRef adopt(T* object) {
+  [[nodiscard]] static CountedRef adopt(T* object) {
     CountedRef ref;
     ref.m_object = object;
     return ref;
   }
   // Adds a reference of its own.
-  static CountedRef share(T* object) {
+  [[nodiscard]] static CountedRef share(T* object) {
     if (object != nullptr) object->addRef();
     return adopt(object);
   }
@@ -45,8 +52,12 @@ class CountedRef {
     std::swap(m_object, other.m_object);
     return *this;
   }
-  ~CountedRef() {
-    if (m_object != nullptr) m_object->release();
+  ~CountedRef() { reset(); }
+
+  // Drops the reference held, if any. The slot is cleared before the release,
+  // which may run destructors that reach this holder.
+  void reset() {
+    if (T* old = std::exchange(m_object, nullptr)) old->release();
   }
   [[nodiscard]] T* get() const { return m_object; }
   T* operator->() const { return m_object; }
