@@ -31,13 +31,13 @@ class ReflowRenderer;
 // One reflowable XML file (XHTML, HTML written as XML, SVG, DTBook, OEB 1
 // content or plain XML) as a document, whether the binding opens it or an
 // EPUB package opens it as a chapter: the document face over its parts. It
-// owns its source DOM and the expansion processor over it; what it reads
-// comes through its loader (DocumentLoader), what its processor asks of it
-// through its processor owner (ReflowProcessorOwner), its pages through its
-// layout (DocumentLayout), cut into sections (DocumentSections) and counted
-// into page positions (Pagination); its view host (ReflowViewHost) is its
-// area-tree renderer's host, and the documents it embeds are listed in
-// EmbeddedDocuments. It is the host of its locations (LocationHost). Every
+// owns its source DOM and the expansion processor over it. Its loader
+// (DocumentLoader) reads what it reads; its processor owner
+// (ReflowProcessorOwner) answers what the processor asks; its layout
+// (DocumentLayout) makes its pages, cut into sections (DocumentSections) and
+// counted into page positions (Pagination); its view host (ReflowViewHost)
+// is its area-tree renderer's host; EmbeddedDocuments lists the documents it
+// embeds. It is the host of its locations (LocationHost). Every
 // chapter has its own DOM, processor and area tree. The layout (viewport,
 // font size, margins) is the document's: its renderer sets it and the page
 // count follows it.
