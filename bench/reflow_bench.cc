@@ -377,7 +377,7 @@ void BM_ReflowLongSectionFirstPage(benchmark::State& state) {
     open.renderer->paint(0, 0, kPageWidth, kPageHeight, &surface);
     benchmark::DoNotOptimize(surface.pixels().data());
   }
-  state.counters["pages"] = dynamic_cast<pxf::PXFDocument*>(open.document.get())->laidOutPageCount();
+  state.counters["pages"] = dynamic_cast<pxf::PXFDocument*>(open.document.get())->layout().laidOutPageCount();
 }
 BENCHMARK(BM_ReflowLongSectionFirstPage)->Unit(benchmark::kMillisecond);
 

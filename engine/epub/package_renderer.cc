@@ -114,10 +114,7 @@ dpdoc::Renderer* PackageRenderer::rendererOf(int index) {
   if (!m_rendererString.isNull()) renderer->setRendererString(m_rendererString);
   if (m_hasRendererValue) renderer->setRendererValue(m_rendererValue);
   for (Highlight& highlight : m_highlights) {
-    if (chapterOf(highlight) != index) continue;
-    highlight.subIndex =
-        renderer->addHighlight(highlight.type, highlight.start->sub(), highlight.end->sub());
-    renderer->setHighlightColor(highlight.type, highlight.subIndex, static_cast<int>(highlight.color));
+    if (chapterOf(highlight) == index) giveHighlight(highlight, index, renderer);
   }
   return renderer;
 }
@@ -348,6 +345,20 @@ int PackageRenderer::chapterOf(const Highlight& highlight) {
              : -1;
 }
 
+void PackageRenderer::giveHighlight(Highlight& highlight, int chapter, dpdoc::Renderer* renderer) {
+  highlight.subIndex = renderer->addHighlight(highlight.type, highlight.start->sub(), highlight.end->sub());
+  if (highlight.subIndex < 0) return;
+  // The chapter keeps its list in reading order: the highlights given
+  // before that come after this one moved up there.
+  for (Highlight& other : m_highlights) {
+    if (&other != &highlight && other.type == highlight.type && other.subIndex >= highlight.subIndex &&
+        chapterOf(other) == chapter) {
+      ++other.subIndex;
+    }
+  }
+  renderer->setHighlightColor(highlight.type, highlight.subIndex, static_cast<int>(highlight.color));
+}
+
 int PackageRenderer::addHighlight(int type, dpdoc::Location* start, dpdoc::Location* end) {
   PackageLocation* from = ownLocation(start, m_document);
   PackageLocation* to = ownLocation(end, m_document);
@@ -361,13 +372,8 @@ int PackageRenderer::addHighlight(int type, dpdoc::Location* start, dpdoc::Locat
   auto found = m_renderers.find(chapter);
   if (found != m_renderers.end()) {
     // What the chapter refuses (an empty or reversed range) is refused.
-    added.subIndex = found->second->addHighlight(type, from->sub(), to->sub());
+    giveHighlight(added, chapter, found->second);
     if (added.subIndex < 0) return -1;
-    // The chapter keeps its list in reading order: the highlights after the
-    // new one moved up there.
-    for (Highlight& other : m_highlights) {
-      if (other.type == type && other.subIndex >= added.subIndex && chapterOf(other) == chapter) ++other.subIndex;
-    }
   }
   m_highlights.push_back(std::move(added));
   return getHighlightCount(type) - 1;
@@ -435,9 +441,10 @@ void PackageRenderer::removeHighlight(int type, int index) {
   dpdoc::Renderer* renderer = found->second;
   renderer->removeAllHighlights(type);
   for (Highlight& highlight : m_highlights) {
-    if (highlight.type != type || chapterOf(highlight) != chapter) continue;
-    highlight.subIndex = renderer->addHighlight(type, highlight.start->sub(), highlight.end->sub());
-    renderer->setHighlightColor(type, highlight.subIndex, static_cast<int>(highlight.color));
+    if (highlight.type == type && chapterOf(highlight) == chapter) highlight.subIndex = -1;
+  }
+  for (Highlight& highlight : m_highlights) {
+    if (highlight.type == type && chapterOf(highlight) == chapter) giveHighlight(highlight, chapter, renderer);
   }
 }
 

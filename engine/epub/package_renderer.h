@@ -103,6 +103,10 @@ class PackageRenderer final : public dpdoc::RendererBase {
   bool wrapEnds(dpdoc::LinkInfo* info);
   // The highlight's chapter index, or -1 when its ends lie in two chapters.
   [[nodiscard]] static int chapterOf(const Highlight& highlight);
+  // Gives a highlight of a chapter to the chapter's renderer, in its
+  // colour: its index there (subIndex), -1 when the chapter refuses it.
+  // The indexes of the chapter's other highlights of its type follow it.
+  void giveHighlight(Highlight& highlight, int chapter, dpdoc::Renderer* renderer);
   // Tells the document the settings that the chapters' page counts follow.
   void giveViewSettings();
   template <class Apply>

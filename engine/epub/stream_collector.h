@@ -27,8 +27,6 @@ class StreamCollector final : public dpio::StreamClient {
   // Takes the stream over (released when done or when the collector dies)
   // and asks it for everything.
   void start(dpio::Stream* stream);
-  // True once done has been called.
-  [[nodiscard]] bool finished() const { return m_finished; }
 
   void propertyReady(const dp::String& /*name*/, const dp::String& /*value*/) override {}
   void totalLengthReady(uint32_t /*length*/) override {}

@@ -36,7 +36,6 @@ class ReflowContentIterator final : public dpdoc::ContentIterator, public Hosted
   [[nodiscard]] dpdoc::Location* getCurrentLocation(int flags) override;
 
   [[nodiscard]] const mdom::Node& node() const { return m_node; }
-  [[nodiscard]] int32_t offset() const { return m_offset; }
 
  private:
   dp::String collect(int flags, bool forward);

@@ -35,7 +35,7 @@ bool nestsTooFar(PXFDocument& owner, const std::string& urlText) {
 // The embedding budget of the top-level document above owner.
 const std::shared_ptr<EmbeddedBudget>& embeddedBudgetAbove(PXFDocument& owner) {
   ExternalObject* above = ExternalObject::embedding(owner);
-  return above != nullptr ? above->embeddedBudget() : owner.embeddedBudget();
+  return above != nullptr ? above->embeddedBudget() : owner.embedded().budget();
 }
 
 }  // namespace
@@ -51,7 +51,7 @@ uft::Value ExternalObject::create(PXFDocument& owner, const uft::Value& url, con
   }
   object->m_embeddedBudget = budget;
   ++budget->documents;
-  object->m_stream = dp::CountedRef<dpio::Stream>::adopt(owner.openResource(url));
+  object->m_stream = dp::CountedRef<dpio::Stream>::adopt(owner.loader().openResource(url));
   if (object->m_stream) {
     object->m_stream->setStreamClient(object.get());
     // A stream that knows its type tells it here, and the document opens.
@@ -59,7 +59,7 @@ uft::Value ExternalObject::create(PXFDocument& owner, const uft::Value& url, con
   }
   object->dropStream();
   if (!object->m_document) return uft::Value();
-  owner.addExternalObject(object.get());
+  owner.embedded().add(object.get());
   object->m_registered = true;
   return EmbeddedObject::wrap(std::move(object));
 }
@@ -68,7 +68,7 @@ ExternalObject::ExternalObject(PXFDocument& owner, const uft::Value& url, const 
     : m_owner(&owner), m_url(url), m_urlText(textOf(uft::URL::toString(url))), m_hostNode(hostNode) {}
 
 ExternalObject::~ExternalObject() {
-  if (m_registered) m_owner->removeExternalObject(this);
+  if (m_registered) m_owner->embedded().remove(this);
   dropStream();
   // The document and its renderer still call their clients while they go.
   releaseContent();
@@ -87,7 +87,7 @@ void* ExternalObject::getOptionalInterface(const char* name) {
 }
 
 dpio::Stream* ExternalObject::getResourceStream(const dp::String& url, int) {
-  return m_owner->openResource(uft::URL::parse(uft::String::fromCString(stringText(url).c_str())));
+  return m_owner->loader().openResource(uft::URL::parse(uft::String::fromCString(stringText(url).c_str())));
 }
 
 bool ExternalObject::canContinueProcessing(int kind) {
@@ -101,7 +101,7 @@ void ExternalObject::reportLoadingState(int state, uintptr_t) {
       textOf(m_contentType) != "image/svg+xml") {
     if (auto* chapter = dynamic_cast<PXFDocument*>(m_document.get())) {
       m_charged = true;
-      m_embeddedBudget->chapterBytes += std::max<uint64_t>(chapter->byteSize(), kMinChapterCharge);
+      m_embeddedBudget->chapterBytes += std::max<uint64_t>(chapter->loader().byteSize(), kMinChapterCharge);
     }
   }
   if (state == 0 || m_renderer || !m_document) return;
@@ -125,7 +125,7 @@ void ExternalObject::requestRepaint(int x0, int y0, int x1, int y1) {
     m_dirty[0] = std::min(m_dirty[0], x0), m_dirty[1] = std::min(m_dirty[1], y0);
     m_dirty[2] = std::max(m_dirty[2], x1), m_dirty[3] = std::max(m_dirty[3], y1);
   }
-  m_owner->externalRepaintPending();
+  m_owner->embedded().repaintPending();
 }
 
 bool ExternalObject::takeDirtyRectangle(int32_t rect[4]) {
@@ -140,13 +140,13 @@ void ExternalObject::reportDocumentSizeChange() {
   // The next layout pass updates the elements, and the one showing this
   // object measures it again.
   naturalSizeChanged = true;
-  m_owner->documentChanged();
+  m_owner->layout().treeChanged();
 }
 
 void ExternalObject::requestNavigation(const dp::String& url, const dp::String& target) {
   const std::string where = stringText(target);
   if (where == "_self") return;
-  m_owner->openLink(
+  m_owner->viewHost().openLink(
       uft::URL::parse(uft::String::fromCString(stringText(url).c_str())),
       where.empty() ? uft::Value() : uft::String::fromCString(where == "_parent" ? "_self" : where.c_str()));
 }
@@ -175,8 +175,4 @@ void ExternalObject::dropStream() {
 }
 
 // The owner's external documents are made here.
-uft::Value PXFDocument::loadExternalDocument(const uft::Value& url, const uft::Value& referrer) {
-  return ExternalObject::create(*this, url, referrer);
-}
-
 }  // namespace pxf

@@ -89,7 +89,7 @@ class ExternalObject final : public xda::EmbeddedObject,
   // Ignored while the owner paints the object or walks its screen; else
   // the rectangle (of the owner's view, where the object's renderer is
   // placed) joins the object's dirty rectangle, which the owner's next
-  // layout update sends to its view (PXFDocument::flushExternalObjects).
+  // layout update sends to its view (EmbeddedDocuments::flush).
   void requestRepaint(int x0, int y0, int x1, int y1) override;
   // "_self" stays inside the box and is ignored; "_parent" navigates the
   // owner's view.

@@ -157,13 +157,13 @@ class ReflowRangeInfo final : public dpdoc::RangeInfo {
   [[nodiscard]] imaging::Matrix viewMatrix() const { return m_owner->renderer()->viewMatrix(); }
 
   const RangeBoxes& boxes() {
-    const int32_t generation = m_owner->document()->layoutGeneration();
+    const int32_t generation = m_owner->document()->layout().layoutGeneration();
     const int32_t page = shownPage(m_owner->renderer());
     if (generation != m_generation || page != m_page) {
       m_generation = generation;
       m_page = page;
       m_boxes = m_owner->rangeBoxes(*m_start, *m_end);
-      m_generation = m_owner->document()->layoutGeneration();
+      m_generation = m_owner->document()->layout().layoutGeneration();
     }
     return m_boxes;
   }
@@ -205,14 +205,14 @@ ReflowInteraction::~ReflowInteraction() = default;
 
 const std::vector<ReflowInteraction::ShownText>& ReflowInteraction::shownTexts() {
   const int32_t page = shownPage(m_renderer);
-  if (page == m_shownPage && m_document->layoutGeneration() == m_shownGeneration) return m_shown;
+  if (page == m_shownPage && m_document->layout().layoutGeneration() == m_shownGeneration) return m_shown;
   m_shownPage = page;
-  m_shownGeneration = m_document->layoutGeneration();
+  m_shownGeneration = m_document->layout().layoutGeneration();
   std::vector<ShownText>& texts = m_shown;
   texts.clear();
   if (page < 0) return texts;
   std::vector<mdom::Node> shown;
-  m_document->withShownPage(page, m_renderer->viewMatrix(), [&](mrend::Renderer& area) {
+  m_document->layout().withShownPage(page, m_renderer->viewMatrix(), [&](mrend::Renderer& area) {
     const mdom::Node pageNode = mrend::findPage(area.treeSource()->rootNode(0), area.pageSetNumber(), area.pageIndex());
     if (pageNode.isNull()) return;
     mdom::Node node = pageNode;
@@ -273,14 +273,15 @@ RangeBoxes ReflowInteraction::rangeBoxes(const ReflowLocation& start, const Refl
     RangeBoxes& result;
   } collector(result);
   range.receiver = &collector;
-  m_document->withShownPage(page, m_renderer->viewMatrix(), [&](mrend::Renderer& area) { area.getRangeBoxes(range); });
+  m_document->layout().withShownPage(page, m_renderer->viewMatrix(),
+                                     [&](mrend::Renderer& area) { area.getRangeBoxes(range); });
   if (link != nullptr) link->boxes = result;
   return result;
 }
 
 void ReflowInteraction::repaintRange(const ReflowLocation& start, const ReflowLocation& end) {
   dpdoc::RendererClient* client = m_renderer->client();
-  if (client == nullptr || m_document->layoutGeneration() == 0) return;
+  if (client == nullptr || m_document->layout().layoutGeneration() == 0) return;
   const imaging::Matrix view = m_renderer->viewMatrix();
   for (const quorrin::FloatRect& box : rangeBoxes(start, end).boxes) {
     const quorrin::FloatRect r = toView(view, box);
@@ -290,7 +291,7 @@ void ReflowInteraction::repaintRange(const ReflowLocation& start, const ReflowLo
 }
 
 dpdoc::RangeInfo* ReflowInteraction::getRangeInfo(dpdoc::Location* start, dpdoc::Location* end) {
-  m_document->ensureLayout();
+  m_document->layout().ensureLayout();
   ReflowLocation* a = ReflowLocation::of(start);
   ReflowLocation* b = ReflowLocation::of(end);
   if (a != nullptr && b != nullptr && a->host() == m_document && b->host() == m_document && !a->node().isNull() &&
@@ -302,11 +303,11 @@ dpdoc::RangeInfo* ReflowInteraction::getRangeInfo(dpdoc::Location* start, dpdoc:
 }
 
 dpdoc::Location* ReflowInteraction::hitTest(double x, double y, int flags) {
-  if (!m_document->isReady()) return nullptr;
+  if (!m_document->loader().isReady()) return nullptr;
   const int32_t page = shownPage(m_renderer);
   if (page < 0) return nullptr;
   mrend::HitResult hit;
-  m_document->withShownPage(page, m_renderer->viewMatrix(), [&](mrend::Renderer& area) {
+  m_document->layout().withShownPage(page, m_renderer->viewMatrix(), [&](mrend::Renderer& area) {
     // A point no int holds (NaN, infinite, huge) saturates: it hits nothing.
     area.hitTest(hit, quorrin::truncateToInt(std::floor(float(x) + 0.5f)),
                  quorrin::truncateToInt(std::floor(float(y) + 0.5f)), 0, flags);
@@ -481,7 +482,7 @@ ReflowInteraction::Link* ReflowInteraction::screenLink(int32_t page, const Reflo
     return a->node() == b.node() && a->offset() == b.offset();
   };
   for (LinkList* list : {&m_internal, &m_external}) {
-    if (list->page != page || list->generation != m_document->layoutGeneration()) continue;
+    if (list->page != page || list->generation != m_document->layout().layoutGeneration()) continue;
     for (Link& link : list->links) {
       if (same(link.start, start) && same(link.end, end)) return &link;
     }
@@ -490,9 +491,9 @@ ReflowInteraction::Link* ReflowInteraction::screenLink(int32_t page, const Reflo
 }
 
 void ReflowInteraction::buildLinks(LinkList& list, bool external) {
-  m_document->ensureLayout();
+  m_document->layout().ensureLayout();
   list.links.clear();
-  list.generation = m_document->layoutGeneration();
+  list.generation = m_document->layout().layoutGeneration();
   list.page = shownPage(m_renderer);
   dpdoc::DocumentClient* client = m_document->client();
   auto* top = client == nullptr
@@ -525,7 +526,7 @@ void ReflowInteraction::buildLinks(LinkList& list, bool external) {
 int ReflowInteraction::screenLinkCount(LinkList& list, bool external) {
   // The page first: it brings the layout (and its generation) up to date.
   const int32_t page = shownPage(m_renderer);
-  if (list.page != page || list.generation != m_document->layoutGeneration()) buildLinks(list, external);
+  if (list.page != page || list.generation != m_document->layout().layoutGeneration()) buildLinks(list, external);
   return static_cast<int>(list.links.size());
 }
 
@@ -545,7 +546,7 @@ bool ReflowInteraction::linkInfo(LinkList& list, bool external, int index, dpdoc
   if (info == nullptr) return false;
   // A page turn drops the internal list until it is counted again.
   if (!external && list.page != shownPage(m_renderer)) return false;
-  if (list.generation != m_document->layoutGeneration()) buildLinks(list, external);
+  if (list.generation != m_document->layout().layoutGeneration()) buildLinks(list, external);
   if (index < 0 || static_cast<size_t>(index) >= list.links.size()) return false;
   const Link& link = list.links[size_t(index)];
   LocationRef start = link.start;
@@ -604,8 +605,8 @@ bool ReflowInteraction::moveFocus(int direction) {
   // The screen runs from its first position to its last (to the end of the
   // document on the last screen); links are visited in document order.
   const int32_t page = m_renderer->screenPage();
-  const LocationRef first = m_document->pageBoundary(page, false);
-  const LocationRef last = m_document->pageBoundary(page, true);
+  const LocationRef first = m_document->layout().pageBoundary(page, false);
+  const LocationRef last = m_document->layout().pageBoundary(page, true);
   if (!first || !last) return false;
   mdom::Node root;
   processor->expanderDOM()->getRootNode(&root);
@@ -755,7 +756,7 @@ void ReflowInteraction::handleMouse(const char* type, int x, int y, int button, 
   std::vector<mrend::PaintHighlight> highlights = screenHighlights();
   int highlightType = 0;
   int highlightIndex = 0;
-  m_document->withShownPage(page, m_renderer->viewMatrix(), [&](mrend::Renderer& area) {
+  m_document->layout().withShownPage(page, m_renderer->viewMatrix(), [&](mrend::Renderer& area) {
     area.hitTest(hit, x, y, 0, 0);
     for (const mrend::PaintHighlight& record : highlights) {
       if (record.index >= 0 && area.isPointInRange(float(x), float(y), record)) {
@@ -826,8 +827,8 @@ void ReflowInteraction::setPointerInfo(const dpdoc::MouseInfo& info) {
 }
 
 void ReflowInteraction::handleEvent(dpdoc::Event* event) {
-  if (event == nullptr || !m_document->isReady()) return;
-  m_document->ensureLayout();
+  if (event == nullptr || !m_document->loader().isReady()) return;
+  m_document->layout().ensureLayout();
   xda::Processor* processor = m_document->processor();
   dpdoc::EventRecord* record = event->record;
   if (record == nullptr) {

@@ -128,7 +128,6 @@ class ReflowLocation final : public dp::Counted<dpdoc::Location>, public HostedR
   [[nodiscard]] const mdom::Node& node() const { return m_node; }
   [[nodiscard]] int32_t offset() const { return m_offset; }
   [[nodiscard]] int32_t affinity() const { return m_affinity; }
-  [[nodiscard]] const uft::Value& bookmarkText() const { return m_bookmark; }
   // True on the expanded tree's document node (the beginning or the end).
   [[nodiscard]] bool onDocumentNode() const;
 

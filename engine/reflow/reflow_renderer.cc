@@ -31,14 +31,14 @@ void ReflowRenderer::screenChanged() {
 }
 
 int32_t ReflowRenderer::screenPage() {
-  if (m_document->laidOutPages(1) == 0) return -1;
-  if (m_pageGeneration != m_document->layoutGeneration()) {
+  if (m_document->layout().laidOutPages(1) == 0) return -1;
+  if (m_pageGeneration != m_document->layout().layoutGeneration()) {
     // A new layout: the page that shows the reader's place (its section
     // laid out first).
-    m_page = m_current ? m_document->pageOfLocation(*m_current) : 0;
-    m_pageGeneration = m_document->layoutGeneration();
+    m_page = m_current ? m_document->layout().pageOfLocation(*m_current) : 0;
+    m_pageGeneration = m_document->layout().layoutGeneration();
   }
-  const int32_t shown = m_document->laidOutPages(m_page + 1);
+  const int32_t shown = m_document->layout().laidOutPages(m_page + 1);
   if (shown == 0) return -1;
   m_page = std::clamp(m_page, 0, shown - 1);
   return m_page;
@@ -46,9 +46,9 @@ int32_t ReflowRenderer::screenPage() {
 
 void ReflowRenderer::showPage(int32_t page) {
   m_page = page;
-  (void)m_document->laidOutPages(page + 1);
-  m_pageGeneration = m_document->layoutGeneration();
-  LocationRef first = m_document->pageBoundary(page, false);
+  (void)m_document->layout().laidOutPages(page + 1);
+  m_pageGeneration = m_document->layout().layoutGeneration();
+  LocationRef first = m_document->layout().pageBoundary(page, false);
   if (first) m_current = std::move(first);
 }
 
@@ -56,22 +56,22 @@ void ReflowRenderer::navigateToLocation(dpdoc::Location* location) {
   ReflowLocation* target = ReflowLocation::of(location);
   if (target == nullptr || target->host() != m_document || target->node().isNull()) return;
   const int32_t before = screenPage();
-  const int32_t sectionBefore = m_document->currentSection();
+  const int32_t sectionBefore = m_document->sections().currentSection();
   if (target->onDocumentNode() && target->offset() == 0) {
-    m_document->setCurrentSection(0);
-    if (m_document->laidOutPages(1) > 0) showPage(0);
+    m_document->sections().setCurrentSection(0);
+    if (m_document->layout().laidOutPages(1) > 0) showPage(0);
   } else {
     // A copy without bookmark text: the place, not the bookmark.
     m_current =
         LocationRef::adopt(ReflowLocation::create(m_document, target->node(), target->offset(), target->affinity()));
     m_pageGeneration = -1;
   }
-  if (screenPage() != before || m_document->currentSection() != sectionBefore) screenChanged();
+  if (screenPage() != before || m_document->sections().currentSection() != sectionBefore) screenChanged();
 }
 
 void ReflowRenderer::handleEvent(dpdoc::Event* event) {
   m_interaction->handleEvent(event);
-  m_document->flushExternalObjects();
+  m_document->embedded().flush();
 }
 
 dpdoc::Location* ReflowRenderer::getCurrentLocation() {
@@ -87,16 +87,16 @@ ReflowRenderer::ScreenEdges& ReflowRenderer::screenEdges() {
   // The page first: it brings the layout (and its generation) up to date.
   const int32_t page = screenPage();
   const bool atEnd = isAtEnd();
-  const int32_t generation = m_document->layoutGeneration();
+  const int32_t generation = m_document->layout().layoutGeneration();
   if (page == m_edges.page && generation == m_edges.generation && atEnd == m_edges.atEnd) return m_edges;
   m_edges = ScreenEdges();
   m_edges.page = page;
   m_edges.generation = generation;
   m_edges.atEnd = atEnd;
   if (page < 0) return m_edges;
-  m_edges.beginning = m_document->pageBoundary(page, false);
-  m_edges.end =
-      atEnd ? LocationRef::adopt(ReflowLocation::of(m_document->getEnd())) : m_document->pageBoundary(page, true);
+  m_edges.beginning = m_document->layout().pageBoundary(page, false);
+  m_edges.end = atEnd ? LocationRef::adopt(ReflowLocation::of(m_document->getEnd()))
+                      : m_document->layout().pageBoundary(page, true);
   return m_edges;
 }
 
@@ -121,7 +121,7 @@ bool ReflowRenderer::getScreenPageRange(int32_t* range) {
 
 bool ReflowRenderer::ownPageSize(dpdoc::Rectangle* size) {
   const int32_t page = screenPage();
-  const mdom::Node node = page >= 0 ? m_document->chapterPages().page(page) : mdom::Node();
+  const mdom::Node node = page >= 0 ? m_document->layout().chapterPages().page(page) : mdom::Node();
   if (node.isNull()) return false;
   uft::Value width;
   uft::Value height;
@@ -134,7 +134,7 @@ bool ReflowRenderer::ownPageSize(dpdoc::Rectangle* size) {
 
 int ReflowRenderer::getNaturalSize(dpdoc::Rectangle* size, int) {
   if (size == nullptr) return 0;
-  *size = dpdoc::Rectangle{0, 0, m_document->viewportWidth(), m_document->viewportHeight()};
+  *size = dpdoc::Rectangle{0, 0, m_document->layout().viewportWidth(), m_document->layout().viewportHeight()};
   // A page of a size of its own (an SVG document's) gives that size; an
   // XHTML document may declare one in its viewport meta element.
   if (ownPageSize(size)) return 1;
@@ -157,8 +157,8 @@ void ReflowRenderer::setViewport(double width, double height, int) {
   m_hasView = true;
   m_viewWidth = width;
   m_viewHeight = height;
-  if (width != m_document->viewportWidth() || height != m_document->viewportHeight()) {
-    m_document->setViewport(width, height);
+  if (width != m_document->layout().viewportWidth() || height != m_document->layout().viewportHeight()) {
+    m_document->layout().setViewport(width, height);
     m_pageGeneration = -1;
   }
   // The fit follows at the next paint or hit test, which lay the page out
@@ -171,17 +171,17 @@ void ReflowRenderer::fitOwnSize() {
   m_fit = dpdoc::Matrix();
   // An embedded document is placed and scaled by its owner's layout.
   if (!m_hasView || ExternalObject::embedding(*m_document) != nullptr) return;
-  dpdoc::Rectangle page{0, 0, m_document->viewportWidth(), m_document->viewportHeight()};
+  dpdoc::Rectangle page{0, 0, m_document->layout().viewportWidth(), m_document->layout().viewportHeight()};
   if (!ownPageSize(&page) || (page.x1 <= m_viewWidth && page.y1 <= m_viewHeight)) return;
   // A stand-alone page larger than the view (an SVG document's) is laid out
   // at its own size, once for the view (a size that follows the layout's
   // does not move it again), and scaled to fit the view, as a fixed-layout
   // page of a book is; a smaller one is shown at its own size.
-  if (m_document->viewportWidth() == m_viewWidth && m_document->viewportHeight() == m_viewHeight &&
+  if (m_document->layout().viewportWidth() == m_viewWidth && m_document->layout().viewportHeight() == m_viewHeight &&
       page.x1 > 0 && page.y1 > 0) {
-    m_document->setViewport(page.x1, page.y1);
+    m_document->layout().setViewport(page.x1, page.y1);
     m_pageGeneration = -1;
-    page = dpdoc::Rectangle{0, 0, m_document->viewportWidth(), m_document->viewportHeight()};
+    page = dpdoc::Rectangle{0, 0, m_document->layout().viewportWidth(), m_document->layout().viewportHeight()};
     (void)ownPageSize(&page);
   }
   if (!dpdoc::fitPageMatrix(page, m_viewWidth, m_viewHeight, &m_fit)) m_fit = dpdoc::Matrix();
@@ -222,7 +222,7 @@ int ReflowRenderer::paint(int x0, int y0, int x1, int y1, dpdoc::Surface* surfac
   // The page's own size may be known only now that it is laid out.
   fitOwnSize();
   const int32_t page = screenPage();
-  if (page < 0 || !m_document->isReady()) return 0;
+  if (page < 0 || !m_document->loader().isReady()) return 0;
   const dpdoc::LockedSurface locked(surface, x0, y0, x1, y1);
   if (locked.base() == nullptr) return 0;
   const std::vector<mrend::PaintHighlight> highlights = m_interaction->screenHighlights();
@@ -238,7 +238,7 @@ int ReflowRenderer::paint(int x0, int y0, int x1, int y1, dpdoc::Surface* surfac
   request.render.stride = locked.stride();
   request.render.labels = &screenLabels();
   request.render.highlights = &highlights;
-  m_document->paintPage(page, request);
+  m_document->layout().paintPage(page, request);
   return 0;
 }
 
@@ -246,13 +246,14 @@ const std::vector<mrend::PageName>& ReflowRenderer::screenLabels() {
   static const std::vector<mrend::PageName> none;
   if (!m_showPageNumbers) return none;
   const int32_t page = screenPage();
-  if (page != m_labelPage || m_document->layoutGeneration() != m_labelGeneration) {
+  if (page != m_labelPage || m_document->layout().layoutGeneration() != m_labelGeneration) {
     m_labels.clear();
     const LocationRef beginning = LocationRef::adopt(ReflowLocation::of(getScreenBeginning()));
     const LocationRef end = LocationRef::adopt(ReflowLocation::of(getScreenEnd()));
-    if (beginning && end) m_labels = m_document->pageLabels(page, beginning->getPagePosition(), end->getPagePosition());
+    if (beginning && end)
+      m_labels = m_document->pagination().pageLabels(page, beginning->getPagePosition(), end->getPagePosition());
     m_labelPage = page;
-    m_labelGeneration = m_document->layoutGeneration();
+    m_labelGeneration = m_document->layout().layoutGeneration();
   }
   return m_labels;
 }
@@ -260,12 +261,12 @@ const std::vector<mrend::PageName>& ReflowRenderer::screenLabels() {
 bool ReflowRenderer::nextScreen() {
   const int32_t page = screenPage();
   if (page < 0) return false;
-  if (m_document->laidOutPages(page + 2) > page + 1) {
+  if (m_document->layout().laidOutPages(page + 2) > page + 1) {
     showPage(page + 1);
-  } else if (m_document->currentSection() + 1 < m_document->sectionCount()) {
+  } else if (m_document->sections().currentSection() + 1 < m_document->sections().sectionCount()) {
     // The next section's first page.
-    m_document->setCurrentSection(m_document->currentSection() + 1);
-    if (m_document->laidOutPages(1) == 0) return false;
+    m_document->sections().setCurrentSection(m_document->sections().currentSection() + 1);
+    if (m_document->layout().laidOutPages(1) == 0) return false;
     showPage(0);
   } else {
     return false;
@@ -279,10 +280,10 @@ bool ReflowRenderer::previousScreen() {
   if (page < 0) return false;
   if (page > 0) {
     showPage(page - 1);
-  } else if (m_document->currentSection() > 0) {
+  } else if (m_document->sections().currentSection() > 0) {
     // The previous section's last page.
-    m_document->setCurrentSection(m_document->currentSection() - 1);
-    const int32_t count = m_document->completePageCount();
+    m_document->sections().setCurrentSection(m_document->sections().currentSection() - 1);
+    const int32_t count = m_document->layout().completePageCount();
     if (count == 0) return false;
     showPage(count - 1);
   } else {
@@ -292,25 +293,26 @@ bool ReflowRenderer::previousScreen() {
   return true;
 }
 
-bool ReflowRenderer::isAtBeginning() { return screenPage() <= 0 && m_document->currentSection() == 0; }
+bool ReflowRenderer::isAtBeginning() { return screenPage() <= 0 && m_document->sections().currentSection() == 0; }
 
 bool ReflowRenderer::isAtEnd() {
   const int32_t page = screenPage();
-  return page < 0 || (m_document->laidOutPages(page + 2) <= page + 1 &&
-                      m_document->currentSection() + 1 >= std::max(m_document->sectionCount(), 1));
+  return page < 0 ||
+         (m_document->layout().laidOutPages(page + 2) <= page + 1 &&
+          m_document->sections().currentSection() + 1 >= std::max(m_document->sections().sectionCount(), 1));
 }
 
-double ReflowRenderer::getFontSize() { return m_document->fontSize(); }
+double ReflowRenderer::getFontSize() { return m_document->layout().fontSize(); }
 
 void ReflowRenderer::setFontSize(double size) {
-  if (!(size > 0) || size == m_document->fontSize()) return;
-  m_document->setFontSize(size);
+  if (!(size > 0) || size == m_document->layout().fontSize()) return;
+  m_document->layout().setFontSize(size);
   m_pageGeneration = -1;
   repaintAll();
 }
 
 void ReflowRenderer::setMargins(double top, double right, double bottom, double left) {
-  m_document->setMargins(top, right, bottom, left);
+  m_document->layout().setMargins(top, right, bottom, left);
   m_pageGeneration = -1;
 }
 

@@ -26,7 +26,7 @@ template <typename Deliver>
 void deliverChunk(StreamReceiver* receiver, PXFDocument* document, const dp::Data& bytes, bool final, Deliver deliver) {
   size_t length = 0;
   const uint8_t* data = bytes.data(&length);
-  if (final) document->receiverFinished(receiver);  // destroys the receiver
+  if (final) document->loader().receiverFinished(receiver);  // destroys the receiver
   deliver(reinterpret_cast<const char*>(data), data != nullptr ? static_cast<uint32_t>(length) : 0);
 }
 
@@ -35,13 +35,13 @@ void deliverChunk(StreamReceiver* receiver, PXFDocument* document, const dp::Dat
 void MainStreamReceiver::bytesReady(uint32_t, const dp::Data& bytes, bool final) {
   PXFDocument* document = m_document;
   deliverChunk(this, document, bytes, final,
-               [&](const char* data, uint32_t length) { document->mainBytes(data, length, final); });
+               [&](const char* data, uint32_t length) { document->loader().mainBytes(data, length, final); });
 }
 
 void PageMapReceiver::bytesReady(uint32_t, const dp::Data& bytes, bool final) {
   PXFDocument* document = m_document;
   deliverChunk(this, document, bytes, final,
-               [&](const char* data, uint32_t length) { document->pageMapBytes(data, length, final); });
+               [&](const char* data, uint32_t length) { document->loader().pageMapBytes(data, length, final); });
 }
 
 NodeResourceReceiver::NodeResourceReceiver(PXFDocument* document, dpio::Stream* stream, std::string url,
@@ -61,7 +61,7 @@ void NodeResourceReceiver::bytesReady(uint32_t, const dp::Data& bytes, bool fina
   const uint8_t* data = bytes.data(&length);
   if (data != nullptr && length > 0 && !m_overflowed) {
     const uint32_t have = m_bytes.isNull() ? 0 : uft::Buffer::length(m_bytes);
-    if (length > PXFDocument::kMaxResourceBytes - have) {
+    if (length > DocumentLoader::kMaxResourceBytes - have) {
       // Half a sheet is worse than none.
       m_overflowed = true;
       m_bytes = uft::Value();
@@ -76,8 +76,8 @@ void NodeResourceReceiver::bytesReady(uint32_t, const dp::Data& bytes, bool fina
   const uft::Value collected = m_bytes;
   const uft::Value url = m_urlValue;
   const uft::Value type = m_contentType;
-  document->receiverFinished(this);  // destroys this receiver
-  document->nodeResourceArrived(node, collected, url, type);
+  document->loader().receiverFinished(this);  // destroys this receiver
+  document->loader().nodeResourceArrived(node, collected, url, type);
 }
 
 BudgetedResourceReceiver::BudgetedResourceReceiver(PXFDocument* document, dpio::Stream* stream, std::string url,
@@ -97,8 +97,8 @@ void BudgetedResourceReceiver::bytesReady(uint32_t, const dp::Data& bytes, bool 
     }
   }
   if (!final) return;
-  m_document->keepResource(url(), m_receiver->complete());
-  m_document->receiverFinished(this);  // destroys this receiver
+  m_document->loader().keepResource(url(), m_receiver->complete());
+  m_document->loader().receiverFinished(this);  // destroys this receiver
 }
 
 }  // namespace pxf

@@ -32,7 +32,6 @@ class StreamReceiver : public dpio::StreamClient {
   void propertiesReady() override {}
   void reportError(const dp::String&) override {}
 
-  [[nodiscard]] dpio::Stream* stream() const { return m_stream.get(); }
   [[nodiscard]] const std::string& url() const { return m_url; }
 
  protected:

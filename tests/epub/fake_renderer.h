@@ -3,6 +3,7 @@
 // A stand-in for the chapters' renderers: one screen per page of its
 // FakeChapter; it writes the calls that matter to the package down.
 
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -65,17 +66,42 @@ class FakeRenderer final : public testrender::QuietRenderer {
     fontSize = size;
     calls.push_back("font " + std::to_string(static_cast<int>(size)));
   }
+  // Keeps each type's highlights in reading order (by start page), as a
+  // chapter's renderer does: its index among its type's.
   int addHighlight(int type, dpdoc::Location* start, dpdoc::Location* end) override {
-    highlights.push_back(std::to_string(type) + ":" + std::to_string(pageOf(start)) + "-" +
-                         std::to_string(pageOf(end)));
-    return static_cast<int>(highlights.size()) - 1;
+    const Mark mark{type, pageOf(start), pageOf(end)};
+    auto at = marks.begin();
+    int index = 0;
+    for (; at != marks.end() && (at->type != type || at->start <= mark.start); ++at) index += at->type == type;
+    marks.insert(at, mark);
+    return index;
   }
-  int getHighlightCount(int) override { return static_cast<int>(highlights.size()); }
+  void setHighlightColor(int type, int index, int color) override {
+    for (Mark& mark : marks) {
+      if (mark.type == type && index-- == 0) mark.color = color;
+    }
+  }
+  int getHighlightCount(int type) override {
+    int count = 0;
+    for (const Mark& mark : marks) count += mark.type == type;
+    return count;
+  }
   void removeAllHighlights(int type) override {
-    std::vector<std::string> kept;
-    for (const std::string& h : highlights)
-      if (h.rfind(std::to_string(type) + ":", 0) != 0) kept.push_back(h);
-    highlights = kept;
+    std::vector<Mark> kept;
+    for (const Mark& mark : marks)
+      if (mark.type != type) kept.push_back(mark);
+    marks = kept;
+  }
+  // "type:start-end" of every highlight, with "#colour" once one was set.
+  std::vector<std::string> highlights() const {
+    std::vector<std::string> written;
+    for (const Mark& mark : marks) {
+      char color[16] = "";
+      if (mark.color >= 0) std::snprintf(color, sizeof color, " #%06x", mark.color);
+      written.push_back(std::to_string(mark.type) + ":" + std::to_string(mark.start) + "-" + std::to_string(mark.end) +
+                        color);
+    }
+    return written;
   }
   void setMargins(double top, double, double, double) override {
     calls.push_back("margins " + std::to_string(static_cast<int>(top)));
@@ -94,7 +120,11 @@ class FakeRenderer final : public testrender::QuietRenderer {
   double fontSize = 12;
   std::set<int> accepted = {0, 1, 2};
   std::vector<std::string> calls;
-  std::vector<std::string> highlights;
+  struct Mark {
+    int type, start, end;
+    int color = -1;  // none set
+  };
+  std::vector<Mark> marks;
 };
 
 using testrender::RecordingRendererClient;

@@ -171,7 +171,7 @@ TEST_F(PackageRendererTest, HighlightsGoToTheirChapter) {
   EXPECT_EQ(renderer->getHighlightCount(1), 2);
   showChapter("text/ch3.xhtml");
   ASSERT_EQ(renderers().size(), 1u);
-  EXPECT_EQ(renderers()[0]->highlights, (Strings{"1:1-2", "2:1-1"}));
+  EXPECT_EQ(renderers()[0]->highlights(), (Strings{"1:1-2 #ffff00", "2:1-1 #ffff00"}));
   dpdoc::Location* start = nullptr;
   dpdoc::Location* end = nullptr;
   ASSERT_TRUE(renderer->getHighlight(1, 1, &start, &end));
@@ -181,11 +181,40 @@ TEST_F(PackageRendererTest, HighlightsGoToTheirChapter) {
   EXPECT_EQ(renderer->getHighlightColor(1, 1), 0x00ff00);
   renderer->removeHighlight(1, 0);
   EXPECT_EQ(renderer->getHighlightCount(1), 1);
-  EXPECT_EQ(renderers()[0]->highlights, Strings{"2:1-1"});
+  EXPECT_EQ(renderers()[0]->highlights(), Strings{"2:1-1 #ffff00"});
   renderer->removeAllHighlights(2);
   EXPECT_EQ(renderer->getHighlightCount(2), 0);
   EXPECT_FALSE(renderer->getHighlight(2, 0, &start, &end));
   for (dpdoc::Location* l : {a, b, c}) l->release();
+}
+
+// A chapter keeps its highlights in reading order, whatever order they
+// were given in: the package's own order (the order they were added) still
+// finds each one's place there, given when the chapter is shown, when
+// added to the chapter shown, and given again after a removal.
+TEST_F(PackageRendererTest, HighlightsKeepTheirPlaceInTheChapter) {
+  auto at = [this](const char* link) { return document->getLocationFromBookmark(dp::String(link)); };
+  dpdoc::Location* p1 = at("text/ch3.xhtml#p1");
+  dpdoc::Location* p2 = at("text/ch3.xhtml#p2");
+  dpdoc::Location* p3 = at("text/ch3.xhtml#p3");
+  EXPECT_EQ(renderer->addHighlight(1, p3, p3), 0);  // A, last in reading order
+  EXPECT_EQ(renderer->addHighlight(1, p2, p3), 1);  // B, before A
+  showChapter("text/ch3.xhtml");
+  ASSERT_EQ(renderers().size(), 1u);
+  FakeRenderer& chapter = *renderers()[0];
+  EXPECT_EQ(chapter.highlights(), (Strings{"1:1-2 #ffff00", "1:2-2 #ffff00"}));
+  renderer->setHighlightColor(1, 0, 0x0000aa);
+  EXPECT_EQ(chapter.highlights(), (Strings{"1:1-2 #ffff00", "1:2-2 #0000aa"}));
+  EXPECT_EQ(renderer->addHighlight(1, p1, p2), 2);  // C, first in reading order, in its colour
+  EXPECT_EQ(chapter.highlights(), (Strings{"1:0-1 #ffff00", "1:1-2 #ffff00", "1:2-2 #0000aa"}));
+  renderer->setHighlightColor(1, 1, 0x00bb00);
+  renderer->setHighlightColor(1, 0, 0x0000cc);
+  EXPECT_EQ(chapter.highlights(), (Strings{"1:0-1 #ffff00", "1:1-2 #00bb00", "1:2-2 #0000cc"}));
+  renderer->removeHighlight(1, 1);  // B
+  renderer->setHighlightColor(1, 0, 0x0000dd);
+  renderer->setHighlightColor(1, 1, 0xee0000);
+  EXPECT_EQ(chapter.highlights(), (Strings{"1:0-1 #ee0000", "1:2-2 #0000dd"}));
+  for (dpdoc::Location* l : {p1, p2, p3}) l->release();
 }
 
 }  // namespace

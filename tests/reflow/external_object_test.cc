@@ -105,7 +105,8 @@ struct Painted {
 // The chapter's own object of url, as the handler of an element asks for it.
 uft::Value objectOf(Painted& page, const std::string& url) {
   auto* document = static_cast<PXFDocument*>(page.document.get());
-  return document->loadExternalDocument(uft::URL::parse(uft::String::fromCString(url.c_str())), uft::Value());
+  return document->processor()->owner()->loadExternalDocument(uft::URL::parse(uft::String::fromCString(url.c_str())),
+                                                              uft::Value());
 }
 
 #ifdef BOOKENGINE_CORPUS_DIR
@@ -453,12 +454,12 @@ TEST(ExternalObjectTest, APictureIsLaidOutInItsOwnSectionOnly) {
                testio::readFile(std::string(BOOKENGINE_TEST_DATA) + "/arearender/box_decorations/solid-thin.png"));
     Painted page(client, "file:///book/c.xhtml");
     auto* document = static_cast<PXFDocument*>(page.document.get());
-    ASSERT_EQ(document->sectionCount(), 2);
+    ASSERT_EQ(document->sections().sectionCount(), 2);
     int shown[2] = {0, 0};
     for (int32_t section : {0, 1}) {
-      document->setCurrentSection(section);
-      for (int32_t i = 0, n = document->completePageCount(); i < n; ++i) {
-        shown[section] += embedsBelow(document->chapterPages().page(i));
+      document->sections().setCurrentSection(section);
+      for (int32_t i = 0, n = document->layout().completePageCount(); i < n; ++i) {
+        shown[section] += embedsBelow(document->layout().chapterPages().page(i));
       }
     }
     EXPECT_EQ(shown[0], 1);
@@ -596,10 +597,11 @@ TEST(ExternalObjectTest, SelfNestingAndDeepNestingStop) {
     auto* document = static_cast<PXFDocument*>(page.document.get());
     for (int i = 1; i < 20 && document != nullptr; ++i) {
       EXPECT_TRUE(
-          document
+          document->processor()
+              ->owner()
               ->loadExternalDocument(uft::URL::parse(uft::String::fromCString("file:///book/n0.xhtml")), uft::Value())
               .isNull());
-      chain.push_back(document->loadExternalDocument(
+      chain.push_back(document->processor()->owner()->loadExternalDocument(
           uft::URL::parse(uft::String::fromCString(("file:///book/n" + std::to_string(i) + ".xhtml").c_str())),
           uft::Value()));
       xda::EmbeddedObject* object = xda::EmbeddedObject::of(chain.back());
@@ -628,7 +630,7 @@ TEST(ExternalObjectTest, AFanOutStopsAtTheBudgetOfEmbeddedDocuments) {
   client.addUnder("file:///book/f/", "image/svg+xml", fanOut);
   Painted page(client, "file:///book/c.xhtml");
   auto* document = static_cast<PXFDocument*>(page.document.get());
-  EXPECT_EQ(document->embeddedBudget()->documents, ExternalObject::kMaxEmbedded);
+  EXPECT_EQ(document->embedded().budget()->documents, ExternalObject::kMaxEmbedded);
   // A document opened asks for its URL twice (its type, then its bytes);
   // refused ones are never asked for.
   const auto asked = std::count_if(client.requests.begin(), client.requests.end(),
@@ -657,8 +659,8 @@ TEST(ExternalObjectTest, AFanOutOfChaptersStopsAtTheirBytes) {
     Painted page(client, "file:///book/c.xhtml");
     auto* document = static_cast<PXFDocument*>(page.document.get());
     const uint64_t perChapter = std::max<uint64_t>(fanOut.size(), ExternalObject::kMinChapterCharge);
-    const int32_t opened = document->embeddedBudget()->documents;
-    EXPECT_GE(document->embeddedBudget()->chapterBytes, ExternalObject::kMaxEmbeddedChapterBytes);
+    const int32_t opened = document->embedded().budget()->documents;
+    EXPECT_GE(document->embedded().budget()->chapterBytes, ExternalObject::kMaxEmbeddedChapterBytes);
     // Documents that were opening when the budget ran out still count.
     EXPECT_LE(uint64_t(opened), ExternalObject::kMaxEmbeddedChapterBytes / perChapter + ExternalObject::kMaxNesting);
     std::vector<std::string> errors = errorsOf(page.document.get());
@@ -697,7 +699,7 @@ struct Viewed {
   PXFDocument& chapter() { return *static_cast<PXFDocument*>(document.get()); }
   // The objects the shown page shows, with how many boxes show each.
   std::map<const xda::EmbeddedObject*, int32_t> shown() {
-    return chapter().chapterPages().shownObjects(dynamic_cast<ReflowRenderer&>(*renderer).currentPage());
+    return chapter().layout().chapterPages().shownObjects(dynamic_cast<ReflowRenderer&>(*renderer).currentPage());
   }
   // The view's requests once the chapter's layout is brought up to date.
   std::vector<std::array<int, 4>> flushed() {
@@ -717,7 +719,7 @@ ExternalObject* onlyObject(Viewed& viewed) {
 // The boxes (width, height) of the objects a page shows.
 std::vector<std::array<float, 2>> objectBoxes(PXFDocument& chapter, int32_t page) {
   std::vector<std::array<float, 2>> boxes;
-  const mdom::Node root = chapter.chapterPages().page(page);
+  const mdom::Node root = chapter.layout().chapterPages().page(page);
   mdom::Node current;
   int flags = mdom::kStepStart | mdom::kStepReportEntries | mdom::kStepElements;
   while (!root.isNull()) {

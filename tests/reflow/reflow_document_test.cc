@@ -419,8 +419,8 @@ TEST(ReflowDocumentTest, SizeLimitsWarnCutIntoSectionsAndTruncate) {
     EXPECT_EQ(countStartingWith(errors, "W_PKG_ARTIFICIAL_PAGE_BREAKS file:///big.xhtml"), c.warnings) << c.size;
     EXPECT_EQ(countStartingWith(errors, "E_PKG_RESOURCE_TOO_LONG file:///big.xhtml"), c.tooLong) << c.size;
     EXPECT_EQ(countStartingWith(errors, "E_PKG_XML_PARSE_ERROR"), 0) << c.size;
-    EXPECT_EQ(reflow->sectionCount() > 1, c.sections) << c.size;
-    EXPECT_EQ(reflow->byteSize(), c.size);
+    EXPECT_EQ(reflow->sections().sectionCount() > 1, c.sections) << c.size;
+    EXPECT_EQ(reflow->loader().byteSize(), c.size);
   }
 }
 
@@ -543,10 +543,10 @@ TEST(ReflowDocumentTest, PagingToTheEndAndBackShowsTheSamePages) {
 std::vector<std::string> pageBoundaries(dpdoc::Document* document) {
   auto* reflow = dynamic_cast<PXFDocument*>(document);
   std::vector<std::string> bookmarks;
-  const int32_t pages = reflow->completePageCount();
+  const int32_t pages = reflow->layout().completePageCount();
   for (int32_t page = 0; page < pages; ++page) {
     for (const bool last : {false, true}) {
-      const LocationRef boundary = reflow->pageBoundary(page, last);
+      const LocationRef boundary = reflow->layout().pageBoundary(page, last);
       bookmarks.push_back(boundary ? boundary->getBookmark().data() : "-");
     }
   }
@@ -573,7 +573,7 @@ TEST(ReflowDocumentTest, PageBoundariesFollowEachLayout) {
   auto* reflow = dynamic_cast<PXFDocument*>(document.get());
   // The first page's boundary found while only it is laid out, then the
   // rest of the pages.
-  ASSERT_TRUE(reflow->pageBoundary(0, false));
+  ASSERT_TRUE(reflow->layout().pageBoundary(0, false));
   const std::vector<std::string> whole = pageBoundaries(document.get());
   ASSERT_GT(whole.size(), 4u);
   EXPECT_EQ(whole, freshAt(kHeight));
@@ -602,8 +602,8 @@ TEST(ReflowDocumentTest, FontSizeComingBackShowsTheLayoutKeptAside) {
   // highlighted (source positions found again in the area tree).
   const auto thirdPage = [](dpdoc::Document* document, Screen& screen) {
     auto* reflow = dynamic_cast<PXFDocument*>(document);
-    const LocationRef start = reflow->pageBoundary(2, false);
-    const LocationRef end = reflow->pageBoundary(2, true);
+    const LocationRef start = reflow->layout().pageBoundary(2, false);
+    const LocationRef end = reflow->layout().pageBoundary(2, true);
     EXPECT_EQ(screen.renderer->addHighlight(1, start.get(), end.get()), 0);
     while (screen.renderer->previousScreen()) {
     }
@@ -636,16 +636,16 @@ TEST(ReflowDocumentTest, FontSizeComingBackShowsTheLayoutKeptAside) {
       screen.renderer->setFontSize(size);
       EXPECT_NE(pageBoundaries(document.get()), freshBoundaries);
     }
-    const uint32_t runs = reflow->chapterPages().layoutRuns();
+    const uint32_t runs = reflow->layout().chapterPages().layoutRuns();
     screen.renderer->setFontSize(12);
     EXPECT_EQ(pageBoundaries(document.get()), freshBoundaries);
-    EXPECT_EQ(reflow->chapterPages().layoutRuns() == runs, c.kept);
+    EXPECT_EQ(reflow->layout().chapterPages().layoutRuns() == runs, c.kept);
     EXPECT_EQ(thirdPage(document.get(), screen), freshPixels);
     // The size left is kept in turn.
-    const uint32_t back = reflow->chapterPages().layoutRuns();
+    const uint32_t back = reflow->layout().chapterPages().layoutRuns();
     screen.renderer->setFontSize(c.away.back());
     EXPECT_GT(document->getPageCount(), 0);
-    EXPECT_EQ(reflow->chapterPages().layoutRuns(), back);
+    EXPECT_EQ(reflow->layout().chapterPages().layoutRuns(), back);
   }
 }
 

@@ -244,13 +244,13 @@ TEST(ReflowScreensTest, FontSizeAndViewportKeepTheScreensFirstPositionOnScreen) 
     EXPECT_NE(shown.find(word), std::string::npos) << change.what << ": " << word << " in " << shown;
   }
   // Nothing changed since: no new layout and no repaint.
-  const int generation = dynamic_cast<PXFDocument*>(screens.document.get())->layoutGeneration();
+  const int generation = dynamic_cast<PXFDocument*>(screens.document.get())->layout().layoutGeneration();
   const int repaints = screens.view.wholeViewRepaints;
   screens.renderer->setFontSize(12);
   screens.renderer->setViewport(kWidth * 2, kHeight, 1);
   const int32_t page = screens.reflow().screenPage();
   EXPECT_EQ(screens.reflow().screenPage(), page);
-  EXPECT_EQ(dynamic_cast<PXFDocument*>(screens.document.get())->layoutGeneration(), generation);
+  EXPECT_EQ(dynamic_cast<PXFDocument*>(screens.document.get())->layout().layoutGeneration(), generation);
   EXPECT_EQ(screens.view.wholeViewRepaints, repaints);
 }
 
@@ -263,20 +263,20 @@ TEST(ReflowScreensTest, FontSizeChangedAndBackKeepsThePagesLaidOut) {
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(screens.renderer->nextScreen());
   auto* document = dynamic_cast<PXFDocument*>(screens.document.get());
   const int32_t page = screens.reflow().screenPage();
-  const int generation = document->layoutGeneration();
+  const int generation = document->layout().layoutGeneration();
   const std::string shown = text(screens.document->getText(screens.beginning().get(), screens.end().get()));
   screens.renderer->setFontSize(20);
   screens.renderer->setFontSize(12);
   EXPECT_EQ(screens.reflow().screenPage(), page);
-  EXPECT_EQ(document->layoutGeneration(), generation);
+  EXPECT_EQ(document->layout().layoutGeneration(), generation);
   EXPECT_EQ(text(screens.document->getText(screens.beginning().get(), screens.end().get())), shown);
   screens.renderer->setFontSize(20);
   EXPECT_NE(screens.reflow().screenPage(), -1);
-  EXPECT_GT(document->layoutGeneration(), generation);
-  const int larger = document->layoutGeneration();
+  EXPECT_GT(document->layout().layoutGeneration(), generation);
+  const int larger = document->layout().layoutGeneration();
   screens.renderer->setFontSize(12);
   EXPECT_EQ(screens.reflow().screenPage(), page);
-  EXPECT_GT(document->layoutGeneration(), larger);
+  EXPECT_GT(document->layout().layoutGeneration(), larger);
   EXPECT_EQ(text(screens.document->getText(screens.beginning().get(), screens.end().get())), shown);
 }
 
@@ -390,7 +390,7 @@ TEST(ReflowScreensTest, PageMapNamesTheScreensByThePrintedPagesTheyShow) {
       "<page name='xii' href='c.xhtml#p20'/><page name='xiii'/></page-map>");
   auto* reflow = dynamic_cast<PXFDocument*>(screens.document.get());
   const double pages = screens.document->getPageCount();
-  EXPECT_EQ(pages, reflow->laidOutPageCount());
+  EXPECT_EQ(pages, reflow->layout().laidOutPageCount());
   std::map<int, std::string> named;  // screen: the first printed page on it
   const std::pair<const char*, const char*> printed[] = {{"x", "#p4"}, {"xi", "#p12"}, {"xii", "#p20"}};
   for (const auto& [page, bookmark] : printed) {
@@ -447,7 +447,7 @@ TEST(ReflowScreensTest, PageNumberLabelsMarkWherePrintedPagesBegin) {
       const double start = Held(screens.document->getLocationFromBookmark(dp::String(bookmark.c_str())))->getPagePosition();
       pages += static_cast<int64_t>(start) == static_cast<int64_t>(beginning) ? 1 : 0;
     }
-    const std::vector<mrend::PageName> labels = document->pageLabels(page, beginning, end);
+    const std::vector<mrend::PageName> labels = document->pagination().pageLabels(page, beginning, end);
     ASSERT_EQ(labels.size(), pages) << beginning << " to " << end;
     for (size_t i = 0; i < labels.size(); ++i) {
       EXPECT_GE(labels[i].y, 11);
@@ -542,36 +542,36 @@ TEST(ReflowScreensTest, SectionsAreLaidOutOneAtATime) {
   dpdoc::Document* document = s.document.get();
   PXFDocument* reflow = s.reflow;
   dpdoc::Renderer* renderer = s.renderer.get();
-  ASSERT_EQ(reflow->sectionCount(), 2);
+  ASSERT_EQ(reflow->sections().sectionCount(), 2);
   renderer->navigateToLocation(Held(document->getEnd()).get());
-  EXPECT_EQ(reflow->currentSection(), 1);
+  EXPECT_EQ(reflow->sections().currentSection(), 1);
   EXPECT_TRUE(renderer->isAtEnd());
   EXPECT_TRUE(s.shows("Paragraph 39 "));
   s.navigateTo("#p10");
-  EXPECT_EQ(reflow->currentSection(), 0);
+  EXPECT_EQ(reflow->sections().currentSection(), 0);
   EXPECT_TRUE(s.shows("Paragraph 10 "));
   s.navigateTo("#p30");
-  EXPECT_EQ(reflow->currentSection(), 1);
+  EXPECT_EQ(reflow->sections().currentSection(), 1);
   EXPECT_TRUE(s.shows("Paragraph 30 "));
 
   // Back from the end to the second section's first page, then to the first
   // section's last page.
   renderer->navigateToLocation(Held(document->getEnd()).get());
   while (dynamic_cast<ReflowRenderer*>(renderer)->currentPage() > 0) ASSERT_TRUE(renderer->previousScreen());
-  ASSERT_EQ(reflow->currentSection(), 1);
+  ASSERT_EQ(reflow->sections().currentSection(), 1);
   Held first = Held(renderer->getScreenBeginning());
   const double firstPosition = first->getPagePosition();
   ASSERT_TRUE(renderer->previousScreen());
-  EXPECT_EQ(reflow->currentSection(), 0);
+  EXPECT_EQ(reflow->sections().currentSection(), 0);
   Held lastBeginning = Held(renderer->getScreenBeginning());
   EXPECT_EQ(lastBeginning->compare(first.get()), -1);
   EXPECT_LT(lastBeginning->getPagePosition(), firstPosition);
   ASSERT_TRUE(renderer->nextScreen());
-  EXPECT_EQ(reflow->currentSection(), 1);
+  EXPECT_EQ(reflow->sections().currentSection(), 1);
   EXPECT_EQ(text(Held(renderer->getScreenBeginning())->getBookmark()), text(first->getBookmark()));
   EXPECT_FALSE(renderer->isAtBeginning());
   // Positions run over the whole text, the second section's pages counted.
-  EXPECT_GT(document->getPageCount(), 1.5 * reflow->laidOutPageCount());
+  EXPECT_GT(document->getPageCount(), 1.5 * reflow->layout().laidOutPageCount());
 }
 
 // The page count of a document of sections is that of the screens paging
@@ -582,7 +582,7 @@ TEST(ReflowScreensTest, SectionsPageCountIsTheScreensShown) {
   // A short first section: its pages scaled to the whole text promise
   // more pages than there are.
   Sectioned s(paragraphs(60, 6));
-  ASSERT_EQ(s.reflow->sectionCount(), 2);
+  ASSERT_EQ(s.reflow->sections().sectionCount(), 2);
   const double count = s.document->getPageCount();
   s.renderer->navigateToLocation(Held(s.document->getBeginning()).get());
   int screens = 1;
@@ -609,20 +609,20 @@ TEST(ReflowScreensTest, SectionsPageCountIsTheScreensShown) {
 TEST(ReflowScreensTest, PagePositionsCountOnlyTheSectionsUpToThePage) {
   if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
   Sectioned s(paragraphs(230, {30, 200}));
-  ASSERT_EQ(s.reflow->sectionCount(), 3);
+  ASSERT_EQ(s.reflow->sections().sectionCount(), 3);
   const std::string first = text(Held(s.document->getLocationFromPagePosition(0))->getBookmark());
-  EXPECT_EQ(s.reflow->countedSections(), 0);
+  EXPECT_EQ(s.reflow->sections().countedSections(), 0);
   s.navigateTo("#p40");
-  ASSERT_EQ(s.reflow->currentSection(), 1);
+  ASSERT_EQ(s.reflow->sections().currentSection(), 1);
   const double page = std::floor(Held(s.renderer->getScreenBeginning())->getPagePosition());
   EXPECT_GT(page, 0);
-  EXPECT_EQ(s.reflow->countedSections(), 1);
+  EXPECT_EQ(s.reflow->sections().countedSections(), 1);
   const std::string shown = text(Held(s.document->getLocationFromPagePosition(page))->getBookmark());
-  EXPECT_EQ(s.reflow->countedSections(), 1);
+  EXPECT_EQ(s.reflow->sections().countedSections(), 1);
   EXPECT_TRUE(s.shows("Paragraph 40 "));
 
   const double count = s.document->getPageCount();
-  EXPECT_EQ(s.reflow->countedSections(), 3);
+  EXPECT_EQ(s.reflow->sections().countedSections(), 3);
   EXPECT_GT(count, page + 2);
   EXPECT_EQ(text(Held(s.document->getLocationFromPagePosition(0))->getBookmark()), first);
   EXPECT_EQ(text(Held(s.document->getLocationFromPagePosition(page))->getBookmark()), shown);
@@ -636,19 +636,19 @@ TEST(ReflowScreensTest, ASectionIsLaidOutAsFarAsTheShownPage) {
   if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
   // A short first section, then a long second one.
   Sectioned s(paragraphs(160, 10));
-  ASSERT_EQ(s.reflow->sectionCount(), 2);
+  ASSERT_EQ(s.reflow->sections().sectionCount(), 2);
   s.navigateTo("#p11");
   EXPECT_TRUE(s.shows("Paragraph 11 "));
-  ASSERT_EQ(s.reflow->currentSection(), 1);
-  EXPECT_LE(s.reflow->laidOutPageCount(), 3);
+  ASSERT_EQ(s.reflow->sections().currentSection(), 1);
+  EXPECT_LE(s.reflow->layout().laidOutPageCount(), 3);
   s.navigateTo("#p80");
   EXPECT_TRUE(s.shows("Paragraph 80 "));
-  const int32_t middle = s.reflow->laidOutPageCount();
+  const int32_t middle = s.reflow->layout().laidOutPageCount();
   (void)s.document->getPageCount();
-  const int32_t whole = s.reflow->laidOutPageCount();
+  const int32_t whole = s.reflow->layout().laidOutPageCount();
   EXPECT_GT(whole, 20);
   EXPECT_LT(middle, whole);
-  EXPECT_EQ(whole, s.reflow->completePageCount());
+  EXPECT_EQ(whole, s.reflow->layout().completePageCount());
   EXPECT_TRUE(s.shows("Paragraph 80 "));
 }
 
@@ -671,7 +671,7 @@ TEST(ReflowScreensTest, SectionsPagesShowEachLetterOnce) {
   Sectioned s(body);
   PXFDocument* reflow = s.reflow;
   dpdoc::Renderer* renderer = s.renderer.get();
-  ASSERT_EQ(reflow->sectionCount(), 3);
+  ASSERT_EQ(reflow->sections().sectionCount(), 3);
   // Each letter is a block of its own, a line of the shown text.
   auto shownText = [&] {
     std::string shown = s.shownText();
@@ -680,7 +680,7 @@ TEST(ReflowScreensTest, SectionsPagesShowEachLetterOnce) {
   };
   std::vector<std::string> pages{shownText()};
   while (renderer->nextScreen()) pages.push_back(shownText());
-  ASSERT_EQ(reflow->currentSection(), 2);
+  ASSERT_EQ(reflow->sections().currentSection(), 2);
   std::string forward;
   for (const std::string& page : pages) forward += page;
   EXPECT_EQ(forward, letters);
