@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "pdf/functions/function.h"
+#include "pdf/functions/function_object.h"
 #include "runtime/block.h"
 #include "pdf/store/object.h"
 
