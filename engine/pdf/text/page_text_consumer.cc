@@ -169,7 +169,6 @@ bool PageTextConsumer::tolerateError(const ErrorRecord& error) {
 }
 
 void PageTextConsumer::stopExtraction() {
-  m_stopped = true;
   m_builder.markPartial();
 }
 
