@@ -116,8 +116,8 @@ void BM_ContentRecordAndReplayTwice(benchmark::State& state) {
   const int32_t clip[4] = {0, 0, 1000, 1000};
   content::GStateFactory factory(context, imaging::Matrix{}, clip);
   for (auto _ : state) {
-    for (int32_t page = 0; page < store.pageCount(); ++page) {
-      std::unique_ptr<ContentParser> parser = store.createPageContentParser(store.pageDictionary(page), nullptr);
+    for (int32_t page = 0; page < store.pages().pageCount(); ++page) {
+      std::unique_ptr<ContentParser> parser = store.pages().createPageContentParser(store.pages().pageDictionary(page), nullptr);
       for (int round = 0; round < 2; ++round) {
         TouchingConsumer consumer(factory);
         parser->run(consumer);

@@ -42,7 +42,7 @@ using namespace quorrin;
 const char* const kFonts[] = {"/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf",
                               "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
 
-RCPtr<pdf::BlockSource> memorySource(AppContext& context, const std::vector<uint8_t>& bytes) {
+RCPtr<BlockSource> memorySource(AppContext& context, const std::vector<uint8_t>& bytes) {
   return pdf::store::testing::memorySource(context, bytes.data(), bytes.size());
 }
 
@@ -63,7 +63,7 @@ struct BenchFont {
 
   AppContext context;
   std::vector<uint8_t> bytes;
-  RCPtr<pdf::BlockSource> source;
+  RCPtr<BlockSource> source;
   RCPtr<fonts::FontProgram> program;
 };
 
@@ -175,7 +175,7 @@ void BM_EngineHintedOutlines(benchmark::State& state) {
     return;
   }
   AppContext context;
-  RCPtr<pdf::BlockSource> source = memorySource(context, bytes);
+  RCPtr<BlockSource> source = memorySource(context, bytes);
   auto program = RCPtr<fonts::SfntFontProgram>::adopt(
       context, constructInBlock<fonts::SfntFontProgram>(context, context, *source));
   const auto ppem = static_cast<float>(state.range(0));
@@ -253,9 +253,9 @@ void BM_CMapFromResourceText(benchmark::State& state) {
     return;
   }
   AppContext context;
-  RCPtr<pdf::BlockSource> source = memorySource(context, bytes);
+  RCPtr<BlockSource> source = memorySource(context, bytes);
   for (auto _ : state) {
-    auto text = newCounted<pdf::BlockSourceStream>(context, *source);
+    auto text = newCounted<BlockSourceStream>(context, *source);
     auto cmap = newCounted<pdf::text::EmbeddedCMap>(context, context, *text, c.mode);
     benchmark::DoNotOptimize(cmap.get());
   }
@@ -320,13 +320,13 @@ std::string fontFilePath(int index) { return std::string(BOOKENGINE_CORPUS_DIR "
 void BM_EngineLoadFonts(benchmark::State& state) {
   const std::string bytes = testio::readFile(fontFilePath(static_cast<int>(state.range(0))));
   AppContext context;
-  RCPtr<pdf::BlockSource> source = pdf::store::testing::memorySource(context, bytes);
+  RCPtr<BlockSource> source = pdf::store::testing::memorySource(context, bytes);
   pdf::store::FileSource description(static_cast<int64_t>(bytes.size()), false);
   pdf::store::Store store(*source, description);
   store.openFileStructure();
   std::vector<pdf::store::Reference> fonts;
   for (int32_t n = 1; n <= store.highestObjectNumber(); ++n) {
-    const pdf::store::XRefEntry entry = store.findEntry(n);
+    const pdf::store::XRefEntry entry = store.crossReferences().findEntry(n);
     if (entry.kind != pdf::store::XRefEntry::kInUse && entry.kind != pdf::store::XRefEntry::kCompressed) continue;
     pdf::store::Object value = store.resolveReference(pdf::store::Reference{n, entry.generation});
     if (!value.is(pdf::store::ObjectType::kDictionary)) continue;

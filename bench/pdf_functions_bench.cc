@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "../tests/pdf/store/memory_source.h"
-#include "pdf/functions/function.h"
+#include "pdf/functions/function_object.h"
 #include "runtime/block.h"
 #include "pdf/store/store.h"
 #include "runtime/app_context.h"

@@ -148,8 +148,8 @@ class OpenPage {
         m_file(static_cast<int64_t>(m_bytes.size()), false),
         m_store(*m_source, m_file) {
     m_store.openFileStructure();
-    if (!page.password.empty()) (void)m_store.openSecurityHandler("Standard", page.password.c_str());
-    m_page = m_store.pageDictionary(0);
+    if (!page.password.empty()) (void)m_store.encryption().openSecurityHandler("Standard", page.password.c_str());
+    m_page = m_store.pages().pageDictionary(0);
     const quorrin::pdf::store::Array box(quorrin::pdf::store::getInheritedPageAttribute(*m_page, "MediaBox"));
     const float s = static_cast<float>(dpi) / 72.0f;
     m_width = static_cast<int>(std::ceil((box.getNumber(2) - box.getNumber(0)) * s));
@@ -170,14 +170,14 @@ class OpenPage {
   // An edit that leaves the page as it is (an object made, as annotation
   // editing makes them): its recordings are read again on the next paint.
   void editElsewhere() { (void)m_store.createObject(quorrin::pdf::store::ObjectType::kDictionary); }
-  [[nodiscard]] bool hasSecondPage() { return m_store.pageCount() > 1; }
+  [[nodiscard]] bool hasSecondPage() { return m_store.pages().pageCount() > 1; }
   // Adds an ink annotation with its appearance to page 2 as the annotation
   // editor writes one: a new annotation and appearance stream, the page's
   // "Annots" made or extended. Answers the annotation and its appearance
   // stream.
   std::pair<quorrin::pdf::store::Reference, quorrin::pdf::store::Reference> annotateSecondPage() {
     namespace store = quorrin::pdf::store;
-    store::Dictionary page = m_store.pageDictionary(1);
+    store::Dictionary page = m_store.pages().pageDictionary(1);
     store::Object list = page.get("Annots");
     if (!list.is(store::ObjectType::kArray)) {
       list = m_store.createObject(store::ObjectType::kArray);
@@ -186,7 +186,7 @@ class OpenPage {
     store::Dictionary annotation(m_store.createObject(store::ObjectType::kDictionary));
     annotation.setName("Type", "Annot");
     annotation.setName("Subtype", "Ink");
-    annotation.setReference("P", m_store.pageReference(1));
+    annotation.setReference("P", m_store.pages().pageReference(1));
     const store::Reference appearance = m_store.createStreamObject();
     const std::string ink = "0 0 1 RG 2 w 10 10 m 100 100 l S";
     store::Dictionary(m_store.resolveReference(appearance)).setStreamData(ink.data(), ink.size());
@@ -204,14 +204,14 @@ class OpenPage {
     namespace store = quorrin::pdf::store;
     const std::string path = "0 0 1 RG 2 w " + std::to_string(10 + step % 2) + " 10 m 100 100 l S";
     store::Dictionary(m_store.resolveReference(ink.second)).setStreamData(path.data(), path.size());
-    store::Array list(m_store.pageDictionary(1).get("Annots"));
+    store::Array list(m_store.pages().pageDictionary(1).get("Annots"));
     list.removeAt(list.count() - 1);
     list.appendReference(ink.first);
   }
 
  private:
   std::string m_bytes;
-  quorrin::RCPtr<quorrin::pdf::BlockSource> m_source;
+  quorrin::RCPtr<quorrin::BlockSource> m_source;
   quorrin::pdf::store::FileSource m_file;
   quorrin::pdf::store::Store m_store;
   std::optional<quorrin::pdf::store::Dictionary> m_page;

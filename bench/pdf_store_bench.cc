@@ -72,7 +72,7 @@ int resolveAll(AppContext& context, const std::string& bytes) {
   store.openFileStructure();
   int resolved = 0;
   for (int32_t n = 1; n <= store.highestObjectNumber(); ++n) {
-    store::XRefEntry entry = store.findEntry(n);
+    store::XRefEntry entry = store.crossReferences().findEntry(n);
     if (entry.kind != store::XRefEntry::kInUse && entry.kind != store::XRefEntry::kCompressed) continue;
     store::Object value = store.resolveReference({n, entry.generation});
     resolved += value.isNull() ? 0 : 1;

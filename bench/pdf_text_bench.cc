@@ -23,7 +23,7 @@
 #include "pdf/text/page_characters.h"
 #include "pdf/text/page_text_cache.h"
 #include "pdf/text/page_text_consumer.h"
-#include "pdf/text/text_search.h"
+#include "pdf/text/page_text_search.h"
 #include "pdf/text/text_units.h"
 #include "runtime/app_context.h"
 
@@ -63,7 +63,7 @@ struct OpenedFile {
     document.openFileStructure();
   }
 
-  quorrin::RCPtr<quorrin::pdf::BlockSource> source;
+  quorrin::RCPtr<quorrin::BlockSource> source;
   quorrin::pdf::store::FileSource description;
   quorrin::pdf::store::Store document;
   quorrin::pdf::text::FontCache fonts;
@@ -84,9 +84,9 @@ void BM_EnginePageText(benchmark::State& state) {
     OpenedFile file(context, bytes);
     pdf::store::Store& document = file.document;
     characters = 0;
-    for (int32_t page = 0; page < document.pageCount(); ++page) {
+    for (int32_t page = 0; page < document.pages().pageCount(); ++page) {
       characters +=
-          pdf::text::extractPageLines(document, document.pageDictionary(page), file.fonts, file.programs).utf8().size();
+          pdf::text::extractPageLines(document, document.pages().pageDictionary(page), file.fonts, file.programs).utf8().size();
     }
     benchmark::DoNotOptimize(characters);
   }
@@ -112,8 +112,8 @@ void BM_EnginePaintedPageText(benchmark::State& state) {
   constexpr int32_t kHeight = 200;
   std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * kHeight);
   const pdf::render::PageTarget target{pixels.data(), kWidth, kWidth, kHeight, 1, {0, 0, 0}, true};
-  for (int32_t page = 0; page < document.pageCount(); ++page) {
-    pdf::render::drawPageContent(document, document.pageDictionary(page),
+  for (int32_t page = 0; page < document.pages().pageCount(); ++page) {
+    pdf::render::drawPageContent(document, document.pages().pageDictionary(page),
                                  imaging::Matrix{0.25f, 0, 0, -0.25f, 0, kHeight}, target, &caches);
   }
   const bool replay = state.range(1) != 0;
@@ -122,9 +122,9 @@ void BM_EnginePaintedPageText(benchmark::State& state) {
     pdf::render::ProgramCache fresh(context);
     pdf::render::ProgramCache& programs = replay ? file.programs : fresh;
     characters = 0;
-    for (int32_t page = 0; page < document.pageCount(); ++page) {
+    for (int32_t page = 0; page < document.pages().pageCount(); ++page) {
       characters +=
-          pdf::text::extractPageLines(document, document.pageDictionary(page), file.fonts, programs).utf8().size();
+          pdf::text::extractPageLines(document, document.pages().pageDictionary(page), file.fonts, programs).utf8().size();
     }
     benchmark::DoNotOptimize(characters);
   }
@@ -170,7 +170,7 @@ void BM_EngineSearchWord(benchmark::State& state) {
     pdf::store::Store& document = file.document;
     pdf::text::PageTextCache pages(document, file.fonts, file.programs);
     const bool backwards = state.range(1) != 0;
-    const pdf::text::TextPosition documentEnd{document.pageCount() - 1, pdf::text::TextPosition::kPageEnd};
+    const pdf::text::TextPosition documentEnd{document.pages().pageCount() - 1, pdf::text::TextPosition::kPageEnd};
     pdf::text::SearchRequest request;
     request.flags = backwards ? uint32_t{pdf::text::kSearchBackwards} : 0u;
     request.pattern = pdf::text::buildSearchPattern(kFiles[state.range(0)].word, request.flags);
@@ -183,7 +183,7 @@ void BM_EngineSearchWord(benchmark::State& state) {
     };
     pdf::text::TextMatch found;
     hits = 0;
-    while (pdf::text::searchText(context, request, document.pageCount(), lookup, [] { return true; }, found) ==
+    while (pdf::text::searchText(context, request, document.pages().pageCount(), lookup, [] { return true; }, found) ==
            pdf::text::SearchStatus::kFound) {
       ++hits;
       request.start = backwards ? found.start : pdf::text::TextPosition{found.start.page, found.start.ordinal + 1};
@@ -242,7 +242,7 @@ void BM_EngineWordSteps(benchmark::State& state) {
     key.pageIndex = page;
     return pages.get(key);
   };
-  const int32_t count = file.document.pageCount();
+  const int32_t count = file.document.pages().pageCount();
   for (int32_t page = 0; page < count; ++page) (void)lookup(page);
   constexpr uint32_t kWords =
       pdf::text::kUnitGroupLetters | pdf::text::kUnitSkipWhiteSpace | pdf::text::kUnitSkipPunctuation;
@@ -271,9 +271,9 @@ void BM_LocationLookup(benchmark::State& state) {
   OpenedFile& file = search.file;
   std::vector<pdf::text::PageLines> pages;
   std::vector<std::vector<pdf::text::ContentLocation>> probes;
-  for (int32_t page = 0; page < file.document.pageCount(); ++page) {
+  for (int32_t page = 0; page < file.document.pages().pageCount(); ++page) {
     pages.push_back(
-        pdf::text::extractPageLines(file.document, file.document.pageDictionary(page), file.fonts, file.programs));
+        pdf::text::extractPageLines(file.document, file.document.pages().pageDictionary(page), file.fonts, file.programs));
     probes.emplace_back();
     size_t k = 0;
     for (const pdf::text::TextLine& line : pages.back().lines) {

@@ -37,14 +37,14 @@ CharstringLocation cffIndexEntry(FontStream& stream, const CffIndex& index, uint
   return CharstringLocation{read.entry.offset, read.entry.length};
 }
 
-CffFontProgram::CffFontProgram(AppContext& context, pdf::BlockSource& source, bool glyphSelector)
+CffFontProgram::CffFontProgram(AppContext& context, BlockSource& source, bool glyphSelector)
     : FontProgram(context, source), m_glyphSelector(glyphSelector) {
   TransientHeapMark mark(context.transientHeap());
   FontStream stream(source);
   readFont(stream);
 }
 
-CffFontProgram::CffFontProgram(AppContext& context, pdf::BlockSource& source,
+CffFontProgram::CffFontProgram(AppContext& context, BlockSource& source,
                                int32_t charstringType)
     : FontProgram(context, source), m_charstringType(charstringType) {
   m_dicts.allocate(context, 1);

@@ -39,7 +39,7 @@ class CffFontProgram : public FontProgram {
   // Reads the font (raises runtime code 2 when it is malformed). With
   // `glyphSelector` a CID-keyed program takes glyph selectors as glyph
   // indices.
-  CffFontProgram(AppContext& context, pdf::BlockSource& source, bool glyphSelector);
+  CffFontProgram(AppContext& context, BlockSource& source, bool glyphSelector);
 
   void getGlyphOutline(imaging::Path& path, imaging::Matrix& residual, uint32_t glyph,
                        const imaging::Matrix& matrix) override;
@@ -101,7 +101,7 @@ class CffFontProgram : public FontProgram {
  protected:
   // The shell of a program whose subclass fills the records itself (Type 1):
   // one default font DICT record, charstring type `charstringType`.
-  CffFontProgram(AppContext& context, pdf::BlockSource& source, int32_t charstringType);
+  CffFontProgram(AppContext& context, BlockSource& source, int32_t charstringType);
 
   CffTopDict m_top;
   OwnedArray<CffPrivateDict> m_dicts;

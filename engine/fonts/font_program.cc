@@ -38,7 +38,7 @@ const CacheCallbacks kRendererCache{&compareLinear,     &freeCacheNode,
 
 }  // namespace
 
-FontProgram::FontProgram(AppContext& context, pdf::BlockSource& source)
+FontProgram::FontProgram(AppContext& context, BlockSource& source)
     : m_context(context), m_source(&source), m_renderers(context, kRendererCache) {
   m_source->addRef();
 }

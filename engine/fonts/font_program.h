@@ -49,7 +49,7 @@ class FontProgram : public CountedObject {
   ~FontProgram() override;
 
   [[nodiscard]] AppContext& context() const { return m_context; }
-  [[nodiscard]] pdf::BlockSource& source() const { return *m_source; }
+  [[nodiscard]] BlockSource& source() const { return *m_source; }
 
   // Appends the outline of `glyph` under `matrix` to `path`, and stores in
   // `residual` the matrix the caller applies to the path afterwards (before
@@ -90,14 +90,14 @@ class FontProgram : public CountedObject {
 
  protected:
   // Holds one reference on `source` for the program's lifetime.
-  FontProgram(AppContext& context, pdf::BlockSource& source);
+  FontProgram(AppContext& context, BlockSource& source);
   // A program that reads no font data of the PDF store (source() must not
   // be called); one that renders its glyphs itself.
   explicit FontProgram(AppContext& context);
 
  private:
   AppContext& m_context;
-  pdf::BlockSource* m_source;
+  BlockSource* m_source;
   Cache m_renderers;
 };
 

@@ -22,7 +22,7 @@ struct SharedEntry {
   uint32_t variant = 0;
   uint32_t generation = 0;              // the provider generation that delivered it
   bool found = false;                   // the provider delivered the resource
-  HeldRef<pdf::BlockSource> source;     // its bytes; null when missing or empty
+  HeldRef<BlockSource> source;     // its bytes; null when missing or empty
   bool programTried = false;            // program was made (null when unreadable)
   HeldRef<FontProgram> program;
   HeldRef<CountedObject> object;        // the object made, for a made entry
@@ -79,12 +79,12 @@ class SharedFontResources {
     }
     AppContext& context = defaultAppContext();
     if (!entry.found) {
-      entry.source = HeldRef<pdf::BlockSource>(openFontResource(context, url, &entry.found));
+      entry.source = HeldRef<BlockSource>(openFontResource(context, url, &entry.found));
       if (entry.source.ref) entry.bytes = entry.source.ref->length();
       keep(entry, dropped);
     }
     if (wantProgram && entry.source.ref) {
-      pdf::BlockSource& source = *entry.source.ref;
+      BlockSource& source = *entry.source.ref;
       entry.program = HeldRef<FontProgram>(createFontProgram(context, sniffProgramFormat(source), source));
       entry.programTried = true;
       keep(entry, dropped);
@@ -165,7 +165,7 @@ RCPtr<FontProgram> FontProgramCache::acquire(const char* url) {
       url,
       [&] {
         if (&m_context == &defaultAppContext()) return SharedFontResources::instance().get(url, true).program;
-        RCPtr<pdf::BlockSource> source = openFontResource(m_context, url);
+        RCPtr<BlockSource> source = openFontResource(m_context, url);
         if (!source) return RCPtr<FontProgram>();
         return createFontProgram(m_context, sniffProgramFormat(*source), *source);
       },

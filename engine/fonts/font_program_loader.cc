@@ -40,7 +40,7 @@ int64_t findSfntTable(FontStream& stream, const char* name) {
   return -1;
 }
 
-ProgramFormat sniffProgramFormat(pdf::BlockSource& source) {
+ProgramFormat sniffProgramFormat(BlockSource& source) {
   const int64_t length = source.length();
   if (length <= 0) return ProgramFormat::kUnknown;
   FontStream stream(source);
@@ -64,7 +64,7 @@ ProgramFormat sniffProgramFormat(pdf::BlockSource& source) {
 }
 
 RCPtr<FontProgram> createFontProgram(AppContext& context, ProgramFormat format,
-                                     pdf::BlockSource& source) {
+                                     BlockSource& source) {
   return withTryFrame(
       context,
       [&]() -> RCPtr<FontProgram> {

@@ -17,7 +17,7 @@ enum class ProgramFormat : int32_t { kCff = 0, kType1 = 1, kTrueType = 2, kUnkno
 // CFF; an sfnt without one, or "true": TrueType; a Type 1 text header or a
 // segment header 0x80 0x01: Type 1; anything else, or no data: unknown.
 // Raises what reading the source raises.
-[[nodiscard]] ProgramFormat sniffProgramFormat(pdf::BlockSource& source);
+[[nodiscard]] ProgramFormat sniffProgramFormat(BlockSource& source);
 
 // The offset of table `tag` (four characters) in the sfnt directory at the
 // start of `stream`, or -1 when the directory lists none. Raises runtime
@@ -28,6 +28,6 @@ enum class ProgramFormat : int32_t { kCff = 0, kType1 = 1, kTrueType = 2, kUnkno
 // one (malformed data is absorbed: the caller falls back) or the format is
 // unknown. Other errors propagate.
 [[nodiscard]] RCPtr<FontProgram> createFontProgram(AppContext& context, ProgramFormat format,
-                                                   pdf::BlockSource& source);
+                                                   BlockSource& source);
 
 }  // namespace quorrin::fonts

@@ -32,16 +32,16 @@ class FontFileBytes final : public CountedObject {
 
 }  // namespace
 
-RCPtr<pdf::BlockSource> openFontResource(AppContext& context, const char* url, bool* delivered) {
+RCPtr<BlockSource> openFontResource(AppContext& context, const char* url, bool* delivered) {
   dpio::Stream* stream = openResource(url);
   if (delivered != nullptr) *delivered = stream != nullptr;
-  if (stream == nullptr) return RCPtr<pdf::BlockSource>();
+  if (stream == nullptr) return RCPtr<BlockSource>();
   dp::Data data = dpio::readStreamFully(stream);
   size_t length = 0;
   const uint8_t* bytes = data.data(&length);
-  if (bytes == nullptr || length == 0) return RCPtr<pdf::BlockSource>();
+  if (bytes == nullptr || length == 0) return RCPtr<BlockSource>();
   RCPtr<FontFileBytes> keeper = newCounted<FontFileBytes>(context, std::move(data));
-  return newCounted<pdf::MemoryBlockSource>(context, context, keeper->data().data(), length,
+  return newCounted<MemoryBlockSource>(context, context, keeper->data().data(), length,
                                             keeper.get());
 }
 

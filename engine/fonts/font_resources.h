@@ -10,7 +10,7 @@ namespace quorrin::fonts {
 // provider or resource, a failed read or an empty file; `delivered`, when
 // given, tells whether the provider delivered the resource at all. The
 // source holds the bytes. Raises runtime code 0 when memory runs out.
-[[nodiscard]] RCPtr<pdf::BlockSource> openFontResource(AppContext& context, const char* url,
+[[nodiscard]] RCPtr<BlockSource> openFontResource(AppContext& context, const char* url,
                                                        bool* delivered = nullptr);
 
 }  // namespace quorrin::fonts

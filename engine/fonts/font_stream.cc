@@ -19,7 +19,7 @@ const uint8_t* FontStream::viewFromStream(int64_t offset, size_t length) {
   // Bytes inside one block of the source are viewed in the block itself,
   // without the stream's steps (seek, refill, look-ahead); the stream joins
   // the blocks of a view across them.
-  if (pdf::BlockRef block = m_source.getBlockAt(offset); block && block->length() >= length) {
+  if (BlockRef block = m_source.getBlockAt(offset); block && block->length() >= length) {
     m_block = block;
     m_span = block->data();
     m_spanStart = offset;

@@ -18,13 +18,13 @@ namespace quorrin::fonts {
 // A scope object; it reads the source the caller keeps alive.
 class FontStream {
  public:
-  explicit FontStream(pdf::BlockSource& source) : m_source(source), m_in(source, 0) {}
+  explicit FontStream(BlockSource& source) : m_source(source), m_in(source, 0) {}
   FontStream(const FontStream&) = delete;
   FontStream& operator=(const FontStream&) = delete;
 
   // The stream itself, for reads of their own (views made before are
   // served from the stream again).
-  [[nodiscard]] pdf::InputStream& input() {
+  [[nodiscard]] InputStream& input() {
     forgetSpan();
     return m_in;
   }
@@ -73,10 +73,10 @@ class FontStream {
   // Every read and seek may move the stream's window off the span.
   void forgetSpan() { m_spanStart = INT64_MAX; }
 
-  pdf::BlockSource& m_source;
-  pdf::InputStream m_in;
+  BlockSource& m_source;
+  InputStream m_in;
   // The block the last view lay in, when one block held it.
-  pdf::BlockRef m_block;
+  BlockRef m_block;
   // The bytes [m_spanStart, m_spanEnd) of the data, contiguous at m_span in
   // that block or in the stream's window (none while m_spanStart is
   // INT64_MAX).

@@ -116,7 +116,7 @@ class SfntFileReader {
     try {
       auto* keeper = constructInBlock<PinnedBuffer>(m_context, m_file.m_fileData);
       RCPtr<PinnedBuffer> keeperRef = RCPtr<PinnedBuffer>::adopt(m_context, keeper);
-      RCPtr<pdf::BlockSource> source = newCounted<pdf::MemoryBlockSource>(
+      RCPtr<BlockSource> source = newCounted<MemoryBlockSource>(
           m_context, m_context, bytes.bytes, bytes.length, keeper);
       RCPtr<FontProgram> program =
           trueType ? RCPtr<FontProgram>(newCounted<SfntFontProgram>(m_context, m_context, *source))

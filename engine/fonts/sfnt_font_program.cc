@@ -24,7 +24,7 @@ constexpr uint32_t kHeadMagic = 0x5F0F3CF5;
 
 }  // namespace
 
-SfntFontProgram::SfntFontProgram(AppContext& context, pdf::BlockSource& source)
+SfntFontProgram::SfntFontProgram(AppContext& context, BlockSource& source)
     : FontProgram(context, source) {
   TransientHeapMark mark(context.transientHeap());
   FontStream stream(source);

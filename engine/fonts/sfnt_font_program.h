@@ -31,7 +31,7 @@ class SfntFontProgram : public FontProgram {
  public:
   // Reads the table directory, 'head', 'maxp' and the metrics; raises
   // runtime code 2 for a malformed file.
-  SfntFontProgram(AppContext& context, pdf::BlockSource& source);
+  SfntFontProgram(AppContext& context, BlockSource& source);
 
   void getGlyphOutline(imaging::Path& path, imaging::Matrix& residual, uint32_t glyph,
                        const imaging::Matrix& matrix) override;

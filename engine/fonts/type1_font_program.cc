@@ -513,7 +513,7 @@ class Type1FontProgram::Parser {
   std::vector<uint32_t> m_encoding;
 };
 
-Type1FontProgram::Type1FontProgram(AppContext& context, pdf::BlockSource& source)
+Type1FontProgram::Type1FontProgram(AppContext& context, BlockSource& source)
     : CffFontProgram(context, source, 1) {
   TransientHeapMark mark(context.transientHeap());
   FontStream stream(source);

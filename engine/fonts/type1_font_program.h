@@ -18,7 +18,7 @@ class Type1FontProgram final : public CffFontProgram {
  public:
   // Reads the program (raises runtime code 2 when it is malformed, code 0
   // when memory runs out).
-  Type1FontProgram(AppContext& context, pdf::BlockSource& source);
+  Type1FontProgram(AppContext& context, BlockSource& source);
 
   // False for fonts that are not plain Type 1 fonts (FontType other than 1,
   // Chameleon, hires) and for charstrings that do not end as charstrings do.

@@ -5,7 +5,7 @@
 
 #include "runtime/error_record.h"
 
-namespace quorrin::pdf {
+namespace quorrin {
 
 ViewBlock::ViewBlock(AppContext& context, const uint8_t* data, size_t length,
                      CountedObject* keeper)
@@ -87,4 +87,4 @@ BlockRef BlockSourceStream::nextBlock() {
   return block;
 }
 
-}  // namespace quorrin::pdf
+}  // namespace quorrin

@@ -6,7 +6,7 @@
 #include "runtime/app_context.h"
 #include "runtime/counted.h"
 
-namespace quorrin::pdf {
+namespace quorrin {
 
 // A counted piece of bytes handed from a producer to its readers. A null
 // reference stands for the end of the data.
@@ -165,4 +165,4 @@ class BlockSourceStream final : public BlockStream {
   int64_t m_position = 0;
 };
 
-}  // namespace quorrin::pdf
+}  // namespace quorrin

@@ -1,6 +1,6 @@
 #include "runtime/char_class.h"
 
-namespace quorrin::pdf {
+namespace quorrin {
 
 namespace {
 
@@ -38,4 +38,4 @@ static_assert(buildCharClass()['\n'] == 0x45);
 static_assert(buildCharClass()[' '] == 0x05);
 static_assert(buildCharClass()[0xff] == 0x04);
 
-}  // namespace quorrin::pdf
+}  // namespace quorrin

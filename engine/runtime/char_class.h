@@ -4,9 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace quorrin::pdf {
+namespace quorrin {
 
-// Class bits of PDF bytes, shared by the scanners and the tokenizer.
+// Class bits of bytes in PDF's syntax, shared by the input stream's
+// scanners and the tokenizers of objects and content streams.
 enum CharClassBit : uint8_t {
   kWhiteSpace = 0x01,     // NUL, TAB, LF, FF, CR, space
   kDelimiter = 0x02,      // ( ) < > [ ] { } / %
@@ -33,4 +34,4 @@ extern const std::array<uint8_t, 256> charClass;
   return -1;
 }
 
-}  // namespace quorrin::pdf
+}  // namespace quorrin

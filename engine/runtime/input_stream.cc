@@ -6,7 +6,7 @@
 #include "runtime/char_class.h"
 #include "runtime/error_record.h"
 
-namespace quorrin::pdf {
+namespace quorrin {
 
 InputStream::InputStream(BlockSource& source, int64_t start)
     : m_context(source.context()), m_source(&source), m_fetchPosition(start),
@@ -329,4 +329,4 @@ void BitReader::alignToByte() {
   m_bitsLeft = 0;
 }
 
-}  // namespace quorrin::pdf
+}  // namespace quorrin

@@ -6,7 +6,7 @@
 
 #include "runtime/block.h"
 
-namespace quorrin::pdf {
+namespace quorrin {
 
 // A buffered reader over a block source (random access) or a block stream
 // (sequential). It shows a window of contiguous bytes at the cursor; bytes are
@@ -122,4 +122,4 @@ class BitReader {
   uint32_t m_bitsLeft = 0;  // of the byte at the cursor
 };
 
-}  // namespace quorrin::pdf
+}  // namespace quorrin

@@ -12,12 +12,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace quorrin::pdf;
   fuzz::withStore(data, size, true, [](store::Store& store) {
     store.openFileStructure();
-    if (!store.openSecurityHandler("Standard", "user")) return;
+    if (!store.encryption().openSecurityHandler("Standard", "user")) return;
     fuzz::readObjects(store, 1, 1024);
-    int32_t pages = store.pageCount();
+    int32_t pages = store.pages().pageCount();
     for (int32_t i = 0; i < pages && i < 64; ++i) {
-      (void)store.pageDictionary(i);
-      store.requestPage(i);
+      (void)store.pages().pageDictionary(i);
+      store.linearization().requestPage(i);
     }
   });
   return 0;

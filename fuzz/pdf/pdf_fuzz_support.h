@@ -19,7 +19,7 @@ inline void readObjects(store::Store& store, int32_t first, int32_t limit) {
   if (end > limit || end < 0) end = limit;
   for (int32_t n = first; n < end; ++n) {
     try {
-      store::XRefEntry entry = store.findEntry(n);
+      store::XRefEntry entry = store.crossReferences().findEntry(n);
       store::Object value =
           store.resolveReference({n, entry.kind == store::XRefEntry::kInUse ? entry.generation : 0});
       if (value.is(store::ObjectType::kDictionary) && store::Dictionary(value).isStream()) {

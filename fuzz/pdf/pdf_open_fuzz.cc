@@ -12,12 +12,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::withStore(data, size, true, [](store::Store& store) {
     store.openFileStructure();
     fuzz::readObjects(store, 0, 4096);
-    int32_t pages = store.pageCount();
+    int32_t pages = store.pages().pageCount();
     for (int32_t i = 0; i < pages && i < 64; ++i) {
       quorrin::FloatRect rect;
       int32_t rotation;
-      store.pageBox(store.pageDictionary(i), rect, rotation);
-      store.requestPage(i);
+      store.pages().pageBox(store.pages().pageDictionary(i), rect, rotation);
+      store.linearization().requestPage(i);
     }
   });
   return 0;

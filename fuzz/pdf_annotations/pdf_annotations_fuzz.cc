@@ -76,7 +76,7 @@ void paint(quorrin::pdf::store::Store& store) {
   const quorrin::imaging::Matrix device{1, 0, 0, -1, 0, 64};
   PaintCaches caches(store.context());
   try {
-    drawPageAnnotations(store, store.pageDictionary(0), device, device, target, caches);
+    drawPageAnnotations(store, store.pages().pageDictionary(0), device, device, target, caches);
   } catch (const quorrin::ErrorRecord&) {
   }
 }

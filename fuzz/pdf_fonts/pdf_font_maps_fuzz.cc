@@ -34,7 +34,7 @@ namespace {
 
 void readCMap(AppContext& context, const uint8_t* data, size_t size, bool unicode) {
   auto source = pdf::store::testing::memorySource(context, data, size);
-  auto program = newCounted<pdf::BlockSourceStream>(context, *source);
+  auto program = newCounted<BlockSourceStream>(context, *source);
   auto cmap = newCounted<pdf::text::EmbeddedCMap>(
       context, context, *program,
       unicode ? pdf::text::EmbeddedCMap::kCodeToUnicode : pdf::text::EmbeddedCMap::kCodeToCid);

@@ -52,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       } catch (const ErrorRecord&) {
       }
     }
-    if (store.pageCount() > 0) {
-      render::drawPageContent(store, store.pageDictionary(0), imaging::Matrix{1, 0, 0, -1, 0, kSize}, target);
+    if (store.pages().pageCount() > 0) {
+      render::drawPageContent(store, store.pages().pageDictionary(0), imaging::Matrix{1, 0, 0, -1, 0, kSize}, target);
     }
   });
   return 0;

@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const render::PageTarget target{pixels.data(), 64 * 3, 64, 64, 3, {0, 1, 2}, false};
     const quorrin::imaging::Matrix device{1, 0, 0, -1, 0, 64};
     render::PaintCaches caches(store.context());
-    const store::Dictionary page = store.pageDictionary(0);
+    const store::Dictionary page = store.pages().pageDictionary(0);
     render::drawPageContent(store, page, device, target, &caches);
     render::drawPageAnnotations(store, page, device, quorrin::imaging::Matrix{2, 0, 0, -2, 0, 128}, target, caches);
     render::pageContentBounds(store, 0, caches);

@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::withPageFile(data, size, pageFile, [](store::Store& store) {
     text::FontCache fonts(store.context());
     render::ProgramCache programs(store.context());
-    const text::PageLines lines = text::extractPageLines(store, store.pageDictionary(0), fonts, programs);
+    const text::PageLines lines = text::extractPageLines(store, store.pages().pageDictionary(0), fonts, programs);
     (void)lines.utf8();
   });
   return 0;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "../../tests/pdf/text/page_lines_fixture.h"
-#include "pdf/text/text_search.h"
+#include "pdf/text/page_text_search.h"
 #include "pdf/text/text_selection.h"
 #include "pdf/text/text_units.h"
 #include "runtime/app_context.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "foundation/string.h"
-#include "pdf/text/text_search.h"
+#include "pdf/text/page_text_search.h"
 #include "reflow/text_search.h"
 
 namespace {

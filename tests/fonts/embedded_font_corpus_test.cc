@@ -95,14 +95,14 @@ TEST_F(EmbeddedFontCorpusTest, EmbeddedProgramsMatchFreeType) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.file);
     const std::vector<uint8_t> bytes = readFile(std::string(BOOKENGINE_CORPUS_DIR "/pdf/") + c.file);
-    RCPtr<pdf::BlockSource> pdfSource = memorySource(bytes);
+    RCPtr<BlockSource> pdfSource = memorySource(bytes);
     pdf::store::FileSource description(static_cast<int64_t>(bytes.size()), false);
     pdf::store::Store store(*pdfSource, description);
     store.openFileStructure();
     int programs = 0;
     const int32_t limit = pdf::store::testing::objectNumberLimit(store);
     for (int32_t n = 1; n < limit; ++n) {
-      pdf::store::XRefEntry entry = store.findEntry(n);
+      pdf::store::XRefEntry entry = store.crossReferences().findEntry(n);
       if (entry.kind != pdf::store::XRefEntry::kInUse && entry.kind != pdf::store::XRefEntry::kCompressed) continue;
       pdf::store::Object value = store.resolveReference(pdf::store::Reference{n, entry.generation});
       if (!value.is(pdf::store::ObjectType::kDictionary)) continue;
@@ -112,8 +112,8 @@ TEST_F(EmbeddedFontCorpusTest, EmbeddedProgramsMatchFreeType) {
         pdf::store::Object stream = descriptor.get(key);
         if (!stream.is(pdf::store::ObjectType::kDictionary)) continue;
         std::vector<uint8_t> program;
-        RCPtr<pdf::BlockStream> data = store.openStreamData(pdf::store::Dictionary(stream), false);
-        while (pdf::BlockRef block = data->nextBlock()) program.insert(program.end(), block->data(), block->data() + block->length());
+        RCPtr<BlockStream> data = store.openStreamData(pdf::store::Dictionary(stream), false);
+        while (BlockRef block = data->nextBlock()) program.insert(program.end(), block->data(), block->data() + block->length());
         Kind kind = key[8] == 0 ? Kind::kType1 : key[8] == '2' ? Kind::kSfnt : Kind::kCff;
         EXPECT_GT(compare(program, kind, std::string(key) + " of object " + std::to_string(n)), 0u);
         ++programs;

@@ -260,7 +260,7 @@ inline std::vector<uint8_t> withoutHinting(std::vector<uint8_t> bytes) {
 class FontTest : public ::testing::Test {
  protected:
   // A memory block source over `bytes`, which the test keeps alive.
-  RCPtr<pdf::BlockSource> memorySource(const std::vector<uint8_t>& bytes) {
+  RCPtr<BlockSource> memorySource(const std::vector<uint8_t>& bytes) {
     return pdf::store::testing::memorySource(context, bytes.data(), bytes.size());
   }
   // An sfnt or CFF program over `bytes`, which the test keeps alive; the
@@ -291,7 +291,7 @@ class FontTest : public ::testing::Test {
   }
 
   AppContext context;
-  RCPtr<pdf::BlockSource> source;  // after context: released before it
+  RCPtr<BlockSource> source;  // after context: released before it
 };
 
 }  // namespace quorrin::fonts::testing

@@ -142,7 +142,7 @@ TEST_F(SfntHintingTest, FailingProgramsFallBackToUnhinted) {
   };
   const std::vector<uint8_t> failing = patched({0x7B});
   const std::vector<uint8_t> off = patched({0xB1, 1, 1, 0x8E, 0xB8, 0x7F, 0xFF, 0x1C});
-  RCPtr<pdf::BlockSource> sources[3];
+  RCPtr<BlockSource> sources[3];
   RCPtr<SfntFontProgram> programs[3];
   const std::vector<uint8_t>* fonts[3] = {&intact, &failing, &off};
   for (int i = 0; i < 3; ++i) {

@@ -57,9 +57,9 @@ std::unique_ptr<PDFAnnot> PDFAnnotFactory::newAnnot(const uft::Value& properties
     if (pageValue == nullptr || !pageValue->isInt()) quorrin::raiseMalformedData();
     Store& store = *document.store();
     const int32_t page = pageValue->asInt();
-    if (page < 0 || page >= store.pageCount()) quorrin::raiseMalformedData();
-    const Reference pageRef = store.pageReference(page);
-    Dictionary pageDictionary = store.pageDictionary(page);
+    if (page < 0 || page >= store.pages().pageCount()) quorrin::raiseMalformedData();
+    const Reference pageRef = store.pages().pageReference(page);
+    Dictionary pageDictionary = store.pages().pageDictionary(page);
     Object annots = pageDictionary.get("Annots");
     if (annots.isNull()) {
       Object created = store.createObject(ObjectType::kArray);

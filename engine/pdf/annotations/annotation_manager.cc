@@ -21,7 +21,7 @@ bool sameDictionary(const Object& a, const Object& b) { return a.slot() == b.slo
 
 // The position of `annotation` in the "Annots" of `page`, or -1.
 int32_t findAnnotInPageAnnots(const Object& annotation, Store& store, int32_t page) {
-  std::optional<Array> annots = store.pageDictionary(page).getOptionalArray("Annots");
+  std::optional<Array> annots = store.pages().pageDictionary(page).getOptionalArray("Annots");
   if (!annots) return -1;
   for (uint32_t i = 0; i < annots->count(); ++i) {
     if (sameDictionary(Dictionary(annots->get(i)), annotation)) return static_cast<int32_t>(i);
@@ -34,7 +34,7 @@ int32_t findAnnotInPageAnnots(const Object& annotation, Store& store, int32_t pa
 // written inside another).
 void removeFromPageAnnots(const Object& annotation, Store& store, int32_t page) {
   const int32_t at = findAnnotInPageAnnots(annotation, store, page);
-  if (at >= 0) store.pageDictionary(page).getArray("Annots").removeAt(static_cast<uint32_t>(at));
+  if (at >= 0) store.pages().pageDictionary(page).getArray("Annots").removeAt(static_cast<uint32_t>(at));
   quorrin::pdf::store::ObjectHeap* heap = annotation.heap();
   if (heap != nullptr && &heap->value() == annotation.slot()) store.markDeleted(*heap);
 }
@@ -81,7 +81,7 @@ void PDFAnnotManager::populatePDFAnnotListFromDocument(int32_t page) {
   const bool hasAnnots = m_document.guarded(
       "PDFAnnotManager::populatePDFAnnotListFromDocument", kWarning, false,
       [&] {
-        std::optional<Array> annots = m_document.store()->pageDictionary(page).getOptionalArray("Annots");
+        std::optional<Array> annots = m_document.store()->pages().pageDictionary(page).getOptionalArray("Annots");
         if (!annots) return false;
         for (uint32_t i = 0; i < annots->count(); ++i) {
           Dictionary annotation(annots->get(i));
@@ -206,7 +206,7 @@ PDFAnnot* PDFAnnotManager::getPDFAnnot(const std::optional<Dictionary>& dictiona
                             [&]() -> PDFAnnot* {
                               Object page = dictionary->get("P");
                               if (page.isNull()) return nullptr;
-                              PageList* list = listed(m_document.store()->pageIndexOf(Dictionary(page)));
+                              PageList* list = listed(m_document.store()->pages().pageIndexOf(Dictionary(page)));
                               if (list == nullptr) return nullptr;
                               for (const auto& annot : list->annots) {
                                 if (sameDictionary(annot->dictionary(), *dictionary)) return annot.get();

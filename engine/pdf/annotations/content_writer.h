@@ -99,7 +99,6 @@ class CLayout {
   void drawXObject(quorrin::pdf::store::Store& store, std::string_view name, bool grow);
   void extendBBoxByXObject(quorrin::pdf::store::Store& store, std::string_view name);
 
-  [[nodiscard]] float lineWidth() const { return m_state.lineWidth; }
   [[nodiscard]] float fillOpacity() const { return m_state.fillAlpha; }
   [[nodiscard]] float strokeOpacity() const { return m_state.strokeAlpha; }
   [[nodiscard]] int32_t blendMode() const { return m_state.blendMode; }

@@ -140,7 +140,7 @@ void PDFAnnot::setInt(std::string_view key, int32_t value) {
 int32_t PDFAnnot::getPageNum() {
   return document().guarded("PDFAnnot::getPageNum", kWarning, int32_t{-1}, [&] {
     Object page = m_dictionary.get("P");
-    return page.isNull() ? -1 : store().pageIndexOf(Dictionary(page));
+    return page.isNull() ? -1 : store().pages().pageIndexOf(Dictionary(page));
   });
 }
 

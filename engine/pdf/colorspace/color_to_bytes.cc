@@ -1,6 +1,6 @@
 #include "pdf/colorspace/color_to_bytes.h"
 
-#include "pdf/functions/function.h"
+#include "pdf/functions/function_object.h"
 
 namespace quorrin::pdf::render {
 

@@ -4,7 +4,7 @@
 
 #include "pdf/colorspace/derived_color_space.h"
 #include "runtime/counted.h"
-#include "pdf/functions/function.h"
+#include "pdf/functions/function_object.h"
 
 namespace quorrin::pdf::store {
 class ArrayReader;

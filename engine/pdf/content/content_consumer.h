@@ -146,7 +146,6 @@ class ContentConsumer {
   virtual bool tolerateError(const ErrorRecord& error);
 
   [[nodiscard]] AppContext& context() const { return m_factory.context(); }
-  [[nodiscard]] const GStateFactory& factory() const { return m_factory; }
   [[nodiscard]] const GState& state() const { return *m_state; }
   [[nodiscard]] const float* textMatrix() const { return m_textMatrix; }
   [[nodiscard]] const text::ContentLocation& location() const { return m_location; }

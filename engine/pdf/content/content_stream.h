@@ -61,7 +61,6 @@ class ContentStream final : public CountedObject, public OperatorTable {
 
   // Object states: where an operator may stand.
   enum State : int32_t { kPage = 1, kPath = 2, kClip = 4, kText = 8 };
-  [[nodiscard]] int32_t state() const { return m_state; }
 
   int saveState() override;
   int restoreState() override;

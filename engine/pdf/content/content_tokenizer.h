@@ -20,7 +20,6 @@ class ContentTokenizer final : public store::Tokenizer {
  public:
   ContentTokenizer(AppContext& context, OperatorTable& sink) : Tokenizer(context), m_sink(&sink) {}
 
-  [[nodiscard]] OperatorTable& sink() const { return *m_sink; }
   // BX/EX nesting; unknown operators are skipped while it is 1 or more.
   [[nodiscard]] int32_t compatibilityDepth() const { return m_compatibilityDepth; }
   void setCompatibilityDepth(int32_t depth) { m_compatibilityDepth = depth; }

@@ -6,7 +6,7 @@
 #include "pdf/content/operator_table.h"
 #include "pdf/store/object.h"
 
-namespace quorrin::pdf {
+namespace quorrin {
 class BlockStream;
 class InputStream;
 }

@@ -8,8 +8,6 @@
 namespace quorrin {
 class AppContext;
 struct ErrorRecord;
-}
-namespace quorrin::pdf {
 class InputStream;
 }
 

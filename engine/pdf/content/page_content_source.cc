@@ -14,11 +14,11 @@ PageContentSource::PageContentSource(Store& store, const Dictionary& page) : m_s
 
 RCPtr<BlockStream> PageContentSource::openContents() { return openPageContents(m_store, m_page); }
 
-// A member of the store that lives with the content layer, which the store
-// does not depend on.
-std::unique_ptr<content::ContentParser> Store::createPageContentParser(const Dictionary& page, void* owner) {
-  return std::make_unique<content::ContentParser>(m_context, std::make_unique<PageContentSource>(*this, page),
-                                                  owner);
+// A member of the page list that lives with the content layer, which the
+// store does not depend on.
+std::unique_ptr<content::ContentParser> PageList::createPageContentParser(const Dictionary& page, void* owner) {
+  return std::make_unique<content::ContentParser>(m_store.context(),
+                                                  std::make_unique<PageContentSource>(m_store, page), owner);
 }
 
 }  // namespace quorrin::pdf::store

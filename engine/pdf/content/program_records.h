@@ -97,7 +97,6 @@ class InlineImageRecord final : public ProgramRecord {
   explicit InlineImageRecord(const render::InlineImage& image) : m_image(image) {}
   int replay(ContentConsumer& consumer, RecordingReader& reader) const override;
   [[nodiscard]] int32_t kind() const override { return 43; }
-  [[nodiscard]] const render::InlineImage& image() const { return m_image; }
 
  private:
   render::InlineImage m_image;

@@ -142,7 +142,7 @@ namespace {
 // The page a "Named" action of a link on page `page` goes to, shown whole;
 // nothing for another name or a page outside the document.
 DestinationHolder namedActionDestination(quorrin::pdf::store::Store& store, int32_t page, std::string_view name) {
-  const int32_t last = store.pageCount() - 1;
+  const int32_t last = store.pages().pageCount() - 1;
   int32_t to = -1;
   if (name == "NextPage") to = page + 1;
   if (name == "PrevPage") to = page - 1;
@@ -160,7 +160,7 @@ DestinationHolder namedActionDestination(quorrin::pdf::store::Store& store, int3
 std::vector<PageLink> pageLinks(PDFDocument& document, int32_t page) {
   quorrin::pdf::store::Store& store = *document.store();
   std::vector<PageLink> links;
-  std::optional<Array> annots = store.pageDictionary(page).getOptionalArray("Annots");
+  std::optional<Array> annots = store.pages().pageDictionary(page).getOptionalArray("Annots");
   if (!annots) return links;
   for (uint32_t i = 0; i < annots->count(); ++i) {
     document.guarded(
@@ -222,13 +222,13 @@ int32_t destinationPage(quorrin::pdf::store::Store& store, const Object& destina
   int32_t page = -1;
   Reference reference{};
   if (referenceOf(first, reference)) {
-    page = store.findPageIndex(reference).value_or(-1);
+    page = store.pages().findPageIndex(reference).value_or(-1);
   } else if (first->type == ObjectType::kInteger) {
     page = quorrin::pdf::store::slotInteger(*first);
   } else {
     raiseMalformedData();
   }
-  return page >= 0 && page < store.pageCount() ? page : -1;
+  return page >= 0 && page < store.pages().pageCount() ? page : -1;
 }
 
 }  // namespace empdf

@@ -74,7 +74,7 @@ bool filePathOfUrl(const std::string& url, std::string* path) {
 bool updateDocumentFile(quorrin::pdf::store::Store& store, const std::string& documentUrl) {
   std::string path;
   if (!filePathOfUrl(documentUrl, &path)) refuse(kUrlRefused);
-  const int answer = store.writeIncrementalUpdate(path.c_str());
+  const int answer = store.updates().writeIncrementalUpdate(path.c_str());
   if (answer == 0) refuse("the document's file could not be written");
   return answer == 2;
 }
@@ -94,7 +94,7 @@ void saveDocumentCopyToPath(quorrin::pdf::store::Store& store, const std::string
   // The document's bytes and the update made in memory, through the stream
   // of the updated document.
   std::string update;
-  if (const int answer = store.copyUpdate(update); answer != 1 && answer != 2) {
+  if (const int answer = store.updates().copyUpdate(update); answer != 1 && answer != 2) {
     refuse("the changes could not be written");
   }
   FileWriter writer(fd.get(), static_cast<uint64_t>(store.file().length()) + update.size());

@@ -107,8 +107,8 @@ bool MediaAnnotProperties::readStream(std::string_view path,
                                       const std::function<bool(const uint8_t*, size_t)>& receiver) const {
   const std::optional<Object> at = resolve(path, nullptr);
   if (!at || !isDictionary(*at) || !Dictionary(*at).isStream()) return false;
-  quorrin::RCPtr<quorrin::pdf::BlockStream> data = at->store()->openStreamData(Dictionary(*at), false);
-  for (quorrin::pdf::BlockRef block = data->nextBlock(); block; block = data->nextBlock()) {
+  quorrin::RCPtr<quorrin::BlockStream> data = at->store()->openStreamData(Dictionary(*at), false);
+  for (quorrin::BlockRef block = data->nextBlock(); block; block = data->nextBlock()) {
     for (size_t done = 0; done < block->length(); done += kStreamPiece) {
       if (!receiver(block->data() + done, std::min(kStreamPiece, block->length() - done))) return false;
     }

@@ -202,8 +202,8 @@ namespace {
 // Hands a stream's decoded data to a player, then its area and view.
 void feedPlayer(PDFRenderer& renderer, PDFMediaAnnot& annot, const Dictionary& stream) {
   PDFExternalAnnotation* player = annot.player();
-  quorrin::RCPtr<quorrin::pdf::BlockStream> data = stream.store()->openStreamData(stream, false);
-  while (quorrin::pdf::BlockRef block = data->nextBlock()) {
+  quorrin::RCPtr<quorrin::BlockStream> data = stream.store()->openStreamData(stream, false);
+  while (quorrin::BlockRef block = data->nextBlock()) {
     if (block->length() == 0) break;
     player->appendData(block->data(), block->length());
   }

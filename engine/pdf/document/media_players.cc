@@ -46,7 +46,7 @@ void MediaPlayers::reload() {
   document.guarded(
       "PDFRenderer::updateAnnotationList", kWarning, 0,
       [&] {
-        const Dictionary page = document.store()->pageDictionary(currentPage);
+        const Dictionary page = document.store()->pages().pageDictionary(currentPage);
         const std::optional<Array> annots = page.getOptionalArray("Annots");
         if (!annots) return 0;
         int32_t index = 0;

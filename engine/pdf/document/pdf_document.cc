@@ -7,7 +7,7 @@
 
 #include "pdf/document/document_metadata.h"
 #include "pdf/document/document_saver.h"
-#include "pdf/document/page_labels.h"
+#include "pdf/document/page_label_tree.h"
 #include "pdf/document/pdf_location.h"
 #include "pdf/document/pdf_renderer.h"
 #include "pdf/document/pdf_toc_item.h"
@@ -153,7 +153,7 @@ void PDFDocument::openCore(uint32_t length) {
 }
 
 bool PDFDocument::tryPassword(const char* password) {
-  if (!m_store->openSecurityHandler("Standard", password)) return false;
+  if (!m_store->encryption().openSecurityHandler("Standard", password)) return false;
   m_open = true;
   if (m_client != nullptr) m_client->reportLoadingState(dpdoc::kLoadingDone, 0);
   return true;
@@ -205,16 +205,16 @@ void PDFDocument::setDocumentPassword(const dp::String& password) {
 int32_t PDFDocument::getIntPageCount() {
   if (!m_open) return 0;
   return guarded("PDFDocument::getIntPageCount", kError, 0, [&] {
-    const int32_t count = m_store->pageCount();
+    const int32_t count = m_store->pages().pageCount();
     reportPageTreeDamage();
     return count;
   });
 }
 
 void PDFDocument::reportPageTreeDamage() {
-  if (m_pageTreeChecked || m_store->linearizationDictionary()) return;
+  if (m_pageTreeChecked || m_store->linearization().linearizationDictionary()) return;
   m_pageTreeChecked = true;
-  const int32_t skipped = m_store->pageTree().skippedKids;
+  const int32_t skipped = m_store->pages().pageTree().skippedKids;
   if (skipped == 0) return;
   m_reporter.addErrorMessage(kNoPage, "W_PDF_PAGE_TREE_DAMAGED",
                              std::to_string(skipped) + " kids skipped (loops, repeats or no pages)");
@@ -328,7 +328,7 @@ int PDFDocument::getPageProgressionDirection() {
 
 void PDFDocument::pageGeometry(int32_t page, PageBox& box, int32_t& rotation) {
   quorrin::FloatRect rect{};
-  m_store->pageBox(m_store->pageDictionary(page), rect, rotation);
+  m_store->pages().pageBox(m_store->pages().pageDictionary(page), rect, rotation);
   box = PageBox{rect.x0, rect.y0, rect.x1, rect.y1};
 }
 
@@ -395,6 +395,6 @@ dp::String PDFDocument::saveFailure() {
   return m_saveFailure.empty() ? dp::String() : dp::String::fromBytes(m_saveFailure.data(), m_saveFailure.size());
 }
 
-bool PDFDocument::hasUnsavedChanges() { return m_open && !m_store->changedObjects().empty(); }
+bool PDFDocument::hasUnsavedChanges() { return m_open && !m_store->updates().changedObjects().empty(); }
 
 }  // namespace empdf

@@ -12,7 +12,7 @@
 #include "pdf/text/folded_page_text.h"
 #include "pdf/text/page_characters.h"
 #include "pdf/text/page_text_cache.h"
-#include "pdf/text/text_search.h"
+#include "pdf/text/page_text_search.h"
 #include "pdf/text/text_queries.h"
 #include "pdf/text/text_selection.h"
 #include "platform/data_string.h"

@@ -104,7 +104,7 @@ void drawPage(PDFDocument& document, int32_t page, const quorrin::imaging::Matri
               const dpdoc::Matrix& baseMatrix, const quorrin::pdf::render::PageTarget& target,
               quorrin::pdf::render::PaintCaches& caches) {
   quorrin::pdf::store::Store& store = *document.store();
-  const quorrin::pdf::store::Dictionary pageDictionary = store.pageDictionary(page);
+  const quorrin::pdf::store::Dictionary pageDictionary = store.pages().pageDictionary(page);
   drawContent(document, page, pageDictionary, matrix, target, caches);
   // A failed annotation pass is reported on its own; the content stays.
   document.guarded(

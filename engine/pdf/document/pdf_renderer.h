@@ -226,7 +226,6 @@ class PDFRenderer final : public dpdoc::RendererBase {
 
   // --- The media objects of the current page, for them and for tests ---
   [[nodiscard]] MediaPlayers& mediaPlayers() { return m_media; }
-  [[nodiscard]] const MediaPlayers& mediaPlayers() const { return m_media; }
   // A player of the media of object `index` of `page`: an embedded document
   // of `mimeType`, when a document kind opens it.
   [[nodiscard]] std::unique_ptr<PDFExternalAnnotation> createMediaPlayer(int32_t page, int32_t index,

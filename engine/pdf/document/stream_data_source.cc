@@ -48,14 +48,14 @@ void PDFStreamReceiver::bytesReady(uint32_t offset, const dp::Data& bytes, bool)
   m_received += count;
 }
 
-quorrin::pdf::BlockRef PDFStreamDataSource::getBlockAt(int64_t position) {
+quorrin::BlockRef PDFStreamDataSource::getBlockAt(int64_t position) {
   if (position < 0) quorrin::raiseRuntimeError(quorrin::kLimitExceeded);
-  if (position >= m_length) return quorrin::pdf::BlockRef();
+  if (position >= m_length) return quorrin::BlockRef();
   const size_t want = static_cast<size_t>(std::min<int64_t>(kBlockSize, m_length - position));
-  auto* block = quorrin::constructInBlock<quorrin::pdf::BufferBlock>(context(), context(), want);
-  auto ref = quorrin::RCPtr<quorrin::pdf::Block>::adopt(context(), block);
+  auto* block = quorrin::constructInBlock<quorrin::BufferBlock>(context(), context(), want);
+  auto ref = quorrin::RCPtr<quorrin::Block>::adopt(context(), block);
   const size_t count = m_receiver.read(static_cast<uint32_t>(position), block->buffer(), want);
-  if (count == 0) return quorrin::pdf::BlockRef();
+  if (count == 0) return quorrin::BlockRef();
   block->setLength(count);
   return ref;
 }

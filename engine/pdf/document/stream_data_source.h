@@ -56,7 +56,7 @@ class PDFStreamReceiver final : public dpio::StreamClient {
 // The object store's view of the document's bytes: blocks of 4096 bytes
 // read through the receiver. Counted; the document keeps the receiver alive
 // as long as the source (the document destroys its store first).
-class PDFStreamDataSource final : public quorrin::pdf::BlockSource {
+class PDFStreamDataSource final : public quorrin::BlockSource {
  public:
   static constexpr size_t kBlockSize = 4096;
 
@@ -65,7 +65,7 @@ class PDFStreamDataSource final : public quorrin::pdf::BlockSource {
 
   // The block at `position`, or null at the end or when the stream delivers
   // nothing there.
-  [[nodiscard]] quorrin::pdf::BlockRef getBlockAt(int64_t position) override;
+  [[nodiscard]] quorrin::BlockRef getBlockAt(int64_t position) override;
   [[nodiscard]] int64_t length() const override { return m_length; }
   // The fixed memory cost the caches charge for the source.
   [[nodiscard]] size_t footprint() const override { return 32; }

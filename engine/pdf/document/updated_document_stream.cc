@@ -5,8 +5,8 @@
 
 namespace empdf {
 
-UpdatedDocumentStream::UpdatedDocumentStream(quorrin::pdf::BlockSource& source, std::string appended)
-    : m_source(quorrin::RCPtr<quorrin::pdf::BlockSource>::share(source.context(), &source)),
+UpdatedDocumentStream::UpdatedDocumentStream(quorrin::BlockSource& source, std::string appended)
+    : m_source(quorrin::RCPtr<quorrin::BlockSource>::share(source.context(), &source)),
       m_sourceLength(source.length()),
       m_appended(std::move(appended)),
       m_total(m_sourceLength + static_cast<int64_t>(m_appended.size())) {}
@@ -23,7 +23,7 @@ size_t UpdatedDocumentStream::fill(int64_t offset, uint8_t* block) {
   // From the source while the offset lies in it; a source that delivers
   // less than it holds ends the data.
   while (offset + static_cast<int64_t>(filled) < m_sourceLength && filled < kBlockSize) {
-    const quorrin::pdf::BlockRef piece = m_source->getBlockAt(offset + static_cast<int64_t>(filled));
+    const quorrin::BlockRef piece = m_source->getBlockAt(offset + static_cast<int64_t>(filled));
     if (!piece || piece->length() == 0) return filled;
     const size_t count = std::min(piece->length(), kBlockSize - filled);
     std::memcpy(block + filled, piece->data(), count);

@@ -17,7 +17,7 @@ class UpdatedDocumentStream final : public dpio::StreamBase {
 
   // Keeps `source` (counted) and takes `appended`. The whole must fit the
   // stream's 32-bit offsets; fits() says whether it does.
-  UpdatedDocumentStream(quorrin::pdf::BlockSource& source, std::string appended);
+  UpdatedDocumentStream(quorrin::BlockSource& source, std::string appended);
   [[nodiscard]] bool fits() const { return m_total <= UINT32_MAX; }
 
   [[nodiscard]] uint32_t getCapabilities() override { return dpio::kStreamCapabilityBasic; }
@@ -37,7 +37,7 @@ class UpdatedDocumentStream final : public dpio::StreamBase {
   // Fills `block` with up to kBlockSize bytes at `offset`; answers the count.
   [[nodiscard]] size_t fill(int64_t offset, uint8_t* block);
 
-  quorrin::RCPtr<quorrin::pdf::BlockSource> m_source;
+  quorrin::RCPtr<quorrin::BlockSource> m_source;
   int64_t m_sourceLength;
   std::string m_appended;
   int64_t m_total;

@@ -5,7 +5,7 @@
 
 #include "pdf/store/tokenizer.h"
 
-namespace quorrin::pdf {
+namespace quorrin {
 class BlockStream;
 }
 

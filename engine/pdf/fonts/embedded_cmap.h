@@ -9,7 +9,7 @@
 #include "runtime/counted.h"
 #include "runtime/transient_heap.h"
 
-namespace quorrin::pdf {
+namespace quorrin {
 class BlockStream;
 }
 

@@ -13,7 +13,7 @@
 #include "fontdata/cff_standard_tables.h"
 #include "fonts/font_tables.h"
 #include "pdf/fonts/simple_encoding.h"
-#include "runtime/standard_font_widths.h"
+#include "pdf/fonts/standard_font_widths.h"
 #include "pdf/store/object.h"
 #include "runtime/error_record.h"
 

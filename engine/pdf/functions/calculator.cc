@@ -11,7 +11,7 @@
 
 #include "pdf/functions/calculator_internal.h"
 #include "pdf/functions/calculator_program.h"
-#include "pdf/functions/function_internal.h"
+#include "pdf/functions/function_object_internal.h"
 #include "pdf/store/store.h"
 #include "pdf/store/tokenizer.h"
 #include "runtime/error_record.h"

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "pdf/functions/function.h"
+#include "pdf/functions/function_object.h"
 #include "runtime/block.h"
 #include "pdf/store/object.h"
 
@@ -137,7 +137,6 @@ class CalculatorFunction final : public Function {
   // no number, boolean, brace or operator, or for "if"/"ifelse" without their
   // procedures; code 1 for a command outside any procedure.
   void compile(BlockStream& data);
-  [[nodiscard]] bool hasProgram() const { return m_program != nullptr; }
 
   // Runs the program over the m inputs (pushed as reals) on an emptied stack.
   // Raises runtime code 2 when there is no program.

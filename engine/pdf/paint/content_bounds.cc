@@ -240,7 +240,7 @@ FloatRect pageContentBounds(store::Store& store, int32_t pageIndex, PaintCaches&
   AppContext& context = store.context();
   // The page is looked up outside the scope: the bounds read its content's
   // entries (through its program), not the whole page with its "Annots".
-  const store::Dictionary page = store.pageDictionary(pageIndex);
+  const store::Dictionary page = store.pages().pageDictionary(pageIndex);
   // The reads are gathered apart and the entry found again at the end: the
   // run may yield to a core thread that asks for other pages' bounds.
   store::ObjectReads reads;

@@ -8,7 +8,7 @@
 #include "pdf/colorspace/color_to_bytes.h"
 #include "pdf/content/content_parser.h"
 #include "pdf/content/graphics_state.h"
-#include "pdf/functions/function.h"
+#include "pdf/functions/function_object.h"
 #include "pdf/paint/paint_caches.h"
 #include "pdf/paint/render_consumer.h"
 #include "runtime/app_context.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "pdf/colorspace/color_space_parser.h"
-#include "pdf/functions/function.h"
+#include "pdf/functions/function_object.h"
 #include "pdf/store/store.h"
 #include "raster/color_space.h"
 #include "runtime/error_record.h"

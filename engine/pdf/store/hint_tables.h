@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace quorrin::pdf {
+namespace quorrin {
 class InputStream;
 }
 

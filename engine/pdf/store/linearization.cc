@@ -1,3 +1,5 @@
+#include "pdf/store/linearization.h"
+
 #include <algorithm>
 #include <climits>
 #include <utility>
@@ -5,8 +7,8 @@
 
 #include "pdf/store/concatenating_stream.h"
 #include "pdf/store/format_error.h"
-#include "runtime/input_stream.h"
 #include "pdf/store/store.h"
+#include "runtime/input_stream.h"
 #include "runtime/error_record.h"
 #include "runtime/try_frame.h"
 
@@ -39,17 +41,26 @@ uint32_t addLength(uint32_t field, int64_t length) {
 
 }  // namespace
 
-bool Store::readLinearizationDictionary(int64_t& crossReferenceStart) {
+Linearization::Linearization(Store& store) : m_store(store), m_hintLock(store.context().scheduler()) {}
+
+void Linearization::reset() {
+  m_dictionary.reset();
+  m_hints.reset();
+  m_hintState = 0;
+}
+
+bool Linearization::readLinearizationDictionary(int64_t& crossReferenceStart) {
+  const int64_t headerOffset = m_store.crossReferences().headerOffset();
   // A complete file is never treated as linearized.
-  if (!m_source.takesRequests()) return false;
+  if (!m_store.source().takesRequests()) return false;
   return withTryFrame(
-      m_context,
+      m_store.context(),
       [&] {
-        InputStream in(m_file, m_headerOffset);
+        InputStream in(m_store.file(), headerOffset);
         in.skipWhitespaceAndComments();
         Reference any{0, 0};
-        RCPtr<ObjectHeap> heap = parseObject(in, &any, 0, true, true, false);
-        Object value(&heap->value(), heap.get(), this);
+        RCPtr<ObjectHeap> heap = m_store.parseObject(in, &any, 0, true, true, false);
+        Object value(&heap->value(), heap.get(), &m_store);
         if (!value.is(ObjectType::kDictionary)) return false;
         Dictionary dictionary(value);
         Object version = dictionary.get("Linearized");
@@ -58,12 +69,12 @@ bool Store::readLinearizationDictionary(int64_t& crossReferenceStart) {
         float number = version.numberValue();
         if (number < 1.0f || number >= 2.0f) return false;
         int64_t length = anyInteger(dictionary.get("L"));
-        if (length + m_headerOffset != m_source.totalLength()) return false;
+        if (length + headerOffset != m_store.source().totalLength()) return false;
         in.skipWhitespaceAndComments();
         in.expect("endobj");
         in.skipWhitespaceAndComments();
         crossReferenceStart = in.position();
-        m_linearization.emplace(value);
+        m_dictionary.emplace(value);
         return true;
       },
       [](const ErrorRecord& error) {
@@ -72,22 +83,25 @@ bool Store::readLinearizationDictionary(int64_t& crossReferenceStart) {
       });
 }
 
-int32_t Store::firstPageIndex() const {
-  Slot* first = m_linearization->findSlot("P");
+int32_t Linearization::firstPageIndex() const {
+  Slot* first = m_dictionary->findSlot("P");
   if (first->type == ObjectType::kNull) return 0;
   if (first->type != ObjectType::kInteger) raiseMalformedData();
   return slotInteger(*first);
 }
 
-int64_t Store::mainCrossReferenceOffset() { return section(m_xrefStart, false)->previousOffset(); }
+int64_t Linearization::mainCrossReferenceOffset() {
+  CrossReferenceTable& table = m_store.crossReferences();
+  return table.section(table.crossReferenceStart(), false)->previousOffset();
+}
 
-bool Store::hintTablesAvailable() {
+bool Linearization::hintTablesAvailable() {
   if (m_hintState == 0) {
-    if (!m_linearization) {
+    if (!m_dictionary) {
       m_hintState = -1;
     } else {
       m_hintState = withTryFrame(
-          m_context,
+          m_store.context(),
           [&] {
             loadHintTables();
             return int8_t{1};
@@ -101,10 +115,11 @@ bool Store::hintTablesAvailable() {
   return m_hintState > 0;
 }
 
-void Store::loadHintTables() {
-  CooperativeLockHolder building(m_context, m_hintLock);
-  if (m_hints || !m_linearization) return;
-  const Dictionary& dictionary = *m_linearization;
+void Linearization::loadHintTables() {
+  const int64_t headerOffset = m_store.crossReferences().headerOffset();
+  CooperativeLockHolder building(m_store.context(), m_hintLock);
+  if (m_hints || !m_dictionary) return;
+  const Dictionary& dictionary = *m_dictionary;
   Object hintValue = dictionary.get("H");
   if (!hintValue.is(ObjectType::kArray)) raiseMalformedData();
   Array hints(hintValue);
@@ -112,16 +127,16 @@ void Store::loadHintTables() {
   // encrypted file its data is encrypted with the key of the number and
   // generation its header gives: it is read again with that decryptor.
   auto hintStreamAt = [&](int64_t offset) {
-    InputStream in(m_file, offset + m_headerOffset);
+    InputStream in(m_store.file(), offset + headerOffset);
     in.skipWhitespaceAndComments();
     Reference any{0, 0};
-    RCPtr<ObjectHeap> heap = parseObject(in, &any, 0, true, true, false);
-    if (security::ObjectCrypt* crypt = objectDecryptor(Reference{heap->number, heap->generation})) {
-      InputStream again(m_file, offset + m_headerOffset);
+    RCPtr<ObjectHeap> heap = m_store.parseObject(in, &any, 0, true, true, false);
+    if (security::ObjectCrypt* crypt = m_store.encryption().objectDecryptor(Reference{heap->number, heap->generation})) {
+      InputStream again(m_store.file(), offset + headerOffset);
       again.skipWhitespaceAndComments();
-      heap = parseObject(again, &any, 0, true, true, false, crypt);
+      heap = m_store.parseObject(again, &any, 0, true, true, false, crypt);
     }
-    Dictionary stream(Object(&heap->value(), heap.get(), this));
+    Dictionary stream(Object(&heap->value(), heap.get(), &m_store));
     if (!stream.isStream()) raiseMalformedData();
     return stream;
   };
@@ -138,14 +153,14 @@ void Store::loadHintTables() {
   if (hints.count() == 4) {
     std::vector<Dictionary> parts{primary, hintStreamAt(directInteger(hints.get(2)))};
     data = RCPtr<BlockStream>::adopt(
-        m_context, constructInBlock<ConcatenatingStream>(m_context, *this, std::move(parts), false,
+        m_store.context(), constructInBlock<ConcatenatingStream>(m_store.context(), m_store, std::move(parts), false,
                                                          false));
   } else {
-    data = openStreamData(primary, false);
+    data = m_store.openStreamData(primary, false);
   }
   InputStream in(*data);
   HintTables tables;
-  tables.read(in, dictionary.getInteger("N"), offsets, m_source.totalLength());
+  tables.read(in, dictionary.getInteger("N"), offsets, m_store.source().totalLength());
   // The tables' offsets leave the primary hint stream out: a position at or
   // after the hint stream's own start lies past it by its length (an object
   // right after the stream has the stream's offset in the tables).
@@ -155,14 +170,14 @@ void Store::loadHintTables() {
   tables.sharedHeader[1] = addLength(tables.sharedHeader[1], primaryLength);
   tables.numberPageObjects(firstPageIndex());
   m_hints = std::move(tables);
-  InputStream main(m_file, mainCrossReferenceOffset());
+  InputStream main(m_store.file(), mainCrossReferenceOffset());
   main.skipWhitespaceAndComments();
   m_mainTableIsStream = main.peek() != 'x';
 }
 
-int32_t Store::linearizedPageObjectNumber(int32_t page) {
-  if (!m_linearization) return -1;
-  const Dictionary& dictionary = *m_linearization;
+int32_t Linearization::linearizedPageObjectNumber(int32_t page) {
+  if (!m_dictionary) return -1;
+  const Dictionary& dictionary = *m_dictionary;
   int32_t count = dictionary.getInteger("N");
   if (page < 0 || page >= count) raiseMalformedData();
   int32_t firstPage = firstPageIndex();
@@ -173,24 +188,25 @@ int32_t Store::linearizedPageObjectNumber(int32_t page) {
   return static_cast<int32_t>(number);
 }
 
-ByteRangeSet Store::wholeFileRange() const {
+ByteRangeSet Linearization::wholeFileRange() const {
   ByteRangeSet ranges;
-  ranges.add(0, m_source.totalLength());
+  ranges.add(0, m_store.source().totalLength());
   return ranges;
 }
 
-ByteRangeSet Store::firstPageRanges() {
+ByteRangeSet Linearization::firstPageRanges() {
+  const int64_t headerOffset = m_store.crossReferences().headerOffset();
   ByteRangeSet ranges;
-  if (!m_linearization) return ranges;
-  const Dictionary& dictionary = *m_linearization;
+  if (!m_dictionary) return ranges;
+  const Dictionary& dictionary = *m_dictionary;
   Object endValue = dictionary.get("E");
   if (!endValue.is(ObjectType::kInteger) && !endValue.is(ObjectType::kBoxedInteger)) return ranges;
-  int64_t end = endValue.integerValue() + m_headerOffset;
+  int64_t end = endValue.integerValue() + headerOffset;
   Object hints = dictionary.get("H");
   if (hints.is(ObjectType::kArray)) {
     Array array(hints);
     if (array.count() == 2 || array.count() == 4) {
-      int64_t offset = anyInteger(array.get(0)) + m_headerOffset;
+      int64_t offset = anyInteger(array.get(0)) + headerOffset;
       int64_t length = anyInteger(array.get(1));
       if (offset + length < end) {
         ranges.add(0, offset);
@@ -203,44 +219,46 @@ ByteRangeSet Store::firstPageRanges() {
   return ranges;
 }
 
-ByteRangeSet Store::hintRanges() {
-  if (!m_linearization) return wholeFileRange();
+ByteRangeSet Linearization::hintRanges() {
+  const int64_t headerOffset = m_store.crossReferences().headerOffset();
+  if (!m_dictionary) return wholeFileRange();
   ByteRangeSet ranges;
-  Object hintValue = m_linearization->get("H");
+  Object hintValue = m_dictionary->get("H");
   if (hintValue.is(ObjectType::kArray)) {
     Array hints(hintValue);
     if (hints.count() == 2 || hints.count() == 4) {
-      int64_t offset = anyInteger(hints.get(0)) + m_headerOffset;
+      int64_t offset = anyInteger(hints.get(0)) + headerOffset;
       ranges.add(offset, offset + anyInteger(hints.get(1)));
       if (hints.count() == 4) {
-        int64_t overflow = directInteger(hints.get(2)) + m_headerOffset;
+        int64_t overflow = directInteger(hints.get(2)) + headerOffset;
         ranges.add(overflow, overflow + directInteger(hints.get(3)));
       }
     }
   }
   // The main cross-reference data's first entries and the file's tail.
-  int64_t total = m_source.totalLength();
+  int64_t total = m_store.source().totalLength();
   int64_t main = mainCrossReferenceOffset();
   ranges.add(main, std::min(main + 2688, total));
   ranges.add(std::max<int64_t>(total - 512, 0), total);
   return ranges;
 }
 
-ByteRangeSet Store::pageRanges(int32_t page) {
-  if (!m_linearization) return wholeFileRange();
+ByteRangeSet Linearization::pageRanges(int32_t page) {
+  const int64_t headerOffset = m_store.crossReferences().headerOffset();
+  if (!m_dictionary) return wholeFileRange();
   int32_t firstPage = firstPageIndex();
   if (page == firstPage) return firstPageRanges();
   if (!hintTablesAvailable()) return wholeFileRange();
   const HintTables& hints = *m_hints;
-  int32_t count = m_linearization->getInteger("N");
+  int32_t count = m_dictionary->getInteger("N");
   if (page < 0 || page >= count) raiseMalformedData();
   auto at = [](const auto& values, int64_t index) { return values[static_cast<size_t>(index)]; };
-  int64_t total = m_source.totalLength();
+  int64_t total = m_store.source().totalLength();
   ByteRangeSet ranges;
 
   // The page's own objects follow those of the pages before it (the first
   // page's lie elsewhere), from the position of object 1.
-  XRefEntry first = findEntry(1);
+  XRefEntry first = m_store.crossReferences().findEntry(1);
   if (first.kind != XRefEntry::kInUse || first.generation != 0) raiseMalformedData();
   int64_t start = first.position;
   for (int32_t k = 0; k < page; ++k) {
@@ -255,7 +273,7 @@ ByteRangeSet Store::pageRanges(int32_t page) {
     int64_t main = mainCrossReferenceOffset();
     if (main < total) ranges.add(main, total);
   } else {
-    table = anyInteger(m_linearization->get("T")) + m_headerOffset + 1;
+    table = anyInteger(m_dictionary->get("T")) + headerOffset + 1;
     int64_t object = linearizedPageObjectNumber(page);
     int64_t objects = at(hints.objectCounts, page);
     int64_t blockStart = table + object / 128 * 2560;
@@ -274,7 +292,7 @@ ByteRangeSet Store::pageRanges(int32_t page) {
     bool ofFirstPage = group < firstPageGroups;
     int64_t base = ofFirstPage ? hints.pageHeader[1] : hints.sharedHeader[1];
     int64_t counted = ofFirstPage ? 0 : std::min<int64_t>(firstPageGroups, group);
-    int64_t groupStart = base + m_headerOffset + at(groupStarts, group) - at(groupStarts, counted);
+    int64_t groupStart = base + headerOffset + at(groupStarts, group) - at(groupStarts, counted);
     ranges.add(groupStart, groupStart + at(hints.groupLengths, group));
     if (!ofFirstPage && !m_mainTableIsStream) {
       int64_t object = int64_t{hints.sharedHeader[0]} + group - firstPageGroups;
@@ -285,10 +303,44 @@ ByteRangeSet Store::pageRanges(int32_t page) {
   return ranges;
 }
 
-void Store::requestPage(int32_t page) {
-  if (!m_source.takesRequests()) return;
-  if (m_linearization && page != firstPageIndex()) m_source.request(hintRanges());
-  m_source.request(pageRanges(page));
+ByteRangeSet Linearization::securityPrefetchRanges() {
+  ByteRangeSet ranges;
+  if (!m_dictionary) return wholeFileRange();
+  Object hints = m_dictionary->get("H");
+  if (!hints.is(ObjectType::kArray)) raiseMalformedData();
+  Object first = Array(hints).get(0);
+  if (!first.is(ObjectType::kInteger) && !first.is(ObjectType::kBoxedInteger)) raiseMalformedData();
+  ranges.add(0, int64_t{first.integerValue()} + m_store.crossReferences().headerOffset());
+  return ranges;
+}
+
+bool Linearization::findPageIndex(Reference reference, std::optional<int32_t>& page) {
+  if (!m_dictionary) return false;
+  int32_t firstPage = firstPageIndex();
+  bool hinted = hintTablesAvailable();
+  if (reference.generation == 0 && reference.number == m_dictionary->getInteger("O")) {
+    page = firstPage;
+    return true;
+  }
+  if (!hinted) return false;
+  // Page objects of a hinted file have generation 0. The first of the
+  // other pages whose page object has the number, by halves (the first
+  // page's entry is the next page's number).
+  page.reset();
+  if (reference.generation != 0) return true;
+  const std::vector<int64_t>& numbers = m_hints->pageObjectNumbers;
+  auto found = std::lower_bound(numbers.begin(), numbers.end(), int64_t{reference.number}) - numbers.begin();
+  if (found == firstPage) ++found;
+  if (found < static_cast<ptrdiff_t>(numbers.size()) && numbers[static_cast<size_t>(found)] == reference.number) {
+    page = static_cast<int32_t>(found);
+  }
+  return true;
+}
+
+void Linearization::requestPage(int32_t page) {
+  if (!m_store.source().takesRequests()) return;
+  if (m_dictionary && page != firstPageIndex()) m_store.source().request(hintRanges());
+  m_store.source().request(pageRanges(page));
 }
 
 }  // namespace quorrin::pdf::store

@@ -91,7 +91,7 @@ std::optional<uint64_t> entriesDigest(const Object& value, const std::string_vie
 
 void ObjectReads::noteStore(Store* store) {
   if (store == nullptr) return;
-  if (m_store == nullptr) m_cacheResets = store->objectCacheResets();
+  if (m_store == nullptr) m_cacheResets = store->objectCache().resets();
   m_store = store;
 }
 
@@ -147,7 +147,7 @@ void ObjectReads::noteAll(const ObjectReads& other) {
 }
 
 bool ObjectReads::unchanged(int32_t number, const ResolvedRead& read) const {
-  const ObjectHeap* now = m_store->cachedObject(number);
+  const ObjectHeap* now = m_store->objectCache().find(number);
   // An edited object stays cached: one no longer cached was not edited.
   if (now == nullptr) return read.editCount == 0;
   if (now == read.heap) return now->editCount == read.editCount;
@@ -158,7 +158,7 @@ bool ObjectReads::unchanged(int32_t number, const ResolvedRead& read) const {
 
 bool ObjectReads::current() {
   if (m_store != nullptr && m_verifiedGeneration == m_store->editGeneration()) return true;
-  if (m_store != nullptr && m_store->objectCacheResets() != m_cacheResets) return false;
+  if (m_store != nullptr && m_store->objectCache().resets() != m_cacheResets) return false;
   for (const auto& [number, read] : m_resolved) {
     if (!unchanged(number, read)) return false;
   }

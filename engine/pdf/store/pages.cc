@@ -16,21 +16,13 @@ constexpr int kMaxInheritance = 999;
 // Deepest name tree a lookup descends.
 constexpr int kMaxTreeDepth = 256;
 
-uint64_t referenceKey(Reference reference) {
-  return (uint64_t{static_cast<uint32_t>(reference.number)} << 32) | static_cast<uint32_t>(reference.generation);
-}
-
-bool sameObject(const Object& a, const Object& b) {
-  return a.slot() == b.slot() && a.heap() == b.heap();
-}
-
 Object lookupNameTreeAt(const Dictionary& node, std::string_view key, int depth) {
   if (depth >= kMaxTreeDepth) raiseMalformedData();
   Object names = node.get("Names");
   if (!names.isNull()) {
     Array pairs(names);
     Store* store = pairs.heap() != nullptr ? pairs.store() : nullptr;
-    const NameLeafIndex* index = store != nullptr ? store->nameLeafIndex(pairs) : nullptr;
+    const NameLeafIndex* index = store != nullptr ? store->nameIndexes().nameLeafIndex(pairs) : nullptr;
     const std::optional<uint32_t> value = index != nullptr ? index->valueIndex(key) : scanNameLeaf(pairs, key);
     if (!value) return Object();
     if (*value >= pairs.count()) raiseMalformedData();
@@ -38,7 +30,7 @@ Object lookupNameTreeAt(const Dictionary& node, std::string_view key, int depth)
   }
   Array kids = node.getArray("Kids");
   const NameKidsIndex* index =
-      kids.store() != nullptr && kids.heap() != nullptr ? kids.store()->nameKidsIndex(kids) : nullptr;
+      kids.store() != nullptr && kids.heap() != nullptr ? kids.store()->nameIndexes().nameKidsIndex(kids) : nullptr;
   if (index != nullptr && index->ordered()) {
     const std::optional<uint32_t> kid = index->kidIndex(key);
     return kid ? lookupNameTreeAt(Dictionary(kids.get(*kid)), key, depth + 1) : Object();
@@ -54,20 +46,6 @@ Object lookupNameTreeAt(const Dictionary& node, std::string_view key, int depth)
     if (compareNameKeys(key, upper.stringBytes()) <= 0) return lookupNameTreeAt(kid, key, depth + 1);
   }
   return Object();
-}
-
-// An index of the name-tree array `array`, or nothing when building it
-// raised a content error and `leavesItToTheReader()` says the caller reads
-// the array itself instead. Any other error (memory, a cancel, data not
-// loaded yet) is raised on.
-template <typename Index, typename Predicate>
-std::optional<Index> buildNameIndex(AppContext& context, const Array& array, Predicate leavesItToTheReader) {
-  return withTryFrame(
-      context, [&] { return std::optional<Index>(std::in_place, context, array); },
-      [&](const ErrorRecord& error) -> std::optional<Index> {
-        if (!isContentError(error) || !leavesItToTheReader()) raiseError(error);
-        return std::nullopt;
-      });
 }
 
 // A node of the page tree: of type "Pages", or with kids and not of type
@@ -301,168 +279,6 @@ bool optionalContentVisible(Store& store, const Object& membership) {
   if (p == "AnyOff") return count(false) > 0;
   if (p == "AllOff") return count(true) == 0;
   return count(true) > 0;
-}
-
-Store::NameIndexKey Store::nameIndexKey(const Array& array) {
-  const Container& body = array.body();
-  return {array.heap()->number, array.heap()->generation, body.originPosition, body.originTag};
-}
-
-void Store::dropHeldNameArrays() {
-  for (HeldNameArray& place : m_heldNameArrays) place = HeldNameArray{};
-}
-
-Store::HeldNameArray& Store::holdNameArray(const Array& array) {
-  const NameIndexKey key = nameIndexKey(array);
-  auto held = std::find_if(m_heldNameArrays.begin(), m_heldNameArrays.end(),
-                           [&](const HeldNameArray& place) { return !place.array.isNull() && place.key == key; });
-  if (held == m_heldNameArrays.end()) {
-    held = m_heldNameArrays.end() - 1;
-    *held = HeldNameArray{key, array, std::nullopt, std::nullopt};
-  }
-  std::rotate(m_heldNameArrays.begin(), held, held + 1);
-  return m_heldNameArrays.front();
-}
-
-const NameLeafIndex* Store::nameLeafIndex(const Array& pairs) {
-  if (const HeldNameArray& held = holdNameArray(pairs); held.leaf) return &*held.leaf;
-  const uint64_t generation = m_editGeneration;
-  // An edit while the keys are read (the thread can yield meanwhile) can
-  // move the elements: positions read before it name other elements now,
-  // and the build can reach past the end or take a value for a key. The
-  // lookup then scans the array as it is, and raises what that reaches.
-  std::optional<NameLeafIndex> built =
-      buildNameIndex<NameLeafIndex>(m_context, pairs, [&] { return m_editGeneration != generation; });
-  if (!built || m_editGeneration != generation) return nullptr;
-  HeldNameArray& held = holdNameArray(pairs);
-  if (!held.leaf) held.leaf = std::move(built);
-  return &*held.leaf;
-}
-
-const NameKidsIndex* Store::nameKidsIndex(const Array& kids) {
-  {
-    HeldNameArray& held = holdNameArray(kids);
-    if (held.kids) return &*held.kids;
-    if (!held.walked) {
-      held.walked = true;
-      return nullptr;
-    }
-  }
-  const uint64_t generation = m_editGeneration;
-  // A damaged kid leaves the node to the walk in order, which raises what
-  // it reaches; so does an edit during the build, as for a leaf: the walk
-  // reads the kids as they are now.
-  std::optional<NameKidsIndex> built = buildNameIndex<NameKidsIndex>(m_context, kids, [] { return true; });
-  if (!built || m_editGeneration != generation) return nullptr;
-  HeldNameArray& held = holdNameArray(kids);
-  if (!held.kids) held.kids = std::move(built);
-  return &*held.kids;
-}
-
-const PageTree& Store::pageTree() {
-  if (!m_pageTree) m_pageTree = readPageTree(trailer().getDictionary("Root"));
-  return *m_pageTree;
-}
-
-int32_t Store::pageCount() {
-  int32_t count;
-  if (m_linearization) {
-    count = m_linearization->getInteger("N");
-  } else {
-    count = static_cast<int32_t>(pageTree().pages.size());
-  }
-  if (count <= 0) raiseMalformedData();
-  return count;
-}
-
-Reference Store::pageReference(int32_t page) {
-  int32_t number = m_linearization ? linearizedPageObjectNumber(page) : -1;
-  if (number >= 0) return Reference{number, 0};
-  if (page == 0 && !m_pageTree) {
-    // The first page needs no walk over the whole tree.
-    if (const std::optional<Reference> first = firstTreePage()) return *first;
-  }
-  const std::vector<Reference>& pages = pageTree().pages;
-  if (page < 0 || static_cast<size_t>(page) >= pages.size()) raiseMalformedData();
-  return pages[static_cast<size_t>(page)];
-}
-
-std::optional<Reference> Store::firstTreePage() {
-  const PageTree first = readPageTree(trailer().getDictionary("Root"), 1);
-  if (first.pages.empty()) return std::nullopt;
-  return first.pages.front();
-}
-
-Dictionary Store::pageDictionary(int32_t page) { return Dictionary(resolveReference(pageReference(page))); }
-
-std::optional<int32_t> Store::findPageIndex(Reference reference) {
-  if (m_linearization) {
-    int32_t firstPage = firstPageIndex();
-    bool hinted = hintTablesAvailable();
-    if (reference.generation == 0 && reference.number == m_linearization->getInteger("O")) {
-      return firstPage;
-    }
-    if (hinted) {
-      // Page objects of a hinted file have generation 0. The first of the
-      // other pages whose page object has the number, by halves (the first
-      // page's entry is the next page's number).
-      if (reference.generation != 0) return std::nullopt;
-      const std::vector<int64_t>& numbers = m_hints->pageObjectNumbers;
-      auto page = std::lower_bound(numbers.begin(), numbers.end(), int64_t{reference.number}) - numbers.begin();
-      if (page == firstPage) ++page;
-      if (page < static_cast<ptrdiff_t>(numbers.size()) && numbers[static_cast<size_t>(page)] == reference.number) {
-        return static_cast<int32_t>(page);
-      }
-      return std::nullopt;
-    }
-  }
-  const PageTree& tree = pageTree();
-  const auto found = tree.indexOfPage.find(referenceKey(reference));
-  if (found == tree.indexOfPage.end()) return std::nullopt;
-  return found->second;
-}
-
-int32_t Store::pageIndexOfReference(Reference reference) {
-  const std::optional<int32_t> page = findPageIndex(reference);
-  if (!page) raiseMalformedData();
-  return *page;
-}
-
-int32_t Store::pageIndexOf(const Dictionary& page) {
-  Dictionary parent = page.getDictionary("Parent");
-  Array kids = parent.getArray("Kids");
-  for (uint32_t i = 0; i < kids.count(); ++i) {
-    Slot* slot = kids.slotAt(i);
-    if (slot->type != ObjectType::kReference) raiseMalformedData();
-    if (sameObject(kids.get(i), page)) {
-      return pageIndexOfReference(*reinterpret_cast<Reference*>(slot->value));
-    }
-  }
-  raiseMalformedData();
-}
-
-void Store::pageBox(const Dictionary& page, FloatRect& rect, int32_t& rotation) {
-  Object media = getInheritedPageAttribute(page, "MediaBox");
-  FloatRect mediaBox{0, 0, 612, 792};
-  if (!media.isNull()) mediaBox = readRect(Array(media));
-  rect = mediaBox;
-  Object crop = getInheritedPageAttribute(page, "CropBox");
-  if (!crop.isNull()) {
-    FloatRect c = readRect(Array(crop));
-    float x0 = std::max(mediaBox.x0, c.x0);
-    float y0 = std::max(mediaBox.y0, c.y0);
-    rect = FloatRect{x0, y0, std::max(x0, std::min(mediaBox.x1, c.x1)),
-                    std::max(y0, std::min(mediaBox.y1, c.y1))};
-  }
-  Object rotate = getInheritedPageAttribute(page, "Rotate");
-  rotation = 0;
-  if (!rotate.isNull()) {
-    if (!rotate.is(ObjectType::kInteger)) raiseMalformedData();
-    int32_t value = rotate.integerValue();
-    if (value % 90 != 0) raiseMalformedData();
-    rotation = value % 360;
-    if (rotation < 0) rotation += 360;
-  }
 }
 
 }  // namespace quorrin::pdf::store

@@ -79,7 +79,7 @@ void XRefSection::readPrevious() {
     m_previous = 0;
     return;
   }
-  m_previous = int64_t{directInteger(previous)} + m_store.headerOffset();
+  m_previous = int64_t{directInteger(previous)} + m_store.crossReferences().headerOffset();
 }
 
 XRefEntry XRefSection::lookupEntry(int32_t number) {
@@ -157,7 +157,7 @@ XRefTableSection::XRefTableSection(Store& store, int64_t offset, InputStream& in
     raiseMalformedData();
   }
   // The offset stands only when an object header starts there.
-  int64_t position = value + store.headerOffset();
+  int64_t position = value + store.crossReferences().headerOffset();
   InputStream header(store.file(), position);
   header.skipWhitespaceAndComments();
   if (!skipNumberToken(header)) return;
@@ -174,7 +174,7 @@ RCPtr<XRefSection> XRefTableSection::namedStream() {
   // lists nothing, as malformed entries describe nothing; it is not read
   // again.
   return withTryFrame(
-      m_store.context(), [&] { return m_store.section(m_xrefStream, false); },
+      m_store.context(), [&] { return m_store.crossReferences().section(m_xrefStream, false); },
       [&](const ErrorRecord& error) {
         passOnUnlessMalformed(error);
         m_xrefStream = -1;
@@ -207,7 +207,7 @@ void XRefTableSection::readEntries(int64_t position, XRefEntry* entries, int32_t
     in.advance(1);
     if (type == 'n') {
       entries[i] = XRefEntry{XRefEntry::kInUse, static_cast<int32_t>(std::min<int64_t>(generation, 65535)),
-                             offset + m_store.headerOffset(), 0};
+                             offset + m_store.crossReferences().headerOffset(), 0};
     } else if (type == 'f') {
       entries[i] = XRefEntry{XRefEntry::kFree, 0, 0, 0};
     } else {
@@ -281,7 +281,7 @@ void XRefStreamSection::readEntries(int64_t position, XRefEntry* entries, int32_
       case 1:
         if (fields[2] > 65535) raiseMalformedData();
         entries[i] = XRefEntry{XRefEntry::kInUse, static_cast<int32_t>(fields[2]),
-                               static_cast<int64_t>(fields[1] & 0x7fffffffffffLL) + m_store.headerOffset(), 0};
+                               static_cast<int64_t>(fields[1] & 0x7fffffffffffLL) + m_store.crossReferences().headerOffset(), 0};
         break;
       case 2:
         entries[i] = XRefEntry{XRefEntry::kCompressed, 0,

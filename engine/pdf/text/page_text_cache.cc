@@ -34,7 +34,7 @@ RCPtr<CachedPageText> PageTextCache::get(const PageTextRequest& request) {
       [&](store::ObjectReads&) {
         return newCounted<CachedPageText>(
             m_fonts.context(),
-            extractPageLines(m_store, m_store.pageDictionary(request.pageIndex), m_fonts, m_programs, m_options));
+            extractPageLines(m_store, m_store.pages().pageDictionary(request.pageIndex), m_fonts, m_programs, m_options));
       },
       [](const CachedPageText& text) { return text.footprint(); },
       [&](const CachedPageText&, CacheEntry& entry) { m_entries.trim(m_budget, &entry); });

@@ -169,7 +169,6 @@ bool PageTextConsumer::tolerateError(const ErrorRecord& error) {
 }
 
 void PageTextConsumer::stopExtraction() {
-  m_stopped = true;
   m_builder.markPartial();
 }
 
@@ -347,7 +346,7 @@ PageLines extractPageLines(store::Store& store, const store::Dictionary& page, F
   const content::GStateFactory factory(fonts.context(), imaging::Matrix{}, clip);
   FloatRect pageBox;
   int32_t rotation = 0;
-  store.pageBox(page, pageBox, rotation);
+  store.pages().pageBox(page, pageBox, rotation);
   PageTextBuilder builder(rotation, pageBox);
   PairSet links;
   PageTextConsumer consumer(factory, fonts, programs, builder, options, linkRects, links);

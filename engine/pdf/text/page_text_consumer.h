@@ -81,9 +81,6 @@ class PageTextConsumer final : public content::ContentConsumer, public TextSink 
   // paint goes on with what it draws. A limit reached ends the text.
   bool tolerateError(const ErrorRecord& error) override;
 
-  // Whether extraction was stopped (the page's text is partial).
-  [[nodiscard]] bool stopped() const { return m_stopped; }
-
  private:
   // Forms come from the document's program cache, as the paint's do.
   [[nodiscard]] std::shared_ptr<content::ContentParser> formProgram(
@@ -110,7 +107,6 @@ class PageTextConsumer final : public content::ContentConsumer, public TextSink 
   size_t m_glyph = 0;
   // The unit direction of m_run in default user space.
   float m_direction[2] = {1, 0};
-  bool m_stopped = false;
   // The clip in force, in default user space.
   content::ClipBox m_clip{content::ClipSpace::kDefaultUser};
   // An annotation's appearance is being collected: it paints no graphics of

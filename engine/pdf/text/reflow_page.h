@@ -30,7 +30,6 @@ class ReflowPage {
   // The page's graphics placed with their words (reflowGraphics); each
   // shows on the screens its placed box reaches.
   [[nodiscard]] const std::vector<ReflowGraphic>& graphics() const { return m_graphics; }
-  [[nodiscard]] float height() const { return m_height; }
 
   // The screens in order, at least one. A screen ends where the next
   // begins: before the first line that would pass its height (a line

@@ -15,7 +15,7 @@
 
 #include "pdf/text/line_joiner.h"
 #include "pdf/text/page_characters.h"
-#include "pdf/text/text_search.h"
+#include "pdf/text/page_text_search.h"
 
 namespace quorrin {
 class AppContext;

@@ -22,7 +22,7 @@
 
 namespace {
 
-using quorrin::pdf::InputStream;
+using quorrin::InputStream;
 using quorrin::pdf::content::OperandView;
 using quorrin::pdf::store::ObjectStack;
 
@@ -60,7 +60,7 @@ class CheckingSink final : public quorrin::pdf::content::OperatorTable {
     for (;;) {
       const uint8_t* bytes;
       if (input.getContiguous(bytes, 3) < 3) quorrin::raiseMalformedData();
-      if (quorrin::pdf::isWhiteSpace(bytes[0]) && bytes[1] == 'E' && bytes[2] == 'I') {
+      if (quorrin::isWhiteSpace(bytes[0]) && bytes[1] == 'E' && bytes[2] == 'I') {
         input.advance(3);
         return next();
       }
@@ -132,11 +132,11 @@ class BytesSource final : public quorrin::pdf::content::ContentSource {
         "<< /XObject << /Im0 << /Subtype /Image >> /Fm0 << /Subtype /Form /BBox [0 0 1 1] /Matrix [1 0 0 1 2 2] >> >>"
         " /ExtGState << /GS0 << /LW 2 >> >> /Properties << /MC0 << /MCID 1 >> >> >>"));
   }
-  quorrin::RCPtr<quorrin::pdf::BlockStream> openData() override {
-    quorrin::RCPtr<quorrin::pdf::BlockSource> source =
+  quorrin::RCPtr<quorrin::BlockStream> openData() override {
+    quorrin::RCPtr<quorrin::BlockSource> source =
         quorrin::pdf::store::testing::memorySource(m_context, m_data, m_size);
-    return quorrin::RCPtr<quorrin::pdf::BlockStream>::adopt(
-        m_context, quorrin::constructInBlock<quorrin::pdf::BlockSourceStream>(m_context, *source));
+    return quorrin::RCPtr<quorrin::BlockStream>::adopt(
+        m_context, quorrin::constructInBlock<quorrin::BlockSourceStream>(m_context, *source));
   }
   [[nodiscard]] quorrin::pdf::store::Object contentObject() const override { return {}; }
   [[nodiscard]] const quorrin::pdf::store::OptionalObject<quorrin::pdf::store::Dictionary>& resources()
@@ -204,7 +204,7 @@ class WalkingConsumer final : public quorrin::pdf::content::ContentConsumer {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static quorrin::AppContext& context = quorrin::defaultAppContext();
   try {
-    quorrin::RCPtr<quorrin::pdf::BlockSource> source = quorrin::pdf::store::testing::memorySource(context, data, size);
+    quorrin::RCPtr<quorrin::BlockSource> source = quorrin::pdf::store::testing::memorySource(context, data, size);
     InputStream input(*source, 0);
     quorrin::TransientHeap heap(context, 1024, 256);
     ObjectStack operands(heap, 10);

@@ -98,7 +98,7 @@ Image paintFirstPage(quorrin::pdf::store::Store& store) {
   PageTarget target{image.rgb.data(), 612 * 3, 612, 792, 3, {0, 1, 2}, false};
   const quorrin::imaging::Matrix device{1, 0, 0, -1, 0, 792};
   PaintCaches caches(store.context());
-  const Dictionary page = store.pageDictionary(0);
+  const Dictionary page = store.pages().pageDictionary(0);
   drawPageContent(store, page, device, target, &caches);
   drawPageAnnotations(store, page, device, device, target, caches);
   return image;
@@ -165,7 +165,7 @@ TEST_F(AnnotationDocumentTest, CreatedAnnotationsSaveIncrementallyAndOtherReader
   // A kind without an object adds nothing to the page.
   EXPECT_EQ(manager.createPDFAnnot(request(kSubtypePopup, 0, rectangle(0, 0, 1, 1), uft::Value())), nullptr);
   EXPECT_EQ(manager.annotationsOfPage(0).size(), 4u);
-  EXPECT_EQ(store.pageDictionary(0).getArray("Annots").count(), 4u);
+  EXPECT_EQ(store.pages().pageDictionary(0).getArray("Annots").count(), 4u);
 
   // The appearance streams, byte for byte.
   const int32_t noteForm = normalAppearance(*note);
@@ -264,7 +264,7 @@ TEST_F(AnnotationDocumentTest, DeletedAnnotationsLeaveTheSavedFiles) {
   OpenedDocument opened(simpleFile(1, "", "", {{10, "<< /Type /Annot /Subtype /Text /Rect [10 10 30 30] /P 100 0 R >>"}, {11, "[10 0 R]"}}));
   ASSERT_TRUE(opened.loaded());
   quorrin::pdf::store::Store& store = *opened.pdf()->store();
-  store.pageDictionary(0).setReference("Annots", {11, 0});
+  store.pages().pageDictionary(0).setReference("Annots", {11, 0});
   const std::string first = path("first.pdf");
   saveDocumentCopyToPath(store, first);
   EXPECT_EQ(savedAnnots(first), "10\n");

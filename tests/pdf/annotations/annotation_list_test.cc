@@ -65,7 +65,7 @@ std::string annotatedFile() {
 class AnnotationListTest : public ::testing::Test {
  protected:
   AnnotationListTest() : opened(annotatedFile()), manager(*opened.pdf()) {}
-  Array annots() { return opened.pdf()->store()->pageDictionary(0).getArray("Annots"); }
+  Array annots() { return opened.pdf()->store()->pages().pageDictionary(0).getArray("Annots"); }
 
   OpenedDocument opened;
   PDFAnnotManager manager;
@@ -217,13 +217,13 @@ TEST_F(AnnotationListTest, NewAnnotationsNeedAPageAndAKindWithAnObject) {
   uft::Value outside = uft::Dict::create(2);
   putProperty(outside, kPropPage, uft::Value::fromInt(7));
   EXPECT_EQ(manager.createPDFAnnot(outside), nullptr);
-  EXPECT_TRUE(opened.pdf()->store()->pageDictionary(1).get("Annots").isNull());
+  EXPECT_TRUE(opened.pdf()->store()->pages().pageDictionary(1).get("Annots").isNull());
   uft::Value note = uft::Dict::create(2);
   putProperty(note, kPropPage, uft::Value::fromInt(1));
   PDFAnnot* first = manager.createPDFAnnot(note);
   PDFAnnot* second = manager.createPDFAnnot(note);
   ASSERT_TRUE(first && second);
-  EXPECT_EQ(opened.pdf()->store()->pageDictionary(1).getArray("Annots").count(), 2u);
+  EXPECT_EQ(opened.pdf()->store()->pages().pageDictionary(1).getArray("Annots").count(), 2u);
   EXPECT_EQ(first->dictionary().getName("IT").nameText(), "Text");
   EXPECT_EQ(first->dictionary().getName("Name").nameText(), "Comment");
   EXPECT_EQ(first->dictionary().getString("M").stringBytes(), first->dictionary().getString("CreationDate").stringBytes());
@@ -240,10 +240,10 @@ TEST(DocumentAnnotationsTest, TheDocumentForwardsToItsOneAttachedList) {
   dpdoc::Annotation* made = opened.document->createAnnotation(note);
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(manager.annotationsOfPage(0), std::vector<PDFAnnot*>{static_cast<PDFAnnot*>(made)});
-  EXPECT_EQ(opened.pdf()->store()->pageDictionary(0).getArray("Annots").count(), 1u);
+  EXPECT_EQ(opened.pdf()->store()->pages().pageDictionary(0).getArray("Annots").count(), 1u);
   opened.document->deleteAnnotation(made);
   EXPECT_TRUE(manager.annotationsOfPage(0).empty());
-  EXPECT_EQ(opened.pdf()->store()->pageDictionary(0).getArray("Annots").count(), 0u);
+  EXPECT_EQ(opened.pdf()->store()->pages().pageDictionary(0).getArray("Annots").count(), 0u);
 }
 
 #ifdef BOOKENGINE_CORPUS_DIR

@@ -137,7 +137,7 @@ TEST(AnnotationOracleTest, TheLastLinkUnderAPointWins) {
       {{10, "<< /Subtype /Link /Rect [0 0 300 300] /Dest [101 0 R /Fit] >>"},
        {11, "<< /Subtype /Link /Rect [100 100 200 200] /Dest [102 0 R /Fit] >>"}}));
   ASSERT_TRUE(opened.loaded());
-  quorrin::pdf::store::Dictionary page = opened.pdf()->store()->pageDictionary(0);
+  quorrin::pdf::store::Dictionary page = opened.pdf()->store()->pages().pageDictionary(0);
   quorrin::pdf::store::Array annots = page.getOrCreateArray("Annots");
   annots.appendReference({10, 0});
   annots.appendReference({11, 0});

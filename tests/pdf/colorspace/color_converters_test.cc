@@ -9,7 +9,7 @@
 #include "../store/pdf_test_support.h"
 #include "pdf/colorspace/color_space_parser.h"
 #include "pdf/colorspace/color_to_bytes.h"
-#include "pdf/functions/function.h"
+#include "pdf/functions/function_object.h"
 #include "raster/channel_converter.h"
 #include "runtime/transient_heap.h"
 

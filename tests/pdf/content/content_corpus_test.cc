@@ -205,7 +205,7 @@ class ContentCorpusTest : public ::testing::TestWithParam<std::string> {
     m_store.emplace(*m_source, *m_description);
     m_store->openFileStructure();
     if (!m_store->trailer().get("Encrypt").isNull()) {
-      EXPECT_TRUE(m_store->openSecurityHandler("Standard", password.c_str()));
+      EXPECT_TRUE(m_store->encryption().openSecurityHandler("Standard", password.c_str()));
     }
     return *m_store;
   }
@@ -223,14 +223,14 @@ TEST_P(ContentCorpusTest, EveryPageReplaysTheOperatorsQpdfReads) {
   const OracleFile want = oracle(GetParam());
   ASSERT_TRUE(!want.readable || !want.pages.empty()) << "content_oracle.py read nothing (python3-pikepdf missing?)";
   store::Store& store = open(want.password);
-  int32_t pages = store.pageCount();
+  int32_t pages = store.pages().pageCount();
   if (want.readable) {
     EXPECT_EQ(static_cast<size_t>(pages), want.pages.size());
   }
   EXPECT_GT(pages, 0);
   for (int32_t page = 0; page < pages; ++page) {
     SCOPED_TRACE("page " + std::to_string(page + 1));
-    std::unique_ptr<ContentParser> parser = store.createPageContentParser(store.pageDictionary(page), nullptr);
+    std::unique_ptr<ContentParser> parser = store.pages().createPageContentParser(store.pages().pageDictionary(page), nullptr);
     try {
       EventLog first(context);
       parser->run(first);
@@ -371,13 +371,13 @@ TEST_P(ContentCorpusTest, PaintingEventsAgreeWithMutoolTrace) {
   }
   if (want.empty()) GTEST_SKIP() << "mutool read no page";
   store::Store& store = open(password);
-  ASSERT_EQ(static_cast<size_t>(store.pageCount()), want.size());
+  ASSERT_EQ(static_cast<size_t>(store.pages().pageCount()), want.size());
   const int32_t clip[4] = {0, 0, 100000, 100000};
-  for (int32_t page = 0; page < store.pageCount(); ++page) {
+  for (int32_t page = 0; page < store.pages().pageCount(); ++page) {
     SCOPED_TRACE("page " + std::to_string(page + 1));
-    store::Dictionary dictionary = store.pageDictionary(page);
+    store::Dictionary dictionary = store.pages().pageDictionary(page);
     GStateFactory factory(context, traceMatrix(dictionary), clip);
-    std::unique_ptr<ContentParser> parser = store.createPageContentParser(dictionary, nullptr);
+    std::unique_ptr<ContentParser> parser = store.pages().createPageContentParser(dictionary, nullptr);
     PaintLog log(factory, parser->source());
     try {
       parser->run(log);

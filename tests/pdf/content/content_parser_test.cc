@@ -879,13 +879,13 @@ TEST_F(PageContentTest, PageParsersJoinTheContentsAndInheritTheResources) {
       .object(7, "<< /Subtype /Image /Width 1 /Height 1 /Length 0 >>\nstream\n\nendstream")
       .object(8, "<< /Length 7 >>\nstream\n/Im0 Do\nendstream");
   store::Store& store = open(builder.classic("/Root 1 0 R"));
-  std::unique_ptr<ContentParser> parser = store.createPageContentParser(store.pageDictionary(0), this);
+  std::unique_ptr<ContentParser> parser = store.pages().createPageContentParser(store.pages().pageDictionary(0), this);
   EXPECT_EQ(parser->owner(), this);
   LogConsumer consumer(context);
   // The two streams join with a space between them: "2" and "0" stay apart.
   parser->run(consumer);
   EXPECT_EQ(consumer.log, "q; w 0; Q; image Im0");
-  EXPECT_EQ(raisedCode([&] { (void)store.createPageContentParser(store.pageDictionary(1), nullptr); }), 2);
+  EXPECT_EQ(raisedCode([&] { (void)store.pages().createPageContentParser(store.pages().pageDictionary(1), nullptr); }), 2);
 }
 
 }  // namespace

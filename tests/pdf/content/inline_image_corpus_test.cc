@@ -88,8 +88,8 @@ class InlineImageCorpusTest : public ::testing::TestWithParam<CorpusCase> {
     store::Store store(*source, description);
     store.openFileStructure();
     std::vector<std::pair<int, Decoded>> all;
-    for (int page = 0; page < store.pageCount(); ++page) {
-      store::Dictionary dictionary = store.pageDictionary(page);
+    for (int page = 0; page < store.pages().pageCount(); ++page) {
+      store::Dictionary dictionary = store.pages().pageDictionary(page);
       store::Object resourcesObject = store::getInheritedPageAttribute(dictionary, "Resources");
       std::optional<store::Dictionary> resources;
       if (resourcesObject.is(store::ObjectType::kDictionary)) resources.emplace(resourcesObject);

@@ -84,7 +84,7 @@ std::string dump(OpenedDocument& opened) {
     int32_t rotation = 0;
     document.pageGeometry(page, crop, rotation);
     quorrin::pdf::store::Object media =
-        quorrin::pdf::store::getInheritedPageAttribute(store.pageDictionary(page), "MediaBox");
+        quorrin::pdf::store::getInheritedPageAttribute(store.pages().pageDictionary(page), "MediaBox");
     PageBox mediaBox;
     if (!media.isNull()) {
       const quorrin::FloatRect rect = quorrin::pdf::store::readRect(quorrin::pdf::store::Array(media));
@@ -157,7 +157,7 @@ TEST_P(DocumentCorpusTest, SavedCopyWithAChangeChecksAndReadsTheSame) {
   saveDocumentCopyToPath(*opened.pdf()->store(), copy);
   // A file whose cross-reference data had to be rebuilt gets a complete
   // section, so its copy passes even where the original does not.
-  if (opened.pdf()->store()->rebuilt() || qpdfCheck(path, password) == 0) {
+  if (opened.pdf()->store()->crossReferences().rebuilt() || qpdfCheck(path, password) == 0) {
     EXPECT_EQ(qpdfCheck(copy, password), 0);
   }
   EXPECT_EQ(pdfinfoFacts(copy, password), pdfinfoFacts(path, password));

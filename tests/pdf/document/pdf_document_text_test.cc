@@ -13,7 +13,7 @@
 #include "pdf/store/store.h"
 #include "pdf/text/page_characters.h"
 #include "pdf/text/page_text_cache.h"
-#include "pdf/text/text_search.h"
+#include "pdf/text/page_text_search.h"
 
 namespace empdf {
 namespace {
@@ -323,11 +323,11 @@ TEST(PDFDocumentProgramsTest, PaintsAndPageTextShareThePagesRecording) {
   PixelSurface surface(200, 280);
   renderer->paint(0, 0, 200, 280, &surface);
   ASSERT_EQ(programs.size(), 1u);
-  const quorrin::pdf::content::ContentParser* recording = programs.findPage(store, store.pageDictionary(0)).get();
+  const quorrin::pdf::content::ContentParser* recording = programs.findPage(store, store.pages().pageDictionary(0)).get();
   EXPECT_TRUE(recording->complete());
   EXPECT_GT(quorrin::pdf::text::PageCharacters(doc.pdf()->pageText(0)->lines()).size(), 100u);
   EXPECT_EQ(programs.size(), 1u);
-  EXPECT_EQ(programs.findPage(store, store.pageDictionary(0)).get(), recording);
+  EXPECT_EQ(programs.findPage(store, store.pages().pageDictionary(0)).get(), recording);
 }
 
 TEST(PDFDocumentPageEndTest, APageWithoutTextEndsAtItsStart) {

@@ -29,7 +29,7 @@ const LocationFields& fieldsOf(dpdoc::Location* location) { return static_cast<P
 class RendererLinksTest : public ::testing::Test {
  protected:
   RendererLinksTest() : opened(linkedFile()) {
-    opened.pdf()->store()->pageDictionary(0).setReference("Annots", {20, 0});
+    opened.pdf()->store()->pages().pageDictionary(0).setReference("Annots", {20, 0});
     renderer.reset(static_cast<PDFRenderer*>(opened.document->createRenderer(&client)));
   }
   OpenedDocument opened;
@@ -128,7 +128,7 @@ TEST(PageLinksTest, ActionsLeadToTheirPageOrAddress) {
     OpenedDocument opened(simpleFile(
         3, "", "",
         {{10, std::string("<< /Subtype /Link /Rect [0 0 10 10] /A << ") + c.action + " >> >>"}, {20, "[10 0 R]"}}));
-    opened.pdf()->store()->pageDictionary(1).setReference("Annots", {20, 0});
+    opened.pdf()->store()->pages().pageDictionary(1).setReference("Annots", {20, 0});
     const std::vector<PageLink> links = pageLinks(*opened.pdf(), 1);
     if (c.page < 0 && c.address == nullptr) {
       EXPECT_TRUE(links.empty()) << c.action;

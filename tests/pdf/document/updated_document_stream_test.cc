@@ -37,7 +37,7 @@ class UpdatedDocumentStreamTest : public ::testing::Test {
  protected:
   quorrin::AppContext context;
   std::string document = std::string(5000, 'd');
-  quorrin::RCPtr<quorrin::pdf::BlockSource> source =
+  quorrin::RCPtr<quorrin::BlockSource> source =
       quorrin::pdf::store::testing::memorySource(context, document);
 };
 

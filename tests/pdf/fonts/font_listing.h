@@ -174,7 +174,7 @@ inline PdffontsComparison compareWithPdffonts(AppContext& context, const std::st
   store::FileSource description(static_cast<int64_t>(bytes.size()), false);
   store::Store document(*source, description);
   document.openFileStructure();
-  if (!document.trailer().get("Encrypt").isNull() && !document.openSecurityHandler("Standard", password.c_str())) {
+  if (!document.trailer().get("Encrypt").isNull() && !document.encryption().openSecurityHandler("Standard", password.c_str())) {
     result.differences.push_back("the password was refused");
     return result;
   }

@@ -178,7 +178,7 @@ TEST_P(TextMapCorpusTest, PageTextAgreesWithPdftotext) {
   document.openFileStructure();
   if (testio::commandOutput("command -v pdftotext").empty()) GTEST_SKIP() << "pdftotext is not installed";
   if (!document.trailer().get("Encrypt").isNull()) {
-    ASSERT_TRUE(document.openSecurityHandler(
+    ASSERT_TRUE(document.encryption().openSecurityHandler(
         "Standard", store::testing::manifestPassword(BOOKENGINE_CORPUS_DIR, GetParam()).c_str()));
   }
   const std::string password = store::testing::peerPassword(BOOKENGINE_CORPUS_DIR, GetParam());
@@ -186,13 +186,13 @@ TEST_P(TextMapCorpusTest, PageTextAgreesWithPdftotext) {
   const int32_t clip[4] = {0, 0, 1000, 1000};
   content::GStateFactory factory(context, imaging::Matrix{}, clip);
   int compared = 0;
-  for (int32_t page = 0; page < document.pageCount(); ++page) {
+  for (int32_t page = 0; page < document.pages().pageCount(); ++page) {
     SCOPED_TRACE("page " + std::to_string(page + 1));
-    const store::Dictionary pageDictionary = document.pageDictionary(page);
+    const store::Dictionary pageDictionary = document.pages().pageDictionary(page);
     const std::string want = pdftotextPage(path, password, page + 1);
     TextConsumer consumer(factory, cache);
     try {
-      consumer.runParserWithState(*document.createPageContentParser(pageDictionary, nullptr));
+      consumer.runParserWithState(*document.pages().createPageContentParser(pageDictionary, nullptr));
     } catch (const ErrorRecord& error) {
       ADD_FAILURE() << "the page raised " << error.code;
       continue;

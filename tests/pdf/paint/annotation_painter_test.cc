@@ -44,7 +44,7 @@ class AnnotationPainterTest : public store::testing::StoreTestBase {
     pixels.assign(static_cast<size_t>(kSize * kSize * 3), 255);
     PageTarget target{pixels.data(), kSize * 3, kSize, kSize, 3, {0, 1, 2}, false};
     const imaging::Matrix device{kScale, 0, 0, -kScale, 0, kSize};
-    drawPageAnnotations(*m_store, m_store->pageDictionary(0), device, device, target, caches);
+    drawPageAnnotations(*m_store, m_store->pages().pageDictionary(0), device, device, target, caches);
   }
   // The colour of the first pixel of page unit square (x, y) (y up), as
   // "r,g,b".

@@ -132,7 +132,7 @@ TEST_F(GlyphOriginsOracleTest, CorpusTextAgreesWithMutoolTrace) {
     const content::GStateFactory factory(context, imaging::Matrix{}, clip);
     OriginRecorder recorder(factory, fonts);
     content::ContentParser parser(
-        context, std::make_unique<store::PageContentSource>(*m_store, m_store->pageDictionary(0)), nullptr);
+        context, std::make_unique<store::PageContentSource>(*m_store, m_store->pages().pageDictionary(0)), nullptr);
     recorder.runParserWithState(parser);
     ASSERT_EQ(recorder.origins.size(), want.size());
     int off = 0;

@@ -287,7 +287,7 @@ TEST_P(ImageDescriptionCorpusTest, AgreesWithPdfimages) {
   store::Store store(*source, description);
   store.openFileStructure();
   if (!store.trailer().get("Encrypt").isNull()) {
-    ASSERT_TRUE(store.openSecurityHandler("Standard",
+    ASSERT_TRUE(store.encryption().openSecurityHandler("Standard",
                                           store::testing::manifestPassword(BOOKENGINE_CORPUS_DIR, GetParam()).c_str()));
   }
   char folder[] = "/tmp/pdf_paint_imagesXXXXXX";
@@ -307,11 +307,11 @@ TEST_P(ImageDescriptionCorpusTest, AgreesWithPdfimages) {
   const int32_t clip[4] = {0, 0, 1, 1};
   const content::GStateFactory factory(context, imaging::Matrix{}, clip);
   int32_t listed = 0;
-  for (int32_t page = 0; page < store.pageCount(); ++page) {
+  for (int32_t page = 0; page < store.pages().pageCount(); ++page) {
     SCOPED_TRACE("page " + std::to_string(page + 1));
     ImageLister lister(factory);
     content::ContentParser parser(context,
-                                  std::make_unique<store::PageContentSource>(store, store.pageDictionary(page)), nullptr);
+                                  std::make_unique<store::PageContentSource>(store, store.pages().pageDictionary(page)), nullptr);
     lister.runParserWithState(parser);
     EXPECT_EQ(lister.lines, pdfimagesLines(listing.output, page));
     for (size_t i = 0; i < lister.samples.size(); ++i, ++listed) {

@@ -66,7 +66,7 @@ class PagePainterTest : public store::testing::StoreTestBase {
   std::vector<uint8_t> draw(int32_t size, const imaging::Matrix& pageToDevice, PaintCaches* caches = nullptr) {
     std::vector<uint8_t> rgb(static_cast<size_t>(size * size * 3), 255);
     PageTarget target{rgb.data(), size * 3, size, size, 3, {0, 1, 2}, false};
-    drawPageContent(*m_store, m_store->pageDictionary(0), pageToDevice, target, caches);
+    drawPageContent(*m_store, m_store->pages().pageDictionary(0), pageToDevice, target, caches);
     return rgb;
   }
   // The codes of the errors that painting the loaded page went past, each
@@ -711,7 +711,7 @@ TEST_F(PagePainterTest, EdgesAreAntiAliasedAndGrayTargetsTakeOneChannel) {
   std::array<uint8_t, 16> gray;
   gray.fill(255);
   PageTarget target{gray.data(), 4, 4, 4, 1, {0, 0, 0}, true};
-  drawPageContent(*m_store, m_store->pageDictionary(0), imaging::Matrix{1, 0, 0, -1, 0, 4}, target);
+  drawPageContent(*m_store, m_store->pages().pageDictionary(0), imaging::Matrix{1, 0, 0, -1, 0, 4}, target);
   EXPECT_EQ(int{gray[0]}, 77);  // the gray of pure red
   EXPECT_EQ(int{gray[3]}, 255);
 }
@@ -839,12 +839,12 @@ TEST_F(PagePainterTest, APageAndItsFormsAreRecordedOnceForItsPaintsAndItsBounds)
   PaintCaches caches(context);
   const imaging::Matrix device{1, 0, 0, -1, 0, kSize};
   const std::vector<uint8_t> first = draw(kSize, device, &caches);
-  const content::ContentParser* recording = caches.programs().findPage(*m_store, m_store->pageDictionary(0)).get();
+  const content::ContentParser* recording = caches.programs().findPage(*m_store, m_store->pages().pageDictionary(0)).get();
   EXPECT_EQ(draw(kSize, device, &caches), first);
   const FloatRect bounds = pageContentBounds(*m_store, 0, caches);
   EXPECT_NEAR(bounds.x0, 5, 1);
   EXPECT_NEAR(bounds.x1, 30, 1);
-  EXPECT_EQ(caches.programs().findPage(*m_store, m_store->pageDictionary(0)).get(), recording);
+  EXPECT_EQ(caches.programs().findPage(*m_store, m_store->pages().pageDictionary(0)).get(), recording);
   // The page and its form, drawn twice a paint, once each.
   EXPECT_EQ(caches.programs().size(), 2u);
   pixels = first;
@@ -892,7 +892,7 @@ TEST_F(PagePainterTest, AFormIsReadAgainWhenTheResourcesItReadAreEdited) {
   const imaging::Matrix device{1, 0, 0, -1, 0, kSize};
   pixels = draw(kSize, device, &caches);
   EXPECT_NE(at(5, 5), "255,0,0");
-  store::Dictionary states(store::Dictionary(m_store->pageDictionary(0).get("Resources")).get("ExtGState"));
+  store::Dictionary states(store::Dictionary(m_store->pages().pageDictionary(0).get("Resources")).get("ExtGState"));
   store::Dictionary(states.get("GS")).setReal("ca", 1.0f);
   pixels = draw(kSize, device, &caches);
   EXPECT_EQ(at(5, 5), "255,0,0");
@@ -1042,7 +1042,7 @@ TEST_F(PagePainterTest, RecordingsReadBeforeAnEditGoWithTheNextRecording) {
   const std::string plain = "0 0 1 rg 0 0 10 10 re f /Y Do";
   store::Dictionary(get(6)).setStreamData(plain.data(), plain.size());
   const store::OptionalObject<store::Dictionary> pageResources =
-      store::Dictionary(m_store->pageDictionary(0).get("Resources"));
+      store::Dictionary(m_store->pages().pageDictionary(0).get("Resources"));
   const content::ContentParser* formY = caches.programs().find(store::Dictionary(get(5)), pageResources).get();
   pixels = draw(kSize, device, &caches);
   EXPECT_EQ(at(5, 5), "0,0,255");
@@ -1061,14 +1061,14 @@ TEST_F(PagePainterTest, AnEditStalesOnlyTheRecordingsThatReadTheEditedObject) {
     bool firstStale;
     bool secondStale;
   };
-  const auto page = [this](int index) { return m_store->pageDictionary(index); };
+  const auto page = [this](int index) { return m_store->pages().pageDictionary(index); };
   // What adding an annotation with an appearance to page 2 writes.
   const auto annotate = [&] {
     const store::Object list = m_store->createObject(store::ObjectType::kArray);
     page(1).setReference("Annots", store::Reference{list.heap()->number, 0});
     store::Dictionary annotation(m_store->createObject(store::ObjectType::kDictionary));
     annotation.setName("Subtype", "Ink");
-    annotation.setReference("P", m_store->pageReference(1));
+    annotation.setReference("P", m_store->pages().pageReference(1));
     const store::Reference appearance = m_store->createStreamObject();
     const std::string ink = "0 0 1 RG 2 w 5 5 m 30 30 l S";
     store::Dictionary(m_store->resolveReference(appearance)).setStreamData(ink.data(), ink.size());
@@ -1135,7 +1135,7 @@ TEST_F(PagePainterTest, RecordingsPastTheByteBudgetGoFirstUnlessRunning) {
   load("0 0 1 rg 5 5 10 10 re f", "",
        {stream("/Type /XObject /Subtype /Form /BBox [0 0 40 40]", "0 g"),
         stream("/Type /XObject /Subtype /Form /BBox [0 0 40 40]", "1 g")});
-  const store::Dictionary page = m_store->pageDictionary(0);
+  const store::Dictionary page = m_store->pages().pageDictionary(0);
   const store::Dictionary first(get(4));
   const store::Dictionary second(get(5));
   ProgramCache programs(context, 0);
@@ -1206,7 +1206,7 @@ TEST_F(PagePainterTest, APaintLeavesItsRecordingsChargedWhatTheyHold) {
   PaintCaches caches(context);
   (void)draw(kSize, device, &caches);
   const uint32_t charged = context.caches().cachedBytes() - before;
-  const store::Dictionary page = m_store->pageDictionary(0);
+  const store::Dictionary page = m_store->pages().pageDictionary(0);
   const store::OptionalObject<store::Dictionary> pageResources = store::Dictionary(page.get("Resources"));
   const std::shared_ptr<content::ContentParser> recordings[] = {
       caches.programs().findPage(*m_store, page), caches.programs().find(store::Dictionary(get(4)), pageResources),
@@ -1271,7 +1271,7 @@ TEST_F(PagePainterTest, APaintResumingPartialRecordingsLeavesThemChargedWhatThey
   source->hole = false;
   ASSERT_NO_THROW((void)draw(kSize, device, &caches));
   const uint32_t charged = context.caches().cachedBytes() - before;
-  const store::Dictionary page = m_store->pageDictionary(0);
+  const store::Dictionary page = m_store->pages().pageDictionary(0);
   const std::shared_ptr<content::ContentParser> recordings[] = {
       caches.programs().findPage(*m_store, page),
       caches.programs().find(store::Dictionary(get(4)), store::Dictionary(page.get("Resources")))};
@@ -1284,7 +1284,7 @@ TEST_F(PagePainterTest, APaintResumingPartialRecordingsLeavesThemChargedWhatThey
 TEST_F(PagePainterTest, PurgesDropOnlyTheProgramsNoPaintHolds) {
   load("/F1 Do", "/XObject << /F1 4 0 R >>", {stream("/Type /XObject /Subtype /Form /BBox [0 0 40 40]", "0 g")});
   ProgramCache programs(context);
-  const store::Dictionary page = m_store->pageDictionary(0);
+  const store::Dictionary page = m_store->pages().pageDictionary(0);
   std::shared_ptr<content::ContentParser> running = programs.findPage(*m_store, page);
   (void)programs.find(store::Dictionary(get(4)), std::nullopt);
   EXPECT_EQ(programs.size(), 2u);
@@ -1304,7 +1304,7 @@ TEST_F(PagePainterTest, AHeldProgramOutlivesItsCache) {
   std::shared_ptr<content::ContentParser> held;
   {
     ProgramCache programs(context);
-    held = programs.findPage(*m_store, m_store->pageDictionary(0));
+    held = programs.findPage(*m_store, m_store->pages().pageDictionary(0));
   }
   EXPECT_TRUE(held->reads().current());
   held.reset();

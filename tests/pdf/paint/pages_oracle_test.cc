@@ -150,7 +150,7 @@ class PagesOracleTest : public store::testing::StoreTestBase {
   Image paintPage(int32_t index, int dpi, PaintCaches& caches, const Image& oracle) {
     imaging::Matrix device;
     Image image = pageImage(index, dpi, oracle, device);
-    const store::Dictionary page = m_store->pageDictionary(index);
+    const store::Dictionary page = m_store->pages().pageDictionary(index);
     PageTarget target{image.rgb.data(), image.width * 3, image.width, image.height, 3, {0, 1, 2}, false};
     drawPageContent(*m_store, page, device, target, &caches);
     drawPageAnnotations(*m_store, page, device, device, target, caches);
@@ -162,7 +162,7 @@ class PagesOracleTest : public store::testing::StoreTestBase {
   // the page's space to its pixels.
   Image pageImage(int32_t index, int dpi, const Image& oracle, imaging::Matrix& device) {
     const float s = static_cast<float>(dpi) / 72.0f;
-    const store::Dictionary page = m_store->pageDictionary(index);
+    const store::Dictionary page = m_store->pages().pageDictionary(index);
     store::Object cropBox = store::getInheritedPageAttribute(page, "CropBox");
     if (cropBox.isNull()) cropBox = store::getInheritedPageAttribute(page, "MediaBox");
     const FloatRect b = store::readRect(store::Array(cropBox));
@@ -191,7 +191,7 @@ class PagesOracleTest : public store::testing::StoreTestBase {
     imaging::Matrix device;
     pageImage(index, dpi, Image{}, device);
     std::vector<pagecompare::PixelBox> boxes;
-    const store::Object annots = m_store->pageDictionary(index).get("Annots");
+    const store::Object annots = m_store->pages().pageDictionary(index).get("Annots");
     if (!annots.is(store::ObjectType::kArray)) return boxes;
     const store::Array list(annots);
     for (uint32_t i = 0; i < list.count(); ++i) {
@@ -782,7 +782,7 @@ void PagesOracleTest::compareCorpusPages(int dpi, int32_t maxPages) {
     const std::string peerPassword = store::testing::peerPassword(corpus, name);
     try {
       open(testio::readFile(path));
-      if (!m_store->trailer().get("Encrypt").isNull()) m_store->openSecurityHandler("Standard", password.c_str());
+      if (!m_store->trailer().get("Encrypt").isNull()) m_store->encryption().openSecurityHandler("Standard", password.c_str());
     } catch (const ErrorRecord& error) {
       std::printf("%-50s does not open: %s %d\n", name.c_str(), error.category, error.code);
       continue;
@@ -791,11 +791,11 @@ void PagesOracleTest::compareCorpusPages(int dpi, int32_t maxPages) {
     PaintCaches caches(context);
     int agreeing = 0;
     int raised = 0;
-    const int32_t pages = std::min(m_store->pageCount(), maxPages);
+    const int32_t pages = std::min(m_store->pages().pageCount(), maxPages);
     const std::vector<std::string> popplerFiles =
-        oraclePages("pdftoppm", path, peerPassword, m_store->pageCount(), pages, dpi, m_folder);
+        oraclePages("pdftoppm", path, peerPassword, m_store->pages().pageCount(), pages, dpi, m_folder);
     const std::vector<std::string> mupdfFiles =
-        oraclePages("mutool", path, peerPassword, m_store->pageCount(), pages, dpi, m_folder);
+        oraclePages("mutool", path, peerPassword, m_store->pages().pageCount(), pages, dpi, m_folder);
     for (int32_t index = 0; index < pages; ++index) {
       const Image poppler = popplerFiles[index].empty() ? Image{} : readPpm(popplerFiles[index]);
       Image mupdf;

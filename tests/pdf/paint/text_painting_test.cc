@@ -61,7 +61,7 @@ class TextPaintingTest : public store::testing::StoreTestBase {
     pixels.assign(static_cast<size_t>(kSize * kSize * 3), 255);
     PageTarget target{pixels.data(), kSize * 3, kSize, kSize, 3, {0, 1, 2}, false};
     PaintCaches caches(context);
-    drawPageContent(*m_store, m_store->pageDictionary(0), imaging::Matrix{1, 0, 0, -1, 0, kSize}, target, &caches);
+    drawPageContent(*m_store, m_store->pages().pageDictionary(0), imaging::Matrix{1, 0, 0, -1, 0, kSize}, target, &caches);
   }
 
   // Pixels darker than mid-gray.

@@ -47,8 +47,8 @@ TEST_P(CorpusTest, ObjectsAndPagesMatchQpdfAndPdfinfo) {
         store.openFileStructure();
         encrypted = !store.trailer().get("Encrypt").isNull();
         if (encrypted) {
-          EXPECT_FALSE(store.openSecurityHandler("Standard", "not the password"));
-          EXPECT_TRUE(store.openSecurityHandler("Standard", password.c_str()));
+          EXPECT_FALSE(store.encryption().openSecurityHandler("Standard", "not the password"));
+          EXPECT_TRUE(store.encryption().openSecurityHandler("Standard", password.c_str()));
         }
         dump = dumpDocument(store, failures);
       } catch (const ErrorRecord& error) {

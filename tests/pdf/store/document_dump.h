@@ -95,9 +95,9 @@ inline std::string boxJson(const FloatRect& rect) {
 // describes, "Size" notwithstanding.
 inline int32_t objectNumberLimit(Store& store) {
   int32_t limit = store.highestObjectNumber() + 1;
-  int64_t offset = store.crossReferenceStart();
+  int64_t offset = store.crossReferences().crossReferenceStart();
   for (int walked = 0; walked < 64; ++walked) {
-    RCPtr<XRefSection> section = store.section(offset, store.rebuilt());
+    RCPtr<XRefSection> section = store.crossReferences().section(offset, store.crossReferences().rebuilt());
     for (const XRefSubsection& subsection : section->subsections()) {
       limit = std::max(limit, subsection.first + subsection.count);
     }
@@ -112,12 +112,12 @@ inline std::string dumpDocument(Store& store, std::string& failures) {
   Dictionary trailer = store.trailer();
   // An encrypted document whose password opened it is compared in full.
   bool encrypted = !trailer.get("Encrypt").isNull() &&
-                   !(store.securityHandler() != nullptr && store.securityHandler()->isAuthorized());
+                   !(store.encryption().securityHandler() != nullptr && store.encryption().securityHandler()->isAuthorized());
   const int32_t limit = objectNumberLimit(store);
   bool first = true;
   std::string streams;
   for (int32_t n = 1; n < limit; ++n) {
-    XRefEntry entry = store.findEntry(n);
+    XRefEntry entry = store.crossReferences().findEntry(n);
     if (entry.kind != XRefEntry::kInUse && entry.kind != XRefEntry::kCompressed) continue;
     out += first ? "" : ",";
     first = false;
@@ -146,14 +146,14 @@ inline std::string dumpDocument(Store& store, std::string& failures) {
   out += encrypted ? "true" : "false";
   out += ",\"pages\":[";
   try {
-    int32_t count = store.pageCount();
+    int32_t count = store.pages().pageCount();
     for (int32_t i = 0; i < count; ++i) {
-      Dictionary page = store.pageDictionary(i);
+      Dictionary page = store.pages().pageDictionary(i);
       Object media = getInheritedPageAttribute(page, "MediaBox");
       FloatRect mediaBox = media.isNull() ? FloatRect{0, 0, 612, 792} : readRect(Array(media));
       FloatRect rect;
       int32_t rotation;
-      store.pageBox(page, rect, rotation);
+      store.pages().pageBox(page, rect, rotation);
       out += i == 0 ? "" : ",";
       out += "{\"media\":" + boxJson(mediaBox) + ",\"crop\":" + boxJson(rect) +
              ",\"rotate\":" + std::to_string(rotation) + "}";

@@ -74,17 +74,17 @@ TEST_F(LinearizationTest, HintTablesLocateEveryPageOfQpdfLinearizedFiles) {
     const std::vector<int32_t> pageObjects = qpdfPageObjects("", path);
     ASSERT_FALSE(pageObjects.empty());
     Store& store = open(readFile(path), true);
-    ASSERT_TRUE(store.linearizationDictionary().has_value());
-    ASSERT_TRUE(store.hintTablesAvailable());
+    ASSERT_TRUE(store.linearization().linearizationDictionary().has_value());
+    ASSERT_TRUE(store.linearization().hintTablesAvailable());
     for (int32_t page = 0; page < static_cast<int32_t>(pageObjects.size()); ++page) {
       SCOPED_TRACE(page);
-      EXPECT_EQ(store.linearizedPageObjectNumber(page), pageObjects[page]);
-      EXPECT_EQ(store.pageIndexOfReference(Reference{pageObjects[page], 0}), page);
-      ByteRangeSet ranges = store.pageRanges(page);
+      EXPECT_EQ(store.linearization().linearizedPageObjectNumber(page), pageObjects[page]);
+      EXPECT_EQ(store.pages().pageIndexOfReference(Reference{pageObjects[page], 0}), page);
+      ByteRangeSet ranges = store.linearization().pageRanges(page);
       std::set<int32_t> objects{pageObjects[page]};
-      collectObjects(store.pageDictionary(page), pageObjects[page], objects);
+      collectObjects(store.pages().pageDictionary(page), pageObjects[page], objects);
       for (int32_t number : objects) {
-        XRefEntry entry = store.findEntry(number);
+        XRefEntry entry = store.crossReferences().findEntry(number);
         if (entry.kind == XRefEntry::kInUse) {
           EXPECT_TRUE(covers(ranges, entry.position)) << "object " << number;
         }
@@ -92,10 +92,10 @@ TEST_F(LinearizationTest, HintTablesLocateEveryPageOfQpdfLinearizedFiles) {
     }
     // A later page asks for the hint data first, then for its own ranges.
     m_file->requests.clear();
-    store.requestPage(1);
+    store.linearization().requestPage(1);
     ASSERT_EQ(m_file->requests.size(), 2u);
-    EXPECT_EQ(m_file->requests[0], store.hintRanges().ranges());
-    EXPECT_EQ(m_file->requests[1], store.pageRanges(1).ranges());
+    EXPECT_EQ(m_file->requests[0], store.linearization().hintRanges().ranges());
+    EXPECT_EQ(m_file->requests[1], store.linearization().pageRanges(1).ranges());
     std::remove(path.c_str());
   }
 }
@@ -119,11 +119,11 @@ TEST_F(LinearizationTest, HintTablesOfEncryptedLinearizedFiles) {
     const std::vector<int32_t> pageObjects = qpdfPageObjects(std::string("--password=") + file.password + " ", path);
     ASSERT_FALSE(pageObjects.empty());
     Store& store = open(readFile(path), true);
-    ASSERT_TRUE(store.linearizationDictionary().has_value());
-    ASSERT_TRUE(store.openSecurityHandler("Standard", file.password));
-    ASSERT_TRUE(store.hintTablesAvailable());
+    ASSERT_TRUE(store.linearization().linearizationDictionary().has_value());
+    ASSERT_TRUE(store.encryption().openSecurityHandler("Standard", file.password));
+    ASSERT_TRUE(store.linearization().hintTablesAvailable());
     for (int32_t page = 0; page < static_cast<int32_t>(pageObjects.size()); ++page) {
-      EXPECT_EQ(store.linearizedPageObjectNumber(page), pageObjects[page]) << "page " << page;
+      EXPECT_EQ(store.linearization().linearizedPageObjectNumber(page), pageObjects[page]) << "page " << page;
     }
   }
 }
@@ -137,16 +137,16 @@ TEST_F(LinearizationTest, MalformedHintStreamMeansNoHintTables) {
   std::string bytes = readFile(path);
   std::remove(path.c_str());
   Store& intact = open(bytes, true);
-  ASSERT_TRUE(intact.hintTablesAvailable());
-  int32_t hintOffset = Array(intact.linearizationDictionary()->get("H")).get(0).integerValue();
+  ASSERT_TRUE(intact.linearization().hintTablesAvailable());
+  int32_t hintOffset = Array(intact.linearization().linearizationDictionary()->get("H")).get(0).integerValue();
   size_t key = bytes.find("/S ", static_cast<size_t>(hintOffset));
   ASSERT_NE(key, std::string::npos);
   bytes[key + 1] = 'X';
   Store& store = open(bytes, true);
-  EXPECT_FALSE(store.hintTablesAvailable());
-  EXPECT_EQ(store.linearizedPageObjectNumber(2), -1);
-  EXPECT_EQ(store.pageRanges(2).ranges(), store.wholeFileRange().ranges());
-  EXPECT_EQ(Dictionary(store.pageDictionary(2)).getName("Type").nameText(), "Page");
+  EXPECT_FALSE(store.linearization().hintTablesAvailable());
+  EXPECT_EQ(store.linearization().linearizedPageObjectNumber(2), -1);
+  EXPECT_EQ(store.linearization().pageRanges(2).ranges(), store.linearization().wholeFileRange().ranges());
+  EXPECT_EQ(Dictionary(store.pages().pageDictionary(2)).getName("Type").nameText(), "Page");
 }
 #endif
 

@@ -98,7 +98,7 @@ TEST_F(ObjectReadsTest, AReferenceThatFoundNothingFindsTheObjectCreatedUnderItsN
   const Object found = get(7);
   ASSERT_TRUE(found.is(ObjectType::kDictionary));
   EXPECT_EQ(Dictionary(found).getInteger("N"), 7);
-  EXPECT_EQ(m_store->changedObjects().size(), 1u);
+  EXPECT_EQ(m_store->updates().changedObjects().size(), 1u);
 }
 
 // Objects resolved are not held: the store may purge them. One purged and
@@ -110,7 +110,7 @@ TEST_F(ObjectReadsTest, APurgedObjectReadAgainIsTheSameUntilEdited) {
     (void)get(5);
   }
   (void)context.purgeCaches(0, false);
-  EXPECT_EQ(m_store->cachedObject(5), nullptr);
+  EXPECT_EQ(m_store->objectCache().find(5), nullptr);
   Dictionary(get(4)).setReal("ca", 1.0f);
   EXPECT_TRUE(reads.current());
   EXPECT_EQ(Dictionary(get(5)).getInteger("N"), 1);
@@ -129,7 +129,7 @@ TEST_F(ObjectReadsTest, AnObjectCreatedAfterItsMissingAnswerWasPurgedIsAnEdit) {
     EXPECT_TRUE(get(7).isNull());
   }
   (void)context.purgeCaches(0, false);
-  EXPECT_EQ(m_store->cachedObject(7), nullptr);
+  EXPECT_EQ(m_store->objectCache().find(7), nullptr);
   EXPECT_TRUE(reads.current());
   ASSERT_EQ(m_store->createObject(ObjectType::kDictionary).heap()->number, 7);
   EXPECT_FALSE(reads.current());

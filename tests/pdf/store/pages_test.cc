@@ -48,7 +48,7 @@ TEST_F(PagesTest, BoxesAndRotation) {
                         c.page + " >> endobj\n");
     FloatRect rect;
     int32_t rotation;
-    store.pageBox(store.pageDictionary(0), rect, rotation);
+    store.pages().pageBox(store.pages().pageDictionary(0), rect, rotation);
     EXPECT_EQ(rect.x0, c.rect.x0);
     EXPECT_EQ(rect.y0, c.rect.y0);
     EXPECT_EQ(rect.x1, c.rect.x1);
@@ -63,7 +63,7 @@ TEST_F(PagesTest, BoxesAndRotation) {
                         page + " >> endobj\n");
     FloatRect rect;
     int32_t rotation;
-    EXPECT_EQ(raisedCode([&] { store.pageBox(store.pageDictionary(0), rect, rotation); }),
+    EXPECT_EQ(raisedCode([&] { store.pages().pageBox(store.pages().pageDictionary(0), rect, rotation); }),
               kMalformedData);
   }
 }
@@ -76,22 +76,22 @@ TEST_F(PagesTest, PageTreeWalkInheritanceAndIndex) {
       "4 0 obj << /Type /Pages /Parent 2 0 R /Count 2 /Kids [5 0 R 6 0 R] >> endobj\n"
       "5 0 obj << /Type /Page /Parent 4 0 R /Rotate 0 >> endobj\n"
       "6 0 obj << /Type /Page /Parent 4 0 R >> endobj\n");
-  EXPECT_EQ(store.pageCount(), 3);
+  EXPECT_EQ(store.pages().pageCount(), 3);
   FloatRect rect;
   int32_t rotation;
-  store.pageBox(store.pageDictionary(0), rect, rotation);
+  store.pages().pageBox(store.pages().pageDictionary(0), rect, rotation);
   EXPECT_EQ(rotation, 90);
   EXPECT_EQ(rect.x1, 5.0f);
-  store.pageBox(store.pageDictionary(1), rect, rotation);
+  store.pages().pageBox(store.pages().pageDictionary(1), rect, rotation);
   EXPECT_EQ(rotation, 0);
-  EXPECT_EQ(store.pageIndexOf(store.pageDictionary(2)), 2);
-  EXPECT_EQ(raisedCode([&] { (void)store.pageDictionary(3); }), kMalformedData);
+  EXPECT_EQ(store.pages().pageIndexOf(store.pages().pageDictionary(2)), 2);
+  EXPECT_EQ(raisedCode([&] { (void)store.pages().pageDictionary(3); }), kMalformedData);
 
   // A tree whose kids lead back to an ancestor ends with an error.
   Store& cyclic = openObjects(
       "1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
       "2 0 obj << /Type /Pages /Count 5 /Kids [2 0 R] /Parent 2 0 R >> endobj\n");
-  EXPECT_EQ(raisedCode([&] { (void)cyclic.pageDictionary(1); }), kMalformedData);
+  EXPECT_EQ(raisedCode([&] { (void)cyclic.pages().pageDictionary(1); }), kMalformedData);
   EXPECT_EQ(raisedCode([&] { (void)getInheritedPageAttribute(Dictionary(cyclic.resolveReference({2, 0})), "X"); }),
             kMalformedData);
 }
@@ -133,15 +133,15 @@ TEST_F(PagesTest, PageTreeGivesTheReachablePages) {
                                c.objects + page3);
     // The first page, found before the whole tree is read, is the whole
     // walk's first.
-    EXPECT_EQ(store.pageReference(0).number, c.pages.front());
-    ASSERT_EQ(store.pageCount(), static_cast<int32_t>(c.pages.size()));
-    EXPECT_EQ(store.pageTree().skippedKids, c.skippedKids);
+    EXPECT_EQ(store.pages().pageReference(0).number, c.pages.front());
+    ASSERT_EQ(store.pages().pageCount(), static_cast<int32_t>(c.pages.size()));
+    EXPECT_EQ(store.pages().pageTree().skippedKids, c.skippedKids);
     for (size_t i = 0; i < c.pages.size(); ++i) {
       const int32_t page = static_cast<int32_t>(i);
-      EXPECT_EQ(store.pageReference(page).number, c.pages[i]);
-      EXPECT_EQ(store.pageIndexOfReference(store.pageReference(page)), page);
+      EXPECT_EQ(store.pages().pageReference(page).number, c.pages[i]);
+      EXPECT_EQ(store.pages().pageIndexOfReference(store.pages().pageReference(page)), page);
     }
-    EXPECT_EQ(raisedCode([&] { (void)store.pageDictionary(static_cast<int32_t>(c.pages.size())); }),
+    EXPECT_EQ(raisedCode([&] { (void)store.pages().pageDictionary(static_cast<int32_t>(c.pages.size())); }),
               kMalformedData);
   }
 }
@@ -159,15 +159,15 @@ TEST_F(PagesTest, DeepTreesAndARootThatIsAPageGiveTheirPage) {
     chain.object(n, "<< /Type /Pages /Count 1 /Kids [" + kid + " 0 R] >>");
   }
   Store& deep = open(chain.classic("/Root 1 0 R"));
-  ASSERT_EQ(deep.pageCount(), 1);
-  EXPECT_EQ(deep.pageReference(0).number, 3);
-  EXPECT_TRUE(getInheritedPageAttribute(deep.pageDictionary(0), "Rotate").isNull());
+  ASSERT_EQ(deep.pages().pageCount(), 1);
+  EXPECT_EQ(deep.pages().pageReference(0).number, 3);
+  EXPECT_TRUE(getInheritedPageAttribute(deep.pages().pageDictionary(0), "Rotate").isNull());
 
   testing::PdfBuilder file;
   file.object(1, "<< /Type /Pages /Count 1 /Kids [2 0 R] >>").object(2, "<< /Type /Page /Parent 1 0 R >>");
   Store& page = open(file.classic("/Root 2 0 R"));
-  ASSERT_EQ(page.pageCount(), 1);
-  EXPECT_EQ(page.pageReference(0).number, 2);
+  ASSERT_EQ(page.pages().pageCount(), 1);
+  EXPECT_EQ(page.pages().pageReference(0).number, 2);
 }
 
 TEST_F(PagesTest, NameTreesCompareUnsignedAndStopOnCycles) {
@@ -419,7 +419,7 @@ TEST_F(PagesTest, ObjectCacheResetReleasesNameIndexes) {
     Dictionary leaf(store.resolveReference({2, 0}));
     if (lookUp) EXPECT_EQ(lookupNameTree(leaf, pad + "150").integerValue(), 50);
     const int64_t before = context.memory().inUse();
-    EXPECT_FALSE(store.openSecurityHandler("Standard", ""));
+    EXPECT_FALSE(store.encryption().openSecurityHandler("Standard", ""));
     return before - int64_t{context.memory().inUse()};
   };
   const int64_t withoutIndex = freedByReset(false);

@@ -106,7 +106,7 @@ TEST_F(SaveTest, DeletedCreatedObjectsStayOutUntilAWrittenObjectRefersToThem) {
     const Reference noteReference{note.heap()->number, 0};
     store.markDeleted(*note.heap());
     setValue(5, "FIVE");
-    ASSERT_EQ(store.writeIncrementalUpdate(path.c_str()), 2);
+    ASSERT_EQ(store.updates().writeIncrementalUpdate(path.c_str()), 2);
     const std::string first = readFile(path);
     const std::string update = "\n" + first.substr(original.size());
     for (const Reference unwritten : {noteReference, form}) {
@@ -116,7 +116,7 @@ TEST_F(SaveTest, DeletedCreatedObjectsStayOutUntilAWrittenObjectRefersToThem) {
     // Once a written object refers to it, the next save writes it with the
     // stream.
     Dictionary(get(5)).setReference("Note", noteReference);
-    ASSERT_EQ(store.writeIncrementalUpdate(path.c_str()), 2);
+    ASSERT_EQ(store.updates().writeIncrementalUpdate(path.c_str()), 2);
     const std::string second = "\n" + readFile(path).substr(first.size());
     for (const Reference written : {noteReference, form}) {
       EXPECT_NE(second.find("\n" + std::to_string(written.number) + " 0 obj"), std::string::npos) << second;
@@ -138,7 +138,7 @@ TEST_F(SaveTest, AnUpdateCountsEveryListedNumberInItsSize) {
   writeFile(path, original);
   Store& store = open(original);
   setValue(5, "FIVE");
-  ASSERT_EQ(store.writeIncrementalUpdate(path.c_str()), 2);
+  ASSERT_EQ(store.updates().writeIncrementalUpdate(path.c_str()), 2);
   const std::string update = readFile(path).substr(original.size());
   EXPECT_NE(update.find("/Size 20 "), std::string::npos) << update;
   EXPECT_EQ(qpdfCheck(path), "");
@@ -202,11 +202,11 @@ TEST_F(SaveTest, AnUpdateNeedsANumberForItsStream) {
     if (c.create) ASSERT_EQ(store.createObject(ObjectType::kDictionary).heap()->number, c.listed + 1);
     std::string update;
     if (c.code >= 0) {
-      EXPECT_EQ(raisedCode([&] { store.copyUpdate(update); }), c.code);
+      EXPECT_EQ(raisedCode([&] { store.updates().copyUpdate(update); }), c.code);
       EXPECT_EQ(update, "");
       continue;
     }
-    ASSERT_EQ(store.copyUpdate(update), 2);
+    ASSERT_EQ(store.updates().copyUpdate(update), 2);
     EXPECT_NE(update.find(c.size), std::string::npos) << update;
     open(*m_bytes + update);
     EXPECT_EQ(value(3), "edited");
@@ -236,17 +236,17 @@ TEST_F(SaveTest, UnreadableSectionsListNothing) {
     const std::string named = c.key + std::to_string(pdf.offsetOf(3));
     pdf.raw("1 0 obj\n(stale)\nendobj\n");
     Store& store = open(pdf.classic("/Root 1 0 R " + named));
-    ASSERT_FALSE(store.rebuilt());
+    ASSERT_FALSE(store.crossReferences().rebuilt());
     setValue(3, "edited");
     std::string update;
-    ASSERT_EQ(store.copyUpdate(update), 2);
+    ASSERT_EQ(store.updates().copyUpdate(update), 2);
     Dictionary(store.createObject(ObjectType::kDictionary)).setInteger("Made", 1);
     ASSERT_EQ(store.highestObjectNumber(), 4);
-    ASSERT_EQ(store.copyUpdate(update), 2);
+    ASSERT_EQ(store.updates().copyUpdate(update), 2);
     if (c.missingLookup < 0) {
-      EXPECT_EQ(store.findEntry(7).kind, XRefEntry::kNone);
+      EXPECT_EQ(store.crossReferences().findEntry(7).kind, XRefEntry::kNone);
     } else {
-      EXPECT_EQ(raisedCode([&] { (void)store.findEntry(7); }), c.missingLookup);
+      EXPECT_EQ(raisedCode([&] { (void)store.crossReferences().findEntry(7); }), c.missingLookup);
     }
     open(*m_bytes + update);
     EXPECT_EQ(value(3), "edited");
@@ -259,7 +259,7 @@ TEST_F(SaveTest, ClassicFileSavedTwice) {
   std::string original = classicFile();
   writeFile(path, original);
   Store& store = open(original);
-  EXPECT_EQ(store.writeIncrementalUpdate(path.c_str()), 1);
+  EXPECT_EQ(store.updates().writeIncrementalUpdate(path.c_str()), 1);
   EXPECT_EQ(readFile(path), original);
 
   setValue(5, "FIVE");
@@ -271,7 +271,7 @@ TEST_F(SaveTest, ClassicFileSavedTwice) {
   std::string data(3000, 'q');
   stream.setName("Filter", "FlateDecode");
   stream.setStreamData(data.data(), data.size());
-  ASSERT_EQ(store.writeIncrementalUpdate(path.c_str()), 2);
+  ASSERT_EQ(store.updates().writeIncrementalUpdate(path.c_str()), 2);
   EXPECT_EQ(stream.get("Length").integerValue(), 3000);  // in memory it stays unencoded
   std::string first = readFile(path);
   ASSERT_EQ(first.compare(0, original.size(), original), 0);
@@ -286,7 +286,7 @@ TEST_F(SaveTest, ClassicFileSavedTwice) {
 
   // A second save names the first save's section as "Prev".
   setValue(6, "six again");
-  ASSERT_EQ(store.writeIncrementalUpdate(path.c_str()), 2);
+  ASSERT_EQ(store.updates().writeIncrementalUpdate(path.c_str()), 2);
   std::string second = readFile(path);
   EXPECT_NE(second.find("/Prev " + std::to_string(first.rfind("xref\n5 2"))), std::string::npos);
   EXPECT_EQ(second.substr(first.size()).find("5 0 obj"), std::string::npos);
@@ -308,9 +308,9 @@ TEST_F(SaveTest, OffsetsCountFromTheHeaderWhenJunkPrecedesIt) {
   writeFile(path, original);
   open(original);
   setValue(5, "moved");
-  ASSERT_EQ(m_store->writeIncrementalUpdate(path.c_str()), 2);
+  ASSERT_EQ(m_store->updates().writeIncrementalUpdate(path.c_str()), 2);
   setValue(6, "moved too");
-  ASSERT_EQ(m_store->writeIncrementalUpdate(path.c_str()), 2);
+  ASSERT_EQ(m_store->updates().writeIncrementalUpdate(path.c_str()), 2);
   open(readFile(path));
   EXPECT_EQ(value(5), "moved");
   EXPECT_EQ(value(6), "moved too");
@@ -329,7 +329,7 @@ TEST_F(SaveTest, CrossReferenceStreamEnding) {
   setValue(6, "x6");
   Reference created = store.createStreamObject();
   ASSERT_EQ(created.number, 20);
-  ASSERT_EQ(store.writeIncrementalUpdate(path.c_str()), 2);
+  ASSERT_EQ(store.updates().writeIncrementalUpdate(path.c_str()), 2);
   std::string saved = readFile(path);
   std::string update = saved.substr(original.size());
   EXPECT_EQ(update.find("trailer"), std::string::npos);
@@ -338,7 +338,7 @@ TEST_F(SaveTest, CrossReferenceStreamEnding) {
   EXPECT_NE(update.find("/ID [<00112233445566778899AABBCCDDEEFF><01>]"), std::string::npos);
   EXPECT_EQ(qpdfCheck(path), "");
   Store& reread = open(saved);
-  RCPtr<XRefSection> section = reread.section(reread.crossReferenceStart(), false);
+  RCPtr<XRefSection> section = reread.crossReferences().section(reread.crossReferences().crossReferenceStart(), false);
   ASSERT_TRUE(section->isStream());
   RCPtr<BlockStream> data = reread.openStreamData(section->trailer(), false);
   size_t length = 0;
@@ -350,7 +350,7 @@ TEST_F(SaveTest, CrossReferenceStreamEnding) {
   Store& again = open(saved);
   (void)again;
   setValue(6, "y6");
-  ASSERT_EQ(m_store->writeIncrementalUpdate(path.c_str()), 2);
+  ASSERT_EQ(m_store->updates().writeIncrementalUpdate(path.c_str()), 2);
   EXPECT_EQ(qpdfCheck(path), "");
   open(readFile(path));
   EXPECT_EQ(value(6), "y6");
@@ -374,7 +374,7 @@ TEST_F(SaveTest, EditsMoveTheEditGenerationAndSavesDoNot) {
   EXPECT_GT(store.editGeneration(), generation);
   generation = store.editGeneration();
   std::string update;
-  ASSERT_EQ(store.copyUpdate(update), 2);
+  ASSERT_EQ(store.updates().copyUpdate(update), 2);
   EXPECT_EQ(update.find("trailer"), std::string::npos) << "a cross-reference stream";
   EXPECT_EQ(store.editGeneration(), generation);
 }
@@ -390,10 +390,10 @@ TEST_F(SaveTest, CopyLeavesTheStoreAsItWas) {
   writeFile(copy, original);
   Store& store = open(original);
   setValue(5, "in both");
-  ASSERT_EQ(store.writeIncrementalUpdate(copy.c_str(), Store::UpdateTarget::kCopy), 2);
+  ASSERT_EQ(store.updates().writeIncrementalUpdate(copy.c_str(), IncrementalUpdate::UpdateTarget::kCopy), 2);
   EXPECT_EQ(qpdfCheck(copy), "");
   setValue(6, "own only");
-  ASSERT_EQ(store.writeIncrementalUpdate(path.c_str()), 2);
+  ASSERT_EQ(store.updates().writeIncrementalUpdate(path.c_str()), 2);
   std::string update = readFile(path).substr(original.size());
   EXPECT_NE(update.find("/Prev " + std::to_string(original.rfind("xref\n0 20"))), std::string::npos) << update;
   EXPECT_NE(update.find("5 0 obj"), std::string::npos);
@@ -402,7 +402,7 @@ TEST_F(SaveTest, CopyLeavesTheStoreAsItWas) {
   // what the update wrote is written again, chained to the first section.
   setValue(7, "later");
   writeFile(copy, original);
-  ASSERT_EQ(store.writeIncrementalUpdate(copy.c_str(), Store::UpdateTarget::kCopy), 2);
+  ASSERT_EQ(store.updates().writeIncrementalUpdate(copy.c_str(), IncrementalUpdate::UpdateTarget::kCopy), 2);
   EXPECT_EQ(qpdfCheck(copy), "");
   for (const std::string& file : {path, copy}) {
     SCOPED_TRACE(file);
@@ -429,18 +429,18 @@ TEST_F(SaveTest, CopyAfterUpdateWithNothingChangedCarriesTheUpdate) {
   withTryFrame(
       context,
       [&] {
-        ASSERT_EQ(store.writeIncrementalUpdate(path.c_str()), 2);
+        ASSERT_EQ(store.updates().writeIncrementalUpdate(path.c_str()), 2);
         raiseRuntimeError(kMalformedData);
       },
       [](const ErrorRecord&) {});
-  ASSERT_EQ(store.writeIncrementalUpdate(path.c_str()), 1) << "the own file has it already";
+  ASSERT_EQ(store.updates().writeIncrementalUpdate(path.c_str()), 1) << "the own file has it already";
   writeFile(copy, original);
-  ASSERT_EQ(store.writeIncrementalUpdate(copy.c_str(), Store::UpdateTarget::kCopy), 2);
+  ASSERT_EQ(store.updates().writeIncrementalUpdate(copy.c_str(), IncrementalUpdate::UpdateTarget::kCopy), 2);
   EXPECT_EQ(readFile(copy).substr(0, original.size()), original);
   EXPECT_EQ(qpdfCheck(copy), "");
   // The same update made in memory.
   std::string update;
-  ASSERT_EQ(store.copyUpdate(update), 2);
+  ASSERT_EQ(store.updates().copyUpdate(update), 2);
   EXPECT_EQ(original + update, readFile(copy));
   open(readFile(copy));
   EXPECT_EQ(value(5), "updated");
@@ -474,9 +474,9 @@ TEST_F(SaveTest, DamagedFileGetsACompleteSection) {
     damaged.insert(damaged.find('\n') + 1, "% sixteen bytes\n");
     writeFile(path, damaged);
     Store& store = open(damaged);
-    ASSERT_TRUE(store.rebuilt());
+    ASSERT_TRUE(store.crossReferences().rebuilt());
     Dictionary(store.trailer().get("Info")).setString("Title", "Mended", 6);
-    ASSERT_EQ(store.writeIncrementalUpdate(path.c_str()), 2);
+    ASSERT_EQ(store.updates().writeIncrementalUpdate(path.c_str()), 2);
     std::string saved = readFile(path);
     std::string update = saved.substr(damaged.size());
     EXPECT_EQ(update.find("/Prev"), std::string::npos) << update;
@@ -484,18 +484,18 @@ TEST_F(SaveTest, DamagedFileGetsACompleteSection) {
     EXPECT_EQ(qpdfCheck(path), "");
 
     Dictionary(store.trailer().get("Info")).setString("Subject", "Chained", 7);
-    ASSERT_EQ(store.writeIncrementalUpdate(path.c_str()), 2);
+    ASSERT_EQ(store.updates().writeIncrementalUpdate(path.c_str()), 2);
     std::string second = readFile(path);
     const size_t lastStart = saved.rfind("startxref\n") + 10;
     const std::string chained = "/Prev " + saved.substr(lastStart, saved.find('\n', lastStart) - lastStart);
     EXPECT_NE(second.substr(saved.size()).find(chained), std::string::npos) << chained;
     EXPECT_EQ(qpdfCheck(path), "");
     Store& reread = open(second);
-    EXPECT_FALSE(reread.rebuilt());
+    EXPECT_FALSE(reread.crossReferences().rebuilt());
     Dictionary info(reread.trailer().get("Info"));
     EXPECT_EQ(info.get("Title").stringBytes(), "Mended");
     EXPECT_EQ(info.get("Subject").stringBytes(), "Chained");
-    EXPECT_EQ(reread.pageCount(), 1);
+    EXPECT_EQ(reread.pages().pageCount(), 1);
     std::remove(path.c_str());
   }
 }
@@ -524,7 +524,7 @@ TEST_F(SaveTest, SavedFlateStreamsReadInOtherTools) {
     stream.setStreamData((*data)->data(), (*data)->size());
     numbers.push_back(created.number);
   }
-  ASSERT_EQ(store.writeIncrementalUpdate(path.c_str()), 2);
+  ASSERT_EQ(store.updates().writeIncrementalUpdate(path.c_str()), 2);
   EXPECT_EQ(qpdfCheck(path), "");
   for (size_t i = 0; i < numbers.size(); ++i) {
     std::string object = std::to_string(numbers[i]);
@@ -553,11 +553,11 @@ TEST_F(SaveTest, RefusedSavesLeaveTheFileAndTheList) {
   Dictionary stream(get(created.number));
   stream.setName("Filter", "ASCIIHexDecode");
   stream.setStreamData("ab", 2);
-  EXPECT_EQ(raisedCode([&] { store.writeIncrementalUpdate(path.c_str()); }), 5);
+  EXPECT_EQ(raisedCode([&] { store.updates().writeIncrementalUpdate(path.c_str()); }), 5);
   EXPECT_EQ(readFile(path), original);
-  EXPECT_EQ(raisedCode([&] { store.writeIncrementalUpdate("/nonexistent/folder/file.pdf"); }), 1);
+  EXPECT_EQ(raisedCode([&] { store.updates().writeIncrementalUpdate("/nonexistent/folder/file.pdf"); }), 1);
   stream.setName("Filter", "FlateDecode");
-  EXPECT_EQ(store.writeIncrementalUpdate(path.c_str()), 2);
+  EXPECT_EQ(store.updates().writeIncrementalUpdate(path.c_str()), 2);
   EXPECT_EQ(qpdfCheck(path), "");
   std::remove(path.c_str());
 }
@@ -575,7 +575,7 @@ TEST_P(EncryptedSaveTest, ChangedObjectsAreEncrypted) {
   std::string original = readFile(path);
   for (int pass = 0; pass < 2; ++pass) {
     Store& store = open(readFile(path));
-    ASSERT_TRUE(store.openSecurityHandler("Standard", "usr"));
+    ASSERT_TRUE(store.encryption().openSecurityHandler("Standard", "usr"));
     // qpdf renumbers: find the objects through the info dictionary.
     Dictionary info(store.trailer().get("Info"));
     std::string title = pass == 0 ? "Changed title" : "Changed again";
@@ -585,12 +585,12 @@ TEST_P(EncryptedSaveTest, ChangedObjectsAreEncrypted) {
     std::string data = "stream data " + std::to_string(pass);
     stream.setStreamData(data.data(), data.size());
     stream.setString("Note", "note", 4);
-    ASSERT_EQ(store.writeIncrementalUpdate(path.c_str()), 2);
+    ASSERT_EQ(store.updates().writeIncrementalUpdate(path.c_str()), 2);
     EXPECT_EQ(qpdfCheck(path, "usr"), "") << GetParam() << " pass " << pass;
 
     Store& reread = open(readFile(path));
-    EXPECT_FALSE(reread.openSecurityHandler("Standard", "wrong"));
-    ASSERT_TRUE(reread.openSecurityHandler("Standard", "own"));
+    EXPECT_FALSE(reread.encryption().openSecurityHandler("Standard", "wrong"));
+    ASSERT_TRUE(reread.encryption().openSecurityHandler("Standard", "own"));
     EXPECT_EQ(Dictionary(reread.trailer().get("Info")).get("Title").stringBytes(), title);
     EXPECT_FALSE(reread.trailer().get("Encrypt").isNull());
     EXPECT_FALSE(reread.trailer().get("ID").isNull());
@@ -608,9 +608,9 @@ TEST_P(EncryptedSaveTest, ChangedObjectsAreEncrypted) {
   EXPECT_EQ(readFile(path).compare(0, original.size(), original), 0);
   // Without the password nothing can be encrypted: the save is refused.
   Store& locked = open(readFile(path));
-  EXPECT_FALSE(locked.openSecurityHandler("Standard", "wrong"));
+  EXPECT_FALSE(locked.encryption().openSecurityHandler("Standard", "wrong"));
   Dictionary(locked.createObject(ObjectType::kDictionary)).setInteger("A", 1);
-  EXPECT_EQ(raisedCode([&] { locked.writeIncrementalUpdate(path.c_str()); }), 5);
+  EXPECT_EQ(raisedCode([&] { locked.updates().writeIncrementalUpdate(path.c_str()); }), 5);
   std::remove(path.c_str());
 }
 

@@ -89,13 +89,13 @@ TEST_P(SecurityTest, PasswordsOpenAndEveryObjectMatchesQpdf) {
   std::string bytes = readFile(path);
   for (const char* password : {variant.user, variant.owner}) {
     Store& store = open(bytes);
-    EXPECT_FALSE(store.openSecurityHandler("Standard", "wrong"));
-    EXPECT_FALSE(store.openSecurityHandler("Standard", ""));
-    EXPECT_FALSE(store.openSecurityHandler("Standard", nullptr));
-    ASSERT_TRUE(store.openSecurityHandler("Standard", password)) << variant.name;
+    EXPECT_FALSE(store.encryption().openSecurityHandler("Standard", "wrong"));
+    EXPECT_FALSE(store.encryption().openSecurityHandler("Standard", ""));
+    EXPECT_FALSE(store.encryption().openSecurityHandler("Standard", nullptr));
+    ASSERT_TRUE(store.encryption().openSecurityHandler("Standard", password)) << variant.name;
     // Once authorised, any later password is accepted without a new test.
-    EXPECT_TRUE(store.openSecurityHandler("Standard", "wrong"));
-    auto* handler = dynamic_cast<security::StandardSecurityHandler*>(store.securityHandler());
+    EXPECT_TRUE(store.encryption().openSecurityHandler("Standard", "wrong"));
+    auto* handler = dynamic_cast<security::StandardSecurityHandler*>(store.encryption().securityHandler());
     ASSERT_NE(handler, nullptr);
     EXPECT_EQ(handler->revision(), variant.revision);
     std::string failures;
@@ -124,7 +124,7 @@ TEST_F(SecurityCaseTest, EmptyUserPasswordOpensAtOnce) {
   for (const char* arguments : {"--allow-weak-crypto --encrypt '' own 128 --use-aes=n --", "--encrypt '' own 256 --"}) {
     std::string path = encryptWithQpdf("empty", arguments);
     Store& store = open(readFile(path));
-    EXPECT_TRUE(store.openSecurityHandler("Standard", nullptr)) << arguments;
+    EXPECT_TRUE(store.encryption().openSecurityHandler("Standard", nullptr)) << arguments;
     EXPECT_EQ(Dictionary(store.trailer().get("Info")).get("Author").stringBytes(), "short");
     std::remove(path.c_str());
   }
@@ -139,14 +139,14 @@ TEST_F(SecurityCaseTest, ReadsNotedBeforeTheHandlerOpenedGoStale) {
   {
     const ObjectReadScope scope(&store, reads);
     (void)store.trailer().get("Info");
-    (void)store.pageDictionary(0);
+    (void)store.pages().pageDictionary(0);
   }
   // Reads that only noted the entries of an object they were handed.
   ObjectReads entries;
-  entries.noteEntries(store.pageDictionary(0), nullptr, 0);
+  entries.noteEntries(store.pages().pageDictionary(0), nullptr, 0);
   EXPECT_TRUE(reads.current());
   EXPECT_TRUE(entries.current());
-  ASSERT_TRUE(store.openSecurityHandler("Standard", "user"));
+  ASSERT_TRUE(store.encryption().openSecurityHandler("Standard", "user"));
   EXPECT_FALSE(reads.current());
   EXPECT_FALSE(entries.current());
   EXPECT_EQ(Dictionary(store.trailer().get("Info")).get("Author").stringBytes(), "short");
@@ -173,10 +173,10 @@ TEST_F(SecurityCaseTest, LongPasswordsAreCutToTheRevisionsLimit) {
     std::string bytes = readFile(path);
     Store& store = open(bytes);
     std::string longer = c.password + "EXTRA";
-    EXPECT_TRUE(store.openSecurityHandler("Standard", longer.c_str())) << c.bits;
+    EXPECT_TRUE(store.encryption().openSecurityHandler("Standard", longer.c_str())) << c.bits;
     Store& again = open(bytes);
     std::string shorter = c.password.substr(0, c.password.size() - 1);
-    EXPECT_FALSE(again.openSecurityHandler("Standard", shorter.c_str())) << c.bits;
+    EXPECT_FALSE(again.encryption().openSecurityHandler("Standard", shorter.c_str())) << c.bits;
     std::remove(path.c_str());
   }
 }
@@ -208,12 +208,12 @@ TEST_F(SecurityCaseTest, PasswordTextIsEncodedAsTheRevisionCompares) {
     std::string path = encryptWithQpdf("text", c.qpdf);
     Store& store = open(readFile(path));
     std::remove(path.c_str());
-    EXPECT_EQ(store.openSecurityHandler("Standard", c.password), c.opens);
+    EXPECT_EQ(store.encryption().openSecurityHandler("Standard", c.password), c.opens);
   }
   // Without "Encrypt" the password is not looked at, well-formed or not.
   PdfBuilder plain;
   plain.object(1, "<< >>");
-  EXPECT_TRUE(open(plain.classic("/Root 1 0 R")).openSecurityHandler("Standard", "\xff\xfe\xc3"));
+  EXPECT_TRUE(open(plain.classic("/Root 1 0 R")).encryption().openSecurityHandler("Standard", "\xff\xfe\xc3"));
 }
 
 TEST_F(SecurityCaseTest, PermsMarkerMustMatchEncryptMetadata) {
@@ -225,24 +225,24 @@ TEST_F(SecurityCaseTest, PermsMarkerMustMatchEncryptMetadata) {
   bytes.replace(at, 22, "/EncryptMetadata true ");
   // Perms says 'F' while the dictionary now says true: the user test fails,
   // the owner test does not read Perms.
-  EXPECT_FALSE(open(bytes).openSecurityHandler("Standard", "usr"));
-  EXPECT_TRUE(open(bytes).openSecurityHandler("Standard", "own"));
+  EXPECT_FALSE(open(bytes).encryption().openSecurityHandler("Standard", "usr"));
+  EXPECT_TRUE(open(bytes).encryption().openSecurityHandler("Standard", "own"));
 }
 
 TEST_F(SecurityCaseTest, NoEncryptAndUnsupportedHandlers) {
   PdfBuilder plain;
   plain.object(1, "<< /Title (x) >>");
   Store& store = open(plain.classic("/Root 1 0 R"));
-  EXPECT_TRUE(store.openSecurityHandler("Standard", "anything"));
-  EXPECT_TRUE(store.securityEstablished());
+  EXPECT_TRUE(store.encryption().openSecurityHandler("Standard", "anything"));
+  EXPECT_TRUE(store.encryption().securityEstablished());
   EXPECT_EQ(Dictionary(get(1)).get("Title").stringBytes(), "x");
 
   PdfBuilder other;
   other.object(1, "<< /Title (x) >>");
   other.object(2, "<< /Filter /Other /V 1 /R 2 /O <00> /U <00> /P -4 >>");
   Store& unsupported = open(other.classic("/Root 1 0 R /Encrypt 2 0 R"));
-  EXPECT_FALSE(unsupported.openSecurityHandler("Standard", ""));
-  EXPECT_FALSE(unsupported.securityEstablished());
+  EXPECT_FALSE(unsupported.encryption().openSecurityHandler("Standard", ""));
+  EXPECT_FALSE(unsupported.encryption().securityEstablished());
   EXPECT_EQ(raisedCode([&] { (void)get(1); }), 1);
 
   struct {
@@ -262,7 +262,7 @@ TEST_F(SecurityCaseTest, NoEncryptAndUnsupportedHandlers) {
     pdf.object(1, "<< >>");
     pdf.object(2, c.encrypt);
     Store& s = open(pdf.classic("/Root 1 0 R /Encrypt 2 0 R"));
-    EXPECT_EQ(raisedCode([&] { (void)s.openSecurityHandler("Standard", "pw"); }), c.code) << c.encrypt;
+    EXPECT_EQ(raisedCode([&] { (void)s.encryption().openSecurityHandler("Standard", "pw"); }), c.code) << c.encrypt;
   }
   // A revision 4 document whose crypt filters all use another event and
   // whose StrF and StmF are Identity opens without reading "P".
@@ -271,14 +271,14 @@ TEST_F(SecurityCaseTest, NoEncryptAndUnsupportedHandlers) {
   identity.object(2, "<< /Filter /Standard /V 4 /R 4 /Length 128 /O <00> /U <00> "
                      "/CF << /X << /CFM /Bogus /AuthEvent /Other >> >> /StrF /Identity /StmF /Identity >>");
   Store& clear = open(identity.classic("/Root 1 0 R /Encrypt 2 0 R"));
-  EXPECT_TRUE(clear.openSecurityHandler("Standard", ""));
+  EXPECT_TRUE(clear.encryption().openSecurityHandler("Standard", ""));
   EXPECT_EQ(Dictionary(get(1)).get("T").stringBytes(), "clear");
   // An unknown method on a filter that opens with the document: unsupported.
   PdfBuilder bogus;
   bogus.object(1, "<< >>");
   bogus.object(2, "<< /Filter /Standard /V 4 /R 4 /Length 128 /O <00> /U <00> /P -4 "
                   "/CF << /X << /CFM /Bogus >> >> /StrF /X /StmF /X >>");
-  EXPECT_FALSE(open(bogus.classic("/Root 1 0 R /Encrypt 2 0 R")).openSecurityHandler("Standard", ""));
+  EXPECT_FALSE(open(bogus.classic("/Root 1 0 R /Encrypt 2 0 R")).encryption().openSecurityHandler("Standard", ""));
 }
 
 // ---- Object decryption with a known key ----

@@ -30,7 +30,7 @@ TEST_F(StoreTest, HeaderIsLookedForInTheFirstKilobyte) {
   PdfBuilder shifted(std::string(1020, 'j'));
   shifted.object(1, "<< /Type /Catalog /Pages 2 0 R >>").object(2, "<< /Type /Pages /Count 0 /Kids [] >>");
   Store& store = open(shifted.classic("/Root 1 0 R"));
-  EXPECT_EQ(store.headerOffset(), 1020);
+  EXPECT_EQ(store.crossReferences().headerOffset(), 1020);
   EXPECT_EQ(Dictionary(get(1)).getName("Type").nameText(), "Catalog");
   PdfBuilder late(std::string(1021, 'j'));
   late.object(1, "<< >>");
@@ -70,8 +70,8 @@ TEST_F(StoreTest, PrevChainsEndEvenWhenCyclic) {
   pdf.raw("xref\n0 2\n0000000000 65535 f \n0000000009 00000 n \ntrailer\n<< /Size 2 /Root 1 0 R /Prev " +
           std::to_string(first) + " >>\n");
   Store& store = open(pdf.finish(first));
-  EXPECT_EQ(store.findEntry(1).kind, XRefEntry::kInUse);
-  EXPECT_EQ(store.findEntry(7).kind, XRefEntry::kNone);
+  EXPECT_EQ(store.crossReferences().findEntry(1).kind, XRefEntry::kInUse);
+  EXPECT_EQ(store.crossReferences().findEntry(7).kind, XRefEntry::kNone);
 }
 
 // A document of three pages (objects 1 to 5) whose newest section is
@@ -110,9 +110,9 @@ TEST_F(StoreTest, TablesThatLoopOrLoseThePageTreeAreRebuilt) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     Store& store = open(threePagesUpdatedBy(c.update));
-    EXPECT_EQ(store.rebuilt(), c.rebuilt);
-    EXPECT_EQ(store.pageCount(), 3);
-    EXPECT_EQ(store.pageDictionary(2).getName("Type").nameText(), "Page");
+    EXPECT_EQ(store.crossReferences().rebuilt(), c.rebuilt);
+    EXPECT_EQ(store.pages().pageCount(), 3);
+    EXPECT_EQ(store.pages().pageDictionary(2).getName("Type").nameText(), "Page");
   }
 }
 
@@ -121,8 +121,8 @@ TEST_F(StoreTest, ATableIsKeptWhenTheScanReachesNoMore) {
   PdfBuilder pdf;
   pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>").object(2, "<< /Type /Pages /Count 1 /Kids [3 0 R] >>");
   Store& store = open(pdf.classic("/Root 1 0 R"));
-  EXPECT_FALSE(store.rebuilt());
-  EXPECT_EQ(store.findEntry(2).kind, XRefEntry::kInUse);
+  EXPECT_FALSE(store.crossReferences().rebuilt());
+  EXPECT_EQ(store.crossReferences().findEntry(2).kind, XRefEntry::kInUse);
 }
 
 TEST_F(StoreTest, PrevAsReferenceIsRefused) {
@@ -130,7 +130,7 @@ TEST_F(StoreTest, PrevAsReferenceIsRefused) {
   pdf.object(1, "<< /Type /Catalog >>").object(2, "0");
   // A damaged table is rebuilt by scanning, which still finds the objects.
   Store& store = open(pdf.classic("/Root 1 0 R /Prev 2 0 R"));
-  EXPECT_TRUE(store.rebuilt());
+  EXPECT_TRUE(store.crossReferences().rebuilt());
   EXPECT_EQ(Dictionary(get(1)).getName("Type").nameText(), "Catalog");
 }
 
@@ -154,11 +154,11 @@ TEST_F(StoreTest, CrossReferenceStreamsObjectStreamsAndHybridTables) {
   EXPECT_EQ(Array(get(4)).count(), 1u);
   EXPECT_EQ(Dictionary(get(1)).getName("Type").nameText(), "Catalog");
   EXPECT_TRUE(get(10).isNull());  // listed in stream 5 but not among its pairs
-  XRefEntry compressed = store.findEntry(4);
+  XRefEntry compressed = store.crossReferences().findEntry(4);
   EXPECT_EQ(compressed.kind, XRefEntry::kCompressed);
   EXPECT_EQ(compressed.index, 1);
-  EXPECT_EQ(store.findEntry(8).kind, XRefEntry::kNone);
-  EXPECT_EQ(store.findEntry(11).generation, 255);
+  EXPECT_EQ(store.crossReferences().findEntry(8).kind, XRefEntry::kNone);
+  EXPECT_EQ(store.crossReferences().findEntry(11).generation, 255);
 
   // Hybrid: a classic table whose XRefStm names the stream above.
   PdfBuilder hybrid;
@@ -286,10 +286,10 @@ TEST_F(StoreTest, OpeningReadsThePageTreeOnlyToTheFirstPage) {
   pdf.object(6, "<< /Type /XRef /Size 6 /W [1 2 1] /Root 1 0 R /Length " + std::to_string(entries.size()) +
                     " >>\nstream\n" + entries + "\nendstream");
   Store& store = open(pdf.finish(at));
-  EXPECT_FALSE(store.rebuilt());
-  EXPECT_EQ(store.pageReference(0).number, 3);
-  EXPECT_EQ(store.pageDictionary(0).getName("Type").nameText(), "Page");
-  EXPECT_EQ(raisedCode([&] { (void)store.pageCount(); }), kUnsupported);
+  EXPECT_FALSE(store.crossReferences().rebuilt());
+  EXPECT_EQ(store.pages().pageReference(0).number, 3);
+  EXPECT_EQ(store.pages().pageDictionary(0).getName("Type").nameText(), "Page");
+  EXPECT_EQ(raisedCode([&] { (void)store.pages().pageCount(); }), kUnsupported);
 }
 
 TEST_F(StoreTest, EntryLookupRaisesAllButMalformedData) {
@@ -317,7 +317,7 @@ TEST_F(StoreTest, EntryLookupRaisesAllButMalformedData) {
                       std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream");
     std::string file = pdf.finish(at);
     if (c.code < 0) {
-      EXPECT_TRUE(open(file).rebuilt());
+      EXPECT_TRUE(open(file).crossReferences().rebuilt());
       EXPECT_EQ(Dictionary(get(1)).getName("Type").nameText(), "Catalog");
     } else {
       EXPECT_EQ(raisedCode([&] { open(file); }), c.code);
@@ -350,10 +350,10 @@ TEST_F(StoreTest, DamagedFilesAreRebuiltByScanning) {
       "2 0 obj << /Type /Pages /Count 0 /Kids [] >> endobj\n"
       "trailer << /Root 1 0 R /Size 13 >>\n";
   Store& store = open(damaged);
-  EXPECT_TRUE(store.rebuilt());
+  EXPECT_TRUE(store.crossReferences().rebuilt());
   EXPECT_EQ(get(12).stringBytes(), "second");
-  EXPECT_EQ(store.findEntry(99999999).kind, XRefEntry::kNone);
-  EXPECT_EQ(store.findEntry(7).kind, XRefEntry::kNone);
+  EXPECT_EQ(store.crossReferences().findEntry(99999999).kind, XRefEntry::kNone);
+  EXPECT_EQ(store.crossReferences().findEntry(7).kind, XRefEntry::kNone);
   EXPECT_EQ(store.trailer().getInteger("Size"), 13);
 
   // Without a trailer keyword, the catalog names the root.
@@ -422,8 +422,8 @@ TEST_F(StoreTest, AShiftedTableIsReplacedByTheScan) {
   std::string file = pdf.classic("/Root 2 0 R");
   file.replace(file.find("xref\n0 5"), 8, "xref\n1 5");
   Store& store = open(file);
-  EXPECT_TRUE(store.rebuilt());
-  EXPECT_EQ(store.pageCount(), 1);
+  EXPECT_TRUE(store.crossReferences().rebuilt());
+  EXPECT_EQ(store.pages().pageCount(), 1);
   EXPECT_EQ(get(1).stringBytes(), "content");
 }
 
@@ -473,9 +473,9 @@ TEST_F(StoreTest, CreatedAndModifiedObjectsAreListed) {
   Object made = store.createObject(ObjectType::kDictionary);
   EXPECT_EQ(made.heap()->number, 4);
   EXPECT_EQ(store.highestObjectNumber(), 4);
-  ASSERT_EQ(store.changedObjects().size(), 2u);
-  EXPECT_EQ(store.changedObjects()[0]->number, 3);
-  EXPECT_EQ(store.changedObjects()[1]->changeState, ObjectHeap::kCreated);
+  ASSERT_EQ(store.updates().changedObjects().size(), 2u);
+  EXPECT_EQ(store.updates().changedObjects()[0]->number, 3);
+  EXPECT_EQ(store.updates().changedObjects()[1]->changeState, ObjectHeap::kCreated);
   EXPECT_EQ(Dictionary(get(4)).count(), 0u);
 }
 
@@ -581,7 +581,7 @@ TEST_F(StoreTest, CreatedObjectsTakeANumberAboveEveryListedOne) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Store& store = open(c.file);
-    ASSERT_EQ(store.rebuilt(), c.rebuilt);
+    ASSERT_EQ(store.crossReferences().rebuilt(), c.rebuilt);
     ASSERT_EQ(store.highestObjectNumber(), 1);
     EXPECT_EQ(store.createObject(ObjectType::kDictionary).heap()->number, c.created);
     EXPECT_EQ(store.createObject(ObjectType::kArray).heap()->number, c.created + 1);
@@ -600,16 +600,16 @@ TEST_F(StoreTest, LinearizationNeedsARequestingSourceAndTheRightLength) {
   std::string length = std::to_string(file.size());
   std::string padded = length + std::string(6 - length.size(), ' ');
   file.replace(file.find("LENGTH"), 6, padded);
-  EXPECT_FALSE(open(file).linearizationDictionary().has_value());
+  EXPECT_FALSE(open(file).linearization().linearizationDictionary().has_value());
   Store& store = open(file, true);
-  ASSERT_TRUE(store.linearizationDictionary().has_value());
-  EXPECT_EQ(store.pageCount(), 1);
+  ASSERT_TRUE(store.linearization().linearizationDictionary().has_value());
+  EXPECT_EQ(store.pages().pageCount(), 1);
   FloatRect rect;
   int32_t rotation;
-  store.pageBox(store.pageDictionary(0), rect, rotation);
+  store.pages().pageBox(store.pages().pageDictionary(0), rect, rotation);
   EXPECT_EQ(rect.y1, 20.0f);
   std::string appended = file + "% more\n";
-  EXPECT_FALSE(open(appended, true).linearizationDictionary().has_value());
+  EXPECT_FALSE(open(appended, true).linearization().linearizationDictionary().has_value());
 }
 
 }  // namespace

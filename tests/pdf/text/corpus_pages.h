@@ -61,12 +61,12 @@ inline void forEachCorpusPage(
     store::Store document(*source, description);
     try {
       document.openFileStructure();
-      if (!document.trailer().get("Encrypt").isNull() && !document.openSecurityHandler("Standard", "")) continue;
+      if (!document.trailer().get("Encrypt").isNull() && !document.encryption().openSecurityHandler("Standard", "")) continue;
     } catch (const ErrorRecord&) {
       continue;
     }
     FontCache fonts(context);
-    for (int32_t page = 0; page < document.pageCount(); ++page) body(name, path, document, fonts, page);
+    for (int32_t page = 0; page < document.pages().pageCount(); ++page) body(name, path, document, fonts, page);
   }
 }
 #endif  // BOOKENGINE_CORPUS_DIR

@@ -38,7 +38,7 @@ class FontTextFixtureTest : public store::testing::StoreTestBase {
     open(testio::readFile(path));
     FontCache fonts(context);
     render::ProgramCache programs(context);
-    return extractPageLines(*m_store, m_store->pageDictionary(0), fonts, programs).utf8();
+    return extractPageLines(*m_store, m_store->pages().pageDictionary(0), fonts, programs).utf8();
   }
 
   const testing::StandardFontFiles m_standardFonts;

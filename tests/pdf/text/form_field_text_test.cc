@@ -66,7 +66,7 @@ class FormFieldTextTest : public store::testing::StoreTestBase {
   std::string pageText() {
     FontCache fonts(context);
     render::ProgramCache programs(context);
-    return extractPageLines(*m_store, m_store->pageDictionary(0), fonts, programs).utf8();
+    return extractPageLines(*m_store, m_store->pages().pageDictionary(0), fonts, programs).utf8();
   }
 
   // The page's annotations painted in grey at 72 dpi, y down.
@@ -75,7 +75,7 @@ class FormFieldTextTest : public store::testing::StoreTestBase {
     const render::PageTarget target{pixels.data(), kWidth, kWidth, kHeight, 1, {0, 0, 0}, true};
     const imaging::Matrix device{1, 0, 0, -1, 0, kHeight};
     render::PaintCaches caches(context);
-    render::drawPageAnnotations(*m_store, m_store->pageDictionary(0), device, device, target, caches);
+    render::drawPageAnnotations(*m_store, m_store->pages().pageDictionary(0), device, device, target, caches);
     return pixels;
   }
 

@@ -125,7 +125,7 @@ TEST(PageCharactersTest, CorpusLookupsAgreeWithScanningEveryCharacter) {
         PageLines lines;
         try {
           render::ProgramCache programs(document.context());
-          lines = extractPageLines(document, document.pageDictionary(page), fonts, programs);
+          lines = extractPageLines(document, document.pages().pageDictionary(page), fonts, programs);
         } catch (const ErrorRecord&) {
           return;
         }

@@ -131,7 +131,7 @@ TEST(PageTextCorpusTest, RecordedPagesGiveTheTextOfParsedPages) {
         SCOPED_TRACE(name + ":" + std::to_string(page + 1));
         const auto text = [&](render::ProgramCache& cache) {
           try {
-            const PageLines lines = extractPageLines(document, document.pageDictionary(page), fonts, cache);
+            const PageLines lines = extractPageLines(document, document.pages().pageDictionary(page), fonts, cache);
             return lines.utf8() + " links " + std::to_string(lines.links.size()) + " graphics " +
                    std::to_string(lines.graphics.size()) + " keys " + std::to_string(lines.keys.size());
           } catch (const ErrorRecord& error) {
@@ -170,7 +170,7 @@ TEST(PageTextCorpusTest, PagesAgreeWithPdftotext) {
     std::string got;
     try {
       render::ProgramCache programs(document.context());
-      got = extractPageLines(document, document.pageDictionary(page), fonts, programs).utf8();
+      got = extractPageLines(document, document.pages().pageDictionary(page), fonts, programs).utf8();
     } catch (const ErrorRecord& error) {
       got = "(raised " + std::to_string(error.code) + ")";
     }
@@ -279,7 +279,7 @@ TEST(PageTextCorpusTest, WordsAndReadingOrderAgreeWithPdftotextAndMutool) {
         std::vector<std::string> got;
         try {
           render::ProgramCache programs(document.context());
-          got = wordsOfText(extractPageLines(document, document.pageDictionary(page), fonts, programs).utf8());
+          got = wordsOfText(extractPageLines(document, document.pages().pageDictionary(page), fonts, programs).utf8());
         } catch (const ErrorRecord&) {
         }
         const std::vector<std::string> want = wordsOfText(pdftotextPage(path, page + 1));
@@ -358,12 +358,12 @@ TEST(PageTextCorpusTest, WordBoxesAgreeWithPdftotext) {
   float worst = 0;
   forEachCorpusPage([&](const std::string& name, const std::string& path, store::Store& document,
                         FontCache& fonts, int32_t page) {
-    const store::Dictionary dictionary = document.pageDictionary(page);
+    const store::Dictionary dictionary = document.pages().pageDictionary(page);
     FloatRect box;
     int32_t rotation = 0;
     std::vector<Word> got;
     try {
-      document.pageBox(dictionary, box, rotation);
+      document.pages().pageBox(dictionary, box, rotation);
       render::ProgramCache programs(document.context());
       got = wordsOf(extractPageLines(document, dictionary, fonts, programs), box);
     } catch (const ErrorRecord&) {
@@ -421,14 +421,14 @@ TEST(PageTextCorpusTest, RegionsAgreeWithMutoolTrace) {
   int regions = 0;
   forEachCorpusPage([&](const std::string& name, const std::string& path, store::Store& document,
                         FontCache& fonts, int32_t page) {
-    const store::Dictionary dictionary = document.pageDictionary(page);
+    const store::Dictionary dictionary = document.pages().pageDictionary(page);
     if (!dictionary.get("Annots").isNull()) return;
     const std::vector<FloatRect> want = traceImageBoxes(path, page + 1);
     FloatRect box;
     int32_t rotation = 0;
     PageLines lines;
     try {
-      document.pageBox(dictionary, box, rotation);
+      document.pages().pageBox(dictionary, box, rotation);
       render::ProgramCache programs(document.context());
       lines = extractPageLines(document, dictionary, fonts, programs);
     } catch (const ErrorRecord& error) {
@@ -471,7 +471,7 @@ struct OpenedCorpusFile {
     document.openFileStructure();
   }
   PageLines lines(int32_t page) {
-    return extractPageLines(document, document.pageDictionary(page), fonts, programs);
+    return extractPageLines(document, document.pages().pageDictionary(page), fonts, programs);
   }
 
   AppContext context;
@@ -487,7 +487,7 @@ struct OpenedCorpusFile {
 std::vector<PageLines> corpusPageLines(const std::string& path) {
   OpenedCorpusFile file(path);
   std::vector<PageLines> pages;
-  for (int32_t p = 0; p < file.document.pageCount(); ++p) pages.push_back(file.lines(p));
+  for (int32_t p = 0; p < file.document.pages().pageCount(); ++p) pages.push_back(file.lines(p));
   return pages;
 }
 
@@ -538,11 +538,11 @@ TEST(PageTextCorpusTest, TwoColumnPageReflowsAtPhoneWidth) {
 std::vector<std::string> glyphsTheReflowCuts(const std::string& path, int32_t pageIndex, float width) {
   constexpr float kScale = 4;
   OpenedCorpusFile file(path);
-  const store::Dictionary page = file.document.pageDictionary(pageIndex);
+  const store::Dictionary page = file.document.pages().pageDictionary(pageIndex);
   const PageLines lines = file.lines(pageIndex);
   FloatRect box;
   int32_t rotation = 0;
-  file.document.pageBox(page, box, rotation);
+  file.document.pages().pageBox(page, box, rotation);
   const auto w = static_cast<int32_t>(std::ceil((box.x1 - box.x0) * kScale));
   const auto h = static_cast<int32_t>(std::ceil((box.y1 - box.y0) * kScale));
   std::vector<uint8_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h), 0xFF);

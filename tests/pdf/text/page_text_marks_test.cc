@@ -91,7 +91,7 @@ class PageTextMarksTest : public store::testing::StoreTestBase {
     open(bytes);
     FontCache fonts(context);
     render::ProgramCache programs(context);
-    out.ours = extractPageLines(*m_store, m_store->pageDictionary(0), fonts, programs).utf8();
+    out.ours = extractPageLines(*m_store, m_store->pages().pageDictionary(0), fonts, programs).utf8();
     if (!out.ours.empty() && out.ours.back() == '\n') out.ours.pop_back();
     return out;
   }

@@ -65,7 +65,7 @@ class PageTextTest : public store::testing::StoreTestBase {
     load(content, form);
     FontCache fonts(context);
     render::ProgramCache programs(context);
-    return extractPageLines(*m_store, m_store->pageDictionary(0), fonts, programs);
+    return extractPageLines(*m_store, m_store->pages().pageDictionary(0), fonts, programs);
   }
 };
 
@@ -221,7 +221,7 @@ TEST_F(PageTextTest, FontsThatCannotBeDrawnKeepTheirText) {
     open(pdf.classic("/Root 1 0 R"));
     FontCache fonts(context);
     render::ProgramCache programs(context);
-    EXPECT_EQ(extractPageLines(*m_store, m_store->pageDictionary(0), fonts, programs).utf8(),
+    EXPECT_EQ(extractPageLines(*m_store, m_store->pages().pageDictionary(0), fonts, programs).utf8(),
               "Before\n\n" + c.want + "\n")
         << c.label;
   }
@@ -313,7 +313,7 @@ TEST_F(PageTextTest, RightToLeftTextReadsInLogicalOrder) {
     open(pdf.classic("/Root 1 0 R"));
     FontCache fonts(context);
     render::ProgramCache programs(context);
-    EXPECT_EQ(extractPageLines(*m_store, m_store->pageDictionary(0), fonts, programs).utf8(), c.want + "\n") << c.label;
+    EXPECT_EQ(extractPageLines(*m_store, m_store->pages().pageDictionary(0), fonts, programs).utf8(), c.want + "\n") << c.label;
   }
 }
 
@@ -367,7 +367,7 @@ TEST_F(PageTextTest, GlyphsOnLinks) {
        "<< /S /URI /Rect [90 675 100 685] >>]");
   FontCache fonts(context);
   render::ProgramCache programs(context);
-  const PageLines page = extractPageLines(*m_store, m_store->pageDictionary(0), fonts, programs);
+  const PageLines page = extractPageLines(*m_store, m_store->pages().pageDictionary(0), fonts, programs);
   ASSERT_EQ(page.linkRects.size(), 3u);
   EXPECT_TRUE(page.linkRects[0].empty());
   EXPECT_FLOAT_EQ(page.linkRects[1].x0, 70);
@@ -403,7 +403,7 @@ TEST_F(PageTextTest, AnnotationAppearancesAddTheirText) {
          std::string("[") + c.annotation + "]");
     FontCache fonts(context);
     render::ProgramCache programs(context);
-    EXPECT_EQ(extractPageLines(*m_store, m_store->pageDictionary(0), fonts, programs).utf8(), c.want) << c.annotation;
+    EXPECT_EQ(extractPageLines(*m_store, m_store->pages().pageDictionary(0), fonts, programs).utf8(), c.want) << c.annotation;
   }
 }
 
@@ -502,12 +502,12 @@ TEST_F(PageTextTest, AnEditBuildsAgainOnlyTheTextsThatReadTheEditedObject) {
   const auto annotate = [this] {
     // What adding a free-text annotation with its appearance to page 2
     // writes.
-    store::Dictionary page = m_store->pageDictionary(1);
+    store::Dictionary page = m_store->pages().pageDictionary(1);
     const store::Object list = m_store->createObject(store::ObjectType::kArray);
     page.setReference("Annots", store::Reference{list.heap()->number, 0});
     store::Dictionary annotation(m_store->createObject(store::ObjectType::kDictionary));
     annotation.setName("Subtype", "FreeText");
-    annotation.setReference("P", m_store->pageReference(1));
+    annotation.setReference("P", m_store->pages().pageReference(1));
     const store::Reference form = m_store->createStreamObject();
     store::Dictionary appearance(m_store->resolveReference(form));
     appearance.setName("Subtype", "Form");
@@ -590,18 +590,18 @@ TEST_F(PageTextTest, PageTextReplaysThePagesRecording) {
        "BT /T 10 Tf 0 0 Td (form) Tj ET", "[<< /Subtype /FreeText /Rect [300 300 400 400] /AP << /N 8 0 R >> >>]");
   FontCache fonts(context);
   render::ProgramCache programs(context);
-  const PageLines parsed = extractPageLines(*m_store, m_store->pageDictionary(0), fonts, programs);
+  const PageLines parsed = extractPageLines(*m_store, m_store->pages().pageDictionary(0), fonts, programs);
   ASSERT_EQ(programs.size(), 3u);
-  const content::ContentParser* recording = programs.findPage(*m_store, m_store->pageDictionary(0)).get();
+  const content::ContentParser* recording = programs.findPage(*m_store, m_store->pages().pageDictionary(0)).get();
   EXPECT_TRUE(recording->complete());
   render::PaintCaches caches(context, programs);
   std::vector<uint8_t> pixels(60 * 80);
   const render::PageTarget target{pixels.data(), 60, 60, 80, 1, {0, 0, 0}, true};
-  render::drawPageContent(*m_store, m_store->pageDictionary(0), imaging::Matrix{0.1f, 0, 0, -0.1f, 0, 80}, target,
+  render::drawPageContent(*m_store, m_store->pages().pageDictionary(0), imaging::Matrix{0.1f, 0, 0, -0.1f, 0, 80}, target,
                           &caches);
-  EXPECT_EQ(programs.findPage(*m_store, m_store->pageDictionary(0)).get(), recording) << "the paint replays it";
-  const PageLines replayed = extractPageLines(*m_store, m_store->pageDictionary(0), fonts, programs);
-  EXPECT_EQ(programs.findPage(*m_store, m_store->pageDictionary(0)).get(), recording);
+  EXPECT_EQ(programs.findPage(*m_store, m_store->pages().pageDictionary(0)).get(), recording) << "the paint replays it";
+  const PageLines replayed = extractPageLines(*m_store, m_store->pages().pageDictionary(0), fonts, programs);
+  EXPECT_EQ(programs.findPage(*m_store, m_store->pages().pageDictionary(0)).get(), recording);
   EXPECT_EQ(programs.size(), 3u) << "the paint drew the form text recorded";
   EXPECT_EQ(replayed.utf8(), "recorded\n\nform\n\nform\n");
   EXPECT_EQ(replayed.utf8(), parsed.utf8());
@@ -814,7 +814,7 @@ TEST_F(PageTextTest, FontsWhoseToUnicodeFailsKeepTheirEncodingsText) {
     open(file);
     FontCache fonts(context);
     render::ProgramCache programs(context);
-    const std::string ours = squeezed(extractPageLines(*m_store, m_store->pageDictionary(0), fonts, programs).utf8());
+    const std::string ours = squeezed(extractPageLines(*m_store, m_store->pages().pageDictionary(0), fonts, programs).utf8());
     if (c.want == nullptr) {
       EXPECT_FALSE(peer.empty());
       EXPECT_EQ(ours, peer);

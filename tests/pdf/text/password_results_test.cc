@@ -27,7 +27,7 @@ class PasswordResultsTest : public store::testing::StoreTestBase {
   bool painted(render::PaintCaches& caches) {
     std::vector<uint8_t> rgb(40 * 40 * 3, 255);
     render::PageTarget target{rgb.data(), 40 * 3, 40, 40, 3, {0, 1, 2}, false};
-    render::drawPageContent(*m_store, m_store->pageDictionary(0), imaging::Matrix{1, 0, 0, -1, 0, 40}, target, &caches);
+    render::drawPageContent(*m_store, m_store->pages().pageDictionary(0), imaging::Matrix{1, 0, 0, -1, 0, 40}, target, &caches);
     return rgb[(19 * 40 + 10) * 3] < 128;
   }
   // The page's text, or "raised" when building it raised.
@@ -37,7 +37,7 @@ class PasswordResultsTest : public store::testing::StoreTestBase {
         [](const ErrorRecord&) { return std::string("raised"); });
   }
   store::Dictionary font() {
-    return store::Dictionary(m_store->pageDictionary(0).getDictionary("Resources").getDictionary("Font").get("F1"));
+    return store::Dictionary(m_store->pages().pageDictionary(0).getDictionary("Resources").getDictionary("Font").get("F1"));
   }
 };
 
@@ -61,7 +61,7 @@ TEST_F(PasswordResultsTest, ResultsReadBeforeThePasswordAreNotServedAfter) {
   EXPECT_FALSE(before->embedded());
   EXPECT_NE(unicode(font()), static_cast<uint32_t>('X'));
 
-  ASSERT_TRUE(store.openSecurityHandler("Standard", "user"));
+  ASSERT_TRUE(store.encryption().openSecurityHandler("Standard", "user"));
   EXPECT_TRUE(painted(caches));
   EXPECT_EQ(textOf(texts), "X\n");
   const RCPtr<Font> after = textFonts.get(font());

@@ -16,7 +16,7 @@
 #include "pdf/paint/program_cache.h"
 #include "pdf/text/page_text_consumer.h"
 #include "pdf/text/text_classes.h"
-#include "pdf/text/text_search.h"
+#include "pdf/text/page_text_search.h"
 #include "pdf/text/text_selection.h"
 #include "pdf/text/text_units.h"
 #include "standard_font_files.h"
@@ -122,12 +122,12 @@ TEST(TextInteractionCorpusTest, SearchUnitsHitsAndRangesAgreeWithPdftotext) {
   Figures f;
   forEachCorpusPage([&](const std::string& name, const std::string& path, store::Store& document,
                         FontCache& fonts, int32_t page) {
-    const store::Dictionary dictionary = document.pageDictionary(page);
+    const store::Dictionary dictionary = document.pages().pageDictionary(page);
     PageLines lines;
     FloatRect box;
     int32_t rotation = 0;
     try {
-      document.pageBox(dictionary, box, rotation);
+      document.pages().pageBox(dictionary, box, rotation);
       render::ProgramCache programs(document.context());
       lines = extractPageLines(document, dictionary, fonts, programs);
     } catch (const ErrorRecord&) {

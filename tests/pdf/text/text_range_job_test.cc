@@ -93,7 +93,7 @@ class TextRangeJobTest : public store::testing::StoreTestBase {
   PageTextLookup pages = [this](int32_t page) {
     ++lookups;
     return newCounted<CachedPageText>(context,
-                                      extractPageLines(*m_store, m_store->pageDictionary(page), fonts, programs));
+                                      extractPageLines(*m_store, m_store->pages().pageDictionary(page), fonts, programs));
   };
   int lookups = 0;
   std::string m_pdf;

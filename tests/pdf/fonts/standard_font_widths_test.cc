@@ -1,10 +1,10 @@
-#include "runtime/standard_font_widths.h"
+#include "pdf/fonts/standard_font_widths.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-namespace quorrin::pdf {
+namespace quorrin::pdf::text {
 namespace {
 
 TEST(StandardFontWidthsTest, TablesHaveTheirCounts) {
@@ -53,4 +53,4 @@ TEST(StandardFontWidthsTest, KnownWidths) {
 }
 
 }  // namespace
-}  // namespace quorrin::pdf
+}  // namespace quorrin::pdf::text

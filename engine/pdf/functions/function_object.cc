@@ -1,4 +1,4 @@
-#include "pdf/functions/function.h"
+#include "pdf/functions/function_object.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "pdf/functions/calculator.h"
-#include "pdf/functions/function_internal.h"
+#include "pdf/functions/function_object_internal.h"
 #include "runtime/block.h"
 #include "pdf/store/store.h"
 #include "runtime/error_record.h"

@@ -1,4 +1,4 @@
-#include "pdf/document/page_labels.h"
+#include "pdf/document/page_label_tree.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace quorrin::pdf {
+namespace quorrin::pdf::text {
 
 // Entries of the width tables of the twelve Latin standard fonts (indices 0
 // to 11): one per glyph of the standard Latin glyph set, ".notdef" to "Euro".
@@ -24,4 +24,4 @@ struct StandardFontWidths {
 // {null, 0} for other indices.
 [[nodiscard]] StandardFontWidths standardFontWidthsCounted(int fontIndex);
 
-}  // namespace quorrin::pdf
+}  // namespace quorrin::pdf::text

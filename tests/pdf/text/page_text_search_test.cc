@@ -1,4 +1,4 @@
-#include "pdf/text/text_search.h"
+#include "pdf/text/page_text_search.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "runtime/standard_font_widths.h"
+#include "pdf/fonts/standard_font_widths.h"
 
 #include <array>
 #include <cstddef>
 
-namespace quorrin::pdf {
+namespace quorrin::pdf::text {
 
 namespace {
 
@@ -255,4 +255,4 @@ StandardFontWidths standardFontWidthsCounted(int fontIndex) {
   return {nullptr, 0};
 }
 
-}  // namespace quorrin::pdf
+}  // namespace quorrin::pdf::text

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "pdf/functions/function.h"
+#include "pdf/functions/function_object.h"
 
 namespace quorrin::pdf {
 

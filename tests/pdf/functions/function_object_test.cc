@@ -1,4 +1,4 @@
-#include "pdf/functions/function.h"
+#include "pdf/functions/function_object.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

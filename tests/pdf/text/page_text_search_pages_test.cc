@@ -9,7 +9,7 @@
 #include "pdf/fonts/font_cache.h"
 #include "pdf/paint/program_cache.h"
 #include "pdf/text/page_text_consumer.h"
-#include "pdf/text/text_search.h"
+#include "pdf/text/page_text_search.h"
 #include "pdf/text/text_selection.h"
 #include "pdf/text/text_units.h"
 #include "standard_font_files.h"
@@ -35,7 +35,7 @@ class TextSearchPagesTest : public store::testing::StoreTestBase {
     open(m_bytes);
     FontCache fonts(context);
     render::ProgramCache programs(context);
-    return extractPageLines(*m_store, m_store->pageDictionary(0), fonts, programs);
+    return extractPageLines(*m_store, m_store->pages().pageDictionary(0), fonts, programs);
   }
 
   std::optional<TextMatch> find(const PageLines& lines, const std::string& text, uint32_t flags) {

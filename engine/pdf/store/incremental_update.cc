@@ -1,3 +1,5 @@
+#include "pdf/store/incremental_update.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -249,13 +251,14 @@ void writeStartXRef(FileOutputSink& sink, int64_t start) {
 // Lists every object of the table rebuilt by scanning, behind the entries
 // already listed.
 void addRebuiltEntries(Store& store, std::vector<SaveEntry>& entries) {
-  RCPtr<XRefSection> scanned = store.section(store.crossReferenceStart(), true);
+  CrossReferenceTable& table = store.crossReferences();
+  RCPtr<XRefSection> scanned = table.section(table.crossReferenceStart(), true);
   const int32_t count = static_cast<RebuiltXRefSection&>(*scanned).entryCount();
   addEntry(entries, SaveEntry{0, 65535, 0, SaveEntry::kFree});
   for (int32_t number = 1; number < count; ++number) {
     XRefEntry found = scanned->lookupEntry(number);
     if (found.kind == XRefEntry::kInUse) {
-      addEntry(entries, SaveEntry{number, found.generation, found.position - store.headerOffset(), SaveEntry::kInUse});
+      addEntry(entries, SaveEntry{number, found.generation, found.position - table.headerOffset(), SaveEntry::kInUse});
     } else if (found.kind == XRefEntry::kCompressed) {
       addEntry(entries, SaveEntry{number, found.index, found.position, SaveEntry::kCompressed});
     }
@@ -416,77 +419,96 @@ std::unordered_set<const ObjectHeap*> writtenCreated(std::vector<ObjectHeap*>& c
   return reached;
 }
 
-}  // namespace
 
-Reference Store::createStreamObject() {
-  Object created = createObject(ObjectType::kDictionary);
-  Dictionary stream(created);
-  stream.setStreamData("", 0);
-  return Reference{created.heap()->number, 0};
+// Whether the changed object `heap` is written: an object read from the
+// file always, a created one when it is among `createdWritten`.
+bool isWritten(const ObjectHeap* heap, const std::unordered_set<const ObjectHeap*>& createdWritten) {
+  return heap->changeState != ObjectHeap::kCreated || createdWritten.count(heap) != 0;
 }
 
-int Store::writeIncrementalUpdate(const char* path, UpdateTarget target) { return writeUpdate(path, nullptr, target); }
+}  // namespace
 
-int Store::copyUpdate(std::string& update) {
+IncrementalUpdate::IncrementalUpdate(Store& store) : m_store(store) {}
+
+IncrementalUpdate::~IncrementalUpdate() {
+  for (ObjectHeap* heap : m_changed) heap->release(m_store.context());
+}
+
+void IncrementalUpdate::listChanged(ObjectHeap& heap) {
+  m_changed.reserve(m_changed.size() + 1);
+  heap.addRef();
+  m_changed.push_back(&heap);
+}
+
+int IncrementalUpdate::writeIncrementalUpdate(const char* path, UpdateTarget target) {
+  return writeUpdate(path, nullptr, target);
+}
+
+int IncrementalUpdate::copyUpdate(std::string& update) {
   update.clear();
   return writeUpdate(nullptr, &update, UpdateTarget::kCopy);
 }
 
-int Store::writeUpdate(const char* path, std::string* memory, UpdateTarget target) {
+int IncrementalUpdate::writeUpdate(const char* path, std::string* memory, UpdateTarget target) {
+  AppContext& context = m_store.context();
+  BlockSource& file = m_store.file();
+  CrossReferenceTable& table = m_store.crossReferences();
+  const int64_t headerOffset = table.headerOffset();
   // Which section the update chains to: the newest of the own file, unless
   // a copy's bytes end before it. The sections of a file whose
   // cross-reference data had to be rebuilt are damaged: an update lists
   // every object and chains to none of them.
   const bool copy = target == UpdateTarget::kCopy;
   const bool chainToOwnUpdate =
-      m_savedXRefStart >= 0 && (!copy || m_savedXRefStart + m_headerOffset < m_file.length());
+      m_savedXRefStart >= 0 && (!copy || m_savedXRefStart + headerOffset < file.length());
   // A copy of bytes that end before the own file's updates still needs what
   // those updates wrote, with nothing changed since.
   const bool rewriteOwnUpdates = copy && !chainToOwnUpdate && !m_ownFileObjects.empty();
   if (m_changed.empty() && !rewriteOwnUpdates) return 1;
-  Dictionary trailer = this->trailer();
+  Dictionary trailer = m_store.trailer();
   bool encrypted = !trailer.get("Encrypt").isNull();
-  if (encrypted && !(m_security && m_security->isAuthorized() && m_security->encrypts())) {
+  security::SecurityHandler* security = m_store.encryption().securityHandler();
+  if (encrypted && !(security != nullptr && security->isAuthorized() && security->encrypts())) {
     // Objects could not be encrypted: refuse rather than write them in clear.
     raiseRuntimeError(kUnsupported);
   }
-  const bool complete = m_rebuilt && !chainToOwnUpdate;
-  const int64_t previous = complete ? -1 : chainToOwnUpdate ? m_savedXRefStart : m_xrefStart - m_headerOffset;
+  const bool complete = table.rebuilt() && !chainToOwnUpdate;
+  const int64_t previous = complete           ? -1
+                           : chainToOwnUpdate ? m_savedXRefStart
+                                              : table.crossReferenceStart() - headerOffset;
 
-  FileOutputSink sink = memory != nullptr ? FileOutputSink(m_file.length()) : FileOutputSink(path);
+  FileOutputSink sink = memory != nullptr ? FileOutputSink(file.length()) : FileOutputSink(path);
   std::vector<SaveEntry> entries;
+  const int32_t encryptNumber = m_store.encryption().encryptNumber();
   auto write = [&](ObjectHeap& heap) {
-    int64_t offset = sink.position() - m_headerOffset;
+    int64_t offset = sink.position() - headerOffset;
     size_t before = entries.size();
     addEntry(entries, SaveEntry{heap.number, heap.generation, offset});
     if (entries.size() == before) return;
     RCPtr<security::ObjectCrypt> crypt;
-    if (encrypted && heap.number != m_encryptNumber) {
-      crypt = RCPtr<security::ObjectCrypt>::adopt(
-          m_context, m_security->createDecryptors(Reference{heap.number, heap.generation}));
+    if (encrypted && heap.number != encryptNumber) {
+      crypt = RCPtr<security::ObjectCrypt>::adopt(context,
+                                                  security->createDecryptors(Reference{heap.number, heap.generation}));
     }
-    writeObject(*this, heap, sink, crypt.get());
+    writeObject(m_store, heap, sink, crypt.get());
   };
   const std::unordered_set<const ObjectHeap*> createdWritten = writtenCreated(m_changed, *trailer.slot());
-  auto written = [&](const ObjectHeap* heap) {
-    return heap->changeState != ObjectHeap::kCreated || createdWritten.count(heap) != 0;
-  };
   for (ObjectHeap* heap : m_changed) {
-    if (written(heap)) write(*heap);
+    if (isWritten(heap, createdWritten)) write(*heap);
   }
   if (rewriteOwnUpdates) {
     for (const HeldRef<ObjectHeap>& heap : m_ownFileObjects) write(*heap.ref);
   }
-  if (complete) addRebuiltEntries(*this, entries);
+  if (complete) addRebuiltEntries(m_store, entries);
   if (entries.empty()) return 1;
 
   // "Size" counts what the file lists (every number its sections list,
   // whatever its trailer's "Size" says) and what the update adds: the
   // numbers of created objects left out stay unlisted.
-  int32_t highest = std::max({m_listedHighestObjectNumber, highestListedNumber(), entries.back().number});
-  int64_t start = sink.position() - m_headerOffset;
+  int32_t highest = std::max({m_listedHighestObjectNumber, table.highestListedNumber(), entries.back().number});
+  int64_t start = sink.position() - headerOffset;
   const bool streamEnding =
-      section(m_xrefStart, m_rebuilt)->isStream() || trailer.body().isStream() ||
+      table.section(table.crossReferenceStart(), table.rebuilt())->isStream() || trailer.body().isStream() ||
       std::any_of(entries.begin(), entries.end(), [](const SaveEntry& e) { return e.kind == SaveEntry::kCompressed; });
   // Room for the lists first, before anything is written: a failure after
   // the update is on disk would report a save that happened, and no
@@ -498,33 +520,36 @@ int Store::writeUpdate(const char* path, std::string* memory, UpdateTarget targe
     if (start > INT32_MAX) raiseRuntimeError(kSizeOverflow);
     // The new cross-reference stream takes a number no object has, and
     // "Size" counts one past it: both must stay below 2^31.
-    highest = std::max(highest, m_highestObjectNumber);
+    highest = std::max(highest, m_store.highestObjectNumber());
     if (highest >= INT32_MAX - 1) raiseRuntimeError(kLimitExceeded);
     ++highest;
-    writeXRefStream(*this, sink, entries, highest, start, previous);
+    writeXRefStream(m_store, sink, entries, highest, start, previous);
   } else {
-    writeXRefTable(*this, sink, entries, highest, previous);
+    writeXRefTable(m_store, sink, entries, highest, previous);
   }
   writeStartXRef(sink, start);
   sink.flushAndClose();
   if (memory != nullptr) *memory = sink.takeBytes();
-  if (copy) return 2;
+  if (!copy) keepSaved(createdWritten, unwritten, highest, start);
+  return 2;
+}
 
-  m_highestObjectNumber = std::max(m_highestObjectNumber, highest);
+void IncrementalUpdate::keepSaved(const std::unordered_set<const ObjectHeap*>& createdWritten,
+                                  std::vector<ObjectHeap*>& unwritten, int32_t highest, int64_t start) {
+  m_store.takeObjectNumbers(highest);
   m_listedHighestObjectNumber = highest;
   m_savedXRefStart = start;
   // Created objects left out stay listed: a later edit may refer to them.
   for (ObjectHeap* heap : m_changed) {
-    if (!written(heap)) {
+    if (!isWritten(heap, createdWritten)) {
       unwritten.push_back(heap);
       continue;
     }
     heap->changeState = ObjectHeap::kUnchanged;
     // The list takes over the reference the changed list held.
-    m_ownFileObjects.emplace_back().ref = RCPtr<ObjectHeap>::adopt(m_context, heap);
+    m_ownFileObjects.emplace_back().ref = RCPtr<ObjectHeap>::adopt(m_store.context(), heap);
   }
   m_changed = std::move(unwritten);
-  return 2;
 }
 
 }  // namespace quorrin::pdf::store
