@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+#include <sys/mman.h>
+
 #include "binding/jni_bridge.h"
 
 namespace tarn {
@@ -20,6 +22,35 @@ void pixelBytes(int layoutCode, uint32_t argb, uint8_t out[4]) {
   } else {
     out[0] = b, out[1] = g, out[2] = r, out[3] = a;
   }
+}
+
+// Fresh memory of at most this many bytes comes in the system's small
+// pages; larger memory is laid on huge pages where the system has them.
+constexpr size_t kSmallPagesBytes = size_t{4} << 20;
+constexpr size_t kHugePageBytes = size_t{2} << 20;
+
+// Fresh memory of `count` pixels, each byte `fill`, or null. calloc for a
+// small page of 0s: its zeroed pages come from the system untouched, so a
+// page that the renderer paints whole is written once. Larger memory is
+// written whole before the paint anyway (the first touch of each of its
+// pages faults it in), and on huge pages a page of a scan at 150 dpi
+// (tens of megabytes) faults in a few dozen times instead of thousands.
+PixelMemory freshPixels(size_t count, uint8_t fill) {
+  const size_t bytes = count * sizeof(uint32_t);
+  if (bytes <= kSmallPagesBytes) {
+    PixelMemory small(static_cast<uint32_t*>(fill == 0 ? std::calloc(count, sizeof(uint32_t)) : std::malloc(bytes)));
+    if (small && fill != 0) std::memset(small.get(), fill, bytes);
+    return small;
+  }
+  void* memory = nullptr;
+  if (posix_memalign(&memory, kHugePageBytes, bytes) != 0) return PixelMemory();
+#ifdef MADV_HUGEPAGE
+  // Only whole huge pages are advised; the system may refuse (no huge
+  // pages there), which leaves the small pages.
+  static_cast<void>(madvise(memory, bytes & ~(kHugePageBytes - 1), MADV_HUGEPAGE));
+#endif
+  std::memset(memory, fill, bytes);
+  return PixelMemory(static_cast<uint32_t*>(memory));
 }
 
 }  // namespace
@@ -104,13 +135,8 @@ PixelMemory PixelStore::take(size_t count, uint8_t fill, size_t* capacity) {
   }
   m_memory.reset();  // too small: freed before the larger memory is had
   m_capacity = 0;
-  // calloc: the zeroed pages come from the system untouched, so a page
-  // that the renderer paints whole is written once.
-  PixelMemory fresh(static_cast<uint32_t*>(fill == 0 ? std::calloc(count, sizeof(uint32_t))
-                                                     : std::malloc(count * sizeof(uint32_t))));
-  if (!fresh) return fresh;
-  if (fill != 0) std::memset(fresh.get(), fill, count * sizeof(uint32_t));
-  *capacity = count;
+  PixelMemory fresh = freshPixels(count, fill);
+  if (fresh) *capacity = count;
   return fresh;
 }
 

@@ -90,6 +90,26 @@ TEST(PixelStoreTest, APageThatStartsWhiteIsWhiteInKeptMemoryToo) {
   EXPECT_TRUE(allBytes(again, 0xFF));
 }
 
+// Pages of more than a few megabytes have fresh memory of another kind
+// (laid on huge pages where the system has them): it starts in the page's
+// colour as well, and goes on to the next page.
+TEST(PixelStoreTest, FreshMemoryOfABigPageStartsInItsColour) {
+  for (const bool white : {false, true}) {
+    SCOPED_TRACE(white ? "white" : "zero");
+    PixelStore store;
+    uint8_t* first = nullptr;
+    {
+      PixelBuffer page(1100, 1000, &store, white);
+      ASSERT_TRUE(page.hasPixels());
+      EXPECT_TRUE(allBytes(page, white ? 0xFF : 0));
+      first = paintWhole(page, 0x21);
+    }
+    PixelBuffer again(1100, 1000, &store, !white);
+    EXPECT_TRUE(allBytes(again, white ? 0 : 0xFF));
+    EXPECT_EQ(paintWhole(again, 0x43), first);
+  }
+}
+
 // Over a buffer that starts white, what a paint leaves: the rows of a 6 x 4
 // page as one letter a pixel, W white, P what the painter wrote, 0 zero.
 TEST(BitmapSurfaceTest, HandsItsWhiteToOnePainterAndClearsTheRestToZero) {

@@ -233,6 +233,13 @@ class SimpleFont final : public Font {
 
  private:
   void buildGlyphTable(SimpleGlyphTable& table);
+  // buildGlyphTable, with the advances of the standard font's widths.
+  void buildStandardTable(SimpleGlyphTable& table);
+  // The table of a font drawn by the host's face of its standard font,
+  // under an Encoding that is a name or absent (no Differences): the same
+  // for every document, made once per process (in the default context)
+  // and copied from there; false (nothing copied) for any other font.
+  bool copySharedStandardTable(SimpleGlyphTable& table);
   // Draws the font with the host face that best fits its descriptor, its
   // glyphs fitted to its widths; false without a descriptor or a face.
   bool installSubstitute(const std::optional<store::Dictionary>& descriptor, FontCache& cache);

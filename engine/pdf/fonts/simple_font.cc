@@ -74,6 +74,13 @@ void applyDifferencesByGlyphName(const Dictionary& encoding, const char* const* 
   });
 }
 
+// The glyph table of a host face under an Encoding that is a name or
+// absent, which every document of the default context shares.
+class SharedStandardTable final : public CountedObject {
+ public:
+  SimpleGlyphTable table;
+};
+
 }  // namespace
 
 SimpleFont::SimpleFont(const Dictionary& dictionary, FontCache& cache)
@@ -105,14 +112,52 @@ SimpleFont::SimpleFont(const Dictionary& dictionary, FontCache& cache)
   }
   auto decoder = std::make_unique<SimpleGlyphDecoder>();
   TransientHeapMark mark(m_context.transientHeap());
-  buildGlyphTable(decoder->table);
-  if (descriptor && !dictionary.get("Widths").isNull()) {
-    decoder->table.loadWidths(dictionary, missingWidth(descriptor), 0.001f);
-  } else {
-    const char* scratch[256];
-    decoder->table.loadStandardWidths(m_standardIndex, encodingNames(scratch));
+  const bool ownWidths = descriptor && !dictionary.get("Widths").isNull();
+  if (!copySharedStandardTable(decoder->table)) {
+    if (ownWidths) {
+      buildGlyphTable(decoder->table);
+    } else {
+      buildStandardTable(decoder->table);
+    }
   }
+  // The font's own widths replace the standard ones.
+  if (ownWidths) decoder->table.loadWidths(dictionary, missingWidth(descriptor), 0.001f);
   m_decoder = std::move(decoder);
+}
+
+void SimpleFont::buildStandardTable(SimpleGlyphTable& table) {
+  buildGlyphTable(table);
+  const char* scratch[256];
+  table.loadStandardWidths(m_standardIndex, encodingNames(scratch));
+}
+
+bool SimpleFont::copySharedStandardTable(SimpleGlyphTable& table) {
+  if (!m_standardProgram || &m_context != &defaultAppContext()) return false;
+  const Object encoding = m_dictionary.get("Encoding");
+  // A named encoding selects names of its own; any other name, like none,
+  // takes the face's own.
+  uint32_t named = kNamedEncodingCount;
+  if (encoding.is(ObjectType::kName)) {
+    named = namedEncodingIndex(encoding.nameText());
+  } else if (!encoding.isNull()) {
+    return false;
+  }
+  // The face and the encoding select the glyphs and their names; a
+  // TrueType face's code table depends on the symbolic flag too.
+  static const char kSharedTable = 0;
+  const fonts::SharedObjectKey key{standardFontUrl(m_standardIndex), &kSharedTable,
+                                   named * 2 + (m_symbolic ? 1 : 0), m_program.get()};
+  RCPtr<SharedStandardTable> shared = fonts::sharedObject<SharedStandardTable>(
+      key,
+      [&] {
+        RCPtr<SharedStandardTable> made = newCounted<SharedStandardTable>(defaultAppContext());
+        buildStandardTable(made->table);
+        return made;
+      },
+      [](const SharedStandardTable& made) { return sizeof(made); });
+  if (!shared) return false;
+  table = shared->table;
+  return true;
 }
 
 const char* const* SimpleFont::builtinEncoding() const {

@@ -187,20 +187,22 @@ void SimpleGlyphTable::selectGlyphsByName(const char* const* glyphNames, uint32_
   }
 }
 
+uint32_t namedEncodingIndex(std::string_view name) {
+  static constexpr std::string_view kNamedEncodings[kNamedEncodingCount] = {
+      "MacRomanEncoding", "MacExpertEncoding", "WinAnsiEncoding", "PDFDocEncoding"};
+  return static_cast<uint32_t>(std::find(std::begin(kNamedEncodings), std::end(kNamedEncodings), name) -
+                               std::begin(kNamedEncodings));
+}
+
 const char* const* encodingGlyphNames(const Object& encoding, const char* const* builtinEncoding,
                                       bool hasProgram, bool symbolic,
                                       const char* (&scratch)[256]) {
-  static constexpr std::string_view kNamedEncodings[] = {
-      "MacRomanEncoding", "MacExpertEncoding", "WinAnsiEncoding", "PDFDocEncoding"};
   auto programEncoding = [&]() -> const char* const* {
     return builtinEncoding != nullptr ? builtinEncoding : kNoNames.data();
   };
   if (encoding.is(ObjectType::kName)) {
     std::string_view name = encoding.nameText();
-    if (std::find(std::begin(kNamedEncodings), std::end(kNamedEncodings), name) !=
-        std::end(kNamedEncodings)) {
-      return glyphNamesForEncoding(name);
-    }
+    if (namedEncodingIndex(name) < kNamedEncodingCount) return glyphNamesForEncoding(name);
   } else if (encoding.is(ObjectType::kDictionary)) {
     store::Dictionary dictionary(encoding);
     const char* const* base = standardEncodingNames();

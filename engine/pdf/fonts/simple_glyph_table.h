@@ -53,6 +53,13 @@ struct SimpleGlyphTable {
 void forEachDifference(const store::Array& differences,
                        const std::function<void(uint32_t, std::string_view)>& visit);
 
+// The encodings whose names select glyph names of their own (see
+// encodingGlyphNames): the index of `name` among MacRomanEncoding,
+// MacExpertEncoding, WinAnsiEncoding and PDFDocEncoding, or
+// kNamedEncodingCount for any other name.
+inline constexpr uint32_t kNamedEncodingCount = 4;
+[[nodiscard]] uint32_t namedEncodingIndex(std::string_view name);
+
 // The 256 glyph names a simple font's Encoding selects, for
 // selectGlyphsByName. `builtinEncoding` is the font program's own encoding
 // (null when it has none or there is no program); `hasProgram` tells whether

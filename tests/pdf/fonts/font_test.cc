@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -470,6 +471,52 @@ TEST_F(HostFacesTest, StandardFontUsesItsFaceAndStandardWidths) {
   EXPECT_FLOAT_EQ(pictographs[1].advance, 0.39f);
   EXPECT_NE(pictographs[0].glyph, 0u);
   EXPECT_NE(pictographs[1].glyph, pictographs[0].glyph);
+}
+
+// Fonts drawn by the host's standard faces decode the same in the default
+// context, where documents share the faces' tables, as in a context of
+// their own: whatever was shared before them (each case after all the
+// others), under each encoding and flag that changes the table.
+TEST_F(HostFacesTest, StandardFacesDecodeAlikeWhereDocumentsShareTheirTables) {
+  const char* const fonts[] = {
+      "<< /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+      "<< /Subtype /Type1 /BaseFont /Helvetica /Encoding /MacRomanEncoding >>",
+      "<< /Subtype /Type1 /BaseFont /Helvetica /Encoding /PDFDocEncoding >>",
+      "<< /Subtype /Type1 /BaseFont /Helvetica >>",
+      "<< /Subtype /Type1 /BaseFont /Helvetica /Encoding /StandardEncoding >>",
+      "<< /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [65 /B /C] >> >>",
+      "<< /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /FontDescriptor << /Flags 4 >> >>",
+      "<< /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /FirstChar 65 /LastChar 66 "
+      "/Widths [999 111] /FontDescriptor << /Flags 32 >> >>",
+      "<< /Subtype /Type1 /BaseFont /Times-Bold /Encoding /WinAnsiEncoding >>",
+      "<< /Subtype /Type1 /BaseFont /Symbol >>",
+  };
+  std::string codes(256, '\0');
+  for (int code = 0; code < 256; ++code) codes[static_cast<size_t>(code)] = static_cast<char>(code);
+  std::vector<std::vector<GlyphInfo>> own;
+  std::vector<Dictionary> dictionaries;
+  for (const char* body : fonts) {
+    RCPtr<Font> font = load(body);
+    ASSERT_TRUE(font->usable()) << body;
+    own.push_back(decode(*font, codes));
+  }
+  cache.reset();
+  PdfBuilder builder;
+  for (size_t i = 0; i < std::size(fonts); ++i) builder.object(static_cast<int>(i + 1), fonts[i]);
+  open(builder.classic(""));
+  for (int round = 0; round < 2; ++round) {
+    FontCache shared(defaultAppContext());
+    for (size_t i = 0; i < std::size(fonts); ++i) {
+      SCOPED_TRACE(fonts[i]);
+      RCPtr<Font> font = shared.get(Dictionary(get(static_cast<int>(i + 1))));
+      ASSERT_TRUE(font->usable());
+      const std::vector<GlyphInfo> glyphs = decode(*font, codes);
+      for (size_t code = 0; code < glyphs.size(); ++code) {
+        EXPECT_EQ(glyphs[code].glyph, own[i][code].glyph) << code;
+        EXPECT_EQ(glyphs[code].advance, own[i][code].advance) << code;
+      }
+    }
+  }
 }
 
 // The fallback faces select glyphs by Unicode: a Japan1 CID reaches the
