@@ -189,10 +189,13 @@ class ContentConsumer {
   LocationMarks m_marks;
   size_t m_markCursor = 0;
   int32_t m_runDepth = 0;
-  // The contents being run, outermost first, and how many runs began since
-  // the outermost one did.
+  // The contents being run, outermost first, how many runs began since the
+  // outermost one did, and whether a run went past the depth or the count
+  // inside the form the outermost content draws now: every later run inside
+  // that form is then refused at once.
   const ContentParser* m_running[ContentParser::kMaxNestedRuns] = {};
   int64_t m_runsInRun = 0;
+  bool m_runsCut = false;
   // Open marked content, and the level of the outermost hidden one (0:
   // none).
   int32_t m_markedDepth = 0;

@@ -336,19 +336,29 @@ bool sameContent(const ContentParser& a, const ContentParser& b) {
 }  // namespace
 
 void ContentParser::run(ContentConsumer& consumer) {
-  if (consumer.m_runDepth >= kMaxNestedRuns) raiseRuntimeError(kLimitExceeded);
-  if (consumer.m_runDepth == 0) consumer.m_runsInRun = 0;
+  if (consumer.m_runDepth == 0) {
+    consumer.m_runsInRun = 0;
+    consumer.m_runsCut = false;
+  }
+  // Past the depth or the count, what the form drawn by the outermost
+  // content still has to draw is left out without being entered: a chain
+  // deeper than the depth whose forms each draw the next several times
+  // would otherwise fail at the depth once for every way down, until the
+  // count stops it. The outermost content's next form is drawn again.
+  if (consumer.m_runsCut || consumer.m_runDepth >= kMaxNestedRuns || ++consumer.m_runsInRun > kMaxRunsInRun) {
+    consumer.m_runsCut = true;
+    raiseRuntimeError(kLimitExceeded);
+  }
   const ContentParser* const* const running = consumer.m_running;
   if (std::any_of(running, running + consumer.m_runDepth,
-                  [&](const ContentParser* outer) { return sameContent(*outer, *this); }) ||
-      ++consumer.m_runsInRun > kMaxRunsInRun) {
+                  [&](const ContentParser* outer) { return sameContent(*outer, *this); })) {
     raiseRuntimeError(kLimitExceeded);
   }
   struct RunScope {
     ContentParser& parser;
     ContentConsumer& consumer;
     ~RunScope() {
-      --consumer.m_runDepth;
+      if (--consumer.m_runDepth == 1) consumer.m_runsCut = false;
       if (PathCache* cache = consumer.pathCache()) cache->forget(parser);
     }
   } runScope{*this, consumer};

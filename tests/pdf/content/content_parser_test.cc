@@ -827,8 +827,11 @@ TEST_F(ContentParserTest, FormsDrawingFormsStopAtTheirLimits) {
       {"draws itself three times", 1, 3, 1, 4},
       {"two forms drawing each other", 2, 3, 2, 16},
       {"a chain of new forms", chain, 1, ContentParser::kMaxNestedRuns, ContentParser::kMaxNestedRuns + 1},
+      // Past the depth, what the outermost content's form still draws is
+      // refused unentered: each of its three forms goes down once.
       {"a chain of new forms, each drawn three times", chain, 3, ContentParser::kMaxNestedRuns,
-       4 * ContentParser::kMaxRunsInRun + 3 * ContentParser::kMaxNestedRuns},
+       9 * (ContentParser::kMaxNestedRuns + 1)},
+      {"twenty new forms, each drawn three times", 20, 3, 20, ContentParser::kMaxRunsInRun + 3 * 20},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
