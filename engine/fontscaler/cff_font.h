@@ -35,7 +35,6 @@ class CffReader {
   // own position does not move. The byte source of the shared INDEX reader.
   uint32_t readBigEndian(int64_t position, uint32_t size) const;
   TableWindow* window() const { return m_window; }
-  int32_t* status() const { return m_status; }
 
  private:
   TableWindow* m_window = nullptr;

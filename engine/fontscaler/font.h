@@ -67,8 +67,6 @@ class Font {
   void setClientData(void* data, ClientDataRelease release);
   void* clientData() const { return m_clientData; }
 
-  const FontStream* stream() const { return m_stream; }
-  uint32_t face() const { return m_face; }
   int32_t isOpen() const { return m_openMarker; }
   // 1 for CFF outlines, 0 for TrueType outlines.
   int32_t outlineKind() const { return m_tables[kTableCFF] != nullptr ? 1 : 0; }

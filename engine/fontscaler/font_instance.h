@@ -94,7 +94,6 @@ class FontInstance {
   // Runs the glyph into `sink`; the advance vector comes back in 16.16.
   void runCffGlyph(uint32_t glyph, const DeviceTransform& transform, PathSink* sink, int32_t* advanceX,
                    int32_t* advanceY);
-  const GlyphGeometry& geometry() const { return m_geometry; }
 
   // The table-fragment callbacks the TrueType glyph loader is given, with
   // the renderer as client: `length` bytes of a TrueType table from

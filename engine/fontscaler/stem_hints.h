@@ -32,7 +32,6 @@ class HintMask {
   const uint8_t* bytes() const { return m_bytes; }
   uint32_t bitCount() const { return m_bitCount; }
   uint32_t byteCount() const { return (m_bitCount + 7) / 8; }
-  bool test(uint32_t bit) const { return bit < m_bitCount && (m_bytes[bit / 8] & (0x80 >> (bit % 8))) != 0; }
   // A count above 96 records 0x00632C0F and changes nothing.
   bool setBitCount(uint32_t count);
   // Sets the count and every bit (bits of the last byte past the count stay clear).

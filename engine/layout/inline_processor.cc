@@ -7,7 +7,7 @@
 #include "layout/inline_collection.h"
 #include "layout/layout_context.h"
 #include "layout/line_annotations.h"
-#include "layout/line_composition.h"
+#include "layout/line_box_composition.h"
 
 namespace layout {
 

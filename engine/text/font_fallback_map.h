@@ -88,8 +88,6 @@ class FontFallbackIterator {
   // The resolver's font object for the current value (null when there is no
   // current value), then moves on.
   static void* next(FontFallbackIterator* iterator);
-  // First error of the resolver calls.
-  static int32_t status(const FontFallbackIterator* iterator) { return iterator->m_status; }
 
  private:
   void searchLocales(const FontFallbackMap::LocaleEntry* list);

@@ -314,6 +314,96 @@ void composeNestedRuns(TextRun* run, int32_t start, int32_t contentEnd, LineBrea
   breaker->justify = justify;
 }
 
+// The candidates of one line and the one chosen among them.
+struct LineChoice {
+  Candidate line;
+  Candidate fitting;
+  Candidate overflow;
+  Candidate prefix;
+  Candidate* chosen = nullptr;
+  int32_t glueEnabled = 1;
+  int32_t fitClass = 0;
+  bool choseByBreaker = false;
+  // The line holds its first word whole, wider than the width, because no
+  // break opportunity fits and the word may not break inside itself.
+  bool wholeWord = false;
+};
+
+// Measures the line and chooses between its fitting and overflowing
+// candidates (j: the breaker's justification mode), measuring again with
+// glue when the plain line would be stretched or accepted by the breaker;
+// false after an error.
+bool chooseCandidate(Composer* c, int32_t j, int32_t forceProgress, LineChoice* k) {
+  TextRun* run = c->run();
+  LineBreaker* breaker = c->breaker();
+  for (;;) {
+    k->fitting = Candidate();
+    k->overflow = Candidate();
+    k->prefix = Candidate();
+    c->restoreReplacements();
+    if (TextRun::errorCode(run) != 0 || !c->begin(&k->line, k->glueEnabled)) return false;
+    if (!c->scan(&k->line, &k->fitting, &k->overflow, &k->prefix, forceProgress)) return false;
+    k->wholeWord = false;
+    if (!k->fitting.present() && k->prefix.present()) {
+      if (k->overflow.present() &&
+          (forceProgress == kKeepWordsWhole ||
+           c->lineLength(&k->overflow.state) <= c->lineLength(&k->prefix.state))) {
+        k->wholeWord = forceProgress == kKeepWordsWhole;
+        k->fitting = std::move(k->overflow);
+      } else {
+        k->fitting = std::move(k->prefix);
+      }
+    }
+    if (!k->fitting.present() && !c->begin(&k->fitting, k->glueEnabled)) return false;
+    if (k->glueEnabled == 0) {
+      bool retry = (j == 0 || !k->overflow.present())
+                       ? c->accepts(&k->fitting) && c->justified(k->fitting.state)
+                       : c->accepts(&k->fitting) || c->accepts(&k->overflow);
+      if (retry) {
+        k->glueEnabled = 1;
+        continue;
+      }
+    }
+    k->chosen = &k->fitting;
+    if (j != 0 && k->overflow.present()) {
+      // The breaker weighs the two lines as they would be set, their bases
+      // as wide as their annotations.
+      int32_t chooseFitting = 1;
+      const JudgedLine fittingLine = c->judged(&k->fitting);
+      const JudgedLine overflowLine = c->judged(&k->overflow);
+      breaker->chooseBreak(breaker, fittingLine.get(), k->fitting.state.pendingEnd,
+                           overflowLine.get(), k->overflow.state.pendingEnd, c->width(), run,
+                           &chooseFitting, &k->fitClass);
+      k->choseByBreaker = true;
+      if (chooseFitting == 0) k->chosen = &k->overflow;
+    }
+    return true;
+  }
+}
+
+// Tries the hyphenated forms of the word the chosen line ends before; the
+// chosen line becomes `trial` when one is taken. False after an error.
+bool hyphenateChoice(Composer* c, Hyphenator* hyphenator, int32_t hyphenationMode,
+                     LineChoice* k, Candidate* trial, int32_t* hyphenationChange) {
+  if (hyphenator == nullptr || (hyphenationMode != 0 && !(k->choseByBreaker && k->fitClass != 0))) {
+    return true;
+  }
+  bool ok = true;
+  if (k->wholeWord) {
+    // The whole word is the overflow: its hyphenation points are tried
+    // from the line start.
+    Candidate lineStart;
+    ok = c->begin(&lineStart, k->glueEnabled) &&
+         tryHyphenation(c, hyphenator, lineStart, k->fitting, k->chosen, trial, hyphenationChange);
+  } else if (k->overflow.present() && k->fitting.state.pendingEnd < k->overflow.state.measuredEnd) {
+    ok = tryHyphenation(c, hyphenator, k->fitting, k->overflow, k->chosen, trial,
+                        hyphenationChange);
+  }
+  if (!ok) return false;
+  if (trial->present()) k->chosen = trial;
+  return true;
+}
+
 }  // namespace
 
 int32_t composeLines(TextRun* run, int32_t start, int32_t end, float width,
@@ -322,82 +412,19 @@ int32_t composeLines(TextRun* run, int32_t start, int32_t end, float width,
                      LineResult* result) {
   if (TextRun::errorCode(run) != 0) return end;
   const int32_t j = breaker->justify;
-  int32_t glueEnabled = 1;
+  LineChoice k;
   if (breaker->prefersPlainFirst(breaker, start, end) != 0) {
-    glueEnabled = TextRun::hasLetterSpacing(run) != 0 ? 1 : 0;
+    k.glueEnabled = TextRun::hasLetterSpacing(run) != 0 ? 1 : 0;
   }
   Composer c(run, start, end, width, breaker, tabStops, decimalTest);
-  Candidate line;
-  Candidate fitting;
-  Candidate overflow;
-  Candidate prefix;
-  int32_t fitClass = 0;
-  bool choseByBreaker = false;
-  Candidate* chosen = nullptr;
-  // The line holds its first word whole, wider than the width, because no
-  // break opportunity fits and the word may not break inside itself.
-  bool wholeWord = false;
-  for (;;) {
-    fitting = Candidate();
-    overflow = Candidate();
-    prefix = Candidate();
-    c.restoreReplacements();
-    if (TextRun::errorCode(run) != 0 || !c.begin(&line, glueEnabled)) return end;
-    if (!c.scan(&line, &fitting, &overflow, &prefix, forceProgress)) return end;
-    wholeWord = false;
-    if (!fitting.present() && prefix.present()) {
-      if (overflow.present() &&
-          (forceProgress == kKeepWordsWhole || c.lineLength(&overflow.state) <= c.lineLength(&prefix.state))) {
-        wholeWord = forceProgress == kKeepWordsWhole;
-        fitting = std::move(overflow);
-      } else {
-        fitting = std::move(prefix);
-      }
-    }
-    if (!fitting.present() && !c.begin(&fitting, glueEnabled)) return end;
-    if (glueEnabled == 0) {
-      bool retry = (j == 0 || !overflow.present())
-                       ? c.accepts(&fitting) && c.justified(fitting.state)
-                       : c.accepts(&fitting) || c.accepts(&overflow);
-      if (retry) {
-        glueEnabled = 1;
-        continue;
-      }
-    }
-    chosen = &fitting;
-    if (j != 0 && overflow.present()) {
-      // The breaker weighs the two lines as they would be set, their bases
-      // as wide as their annotations.
-      int32_t chooseFitting = 1;
-      const JudgedLine fittingLine = c.judged(&fitting);
-      const JudgedLine overflowLine = c.judged(&overflow);
-      breaker->chooseBreak(breaker, fittingLine.get(), fitting.state.pendingEnd, overflowLine.get(),
-                           overflow.state.pendingEnd, width, run, &chooseFitting, &fitClass);
-      choseByBreaker = true;
-      if (chooseFitting == 0) chosen = &overflow;
-    }
-    break;
-  }
+  if (!chooseCandidate(&c, j, forceProgress, &k)) return end;
   int32_t hyphenationChange = 0;
   Candidate trial;
-  if (hyphenator != nullptr && (hyphenationMode == 0 || (choseByBreaker && fitClass != 0))) {
-    bool ok = true;
-    if (wholeWord) {
-      // The whole word is the overflow: its hyphenation points are tried
-      // from the line start.
-      Candidate lineStart;
-      ok = c.begin(&lineStart, glueEnabled) &&
-           tryHyphenation(&c, hyphenator, lineStart, fitting, chosen, &trial, &hyphenationChange);
-    } else if (overflow.present() && fitting.state.pendingEnd < overflow.state.measuredEnd) {
-      ok = tryHyphenation(&c, hyphenator, fitting, overflow, chosen, &trial, &hyphenationChange);
-    }
-    if (!ok) return end;
-    if (trial.present()) chosen = &trial;
-  }
-  chosen->state.insertedItems = c.restored() + hyphenationChange;
-  if (!c.finish(chosen, result)) return end;
+  if (!hyphenateChoice(&c, hyphenator, hyphenationMode, &k, &trial, &hyphenationChange)) return end;
+  k.chosen->state.insertedItems = c.restored() + hyphenationChange;
+  if (!c.finish(k.chosen, result)) return end;
   composeNestedRuns(run, start, result->contentEnd, breaker, tabStops, decimalTest, hyphenator);
-  return end + chosen->state.insertedItems;
+  return end + k.chosen->state.insertedItems;
 }
 
 namespace {

@@ -51,7 +51,6 @@ class LineList {
   static int32_t nextTabStop(const LineList* list, int32_t slot, float position, TabStop* out);
 
   static int32_t errorCode(const LineList* l) { return l->m_error; }
-  static Client* client(const LineList* l) { return l->m_client; }
   static int32_t cursor(const LineList* l) { return l->m_cursor; }
   static int32_t count(const LineList* l) { return l->m_count; }
 

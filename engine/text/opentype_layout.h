@@ -156,7 +156,6 @@ uint32_t indexedOffset(TableWindow* window, int32_t* status, uint32_t base, uint
 // Whether `index` is below the 16-bit count at `countField`; records
 // kOtIndexOutOfRange when not (the font refers past its own array).
 bool indexBelowCount(LayoutTable* window, int32_t* status, uint32_t countField, uint32_t index);
-bool indexBelowCount(TableWindow* window, int32_t* status, uint32_t countField, uint32_t index);
 
 // The 16-bit count at `offset`, cut to the number of `entrySize`-byte
 // entries that fit in the table from `entries` on; a count that does not fit

@@ -148,11 +148,6 @@ uint32_t indexedOffset(TableWindow* window, int32_t* status, uint32_t base, uint
   return indexedOffset(&table, status, base, countField, index);
 }
 
-bool indexBelowCount(TableWindow* window, int32_t* status, uint32_t countField, uint32_t index) {
-  LayoutTable table(window, false);
-  return indexBelowCount(&table, status, countField, index);
-}
-
 uint32_t resolveOffset16(TableWindow* window, int32_t* status, uint32_t base, uint32_t field) {
   LayoutTable table(window, false);
   return resolveOffset16(&table, status, base, field);

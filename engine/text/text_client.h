@@ -24,6 +24,11 @@ struct Client {
 // A client on the process heap (malloc, realloc, free) without a query slot.
 Client* heapClient();
 
+// Releases a block of the client; a null block is left alone.
+inline void releaseBlock(Client* client, void* block) {
+  if (block != nullptr) client->release(client, block);
+}
+
 // Releases an object whose first word is its client through the client's
 // release slot.
 void invokeSlot2(void* object);

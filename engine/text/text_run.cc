@@ -4,7 +4,6 @@
 #include <cstring>
 #include <new>
 
-#include "text/locale_record.h"
 #include "text/text_run_internal.h"
 
 namespace mtext::cts {
@@ -12,10 +11,6 @@ namespace {
 
 constexpr uint32_t kCharacterStart = 0x80000000u;
 constexpr uint32_t kTagMask = 0x0FFFFFFFu;
-
-void release(Client* client, void* block) {
-  if (block != nullptr) client->release(client, block);
-}
 
 // Counts the code points of text[start, end); -1 when the decoder rejects the
 // text or does not move forward within [start, end].
@@ -44,16 +39,6 @@ int32_t positionAfter(const void* text, int32_t start, int32_t end, int64_t coun
 
 void RunDestroyer::operator()(TextRun* run) const { TextRun::destroy(run); }
 
-void TextRun::initItem(Item* item) {
-  std::memset(item, 0, sizeof *item);
-  item->code = 0x20;
-  item->character = 0x14;
-  item->mirroredGlyph = -1;
-  item->size = 1.0f;
-  item->traits = item_traits::kScript.put(item_traits::kOrientation.put(0, 3), 127);
-  item->style = defaultStyleSlot();
-}
-
 TextRun* TextRun::create(Client* client, int32_t* status, int32_t paragraphLevel) {
   void* block = client->allocate(client, sizeof(TextRun));
   if (block == nullptr) {
@@ -80,7 +65,7 @@ TextRun::~TextRun() {
   while (node != nullptr) {
     ChildRunNode* next = node->next;
     destroy(node->run);
-    release(m_client, node);
+    releaseBlock(m_client, node);
     node = next;
   }
 }
@@ -89,17 +74,17 @@ void TextRun::destroy(TextRun* run) {
   if (run == nullptr) return;
   Client* client = run->m_client;
   run->~TextRun();
-  release(client, run);
+  releaseBlock(client, run);
 }
 
 void TextRun::releaseEntries() {
   if (!m_items || !m_boundaries) return;
   for (int32_t i = 0; i < m_count; ++i) {
-    release(m_client, m_boundaries[i].attachment);
+    releaseBlock(m_client, m_boundaries[i].attachment);
     m_boundaries[i].attachment = nullptr;
     releaseItemRecords(this, i);
   }
-  release(m_client, m_boundaries[m_count].attachment);
+  releaseBlock(m_client, m_boundaries[m_count].attachment);
   m_boundaries[m_count].attachment = nullptr;
 }
 
@@ -178,132 +163,6 @@ void TextRun::appendDecoded(TextRun* run, const void* text, int32_t start, int32
   }
   run->m_boundaries[run->m_count] = {(source & kTagMask) | kCharacterStart,
                                      kFreshBoundarySettings, nullptr};
-}
-
-void TextRun::releaseItemRecords(TextRun* run, int32_t i) {
-  Item* item = &run->m_items[i];
-  int32_t kind = itemKind(run, i);
-  if (kind == 4) {
-    destroy(static_cast<TextRun*>(item->object));
-    item->object = nullptr;
-    release(run->m_client, item->font);
-    item->font = nullptr;
-  } else if (kind == 5 || kind == 6) {
-    release(run->m_client, item->object);
-    item->object = nullptr;
-  }
-  releaseStyle(run, i);
-  item->style = nullptr;
-}
-
-int32_t TextRun::setItemSpaceAfter(TextRun* run, int32_t i, float value) {
-  int32_t c = run->m_items[i].character;
-  float stored = value;
-  if (value != 0.0f && c >= 0x0590 && c <= 0x05CF) stored = 0.0f;
-  run->m_items[i].spaceAfter = stored;
-  return value == 0.0f ? 1 : 0;
-}
-
-int32_t TextRun::isHebrewOrArabicItem(const TextRun* run, int32_t i) {
-  if (itemKind(run, i) > 3) return 0;
-  const auto* locale = static_cast<const LocaleRecord*>(run->m_items[i].object);
-  if (locale == nullptr) return 0;
-  const char* language = localeLanguage(locale);
-  return (std::strcmp(language, "he") == 0 || std::strcmp(language, "ar") == 0) ? 1 : 0;
-}
-
-void TextRun::setItemRecord32(TextRun* run, int32_t i, const uint32_t record[8]) {
-  Item* item = &run->m_items[i];
-  if (item->font == nullptr) {
-    item->font = run->m_client->allocate(run->m_client, 8 * sizeof(uint32_t));
-    if (item->font == nullptr) {
-      setError(run, kRunRecord32Failed);
-      return;
-    }
-  }
-  std::memcpy(item->font, record, 8 * sizeof(uint32_t));
-}
-
-void TextRun::itemRecord32(const TextRun* run, int32_t i, uint32_t out[8]) {
-  const void* record = run->m_items[i].font;
-  if (record != nullptr) std::memcpy(out, record, 8 * sizeof(uint32_t));
-}
-
-void TextRun::setItemObjectBox(TextRun* run, int32_t i, intptr_t a, intptr_t b, intptr_t c,
-                               intptr_t d) {
-  Item* item = &run->m_items[i];
-  if (item->object == nullptr) {
-    item->object = run->m_client->allocate(run->m_client, 4 * sizeof(intptr_t));
-    if (item->object == nullptr) {
-      setError(run, kRunObjectBoxFailed);
-      return;
-    }
-  }
-  intptr_t* box = static_cast<intptr_t*>(item->object);
-  box[0] = a;
-  box[1] = b;
-  box[2] = c;
-  box[3] = d;
-}
-
-void TextRun::itemObjectBox(const TextRun* run, int32_t i, intptr_t* a, intptr_t* b,
-                            intptr_t* c, intptr_t* d) {
-  const intptr_t* box = static_cast<const intptr_t*>(run->m_items[i].object);
-  *a = box == nullptr ? 0 : box[0];
-  *b = box == nullptr ? 0 : box[1];
-  *c = box == nullptr ? 0 : box[2];
-  *d = box == nullptr ? 0 : box[3];
-}
-
-int32_t TextRun::clusterStart(const TextRun* run, int32_t i) {
-  // Part of no cluster when no entry at or before i has the flag: entry 0.
-  while (i > 0 && boundaryBit29(run->m_boundaries[i].value) == 0) --i;
-  return i;
-}
-
-int32_t TextRun::nextBoundaryBit5(const TextRun* run, int32_t i, int32_t end) {
-  if (i >= end) return i;
-  for (int32_t j = i + 1; j < end; ++j) {
-    if (boundaryBit5(run, j) != 0) return j;
-  }
-  return end;
-}
-
-int32_t TextRun::nextNestedItem(const TextRun* run, int32_t i, int32_t end) {
-  if (i >= end) return i;
-  for (int32_t j = i; j < end; ++j) {
-    if (itemKind(run, j) == 4) return j;
-  }
-  return end;
-}
-
-namespace {
-
-template <typename Same>
-int32_t spanEnd(const TextRun* run, int32_t i, int32_t end, Same same) {
-  if (i + 1 >= end) return i + 1;
-  for (int32_t j = i + 1; j < end; ++j) {
-    if (!same(RunRecords::item(run, i), RunRecords::item(run, j), j)) return j;
-  }
-  return end;
-}
-
-}  // namespace
-
-int32_t TextRun::scriptSpanEnd(const TextRun* run, int32_t i, int32_t end) {
-  return spanEnd(run, i, end, [&](const Item&, const Item&, int32_t j) {
-    return itemScript(run, i) == itemScript(run, j);
-  });
-}
-
-int32_t TextRun::fontSpanEnd(const TextRun* run, int32_t i, int32_t end) {
-  return spanEnd(run, i, end,
-                 [](const Item& a, const Item& b, int32_t) { return a.font == b.font; });
-}
-
-int32_t TextRun::scaleSpanEnd(const TextRun* run, int32_t i, int32_t end) {
-  return spanEnd(run, i, end,
-                 [](const Item& a, const Item& b, int32_t) { return a.size == b.size; });
 }
 
 void RunRecords::moveItems(TextRun* r, int32_t from, int32_t to, int32_t n) {

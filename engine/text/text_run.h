@@ -7,7 +7,12 @@
 #include "text/text_client.h"
 #include "text/text_encoding.h"
 #include "text/text_run_attachments.h"
+#include "text/text_run_boundaries.h"
 #include "text/text_run_editing.h"
+#include "text/text_run_item_fields.h"
+#include "text/text_run_item_records.h"
+#include "text/text_run_item_traits.h"
+#include "text/text_run_searches.h"
 #include "text/text_run_style.h"
 
 // The editable item sequence of the shaping core: characters (later glyphs,
@@ -20,8 +25,10 @@
 // Accessors do not check their index: items are 0 <= i < count, boundary
 // entries 0 <= i <= count. Bit-field setters mask the value to the field.
 //
-// The operations group by concern: TextRun holds the run's records and its
-// lifecycle, item and boundary fields and searches; ItemStyle the shared or
+// The operations group by concern: TextRun holds the run's records, its
+// lifecycle and the position index; ItemFields the item fields; ItemTraits
+// the traits word; ItemRecords the records an item owns; BoundaryEntries the
+// boundary fields; RunSearches the range searches; ItemStyle the shared or
 // private style values; RunEditing the structural edits; RunAttachments the
 // child runs and their attachments. TextRun derives their names, so every
 // operation is called as TextRun::name(run, ...).
@@ -43,52 +50,6 @@ constexpr int32_t kRunMergedListFailed = 0x052B1D01;
 constexpr int32_t kRunChildNodeFailed = 0x0CE21D01;
 constexpr int32_t kRunAttachmentFailed = 0x0D211D01;
 
-struct Item {
-  int32_t code;
-  int32_t character;
-  int32_t mirroredGlyph;
-  uint32_t flags;
-  void* userData;
-  int32_t userValue;
-  StyleRecord* style;  // the shared default or a private record owned by the item
-  uint32_t advance;    // int32 or float bits
-  uint32_t extent;     // int32 or float bits
-  float size;
-  float spaceAfter;
-  // Owned for kinds 4 (the nested run), 5 and 6 (the object box); a locale
-  // record of the client for characters.
-  void* object;
-  void* font;  // font, or the owned eight-word record of a kind-4 item
-  void* fallback;
-  uint32_t traits;
-};
-
-// Bits of Item::flags.
-namespace item_flags {
-constexpr BitField kKind{0, 3};
-constexpr BitField kBidiLevel{3, 7};
-constexpr BitField kLineLevel{10, 7};
-constexpr BitField kLevel{17, 3};
-constexpr BitField kBreakClass{20, 7};
-constexpr BitField kIsMark{27, 1};
-constexpr BitField kIsIgnorable{28, 1};
-constexpr BitField kUsesFallbackFont{29, 1};
-constexpr BitField kInAnnotation{30, 1};
-}  // namespace item_flags
-
-// Bits of Item::traits.
-namespace item_traits {
-constexpr BitField kOrientation{0, 2};
-constexpr BitField kCaseTransform{2, 3};
-constexpr BitField kTitling{5, 1};
-constexpr BitField kFigureStyle{6, 2};
-constexpr BitField kFigureSpacing{8, 2};
-constexpr BitField kSlashedZero{10, 1};
-constexpr BitField kCursiveRoot{11, 1};
-constexpr BitField kScript{12, 7};
-constexpr BitField kShapingClass{19, 8};
-}  // namespace item_traits
-
 // Annotation attachment of a boundary entry, owned by it.
 struct AttachmentRecord {
   void* slotRecord[3];
@@ -97,27 +58,6 @@ struct AttachmentRecord {
   int32_t placedEnd;
   float placedOffset;
 };
-
-struct Boundary {
-  uint32_t value;
-  uint32_t settings;
-  AttachmentRecord* attachment;
-};
-
-// Bits of Boundary::settings.
-namespace boundary_settings {
-constexpr BitField kLigatureLevel{0, 3};
-constexpr BitField kBreakAction{3, 2};
-constexpr BitField kBit5{5, 1};
-constexpr BitField kJoinState{6, 2};
-constexpr BitField kAttached{8, 1};
-}  // namespace boundary_settings
-
-// Break actions of a boundary (TextRun::breakAction): what the line breaker
-// found between the items before and after it.
-constexpr int32_t kNoBreak = 1;
-constexpr int32_t kBreakAllowed = 2;
-constexpr int32_t kMandatoryBreak = 3;
 
 // How line composition fits an annotation (a child run attached to a base
 // range) into its line and places it over the base. All fields 0: the
@@ -168,10 +108,14 @@ struct ChildRunNode {
   AnnotationFit fit;
 };
 
-// Fresh boundary settings: ligature level 2, join state automatic.
-constexpr uint32_t kFreshBoundarySettings = 0x82;
-
-class TextRun : public ItemStyle, public RunEditing, public RunAttachments {
+class TextRun : public ItemFields,
+                public ItemTraits,
+                public ItemRecords,
+                public BoundaryEntries,
+                public RunSearches,
+                public ItemStyle,
+                public RunEditing,
+                public RunAttachments {
  public:
   // Lifecycle. create returns null after storing kRunRecordFailed in *status
   // when the record cannot be allocated; a failed array leaves capacity 0 and
@@ -219,221 +163,16 @@ class TextRun : public ItemStyle, public RunEditing, public RunAttachments {
   static bool mayHoldReplacedItems(const TextRun* run) { return run->m_replacements > 0; }
   static ChildRunNode* childRuns(const TextRun* run) { return run->m_childList; }
 
-  // Item fields.
-  static int32_t itemCode(const TextRun* r, int32_t i) { return r->m_items[i].code; }
-  static void setItemCode(TextRun* r, int32_t i, int32_t v) { r->m_items[i].code = v; }
-  static int32_t itemCharacter(const TextRun* r, int32_t i) { return r->m_items[i].character; }
-  static int32_t itemMirroredGlyph(const TextRun* r, int32_t i) {
-    return r->m_items[i].mirroredGlyph;
-  }
-  static void setItemMirroredGlyph(TextRun* r, int32_t i, int32_t v) {
-    r->m_items[i].mirroredGlyph = v;
-  }
-  static int32_t itemKind(const TextRun* r, int32_t i) { return flag(r, i, item_flags::kKind); }
-  static void setItemKind(TextRun* r, int32_t i, int32_t v) { setFlag(r, i, item_flags::kKind, v); }
-  static int32_t isTextItem(const TextRun* r, int32_t i) { return itemKind(r, i) <= 3 ? 1 : 0; }
-  static int32_t itemBidiLevel(const TextRun* r, int32_t i) {
-    return flag(r, i, item_flags::kBidiLevel);
-  }
-  static void setItemBidiLevel(TextRun* r, int32_t i, int32_t v) {
-    setFlag(r, i, item_flags::kBidiLevel, v);
-  }
-  static int32_t itemLineLevel(const TextRun* r, int32_t i) {
-    return flag(r, i, item_flags::kLineLevel);
-  }
-  static void setItemLineLevel(TextRun* r, int32_t i, int32_t v) {
-    setFlag(r, i, item_flags::kLineLevel, v);
-  }
-  static int32_t itemLevel(const TextRun* r, int32_t i) { return flag(r, i, item_flags::kLevel); }
-  static void setItemLevel(TextRun* r, int32_t i, int32_t v) {
-    setFlag(r, i, item_flags::kLevel, v);
-  }
-  static int32_t itemBreakClass(const TextRun* r, int32_t i) {
-    return flag(r, i, item_flags::kBreakClass);
-  }
-  static void setItemBreakClass(TextRun* r, int32_t i, int32_t v) {
-    setFlag(r, i, item_flags::kBreakClass, v);
-  }
-  static int32_t itemIsMark(const TextRun* r, int32_t i) { return flag(r, i, item_flags::kIsMark); }
-  static void setItemIsMark(TextRun* r, int32_t i, int32_t v) {
-    setFlag(r, i, item_flags::kIsMark, v);
-  }
-  static int32_t itemIsIgnorable(const TextRun* r, int32_t i) {
-    return flag(r, i, item_flags::kIsIgnorable);
-  }
-  static void setItemIsIgnorable(TextRun* r, int32_t i, int32_t v) {
-    setFlag(r, i, item_flags::kIsIgnorable, v);
-  }
-  static int32_t itemUsesFallbackFont(const TextRun* r, int32_t i) {
-    return flag(r, i, item_flags::kUsesFallbackFont);
-  }
-  static void setItemUsesFallbackFont(TextRun* r, int32_t i, int32_t v) {
-    setFlag(r, i, item_flags::kUsesFallbackFont, v);
-  }
-  static int32_t itemInAnnotation(const TextRun* r, int32_t i) {
-    return flag(r, i, item_flags::kInAnnotation);
-  }
-  static void setItemInAnnotation(TextRun* r, int32_t i, int32_t v) {
-    setFlag(r, i, item_flags::kInAnnotation, v);
-  }
-  static void* itemUserData(const TextRun* r, int32_t i) { return r->m_items[i].userData; }
-  static void setItemUserData(TextRun* r, int32_t i, void* v) { r->m_items[i].userData = v; }
-  static int32_t itemUserValue(const TextRun* r, int32_t i) { return r->m_items[i].userValue; }
-  static void setItemUserValue(TextRun* r, int32_t i, int32_t v) { r->m_items[i].userValue = v; }
-  static float itemScale(const TextRun* r, int32_t i) { return r->m_items[i].size; }
-  static void setItemScale(TextRun* r, int32_t i, float v) { r->m_items[i].size = v; }
-  static float itemSpaceAfter(const TextRun* r, int32_t i) { return r->m_items[i].spaceAfter; }
-  // Stores the space after the item; a non-zero value on a Hebrew accent or
-  // point (U+0590-U+05CF) becomes 0. Returns 1 when value is 0.
-  static int32_t setItemSpaceAfter(TextRun* r, int32_t i, float v);
-  static void* itemObject(const TextRun* r, int32_t i) { return r->m_items[i].object; }
-  static void setItemObject(TextRun* r, int32_t i, void* v) { r->m_items[i].object = v; }
-  static TextRun* nestedRun(const TextRun* r, int32_t i) {
-    return static_cast<TextRun*>(r->m_items[i].object);
-  }
-  static int32_t nestedStart(const TextRun*, int32_t) { return 0; }
-  static int32_t nestedEnd(const TextRun* r, int32_t i) { return nestedRun(r, i)->m_count; }
-  static void* itemFont(const TextRun* r, int32_t i) { return r->m_items[i].font; }
-  static void setItemFont(TextRun* r, int32_t i, void* v) { r->m_items[i].font = v; }
-  static void* itemFontFallback(const TextRun* r, int32_t i) { return r->m_items[i].fallback; }
-  static void setItemFontFallback(TextRun* r, int32_t i, void* v) { r->m_items[i].fallback = v; }
-  static int32_t itemOrientation(const TextRun* r, int32_t i) {
-    return trait(r, i, item_traits::kOrientation);
-  }
-  static void setItemOrientation(TextRun* r, int32_t i, int32_t v) {
-    setTrait(r, i, item_traits::kOrientation, v);
-  }
-  static int32_t itemCaseTransform(const TextRun* r, int32_t i) {
-    return trait(r, i, item_traits::kCaseTransform);
-  }
-  static void setItemCaseTransform(TextRun* r, int32_t i, int32_t v) {
-    setTrait(r, i, item_traits::kCaseTransform, v);
-  }
-  static int32_t itemTitling(const TextRun* r, int32_t i) {
-    return trait(r, i, item_traits::kTitling);
-  }
-  static void setItemTitling(TextRun* r, int32_t i, int32_t v) {
-    setTrait(r, i, item_traits::kTitling, v);
-  }
-  static int32_t itemFigureStyle(const TextRun* r, int32_t i) {
-    return trait(r, i, item_traits::kFigureStyle);
-  }
-  static void setItemFigureStyle(TextRun* r, int32_t i, int32_t v) {
-    setTrait(r, i, item_traits::kFigureStyle, v);
-  }
-  static int32_t itemFigureSpacing(const TextRun* r, int32_t i) {
-    return trait(r, i, item_traits::kFigureSpacing);
-  }
-  static void setItemFigureSpacing(TextRun* r, int32_t i, int32_t v) {
-    setTrait(r, i, item_traits::kFigureSpacing, v);
-  }
-  static int32_t itemSlashedZero(const TextRun* r, int32_t i) {
-    return trait(r, i, item_traits::kSlashedZero);
-  }
-  static void setItemSlashedZero(TextRun* r, int32_t i, int32_t v) {
-    setTrait(r, i, item_traits::kSlashedZero, v);
-  }
-  static int32_t itemCursiveRoot(const TextRun* r, int32_t i) {
-    return trait(r, i, item_traits::kCursiveRoot);
-  }
-  static void setItemCursiveRoot(TextRun* r, int32_t i, int32_t v) {
-    setTrait(r, i, item_traits::kCursiveRoot, v);
-  }
-  static int32_t itemScript(const TextRun* r, int32_t i) {
-    return trait(r, i, item_traits::kScript);
-  }
-  static void setItemScript(TextRun* r, int32_t i, int32_t v) {
-    setTrait(r, i, item_traits::kScript, v);
-  }
-  static int32_t itemShapingClass(const TextRun* r, int32_t i) {
-    return trait(r, i, item_traits::kShapingClass);
-  }
-  static void setItemShapingClass(TextRun* r, int32_t i, int32_t v) {
-    setTrait(r, i, item_traits::kShapingClass, v);
-  }
-  // 1 for a text item whose locale's language is "he" or "ar".
-  static int32_t isHebrewOrArabicItem(const TextRun* r, int32_t i);
-
-  // The item's style record: the shared default or its private one.
-  static const StyleRecord& itemStyle(const TextRun* r, int32_t i) { return *r->m_items[i].style; }
-  static int32_t itemAdvanceUnits(const TextRun* r, int32_t i) {
-    return wordAsInt(r->m_items[i].advance);
-  }
-  static float itemAdvance(const TextRun* r, int32_t i) {
-    return wordAsFloat(r->m_items[i].advance);
-  }
-
-  // Records owned by an item.
-  static void setItemRecord32(TextRun* r, int32_t i, const uint32_t record[8]);
-  static void itemRecord32(const TextRun* r, int32_t i, uint32_t out[8]);
-  static void setItemObjectBox(TextRun* r, int32_t i, intptr_t a, intptr_t b, intptr_t c,
-                               intptr_t d);
-  static void itemObjectBox(const TextRun* r, int32_t i, intptr_t* a, intptr_t* b, intptr_t* c,
-                            intptr_t* d);
-  // Releases what item i owns (nested run, eight-word record, object box,
-  // private style record); its style becomes null.
-  static void releaseItemRecords(TextRun* r, int32_t i);
-  // A fresh character item as appendText makes it (code 0x20, character 0x14).
-  static void initItem(Item* item);
-
-  // Boundary entries.
-  static uint32_t boundaryValue(const TextRun* r, int32_t i) { return r->m_boundaries[i].value; }
-  static void setBoundaryValue(TextRun* r, int32_t i, uint32_t v) {
-    r->m_boundaries[i].value = v;
-  }
-  // The whole settings word of entry i.
-  static uint32_t boundarySettings(const TextRun* r, int32_t i) {
-    return r->m_boundaries[i].settings;
-  }
-  static int32_t boundaryBits0to2(const TextRun* r, int32_t i) {
-    return bsetting(r, i, boundary_settings::kLigatureLevel);
-  }
-  static void setBoundaryBits0to2(TextRun* r, int32_t i, int32_t v) {
-    setBsetting(r, i, boundary_settings::kLigatureLevel, v);
-  }
-  static int32_t breakAction(const TextRun* r, int32_t i) {
-    return bsetting(r, i, boundary_settings::kBreakAction);
-  }
-  static void setBoundaryBits3to4(TextRun* r, int32_t i, int32_t v) {
-    setBsetting(r, i, boundary_settings::kBreakAction, v);
-  }
-  static int32_t boundaryBit5(const TextRun* r, int32_t i) {
-    return bsetting(r, i, boundary_settings::kBit5);
-  }
-  static void setBoundaryBit5(TextRun* r, int32_t i, int32_t v) {
-    setBsetting(r, i, boundary_settings::kBit5, v);
-  }
-  static int32_t boundaryBits6to7(const TextRun* r, int32_t i) {
-    return bsetting(r, i, boundary_settings::kJoinState);
-  }
-  static void setBoundaryBits6to7(TextRun* r, int32_t i, int32_t v) {
-    setBsetting(r, i, boundary_settings::kJoinState, v);
-  }
-  static int32_t boundaryBit8(const TextRun* r, int32_t i) {
-    return bsetting(r, i, boundary_settings::kAttached);
-  }
-  static void setBoundaryBit8(TextRun* r, int32_t i, int32_t v) {
-    setBsetting(r, i, boundary_settings::kAttached, v);
-  }
-
-  // Searches over a range; none checks its index.
-  static int32_t clusterStart(const TextRun* r, int32_t i);
-  static int32_t clusterEnd(const TextRun* r, int32_t i, int32_t end);
-  static int32_t nextBoundaryBit5(const TextRun* r, int32_t i, int32_t end);
-  static int32_t nextNestedItem(const TextRun* r, int32_t i, int32_t end);
-  static int32_t scriptSpanEnd(const TextRun* r, int32_t i, int32_t end);
-  static int32_t fontSpanEnd(const TextRun* r, int32_t i, int32_t end);
-  static int32_t scaleSpanEnd(const TextRun* r, int32_t i, int32_t end);
-
   // Next or previous indexed tag after the position: word starts when kind is
   // non-zero, cluster starts otherwise; -1 when none. The index is built on
   // first use.
   static int32_t nextMarkedPosition(TextRun* r, int32_t position, int32_t kind);
   static int32_t previousMarkedPosition(TextRun* r, int32_t position, int32_t kind);
-  static void collectTraits(const TextRun* r, int32_t start, int32_t end, uint32_t out[2]);
 
  private:
   friend class RunRecords;  // the records view of the operation classes (text_run_internal.h)
+  friend class ItemFields;
+  friend class BoundaryEntries;
 
   explicit TextRun(Client* client, int32_t paragraphLevel)
       : m_client(client),
@@ -447,24 +186,6 @@ class TextRun : public ItemStyle, public RunEditing, public RunAttachments {
   template <typename Decode>
   static void appendDecoded(TextRun* run, const void* text, int32_t start, int32_t end, Decode decode,
                             int32_t tag);
-  static int32_t flag(const TextRun* r, int32_t i, BitField f) {
-    return f.get(r->m_items[i].flags);
-  }
-  static void setFlag(TextRun* r, int32_t i, BitField f, int32_t v) {
-    r->m_items[i].flags = f.put(r->m_items[i].flags, v);
-  }
-  static int32_t trait(const TextRun* r, int32_t i, BitField f) {
-    return f.get(r->m_items[i].traits);
-  }
-  static void setTrait(TextRun* r, int32_t i, BitField f, int32_t v) {
-    r->m_items[i].traits = f.put(r->m_items[i].traits, v);
-  }
-  static int32_t bsetting(const TextRun* r, int32_t i, BitField f) {
-    return f.get(r->m_boundaries[i].settings);
-  }
-  static void setBsetting(TextRun* r, int32_t i, BitField f, int32_t v) {
-    r->m_boundaries[i].settings = f.put(r->m_boundaries[i].settings, v);
-  }
   // Releases the records every item and entry owns.
   void releaseEntries();
   bool buildIndex();
@@ -487,6 +208,17 @@ class TextRun : public ItemStyle, public RunEditing, public RunAttachments {
   ClientArray<int32_t> m_index;
   int32_t m_indexCount = 0;
 };
+
+// The record access of the field classes, in line.
+inline Item& ItemFields::record(TextRun* r, int32_t i) { return r->m_items[i]; }
+inline const Item& ItemFields::record(const TextRun* r, int32_t i) { return r->m_items[i]; }
+inline int32_t ItemFields::nestedEnd(const TextRun* r, int32_t i) {
+  return TextRun::itemCount(nestedRun(r, i));
+}
+inline Boundary& BoundaryEntries::record(TextRun* r, int32_t i) { return r->m_boundaries[i]; }
+inline const Boundary& BoundaryEntries::record(const TextRun* r, int32_t i) {
+  return r->m_boundaries[i];
+}
 
 // One-line readers of the style values.
 inline ItemStyle::StyleValues ItemStyle::itemStyleValues(const TextRun* r, int32_t i) {
@@ -543,38 +275,10 @@ inline bool ItemStyle::hasPrivateStyle(const TextRun* r, int32_t i) {
   return &TextRun::itemStyle(r, i) != sharedDefaultStyle();
 }
 
-// Helpers on a boundary value.
-inline int32_t boundaryTag(uint32_t v) { return static_cast<int32_t>(v & 0x0FFFFFFF); }
-inline uint32_t boundaryCharacterStart(uint32_t v) { return v & 0x80000000u; }
-inline uint32_t clearBoundaryCharacterStart(uint32_t v) { return v & 0x7FFFFFFFu; }
-inline int32_t boundaryBit29(uint32_t v) { return (v >> 29) & 1; }
-inline int32_t boundaryBit30(uint32_t v) { return (v >> 30) & 1; }
-inline int32_t boundaryBit29or30(uint32_t v) { return (v & 0x60000000u) != 0 ? 1 : 0; }
-inline uint32_t setBoundaryBit29(uint32_t v, int32_t on) {
-  return on != 0 ? (v | 0x20000000u) : (v & ~0x20000000u);
-}
-inline uint32_t setBoundaryBit30(uint32_t v, int32_t on) {
-  return on != 0 ? (v | 0x40000000u) : (v & ~0x40000000u);
-}
-inline uint32_t makeBoundaryValue(uint32_t a, uint32_t b) {
-  return (a & 0xF0000000u) | 0x80000000u | (b & 0x0FFFFFFFu);
-}
-
-// Inline: the walks of shaping and line composition ask it per cluster.
-inline int32_t TextRun::clusterEnd(const TextRun* r, int32_t i, int32_t end) {
-  if (i + 1 >= end) return i + 1;
-  for (int32_t j = i + 1; j < end; ++j) {
-    if (boundaryBit29(r->m_boundaries[j].value) != 0) return j;
-  }
-  return end;
-}
-
 // One pass of the position-index build over boundaries 0..count and items
 // 0..count-1 (nested runs where they stand): writes each cluster-start boundary
 // value and each merged-list value to values[index...] when values is given.
 // Returns the index after the last word.
 int32_t collectBoundaryTags(const TextRun* run, int32_t count, uint32_t* values, int32_t index);
-// Bit (base(id) + value) of the trait mask word of setting id.
-int32_t traitBit(const uint32_t mask[2], int32_t id, int32_t value);
 
 }  // namespace mtext::cts

@@ -105,17 +105,9 @@ void emitLine(TextRun* run, int32_t start, int32_t baseFrom, int32_t end, Placed
     }
   }
   prepareLineLevels(run, start, baseFrom, end);
-  for (int32_t i = start; i < end;) {
-    if (TextRun::itemLineLevel(run, i) == 0) {
-      emitVisualRange(run, i, i + 1, 0, 1, &pen, sink);
-      ++i;
-      continue;
-    }
-    int32_t j = i + 1;
-    while (j < end && TextRun::itemLineLevel(run, j) != 0) ++j;
-    emitVisualRange(run, j - 1, i - 1, 1, -1, &pen, sink);
-    i = j;
-  }
+  // The line is the range at level 0: its items of level 0 in order, each
+  // span above it reversed.
+  emitVisualRange(run, start, end, 0, 1, &pen, sink);
 }
 
 }  // namespace mtext::cts

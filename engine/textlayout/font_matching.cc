@@ -227,14 +227,4 @@ FontMetrics faceMetrics(const FontInfo& entry) {
           core->underlinePosition()};
 }
 
-FontMetrics fontMetrics(const uft::Value& cssFont) {
-  const CSSFontInternal* font = CSSFontInternal::fromValue(cssFont);
-  const FontInfo* entry = font != nullptr ? FontInfo::fromValue(font->entry) : nullptr;
-  if (entry == nullptr) return {};
-  const FontMetrics m = faceMetrics(*entry);
-  const float size = entry->size;
-  return {m.ascent * size, m.descent * size, m.lineGap * size, m.xHeight * size,
-          m.underlinePosition * size};
-}
-
 }  // namespace mtext

@@ -59,9 +59,9 @@ struct TextCoverage {
 // What faces the UTF-8 text of `length` bytes needs beyond its font's.
 [[nodiscard]] TextCoverage textCoverage(const char* text, size_t length);
 
-// Vertical metrics and x-height of a resolved font's primary face at its
-// size: ascent and descent carry the sign of a downward y axis. A font with
-// no usable face answers the scaler's default metrics.
+// Vertical metrics and x-height of a font entry's primary face in ems:
+// ascent and descent carry the sign of a downward y axis. A font with no
+// usable face answers the scaler's default metrics.
 struct FontMetrics {
   float ascent;
   float descent;
@@ -69,8 +69,6 @@ struct FontMetrics {
   float xHeight;
   float underlinePosition;
 };
-[[nodiscard]] FontMetrics fontMetrics(const uft::Value& cssFont);
-// The same in ems, of a font entry.
 [[nodiscard]] FontMetrics faceMetrics(const FontInfo& entry);
 
 }  // namespace mtext

@@ -79,7 +79,6 @@ class QualityAnnotation final : public Annotation {
     int32_t edge = 0;
     int32_t span[2] = {0, 0};
   };
-  [[nodiscard]] const Settings& settings() const { return m_settings; }
 
  private:
   // A continuation of `from` in `rest`, over the same child run, with no

@@ -239,7 +239,6 @@ class QualityFontInstance final : public FontInstance {
   void verticalMetrics(float* ascent, float* descent, float* lineGap,
                        const uft::Value& textContext) const override;
   [[nodiscard]] float xHeight(const uft::Value& textContext) const override;
-  [[nodiscard]] const FontInfo& entry() const { return *m_entry; }
   // The faces for text in the locale, with fallbacks, selected once per
   // language tag and per coverage of the text (selectFaces).
   [[nodiscard]] const FaceSelection& facesFor(const uft::Value& locale, TextCoverage coverage) const;

@@ -1,4 +1,4 @@
-#include "layout/line_composition.h"
+#include "layout/line_box_composition.h"
 
 #include <algorithm>
 #include <cmath>
