@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <utility>
 
 #include "pdf/colorspace/color_space_parser.h"
 #include "pdf/colorspace/color_to_bytes.h"
@@ -15,8 +18,6 @@
 #include "pdf/content/parsed_ext_gstate.h"
 #include "pdf/content/path_geometry.h"
 #include "pdf/content/resource_lookup.h"
-#include "pdf/paint/device_pixels.h"
-#include "pdf/paint/fill_rows.h"
 #include "pdf/paint/image_painter.h"
 #include "pdf/paint/paint_caches.h"
 #include "pdf/paint/pattern_paint.h"
@@ -27,7 +28,10 @@
 #include "pdf/paint/transparency_group.h"
 #include "pdf/shading/shading_source.h"
 #include "pdf/store/store.h"
+#include "raster/blend_mode.h"
 #include "raster/compositing_rule.h"
+#include "raster/device_pixels.h"
+#include "raster/fill_rows.h"
 #include "raster/mask_layer.h"
 #include "raster/path.h"
 #include "raster/stroker.h"
@@ -54,7 +58,8 @@ class PathRows {
  public:
   PathRows(AppContext& context, const IntRect& clip, const imaging::Path& path, const imaging::Matrix& matrix,
            bool evenOdd)
-      : m_heap(context, 4096, 1024), m_rows(*m_heap.make<FillRows>(m_heap, clip, path, matrix, evenOdd, nullptr)) {}
+      : m_heap(context, 4096, 1024),
+        m_rows(*m_heap.make<imaging::FillRows>(m_heap, clip, path, matrix, evenOdd, nullptr)) {}
 
   // Where the fill reaches inside the clip; empty when nowhere.
   [[nodiscard]] IntRect bounds() const { return m_rows.empty() ? IntRect{0, 0, 0, 0} : m_rows.bounds(); }
@@ -64,7 +69,7 @@ class PathRows {
 
  private:
   TransientHeap m_heap;
-  FillRows& m_rows;
+  imaging::FillRows& m_rows;
 };
 
 imaging::Path toPath(TransientHeap& heap, const content::PathRange& range) {
@@ -105,6 +110,36 @@ bool rectangleOf(const imaging::Matrix& m, const imaging::Path& path, FloatRect&
   return true;
 }
 
+// The graphics state numbers its blend modes (content::kBlendModes) as the
+// raster's kernel table does, so that
+// imaging::blendKernelFor takes the number as it is.
+constexpr std::pair<int32_t, std::string_view> kKernelModes[] = {
+    {imaging::kBlendNormal, "Normal"},
+    {imaging::kBlendMultiply, "Multiply"},
+    {imaging::kBlendScreen, "Screen"},
+    {imaging::kBlendOverlay, "Overlay"},
+    {imaging::kBlendDarken, "Darken"},
+    {imaging::kBlendLighten, "Lighten"},
+    {imaging::kBlendColorDodge, "ColorDodge"},
+    {imaging::kBlendColorBurn, "ColorBurn"},
+    {imaging::kBlendHardLight, "HardLight"},
+    {imaging::kBlendSoftLight, "SoftLight"},
+    {imaging::kBlendDifference, "Difference"},
+    {imaging::kBlendExclusion, "Exclusion"},
+    {imaging::kBlendHue, "Hue"},
+    {imaging::kBlendSaturation, "Saturation"},
+    {imaging::kBlendColor, "Color"},
+    {imaging::kBlendLuminosity, "Luminosity"},
+};
+constexpr bool numberedAlike() {
+  if (std::size(kKernelModes) != content::kBlendModes.size()) return false;
+  for (const auto& [index, name] : kKernelModes) {
+    if (content::kBlendModes[size_t(index)] != name) return false;
+  }
+  return true;
+}
+static_assert(numberedAlike());
+
 }  // namespace
 
 IntRect formDeviceBounds(const float* bbox, const float* matrix, const imaging::Matrix& device) {
@@ -113,7 +148,7 @@ IntRect formDeviceBounds(const float* bbox, const float* matrix, const imaging::
   imaging::transformRect(box, FloatRect{bbox[0], bbox[1], bbox[2], bbox[3]},
                          imaging::Matrix{matrix[0], matrix[1], matrix[2], matrix[3], matrix[4], matrix[5]});
   imaging::transformRect(reach, box, device);
-  return outwardPixels(reach.x0, reach.y0, reach.x1, reach.y1);
+  return imaging::outwardPixels(reach.x0, reach.y0, reach.x1, reach.y1);
 }
 
 RenderConsumer::RenderConsumer(const content::RenderGStateFactory& factory, const PageTarget& target,
@@ -152,8 +187,7 @@ bool RenderConsumer::shows(const store::Dictionary& object) const {
 
 int RenderConsumer::drawImageXObject(std::string_view name) {
   if (state().resources == nullptr) raiseMalformedData();
-  const store::Dictionary image =
-      content::lookupResourceDictionary(state().resources->resources(), "XObject", name);
+  const store::Dictionary image = content::lookupResourceDictionary(state().resources->resources(), "XObject", name);
   if (!shows(image)) return 1;
   const store::Object mask = image.get("ImageMask");
   const bool imageMask = mask.is(store::ObjectType::kBoolean) && mask.booleanValue();
@@ -162,8 +196,7 @@ int RenderConsumer::drawImageXObject(std::string_view name) {
   const store::Object softMask = image.get("SMask");
   const bool ownSoftMask = softMask.is(store::ObjectType::kDictionary) && store::Dictionary(softMask).isStream();
   guardImage(
-      imageMask, [&](const ImagePaint& paint) { paintImageXObject(paint, image, resourcesOf(state())); },
-      ownSoftMask);
+      imageMask, [&](const ImagePaint& paint) { paintImageXObject(paint, image, resourcesOf(state())); }, ownSoftMask);
   return 1;
 }
 
@@ -189,16 +222,16 @@ void RenderConsumer::guardImage(bool mayMask, Draw draw, bool ownSoftMask) {
   if (fills && fill.pattern) {
     FloatRect box{};
     imaging::transformRect(box, FloatRect{0, 0, 1, 1}, state().deviceMatrix());
-    const IntRect rect = IntRect::intersect(outwardPixels(box.x0, box.y0, box.x1, box.y1), m_clip.rect());
+    const IntRect rect = IntRect::intersect(imaging::outwardPixels(box.x0, box.y0, box.x1, box.y1), m_clip.rect());
     // A pattern whose cells blend is not drawn through an image mask.
     bool blends = false;
     source = sourceOf(fill, rect, blends);
   }
   const uint8_t* colour = fills && !fill.pattern ? fill.colour : nullptr;
-  PaintArea area = paintArea(m_clip.rect());
+  imaging::PaintArea area = paintArea(m_clip.rect());
   if (ownSoftMask) area.softMask = nullptr;
-  const ImagePaint paint{&m_context, area,         m_device.get(), state().deviceMatrix(), state().fillAlpha,
-                         colour,     source.get(), &m_caches.imageRasters()};
+  const ImagePaint paint{&m_context,        area,   m_device.get(), state().deviceMatrix(),
+                         state().fillAlpha, colour, source.get(),   &m_caches.imageRasters()};
   try {
     draw(paint);
   } catch (const ErrorRecord& error) {
@@ -280,14 +313,15 @@ const PageTarget* RenderConsumer::knockoutBackdrop(const IntRect& paints) {
   return m_knockoutBase;
 }
 
-PaintArea RenderConsumer::paintArea(const IntRect& paints) {
+imaging::PaintArea RenderConsumer::paintArea(const IntRect& paints) {
   const PageTarget* knockout = knockoutBackdrop(paints);
   const auto* softMask =
       static_cast<const imaging::MaskLayer*>(static_cast<const content::RenderGState&>(state()).softMask.ref.get());
   const int32_t blendMode = state().blendMode;
-  const auto blend = blendKernelFor(blendMode, m_target.gray);
+  const auto blend = imaging::blendKernelFor(blendMode, m_target.gray);
   if (blend != nullptr) m_blended = true;
-  return PaintArea{&m_target, m_clip.rect(), m_clip.mask(), softMask, m_opacityOnly, blend, blendMode, knockout};
+  return imaging::PaintArea{&m_target,     m_clip.rect(), m_clip.mask(), softMask,
+                            m_opacityOnly, blend,         blendMode,     knockout};
 }
 
 int RenderConsumer::setExtGState(const content::ParsedExtGState& record) {
@@ -303,7 +337,7 @@ int RenderConsumer::setExtGState(const content::ParsedExtGState& record) {
   return 1;
 }
 
-void RenderConsumer::composite(FillRows& rows, const Paint& paint) {
+void RenderConsumer::composite(imaging::FillRows& rows, const Paint& paint) {
   if (rows.empty()) return;
   composite(rows.bounds(), paint, [&](int32_t y, uint8_t* out) { rows.row(y, out); });
 }
@@ -320,7 +354,7 @@ void RenderConsumer::composite(const IntRect& b, const Paint& paint,
   std::vector<uint8_t> colours(source ? width * size_t(channels) : 0);
   std::vector<uint8_t> shapes(source ? width : 0);
   std::vector<uint8_t> covered(width);
-  const PaintCompositor compositor(paintArea(b));
+  const imaging::PaintCompositor compositor(paintArea(b));
   const imaging::ClipMask* mask = m_clip.mask();
   // Rows ahead of the one composited, the target's pixels at both ends of
   // the row and the clip mask's row are asked from memory: the rows of a
@@ -372,7 +406,8 @@ void RenderConsumer::paintCellsDirectly(const IntRect& bounds, const Paint& pain
 void RenderConsumer::fill(const imaging::Path& path, bool evenOdd, const Paint& paint) {
   const imaging::Matrix& m = state().deviceMatrix();
   FloatRect box{};
-  FillRows rows(m_context.transientHeap(), m_clip.rect(), path, m, evenOdd, rectangleOf(m, path, box) ? &box : nullptr);
+  imaging::FillRows rows(m_context.transientHeap(), m_clip.rect(), path, m, evenOdd,
+                         rectangleOf(m, path, box) ? &box : nullptr);
   composite(rows, paint);
 }
 
@@ -406,7 +441,7 @@ void RenderConsumer::clip(const imaging::Path& path, bool evenOdd) {
   if (rectangleOf(m, path, box)) {
     FloatRect device{};
     imaging::transformRect(device, box, m);
-    const IntRect rect = outwardPixels(device.x0, device.y0, device.x1, device.y1);
+    const IntRect rect = imaging::outwardPixels(device.x0, device.y0, device.x1, device.y1);
     if (rect.x0 < rect.x1 && rect.y0 < rect.y1) {
       m_clip.narrow(rect);
       return;
@@ -438,8 +473,7 @@ int RenderConsumer::isPathBoxVisible(const float* box, bool strokes) {
   return strokeBoxIntersects(clip, device, width, style.miterLimit) ? 1 : 0;
 }
 
-int RenderConsumer::paintPath(content::RecordingReader&, int visible, const content::PathRange& range,
-                              uint32_t flags) {
+int RenderConsumer::paintPath(content::RecordingReader&, int visible, const content::PathRange& range, uint32_t flags) {
   if (range.count == 0) return 1;
   TransientHeap& heap = m_context.transientHeap();
   TransientHeapMark mark(heap);
@@ -467,8 +501,7 @@ int RenderConsumer::paintShading(std::string_view name) {
       m_clip.rect().y0 >= m_clip.rect().y1) {
     return 1;
   }
-  const store::Dictionary shading =
-      content::lookupResourceDictionary(state().resources->resources(), "Shading", name);
+  const store::Dictionary shading = content::lookupResourceDictionary(state().resources->resources(), "Shading", name);
   TransientHeap& heap = m_context.transientHeap();
   TransientHeapMark mark(heap);
   // The shading over the whole clip, in the fill alpha.
@@ -478,8 +511,9 @@ int RenderConsumer::paintShading(std::string_view name) {
   paint.shading = true;
   const IntRect& c = m_clip.rect();
   const FloatRect whole{float(c.x0), float(c.y0), float(c.x1), float(c.y1)};
-  FillRows rows(heap, c, imaging::Path::rectangle(heap, whole.x0, whole.y0, whole.x1 - whole.x0, whole.y1 - whole.y0),
-                imaging::Matrix{}, false, &whole);
+  imaging::FillRows rows(heap, c,
+                         imaging::Path::rectangle(heap, whole.x0, whole.y0, whole.x1 - whole.x0, whole.y1 - whole.y0),
+                         imaging::Matrix{}, false, &whole);
   composite(rows, paint);
   return 1;
 }
@@ -491,7 +525,7 @@ int RenderConsumer::drawFormXObject(std::string_view name, const float* bbox, co
   if (!shows(form)) return 1;
   const std::shared_ptr<content::ContentParser> parser = formProgram(form, resources);
   if (const std::optional<store::Dictionary> group = transparencyGroup(form.get("Group"))) {
-    const GroupKind kind = readGroupKind(*group);
+    const imaging::GroupKind kind = readGroupKind(*group);
     IntRect bounds = m_clip.rect();
     if (bbox != nullptr) bounds = IntRect::intersect(bounds, formDeviceBounds(bbox, matrix, state().deviceMatrix()));
     return runInGroup(kind, bounds, [&] { return runForm(*parser, bbox, matrix); });
@@ -511,22 +545,22 @@ int RenderConsumer::runPage(content::ContentParser& parser, const store::Diction
   // I entry says, so that blend modes meet what the page painted, never the
   // white paper under it. Without blend modes or knockout that is the same
   // as painting straight onto the paper, which needs no raster.
-  GroupKind kind = readGroupKind(*group);
+  imaging::GroupKind kind = readGroupKind(*group);
   const store::OptionalObject<store::Dictionary>& resources = parser.source().resources();
   if (!kind.knockout && !(resources && mayBlend(*resources))) return runParserWithState(parser);
   kind.isolated = true;
   return runInGroup(kind, m_clip.rect(), [&] { return runParserWithState(parser); });
 }
 
-int RenderConsumer::runInGroup(GroupKind kind, const IntRect& bounds, const std::function<int()>& run) {
+int RenderConsumer::runInGroup(imaging::GroupKind kind, const IntRect& bounds, const std::function<int()>& run) {
   auto& s = static_cast<content::RenderGState&>(mutableState());
-  const bool blends = blendKernelFor(s.blendMode, m_target.gray) != nullptr;
-  const bool plain = !kind.isolated && kind.knockout == (m_knockoutBase != nullptr) && s.fillAlpha == 1.0f &&
-                     !blends && !s.softMask.ref;
+  const bool blends = imaging::blendKernelFor(s.blendMode, m_target.gray) != nullptr;
+  const bool plain = !kind.isolated && kind.knockout == (m_knockoutBase != nullptr) && s.fillAlpha == 1.0f && !blends &&
+                     !s.softMask.ref;
   if (plain || m_groupDepth >= kMaxGroupRasters) return run();
   if (bounds.x0 >= bounds.x1 || bounds.y0 >= bounds.y1) return 1;
   const PageTarget* parentKnockout = knockoutBackdrop(bounds);
-  const GroupRaster raster(m_target, parentKnockout, bounds, kind);
+  const imaging::GroupRaster raster(m_target, parentKnockout, bounds, kind);
   // Inside the group the state paints plainly, within the group's bounds;
   // its alpha, soft mask and blend mode apply to the group as a whole.
   int result = 0;

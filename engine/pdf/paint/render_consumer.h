@@ -10,15 +10,16 @@
 #include "pdf/colorspace/color_space_ref.h"
 #include "pdf/content/content_consumer.h"
 #include "pdf/content/path_recording_sink.h"
-#include "pdf/paint/backdrop_copy.h"
 #include "pdf/paint/image_painter.h"
 #include "pdf/paint/page_target.h"
-#include "pdf/paint/paint_area.h"
 #include "pdf/paint/transparency_group.h"
 #include "pdf/shading/paint_source.h"
+#include "raster/backdrop_copy.h"
 #include "raster/clip_stack.h"
+#include "raster/paint_compositor.h"
 
 namespace quorrin::imaging {
+class FillRows;
 class GlyphStrike;
 class Path;
 }  // namespace quorrin::imaging
@@ -30,7 +31,6 @@ class Type3Font;
 
 namespace quorrin::pdf::render {
 
-class FillRows;
 class PaintCaches;
 struct GlyphRun;
 
@@ -68,8 +68,7 @@ class RenderConsumer final : public content::ContentConsumer {
   // stroke, widened by the stroke's reach there (at least a hairline's),
   // overlaps the clip rectangle: paths that miss it are not rasterized.
   int isPathBoxVisible(const float* box, bool stroke) override;
-  int paintPath(content::RecordingReader& reader, int visible, const content::PathRange& path,
-                uint32_t flags) override;
+  int paintPath(content::RecordingReader& reader, int visible, const content::PathRange& path, uint32_t flags) override;
   int drawFormXObject(std::string_view name, const float* bbox, const float* matrix) override;
   // Runs a form's program as Do does: in a copy of the state, its matrix
   // concatenated and its box {x0, y0, x1, y1} (form space, null: none)
@@ -135,7 +134,7 @@ class RenderConsumer final : public content::ContentConsumer {
   void deviceColour(const imaging::ColorSpace& space, const content::Color& color, uint8_t* out);
   void fill(const imaging::Path& path, bool evenOdd, const Paint& paint);
   void stroke(const imaging::Path& path, const Paint& paint);
-  void composite(FillRows& rows, const Paint& paint);
+  void composite(imaging::FillRows& rows, const Paint& paint);
   // The source of a pattern or shading paint over `rect`; null when it
   // paints nothing, or, with `blends` set, when it is a tiling pattern
   // whose cells blend and are drawn straight onto the target instead.
@@ -147,7 +146,7 @@ class RenderConsumer final : public content::ContentConsumer {
                           const std::function<void(int32_t y, uint8_t* out)>& rowCoverage);
   // Where paints over the device rectangle `paints` (inside the clip
   // rectangle) land now.
-  [[nodiscard]] PaintArea paintArea(const IntRect& paints);
+  [[nodiscard]] imaging::PaintArea paintArea(const IntRect& paints);
   // The initial backdrop of the knockout in force for paints over
   // `paints`, or null; the backdrop of text that knocks out is grown to
   // hold them first.
@@ -163,7 +162,7 @@ class RenderConsumer final : public content::ContentConsumer {
   // `bounds`: straight into the target when it needs no raster of its own,
   // else into a group raster composited at its end with the alpha, soft mask
   // and blend mode of the state (which do not apply inside).
-  int runInGroup(GroupKind kind, const IntRect& bounds, const std::function<int()>& run);
+  int runInGroup(imaging::GroupKind kind, const IntRect& bounds, const std::function<int()>& run);
   // Intersects the clip with the fill of `path`.
   void clip(const imaging::Path& path, bool evenOdd);
   // Intersects the clip with `bounds` and the coverage `rowCoverage` writes
@@ -220,7 +219,7 @@ class RenderConsumer final : public content::ContentConsumer {
   // target as it was where it began to, over what the object painted since),
   // while it runs.
   bool m_textKnocksOut = false;
-  BackdropCopy m_textBackdrop;
+  imaging::BackdropCopy m_textBackdrop;
   // Type 3 glyph procedures running inside each other, and whether one of
   // them went past the nesting limit, which stops every glyph still to be
   // shown inside the outermost one.

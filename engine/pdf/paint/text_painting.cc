@@ -10,12 +10,12 @@
 #include "pdf/content/parsed_ext_gstate.h"
 #include "pdf/content/resource_lookup.h"
 #include "pdf/fonts/font.h"
-#include "pdf/paint/fill_rows.h"
 #include "pdf/paint/paint_caches.h"
 #include "pdf/paint/render_consumer.h"
 #include "pdf/paint/text_fonts.h"
 #include "pdf/paint/text_layout.h"
 #include "pdf/paint/type3_glyph_set.h"
+#include "raster/fill_rows.h"
 #include "raster/glyph_run_source.h"
 #include "raster/path.h"
 #include "runtime/app_context.h"
@@ -72,7 +72,7 @@ int RenderConsumer::endTextObject(content::RecordingReader&) {
   if (m_textKnocksOut) {
     m_textKnocksOut = false;
     m_knockoutBase = nullptr;
-    m_textBackdrop = BackdropCopy();
+    m_textBackdrop = imaging::BackdropCopy();
   }
   if (!m_textClips) return 1;
   m_textClips = false;
@@ -193,16 +193,15 @@ void RenderConsumer::paintGlyphRun(const GlyphRun& run, imaging::GlyphStrike& st
 void RenderConsumer::addTextClip(const imaging::Path& devicePath) {
   TransientHeap& heap = m_context.transientHeap();
   TransientHeapMark mark(heap);
-  FillRows rows(heap, m_clip.rect(), devicePath, imaging::Matrix{}, false, nullptr);
+  imaging::FillRows rows(heap, m_clip.rect(), devicePath, imaging::Matrix{}, false, nullptr);
   if (rows.empty()) return;
   const IntRect& b = rows.bounds();
   m_textClipRuns.push_back(
       imaging::ClipMask::intersect(nullptr, b, [&](int32_t y, uint8_t* out) { rows.row(y, out); }));
   const IntRect& u = m_textClipBounds;
-  m_textClipBounds = u.x0 >= u.x1 || u.y0 >= u.y1
-                         ? b
-                         : IntRect{std::min(u.x0, b.x0), std::min(u.y0, b.y0), std::max(u.x1, b.x1),
-                                   std::max(u.y1, b.y1)};
+  m_textClipBounds = u.x0 >= u.x1 || u.y0 >= u.y1 ? b
+                                                  : IntRect{std::min(u.x0, b.x0), std::min(u.y0, b.y0),
+                                                            std::max(u.x1, b.x1), std::max(u.y1, b.y1)};
 }
 
 void RenderConsumer::fillType3Masks(const GlyphRun& run, const text::Type3Font& font,
@@ -218,8 +217,7 @@ void RenderConsumer::paintType3Run(const GlyphRun& run, const text::Type3Font& f
   // A glyph program runs like a form whose matrix is the font matrix, the
   // text rendering matrix and the glyph's place, in the current colours.
   const std::optional<store::Dictionary> ownResources = font.resources();
-  const store::OptionalObject<store::Dictionary>& resources =
-      ownResources ? ownResources : stateResources(state());
+  const store::OptionalObject<store::Dictionary>& resources = ownResources ? ownResources : stateResources(state());
   imaging::Matrix glyphSpace;
   imaging::concatMatrix(glyphSpace, font.fontMatrix(), linearPart(run.renderingMatrix));
   struct Depth {
