@@ -24,7 +24,7 @@
 #include "pdf/paint/soft_mask.h"
 #include "pdf/paint/state_colour.h"
 #include "pdf/paint/text_fonts.h"
-#include "pdf/paint/tiling_pattern.h"
+#include "pdf/paint/tiling_cells.h"
 #include "pdf/paint/transparency_group.h"
 #include "pdf/shading/shading_source.h"
 #include "pdf/store/store.h"
