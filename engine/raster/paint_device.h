@@ -142,9 +142,8 @@ class PaintDevice {
   // ---- Knockout of a run of paints outside a knockout group (text that
   // knocks out its own glyphs): from its first paint on, each paint
   // composites over the target as it was before the run touched it, and
-  // replaces what the run painted in proportion to its shape.
-  // Whether paints knock out now (in a knockout group or a run).
-  [[nodiscard]] bool knocksOut() const { return m_knockout != nullptr; }
+  // replaces what the run painted in proportion to its shape. Paints that
+  // knock out already (in a knockout group or a run) go on as they do.
   void beginKnockout();
   void endKnockout();
 

@@ -57,10 +57,8 @@ TEST(PaintDeviceTest, GroupLayersCompositeTheirPaintAndGiveBackTheirParent) {
   const std::vector<uint8_t> before = grouped.pixels;
   ASSERT_EQ(device.beginGroup(GroupKind{true, true}, grouped.target.bounds(), PaintStyle{}),
             PaintDevice::GroupStart::kLayer);
-  EXPECT_TRUE(device.knocksOut());
   fillRect(device, FloatRect{0, 0, 8, 4}, kBlue, 1.0f);
   device.dropGroup();
-  EXPECT_FALSE(device.knocksOut());
   EXPECT_EQ(grouped.pixels, before);
 }
 
@@ -94,7 +92,6 @@ TEST(PaintDeviceTest, AKnockoutRunReplacesWhatItPaintedBefore) {
   fillRect(device, FloatRect{0, 0, 4, 4}, kRed, 0.5f);
   fillRect(device, FloatRect{2, 0, 6, 4}, kBlue, 0.5f);
   device.endKnockout();
-  EXPECT_FALSE(device.knocksOut());
   for (int32_t y = 0; y < kHeight; ++y) {
     for (int32_t x = 2; x < 6; ++x) {
       for (int32_t k = 0; k < 3; ++k) {
