@@ -487,10 +487,10 @@ void BM_CanvasPaint(benchmark::State& state) {
                              imaging::PixelLayout{3, 0, 1, 4, kOutWidth * 4, 0}};
   imaging::RasterView alpha{pixels.data(), {0, 0, kOutWidth, kOutHeight},
                             imaging::PixelLayout{-1, 3, 0, 4, kOutWidth * 4, 0}};
-  mrend::PlanesSourceMaker client(context, {nullptr, &alpha, &colour});
+  quorrin::imaging::PlanesSourceMaker client(context, {nullptr, &alpha, &colour});
   imaging::PlaneSetRequest layout;
   layout.count = 3, layout.bytesPerPixel = 4, layout.alphaKind = 3;
-  mrend::Canvas canvas(context, {0, 0, kOutWidth, kOutHeight, 0, kOutWidth}, {nullptr, &alpha, &colour}, *rgb,
+  quorrin::imaging::Canvas canvas(context, {0, 0, kOutWidth, kOutHeight, 0, kOutWidth}, {nullptr, &alpha, &colour}, *rgb,
                        layout, client, false);
   const uint8_t ink[3] = {20, 140, 230}, none = 0;
   for (auto _ : state) {

@@ -209,8 +209,8 @@ LayerMask applyMask(RenderPass& pass, const PaintState& state, const mdom::Node&
   layout.rect = layerBounds;
   const imaging::PlaneTriple planes = rasterPlanes(context, layout, layerBounds);
   const quorrin::RCPtr<imaging::ColorSpace> rgb = imaging::getDeviceColorSpace(context, imaging::kFamilyRgb);
-  PlanesSourceMaker black(context, planes);
-  Canvas& canvas = *imaging::newTracked<Canvas>(heap, context, rasterBounds(layerBounds), planes, *rgb, layout,
+  imaging::PlanesSourceMaker black(context, planes);
+  imaging::Canvas& canvas = *imaging::newTracked<imaging::Canvas>(heap, context, rasterBounds(layerBounds), planes, *rgb, layout,
                                                 black, false);
   {
     PaintState content(pass, contentInBox ? boxMatrix(box) : imaging::Matrix{}, &canvas);

@@ -44,7 +44,7 @@ class SuppressedRepaints {
 // drawable pixels, which is then composited onto the canvas within the
 // state's clip, its RGB converted to the canvas's colour space.
 void paintThroughLayer(RenderPass& pass, PaintState& state, dpdoc::Renderer& renderer) {
-  Canvas& canvas = state.target();
+  imaging::Canvas& canvas = state.target();
   quorrin::AppContext& context = *pass.app;
   quorrin::TransientHeap& heap = context.transientHeap();
   const IntRect rect = drawableRect(canvas.bounds());
@@ -100,7 +100,7 @@ void paintEmbedded(RenderPass& pass, const mdom::Node& embed) {
   if (degenerate(t)) return;
   object->placement = dpdoc::Matrix{t.a, t.b, t.c, t.d, t.e, t.f};
   renderer.setViewMatrix(object->placement);
-  Canvas& canvas = state.target();
+  imaging::Canvas& canvas = state.target();
   const int32_t components = canvas.colourSpace().components();
   const int32_t format = channelFormatOf(canvas);
   const imaging::PlaneTriple planes = canvas.planes();

@@ -214,8 +214,8 @@ class PatternPainter final : public imaging::PaintServerRenderer {
     const quorrin::RCPtr<imaging::ColorSpace> space =
         imaging::getDeviceColorSpace(context, layout.count == 3 ? imaging::kFamilyRgb : imaging::kFamilyGray);
     weighColour(target, false);
-    PlanesSourceMaker initial(context, target);
-    Canvas canvas(context, rasterBounds(rect), target, *space, layout, initial, false);
+    imaging::PlanesSourceMaker initial(context, target);
+    imaging::Canvas canvas(context, rasterBounds(rect), target, *space, layout, initial, false);
     PaintState root(m_pass, canvas, drawing);
     StyleScope scope(m_pass);
     mrend::paintChildren(m_pass, element);
@@ -272,7 +272,7 @@ void paintChildren(RenderPass& pass, const mdom::Node& node) {
   });
 }
 
-void paintCoverage(RenderPass& pass, Canvas& canvas, imaging::PixelStage& coverage, const Paint& paint,
+void paintCoverage(RenderPass& pass, imaging::Canvas& canvas, imaging::PixelStage& coverage, const Paint& paint,
                    const imaging::Matrix& transform, float opacity, imaging::BoundsProvider& geometry) {
   imaging::DocumentPaint documentPaint;
   if (paint.element != nullptr) {
@@ -294,7 +294,7 @@ void paintCoverage(RenderPass& pass, Canvas& canvas, imaging::PixelStage& covera
   canvas.paint(rect, &clip, coverage, sources.opacity, *sources.colour);
 }
 
-void fillPath(RenderPass& pass, Canvas& canvas, const Paint& paint, const imaging::Matrix& transform,
+void fillPath(RenderPass& pass, imaging::Canvas& canvas, const Paint& paint, const imaging::Matrix& transform,
               const imaging::Path& path, bool evenOdd, float opacity,
               imaging::BoundsProvider& geometry) {
   quorrin::TransientHeap& heap = pass.app->transientHeap();

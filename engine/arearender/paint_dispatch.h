@@ -7,12 +7,12 @@
 
 namespace quorrin::imaging {
 class BoundsProvider;
+class Canvas;
 class PixelStage;
-}
+}  // namespace quorrin::imaging
 
 namespace mrend {
 
-class Canvas;
 class GlyphRunIterator;
 class LocationMaker;
 class RenderPass;
@@ -36,15 +36,15 @@ void paintGroup(RenderPass& pass, const mdom::Node& node);
 
 // Fills `path` (user space of `transform`) with `paint` into `canvas`, within
 // the current state's clip. `geometry` gives the box of object units.
-void fillPath(RenderPass& pass, Canvas& canvas, const Paint& paint, const quorrin::imaging::Matrix& transform,
-              const quorrin::imaging::Path& path, bool evenOdd, float opacity,
-              quorrin::imaging::BoundsProvider& geometry);
+void fillPath(RenderPass& pass, quorrin::imaging::Canvas& canvas, const Paint& paint,
+              const quorrin::imaging::Matrix& transform, const quorrin::imaging::Path& path, bool evenOdd,
+              float opacity, quorrin::imaging::BoundsProvider& geometry);
 
 // Composites `coverage` (device pixels) with `paint` into `canvas`, within
 // the current state's clip; the paint's sources use `transform` (user space
 // to device) and `geometry` for object units.
-void paintCoverage(RenderPass& pass, Canvas& canvas, quorrin::imaging::PixelStage& coverage, const Paint& paint,
-                   const quorrin::imaging::Matrix& transform, float opacity,
+void paintCoverage(RenderPass& pass, quorrin::imaging::Canvas& canvas, quorrin::imaging::PixelStage& coverage,
+                   const Paint& paint, const quorrin::imaging::Matrix& transform, float opacity,
                    quorrin::imaging::BoundsProvider& geometry);
 
 // The outline of the stroke of `path` under the scope's stroke properties,

@@ -112,7 +112,7 @@ void mapPartlyWeighted(const imaging::RasterView& weights, const imaging::Raster
 
 }  // namespace
 
-void compositeOnto(quorrin::AppContext& context, Canvas& target, const IntRect& rect, const imaging::ClipRegion* clip,
+void compositeOnto(quorrin::AppContext& context, imaging::Canvas& target, const IntRect& rect, const imaging::ClipRegion* clip,
                    imaging::PixelStage* coverage, imaging::PixelStage* mask, const imaging::ColorSpace& space,
                    const imaging::PlaneTriple& layer, float alpha) {
   imaging::PlaneTriple planes = target.planes();
@@ -187,7 +187,7 @@ PaintState::PaintState(RenderPass& pass, const mdom::Node& element, const mdom::
   }
 }
 
-PaintState::PaintState(RenderPass& pass, Canvas& canvas, const imaging::Matrix& transform)
+PaintState::PaintState(RenderPass& pass, imaging::Canvas& canvas, const imaging::Matrix& transform)
     : m_pass(&pass),
       m_previous(pass.currentState),
       m_transform(transform),
@@ -196,7 +196,7 @@ PaintState::PaintState(RenderPass& pass, Canvas& canvas, const imaging::Matrix& 
   pass.currentState = this;
 }
 
-PaintState::PaintState(RenderPass& pass, const imaging::Matrix& matrix, Canvas* canvas)
+PaintState::PaintState(RenderPass& pass, const imaging::Matrix& matrix, imaging::Canvas* canvas)
     : m_pass(&pass),
       m_previous(pass.currentState),
       m_target(canvas != nullptr ? canvas : &m_previous->target()),
@@ -234,7 +234,7 @@ bool PaintState::clipHolds(int32_t x, int32_t y) const { return m_clip.holds(x, 
 void PaintState::openLayer() {
   quorrin::AppContext& context = *m_pass->app;
   quorrin::TransientHeap& heap = context.transientHeap();
-  Canvas& parent = *m_target;
+  imaging::Canvas& parent = *m_target;
   // Pixels outside the enclosing clip never reach the parent: the layer
   // covers the parent's bounds within it. It holds the group's own result,
   // premultiplied colour in the parent's channels and an alpha, and starts
@@ -250,9 +250,9 @@ void PaintState::openLayer() {
   const imaging::PlaneTriple planes = rasterPlanes(context, layout, layout.rect);
   const imaging::RasterBounds bounds{layout.rect.x0, layout.rect.y0, layout.rect.x1,
                                      layout.rect.y1, layout.rect.x0, layout.rect.x1};
-  auto* transparent = heap.make<PlanesSourceMaker>(context, planes);
+  auto* transparent = heap.make<imaging::PlanesSourceMaker>(context, planes);
   m_layer =
-      imaging::newTracked<Canvas>(heap, context, bounds, planes, parent.colourSpace(), layout, *transparent, false);
+      imaging::newTracked<imaging::Canvas>(heap, context, bounds, planes, parent.colourSpace(), layout, *transparent, false);
   m_target = m_layer;
   m_flags |= kLayerOpen;
 }

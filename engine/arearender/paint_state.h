@@ -15,14 +15,14 @@ class AppContext;
 }
 
 namespace quorrin::imaging {
+class Canvas;
 class ColorSpace;
 class PixelStage;
 struct PlaneTriple;
-}
+}  // namespace quorrin::imaging
 
 namespace mrend {
 
-class Canvas;
 class Renderer;
 
 // The elements whose clip region or mask is being evaluated, innermost
@@ -78,16 +78,16 @@ class PaintState {
   PaintState(RenderPass& pass, const mdom::Node& element, const mdom::Node& clipPath, const uft::Value& clipValue,
              const mdom::Node& mask, float opacity);
   // A root state: `canvas` as target, its bounds as clip, `transform` as is.
-  PaintState(RenderPass& pass, Canvas& canvas, const quorrin::imaging::Matrix& transform);
+  PaintState(RenderPass& pass, quorrin::imaging::Canvas& canvas, const quorrin::imaging::Matrix& transform);
   // A matrix state: `matrix` over the current transform, the target's whole
   // bounds as clip; target `canvas`, or the current state's when null.
-  PaintState(RenderPass& pass, const quorrin::imaging::Matrix& matrix, Canvas* canvas);
+  PaintState(RenderPass& pass, const quorrin::imaging::Matrix& matrix, quorrin::imaging::Canvas* canvas);
   PaintState(const PaintState&) = delete;
   PaintState& operator=(const PaintState&) = delete;
   ~PaintState();
 
   [[nodiscard]] const quorrin::imaging::Matrix& transform() const { return m_transform; }
-  [[nodiscard]] Canvas& target() const { return *m_target; }
+  [[nodiscard]] quorrin::imaging::Canvas& target() const { return *m_target; }
   // The clip as the span list the pixel pipeline walks: every state's clip
   // is one.
   [[nodiscard]] const quorrin::imaging::ClipRegion& clip() const { return *m_clip.spans(); }
@@ -111,8 +111,8 @@ class PaintState {
   PaintState* m_previous;
   mdom::Node m_node;
   quorrin::imaging::Matrix m_transform;
-  Canvas* m_layer = nullptr;
-  Canvas* m_target = nullptr;
+  quorrin::imaging::Canvas* m_layer = nullptr;
+  quorrin::imaging::Canvas* m_target = nullptr;
   quorrin::imaging::ClipStack m_clip;
   float m_opacity = 1;
   mdom::Node m_mask;
@@ -127,7 +127,7 @@ class PaintState {
 // space. Under the target's level table, the colour of every pixel weighed
 // partly (neither 0 nor 255 in all) goes through the table, as a paint's
 // partly covered colour does. Raises what the stages and the heap raise.
-void compositeOnto(quorrin::AppContext& context, Canvas& target, const quorrin::IntRect& rect,
+void compositeOnto(quorrin::AppContext& context, quorrin::imaging::Canvas& target, const quorrin::IntRect& rect,
                    const quorrin::imaging::ClipRegion* clip, quorrin::imaging::PixelStage* coverage,
                    quorrin::imaging::PixelStage* mask, const quorrin::imaging::ColorSpace& space,
                    const quorrin::imaging::PlaneTriple& layer, float alpha);

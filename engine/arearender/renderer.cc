@@ -115,9 +115,9 @@ void Renderer::renderTo(const RenderRequest& request) {
     static uint8_t white[3] = {255, 255, 255};
     imaging::RasterView whiteView{white, imaging::kUnboundedRect,
                                   imaging::PixelLayout{grey ? -1 : 3, 0, 1, 0, 0, 1}};
-    PlanesSourceMaker backdrop(context, {nullptr, nullptr, &whiteView});
-    PlanesSourceMaker client(context, surface.planes());
-    Canvas canvas(context, bounds, surface.planes(), *space, surfaceLayout(surface),
+    imaging::PlanesSourceMaker backdrop(context, {nullptr, nullptr, &whiteView});
+    imaging::PlanesSourceMaker client(context, surface.planes());
+    imaging::Canvas canvas(context, bounds, surface.planes(), *space, surfaceLayout(surface),
                   m_hasBackground ? backdrop : client, false);
     if (request.levelTable != nullptr) canvas.setBlendSource(request.levelTable);
     RenderPass pass(*this, false);

@@ -20,7 +20,7 @@ class PixelCanvas {
   PixelCanvas(const PixelCanvas&) = delete;
   PixelCanvas& operator=(const PixelCanvas&) = delete;
 
-  [[nodiscard]] Canvas& canvas() { return m_canvas; }
+  [[nodiscard]] quorrin::imaging::Canvas& canvas() { return m_canvas; }
   // The first byte of the pixel.
   [[nodiscard]] uint8_t* pixel() { return m_pixel; }
 
@@ -28,8 +28,8 @@ class PixelCanvas {
   uint8_t m_pixel[3] = {0, 0, 0};
   quorrin::imaging::RasterView m_view;
   quorrin::RCPtr<quorrin::imaging::ColorSpace> m_space;
-  PlanesSourceMaker m_initial;
-  Canvas m_canvas;
+  quorrin::imaging::PlanesSourceMaker m_initial;
+  quorrin::imaging::Canvas m_canvas;
 };
 
 // A walk of the tree as painting selects it, without painting: the document

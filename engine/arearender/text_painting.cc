@@ -34,7 +34,7 @@ void fillGlyphRun(RenderPass& pass, const GlyphRunIterator& runs, const Paint& f
   quorrin::TransientHeap& heap = context.transientHeap();
   quorrin::TransientHeapMark mark(heap);
   const PaintState& state = *pass.currentState;
-  Canvas& canvas = state.target();
+  imaging::Canvas& canvas = state.target();
   const IntRect canvasRect = drawableRect(canvas.bounds());
   std::vector<imaging::GlyphPosition> glyphs(static_cast<size_t>(count));
   const mtext::GlyphSetAccessor& a = runs.accessor();

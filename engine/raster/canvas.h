@@ -12,11 +12,9 @@ class AppContext;
 }
 
 namespace quorrin::imaging {
+
 class ClipRegion;
 class PixelStage;
-}
-
-namespace mrend {
 
 // Something a canvas can be filled from and read as: a canvas, the client's
 // pixels, a constant colour.
@@ -26,20 +24,19 @@ class PixelSourceMaker {
   // A source of the pixels over `rect`, built in the context's transient
   // heap (it lives until the current mark is restored). `flag` asks a canvas
   // that serves as its paints' backdrop for its initial source instead.
-  [[nodiscard]] virtual quorrin::imaging::PixelStage& pixelSource(const quorrin::IntRect& rect, bool flag) = 0;
+  [[nodiscard]] virtual PixelStage& pixelSource(const IntRect& rect, bool flag) = 0;
 };
 
 // Fixed planes as a pixel source: the client's pixels, a constant colour or
 // the zero constant. The views are borrowed.
 class PlanesSourceMaker final : public PixelSourceMaker {
  public:
-  PlanesSourceMaker(quorrin::AppContext& context, const quorrin::imaging::PlaneTriple& planes)
-      : m_context(&context), m_planes(planes) {}
-  [[nodiscard]] quorrin::imaging::PixelStage& pixelSource(const quorrin::IntRect& rect, bool flag) override;
+  PlanesSourceMaker(AppContext& context, const PlaneTriple& planes) : m_context(&context), m_planes(planes) {}
+  [[nodiscard]] PixelStage& pixelSource(const IntRect& rect, bool flag) override;
 
  private:
-  quorrin::AppContext* m_context;
-  quorrin::imaging::PlaneTriple m_planes;
+  AppContext* m_context;
+  PlaneTriple m_planes;
 };
 
 // The renderer's drawing target over a raster buffer (the client's pixels, a
@@ -55,9 +52,8 @@ class Canvas final : public PixelSourceMaker {
   // the unit constant, which has no plane in `planes`. With `backdrop` the
   // initial source also classifies and backs every paint (the hit-test
   // canvas). Raises what the pipeline raises.
-  Canvas(quorrin::AppContext& context, const quorrin::imaging::RasterBounds& bounds,
-         const quorrin::imaging::PlaneTriple& planes, quorrin::imaging::ColorSpace& space,
-         const quorrin::imaging::PlaneSetRequest& layout, PixelSourceMaker& initial, bool backdrop);
+  Canvas(AppContext& context, const RasterBounds& bounds, const PlaneTriple& planes, ColorSpace& space,
+         const PlaneSetRequest& layout, PixelSourceMaker& initial, bool backdrop);
   Canvas(const Canvas&) = delete;
   Canvas& operator=(const Canvas&) = delete;
 
@@ -65,13 +61,11 @@ class Canvas final : public PixelSourceMaker {
   // and of `colour`, with the colour of `colour` over `rect` cut to the
   // canvas bounds, only where `clip` (when not null) lets pixels through.
   // Raises what the stages and the heap raise.
-  void paint(const quorrin::IntRect& rect, const quorrin::imaging::ClipRegion* clip,
-             quorrin::imaging::PixelStage& coverage, quorrin::imaging::PixelStage* shape,
-             quorrin::imaging::PixelStage& colour);
+  void paint(const IntRect& rect, const ClipRegion* clip, PixelStage& coverage, PixelStage* shape, PixelStage& colour);
 
   // A source reading the canvas's planes (with `flag` on a backdrop canvas:
   // the initial source's own).
-  [[nodiscard]] quorrin::imaging::PixelStage& pixelSource(const quorrin::IntRect& rect, bool flag) override;
+  [[nodiscard]] PixelStage& pixelSource(const IntRect& rect, bool flag) override;
 
   // The level table of a grey client surface: partly covered colour then
   // goes through the table (256 bytes, borrowed). Null removes it.
@@ -79,30 +73,28 @@ class Canvas final : public PixelSourceMaker {
   // The level table in force, or null.
   [[nodiscard]] const uint8_t* levelTable() const { return m_levelTable; }
 
-  [[nodiscard]] const quorrin::imaging::RasterBounds& bounds() const { return m_bounds; }
-  [[nodiscard]] const quorrin::imaging::PlaneSetRequest& layout() const { return m_layout; }
+  [[nodiscard]] const RasterBounds& bounds() const { return m_bounds; }
+  [[nodiscard]] const PlaneSetRequest& layout() const { return m_layout; }
   // The buffer's planes (absent where the layout has a constant).
-  [[nodiscard]] quorrin::imaging::PlaneTriple planes() { return planeTriple(m_planes); }
+  [[nodiscard]] PlaneTriple planes() { return planeTriple(m_planes); }
   // The planes as read: the unit constant where the layout says so.
-  [[nodiscard]] quorrin::imaging::PlaneTriple descriptors() { return planeTriple(m_descriptors); }
-  [[nodiscard]] quorrin::imaging::ColorSpace& colourSpace() const { return *m_space.get(); }
+  [[nodiscard]] PlaneTriple descriptors() { return planeTriple(m_descriptors); }
+  [[nodiscard]] ColorSpace& colourSpace() const { return *m_space.get(); }
   [[nodiscard]] bool backdrop() const { return m_backdrop; }
 
  private:
-  static quorrin::imaging::PlaneTriple planeTriple(quorrin::imaging::RasterView* const* views) {
-    return {views[0], views[1], views[2]};
-  }
+  static PlaneTriple planeTriple(RasterView* const* views) { return {views[0], views[1], views[2]}; }
 
-  quorrin::AppContext* m_context;
-  quorrin::RCPtr<quorrin::imaging::ColorSpace> m_space;
+  AppContext* m_context;
+  RCPtr<ColorSpace> m_space;
   bool m_backdrop;
-  quorrin::imaging::RasterBounds m_bounds;
-  quorrin::imaging::PlaneSetRequest m_layout;
-  quorrin::imaging::RasterView m_views[3]{};
-  quorrin::imaging::RasterView* m_planes[3]{};
-  quorrin::imaging::RasterView* m_descriptors[3]{};
+  RasterBounds m_bounds;
+  PlaneSetRequest m_layout;
+  RasterView m_views[3]{};
+  RasterView* m_planes[3]{};
+  RasterView* m_descriptors[3]{};
   PixelSourceMaker* m_initial;
   const uint8_t* m_levelTable = nullptr;
 };
 
-}  // namespace mrend
+}  // namespace quorrin::imaging

@@ -290,6 +290,23 @@ Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds
     m_runs.push(CoverageRun{INT32_MAX, kCoverageEmpty});
     return;
   }
+  const size_t cells = allocateRowBuffers(heap);
+  ArenaVector<PathPoint> points(heap);
+  size_t curvePoints = 0;
+  if (!devicePoints(path, matrix, first, end, points, curvePoints)) return;
+  addOutline(points, curvePoints);
+  if (m_chains.empty()) return;
+  double yMin = 0;
+  double yMax = 0;
+  fileChainEvents(yMin, yMax);
+  double xMin = 0;
+  double xMax = 0;
+  vertexXExtent(xMin, xMax);
+  setBounds(xMin, yMin, xMax, yMax);
+  allocateBlocks(heap, cells);
+}
+
+size_t Rasterizer::allocateRowBuffers(TransientHeap& heap) {
   const int64_t width = int64_t{m_spanX1} - m_spanX0;
   if (width >= (int64_t{1} << 30)) raiseCountOverflow();
   const size_t cells = static_cast<size_t>(width) + 2;
@@ -306,26 +323,31 @@ Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds
   // take little room).
   m_pieces.reserve(std::min(2 * kMaxWrittenSpans + 1, cells));
   m_runs.push(CoverageRun{INT32_MAX, kCoverageEmpty});
+  return cells;
+}
 
+bool Rasterizer::devicePoints(const Path& path, const Matrix& matrix, int32_t first, int32_t end,
+                              ArenaVector<PathPoint>& points, size_t& curvePoints) const {
   const int32_t last = end < 0 ? path.count() : std::min(end, path.count());
   // Transform first: a non-finite point makes the whole path cover nothing.
   first = std::min(std::max(first, 0), last);
-  ArenaVector<PathPoint> points(heap);
   points.reserve(static_cast<size_t>(last - first));
   ChunkedList<PathPoint>::Cursor point = path.cursorAt(first);
-  size_t curvePoints = 0;
   // The matrix in a local: the points' stores could otherwise alias it.
   const Matrix transform = matrix;
   PathPoint* out = points.begin();
   for (int32_t i = first; i < last; ++i, ++point) {
     const PathPoint& p = *point;
     FloatPoint q = transformPoint(transform, {p.x, p.y});
-    if (!std::isfinite(q.x) || !std::isfinite(q.y)) return;
+    if (!std::isfinite(q.x) || !std::isfinite(q.y)) return false;
     *out++ = PathPoint{q.x, q.y, p.kind};
     curvePoints += p.kind == kCurve ? 1 : 0;
   }
   points.extendTo(out);
-  if (points.empty() || (points[0].kind != kMoveTo && points[0].kind != kClose)) return;
+  return !points.empty() && (points[0].kind == kMoveTo || points[0].kind == kClose);
+}
+
+void Rasterizer::addOutline(const ArenaVector<PathPoint>& points, size_t curvePoints) {
   // Room for the chords of a glyph's curves (two dozen a cubic, eight a
   // point) and two vertices for any other point, so that most outlines
   // never grow the vertex list; a large drawing's small curves flatten to a
@@ -361,8 +383,8 @@ Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds
           i = points.size();
           break;
         }
-        const FloatPoint cubic[4] = {current, q, {points[i + 1].x, points[i + 1].y},
-                                     {points[i + 2].x, points[i + 2].y}};
+        const FloatPoint cubic[4] = {
+            current, q, {points[i + 1].x, points[i + 1].y}, {points[i + 2].x, points[i + 2].y}};
         addCubic(cubic);
         current = cubic[3];
         open = true;
@@ -381,14 +403,15 @@ Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds
     if (c.first >= 0) *kept++ = c;
   }
   m_chains.truncate(static_cast<size_t>(kept - m_chains.begin()));
-  if (m_chains.empty()) return;
+}
 
+void Rasterizer::fileChainEvents(double& yMin, double& yMax) {
   // Events: every chain starts at its top and ends at its bottom.
   m_starts.reserve(m_chains.size());
   m_ends.reserve(m_chains.size());
   const Vertex* v = m_vertices.begin();
-  double yMin = v[m_chains[0].first].y;
-  double yMax = yMin;
+  yMin = v[m_chains[0].first].y;
+  yMax = yMin;
   for (size_t i = 0; i < m_chains.size(); ++i) {
     const Chain& c = m_chains[i];
     m_scheduler->chargeWork(kChainCost);
@@ -397,12 +420,19 @@ Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds
     yMin = std::min(yMin, v[c.first].y);
     yMax = std::max(yMax, v[c.last].y);
   }
+  auto byY = [](const ScanEvent& a, const ScanEvent& b) { return compareEventY(&a, &b, nullptr); };
+  sortRecords(m_starts.begin(), m_starts.size(), byY);
+  sortRecords(m_ends.begin(), m_ends.size(), byY);
+}
+
+void Rasterizer::vertexXExtent(double& xMin, double& xMax) const {
   // The x extent of the chains is that of all the vertices made: those of a
   // chain merged into another were copied into it. Two lanes keep the
   // comparisons of neighbouring vertices independent.
+  const Vertex* v = m_vertices.begin();
   const size_t vertexCount = m_vertices.size();
-  double xMin = v[0].x;
-  double xMax = xMin;
+  xMin = v[0].x;
+  xMax = xMin;
   double xMinOdd = xMin;
   double xMaxOdd = xMin;
   size_t k = 1;
@@ -418,13 +448,9 @@ Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds
   }
   xMin = std::min(xMin, xMinOdd);
   xMax = std::max(xMax, xMaxOdd);
-  auto byY = [](const ScanEvent& a, const ScanEvent& b) { return compareEventY(&a, &b, nullptr); };
-  sortRecords(m_starts.begin(), m_starts.size(), byY);
-  sortRecords(m_ends.begin(), m_ends.size(), byY);
-  // At most every chain is active.
-  m_active.reserve(m_chains.size());
-  m_crossings.reserve(8);
+}
 
+void Rasterizer::setBounds(double xMin, double yMin, double xMax, double yMax) {
   auto clampInt = [](double value, int32_t low, int32_t high) {
     return static_cast<int32_t>(std::clamp(value, static_cast<double>(low), static_cast<double>(high)));
   };
@@ -434,7 +460,12 @@ Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds
   m_bounds.x1 = std::max(m_bounds.x0, clampInt(std::ceil(xMax), x0, x1));
   m_bounds.y0 = clampInt(std::floor(yMin), m_clip.y0, m_clip.y1);
   m_bounds.y1 = std::max(m_bounds.y0, clampInt(std::ceil(yMax), m_clip.y0, m_clip.y1));
+}
 
+void Rasterizer::allocateBlocks(TransientHeap& heap, size_t cells) {
+  // At most every chain is active.
+  m_active.reserve(m_chains.size());
+  m_crossings.reserve(8);
   // Rows are scanned in blocks of up to kBlockRows rows (kNarrowBlockRows
   // for a narrow outline), fewer for wide rows so that the block's cells
   // stay within kBlockCells.
@@ -540,8 +571,8 @@ void Rasterizer::closeSubpath() {
     return;
   }
   const Chain first = m_chains[static_cast<size_t>(firstIndex)];
-  const Vertex start = first.direction > 0 ? m_vertices[static_cast<size_t>(first.first)]
-                                           : m_vertices[static_cast<size_t>(first.last)];
+  const Vertex start =
+      first.direction > 0 ? m_vertices[static_cast<size_t>(first.first)] : m_vertices[static_cast<size_t>(first.last)];
   const Vertex tail = m_vertices.back();
   if (tail.y == start.y) {
     size_t added = 0;

@@ -71,8 +71,8 @@ class Rasterizer {
   // Converts the points [first, end) of `path` (all points when end < 0).
   // Raises runtime code 2 for a coverage row of 2^30 or more columns, or the
   // heap's errors.
-  Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds& bounds, const Matrix& matrix,
-             bool evenOdd, int32_t first = 0, int32_t end = -1);
+  Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds& bounds, const Matrix& matrix, bool evenOdd,
+             int32_t first = 0, int32_t end = -1);
   Rasterizer(const Rasterizer&) = delete;
   Rasterizer& operator=(const Rasterizer&) = delete;
 
@@ -160,6 +160,20 @@ class Rasterizer {
     int32_t bandCursor;
   };
 
+  // The steps of the constructor, in order: the row buffers for the
+  // bounds' columns (answers their cell count), the points from `first` to
+  // `end` on the device (false when one is not finite or the first draws),
+  // the chains of their outline, the chains' start and end events (and the
+  // y extent), the vertices' x extent, the bounds within the clip and the
+  // scan blocks.
+  [[nodiscard]] size_t allocateRowBuffers(TransientHeap& heap);
+  [[nodiscard]] bool devicePoints(const Path& path, const Matrix& matrix, int32_t first, int32_t end,
+                                  ArenaVector<PathPoint>& points, size_t& curvePoints) const;
+  void addOutline(const ArenaVector<PathPoint>& points, size_t curvePoints);
+  void fileChainEvents(double& yMin, double& yMax);
+  void vertexXExtent(double& xMin, double& xMax) const;
+  void setBounds(double xMin, double yMin, double xMax, double yMax);
+  void allocateBlocks(TransientHeap& heap, size_t cells);
   void addLine(double x0, double y0, double x1, double y1);
   void addPiece(double x0, double y0, double x1, double y1);
   void closeChain();
@@ -235,7 +249,7 @@ class Rasterizer {
   };
   ArenaVector<SampledEdge> m_sampled;
   int32_t m_nextRow = INT32_MIN;
-  int32_t m_activeRow = INT32_MIN;   // row the active list was brought to
+  int32_t m_activeRow = INT32_MIN;  // row the active list was brought to
   // The last scanned row (m_row) is finished into m_rowBytes, m_coverage and
   // m_pieces when first asked; its runs are built from them.
   int32_t m_row = INT32_MIN;

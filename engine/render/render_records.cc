@@ -94,7 +94,7 @@ int32_t channelFormatOf(const CanvasChannels& canvas) {
   return -1;
 }
 
-int32_t channelFormatOf(Canvas& canvas) {
+int32_t channelFormatOf(quorrin::imaging::Canvas& canvas) {
   const quorrin::imaging::PlaneTriple planes = canvas.descriptors();
   CanvasChannels channels;
   channels.hasColour = planes.colour != nullptr;

@@ -10,13 +10,12 @@ struct StructDescriptor;
 }
 
 namespace quorrin::imaging {
+class Canvas;
 class Path;
 struct Matrix;
-}
+}  // namespace quorrin::imaging
 
 namespace mrend {
-
-class Canvas;
 
 // Raises the runtime's size error (code 1).
 [[noreturn]] void raiseSizeError();
@@ -52,9 +51,9 @@ void maskMultiply(uint8_t* values, const uint8_t* mask, size_t count);
 // How a canvas buffer holds its channels.
 struct CanvasChannels {
   bool hasColour = true;
-  int32_t colourCount = 3;    // 1 grey, 3 colour
-  int32_t firstOffset = 0;    // of red (or grey) within a pixel
-  int32_t colourStep = 1;     // +1 red, green, blue; -1 blue, green, red in memory
+  int32_t colourCount = 3;  // 1 grey, 3 colour
+  int32_t firstOffset = 0;  // of red (or grey) within a pixel
+  int32_t colourStep = 1;   // +1 red, green, blue; -1 blue, green, red in memory
   int32_t bytesPerPixel = 3;
   bool hasAlpha = false;
   int32_t alphaOffset = 0;
@@ -69,6 +68,6 @@ struct CanvasChannels {
 
 // The same for a canvas: its colour plane gives the colour channels, its
 // alpha plane (unless the unit constant) the alpha; a shape plane gives -1.
-[[nodiscard]] int32_t channelFormatOf(Canvas& canvas);
+[[nodiscard]] int32_t channelFormatOf(quorrin::imaging::Canvas& canvas);
 
 }  // namespace mrend

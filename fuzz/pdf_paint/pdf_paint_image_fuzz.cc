@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!image.isStream() || !subtype.is(store::ObjectType::kName) || subtype.nameText() != "Image") continue;
         for (const imaging::Matrix& matrix : matrices) {
           TransientHeapMark mark(context.transientHeap());
-          const render::PaintArea area{&target, {0, 0, kSize, kSize}, nullptr, nullptr, false};
+          const imaging::PaintArea area{&target, {0, 0, kSize, kSize}, nullptr, nullptr, false};
           const render::ImagePaint paint{&context, area, rgb.get(), matrix, 0.75f, fill, nullptr};
           render::paintImageXObject(paint, image, resources ? &*resources : nullptr);
         }

@@ -63,12 +63,12 @@ struct RgbaCanvas {
   quorrin::RCPtr<imaging::ColorSpace> space;
   Pixels pixels;
   RasterView colour, alpha;
-  PlanesSourceMaker client;
-  Canvas canvas;
+  imaging::PlanesSourceMaker client;
+  imaging::Canvas canvas;
 };
 
 // The coverage of a device-space rectangle.
-imaging::PathFillSource& rectangleCoverage(quorrin::AppContext& context, const Canvas& canvas, float x0, float y0,
+imaging::PathFillSource& rectangleCoverage(quorrin::AppContext& context, const imaging::Canvas& canvas, float x0, float y0,
                                            float x1, float y1) {
   quorrin::TransientHeap& heap = context.transientHeap();
   const imaging::Path path = imaging::Path::rectangle(heap, x0, y0, x1 - x0, y1 - y0);
@@ -142,7 +142,7 @@ TEST(CanvasTest, ANewCanvasStartsAsItsInitialSource) {
   const IntRect part{3, 2, 9, 7};
   Pixels layer(part, 4, 0x55);
   RasterView colour = layer.view(0, 3), alpha = layer.view(3, 1);
-  Canvas copy(context, {part.x0, part.y0, part.x1, part.y1, part.x0, part.x1}, {nullptr, &alpha, &colour},
+  imaging::Canvas copy(context, {part.x0, part.y0, part.x1, part.y1, part.x0, part.x1}, {nullptr, &alpha, &colour},
               parent.canvas.colourSpace(), RgbaCanvas::layout(), parent.canvas, false);
   for (int32_t y = part.y0; y < part.y1; ++y) {
     for (int32_t x = part.x0; x < part.x1; ++x) {
@@ -153,12 +153,12 @@ TEST(CanvasTest, ANewCanvasStartsAsItsInitialSource) {
   // White without alpha (a client background) and transparent black (a mask).
   uint8_t white = 255;
   RasterView whiteView{&white, imaging::kUnboundedRect, imaging::kConstantLayout};
-  PlanesSourceMaker background(context, {nullptr, nullptr, &whiteView});
-  PlanesSourceMaker zero(context, {imaging::zeroPlane(), imaging::zeroPlane(), imaging::zeroPlane()});
+  imaging::PlanesSourceMaker background(context, {nullptr, nullptr, &whiteView});
+  imaging::PlanesSourceMaker zero(context, {imaging::zeroPlane(), imaging::zeroPlane(), imaging::zeroPlane()});
   for (auto [maker, colourByte, alphaByte] : {std::tuple{&background, 255, 255}, std::tuple{&zero, 0, 0}}) {
     Pixels fresh(part, 4, 0x55);
     RasterView c = fresh.view(0, 3), a = fresh.view(3, 1);
-    Canvas canvas(context, {part.x0, part.y0, part.x1, part.y1, part.x0, part.x1}, {nullptr, &a, &c},
+    imaging::Canvas canvas(context, {part.x0, part.y0, part.x1, part.y1, part.x0, part.x1}, {nullptr, &a, &c},
                   parent.canvas.colourSpace(), RgbaCanvas::layout(), *maker, false);
     for (size_t i = 0; i < fresh.bytes.size(); ++i) {
       ASSERT_EQ(fresh.bytes[i], i % 4 == 3 ? alphaByte : colourByte) << i;
@@ -169,7 +169,7 @@ TEST(CanvasTest, ANewCanvasStartsAsItsInitialSource) {
 TEST(CanvasTest, ChannelFormatOfCanvasBuffers) {
   quorrin::AppContext& context = quorrin::defaultAppContext();
   const quorrin::RCPtr<imaging::ColorSpace> space = imaging::getDeviceColorSpace(context, imaging::kFamilyRgb);
-  PlanesSourceMaker zero(context, {imaging::zeroPlane(), imaging::zeroPlane(), imaging::zeroPlane()});
+  imaging::PlanesSourceMaker zero(context, {imaging::zeroPlane(), imaging::zeroPlane(), imaging::zeroPlane()});
   struct Case {
     const char* name;
     int32_t bpp, first, count, step, alphaOffset;  // alphaOffset -1: the unit constant
@@ -191,14 +191,14 @@ TEST(CanvasTest, ChannelFormatOfCanvasBuffers) {
     layout.count = c.count, layout.bytesPerPixel = c.bpp;
     layout.alphaKind = c.alphaOffset < 0 ? 1 : 3;
     layout.shapeKind = c.shape ? 2 : 0;
-    Canvas canvas(context, {0, 0, 2, 2, 0, 2}, {c.shape ? &shape : nullptr, c.alphaOffset < 0 ? nullptr : &alpha, &colour},
+    imaging::Canvas canvas(context, {0, 0, 2, 2, 0, 2}, {c.shape ? &shape : nullptr, c.alphaOffset < 0 ? nullptr : &alpha, &colour},
                   *space, layout, zero, false);
     EXPECT_EQ(channelFormatOf(canvas), c.code);
   }
 }
 
 // A source that remembers the runs it was asked for.
-class RecordingSource final : public PixelSourceMaker {
+class RecordingSource final : public imaging::PixelSourceMaker {
  public:
   explicit RecordingSource(quorrin::AppContext& context) : m_context(&context) {}
   imaging::PixelStage& pixelSource(const IntRect&, bool flag) override {
@@ -239,7 +239,7 @@ TEST(CanvasTest, ABackdropCanvasRunsItsInitialSourceOverEveryPaintedPixel) {
   RecordingSource hits(context);
   Pixels pixels({0, 0, 1, 1}, 4, 0);
   RasterView colour = pixels.view(0, 3), alpha = pixels.view(3, 1);
-  Canvas canvas(context, {0, 0, 1, 1, 0, 1}, {nullptr, &alpha, &colour}, *space, RgbaCanvas::layout(), hits, true);
+  imaging::Canvas canvas(context, {0, 0, 1, 1, 0, 1}, {nullptr, &alpha, &colour}, *space, RgbaCanvas::layout(), hits, true);
   EXPECT_TRUE(hits.pixels.empty());
   quorrin::TransientHeapMark mark(context.transientHeap());
   const uint8_t black[3] = {0, 0, 0};

@@ -7,8 +7,6 @@
 
 #include "pdf/content/inline_image.h"
 #include "pdf/fonts/font_cache.h"
-#include "pdf/paint/device_pixels.h"
-#include "pdf/paint/fill_rows.h"
 #include "pdf/paint/image_description.h"
 #include "pdf/paint/image_samples.h"
 #include "pdf/shading/paint_source.h"
@@ -18,6 +16,8 @@
 #include "raster/arena.h"
 #include "raster/color_space.h"
 #include "raster/compositing_rule.h"
+#include "raster/device_pixels.h"
+#include "raster/fill_rows.h"
 #include "raster/image_sampler.h"
 #include "raster/path.h"
 #include "raster/rasterizer.h"
@@ -126,8 +126,7 @@ struct Placed {
 // The image rectangle (pixels, clamped to the image) that device box
 // `box`, widened by `margin`, needs under `m`; false when the matrix has
 // no inverse.
-bool sourceRect(const imaging::Matrix& m, IntRect box, int32_t margin, int32_t width, int32_t height,
-                IntRect& out) {
+bool sourceRect(const imaging::Matrix& m, IntRect box, int32_t margin, int32_t width, int32_t height, IntRect& out) {
   box = IntRect{saturated(double(box.x0) - margin), saturated(double(box.y0) - margin),
                 saturated(double(box.x1) + margin), saturated(double(box.y1) + margin)};
   imaging::Matrix linear = m;
@@ -140,7 +139,7 @@ bool sourceRect(const imaging::Matrix& m, IntRect box, int32_t margin, int32_t w
                          FloatRect{float(double(box.x0) - m.e), float(double(box.y0) - m.f),
                                    float(double(box.x1) - m.e), float(double(box.y1) - m.f)},
                          inverse);
-  const IntRect touched = outwardPixels(image.x0, image.y0, image.x1, image.y1);
+  const IntRect touched = imaging::outwardPixels(image.x0, image.y0, image.x1, image.y1);
   out = IntRect{std::clamp(touched.x0, 0, width), std::clamp(touched.y0, 0, height), std::clamp(touched.x1, 0, width),
                 std::clamp(touched.y1, 0, height)};
   return true;
@@ -214,8 +213,14 @@ bool place(Placed& out, const ImagePaint& paint, ImageInfo& info, const imaging:
   ImageRasterKey key;
   ImageRasters* rasters = kept != nullptr ? paint.rasters : nullptr;
   if (rasters != nullptr) {
-    key = ImageRasterKey{kept->object.first, kept->object.second, pipelineRole(info, space), rect, shift,
-                         info.width, info.height, paint.device->family() << 8 | paint.device->components()};
+    key = ImageRasterKey{kept->object.first,
+                         kept->object.second,
+                         pipelineRole(info, space),
+                         rect,
+                         shift,
+                         info.width,
+                         info.height,
+                         paint.device->family() << 8 | paint.device->components()};
   }
   const ImageRaster* held = rasters != nullptr ? rasters->find(key) : nullptr;
   IntRect r{};
@@ -243,7 +248,8 @@ bool place(Placed& out, const ImagePaint& paint, ImageInfo& info, const imaging:
     // Rows cut short by damaged data are drawn, not kept: the next paint
     // decodes them again and meets the damage itself.
     if (rasters != nullptr && bytes <= ImageRasters::kBudgetBytes && !data.stream->stream->dataDamaged()) {
-      rasters->keep(key, *kept->reads, ImageRaster{std::vector<uint8_t>(raster, raster + bytes), r, rowBytes, rasterChannels});
+      rasters->keep(key, *kept->reads,
+                    ImageRaster{std::vector<uint8_t>(raster, raster + bytes), r, rowBytes, rasterChannels});
     }
   }
   imaging::Matrix reduced;
@@ -272,7 +278,7 @@ bool thinImageRect(const ImagePaint& paint, const ImageInfo& info, IntRect& out)
   if ((info.width != 1 && info.height != 1) || !((m.b == 0 && m.c == 0) || (m.a == 0 && m.d == 0))) return false;
   FloatRect box{};
   imaging::transformRect(box, FloatRect{0, 0, 1, 1}, m);
-  out = IntRect::intersect(outwardPixels(box.x0, box.y0, box.x1, box.y1), paint.area.clip);
+  out = IntRect::intersect(imaging::outwardPixels(box.x0, box.y0, box.x1, box.y1), paint.area.clip);
   return true;
 }
 
@@ -291,8 +297,8 @@ class ImageShape {
     const bool alongAxes = (m.b == 0 && m.c == 0) || (m.a == 0 && m.d == 0);
     const FloatRect unit{0, 0, 1, 1};
     const imaging::Path square = imaging::Path::rectangle(heap, unit.x0, unit.y0, unit.x1 - unit.x0, unit.y1 - unit.y0);
-    m_rows = new (heap.alloc(sizeof(FillRows)))
-        FillRows(heap, paint.area.clip, square, m, false, alongAxes ? &unit : nullptr);
+    m_rows = new (heap.alloc(sizeof(imaging::FillRows)))
+        imaging::FillRows(heap, paint.area.clip, square, m, false, alongAxes ? &unit : nullptr);
     m_bounds = m_rows->empty() ? IntRect{0, 0, 0, 0} : m_rows->bounds();
   }
 
@@ -308,7 +314,7 @@ class ImageShape {
   }
 
  private:
-  FillRows* m_rows = nullptr;
+  imaging::FillRows* m_rows = nullptr;
   IntRect m_bounds{0, 0, 0, 0};
 };
 
@@ -323,11 +329,10 @@ void composite(const ImagePaint& paint, ImageShape& shape, Placed* colour, Place
   const int32_t targetChannels = paint.area.target->gray ? 1 : 3;
   const bool spread = colour != nullptr && colour->channels == 1 && targetChannels == 3;
   PaintSource* source = colour == nullptr ? paint.fillSource : nullptr;
-  auto* rowColours = spread || source != nullptr
-                         ? static_cast<uint8_t*>(heap.alloc(3 * static_cast<size_t>(n)))
-                         : nullptr;
+  auto* rowColours =
+      spread || source != nullptr ? static_cast<uint8_t*>(heap.alloc(3 * static_cast<size_t>(n))) : nullptr;
   auto* shapes = source != nullptr ? static_cast<uint8_t*>(heap.alloc(static_cast<size_t>(n))) : nullptr;
-  const PaintCompositor compositor(paint.area);
+  const imaging::PaintCompositor compositor(paint.area);
   for (int32_t y = b.y0; y < b.y1; ++y) {
     shape.row(y, coverage);
     if (mask != nullptr) {

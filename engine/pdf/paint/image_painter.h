@@ -6,7 +6,7 @@
 #include "base/matrix.h"
 #include "pdf/colorspace/color_space_ref.h"
 #include "pdf/paint/image_rasters.h"
-#include "pdf/paint/paint_area.h"
+#include "raster/paint_compositor.h"
 
 namespace quorrin {
 class AppContext;
@@ -29,7 +29,7 @@ class PaintSource;
 // `fill` in target components; both null when the fill paints nothing.
 struct ImagePaint {
   AppContext* context;
-  PaintArea area;
+  imaging::PaintArea area;
   const imaging::ColorSpace* device;
   imaging::Matrix matrix;
   float alpha;

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <utility>
 
 #include "pdf/colorspace/color_space_parser.h"
 #include "pdf/colorspace/color_to_bytes.h"
@@ -15,19 +18,18 @@
 #include "pdf/content/parsed_ext_gstate.h"
 #include "pdf/content/path_geometry.h"
 #include "pdf/content/resource_lookup.h"
-#include "pdf/paint/device_pixels.h"
-#include "pdf/paint/fill_rows.h"
 #include "pdf/paint/image_painter.h"
 #include "pdf/paint/paint_caches.h"
 #include "pdf/paint/pattern_paint.h"
 #include "pdf/paint/soft_mask.h"
 #include "pdf/paint/state_colour.h"
 #include "pdf/paint/text_fonts.h"
-#include "pdf/paint/tiling_pattern.h"
+#include "pdf/paint/tiling_cells.h"
 #include "pdf/paint/transparency_group.h"
 #include "pdf/shading/shading_source.h"
 #include "pdf/store/store.h"
-#include "raster/compositing_rule.h"
+#include "raster/blend_mode.h"
+#include "raster/device_pixels.h"
 #include "raster/mask_layer.h"
 #include "raster/path.h"
 #include "raster/stroker.h"
@@ -40,32 +42,8 @@ namespace quorrin::pdf::render {
 namespace {
 
 constexpr int32_t kRuleNone = 2;
-// Groups nested deeper than this paint straight into the group around them,
-// so that a file cannot make a target-sized raster per form nesting level.
-constexpr int32_t kMaxGroupRasters = 6;
 // Device strokes thinner than this come out as hairlines of one pixel.
 constexpr float kHairlineWidth = 1.0f;
-// How many rows ahead of compositing a paint asks for the target's rows.
-constexpr int32_t kPrefetchRows = 16;
-
-// The coverage of a clip path's fill in a heap of its own, which lives as
-// long as the clip mask that reads it.
-class PathRows {
- public:
-  PathRows(AppContext& context, const IntRect& clip, const imaging::Path& path, const imaging::Matrix& matrix,
-           bool evenOdd)
-      : m_heap(context, 4096, 1024), m_rows(*m_heap.make<FillRows>(m_heap, clip, path, matrix, evenOdd, nullptr)) {}
-
-  // Where the fill reaches inside the clip; empty when nowhere.
-  [[nodiscard]] IntRect bounds() const { return m_rows.empty() ? IntRect{0, 0, 0, 0} : m_rows.bounds(); }
-
-  // Writes the coverage of row y over the bounds' columns.
-  void row(int32_t y, uint8_t* out) { m_rows.row(y, out); }
-
- private:
-  TransientHeap m_heap;
-  FillRows& m_rows;
-};
 
 imaging::Path toPath(TransientHeap& heap, const content::PathRange& range) {
   imaging::Path path(heap);
@@ -73,37 +51,35 @@ imaging::Path toPath(TransientHeap& heap, const content::PathRange& range) {
   return path;
 }
 
-// The box, in the path's space, of the one rectangle along the device's
-// axes under `m` that a path draws (a move and three lines, closed or lined
-// back to the start, with moves before or after it, its sides not of zero
-// length); false for any other path.
-bool rectangleOf(const imaging::Matrix& m, const imaging::Path& path, FloatRect& out) {
-  if (!((m.b == 0 && m.c == 0) || (m.a == 0 && m.d == 0))) return false;
-  int32_t first = 0;
-  int32_t last = path.count();
-  while (first + 1 < last && path.at(first + 1).kind == imaging::kMoveTo) ++first;
-  while (last > first && path.at(last - 1).kind == imaging::kMoveTo) --last;
-  if (last > first && path.at(last - 1).kind == imaging::kClose) --last;
-  const imaging::PathPoint& p0 = path.at(first);
-  if (last - first == 5 && path.at(last - 1).kind == imaging::kLineTo && path.at(last - 1).x == p0.x &&
-      path.at(last - 1).y == p0.y) {
-    --last;
+// The graphics state numbers its blend modes (content::kBlendModes) as the
+// raster's kernel table does, so that the paint device takes the number
+// as it is.
+constexpr std::pair<int32_t, std::string_view> kKernelModes[] = {
+    {imaging::kBlendNormal, "Normal"},
+    {imaging::kBlendMultiply, "Multiply"},
+    {imaging::kBlendScreen, "Screen"},
+    {imaging::kBlendOverlay, "Overlay"},
+    {imaging::kBlendDarken, "Darken"},
+    {imaging::kBlendLighten, "Lighten"},
+    {imaging::kBlendColorDodge, "ColorDodge"},
+    {imaging::kBlendColorBurn, "ColorBurn"},
+    {imaging::kBlendHardLight, "HardLight"},
+    {imaging::kBlendSoftLight, "SoftLight"},
+    {imaging::kBlendDifference, "Difference"},
+    {imaging::kBlendExclusion, "Exclusion"},
+    {imaging::kBlendHue, "Hue"},
+    {imaging::kBlendSaturation, "Saturation"},
+    {imaging::kBlendColor, "Color"},
+    {imaging::kBlendLuminosity, "Luminosity"},
+};
+constexpr bool numberedAlike() {
+  if (std::size(kKernelModes) != content::kBlendModes.size()) return false;
+  for (const auto& [index, name] : kKernelModes) {
+    if (content::kBlendModes[size_t(index)] != name) return false;
   }
-  if (last - first != 4 || p0.kind != imaging::kMoveTo) return false;
-  const imaging::PathPoint* p[4] = {&p0, &path.at(first + 1), &path.at(first + 2), &path.at(first + 3)};
-  for (int i = 1; i < 4; ++i) {
-    if (p[i]->kind != imaging::kLineTo) return false;
-  }
-  for (int i = 0; i < 4; ++i) {
-    const imaging::PathPoint& a = *p[i];
-    const imaging::PathPoint& b = *p[(i + 1) % 4];
-    if (a.x != b.x && a.y != b.y) return false;
-  }
-  if (p[0]->x == p[2]->x || p[0]->y == p[2]->y || p[1]->x == p[3]->x || p[1]->y == p[3]->y) return false;
-  out = FloatRect{std::min({p[0]->x, p[1]->x, p[2]->x}), std::min({p[0]->y, p[1]->y, p[2]->y}),
-                  std::max({p[0]->x, p[1]->x, p[2]->x}), std::max({p[0]->y, p[1]->y, p[2]->y})};
   return true;
 }
+static_assert(numberedAlike());
 
 }  // namespace
 
@@ -113,29 +89,26 @@ IntRect formDeviceBounds(const float* bbox, const float* matrix, const imaging::
   imaging::transformRect(box, FloatRect{bbox[0], bbox[1], bbox[2], bbox[3]},
                          imaging::Matrix{matrix[0], matrix[1], matrix[2], matrix[3], matrix[4], matrix[5]});
   imaging::transformRect(reach, box, device);
-  return outwardPixels(reach.x0, reach.y0, reach.x1, reach.y1);
+  return imaging::outwardPixels(reach.x0, reach.y0, reach.x1, reach.y1);
 }
 
 RenderConsumer::RenderConsumer(const content::RenderGStateFactory& factory, const PageTarget& target,
                                PaintCaches& caches, bool opacityOnly)
     : ContentConsumer(factory, 0),
       m_context(factory.context()),
-      m_target(target),
       m_caches(caches),
-      m_clip(target.bounds()),
-      m_pathCache(factory.context()),
-      m_opacityOnly(opacityOnly) {
-  m_device = imaging::getDeviceColorSpace(m_context, target.gray ? imaging::kFamilyGray : imaging::kFamilyRgb);
-  m_patternMatrix = state().deviceMatrix();
-}
+      m_deviceSpace(imaging::getDeviceColorSpace(m_context, target.gray ? imaging::kFamilyGray : imaging::kFamilyRgb)),
+      m_patternMatrix(state().deviceMatrix()),
+      m_device(m_context, target, opacityOnly),
+      m_pathCache(factory.context()) {}
 
 int RenderConsumer::runSaved(content::RecordingReader& reader) {
   // A clip lasts until the Q that ends its group.
   struct Restore {
     RenderConsumer& consumer;
     imaging::ClipStack clip;
-    ~Restore() { consumer.m_clip = std::move(clip); }
-  } restore{*this, m_clip};
+    ~Restore() { consumer.m_device.restoreClip(std::move(clip)); }
+  } restore{*this, m_device.saveClip()};
   return ContentConsumer::runSaved(reader);
 }
 
@@ -152,8 +125,7 @@ bool RenderConsumer::shows(const store::Dictionary& object) const {
 
 int RenderConsumer::drawImageXObject(std::string_view name) {
   if (state().resources == nullptr) raiseMalformedData();
-  const store::Dictionary image =
-      content::lookupResourceDictionary(state().resources->resources(), "XObject", name);
+  const store::Dictionary image = content::lookupResourceDictionary(state().resources->resources(), "XObject", name);
   if (!shows(image)) return 1;
   const store::Object mask = image.get("ImageMask");
   const bool imageMask = mask.is(store::ObjectType::kBoolean) && mask.booleanValue();
@@ -162,8 +134,7 @@ int RenderConsumer::drawImageXObject(std::string_view name) {
   const store::Object softMask = image.get("SMask");
   const bool ownSoftMask = softMask.is(store::ObjectType::kDictionary) && store::Dictionary(softMask).isStream();
   guardImage(
-      imageMask, [&](const ImagePaint& paint) { paintImageXObject(paint, image, resourcesOf(state())); },
-      ownSoftMask);
+      imageMask, [&](const ImagePaint& paint) { paintImageXObject(paint, image, resourcesOf(state())); }, ownSoftMask);
   return 1;
 }
 
@@ -189,16 +160,19 @@ void RenderConsumer::guardImage(bool mayMask, Draw draw, bool ownSoftMask) {
   if (fills && fill.pattern) {
     FloatRect box{};
     imaging::transformRect(box, FloatRect{0, 0, 1, 1}, state().deviceMatrix());
-    const IntRect rect = IntRect::intersect(outwardPixels(box.x0, box.y0, box.x1, box.y1), m_clip.rect());
+    const IntRect rect =
+        IntRect::intersect(imaging::outwardPixels(box.x0, box.y0, box.x1, box.y1), m_device.clip().rect());
     // A pattern whose cells blend is not drawn through an image mask.
     bool blends = false;
     source = sourceOf(fill, rect, blends);
   }
   const uint8_t* colour = fills && !fill.pattern ? fill.colour : nullptr;
-  PaintArea area = paintArea(m_clip.rect());
-  if (ownSoftMask) area.softMask = nullptr;
-  const ImagePaint paint{&m_context, area,         m_device.get(), state().deviceMatrix(), state().fillAlpha,
-                         colour,     source.get(), &m_caches.imageRasters()};
+  imaging::PaintStyle style = paintStyle(state().fillAlpha);
+  if (ownSoftMask) style.softMask = nullptr;
+  const ImagePaint paint{&m_context,          m_device.area(m_device.clip().rect(), style),
+                         m_deviceSpace.get(), state().deviceMatrix(),
+                         state().fillAlpha,   colour,
+                         source.get(),        &m_caches.imageRasters()};
   try {
     draw(paint);
   } catch (const ErrorRecord& error) {
@@ -253,7 +227,7 @@ void RenderConsumer::deviceColour(const imaging::ColorSpace& space, const conten
   componentsOf(color, space, components);
   TransientHeap& heap = m_context.transientHeap();
   TransientHeapMark mark(heap);
-  ColorToBytes converter(heap, space, *m_device, nullptr);
+  ColorToBytes converter(heap, space, *m_deviceSpace, nullptr);
   out[1] = out[2] = 0;
   converter.convert(out, 1, components);
 }
@@ -264,30 +238,26 @@ std::unique_ptr<PaintSource> RenderConsumer::sourceOf(const Paint& paint, const 
   if (paint.tiling) {
     return makeTilingPatternSource(m_context, m_caches, *paint.pattern,
                                    state().resources != nullptr ? state().resources->resources() : std::nullopt,
-                                   m_patternMatrix, rect, m_target.gray, paint.uncoloured ? paint.colour : nullptr,
-                                   m_patternNesting, blends);
+                                   m_patternMatrix, rect, m_device.target().gray,
+                                   paint.uncoloured ? paint.colour : nullptr, m_patternNesting, blends);
   }
   if (paint.shading) {
     return makeShadingSource(m_context, *paint.pattern, resourcesOf(state()),
-                             ShadingTarget{rect, state().deviceMatrix(), m_device.get(), true});
+                             ShadingTarget{rect, state().deviceMatrix(), m_deviceSpace.get(), true});
   }
-  return makeShadingPatternSource(m_context, *paint.pattern, resourcesOf(state()), m_patternMatrix, rect, *m_device);
+  return makeShadingPatternSource(m_context, *paint.pattern, resourcesOf(state()), m_patternMatrix, rect,
+                                  *m_deviceSpace);
 }
 
-const PageTarget* RenderConsumer::knockoutBackdrop(const IntRect& paints) {
-  // The backdrop of text that knocks out grows with what the text paints.
-  if (m_knockoutBase == &m_textBackdrop.target()) m_textBackdrop.cover(m_target, paints);
-  return m_knockoutBase;
-}
-
-PaintArea RenderConsumer::paintArea(const IntRect& paints) {
-  const PageTarget* knockout = knockoutBackdrop(paints);
+imaging::PaintStyle RenderConsumer::paintStyle(float alpha) const {
   const auto* softMask =
       static_cast<const imaging::MaskLayer*>(static_cast<const content::RenderGState&>(state()).softMask.ref.get());
-  const int32_t blendMode = state().blendMode;
-  const auto blend = blendKernelFor(blendMode, m_target.gray);
-  if (blend != nullptr) m_blended = true;
-  return PaintArea{&m_target, m_clip.rect(), m_clip.mask(), softMask, m_opacityOnly, blend, blendMode, knockout};
+  return imaging::PaintStyle{alpha, softMask, state().blendMode};
+}
+
+imaging::DevicePaint RenderConsumer::devicePaint(const Paint& paint, const imaging::PatternPaint& pattern) const {
+  if (paint.pattern) return imaging::DevicePaint{nullptr, &pattern, paintStyle(paint.alpha)};
+  return imaging::DevicePaint{paint.colour, nullptr, paintStyle(paint.alpha)};
 }
 
 int RenderConsumer::setExtGState(const content::ParsedExtGState& record) {
@@ -297,83 +267,54 @@ int RenderConsumer::setExtGState(const content::ParsedExtGState& record) {
   const store::OptionalObject<store::Dictionary>& resources = state().resources->resources();
   const store::Dictionary dictionary = content::lookupResourceDictionary(resources, "ExtGState", record.name());
   // The mask is kept only once it is made: a failure leaves the one before.
-  RCPtr<imaging::MaskLayer> mask =
-      buildSoftMask(m_context, m_target, m_clip.rect(), m_caches, state(), dictionary.get("SMask"), resources);
+  RCPtr<imaging::MaskLayer> mask = buildSoftMask(m_context, m_device.target(), m_device.clip().rect(), m_caches,
+                                                 state(), dictionary.get("SMask"), resources);
   static_cast<content::RenderGState&>(mutableState()).softMask.ref = mask;
   return 1;
 }
 
-void RenderConsumer::composite(FillRows& rows, const Paint& paint) {
-  if (rows.empty()) return;
-  composite(rows.bounds(), paint, [&](int32_t y, uint8_t* out) { rows.row(y, out); });
-}
-
-void RenderConsumer::composite(const IntRect& b, const Paint& paint,
-                               const std::function<void(int32_t y, uint8_t* out)>& rowCoverage) {
-  if (b.x0 >= b.x1 || b.y0 >= b.y1) return;
+void RenderConsumer::paintPattern(const IntRect& b, const Paint& paint, const imaging::RowCoverage& rowCoverage) {
   bool blends = false;
   std::unique_ptr<PaintSource> source = sourceOf(paint, b, blends);
   if (blends) return paintCellsDirectly(b, paint, rowCoverage);
-  if (paint.pattern && !source) return;
-  const int32_t channels = m_target.gray ? 1 : 3;
-  const size_t width = size_t(b.x1 - b.x0);
-  std::vector<uint8_t> colours(source ? width * size_t(channels) : 0);
-  std::vector<uint8_t> shapes(source ? width : 0);
-  std::vector<uint8_t> covered(width);
-  const PaintCompositor compositor(paintArea(b));
-  const imaging::ClipMask* mask = m_clip.mask();
-  // Rows ahead of the one composited, the target's pixels at both ends of
-  // the row and the clip mask's row are asked from memory: the rows of a
-  // small paint on a large target then come in together instead of each
-  // stalling the compositor in turn. (The asks stay in this loop: GCC drops
-  // a helper made only of them as having no effect.)
-  int32_t asked = b.y0;
-  for (int32_t y = b.y0; y < b.y1; ++y) {
-    for (const int32_t until = std::min(b.y1, y + kPrefetchRows); asked < until; ++asked) {
-      __builtin_prefetch(m_target.pixelAt(b.x0, asked), 1);
-      __builtin_prefetch(m_target.pixelAt(b.x1 - 1, asked), 1);
-      if (mask != nullptr) __builtin_prefetch(mask->place(b.x0, asked));
-    }
-    rowCoverage(y, covered.data());
-    if (!source) {
-      compositor.compositeRow(y, b.x0, b.x1 - b.x0, covered.data(), paint.colour, 0, paint.alpha);
-      continue;
-    }
-    source->row(y, b.x0, b.x1, colours.data(), shapes.data());
-    imaging::bytemath::multiplyRow(covered.data(), shapes.data(), b.x1 - b.x0, covered.data());
-    compositor.compositeRow(y, b.x0, b.x1 - b.x0, covered.data(), colours.data(), channels, paint.alpha);
-  }
+  if (!source) return;
+  m_device.paintColours(
+      b, rowCoverage,
+      [&](int32_t y, int32_t x0, int32_t x1, uint8_t* colour, uint8_t* shape) {
+        source->row(y, x0, x1, colour, shape);
+      },
+      paintStyle(paint.alpha));
 }
 
 void RenderConsumer::paintCellsDirectly(const IntRect& bounds, const Paint& paint,
-                                        const std::function<void(int32_t y, uint8_t* out)>& rowCoverage) {
+                                        const imaging::RowCoverage& rowCoverage) {
   TilingCell cell;
   readTilingCell(cell, *paint.pattern, m_patternMatrix);
   struct Restore {
     RenderConsumer& consumer;
     imaging::ClipStack clip;
-    ~Restore() { consumer.m_clip = std::move(clip); }
-  } restore{*this, m_clip};
-  clip(bounds, rowCoverage);
-  const IntRect& c = m_clip.rect();
+    ~Restore() { consumer.m_device.restoreClip(std::move(clip)); }
+  } restore{*this, m_device.saveClip()};
+  m_device.clipCoverage(bounds, rowCoverage);
+  const IntRect& c = m_device.clip().rect();
   if (c.x0 >= c.x1 || c.y0 >= c.y1) return;
   // A consumer of the cells' own state, from the pattern's space, clipped
   // as this one is now.
   const int32_t box[4] = {c.x0, c.y0, c.x1, c.y1};
   const content::RenderGStateFactory factory(m_context, cell.matrix, box);
-  RenderConsumer cells(factory, m_target, m_caches, m_opacityOnly);
-  cells.m_clip = m_clip;
+  RenderConsumer cells(factory, m_device.target(), m_caches, m_device.opacityOnly());
+  cells.m_device.restoreClip(m_device.saveClip());
   cells.setPatternNesting(m_patternNesting + 1);
   const std::unique_ptr<content::ContentParser> parser = content::makeStreamContentParser(
       m_context, *paint.pattern, nullptr, state().resources != nullptr ? state().resources->resources() : std::nullopt);
   (void)paintTiles(cells, *parser, cell, deviceTiles(cell, c));
 }
 
-void RenderConsumer::fill(const imaging::Path& path, bool evenOdd, const Paint& paint) {
-  const imaging::Matrix& m = state().deviceMatrix();
-  FloatRect box{};
-  FillRows rows(m_context.transientHeap(), m_clip.rect(), path, m, evenOdd, rectangleOf(m, path, box) ? &box : nullptr);
-  composite(rows, paint);
+void RenderConsumer::fill(const imaging::Path& path, const imaging::Matrix& matrix, bool evenOdd, const Paint& paint) {
+  const imaging::PatternPaint pattern = [&](const IntRect& b, const imaging::RowCoverage& rowCoverage) {
+    paintPattern(b, paint, rowCoverage);
+  };
+  m_device.fillPath(path, matrix, evenOdd, devicePaint(paint, pattern));
 }
 
 void RenderConsumer::stroke(const imaging::Path& path, const Paint& paint) {
@@ -385,12 +326,10 @@ void RenderConsumer::stroke(const imaging::Path& path, const Paint& paint) {
   params.cap = style.lineCap;
   params.dashPhase = style.dashPhase;
   params.dashes.set(m_context, style.dash.data(), static_cast<int32_t>(style.dash.count()));
-  TransientHeap& heap = m_context.transientHeap();
-  const imaging::Matrix& m = state().deviceMatrix();
-  imaging::Path outline(heap);
-  // The stroker draws hairlines one device pixel wide itself.
-  imaging::Stroker(params, m_clip.rect(), m).strokePath(heap, path, outline);
-  fill(outline, false, paint);
+  const imaging::PatternPaint pattern = [&](const IntRect& b, const imaging::RowCoverage& rowCoverage) {
+    paintPattern(b, paint, rowCoverage);
+  };
+  m_device.strokePath(path, state().deviceMatrix(), params, devicePaint(paint, pattern));
 }
 
 void RenderConsumer::strokePath(const imaging::Path& path) {
@@ -398,32 +337,10 @@ void RenderConsumer::strokePath(const imaging::Path& path) {
   if (paintOf(true, paint)) stroke(path, paint);
 }
 
-void RenderConsumer::clip(const imaging::Path& path, bool evenOdd) {
-  const imaging::Matrix& m = state().deviceMatrix();
-  // A rectangle along the device's axes clips to the whole pixels it
-  // touches, with no mask.
-  FloatRect box{};
-  if (rectangleOf(m, path, box)) {
-    FloatRect device{};
-    imaging::transformRect(device, box, m);
-    const IntRect rect = outwardPixels(device.x0, device.y0, device.x1, device.y1);
-    if (rect.x0 < rect.x1 && rect.y0 < rect.y1) {
-      m_clip.narrow(rect);
-      return;
-    }
-  }
-  auto rows = std::make_shared<PathRows>(m_context, m_clip.rect(), path, m, evenOdd);
-  m_clip.narrow(
-      rows->bounds(), [rows](int32_t y, uint8_t* out) { rows->row(y, out); }, true);
-}
-
-void RenderConsumer::clip(const IntRect& bounds, const std::function<void(int32_t y, uint8_t* out)>& rowCoverage) {
-  m_clip.narrow(bounds, rowCoverage, false);
-}
-
 int RenderConsumer::isPathBoxVisible(const float* box, bool strokes) {
-  const FloatRect clip{static_cast<float>(m_clip.rect().x0), static_cast<float>(m_clip.rect().y0),
-                       static_cast<float>(m_clip.rect().x1), static_cast<float>(m_clip.rect().y1)};
+  const IntRect& c = m_device.clip().rect();
+  const FloatRect clip{static_cast<float>(c.x0), static_cast<float>(c.y0), static_cast<float>(c.x1),
+                       static_cast<float>(c.y1)};
   const imaging::Matrix& m = state().deviceMatrix();
   FloatRect device{};
   imaging::transformRect(device, FloatRect{box[0], box[1], box[2], box[3]}, m);
@@ -438,8 +355,7 @@ int RenderConsumer::isPathBoxVisible(const float* box, bool strokes) {
   return strokeBoxIntersects(clip, device, width, style.miterLimit) ? 1 : 0;
 }
 
-int RenderConsumer::paintPath(content::RecordingReader&, int visible, const content::PathRange& range,
-                              uint32_t flags) {
+int RenderConsumer::paintPath(content::RecordingReader&, int visible, const content::PathRange& range, uint32_t flags) {
   if (range.count == 0) return 1;
   TransientHeap& heap = m_context.transientHeap();
   TransientHeapMark mark(heap);
@@ -449,26 +365,22 @@ int RenderConsumer::paintPath(content::RecordingReader&, int visible, const cont
   // Hidden optional content still clips.
   if (visible != 0 && !contentHidden()) {
     Paint paint{};
-    if (fillRule != kRuleNone && paintOf(false, paint)) fill(path, fillRule == 1, paint);
+    if (fillRule != kRuleNone && paintOf(false, paint)) fill(path, state().deviceMatrix(), fillRule == 1, paint);
     if ((flags & content::kPathStroke) != 0 && paintOf(true, paint)) stroke(path, paint);
   }
   if (clipRule != kRuleNone) {
     if (visible != 0) {
-      clip(path, clipRule == 1);
+      m_device.clipPath(path, state().deviceMatrix(), clipRule == 1);
     } else {
-      m_clip.narrow(IntRect{0, 0, 0, 0});
+      m_device.clipRect(IntRect{0, 0, 0, 0});
     }
   }
   return 1;
 }
 
 int RenderConsumer::paintShading(std::string_view name) {
-  if (contentHidden() || state().resources == nullptr || m_clip.rect().x0 >= m_clip.rect().x1 ||
-      m_clip.rect().y0 >= m_clip.rect().y1) {
-    return 1;
-  }
-  const store::Dictionary shading =
-      content::lookupResourceDictionary(state().resources->resources(), "Shading", name);
+  if (contentHidden() || state().resources == nullptr || m_device.clip().isEmpty()) return 1;
+  const store::Dictionary shading = content::lookupResourceDictionary(state().resources->resources(), "Shading", name);
   TransientHeap& heap = m_context.transientHeap();
   TransientHeapMark mark(heap);
   // The shading over the whole clip, in the fill alpha.
@@ -476,11 +388,10 @@ int RenderConsumer::paintShading(std::string_view name) {
   paint.alpha = state().fillAlpha;
   paint.pattern = shading;
   paint.shading = true;
-  const IntRect& c = m_clip.rect();
+  const IntRect& c = m_device.clip().rect();
   const FloatRect whole{float(c.x0), float(c.y0), float(c.x1), float(c.y1)};
-  FillRows rows(heap, c, imaging::Path::rectangle(heap, whole.x0, whole.y0, whole.x1 - whole.x0, whole.y1 - whole.y0),
-                imaging::Matrix{}, false, &whole);
-  composite(rows, paint);
+  fill(imaging::Path::rectangle(heap, whole.x0, whole.y0, whole.x1 - whole.x0, whole.y1 - whole.y0), imaging::Matrix{},
+       false, paint);
   return 1;
 }
 
@@ -491,8 +402,8 @@ int RenderConsumer::drawFormXObject(std::string_view name, const float* bbox, co
   if (!shows(form)) return 1;
   const std::shared_ptr<content::ContentParser> parser = formProgram(form, resources);
   if (const std::optional<store::Dictionary> group = transparencyGroup(form.get("Group"))) {
-    const GroupKind kind = readGroupKind(*group);
-    IntRect bounds = m_clip.rect();
+    const imaging::GroupKind kind = readGroupKind(*group);
+    IntRect bounds = m_device.clip().rect();
     if (bbox != nullptr) bounds = IntRect::intersect(bounds, formDeviceBounds(bbox, matrix, state().deviceMatrix()));
     return runInGroup(kind, bounds, [&] { return runForm(*parser, bbox, matrix); });
   }
@@ -511,59 +422,51 @@ int RenderConsumer::runPage(content::ContentParser& parser, const store::Diction
   // I entry says, so that blend modes meet what the page painted, never the
   // white paper under it. Without blend modes or knockout that is the same
   // as painting straight onto the paper, which needs no raster.
-  GroupKind kind = readGroupKind(*group);
+  imaging::GroupKind kind = readGroupKind(*group);
   const store::OptionalObject<store::Dictionary>& resources = parser.source().resources();
   if (!kind.knockout && !(resources && mayBlend(*resources))) return runParserWithState(parser);
   kind.isolated = true;
-  return runInGroup(kind, m_clip.rect(), [&] { return runParserWithState(parser); });
+  return runInGroup(kind, m_device.clip().rect(), [&] { return runParserWithState(parser); });
 }
 
-int RenderConsumer::runInGroup(GroupKind kind, const IntRect& bounds, const std::function<int()>& run) {
+int RenderConsumer::runInGroup(imaging::GroupKind kind, const IntRect& bounds, const std::function<int()>& run) {
   auto& s = static_cast<content::RenderGState&>(mutableState());
-  const bool blends = blendKernelFor(s.blendMode, m_target.gray) != nullptr;
-  const bool plain = !kind.isolated && kind.knockout == (m_knockoutBase != nullptr) && s.fillAlpha == 1.0f &&
-                     !blends && !s.softMask.ref;
-  if (plain || m_groupDepth >= kMaxGroupRasters) return run();
-  if (bounds.x0 >= bounds.x1 || bounds.y0 >= bounds.y1) return 1;
-  const PageTarget* parentKnockout = knockoutBackdrop(bounds);
-  const GroupRaster raster(m_target, parentKnockout, bounds, kind);
-  // Inside the group the state paints plainly, within the group's bounds;
-  // its alpha, soft mask and blend mode apply to the group as a whole.
+  switch (m_device.beginGroup(kind, bounds, paintStyle(s.fillAlpha))) {
+    case imaging::PaintDevice::GroupStart::kStraight:
+      return run();
+    case imaging::PaintDevice::GroupStart::kNothing:
+      return 1;
+    case imaging::PaintDevice::GroupStart::kLayer:
+      break;
+  }
+  // Inside the group the state paints plainly; its alpha, soft mask and
+  // blend mode apply to the group as a whole. A group whose content fails
+  // is dropped.
   int result = 0;
   {
     struct Restore {
-      RenderConsumer& consumer;
+      imaging::PaintDevice& device;
       content::RenderGState& state;
-      PageTarget target;
-      const PageTarget* knockoutBase;
-      imaging::ClipStack clip;
-      int32_t& depth;
       int32_t blendMode;
       float fillAlpha;
       float strokeAlpha;
       RCPtr<CountedObject> softMask;
+      bool ran = false;
       ~Restore() {
-        consumer.m_target = target;
-        consumer.m_knockoutBase = knockoutBase;
-        consumer.m_clip = std::move(clip);
-        --depth;
         state.blendMode = blendMode;
         state.fillAlpha = fillAlpha;
         state.strokeAlpha = strokeAlpha;
         state.softMask.ref = softMask;
+        if (!ran) device.dropGroup();
       }
-    } restore{*this,        s,           m_target,    m_knockoutBase, m_clip,
-              m_groupDepth, s.blendMode, s.fillAlpha, s.strokeAlpha,  s.softMask.ref};
-    ++m_groupDepth;
-    m_target = raster.target();
-    m_knockoutBase = raster.knockoutBase();
-    m_clip.narrow(bounds);
+    } restore{m_device, s, s.blendMode, s.fillAlpha, s.strokeAlpha, s.softMask.ref};
     s.blendMode = 0;
     s.fillAlpha = s.strokeAlpha = 1.0f;
     s.softMask.ref = RCPtr<CountedObject>();
     result = run();
+    restore.ran = true;
   }
-  raster.compositeInto(m_context, paintArea(bounds), s.fillAlpha);
+  m_device.endGroup(paintStyle(s.fillAlpha));
   return result;
 }
 
@@ -579,15 +482,16 @@ int RenderConsumer::runForm(content::ContentParser& parser, const float* bbox, c
     ~Restore() {
       consumer.mutableState().setCurrentMatrix(ctm);
       consumer.m_patternMatrix = patternMatrix;
-      consumer.m_clip = std::move(clip);
+      consumer.m_device.restoreClip(std::move(clip));
     }
-  } restore{*this, ctm, patternMatrix, m_clip};
+  } restore{*this, ctm, patternMatrix, m_device.saveClip()};
   concatMatrix(matrix);
   m_patternMatrix = state().deviceMatrix();
   if (bbox != nullptr) {
     TransientHeap& heap = m_context.transientHeap();
     TransientHeapMark mark(heap);
-    clip(imaging::Path::rectangle(heap, bbox[0], bbox[1], bbox[2] - bbox[0], bbox[3] - bbox[1]), false);
+    m_device.clipPath(imaging::Path::rectangle(heap, bbox[0], bbox[1], bbox[2] - bbox[0], bbox[3] - bbox[1]),
+                      state().deviceMatrix(), false);
   }
   return runParserWithState(parser);
 }

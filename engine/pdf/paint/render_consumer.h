@@ -10,13 +10,12 @@
 #include "pdf/colorspace/color_space_ref.h"
 #include "pdf/content/content_consumer.h"
 #include "pdf/content/path_recording_sink.h"
-#include "pdf/paint/backdrop_copy.h"
 #include "pdf/paint/image_painter.h"
 #include "pdf/paint/page_target.h"
-#include "pdf/paint/paint_area.h"
 #include "pdf/paint/transparency_group.h"
 #include "pdf/shading/paint_source.h"
 #include "raster/clip_stack.h"
+#include "raster/paint_device.h"
 
 namespace quorrin::imaging {
 class GlyphStrike;
@@ -30,7 +29,6 @@ class Type3Font;
 
 namespace quorrin::pdf::render {
 
-class FillRows;
 class PaintCaches;
 struct GlyphRun;
 
@@ -39,7 +37,8 @@ struct GlyphRun;
 // whole pixels.
 [[nodiscard]] IntRect formDeviceBounds(const float* bbox, const float* matrix, const imaging::Matrix& device);
 
-// The consumer that paints a content's paths into a page target: fills by
+// The consumer that paints a content's paths into a page target, through
+// a paint device over it: fills by
 // the non-zero or even-odd rule and strokes with the line style of the
 // state, in the fill or stroke colour converted to the target, composited
 // with the constant alpha over what is there; clips by W and W* until the
@@ -68,8 +67,7 @@ class RenderConsumer final : public content::ContentConsumer {
   // stroke, widened by the stroke's reach there (at least a hairline's),
   // overlaps the clip rectangle: paths that miss it are not rasterized.
   int isPathBoxVisible(const float* box, bool stroke) override;
-  int paintPath(content::RecordingReader& reader, int visible, const content::PathRange& path,
-                uint32_t flags) override;
+  int paintPath(content::RecordingReader& reader, int visible, const content::PathRange& path, uint32_t flags) override;
   int drawFormXObject(std::string_view name, const float* bbox, const float* matrix) override;
   // Runs a form's program as Do does: in a copy of the state, its matrix
   // concatenated and its box {x0, y0, x1, y1} (form space, null: none)
@@ -81,7 +79,7 @@ class RenderConsumer final : public content::ContentConsumer {
   // Marks the consumer as painting a tiling cell `nesting` cells deep.
   void setPatternNesting(int32_t nesting) { m_patternNesting = nesting; }
   // Something was painted with a blend mode other than Normal.
-  [[nodiscard]] bool blended() const { return m_blended; }
+  [[nodiscard]] bool blended() const { return m_device.blended(); }
   // Strokes `path` (user space) with the state's stroke colour and style.
   void strokePath(const imaging::Path& path);
   // Colour operators change nothing inside the procedure of a Type 3 glyph
@@ -133,9 +131,13 @@ class RenderConsumer final : public content::ContentConsumer {
   bool paintOf(bool stroke, Paint& paint);
   // `color` in `space` as target components.
   void deviceColour(const imaging::ColorSpace& space, const content::Color& color, uint8_t* out);
-  void fill(const imaging::Path& path, bool evenOdd, const Paint& paint);
+  // The style of paints of the side whose constant alpha is `alpha` in
+  // the state in force.
+  [[nodiscard]] imaging::PaintStyle paintStyle(float alpha) const;
   void stroke(const imaging::Path& path, const Paint& paint);
-  void composite(FillRows& rows, const Paint& paint);
+  // `paint` as the device paints it: a pattern through `pattern`.
+  [[nodiscard]] imaging::DevicePaint devicePaint(const Paint& paint, const imaging::PatternPaint& pattern) const;
+  void fill(const imaging::Path& path, const imaging::Matrix& matrix, bool evenOdd, const Paint& paint);
   // The source of a pattern or shading paint over `rect`; null when it
   // paints nothing, or, with `blends` set, when it is a tiling pattern
   // whose cells blend and are drawn straight onto the target instead.
@@ -143,15 +145,7 @@ class RenderConsumer final : public content::ContentConsumer {
   // Draws the cells of the tiling pattern of `paint` straight onto the
   // target, clipped to the coverage over `bounds` that `rowCoverage`
   // writes (see composite): their blend modes meet what lies under them.
-  void paintCellsDirectly(const IntRect& bounds, const Paint& paint,
-                          const std::function<void(int32_t y, uint8_t* out)>& rowCoverage);
-  // Where paints over the device rectangle `paints` (inside the clip
-  // rectangle) land now.
-  [[nodiscard]] PaintArea paintArea(const IntRect& paints);
-  // The initial backdrop of the knockout in force for paints over
-  // `paints`, or null; the backdrop of text that knocks out is grown to
-  // hold them first.
-  [[nodiscard]] const PageTarget* knockoutBackdrop(const IntRect& paints);
+  void paintCellsDirectly(const IntRect& bounds, const Paint& paint, const imaging::RowCoverage& rowCoverage);
   // Runs `draw` with how images paint now (with the fill for image masks
   // when `mayMask`, without the state's soft mask for an image that has
   // its own) in a transient-heap mark; an image whose data cannot be
@@ -163,16 +157,10 @@ class RenderConsumer final : public content::ContentConsumer {
   // `bounds`: straight into the target when it needs no raster of its own,
   // else into a group raster composited at its end with the alpha, soft mask
   // and blend mode of the state (which do not apply inside).
-  int runInGroup(GroupKind kind, const IntRect& bounds, const std::function<int()>& run);
-  // Intersects the clip with the fill of `path`.
-  void clip(const imaging::Path& path, bool evenOdd);
-  // Intersects the clip with `bounds` and the coverage `rowCoverage` writes
-  // for row y over the columns of the new clip rectangle.
-  void clip(const IntRect& bounds, const std::function<void(int32_t y, uint8_t* out)>& rowCoverage);
-  // Composites the coverage of the device rectangle `bounds` (inside the
-  // clip rectangle), whose row y `rowCoverage` writes, one byte a column.
-  void composite(const IntRect& bounds, const Paint& paint,
-                 const std::function<void(int32_t y, uint8_t* out)>& rowCoverage);
+  int runInGroup(imaging::GroupKind kind, const IntRect& bounds, const std::function<int()>& run);
+  // Paints the coverage of the device rectangle `bounds` (inside the clip
+  // rectangle), whose row y `rowCoverage` writes, in `paint`'s pattern.
+  void paintPattern(const IntRect& bounds, const Paint& paint, const imaging::RowCoverage& rowCoverage);
 
   // Text.
   void paintTextRun(const GlyphRun& run, const text::Font& font);
@@ -190,25 +178,17 @@ class RenderConsumer final : public content::ContentConsumer {
   void paintGlyphRun(const GlyphRun& run, imaging::GlyphStrike& strike, const Paint& paint);
 
   AppContext& m_context;
-  PageTarget m_target;
   PaintCaches& m_caches;
-  RCPtr<imaging::ColorSpace> m_device;
+  // The target's colour space.
+  RCPtr<imaging::ColorSpace> m_deviceSpace;
   // The device matrix in force where the content being run began: the
   // space of the patterns its resources hold.
   imaging::Matrix m_patternMatrix;
-  // The clip: a rectangle of whole pixels and, once a clip path that is not
-  // such a rectangle was applied, its coverage mask. A copy saves it: putting
-  // the copy back ends every clip applied since.
-  imaging::ClipStack m_clip;
+  // The target, its clip and its open groups.
+  imaging::PaintDevice m_device;
   content::PathCache m_pathCache;
-  bool m_opacityOnly;
-  // The initial backdrop of the knockout group painted into, or null.
-  const PageTarget* m_knockoutBase = nullptr;
-  // Group rasters open now; each is the size of the target.
-  int32_t m_groupDepth = 0;
   // How deep inside tiling cells this consumer paints (0 for a page).
   int32_t m_patternNesting = 0;
-  bool m_blended = false;
   // The glyphs shown in a clipping mode in the current text object, each
   // run's coverage over its own bounds, and the bounds of their union;
   // `m_textClips` tells that the text object clips (also when no glyph had
@@ -216,11 +196,6 @@ class RenderConsumer final : public content::ContentConsumer {
   bool m_textClips = false;
   std::vector<std::shared_ptr<const imaging::ClipMask>> m_textClipRuns;
   IntRect m_textClipBounds{0, 0, 0, 0};
-  // The backdrop of the text object that knocks out its own glyphs (the
-  // target as it was where it began to, over what the object painted since),
-  // while it runs.
-  bool m_textKnocksOut = false;
-  BackdropCopy m_textBackdrop;
   // Type 3 glyph procedures running inside each other, and whether one of
   // them went past the nesting limit, which stops every glyph still to be
   // shown inside the outermost one.

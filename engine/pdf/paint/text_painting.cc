@@ -10,12 +10,12 @@
 #include "pdf/content/parsed_ext_gstate.h"
 #include "pdf/content/resource_lookup.h"
 #include "pdf/fonts/font.h"
-#include "pdf/paint/fill_rows.h"
 #include "pdf/paint/paint_caches.h"
 #include "pdf/paint/render_consumer.h"
 #include "pdf/paint/text_fonts.h"
 #include "pdf/paint/text_layout.h"
 #include "pdf/paint/type3_glyph_set.h"
+#include "raster/fill_rows.h"
 #include "raster/glyph_run_source.h"
 #include "raster/path.h"
 #include "runtime/app_context.h"
@@ -69,17 +69,13 @@ int RenderConsumer::beginTextObject() {
 }
 
 int RenderConsumer::endTextObject(content::RecordingReader&) {
-  if (m_textKnocksOut) {
-    m_textKnocksOut = false;
-    m_knockoutBase = nullptr;
-    m_textBackdrop = BackdropCopy();
-  }
+  m_device.endKnockout();
   if (!m_textClips) return 1;
   m_textClips = false;
   // The clip becomes the part of the old one the clipping glyphs cover: in
   // each row the most any run covers.
-  clip(m_textClipBounds, [&](int32_t y, uint8_t* out) {
-    const IntRect& c = m_clip.rect();
+  m_device.clipCoverage(m_textClipBounds, [&](int32_t y, uint8_t* out) {
+    const IntRect& c = m_device.clip().rect();
     std::memset(out, 0, size_t(c.x1 - c.x0));
     for (const std::shared_ptr<const imaging::ClipMask>& glyphs : m_textClipRuns) {
       const IntRect part = IntRect::intersect(glyphs->bounds(), IntRect{c.x0, y, c.x1, y + 1});
@@ -116,14 +112,10 @@ void RenderConsumer::knockOutTextFromHere() {
   const content::GState& s = state();
   const bool translucent = s.blendMode != 0 || s.fillAlpha != 1.0f || s.strokeAlpha != 1.0f ||
                            static_cast<const content::RenderGState&>(s).softMask.ref;
-  // Inside a knockout group the group's own backdrop already serves.
-  if (m_textKnocksOut || m_knockoutBase != nullptr || !s.textKnockout || !translucent) return;
-  const IntRect& c = m_clip.rect();
-  if (c.x0 >= c.x1 || c.y0 >= c.y1) return;
-  // The backdrop is copied where the object paints, as it paints (see
-  // paintArea).
-  m_textKnocksOut = true;
-  m_knockoutBase = &m_textBackdrop.target();
+  // Inside a knockout group the group's own backdrop already serves (the
+  // device knocks out already).
+  if (!s.textKnockout || !translucent || m_device.clip().isEmpty()) return;
+  m_device.beginKnockout();
 }
 
 void RenderConsumer::paintTextRun(const GlyphRun& run, const text::Font& font) {
@@ -179,30 +171,28 @@ void RenderConsumer::paintGlyphRun(const GlyphRun& run, imaging::GlyphStrike& st
   // glyph by glyph, its overlaps compositing twice.
   const content::GState& s = state();
   const int32_t chunk = s.fillAlpha != 1.0f && !s.alphaIsShape && !s.textKnockout ? 1 : int32_t(positions.size());
+  const imaging::PatternPaint pattern = [&](const IntRect& b, const imaging::RowCoverage& rowCoverage) {
+    paintPattern(b, paint, rowCoverage);
+  };
+  const imaging::DevicePaint glyphPaint = devicePaint(paint, pattern);
   for (size_t first = 0; first < positions.size(); first += size_t(chunk)) {
-    imaging::GlyphRunSource glyphs(heap, m_clip.rect(), strike, s.deviceMatrix(), positions.data() + first,
-                                   std::min(chunk, int32_t(positions.size() - first)));
-    const IntRect bounds = IntRect::intersect(glyphs.bounds, m_clip.rect());
-    composite(bounds, paint, [&](int32_t y, uint8_t* out) {
-      glyphs.setRow(y);
-      std::memcpy(out, glyphs.rowCoverage() + (bounds.x0 - glyphs.bounds.x0), size_t(bounds.x1 - bounds.x0));
-    });
+    m_device.paintGlyphs(strike, s.deviceMatrix(), positions.data() + first,
+                         std::min(chunk, int32_t(positions.size() - first)), glyphPaint);
   }
 }
 
 void RenderConsumer::addTextClip(const imaging::Path& devicePath) {
   TransientHeap& heap = m_context.transientHeap();
   TransientHeapMark mark(heap);
-  FillRows rows(heap, m_clip.rect(), devicePath, imaging::Matrix{}, false, nullptr);
+  imaging::FillRows rows(heap, m_device.clip().rect(), devicePath, imaging::Matrix{}, false, nullptr);
   if (rows.empty()) return;
   const IntRect& b = rows.bounds();
   m_textClipRuns.push_back(
       imaging::ClipMask::intersect(nullptr, b, [&](int32_t y, uint8_t* out) { rows.row(y, out); }));
   const IntRect& u = m_textClipBounds;
-  m_textClipBounds = u.x0 >= u.x1 || u.y0 >= u.y1
-                         ? b
-                         : IntRect{std::min(u.x0, b.x0), std::min(u.y0, b.y0), std::max(u.x1, b.x1),
-                                   std::max(u.y1, b.y1)};
+  m_textClipBounds = u.x0 >= u.x1 || u.y0 >= u.y1 ? b
+                                                  : IntRect{std::min(u.x0, b.x0), std::min(u.y0, b.y0),
+                                                            std::max(u.x1, b.x1), std::max(u.y1, b.y1)};
 }
 
 void RenderConsumer::fillType3Masks(const GlyphRun& run, const text::Type3Font& font,
@@ -218,8 +208,7 @@ void RenderConsumer::paintType3Run(const GlyphRun& run, const text::Type3Font& f
   // A glyph program runs like a form whose matrix is the font matrix, the
   // text rendering matrix and the glyph's place, in the current colours.
   const std::optional<store::Dictionary> ownResources = font.resources();
-  const store::OptionalObject<store::Dictionary>& resources =
-      ownResources ? ownResources : stateResources(state());
+  const store::OptionalObject<store::Dictionary>& resources = ownResources ? ownResources : stateResources(state());
   imaging::Matrix glyphSpace;
   imaging::concatMatrix(glyphSpace, font.fontMatrix(), linearPart(run.renderingMatrix));
   struct Depth {

@@ -2,20 +2,11 @@
 
 #include <optional>
 
-#include "raster/blend_mode.h"
-#include "raster/color_space.h"
-#include "raster/layer_compositing.h"
-#include "raster/mask_layer.h"
-#include "raster/raster_pipeline.h"
-#include "runtime/app_context.h"
 #include "runtime/error_record.h"
-#include "runtime/transient_heap.h"
 
 namespace quorrin::pdf::render {
 
 namespace {
-
-using imaging::ByteWeights;
 
 bool readFlag(const store::Dictionary& group, std::string_view key) {
   const store::Object value = group.get(key);
@@ -70,8 +61,8 @@ bool blendsIn(const store::Object& resources, int32_t depth, int32_t& budget) {
 
 }  // namespace
 
-GroupKind readGroupKind(const store::Dictionary& group) {
-  return GroupKind{readFlag(group, "I"), readFlag(group, "K")};
+imaging::GroupKind readGroupKind(const store::Dictionary& group) {
+  return imaging::GroupKind{readFlag(group, "I"), readFlag(group, "K")};
 }
 
 bool mayBlend(const store::Dictionary& resources) {
@@ -85,122 +76,6 @@ std::optional<store::Dictionary> transparencyGroup(const store::Object& group) {
   const store::Object kind = dictionary.get("S");
   if (!kind.is(store::ObjectType::kName) || kind.nameText() != "Transparency") return std::nullopt;
   return dictionary;
-}
-
-GroupRaster::GroupRaster(const PageTarget& parent, const PageTarget* parentKnockout, const IntRect& bounds,
-                         GroupKind kind)
-    : m_kind(kind), m_bounds(bounds), m_channels(parent.gray ? 1 : 3) {
-  const int32_t width = bounds.x1 - bounds.x0;
-  const size_t pixels = size_t(width) * size_t(bounds.y1 - bounds.y0);
-  m_colour.assign(pixels * size_t(m_channels), 0);
-  m_alpha.assign(pixels, 0);
-  m_target = PageTarget{m_colour.data(), ptrdiff_t{width} * m_channels,
-                        width,           bounds.y1 - bounds.y0,
-                        m_channels,      {0, 1, 2},
-                        parent.gray,     m_alpha.data(),
-                        nullptr,         bounds.x0,
-                        bounds.y0};
-  if (!kind.isolated) {
-    m_groupAlpha.assign(pixels, 0);
-    m_target.groupAlpha = m_groupAlpha.data();
-    const PageTarget& backdrop = parentKnockout != nullptr ? *parentKnockout : parent;
-    for (int32_t y = bounds.y0; y < bounds.y1; ++y) {
-      const uint8_t* from = backdrop.pixelAt(bounds.x0, y);
-      uint8_t* to = m_target.pixelAt(bounds.x0, y);
-      uint8_t* alpha = m_target.alphaAt(bounds.x0, y);
-      const uint8_t* backdropAlpha = backdrop.alpha != nullptr ? backdrop.alphaAt(bounds.x0, y) : nullptr;
-      for (int32_t i = 0; i < width; ++i) {
-        const uint8_t* pixel = from + ptrdiff_t{i} * backdrop.pixelBytes;
-        for (int32_t k = 0; k < m_channels; ++k) to[i * m_channels + k] = pixel[backdrop.channels[k]];
-        alpha[i] = backdropAlpha != nullptr ? backdropAlpha[i] : 255;
-      }
-    }
-  }
-  if (kind.knockout) m_initial.cover(m_target, bounds);
-}
-
-void GroupRaster::compositeInto(AppContext& context, const PaintArea& area, float alpha) const {
-  const IntRect& b = m_bounds;
-  if (b.x0 >= b.x1 || b.y0 >= b.y1) return;
-  // In a knockout group the group is one of its paints: its own result,
-  // which an isolated group's planes are.
-  if (area.knockout != nullptr && m_kind.isolated) {
-    return compositeAsPaint(area, m_colour.data(), m_alpha.data(), alpha);
-  }
-  const PageTarget& parent = *area.target;
-  TransientHeap& heap = context.transientHeap();
-  TransientHeapMark mark(heap);
-  const RCPtr<imaging::ColorSpace> space =
-      imaging::getDeviceColorSpace(context, parent.gray ? imaging::kFamilyGray : imaging::kFamilyRgb);
-  TargetViews to(parent);
-  imaging::PlainRasterLayer destination(context, *space, to.planes());
-  TargetViews from(m_target);
-  // The backdrop a non-isolated group's raster holds under its result: the
-  // one it started from, in a knockout group that group's initial
-  // backdrop, else the parent as it still is. An isolated group's raster
-  // holds its result alone.
-  std::optional<TargetViews> initial;
-  if (area.knockout != nullptr) initial.emplace(*area.knockout);
-  const imaging::PlaneTriple backdrop = m_kind.isolated ? imaging::PlaneTriple{nullptr, nullptr, nullptr}
-                                        : initial       ? initial->planes()
-                                                        : to.planes();
-  // The group's own alpha serves as its shape too: what the group painted
-  // counts as painted by the parent.
-  imaging::RasterView* own = m_kind.isolated ? from.alpha() : from.ownAlpha();
-  imaging::BackdropHeldLayer layer(context, *space, imaging::PlaneTriple{own, own, from.colour()}, backdrop);
-  if (area.knockout != nullptr) {
-    // A non-isolated group's result is taken out of the backdrop first.
-    std::vector<uint8_t> colour(m_colour.size());
-    imaging::RasterView colourView = *from.colour();
-    colourView.data = colour.data();
-    imaging::RasterPipeline::run(context, b, imaging::PlaneTriple{nullptr, nullptr, &colourView}, nullptr,
-                                 layer.contentSource(b, destination.parameters()));
-    return compositeAsPaint(area, colour.data(), m_groupAlpha.data(), alpha);
-  }
-  // Each pixel's weight: the clip, the soft mask (a mask layer) and the
-  // constant alpha, in single precision for an isolated group; a
-  // non-isolated group composites at the byte of its alpha, as its paints'
-  // weights do. Without a clip mask or that byte the coverage is full.
-  const float byteAlpha = m_kind.isolated ? 1.0f : alpha;
-  std::vector<uint8_t> clip;
-  imaging::RasterView clipView{};
-  std::optional<imaging::PlaneSource> coverage;
-  if (area.clipMask != nullptr || byteAlpha < 1.0f) {
-    const int32_t width = b.x1 - b.x0;
-    clip.resize(m_alpha.size());
-    const std::vector<uint8_t> full(size_t(width), 255);
-    PaintArea clipOnly = area;
-    clipOnly.softMask = nullptr;
-    const PaintCompositor weights(clipOnly);
-    for (int32_t y = b.y0; y < b.y1; ++y) {
-      weights.weighRow(y, b.x0, width, full.data(), byteAlpha, clip.data() + size_t(y - b.y0) * size_t(width));
-    }
-    clipView = imaging::bytePlaneView(clip.data(), b);
-    coverage.emplace(imaging::PlaneTriple{nullptr, &clipView, nullptr});
-  }
-  imaging::PixelStage* mask = area.softMask != nullptr ? &area.softMask->source(heap, b) : nullptr;
-  const imaging::BlendMode* mode = imaging::blendModeObject(heap, area.blendMode);
-  imaging::compositeLayer(destination, b, nullptr, coverage ? &*coverage : nullptr, mask, layer, mode,
-                          m_kind.isolated ? alpha : 1.0f);
-}
-
-void GroupRaster::compositeAsPaint(const PaintArea& area, const uint8_t* colour, const uint8_t* ownAlpha,
-                                   float alpha) const {
-  const IntRect& b = m_bounds;
-  const auto width = size_t(b.x1 - b.x0);
-  std::vector<uint8_t> colours(width * size_t(m_channels));
-  const PaintCompositor compositor(area);
-  for (int32_t y = b.y0; y < b.y1; ++y) {
-    const size_t row = size_t(y - b.y0) * width;
-    const uint8_t* coverage = ownAlpha + row;
-    const uint8_t* premultiplied = colour + row * size_t(m_channels);
-    for (size_t i = 0; i < width; ++i) {
-      for (size_t k = i * size_t(m_channels); k < (i + 1) * size_t(m_channels); ++k) {
-        colours[k] = imaging::unpremultiplied<ByteWeights>(premultiplied[k], coverage[i]);
-      }
-    }
-    compositor.compositeRow(y, b.x0, b.x1 - b.x0, coverage, colours.data(), m_channels, alpha);
-  }
 }
 
 }  // namespace quorrin::pdf::render

@@ -16,7 +16,7 @@
 #include "pdf/paint/paint_errors.h"
 #include "pdf/paint/program_cache.h"
 #include "pdf/paint/render_consumer.h"
-#include "pdf/paint/tiling_pattern.h"
+#include "pdf/paint/tiling_cells.h"
 #include "raster/path.h"
 #include "raster/path_coverage_source.h"
 #include "runtime/transient_heap.h"

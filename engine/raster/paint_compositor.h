@@ -3,43 +3,41 @@
 #include <cstdint>
 
 #include "base/rect.h"
-#include "pdf/paint/page_target.h"
 #include "raster/clip_stack.h"
+#include "raster/page_target.h"
 #include "raster/paint_row_compositor.h"
 #include "raster/two_input_stage.h"
 
 namespace quorrin::imaging {
+
 class MaskLayer;
-}
 
-namespace quorrin::pdf::render {
-
-// The kernel that blends paints by blend mode `index` (the graphics state's
-// numbering) into a gray or RGB raster; null for Normal and for indices
-// that name no mode.
-[[nodiscard]] imaging::SpanKernel blendKernelFor(int32_t index, bool gray);
+// The kernel that blends paints by blend mode `index` (kBlendNormal and
+// the others of blend_mode.h) into a gray or RGB raster; null for Normal
+// and for indices that name no mode.
+[[nodiscard]] SpanKernel blendKernelFor(int32_t index, bool gray);
 
 // Where a paint lands: the target, the clip (a rectangle of whole pixels
 // and, when a clip path is not such a rectangle, its coverage mask, whose
 // bounds hold the rectangle), the soft mask in force (or null), whether
 // paints land in white whatever their colour (the opacity of an alpha soft
-// mask's group), and the blend mode in force: its index (the graphics
-// state's numbering) and its kernel (null: Normal).
+// mask's group), and the blend mode in force: its index (blend_mode.h's
+// numbering) and its kernel (null: Normal).
 // In a knockout group `knockout` is the group's initial backdrop (same
 // layout as the target): each paint composites over it and replaces what
 // the group holds in proportion to its shape.
 struct PaintArea {
   const PageTarget* target;
   IntRect clip;
-  const imaging::ClipMask* clipMask;
-  const imaging::MaskLayer* softMask;
+  const ClipMask* clipMask;
+  const MaskLayer* softMask;
   bool opacityOnly;
-  imaging::SpanKernel blend = nullptr;
+  SpanKernel blend = nullptr;
   int32_t blendMode = 0;
   const PageTarget* knockout = nullptr;
 };
 
-// The raster's paint-row compositor (imaging::PaintRowCompositor) set up
+// The raster's paint-row compositor (PaintRowCompositor) set up
 // for the paints of one area: the target and the knockout backdrop as
 // planes, the soft mask, and the blend kernel, unless the area paints
 // opacity only (then every paint lands in white, unblended). Rows take the
@@ -57,18 +55,18 @@ class PaintCompositor {
   // Composites `count` pixels of target row `y` from column `x`, pixel i
   // with shape coverage[i] (0..255) and the target components at colour +
   // i x colourStep (step 0: one colour for all), at constant alpha `alpha`
-  // (0..1); see imaging::PaintRowCompositor for the rule. The pixels must
+  // (0..1); see PaintRowCompositor for the rule. The pixels must
   // lie in the clip rectangle.
   void compositeRow(int32_t y, int32_t x, int32_t count, const uint8_t* coverage, const uint8_t* colour,
                     int32_t colourStep, float alpha) const;
 
  private:
-  [[nodiscard]] imaging::PaintRow row(int32_t y, int32_t x, int32_t count, const uint8_t* coverage,
-                                      const uint8_t* colour, int32_t colourStep, float alpha) const;
+  [[nodiscard]] PaintRow row(int32_t y, int32_t x, int32_t count, const uint8_t* coverage, const uint8_t* colour,
+                             int32_t colourStep, float alpha) const;
 
-  const imaging::ClipMask* m_clipMask;
+  const ClipMask* m_clipMask;
   bool m_opacityOnly;
-  imaging::PaintRowCompositor m_rows;
+  PaintRowCompositor m_rows;
 };
 
-}  // namespace quorrin::pdf::render
+}  // namespace quorrin::imaging

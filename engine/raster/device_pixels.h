@@ -4,7 +4,7 @@
 
 #include "base/rect.h"
 
-namespace quorrin::pdf::render {
+namespace quorrin::imaging {
 
 // The whole device pixels the box {x0, y0, x1, y1} touches: its edges
 // widened outwards to integers and held within +-2^30 (an edge past them,
@@ -14,4 +14,4 @@ namespace quorrin::pdf::render {
 // integers, held within the same limits (empty when no pixel is inside).
 [[nodiscard]] IntRect inwardPixels(double x0, double y0, double x1, double y1);
 
-}  // namespace quorrin::pdf::render
+}  // namespace quorrin::imaging

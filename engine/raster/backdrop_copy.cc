@@ -1,9 +1,9 @@
-#include "pdf/paint/backdrop_copy.h"
+#include "raster/backdrop_copy.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace quorrin::pdf::render {
+namespace quorrin::imaging {
 
 namespace {
 
@@ -53,4 +53,4 @@ void BackdropCopy::cover(const PageTarget& from, const IntRect& rect) {
   m_target = grown;
 }
 
-}  // namespace quorrin::pdf::render
+}  // namespace quorrin::imaging

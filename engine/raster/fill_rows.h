@@ -10,7 +10,7 @@ namespace quorrin {
 class TransientHeap;
 }
 
-namespace quorrin::pdf::render {
+namespace quorrin::imaging {
 
 // The coverage of a path's fill inside a clip rectangle, a row at a time,
 // in any order of rows. Its scan conversion spans only the columns within
@@ -29,8 +29,8 @@ class FillRows {
   // raise the heap's errors (row() makes the shared row and the scan
   // conversion's lists of edges as it goes) and those of the scheduler the
   // scan conversion charges its work to.
-  FillRows(TransientHeap& heap, const IntRect& clip, const imaging::Path& path, const imaging::Matrix& matrix,
-           bool evenOdd, const FloatRect* rectangle);
+  FillRows(TransientHeap& heap, const IntRect& clip, const Path& path, const Matrix& matrix, bool evenOdd,
+           const FloatRect* rectangle);
 
   // The pixels the fill reaches inside the clip.
   [[nodiscard]] const IntRect& bounds() const { return m_coverage.bounds; }
@@ -50,21 +50,21 @@ class FillRows {
     double x1 = -HUGE_VAL;
     double y1 = -HUGE_VAL;
 
-    void add(const imaging::Matrix& m, float x, float y);
+    void add(const Matrix& m, float x, float y);
     // Sets `found` once every point is in.
     void finish() { found = finite && x0 <= x1; }
   };
-  [[nodiscard]] static Reach reachOf(const imaging::Path& path, const imaging::Matrix& matrix);
+  [[nodiscard]] static Reach reachOf(const Path& path, const Matrix& matrix);
   // The raster bounds of a fill that reaches `reach` inside `clip`: the
   // clip's pixels within one pixel of it, the margin holding the
   // rasterizer's rounding; the whole clip when the reach is unknown.
-  [[nodiscard]] static imaging::RasterBounds boundsWithin(const IntRect& clip, const Reach& reach);
-  FillRows(TransientHeap& heap, const IntRect& clip, const imaging::Path& path, const imaging::Matrix& matrix,
-           bool evenOdd, const FloatRect* rectangle, const Reach& reach);
+  [[nodiscard]] static RasterBounds boundsWithin(const IntRect& clip, const Reach& reach);
+  FillRows(TransientHeap& heap, const IntRect& clip, const Path& path, const Matrix& matrix, bool evenOdd,
+           const FloatRect* rectangle, const Reach& reach);
   void scanRow(int32_t y, uint8_t* out);
 
   TransientHeap& m_heap;
-  imaging::PathCoverageSource m_coverage;
+  PathCoverageSource m_coverage;
   // The rows m_sameFrom .. m_sameTo - 1 share the coverage m_sameRow, made
   // when first asked for.
   int32_t m_sameFrom = 0;
@@ -72,4 +72,4 @@ class FillRows {
   uint8_t* m_sameRow = nullptr;
 };
 
-}  // namespace quorrin::pdf::render
+}  // namespace quorrin::imaging

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "base/rect.h"
-#include "pdf/paint/page_target.h"
+#include "raster/page_target.h"
 
-namespace quorrin::pdf::render {
+namespace quorrin::imaging {
 
 // A copy of a target's colours and alpha over the pixels a knockout may
 // paint, as a target of its own: the backdrop each paint of a knockout
@@ -30,4 +30,4 @@ class BackdropCopy {
   PageTarget m_target{};
 };
 
-}  // namespace quorrin::pdf::render
+}  // namespace quorrin::imaging

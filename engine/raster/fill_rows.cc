@@ -1,27 +1,27 @@
-#include "pdf/paint/fill_rows.h"
+#include "raster/fill_rows.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "base/matrix.h"
-#include "pdf/paint/device_pixels.h"
+#include "raster/device_pixels.h"
 #include "raster/path.h"
 #include "runtime/transient_heap.h"
 
-namespace quorrin::pdf::render {
+namespace quorrin::imaging {
 
-imaging::RasterBounds FillRows::boundsWithin(const IntRect& clip, const Reach& r) {
+RasterBounds FillRows::boundsWithin(const IntRect& clip, const Reach& r) {
   IntRect b = clip;
   if (r.found) {
     const IntRect touched = outwardPixels(r.x0, r.y0, r.x1, r.y1);
     b = IntRect::intersect(clip, IntRect{touched.x0 - 1, touched.y0 - 1, touched.x1 + 1, touched.y1 + 1});
   }
-  return imaging::RasterBounds{b.x0, b.y0, b.x1, b.y1, b.x0, b.x1};
+  return RasterBounds{b.x0, b.y0, b.x1, b.y1, b.x0, b.x1};
 }
 
-void FillRows::Reach::add(const imaging::Matrix& m, float px, float py) {
-  const auto [x, y] = imaging::mapPathPoint(m, px, py);
+void FillRows::Reach::add(const Matrix& m, float px, float py) {
+  const auto [x, y] = mapPathPoint(m, px, py);
   finite = finite && std::isfinite(x) && std::isfinite(y);
   x0 = std::min(x0, x);
   y0 = std::min(y0, y);
@@ -29,22 +29,22 @@ void FillRows::Reach::add(const imaging::Matrix& m, float px, float py) {
   y1 = std::max(y1, y);
 }
 
-FillRows::Reach FillRows::reachOf(const imaging::Path& path, const imaging::Matrix& m) {
+FillRows::Reach FillRows::reachOf(const Path& path, const Matrix& m) {
   Reach r;
-  path.forEach([&](const imaging::PathPoint& p) {
+  path.forEach([&](const PathPoint& p) {
     // A close carries the start of its sub-path or (0, 0), no new place.
-    if (p.kind != imaging::kClose) r.add(m, p.x, p.y);
+    if (p.kind != kClose) r.add(m, p.x, p.y);
   });
   r.finish();
   return r;
 }
 
-FillRows::FillRows(TransientHeap& heap, const IntRect& clip, const imaging::Path& path, const imaging::Matrix& matrix,
-                   bool evenOdd, const FloatRect* rectangle)
+FillRows::FillRows(TransientHeap& heap, const IntRect& clip, const Path& path, const Matrix& matrix, bool evenOdd,
+                   const FloatRect* rectangle)
     : FillRows(heap, clip, path, matrix, evenOdd, rectangle, reachOf(path, matrix)) {}
 
-FillRows::FillRows(TransientHeap& heap, const IntRect& clip, const imaging::Path& path, const imaging::Matrix& matrix,
-                   bool evenOdd, const FloatRect* rectangle, const Reach& r)
+FillRows::FillRows(TransientHeap& heap, const IntRect& clip, const Path& path, const Matrix& matrix, bool evenOdd,
+                   const FloatRect* rectangle, const Reach& r)
     : m_heap(heap), m_coverage(heap, boundsWithin(clip, r), path, matrix, evenOdd) {
   if (empty() || rectangle == nullptr || !r.found) return;
   // The rectangle's corners mapped as its points are: the moves beside it
@@ -79,4 +79,4 @@ void FillRows::scanRow(int32_t y, uint8_t* out) {
   m_coverage.coverageRow(bounds().x0, bounds().x1, out);
 }
 
-}  // namespace quorrin::pdf::render
+}  // namespace quorrin::imaging

@@ -1,10 +1,10 @@
-#include "pdf/paint/backdrop_copy.h"
+#include "raster/backdrop_copy.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-namespace quorrin::pdf::render {
+namespace quorrin::imaging {
 namespace {
 
 // A 6 x 4 target of four bytes a pixel (blue, green, red, unused) with an
@@ -65,4 +65,4 @@ TEST(BackdropCopyTest, GrowsOverWhatItIsAskedToCoverKeepingWhatItCopied) {
 }
 
 }  // namespace
-}  // namespace quorrin::pdf::render
+}  // namespace quorrin::imaging

@@ -1,4 +1,4 @@
-#include "pdf/paint/tiling_pattern.h"
+#include "pdf/paint/tiling_cells.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "pdf/paint/transparency_group.h"
+#include "raster/group_raster.h"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +7,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "pdf/paint/paint_area.h"
 #include "raster/blend_mode.h"
 #include "raster/mask_layer.h"
 #include "runtime/app_context.h"
 
-namespace quorrin::pdf::render {
+namespace quorrin::imaging {
 namespace {
 
 // An opaque RGB row of four pixels, the backdrop a group composites into.
@@ -33,7 +32,7 @@ struct Parent {
   }
 };
 
-PaintArea areaOf(const PageTarget& target, int32_t mode = imaging::kBlendNormal) {
+PaintArea areaOf(const PageTarget& target, int32_t mode = kBlendNormal) {
   return PaintArea{&target, target.bounds(), nullptr, nullptr, false, blendKernelFor(mode, false), mode};
 }
 
@@ -49,7 +48,7 @@ void paintGroup(Parent& parent, GroupKind kind, int32_t mode, float alpha) {
 // coverage times `alpha`) blended with the opaque backdrop b by `mode` and
 // composited over it.
 double expected(double b, double s, double a, int32_t mode) {
-  const double blended = mode == imaging::kBlendMultiply ? b * s / 255.0 : s;
+  const double blended = mode == kBlendMultiply ? b * s / 255.0 : s;
   return b + (blended - b) * a;
 }
 
@@ -66,11 +65,11 @@ struct Case {
 // as the group's paint composited onto it alone, the backdrop counted once.
 TEST(GroupRasterTest, CompositesItsOwnPaintOnceOverTheBackdrop) {
   const Case cases[] = {
-      {"non-isolated, normal", GroupKind{false, false}, imaging::kBlendNormal, 1.0f},
-      {"non-isolated, multiply", GroupKind{false, false}, imaging::kBlendMultiply, 1.0f},
-      {"non-isolated, multiply, half alpha", GroupKind{false, false}, imaging::kBlendMultiply, 0.5f},
-      {"isolated, normal, half alpha", GroupKind{true, false}, imaging::kBlendNormal, 0.5f},
-      {"isolated, multiply", GroupKind{true, false}, imaging::kBlendMultiply, 1.0f},
+      {"non-isolated, normal", GroupKind{false, false}, kBlendNormal, 1.0f},
+      {"non-isolated, multiply", GroupKind{false, false}, kBlendMultiply, 1.0f},
+      {"non-isolated, multiply, half alpha", GroupKind{false, false}, kBlendMultiply, 0.5f},
+      {"isolated, normal, half alpha", GroupKind{true, false}, kBlendNormal, 0.5f},
+      {"isolated, multiply", GroupKind{true, false}, kBlendMultiply, 1.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -89,7 +88,7 @@ TEST(GroupRasterTest, CompositesItsOwnPaintOnceOverTheBackdrop) {
 // layer over the first three pixels, its outside value beyond), as it does
 // by its constant alpha.
 TEST(GroupRasterTest, CompositesUnderASoftMask) {
-  imaging::MaskLayer mask(IntRect{0, 0, 3, 1}, 60);
+  MaskLayer mask(IntRect{0, 0, 3, 1}, 60);
   const uint8_t values[3] = {255, 128, 0};
   std::copy(values, values + 3, mask.values());
   const uint8_t expectedMask[kWidth] = {255, 128, 0, 60};
@@ -104,8 +103,7 @@ TEST(GroupRasterTest, CompositesUnderASoftMask) {
     for (int32_t i = 0; i < kWidth; ++i) {
       for (int32_t k = 0; k < 3; ++k) {
         const double a = kCoverage[i] / 255.0 * expectedMask[i] / 255.0 * 0.5;
-        EXPECT_NEAR(parent.pixels[size_t(i * 3 + k)], expected(kBackdrop[i][k], kPaint[k], a, imaging::kBlendNormal),
-                    1.5)
+        EXPECT_NEAR(parent.pixels[size_t(i * 3 + k)], expected(kBackdrop[i][k], kPaint[k], a, kBlendNormal), 1.5)
             << "pixel " << i << " channel " << k;
       }
     }
@@ -123,7 +121,7 @@ TEST(GroupRasterTest, CompositesUnderASoftMask) {
 TEST(GroupRasterTest, IntoAKnockoutGroupReplacesTheEarlierPaint) {
   constexpr uint8_t kEarlier[3] = {20, 40, 240};
   constexpr uint8_t kFull[kWidth] = {255, 255, 255, 255};
-  for (int32_t mode : {imaging::kBlendNormal, imaging::kBlendMultiply}) {
+  for (int32_t mode : {kBlendNormal, kBlendMultiply}) {
     for (bool isolated : {true, false}) {
       for (float alpha : {1.0f, 0.5f}) {
         SCOPED_TRACE(testing::Message() << (isolated ? "isolated" : "non-isolated") << " at " << alpha << ", mode "
@@ -153,4 +151,4 @@ TEST(GroupRasterTest, IntoAKnockoutGroupReplacesTheEarlierPaint) {
 }
 
 }  // namespace
-}  // namespace quorrin::pdf::render
+}  // namespace quorrin::imaging

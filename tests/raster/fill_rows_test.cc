@@ -1,4 +1,4 @@
-#include "pdf/paint/fill_rows.h"
+#include "raster/fill_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +10,8 @@
 #include "runtime/app_context.h"
 #include "runtime/transient_heap.h"
 
-namespace quorrin::pdf::render {
+namespace quorrin::imaging {
 namespace {
-
-using imaging::kClose;
-using imaging::kCurve;
-using imaging::kLineTo;
-using imaging::kMoveTo;
-using imaging::Matrix;
-using imaging::PathPoint;
 
 struct Case {
   const char* name;
@@ -141,11 +134,10 @@ TEST(FillRowsTest, RowsAreThoseOfTheFillOverTheWholeClip) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     TransientHeapMark mark(heap);
-    imaging::Path path(heap);
+    Path path(heap);
     for (const PathPoint& p : c.points) path.append(p);
     const IntRect& k = c.clip;
-    imaging::PathCoverageSource whole(heap, imaging::RasterBounds{k.x0, k.y0, k.x1, k.y1, k.x0, k.x1}, path, c.matrix,
-                                      c.evenOdd);
+    PathCoverageSource whole(heap, RasterBounds{k.x0, k.y0, k.x1, k.y1, k.x0, k.x1}, path, c.matrix, c.evenOdd);
     FillRows rows(heap, c.clip, path, c.matrix, c.evenOdd, c.rectangle ? &*c.rectangle : nullptr);
     EXPECT_EQ(rows.empty(), whole.isEmpty());
     if (rows.empty() || whole.isEmpty()) continue;
@@ -165,4 +157,4 @@ TEST(FillRowsTest, RowsAreThoseOfTheFillOverTheWholeClip) {
 }
 
 }  // namespace
-}  // namespace quorrin::pdf::render
+}  // namespace quorrin::imaging

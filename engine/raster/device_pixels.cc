@@ -1,8 +1,8 @@
-#include "pdf/paint/device_pixels.h"
+#include "raster/device_pixels.h"
 
 #include <cmath>
 
-namespace quorrin::pdf::render {
+namespace quorrin::imaging {
 
 namespace {
 
@@ -24,4 +24,4 @@ IntRect inwardPixels(double x0, double y0, double x1, double y1) {
   return IntRect{toPixel(std::ceil(x0)), toPixel(std::ceil(y0)), toPixel(std::floor(x1)), toPixel(std::floor(y1))};
 }
 
-}  // namespace quorrin::pdf::render
+}  // namespace quorrin::imaging
