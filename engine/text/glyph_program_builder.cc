@@ -603,14 +603,8 @@ GlyphProgram* buildLineProgram(TextRun* run, int32_t start, int32_t baseFrom, in
                                const uint32_t* lineMetrics, int32_t* reorderedOut) {
   GlyphProgram* program = newProgram(run, lineMetrics != nullptr ? lineMetrics + 6 : nullptr);
   if (program == nullptr) return nullptr;
-  int32_t level = TextRun::paragraphLevel(run);
   Pen pen;
-  if ((level & 1) != 0) {
-    for (int32_t i = baseFrom; i < end; ++i) {
-      pen.x -= (TextRun::itemSpaceBefore(run, i) + TextRun::itemAdvance(run, i)) +
-               TextRun::itemSpaceAfter(run, i);
-    }
-  }
+  pen.x = lineStartAdvance(run, baseFrom, end);
   prepareLineLevels(run, start, baseFrom, end);
   Client* client = TextRun::client(run);
   int32_t n = std::max(end - start, 0);

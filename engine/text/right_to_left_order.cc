@@ -177,4 +177,14 @@ void prepareLineLevels(TextRun* run, int32_t start, int32_t baseFrom, int32_t en
   for (int32_t i = std::max(baseFrom, start); i < end; ++i) TextRun::setItemLineLevel(run, i, level);
 }
 
+float lineStartAdvance(TextRun* run, int32_t baseFrom, int32_t end) {
+  float pen = 0.0f;
+  if ((TextRun::paragraphLevel(run) & 1) == 0) return pen;
+  for (int32_t i = baseFrom; i < end; ++i) {
+    pen -= (TextRun::itemSpaceBefore(run, i) + TextRun::itemAdvance(run, i)) +
+           TextRun::itemSpaceAfter(run, i);
+  }
+  return pen;
+}
+
 }  // namespace mtext::cts

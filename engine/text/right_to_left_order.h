@@ -28,5 +28,10 @@ void copyLineLevels(TextRun* run, int32_t from, int32_t to);
 // Line levels of the line [start, end): of [start, baseFrom) from the
 // bidirectional levels, of the rest the paragraph level.
 void prepareLineLevels(TextRun* run, int32_t start, int32_t baseFrom, int32_t end);
+// Where the pen starts the line whose items at the paragraph level are
+// [baseFrom, end): 0 in a left-to-right paragraph; in a right-to-left one
+// minus the advance of those items (space before and after included), so
+// that the line ends at 0, its right edge.
+float lineStartAdvance(TextRun* run, int32_t baseFrom, int32_t end);
 
 }  // namespace mtext::cts

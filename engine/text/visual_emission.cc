@@ -97,13 +97,7 @@ void emitVisualRange(TextRun* run, int32_t from, int32_t to, int32_t level, int3
 }
 
 void emitLine(TextRun* run, int32_t start, int32_t baseFrom, int32_t end, PlacedItemSink* sink) {
-  VisualPen pen{0.0f, 0.0f, 0, 0.0f, 0.0f};
-  if ((TextRun::paragraphLevel(run) & 1) != 0) {
-    for (int32_t i = baseFrom; i < end; ++i) {
-      pen.along -= (TextRun::itemSpaceBefore(run, i) + TextRun::itemAdvance(run, i)) +
-                   TextRun::itemSpaceAfter(run, i);
-    }
-  }
+  VisualPen pen{0.0f, 0.0f, 0, lineStartAdvance(run, baseFrom, end), 0.0f};
   prepareLineLevels(run, start, baseFrom, end);
   // The line is the range at level 0: its items of level 0 in order, each
   // span above it reversed.
