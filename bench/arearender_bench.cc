@@ -13,7 +13,7 @@
 
 #include "../tests/arearender/expanded_document.h"
 #include "../tests/arearender/view_request.h"
-#include "arearender/renderer.h"
+#include "arearender/area_renderer.h"
 #include "runtime/app_context.h"
 #include "style/css_color.h"
 

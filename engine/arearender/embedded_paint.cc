@@ -1,9 +1,9 @@
 #include <cstring>
 
 #include "arearender/area_attributes.h"
+#include "arearender/area_renderer.h"
 #include "arearender/paint_dispatch.h"
 #include "arearender/paint_state.h"
-#include "arearender/renderer.h"
 #include "arearender/screen_walk.h"
 #include "arearender/style_scope.h"
 #include "expansion/embedded_object.h"

@@ -3,12 +3,12 @@
 #include <cfloat>
 
 #include "arearender/area_attributes.h"
+#include "arearender/area_renderer.h"
 #include "arearender/element_bounds.h"
 #include "arearender/glyph_runs.h"
 #include "arearender/paint_dispatch.h"
 #include "arearender/paint_state.h"
 #include "arearender/path_data.h"
-#include "arearender/renderer.h"
 #include "arearender/shown_page_walk.h"
 #include "arearender/style_scope.h"
 #include "runtime/app_context.h"

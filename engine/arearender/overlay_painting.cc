@@ -4,13 +4,13 @@
 #include <cmath>
 
 #include "arearender/area_attributes.h"
+#include "arearender/area_renderer.h"
 #include "arearender/element_bounds.h"
 #include "arearender/glyph_runs.h"
 #include "arearender/page_name.h"
 #include "arearender/paint_dispatch.h"
 #include "arearender/paint_state.h"
 #include "arearender/range_geometry.h"
-#include "arearender/renderer.h"
 #include "arearender/style_scope.h"
 #include "raster/path.h"
 #include "raster/path_fill_source.h"

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "arearender/area_attributes.h"
+#include "arearender/area_renderer.h"
 #include "arearender/element_bounds.h"
 #include "arearender/paint_state.h"
 #include "arearender/path_data.h"
-#include "arearender/renderer.h"
 #include "arearender/style_scope.h"
 #include "dom/traversal.h"
 #include "paint/document_paint.h"

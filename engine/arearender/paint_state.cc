@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "arearender/area_attributes.h"
+#include "arearender/area_renderer.h"
 #include "arearender/clip_paths.h"
 #include "arearender/path_data.h"
 #include "arearender/raster_planes.h"
-#include "arearender/renderer.h"
 #include "dom/traversal.h"
 #include "raster/canvas.h"
 #include "raster/channel_converter.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "arearender/area_attributes.h"
+#include "arearender/area_renderer.h"
 #include "arearender/glyph_runs.h"
 #include "arearender/paint_state.h"
-#include "arearender/renderer.h"
 #include "arearender/style_scope.h"
 #include "dom/traversal.h"
 #include "render/render_records.h"

@@ -4,10 +4,10 @@
 #include <limits>
 
 #include "arearender/area_attributes.h"
+#include "arearender/area_renderer.h"
 #include "arearender/glyph_runs.h"
 #include "arearender/paint_dispatch.h"
 #include "arearender/paint_state.h"
-#include "arearender/renderer.h"
 #include "arearender/shown_page_walk.h"
 #include "arearender/style_scope.h"
 #include "dom/traversal.h"

@@ -1,8 +1,8 @@
 #include "arearender/shown_page_walk.h"
 
 #include "arearender/area_attributes.h"
+#include "arearender/area_renderer.h"
 #include "arearender/paint_state.h"
-#include "arearender/renderer.h"
 #include "arearender/style_scope.h"
 #include "dom/traversal.h"
 

@@ -7,12 +7,12 @@
 #include <cstdint>
 
 #include "arearender/area_attributes.h"
+#include "arearender/area_renderer.h"
 #include "arearender/element_bounds.h"
 #include "arearender/glyph_runs.h"
 #include "arearender/paint_dispatch.h"
 #include "arearender/paint_state.h"
 #include "arearender/path_data.h"
-#include "arearender/renderer.h"
 #include "arearender/style_scope.h"
 #include "dom/traversal.h"
 #include "foundation/struct_descriptor.h"

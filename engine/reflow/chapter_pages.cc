@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "arearender/area_attributes.h"
+#include "arearender/area_renderer.h"
 #include "arearender/page_name.h"
 #include "arearender/range_geometry.h"
-#include "arearender/renderer.h"
 #include "dom/link_value.h"
 #include "dom/traversal.h"
 #include "expansion/document_processor.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "arearender/renderer.h"
+#include "arearender/area_renderer.h"
 #include "reflow/chapter_pages.h"
 #include "reflow/reflow_location.h"
 

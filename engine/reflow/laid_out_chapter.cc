@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "arearender/renderer.h"
+#include "arearender/area_renderer.h"
 #include "dom/korvel_dom.h"
 #include "dom/parse_error.h"
 #include "foundation/string.h"

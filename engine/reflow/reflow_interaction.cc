@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "arearender/area_attributes.h"
+#include "arearender/area_renderer.h"
 #include "arearender/hit_test.h"
 #include "arearender/range_geometry.h"
-#include "arearender/renderer.h"
 #include "base/checked_size.h"
 #include "dom/traversal.h"
 #include "expansion/document_processor.h"

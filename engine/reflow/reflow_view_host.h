@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "arearender/renderer.h"
+#include "arearender/area_renderer.h"
 #include "foundation/value.h"
 
 namespace dpdoc {

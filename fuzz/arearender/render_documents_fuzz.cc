@@ -13,8 +13,8 @@
 
 #include "../../tests/arearender/expanded_document.h"
 #include "../../tests/arearender/view_request.h"
+#include "arearender/area_renderer.h"
 #include "arearender/hit_test.h"
-#include "arearender/renderer.h"
 #include "arearender/screen_walk.h"
 #include "runtime/app_context.h"
 #include "style/css_color.h"

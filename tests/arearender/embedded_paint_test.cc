@@ -11,8 +11,8 @@
 
 #include "area_document.h"
 #include "arearender/area_attributes.h"
+#include "arearender/area_renderer.h"
 #include "arearender/hit_test.h"
-#include "arearender/renderer.h"
 #include "arearender/screen_walk.h"
 #include "embedding_owner.h"
 #include "foundation/bitmap.h"

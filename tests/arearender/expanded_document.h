@@ -11,7 +11,7 @@
 
 #include "../definitions/page_owner.h"
 #include "../layout/laid_out_services.h"
-#include "arearender/renderer.h"
+#include "arearender/area_renderer.h"
 #include "dom/korvel_dom.h"
 #include "dom/parse_error.h"
 #include "expansion/document_processor.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "area_document.h"
-#include "arearender/renderer.h"
+#include "arearender/area_renderer.h"
 #include "platform/renderer.h"
 #include "render_test_support.h"
 

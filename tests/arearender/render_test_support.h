@@ -15,7 +15,7 @@
 
 #include "../page_comparison.h"
 #include "../test_io.h"
-#include "arearender/renderer.h"
+#include "arearender/area_renderer.h"
 #include "foundation/string.h"
 #include "runtime/app_context.h"
 #include "style/css_color.h"

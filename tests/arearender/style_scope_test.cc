@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "area_document.h"
+#include "arearender/area_renderer.h"
 #include "arearender/paint_state.h"
-#include "arearender/renderer.h"
 #include "runtime/app_context.h"
 #include "runtime/transient_heap.h"
 

@@ -1,4 +1,4 @@
-#include "arearender/renderer.h"
+#include "arearender/area_renderer.h"
 
 #include <cstdio>
 #include <string>

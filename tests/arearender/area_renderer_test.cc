@@ -2,7 +2,7 @@
 // the render entry's backdrop, page selection, page outlines and the
 // host's stop; the layout pass's repaint requests.
 
-#include "arearender/renderer.h"
+#include "arearender/area_renderer.h"
 
 #include <gtest/gtest.h>
 
