@@ -161,7 +161,7 @@ class OpenPage {
   // paint's own).
   void paint(quorrin::pdf::render::PaintCaches* caches) {
     m_pixels.assign(size_t(m_width) * size_t(m_height) * 3, 255);
-    const quorrin::pdf::render::PageTarget target{m_pixels.data(), m_width * 3, m_width, m_height, 3, {0, 1, 2}, false};
+    const quorrin::imaging::PageTarget target{m_pixels.data(), m_width * 3, m_width, m_height, 3, {0, 1, 2}, false};
     quorrin::pdf::render::drawPageContent(m_store, *m_page, m_matrix, target, caches);
     benchmark::DoNotOptimize(m_pixels.data());
   }

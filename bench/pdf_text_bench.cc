@@ -111,7 +111,7 @@ void BM_EnginePaintedPageText(benchmark::State& state) {
   constexpr int32_t kWidth = 160;
   constexpr int32_t kHeight = 200;
   std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * kHeight);
-  const pdf::render::PageTarget target{pixels.data(), kWidth, kWidth, kHeight, 1, {0, 0, 0}, true};
+  const quorrin::imaging::PageTarget target{pixels.data(), kWidth, kWidth, kHeight, 1, {0, 0, 0}, true};
   for (int32_t page = 0; page < document.pages().pageCount(); ++page) {
     pdf::render::drawPageContent(document, document.pages().pageDictionary(page),
                                  imaging::Matrix{0.25f, 0, 0, -0.25f, 0, kHeight}, target, &caches);

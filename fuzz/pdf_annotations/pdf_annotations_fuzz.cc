@@ -72,7 +72,7 @@ uft::Value edits() {
 void paint(quorrin::pdf::store::Store& store) {
   using namespace quorrin::pdf::render;
   std::vector<uint8_t> pixels(64 * 64 * 3, 255);
-  PageTarget target{pixels.data(), 64 * 3, 64, 64, 3, {0, 1, 2}, false};
+  quorrin::imaging::PageTarget target{pixels.data(), 64 * 3, 64, 64, 3, {0, 1, 2}, false};
   const quorrin::imaging::Matrix device{1, 0, 0, -1, 0, 64};
   PaintCaches caches(store.context());
   try {

@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace quorrin::pdf;
   fuzz::withPageFile(data, size, pageFile, [](store::Store& store) {
     std::vector<uint8_t> pixels(64 * 64 * 3, 255);
-    const render::PageTarget target{pixels.data(), 64 * 3, 64, 64, 3, {0, 1, 2}, false};
+    const quorrin::imaging::PageTarget target{pixels.data(), 64 * 3, 64, 64, 3, {0, 1, 2}, false};
     render::drawPageContent(store, store.pages().pageDictionary(0), quorrin::imaging::Matrix{1, 0, 0, -1, 0, 64}, target);
   });
   return 0;

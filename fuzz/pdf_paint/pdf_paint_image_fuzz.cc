@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     store.openFileStructure();
     AppContext& context = store.context();
     std::vector<uint8_t> pixels(kSize * kSize * 3, 255);
-    const render::PageTarget target{pixels.data(), kSize * 3, kSize, kSize, 3, {0, 1, 2}, false};
+    const quorrin::imaging::PageTarget target{pixels.data(), kSize * 3, kSize, kSize, 3, {0, 1, 2}, false};
     const RCPtr<imaging::ColorSpace> rgb = imaging::getDeviceColorSpace(context, imaging::kFamilyRgb);
     const uint8_t fill[3] = {0, 0, 255};
     const imaging::Matrix matrices[] = {{30, 0, 0, -30, 1, 31}, {20, 12, -9, 25, 10, 2}, {0.5f, 0, 0, 0.25f, 3, 3}};

@@ -40,9 +40,9 @@ int pixel(double value, int low, int high) {
 }
 
 bool pageTarget(int layout, const dpdoc::LockedSurface& pixels, int width, int height,
-                quorrin::pdf::render::PageTarget& target) {
+                quorrin::imaging::PageTarget& target) {
   const std::string_view channels = dpdoc::pixelLayoutChannels(layout);
-  target = quorrin::pdf::render::PageTarget{pixels.base(), pixels.stride(), width, height,
+  target = quorrin::imaging::PageTarget{pixels.base(), pixels.stride(), width, height,
                                             dpdoc::pixelLayoutBytes(layout), {0, 0, 0}, false};
   const size_t gray = channels.find('L');
   if (gray != std::string_view::npos) {
@@ -73,7 +73,7 @@ quorrin::imaging::Matrix narrowedMatrix(dpdoc::Matrix m, int x0, int y0) {
 // surface's takeWhitePixels answered before the lock), and makes the page
 // target over them; false for a layout without colour or grey channels.
 bool whiteTarget(dpdoc::Surface* surface, bool white, const dpdoc::LockedSurface& pixels, int width, int height,
-                 quorrin::pdf::render::PageTarget& target) {
+                 quorrin::imaging::PageTarget& target) {
   const int layout = surface->getPixelLayout();
   const auto rowBytes = static_cast<size_t>(width) * static_cast<size_t>(dpdoc::pixelLayoutBytes(layout));
   for (int y = 0; y < height && !white; ++y) {
@@ -86,7 +86,7 @@ bool whiteTarget(dpdoc::Surface* surface, bool white, const dpdoc::LockedSurface
 // painting goes past (an operator, a font, an image) is a warning of the
 // page, listed once.
 void drawContent(PDFDocument& document, int32_t page, const quorrin::pdf::store::Dictionary& pageDictionary,
-                 const quorrin::imaging::Matrix& matrix, const quorrin::pdf::render::PageTarget& target,
+                 const quorrin::imaging::Matrix& matrix, const quorrin::imaging::PageTarget& target,
                  quorrin::pdf::render::PaintCaches& caches) {
   ErrorReporter& reporter = document.reporter();
   quorrin::pdf::render::PaintErrors& errors =
@@ -101,7 +101,7 @@ void drawContent(PDFDocument& document, int32_t page, const quorrin::pdf::store:
 // annotations on top (which measure zoom and rotation against
 // `baseMatrix`, the page at its base zoom).
 void drawPage(PDFDocument& document, int32_t page, const quorrin::imaging::Matrix& matrix,
-              const dpdoc::Matrix& baseMatrix, const quorrin::pdf::render::PageTarget& target,
+              const dpdoc::Matrix& baseMatrix, const quorrin::imaging::PageTarget& target,
               quorrin::pdf::render::PaintCaches& caches) {
   quorrin::pdf::store::Store& store = *document.store();
   const quorrin::pdf::store::Dictionary pageDictionary = store.pages().pageDictionary(page);
@@ -125,7 +125,7 @@ void paintPage(PDFDocument& document, int32_t page, const dpdoc::Matrix& pageToD
   const bool white = surface->takeWhitePixels();
   const dpdoc::LockedSurface pixels(surface, x0, y0, x1, y1);
   if (pixels.base() == nullptr) return;
-  quorrin::pdf::render::PageTarget target{};
+  quorrin::imaging::PageTarget target{};
   if (!whiteTarget(surface, white, pixels, x1 - x0, y1 - y0, target)) return;
   drawPage(document, page, narrowedMatrix(pageToDevice, x0, y0), baseMatrix, target, caches);
 }
@@ -138,7 +138,7 @@ void paintPage(PDFDocument& document, int32_t page, const dpdoc::Matrix& pageToD
 // where it shrinks the raster. Raster pixels outside it are white.
 void copyMoved(const std::vector<uint8_t>& raster, int rasterWidth, int rasterHeight,
                const dpdoc::Matrix& deviceToRaster, int left, int top, int right, int bottom,
-               const quorrin::pdf::render::PageTarget& target, int x0, int y0) {
+               const quorrin::imaging::PageTarget& target, int x0, int y0) {
   const dpdoc::Matrix& m = deviceToRaster;
   constexpr double kSame = 1e-3;
   const bool moves =
@@ -279,7 +279,7 @@ void PDFRenderer::paintReflowed(ReflowView& view, const dpdoc::Matrix& navigatio
   {
     const bool white = surface->takeWhitePixels();
     const dpdoc::LockedSurface pixels(surface, x0, y0, x1, y1);
-    quorrin::pdf::render::PageTarget target{};
+    quorrin::imaging::PageTarget target{};
     if (pixels.base() == nullptr || !whiteTarget(surface, white, pixels, x1 - x0, y1 - y0, target)) return;
     // The page drawn once at the scale its words show at; each word and
     // figure is moved from there to its place.
@@ -295,7 +295,7 @@ void PDFRenderer::paintReflowed(ReflowView& view, const dpdoc::Matrix& navigatio
       raster.width = static_cast<int>(std::ceil((pageBox.x1 - pageBox.x0) * rasterScale));
       raster.height = static_cast<int>(std::ceil((pageBox.y1 - pageBox.y0) * rasterScale));
       raster.pixels.assign(static_cast<size_t>(raster.width) * static_cast<size_t>(raster.height) * 3, kWhite);
-      const quorrin::pdf::render::PageTarget rasterTarget{raster.pixels.data(), raster.width * 3, raster.width,
+      const quorrin::imaging::PageTarget rasterTarget{raster.pixels.data(), raster.width * 3, raster.width,
                                                           raster.height, 3, {0, 1, 2}, false};
       // The raster shows the page upright, as the words' boxes are.
       drawPage(*m_document, view.page, narrowedMatrix(pageToRaster, 0, 0), pageMatrix(pageBox, 0), rasterTarget,

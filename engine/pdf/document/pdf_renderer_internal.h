@@ -24,6 +24,6 @@ struct DeviceRect {
 // blue channels of the surface's layout, or of its one gray channel; false
 // for a layout without them.
 bool pageTarget(int layout, const dpdoc::LockedSurface& pixels, int width, int height,
-                quorrin::pdf::render::PageTarget& target);
+                quorrin::imaging::PageTarget& target);
 
 }  // namespace empdf

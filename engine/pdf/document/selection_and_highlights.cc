@@ -20,7 +20,7 @@ constexpr uint32_t kFocusColor = 0x808080;
 // Darkens the pixels that device rectangles (within the target) cover by
 // an RGB colour, as a highlighter does: each channel times the colour's.
 // Where rectangles overlap, the pixels are darkened once.
-void multiplyRects(const quorrin::pdf::render::PageTarget& target, const std::vector<quorrin::FloatRect>& rects,
+void multiplyRects(const quorrin::imaging::PageTarget& target, const std::vector<quorrin::FloatRect>& rects,
                    uint32_t color) {
   struct Pixels {
     int left, top, right, bottom;
@@ -379,7 +379,7 @@ void SelectionAndHighlights::paint(int32_t page, const dpdoc::Matrix& pageToDevi
   const bool focusHere = m_focusRange && m_focusRangePage == page;
   if (highlights.empty() && !focusHere) return;
   const dpdoc::LockedSurface pixels(surface, x0, y0, x1, y1);
-  quorrin::pdf::render::PageTarget target{};
+  quorrin::imaging::PageTarget target{};
   if (pixels.base() == nullptr || !pageTarget(surface->getPixelLayout(), pixels, x1 - x0, y1 - y0, target)) return;
   // The focus first, then the selection, the user's highlights and the
   // search hits, each over the union of its boxes.

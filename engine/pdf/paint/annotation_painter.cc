@@ -50,7 +50,7 @@ float numberOf(const store::Object& value) {
 // Paints borders of links: a consumer whose stroke is a solid RGB colour.
 class BorderPainter {
  public:
-  BorderPainter(AppContext& context, const imaging::Matrix& device, const PageTarget& target, PaintCaches& caches,
+  BorderPainter(AppContext& context, const imaging::Matrix& device, const imaging::PageTarget& target, PaintCaches& caches,
                 const float* rgb)
       : m_clip{0, 0, target.width, target.height},
         m_factory(context, device, m_clip),
@@ -125,7 +125,7 @@ void drawBorderArray(BorderPainter& painter, const store::Array& border, const F
 }
 
 void drawLinkBorder(AppContext& context, const store::Dictionary& annotation, const FloatRect& rect,
-                    const imaging::Matrix& device, const PageTarget& target, PaintCaches& caches) {
+                    const imaging::Matrix& device, const imaging::PageTarget& target, PaintCaches& caches) {
   float rgb[3];
   if (!borderColour(annotation, rgb)) return;
   BorderPainter painter(context, device, target, caches, rgb);
@@ -184,7 +184,7 @@ store::OptionalObject<store::Dictionary> sharedFormResources(store::Store& store
 
 void paintAppearance(AppContext& context, const store::Dictionary& annotation, int32_t flags,
                      const Appearance& appearance, const imaging::Matrix& base, const imaging::Matrix& device,
-                     const PageTarget& target, PaintCaches& caches) {
+                     const imaging::PageTarget& target, PaintCaches& caches) {
   const store::Dictionary& form = appearance.form;
   const FloatRect bbox = store::readRect(form.getArray("BBox"));
   if (bbox.x0 >= bbox.x1 || bbox.y0 >= bbox.y1) return;
@@ -259,7 +259,7 @@ std::optional<Appearance> visibleAppearance(store::Store& store, const store::Di
 }
 
 void paintAnnotation(store::Store& store, const store::Dictionary& annotation, const imaging::Matrix& baseMatrix,
-                     const imaging::Matrix& deviceMatrix, const PageTarget& target, PaintCaches& caches) {
+                     const imaging::Matrix& deviceMatrix, const imaging::PageTarget& target, PaintCaches& caches) {
   if (!store::optionalContentVisible(store, annotation.get("OC"))) return;
   const int32_t flags = flagsOf(annotation);
   if (const auto appearance = visibleAppearance(store, annotation)) {
@@ -274,7 +274,7 @@ void paintAnnotation(store::Store& store, const store::Dictionary& annotation, c
 }
 
 void drawPageAnnotations(store::Store& store, const store::Dictionary& page, const imaging::Matrix& baseMatrix,
-                         const imaging::Matrix& deviceMatrix, const PageTarget& target, PaintCaches& caches) {
+                         const imaging::Matrix& deviceMatrix, const imaging::PageTarget& target, PaintCaches& caches) {
   const store::Object list = page.get("Annots");
   if (list.isNull()) return;
   const store::Array annotations(list);

@@ -5,7 +5,7 @@
 
 #include "base/matrix.h"
 #include "base/rect.h"
-#include "pdf/paint/page_target.h"
+#include "raster/page_target.h"
 #include "pdf/store/object.h"
 
 namespace quorrin::pdf::store {
@@ -47,7 +47,7 @@ bool appearanceMatrix(int32_t flags, FloatRect rect, const imaging::Matrix& form
 // is raised, as is an "Annots" that is not an array or holds an element
 // that is not a dictionary. What was painted before an error stays.
 void drawPageAnnotations(store::Store& store, const store::Dictionary& page, const imaging::Matrix& baseMatrix,
-                         const imaging::Matrix& deviceMatrix, const PageTarget& target, PaintCaches& caches);
+                         const imaging::Matrix& deviceMatrix, const imaging::PageTarget& target, PaintCaches& caches);
 
 // A simple reply, which its parent's appearance shows: "IRT" a reference,
 // no "State" string, "RT" absent or /R (a reply of /RT /Group, a strike-out
@@ -74,6 +74,6 @@ struct Appearance {
 
 // Paints one annotation as drawPageAnnotations does; raises its errors.
 void paintAnnotation(store::Store& store, const store::Dictionary& annotation, const imaging::Matrix& baseMatrix,
-                     const imaging::Matrix& deviceMatrix, const PageTarget& target, PaintCaches& caches);
+                     const imaging::Matrix& deviceMatrix, const imaging::PageTarget& target, PaintCaches& caches);
 
 }  // namespace quorrin::pdf::render

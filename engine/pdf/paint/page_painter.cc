@@ -10,7 +10,7 @@
 namespace quorrin::pdf::render {
 
 void drawPageContent(store::Store& store, const store::Dictionary& page, const imaging::Matrix& pageToDevice,
-                     const PageTarget& target, PaintCaches* caches) {
+                     const imaging::PageTarget& target, PaintCaches* caches) {
   AppContext& context = store.context();
   std::optional<PaintCaches> own;
   if (caches == nullptr) caches = &own.emplace(context);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/matrix.h"
-#include "pdf/paint/page_target.h"
+#include "raster/page_target.h"
 
 namespace quorrin::pdf::store {
 class Dictionary;
@@ -17,6 +17,6 @@ class PaintCaches;
 // `pageToDevice`. `caches` are the document's (null: this paint's own).
 // What is painted before an error stays; the error is raised.
 void drawPageContent(store::Store& store, const store::Dictionary& page, const imaging::Matrix& pageToDevice,
-                     const PageTarget& target, PaintCaches* caches = nullptr);
+                     const imaging::PageTarget& target, PaintCaches* caches = nullptr);
 
 }  // namespace quorrin::pdf::render

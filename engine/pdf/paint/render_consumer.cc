@@ -92,7 +92,7 @@ IntRect formDeviceBounds(const float* bbox, const float* matrix, const imaging::
   return imaging::outwardPixels(reach.x0, reach.y0, reach.x1, reach.y1);
 }
 
-RenderConsumer::RenderConsumer(const content::RenderGStateFactory& factory, const PageTarget& target,
+RenderConsumer::RenderConsumer(const content::RenderGStateFactory& factory, const imaging::PageTarget& target,
                                PaintCaches& caches, bool opacityOnly)
     : ContentConsumer(factory, 0),
       m_context(factory.context()),

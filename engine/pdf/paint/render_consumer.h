@@ -11,7 +11,7 @@
 #include "pdf/content/content_consumer.h"
 #include "pdf/content/path_recording_sink.h"
 #include "pdf/paint/image_painter.h"
-#include "pdf/paint/page_target.h"
+#include "raster/page_target.h"
 #include "pdf/paint/transparency_group.h"
 #include "pdf/shading/paint_source.h"
 #include "raster/clip_stack.h"
@@ -54,7 +54,7 @@ class RenderConsumer final : public content::ContentConsumer {
   // (fonts and glyph programs) must outlive the consumer.
   // With `opacityOnly` every paint lands in white: a gray target receives
   // the opacity of what is painted (the painting of an alpha soft mask).
-  RenderConsumer(const content::RenderGStateFactory& factory, const PageTarget& target, PaintCaches& caches,
+  RenderConsumer(const content::RenderGStateFactory& factory, const imaging::PageTarget& target, PaintCaches& caches,
                  bool opacityOnly = false);
 
   // Applies the state keys, selects the font of a Font entry and builds the

@@ -106,7 +106,7 @@ class SoftMaskScope {
 
 }  // namespace
 
-RCPtr<imaging::MaskLayer> buildSoftMask(AppContext& context, const PageTarget& target, const IntRect& clip,
+RCPtr<imaging::MaskLayer> buildSoftMask(AppContext& context, const imaging::PageTarget& target, const IntRect& clip,
                                         PaintCaches& caches, const content::GState& state, const Object& value,
                                         const store::OptionalObject<Dictionary>& resources) {
   if (value.is(ObjectType::kName) && value.nameText() == "None") return RCPtr<imaging::MaskLayer>();
@@ -145,7 +145,7 @@ RCPtr<imaging::MaskLayer> buildSoftMask(AppContext& context, const PageTarget& t
   const IntRect bounds = IntRect::intersect(IntRect::intersect(reach, clip), target.bounds());
   RCPtr<imaging::MaskLayer> result = newCounted<imaging::MaskLayer>(context, bounds, backdrop);
   const int32_t width = bounds.x1 - bounds.x0;
-  const PageTarget gray{result->values(), width,     width,    bounds.y1 - bounds.y0, 1, {0, 0, 0}, true, nullptr,
+  const imaging::PageTarget gray{result->values(), width,     width,    bounds.y1 - bounds.y0, 1, {0, 0, 0}, true, nullptr,
                         nullptr,          bounds.x0, bounds.y0};
   const int32_t rasterClip[4] = {bounds.x0, bounds.y0, bounds.x1, bounds.y1};
   const content::RenderGStateFactory factory(context, state.deviceMatrix(), rasterClip);

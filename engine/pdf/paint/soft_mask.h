@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "base/rect.h"
-#include "pdf/paint/page_target.h"
+#include "raster/page_target.h"
 #include "pdf/store/object.h"
 #include "raster/mask_layer.h"
 #include "runtime/counted.h"
@@ -28,7 +28,7 @@ class PaintCaches;
 // function TR then maps each value. Raises runtime code 2 for entries of a
 // wrong type, code 5 for another S or a luminosity group without a usable
 // CS, and what painting the group raises.
-[[nodiscard]] RCPtr<imaging::MaskLayer> buildSoftMask(AppContext& context, const PageTarget& target,
+[[nodiscard]] RCPtr<imaging::MaskLayer> buildSoftMask(AppContext& context, const imaging::PageTarget& target,
                                                       const IntRect& clip, PaintCaches& caches,
                                                       const content::GState& state, const store::Object& value,
                                                       const store::OptionalObject<store::Dictionary>& resources);

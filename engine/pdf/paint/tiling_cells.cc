@@ -46,12 +46,12 @@ class TilingPatternSource final : public PaintSource {
   }
 
   // The raster targets the cell's content is painted into.
-  [[nodiscard]] PageTarget colourTarget() {
-    return PageTarget{m_colour.data(), ptrdiff_t{m_width} * m_channels, m_width, m_height, m_channels, {0, 1, 2},
+  [[nodiscard]] imaging::PageTarget colourTarget() {
+    return imaging::PageTarget{m_colour.data(), ptrdiff_t{m_width} * m_channels, m_width, m_height, m_channels, {0, 1, 2},
                       m_channels == 1};
   }
-  [[nodiscard]] PageTarget opacityTarget() {
-    return PageTarget{m_opacity.data(), m_width, m_width, m_height, 1, {0, 0, 0}, true};
+  [[nodiscard]] imaging::PageTarget opacityTarget() {
+    return imaging::PageTarget{m_opacity.data(), m_width, m_width, m_height, 1, {0, 0, 0}, true};
   }
   [[nodiscard]] bool uncoloured() const { return m_colour.empty(); }
 
@@ -132,7 +132,7 @@ namespace {
 // `toRaster` (pattern space to raster pixels), by a consumer `nesting`
 // cells deep; true when it painted with a blend mode.
 bool paintTilesInto(AppContext& context, PaintCaches& caches, content::ContentParser& parser, const TilingCell& cell,
-                    const std::vector<Tile>& tiles, const imaging::Matrix& toRaster, const PageTarget& target,
+                    const std::vector<Tile>& tiles, const imaging::Matrix& toRaster, const imaging::PageTarget& target,
                     bool opacityOnly, int32_t nesting) {
   const int32_t clip[4] = {0, 0, target.width, target.height};
   const content::RenderGStateFactory factory(context, toRaster, clip);

@@ -94,7 +94,7 @@ imaging::GlyphImage* Type3GlyphSet::renderGlyph(TransientHeap& heap, int32_t gly
   imaging::Matrix toRaster = m_glyphToDevice;
   toRaster.e = static_cast<float>(phaseX) / static_cast<float>(phasesX()) - static_cast<float>(box.x0);
   toRaster.f = static_cast<float>(phaseY) / static_cast<float>(phasesY()) - static_cast<float>(box.y0);
-  const PageTarget target{pixels, static_cast<ptrdiff_t>(width), int32_t(width), int32_t(height), 1, {0, 0, 0}, true};
+  const imaging::PageTarget target{pixels, static_cast<ptrdiff_t>(width), int32_t(width), int32_t(height), 1, {0, 0, 0}, true};
   const int32_t rasterClip[4] = {0, 0, int32_t(width), int32_t(height)};
   const content::RenderGStateFactory factory(m_context, toRaster, rasterClip);
   RenderConsumer consumer(factory, target, m_caches, true);

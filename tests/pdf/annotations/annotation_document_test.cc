@@ -95,7 +95,7 @@ bool dark(const uint8_t* p) { return p[0] < 128 && p[1] < 128 && p[2] < 128; }
 Image paintFirstPage(quorrin::pdf::store::Store& store) {
   using namespace quorrin::pdf::render;
   Image image{612, 792, std::vector<uint8_t>(612u * 792u * 3u, 255)};
-  PageTarget target{image.rgb.data(), 612 * 3, 612, 792, 3, {0, 1, 2}, false};
+  quorrin::imaging::PageTarget target{image.rgb.data(), 612 * 3, 612, 792, 3, {0, 1, 2}, false};
   const quorrin::imaging::Matrix device{1, 0, 0, -1, 0, 792};
   PaintCaches caches(store.context());
   const Dictionary page = store.pages().pageDictionary(0);

@@ -42,7 +42,7 @@ class AnnotationPainterTest : public store::testing::StoreTestBase {
   }
   void paint(PaintCaches& caches) {
     pixels.assign(static_cast<size_t>(kSize * kSize * 3), 255);
-    PageTarget target{pixels.data(), kSize * 3, kSize, kSize, 3, {0, 1, 2}, false};
+    imaging::PageTarget target{pixels.data(), kSize * 3, kSize, kSize, 3, {0, 1, 2}, false};
     const imaging::Matrix device{kScale, 0, 0, -kScale, 0, kSize};
     drawPageAnnotations(*m_store, m_store->pages().pageDictionary(0), device, device, target, caches);
   }

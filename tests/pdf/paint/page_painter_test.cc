@@ -65,7 +65,7 @@ class PagePainterTest : public store::testing::StoreTestBase {
   // of `size` pixels.
   std::vector<uint8_t> draw(int32_t size, const imaging::Matrix& pageToDevice, PaintCaches* caches = nullptr) {
     std::vector<uint8_t> rgb(static_cast<size_t>(size * size * 3), 255);
-    PageTarget target{rgb.data(), size * 3, size, size, 3, {0, 1, 2}, false};
+    imaging::PageTarget target{rgb.data(), size * 3, size, size, 3, {0, 1, 2}, false};
     drawPageContent(*m_store, m_store->pages().pageDictionary(0), pageToDevice, target, caches);
     return rgb;
   }
@@ -710,7 +710,7 @@ TEST_F(PagePainterTest, EdgesAreAntiAliasedAndGrayTargetsTakeOneChannel) {
   open(pdf.classic("/Root 1 0 R"));
   std::array<uint8_t, 16> gray;
   gray.fill(255);
-  PageTarget target{gray.data(), 4, 4, 4, 1, {0, 0, 0}, true};
+  imaging::PageTarget target{gray.data(), 4, 4, 4, 1, {0, 0, 0}, true};
   drawPageContent(*m_store, m_store->pages().pageDictionary(0), imaging::Matrix{1, 0, 0, -1, 0, 4}, target);
   EXPECT_EQ(int{gray[0]}, 77);  // the gray of pure red
   EXPECT_EQ(int{gray[3]}, 255);
@@ -769,7 +769,7 @@ TEST_F(PagePainterTest, PathsMissingTheClipAreSkipped) {
   const int32_t clip[4] = {0, 0, kSize, kSize};
   const content::RenderGStateFactory factory(m_store->context(), imaging::Matrix{2, 0, 0, 2, 0, 0}, clip);
   std::vector<uint8_t> rgb(kSize * kSize * 3);
-  const PageTarget target{rgb.data(), kSize * 3, kSize, kSize, 3, {0, 1, 2}, false};
+  const imaging::PageTarget target{rgb.data(), kSize * 3, kSize, kSize, 3, {0, 1, 2}, false};
   const struct {
     const char* label;
     FloatRect box;
@@ -1114,7 +1114,7 @@ TEST_F(PagePainterTest, AnEditStalesOnlyTheRecordingsThatReadTheEditedObject) {
       std::vector<std::vector<uint8_t>> pages;
       for (int index = 0; index < 2; ++index) {
         std::vector<uint8_t>& rgb = pages.emplace_back(static_cast<size_t>(kSize * kSize * 3), 255);
-        const PageTarget target{rgb.data(), kSize * 3, kSize, kSize, 3, {0, 1, 2}, false};
+        const imaging::PageTarget target{rgb.data(), kSize * 3, kSize, kSize, 3, {0, 1, 2}, false};
         drawPageContent(*m_store, page(index), device, target, with);
       }
       return pages;

@@ -151,7 +151,7 @@ class PagesOracleTest : public store::testing::StoreTestBase {
     imaging::Matrix device;
     Image image = pageImage(index, dpi, oracle, device);
     const store::Dictionary page = m_store->pages().pageDictionary(index);
-    PageTarget target{image.rgb.data(), image.width * 3, image.width, image.height, 3, {0, 1, 2}, false};
+    imaging::PageTarget target{image.rgb.data(), image.width * 3, image.width, image.height, 3, {0, 1, 2}, false};
     drawPageContent(*m_store, page, device, target, &caches);
     drawPageAnnotations(*m_store, page, device, device, target, caches);
     return image;

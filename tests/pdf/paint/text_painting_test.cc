@@ -59,7 +59,7 @@ class TextPaintingTest : public store::testing::StoreTestBase {
     pdf.object(10, stream("", m_program));
     open(pdf.classic("/Root 1 0 R"));
     pixels.assign(static_cast<size_t>(kSize * kSize * 3), 255);
-    PageTarget target{pixels.data(), kSize * 3, kSize, kSize, 3, {0, 1, 2}, false};
+    imaging::PageTarget target{pixels.data(), kSize * 3, kSize, kSize, 3, {0, 1, 2}, false};
     PaintCaches caches(context);
     drawPageContent(*m_store, m_store->pages().pageDictionary(0), imaging::Matrix{1, 0, 0, -1, 0, kSize}, target, &caches);
   }

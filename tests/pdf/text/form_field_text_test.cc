@@ -72,7 +72,7 @@ class FormFieldTextTest : public store::testing::StoreTestBase {
   // The page's annotations painted in grey at 72 dpi, y down.
   std::vector<uint8_t> paint() {
     std::vector<uint8_t> pixels(static_cast<size_t>(kWidth * kHeight), 255);
-    const render::PageTarget target{pixels.data(), kWidth, kWidth, kHeight, 1, {0, 0, 0}, true};
+    const quorrin::imaging::PageTarget target{pixels.data(), kWidth, kWidth, kHeight, 1, {0, 0, 0}, true};
     const imaging::Matrix device{1, 0, 0, -1, 0, kHeight};
     render::PaintCaches caches(context);
     render::drawPageAnnotations(*m_store, m_store->pages().pageDictionary(0), device, device, target, caches);

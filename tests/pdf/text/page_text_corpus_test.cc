@@ -548,7 +548,7 @@ std::vector<std::string> glyphsTheReflowCuts(const std::string& path, int32_t pa
   std::vector<uint8_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h), 0xFF);
   render::PaintCaches caches(file.context, file.programs);
   const imaging::Matrix pageToRaster{kScale, 0, 0, -kScale, -kScale * box.x0, kScale * box.y1};
-  render::drawPageContent(file.document, page, pageToRaster, render::PageTarget{pixels.data(), w, w, h, 1, {0, 0, 0}, true},
+  render::drawPageContent(file.document, page, pageToRaster, quorrin::imaging::PageTarget{pixels.data(), w, w, h, 1, {0, 0, 0}, true},
                           &caches);
   // The groups of touching pixels darker than half, with their boxes.
   std::vector<int32_t> group(pixels.size(), -1);

@@ -596,7 +596,7 @@ TEST_F(PageTextTest, PageTextReplaysThePagesRecording) {
   EXPECT_TRUE(recording->complete());
   render::PaintCaches caches(context, programs);
   std::vector<uint8_t> pixels(60 * 80);
-  const render::PageTarget target{pixels.data(), 60, 60, 80, 1, {0, 0, 0}, true};
+  const quorrin::imaging::PageTarget target{pixels.data(), 60, 60, 80, 1, {0, 0, 0}, true};
   render::drawPageContent(*m_store, m_store->pages().pageDictionary(0), imaging::Matrix{0.1f, 0, 0, -0.1f, 0, 80}, target,
                           &caches);
   EXPECT_EQ(programs.findPage(*m_store, m_store->pages().pageDictionary(0)).get(), recording) << "the paint replays it";

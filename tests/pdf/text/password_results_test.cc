@@ -26,7 +26,7 @@ class PasswordResultsTest : public store::testing::StoreTestBase {
   // Whether the page painted through `caches` covers page point (10, 20).
   bool painted(render::PaintCaches& caches) {
     std::vector<uint8_t> rgb(40 * 40 * 3, 255);
-    render::PageTarget target{rgb.data(), 40 * 3, 40, 40, 3, {0, 1, 2}, false};
+    quorrin::imaging::PageTarget target{rgb.data(), 40 * 3, 40, 40, 3, {0, 1, 2}, false};
     render::drawPageContent(*m_store, m_store->pages().pageDictionary(0), imaging::Matrix{1, 0, 0, -1, 0, 40}, target, &caches);
     return rgb[(19 * 40 + 10) * 3] < 128;
   }
