@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "binding/jni_bridge.h"
-#include "binding/native_scope.h"
 #include "platform/error_list.h"
 #include "platform/memory_stream.h"
 #include "platform/provider_slots.h"
 #include "platform/document_provider_registry.h"
+#include "runtime/entry_scope.h"
 
 namespace tarn {
 namespace {
@@ -260,10 +260,10 @@ void DocumentHost::reopen() {
   // and the native that re-opens may itself run inside one that uses the
   // layout or the document: the layout (built on the document) goes first,
   // and both stay alive until the outermost native returns.
-  retire(std::move(m_layout));
+  quorrin::retire(std::move(m_layout));
   releaseTocItems();
   m_annotations.clear();
-  if (m_document) retire(std::make_unique<DocumentRef>(std::move(m_document)));
+  if (m_document) quorrin::retire(std::make_unique<DocumentRef>(std::move(m_document)));
   openStream();
 }
 
@@ -274,7 +274,7 @@ void DocumentHost::reopenForNewLayout() {
     reopen();
     return;
   }
-  retire(std::move(m_layout));
+  quorrin::retire(std::move(m_layout));
 }
 
 void DocumentHost::setupLayout(const LayoutSettings& settings) {

@@ -12,7 +12,6 @@
 #include "binding/jni_bridge.h"
 #include "binding/lookups.h"
 #include "binding/native_guard.h"
-#include "binding/native_scope.h"
 #include "binding/natives.h"
 #include "binding/net_provider.h"
 #include "binding/page_buffer.h"
@@ -25,6 +24,7 @@
 #include "platform/never_destroyed.h"
 #include "platform/version_info.h"
 #include "runtime/app_context.h"
+#include "runtime/entry_scope.h"
 
 namespace tarn {
 namespace {
@@ -58,7 +58,7 @@ void keepJavaEngine(JNIEnv* env, jobject self) {
   env->DeleteLocalRef(cls);
 }
 
-void retireCurrentEngine() { retire(std::move(s_currentEngine.get())); }
+void retireCurrentEngine() { quorrin::retire(std::move(s_currentEngine.get())); }
 
 // Hands the engine's address to the Java object's setEngine(long).
 void publishEngine(JNIEnv* env, Engine* engine) {
@@ -107,7 +107,7 @@ bool EngineBase::initialize(const char* product, const char* clientVersion) {
   return textsPresent;
 }
 
-void EngineBase::closeDocument() { retire(std::move(m_documentHost)); }
+void EngineBase::closeDocument() { quorrin::retire(std::move(m_documentHost)); }
 
 LoadFailure EngineBase::loadDocument(const char* url) { return load(url, nullptr, false); }
 
@@ -189,7 +189,7 @@ Engine* liveEngineAt(uintptr_t address) {
 }
 
 void destroyCurrentEngine(JNIEnv* env) {
-  NativeScope scope;
+  quorrin::EntryScope scope;
   retireCurrentEngine();
   dropJavaEngine(env);
 }

@@ -4,12 +4,12 @@
 
 #include <utility>
 
-#include "binding/native_scope.h"
+#include "runtime/entry_scope.h"
 
 // Keeps C++ exceptions out of the VM. Whatever a native's body throws (the
 // engine's text and container types throw std::bad_alloc when a size
 // overflows or memory runs out) is reported as a pending Java exception, and
-// the native returns its neutral value. The body runs inside a NativeScope:
+// the native returns its neutral value. The body runs inside an EntryScope:
 // one thread at a time, and nothing it gives up is destroyed before the
 // outermost native returns.
 
@@ -21,12 +21,12 @@ namespace tarn {
 // exception already pending. Call only while an exception is being handled.
 void raiseCurrentException(JNIEnv* env) noexcept;
 
-// Runs a native's body in a NativeScope; answers its result, or `neutral`
+// Runs a native's body in an EntryScope; answers its result, or `neutral`
 // after raising what it threw.
 template <typename Result, typename Body>
 Result guardNative(JNIEnv* env, Result neutral, Body&& body) noexcept {
   try {
-    NativeScope scope;
+    quorrin::EntryScope scope;
     return std::forward<Body>(body)();
   } catch (...) {
     raiseCurrentException(env);
@@ -38,7 +38,7 @@ Result guardNative(JNIEnv* env, Result neutral, Body&& body) noexcept {
 template <typename Body>
 void guardNative(JNIEnv* env, Body&& body) noexcept {
   try {
-    NativeScope scope;
+    quorrin::EntryScope scope;
     std::forward<Body>(body)();
   } catch (...) {
     raiseCurrentException(env);

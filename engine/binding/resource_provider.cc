@@ -13,12 +13,12 @@
 #include "binding/java_array_stream.h"
 #include "binding/java_classes.h"
 #include "binding/jni_bridge.h"
-#include "binding/native_scope.h"
 #include "platform/data_url_stream.h"
 #include "platform/file_operations.h"
 #include "platform/mime_types.h"
 #include "platform/partition.h"
 #include "render/image_decoder.h"
+#include "runtime/entry_scope.h"
 
 namespace tarn {
 namespace {
@@ -196,7 +196,7 @@ dpio::Stream* ResourceProvider::getResourceStream(const dp::String& url, int /*f
   // Any thread may ask, natives may be running, and Java code called from
   // here may call natives: the scope serialises all of it and keeps this
   // provider alive (with its engine) until the request is done.
-  NativeScope scope;
+  quorrin::EntryScope scope;
   return openResource(url);
 }
 

@@ -1,22 +1,43 @@
 #include "runtime/app_context.h"
 
 #include <atomic>
+#include <chrono>
+#include <new>
 
 #include "runtime/cooperative_thread.h"
+#include "runtime/entry_scope.h"
 #include "runtime/error_record.h"
 
 namespace quorrin {
 
 namespace {
 
+// How long the process's exit waits for a thread still inside the engine
+// (a page being painted) before it leaves the default context standing.
+constexpr std::chrono::seconds kExitPatience{2};
+
 // The default context, shut down at process exit before it reports what is
-// left.
-struct DefaultAppContext {
-  AppContext context;
+// left. A host may end its process while one of its threads runs in the
+// engine: the context is then left to the process's end, for taking it down
+// under that thread would pull its values and caches away mid-run.
+class DefaultAppContext {
+ public:
+  // A failure to build the context raises; nothing is then left to destroy.
+  DefaultAppContext() { new (m_storage) AppContext(); }
+  DefaultAppContext(const DefaultAppContext&) = delete;
+  DefaultAppContext& operator=(const DefaultAppContext&) = delete;
   ~DefaultAppContext() {
-    context.shutdown();
-    if (DiagnosticLog log = diagnosticLog()) log(context.memoryLeftReport().c_str());
+    if (!closeEntryForExit(kExitPatience)) return;
+    context().shutdown();
+    if (DiagnosticLog log = diagnosticLog()) log(context().memoryLeftReport().c_str());
+    context().~AppContext();
   }
+
+  AppContext& context() { return *std::launder(reinterpret_cast<AppContext*>(m_storage)); }
+
+ private:
+  // Raw storage, so that a context left standing is not destroyed either.
+  alignas(AppContext) unsigned char m_storage[sizeof(AppContext)];
 };
 
 std::atomic<DiagnosticLog>& diagnosticLogSlot() {
@@ -66,7 +87,7 @@ DiagnosticLog diagnosticLog() { return diagnosticLogSlot().load(); }
 AppContext& defaultAppContext() {
   // A failure to build it raises; the next call tries again.
   static DefaultAppContext instance;
-  return instance.context;
+  return instance.context();
 }
 
 }  // namespace quorrin

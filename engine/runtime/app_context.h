@@ -86,7 +86,9 @@ class AppContext {
 };
 
 // The process-wide default context, built on first use. At process exit it is
-// shut down and its memoryLeftReport goes to the diagnostic log. It is the
+// shut down and its memoryLeftReport goes to the diagnostic log, unless a
+// thread is still inside the engine (entry_scope.h): it is then left
+// standing for the process's end. It is the
 // context of what the whole process shares: the registered document
 // providers hand it to the documents they make (each document then hands
 // its own context down), the process-wide font caches hold programs made in

@@ -27,11 +27,11 @@
 #include <vector>
 
 #include "../test_renderer.h"
-#include "binding/native_scope.h"
 #include "platform/document.h"
 #include "platform/document_provider_registry.h"
 #include "platform/error_list.h"
 #include "platform/stream.h"
+#include "runtime/entry_scope.h"
 
 namespace {
 
@@ -363,7 +363,7 @@ extern "C" {
 // documents from now on.
 JNIEXPORT void JNICALL Java_com_trelvik_pomaxe_test_Hooks_fakeDocuments(JNIEnv*, jclass,
                                                                         jboolean acceptEpub) {
-  tarn::NativeScope scope;
+  quorrin::EntryScope scope;
   static FakeProvider s_provider;
   static const bool s_registered = [] {
     dpdoc::registerDocumentProvider(&s_provider);
@@ -375,7 +375,7 @@ JNIEXPORT void JNICALL Java_com_trelvik_pomaxe_test_Hooks_fakeDocuments(JNIEnv*,
 
 // What the fake documents and renderers did since the last call.
 JNIEXPORT jstring JNICALL Java_com_trelvik_pomaxe_test_Hooks_fakeLog(JNIEnv* env, jclass) {
-  tarn::NativeScope scope;
+  quorrin::EntryScope scope;
   std::string text;
   text.swap(g_log);
   return env->NewStringUTF(text.c_str());

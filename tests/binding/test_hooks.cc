@@ -24,7 +24,6 @@
 #include "binding/java_objects.h"
 #include "binding/jni_bridge.h"
 #include "binding/native_guard.h"
-#include "binding/native_scope.h"
 #include "binding/native_table.h"
 #include "binding/natives.h"
 #include "binding/net_provider.h"
@@ -38,6 +37,8 @@
 #include "platform/provider_slots.h"
 #include "platform/stream.h"
 #include "platform/version_info.h"
+#include "runtime/app_context.h"
+#include "runtime/entry_scope.h"
 
 namespace {
 
@@ -198,7 +199,7 @@ JNIEXPORT jbyteArray JNICALL Java_com_trelvik_pomaxe_test_Hooks_fetchResource(
                           reinterpret_cast<jbyte*>(text.data()));
   if (!onNativeThread) {
     // Engine values are touched only inside a scope, as natives do.
-    tarn::NativeScope scope;
+    quorrin::EntryScope scope;
     return readResource(env, text);
   }
   // The worker takes the scope itself: this thread holds none while it
@@ -208,7 +209,7 @@ JNIEXPORT jbyteArray JNICALL Java_com_trelvik_pomaxe_test_Hooks_fetchResource(
   bool leftAttached = false;
   std::thread worker([&] {
     {
-      tarn::NativeScope scope;
+      quorrin::EntryScope scope;
       dp::ResourceProvider* provider = dp::getResourceProvider();
       dp::Data data;
       if (provider)
@@ -235,7 +236,7 @@ JNIEXPORT jbyteArray JNICALL Java_com_trelvik_pomaxe_test_Hooks_fetchResource(
 JNIEXPORT jbyteArray JNICALL Java_com_trelvik_pomaxe_test_Hooks_netTranscript(
     JNIEnv* env, jclass, jstring method, jstring url, jint timeoutSeconds, jstring bodyType,
     jbyteArray body, jboolean releaseInBytes, jint options) {
-  tarn::NativeScope scope;
+  quorrin::EntryScope scope;
   tarn::NetProvider provider(timeoutSeconds);
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> trace(
       (options & kNetTrace) ? std::tmpfile() : nullptr, &std::fclose);
@@ -366,7 +367,7 @@ class VectorBuffer final : public tarn::RasterBuffer {
 JNIEXPORT jintArray JNICALL Java_com_trelvik_pomaxe_test_Hooks_pdfRectAndEvent(
     JNIEnv* env, jclass, jint x0, jint y0, jint x1, jint y1, jdouble zoom, jint width,
     jint height) {
-  tarn::NativeScope scope;
+  quorrin::EntryScope scope;
   tarn::Layout* layout = tarn::lookupLayout(env);
   if (!layout) return nullptr;
   VectorBuffer buffer(width, height);
@@ -422,7 +423,7 @@ class FileClient final : public dpdoc::DocumentClient {
 JNIEXPORT jintArray JNICALL Java_com_trelvik_pomaxe_test_Hooks_reflowPaint(JNIEnv* env, jclass, jstring url,
                                                                           jstring type, jint width,
                                                                           jint height, jint page) {
-  tarn::NativeScope scope;
+  quorrin::EntryScope scope;
   const char* urlText = env->GetStringUTFChars(url, nullptr);
   const char* typeText = env->GetStringUTFChars(type, nullptr);
   FileClient client;
@@ -462,6 +463,20 @@ JNIEXPORT jint JNICALL Java_com_trelvik_pomaxe_test_Hooks_guardedThrow(JNIEnv* e
     if (kind == 2) throw 2;
     return 7;
   });
+}
+
+// Works in the engine until the process ends, as a reader thread laying out
+// a book does: inside a scope, it asks the default context for its running
+// thread's records again and again.
+JNIEXPORT void JNICALL Java_com_trelvik_pomaxe_test_Hooks_stayInEngine(JNIEnv*, jclass) {
+  quorrin::EntryScope scope;
+  quorrin::AppContext& context = quorrin::defaultAppContext();
+  for (;;) {
+    void* block = context.memory().alloc(64);
+    context.memory().free(block);
+    (void)context.threadContext();
+    std::this_thread::yield();
+  }
 }
 
 }  // extern "C"

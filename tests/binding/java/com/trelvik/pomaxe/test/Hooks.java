@@ -22,5 +22,6 @@ final class Hooks {
     static native int fakeLiveTocItems();
     static native com.trelvik.pomaxe.NativeTOCItem fullToc(com.trelvik.pomaxe.NativeKelvaneEngine engine);
     static native boolean bookChaptersAllCounted();
+    static native void stayInEngine();
     static native double bookEstimatedEnd();
 }

@@ -1,4 +1,4 @@
-#include "binding/native_scope.h"
+#include "runtime/entry_scope.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -8,25 +8,28 @@
 
 #include "runtime/cooperative_thread.h"
 
-namespace tarn {
+namespace quorrin {
 namespace {
 
 // The scopes are held by one thread at a time, the owner; others wait until
 // it has left its outermost scope. A core worker that asks (a job reading a
 // page, which asks the resource provider for a face) runs only while the
-// owner waits for the worker's turn inside its native: the worker enters as
+// owner waits for the worker's turn inside its entry: the worker enters as
 // a part of the owner's run, for waiting on the owner would never end.
 struct ScopeState {
   std::mutex mutex;  // guards the fields; never held while a scope runs
   std::condition_variable left;
   std::thread::id owner;
   int depth = 0;  // scopes open on the owner's behalf
+  bool closed = false;  // closed for exit: no scope opens again
   std::vector<std::shared_ptr<void>> retired;
 };
 
+// Never destroyed: threads that try to enter once the entry is closed for
+// exit wait on it while the process ends.
 ScopeState& state() {
-  static ScopeState s_state;
-  return s_state;
+  static ScopeState* s_state = new ScopeState;
+  return *s_state;
 }
 
 // Whether the calling thread runs on behalf of the owner.
@@ -35,22 +38,22 @@ bool runsForOwner(const ScopeState& s) {
 }
 
 // Waits until the calling thread may use the scopes: it runs for the owner,
-// or no scope is open.
-void awaitTurn(ScopeState& s, std::unique_lock<std::mutex>& lock) {
-  s.left.wait(lock, [&] { return s.depth == 0 || runsForOwner(s); });
+// or no scope is open (and, to open one, the entry is not closed).
+void awaitTurn(ScopeState& s, std::unique_lock<std::mutex>& lock, bool opening) {
+  s.left.wait(lock, [&] { return (s.depth == 0 && !(opening && s.closed)) || runsForOwner(s); });
 }
 
 }  // namespace
 
-NativeScope::NativeScope() {
+EntryScope::EntryScope() {
   ScopeState& s = state();
   std::unique_lock<std::mutex> lock(s.mutex);
-  awaitTurn(s, lock);
+  awaitTurn(s, lock, true);
   if (s.depth == 0) s.owner = std::this_thread::get_id();
   ++s.depth;
 }
 
-NativeScope::~NativeScope() {
+EntryScope::~EntryScope() {
   ScopeState& s = state();
   std::unique_lock<std::mutex> lock(s.mutex);
   if (s.depth == 1) {
@@ -73,7 +76,9 @@ NativeScope::~NativeScope() {
 void retireObject(std::shared_ptr<void> object) {
   ScopeState& s = state();
   std::unique_lock<std::mutex> lock(s.mutex);
-  awaitTurn(s, lock);
+  // What the process's exit handlers retire once the entry is closed goes
+  // at once: no scope runs any more.
+  awaitTurn(s, lock, false);
   if (s.depth > 0) {
     s.retired.push_back(std::move(object));
     return;
@@ -82,4 +87,14 @@ void retireObject(std::shared_ptr<void> object) {
   lock.unlock();
   object.reset();
 }
-}  // namespace tarn
+
+bool closeEntryForExit(std::chrono::milliseconds patience) {
+  ScopeState& s = state();
+  std::unique_lock<std::mutex> lock(s.mutex);
+  if (s.depth > 0 && s.owner == std::this_thread::get_id()) return false;
+  if (!s.left.wait_for(lock, patience, [&] { return s.depth == 0; })) return false;
+  s.closed = true;
+  return true;
+}
+
+}  // namespace quorrin
