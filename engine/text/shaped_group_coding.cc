@@ -296,9 +296,7 @@ GroupWords::GroupWords(const TextRun* run, int32_t start, int32_t end) {
       m_styles.push_back(static_cast<uint32_t>(i));
       appendStyle(&m_styles, style->fields);
     }
-    const Item& item = RunRecords::item(run, k);
-    m_owned[i] = makersHash(item);
-    m_userValues[i] = item.userValue;
+    m_userValues[i] = RunRecords::item(run, k).userValue;
   }
   const Boundary& last = RunRecords::boundary(run, end);
   if (last.attachment != nullptr) m_cacheable = false;
@@ -306,9 +304,13 @@ GroupWords::GroupWords(const TextRun* run, int32_t start, int32_t end) {
   w[1] = last.settings;
 }
 
-void GroupWords::stampSources(TextRun* run, int32_t start) const {
+void GroupWords::stampSources(TextRun* run, int32_t start) {
   const size_t n = itemCount();
-  for (size_t i = 0; i < n; ++i) RunRecords::item(run, start + int32_t(i)).userValue = int32_t(i + 1);
+  for (size_t i = 0; i < n; ++i) {
+    Item& item = RunRecords::item(run, start + int32_t(i));
+    m_owned[i] = makersHash(item);
+    item.userValue = int32_t(i + 1);
+  }
 }
 
 void GroupWords::restoreUserValues(TextRun* run, int32_t start, int32_t end) const {

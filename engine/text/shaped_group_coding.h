@@ -42,12 +42,14 @@ class GroupWords {
   [[nodiscard]] const std::vector<uint32_t>& styleWords() const { return m_styles; }
   // A hash of the fields of item i that only the run's maker owns (user
   // data, size, locale record, font, fallback map): shaping must carry them.
+  // Taken by stampSources.
   [[nodiscard]] uint64_t ownedHash(size_t i) const { return m_owned[i]; }
 
   // Gives every item of the group, from start, its index + 1 as its user
   // value, which the run's edits carry with the record: after shaping, an
-  // item's user value names the item it was made from.
-  void stampSources(TextRun* run, int32_t start) const;
+  // item's user value names the item it was made from. Takes the items'
+  // owned hashes first (a state restored from a cache needs none).
+  void stampSources(TextRun* run, int32_t start);
   // Gives the items [start, end) the user values of the items they were
   // made from.
   void restoreUserValues(TextRun* run, int32_t start, int32_t end) const;

@@ -267,7 +267,7 @@ void convertUnits(TextRun* run, int32_t g0, int32_t e2) {
 // where the items after it start.
 class StampedSources {
  public:
-  StampedSources(TextRun* run, int32_t start, int32_t end, const GroupState& before)
+  StampedSources(TextRun* run, int32_t start, int32_t end, GroupState& before)
       : m_run(run), m_start(start), m_after(TextRun::itemCount(run) - end), m_before(before) {
     before.stampSources(run, start);
   }
@@ -286,7 +286,7 @@ class StampedSources {
 // `before`, or shapes them with `shape` (the new end from the items and
 // range it is given) and keeps what it made; returns the new end.
 template <typename Cache, typename Shape>
-int32_t shapeThroughCache(Cache* cache, TextRun* run, int32_t start, int32_t end, const GroupState& before,
+int32_t shapeThroughCache(Cache* cache, TextRun* run, int32_t start, int32_t end, GroupState& before,
                           Shape shape) {
   int32_t e = end;
   if (cache->restore(run, start, before, &e)) return e;
@@ -337,7 +337,7 @@ class RelativeTags {
 // Shapes the group [g0, g1) of one font and size in font units, or takes
 // the shaping an earlier layout kept of the same group; returns its new end.
 int32_t shapeGroup(TextRun* run, int32_t g0, int32_t g1, const ShapingEngine& engine, int32_t pixelSize) {
-  const GroupState before(run, g0, g1, FontLayoutCache::serialOf(fontOf(run, g0)), pixelSize, 0);
+  GroupState before(run, g0, g1, FontLayoutCache::serialOf(fontOf(run, g0)), pixelSize, 0);
   return shapeThroughCache(&ShapedGroupCache::instance(), run, g0, g1, before,
                            [&](TextRun* r, int32_t s, int32_t e) { return engine.shape(r, s, e, pixelSize); });
 }
@@ -350,7 +350,7 @@ int32_t shapeWord(ShapedWordCache* words, TextRun* run, int32_t w0, int32_t w1, 
                   uint64_t traits, Shape shape) {
   {
     RelativeTags relative(run, w0, w1);
-    const GroupState before(run, w0, w1, serial, pixelSize, traits);
+    GroupState before(run, w0, w1, serial, pixelSize, traits);
     if (before.cacheable()) {
       const int32_t e = shapeThroughCache(words, run, w0, w1, before, shape);
       relative.setEnd(e);
