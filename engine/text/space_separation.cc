@@ -74,16 +74,33 @@ bool pairAdjustsBefore(LayoutTable* table, int32_t* status, uint32_t subtable, u
   return false;
 }
 
+// Whether a context of Coverages (format 3) lists the glyph at some place
+// of its rule: behind, in or ahead of its input.
+bool coverageContextReads(LayoutTable* table, int32_t* status, uint32_t subtable, bool chained, uint32_t glyph) {
+  const RuleLayout rule = readRule(table, status, subtable + 2, chained, true);
+  const uint32_t sequences[][2] = {
+      {rule.backtrack, rule.backtrackCount}, {rule.input, rule.inputCount}, {rule.lookahead, rule.lookaheadCount}};
+  for (const auto& [coverages, count] : sequences) {
+    for (uint32_t k = 0; k < count && *status == 0; ++k) {
+      const uint32_t offset = table->readU16(status, coverages + 2 * k);
+      if (offset != 0 && coverageIndex(table, status, subtable + offset, glyph) != kNotCovered) return true;
+    }
+  }
+  return *status != 0;
+}
+
 // Whether the subtable (its lookup type resolved) can read the glyph, or
-// matches a context.
+// matches a context by glyph or class sequences (which may hold any glyph).
 bool subtableReads(LayoutTable* table, int32_t* status, uint32_t tableTag, uint32_t type, uint32_t subtable,
                    uint32_t glyph) {
   const bool gsub = tableTag == kTagGSUB;
   bool ownCoverage = false;
-  if (processorFor(tableTag, type, table->readU16(status, subtable), &ownCoverage) == nullptr || ownCoverage) {
-    return true;
+  if (processorFor(tableTag, type, table->readU16(status, subtable), &ownCoverage) == nullptr) return true;
+  const bool chained = type == (gsub ? 6u : 8u);
+  if (chained || type == (gsub ? 5u : 7u)) {
+    return !ownCoverage || coverageContextReads(table, status, subtable, chained, glyph);
   }
-  if (gsub ? (type >= 5) : (type >= 7)) return true;  // contexts
+  if (gsub && type == 8) return true;  // reverse chains
   if (covers(table, status, subtable, 2, glyph)) return true;
   if (gsub && type == 4) return ligatureComponentIs(table, status, subtable, glyph);
   if (!gsub && type == 2) return pairAdjustsBefore(table, status, subtable, glyph);

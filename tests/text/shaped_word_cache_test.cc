@@ -19,17 +19,19 @@ using testing::Shaped;
 using testing::shapeLine;
 
 // Which faces keep words apart: none whose lookups read the space glyph or
-// match contexts; a face without layout tables does.
+// match contexts by glyph or class sequences; a face without layout tables
+// does.
 TEST(SpaceSeparationTest, OnlyFacesWhoseLookupsStayInsideWordsKeepThemApart) {
   struct Case {
     const char* font;
     bool separates;
   };
   const Case kCases[] = {
-      {"word_fixture.ttf", true},          // a ligature and kerning, none with the space
-      {"word_space_fixture.ttf", false},   // kerning between T and the space
-      {"layout_fixture.ttf", false},       // context lookups
-      {"shaping_fixture.ttf", true},       // no layout tables
+      {"word_fixture.ttf", true},           // a ligature, kerning and a context, none with the space
+      {"word_space_fixture.ttf", false},    // kerning between T and the space
+      {"word_context_fixture.ttf", false},  // a context whose backtrack Coverage holds the space
+      {"layout_fixture.ttf", false},        // contexts of glyph and class sequences
+      {"shaping_fixture.ttf", true},        // no layout tables
   };
   for (const Case& c : kCases) {
     OpenedFont font(fixturePath(c.font));
@@ -42,9 +44,11 @@ class ShapedWordCacheTest : public ::testing::Test {
  protected:
   OpenedFont words{fixturePath("word_fixture.ttf")};
   OpenedFont spaceKerned{fixturePath("word_space_fixture.ttf")};
+  OpenedFont spaceContext{fixturePath("word_context_fixture.ttf")};
   void SetUp() override {
     ASSERT_NE(words.font, nullptr);
     ASSERT_NE(spaceKerned.font, nullptr);
+    ASSERT_NE(spaceContext.font, nullptr);
     // The lines shaped whole are shaped afresh, never taken from the
     // process's group cache.
     ShapedGroupCache::instance().reset(0);
@@ -55,8 +59,8 @@ class ShapedWordCacheTest : public ::testing::Test {
 // A line shaped word by word, each word again where it repeats (at other
 // source offsets) and in a second shaping of the line, gets exactly what
 // the line shaped whole gets: glyphs, advances, offsets, clusters, merged
-// characters and user values. A face whose kerning reads the space is
-// shaped whole: the words keep nothing of it.
+// characters and user values. A face whose kerning or context reads the
+// space is shaped whole: the words keep nothing of it.
 TEST_F(ShapedWordCacheTest, WordsFromTheCacheEqualTheLineShapedWhole) {
   struct Case {
     const char* what;
@@ -70,7 +74,9 @@ TEST_F(ShapedWordCacheTest, WordsFromTheCacheEqualTheLineShapedWhole) {
       {"kerned pairs at the words' edges", words.font, "To nAV To. nAV To", 0, true},
       {"right-to-left words with a kerned pair",
        words.font, "\xD7\x90\xD7\x91\xD7\x90 \xD7\x91\xD7\x90 \xD7\x91\xD7\x90 \xD7\x90\xD7\x91\xD7\x90", 1, true},
+      {"a context inside words", words.font, "To To To nTo To", 0, true},
       {"a face whose kerning reads the space", spaceKerned.font, "To T o T fin T", 0, false},
+      {"a face whose context reads the space", spaceContext.font, "To o To o", 0, false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
