@@ -22,7 +22,9 @@ ShapedWordCache::Slot& ShapedWordCache::slotOf(const GroupState::Key& key) {
 }
 
 bool ShapedWordCache::restore(TextRun* run, int32_t start, const GroupState& before, int32_t* end) {
-  if (m_count == 0 || !before.cacheable()) return false;
+  // A run with an error edits no more items (a fresh shaping of the word
+  // would merge nothing): its words are shaped as they then are.
+  if (m_count == 0 || !before.cacheable() || TextRun::errorCode(run) != 0) return false;
   const Slot& slot = slotOf(before.key());
   // A word of another font or length that shares the key is not this one.
   if (slot.items != before.itemCount() || slot.font != static_cast<uint32_t>(before.fontSerial())) return false;

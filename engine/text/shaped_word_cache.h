@@ -38,7 +38,8 @@ class ShapedWordCache {
   ShapedWordCache(const ShapedWordCache&) = delete;
   ShapedWordCache& operator=(const ShapedWordCache&) = delete;
 
-  // As ShapedGroupCache::restore and keep, for words.
+  // As ShapedGroupCache::restore and keep, for words; nothing is restored
+  // into a run with an error.
   bool restore(TextRun* run, int32_t start, const GroupState& before, int32_t* end);
   void keep(const TextRun* run, int32_t start, int32_t end, const GroupState& before);
 
