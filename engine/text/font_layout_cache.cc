@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "text/space_separation.h"
+
 namespace mtext::cts {
 
 namespace {
@@ -37,6 +39,14 @@ FontLayoutCache* FontLayoutCache::of(const Font* font) {
     font->setLayoutCache(cache);
   }
   return cache;
+}
+
+bool FontLayoutCache::separatesWords(const Font* font) {
+  FontLayoutCache* cache = of(font);
+  if (cache->m_separatesWords == Answer::kUnknown) {
+    cache->m_separatesWords = spaceSeparatesWords(font) ? Answer::kYes : Answer::kNo;
+  }
+  return cache->m_separatesWords == Answer::kYes;
 }
 
 RequestPlan FontLayoutCache::plan(const Font* font, TableWindow* window, const LayoutRequest& request,

@@ -4,8 +4,8 @@
 // lookup can start at, kept with the font so that a request made again (the
 // same table, script, language, vertical addition and tags) neither builds
 // its feature set and plan again nor tries lookups at glyphs they do not
-// cover, the order of its GPOS PairSets, and the number that names the
-// font's shaped groups.
+// cover, the order of its GPOS PairSets, the number that names the font's
+// shaped groups, and whether its space glyph keeps words apart.
 
 #include <cstdint>
 #include <memory>
@@ -57,6 +57,8 @@ class FontLayoutCache final : public LayoutCache {
 
   // The number that names the font in the shaped-group cache.
   static uint64_t serialOf(const Font* font) { return of(font)->m_serial; }
+  // spaceSeparatesWords of the font, read once.
+  static bool separatesWords(const Font* font);
 
   ~FontLayoutCache() override;
 
@@ -84,6 +86,8 @@ class FontLayoutCache final : public LayoutCache {
   const LookupStartGlyphs* startGlyphs(const Font* font, LayoutTable* table, uint32_t tableTag, uint32_t lookup);
 
   const uint64_t m_serial = ShapedGroupCache::newFontSerial();
+  enum class Answer : uint8_t { kUnknown, kNo, kYes };
+  Answer m_separatesWords = Answer::kUnknown;
   std::vector<Entry> m_entries;  // most recently used first
   // Per table (GSUB, GPOS) and lookup offset; a null set: any glyph.
   std::unordered_map<uint64_t, std::unique_ptr<LookupStartGlyphs>> m_startGlyphs;

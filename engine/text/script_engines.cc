@@ -233,14 +233,14 @@ void markNonSpacingMarks(TextRun* run, int32_t start, int32_t end) {
   }
 }
 
-int32_t shapeWithFeatures(TextRun* run, int32_t start, int32_t end, int32_t resolution,
-                          uint32_t scriptTag, ExtraFeatures gsubExtra, int32_t gsubExtraCount,
-                          ExtraFeatures gposExtra, int32_t gposExtraCount) {
-  (void)resolution;  // device advances need a device table source, which fonts do not expose
+namespace {
+
+// shapeWithFeatures with the traits of the items collected.
+int32_t shapeWithTraits(TextRun* run, int32_t start, int32_t end, const uint32_t settings[2], uint32_t scriptTag,
+                        ExtraFeatures gsubExtra, int32_t gsubExtraCount, ExtraFeatures gposExtra,
+                        int32_t gposExtraCount) {
   const Font* font = fontOf(run, start);
   if (font == nullptr || start >= end) return end;
-  uint32_t settings[2];
-  TextRun::collectTraits(run, start, end, settings);
   uint32_t language = languageTag(run, start);
   int32_t status = 0;
   if (font->hasGSUB()) {
@@ -261,6 +261,17 @@ int32_t shapeWithFeatures(TextRun* run, int32_t start, int32_t end, int32_t reso
   return end;
 }
 
+}  // namespace
+
+int32_t shapeWithFeatures(TextRun* run, int32_t start, int32_t end, int32_t resolution,
+                          uint32_t scriptTag, ExtraFeatures gsubExtra, int32_t gsubExtraCount,
+                          ExtraFeatures gposExtra, int32_t gposExtraCount) {
+  (void)resolution;  // device advances need a device table source, which fonts do not expose
+  uint32_t settings[2];
+  TextRun::collectTraits(run, start, end, settings);
+  return shapeWithTraits(run, start, end, settings, scriptTag, gsubExtra, gsubExtraCount, gposExtra, gposExtraCount);
+}
+
 int32_t analyzeDefault(TextRun* run, int32_t start, int32_t end) {
   return prepareCharacters(run, start, end, 4, 0);
 }
@@ -268,6 +279,11 @@ int32_t analyzeDefault(TextRun* run, int32_t start, int32_t end) {
 int32_t shapeDefault(TextRun* run, int32_t start, int32_t end, int32_t resolution) {
   return shapeWithFeatures(run, start, end, resolution, scriptTag(TextRun::itemScript(run, start)),
                            nullptr, 0, nullptr, 0);
+}
+
+int32_t shapeDefaultPiece(TextRun* run, int32_t start, int32_t end, int32_t resolution, const uint32_t traits[2]) {
+  (void)resolution;
+  return shapeWithTraits(run, start, end, traits, scriptTag(TextRun::itemScript(run, start)), nullptr, 0, nullptr, 0);
 }
 
 int32_t analyzeHebrew(TextRun* run, int32_t start, int32_t end) {
@@ -280,13 +296,14 @@ int32_t shapeHebrew(TextRun* run, int32_t start, int32_t end, int32_t resolution
 }
 
 const ShapingEngine& shapingEngine(int32_t script) {
-  static constexpr ShapingEngine kDefault{analyzeDefault, shapeDefault};
-  static constexpr ShapingEngine kHebrew{analyzeHebrew, shapeHebrew};
-  static constexpr ShapingEngine kArabic{analyzeArabic, shapeArabic};
-  static constexpr ShapingEngine kThai{analyzeThai, shapeThai};
-  static constexpr ShapingEngine kIndic{analyzeIndic, shapeIndic};
-  static constexpr ShapingEngine kKhmer{analyzeKhmer, shapeKhmer};
-  static constexpr ShapingEngine kTibetan{analyzeTibetan, shapeTibetan};
+  // Hebrew shapes as the default engine does.
+  static constexpr ShapingEngine kDefault{analyzeDefault, shapeDefault, shapeDefaultPiece};
+  static constexpr ShapingEngine kHebrew{analyzeHebrew, shapeHebrew, shapeDefaultPiece};
+  static constexpr ShapingEngine kArabic{analyzeArabic, shapeArabic, nullptr};
+  static constexpr ShapingEngine kThai{analyzeThai, shapeThai, nullptr};
+  static constexpr ShapingEngine kIndic{analyzeIndic, shapeIndic, nullptr};
+  static constexpr ShapingEngine kKhmer{analyzeKhmer, shapeKhmer, nullptr};
+  static constexpr ShapingEngine kTibetan{analyzeTibetan, shapeTibetan, nullptr};
   switch (script) {
     case kBengaliScript:
     case kDevanagariScript:

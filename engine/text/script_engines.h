@@ -24,6 +24,11 @@ struct ShapingEngine {
   int32_t (*analyze)(TextRun* run, int32_t start, int32_t end);
   // (run, start, end, resolution) -> the new end of the group.
   int32_t (*shape)(TextRun* run, int32_t start, int32_t end, int32_t resolution);
+  // (run, start, end, resolution, traits) -> the new end of a piece of a
+  // group shaped as shape() shapes it within the group, whose collected
+  // traits (TextRun::collectTraits) are given; null for an engine whose
+  // shaping reads what lies around the piece.
+  int32_t (*shapePiece)(TextRun* run, int32_t start, int32_t end, int32_t resolution, const uint32_t traits[2]);
 };
 
 // The engine of a script code.
@@ -76,6 +81,7 @@ int32_t hideCharacter(TextRun* run, int32_t i, int32_t previous);
 
 int32_t analyzeDefault(TextRun* run, int32_t start, int32_t end);
 int32_t shapeDefault(TextRun* run, int32_t start, int32_t end, int32_t resolution);
+int32_t shapeDefaultPiece(TextRun* run, int32_t start, int32_t end, int32_t resolution, const uint32_t traits[2]);
 int32_t analyzeHebrew(TextRun* run, int32_t start, int32_t end);
 int32_t shapeHebrew(TextRun* run, int32_t start, int32_t end, int32_t resolution);
 

@@ -91,11 +91,13 @@ const GroupState::Key* g_keyForTesting = nullptr;
 
 void GroupState::setKeyForTesting(const Key* key) { g_keyForTesting = key; }
 
-GroupState::GroupState(const TextRun* run, int32_t start, int32_t end, uint64_t fontSerial, int32_t resolution)
+GroupState::GroupState(const TextRun* run, int32_t start, int32_t end, uint64_t fontSerial, int32_t resolution,
+                       uint64_t traits)
     : GroupWords(run, start, end), m_fontSerial(fontSerial) {
   KeyHasher h;
   h.add(fontSerial);
   h.add(static_cast<uint32_t>(resolution));
+  h.add(traits);
   h.add(static_cast<uint32_t>(TextRun::paragraphLevel(run)) | uint64_t(TextRun::hasLetterSpacing(run)) << 32);
   // The group shares one locale record (a static record of the locale table).
   h.add(reinterpret_cast<uintptr_t>(TextRun::itemObject(run, start)));
@@ -151,7 +153,7 @@ bool ShapedGroupCache::restore(TextRun* run, int32_t start, const GroupState& be
   const Entry& entry = *found->second;
   // A group of another font or length that shares the key is not this one.
   if (entry.font != before.fontSerial() || entry.items != before.itemCount()) return false;
-  if (!ShapedGroupCoding::restore(run, start, before, entry.changes, end)) return false;
+  if (!ShapedGroupCoding::restore(run, start, before, entry.changes.data(), entry.changes.size(), end)) return false;
   m_order.splice(m_order.begin(), m_order, found->second);
   ++m_hits;
   return true;

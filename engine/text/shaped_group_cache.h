@@ -36,9 +36,12 @@ namespace mtext::cts {
 // make with the group's font and run settings.
 class GroupState : public GroupWords {
  public:
-  // The state of [start, end) of the run, keyed with the font's serial and
-  // the resolution.
-  GroupState(const TextRun* run, int32_t start, int32_t end, uint64_t fontSerial, int32_t resolution);
+  // The state of [start, end) of the run, keyed with the font's serial, the
+  // resolution and `traits`: for a word of a group shaped with the group's
+  // traits (ShapingEngine::shapePiece) those traits, for a whole group 0
+  // (its own items give them).
+  GroupState(const TextRun* run, int32_t start, int32_t end, uint64_t fontSerial, int32_t resolution,
+             uint64_t traits);
 
   struct Key {
     uint64_t a;

@@ -276,13 +276,19 @@ uint64_t makersHash(const Item& item) {
 }  // namespace
 
 GroupWords::GroupWords(const TextRun* run, int32_t start, int32_t end) {
+  static_assert(sizeof(uint64_t) + (kItemWords + 1) * sizeof(uint32_t) == 56);
   const size_t n = static_cast<size_t>(end - start);
   m_itemCount = n;
   m_count = n * kItemWords + 2;
-  m_items.reset(new uint32_t[m_count]);
-  m_owned.reset(new uint64_t[n]);
-  m_userValues.reset(new int32_t[n]);
-  uint32_t* w = m_items.get();
+  unsigned char* block = m_inline;
+  if (n > kInlineItems) {
+    m_heap.reset(new unsigned char[56 * n + 8]);  // aligned for any fundamental type
+    block = m_heap.get();
+  }
+  m_owned = reinterpret_cast<uint64_t*>(block);
+  m_items = reinterpret_cast<uint32_t*>(m_owned + n);
+  m_userValues = reinterpret_cast<int32_t*>(m_items + m_count);
+  uint32_t* w = m_items;
   for (int32_t k = start; k < end; ++k, w += kItemWords) {
     const size_t i = static_cast<size_t>(k - start);
     if (const StyleRecord* style = readItem(run, k, w, &m_cacheable)) {
@@ -290,9 +296,7 @@ GroupWords::GroupWords(const TextRun* run, int32_t start, int32_t end) {
       m_styles.push_back(static_cast<uint32_t>(i));
       appendStyle(&m_styles, style->fields);
     }
-    const Item& item = RunRecords::item(run, k);
-    m_owned[i] = makersHash(item);
-    m_userValues[i] = item.userValue;
+    m_userValues[i] = RunRecords::item(run, k).userValue;
   }
   const Boundary& last = RunRecords::boundary(run, end);
   if (last.attachment != nullptr) m_cacheable = false;
@@ -300,9 +304,13 @@ GroupWords::GroupWords(const TextRun* run, int32_t start, int32_t end) {
   w[1] = last.settings;
 }
 
-void GroupWords::stampSources(TextRun* run, int32_t start) const {
+void GroupWords::stampSources(TextRun* run, int32_t start) {
   const size_t n = itemCount();
-  for (size_t i = 0; i < n; ++i) RunRecords::item(run, start + int32_t(i)).userValue = int32_t(i + 1);
+  for (size_t i = 0; i < n; ++i) {
+    Item& item = RunRecords::item(run, start + int32_t(i));
+    m_owned[i] = makersHash(item);
+    item.userValue = int32_t(i + 1);
+  }
 }
 
 void GroupWords::restoreUserValues(TextRun* run, int32_t start, int32_t end) const {
@@ -395,9 +403,9 @@ bool restoreRebuilt(TextRun* run, int32_t start, const GroupWords& before, size_
 
 ShapedGroupCoding::ShapedGroupCoding() { appendStyle(&m_defaultStyle, TextRun::sharedDefaultStyle()->fields); }
 
-bool ShapedGroupCoding::restore(TextRun* run, int32_t start, const GroupWords& before,
-                                const std::vector<uint8_t>& changes, int32_t* end) {
-  Reader in(changes.data(), changes.data() + changes.size());
+bool ShapedGroupCoding::restore(TextRun* run, int32_t start, const GroupWords& before, const uint8_t* changes,
+                                size_t size, int32_t* end) {
+  Reader in(changes, changes + size);
   const uint32_t rebuilt = in.next();
   if (rebuilt != 0) return restoreRebuilt(run, start, before, rebuilt - 1, &in, end);
   *end = start + static_cast<int32_t>(before.itemCount());

@@ -30,32 +30,43 @@ class GroupWords {
   // item or boundary holds what no coding carries (saved items, a merged
   // list, an attachment).
   GroupWords(const TextRun* run, int32_t start, int32_t end);
+  GroupWords(const GroupWords&) = delete;
+  GroupWords& operator=(const GroupWords&) = delete;
 
   [[nodiscard]] bool cacheable() const { return m_cacheable; }
   [[nodiscard]] size_t itemCount() const { return m_itemCount; }
   // Per item its words, then the boundary after the last item.
-  [[nodiscard]] const uint32_t* itemWords() const { return m_items.get(); }
+  [[nodiscard]] const uint32_t* itemWords() const { return m_items; }
   [[nodiscard]] size_t wordCount() const { return m_count; }
   // Per item with a private style record: its index, then the record's words.
   [[nodiscard]] const std::vector<uint32_t>& styleWords() const { return m_styles; }
   // A hash of the fields of item i that only the run's maker owns (user
   // data, size, locale record, font, fallback map): shaping must carry them.
+  // Taken by stampSources.
   [[nodiscard]] uint64_t ownedHash(size_t i) const { return m_owned[i]; }
 
   // Gives every item of the group, from start, its index + 1 as its user
   // value, which the run's edits carry with the record: after shaping, an
-  // item's user value names the item it was made from.
-  void stampSources(TextRun* run, int32_t start) const;
+  // item's user value names the item it was made from. Takes the items'
+  // owned hashes first (a state restored from a cache needs none).
+  void stampSources(TextRun* run, int32_t start);
   // Gives the items [start, end) the user values of the items they were
   // made from.
   void restoreUserValues(TextRun* run, int32_t start, int32_t end) const;
 
  private:
-  std::unique_ptr<uint32_t[]> m_items;  // not zeroed: the constructor writes every word
+  // The per-item arrays lie in one block (not zeroed: the constructor
+  // writes every word): inline for a group of a few items, as most words
+  // are, else on the heap. Per item 56 bytes: its owned hash, its words and
+  // its user value; 8 more for the last boundary's words.
+  static constexpr size_t kInlineItems = 16;
+  alignas(uint64_t) unsigned char m_inline[56 * kInlineItems + 8];
+  std::unique_ptr<unsigned char[]> m_heap;
+  uint64_t* m_owned = nullptr;
+  uint32_t* m_items = nullptr;
+  int32_t* m_userValues = nullptr;
   size_t m_count = 0;
   size_t m_itemCount = 0;
-  std::unique_ptr<uint64_t[]> m_owned;
-  std::unique_ptr<int32_t[]> m_userValues;
   std::vector<uint32_t> m_styles;
   bool m_cacheable = true;
 };
@@ -86,7 +97,7 @@ class ShapedGroupCoding {
   // cannot hold the items they name or the run cannot grow to them (its
   // error then says so). Whatever the bytes, it reads only them and writes
   // only the group.
-  static bool restore(TextRun* run, int32_t start, const GroupWords& before, const std::vector<uint8_t>& changes,
+  static bool restore(TextRun* run, int32_t start, const GroupWords& before, const uint8_t* changes, size_t size,
                       int32_t* end);
 
  private:

@@ -11,6 +11,7 @@
 #include "text/positioning_pass.h"
 #include "text/script_engines.h"
 #include "text/shaped_group_cache.h"
+#include "text/shaped_word_cache.h"
 #include "text/text_run.h"
 #include "text/unicode_properties.h"
 
@@ -266,7 +267,7 @@ void convertUnits(TextRun* run, int32_t g0, int32_t e2) {
 // where the items after it start.
 class StampedSources {
  public:
-  StampedSources(TextRun* run, int32_t start, int32_t end, const GroupState& before)
+  StampedSources(TextRun* run, int32_t start, int32_t end, GroupState& before)
       : m_run(run), m_start(start), m_after(TextRun::itemCount(run) - end), m_before(before) {
     before.stampSources(run, start);
   }
@@ -281,25 +282,115 @@ class StampedSources {
   const GroupState& m_before;
 };
 
+// Takes the cache's shaping of the items [start, end) in the state
+// `before`, or shapes them with `shape` (the new end from the items and
+// range it is given) and keeps what it made; returns the new end.
+template <typename Cache, typename Shape>
+int32_t shapeThroughCache(Cache* cache, TextRun* run, int32_t start, int32_t end, GroupState& before,
+                          Shape shape) {
+  int32_t e = end;
+  if (cache->restore(run, start, before, &e)) return e;
+  std::optional<StampedSources> stamped;
+  if (before.cacheable()) stamped.emplace(run, start, end, before);
+  e = shape(run, start, end);
+  settleCursiveChains(run, start, e);
+  if (stamped) cache->keep(run, start, e, before);
+  return e;
+}
+
+// Adds delta to the source tags of the boundaries [start, end] and of the
+// merged lists of the items [start, end), modulo the tags' width, so that
+// adding -delta later gives every tag back.
+void shiftTags(TextRun* run, int32_t start, int32_t end, uint32_t delta) {
+  auto shifted = [delta](uint32_t value) { return (value & ~kBoundaryTagMask) | ((value + delta) & kBoundaryTagMask); };
+  for (int32_t k = start; k <= end; ++k) TextRun::setBoundaryValue(run, k, shifted(TextRun::boundaryValue(run, k)));
+  for (int32_t k = start; k < end; ++k) {
+    const int32_t pairs = TextRun::itemMergedCount(run, k);
+    if (pairs <= 0) continue;
+    int32_t* list = TextRun::privateStyle(run, k)->mergedList.get();
+    for (int32_t p = 0; p < pairs; ++p) list[2 + 2 * p] = wordAsInt(shifted(static_cast<uint32_t>(list[2 + 2 * p])));
+  }
+}
+
+// While it lives, the tags of a piece of a group count from the piece's
+// first boundary, so that the same word keys and codes alike wherever it
+// stands; when it goes, even by an exception, they count from the
+// paragraph again over the piece as it then is (its end set by setEnd).
+class RelativeTags {
+ public:
+  RelativeTags(TextRun* run, int32_t start, int32_t end)
+      : m_run(run), m_start(start), m_end(end), m_base(boundaryTag(TextRun::boundaryValue(run, start))) {
+    shiftTags(run, start, end, 0u - m_base);
+  }
+  ~RelativeTags() { shiftTags(m_run, m_start, m_end, m_base); }
+  RelativeTags(const RelativeTags&) = delete;
+  RelativeTags& operator=(const RelativeTags&) = delete;
+  void setEnd(int32_t end) { m_end = end; }
+
+ private:
+  TextRun* m_run;
+  int32_t m_start;
+  int32_t m_end;
+  uint32_t m_base;
+};
+
 // Shapes the group [g0, g1) of one font and size in font units, or takes
 // the shaping an earlier layout kept of the same group; returns its new end.
 int32_t shapeGroup(TextRun* run, int32_t g0, int32_t g1, const ShapingEngine& engine, int32_t pixelSize) {
-  ShapedGroupCache& cache = ShapedGroupCache::instance();
-  const uint64_t font = FontLayoutCache::serialOf(fontOf(run, g0));
-  const GroupState before(run, g0, g1, font, pixelSize);
-  int32_t e2 = g1;
-  if (cache.restore(run, g0, before, &e2)) return e2;
-  std::optional<StampedSources> stamped;
-  if (before.cacheable()) stamped.emplace(run, g0, g1, before);
-  e2 = engine.shape(run, g0, g1, pixelSize);
-  settleCursiveChains(run, g0, e2);
-  if (stamped) cache.keep(run, g0, e2, before);
-  return e2;
+  GroupState before(run, g0, g1, FontLayoutCache::serialOf(fontOf(run, g0)), pixelSize, 0);
+  return shapeThroughCache(&ShapedGroupCache::instance(), run, g0, g1, before,
+                           [&](TextRun* r, int32_t s, int32_t e) { return engine.shape(r, s, e, pixelSize); });
+}
+
+// Shapes the piece [w0, w1) of a group with `shape`, through the book's
+// words when a coding carries it (no attachment, saved items or merged
+// characters), else with its own tags; returns its new end.
+template <typename Shape>
+int32_t shapeWord(ShapedWordCache* words, TextRun* run, int32_t w0, int32_t w1, uint64_t serial, int32_t pixelSize,
+                  uint64_t traits, Shape shape) {
+  {
+    RelativeTags relative(run, w0, w1);
+    GroupState before(run, w0, w1, serial, pixelSize, traits);
+    if (before.cacheable()) {
+      const int32_t e = shapeThroughCache(words, run, w0, w1, before, shape);
+      relative.setEnd(e);
+      return e;
+    }
+  }
+  const int32_t e = shape(run, w0, w1);
+  settleCursiveChains(run, w0, e);
+  return e;
+}
+
+// Shapes the group [g0, g1), of a face whose space glyph keeps words apart
+// (spaceSeparatesWords), word by word: each word with the space glyphs
+// after it is shaped with the group's traits, or taken from the book's
+// words; returns the group's new end.
+int32_t shapeWords(TextRun* run, int32_t g0, int32_t g1, const ShapingEngine& engine, int32_t pixelSize,
+                   ShapedWordCache* words) {
+  const Font* font = fontOf(run, g0);
+  int32_t status = 0;
+  const auto space = static_cast<int32_t>(glyphOf(font, &status, 0x20));
+  uint32_t traits[2];
+  TextRun::collectTraits(run, g0, g1, traits);
+  const uint64_t traitKey = uint64_t(traits[0]) | uint64_t(traits[1]) << 32;
+  const uint64_t serial = FontLayoutCache::serialOf(font);
+  auto shapePiece = [&](TextRun* r, int32_t s, int32_t e) { return engine.shapePiece(r, s, e, pixelSize, traits); };
+  int32_t end = g1;
+  for (int32_t w0 = g0; w0 < end;) {
+    int32_t w1 = w0;
+    while (w1 < end && TextRun::itemCode(run, w1) != space) ++w1;
+    while (w1 < end && TextRun::itemCode(run, w1) == space) ++w1;
+    const int32_t e = shapeWord(words, run, w0, w1, serial, pixelSize, traitKey, shapePiece);
+    end += e - w1;
+    w0 = e;
+  }
+  return end;
 }
 
 // Shapes the text segment starting at i; returns its end, moving *end.
-int32_t shapeSegment(TextRun* run, int32_t i, int32_t* end, FontFallbackMap* map,
-                     int32_t pixelSize) {
+int32_t shapeSegment(TextRun* run, int32_t i, int32_t* end, FontFallbackMap* map, int32_t pixelSize,
+                     ShapedWordCache* words) {
   int32_t script = TextRun::itemScript(run, i);
   int32_t level = TextRun::itemBidiLevel(run, i);
   int32_t j = i + 1;
@@ -326,8 +417,9 @@ int32_t shapeSegment(TextRun* run, int32_t i, int32_t* end, FontFallbackMap* map
     int32_t g1 = g0 + 1;
     while (g1 < e && sameGroup(run, g0, g1)) ++g1;
     int32_t e2 = g1;
-    if (fontOf(run, g0) != nullptr) {
-      e2 = shapeGroup(run, g0, g1, engine, pixelSize);
+    if (const Font* font = fontOf(run, g0)) {
+      const bool byWords = words != nullptr && engine.shapePiece != nullptr && FontLayoutCache::separatesWords(font);
+      e2 = byWords ? shapeWords(run, g0, g1, engine, pixelSize, words) : shapeGroup(run, g0, g1, engine, pixelSize);
       convertUnits(run, g0, e2);
     }
     e += e2 - g1;
@@ -337,11 +429,9 @@ int32_t shapeSegment(TextRun* run, int32_t i, int32_t* end, FontFallbackMap* map
   return e;
 }
 
-void measureNestedRun(TextRun* run, int32_t i, FontFallbackMap* map, int32_t pixelSize) {
+void measureNestedRun(TextRun* run, int32_t i, FontFallbackMap* map, int32_t pixelSize, ShapedWordCache* words) {
   TextRun* nested = TextRun::nestedRun(run, i);
-  int32_t r = nested == nullptr
-                  ? 0
-                  : shapeItems(nested, 0, TextRun::itemCount(nested), map, pixelSize);
+  int32_t r = nested == nullptr ? 0 : shapeItems(nested, 0, TextRun::itemCount(nested), map, pixelSize, words);
   int32_t turns = TextRun::itemLevel(run, i);
   float leading = 0.0f;
   float trailing = 0.0f;
@@ -378,20 +468,18 @@ void measureObject(TextRun* run, int32_t i) {
 
 }  // namespace
 
-int32_t shapeItems(TextRun* run, int32_t start, int32_t end, FontFallbackMap* fallbackMap,
-                   int32_t pixelSize) {
+int32_t shapeItems(TextRun* run, int32_t start, int32_t end, FontFallbackMap* fallbackMap, int32_t pixelSize,
+                   ShapedWordCache* words) {
   for (ChildRunNode* node = TextRun::childRuns(run); node != nullptr; node = node->next) {
-    if (node->run != nullptr) {
-      shapeItems(node->run, 0, TextRun::itemCount(node->run), fallbackMap, pixelSize);
-    }
+    if (node->run != nullptr) shapeItems(node->run, 0, TextRun::itemCount(node->run), fallbackMap, pixelSize, words);
   }
   TextRun::resolveAttachmentPositions(run);
   for (int32_t i = start; i < end && TextRun::errorCode(run) == 0;) {
     int32_t kind = TextRun::itemKind(run, i);
     if (kind <= 3) {
-      i = shapeSegment(run, i, &end, fallbackMap, pixelSize);
+      i = shapeSegment(run, i, &end, fallbackMap, pixelSize, words);
     } else {
-      if (kind == 4) measureNestedRun(run, i, fallbackMap, pixelSize);
+      if (kind == 4) measureNestedRun(run, i, fallbackMap, pixelSize, words);
       if (kind == 5 || kind == 6) measureObject(run, i);
       ++i;
     }

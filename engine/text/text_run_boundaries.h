@@ -90,7 +90,8 @@ class BoundaryEntries {
 };
 
 // Helpers on a boundary value.
-inline int32_t boundaryTag(uint32_t v) { return static_cast<int32_t>(v & 0x0FFFFFFF); }
+constexpr uint32_t kBoundaryTagMask = 0x0FFFFFFFu;
+inline int32_t boundaryTag(uint32_t v) { return static_cast<int32_t>(v & kBoundaryTagMask); }
 inline uint32_t boundaryCharacterStart(uint32_t v) { return v & 0x80000000u; }
 inline uint32_t clearBoundaryCharacterStart(uint32_t v) { return v & 0x7FFFFFFFu; }
 inline int32_t boundaryBit29(uint32_t v) { return (v >> 29) & 1; }
@@ -103,7 +104,7 @@ inline uint32_t setBoundaryBit30(uint32_t v, int32_t on) {
   return on != 0 ? (v | 0x40000000u) : (v & ~0x40000000u);
 }
 inline uint32_t makeBoundaryValue(uint32_t a, uint32_t b) {
-  return (a & 0xF0000000u) | 0x80000000u | (b & 0x0FFFFFFFu);
+  return (a & ~kBoundaryTagMask) | 0x80000000u | (b & kBoundaryTagMask);
 }
 
 }  // namespace mtext::cts

@@ -26,6 +26,7 @@
 #include "textlayout/japanese_line_break.h"
 #include "textlayout/locale.h"
 #include "textlayout/quality_annotation.h"
+#include "textlayout/text_context.h"
 
 namespace mtext::cts {
 namespace {
@@ -280,7 +281,7 @@ void QualityParagraph::prepare() {
     // Wide characters stand upright in a vertical line; the rest lie along it.
     markClusters(run, 0, n, p.vertical ? 1 : 0, 0);
     if (breaker != nullptr) classifyBreaks(run, 0, n, breaker);
-    const int32_t m = shapeItems(run, 0, n, nullptr, 0);
+    const int32_t m = shapeItems(run, 0, n, nullptr, 0, shapedWords(m_textContext));
     p.prepared = true;
     m_paragraphEnd = TextRun::errorCode(run) != 0 || breaker == nullptr ? 0 : m;
     m_lineStart = 0;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "foundation/value.h"
+#include "text/shaped_word_cache.h"
 
 namespace xda {
 struct ExpansionServices;
@@ -21,6 +23,8 @@ struct TextContext {
   uft::Value document;                 // reference of the document's root node
   int32_t id = 0;                      // unique in the process
   uft::Value key;                      // the package identifier atom, or the empty atom
+  // The shaping of the words of its text (shapedWords); null until needed.
+  std::shared_ptr<cts::ShapedWordCache> words;
 
   [[nodiscard]] static const uft::StructDescriptor* descriptor();
   // The context of a Value, or null when it is no text context.
@@ -37,6 +41,11 @@ struct TextContext {
 // yet, null, is left as it is): from then on it shares the package's
 // cached fonts and dictionaries.
 void setPackageKey(const uft::Value& textContext, const char* key);
+
+// The cache of shaped words of the context's text, made at first use and
+// shared by the contexts of one package, so that a book's chapters find the
+// words of those before them; null for a value that is no text context.
+[[nodiscard]] cts::ShapedWordCache* shapedWords(const uft::Value& textContext);
 
 // The identity under which process-wide caches keep what a context loaded:
 // the package key when set, else the context's own id. Two books never share

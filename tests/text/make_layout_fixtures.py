@@ -359,6 +359,41 @@ def buildThai(path):
                "ThaiFixture")
 
 
+# The word fixtures: f and i ligate, A V and T o kern, and so do Hebrew bet
+# and alef, and o after T becomes n (a context of Coverages); in the second
+# face a space after T kerns too, in the third the context also takes o
+# after a space, so that their space glyphs do not keep words apart.
+WORD_GLYPHS = [".notdef", "space", "f", "i", "f_i", "A", "V", "T", "o", "n", "period", "alef", "bet"]
+WORD_FEATURES = """
+languagesystem DFLT dflt;
+languagesystem latn dflt;
+languagesystem hebr dflt;
+feature liga { sub f i by f_i; } liga;
+lookup TON { sub o by n; } TON;
+feature clig { sub %s o' lookup TON; } clig;
+feature kern { pos A V -80; pos T o -40; pos bet alef -60; %s } kern;
+"""
+
+
+def buildWords(path, family, backtrack="T", extraKerning=""):
+    fb = FontBuilder(1000, isTTF=True)
+    fb.setupGlyphOrder(WORD_GLYPHS)
+    fb.setupCharacterMap({0x20: "space", 0x66: "f", 0x69: "i", 0x41: "A", 0x56: "V", 0x54: "T", 0x6F: "o",
+                          0x6E: "n", 0x2E: "period", 0x05D0: "alef", 0x05D1: "bet"})
+    pen = TTGlyphPen(None)
+    pen.moveTo((0, 0)); pen.lineTo((0, 100)); pen.lineTo((100, 100)); pen.closePath()
+    glyph = pen.glyph()
+    fb.setupGlyf({g: glyph for g in WORD_GLYPHS})
+    widths = {"space": 250, "period": 200, "f_i": 900}
+    fb.setupHorizontalMetrics({g: (widths.get(g, 500), 0) for g in WORD_GLYPHS})
+    fb.setupHorizontalHeader(ascent=800, descent=-200)
+    fb.setupNameTable({"familyName": family, "styleName": "Regular"})
+    fb.setupOS2()
+    fb.setupPost()
+    addOpenTypeFeaturesFromString(fb.font, WORD_FEATURES % (backtrack, extraKerning))
+    fb.save(path)
+
+
 if __name__ == "__main__":
     here = os.path.dirname(os.path.abspath(__file__))
     out = os.path.join(here, "..", "data", "text")
@@ -366,3 +401,6 @@ if __name__ == "__main__":
     buildShaping(os.path.join(out, "shaping_fixture.ttf"))
     buildSymbol(os.path.join(out, "symbol_fixture.ttf"))
     buildThai(os.path.join(out, "thai_fixture.ttf"))
+    buildWords(os.path.join(out, "word_fixture.ttf"), "WordFixture")
+    buildWords(os.path.join(out, "word_space_fixture.ttf"), "WordSpaceFixture", extraKerning="pos T space -30;")
+    buildWords(os.path.join(out, "word_context_fixture.ttf"), "WordContextFixture", backtrack="[T space]")

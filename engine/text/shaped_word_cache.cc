@@ -1,0 +1,92 @@
+#include "text/shaped_word_cache.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <new>
+
+#include "text/text_run.h"
+
+namespace mtext::cts {
+
+// The codings' offsets are 32-bit.
+ShapedWordCache::ShapedWordCache(size_t budgetBytes) : m_budget(std::min<size_t>(budgetBytes, UINT32_MAX)) {}
+
+size_t ShapedWordCache::bytesUsed() const { return m_slots.capacity() * sizeof(Slot) + m_codings.capacity(); }
+
+ShapedWordCache::Slot& ShapedWordCache::slotOf(const GroupState::Key& key) {
+  const size_t mask = m_slots.size() - 1;
+  for (size_t i = static_cast<size_t>(key.a) & mask;; i = (i + 1) & mask) {
+    Slot& slot = m_slots[i];
+    if (slot.items == 0 || slot.key == key) return slot;
+  }
+}
+
+bool ShapedWordCache::restore(TextRun* run, int32_t start, const GroupState& before, int32_t* end) {
+  // A run with an error edits no more items (a fresh shaping of the word
+  // would merge nothing): its words are shaped as they then are.
+  if (m_count == 0 || !before.cacheable() || TextRun::errorCode(run) != 0) return false;
+  const Slot& slot = slotOf(before.key());
+  // A word of another font or length that shares the key is not this one.
+  if (slot.items != before.itemCount() || slot.font != static_cast<uint32_t>(before.fontSerial())) return false;
+  if (!ShapedGroupCoding::restore(run, start, before, m_codings.data() + slot.offset, slot.length, end)) return false;
+  ++m_hits;
+  return true;
+}
+
+void ShapedWordCache::keep(const TextRun* run, int32_t start, int32_t end, const GroupState& before) {
+  const size_t items = before.itemCount();
+  if (!before.cacheable() || TextRun::errorCode(run) != 0 || items == 0 || items > kMaxWordItems) return;
+  try {
+    if (!m_coding.code(run, start, end, before, &m_changes) || m_changes.size() > kMaxCodingBytes ||
+        !makeRoom(m_changes.size())) {
+      return;
+    }
+    Slot& slot = slotOf(before.key());
+    if (slot.items != 0) return;  // a word of another font or length holds the key
+    slot = Slot{before.key(), static_cast<uint32_t>(m_codings.size()), static_cast<uint32_t>(before.fontSerial()),
+                static_cast<uint16_t>(items), static_cast<uint16_t>(m_changes.size())};
+    m_codings.insert(m_codings.end(), m_changes.begin(), m_changes.end());
+    ++m_count;
+  } catch (const std::bad_alloc&) {
+    clear();  // not kept; the cache starts over
+  }
+}
+
+bool ShapedWordCache::makeRoom(size_t length) {
+  for (int tries = 0; tries < 2; ++tries) {
+    // At most half the slots hold words, so that a search ends soon.
+    const bool slotFree = 2 * (m_count + 1) <= m_slots.size() || grow();
+    if (slotFree && codingFits(length)) return true;
+    clear();
+  }
+  return false;
+}
+
+bool ShapedWordCache::codingFits(size_t length) {
+  const size_t need = m_codings.size() + length;
+  if (need <= m_codings.capacity()) return true;
+  const size_t slotBytes = m_slots.capacity() * sizeof(Slot);
+  const size_t room = m_budget > slotBytes ? m_budget - slotBytes : 0;
+  if (need > room) return false;
+  m_codings.reserve(std::min(room, std::max(2 * m_codings.capacity(), need)));
+  return true;
+}
+
+bool ShapedWordCache::grow() {
+  const size_t size = m_slots.empty() ? kFirstSlots : 2 * m_slots.size();
+  if (size * sizeof(Slot) + m_codings.capacity() > m_budget) return false;
+  std::vector<Slot> old(size, Slot{});
+  old.swap(m_slots);
+  for (const Slot& slot : old) {
+    if (slot.items != 0) slotOf(slot.key) = slot;
+  }
+  return true;
+}
+
+void ShapedWordCache::clear() {
+  std::vector<Slot>().swap(m_slots);
+  std::vector<uint8_t>().swap(m_codings);
+  m_count = 0;
+}
+
+}  // namespace mtext::cts
