@@ -47,7 +47,7 @@ void paintThroughLayer(RenderPass& pass, PaintState& state, dpdoc::Renderer& ren
   imaging::Canvas& canvas = state.target();
   quorrin::AppContext& context = *pass.app;
   quorrin::TransientHeap& heap = context.transientHeap();
-  const IntRect rect = drawableRect(canvas.bounds());
+  const IntRect rect = imaging::drawableRect(canvas.bounds());
   if (rect.x0 >= rect.x1 || rect.y0 >= rect.y1) return;
   const int32_t stride = (rect.x1 - rect.x0) * kLayerPixel;
   const size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(rect.y1 - rect.y0);
@@ -63,8 +63,8 @@ void paintThroughLayer(RenderPass& pass, PaintState& state, dpdoc::Renderer& ren
   auto* colour = heap.make<imaging::RasterView>(imaging::RasterView{pixels, rect, {3, 2, -1, kLayerPixel, stride, 0}});
   auto* alpha = heap.make<imaging::RasterView>(imaging::RasterView{pixels, rect, {-1, 3, 1, kLayerPixel, stride, 0}});
   const quorrin::RCPtr<imaging::ColorSpace> rgb = imaging::getDeviceColorSpace(context, imaging::kFamilyRgb);
-  compositeOnto(context, canvas, rect, &state.clip(), nullptr, nullptr, *rgb,
-                imaging::PlaneTriple{alpha, alpha, colour}, 1);
+  imaging::compositeOnto(context, canvas, rect, &state.clip(), nullptr, nullptr, *rgb,
+                         imaging::PlaneTriple{alpha, alpha, colour}, 1);
 }
 
 // The object of an embed that shows: not hidden, sized w by h above 0, with

@@ -11,6 +11,7 @@
 #include "arearender/path_data.h"
 #include "arearender/shown_page_walk.h"
 #include "arearender/style_scope.h"
+#include "raster/canvas.h"
 #include "runtime/app_context.h"
 #include "runtime/error_record.h"
 #include "runtime/transient_heap.h"
@@ -114,7 +115,7 @@ class HitWalk final : public ShownPageWalk {
     }
     if (areas.stroke) {
       const imaging::Path outline =
-          strokeOutline(m_pass, drawableRect(state.target().bounds()), state.transform(), scope, path);
+          strokeOutline(m_pass, imaging::drawableRect(state.target().bounds()), state.transform(), scope, path);
       fillPath(m_pass, state.target(), white.paint, state.transform(), outline, false, 1, geometry);
     }
     if (*m_record.hitFlag == 0) return;

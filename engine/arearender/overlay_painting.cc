@@ -12,6 +12,7 @@
 #include "arearender/paint_state.h"
 #include "arearender/range_geometry.h"
 #include "arearender/style_scope.h"
+#include "raster/canvas.h"
 #include "raster/path.h"
 #include "raster/path_fill_source.h"
 #include "raster/surface.h"
@@ -102,7 +103,7 @@ void paintHighlight(const Renderer& renderer, imaging::Surface& surface, const q
   imaging::Matrix device;
   imaging::concatMatrix(device, transformBelow(shown.page, mdom::Node()), renderer.matrix());
   // Non-zero: lines that touch or overlap cover their pixels once.
-  imaging::PathFillSource coverage(heap, rasterBounds(view), rectangles, device, false);
+  imaging::PathFillSource coverage(heap, imaging::rasterBounds(view), rectangles, device, false);
   const quorrin::IntRect rect = quorrin::IntRect::intersect(view, coverage.bounds);
   if (rect.x0 >= rect.x1 || rect.y0 >= rect.y1) return;
   const int32_t samples = colour->layout.samples();

@@ -79,7 +79,7 @@ void paintPage(RenderPass& pass, const mdom::Node& page) {
   // layout page box) is not cut.
   if (!data.isNull()) {
     imaging::PathFillSource coverage(heap, state.target().bounds(), outline, state.transform(), true);
-    state.intersectClip(imaging::ClipRegion::fromCoverage(drawableRect(state.target().bounds()), coverage));
+    state.intersectClip(imaging::ClipRegion::fromCoverage(imaging::drawableRect(state.target().bounds()), coverage));
   }
   if (const Paint* background = scope.effects().viewportFill) {
     GeometryBounds geometry(heap, page, &outline);
@@ -158,12 +158,11 @@ void paintPath(RenderPass& pass, const mdom::Node& shape) {
   PaintState& state = s.state;
   GeometryBounds geometry(heap, shape, &path);
   if (fill != nullptr) {
-    fillPath(pass, state.target(), *fill, state.transform(), path, fs.fillRuleEvenOdd != 0, fillOpacity,
-             geometry);
+    fillPath(pass, state.target(), *fill, state.transform(), path, fs.fillRuleEvenOdd != 0, fillOpacity, geometry);
   }
   if (strokeVisible) {
     const imaging::Path outline =
-        strokeOutline(pass, drawableRect(state.target().bounds()), state.transform(), scope, path);
+        strokeOutline(pass, imaging::drawableRect(state.target().bounds()), state.transform(), scope, path);
     fillPath(pass, state.target(), *stroke, state.transform(), outline, false, strokeOpacity, geometry);
   }
 }
@@ -187,8 +186,7 @@ void weighColour(const imaging::PlaneTriple& tile, bool divide) {
       uint8_t* c = colour.pixel(x, y);
       for (int32_t k = 0; k < samples; ++k) {
         uint8_t& sample = c[k * colour.layout.sampleStep];
-        sample = static_cast<uint8_t>(divide ? std::min(255, (sample * 255 + a / 2) / a)
-                                             : (sample * a + 127) / 255);
+        sample = static_cast<uint8_t>(divide ? std::min(255, (sample * 255 + a / 2) / a) : (sample * a + 127) / 255);
       }
     }
   }
@@ -215,7 +213,7 @@ class PatternPainter final : public imaging::PaintServerRenderer {
         imaging::getDeviceColorSpace(context, layout.count == 3 ? imaging::kFamilyRgb : imaging::kFamilyGray);
     weighColour(target, false);
     imaging::PlanesSourceMaker initial(context, target);
-    imaging::Canvas canvas(context, rasterBounds(rect), target, *space, layout, initial, false);
+    imaging::Canvas canvas(context, imaging::rasterBounds(rect), target, *space, layout, initial, false);
     PaintState root(m_pass, canvas, drawing);
     StyleScope scope(m_pass);
     mrend::paintChildren(m_pass, element);
@@ -283,7 +281,7 @@ void paintCoverage(RenderPass& pass, imaging::Canvas& canvas, imaging::PixelStag
   } else {
     return;
   }
-  const IntRect fillRect = drawableRect(canvas.bounds());
+  const IntRect fillRect = imaging::drawableRect(canvas.bounds());
   imaging::PaintSources sources;
   PatternPainter patterns(pass);
   imaging::createGradientSource(*pass.app, documentPaint, &patterns, sources, canvas.colourSpace().components() > 1,
@@ -295,8 +293,7 @@ void paintCoverage(RenderPass& pass, imaging::Canvas& canvas, imaging::PixelStag
 }
 
 void fillPath(RenderPass& pass, imaging::Canvas& canvas, const Paint& paint, const imaging::Matrix& transform,
-              const imaging::Path& path, bool evenOdd, float opacity,
-              imaging::BoundsProvider& geometry) {
+              const imaging::Path& path, bool evenOdd, float opacity, imaging::BoundsProvider& geometry) {
   quorrin::TransientHeap& heap = pass.app->transientHeap();
   quorrin::TransientHeapMark mark(heap);
   imaging::PathFillSource& coverage =

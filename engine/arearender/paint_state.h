@@ -8,6 +8,7 @@
 #include "base/rect.h"
 #include "dom/node.h"
 #include "raster/clip_stack.h"
+#include "raster/paint_device.h"
 #include "runtime/error_record.h"
 
 namespace quorrin {
@@ -64,7 +65,10 @@ class RenderPass : public StyleContext {
 // change, which canvas receives the pixels, and how the element is blended
 // as a whole. States nest like the elements: the constructors make the new
 // state the pass's current one, the destructor composites an open group
-// layer onto the enclosing canvas and restores the previous state.
+// layer onto the enclosing canvas and restores the previous state. A state
+// over a canvas of its own paints through a paint device of its own; the
+// others paint through their previous state's, whose group layers they
+// open.
 class PaintState {
  public:
   // kClipped: a clip narrower than the target is in force, which painting
@@ -87,7 +91,9 @@ class PaintState {
   ~PaintState();
 
   [[nodiscard]] const quorrin::imaging::Matrix& transform() const { return m_transform; }
-  [[nodiscard]] quorrin::imaging::Canvas& target() const { return *m_target; }
+  [[nodiscard]] quorrin::imaging::PaintDevice& device() const { return *m_device; }
+  // The device's canvas: the innermost layer's, else the device's own.
+  [[nodiscard]] quorrin::imaging::Canvas& target() const { return *m_device->canvas(); }
   // The clip as the span list the pixel pipeline walks: every state's clip
   // is one.
   [[nodiscard]] const quorrin::imaging::ClipRegion& clip() const { return *m_clip.spans(); }
@@ -104,33 +110,19 @@ class PaintState {
   [[nodiscard]] bool clipHolds(int32_t x, int32_t y) const;
 
  private:
-  void openLayer();
   void compositeLayer();
 
   RenderPass* m_pass;
   PaintState* m_previous;
   mdom::Node m_node;
   quorrin::imaging::Matrix m_transform;
-  quorrin::imaging::Canvas* m_layer = nullptr;
-  quorrin::imaging::Canvas* m_target = nullptr;
+  std::optional<quorrin::imaging::PaintDevice> m_ownDevice;
+  quorrin::imaging::PaintDevice* m_device;
   quorrin::imaging::ClipStack m_clip;
   float m_opacity = 1;
   mdom::Node m_mask;
   uint32_t m_flags = 0;
 };
-
-// Composites the planes `layer` (shape, alpha and premultiplied colour in
-// `space`; an absent shape or alpha counts as full) onto `target` over
-// `rect`, within `clip` (or not), weighted by the alpha of `coverage` and of
-// `mask` (either may be null) and by the constant `alpha` (0..1), through
-// the raster's layer compositor, which converts the colour to the target's
-// space. Under the target's level table, the colour of every pixel weighed
-// partly (neither 0 nor 255 in all) goes through the table, as a paint's
-// partly covered colour does. Raises what the stages and the heap raise.
-void compositeOnto(quorrin::AppContext& context, quorrin::imaging::Canvas& target, const quorrin::IntRect& rect,
-                   const quorrin::imaging::ClipRegion* clip, quorrin::imaging::PixelStage* coverage,
-                   quorrin::imaging::PixelStage* mask, const quorrin::imaging::ColorSpace& space,
-                   const quorrin::imaging::PlaneTriple& layer, float alpha);
 
 // The element's own transform attribute; false when it has none (or it is
 // the identity).

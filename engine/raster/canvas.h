@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "raster/color_space.h"
@@ -15,6 +16,16 @@ namespace quorrin::imaging {
 
 class ClipRegion;
 class PixelStage;
+
+// The pixels of raster bounds that may be drawn: its rows and span columns.
+[[nodiscard]] inline IntRect drawableRect(const RasterBounds& b) {
+  return IntRect{std::max(b.x0, b.spanX0), b.y0, std::min(b.x1, b.spanX1), b.y1};
+}
+
+// The raster bounds of a device rectangle.
+[[nodiscard]] inline RasterBounds rasterBounds(const IntRect& r) {
+  return RasterBounds{r.x0, r.y0, r.x1, r.y1, r.x0, r.x1};
+}
 
 // Something a canvas can be filled from and read as: a canvas, the client's
 // pixels, a constant colour.
@@ -96,5 +107,17 @@ class Canvas final : public PixelSourceMaker {
   PixelSourceMaker* m_initial;
   const uint8_t* m_levelTable = nullptr;
 };
+
+// Composites the planes `layer` (shape, alpha and premultiplied colour in
+// `space`; an absent shape or alpha counts as full) onto `target` over
+// `rect`, within `clip` (or not), weighted by the alpha of `coverage` and of
+// `mask` (either may be null) and by the constant `alpha` (0..1), through
+// the raster's layer compositor, which converts the colour to the target's
+// space. Under the target's level table, the colour of every pixel weighed
+// partly (neither 0 nor 255 in all) goes through the table, as a paint's
+// partly covered colour does. Raises what the stages and the heap raise.
+void compositeOnto(AppContext& context, Canvas& target, const IntRect& rect, const ClipRegion* clip,
+                   PixelStage* coverage, PixelStage* mask, const ColorSpace& space, const PlaneTriple& layer,
+                   float alpha);
 
 }  // namespace quorrin::imaging

@@ -11,8 +11,10 @@
 #include "raster/blend_mode.h"
 #include "raster/clip_stack.h"
 #include "raster/group_raster.h"
+#include "raster/mask_layer.h"
 #include "raster/page_target.h"
 #include "raster/paint_compositor.h"
+#include "runtime/counted.h"
 
 namespace quorrin {
 class AppContext;
@@ -20,9 +22,10 @@ class AppContext;
 
 namespace quorrin::imaging {
 
+class Canvas;
 class GlyphStrike;
-class MaskLayer;
 class Path;
+class PixelStage;
 struct GlyphPosition;
 struct StrokeParams;
 
@@ -56,14 +59,32 @@ struct DevicePaint {
   PaintStyle style;
 };
 
-// The paint device of a page: one target (a page or band raster, gray or
-// RGB), one clip stack, one stack of transparency group layers, and the
-// paints that composite into the innermost layer through the clip: fills and
-// strokes of paths, coverages, glyph runs and image rows. Each paint
-// composites with the paint-row compositor (a float weight for a constant
-// alpha finer than a byte; a byte weight where it blends), each group layer
-// onto its parent with the layer compositor (byte weights, the alpha of an
-// isolated group in single precision).
+// What weighs a canvas layer where it composites: the coverage of a mask
+// region (in the transient heap) and the mask's values over the layer.
+struct LayerMask {
+  PixelStage* coverage = nullptr;
+  RCPtr<MaskLayer> values;
+
+  // False when there is no mask: the layer composites without one.
+  [[nodiscard]] bool found() const { return coverage != nullptr; }
+};
+
+// Makes the mask of a canvas layer for the device rectangle holding what the
+// layer painted.
+using LayerMaskMaker = std::function<LayerMask(const IntRect& painted)>;
+
+// The paint device of a page: one surface, one clip stack, one stack of
+// transparency group layers, and the paints that composite into the
+// innermost layer through the clip. The surface is one of two kinds:
+// - a page target (a page or band raster, gray or RGB): fills and strokes
+//   of paths, coverages, glyph runs and image rows composite with the
+//   paint-row compositor (a float weight for a constant alpha finer than a
+//   byte; a byte weight where it blends), each group layer onto its parent
+//   with the layer compositor (byte weights, the alpha of an isolated group
+//   in single precision);
+// - a canvas: its painters paint into canvas() through the clip, which is
+//   a span list, and its layers (beginLayer) composite onto the canvas
+//   below through the raster's layer compositor.
 class PaintDevice {
  public:
   // Paints into `target`, clipped to its bounds. With `opacityOnly` every
@@ -71,6 +92,9 @@ class PaintDevice {
   // the opacity of what is painted). The target's pixels must outlive the
   // device.
   PaintDevice(AppContext& context, const PageTarget& target, bool opacityOnly);
+  // Paints into `canvas`, clipped to its drawable pixels. The canvas must
+  // outlive the device.
+  PaintDevice(AppContext& context, Canvas& canvas);
   PaintDevice(const PaintDevice&) = delete;
   PaintDevice& operator=(const PaintDevice&) = delete;
   ~PaintDevice();
@@ -78,6 +102,8 @@ class PaintDevice {
   // The target paints land in now: the innermost group layer's, else the
   // device's own.
   [[nodiscard]] const PageTarget& target() const { return m_target; }
+  // The canvas paints land in now, likewise; null on a page target.
+  [[nodiscard]] Canvas* canvas() const { return m_canvas; }
   [[nodiscard]] bool opacityOnly() const { return m_opacityOnly; }
   // Something was painted with a blend mode other than Normal.
   [[nodiscard]] bool blended() const { return m_blended; }
@@ -139,6 +165,18 @@ class PaintDevice {
   // Closes the innermost layer without compositing it (its content failed).
   void dropGroup();
 
+  // ---- Layers of a canvas.
+  // Opens a transparent layer over the canvas's drawable pixels inside
+  // `within`, in the canvas's channels and colour space with an alpha
+  // plane: paints land in it until its end. Raises the heap's errors.
+  void beginLayer(const IntRect& within);
+  // Closes the innermost layer and composites what it painted onto the
+  // canvas below within `clip` (a span list), weighed by `opacity`
+  // (counted in whole levels of a byte, as a paint's alpha is) and by the
+  // mask `mask` makes (null: none). Raises what the mask maker, the stages
+  // and the heap raise.
+  void endLayer(float opacity, const ClipStack& clip, const LayerMaskMaker* mask);
+
   // ---- Knockout of a run of paints outside a knockout group (text that
   // knocks out its own glyphs): from its first paint on, each paint
   // composites over the target as it was before the run touched it, and
@@ -158,11 +196,12 @@ class PaintDevice {
   // it is null, in what `colours` writes.
   void composite(const IntRect& b, const RowCoverage& rowCoverage, const uint8_t* colour, const RowColours* colours,
                  const PaintStyle& style);
-  // Ends the innermost layer: target, knockout and clip come back.
+  // Ends the innermost layer: target, canvas, knockout and clip come back.
   std::unique_ptr<Layer> popLayer();
 
   AppContext& m_context;
   PageTarget m_target;
+  Canvas* m_canvas = nullptr;
   ClipStack m_clip;
   bool m_opacityOnly;
   bool m_blended = false;
