@@ -1,5 +1,7 @@
 #include "arearender/paint_state.h"
 
+#include <utility>
+
 #include "arearender/area_attributes.h"
 #include "arearender/area_renderer.h"
 #include "arearender/clip_paths.h"
@@ -58,7 +60,7 @@ PaintState::PaintState(RenderPass& pass, const mdom::Node& element, const mdom::
       m_previous(pass.currentState),
       m_node(element),
       m_device(&m_previous->device()),
-      m_clip(m_previous->m_clip),
+      m_savedClip(m_device->saveClip()),
       m_opacity(opacity),
       m_mask(mask) {
   pass.currentState = this;
@@ -68,7 +70,7 @@ PaintState::PaintState(RenderPass& pass, const mdom::Node& element, const mdom::
     if (elementTransform(element, own)) imaging::concatMatrix(m_transform, own, m_previous->transform());
     m_flags |= m_previous->flags() & kClipped;
     if ((opacity < 1 || !mask.isNull()) && !pass.directMode) {
-      m_device->beginLayer(m_clip.rect());
+      m_device->beginLayer();
       m_flags |= kLayerOpen;
     }
     quorrin::TransientHeap& heap = pass.app->transientHeap();
@@ -77,11 +79,13 @@ PaintState::PaintState(RenderPass& pass, const mdom::Node& element, const mdom::
       intersectClip(clipRegionFor(pass, clipPath, element, bounds));
     } else if (!clipValue.isNull()) {
       const imaging::Path path = buildPathFromData(heap, clipValue);
-      m_clip = imaging::ClipStack(clipRegionToPath(heap, clip(), path, bounds, m_transform));
+      // The region lies inside the clip already: it replaces it.
+      m_device->restoreClip(imaging::ClipStack(clipRegionToPath(heap, clip(), path, bounds, m_transform)));
       m_flags |= kClipped;
     }
   } catch (...) {
     if ((m_flags & kLayerOpen) != 0) m_device->dropGroup();
+    m_device->restoreClip(std::move(m_savedClip));
     pass.currentState = m_previous;
     throw;
   }
@@ -92,7 +96,7 @@ PaintState::PaintState(RenderPass& pass, imaging::Canvas& canvas, const imaging:
       m_previous(pass.currentState),
       m_transform(transform),
       m_device(deviceFor(m_ownDevice, pass, &canvas, m_previous)),
-      m_clip(imaging::ClipRegion(imaging::drawableRect(canvas.bounds()))) {
+      m_savedClip(m_device->saveClip()) {
   pass.currentState = this;
 }
 
@@ -100,7 +104,11 @@ PaintState::PaintState(RenderPass& pass, const imaging::Matrix& matrix, imaging:
     : m_pass(&pass),
       m_previous(pass.currentState),
       m_device(deviceFor(m_ownDevice, pass, canvas, m_previous)),
-      m_clip(imaging::ClipRegion(imaging::drawableRect(target().bounds()))) {
+      m_savedClip(m_device->saveClip()) {
+  // The clip opens to the whole target, as a device of the state's own
+  // starts.
+  if (canvas == nullptr)
+    m_device->restoreClip(imaging::ClipStack(imaging::ClipRegion(imaging::drawableRect(target().bounds()))));
   if (m_previous == nullptr) {
     m_transform = matrix;
   } else if (matrix == imaging::Matrix{}) {
@@ -121,22 +129,23 @@ PaintState::~PaintState() {
       if (!m_pass->deferredError) m_pass->deferredError = quorrin::ErrorRecord{nullptr, 0, 0, nullptr};
     }
   }
+  m_device->restoreClip(std::move(m_savedClip));
   m_pass->currentState = m_previous;
 }
 
 void PaintState::intersectClip(const imaging::ClipRegion& region) {
-  m_clip.narrow(region);
+  m_device->clipSpans(region);
   m_flags |= kClipped;
 }
 
-bool PaintState::clipHolds(int32_t x, int32_t y) const { return m_clip.holds(x, y); }
+bool PaintState::clipHolds(int32_t x, int32_t y) const { return m_device->clip().holds(x, y); }
 
 void PaintState::compositeLayer() {
-  if (m_mask.isNull()) return m_device->endLayer(m_opacity, m_clip, nullptr);
+  if (m_mask.isNull()) return m_device->endLayer(m_opacity, nullptr);
   const imaging::LayerMaskMaker mask = [this](const IntRect& painted) {
     return applyMask(*m_pass, *this, m_mask, painted);
   };
-  m_device->endLayer(m_opacity, m_clip, &mask);
+  m_device->endLayer(m_opacity, &mask);
 }
 
 }  // namespace mrend

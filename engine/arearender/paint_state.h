@@ -96,13 +96,14 @@ class PaintState {
   [[nodiscard]] quorrin::imaging::Canvas& target() const { return *m_device->canvas(); }
   // The clip as the span list the pixel pipeline walks: every state's clip
   // is one.
-  [[nodiscard]] const quorrin::imaging::ClipRegion& clip() const { return *m_clip.spans(); }
+  [[nodiscard]] const quorrin::imaging::ClipRegion& clip() const { return *m_device->clip().spans(); }
   [[nodiscard]] uint32_t flags() const { return m_flags; }
   [[nodiscard]] float opacity() const { return m_opacity; }
   [[nodiscard]] const mdom::Node& node() const { return m_node; }
   [[nodiscard]] PaintState* previous() const { return m_previous; }
 
-  // Narrows the state's clip to `region` (page outlines, clip paths).
+  // Narrows the device's clip to `region` (page outlines, clip paths) until
+  // the state ends.
   void intersectClip(const quorrin::imaging::ClipRegion& region);
   // Whether the clip lets the device pixel (x, y) through. Hit tests ask it
   // at the origin, where they put the point under test, so that what the
@@ -118,7 +119,8 @@ class PaintState {
   quorrin::imaging::Matrix m_transform;
   std::optional<quorrin::imaging::PaintDevice> m_ownDevice;
   quorrin::imaging::PaintDevice* m_device;
-  quorrin::imaging::ClipStack m_clip;
+  // The device's clip before the state, which comes back at its end.
+  quorrin::imaging::ClipStack m_savedClip;
   float m_opacity = 1;
   mdom::Node m_mask;
   uint32_t m_flags = 0;

@@ -320,7 +320,7 @@ void PaintDevice::endGroup(const PaintStyle& style) {
 
 void PaintDevice::dropGroup() { (void)popLayer(); }
 
-void PaintDevice::beginLayer(const IntRect& within) {
+void PaintDevice::beginLayer() {
   TransientHeap& heap = m_context.transientHeap();
   Canvas& parent = *m_canvas;
   // Pixels outside the clip never reach the parent: the layer covers the
@@ -328,7 +328,7 @@ void PaintDevice::beginLayer(const IntRect& within) {
   // premultiplied colour in the parent's channels and an alpha, and starts
   // transparent: its planes are cleared where they lie, and the canvas
   // starts as what they hold.
-  const IntRect rect = IntRect::intersect(drawableRect(parent.bounds()), within);
+  const IntRect rect = IntRect::intersect(drawableRect(parent.bounds()), m_clip.rect());
   PlaneSetRequest layout;
   layout.count = parent.layout().count;
   layout.bytesPerPixel = layout.count;
@@ -343,10 +343,11 @@ void PaintDevice::beginLayer(const IntRect& within) {
   m_canvas = layer;
 }
 
-void PaintDevice::endLayer(float opacity, const ClipStack& clip, const LayerMaskMaker* makeMask) {
+void PaintDevice::endLayer(float opacity, const LayerMaskMaker* makeMask) {
   TransientHeap& heap = m_context.transientHeap();
   TransientHeapMark mark(heap);
   Canvas& own = *m_canvas;
+  const ClipStack clip = std::move(m_clip);
   const std::unique_ptr<Layer> layer = popLayer();
   const IntRect reach = IntRect::intersect(drawableRect(own.bounds()), clip.rect());
   // Only what the layer painted changes the parent: the clip narrowed to

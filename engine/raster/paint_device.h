@@ -82,9 +82,9 @@ using LayerMaskMaker = std::function<LayerMask(const IntRect& painted)>;
 //   byte; a byte weight where it blends), each group layer onto its parent
 //   with the layer compositor (byte weights, the alpha of an isolated group
 //   in single precision);
-// - a canvas: its painters paint into canvas() through the clip, which is
-//   a span list, and its layers (beginLayer) composite onto the canvas
-//   below through the raster's layer compositor.
+// - a canvas: its painters paint into canvas() through the clip, which
+//   stays a span list (clipRect, clipSpans), and its layers (beginLayer)
+//   composite onto the canvas below through the raster's layer compositor.
 class PaintDevice {
  public:
   // Paints into `target`, clipped to its bounds. With `opacityOnly` every
@@ -123,6 +123,8 @@ class PaintDevice {
   void clipCoverage(const IntRect& bounds, const RowCoverage& rowCoverage) {
     m_clip.narrow(bounds, rowCoverage, false);
   }
+  // Narrows the clip to the span list `spans`.
+  void clipSpans(const ClipRegion& spans) { m_clip.narrow(spans); }
 
   // ---- Paints. Each raises the heap's and the stages' errors.
   // Fills `path` under `matrix` by the non-zero or even-odd rule.
@@ -166,16 +168,17 @@ class PaintDevice {
   void dropGroup();
 
   // ---- Layers of a canvas.
-  // Opens a transparent layer over the canvas's drawable pixels inside
-  // `within`, in the canvas's channels and colour space with an alpha
+  // Opens a transparent layer over the canvas's drawable pixels inside the
+  // clip rectangle, in the canvas's channels and colour space with an alpha
   // plane: paints land in it until its end. Raises the heap's errors.
-  void beginLayer(const IntRect& within);
+  void beginLayer();
   // Closes the innermost layer and composites what it painted onto the
-  // canvas below within `clip` (a span list), weighed by `opacity`
-  // (counted in whole levels of a byte, as a paint's alpha is) and by the
-  // mask `mask` makes (null: none). Raises what the mask maker, the stages
-  // and the heap raise.
-  void endLayer(float opacity, const ClipStack& clip, const LayerMaskMaker* mask);
+  // canvas below within the clip in force (a span list), weighed by
+  // `opacity` (counted in whole levels of a byte, as a paint's alpha is)
+  // and by the mask `mask` makes (null: none); the clip in force at
+  // beginLayer comes back. Raises what the mask maker, the stages and the
+  // heap raise.
+  void endLayer(float opacity, const LayerMaskMaker* mask);
 
   // ---- Knockout of a run of paints outside a knockout group (text that
   // knocks out its own glyphs): from its first paint on, each paint
