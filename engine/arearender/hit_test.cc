@@ -110,13 +110,12 @@ class HitWalk final : public ShownPageWalk {
     static const SolidPaint white(1, 1, 1);
     GeometryBounds geometry(heap, shape, &path);
     if (areas.fill) {
-      fillPath(m_pass, state.target(), white.paint, state.transform(), path, scope.fillStroke().fillRuleEvenOdd != 0, 1,
-               geometry);
+      fillPath(m_pass, white.paint, state.transform(), path, scope.fillStroke().fillRuleEvenOdd != 0, 1, geometry);
     }
     if (areas.stroke) {
       const imaging::Path outline =
           strokeOutline(m_pass, imaging::drawableRect(state.target().bounds()), state.transform(), scope, path);
-      fillPath(m_pass, state.target(), white.paint, state.transform(), outline, false, 1, geometry);
+      fillPath(m_pass, white.paint, state.transform(), outline, false, 1, geometry);
     }
     if (*m_record.hitFlag == 0) return;
     m_record.node = shape;

@@ -76,7 +76,7 @@ void paintPageLabel(RenderPass& pass, const PageName& label) {
   imaging::Path box(heap);
   appendRectangle(box, label.boxX0, label.boxY0, label.boxX1, label.boxY1);
   const SolidPaint white(1, 1, 1);
-  fillPath(pass, state.target(), white.paint, state.transform(), box, true, label.boxOpacity, geometry);
+  fillPath(pass, white.paint, state.transform(), box, true, label.boxOpacity, geometry);
   const SolidPaint text(label.red, label.green, label.blue);
   for (GlyphRunIterator runs(label.line, state.transform()); runs.valid(); runs.next()) {
     fillGlyphRun(pass, runs, text.paint, 1, geometry);

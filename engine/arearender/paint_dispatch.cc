@@ -13,6 +13,7 @@
 #include "raster/canvas.h"
 #include "raster/clip_region.h"
 #include "raster/color_space.h"
+#include "raster/paint_device.h"
 #include "raster/path_fill_source.h"
 #include "raster/plane_buffer.h"
 #include "raster/stroker.h"
@@ -83,7 +84,7 @@ void paintPage(RenderPass& pass, const mdom::Node& page) {
   }
   if (const Paint* background = scope.effects().viewportFill) {
     GeometryBounds geometry(heap, page, &outline);
-    fillPath(pass, state.target(), *background, state.transform(), outline, true, 1, geometry);
+    fillPath(pass, *background, state.transform(), outline, true, 1, geometry);
   }
   paintChildren(pass, page);
 }
@@ -158,12 +159,12 @@ void paintPath(RenderPass& pass, const mdom::Node& shape) {
   PaintState& state = s.state;
   GeometryBounds geometry(heap, shape, &path);
   if (fill != nullptr) {
-    fillPath(pass, state.target(), *fill, state.transform(), path, fs.fillRuleEvenOdd != 0, fillOpacity, geometry);
+    fillPath(pass, *fill, state.transform(), path, fs.fillRuleEvenOdd != 0, fillOpacity, geometry);
   }
   if (strokeVisible) {
     const imaging::Path outline =
         strokeOutline(pass, imaging::drawableRect(state.target().bounds()), state.transform(), scope, path);
-    fillPath(pass, state.target(), *stroke, state.transform(), outline, false, strokeOpacity, geometry);
+    fillPath(pass, *stroke, state.transform(), outline, false, strokeOpacity, geometry);
   }
 }
 
@@ -270,7 +271,7 @@ void paintChildren(RenderPass& pass, const mdom::Node& node) {
   });
 }
 
-void paintCoverage(RenderPass& pass, imaging::Canvas& canvas, imaging::PixelStage& coverage, const Paint& paint,
+void paintCoverage(RenderPass& pass, imaging::PixelStage& coverage, const Paint& paint,
                    const imaging::Matrix& transform, float opacity, imaging::BoundsProvider& geometry) {
   imaging::DocumentPaint documentPaint;
   if (paint.element != nullptr) {
@@ -281,24 +282,26 @@ void paintCoverage(RenderPass& pass, imaging::Canvas& canvas, imaging::PixelStag
   } else {
     return;
   }
+  imaging::PaintDevice& device = pass.currentState->device();
+  const imaging::Canvas& canvas = *device.canvas();
   const IntRect fillRect = imaging::drawableRect(canvas.bounds());
   imaging::PaintSources sources;
   PatternPainter patterns(pass);
   imaging::createGradientSource(*pass.app, documentPaint, &patterns, sources, canvas.colourSpace().components() > 1,
                                 transform, fillRect, opacity, &geometry);
-  const imaging::ClipRegion& clip = pass.currentState->clip();
-  const IntRect rect = IntRect::intersect(IntRect::intersect(fillRect, clip.bounds()), coverage.bounds);
+  const IntRect rect =
+      IntRect::intersect(IntRect::intersect(fillRect, pass.currentState->clip().bounds()), coverage.bounds);
   if (rect.x0 >= rect.x1 || rect.y0 >= rect.y1 || sources.colour == nullptr) return;
-  canvas.paint(rect, &clip, coverage, sources.opacity, *sources.colour);
+  device.paintSources(rect, coverage, sources.opacity, *sources.colour);
 }
 
-void fillPath(RenderPass& pass, imaging::Canvas& canvas, const Paint& paint, const imaging::Matrix& transform,
-              const imaging::Path& path, bool evenOdd, float opacity, imaging::BoundsProvider& geometry) {
+void fillPath(RenderPass& pass, const Paint& paint, const imaging::Matrix& transform, const imaging::Path& path,
+              bool evenOdd, float opacity, imaging::BoundsProvider& geometry) {
   quorrin::TransientHeap& heap = pass.app->transientHeap();
   quorrin::TransientHeapMark mark(heap);
   imaging::PathFillSource& coverage =
-      *heap.make<imaging::PathFillSource>(heap, canvas.bounds(), path, transform, evenOdd);
-  paintCoverage(pass, canvas, coverage, paint, transform, opacity, geometry);
+      *heap.make<imaging::PathFillSource>(heap, pass.currentState->target().bounds(), path, transform, evenOdd);
+  paintCoverage(pass, coverage, paint, transform, opacity, geometry);
 }
 
 imaging::Path strokeOutline(RenderPass& pass, const IntRect& deviceBounds, const imaging::Matrix& transform,

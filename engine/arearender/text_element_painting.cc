@@ -34,8 +34,7 @@ void fillGlyphRun(RenderPass& pass, const GlyphRunIterator& runs, const Paint& f
   quorrin::TransientHeap& heap = context.transientHeap();
   quorrin::TransientHeapMark mark(heap);
   const PaintState& state = *pass.currentState;
-  imaging::Canvas& canvas = state.target();
-  const IntRect canvasRect = imaging::drawableRect(canvas.bounds());
+  const IntRect canvasRect = imaging::drawableRect(state.target().bounds());
   std::vector<imaging::GlyphPosition> glyphs(static_cast<size_t>(count));
   const mtext::GlyphSetAccessor& a = runs.accessor();
   for (int32_t i = 0; i < count; ++i) {
@@ -45,7 +44,7 @@ void fillGlyphRun(RenderPass& pass, const GlyphRunIterator& runs, const Paint& f
   const quorrin::RCPtr<quorrin::fonts::GlyphRenderer> strike = program->renderer(runs.runMatrix());
   imaging::GlyphRunSource& coverage =
       *heap.make<imaging::GlyphRunSource>(heap, canvasRect, *strike, state.transform(), glyphs.data(), count);
-  paintCoverage(pass, canvas, coverage, fill, state.transform(), opacity, geometry);
+  paintCoverage(pass, coverage, fill, state.transform(), opacity, geometry);
 }
 
 void paintText(RenderPass& pass, const mdom::Node& text) {
@@ -74,7 +73,7 @@ void paintText(RenderPass& pass, const mdom::Node& text) {
     imaging::Path outlines(heap);
     appendGlyphOutlines(runs, imaging::Matrix{}, 0, runs.glyphCount(), outlines);
     const imaging::Path outline = strokeOutline(pass, deviceBounds, state.transform(), scope, outlines);
-    fillPath(pass, state.target(), *stroke, state.transform(), outline, false, fs.strokeOpacity, geometry);
+    fillPath(pass, *stroke, state.transform(), outline, false, fs.strokeOpacity, geometry);
   }
 }
 

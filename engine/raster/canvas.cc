@@ -3,10 +3,9 @@
 #include <new>
 
 #include "raster/compositing_program.h"
-#include "raster/layer_compositing.h"
 #include "raster/pixel_stages.h"
 #include "raster/raster_pipeline.h"
-#include "raster/raster_planes.h"
+#include "raster/surface.h"
 #include "runtime/app_context.h"
 #include "runtime/transient_heap.h"
 
@@ -17,21 +16,6 @@ namespace {
 PixelStage& planesStage(AppContext& context, const PlaneTriple& planes) {
   void* place = context.transientHeap().alloc(sizeof(RasterPlanesStage));
   return *new (place) RasterPlanesStage(planes);
-}
-
-// Sends the colour of the pixels of `rect` whose composite weight (in
-// `weights`) lies strictly between 0 and 255 through the level table, as
-// the compositing program does with a paint's partly covered colour.
-void mapPartlyWeighted(const RasterView& weights, const RasterView& colour, const IntRect& rect, const uint8_t* table) {
-  const PixelLayout& l = colour.layout;
-  for (int32_t y = rect.y0; y < rect.y1; ++y) {
-    const uint8_t* w = weights.pixel(rect.x0, y);
-    uint8_t* c = colour.pixel(rect.x0, y);
-    for (int32_t x = rect.x0; x < rect.x1; ++x, w += weights.layout.pixelStep, c += l.pixelStep) {
-      if (*w == 0 || *w == 255) continue;
-      for (int32_t k = 0; k < l.samples(); ++k) c[k * l.sampleStep] = table[c[k * l.sampleStep]];
-    }
-  }
 }
 
 }  // namespace
@@ -82,25 +66,15 @@ PixelStage& Canvas::pixelSource(const IntRect& rect, bool flag) {
   return planesStage(*m_context, descriptors());
 }
 
-void compositeOnto(AppContext& context, Canvas& target, const IntRect& rect, const ClipRegion* clip,
-                   PixelStage* coverage, PixelStage* mask, const ColorSpace& space, const PlaneTriple& layer,
-                   float alpha) {
-  PlaneTriple planes = target.planes();
-  // A level table belongs to a client canvas, which has no shape plane: the
-  // composite leaves its weights in that slot (the shape of what it adds,
-  // united with zero), which then pick the pixels the table maps. A canvas
-  // with a shape plane of its own keeps it and goes unmapped.
-  const uint8_t* table = planes.shape == nullptr ? target.levelTable() : nullptr;
-  if (table != nullptr) {
-    PlaneSetRequest weights;
-    weights.colour = false;
-    weights.shapeKind = 2;
-    planes.shape = rasterPlanes(context, weights, rect).shape;
-  }
-  PlainRasterLayer destination(context, target.colourSpace(), planes);
-  PlainRasterLayer source(context, space, layer);
-  compositeLayer(destination, rect, clip, coverage, mask, source, nullptr, alpha);
-  if (table != nullptr) mapPartlyWeighted(*planes.shape, *planes.colour, rect, table);
+PlaneSetRequest surfaceLayout(Surface& surface) {
+  const PlaneTriple planes = surface.planes();
+  PlaneSetRequest layout;
+  layout.count = planes.colour != nullptr ? planes.colour->layout.samples() : 0;
+  layout.colour = planes.colour != nullptr;
+  layout.alphaKind = planes.alpha != nullptr ? 3 : 0;
+  layout.shapeKind = planes.shape != nullptr ? 2 : 0;
+  layout.rect = surface.rect();
+  return layout;
 }
 
 }  // namespace quorrin::imaging

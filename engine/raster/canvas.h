@@ -16,6 +16,7 @@ namespace quorrin::imaging {
 
 class ClipRegion;
 class PixelStage;
+class Surface;
 
 // The pixels of raster bounds that may be drawn: its rows and span columns.
 [[nodiscard]] inline IntRect drawableRect(const RasterBounds& b) {
@@ -108,16 +109,8 @@ class Canvas final : public PixelSourceMaker {
   const uint8_t* m_levelTable = nullptr;
 };
 
-// Composites the planes `layer` (shape, alpha and premultiplied colour in
-// `space`; an absent shape or alpha counts as full) onto `target` over
-// `rect`, within `clip` (or not), weighted by the alpha of `coverage` and of
-// `mask` (either may be null) and by the constant `alpha` (0..1), through
-// the raster's layer compositor, which converts the colour to the target's
-// space. Under the target's level table, the colour of every pixel weighed
-// partly (neither 0 nor 255 in all) goes through the table, as a paint's
-// partly covered colour does. Raises what the stages and the heap raise.
-void compositeOnto(AppContext& context, Canvas& target, const IntRect& rect, const ClipRegion* clip,
-                   PixelStage* coverage, PixelStage* mask, const ColorSpace& space, const PlaneTriple& layer,
-                   float alpha);
+// The canvas layout of a client surface: its colour channels, its alpha
+// plane when it has one, its shape plane when it has one.
+[[nodiscard]] PlaneSetRequest surfaceLayout(Surface& surface);
 
 }  // namespace quorrin::imaging

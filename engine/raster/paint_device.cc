@@ -11,6 +11,7 @@
 #include "raster/device_pixels.h"
 #include "raster/fill_rows.h"
 #include "raster/glyph_run_source.h"
+#include "raster/layer_compositing.h"
 #include "raster/path.h"
 #include "raster/pixel_stage.h"
 #include "raster/raster_planes.h"
@@ -142,6 +143,50 @@ class PaintedPixels final : public PixelStage {
   int32_t m_y = 0;
   IntRect m_box{0, 0, 0, 0};
 };
+
+// Sends the colour of the pixels of `rect` whose composite weight (in
+// `weights`) lies strictly between 0 and 255 through the level table, as
+// the compositing program does with a paint's partly covered colour.
+void mapPartlyWeighted(const RasterView& weights, const RasterView& colour, const IntRect& rect, const uint8_t* table) {
+  const PixelLayout& l = colour.layout;
+  for (int32_t y = rect.y0; y < rect.y1; ++y) {
+    const uint8_t* w = weights.pixel(rect.x0, y);
+    uint8_t* c = colour.pixel(rect.x0, y);
+    for (int32_t x = rect.x0; x < rect.x1; ++x, w += weights.layout.pixelStep, c += l.pixelStep) {
+      if (*w == 0 || *w == 255) continue;
+      for (int32_t k = 0; k < l.samples(); ++k) c[k * l.sampleStep] = table[c[k * l.sampleStep]];
+    }
+  }
+}
+
+// Composites the planes `layer` (shape, alpha and premultiplied colour in
+// `space`; an absent shape or alpha counts as full) onto `target` over
+// `rect` within `clip`, weighted by the alpha of `coverage` and of `mask`
+// (either may be null) and by the constant `alpha` (0..1), through the
+// layer compositor, which converts the colour to the target's space. Under
+// the target's level table, the colour of every pixel weighed partly
+// (neither 0 nor 255 in all) goes through the table, as a paint's partly
+// covered colour does.
+void compositeOnto(AppContext& context, Canvas& target, const IntRect& rect, const ClipRegion* clip,
+                   PixelStage* coverage, PixelStage* mask, const ColorSpace& space, const PlaneTriple& layer,
+                   float alpha) {
+  PlaneTriple planes = target.planes();
+  // A level table belongs to a client canvas, which has no shape plane: the
+  // composite leaves its weights in that slot (the shape of what it adds,
+  // united with zero), which then pick the pixels the table maps. A canvas
+  // with a shape plane of its own keeps it and goes unmapped.
+  const uint8_t* table = planes.shape == nullptr ? target.levelTable() : nullptr;
+  if (table != nullptr) {
+    PlaneSetRequest weights;
+    weights.colour = false;
+    weights.shapeKind = 2;
+    planes.shape = rasterPlanes(context, weights, rect).shape;
+  }
+  PlainRasterLayer destination(context, target.colourSpace(), planes);
+  PlainRasterLayer source(context, space, layer);
+  compositeLayer(destination, rect, clip, coverage, mask, source, nullptr, alpha);
+  if (table != nullptr) mapPartlyWeighted(*planes.shape, *planes.colour, rect, table);
+}
 
 }  // namespace
 
@@ -368,6 +413,14 @@ void PaintDevice::endLayer(float opacity, const LayerMaskMaker* makeMask) {
   const PlaneTriple content{planes.alpha, planes.alpha, planes.colour};
   const float alpha = float(floatToByte(opacity)) / 255.0f;
   compositeOnto(m_context, *m_canvas, rect, &painted, mask.coverage, values, own.colourSpace(), content, alpha);
+}
+
+void PaintDevice::paintSources(const IntRect& rect, PixelStage& coverage, PixelStage* shape, PixelStage& colour) {
+  m_canvas->paint(rect, m_clip.spans(), coverage, shape, colour);
+}
+
+void PaintDevice::compositePlanes(const IntRect& rect, const ColorSpace& space, const PlaneTriple& layer) {
+  compositeOnto(m_context, *m_canvas, rect, m_clip.spans(), nullptr, nullptr, space, layer, 1);
 }
 
 void PaintDevice::beginKnockout() {

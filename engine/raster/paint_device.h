@@ -23,6 +23,7 @@ class AppContext;
 namespace quorrin::imaging {
 
 class Canvas;
+class ColorSpace;
 class GlyphStrike;
 class Path;
 class PixelStage;
@@ -82,9 +83,11 @@ using LayerMaskMaker = std::function<LayerMask(const IntRect& painted)>;
 //   byte; a byte weight where it blends), each group layer onto its parent
 //   with the layer compositor (byte weights, the alpha of an isolated group
 //   in single precision);
-// - a canvas: its painters paint into canvas() through the clip, which
-//   stays a span list (clipRect, clipSpans), and its layers (beginLayer)
-//   composite onto the canvas below through the raster's layer compositor.
+// - a canvas: paints of pixel stages and of planes composite into the
+//   innermost layer's canvas through the clip, which stays a span list
+//   (clipRect, clipSpans), with the canvas's compositing program and the
+//   layer compositor; each layer (beginLayer) composites onto the canvas
+//   below with the layer compositor.
 class PaintDevice {
  public:
   // Paints into `target`, clipped to its bounds. With `opacityOnly` every
@@ -126,7 +129,8 @@ class PaintDevice {
   // Narrows the clip to the span list `spans`.
   void clipSpans(const ClipRegion& spans) { m_clip.narrow(spans); }
 
-  // ---- Paints. Each raises the heap's and the stages' errors.
+  // ---- Paints of a page target. Each raises the heap's and the stages'
+  // errors.
   // Fills `path` under `matrix` by the non-zero or even-odd rule.
   void fillPath(const Path& path, const Matrix& matrix, bool evenOdd, const DevicePaint& paint);
   // Strokes `path` under `matrix` with `params` (hairlines one device
@@ -148,7 +152,7 @@ class PaintDevice {
   // itself (an image's samples) through a PaintCompositor.
   [[nodiscard]] PaintArea area(const IntRect& paints, const PaintStyle& style);
 
-  // ---- Transparency groups.
+  // ---- Transparency groups of a page target.
   enum class GroupStart {
     kStraight,  // the group changes nothing a layer would: paint on as before
     kLayer,     // a layer is open; end it with endGroup
@@ -164,10 +168,11 @@ class PaintDevice {
   // over in `style`, through the clip in force at beginGroup, which comes
   // back. Raises what the layer compositor raises.
   void endGroup(const PaintStyle& style);
-  // Closes the innermost layer without compositing it (its content failed).
+  // Closes the innermost layer, a group's or a canvas layer, without
+  // compositing it (its content failed).
   void dropGroup();
 
-  // ---- Layers of a canvas.
+  // ---- Layers and paints of a canvas.
   // Opens a transparent layer over the canvas's drawable pixels inside the
   // clip rectangle, in the canvas's channels and colour space with an alpha
   // plane: paints land in it until its end. Raises the heap's errors.
@@ -179,6 +184,15 @@ class PaintDevice {
   // beginLayer comes back. Raises what the mask maker, the stages and the
   // heap raise.
   void endLayer(float opacity, const LayerMaskMaker* mask);
+  // Composites `coverage`, weighted by the alpha of `shape` (null: full)
+  // and of `colour`, with the colour of `colour` into the canvas over
+  // `rect` within the clip. Raises what the stages and the heap raise.
+  void paintSources(const IntRect& rect, PixelStage& coverage, PixelStage* shape, PixelStage& colour);
+  // Composites the planes `layer` (shape, alpha and premultiplied colour in
+  // `space`; an absent shape or alpha counts as full) onto the canvas over
+  // `rect` within the clip, converted to the canvas's space. Raises what
+  // the stages and the heap raise.
+  void compositePlanes(const IntRect& rect, const ColorSpace& space, const PlaneTriple& layer);
 
   // ---- Knockout of a run of paints outside a knockout group (text that
   // knocks out its own glyphs): from its first paint on, each paint
