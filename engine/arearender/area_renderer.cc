@@ -37,19 +37,6 @@ bool isDataError(const quorrin::ErrorRecord& error) {
   return error.code == 1 || error.code == 2 || error.code == 5 || error.code == 6;
 }
 
-// The canvas layout of a client surface: its colour channels, its alpha
-// plane when it has one.
-imaging::PlaneSetRequest surfaceLayout(imaging::Surface& surface) {
-  const imaging::PlaneTriple planes = surface.planes();
-  imaging::PlaneSetRequest layout;
-  layout.count = planes.colour != nullptr ? planes.colour->layout.samples() : 0;
-  layout.colour = planes.colour != nullptr;
-  layout.alphaKind = planes.alpha != nullptr ? 3 : 0;
-  layout.shapeKind = planes.shape != nullptr ? 2 : 0;
-  layout.rect = surface.rect();
-  return layout;
-}
-
 }  // namespace
 
 void Renderer::setTreeSource(TreeSource* source) {
@@ -117,8 +104,8 @@ void Renderer::renderTo(const RenderRequest& request) {
                                   imaging::PixelLayout{grey ? -1 : 3, 0, 1, 0, 0, 1}};
     imaging::PlanesSourceMaker backdrop(context, {nullptr, nullptr, &whiteView});
     imaging::PlanesSourceMaker client(context, surface.planes());
-    imaging::Canvas canvas(context, bounds, surface.planes(), *space, surfaceLayout(surface),
-                  m_hasBackground ? backdrop : client, false);
+    imaging::Canvas canvas(context, bounds, surface.planes(), *space, imaging::surfaceLayout(surface),
+                           m_hasBackground ? backdrop : client, false);
     if (request.levelTable != nullptr) canvas.setBlendSource(request.levelTable);
     RenderPass pass(*this, false);
     {

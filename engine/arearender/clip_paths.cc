@@ -8,7 +8,6 @@
 #include "arearender/paint_dispatch.h"
 #include "arearender/paint_state.h"
 #include "arearender/path_data.h"
-#include "arearender/raster_planes.h"
 #include "arearender/style_scope.h"
 #include "dom/traversal.h"
 #include "foundation/string.h"
@@ -16,6 +15,7 @@
 #include "raster/color_space.h"
 #include "raster/path_fill_source.h"
 #include "raster/plane_buffer.h"
+#include "raster/raster_planes.h"
 #include "raster/tracked_alloc.h"
 #include "runtime/app_context.h"
 #include "runtime/transient_heap.h"
@@ -44,9 +44,7 @@ imaging::ClipRegion intersect(const imaging::ClipRegion& a, const imaging::ClipR
 // Pushes an element on a guard list for the life of the entry.
 class Guard {
  public:
-  Guard(const GuardEntry*& list, const mdom::Node& element) : m_list(list), m_entry{&element, list} {
-    list = &m_entry;
-  }
+  Guard(const GuardEntry*& list, const mdom::Node& element) : m_list(list), m_entry{&element, list} { list = &m_entry; }
   Guard(const Guard&) = delete;
   Guard& operator=(const Guard&) = delete;
   ~Guard() { m_list = m_entry.next; }
@@ -90,14 +88,14 @@ imaging::ClipRegion childRegion(RenderPass& pass, StyleContext& styles, const md
   imaging::ClipRegion covered = emptyRegion();
   if (kindOf(child) == kShapeKind) {
     const imaging::Path path = buildPathFromData(heap, attributeOf(child, kPathAttribute));
-    imaging::PathFillSource coverage(heap, rasterBounds(bounds), path, state.transform(), evenOdd);
+    imaging::PathFillSource coverage(heap, imaging::rasterBounds(bounds), path, state.transform(), evenOdd);
     covered = imaging::ClipRegion::fromCoverage(bounds, coverage);
   } else {
     const uft::Value glyphs = attributeOf(child, kGlyphsAttribute);
     for (GlyphRunIterator runs(glyphs, state.transform()); runs.valid(); runs.next()) {
       imaging::Path outlines(heap);
       appendGlyphOutlines(runs, state.transform(), 0, runs.glyphCount(), outlines);
-      imaging::PathFillSource coverage(heap, rasterBounds(bounds), outlines, imaging::Matrix{}, evenOdd);
+      imaging::PathFillSource coverage(heap, imaging::rasterBounds(bounds), outlines, imaging::Matrix{}, evenOdd);
       covered = unite(covered, imaging::ClipRegion::fromCoverage(bounds, coverage));
     }
   }
@@ -163,7 +161,7 @@ quorrin::RCPtr<imaging::MaskLayer> luminanceMask(quorrin::AppContext& context, c
 
 imaging::ClipRegion clipRegionToPath(quorrin::TransientHeap& heap, const imaging::ClipRegion& region,
                                      const imaging::Path& path, const IntRect& bounds, const imaging::Matrix& matrix) {
-  imaging::PathFillSource coverage(heap, rasterBounds(bounds), path, matrix, true);
+  imaging::PathFillSource coverage(heap, imaging::rasterBounds(bounds), path, matrix, true);
   return intersect(region, imaging::ClipRegion::fromCoverage(region.bounds(), coverage));
 }
 
@@ -189,8 +187,9 @@ imaging::ClipRegion clipRegionFor(RenderPass& pass, const mdom::Node& clipPath, 
   return buildClipRegion(pass, styles, clipPath, bounds);
 }
 
-LayerMask applyMask(RenderPass& pass, const PaintState& state, const mdom::Node& mask, const IntRect& layerBounds) {
-  if (guarded(pass.maskGuard, mask) || guardDepth(pass.maskGuard) >= kMaxClipNesting) return LayerMask{};
+imaging::LayerMask applyMask(RenderPass& pass, const PaintState& state, const mdom::Node& mask,
+                             const IntRect& layerBounds) {
+  if (guarded(pass.maskGuard, mask) || guardDepth(pass.maskGuard) >= kMaxClipNesting) return imaging::LayerMask{};
   Guard guard(pass.maskGuard, mask);
   quorrin::AppContext& context = *pass.app;
   quorrin::TransientHeap& heap = context.transientHeap();
@@ -199,7 +198,7 @@ LayerMask applyMask(RenderPass& pass, const PaintState& state, const mdom::Node&
   const bool contentInBox = isKeyword(attributeOf(mask, kMaskContentUnitsAttribute), "objectBoundingBox");
   const FloatRect box = objectBoundingBox(heap, state.node());
   const bool emptyBox = !(box.x0 < box.x1) || !(box.y0 < box.y1);
-  if (contentInBox && emptyBox) return LayerMask{};
+  if (contentInBox && emptyBox) return imaging::LayerMask{};
 
   // The mask's content painted into an RGB raster cleared to black, which
   // its canvas starts as.
@@ -207,18 +206,18 @@ LayerMask applyMask(RenderPass& pass, const PaintState& state, const mdom::Node&
   layout.count = 3;
   layout.bytesPerPixel = 3;
   layout.rect = layerBounds;
-  const imaging::PlaneTriple planes = rasterPlanes(context, layout, layerBounds);
+  const imaging::PlaneTriple planes = imaging::rasterPlanes(context, layout, layerBounds);
   const quorrin::RCPtr<imaging::ColorSpace> rgb = imaging::getDeviceColorSpace(context, imaging::kFamilyRgb);
   imaging::PlanesSourceMaker black(context, planes);
-  imaging::Canvas& canvas = *imaging::newTracked<imaging::Canvas>(heap, context, rasterBounds(layerBounds), planes, *rgb, layout,
-                                                black, false);
+  imaging::Canvas& canvas = *imaging::newTracked<imaging::Canvas>(heap, context, imaging::rasterBounds(layerBounds),
+                                                                  planes, *rgb, layout, black, false);
   {
     PaintState content(pass, contentInBox ? boxMatrix(box) : imaging::Matrix{}, &canvas);
     PaintState element(pass, mask, scope.effects().clipPathElement, scope.effects().clipPathValue, mdom::Node(), 1);
     paintChildren(pass, mask);
   }
 
-  LayerMask result;
+  imaging::LayerMask result;
   result.values = luminanceMask(context, *planes.colour, layerBounds);
   // The mask region, in the masked element's user space.
   float x, y, w, h;
@@ -237,7 +236,7 @@ LayerMask applyMask(RenderPass& pass, const PaintState& state, const mdom::Node&
   }
   const imaging::Path region = imaging::Path::rectangle(heap, x, y, w, h);
   result.coverage =
-      heap.make<imaging::PathFillSource>(heap, rasterBounds(layerBounds), region, state.transform(), true);
+      heap.make<imaging::PathFillSource>(heap, imaging::rasterBounds(layerBounds), region, state.transform(), true);
   return result;
 }
 

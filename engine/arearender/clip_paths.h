@@ -4,8 +4,7 @@
 #include "base/rect.h"
 #include "dom/node.h"
 #include "raster/clip_region.h"
-#include "raster/mask_layer.h"
-#include "runtime/counted.h"
+#include "raster/paint_device.h"
 
 namespace uft {
 class Value;
@@ -18,7 +17,7 @@ class TransientHeap;
 namespace quorrin::imaging {
 class Path;
 class PixelStage;
-}
+}  // namespace quorrin::imaging
 
 namespace mrend {
 
@@ -41,21 +40,10 @@ class RenderPass;
 [[nodiscard]] quorrin::imaging::ClipRegion clipRegionFor(RenderPass& pass, const mdom::Node& clipPath,
                                                          const mdom::Node& element, const quorrin::IntRect& bounds);
 
-// What a mask weighs a group layer with: the coverage of the mask region
-// (in the transient heap) and the mask's values, its content's luminance,
-// over the layer bounds.
-struct LayerMask {
-  quorrin::imaging::PixelStage* coverage = nullptr;
-  quorrin::RCPtr<quorrin::imaging::MaskLayer> values;
-
-  // False when the mask was declined: the group composites without it.
-  [[nodiscard]] bool found() const { return coverage != nullptr; }
-};
-
 // The mask `mask` of the group layer of `state` over `layerBounds`; not
 // found when the mask is declined (met again inside itself, or an empty
 // box in object units). Raises the heap's and the imaging's errors.
-[[nodiscard]] LayerMask applyMask(RenderPass& pass, const PaintState& state, const mdom::Node& mask,
-                                  const quorrin::IntRect& layerBounds);
+[[nodiscard]] quorrin::imaging::LayerMask applyMask(RenderPass& pass, const PaintState& state, const mdom::Node& mask,
+                                                    const quorrin::IntRect& layerBounds);
 
 }  // namespace mrend

@@ -9,6 +9,7 @@
 #include "expansion/embedded_object.h"
 #include "raster/canvas.h"
 #include "raster/color_space.h"
+#include "raster/paint_device.h"
 #include "render/canvas_surface.h"
 #include "render/render_records.h"
 #include "runtime/app_context.h"
@@ -47,7 +48,7 @@ void paintThroughLayer(RenderPass& pass, PaintState& state, dpdoc::Renderer& ren
   imaging::Canvas& canvas = state.target();
   quorrin::AppContext& context = *pass.app;
   quorrin::TransientHeap& heap = context.transientHeap();
-  const IntRect rect = drawableRect(canvas.bounds());
+  const IntRect rect = imaging::drawableRect(canvas.bounds());
   if (rect.x0 >= rect.x1 || rect.y0 >= rect.y1) return;
   const int32_t stride = (rect.x1 - rect.x0) * kLayerPixel;
   const size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(rect.y1 - rect.y0);
@@ -63,8 +64,7 @@ void paintThroughLayer(RenderPass& pass, PaintState& state, dpdoc::Renderer& ren
   auto* colour = heap.make<imaging::RasterView>(imaging::RasterView{pixels, rect, {3, 2, -1, kLayerPixel, stride, 0}});
   auto* alpha = heap.make<imaging::RasterView>(imaging::RasterView{pixels, rect, {-1, 3, 1, kLayerPixel, stride, 0}});
   const quorrin::RCPtr<imaging::ColorSpace> rgb = imaging::getDeviceColorSpace(context, imaging::kFamilyRgb);
-  compositeOnto(context, canvas, rect, &state.clip(), nullptr, nullptr, *rgb,
-                imaging::PlaneTriple{alpha, alpha, colour}, 1);
+  state.device().compositePlanes(rect, *rgb, imaging::PlaneTriple{alpha, alpha, colour});
 }
 
 // The object of an embed that shows: not hidden, sized w by h above 0, with

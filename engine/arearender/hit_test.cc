@@ -11,6 +11,7 @@
 #include "arearender/path_data.h"
 #include "arearender/shown_page_walk.h"
 #include "arearender/style_scope.h"
+#include "raster/canvas.h"
 #include "runtime/app_context.h"
 #include "runtime/error_record.h"
 #include "runtime/transient_heap.h"
@@ -109,13 +110,12 @@ class HitWalk final : public ShownPageWalk {
     static const SolidPaint white(1, 1, 1);
     GeometryBounds geometry(heap, shape, &path);
     if (areas.fill) {
-      fillPath(m_pass, state.target(), white.paint, state.transform(), path, scope.fillStroke().fillRuleEvenOdd != 0, 1,
-               geometry);
+      fillPath(m_pass, white.paint, state.transform(), path, scope.fillStroke().fillRuleEvenOdd != 0, 1, geometry);
     }
     if (areas.stroke) {
       const imaging::Path outline =
-          strokeOutline(m_pass, drawableRect(state.target().bounds()), state.transform(), scope, path);
-      fillPath(m_pass, state.target(), white.paint, state.transform(), outline, false, 1, geometry);
+          strokeOutline(m_pass, imaging::drawableRect(state.target().bounds()), state.transform(), scope, path);
+      fillPath(m_pass, white.paint, state.transform(), outline, false, 1, geometry);
     }
     if (*m_record.hitFlag == 0) return;
     m_record.node = shape;

@@ -12,6 +12,7 @@
 #include "arearender/paint_state.h"
 #include "arearender/range_geometry.h"
 #include "arearender/style_scope.h"
+#include "raster/canvas.h"
 #include "raster/path.h"
 #include "raster/path_fill_source.h"
 #include "raster/surface.h"
@@ -75,7 +76,7 @@ void paintPageLabel(RenderPass& pass, const PageName& label) {
   imaging::Path box(heap);
   appendRectangle(box, label.boxX0, label.boxY0, label.boxX1, label.boxY1);
   const SolidPaint white(1, 1, 1);
-  fillPath(pass, state.target(), white.paint, state.transform(), box, true, label.boxOpacity, geometry);
+  fillPath(pass, white.paint, state.transform(), box, true, label.boxOpacity, geometry);
   const SolidPaint text(label.red, label.green, label.blue);
   for (GlyphRunIterator runs(label.line, state.transform()); runs.valid(); runs.next()) {
     fillGlyphRun(pass, runs, text.paint, 1, geometry);
@@ -102,7 +103,7 @@ void paintHighlight(const Renderer& renderer, imaging::Surface& surface, const q
   imaging::Matrix device;
   imaging::concatMatrix(device, transformBelow(shown.page, mdom::Node()), renderer.matrix());
   // Non-zero: lines that touch or overlap cover their pixels once.
-  imaging::PathFillSource coverage(heap, rasterBounds(view), rectangles, device, false);
+  imaging::PathFillSource coverage(heap, imaging::rasterBounds(view), rectangles, device, false);
   const quorrin::IntRect rect = quorrin::IntRect::intersect(view, coverage.bounds);
   if (rect.x0 >= rect.x1 || rect.y0 >= rect.y1) return;
   const int32_t samples = colour->layout.samples();

@@ -13,6 +13,7 @@
 #include "raster/canvas.h"
 #include "raster/clip_region.h"
 #include "raster/color_space.h"
+#include "raster/paint_device.h"
 #include "raster/path_fill_source.h"
 #include "raster/plane_buffer.h"
 #include "raster/stroker.h"
@@ -79,11 +80,11 @@ void paintPage(RenderPass& pass, const mdom::Node& page) {
   // layout page box) is not cut.
   if (!data.isNull()) {
     imaging::PathFillSource coverage(heap, state.target().bounds(), outline, state.transform(), true);
-    state.intersectClip(imaging::ClipRegion::fromCoverage(drawableRect(state.target().bounds()), coverage));
+    state.intersectClip(imaging::ClipRegion::fromCoverage(imaging::drawableRect(state.target().bounds()), coverage));
   }
   if (const Paint* background = scope.effects().viewportFill) {
     GeometryBounds geometry(heap, page, &outline);
-    fillPath(pass, state.target(), *background, state.transform(), outline, true, 1, geometry);
+    fillPath(pass, *background, state.transform(), outline, true, 1, geometry);
   }
   paintChildren(pass, page);
 }
@@ -158,13 +159,12 @@ void paintPath(RenderPass& pass, const mdom::Node& shape) {
   PaintState& state = s.state;
   GeometryBounds geometry(heap, shape, &path);
   if (fill != nullptr) {
-    fillPath(pass, state.target(), *fill, state.transform(), path, fs.fillRuleEvenOdd != 0, fillOpacity,
-             geometry);
+    fillPath(pass, *fill, state.transform(), path, fs.fillRuleEvenOdd != 0, fillOpacity, geometry);
   }
   if (strokeVisible) {
     const imaging::Path outline =
-        strokeOutline(pass, drawableRect(state.target().bounds()), state.transform(), scope, path);
-    fillPath(pass, state.target(), *stroke, state.transform(), outline, false, strokeOpacity, geometry);
+        strokeOutline(pass, imaging::drawableRect(state.target().bounds()), state.transform(), scope, path);
+    fillPath(pass, *stroke, state.transform(), outline, false, strokeOpacity, geometry);
   }
 }
 
@@ -187,8 +187,7 @@ void weighColour(const imaging::PlaneTriple& tile, bool divide) {
       uint8_t* c = colour.pixel(x, y);
       for (int32_t k = 0; k < samples; ++k) {
         uint8_t& sample = c[k * colour.layout.sampleStep];
-        sample = static_cast<uint8_t>(divide ? std::min(255, (sample * 255 + a / 2) / a)
-                                             : (sample * a + 127) / 255);
+        sample = static_cast<uint8_t>(divide ? std::min(255, (sample * 255 + a / 2) / a) : (sample * a + 127) / 255);
       }
     }
   }
@@ -215,7 +214,7 @@ class PatternPainter final : public imaging::PaintServerRenderer {
         imaging::getDeviceColorSpace(context, layout.count == 3 ? imaging::kFamilyRgb : imaging::kFamilyGray);
     weighColour(target, false);
     imaging::PlanesSourceMaker initial(context, target);
-    imaging::Canvas canvas(context, rasterBounds(rect), target, *space, layout, initial, false);
+    imaging::Canvas canvas(context, imaging::rasterBounds(rect), target, *space, layout, initial, false);
     PaintState root(m_pass, canvas, drawing);
     StyleScope scope(m_pass);
     mrend::paintChildren(m_pass, element);
@@ -272,7 +271,7 @@ void paintChildren(RenderPass& pass, const mdom::Node& node) {
   });
 }
 
-void paintCoverage(RenderPass& pass, imaging::Canvas& canvas, imaging::PixelStage& coverage, const Paint& paint,
+void paintCoverage(RenderPass& pass, imaging::PixelStage& coverage, const Paint& paint,
                    const imaging::Matrix& transform, float opacity, imaging::BoundsProvider& geometry) {
   imaging::DocumentPaint documentPaint;
   if (paint.element != nullptr) {
@@ -283,25 +282,26 @@ void paintCoverage(RenderPass& pass, imaging::Canvas& canvas, imaging::PixelStag
   } else {
     return;
   }
-  const IntRect fillRect = drawableRect(canvas.bounds());
+  imaging::PaintDevice& device = pass.currentState->device();
+  const imaging::Canvas& canvas = *device.canvas();
+  const IntRect fillRect = imaging::drawableRect(canvas.bounds());
   imaging::PaintSources sources;
   PatternPainter patterns(pass);
   imaging::createGradientSource(*pass.app, documentPaint, &patterns, sources, canvas.colourSpace().components() > 1,
                                 transform, fillRect, opacity, &geometry);
-  const imaging::ClipRegion& clip = pass.currentState->clip();
-  const IntRect rect = IntRect::intersect(IntRect::intersect(fillRect, clip.bounds()), coverage.bounds);
+  const IntRect rect =
+      IntRect::intersect(IntRect::intersect(fillRect, pass.currentState->clip().bounds()), coverage.bounds);
   if (rect.x0 >= rect.x1 || rect.y0 >= rect.y1 || sources.colour == nullptr) return;
-  canvas.paint(rect, &clip, coverage, sources.opacity, *sources.colour);
+  device.paintSources(rect, coverage, sources.opacity, *sources.colour);
 }
 
-void fillPath(RenderPass& pass, imaging::Canvas& canvas, const Paint& paint, const imaging::Matrix& transform,
-              const imaging::Path& path, bool evenOdd, float opacity,
-              imaging::BoundsProvider& geometry) {
+void fillPath(RenderPass& pass, const Paint& paint, const imaging::Matrix& transform, const imaging::Path& path,
+              bool evenOdd, float opacity, imaging::BoundsProvider& geometry) {
   quorrin::TransientHeap& heap = pass.app->transientHeap();
   quorrin::TransientHeapMark mark(heap);
   imaging::PathFillSource& coverage =
-      *heap.make<imaging::PathFillSource>(heap, canvas.bounds(), path, transform, evenOdd);
-  paintCoverage(pass, canvas, coverage, paint, transform, opacity, geometry);
+      *heap.make<imaging::PathFillSource>(heap, pass.currentState->target().bounds(), path, transform, evenOdd);
+  paintCoverage(pass, coverage, paint, transform, opacity, geometry);
 }
 
 imaging::Path strokeOutline(RenderPass& pass, const IntRect& deviceBounds, const imaging::Matrix& transform,

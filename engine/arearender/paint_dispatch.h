@@ -7,7 +7,6 @@
 
 namespace quorrin::imaging {
 class BoundsProvider;
-class Canvas;
 class PixelStage;
 }  // namespace quorrin::imaging
 
@@ -34,17 +33,17 @@ void paintChildren(RenderPass& pass, const mdom::Node& node);
 // its children.
 void paintGroup(RenderPass& pass, const mdom::Node& node);
 
-// Fills `path` (user space of `transform`) with `paint` into `canvas`, within
-// the current state's clip. `geometry` gives the box of object units.
-void fillPath(RenderPass& pass, quorrin::imaging::Canvas& canvas, const Paint& paint,
-              const quorrin::imaging::Matrix& transform, const quorrin::imaging::Path& path, bool evenOdd,
-              float opacity, quorrin::imaging::BoundsProvider& geometry);
+// Fills `path` (user space of `transform`) with `paint` through the current
+// state's device, within its clip. `geometry` gives the box of object units.
+void fillPath(RenderPass& pass, const Paint& paint, const quorrin::imaging::Matrix& transform,
+              const quorrin::imaging::Path& path, bool evenOdd, float opacity,
+              quorrin::imaging::BoundsProvider& geometry);
 
-// Composites `coverage` (device pixels) with `paint` into `canvas`, within
-// the current state's clip; the paint's sources use `transform` (user space
-// to device) and `geometry` for object units.
-void paintCoverage(RenderPass& pass, quorrin::imaging::Canvas& canvas, quorrin::imaging::PixelStage& coverage,
-                   const Paint& paint, const quorrin::imaging::Matrix& transform, float opacity,
+// Composites `coverage` (device pixels) with `paint` through the current
+// state's device, within its clip; the paint's sources use `transform`
+// (user space to device) and `geometry` for object units.
+void paintCoverage(RenderPass& pass, quorrin::imaging::PixelStage& coverage, const Paint& paint,
+                   const quorrin::imaging::Matrix& transform, float opacity,
                    quorrin::imaging::BoundsProvider& geometry);
 
 // The outline of the stroke of `path` under the scope's stroke properties,

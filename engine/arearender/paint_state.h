@@ -8,6 +8,7 @@
 #include "base/rect.h"
 #include "dom/node.h"
 #include "raster/clip_stack.h"
+#include "raster/paint_device.h"
 #include "runtime/error_record.h"
 
 namespace quorrin {
@@ -64,7 +65,10 @@ class RenderPass : public StyleContext {
 // change, which canvas receives the pixels, and how the element is blended
 // as a whole. States nest like the elements: the constructors make the new
 // state the pass's current one, the destructor composites an open group
-// layer onto the enclosing canvas and restores the previous state.
+// layer onto the enclosing canvas and restores the previous state. A state
+// over a canvas of its own paints through a paint device of its own; the
+// others paint through their previous state's, whose group layers they
+// open.
 class PaintState {
  public:
   // kClipped: a clip narrower than the target is in force, which painting
@@ -87,16 +91,19 @@ class PaintState {
   ~PaintState();
 
   [[nodiscard]] const quorrin::imaging::Matrix& transform() const { return m_transform; }
-  [[nodiscard]] quorrin::imaging::Canvas& target() const { return *m_target; }
+  [[nodiscard]] quorrin::imaging::PaintDevice& device() const { return *m_device; }
+  // The device's canvas: the innermost layer's, else the device's own.
+  [[nodiscard]] quorrin::imaging::Canvas& target() const { return *m_device->canvas(); }
   // The clip as the span list the pixel pipeline walks: every state's clip
   // is one.
-  [[nodiscard]] const quorrin::imaging::ClipRegion& clip() const { return *m_clip.spans(); }
+  [[nodiscard]] const quorrin::imaging::ClipRegion& clip() const { return *m_device->clip().spans(); }
   [[nodiscard]] uint32_t flags() const { return m_flags; }
   [[nodiscard]] float opacity() const { return m_opacity; }
   [[nodiscard]] const mdom::Node& node() const { return m_node; }
   [[nodiscard]] PaintState* previous() const { return m_previous; }
 
-  // Narrows the state's clip to `region` (page outlines, clip paths).
+  // Narrows the device's clip to `region` (page outlines, clip paths) until
+  // the state ends.
   void intersectClip(const quorrin::imaging::ClipRegion& region);
   // Whether the clip lets the device pixel (x, y) through. Hit tests ask it
   // at the origin, where they put the point under test, so that what the
@@ -104,33 +111,20 @@ class PaintState {
   [[nodiscard]] bool clipHolds(int32_t x, int32_t y) const;
 
  private:
-  void openLayer();
   void compositeLayer();
 
   RenderPass* m_pass;
   PaintState* m_previous;
   mdom::Node m_node;
   quorrin::imaging::Matrix m_transform;
-  quorrin::imaging::Canvas* m_layer = nullptr;
-  quorrin::imaging::Canvas* m_target = nullptr;
-  quorrin::imaging::ClipStack m_clip;
+  std::optional<quorrin::imaging::PaintDevice> m_ownDevice;
+  quorrin::imaging::PaintDevice* m_device;
+  // The device's clip before the state, which comes back at its end.
+  quorrin::imaging::ClipStack m_savedClip;
   float m_opacity = 1;
   mdom::Node m_mask;
   uint32_t m_flags = 0;
 };
-
-// Composites the planes `layer` (shape, alpha and premultiplied colour in
-// `space`; an absent shape or alpha counts as full) onto `target` over
-// `rect`, within `clip` (or not), weighted by the alpha of `coverage` and of
-// `mask` (either may be null) and by the constant `alpha` (0..1), through
-// the raster's layer compositor, which converts the colour to the target's
-// space. Under the target's level table, the colour of every pixel weighed
-// partly (neither 0 nor 255 in all) goes through the table, as a paint's
-// partly covered colour does. Raises what the stages and the heap raise.
-void compositeOnto(quorrin::AppContext& context, quorrin::imaging::Canvas& target, const quorrin::IntRect& rect,
-                   const quorrin::imaging::ClipRegion* clip, quorrin::imaging::PixelStage* coverage,
-                   quorrin::imaging::PixelStage* mask, const quorrin::imaging::ColorSpace& space,
-                   const quorrin::imaging::PlaneTriple& layer, float alpha);
 
 // The element's own transform attribute; false when it has none (or it is
 // the identity).

@@ -8,9 +8,9 @@
 #include "arearender/paint_state.h"
 #include "arearender/style_scope.h"
 #include "dom/traversal.h"
-#include "paint/document_paint.h"
 #include "fonts/font_program.h"
 #include "fonts/glyph_renderer.h"
+#include "paint/document_paint.h"
 #include "raster/canvas.h"
 #include "raster/clip_region.h"
 #include "raster/color_space.h"
@@ -26,7 +26,7 @@ namespace imaging = quorrin::imaging;
 using quorrin::IntRect;
 
 void fillGlyphRun(RenderPass& pass, const GlyphRunIterator& runs, const Paint& fill, float opacity,
-             imaging::BoundsProvider& geometry) {
+                  imaging::BoundsProvider& geometry) {
   const quorrin::RCPtr<quorrin::fonts::FontProgram> program = runs.font();
   const int32_t count = runs.glyphCount();
   if (!program || count <= 0) return;
@@ -34,8 +34,7 @@ void fillGlyphRun(RenderPass& pass, const GlyphRunIterator& runs, const Paint& f
   quorrin::TransientHeap& heap = context.transientHeap();
   quorrin::TransientHeapMark mark(heap);
   const PaintState& state = *pass.currentState;
-  imaging::Canvas& canvas = state.target();
-  const IntRect canvasRect = drawableRect(canvas.bounds());
+  const IntRect canvasRect = imaging::drawableRect(state.target().bounds());
   std::vector<imaging::GlyphPosition> glyphs(static_cast<size_t>(count));
   const mtext::GlyphSetAccessor& a = runs.accessor();
   for (int32_t i = 0; i < count; ++i) {
@@ -43,9 +42,9 @@ void fillGlyphRun(RenderPass& pass, const GlyphRunIterator& runs, const Paint& f
                                                static_cast<int32_t>(a.getGlyphID(runs.run(), i))};
   }
   const quorrin::RCPtr<quorrin::fonts::GlyphRenderer> strike = program->renderer(runs.runMatrix());
-  imaging::GlyphRunSource& coverage = *heap.make<imaging::GlyphRunSource>(
-      heap, canvasRect, *strike, state.transform(), glyphs.data(), count);
-  paintCoverage(pass, canvas, coverage, fill, state.transform(), opacity, geometry);
+  imaging::GlyphRunSource& coverage =
+      *heap.make<imaging::GlyphRunSource>(heap, canvasRect, *strike, state.transform(), glyphs.data(), count);
+  paintCoverage(pass, coverage, fill, state.transform(), opacity, geometry);
 }
 
 void paintText(RenderPass& pass, const mdom::Node& text) {
@@ -65,7 +64,7 @@ void paintText(RenderPass& pass, const mdom::Node& text) {
   if (fill == nullptr && !strokeOn) return;
   const FillStrokeProperties& fs = scope.fillStroke();
   GeometryBounds geometry(heap, text, nullptr);
-  const IntRect deviceBounds = drawableRect(state.target().bounds());
+  const IntRect deviceBounds = imaging::drawableRect(state.target().bounds());
   for (GlyphRunIterator runs(glyphs, state.transform()); runs.valid(); runs.next()) {
     if (fill != nullptr) fillGlyphRun(pass, runs, *fill, fs.fillOpacity, geometry);
     if (!strokeOn) continue;
@@ -74,7 +73,7 @@ void paintText(RenderPass& pass, const mdom::Node& text) {
     imaging::Path outlines(heap);
     appendGlyphOutlines(runs, imaging::Matrix{}, 0, runs.glyphCount(), outlines);
     const imaging::Path outline = strokeOutline(pass, deviceBounds, state.transform(), scope, outlines);
-    fillPath(pass, state.target(), *stroke, state.transform(), outline, false, fs.strokeOpacity, geometry);
+    fillPath(pass, *stroke, state.transform(), outline, false, fs.strokeOpacity, geometry);
   }
 }
 

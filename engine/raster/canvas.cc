@@ -1,11 +1,11 @@
 #include "raster/canvas.h"
 
-#include <algorithm>
 #include <new>
 
 #include "raster/compositing_program.h"
 #include "raster/pixel_stages.h"
 #include "raster/raster_pipeline.h"
+#include "raster/surface.h"
 #include "runtime/app_context.h"
 #include "runtime/transient_heap.h"
 
@@ -44,7 +44,7 @@ Canvas::Canvas(AppContext& context, const RasterBounds& bounds, const PlaneTripl
   // The canvas starts as a copy of its initial source.
   TransientHeap& heap = context.transientHeap();
   TransientHeapMark mark(heap);
-  const IntRect rect{std::max(bounds.x0, bounds.spanX0), bounds.y0, std::min(bounds.x1, bounds.spanX1), bounds.y1};
+  const IntRect rect = drawableRect(bounds);
   if (rect.x1 <= rect.x0 || rect.y1 <= rect.y0) return;
   PixelStage& source = initial.pixelSource(rect, false);
   RasterPipeline::run(context, rect, this->planes(), nullptr, source);
@@ -54,8 +54,7 @@ void Canvas::paint(const IntRect& rect, const ClipRegion* clip, PixelStage& cove
                    PixelStage& colour) {
   TransientHeap& heap = m_context->transientHeap();
   TransientHeapMark mark(heap);
-  const IntRect area = IntRect::intersect(rect, IntRect{std::max(m_bounds.x0, m_bounds.spanX0), m_bounds.y0,
-                                                        std::min(m_bounds.x1, m_bounds.spanX1), m_bounds.y1});
+  const IntRect area = IntRect::intersect(rect, drawableRect(m_bounds));
   if (area.x1 <= area.x0 || area.y1 <= area.y0) return;
   PixelStage* classifier = m_backdrop ? &m_initial->pixelSource(area, true) : nullptr;
   image::runCompositeProgram(*m_context, area, clip,
@@ -65,6 +64,17 @@ void Canvas::paint(const IntRect& rect, const ClipRegion* clip, PixelStage& cove
 PixelStage& Canvas::pixelSource(const IntRect& rect, bool flag) {
   if (flag && m_backdrop) return m_initial->pixelSource(rect, true);
   return planesStage(*m_context, descriptors());
+}
+
+PlaneSetRequest surfaceLayout(Surface& surface) {
+  const PlaneTriple planes = surface.planes();
+  PlaneSetRequest layout;
+  layout.count = planes.colour != nullptr ? planes.colour->layout.samples() : 0;
+  layout.colour = planes.colour != nullptr;
+  layout.alphaKind = planes.alpha != nullptr ? 3 : 0;
+  layout.shapeKind = planes.shape != nullptr ? 2 : 0;
+  layout.rect = surface.rect();
+  return layout;
 }
 
 }  // namespace quorrin::imaging

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "raster/color_space.h"
@@ -15,6 +16,17 @@ namespace quorrin::imaging {
 
 class ClipRegion;
 class PixelStage;
+class Surface;
+
+// The pixels of raster bounds that may be drawn: its rows and span columns.
+[[nodiscard]] inline IntRect drawableRect(const RasterBounds& b) {
+  return IntRect{std::max(b.x0, b.spanX0), b.y0, std::min(b.x1, b.spanX1), b.y1};
+}
+
+// The raster bounds of a device rectangle.
+[[nodiscard]] inline RasterBounds rasterBounds(const IntRect& r) {
+  return RasterBounds{r.x0, r.y0, r.x1, r.y1, r.x0, r.x1};
+}
 
 // Something a canvas can be filled from and read as: a canvas, the client's
 // pixels, a constant colour.
@@ -96,5 +108,9 @@ class Canvas final : public PixelSourceMaker {
   PixelSourceMaker* m_initial;
   const uint8_t* m_levelTable = nullptr;
 };
+
+// The canvas layout of a client surface: its colour channels, its alpha
+// plane when it has one, its shape plane when it has one.
+[[nodiscard]] PlaneSetRequest surfaceLayout(Surface& surface);
 
 }  // namespace quorrin::imaging

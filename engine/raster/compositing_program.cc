@@ -390,11 +390,4 @@ void runCompositeProgram(quorrin::AppContext& context, const IntRect& rect, cons
   quorrin::imaging::RasterPipeline::run(context, rect, inputs.destination, clip, program);
 }
 
-void compositeImage(const CompositeTarget& target, const IntRect& clipped, const IntRect& full, PixelStage& coverage,
-                    PixelStage* shape, PixelStage& colour) {
-  const CompositeInputs inputs{target.planes, &coverage, shape, &colour, nullptr, nullptr};
-  runCompositeProgram(*target.context, IntRect::intersect(IntRect::intersect(clipped, full), target.rect), nullptr,
-                      inputs);
-}
-
 }  // namespace image

@@ -132,19 +132,4 @@ struct CompositeInputs {
 void runCompositeProgram(quorrin::AppContext& context, const quorrin::IntRect& rect,
                          const quorrin::imaging::ClipRegion* clip, const CompositeInputs& inputs);
 
-// The drawing target of an image paint.
-struct CompositeTarget {
-  quorrin::AppContext* context;
-  quorrin::IntRect rect;                   // the destination rectangle
-  quorrin::imaging::PlaneTriple planes;    // shape, alpha, colour of the destination
-};
-
-// Composites an image: the coverage of its outline, weighted by `shape` (the
-// image's alpha, or null for an opaque image), with the resampled `colour`,
-// over the `clipped` part of the painted rectangle `full` (the painted
-// rectangle cut to the coverage's bounds).
-void compositeImage(const CompositeTarget& target, const quorrin::IntRect& clipped, const quorrin::IntRect& full,
-                    quorrin::imaging::PixelStage& coverage, quorrin::imaging::PixelStage* shape,
-                    quorrin::imaging::PixelStage& colour);
-
 }  // namespace image

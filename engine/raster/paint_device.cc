@@ -2,14 +2,21 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <utility>
 
+#include "raster/canvas.h"
+#include "raster/channel_converter.h"
 #include "raster/compositing_rule.h"
 #include "raster/device_pixels.h"
 #include "raster/fill_rows.h"
 #include "raster/glyph_run_source.h"
+#include "raster/layer_compositing.h"
 #include "raster/path.h"
+#include "raster/pixel_stage.h"
+#include "raster/raster_planes.h"
 #include "raster/stroker.h"
+#include "raster/tracked_alloc.h"
 #include "runtime/app_context.h"
 #include "runtime/transient_heap.h"
 
@@ -73,27 +80,150 @@ bool rectangleOf(const Matrix& m, const Path& path, FloatRect& out) {
   return true;
 }
 
+// A layer's alpha plane as a coverage: runs of transparent pixels as the
+// ZERO plane, the others as the FULL one, so that ClipRegion::fromCoverage
+// takes each run whole. It records the box of the painted runs it returns.
+class PaintedPixels final : public PixelStage {
+ public:
+  explicit PaintedPixels(const RasterView& alpha)
+      : m_none{zeroSample(), *zeroPlane()}, m_all{fullSample(), *fullPlane()}, m_alpha{alpha.data, alpha} {
+    m_outputs[0] = CursorTriple{&m_none, nullptr, nullptr};
+    m_outputs[1] = CursorTriple{&m_all, nullptr, nullptr};
+    outputs = m_outputs;
+    outputCount = 2;
+    bounds = alpha.rect;
+  }
+
+  // The smallest rectangle holding every painted run returned so far; empty
+  // before the first.
+  [[nodiscard]] const IntRect& box() const { return m_box; }
+
+  void setRow(int32_t y) override {
+    m_alpha.setRow(y);
+    m_y = y;
+  }
+  void nextRow() override {
+    m_alpha.nextRow();
+    ++m_y;
+  }
+  int32_t run(int32_t x, int32_t xLimit) override {
+    const int32_t step = m_alpha.layout().pixelStep;
+    const uint8_t* p = m_alpha.pixel(x);
+    const bool transparent = *p == 0;
+    int32_t end = x + 1;
+    p += step;
+    // Most of a layer is transparent: packed alpha is passed over eight
+    // pixels a step.
+    if (transparent && step == 1) {
+      for (uint64_t word = 0; end + 8 <= xLimit; p += 8, end += 8) {
+        std::memcpy(&word, p, sizeof word);
+        if (word != 0) break;
+      }
+    }
+    for (; end < xLimit && (*p == 0) == transparent; p += step) ++end;
+    currentOutput = transparent ? 0 : 1;
+    if (!transparent) include(x, end);
+    return end;
+  }
+
+ private:
+  void include(int32_t x0, int32_t x1) {
+    if (m_box.x0 >= m_box.x1) {
+      m_box = IntRect{x0, m_y, x1, m_y + 1};
+      return;
+    }
+    m_box =
+        IntRect{std::min(m_box.x0, x0), std::min(m_box.y0, m_y), std::max(m_box.x1, x1), std::max(m_box.y1, m_y + 1)};
+  }
+
+  RowCursor m_none;
+  RowCursor m_all;
+  RowCursor m_alpha;
+  CursorTriple m_outputs[2]{};
+  int32_t m_y = 0;
+  IntRect m_box{0, 0, 0, 0};
+};
+
+// Sends the colour of the pixels of `rect` whose composite weight (in
+// `weights`) lies strictly between 0 and 255 through the level table, as
+// the compositing program does with a paint's partly covered colour.
+void mapPartlyWeighted(const RasterView& weights, const RasterView& colour, const IntRect& rect, const uint8_t* table) {
+  const PixelLayout& l = colour.layout;
+  for (int32_t y = rect.y0; y < rect.y1; ++y) {
+    const uint8_t* w = weights.pixel(rect.x0, y);
+    uint8_t* c = colour.pixel(rect.x0, y);
+    for (int32_t x = rect.x0; x < rect.x1; ++x, w += weights.layout.pixelStep, c += l.pixelStep) {
+      if (*w == 0 || *w == 255) continue;
+      for (int32_t k = 0; k < l.samples(); ++k) c[k * l.sampleStep] = table[c[k * l.sampleStep]];
+    }
+  }
+}
+
+// Composites the planes `layer` (shape, alpha and premultiplied colour in
+// `space`; an absent shape or alpha counts as full) onto `target` over
+// `rect` within `clip`, weighted by the alpha of `coverage` and of `mask`
+// (either may be null) and by the constant `alpha` (0..1), through the
+// layer compositor, which converts the colour to the target's space. Under
+// the target's level table, the colour of every pixel weighed partly
+// (neither 0 nor 255 in all) goes through the table, as a paint's partly
+// covered colour does.
+void compositeOnto(AppContext& context, Canvas& target, const IntRect& rect, const ClipRegion* clip,
+                   PixelStage* coverage, PixelStage* mask, const ColorSpace& space, const PlaneTriple& layer,
+                   float alpha) {
+  PlaneTriple planes = target.planes();
+  // A level table belongs to a client canvas, which has no shape plane: the
+  // composite leaves its weights in that slot (the shape of what it adds,
+  // united with zero), which then pick the pixels the table maps. A canvas
+  // with a shape plane of its own keeps it and goes unmapped.
+  const uint8_t* table = planes.shape == nullptr ? target.levelTable() : nullptr;
+  if (table != nullptr) {
+    PlaneSetRequest weights;
+    weights.colour = false;
+    weights.shapeKind = 2;
+    planes.shape = rasterPlanes(context, weights, rect).shape;
+  }
+  PlainRasterLayer destination(context, target.colourSpace(), planes);
+  PlainRasterLayer source(context, space, layer);
+  compositeLayer(destination, rect, clip, coverage, mask, source, nullptr, alpha);
+  if (table != nullptr) mapPartlyWeighted(*planes.shape, *planes.colour, rect, table);
+}
+
 }  // namespace
 
-// An open group layer: its raster and what the device painted into before.
+// An open group layer and what the device painted into before: a page
+// target's group raster, or a canvas layer.
 struct PaintDevice::Layer {
   Layer(const PageTarget& parent, const PageTarget* parentKnockout, const IntRect& bounds, GroupKind kind,
         const PageTarget* knockout, ClipStack clip)
-      : raster(parent, parentKnockout, bounds, kind),
+      : raster(std::in_place, parent, parentKnockout, bounds, kind),
         bounds(bounds),
         parentTarget(parent),
         parentKnockout(knockout),
         parentClip(std::move(clip)) {}
+  Layer(Canvas* parent, ClipStack clip)
+      : bounds{0, 0, 0, 0},
+        parentTarget{},
+        parentKnockout(nullptr),
+        parentCanvas(parent),
+        parentClip(std::move(clip)) {}
 
-  GroupRaster raster;
+  std::optional<GroupRaster> raster;
   IntRect bounds;
   PageTarget parentTarget;
   const PageTarget* parentKnockout;
+  Canvas* parentCanvas = nullptr;
   ClipStack parentClip;
 };
 
 PaintDevice::PaintDevice(AppContext& context, const PageTarget& target, bool opacityOnly)
     : m_context(context), m_target(target), m_clip(target.bounds()), m_opacityOnly(opacityOnly) {}
+
+PaintDevice::PaintDevice(AppContext& context, Canvas& canvas)
+    : m_context(context),
+      m_target{},
+      m_canvas(&canvas),
+      m_clip(ClipRegion(drawableRect(canvas.bounds()))),
+      m_opacityOnly(false) {}
 
 PaintDevice::~PaintDevice() = default;
 
@@ -211,7 +341,7 @@ PaintDevice::GroupStart PaintDevice::beginGroup(GroupKind kind, const IntRect& b
   if (bounds.x0 >= bounds.x1 || bounds.y0 >= bounds.y1) return GroupStart::kNothing;
   const PageTarget* parentKnockout = knockoutBackdrop(bounds);
   m_layers.push_back(std::make_unique<Layer>(m_target, parentKnockout, bounds, kind, m_knockout, m_clip));
-  const GroupRaster& raster = m_layers.back()->raster;
+  const GroupRaster& raster = *m_layers.back()->raster;
   m_target = raster.target();
   m_knockout = raster.knockoutBase();
   m_clip.narrow(bounds);
@@ -222,6 +352,7 @@ std::unique_ptr<PaintDevice::Layer> PaintDevice::popLayer() {
   std::unique_ptr<Layer> layer = std::move(m_layers.back());
   m_layers.pop_back();
   m_target = layer->parentTarget;
+  if (!layer->raster) m_canvas = layer->parentCanvas;
   m_knockout = layer->parentKnockout;
   m_clip = std::move(layer->parentClip);
   return layer;
@@ -229,10 +360,68 @@ std::unique_ptr<PaintDevice::Layer> PaintDevice::popLayer() {
 
 void PaintDevice::endGroup(const PaintStyle& style) {
   const std::unique_ptr<Layer> layer = popLayer();
-  layer->raster.compositeInto(m_context, area(layer->bounds, style), style.alpha);
+  layer->raster->compositeInto(m_context, area(layer->bounds, style), style.alpha);
 }
 
 void PaintDevice::dropGroup() { (void)popLayer(); }
+
+void PaintDevice::beginLayer() {
+  TransientHeap& heap = m_context.transientHeap();
+  Canvas& parent = *m_canvas;
+  // Pixels outside the clip never reach the parent: the layer covers the
+  // parent's drawable pixels within it. It holds the group's own result,
+  // premultiplied colour in the parent's channels and an alpha, and starts
+  // transparent: its planes are cleared where they lie, and the canvas
+  // starts as what they hold.
+  const IntRect rect = IntRect::intersect(drawableRect(parent.bounds()), m_clip.rect());
+  PlaneSetRequest layout;
+  layout.count = parent.layout().count;
+  layout.bytesPerPixel = layout.count;
+  layout.colour = parent.layout().colour;
+  layout.alphaKind = 3;
+  layout.rect = rect.x0 < rect.x1 && rect.y0 < rect.y1 ? rect : IntRect{rect.x0, rect.y0, rect.x0, rect.y0};
+  const PlaneTriple planes = rasterPlanes(m_context, layout, layout.rect);
+  auto* transparent = heap.make<PlanesSourceMaker>(m_context, planes);
+  Canvas* layer = newTracked<Canvas>(heap, m_context, rasterBounds(layout.rect), planes, parent.colourSpace(), layout,
+                                     *transparent, false);
+  m_layers.push_back(std::make_unique<Layer>(&parent, m_clip));
+  m_canvas = layer;
+}
+
+void PaintDevice::endLayer(float opacity, const LayerMaskMaker* makeMask) {
+  TransientHeap& heap = m_context.transientHeap();
+  TransientHeapMark mark(heap);
+  Canvas& own = *m_canvas;
+  const ClipStack clip = std::move(m_clip);
+  const std::unique_ptr<Layer> layer = popLayer();
+  const IntRect reach = IntRect::intersect(drawableRect(own.bounds()), clip.rect());
+  // Only what the layer painted changes the parent: the clip narrowed to
+  // those pixels spares the compositor the rest of the layer, and their box
+  // bounds the mask.
+  const PlaneTriple planes = own.planes();
+  PaintedPixels paintedPixels(*planes.alpha);
+  const ClipRegion painted =
+      ClipRegion::combine(ClipRegion::kIntersection, *clip.spans(), ClipRegion::fromCoverage(reach, paintedPixels));
+  const IntRect box = IntRect::intersect(painted.bounds(), paintedPixels.box());
+  if (box.x0 >= box.x1 || box.y0 >= box.y1) return;
+  const LayerMask mask = makeMask != nullptr ? (*makeMask)(box) : LayerMask{};
+  const IntRect rect = mask.found() ? IntRect::intersect(box, mask.coverage->bounds) : box;
+  if (rect.x0 >= rect.x1 || rect.y0 >= rect.y1) return;
+  PixelStage* values = mask.found() ? &mask.values->source(heap, rect) : nullptr;
+  // What the layer painted counts as painted by the parent: its alpha
+  // serves as its shape too.
+  const PlaneTriple content{planes.alpha, planes.alpha, planes.colour};
+  const float alpha = float(floatToByte(opacity)) / 255.0f;
+  compositeOnto(m_context, *m_canvas, rect, &painted, mask.coverage, values, own.colourSpace(), content, alpha);
+}
+
+void PaintDevice::paintSources(const IntRect& rect, PixelStage& coverage, PixelStage* shape, PixelStage& colour) {
+  m_canvas->paint(rect, m_clip.spans(), coverage, shape, colour);
+}
+
+void PaintDevice::compositePlanes(const IntRect& rect, const ColorSpace& space, const PlaneTriple& layer) {
+  compositeOnto(m_context, *m_canvas, rect, m_clip.spans(), nullptr, nullptr, space, layer, 1);
+}
 
 void PaintDevice::beginKnockout() {
   if (m_knockoutRun || m_knockout != nullptr) return;

@@ -11,8 +11,10 @@
 #include "raster/blend_mode.h"
 #include "raster/clip_stack.h"
 #include "raster/group_raster.h"
+#include "raster/mask_layer.h"
 #include "raster/page_target.h"
 #include "raster/paint_compositor.h"
+#include "runtime/counted.h"
 
 namespace quorrin {
 class AppContext;
@@ -20,9 +22,11 @@ class AppContext;
 
 namespace quorrin::imaging {
 
+class Canvas;
+class ColorSpace;
 class GlyphStrike;
-class MaskLayer;
 class Path;
+class PixelStage;
 struct GlyphPosition;
 struct StrokeParams;
 
@@ -56,14 +60,34 @@ struct DevicePaint {
   PaintStyle style;
 };
 
-// The paint device of a page: one target (a page or band raster, gray or
-// RGB), one clip stack, one stack of transparency group layers, and the
-// paints that composite into the innermost layer through the clip: fills and
-// strokes of paths, coverages, glyph runs and image rows. Each paint
-// composites with the paint-row compositor (a float weight for a constant
-// alpha finer than a byte; a byte weight where it blends), each group layer
-// onto its parent with the layer compositor (byte weights, the alpha of an
-// isolated group in single precision).
+// What weighs a canvas layer where it composites: the coverage of a mask
+// region (in the transient heap) and the mask's values over the layer.
+struct LayerMask {
+  PixelStage* coverage = nullptr;
+  RCPtr<MaskLayer> values;
+
+  // False when there is no mask: the layer composites without one.
+  [[nodiscard]] bool found() const { return coverage != nullptr; }
+};
+
+// Makes the mask of a canvas layer for the device rectangle holding what the
+// layer painted.
+using LayerMaskMaker = std::function<LayerMask(const IntRect& painted)>;
+
+// The paint device of a page: one surface, one clip stack, one stack of
+// transparency group layers, and the paints that composite into the
+// innermost layer through the clip. The surface is one of two kinds:
+// - a page target (a page or band raster, gray or RGB): fills and strokes
+//   of paths, coverages, glyph runs and image rows composite with the
+//   paint-row compositor (a float weight for a constant alpha finer than a
+//   byte; a byte weight where it blends), each group layer onto its parent
+//   with the layer compositor (byte weights, the alpha of an isolated group
+//   in single precision);
+// - a canvas: paints of pixel stages and of planes composite into the
+//   innermost layer's canvas through the clip, which stays a span list
+//   (clipRect, clipSpans), with the canvas's compositing program and the
+//   layer compositor; each layer (beginLayer) composites onto the canvas
+//   below with the layer compositor.
 class PaintDevice {
  public:
   // Paints into `target`, clipped to its bounds. With `opacityOnly` every
@@ -71,6 +95,9 @@ class PaintDevice {
   // the opacity of what is painted). The target's pixels must outlive the
   // device.
   PaintDevice(AppContext& context, const PageTarget& target, bool opacityOnly);
+  // Paints into `canvas`, clipped to its drawable pixels. The canvas must
+  // outlive the device.
+  PaintDevice(AppContext& context, Canvas& canvas);
   PaintDevice(const PaintDevice&) = delete;
   PaintDevice& operator=(const PaintDevice&) = delete;
   ~PaintDevice();
@@ -78,6 +105,8 @@ class PaintDevice {
   // The target paints land in now: the innermost group layer's, else the
   // device's own.
   [[nodiscard]] const PageTarget& target() const { return m_target; }
+  // The canvas paints land in now, likewise; null on a page target.
+  [[nodiscard]] Canvas* canvas() const { return m_canvas; }
   [[nodiscard]] bool opacityOnly() const { return m_opacityOnly; }
   // Something was painted with a blend mode other than Normal.
   [[nodiscard]] bool blended() const { return m_blended; }
@@ -97,8 +126,11 @@ class PaintDevice {
   void clipCoverage(const IntRect& bounds, const RowCoverage& rowCoverage) {
     m_clip.narrow(bounds, rowCoverage, false);
   }
+  // Narrows the clip to the span list `spans`.
+  void clipSpans(const ClipRegion& spans) { m_clip.narrow(spans); }
 
-  // ---- Paints. Each raises the heap's and the stages' errors.
+  // ---- Paints of a page target. Each raises the heap's and the stages'
+  // errors.
   // Fills `path` under `matrix` by the non-zero or even-odd rule.
   void fillPath(const Path& path, const Matrix& matrix, bool evenOdd, const DevicePaint& paint);
   // Strokes `path` under `matrix` with `params` (hairlines one device
@@ -120,7 +152,7 @@ class PaintDevice {
   // itself (an image's samples) through a PaintCompositor.
   [[nodiscard]] PaintArea area(const IntRect& paints, const PaintStyle& style);
 
-  // ---- Transparency groups.
+  // ---- Transparency groups of a page target.
   enum class GroupStart {
     kStraight,  // the group changes nothing a layer would: paint on as before
     kLayer,     // a layer is open; end it with endGroup
@@ -136,8 +168,31 @@ class PaintDevice {
   // over in `style`, through the clip in force at beginGroup, which comes
   // back. Raises what the layer compositor raises.
   void endGroup(const PaintStyle& style);
-  // Closes the innermost layer without compositing it (its content failed).
+  // Closes the innermost layer, a group's or a canvas layer, without
+  // compositing it (its content failed).
   void dropGroup();
+
+  // ---- Layers and paints of a canvas.
+  // Opens a transparent layer over the canvas's drawable pixels inside the
+  // clip rectangle, in the canvas's channels and colour space with an alpha
+  // plane: paints land in it until its end. Raises the heap's errors.
+  void beginLayer();
+  // Closes the innermost layer and composites what it painted onto the
+  // canvas below within the clip in force (a span list), weighed by
+  // `opacity` (counted in whole levels of a byte, as a paint's alpha is)
+  // and by the mask `mask` makes (null: none); the clip in force at
+  // beginLayer comes back. Raises what the mask maker, the stages and the
+  // heap raise.
+  void endLayer(float opacity, const LayerMaskMaker* mask);
+  // Composites `coverage`, weighted by the alpha of `shape` (null: full)
+  // and of `colour`, with the colour of `colour` into the canvas over
+  // `rect` within the clip. Raises what the stages and the heap raise.
+  void paintSources(const IntRect& rect, PixelStage& coverage, PixelStage* shape, PixelStage& colour);
+  // Composites the planes `layer` (shape, alpha and premultiplied colour in
+  // `space`; an absent shape or alpha counts as full) onto the canvas over
+  // `rect` within the clip, converted to the canvas's space. Raises what
+  // the stages and the heap raise.
+  void compositePlanes(const IntRect& rect, const ColorSpace& space, const PlaneTriple& layer);
 
   // ---- Knockout of a run of paints outside a knockout group (text that
   // knocks out its own glyphs): from its first paint on, each paint
@@ -158,11 +213,12 @@ class PaintDevice {
   // it is null, in what `colours` writes.
   void composite(const IntRect& b, const RowCoverage& rowCoverage, const uint8_t* colour, const RowColours* colours,
                  const PaintStyle& style);
-  // Ends the innermost layer: target, knockout and clip come back.
+  // Ends the innermost layer: target, canvas, knockout and clip come back.
   std::unique_ptr<Layer> popLayer();
 
   AppContext& m_context;
   PageTarget m_target;
+  Canvas* m_canvas = nullptr;
   ClipStack m_clip;
   bool m_opacityOnly;
   bool m_blended = false;

@@ -17,11 +17,12 @@
 #include "foundation/predefined_atoms.h"
 #include "platform/locked_surface.h"
 #include "platform/renderer.h"
+#include "raster/canvas.h"
 #include "raster/channel_converter.h"
 #include "raster/channel_format.h"
 #include "raster/color_space.h"
-#include "raster/compositing_program.h"
 #include "raster/image_sampler.h"
+#include "raster/paint_device.h"
 #include "raster/path.h"
 #include "raster/path_fill_source.h"
 #include "raster/pixel_stages.h"
@@ -201,7 +202,12 @@ void drawImage(const PaintJob& job, quorrin::AppContext& context) {
           ? nullptr
           : make<SampledPlaneStage>(heap, sampler, SampledPlaneStage::kAlpha, job.format.alpha, 1, ownRow);
 
-  const CompositeTarget target{&context, job.clip, surface.planes()};
+  // The surface's pixels are the canvas's as they are.
+  const quorrin::RCPtr<imaging::ColorSpace> space =
+      imaging::getDeviceColorSpace(context, grey ? imaging::kFamilyGray : imaging::kFamilyRgb);
+  imaging::PlanesSourceMaker client(context, surface.planes());
+  imaging::Canvas canvas(context, bounds, surface.planes(), *space, imaging::surfaceLayout(surface), client, false);
+  imaging::PaintDevice device(context, canvas);
   // A picture whose edges fall on pixel boundaries covers its pixels whole:
   // they are composited at full coverage, with no scan conversion.
   const float width = float(job.width);
@@ -210,7 +216,7 @@ void drawImage(const PaintJob& job, quorrin::AppContext& context) {
   if (imaging::wholePixelRectangle(job.matrix, width, height, job.clip, covered)) {
     imaging::RasterPlanesStage& full =
         *make<imaging::RasterPlanesStage>(heap, imaging::PlaneTriple{nullptr, nullptr, imaging::fullPlane()});
-    compositeImage(target, covered, job.clip, full, alpha, colour);
+    device.paintSources(covered, full, alpha, colour);
     return;
   }
   // Otherwise the picture's outline is scan-converted over the painted
@@ -218,7 +224,7 @@ void drawImage(const PaintJob& job, quorrin::AppContext& context) {
   const imaging::Path outline = imaging::Path::rectangle(heap, 0, 0, width, height);
   imaging::PathFillSource& coverage = *make<imaging::PathFillSource>(heap, heap, bounds, outline, job.matrix, false);
   if (coverage.rasterizer().isEmpty()) return;
-  compositeImage(target, coverage.rasterizer().bounds(), job.clip, coverage, alpha, colour);
+  device.paintSources(coverage.rasterizer().bounds(), coverage, alpha, colour);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "composite_test_support.h"
 #include "raster/clip_region.h"
+#include "raster/paint_device.h"
 #include "raster/path.h"
 #include "raster/path_fill_source.h"
 #include "raster/pixel_stages.h"
@@ -164,6 +165,53 @@ TEST(CanvasTest, ANewCanvasStartsAsItsInitialSource) {
       ASSERT_EQ(fresh.bytes[i], i % 4 == 3 ? alphaByte : colourByte) << i;
     }
   }
+}
+
+// A paint device's layer over a canvas gathers what is painted into it and
+// lands it once, at the opacity, through the clip in force at its end; the
+// canvas and the clip of its start come back. A dropped layer lands nothing.
+TEST(CanvasTest, ADevicesLayerLandsItsPaintOnceThroughTheClipInForceAtItsEnd) {
+  const uint8_t red[3] = {255, 0, 0};
+  const IntRect all{0, 0, 12, 6};
+  RgbaCanvas target(all, 0);
+  for (size_t i = 0; i < target.pixels.bytes.size(); ++i) target.pixels.bytes[i] = uint8_t(i % 4 == 3 ? 255 : i * 7);
+  Pixels before = target.pixels;
+  quorrin::TransientHeapMark mark(target.context.transientHeap());
+  imaging::PaintDevice device(target.context, target.canvas);
+  imaging::SolidColorSource colour(red, 3);
+  // Two overlapping opaque paints, the second half outside the final clip.
+  const auto paintTwice = [&] {
+    imaging::Canvas& layer = *device.canvas();
+    for (const float x0 : {0.0f, 4.0f}) {
+      layer.paint(all, device.clip().spans(), rectangleCoverage(target.context, layer, x0, 0, x0 + 6, 6), nullptr,
+                  colour);
+    }
+  };
+
+  device.beginLayer();
+  ASSERT_NE(device.canvas(), &target.canvas);
+  paintTwice();
+  device.clipSpans(imaging::ClipRegion(IntRect{2, 0, 8, 6}));
+  device.endLayer(0.5f, nullptr);
+  EXPECT_EQ(device.canvas(), &target.canvas);
+  EXPECT_EQ(device.clip().rect(), all);
+  for (int32_t y = all.y0; y < all.y1; ++y) {
+    for (int32_t x = all.x0; x < all.x1; ++x) {
+      const bool lands = x >= 2 && x < 8;
+      for (int32_t k = 0; k < 3; ++k) {
+        const int expected = lands ? moveTowards(before.at(x, y, k), red[k], 128) : before.at(x, y, k);
+        EXPECT_NEAR(target.pixels.at(x, y, k), expected, 1) << x << "," << y;
+      }
+      EXPECT_EQ(target.pixels.at(x, y, 3), 255);
+    }
+  }
+
+  const Pixels painted = target.pixels;
+  device.beginLayer();
+  paintTwice();
+  device.dropGroup();
+  EXPECT_EQ(device.canvas(), &target.canvas);
+  EXPECT_EQ(target.pixels.bytes, painted.bytes);
 }
 
 TEST(CanvasTest, ChannelFormatOfCanvasBuffers) {

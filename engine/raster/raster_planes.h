@@ -8,10 +8,8 @@ class AppContext;
 }
 
 namespace quorrin::imaging {
-struct PlaneSetRequest;
-}
 
-namespace mrend {
+struct PlaneSetRequest;
 
 // Whole-raster planes over `rect` for the plane kinds of `layout` (the
 // layout of the canvas they stand in for): a colour plane of its channel
@@ -21,8 +19,6 @@ namespace mrend {
 // over them starts as what they hold, which the pipeline then has nothing
 // to copy for. Buffers and views live in the context's transient heap.
 // Raises runtime code 1 for sizes that overflow and the heap's errors.
-[[nodiscard]] quorrin::imaging::PlaneTriple rasterPlanes(quorrin::AppContext& context,
-                                                         const quorrin::imaging::PlaneSetRequest& layout,
-                                                         const quorrin::IntRect& rect);
+[[nodiscard]] PlaneTriple rasterPlanes(AppContext& context, const PlaneSetRequest& layout, const IntRect& rect);
 
-}  // namespace mrend
+}  // namespace quorrin::imaging
