@@ -52,6 +52,9 @@ class KorvelSelectorLinks {
   // Marks the nodes an element's selector link selects as changed.
   void markSelectorMatches(int32_t element);
   // Appends the indexed selector links that select the element to links.
+  // The links matched last are kept: the same element asked again, or a
+  // sibling of the same name whose attributes the index reads have the same
+  // values, matches the same links without trying them.
   void appendIndexedSelectorLinks(int32_t element, uft::Value& links);
 
  private:
@@ -76,8 +79,25 @@ class KorvelSelectorLinks {
     std::vector<uint32_t> positions;
   };
 
+  // The links an element matched last and what the match depended on: the
+  // element's parent (the ancestors its earlier compounds look at), its
+  // name, the values of the attributes its index entries name (null when
+  // absent), the store's write generation and the index's.
+  struct LastMatch {
+    uintptr_t parent = 0;
+    uft::Value name;
+    std::vector<uft::Value> attributeValues;
+    uint32_t writeGeneration = 0;
+    uint32_t indexGeneration = 0;
+    std::vector<uft::Value> links;
+    bool valid = false;
+  };
+
   KorvelTraversal& m_traversal;
   DetachedOwners m_detachedOwners;
+  // Counts the links filed in the index and taken out of it.
+  uint32_t m_indexGeneration = 0;
+  LastMatch m_lastMatch;
 };
 
 }  // namespace mdom
