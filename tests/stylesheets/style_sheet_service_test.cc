@@ -15,6 +15,7 @@
 #include "../dom/korvel_test_util.h"
 #include "../test_io.h"
 #include "expansion/binding_pass.h"
+#include "expansion/expander_dom.h"
 #include "foundation/buffer.h"
 #include "foundation/string.h"
 #include "foundation/url.h"
@@ -309,22 +310,37 @@ TEST(StyleSheetServiceTest, NamespacedAttributeSelectors) {
   }
 }
 
+// With the layer's attribute cache on too (as while a page is laid out and
+// painted), each read after an enumeration that fills the cache: a change
+// of the state is a change of the styles it holds.
 TEST(StyleSheetServiceTest, HoveredRulesApplyWhileTheElementIsHovered) {
-  Loaded book(std::string(kHtml) +
-              "<body><p><kvq:styling-rule xmlns:kvq='http://ns.trelvik.com/2006/kvq' "
-              "font-style='italic' condition='kvq:hovered()'/><span>s</span></p><p>b</p>"
-              "</body></html>");
-  mdom::Node root;
-  book.dom->getRootNode(&root);
-  mdom::Node span = mdom::elementAt(root, {0, 0, 0, 1});
-  EXPECT_EQ(book.style({0, 0, 0}, kFontStyle), "<null>");
-  book.processor->interactiveState().setHovered(span);  // the paragraph holds the hovered span
-  EXPECT_EQ(book.style({0, 0, 0}, kFontStyle), "italic");
-  book.processor->interactiveState().setHovered(mdom::elementAt(root, {0, 0, 1}));
-  EXPECT_EQ(book.style({0, 0, 0}, kFontStyle), "<null>");
-  book.processor->interactiveState().setHovered(span);
-  book.processor->interactiveState().setHovered(mdom::Node());
-  EXPECT_EQ(book.style({0, 0, 0}, kFontStyle), "<null>");
+  for (const bool cached : {false, true}) {
+    SCOPED_TRACE(cached ? "attribute cache on" : "attribute cache off");
+    Loaded book(std::string(kHtml) +
+                "<body><p><kvq:styling-rule xmlns:kvq='http://ns.trelvik.com/2006/kvq' "
+                "font-style='italic' condition='kvq:hovered()'/><span>s</span></p><p>b</p>"
+                "</body></html>");
+    if (cached) book.processor->expanderDOM()->raiseAttributeCacheDepth();
+    mdom::Node root;
+    book.dom->getRootNode(&root);
+    mdom::Node span = mdom::elementAt(root, {0, 0, 0, 1});
+    auto fontStyle = [&] {
+      mdom::Node paragraph = book.processor->expandedNodeOf(mdom::elementAt(root, {0, 0, 0}));
+      const uft::Value* name = nullptr;
+      const uft::Value* value = nullptr;
+      (void)paragraph.traversal()->nextAttribute(paragraph, 0, 0, &name, &value);
+      return book.style({0, 0, 0}, kFontStyle);
+    };
+    EXPECT_EQ(fontStyle(), "<null>");
+    book.processor->interactiveState().setHovered(span);  // the paragraph holds the hovered span
+    EXPECT_EQ(fontStyle(), "italic");
+    book.processor->interactiveState().setHovered(mdom::elementAt(root, {0, 0, 1}));
+    EXPECT_EQ(fontStyle(), "<null>");
+    book.processor->interactiveState().setHovered(span);
+    book.processor->interactiveState().setHovered(mdom::Node());
+    EXPECT_EQ(fontStyle(), "<null>");
+    if (cached) book.processor->expanderDOM()->lowerAttributeCacheDepth();
+  }
 }
 
 // Elements side by side take the same rules only where nothing a selector
