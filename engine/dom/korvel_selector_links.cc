@@ -2,6 +2,7 @@
 
 #include "dom/korvel_selector_links.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "dom/attr_config.h"
@@ -345,7 +346,20 @@ void KorvelSelectorLinks::appendIndexedSelectorLinks(int32_t element, uft::Value
   }
   if (const uft::Value* named = m_traversal.store().traversalProperties.find(namedElementKey()))
     collectEntry(uft::Dict::find(*named, name));
-  LastMatch& last = m_lastMatch;
+  // The entry of the parent; else a new one, or once kKeptParents are kept
+  // the one given to a parent longest ago.
+  auto kept = std::find_if(m_lastMatches.begin(), m_lastMatches.end(),
+                           [&](const LastMatch& match) { return match.parent == parent.handle(); });
+  if (kept == m_lastMatches.end()) {
+    if (m_lastMatches.size() < kKeptParents) {
+      m_lastMatches.emplace_back();
+      kept = m_lastMatches.end() - 1;
+    } else {
+      kept = m_lastMatches.begin() + static_cast<ptrdiff_t>(m_nextReplaced);
+      m_nextReplaced = (m_nextReplaced + 1) % kKeptParents;
+    }
+  }
+  LastMatch& last = *kept;
   const uint32_t writeGeneration = m_traversal.store().writeGeneration;
   if (!last.valid || last.writeGeneration != writeGeneration || last.indexGeneration != m_indexGeneration ||
       last.parent != parent.handle() || last.name != name || last.attributeValues != attributeValues) {
