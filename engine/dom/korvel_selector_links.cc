@@ -348,8 +348,10 @@ void KorvelSelectorLinks::appendIndexedSelectorLinks(int32_t element, uft::Value
     collectEntry(uft::Dict::find(*named, name));
   // The entry of the parent; else a new one, or once kKeptParents are kept
   // the one given to a parent longest ago.
-  auto kept = std::find_if(m_lastMatches.begin(), m_lastMatches.end(),
-                           [&](const LastMatch& match) { return match.parent == parent.handle(); });
+  auto sameParent = [&](const LastMatch& match) {
+    return match.parent == parent.handle() && match.parentTraversal == parent.traversal();
+  };
+  auto kept = std::find_if(m_lastMatches.begin(), m_lastMatches.end(), sameParent);
   if (kept == m_lastMatches.end()) {
     if (m_lastMatches.size() < kKeptParents) {
       m_lastMatches.emplace_back();
@@ -362,8 +364,9 @@ void KorvelSelectorLinks::appendIndexedSelectorLinks(int32_t element, uft::Value
   LastMatch& last = *kept;
   const uint32_t writeGeneration = m_traversal.store().writeGeneration;
   if (!last.valid || last.writeGeneration != writeGeneration || last.indexGeneration != m_indexGeneration ||
-      last.parent != parent.handle() || last.name != name || last.attributeValues != attributeValues) {
-    last = LastMatch{parent.handle(), name, std::move(attributeValues), writeGeneration, m_indexGeneration, {}, true};
+      !sameParent(last) || last.name != name || last.attributeValues != attributeValues) {
+    last = LastMatch{parent.handle(), parent.traversal(), name, std::move(attributeValues), writeGeneration,
+                     m_indexGeneration, {}, true};
     // Matching only reads the tree: the lists stay where they are.
     for (const uft::Value* list : lists) {
       const uft::VectorPayload* items = uft::Vector::payload(*list);

@@ -13,6 +13,7 @@ struct SelectorKey;
 namespace mdom {
 
 class KorvelTraversal;
+class Traversal;
 struct KRSelectorLink;
 
 // The selector links of one Korvel document: attributes whose value selects
@@ -88,6 +89,7 @@ class KorvelSelectorLinks {
   // paragraph its match.
   struct LastMatch {
     uintptr_t parent = 0;
+    const Traversal* parentTraversal = nullptr;
     uft::Value name;
     std::vector<uft::Value> attributeValues;
     uint32_t writeGeneration = 0;

@@ -390,7 +390,7 @@ TEST(StyleSheetServiceTest, SiblingsShareRulesOnlyWhereSelectorsCannotTellThemAp
 }
 
 // A sibling that took the rules of the one before it takes new ones once an
-// attribute of its own, or of its parent, changes.
+// attribute of its own, or of its parent, changes, or a sheet comes.
 TEST(StyleSheetServiceTest, SharedRulesFollowAttributeChanges) {
   Loaded book(std::string(kHtml) +
               "<head><style>.a { color: red } .b { color: blue } div.c p { font-style: italic }</style></head>"
@@ -409,6 +409,10 @@ TEST(StyleSheetServiceTest, SharedRulesFollowAttributeChanges) {
   div.traversal()->setAttribute(div, classAttribute, uft::String::fromCString("c"));
   EXPECT_EQ(book.style({0, 1, 0, 1}, kFontStyle), "italic");
   EXPECT_EQ(book.style({0, 1, 0, 0}, kFontStyle), "italic");
+  // A sheet that comes later brings rules of its own.
+  book.deliver(0, ".a { text-indent: 3px }");
+  EXPECT_EQ(book.style({0, 1, 0, 0}, kTextIndent), "3px");
+  EXPECT_EQ(book.style({0, 1, 0, 1}, kTextIndent), "<null>");
 }
 
 }  // namespace
