@@ -2,6 +2,7 @@
 
 #include "dom/korvel_selector_links.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "dom/attr_config.h"
@@ -82,6 +83,7 @@ bool sameConfigName(const uft::Value& a, const uft::Value& b) {
 // Files (or takes out) a link under its key in the selector index.
 void KorvelSelectorLinks::fileSelectorLink(const uft::Value& link, const xpath::SelectorKey& key,
                                            bool add) {
+  ++m_indexGeneration;
   KorvelStore& store = m_traversal.store();
   const uft::Value& element = key.elementName;
   bool anyNamespace = !element.isNull() &&
@@ -297,18 +299,22 @@ uft::Value KorvelSelectorLinks::setSelectorLink(int32_t element, const uft::Valu
 
 void KorvelSelectorLinks::appendIndexedSelectorLinks(int32_t element, uft::Value& links) {
   Node node = m_traversal.nodeOf(element);
-  const uft::Value& name = m_traversal.store().record(element).name;
-  std::vector<uft::Value> candidates;
-  auto collect = [&](const uft::Value* list) {
-    if (list == nullptr || !uft::Vector::isVector(*list)) return;
-    const uft::VectorPayload* items = uft::Vector::payload(*list);
-    candidates.insert(candidates.end(), items->items, items->items + items->count);
+  const uft::Value& recordName = m_traversal.store().record(element).name;
+  const uft::Value name = qualifiedAtom(recordName);
+  Node parent = node;
+  parent.traversal()->moveToParent(parent);
+  // The lists of the element's index entries: links without condition, then
+  // those whose attribute condition names a value of the element's attribute
+  // (each word of "class"). The values read are what the match depends on
+  // besides the name and the ancestors.
+  std::vector<const uft::Value*> lists;
+  std::vector<uft::Value> attributeValues;
+  auto addList = [&](const uft::Value* list) {
+    if (list != nullptr && uft::Vector::isVector(*list)) lists.push_back(list);
   };
-  // One element entry: links without condition, then those whose attribute
-  // condition names a value of the element's attribute (each word of "class").
   auto collectEntry = [&](const uft::Value* entry) {
     if (entry == nullptr || !uft::Dict::isDict(*entry)) return;
-    collect(uft::Dict::find(*entry, uft::Value()));
+    addList(uft::Dict::find(*entry, uft::Value()));
     const uft::Value* key = nullptr;
     uft::Value* byValue = nullptr;
     for (uint32_t at = uft::Dict::next(uft::Dict::payload(*entry), 0, &key, &byValue); at != 0;
@@ -316,10 +322,11 @@ void KorvelSelectorLinks::appendIndexedSelectorLinks(int32_t element, uft::Value
       if (key->isNull() || !uft::Dict::isDict(*byValue)) continue;
       uft::Value text;
       m_traversal.getAttribute(&text, node, *key);
+      if (!text.isNull()) text = text.toString().atomize();
+      attributeValues.push_back(text);
       if (text.isNull()) continue;
-      text = text.toString();
       if (key->word() != uft::predefinedAtomBareWord(uft::atoms::k_class)) {
-        collect(uft::Dict::find(*byValue, text.atomize()));
+        addList(uft::Dict::find(*byValue, text));
         continue;
       }
       const char* bytes = uft::stringBytes(text.block());
@@ -328,23 +335,49 @@ void KorvelSelectorLinks::appendIndexedSelectorLinks(int32_t element, uft::Value
         size_t end = start;
         while (end < length && !isBlank(bytes[end])) ++end;
         if (end > start)
-          collect(uft::Dict::find(*byValue,
-                                  uft::String::fromBytes(bytes + start, end - start).atomize()));
+          addList(uft::Dict::find(*byValue, uft::String::fromBytes(bytes + start, end - start).atomize()));
         start = end + 1;
       }
     }
   };
   if (const uft::Value* any = m_traversal.store().traversalProperties.find(anyElementKey())) {
     collectEntry(uft::Dict::find(*any, uft::Value()));
-    collectEntry(uft::Dict::find(*any, uft::QName::localName(name).atomize()));
+    collectEntry(uft::Dict::find(*any, uft::QName::localName(recordName).atomize()));
   }
   if (const uft::Value* named = m_traversal.store().traversalProperties.find(namedElementKey()))
-    collectEntry(uft::Dict::find(*named, qualifiedAtom(name)));
-  for (const uft::Value& candidate : candidates) {
-    const KRSelectorLink* link = KRSelectorLink::fromValue(candidate);
-    if (link != nullptr && xpath::matchSelectorPath(link->expression, node, false))
-      uft::Vector::append(links, candidate);
+    collectEntry(uft::Dict::find(*named, name));
+  // The entry of the parent; else a new one, or once kKeptParents are kept
+  // the one given to a parent longest ago.
+  auto sameParent = [&](const LastMatch& match) {
+    return match.parent == parent.handle() && match.parentTraversal == parent.traversal();
+  };
+  auto kept = std::find_if(m_lastMatches.begin(), m_lastMatches.end(), sameParent);
+  if (kept == m_lastMatches.end()) {
+    if (m_lastMatches.size() < kKeptParents) {
+      m_lastMatches.emplace_back();
+      kept = m_lastMatches.end() - 1;
+    } else {
+      kept = m_lastMatches.begin() + static_cast<ptrdiff_t>(m_nextReplaced);
+      m_nextReplaced = (m_nextReplaced + 1) % kKeptParents;
+    }
   }
+  LastMatch& last = *kept;
+  const uint32_t writeGeneration = m_traversal.store().writeGeneration;
+  if (!last.valid || last.writeGeneration != writeGeneration || last.indexGeneration != m_indexGeneration ||
+      !sameParent(last) || last.name != name || last.attributeValues != attributeValues) {
+    last = LastMatch{parent.handle(), parent.traversal(), name, std::move(attributeValues), writeGeneration,
+                     m_indexGeneration, {}, true};
+    // Matching only reads the tree: the lists stay where they are.
+    for (const uft::Value* list : lists) {
+      const uft::VectorPayload* items = uft::Vector::payload(*list);
+      for (uint32_t i = 0; i < items->count; ++i) {
+        const KRSelectorLink* link = KRSelectorLink::fromValue(items->items[i]);
+        if (link != nullptr && xpath::matchSelectorPath(link->expression, node, false))
+          last.links.push_back(items->items[i]);
+      }
+    }
+  }
+  for (const uft::Value& link : last.links) uft::Vector::append(links, link);
 }
 
 void KorvelSelectorLinks::appendPendingSelectorLink(int32_t element, const uft::Value& config) {

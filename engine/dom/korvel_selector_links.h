@@ -13,6 +13,7 @@ struct SelectorKey;
 namespace mdom {
 
 class KorvelTraversal;
+class Traversal;
 struct KRSelectorLink;
 
 // The selector links of one Korvel document: attributes whose value selects
@@ -52,6 +53,10 @@ class KorvelSelectorLinks {
   // Marks the nodes an element's selector link selects as changed.
   void markSelectorMatches(int32_t element);
   // Appends the indexed selector links that select the element to links.
+  // The links matched last under each of the parents asked about lately are
+  // kept: the same element asked again, or a sibling of the same name whose
+  // attributes the index reads have the same values, matches the same links
+  // without trying them.
   void appendIndexedSelectorLinks(int32_t element, uft::Value& links);
 
  private:
@@ -76,8 +81,31 @@ class KorvelSelectorLinks {
     std::vector<uint32_t> positions;
   };
 
+  // The links a child of a parent matched last and what the match depended
+  // on: the parent (the ancestors its earlier compounds look at), the
+  // child's name, the values of the attributes its index entries name
+  // (null when absent), the store's write generation and the index's. One
+  // for each parent, so that a paragraph's inline elements leave the next
+  // paragraph its match.
+  struct LastMatch {
+    uintptr_t parent = 0;
+    const Traversal* parentTraversal = nullptr;
+    uft::Value name;
+    std::vector<uft::Value> attributeValues;
+    uint32_t writeGeneration = 0;
+    uint32_t indexGeneration = 0;
+    std::vector<uft::Value> links;
+    bool valid = false;
+  };
+
   KorvelTraversal& m_traversal;
   DetachedOwners m_detachedOwners;
+  static constexpr size_t kKeptParents = 8;
+
+  // Counts the links filed in the index and taken out of it.
+  uint32_t m_indexGeneration = 0;
+  std::vector<LastMatch> m_lastMatches;  // at most kKeptParents, one per parent
+  size_t m_nextReplaced = 0;
 };
 
 }  // namespace mdom

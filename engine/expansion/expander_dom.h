@@ -107,7 +107,8 @@ class ExpanderDOM final : public mdom::DelegationHost {
   [[nodiscard]] uint64_t changeCount() const { return m_changeCount; }
   void countChange() { ++m_changeCount; }
 
-  // The attribute cache is on while the depth is above 0.
+  // The attribute cache is on while the depth is above 0; what it holds
+  // stands until the next counted change.
   void raiseAttributeCacheDepth() { ++m_attributeCacheDepth; }
   void lowerAttributeCacheDepth();
   [[nodiscard]] int32_t attributeCacheDepth() const { return m_attributeCacheDepth; }
@@ -144,6 +145,7 @@ class ExpanderDOM final : public mdom::DelegationHost {
   uft::Value m_scratchValue;
   int32_t m_attributeCacheDepth = 0;
   mdom::Node m_cachedNode;
+  uint64_t m_cachedChangeCount = 0;  // the change count when m_cachedNode was cached
   std::vector<mdom::Node> m_cachedRules;  // the rule nodes found for m_cachedNode
   AttributeState m_cacheState;
   int32_t m_liveViews = 0;

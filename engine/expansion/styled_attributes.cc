@@ -4,7 +4,8 @@
 // the element kind's default; other configurations take the source value
 // only. Curly-bracket expressions are evaluated and link values re-wrapped
 // so that they resolve in this layer. While the attribute cache is on, the
-// rules and values of the element last asked about are kept.
+// rules and values of the element last asked about are kept until the
+// layer counts a change.
 
 #include <algorithm>
 #include <array>
@@ -86,7 +87,11 @@ class StyledAttributes {
 
  private:
   bool cacheOn() const { return m_layer.m_attributeCacheDepth > 0; }
-  bool isCachedNode() const { return cacheOn() && m_layer.m_cachedNode == m_node; }
+  // The cached values hold while no change was counted since they were
+  // collected.
+  bool isCachedNode() const {
+    return cacheOn() && m_layer.m_cachedNode == m_node && m_layer.m_cachedChangeCount == m_layer.m_changeCount;
+  }
   // Whether rules and the style attribute give the element values: not for
   // svg:font-face, nor for a style rule itself, which a universal selector
   // selects too (its values are its own: read through the rules, each would
@@ -130,9 +135,10 @@ class StyledAttributes {
 };
 
 bool StyledAttributes::beginCollecting() {
-  if (!cacheOn() || m_layer.m_cachedNode == m_node) return false;
+  if (!cacheOn() || isCachedNode()) return false;
   m_layer.resetCaches();
   m_layer.m_cachedNode = m_node;
+  m_layer.m_cachedChangeCount = m_layer.m_changeCount;
   return true;
 }
 

@@ -19,6 +19,7 @@
 #include "layout/area_tree_record.h"
 #include "layout/formatting_root_hook.h"
 #include "reflow/paint_request.h"
+#include "reflow/reflow_interaction.h"
 #include "reflow/reflow_location.h"
 #include "reflow/value_text.h"
 #include "style/css_color.h"
@@ -343,6 +344,9 @@ bool ChapterPages::layOut(xda::Processor* processor, bool afresh) {
   }
   // The driver goes on with the shown page set when it has one laid out.
   ++m_layoutRuns;
+  // The expanding layer keeps the styles of the element last asked about,
+  // which a push of the element reads several times.
+  const ExpanderCacheHold hold(processor->expanderDOM());
   if (m_hook->relayout(m_root, force ? 1 : 0) != 2) {
     releaseShown();
     return false;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "../dom/korvel_test_util.h"
 #include "../test_io.h"
 #include "expansion/binding_pass.h"
+#include "expansion/expander_dom.h"
 #include "foundation/buffer.h"
 #include "foundation/string.h"
 #include "foundation/url.h"
@@ -308,22 +310,109 @@ TEST(StyleSheetServiceTest, NamespacedAttributeSelectors) {
   }
 }
 
+// With the layer's attribute cache on too (as while a page is laid out and
+// painted), each read after an enumeration that fills the cache: a change
+// of the state is a change of the styles it holds.
 TEST(StyleSheetServiceTest, HoveredRulesApplyWhileTheElementIsHovered) {
+  for (const bool cached : {false, true}) {
+    SCOPED_TRACE(cached ? "attribute cache on" : "attribute cache off");
+    Loaded book(std::string(kHtml) +
+                "<body><p><kvq:styling-rule xmlns:kvq='http://ns.trelvik.com/2006/kvq' "
+                "font-style='italic' condition='kvq:hovered()'/><span>s</span></p><p>b</p>"
+                "</body></html>");
+    if (cached) book.processor->expanderDOM()->raiseAttributeCacheDepth();
+    mdom::Node root;
+    book.dom->getRootNode(&root);
+    mdom::Node span = mdom::elementAt(root, {0, 0, 0, 1});
+    auto fontStyle = [&] {
+      mdom::Node paragraph = book.processor->expandedNodeOf(mdom::elementAt(root, {0, 0, 0}));
+      const uft::Value* name = nullptr;
+      const uft::Value* value = nullptr;
+      (void)paragraph.traversal()->nextAttribute(paragraph, 0, 0, &name, &value);
+      return book.style({0, 0, 0}, kFontStyle);
+    };
+    EXPECT_EQ(fontStyle(), "<null>");
+    book.processor->interactiveState().setHovered(span);  // the paragraph holds the hovered span
+    EXPECT_EQ(fontStyle(), "italic");
+    book.processor->interactiveState().setHovered(mdom::elementAt(root, {0, 0, 1}));
+    EXPECT_EQ(fontStyle(), "<null>");
+    book.processor->interactiveState().setHovered(span);
+    book.processor->interactiveState().setHovered(mdom::Node());
+    EXPECT_EQ(fontStyle(), "<null>");
+    if (cached) book.processor->expanderDOM()->lowerAttributeCacheDepth();
+  }
+}
+
+// Elements side by side take the same rules only where nothing a selector
+// reads tells them apart. Each element's colour is read in document order,
+// backwards and in order again, so that each is asked right after a
+// sibling (or cousin) of the same name and again right after itself.
+TEST(StyleSheetServiceTest, SiblingsShareRulesOnlyWhereSelectorsCannotTellThemApart) {
+  const struct {
+    const char* sheet;
+    const char* body;
+    bool nested;          // the elements are the first children of the body's children
+    const char* colours;  // one per child of the body: r red, b blue, - none
+  } kCases[] = {
+      {".a { color: red }", "<p class='a'/><p class='a'/><p class='b'/><p/>", false, "rr--"},
+      {".b { color: red }", "<p class='a b'/><p class='a'/><p class='b a'/>", false, "r-r"},
+      {"#x { color: red }", "<p id='x'/><p id='y'/><p/>", false, "r--"},
+      {"p[title='t'] { color: red }", "<p title='t'/><p title='u'/><p title='t'/>", false, "r-r"},
+      {"em { color: red }", "<em/><strong/><em/>", false, "r-r"},
+      {"p:first-child { color: red }", "<p/><p/><p/>", false, "r--"},
+      {"p:nth-child(2) { color: red }", "<p/><p/><p/>", false, "-r-"},
+      {"p:last-child { color: red }", "<p/><p/>", false, "-r"},
+      {"p + p { color: red }", "<p/><p/><p/>", false, "-rr"},
+      {"h2 ~ p { color: red }", "<p/><h2/><p/>", false, "--r"},
+      {"p { color: red }", "<p/><p style='color: blue'/><p/>", false, "rbr"},
+      {"p:lang(fr) { color: red }", "<p xml:lang='fr'/><p xml:lang='en'/><p/>", false, "r--"},
+      {"p { color: red }", "<p/><p/><p/>", false, "rrr"},
+      {"div.a p { color: red }", "<div class='a'><p/></div><div><p/></div><div class='a'><p/></div>", true, "r-r"},
+      {"div > p { color: red } p { color: blue }", "<div><p/></div><section><p/></section>", true, "rb"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.sheet + std::string(" ") + c.body);
+    Loaded book(std::string(kHtml) + "<head><style>" + c.sheet + "</style></head><body>" + c.body + "</body></html>");
+    const int count = static_cast<int>(std::strlen(c.colours));
+    auto colourOf = [&](int i) {
+      const std::string colour = c.nested ? book.style({0, 1, i, 0}, kColor) : book.style({0, 1, i}, kColor);
+      return colour == "red" ? 'r' : colour == "blue" ? 'b' : colour == "<null>" ? '-' : '?';
+    };
+    for (const bool backwards : {false, true, false}) {
+      std::string read(static_cast<size_t>(count), '?');
+      for (int k = 0; k < count; ++k) {
+        const int i = backwards ? count - 1 - k : k;
+        read[static_cast<size_t>(i)] = colourOf(i);
+      }
+      EXPECT_EQ(read, c.colours) << (backwards ? "backwards" : "in order");
+    }
+  }
+}
+
+// A sibling that took the rules of the one before it takes new ones once an
+// attribute of its own, or of its parent, changes, or a sheet comes.
+TEST(StyleSheetServiceTest, SharedRulesFollowAttributeChanges) {
   Loaded book(std::string(kHtml) +
-              "<body><p><kvq:styling-rule xmlns:kvq='http://ns.trelvik.com/2006/kvq' "
-              "font-style='italic' condition='kvq:hovered()'/><span>s</span></p><p>b</p>"
-              "</body></html>");
+              "<head><style>.a { color: red } .b { color: blue } div.c p { font-style: italic }</style></head>"
+              "<body><div><p class='a'/><p class='a'/></div></body></html>");
+  EXPECT_EQ(book.style({0, 1, 0, 0}, kColor), "red");
+  EXPECT_EQ(book.style({0, 1, 0, 1}, kColor), "red");
   mdom::Node root;
   book.dom->getRootNode(&root);
-  mdom::Node span = mdom::elementAt(root, {0, 0, 0, 1});
-  EXPECT_EQ(book.style({0, 0, 0}, kFontStyle), "<null>");
-  book.processor->interactiveState().setHovered(span);  // the paragraph holds the hovered span
-  EXPECT_EQ(book.style({0, 0, 0}, kFontStyle), "italic");
-  book.processor->interactiveState().setHovered(mdom::elementAt(root, {0, 0, 1}));
-  EXPECT_EQ(book.style({0, 0, 0}, kFontStyle), "<null>");
-  book.processor->interactiveState().setHovered(span);
-  book.processor->interactiveState().setHovered(mdom::Node());
-  EXPECT_EQ(book.style({0, 0, 0}, kFontStyle), "<null>");
+  const uft::Value classAttribute = uft::String::atomFromCString("class");
+  mdom::Node second = mdom::elementAt(root, {0, 1, 0, 1});
+  second.traversal()->setAttribute(second, classAttribute, uft::String::fromCString("b"));
+  EXPECT_EQ(book.style({0, 1, 0, 0}, kColor), "red");
+  EXPECT_EQ(book.style({0, 1, 0, 1}, kColor), "blue");
+  EXPECT_EQ(book.style({0, 1, 0, 1}, kFontStyle), "<null>");
+  mdom::Node div = mdom::elementAt(root, {0, 1, 0});
+  div.traversal()->setAttribute(div, classAttribute, uft::String::fromCString("c"));
+  EXPECT_EQ(book.style({0, 1, 0, 1}, kFontStyle), "italic");
+  EXPECT_EQ(book.style({0, 1, 0, 0}, kFontStyle), "italic");
+  // A sheet that comes later brings rules of its own.
+  book.deliver(0, ".a { text-indent: 3px }");
+  EXPECT_EQ(book.style({0, 1, 0, 0}, kTextIndent), "3px");
+  EXPECT_EQ(book.style({0, 1, 0, 1}, kTextIndent), "<null>");
 }
 
 }  // namespace
