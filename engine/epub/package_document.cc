@@ -30,6 +30,9 @@ constexpr char kDefaultContentType[] = "application/octet-stream";
 // A book of at most these chapter bytes (about 70 ms of layout for prose)
 // is counted whole at its first page position.
 constexpr uint64_t kShortBookBytes = 64 * 1024;
+// A chapter not counted yet ends before a page position at least this many
+// times its estimated pages (plus one) past its first page.
+constexpr double kSurePagesBeyond = 1.25;
 // The views whose page counts are remembered, the current one among them.
 constexpr size_t kRememberedViews = 4;
 
@@ -312,10 +315,13 @@ int PackageDocument::chapterAtPosition(double position) {
     if (position < exactEnd) break;
     if (uncounted == chapterCount()) return -1;
     // The first chapter not counted holds the position when its own pages
-    // reach it: it is laid out only as far as that page.
-    if (m_bookBytes > kShortBookBytes && chapterHolds(uncounted, position - m_chapters[uncounted].pageOffset)) {
-      return uncounted;
-    }
+    // reach it: it is laid out only as far as that page. One whose estimate
+    // ends well before the position is counted instead, which costs less
+    // than laying its pages out to be shown.
+    const Chapter& next = m_chapters[uncounted];
+    const double own = position - next.pageOffset;
+    const bool surelyBefore = own >= kSurePagesBeyond * next.pageCount + 1;
+    if (m_bookBytes > kShortBookBytes && !surelyBefore && chapterHolds(uncounted, own)) return uncounted;
     countForPositions(uncounted);
   }
   int index = 0;
