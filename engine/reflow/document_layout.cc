@@ -155,7 +155,11 @@ void DocumentLayout::ensureLayout() {
 }
 
 int32_t DocumentLayout::laidOutPageCount() {
+  // Pages laid out count-only are laid out: they stay.
+  const bool counting = m_countingOnly;
+  m_countingOnly = m_pages.isCountOnly();
   ensureLayout();
+  m_countingOnly = counting;
   return m_pages.pageCount();
 }
 
