@@ -224,7 +224,17 @@ dpdoc::Document* PackageDocument::chapter(int index) {
   }
   chapter.document->setURL(platformString(url));
   if (chapter.pageOffset >= 0) chapter.document->setPageNumbering(chapter.pageOffset, chapter.pageCount);
+  // A copy: a renderer may go while it hears.
+  for (PackageRenderer* renderer : std::vector<PackageRenderer*>(m_renderers)) renderer->chapterOpened(index);
   return chapter.document;
+}
+
+bool PackageDocument::isChapterOpen(int index) const {
+  return index >= 0 && index < chapterCount() && m_chapters[index].opened;
+}
+
+void PackageDocument::removeRenderer(PackageRenderer* renderer) {
+  m_renderers.erase(std::remove(m_renderers.begin(), m_renderers.end(), renderer), m_renderers.end());
 }
 
 void PackageDocument::setViewSettings(const ViewSettings& settings) {
