@@ -31,8 +31,10 @@ constexpr char kDefaultContentType[] = "application/octet-stream";
 // is counted whole at its first page position.
 constexpr uint64_t kShortBookBytes = 64 * 1024;
 // A chapter not counted yet ends before a page position at least this many
-// times its estimated pages (plus one) past its first page.
+// times its estimated pages (plus one) past its first page, when the
+// estimate comes from at least kSureEstimateBytes of counted chapters.
 constexpr double kSurePagesBeyond = 1.25;
+constexpr uint64_t kSureEstimateBytes = 64 * 1024;
 // The views whose page counts are remembered, the current one among them.
 constexpr size_t kRememberedViews = 4;
 
@@ -281,6 +283,7 @@ void PackageDocument::updatePageOffsets() {
     countedBytes += m_chapters[i].bytes;
   }
   const double pagesPerByte = countedBytes > 0 ? double(countedPages) / double(countedBytes) : 0;
+  m_estimatedFrom = countedBytes;
   int offset = 0;
   for (int i = 0; i < chapterCount(); ++i) {
     Chapter& entry = m_chapters[i];
@@ -326,11 +329,11 @@ int PackageDocument::chapterAtPosition(double position) {
     if (uncounted == chapterCount()) return -1;
     // The first chapter not counted holds the position when its own pages
     // reach it: it is laid out only as far as that page. One whose estimate
-    // ends well before the position is counted instead, which costs less
-    // than laying its pages out to be shown.
+    // (from enough text counted) ends well before the position is counted
+    // instead, which costs less than laying its pages out to be shown.
     const Chapter& next = m_chapters[uncounted];
     const double own = position - next.pageOffset;
-    const bool surelyBefore = own >= kSurePagesBeyond * next.pageCount + 1;
+    const bool surelyBefore = m_estimatedFrom >= kSureEstimateBytes && own >= kSurePagesBeyond * next.pageCount + 1;
     if (m_bookBytes > kShortBookBytes && !surelyBefore && chapterHolds(uncounted, own)) return uncounted;
     countForPositions(uncounted);
   }

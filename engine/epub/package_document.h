@@ -182,6 +182,8 @@ class PackageDocument final : public dpdoc::Document {
   int m_direction = 0;
   double m_pageCount = 0;
   uint64_t m_bookBytes = 0;  // of all chapters' entries
+  // The entry bytes of the counted chapters the estimates come from.
+  uint64_t m_estimatedFrom = 0;
   // The current view's counts first, then the views before it.
   std::vector<ViewCounts> m_views;
   // Loading work under way, and whether the holder released the document

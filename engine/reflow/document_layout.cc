@@ -134,14 +134,19 @@ void DocumentLayout::ensureLayout() {
       m_pages.keepAside(m_laidOutSettings);
     }
     m_contentChanged = false;
+    // Only a first layout is count-only, laid out to the section's end at
+    // once: after a layout of other settings, a layout may not break the
+    // pages as one made again at the same settings does (what the earlier
+    // layouts resolved stays behind), and the pages counted must be those
+    // laid out in full later.
+    const bool countOnly = m_countingOnly && m_layoutPasses == 0;
     countLayoutPass();
-    // A count is laid out to the section's end at once.
-    m_requestedPages = m_countingOnly ? kMaxSectionPages : 1;
+    m_requestedPages = countOnly ? kMaxSectionPages : 1;
     m_inLayout = true;
     // The layout pass: update events reach the expanded tree's handlers
     // first (a font-face element registers its face there).
     processor()->processingStep().configureDocument();
-    m_pages.layOut(processor(), true, m_countingOnly);
+    m_pages.layOut(processor(), true, countOnly);
     // The step ends once the pages are laid out: the expanding layer's
     // changes are cleared, so that the next step sees only what changes
     // from here on.

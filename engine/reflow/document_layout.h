@@ -69,9 +69,9 @@ class DocumentLayout {
   int32_t laidOutPages(int32_t wanted);
   // Lays the current section out to its end: its page count.
   [[nodiscard]] int32_t completePageCount() { return laidOutPages(kMaxSectionPages); }
-  // The same count for a reader of the count alone: a section that is not
-  // laid out yet is laid out count-only (ChapterPages::layOut), and in full
-  // again once anything else reads its pages.
+  // The same count for a reader of the count alone: a document's first
+  // layout is made count-only (ChapterPages::layOut), and laid out again in
+  // full once anything else reads its pages.
   [[nodiscard]] int32_t countedPageCount();
   // Counts the layout passes: caches of the current layout keep it.
   [[nodiscard]] int32_t layoutGeneration() const { return m_layoutGeneration; }
