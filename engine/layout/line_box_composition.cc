@@ -230,12 +230,13 @@ void glyphExtent(mtext::GlyphRun* run, float* start, float* end) {
 
 // Whether a character surely shows, which the line's program gives a
 // cluster: a printable ASCII character, a Latin-1 sign or letter (no soft
-// hyphen), a letter of the Greek to Hebrew blocks, or one of the CJK and
-// Hangul blocks (past the ideographic space). Spaces, controls and the
-// format characters of other blocks are not sure.
+// hyphen), a letter of the Latin, Greek to Hebrew blocks or an Arabic
+// letter, or one of the CJK and Hangul blocks (past the ideographic space).
+// Spaces, controls, combining marks and the format characters of other
+// blocks are not sure.
 bool surelyShows(uint32_t c) {
   return (c > 0x20 && c < 0x7F) || (c >= 0xA1 && c <= 0x5FF && c != 0xAD && (c < 0x300 || c > 0x36F)) ||
-         (c > 0x3000 && c < 0xD800);
+         (c >= 0x620 && c <= 0x64A) || (c > 0x3000 && c < 0xD800);
 }
 
 // Whether UTF-8 text surely shows a character (surelyShows); bytes of a

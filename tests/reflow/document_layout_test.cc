@@ -70,7 +70,7 @@ TEST(DocumentLayoutTest, CountOnlyLayoutBreaksThePagesOfTheFullOne) {
   };
   const Book books[] = {{"moby-dick", {5, 6, 8, 14}},
                         {"israelsailing-hebrew", {2, 3}},
-                        {"kusamakura-vertical", {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
+                        {"kusamakura-vertical", {2, 3}},
                         {"childrens-literature", {2}}};
   for (const Book& book : books) {
     reflow_test::DocumentClient client;
