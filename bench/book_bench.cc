@@ -414,8 +414,8 @@ BENCHMARK(BM_BookOfOneLongChapterOpenedAtPage)
 
 #ifdef BOOKENGINE_CORPUS_DIR
 // The biggest book of the corpus (507 pages at this view) opened at its
-// first page (the peer), at page 500 and at its last page, each with and
-// without its number asked.
+// first page (the peer), at pages 300 and 500 and at its last page, each
+// with and without its number asked.
 void BM_CorpusBookOpenedAtPage(benchmark::State& state) {
   (void)reflow_test::DocumentClient::resources();
   openAtPage(state, BOOKENGINE_CORPUS_DIR "/epub/moby-dick.epub", static_cast<int>(state.range(0)),
@@ -423,7 +423,7 @@ void BM_CorpusBookOpenedAtPage(benchmark::State& state) {
 }
 BENCHMARK(BM_CorpusBookOpenedAtPage)
     ->ArgNames({"page", "numbered"})
-    ->ArgsProduct({{1, 500, 0}, {0, 1}})
+    ->ArgsProduct({{1, 300, 500, 0}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 #endif

@@ -30,6 +30,11 @@ constexpr char kDefaultContentType[] = "application/octet-stream";
 // A book of at most these chapter bytes (about 70 ms of layout for prose)
 // is counted whole at its first page position.
 constexpr uint64_t kShortBookBytes = 64 * 1024;
+// A chapter not counted yet ends before a page position at least this many
+// times its estimated pages (plus one) past its first page, when the
+// estimate comes from at least kSureEstimateBytes of counted chapters.
+constexpr double kSurePagesBeyond = 1.25;
+constexpr uint64_t kSureEstimateBytes = 64 * 1024;
 // The views whose page counts are remembered, the current one among them.
 constexpr size_t kRememberedViews = 4;
 
@@ -221,7 +226,17 @@ dpdoc::Document* PackageDocument::chapter(int index) {
   }
   chapter.document->setURL(platformString(url));
   if (chapter.pageOffset >= 0) chapter.document->setPageNumbering(chapter.pageOffset, chapter.pageCount);
+  // A copy: a renderer may go while it hears.
+  for (PackageRenderer* renderer : std::vector<PackageRenderer*>(m_renderers)) renderer->chapterOpened(index);
   return chapter.document;
+}
+
+bool PackageDocument::isChapterOpen(int index) const {
+  return index >= 0 && index < chapterCount() && m_chapters[index].opened;
+}
+
+void PackageDocument::removeRenderer(PackageRenderer* renderer) {
+  m_renderers.erase(std::remove(m_renderers.begin(), m_renderers.end(), renderer), m_renderers.end());
 }
 
 void PackageDocument::setViewSettings(const ViewSettings& settings) {
@@ -268,6 +283,7 @@ void PackageDocument::updatePageOffsets() {
     countedBytes += m_chapters[i].bytes;
   }
   const double pagesPerByte = countedBytes > 0 ? double(countedPages) / double(countedBytes) : 0;
+  m_estimatedFrom = countedBytes;
   int offset = 0;
   for (int i = 0; i < chapterCount(); ++i) {
     Chapter& entry = m_chapters[i];
@@ -312,10 +328,13 @@ int PackageDocument::chapterAtPosition(double position) {
     if (position < exactEnd) break;
     if (uncounted == chapterCount()) return -1;
     // The first chapter not counted holds the position when its own pages
-    // reach it: it is laid out only as far as that page.
-    if (m_bookBytes > kShortBookBytes && chapterHolds(uncounted, position - m_chapters[uncounted].pageOffset)) {
-      return uncounted;
-    }
+    // reach it: it is laid out only as far as that page. One whose estimate
+    // (from enough text counted) ends well before the position is counted
+    // instead, which costs less than laying its pages out to be shown.
+    const Chapter& next = m_chapters[uncounted];
+    const double own = position - next.pageOffset;
+    const bool surelyBefore = m_estimatedFrom >= kSureEstimateBytes && own >= kSurePagesBeyond * next.pageCount + 1;
+    if (m_bookBytes > kShortBookBytes && !surelyBefore && chapterHolds(uncounted, own)) return uncounted;
     countForPositions(uncounted);
   }
   int index = 0;

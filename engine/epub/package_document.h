@@ -20,6 +20,7 @@ namespace package {
 
 class ChapterClient;
 class PackageLocation;
+class PackageRenderer;
 class StreamCollector;
 
 // The document of an EPUB package: it reads the zip container through the
@@ -100,6 +101,14 @@ class PackageDocument final : public dpdoc::Document {
   // The chapter's document, opened on first need; null when no provider
   // takes its media type (reported once).
   [[nodiscard]] dpdoc::Document* chapter(int index);
+  // Whether the chapter's document was asked for (and opened, when it could
+  // be).
+  [[nodiscard]] bool isChapterOpen(int index) const;
+  // The renderers of the document, registered while they live, hear of each
+  // chapter it opens before anything lays the chapter out
+  // (PackageRenderer::chapterOpened).
+  void addRenderer(PackageRenderer* renderer) { m_renderers.push_back(renderer); }
+  void removeRenderer(PackageRenderer* renderer);
   // The URL of an entry: the package URL, "/", the entry name encoded.
   [[nodiscard]] std::string entryURL(const std::string& path) const;
   // The spine item's entry URL.
@@ -169,9 +178,12 @@ class PackageDocument final : public dpdoc::Document {
   std::unique_ptr<Publication> m_publication;
   std::vector<uint8_t> m_fontKey;
   std::vector<Chapter> m_chapters;
+  std::vector<PackageRenderer*> m_renderers;
   int m_direction = 0;
   double m_pageCount = 0;
   uint64_t m_bookBytes = 0;  // of all chapters' entries
+  // The entry bytes of the counted chapters the estimates come from.
+  uint64_t m_estimatedFrom = 0;
   // The current view's counts first, then the views before it.
   std::vector<ViewCounts> m_views;
   // Loading work under way, and whether the holder released the document

@@ -79,9 +79,11 @@ PackageLocation* ownLocation(dpdoc::Location* location, PackageDocument* documen
 PackageRenderer::PackageRenderer(PackageDocument* document, dpdoc::RendererClient* client)
     : RendererBase(client), m_document(document), m_subClient(new SubClient(client)) {
   giveViewSettings();
+  m_document->addRenderer(this);
 }
 
 PackageRenderer::~PackageRenderer() {
+  m_document->removeRenderer(this);
   m_highlights.clear();
   for (auto& entry : m_renderers) entry.second->release();
 }
@@ -100,6 +102,9 @@ dpdoc::Renderer* PackageRenderer::rendererOf(int index) {
   auto found = m_renderers.find(index);
   if (found != m_renderers.end()) return found->second;
   dpdoc::Document* chapter = m_document->chapter(index);
+  // Opening the chapter may have given it its renderer (chapterOpened).
+  found = m_renderers.find(index);
+  if (found != m_renderers.end()) return found->second;
   dpdoc::Renderer* renderer = chapter != nullptr ? chapter->createRenderer(m_subClient.get())
                                                  : nullptr;
   if (renderer == nullptr) return nullptr;
@@ -220,8 +225,15 @@ void PackageRenderer::setViewport(double width, double height, int flags) {
   giveViewSettings();
   for (auto& [index, renderer] : m_renderers) giveViewport(index, renderer);
   // A reflowing chapter has as many pages as the view holds: each chapter
-  // gets its renderer now, so that the page counts are those of this view.
-  for (int index = 0; index < m_document->chapterCount(); ++index) (void)rendererOf(index);
+  // opened gets its renderer now, the others as they open (chapterOpened),
+  // so that the page counts are those of this view.
+  for (int index = 0; index < m_document->chapterCount(); ++index) {
+    if (m_document->isChapterOpen(index)) (void)rendererOf(index);
+  }
+}
+
+void PackageRenderer::chapterOpened(int index) {
+  if (m_hasViewport) (void)rendererOf(index);
 }
 
 void PackageRenderer::giveViewport(int index, dpdoc::Renderer* renderer) {

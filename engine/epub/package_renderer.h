@@ -81,6 +81,11 @@ class PackageRenderer final : public dpdoc::RendererBase {
   void setRendererValue(int value) override;
   [[nodiscard]] bool queryRendererValue() override { return false; }
 
+  // The document opened a chapter: it gets its renderer now when the view
+  // has its size, so that it is laid out (and its pages counted) for this
+  // view.
+  void chapterOpened(int index);
+
  private:
   class SubClient;
   struct Highlight;

@@ -61,6 +61,11 @@ const uft::Value& branchKeyAttribute() {
   return key;
 }
 
+const uft::Value& showsCharactersAttribute() {
+  static const uft::Value key = uft::String::atomFromCString("showsCharacters");
+  return key;
+}
+
 const uft::Value& chunkKey(int32_t chunk) { return branchKey(chunk, -1); }
 
 const uft::Value& pieceKey(int32_t chunk, int32_t piece) { return branchKey(chunk, piece); }

@@ -51,8 +51,11 @@ class AreaTreeDOM final : public mdom::DOM, public mdom::Traversal {
   // document. An element of another kind gets no layout: its root has the
   // handle 0. A page set left unfinished keeps its state on the element and
   // continues at the next call.
+  // A layout made anew (forced, or with no tree yet) is count-only with
+  // countOnly set (LayoutContext::countOnly); one that goes on keeps the
+  // mode it was started in.
   [[nodiscard]] static mdom::Node rootFor(const mdom::Node& source, xda::Processor* environment,
-                                          bool force);
+                                          bool force, bool countOnly = false);
 
   [[nodiscard]] const mdom::Node& source() const { return m_source; }
   [[nodiscard]] ProblemReporter* reporter() const { return m_reporter; }

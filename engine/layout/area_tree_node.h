@@ -133,6 +133,10 @@ void setGeometry(BoxNode* box, float x, float y, float width, float height);
 // The attribute under which a split element's area names the namespace
 // (a Token) where its children keep their pieces.
 [[nodiscard]] const uft::Value& branchKeyAttribute();
+// The attribute (true) by which a text of a count-only layout, which has no
+// glyphs, tells that its line piece surely shows characters: a page with
+// such a text shows a position.
+[[nodiscard]] const uft::Value& showsCharactersAttribute();
 
 // The source node an area node was made for, from the source root of its
 // tree down the source indices of its ancestors (the tree's root excluded).

@@ -82,6 +82,9 @@ class AreaTreeRecord {
   [[nodiscard]] const uft::Value& space() const { return m_space; }
 
   AreaTreeDOM* host = nullptr;  // not counted: the document forgets the record when it goes
+  // The page sets started from here on are laid out count-only
+  // (LayoutContext::countOnly).
+  bool countOnly = false;
 
  private:
   void releaseAll();

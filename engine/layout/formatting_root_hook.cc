@@ -48,7 +48,7 @@ void FormattingRootHook::root(mdom::Node* out, const mdom::Node& view) {
 }
 
 int FormattingRootHook::relayout(const mdom::Node& view, int force) {
-  (void)AreaTreeDOM::rootFor(view, m_environment, force != 0);
+  (void)AreaTreeDOM::rootFor(view, m_environment, force != 0, m_countOnly);
   return 2;
 }
 

@@ -29,8 +29,11 @@ class FormattingRootHook final : public LayoutHook {
   // before the first layout.
   void root(mdom::Node* out, const mdom::Node& view) override;
   // Lays the element out where its tree is missing (all of it with force);
-  // always 2.
+  // always 2. A layout made anew is count-only while setCountOnly holds.
   int relayout(const mdom::Node& view, int force) override;
+  // Whether the layouts this hook makes anew from here on are count-only
+  // (LayoutContext::countOnly).
+  void setCountOnly(bool countOnly) { m_countOnly = countOnly; }
   // The source node an area node stands for, below the element its tree
   // belongs to; for the content a placeholder shows, that of the nearest
   // area above it; the empty node for a node of another document.
@@ -45,6 +48,7 @@ class FormattingRootHook final : public LayoutHook {
 
  private:
   xda::Processor* m_environment = nullptr;
+  bool m_countOnly = false;
 };
 
 // The places in an area tree of a path of source nodes from a formatting

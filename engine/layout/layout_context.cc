@@ -102,6 +102,7 @@ LayoutContext::LayoutContext(const LayoutContext& other)
       m_listMarginLevel(other.m_listMarginLevel),
       m_listMarginSeen(other.m_listMarginSeen),
       m_singleFlow(other.m_singleFlow),
+      m_countOnly(other.m_countOnly),
       m_pageLayout(other.m_pageLayout),
       m_reporter(other.m_reporter),
       m_serial(nextSerial()) {

@@ -229,6 +229,12 @@ class LayoutContext {
   [[nodiscard]] ProblemReporter* reporter() const { return m_reporter; }
   [[nodiscard]] const TextEngines& textEngines() const { return m_engines; }
   [[nodiscard]] bool singleFlow() const { return m_singleFlow; }
+  // A count-only layout finds the pages' breaks and nothing that only
+  // painting or hit testing reads: its lines get no drawing programs (their
+  // texts no glyphs, their objects no places along the line) and no
+  // decorations.
+  [[nodiscard]] bool countOnly() const { return m_countOnly; }
+  void setCountOnly(bool countOnly) { m_countOnly = countOnly; }
   [[nodiscard]] int32_t pageSet() const { return m_pageSet; }
   [[nodiscard]] int32_t listDepth() const { return m_listDepth; }
   [[nodiscard]] bool inTable() const { return m_inTable; }
@@ -282,6 +288,7 @@ class LayoutContext {
   int32_t m_listMarginLevel = 0;
   bool m_listMarginSeen = false;
   bool m_singleFlow;
+  bool m_countOnly = false;
   uft::Value m_pageLayout;
   // The registered checkpoints, deepest saved depth first: those saved at
   // or below a level are never changed by a pop to it or a break above it.

@@ -85,6 +85,7 @@ class DocumentLayout {
     ChunkLayoutState& state = m_record.chunk(std::max(chunk, 0));
     state.context = std::make_unique<LayoutContext>(m_environment, documentTextEngines(), false, chunk,
                                                     reporter());
+    state.context->setCountOnly(m_record.countOnly);
     state.context->pushElement(m_source, 0);
     state.context->areas().setRootSpace(m_record.space());
     state.context->areas().openContainerArea(xda::nameIdOf(xda::kXdaContainer), -1, -1);
@@ -179,7 +180,8 @@ void layOutTextArea(const mdom::Node& source, const uft::Value& space, xda::Proc
 
 }  // namespace
 
-mdom::Node AreaTreeDOM::rootFor(const mdom::Node& source, xda::Processor* environment, bool force) {
+mdom::Node AreaTreeDOM::rootFor(const mdom::Node& source, xda::Processor* environment, bool force,
+                                bool countOnly) {
   AreaTreeRecord* record = AreaTreeRecord::of(source, true, environment);
   if (record == nullptr) return mdom::Node();
   // Warnings go to the document that owns the processor, when it takes
@@ -188,6 +190,7 @@ mdom::Node AreaTreeDOM::rootFor(const mdom::Node& source, xda::Processor* enviro
     record->host = new AreaTreeDOM(source, dynamic_cast<ProblemReporter*>(environment->owner()), record->space());
   }
   if (!force) force = rootPieceOf(source, record->space()).isNull();
+  if (force) record->countOnly = countOnly;
   if (isKind(source, xda::kSvgText)) {
     if (force) layOutText(source, record->space(), environment, record->host->reporter());
   } else if (isKind(source, xda::kSvgTextArea)) {

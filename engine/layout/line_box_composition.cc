@@ -7,6 +7,7 @@
 
 #include "foundation/dict.h"
 #include "foundation/predefined_atoms.h"
+#include "foundation/string.h"
 #include "foundation/vector.h"
 #include "layout/area_tree_node.h"
 #include "layout/box_records.h"
@@ -128,6 +129,8 @@ bool breakLine(InlineProcessor& p, const LineBox& box, ComposedLine* line) {
       p.paragraph->takePreparation(flow.rewoundParagraph.takeFor(*item));
     }
     float* measure = flow.mode == 1 ? &p.usedLineWidth : nullptr;
+    // Annotations are placed from the line's program.
+    p.paragraph->composeWithoutPrograms(context.countOnly() && p.paragraph->getAnnotationCount() == 0);
     const bool fits = p.paragraph->composeLine(box.available, &line->width, nullptr, measure,
                                                &p.breakPosition, tabOffset(p), p.tabInterval);
     if (p.chunkPreparation.isNull()) p.chunkPreparation = p.paragraph->preparation();
@@ -225,6 +228,49 @@ void glyphExtent(mtext::GlyphRun* run, float* start, float* end) {
     set->getFontMetrics(tail, &unused, end, &gap);
 }
 
+// Whether a character surely shows, which the line's program gives a
+// cluster: a printable ASCII character, a Latin-1 sign or letter (no soft
+// hyphen), a letter of the Latin, Greek to Hebrew blocks or an Arabic
+// letter, or one of the CJK and Hangul blocks (past the ideographic space).
+// Spaces, controls, combining marks and the format characters of other
+// blocks are not sure.
+bool surelyShows(uint32_t c) {
+  return (c > 0x20 && c < 0x7F) || (c >= 0xA1 && c <= 0x5FF && c != 0xAD && (c < 0x300 || c > 0x36F)) ||
+         (c >= 0x620 && c <= 0x64A) || (c > 0x3000 && c < 0xD800);
+}
+
+// Whether UTF-8 text surely shows a character (surelyShows); bytes of a
+// malformed sequence show nothing sure.
+bool surelyShowsCharacters(const char* bytes, size_t length) {
+  for (size_t i = 0; i < length;) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    if (lead >= 0x80 && lead < 0xC0) {
+      ++i;
+      continue;
+    }
+    const size_t size = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    if (i + size > length) return false;
+    uint32_t c = size == 1 ? lead : lead & (0x7F >> size);
+    for (size_t k = 1; k < size; ++k) c = (c << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
+    if (surelyShows(c)) return true;
+    i += size;
+  }
+  return false;
+}
+
+// Whether the piece of a run on its line surely shows characters: its text
+// without the part that goes on on the next line (`rest`, or null).
+bool pieceShowsCharacters(mtext::GlyphRun& run, mtext::LineItem* rest) {
+  const uft::Value text = run.getText();
+  if (!text.isString()) return false;
+  size_t length = uft::String::length(text);
+  if (rest != nullptr && rest->isGlyphRun()) {
+    const uft::Value after = static_cast<mtext::GlyphRun*>(rest)->getText();
+    if (after.isString()) length -= std::min(length, uft::String::length(after));
+  }
+  return surelyShowsCharacters(uft::String::data(text), length);
+}
+
 // Places the items of the line along it and below the flow's lead offset;
 // returns the floats met on the line that still wait for their place.
 uft::Value placeRuns(InlineProcessor& p, const ComposedLine& line, LineMetrics* m) {
@@ -238,9 +284,11 @@ uft::Value placeRuns(InlineProcessor& p, const ComposedLine& line, LineMetrics* 
     mtext::LineItem* run = item.run.get();
     AreaTreeNode* area = nodeOf(item.area);
     if (run->isGlyphRun()) {
-      if (area != nullptr) {
-        setAttribute(area, atomValue(atoms::k_glyphs),
-                     static_cast<mtext::GlyphRun*>(run)->getRenderingGlyphSets());
+      auto* glyphs = static_cast<mtext::GlyphRun*>(run);
+      if (area != nullptr) setAttribute(area, atomValue(atoms::k_glyphs), glyphs->getRenderingGlyphSets());
+      if (area != nullptr && p.context()->countOnly() &&
+          pieceShowsCharacters(*glyphs, k == split && line.remainder ? line.remainder->getItem(0).get() : nullptr)) {
+        setAttribute(area, showsCharactersAttribute(), uft::Value::fromBool(true));
       }
     } else if (flow.mode != 1 && isFloat(item) && p.leadingFloats <= p.lineStart) {
       if (floatsAfter.isNull()) floatsAfter = uft::Vector::create(0, 4);
@@ -394,7 +442,7 @@ bool composeLine(InlineProcessor& p) {
     }
   }
   const LineAnnotations annotations = finishLine(p, line.finished, lineWidth, first, line.runs, line.lastSplit);
-  if (flow.mode != 1 && p.hasVisibleText) {
+  if (flow.mode != 1 && p.hasVisibleText && !context.countOnly()) {
     bool decorated = false;
     for (int32_t k = 0; k < line.runs && !decorated; ++k) decorated = !list.baseItemAt(first + k)->decorations.isNull();
     if (decorated) decorateLine(p, first, line.runs, m.maxAscent + flow.leadOffset + lineTop, m.maxAscent, m.aligned);

@@ -16,6 +16,7 @@
 #include "foundation/string.h"
 #include "foundation/struct_descriptor.h"
 #include "foundation/struct_type.h"
+#include "layout/area_tree_node.h"
 #include "layout/area_tree_record.h"
 #include "layout/formatting_root_hook.h"
 #include "reflow/paint_request.h"
@@ -235,11 +236,12 @@ void ChapterPages::releaseShown() {
   m_pageSet = mdom::Node();
   m_pageCount = 0;
   m_complete = false;
+  m_countOnly = false;
   m_hook.reset();
 }
 
 bool ChapterPages::canKeepShown() const {
-  if (m_root.isNull() || m_pages.isNull() || !m_complete) return false;
+  if (m_root.isNull() || m_pages.isNull() || !m_complete || m_countOnly) return false;
   layout::AreaTreeRecord* record = layout::AreaTreeRecord::of(m_root, false);
   if (record == nullptr) return false;
   for (int32_t i = 0; i < record->chunkCount(); ++i) {
@@ -315,7 +317,7 @@ void ChapterPages::dropKept() {
   m_kept.clear();
 }
 
-bool ChapterPages::layOut(xda::Processor* processor, bool afresh) {
+bool ChapterPages::layOut(xda::Processor* processor, bool afresh, bool countOnly) {
   ++m_layoutSerial;
   if (processor == nullptr || processor->splicerDOM() == nullptr) {
     releaseShown();
@@ -341,6 +343,8 @@ bool ChapterPages::layOut(xda::Processor* processor, bool afresh) {
     }
     m_hook = std::make_unique<layout::FormattingRootHook>();
     m_hook->setEnvironment(processor);
+    m_hook->setCountOnly(countOnly);
+    m_countOnly = countOnly;
   }
   // The driver goes on with the shown page set when it has one laid out.
   ++m_layoutRuns;
@@ -382,6 +386,38 @@ void ChapterPages::findPageSet() {
 
 mdom::Node ChapterPages::page(int32_t page) const {
   return page < m_pageCount ? mrend::pageAt(m_pageSet, page) : mdom::Node();
+}
+
+ChapterPages::Shows ChapterPages::showsPosition(int32_t page) const {
+  if (!m_countOnly) {
+    mdom::Node node;
+    int32_t cluster = -1;
+    return pageBoundary(page, false, &node, &cluster) ? Shows::kYes : Shows::kNo;
+  }
+  static const int textKind = static_cast<int>(xda::nameIdOf(xda::kRvtText));
+  static const int shapeKind = static_cast<int>(xda::nameIdOf(xda::kRvtShape));
+  static const int embedKind = static_cast<int>(xda::nameIdOf(xda::kRvtEmbed));
+  const mdom::Node shown = this->page(page);
+  if (shown.isNull()) return Shows::kNo;
+  Shows shows = Shows::kNo;
+  walkElements(shown, false, [&](const mdom::Node& child) {
+    const int kind = child.traversal()->nodeType(child);
+    if (kind == shapeKind || kind == embedKind) {
+      shows = Shows::kYes;
+      return Step::kStop;
+    }
+    if (kind != textKind) return Step::kEnter;
+    uft::Value marked;
+    child.traversal()->getAttribute(&marked, child, layout::showsCharactersAttribute());
+    if (!marked.isNull() || clusterCount(child) > 0) {
+      shows = Shows::kYes;
+      return Step::kStop;
+    }
+    // Its line piece may show characters that only its glyphs would tell.
+    shows = Shows::kUnknown;
+    return Step::kPass;
+  });
+  return shows;
 }
 
 bool ChapterPages::pageBoundary(int32_t page, bool last, mdom::Node* areaNode, int32_t* cluster) const {

@@ -45,8 +45,11 @@ class ChapterPages {
   // owner's page count of that set asks: anew (what an earlier layout made
   // is dropped first), or, with `afresh` clear, on from where its layout
   // stopped (the page sets near it keep their pages). False when the
-  // document shows no formatting root.
-  bool layOut(xda::Processor* processor, bool afresh = true);
+  // document shows no formatting root. A layout made anew with countOnly
+  // set is count-only (layout::LayoutContext::countOnly): its pages are
+  // counted and hold their areas, but their texts have no glyphs; one that
+  // goes on keeps its mode.
+  bool layOut(xda::Processor* processor, bool afresh = true, bool countOnly = false);
   // Drops the area tree and the layouts kept aside; a later layOut starts
   // again.
   void release();
@@ -72,6 +75,15 @@ class ChapterPages {
   // shown again from those kept aside takes none.
   [[nodiscard]] uint32_t layoutRuns() const { return m_layoutRuns; }
   [[nodiscard]] bool isLaidOut() const { return !m_pages.isNull(); }
+  // Whether the layout shown is count-only (see layOut): it serves page
+  // counts, never painting, hit tests or positions.
+  [[nodiscard]] bool isCountOnly() const { return m_countOnly && isLaidOut(); }
+  // Whether a page shows a position: some text of it shows characters, or
+  // it shows a shape or an embedded object (pageBoundary finds one). A
+  // count-only layout answers kUnknown for a page whose texts it cannot
+  // tell.
+  enum class Shows { kNo, kYes, kUnknown };
+  [[nodiscard]] Shows showsPosition(int32_t page) const;
   // Pages of the shown page set laid out so far; 0 before a successful
   // layout.
   [[nodiscard]] int32_t pageCount() const { return m_pageCount; }
@@ -142,6 +154,7 @@ class ChapterPages {
   mdom::Node m_pageSet;  // the shown page set in it (an SVG document: its root)
   int32_t m_pageSetNumber = 0;  // the number of that page set
   int32_t m_pageCount = 0;
+  bool m_countOnly = false;  // the layout shown was made count-only
   bool m_complete = false;
   uint32_t m_layoutSerial = 0;
   uint32_t m_layoutRuns = 0;

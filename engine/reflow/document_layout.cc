@@ -100,7 +100,12 @@ void DocumentLayout::countLayoutPass() {
 void DocumentLayout::ensureLayout() {
   if (!m_document.loader().isReady()) return;
   m_document.loader().deliverNodeResources();
-  if (!m_layoutValid && !m_contentChanged && m_pages.isLaidOut() && layoutSettings() == m_laidOutSettings) {
+  // Pages laid out count-only serve counts alone: any other reader has
+  // them laid out in full.
+  const bool countedOnly = m_pages.isCountOnly() && !m_countingOnly;
+  if (countedOnly) m_layoutValid = false;
+  if (!m_layoutValid && !countedOnly && !m_contentChanged && m_pages.isLaidOut() &&
+      layoutSettings() == m_laidOutSettings) {
     // The settings came back to those of the pages kept: the pages are
     // theirs, nothing to lay out.
     m_layoutValid = true;
@@ -129,13 +134,19 @@ void DocumentLayout::ensureLayout() {
       m_pages.keepAside(m_laidOutSettings);
     }
     m_contentChanged = false;
+    // Only a first layout is count-only, laid out to the section's end at
+    // once: after a layout of other settings, a layout may not break the
+    // pages as one made again at the same settings does (what the earlier
+    // layouts resolved stays behind), and the pages counted must be those
+    // laid out in full later.
+    const bool countOnly = m_countingOnly && m_layoutPasses == 0;
     countLayoutPass();
-    m_requestedPages = 1;
+    m_requestedPages = countOnly ? kMaxSectionPages : 1;
     m_inLayout = true;
     // The layout pass: update events reach the expanded tree's handlers
     // first (a font-face element registers its face there).
     processor()->processingStep().configureDocument();
-    m_pages.layOut(processor());
+    m_pages.layOut(processor(), true, countOnly);
     // The step ends once the pages are laid out: the expanding layer's
     // changes are cleared, so that the next step sees only what changes
     // from here on.
@@ -149,7 +160,11 @@ void DocumentLayout::ensureLayout() {
 }
 
 int32_t DocumentLayout::laidOutPageCount() {
+  // Pages laid out count-only are laid out: they stay.
+  const bool counting = m_countingOnly;
+  m_countingOnly = m_pages.isCountOnly();
   ensureLayout();
+  m_countingOnly = counting;
   return m_pages.pageCount();
 }
 
@@ -165,16 +180,36 @@ int32_t DocumentLayout::laidOutPages(int32_t wanted) {
     m_inLayout = false;
   }
   if (!m_pages.isComplete()) return m_pages.pageCount();
-  if (m_shownPagesGeneration != m_layoutGeneration) {
-    // The last pages of a section that show no position (the space after
-    // its content) are no pages to show.
-    m_shownPages = m_pages.pageCount();
-    mdom::Node node;
-    int32_t cluster = -1;
-    while (m_shownPages > 1 && !m_pages.pageBoundary(m_shownPages - 1, false, &node, &cluster)) --m_shownPages;
-    m_shownPagesGeneration = m_layoutGeneration;
+  if (m_shownPagesGeneration != m_layoutGeneration && !findShownPages()) {
+    // The count-only pages cannot tell their last pages: laid out in full.
+    const bool counting = m_countingOnly;
+    m_countingOnly = false;
+    const int32_t pages = laidOutPages(wanted);
+    m_countingOnly = counting;
+    return pages;
   }
   return m_shownPages;
+}
+
+bool DocumentLayout::findShownPages() {
+  // The last pages of a section that show no position (the space after its
+  // content) are no pages to show.
+  int32_t shown = m_pages.pageCount();
+  for (; shown > 1; --shown) {
+    const ChapterPages::Shows shows = m_pages.showsPosition(shown - 1);
+    if (shows == ChapterPages::Shows::kUnknown) return false;
+    if (shows == ChapterPages::Shows::kYes) break;
+  }
+  m_shownPages = shown;
+  m_shownPagesGeneration = m_layoutGeneration;
+  return true;
+}
+
+int32_t DocumentLayout::countedPageCount() {
+  m_countingOnly = true;
+  const int32_t pages = completePageCount();
+  m_countingOnly = false;
+  return pages;
 }
 
 void DocumentLayout::paintPage(int32_t page, const PaintRequest& request) {

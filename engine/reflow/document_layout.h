@@ -69,6 +69,10 @@ class DocumentLayout {
   int32_t laidOutPages(int32_t wanted);
   // Lays the current section out to its end: its page count.
   [[nodiscard]] int32_t completePageCount() { return laidOutPages(kMaxSectionPages); }
+  // The same count for a reader of the count alone: a document's first
+  // layout is made count-only (ChapterPages::layOut), and laid out again in
+  // full once anything else reads its pages.
+  [[nodiscard]] int32_t countedPageCount();
   // Counts the layout passes: caches of the current layout keep it.
   [[nodiscard]] int32_t layoutGeneration() const { return m_layoutGeneration; }
   // Counts the layout passes that laid out from the settings (not a
@@ -111,6 +115,10 @@ class DocumentLayout {
   // layout pass or one kept aside: the layout is valid for them and counts
   // one more generation and pass.
   void countLayoutPass();
+  // The pages of the complete layout without its last pages that show no
+  // position, into m_shownPages; false when a count-only layout cannot
+  // tell them.
+  bool findShownPages();
 
   PXFDocument& m_document;
   ChapterPages m_pages;
@@ -131,6 +139,8 @@ class DocumentLayout {
   // goes on with it, the sections beside it keeping their pages.
   bool m_sectionChanged = false;
   bool m_inLayout = false;
+  // The pages are asked for their count alone (countedPageCount).
+  bool m_countingOnly = false;
   int32_t m_requestedPages = 1;
   int32_t m_layoutGeneration = 0;
   // The pages of the complete current section that laidOutPages answers,

@@ -75,7 +75,7 @@ class ShownPageLabels final : public PageLabelSource {
 Pagination::Pagination(PXFDocument& document) : m_document(document), m_textPositions(&document) {}
 
 int32_t Pagination::pageCount() {
-  if (m_document.sections().sectionCount() <= 1) return m_document.layout().completePageCount();
+  if (m_document.sections().sectionCount() <= 1) return m_document.layout().countedPageCount();
   // Every section's pages: a count that promises no page the sections do
   // not have.
   m_document.sections().countSectionPages(INT32_MAX, UINT32_MAX);

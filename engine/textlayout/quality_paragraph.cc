@@ -480,7 +480,9 @@ bool QualityParagraph::composeLine(float width, float* lineWidth, int32_t* auxil
   uint32_t metrics[8];
   std::memcpy(metrics, record, sizeof metrics);
   int32_t reordered = 0;
-  p.lineProgram = holdProgram(buildLineProgram(run, m_lineStart, 0, result.contentEnd, metrics, &reordered));
+  p.lineProgram = m_withoutPrograms ? nullptr
+                                    : holdProgram(buildLineProgram(run, m_lineStart, 0, result.contentEnd, metrics,
+                                                                   &reordered));
   claimAnnotationPrograms(*this, p.lineProgram);
   m_reordered = reordered != 0;
   if (auxiliary != nullptr) *auxiliary = result.hasTab;
@@ -501,7 +503,9 @@ bool QualityParagraph::composeLine(float width, float* lineWidth, int32_t* auxil
   // the rest and get theirs from the line of the rest that holds them. An
   // item none holds gives every item its sets.
   const size_t reach = last ? m_items.size() : std::min(itemHolding(result.nextStart) + 1, m_items.size());
-  giveItemsGlyphSets(p.lineProgram, tagAt(run, m_lineStart), tagAt(run, result.contentEnd), result.setLength, reach);
+  if (!m_withoutPrograms) {
+    giveItemsGlyphSets(p.lineProgram, tagAt(run, m_lineStart), tagAt(run, result.contentEnd), result.setLength, reach);
+  }
   return last;
 }
 

@@ -82,6 +82,7 @@ class QualityParagraph final : public ListOfGlyphRuns {
   Ref<ListOfGlyphRuns> split(const uft::Value& splitPoint, int32_t useAbsoluteIndex,
                              int32_t* firstMovedItem, bool* itemWasCut, int32_t offset) override;
   bool reorderRightToLeft() override { return false; }
+  void composeWithoutPrograms(bool without) override { m_withoutPrograms = without; }
   bool wasReordered() override { return m_reordered; }
   bool cutInsideWord() override { return m_cutInsideWord; }
   bool isWiderThan(uint32_t n, float w) override;
@@ -153,6 +154,7 @@ class QualityParagraph final : public ListOfGlyphRuns {
   uft::Value m_locale;
   bool m_cjk = false;
   bool m_reordered = false;
+  bool m_withoutPrograms = false;
   bool m_cutInsideWord = false;  // of the last composed line
   size_t m_lineStartItem = 0;    // where lineStartItem found the last start
   // Some item's estimated width is negative (or not a number): the

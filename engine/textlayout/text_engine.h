@@ -143,6 +143,11 @@ class ListOfGlyphRuns : public EngineObject {
                                                    int32_t offset) = 0;
   // Reorders right-to-left items for display; true when anything moved.
   virtual bool reorderRightToLeft() = 0;
+  // With `without` set, the lines composed next get no drawing programs: only
+  // their breaks and widths are composed, their runs keep no glyph-set lists
+  // and their inline objects no places, and wasReordered answers false (a
+  // layout that only counts its pages).
+  virtual void composeWithoutPrograms(bool /*without*/) {}
   // The last composed line needed visual reordering.
   [[nodiscard]] virtual bool wasReordered() = 0;
   // The last composed line's first word did not fit: no break opportunity

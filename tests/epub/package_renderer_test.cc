@@ -126,16 +126,20 @@ TEST_F(PackageRendererTest, SettingsReachEverySubRenderer) {
   renderer->setRendererString(dp::String("a"));
   renderer->setPlayMode(16);
   showChapter("text/ch2.xhtml#p2");
-  // A viewport makes every chapter's renderer, so that the page counts are
-  // the view's.
+  // Each chapter gets its renderer as it opens (those up to the one shown
+  // here), so that the page counts are the view's; so does one opened
+  // later.
+  ASSERT_EQ(renderers().size(), 2u);
+  (void)document->getPageCount();
   ASSERT_EQ(renderers().size(), 3u);
   for (auto* sub : renderers()) {
     EXPECT_EQ(std::vector<std::string>(sub->calls.begin(), sub->calls.begin() + 2),
               (Strings{"font 16", "viewport 600x800 1"}));
   }
-  // The shown chapter's renderer got each later setting too.
-  EXPECT_EQ(renderers()[1]->calls, (Strings{"font 16", "viewport 600x800 1", "paging 0", "view 1", "paging 0",
-                                            "margins 10", "string a", "play 16"}));
+  // The shown chapter's renderer got each setting made before it opened,
+  // once, and the play mode of the chapter shown.
+  EXPECT_EQ(renderers()[1]->calls,
+            (Strings{"font 16", "viewport 600x800 1", "paging 0", "margins 10", "view 1", "string a", "play 16"}));
   renderers()[0]->calls.clear();
   renderer->setRendererString(dp::String("a"));  // unchanged: not passed on
   renderer->setRendererString(dp::String("b"));
