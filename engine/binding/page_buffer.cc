@@ -8,6 +8,10 @@
 
 #include <sys/mman.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "binding/jni_bridge.h"
 
 namespace tarn {
@@ -61,20 +65,58 @@ using Lane = uint8_t __attribute__((vector_size(16)));
 using Lane = uint64_t;
 #endif
 
+#if defined(__has_builtin)
+#if __has_builtin(__builtin_nontemporal_store)
+#define BOOKENGINE_STREAMING_STORES 1
+#endif
+#endif
+
+// Copies of at least this many bytes store past the caches (where the
+// compiler can say so): such a page is read by its caller later, not
+// now, and would only push the caches' lines out; the caches then need
+// not fetch the lines the stores overwrite either (about a tenth off a
+// page at 150 dpi). A smaller page's copy stays in the caches, which hold
+// the array the VM has just cleared.
+constexpr size_t kStreamedCopyBytes = size_t{4} << 20;
+
+// Writes `lane` at `to` (aligned to a lane), past the caches with
+// `Streamed`.
+template <bool Streamed>
+void storeLane(uint8_t* to, Lane lane) {
+#ifdef BOOKENGINE_STREAMING_STORES
+  if constexpr (Streamed) return __builtin_nontemporal_store(lane, reinterpret_cast<Lane*>(to));
+#endif
+  std::memcpy(to, &lane, sizeof lane);
+}
+
+// Orders the stores past the caches before what follows (the release of
+// the Java array), as x86 needs.
+void finishStreamedStores() {
+#if defined(BOOKENGINE_STREAMING_STORES) && defined(__SSE2__)
+  _mm_sfence();
+#endif
+}
+
 // Copies the `bytes` bytes at `from` to `to` and sets each of them at
 // `from` to `fill`, in one pass: blocks of four lanes, each written back
 // only when it holds another byte, so that a page left mostly in its
-// starting colour costs little more than the copy.
+// starting colour costs little more than the copy. The bytes before `to`'s
+// first lane boundary, and those after the last whole block, go on their
+// own.
+template <bool Streamed>
 void copyAndRefill(uint8_t* to, uint8_t* from, size_t bytes, uint8_t fill) {
   constexpr size_t kLanes = 4;
   constexpr size_t kBlock = kLanes * sizeof(Lane);
+  const size_t misalignment = reinterpret_cast<uintptr_t>(to) % sizeof(Lane);
+  size_t i = std::min(bytes, misalignment == 0 ? 0 : sizeof(Lane) - misalignment);
+  std::memcpy(to, from, i);
+  std::memset(from, fill, i);
   Lane filled;
   std::memset(&filled, fill, sizeof filled);
-  size_t i = 0;
   for (; i + kBlock <= bytes; i += kBlock) {
     Lane block[kLanes];
     std::memcpy(block, from + i, kBlock);
-    std::memcpy(to + i, block, kBlock);
+    for (size_t k = 0; k < kLanes; ++k) storeLane<Streamed>(to + i + k * sizeof(Lane), block[k]);
     const Lane changed = (block[0] ^ filled) | (block[1] ^ filled) | (block[2] ^ filled) | (block[3] ^ filled);
     uint64_t words[sizeof(Lane) / sizeof(uint64_t)];
     std::memcpy(words, &changed, sizeof words);
@@ -82,6 +124,7 @@ void copyAndRefill(uint8_t* to, uint8_t* from, size_t bytes, uint8_t fill) {
     for (const uint64_t word : words) any |= word;
     if (any != 0) std::memset(from + i, fill, kBlock);
   }
+  if (Streamed) finishStreamedStores();
   std::memcpy(to + i, from + i, bytes - i);
   std::memset(from + i, fill, bytes - i);
 }
@@ -223,11 +266,13 @@ jintArray PixelBuffer::moveToJavaArray(JNIEnv* env) {
 }
 
 void PixelBuffer::moveTo(uint32_t* destination) {
-  if (!m_pixels || m_locked) return;
+  if (!m_pixels) return;
   const auto count = static_cast<size_t>(int64_t{width()} * height());
-  copyAndRefill(reinterpret_cast<uint8_t*>(destination), reinterpret_cast<uint8_t*>(m_pixels.get()),
-                count * sizeof(uint32_t), m_fill);
-  m_filled = count;
+  const size_t bytes = count * sizeof(uint32_t);
+  (bytes >= kStreamedCopyBytes ? copyAndRefill<true> : copyAndRefill<false>)(
+      reinterpret_cast<uint8_t*>(destination), reinterpret_cast<uint8_t*>(m_pixels.get()), bytes, m_fill);
+  // A locker may still write: nothing is then known of the memory.
+  m_filled = m_locked ? 0 : count;
 }
 
 uint8_t* PixelBuffer::lockPixels() {

@@ -113,11 +113,14 @@ TEST(PixelStoreTest, AMovedPageLeavesItsMemoryInItsColour) {
       ASSERT_NE(pixels, nullptr);
       std::memset(pixels + 3 * rowBytes + 8, 0x5A, 5 * rowBytes);
       page.unlock();
-      std::vector<uint32_t> moved(100, 0x12345678);
-      page.moveTo(moved.data());
-      for (size_t i = 0; i < moved.size(); ++i) {
+      // Into memory off the copy's lane boundaries, between two guards.
+      std::vector<uint32_t> moved(102, 0x12345678);
+      page.moveTo(moved.data() + 1);
+      EXPECT_EQ(moved.front(), 0x12345678u);
+      EXPECT_EQ(moved.back(), 0x12345678u);
+      for (size_t i = 0; i < 100; ++i) {
         const bool painted = i >= 32 && i < 82;
-        ASSERT_EQ(moved[i], painted ? 0x5A5A5A5Au : uint32_t{fill} * 0x01010101u) << "pixel " << i;
+        ASSERT_EQ(moved[i + 1], painted ? 0x5A5A5A5Au : uint32_t{fill} * 0x01010101u) << "pixel " << i;
       }
       EXPECT_TRUE(allBytes(page, fill));
     }
