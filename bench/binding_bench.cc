@@ -150,7 +150,7 @@ void BM_PageHandedToJava(benchmark::State& state) {
     size_t rowBytes = 0;
     paintRows(buffer.lock(0, 0, &rowBytes), rowBytes);
     buffer.unlock();
-    jintArray array = buffer.toJavaArray(env);
+    jintArray array = buffer.moveToJavaArray(env);
     benchmark::DoNotOptimize(array);
     env->DeleteLocalRef(array);
   }

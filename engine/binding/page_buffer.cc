@@ -8,6 +8,10 @@
 
 #include <sys/mman.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "binding/jni_bridge.h"
 
 namespace tarn {
@@ -51,6 +55,78 @@ PixelMemory freshPixels(size_t count, uint8_t fill) {
 #endif
   std::memset(memory, fill, bytes);
   return PixelMemory(static_cast<uint32_t*>(memory));
+}
+
+#if defined(__GNUC__)
+// Sixteen bytes as one value of the compiler's vector extension: copied and
+// compared in vector registers where the target has them.
+using Lane = uint8_t __attribute__((vector_size(16)));
+#else
+using Lane = uint64_t;
+#endif
+
+#if defined(__has_builtin)
+#if __has_builtin(__builtin_nontemporal_store)
+#define BOOKENGINE_STREAMING_STORES 1
+#endif
+#endif
+
+// Copies of at least this many bytes store past the caches (where the
+// compiler can say so): such a page is read by its caller later, not
+// now, and would only push the caches' lines out; the caches then need
+// not fetch the lines the stores overwrite either (about a tenth off a
+// page at 150 dpi). A smaller page's copy stays in the caches, which hold
+// the array the VM has just cleared.
+constexpr size_t kStreamedCopyBytes = size_t{4} << 20;
+
+// Writes `lane` at `to` (aligned to a lane), past the caches with
+// `Streamed`.
+template <bool Streamed>
+void storeLane(uint8_t* to, Lane lane) {
+#ifdef BOOKENGINE_STREAMING_STORES
+  if constexpr (Streamed) return __builtin_nontemporal_store(lane, reinterpret_cast<Lane*>(to));
+#endif
+  std::memcpy(to, &lane, sizeof lane);
+}
+
+// Orders the stores past the caches before what follows (the release of
+// the Java array), as x86 needs.
+void finishStreamedStores() {
+#if defined(BOOKENGINE_STREAMING_STORES) && defined(__SSE2__)
+  _mm_sfence();
+#endif
+}
+
+// Copies the `bytes` bytes at `from` to `to` and sets each of them at
+// `from` to `fill`, in one pass: blocks of four lanes, each written back
+// only when it holds another byte, so that a page left mostly in its
+// starting colour costs little more than the copy. The bytes before `to`'s
+// first lane boundary, and those after the last whole block, go on their
+// own.
+template <bool Streamed>
+void copyAndRefill(uint8_t* to, uint8_t* from, size_t bytes, uint8_t fill) {
+  constexpr size_t kLanes = 4;
+  constexpr size_t kBlock = kLanes * sizeof(Lane);
+  const size_t misalignment = reinterpret_cast<uintptr_t>(to) % sizeof(Lane);
+  size_t i = std::min(bytes, misalignment == 0 ? 0 : sizeof(Lane) - misalignment);
+  std::memcpy(to, from, i);
+  std::memset(from, fill, i);
+  Lane filled;
+  std::memset(&filled, fill, sizeof filled);
+  for (; i + kBlock <= bytes; i += kBlock) {
+    Lane block[kLanes];
+    std::memcpy(block, from + i, kBlock);
+    for (size_t k = 0; k < kLanes; ++k) storeLane<Streamed>(to + i + k * sizeof(Lane), block[k]);
+    const Lane changed = (block[0] ^ filled) | (block[1] ^ filled) | (block[2] ^ filled) | (block[3] ^ filled);
+    uint64_t words[sizeof(Lane) / sizeof(uint64_t)];
+    std::memcpy(words, &changed, sizeof words);
+    uint64_t any = 0;
+    for (const uint64_t word : words) any |= word;
+    if (any != 0) std::memset(from + i, fill, kBlock);
+  }
+  if (Streamed) finishStreamedStores();
+  std::memcpy(to + i, from + i, bytes - i);
+  std::memset(from + i, fill, bytes - i);
 }
 
 }  // namespace
@@ -128,39 +204,46 @@ void FreePixels::operator()(uint32_t* pixels) const { std::free(pixels); }
 PixelMemory PixelStore::take(size_t count, uint8_t fill, size_t* capacity) {
   *capacity = 0;
   if (m_memory && m_capacity >= count) {
-    std::memset(m_memory.get(), fill, count * sizeof(uint32_t));
+    const size_t filled = fill == m_fill ? std::min(m_filled, count) : 0;
+    std::memset(m_memory.get() + filled, fill, (count - filled) * sizeof(uint32_t));
     *capacity = m_capacity;
     m_capacity = 0;
+    m_filled = 0;
     return std::move(m_memory);
   }
   m_memory.reset();  // too small: freed before the larger memory is had
   m_capacity = 0;
+  m_filled = 0;
   PixelMemory fresh = freshPixels(count, fill);
   if (fresh) *capacity = count;
   return fresh;
 }
 
-void PixelStore::keep(PixelMemory memory, size_t capacity) {
+void PixelStore::keep(PixelMemory memory, size_t capacity, size_t filled, uint8_t fill) {
   if (capacity > kMaxKeptPixels) return;
   m_memory = std::move(memory);
   m_capacity = capacity;
+  m_filled = std::min(filled, capacity);
+  m_fill = fill;
 }
 
 PixelBuffer::PixelBuffer(int32_t width, int32_t height, PixelStore* store, bool white)
     : RasterBuffer(width, height, dpdoc::kPixelBGRA, static_cast<size_t>(std::max(width, 0)) * 4),
-      m_store(store) {
+      m_store(store),
+      m_fill(white ? 0xFF : 0) {
   if (!isBufferSizeValid(width, height)) return;
   const auto count = static_cast<size_t>(int64_t{width} * height);
   PixelStore fresh;
-  m_pixels = (store ? *store : fresh).take(count, white ? 0xFF : 0, &m_capacity);
+  m_pixels = (store ? *store : fresh).take(count, m_fill, &m_capacity);
+  if (m_pixels) m_filled = count;
 }
 
 PixelBuffer::~PixelBuffer() {
-  if (m_store && m_pixels) m_store->keep(std::move(m_pixels), m_capacity);
+  if (m_store && m_pixels) m_store->keep(std::move(m_pixels), m_capacity, m_filled, m_fill);
   logMessage(kLogInfo, "~BitmapBuffer done");
 }
 
-jintArray PixelBuffer::toJavaArray(JNIEnv* env) const {
+jintArray PixelBuffer::moveToJavaArray(JNIEnv* env) {
   if (!m_pixels) return nullptr;
   const auto count = static_cast<jsize>(int64_t{width()} * height());
   jintArray array = env->NewIntArray(count);
@@ -168,23 +251,34 @@ jintArray PixelBuffer::toJavaArray(JNIEnv* env) const {
     env->ExceptionClear();  // the caller reports the missing buffer
     return nullptr;
   }
-  // The array is held only for one memory copy, in which nothing calls the
-  // VM or waits for another thread: about a quarter faster on a page than
-  // the VM's element copy (SetIntArrayRegion).
+  // The array is held only for one pass over memory, in which nothing
+  // calls the VM or waits for another thread: about a quarter faster on a
+  // page than the VM's element copy (SetIntArrayRegion).
   void* elements = env->GetPrimitiveArrayCritical(array, nullptr);
   if (!elements) {
     env->ExceptionClear();
     env->DeleteLocalRef(array);
     return nullptr;
   }
-  std::memcpy(elements, m_pixels.get(), static_cast<size_t>(count) * sizeof(uint32_t));
+  moveTo(static_cast<uint32_t*>(elements));
   env->ReleasePrimitiveArrayCritical(array, elements, 0);
   return array;
+}
+
+void PixelBuffer::moveTo(uint32_t* destination) {
+  if (!m_pixels) return;
+  const auto count = static_cast<size_t>(int64_t{width()} * height());
+  const size_t bytes = count * sizeof(uint32_t);
+  (bytes >= kStreamedCopyBytes ? copyAndRefill<true> : copyAndRefill<false>)(
+      reinterpret_cast<uint8_t*>(destination), reinterpret_cast<uint8_t*>(m_pixels.get()), bytes, m_fill);
+  // A locker may still write: nothing is then known of the memory.
+  m_filled = m_locked ? 0 : count;
 }
 
 uint8_t* PixelBuffer::lockPixels() {
   if (!m_pixels || m_locked) return nullptr;
   m_locked = true;
+  m_filled = 0;  // the locker may write anywhere
   return reinterpret_cast<uint8_t*>(m_pixels.get());
 }
 

@@ -75,6 +75,9 @@ using PixelMemory = std::unique_ptr<uint32_t[], FreePixels>;
 // engine keeps one): a page that fits in the memory of the page before
 // reuses it, already mapped, where fresh memory would fault its pages in as
 // the render first writes them and be returned to the system afterwards.
+// The memory comes back with the count of its first pixels that already
+// hold a page's starting colour (a page moved to Java leaves its memory
+// so), and only the others are written again for a page of that colour.
 class PixelStore {
  public:
   // Memory of at least `count` pixels, each byte of the first `count` of
@@ -84,9 +87,9 @@ class PixelStore {
   // in pixels.
   [[nodiscard]] PixelMemory take(size_t count, uint8_t fill, size_t* capacity);
   // Keeps `memory` of `capacity` pixels for the next take (replacing what
-  // is kept), unless it is larger than a reader's page is (kMaxKeptPixels):
-  // that is freed.
-  void keep(PixelMemory memory, size_t capacity);
+  // is kept), its first `filled` pixels known to be bytes `fill`, unless it
+  // is larger than a reader's page is (kMaxKeptPixels): that is freed.
+  void keep(PixelMemory memory, size_t capacity, size_t filled = 0, uint8_t fill = 0);
 
   // The largest memory kept: 4096 x 4096 pixels (64 MiB).
   static constexpr size_t kMaxKeptPixels = size_t{1} << 24;
@@ -94,6 +97,8 @@ class PixelStore {
  private:
   PixelMemory m_memory;
   size_t m_capacity = 0;
+  size_t m_filled = 0;
+  uint8_t m_fill = 0;
 };
 
 // The page of one int[] render: width × height colour words (0xAARRGGBB,
@@ -111,10 +116,16 @@ class PixelBuffer final : public RasterBuffer {
   ~PixelBuffer() override;
 
   [[nodiscard]] bool hasPixels() const { return m_pixels != nullptr; }
-  // A new Java int[] holding the pixels (a local reference of the native
-  // call), or null when there are none or the VM cannot make the array (the
-  // VM's OutOfMemoryError is then cleared; the caller reports it).
-  [[nodiscard]] jintArray toJavaArray(JNIEnv* env) const;
+  // Moves the pixels into a new Java int[] (a local reference of the native
+  // call), as moveTo does; null when there are none or the VM cannot make
+  // the array (the VM's OutOfMemoryError is then cleared; the caller
+  // reports it).
+  [[nodiscard]] jintArray moveToJavaArray(JNIEnv* env);
+  // Copies the width × height pixels to `destination` and sets the
+  // buffer's own back to its starting colour in the same pass, writing
+  // only where the paint changed them: the memory then starts the next
+  // page of that colour without being cleared again.
+  void moveTo(uint32_t* destination);
 
  private:
   uint8_t* lockPixels() override;
@@ -123,6 +134,10 @@ class PixelBuffer final : public RasterBuffer {
   PixelStore* m_store;
   size_t m_capacity = 0;
   PixelMemory m_pixels;
+  // The starting colour's byte, and the count of first pixels that hold
+  // it (all of them until the first lock, none after it until moveTo).
+  uint8_t m_fill;
+  size_t m_filled = 0;
   bool m_locked = false;
 };
 

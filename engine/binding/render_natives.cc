@@ -230,7 +230,7 @@ jobject renderIntoBuffer(JNIEnv* env, IntRender kind, double location, int count
     tarn::raiseException(env, tarn::kErrorFatalDocument, "Fatal errors detected in the document.");
   }
   if (env->ExceptionCheck()) return nullptr;
-  jintArray pixels = buffer.toJavaArray(env);
+  jintArray pixels = buffer.moveToJavaArray(env);
   if (!pixels) {
     raiseNoMemory(env, width, height);
     return nullptr;

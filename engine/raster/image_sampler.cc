@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "raster/arena.h"
 #include "runtime/error_record.h"
@@ -33,6 +34,31 @@ int32_t floorToInt(float v) {
 // `coordinate` wrapped into [0, period).
 float wrapped(float coordinate, float period) {
   return coordinate - period * std::floor(coordinate / period);
+}
+
+// A filter's tap count as the compiler knows it: `Taps` when the template
+// argument is not 0, else `taps`.
+template <int32_t Taps>
+constexpr int32_t tapCount(std::integral_constant<int32_t, Taps>, int32_t taps) {
+  return Taps != 0 ? Taps : taps;
+}
+
+// f(known) with `known` the tap count as a compile-time constant for the
+// filters most images are drawn with (four cubic taps, two or three of a
+// box that shrinks by less than half), so that the loops over the taps
+// unroll; 0 (the count read at run time) otherwise.
+template <typename F>
+void withTaps(int32_t taps, const F& f) {
+  switch (taps) {
+    case 2:
+      return f(std::integral_constant<int32_t, 2>{});
+    case 3:
+      return f(std::integral_constant<int32_t, 3>{});
+    case 4:
+      return f(std::integral_constant<int32_t, 4>{});
+    default:
+      return f(std::integral_constant<int32_t, 0>{});
+  }
 }
 
 }  // namespace
@@ -264,11 +290,14 @@ void ImageSampler::axisFilteredRow(int32_t y, int32_t x0, int32_t x1) {
   }
   const int16_t* vw = f.table + int64_t{phaseY} * f.taps;
   uint8_t* out = m_row + int64_t{x0 - m_bandX0} * k;
-  for (int32_t i = 0, m = n * k; i < m; ++i) {
-    int64_t acc = 0;
-    for (int32_t t = 0; t < f.taps; ++t) acc += int64_t{vw[t]} * slots[t][i];
-    out[i] = weighedByte(acc);
-  }
+  withTaps(f.taps, [&](auto known) {
+    const int32_t taps = tapCount(known, f.taps);
+    for (int32_t i = 0, m = n * k; i < m; ++i) {
+      int64_t acc = 0;
+      for (int32_t t = 0; t < taps; ++t) acc += int64_t{vw[t]} * slots[t][i];
+      out[i] = weighedByte(acc);
+    }
+  });
 }
 
 void ImageSampler::weighRow(int64_t rowOffset, int32_t n, int32_t* sums) const {
@@ -281,31 +310,34 @@ void ImageSampler::weighRow(int64_t rowOffset, int32_t n, int32_t* sums) const {
   int64_t xs[66];
   int32_t xsAnchor = 0;
   bool columnTaps = false;
-  for (int32_t i = 0; i < n; ++i, sums += k) {
-    const int32_t ax = m_anchors[i];
-    const int16_t* hw = f.table + int64_t{m_phases[i]} * f.taps;
-    if (ax + f.first >= 0 && ax + f.last < w) {
-      // |sum| <= taps · 32768 · 255 stays below 2^31 for up to 256 taps.
-      const uint8_t* first = row + int64_t{ax + f.first} * m_image.pixelStep;
+  withTaps(f.taps, [&](auto known) {
+    const int32_t taps = tapCount(known, f.taps);
+    const ptrdiff_t step = m_image.pixelStep;
+    for (int32_t i = 0; i < n; ++i, sums += k) {
+      const int32_t ax = m_anchors[i];
+      const int16_t* hw = f.table + int64_t{m_phases[i]} * taps;
+      if (ax + f.first >= 0 && ax + f.last < w) {
+        // |sum| <= taps · 32768 · 255 stays below 2^31 for up to 256 taps.
+        const uint8_t* first = row + int64_t{ax + f.first} * step;
+        for (int32_t c = 0; c < k; ++c) {
+          int32_t sum = 0;
+          for (int32_t t = 0; t < taps; ++t) sum += int32_t{hw[t]} * first[t * step + c];
+          sums[c] = sum;
+        }
+        continue;
+      }
+      if (!columnTaps || ax != xsAnchor) {
+        edgeTapOffsets(ax, w, m_tileStep.x, m_image.pixelStep, xs);
+        xsAnchor = ax;
+        columnTaps = true;
+      }
       for (int32_t c = 0; c < k; ++c) {
         int32_t sum = 0;
-        const uint8_t* p = first + c;
-        for (int32_t t = 0; t < f.taps; ++t, p += m_image.pixelStep) sum += int32_t{hw[t]} * *p;
+        for (int32_t t = 0; t < taps; ++t) sum += int32_t{hw[t]} * row[xs[t] + c];
         sums[c] = sum;
       }
-      continue;
     }
-    if (!columnTaps || ax != xsAnchor) {
-      edgeTapOffsets(ax, w, m_tileStep.x, m_image.pixelStep, xs);
-      xsAnchor = ax;
-      columnTaps = true;
-    }
-    for (int32_t c = 0; c < k; ++c) {
-      int32_t sum = 0;
-      for (int32_t t = 0; t < f.taps; ++t) sum += int32_t{hw[t]} * row[xs[t] + c];
-      sums[c] = sum;
-    }
-  }
+  });
 }
 
 void ImageSampler::filteredRow(int32_t y, int32_t x0, int32_t x1) {

@@ -64,17 +64,34 @@ void byteWeights(const uint8_t* masked, int32_t count, float alpha, uint8_t* out
   for (int32_t i = 0; i < count; ++i) out[i] = static_cast<uint8_t>(div255(masked[i] * alphaByte));
 }
 
-// The Normal rule for one colour (a fill's or a glyph's) over `count`
-// pixels of weights `weighted`, on planes of `Channels` colour samples: a
-// pixel of weight 0 is left as it is (eight at a time where a run of them
-// lies between glyphs), a full weight at an opaque alpha takes the colour,
-// any other moves each sample towards it by the weight times `scale` and
-// unites the alpha (null: opaque planes) with that weight.
-template <int32_t Channels>
-void paintOneColour(const uint8_t* weighted, int32_t count, const uint8_t* colour, uint8_t* colourRow,
-                    ptrdiff_t pixelStep, int32_t sampleStep, uint8_t* alphaRow, float scale, bool opaque) {
+// The end of the run of full weights (255) from `from` on, eight at a
+// time while the run lasts.
+int32_t fullRunEnd(const uint8_t* weighted, int32_t from, int32_t count) {
+  int32_t end = from;
+  for (; end + 8 <= count; end += 8) {
+    uint64_t eight = 0;
+    std::memcpy(&eight, weighted + end, sizeof eight);
+    if (eight != ~uint64_t{0}) break;
+  }
+  while (end < count && weighted[end] == 255) ++end;
+  return end;
+}
+
+// The Normal rule over `count` pixels of weights `weighted`, on planes of
+// `Channels` colour samples, for the colours at `colour` a `colourStep`
+// apart: with OneColour a fill's or a glyph's one colour (step 0), kept in
+// registers; else an image's row. A pixel of weight 0 is left as it is
+// (eight at a time where a run of them lies between glyphs), a full weight
+// at an opaque alpha takes the colour, any other moves each sample towards
+// it by the weight times `scale` and unites the alpha (null: opaque
+// planes) with that weight.
+template <int32_t Channels, bool OneColour>
+void paintNormal(const uint8_t* weighted, int32_t count, const uint8_t* colour, int32_t colourStep,
+                 uint8_t* colourRow, ptrdiff_t pixelStep, int32_t sampleStep, uint8_t* alphaRow, float scale,
+                 bool opaque) {
   std::array<int32_t, Channels> source{};
   for (int32_t k = 0; k < Channels; ++k) source[size_t(k)] = colour[k];
+  const ptrdiff_t step = OneColour ? 0 : colourStep;
   for (int32_t i = 0; i < count; ++i) {
     if (i + 8 <= count) {
       uint64_t eight = 0;
@@ -86,12 +103,24 @@ void paintOneColour(const uint8_t* weighted, int32_t count, const uint8_t* colou
     }
     const int32_t covered = weighted[i];
     if (covered == 0) continue;
-    uint8_t* pixel = colourRow + i * pixelStep;
     if (covered == 255 && opaque) {
-      for (int32_t k = 0; k < Channels; ++k) pixel[k * sampleStep] = static_cast<uint8_t>(source[size_t(k)]);
-      if (alphaRow != nullptr) alphaRow[i] = 255;
+      // A run of full weights (an image's inside, a glyph's stem) takes
+      // its colours in a loop of its own.
+      const int32_t end = fullRunEnd(weighted, i + 1, count);
+      for (int32_t j = i; j < end; ++j) {
+        uint8_t* pixel = colourRow + j * pixelStep;
+        for (int32_t k = 0; k < Channels; ++k) {
+          pixel[k * sampleStep] = OneColour ? static_cast<uint8_t>(source[size_t(k)]) : colour[j * step + k];
+        }
+      }
+      if (alphaRow != nullptr) std::memset(alphaRow + i, 255, size_t(end - i));
+      i = end - 1;
       continue;
     }
+    if (!OneColour) {
+      for (int32_t k = 0; k < Channels; ++k) source[size_t(k)] = colour[i * step + k];
+    }
+    uint8_t* pixel = colourRow + i * pixelStep;
     const float a = static_cast<float>(covered) * scale;
     if (!(a > 0)) continue;
     for (int32_t k = 0; k < Channels; ++k) {
@@ -168,11 +197,13 @@ void PaintRowCompositor::compositeSpan(const PaintRow& row) const {
   }
   const float scale = std::clamp(row.alpha, 0.0f, 1.0f) / 255.0f;
   const bool opaque = row.alpha >= 1.0f;
-  if (m_blend == nullptr && !planes.knockout && row.colourStep == 0) {
-    (gray ? paintOneColour<1> : paintOneColour<3>)(weighted, count, row.colour, colourRow, pixelStep, sampleStep,
-                                                   alphaRow, scale, opaque);
+  if (m_blend == nullptr && !planes.knockout) {
+    const auto paint = row.colourStep == 0 ? (gray ? paintNormal<1, true> : paintNormal<3, true>)
+                                           : (gray ? paintNormal<1, false> : paintNormal<3, false>);
+    paint(weighted, count, row.colour, row.colourStep, colourRow, pixelStep, sampleStep, alphaRow, scale, opaque);
     return;
   }
+  // A knockout group's paint, under any blend mode.
   const uint8_t* colour = row.colour;
   int32_t colourStep = row.colourStep;
   std::array<uint8_t, kSpan * 3> blended;
@@ -181,43 +212,26 @@ void PaintRowCompositor::compositeSpan(const PaintRow& row) const {
     colour = blended.data();
     colourStep = channels;
   }
-  const uint8_t* initialRow = planes.knockout ? planes.initialColour.pixel(row.x, row.y) : nullptr;
-  const uint8_t* initialAlpha =
-      planes.knockout && planes.initialAlpha.data != nullptr ? planes.initialAlpha.pixel(row.x, row.y) : nullptr;
+  const uint8_t* initialRow = planes.initialColour.pixel(row.x, row.y);
+  const uint8_t* initialAlpha = planes.initialAlpha.data != nullptr ? planes.initialAlpha.pixel(row.x, row.y) : nullptr;
   std::array<int32_t, 3> offsets{};
   for (int32_t k = 0; k < channels; ++k) offsets[size_t(k)] = k * sampleStep;
   for (int32_t i = 0; i < count; ++i, colour += colourStep) {
     const int32_t shape = shapes[i];
-    // No shape leaves the pixel as it is, knocked out or not.
+    // No shape leaves the pixel as it is.
     if (shape == 0) continue;
     const int32_t covered = weighted[i];
     uint8_t* pixel = colourRow + i * pixelStep;
-    if (initialRow != nullptr) {
-      const float s = static_cast<float>(shape) / 255.0f;
-      const float a = static_cast<float>(covered) * scale;
-      const uint8_t* initial = initialRow + i * pixelStep;
-      for (int32_t k = 0; k < channels; ++k) {
-        const int32_t c = offsets[size_t(k)];
-        pixel[c] = knockOut<FloatWeights>(pixel[c], initial[c], colour[k], s, a);
-      }
-      if (alphaRow != nullptr && initialAlpha != nullptr) {
-        alphaRow[i] = knockOut<FloatWeights>(alphaRow[i], initialAlpha[i], 255, s, a);
-      }
-      continue;
-    }
-    // Full weight takes the colour as it is (what the blend gives then).
-    if (covered == 255 && opaque) {
-      for (int32_t k = 0; k < channels; ++k) pixel[offsets[size_t(k)]] = colour[k];
-      if (alphaRow != nullptr) alphaRow[i] = 255;
-      continue;
-    }
+    const float s = static_cast<float>(shape) / 255.0f;
     const float a = static_cast<float>(covered) * scale;
-    if (!(a > 0)) continue;
+    const uint8_t* initial = initialRow + i * pixelStep;
     for (int32_t k = 0; k < channels; ++k) {
-      uint8_t& d = pixel[offsets[size_t(k)]];
-      d = towards<FloatWeights>(d, colour[k], a);
+      const int32_t c = offsets[size_t(k)];
+      pixel[c] = knockOut<FloatWeights>(pixel[c], initial[c], colour[k], s, a);
     }
-    if (alphaRow != nullptr) alphaRow[i] = unite<FloatWeights>(alphaRow[i], a);
+    if (alphaRow != nullptr && initialAlpha != nullptr) {
+      alphaRow[i] = knockOut<FloatWeights>(alphaRow[i], initialAlpha[i], 255, s, a);
+    }
   }
 }
 

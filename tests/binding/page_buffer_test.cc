@@ -90,6 +90,50 @@ TEST(PixelStoreTest, APageThatStartsWhiteIsWhiteInKeptMemoryToo) {
   EXPECT_TRUE(allBytes(again, 0xFF));
 }
 
+// A page moved out (to Java) leaves its memory in its starting colour, so
+// that the next page of that colour has only what the paint changed
+// written again; memory that a page left painted is cleared in full.
+TEST(PixelStoreTest, AMovedPageLeavesItsMemoryInItsColour) {
+  for (const bool white : {false, true}) {
+    SCOPED_TRACE(white ? "white" : "zero");
+    const uint8_t fill = white ? 0xFF : 0;
+    PixelStore store;
+    {
+      // Painted whole and dropped without a move: nothing is known of it.
+      PixelBuffer page(40, 30, &store, white);
+      paintWhole(page, 0x21);
+    }
+    {
+      // 100 pixels, not a whole number of the copy's blocks; a few rows
+      // painted and moved.
+      PixelBuffer page(10, 10, &store, white);
+      EXPECT_TRUE(allBytes(page, fill));
+      size_t rowBytes = 0;
+      uint8_t* pixels = page.lock(0, 0, &rowBytes);
+      ASSERT_NE(pixels, nullptr);
+      std::memset(pixels + 3 * rowBytes + 8, 0x5A, 5 * rowBytes);
+      page.unlock();
+      // Into memory off the copy's lane boundaries, between two guards.
+      std::vector<uint32_t> moved(102, 0x12345678);
+      page.moveTo(moved.data() + 1);
+      EXPECT_EQ(moved.front(), 0x12345678u);
+      EXPECT_EQ(moved.back(), 0x12345678u);
+      for (size_t i = 0; i < 100; ++i) {
+        const bool painted = i >= 32 && i < 82;
+        ASSERT_EQ(moved[i + 1], painted ? 0x5A5A5A5Au : uint32_t{fill} * 0x01010101u) << "pixel " << i;
+      }
+      EXPECT_TRUE(allBytes(page, fill));
+    }
+    {
+      // The first page's paint past those 100 pixels is cleared too.
+      PixelBuffer page(40, 30, &store, white);
+      EXPECT_TRUE(allBytes(page, fill));
+    }
+    PixelBuffer other(40, 30, &store, !white);
+    EXPECT_TRUE(allBytes(other, white ? 0 : 0xFF));
+  }
+}
+
 // Pages of more than a few megabytes have fresh memory of another kind
 // (laid on huge pages where the system has them): it starts in the page's
 // colour as well, and goes on to the next page.

@@ -246,6 +246,43 @@ TEST(PaintRowCompositorTest, FollowsTheCompositingRule) {
   }
 }
 
+// Runs of full weight of every length from 1 to 24 between partial ones,
+// under Normal at an opaque alpha, take the colours exactly (one colour or
+// each pixel's own) with a full alpha, and the row lands as it does
+// composited one pixel at a time.
+TEST(PaintRowCompositorTest, RunsOfFullWeightTakeTheirColours) {
+  std::vector<uint8_t> coverage;
+  for (int32_t run = 1; run <= 24 && coverage.size() < size_t(kWidth); ++run) {
+    coverage.insert(coverage.end(), size_t(run), 255);
+    coverage.push_back(uint8_t(40 + 7 * run));
+  }
+  coverage.resize(size_t(kWidth), 255);
+  const Paint paint(kWidth);
+  for (const int32_t colourStep : {0, 3}) {
+    for (const bool reversed : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "colour step " << colourStep << (reversed ? ", BGRx" : ", packed"));
+      Raster whole(kWidth, reversed), single(kWidth, reversed);
+      const Raster before = whole;
+      const PaintRowCompositor wholeRows(whole.planes(false), nullptr, nullptr);
+      wholeRows.composite(PaintRow{0, 0, kWidth, coverage.data(), nullptr, paint.colour.data(), colourStep, 1.0f});
+      const PaintRowCompositor singleRows(single.planes(false), nullptr, nullptr);
+      for (int32_t x = 0; x < kWidth; ++x) {
+        singleRows.composite(PaintRow{0, x, 1, coverage.data() + x, nullptr,
+                                      paint.colour.data() + ptrdiff_t{x} * colourStep, colourStep, 1.0f});
+      }
+      expectSamePlanes(whole, single);
+      for (int32_t i = 0; i < kWidth; ++i) {
+        if (coverage[size_t(i)] != 255) continue;
+        for (int32_t k = 0; k < 3; ++k) {
+          ASSERT_EQ(whole.sample(whole.colour, i, k), paint.colour[size_t(i * colourStep + k)]) << i << "." << k;
+        }
+        ASSERT_EQ(whole.alpha[size_t(i)], 255) << "pixel " << i;
+      }
+      EXPECT_NE(whole.colour, before.colour);
+    }
+  }
+}
+
 // blendRow takes rows of any length, gray or RGB, landing as the same row
 // blended in short pieces; blendAtFullWeight gives what blendRow leaves
 // with every weight full, and leaves its backdrop as it was.

@@ -318,6 +318,17 @@ class ImageShape {
   IntRect m_bounds{0, 0, 0, 0};
 };
 
+// Each of `count` gray samples as the three equal samples of a colour
+// pixel, into `colours` (room for 3 x count + 1 bytes): a pixel is one
+// four-byte store of the sample repeated, whose fourth byte the next
+// pixel's store overwrites.
+void spreadGray(const uint8_t* gray, int32_t count, uint8_t* colours) {
+  for (int32_t i = 0; i < count; ++i) {
+    const uint32_t repeated = gray[i] * 0x01010101u;
+    std::memcpy(colours + 3 * static_cast<size_t>(i), &repeated, sizeof repeated);
+  }
+}
+
 // Composites an image over its shape: the colour samples of `colour` (or
 // the fill colour when it is null), weighed by the samples of `mask` when
 // given.
@@ -330,7 +341,7 @@ void composite(const ImagePaint& paint, ImageShape& shape, Placed* colour, Place
   const bool spread = colour != nullptr && colour->channels == 1 && targetChannels == 3;
   PaintSource* source = colour == nullptr ? paint.fillSource : nullptr;
   auto* rowColours =
-      spread || source != nullptr ? static_cast<uint8_t*>(heap.alloc(3 * static_cast<size_t>(n))) : nullptr;
+      spread || source != nullptr ? static_cast<uint8_t*>(heap.alloc(3 * static_cast<size_t>(n) + 1)) : nullptr;
   auto* shapes = source != nullptr ? static_cast<uint8_t*>(heap.alloc(static_cast<size_t>(n))) : nullptr;
   const imaging::PaintCompositor compositor(paint.area);
   for (int32_t y = b.y0; y < b.y1; ++y) {
@@ -343,7 +354,7 @@ void composite(const ImagePaint& paint, ImageShape& shape, Placed* colour, Place
       colour->sampler->fetchRow(y, b.x0, b.x1);
       const uint8_t* samples = colour->sampler->outputRaster().data;
       if (spread) {
-        for (int32_t i = 0; i < n; ++i) rowColours[3 * i] = rowColours[3 * i + 1] = rowColours[3 * i + 2] = samples[i];
+        spreadGray(samples, n, rowColours);
         samples = rowColours;
       }
       compositor.compositeRow(y, b.x0, n, coverage, samples, spread ? 3 : colour->channels, paint.alpha);

@@ -359,9 +359,36 @@ class AverageStage final : public SampleStage {
 
  private:
   void addRow(const uint8_t* in) {
+    switch (channels) {
+      case 1:
+        return addBlocks<1>(in);
+      case 3:
+        return addBlocks<3>(in);
+      case 4:
+        return addBlocks<4>(in);
+      default:
+        return addBlocks<0>(in);
+    }
+  }
+
+  // addRow for pixels of N samples (0: of `channels`): the blocks wholly
+  // inside the row in a loop without bounds, then the last partial block.
+  template <size_t N>
+  void addBlocks(const uint8_t* in) {
     const int32_t block = 1 << m_shift;
-    const auto n = static_cast<size_t>(channels);
-    for (size_t out = 0, columns = rowBytes / n; out < columns; ++out) {
+    const size_t n = N != 0 ? N : static_cast<size_t>(channels);
+    const size_t columns = rowBytes / n;
+    const size_t whole = std::min(columns, static_cast<size_t>(m_inWidth >> m_shift));
+    const uint8_t* pixel = in;
+    uint32_t* sum = m_sums;
+    for (size_t out = 0; out < whole; ++out, sum += n, pixel += size_t(block) * n) {
+      for (size_t c = 0; c < n; ++c) {
+        uint32_t total = sum[c];  // in a register: the samples' bytes may alias the sums
+        for (int32_t k = 0; k < block; ++k) total += pixel[size_t(k) * n + c];
+        sum[c] = total;
+      }
+    }
+    for (size_t out = whole; out < columns; ++out) {
       for (int32_t k = 0; k < block; ++k) {
         const int64_t x = std::min<int64_t>(int64_t(out) * block + k, m_inWidth - 1);
         for (size_t c = 0; c < n; ++c) m_sums[out * n + c] += in[size_t(x) * n + c];
