@@ -18,6 +18,7 @@
 #include "text/locale_record.h"
 #include "text/orientation.h"
 #include "text/property_resolution.h"
+#include "text/shaped_word_cache.h"
 #include "text/shaping_pass.h"
 #include "text/text_run.h"
 
@@ -98,7 +99,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   markClusters(run, 0, count, 1, 0);
   LineBreaker* breaker = LineBreaker::createForLanguage(heapClient(), &status, locale);
   classifyBreaks(run, 0, count, breaker);
-  int32_t end = shapeItems(run, 0, count, nullptr, 0);
+  // Texts of odd length shape through a book's word cache, so that the
+  // face's tables are read for whether its space keeps words apart and,
+  // where it does, words are shaped one by one and taken from the cache.
+  ShapedWordCache words;
+  int32_t end = shapeItems(run, 0, count, nullptr, 0, (textLength & 1) != 0 ? &words : nullptr);
   if (end < 0 || end > TextRun::itemCount(run)) __builtin_trap();
   LineBreaker::setJustify(breaker, (text[0] >> 2) & 3);
   composeAndBuild(run, end, breaker, 20.0f + float(text[0] >> 4) * 40.0f);
