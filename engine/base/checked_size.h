@@ -31,4 +31,11 @@ namespace quorrin {
   return static_cast<int32_t>(value);
 }
 
+// The same for an unsigned 32-bit size: negative values and NaN give 0.
+[[nodiscard]] inline uint32_t truncateToUnsigned(double value) {
+  if (!(value > 0.0)) return 0;
+  if (value >= 4294967295.0) return UINT32_MAX;
+  return static_cast<uint32_t>(value);
+}
+
 }  // namespace quorrin

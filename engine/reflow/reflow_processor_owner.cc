@@ -1,5 +1,6 @@
 #include "reflow/reflow_processor_owner.h"
 
+#include "base/checked_size.h"
 #include "reflow/external_object.h"
 #include "reflow/reflow_document.h"
 #include "reflow/value_text.h"
@@ -13,8 +14,10 @@ uft::Value ReflowProcessorOwner::loadExternalDocument(const uft::Value& url, con
 }
 
 void ReflowProcessorOwner::pageSize(unsigned* width, unsigned* height) {
-  *width = static_cast<unsigned>(m_document.layout().viewportWidth());
-  *height = static_cast<unsigned>(m_document.layout().viewportHeight());
+  // A nested document's view is as big as its element asks, which can be
+  // past any unsigned size.
+  *width = quorrin::truncateToUnsigned(m_document.layout().viewportWidth());
+  *height = quorrin::truncateToUnsigned(m_document.layout().viewportHeight());
 }
 
 int ReflowProcessorOwner::pageSetCount() {

@@ -144,6 +144,8 @@ TEST(HostileChapterTest, TextBeforeAnSvgPictureIsDrawn) {
       {"object", "<object data='s.svg' type='image/svg+xml'/>", square},
       {"img of a picture that uses itself", "<img src='s.svg'/>", usesItself},
       {"object of a picture that uses itself", "<object data='s.svg' type='image/svg+xml'/>", usesItself},
+      // Its view is wider than any unsigned size the picture's sheet can ask.
+      {"img wider than any size", "<img src='s.svg' width='4294967294' height='100'/>", square},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
