@@ -24,10 +24,10 @@ bool isKind(const LayoutContext& context, xda::KnownName name) {
 
 uint32_t kindOf(xda::KnownName name) { return xda::nameIdOf(name); }
 
-// The element a node's style inherits from. A view of the node in another
-// mode (the layout transformer's of a formatting root) has no parent to
-// navigate to and inherits from the node as the document shows it: past
-// such views of the node itself, to the document's own parent of it.
+// The element above a node that the node's style inherits from. The layout
+// transformer's view of a formatting root has no parent to navigate to: it
+// inherits from the same element as the document shows it, whose parent is
+// the one wanted. Views of the node itself are passed over.
 mdom::Node inheritanceParent(const mdom::Node& node) {
   mdom::Node parent = node;
   while (!parent.isNull() && parent.handle() == node.handle()) {
