@@ -1,6 +1,7 @@
 #include "layout/paginator.h"
 
 #include "dom/traversal.h"
+#include "expansion/splicer_dom.h"
 #include "foundation/dict.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
@@ -22,6 +23,23 @@ bool isKind(const LayoutContext& context, xda::KnownName name) {
 }
 
 uint32_t kindOf(xda::KnownName name) { return xda::nameIdOf(name); }
+
+// The element above a node that the node's style inherits from. The layout
+// transformer's view of a formatting root has no parent to navigate to: it
+// inherits from the same element as the document shows it, whose parent is
+// the one wanted. Views of the node itself are passed over.
+mdom::Node inheritanceParent(const mdom::Node& node) {
+  mdom::Node parent = node;
+  while (!parent.isNull() && parent.handle() == node.handle()) {
+    auto* splice = dynamic_cast<xda::SplicerTraversal*>(parent.traversal());
+    if (splice == nullptr) {
+      parent.traversal()->moveToParent(parent);
+      break;
+    }
+    splice->parentOf(parent, true);
+  }
+  return parent;
+}
 
 }  // namespace
 
@@ -66,8 +84,7 @@ bool Paginator::verticalPages() const {
 std::unique_ptr<LayoutContext> Paginator::rootElementContext(float inlineBase) const {
   if (m_rootNode.isNull()) return nullptr;
   // The formatting root's parent, when that has no element above it.
-  mdom::Node element = m_rootNode;
-  element.traversal()->moveToParent(element);
+  mdom::Node element = inheritanceParent(m_rootNode);
   if (element.isNull() || mdom::nodeKind(element.traversal()->nodeType(element)) != mdom::kElementNode) {
     return nullptr;
   }

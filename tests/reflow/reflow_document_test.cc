@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -196,14 +197,13 @@ TEST(ReflowDocumentTest, BodyBackgroundFillsEveryPage) {
   }
 }
 
-// The bounds {left, top, right, bottom} of the black pixels of a page; all
-// -1 when there are none.
-std::vector<int> blackBounds(const PixelSurface& surface) {
+// The bounds {left, top, right, bottom} of the pixels of a page in a colour
+// (red, green, blue); all -1 when there are none.
+std::vector<int> colourBounds(const PixelSurface& surface, const std::array<int, 3>& colour = {0, 0, 0}) {
   std::vector<int> bounds{-1, -1, -1, -1};
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
-      const uint8_t* p = &surface.pixels()[(size_t(y) * kWidth + size_t(x)) * 4];
-      if (p[0] != 0 || p[1] != 0 || p[2] != 0) continue;
+      if (surface.rgb(x, y) != colour) continue;
       if (bounds[0] < 0) bounds = {x, y, x, y};
       bounds = {std::min(bounds[0], x), std::min(bounds[1], y), std::max(bounds[2], x), std::max(bounds[3], y)};
     }
@@ -226,9 +226,9 @@ TEST(ReflowDocumentTest, RootBoxHoldsTheBodyOnEveryPage) {
   Screen screen(document.get());
   ASSERT_EQ(document->getPageCount(), 2);
   // Page 1: 5 + 25 + 10 down; page 2 goes on at its top edge.
-  EXPECT_EQ(blackBounds(screen.paint()), (std::vector<int>{50, 40, 249, 339}));
+  EXPECT_EQ(colourBounds(screen.paint()), (std::vector<int>{50, 40, 249, 339}));
   screen.renderer->nextScreen();
-  EXPECT_EQ(blackBounds(screen.paint()), (std::vector<int>{50, 0, 249, 299}));
+  EXPECT_EQ(colourBounds(screen.paint()), (std::vector<int>{50, 0, 249, 299}));
 }
 
 TEST(ReflowDocumentTest, ChapterReadsOnlyItsFolderDataAndResourceURLs) {
@@ -646,6 +646,53 @@ TEST(ReflowDocumentTest, FontSizeComingBackShowsTheLayoutKeptAside) {
     screen.renderer->setFontSize(c.away.back());
     EXPECT_GT(document->getPageCount(), 0);
     EXPECT_EQ(reflow->layout().chapterPages().layoutRuns(), back);
+  }
+}
+
+// A vertical chapter whose html element holds its columns in a box of its
+// own, sized in ems of the font size set: a column as long as the root's
+// max-height, centred down the page by its auto margins inside its padding,
+// and its margins at the page's sides. The layout made again after other
+// font sizes breaks the same pages in the same box as the first one.
+TEST(ReflowDocumentTest, VerticalRootBoxHoldsAfterFontSizesComeBack) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  std::string body = "<div style='width: 8px; background-color: #0000ff'/>";
+  for (int i = 0; i < 30; ++i) body += "<p>Paragraph number " + std::to_string(i) + " of a chapter in columns.</p>";
+  DocumentClient client;
+  client.add("file:///v.xhtml", "application/xhtml+xml",
+             chapter("<style type='text/css'>html { -epub-writing-mode: vertical-rl; margin: auto 1em; "
+                     "padding: 1em 0; max-height: 12em } body { margin: 0 } p { margin: 0 }</style>",
+                     body));
+  const struct {
+    double size;
+    int em;  // pixels of the root's font size
+    std::vector<double> away;
+  } kCases[] = {{12, 16, {18, 9}}, {18, 24, {9, 12}}, {9, 12, {12, 18}}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.size);
+    DocumentRef document = open(client, "file:///v.xhtml");
+    Screen screen(document.get());
+    screen.renderer->setFontSize(c.size);
+    // The blue strip across the first column: 12 em long below the top
+    // margin ((height - 14 em) / 2) and padding, 1 em in from the right.
+    const std::vector<int> strip{kWidth - c.em - 8, kHeight / 2 - 6 * c.em, kWidth - c.em - 1,
+                                 kHeight / 2 + 6 * c.em - 1};
+    const int pages = static_cast<int>(document->getPageCount());
+    const std::vector<std::string> boundaries = pageBoundaries(document.get());
+    ASSERT_GT(pages, 2);
+    EXPECT_EQ(colourBounds(screen.paint(), {0, 0, 255}), strip);
+    // Two other sizes: the layout of the first is not kept aside, it is
+    // made again.
+    for (const double size : c.away) {
+      screen.renderer->setFontSize(size);
+      EXPECT_NE(pageBoundaries(document.get()), boundaries) << size;
+    }
+    screen.renderer->setFontSize(c.size);
+    EXPECT_EQ(static_cast<int>(document->getPageCount()), pages);
+    EXPECT_EQ(pageBoundaries(document.get()), boundaries);
+    while (screen.renderer->previousScreen()) {
+    }
+    EXPECT_EQ(colourBounds(screen.paint(), {0, 0, 255}), strip);
   }
 }
 

@@ -17,7 +17,9 @@ import java.util.Locale;
  * as that text; the
  * pages of a right-to-left book begin where words begin; a bookmark comes
  * back to its page after the book is opened again and after a font change
- * and back. Arguments: the corpus folder, the tests' data
+ * and back; a book whose sheet sets its font size in points (a vertical one
+ * whose html element sizes its columns) counts the same pages after its font
+ * size changes and comes back. Arguments: the corpus folder, the tests' data
  * folder and a folder for the engine's faces (see ReflowTest).
  */
 public final class BookTextTest {
@@ -237,6 +239,25 @@ public final class BookTextTest {
         engine.native_closeDocument();
     }
 
+    /**
+     * At two views, a book whose sheet sets its font size in points counts the pages it counted first at a
+     * larger font size set through the font size native, and again back at the first one: each layout made
+     * again holds the html element's box as the first one does.
+     */
+    private static void checkCountAtFontSizes(NativeKelvaneEngine engine, String book) {
+        for (int[] view : new int[][] {{W, H}, {H, W}}) {
+            String what = book + " at " + view[0] + "x" + view[1];
+            engine.native_loadDocument(book);
+            engine.native_setupLayout(view[0], view[1], view[0], view[1], 96, "", FONT, -1, 0, 0, 0, 0, false);
+            int count = engine.native_getPageCount();
+            engine.native_setFontSize(18);
+            Check.equal(count, engine.native_getPageCount(), what + ": the pages at a larger font");
+            engine.native_setFontSize(FONT);
+            Check.equal(count, engine.native_getPageCount(), what + ": the pages at the font size again");
+            engine.native_closeDocument();
+        }
+    }
+
     public static void main(String[] args) throws Exception {
         File corpus = new File(args[0], "epub");
         NativeKelvaneEngine engine = ReflowTest.bookEngine("BookTextTest", args);
@@ -249,6 +270,7 @@ public final class BookTextTest {
         checkRanges(engine, new File(corpus, "epub2-metamorphosis.epub"));
         checkPageStarts(engine, ReflowTest.fileUrl(new File(corpus, "israelsailing-hebrew.epub")), 40);
         checkBookmarks(engine, moby);
+        checkCountAtFontSizes(engine, ReflowTest.fileUrl(new File(corpus, "kusamakura-vertical.epub")));
         engine.native_closeEngine();
         Check.done("BookTextTest");
     }
