@@ -95,8 +95,7 @@ uft::Value KorvelIdIndex::idValueOf(int32_t element) {
   KorvelStore& store = m_traversal.store();
   if (!store.record(element).isElement()) return uft::Value();
   const uft::Value& plainId = AttrConfig::plainId();
-  int32_t ref = store.findAttributeByConfigName(element, plainId);
-  if (ref == -1) ref = store.findAttribute(element, AttrConfig::fromValue(plainId)->name);
+  int32_t ref = store.findAttributeByConfigOrName(element, plainId);
   if (ref == -1) return uft::Value();
   uft::Value& slot = store.attributeValue(ref);
   KRIdAttrValue* id = KRIdAttrValue::fromValue(slot);

@@ -127,6 +127,11 @@ void KorvelSelectorLinks::evaluateSelectorLink(const uft::Value& link, int32_t o
     fileSelectorLink(link, key, true);
     return;
   }
+  selectMatches(link, owner);
+}
+
+void KorvelSelectorLinks::selectMatches(const uft::Value& link, int32_t owner) {
+  KRSelectorLink* payload = KRSelectorLink::fromValue(link);
   if (payload->expression.isNull()) return;
   xpath::Context context(m_traversal.nodeOf(owner), 1, nullptr);
   // A link selects a set: each node is wanted once.
@@ -291,8 +296,8 @@ uft::Value KorvelSelectorLinks::setSelectorLink(int32_t element, const uft::Valu
   xpath::SelectorKey key;
   if (qualifiesForIndex(expression, &key)) {
     fileSelectorLink(link, key, true);
-  } else if (!expression.isNull()) {
-    evaluateSelectorLink(link, element);
+  } else {
+    selectMatches(link, element);
   }
   return link;
 }

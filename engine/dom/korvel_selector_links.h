@@ -61,7 +61,10 @@ class KorvelSelectorLinks {
 
  private:
   void fileSelectorLink(const uft::Value& link, const xpath::SelectorKey& key, bool add);
+  // Files the link in the index, or else selects its nodes.
   void evaluateSelectorLink(const uft::Value& link, int32_t owner);
+  // Selects the nodes of a link the index does not answer for.
+  void selectMatches(const uft::Value& link, int32_t owner);
   void dropSelectorMatches(KRSelectorLink* link, int32_t owner);
   [[nodiscard]] uft::Value selectorLinkOf(int32_t element);
   void appendPendingSelectorLink(int32_t element, const uft::Value& config);

@@ -51,6 +51,16 @@ const uft::Value* storedQualifiedName(const uft::Value& name) {
   return nullptr;
 }
 
+// Whether a stored attribute name (no integer) names the attribute whose
+// qualified form is wanted.
+bool namesAttribute(const uft::Value& stored, const uft::Value& wanted) {
+  // The stored name itself first: an interned name is shared, so a match
+  // is mostly the same string, found without any struct look-up.
+  if (stored == wanted && stored.isString()) return true;
+  const uft::Value* qualified = storedQualifiedName(stored);
+  return qualified != nullptr && stringsEqual(*qualified, wanted);
+}
+
 }  // namespace
 
 KorvelPool::KorvelPool(int32_t capacity)
@@ -250,26 +260,33 @@ int32_t KorvelStore::findAttribute(int32_t element, const uft::Value& name) cons
       if (stored == name) return ref;
       continue;
     }
-    // The stored name itself first: an interned name is shared, so a match
-    // is mostly the same string, found without any struct look-up.
-    if (stored == *wanted && stored.isString()) return ref;
-    const uft::Value* qualified = storedQualifiedName(stored);
-    if (qualified != nullptr && stringsEqual(*qualified, *wanted)) return ref;
+    if (namesAttribute(stored, *wanted)) return ref;
   }
   return -1;
 }
 
 int32_t KorvelStore::findAttributeByConfigName(int32_t element, const uft::Value& name) const {
+  return findConfigured(element, name, false);
+}
+
+int32_t KorvelStore::findAttributeByConfigOrName(int32_t element, const uft::Value& config) const {
+  return findConfigured(element, config, true);
+}
+
+int32_t KorvelStore::findConfigured(int32_t element, const uft::Value& name, bool orByName) const {
   const KorvelRecord& owner = record(element);
   if (!owner.isElement()) return -1;
   const uft::Value* wanted = storedQualifiedName(name);
   if (wanted == nullptr) return -1;
+  int32_t named = -1;
   for (int32_t ref = owner.dataRef; ref != -1 && attributeOwner(ref) == element;
        ref = nextAttributeRef(element, ref)) {
-    const AttrConfig* config = AttrConfig::fromValue(attributeName(ref));
+    const uft::Value& stored = attributeName(ref);
+    const AttrConfig* config = AttrConfig::fromValue(stored);
     if (config != nullptr && uft::QName::qualifiedName(config->name) == *wanted) return ref;
+    if (orByName && named == -1 && !stored.isInt() && namesAttribute(stored, *wanted)) named = ref;
   }
-  return -1;
+  return named;
 }
 
 uft::Value KorvelStore::characterString(int32_t offset) const {

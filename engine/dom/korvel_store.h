@@ -262,6 +262,9 @@ class KorvelStore {
   // Only records named by an AttrConfig, matched by the config name's
   // qualified form.
   int32_t findAttributeByConfigName(int32_t element, const uft::Value& name) const;
+  // The record findAttributeByConfigName finds for the config, else the
+  // first that findAttribute finds for the config's name: both in one pass.
+  int32_t findAttributeByConfigOrName(int32_t element, const uft::Value& config) const;
   // The name and value slots of an attribute reference.
   const uft::Value& attributeName(int32_t ref) const;
   const uft::Value& attributeValue(int32_t ref) const;
@@ -347,6 +350,10 @@ class KorvelStore {
   uft::Value textChanges;
 
  private:
+  // findAttributeByConfigName, and when orByName the first record findAttribute
+  // finds for the name when no config matches.
+  int32_t findConfigured(int32_t element, const uft::Value& name, bool orByName) const;
+
   // The element whose run of attribute records ends the table, as of the
   // attribute generation it was extended at (any later change of the
   // tables' structure makes it unknown again).

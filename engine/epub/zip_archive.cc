@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "foundation/buffer.h"
 #include "foundation/buffer_manager.h"
@@ -239,6 +240,36 @@ int64_t Archive::dataOffset(const Entry& entry, std::string* error) const {
 }
 
 dp::Data Archive::read(const Entry& entry, std::string* error) const {
+  // A copy of an entry is read as it is, not kept.
+  const std::less<const Entry*> before;
+  if (before(&entry, m_entries.data()) || !before(&entry, m_entries.data() + m_entries.size())) {
+    return readEntry(entry, error);
+  }
+  const auto index = static_cast<size_t>(&entry - m_entries.data());
+  for (auto kept = m_kept.begin(); kept != m_kept.end(); ++kept) {
+    if (kept->index != index) continue;
+    m_kept.splice(m_kept.begin(), m_kept, kept);
+    return kept->bytes;
+  }
+  dp::Data bytes = readEntry(entry, error);
+  if (m_readBefore.empty()) m_readBefore.resize(m_entries.size());
+  if (!bytes.isNull() && m_readBefore[index]) keep(index, bytes);
+  m_readBefore[index] = true;
+  return bytes;
+}
+
+void Archive::keep(size_t index, const dp::Data& bytes) const {
+  const size_t cost = m_entries[index].method == kStored ? 0 : bytes.length();
+  if (cost > m_limits.maxKeptBytes) return;
+  m_kept.push_front({index, bytes, cost});
+  m_keptBytes += cost;
+  while (m_keptBytes > m_limits.maxKeptBytes) {
+    m_keptBytes -= m_kept.back().cost;
+    m_kept.pop_back();
+  }
+}
+
+dp::Data Archive::readEntry(const Entry& entry, std::string* error) const {
   if ((entry.flags & (kFlagEncrypted | kFlagStrongEncryption)) != 0) {
     *error = named("E_ZIP_ENCRYPTED", entry.name);
     return dp::Data();

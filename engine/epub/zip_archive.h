@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,11 +37,14 @@ struct Limits {
   // The most bytes one compressed byte may inflate to; deflate cannot do
   // better than about 1032.
   uint64_t maxRatio = 1100;
+  // The inflated bytes of the entries kept to be read again.
+  uint64_t maxKeptBytes = 8u << 20;
 };
 
 // A zip archive over bytes held in memory. The central directory is read
-// once when opening; entries are inflated on demand. Immutable after open,
-// so it may be shared by the streams it hands out. Nothing here throws except
+// once when opening; entries are inflated on demand. Its entries do not
+// change after open, so it may be shared by the streams it hands out (on
+// one thread at a time: reads keep entries). Nothing here throws except
 // std::bad_alloc.
 class Archive {
  public:
@@ -63,7 +67,11 @@ class Archive {
   // for a stored entry, a new buffer for a deflated one), checked against
   // the stored CRC. On failure the null Data and *error set: an unreadable
   // local header, an unsupported method, an inflate error or size mismatch,
-  // or "E_ZIP_CRC_MISMATCH <name>".
+  // or "E_ZIP_CRC_MISMATCH <name>". An entry of this archive read a second
+  // time (a book's style sheets, fonts and pictures, which every chapter
+  // asks for) is kept from then on, up to the limits' maxKeptBytes of
+  // inflated bytes, the least recently read going first: later reads share
+  // its bytes.
   [[nodiscard]] dp::Data read(const Entry& entry, std::string* error) const;
 
  private:
@@ -72,11 +80,25 @@ class Archive {
                      std::vector<std::string>* warnings, const Limits& limits);
   // The offset of the entry's data after its local header, or -1.
   [[nodiscard]] int64_t dataOffset(const Entry& entry, std::string* error) const;
+  // read without the kept entries.
+  [[nodiscard]] dp::Data readEntry(const Entry& entry, std::string* error) const;
+  // Keeps the bytes of entry `index`, read again, letting the least
+  // recently read go while the kept ones pass maxKeptBytes.
+  void keep(size_t index, const dp::Data& bytes) const;
+
+  struct Kept {
+    size_t index;
+    dp::Data bytes;
+    size_t cost;  // the inflated bytes; none for a stored entry's view
+  };
 
   dp::Data m_bytes;  // one foundation buffer
   Limits m_limits;
   std::vector<Entry> m_entries;  // in central directory order
   std::vector<uint32_t> m_byName;  // entry indexes sorted by name
+  mutable std::vector<bool> m_readBefore;  // by entry index
+  mutable std::list<Kept> m_kept;         // most recently read first
+  mutable size_t m_keptBytes = 0;
 };
 
 // True for a stored name that stays inside the package: relative, no ".."

@@ -34,6 +34,12 @@ class ImageDecoder {
   // decoder: true unless it failed).
   virtual bool feed(const uft::Value& output, const uint8_t* bytes, size_t length) = 0;
 
+  // The size of the bitmap that feeding the whole file `bytes` would
+  // publish, read from its header without decoding; false when the format
+  // cannot tell it so, or the header or the file's end shows that the decode
+  // would fail. Called on a started decoder instead of feed.
+  virtual bool sizeFromHeader(const uint8_t*, size_t, int32_t*, int32_t*) { return false; }
+
   // Why the image cannot be decoded, once feed has published the error value
   // or a decoder has stopped in its error state ("JPEG data: Bogus marker
   // length", "BMP compression not supported"); empty until then.

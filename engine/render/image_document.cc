@@ -127,6 +127,10 @@ dp::ErrorList* ImageDocument::getErrorList() {
 }
 
 void ImageDocument::bytesReady(uint32_t offset, const dp::Data& bytes, bool final) {
+  if (m_holding) {
+    m_held.push_back({offset, bytes, final, dp::String()});
+    return;
+  }
   try {
     receive(offset, bytes, final);
   } catch (...) {
@@ -182,6 +186,10 @@ void ImageDocument::endOfData() {
 }
 
 void ImageDocument::reportError(const dp::String& error) {
+  if (m_holding) {
+    m_held.push_back({0, dp::Data(), false, error});
+    return;
+  }
   if (m_finished || m_readEnded || !dp::isFailureError(error)) return;
   if (m_errors->addError(error) && m_client) m_client->reportDocumentEvent(0, 0);
   endOfData();
@@ -243,7 +251,36 @@ void ImageDocument::releaseDecodedImage() {
 
 void ImageDocument::loadDeferredBytes() {
   if (!m_deferred || !m_stream || m_finished || !decodedImage().isNull()) return;
-  m_stream->requestBytes(0, dpio::kStreamWholeLength);
+  if (m_held.empty()) {
+    m_stream->requestBytes(0, dpio::kStreamWholeLength);
+    return;
+  }
+  for (const Delivery& delivery : std::exchange(m_held, {})) {
+    if (delivery.error.isNull()) {
+      bytesReady(delivery.offset, delivery.bytes, delivery.final);
+    } else {
+      reportError(delivery.error);
+    }
+  }
+}
+
+bool ImageDocument::sizeFromHeader(int32_t* width, int32_t* height) {
+  if (!m_deferred || !m_stream || m_finished || !decodedImage().isNull()) return false;
+  if (m_held.empty()) {
+    m_holding = true;
+    m_stream->requestBytes(0, dpio::kStreamWholeLength);
+    m_holding = false;
+  }
+  if (m_held.empty() || !m_held.back().final) return false;
+  std::vector<uint8_t> file;
+  for (const Delivery& delivery : m_held) {
+    size_t length = 0;
+    const uint8_t* bytes = delivery.bytes.data(&length);
+    if (!delivery.error.isNull() || delivery.offset != file.size()) return false;
+    file.insert(file.end(), bytes, bytes + length);
+  }
+  std::unique_ptr<ImageDecoder> decoder = createDecoder(m_mimeType, file.data(), file.size());
+  return decoder && decoder->sizeFromHeader(file.data(), file.size(), width, height);
 }
 
 uft::Value ImageDocument::decodedImage() const {

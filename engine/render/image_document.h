@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/value.h"
 #include "platform/data_string.h"
@@ -93,8 +94,16 @@ class ImageDocument final : public dpdoc::Document, public dpio::StreamClient {
   void releaseDecodedImage();
   // In deferred mode and without a decoded picture, asks the kept stream for
   // every byte (decoded before the call returns for streams that answer
-  // inside the request); else nothing.
+  // inside the request); else nothing. What sizeFromHeader read is decoded
+  // instead of asked for again.
   void loadDeferredBytes();
+  // In deferred mode and without a decoded picture: reads every byte of the
+  // kept stream without decoding it, and answers the size of the picture
+  // when the file's header tells it (ImageDecoder::sizeFromHeader). What was
+  // read is kept for loadDeferredBytes, which decodes it as the stream gave
+  // it; a picture that then fails to decode keeps the size for its layout
+  // and draws nothing. False when it cannot tell.
+  [[nodiscard]] bool sizeFromHeader(int32_t* width, int32_t* height);
   [[nodiscard]] bool isDeferred() const { return m_deferred; }
   // The decoded bitmap (a uft::BitmapImageStruct value), or null.
   [[nodiscard]] uft::Value decodedImage() const;
@@ -128,6 +137,16 @@ class ImageDocument final : public dpdoc::Document, public dpio::StreamClient {
   bool m_deferred = false;
   bool m_finished = false;  // a failure was reported: later bytes are ignored
   bool m_readEnded = true;  // the current read has reported its loading state
+  // What the stream gave while sizeFromHeader read it, in order: bytes, or
+  // an error when `error` is set.
+  struct Delivery {
+    uint32_t offset;
+    dp::Data bytes;
+    bool final;
+    dp::String error;
+  };
+  std::vector<Delivery> m_held;
+  bool m_holding = false;  // sizeFromHeader is reading: deliveries are held
 };
 
 }  // namespace image

@@ -29,6 +29,9 @@ bool ImageRenderer::getScreenPageRange(int32_t* range) {
 
 void ImageRenderer::measure() {
   if (m_naturalWidth >= 0) return;
+  // Layout asks the size of pictures it may never show: the header tells it
+  // without decoding, until the paint.
+  if (m_document->sizeFromHeader(&m_naturalWidth, &m_naturalHeight)) return;
   m_document->loadDeferredBytes();
   const uft::Value image = m_document->decodedImage();
   if (image.isNull()) {

@@ -55,6 +55,10 @@ class JpegDecoder final : public ImageDecoder {
 
   void start(const uft::Value&, const uint8_t*, size_t) override;
   bool feed(const uft::Value& output, const uint8_t* bytes, size_t length) override;
+  // The header as readHeader reads it and the decoder's set-up as
+  // jpeg_start_decompress makes it (table, sampling and memory checks), then
+  // an end-of-image marker after the first scan begins, as a whole file has.
+  bool sizeFromHeader(const uint8_t* bytes, size_t length, int32_t* width, int32_t* height) override;
 
  private:
   static void exitOnError(j_common_ptr info);
@@ -70,9 +74,12 @@ class JpegDecoder final : public ImageDecoder {
   Outcome runGuarded();
   Outcome runStates();
   Outcome readHeader();
-  // Picks the output size (DCT scaling, then dropped rows and columns) and
-  // makes the bitmap; false when the image is too large.
-  bool chooseScale();
+  // Picks the output colour space and the output size (DCT scaling, then
+  // dropped rows and columns) for the header read; false with the cause
+  // when the image cannot be decoded.
+  bool chooseOutput();
+  // Names the image's size as the cause; false.
+  bool refuseTooLarge();
   // The scanline as a bitmap row: greyscale widened, CMYK converted, columns
   // dropped.
   void convertScanline(uint8_t* out) const;
@@ -297,6 +304,25 @@ Outcome JpegDecoder::readHeader() {
   // one is being read from them, so they stay until the decoder goes.
   m_keepWhole = false;
   if (!m_decodingWhole) m_whole = std::vector<uint8_t>();
+  if (!chooseOutput()) {
+    jpeg_abort_decompress(&m_info);
+    return Outcome::kError;
+  }
+  m_bitmap = createClearedBitmap(m_reduction.width, m_reduction.height, uft::atoms::k_RGB);
+  if (!bitmapHasPixels(m_bitmap)) {
+    refuseTooLarge();
+    jpeg_abort_decompress(&m_info);
+    return Outcome::kError;
+  }
+  m_rowBytes = size_t{3} * static_cast<size_t>(m_reduction.width);
+  m_direct = m_info.out_color_space == JCS_RGB && m_reduction.step == 1;
+  if (!m_direct) m_scanline.resize(size_t{m_info.output_width} * static_cast<size_t>(m_info.output_components));
+  // The window of this feed was opened over the old bitmap.
+  m_window = std::make_unique<PixelWindow>(m_bitmap);
+  return Outcome::kPublish;
+}
+
+bool JpegDecoder::chooseOutput() {
   m_buffered = jpeg_has_multiple_scans(&m_info) != 0;
   m_info.buffered_image = m_buffered ? TRUE : FALSE;
   switch (m_info.out_color_space) {
@@ -311,20 +337,10 @@ Outcome JpegDecoder::readHeader() {
     default:
       std::snprintf(m_cause, sizeof m_cause, "JPEG colour space %d not supported",
                     static_cast<int>(m_info.jpeg_color_space));
-      return Outcome::kError;
+      return false;
   }
-  if (!chooseScale()) {
-    // Too large: nothing to decode into.
-    std::snprintf(m_cause, sizeof m_cause, "%s", tooLargeCause(m_info.image_width, m_info.image_height).c_str());
-    jpeg_abort_decompress(&m_info);
-    return Outcome::kError;
-  }
-  return Outcome::kPublish;
-}
-
-bool JpegDecoder::chooseScale() {
   const Reduction reduction = reduceToFit(m_info.image_width, m_info.image_height, 3);
-  if (reduction.step == 0) return false;
+  if (reduction.step == 0) return refuseTooLarge();
   // Most of a reduction comes from the DCT scaling (1/2, 1/4 or 1/8), which
   // costs less than decoding everything; rows and columns are dropped from
   // its output for the rest.
@@ -334,14 +350,32 @@ bool JpegDecoder::chooseScale() {
   m_info.scale_denom = denominator;
   jpeg_calc_output_dimensions(&m_info);
   m_reduction = reduceToFit(m_info.output_width, m_info.output_height, 3);
-  if (m_reduction.step == 0) return false;
-  m_bitmap = createClearedBitmap(m_reduction.width, m_reduction.height, uft::atoms::k_RGB);
-  if (!bitmapHasPixels(m_bitmap)) return false;
-  m_rowBytes = size_t{3} * static_cast<size_t>(m_reduction.width);
-  m_direct = m_info.out_color_space == JCS_RGB && m_reduction.step == 1;
-  if (!m_direct) m_scanline.resize(size_t{m_info.output_width} * static_cast<size_t>(m_info.output_components));
-  // The window of this feed was opened over the old bitmap.
-  m_window = std::make_unique<PixelWindow>(m_bitmap);
+  return m_reduction.step != 0 || refuseTooLarge();
+}
+
+bool JpegDecoder::refuseTooLarge() {
+  // Too large: nothing to decode into.
+  std::snprintf(m_cause, sizeof m_cause, "%s", tooLargeCause(m_info.image_width, m_info.image_height).c_str());
+  return false;
+}
+
+bool JpegDecoder::sizeFromHeader(const uint8_t* bytes, size_t length, int32_t* width, int32_t* height) {
+  if (m_state == kFailed || !m_created) return false;
+  m_source.next_input_byte = bytes;
+  m_source.bytes_in_buffer = length;
+  if (setjmp(m_error.jump)) return false;
+  if (jpeg_read_header(&m_info, TRUE) != JPEG_HEADER_OK || !chooseOutput()) return false;
+  if (!jpeg_start_decompress(&m_info)) return false;
+  // Past the first scan's header an end-of-image marker can only be the
+  // real one: a stuffed 0xFF in coded data is followed by 0x00.
+  const uint8_t* end = bytes + length;
+  const uint8_t* at = m_source.next_input_byte;
+  for (; at + 1 < end; ++at) {
+    if (at[0] == 0xFF && at[1] == 0xD9) break;
+  }
+  if (at + 1 >= end) return false;
+  *width = m_reduction.width;
+  *height = m_reduction.height;
   return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <list>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -78,15 +80,25 @@ std::string pseudoAttribute(const std::string& data, const char* name) {
   return std::string();
 }
 
-// The sheet's URL, resolved against the node's base; null when none.
-uft::Value resolvedURL(const mdom::Node& node, const uft::Value& href) {
+// href resolved against base (href as it is when base is no URL); null
+// when href is.
+uft::Value resolvedAgainst(const uft::Value& base, const uft::Value& href) {
   if (href.isNull()) return uft::Value();
   uft::Value url = uft::URL::fromValue(href) != nullptr
                        ? href
                        : uft::URL::parse(href.isString() ? href : href.toString());
+  return uft::URL::fromValue(base) != nullptr ? uft::URL::resolve(base, url) : url;
+}
+
+uft::Value baseOf(const mdom::Node& node) {
   uft::Value base;
   node.traversal()->baseURL(&base, node);
-  return uft::URL::fromValue(base) != nullptr ? uft::URL::resolve(base, url) : url;
+  return base;
+}
+
+// The sheet's URL, resolved against the node's base; null when none.
+uft::Value resolvedURL(const mdom::Node& node, const uft::Value& href) {
+  return resolvedAgainst(baseOf(node), href);
 }
 
 // What a node brings: a URL to load, or (url null) the sheet it holds.
@@ -160,7 +172,187 @@ mdom::Node newNode(const mdom::Node& near, int type, const uft::Value& name) {
   return made;
 }
 
-// Builds the rule elements of one sheet into a detached container.
+// The nodes the rules of one parsed sheet become, worked out once for
+// every element that attaches that sheet against the same base: the
+// chapters of a book attach the same few sheets. Read only: each element
+// builds its own nodes from it, which its document may then change.
+struct SheetPlan {
+  using Attributes = std::vector<std::pair<uft::Value, uft::Value>>;
+  // A source of a font face: the element and its one attribute (config
+  // null when it has none).
+  struct FaceSource {
+    uft::Value name;
+    uft::Value config;
+    uft::Value value;
+  };
+  struct Step {
+    enum class Kind { kRule, kFontFace, kImport, kWarning };
+    explicit Step(Kind of) : kind(of) {}
+
+    Kind kind;
+    // kRule: its declarations; kFontFace: its descriptors.
+    Attributes attributes;
+    // The condition of the media rules around it, null for the condition
+    // the sheet is attached under: kRule kept compiled, kImport as given.
+    uft::Value condition;
+    uft::Value selector;               // kRule
+    std::vector<FaceSource> sources;   // kFontFace
+    const css::ImportRule* import = nullptr;  // kImport, under `condition`
+    std::string warning;               // kWarning
+  };
+  std::vector<Step> steps;
+};
+
+// A condition as a rule element keeps it: compiled, with the media list's
+// expression as the sheet gave it.
+uft::Value keptCondition(const uft::Value& condition) {
+  if (condition.isNull() || mdom::GenericAttributeValue::fromValue(condition) != nullptr) return condition;
+  return mdom::GenericAttributeValue::make(condition, condition.toString());
+}
+
+// Works the plan of a sheet's rules out; `base`: the URL the sheet's own
+// URLs resolve against (null: none).
+class SheetPlanner {
+ public:
+  SheetPlanner(const ShorthandService* shorthands, uft::Value base)
+      : m_shorthands(shorthands), m_base(std::move(base)) {}
+
+  SheetPlan plan(const uft::Value& rules) {
+    addRules(rules, uft::Value());
+    return std::move(m_plan);
+  }
+
+ private:
+  // `condition`: of the media rules around them; null when none.
+  void addRules(const uft::Value& rules, const uft::Value& condition) {
+    if (!uft::Vector::isVector(rules)) return;
+    for (uint32_t i = 0; i < uft::Vector::length(rules); ++i) {
+      const uft::Value& rule = *uft::Vector::at(rules, i);
+      if (const css::StyleRule* style = css::StyleRule::fromValue(rule)) {
+        addStyleRule(*style, condition);
+      } else if (const css::MediaRule* media = css::MediaRule::fromValue(rule)) {
+        addRules(media->rules, media->condition.isNull() ? condition : media->condition);
+      } else if (const css::ImportRule* import = css::ImportRule::fromValue(rule)) {
+        SheetPlan::Step step(SheetPlan::Step::Kind::kImport);
+        step.import = import;
+        step.condition = condition;
+        m_plan.steps.push_back(std::move(step));
+      } else if (const css::FontFaceRule* face = css::FontFaceRule::fromValue(rule)) {
+        addFontFace(*face);
+      }
+    }
+  }
+
+  void addStyleRule(const css::StyleRule& rule, const uft::Value& condition) {
+    if (!uft::Vector::isVector(rule.selectors)) return;
+    std::vector<uft::Value> warnings;
+    const uft::Value normal = expandShorthands(m_shorthands, rule.declarations, &warnings);
+    const uft::Value important = expandShorthands(m_shorthands, rule.important, &warnings);
+    for (const uft::Value& warning : warnings) {
+      SheetPlan::Step step(SheetPlan::Step::Kind::kWarning);
+      step.warning = textOf(warning);
+      m_plan.steps.push_back(std::move(step));
+    }
+    for (uint32_t i = 0; i < uft::Vector::length(rule.selectors); ++i) {
+      const uft::Value& selector = *uft::Vector::at(rule.selectors, i);
+      addRuleElement(selector, normal, condition);
+      const css::Selector* compiled = css::Selector::fromValue(selector);
+      if (!important.isNull() && compiled != nullptr) {
+        uft::Value raised = uft::makeStruct<css::Selector>(
+            css::Selector::descriptor(),
+            css::Selector{compiled->path, compiled->text, compiled->priority | kImportantPriority});
+        addRuleElement(raised, important, condition);
+      }
+    }
+  }
+
+  void addRuleElement(const uft::Value& selector, const uft::Value& declarations, const uft::Value& condition) {
+    if (!uft::Dict::isDict(declarations) || uft::Dict::length(declarations) == 0) return;
+    SheetPlan::Step step(SheetPlan::Step::Kind::kRule);
+    step.attributes = attributesOf(declarations, false);
+    step.condition = keptCondition(condition);
+    step.selector = selector;
+    m_plan.steps.push_back(std::move(step));
+  }
+
+  // A font-face rule becomes the svg:font-face element that the text code
+  // collects faces from: the descriptors as its attributes, the sources as
+  // font-face-uri (resolved against the sheet's base) and font-face-name
+  // children of one font-face-src.
+  void addFontFace(const css::FontFaceRule& rule) {
+    static const uft::Value uriName = makeName(VocabularyNamespace::kSvg, "font-face-uri");
+    static const uft::Value localName = makeName(VocabularyNamespace::kSvg, "font-face-name");
+    SheetPlan::Step step(SheetPlan::Step::Kind::kFontFace);
+    step.attributes = attributesOf(rule.descriptors, true);
+    for (uint32_t i = 0; uft::Vector::isVector(rule.sources) && i < uft::Vector::length(rule.sources); ++i) {
+      const uft::Value& source = *uft::Vector::at(rule.sources, i);
+      if (const css::URLValue* url = css::URLValue::fromValue(source)) {
+        uft::Value resolved = resolvedAgainst(m_base, url->url);
+        step.sources.push_back({uriName, resolved.isNull() ? uft::Value() : attributeConfig(kFontFaceUriHrefOrdinal),
+                                resolved});
+      } else if (const css::QuotedString* local = css::QuotedString::fromValue(source)) {
+        step.sources.push_back({localName, attributeConfig(kNameOrdinal), local->text});
+      }
+    }
+    m_plan.steps.push_back(std::move(step));
+  }
+
+  // The entries of a Dict in its order, the values as strings when asked.
+  static SheetPlan::Attributes attributesOf(const uft::Value& dict, bool asStrings) {
+    SheetPlan::Attributes attributes;
+    if (!uft::Dict::isDict(dict)) return attributes;
+    const uft::Value* key = nullptr;
+    uft::Value* value = nullptr;
+    const uft::DictPayload* entries = uft::Dict::payload(dict);
+    for (uint32_t i = uft::Dict::next(entries, 0, &key, &value); i != 0; i = uft::Dict::next(entries, i, &key, &value)) {
+      attributes.emplace_back(*key, asStrings && !value->isString() ? value->toString() : *value);
+    }
+    return attributes;
+  }
+
+  const ShorthandService* m_shorthands;
+  uft::Value m_base;
+  SheetPlan m_plan;
+};
+
+// The plans of the sheets attached last, by parsed sheet (the cache's
+// value, the same for the same text), shorthand service and base. One set
+// serves the process, as the parsed sheets do.
+class SheetPlans {
+ public:
+  static constexpr size_t kKept = 16;
+
+  static SheetPlans& instance() {
+    static SheetPlans plans;
+    return plans;
+  }
+
+  std::shared_ptr<const SheetPlan> planOf(const uft::Value& sheet, const ShorthandService* shorthands,
+                                          const uft::Value& base) {
+    const std::string baseText = textOf(uft::URL::fromValue(base) != nullptr ? uft::URL::toString(base) : base);
+    for (auto kept = m_plans.begin(); kept != m_plans.end(); ++kept) {
+      if (kept->sheet.word() != sheet.word() || kept->shorthands != shorthands || kept->base != baseText) continue;
+      m_plans.splice(m_plans.begin(), m_plans, kept);
+      return kept->plan;
+    }
+    const css::StyleSheet* parsed = css::StyleSheet::fromValue(sheet);
+    auto plan = std::make_shared<const SheetPlan>(SheetPlanner(shorthands, base).plan(parsed->rules));
+    m_plans.push_front({sheet, shorthands, baseText, plan});
+    if (m_plans.size() > kKept) m_plans.pop_back();
+    return plan;
+  }
+
+ private:
+  struct Kept {
+    uft::Value sheet;  // held: its address names it
+    const ShorthandService* shorthands;
+    std::string base;
+    std::shared_ptr<const SheetPlan> plan;
+  };
+  std::list<Kept> m_plans;  // most recently used first
+};
+
+// Builds the nodes of a sheet's plan into a detached container.
 class SheetBuilder {
  public:
   // An @import waiting for its sheet.
@@ -187,108 +379,56 @@ class SheetBuilder {
     }
   }
 
-  void addRules(const uft::Value& rules, const uft::Value& condition, const mdom::Node& owner) {
-    if (!uft::Vector::isVector(rules) || m_container.handle() == 0) return;
-    for (uint32_t i = 0; i < uft::Vector::length(rules); ++i) {
-      const uft::Value& rule = *uft::Vector::at(rules, i);
-      if (const css::StyleRule* style = css::StyleRule::fromValue(rule)) {
-        addStyleRule(*style, condition);
-      } else if (const css::MediaRule* media = css::MediaRule::fromValue(rule)) {
-        addRules(media->rules, media->condition.isNull() ? condition : media->condition, owner);
-      } else if (const css::ImportRule* import = css::ImportRule::fromValue(rule)) {
-        addImport(*import, condition, owner);
-      } else if (const css::FontFaceRule* face = css::FontFaceRule::fromValue(rule)) {
-        addFontFace(*face, owner);
+  // Builds the nodes of the sheet, attached under `condition` (null: for
+  // every medium) by owner.
+  void build(const uft::Value& sheet, const uft::Value& condition, const mdom::Node& owner) {
+    if (m_container.handle() == 0) return;
+    const ShorthandService* shorthands = m_processor != nullptr ? m_processor->services().shorthands : nullptr;
+    const std::shared_ptr<const SheetPlan> plan = SheetPlans::instance().planOf(sheet, shorthands, base(owner));
+    const uft::Value kept = keptCondition(condition);
+    for (const SheetPlan::Step& step : plan->steps) {
+      switch (step.kind) {
+        case SheetPlan::Step::Kind::kRule:
+          addRuleElement(step, step.condition.isNull() ? kept : step.condition);
+          break;
+        case SheetPlan::Step::Kind::kFontFace:
+          addFontFace(step);
+          break;
+        case SheetPlan::Step::Kind::kImport:
+          addImport(*step.import, step.condition.isNull() ? condition : step.condition, owner);
+          break;
+        case SheetPlan::Step::Kind::kWarning:
+          reportWarning(m_processor, step.warning);
+          break;
       }
     }
   }
 
  private:
-  void addStyleRule(const css::StyleRule& rule, const uft::Value& condition) {
-    if (!uft::Vector::isVector(rule.selectors)) return;
-    std::vector<uft::Value> warnings;
-    const ShorthandService* shorthands = m_processor->services().shorthands;
-    const uft::Value normal = expandShorthands(shorthands, rule.declarations, &warnings);
-    const uft::Value important = expandShorthands(shorthands, rule.important, &warnings);
-    for (const uft::Value& warning : warnings) {
-      const uft::Value text = warning.toString();
-      reportWarning(m_processor, std::string(uft::String::data(text), uft::String::length(text)));
-    }
-    for (uint32_t i = 0; i < uft::Vector::length(rule.selectors); ++i) {
-      const uft::Value& selector = *uft::Vector::at(rule.selectors, i);
-      addRuleElement(selector, normal, condition);
-      const css::Selector* compiled = css::Selector::fromValue(selector);
-      if (!important.isNull() && compiled != nullptr) {
-        uft::Value raised = uft::makeStruct<css::Selector>(
-            css::Selector::descriptor(),
-            css::Selector{compiled->path, compiled->text, compiled->priority | kImportantPriority});
-        addRuleElement(raised, important, condition);
-      }
-    }
-  }
-
-  void addRuleElement(const uft::Value& selector, const uft::Value& declarations,
-                      const uft::Value& condition) {
-    if (!uft::Dict::isDict(declarations) || uft::Dict::length(declarations) == 0) return;
+  void addRuleElement(const SheetPlan::Step& step, const uft::Value& condition) {
     static const uft::Value name = makeName(VocabularyNamespace::kKvq, "styling-rule");
     mdom::Node rule = newNode(m_container, mdom::kElementNode, name);
     if (rule.handle() == 0) return;
     mdom::Traversal* traversal = rule.traversal();
-    uft::Value* value = nullptr;
-    const uft::Value* key = nullptr;
-    const uft::DictPayload* entries = uft::Dict::payload(declarations);
-    for (uint32_t i = uft::Dict::next(entries, 0, &key, &value); i != 0;
-         i = uft::Dict::next(entries, i, &key, &value)) {
-      traversal->setAttribute(rule, *key, *value);
-    }
-    if (!condition.isNull()) {
-      // Kept compiled: the media list's expression as the sheet gave it.
-      uft::Value kept = mdom::GenericAttributeValue::fromValue(condition) != nullptr
-                            ? condition
-                            : mdom::GenericAttributeValue::make(condition, condition.toString());
-      traversal->setAttribute(rule, attributeConfig(kConditionOrdinal), kept);
-    }
+    for (const auto& [key, value] : step.attributes) traversal->setAttribute(rule, key, value);
+    if (!condition.isNull()) traversal->setAttribute(rule, attributeConfig(kConditionOrdinal), condition);
     traversal->insertChild(m_container, rule, nullptr);
-    m_selectors.push_back({rule, selector});
+    m_selectors.push_back({rule, step.selector});
   }
 
-  // A font-face rule becomes the svg:font-face element that the text code
-  // collects faces from: the descriptors as its attributes, the sources as
-  // font-face-uri (resolved against the sheet's element) and font-face-name
-  // children of one font-face-src.
-  void addFontFace(const css::FontFaceRule& rule, const mdom::Node& owner) {
+  void addFontFace(const SheetPlan::Step& step) {
     static const uft::Value faceName = makeName(VocabularyNamespace::kSvg, "font-face");
     static const uft::Value sourceName = makeName(VocabularyNamespace::kSvg, "font-face-src");
-    static const uft::Value uriName = makeName(VocabularyNamespace::kSvg, "font-face-uri");
-    static const uft::Value localName = makeName(VocabularyNamespace::kSvg, "font-face-name");
     mdom::Node face = newNode(m_container, mdom::kElementNode, faceName);
     mdom::Node sources = newNode(m_container, mdom::kElementNode, sourceName);
     if (face.handle() == 0 || sources.handle() == 0) return;
     mdom::Traversal* traversal = face.traversal();
-    if (uft::Dict::isDict(rule.descriptors)) {
-      const uft::Value* key = nullptr;
-      uft::Value* value = nullptr;
-      const uft::DictPayload* entries = uft::Dict::payload(rule.descriptors);
-      for (uint32_t i = uft::Dict::next(entries, 0, &key, &value); i != 0;
-           i = uft::Dict::next(entries, i, &key, &value)) {
-        traversal->setAttribute(face, *key, value->isString() ? *value : value->toString());
-      }
-    }
-    for (uint32_t i = 0; uft::Vector::isVector(rule.sources) && i < uft::Vector::length(rule.sources);
-         ++i) {
-      const uft::Value& source = *uft::Vector::at(rule.sources, i);
-      mdom::Node item;
-      if (const css::URLValue* url = css::URLValue::fromValue(source)) {
-        item = newNode(m_container, mdom::kElementNode, uriName);
-        uft::Value resolved = resolvedInSheet(owner, url->url);
-        if (item.handle() != 0 && !resolved.isNull()) {
-          traversal->setAttribute(item, attributeConfig(kFontFaceUriHrefOrdinal), resolved);
-        }
-      } else if (const css::QuotedString* local = css::QuotedString::fromValue(source)) {
-        item = newNode(m_container, mdom::kElementNode, localName);
-        if (item.handle() != 0) traversal->setAttribute(item, attributeConfig(kNameOrdinal), local->text);
-      }
-      if (item.handle() != 0) traversal->insertChild(sources, item, nullptr);
+    for (const auto& [key, value] : step.attributes) traversal->setAttribute(face, key, value);
+    for (const SheetPlan::FaceSource& source : step.sources) {
+      mdom::Node item = newNode(m_container, mdom::kElementNode, source.name);
+      if (item.handle() == 0) continue;
+      if (!source.config.isNull()) traversal->setAttribute(item, source.config, source.value);
+      traversal->insertChild(sources, item, nullptr);
     }
     traversal->insertChild(face, sources, nullptr);
     traversal->insertChild(m_container, face, nullptr);
@@ -299,7 +439,7 @@ class SheetBuilder {
   void addImport(const css::ImportRule& import, const uft::Value& condition,
                  const mdom::Node& owner) {
     if (m_depth >= StyleSheetService::kMaxImportDepth) return;
-    uft::Value url = resolvedInSheet(owner, import.url);
+    uft::Value url = resolvedAgainst(base(owner), import.url);
     if (url.isNull()) return;
     const std::string text = textOf(uft::URL::toString(url));
     if (std::find(m_chain.begin(), m_chain.end(), text) != m_chain.end()) {
@@ -327,18 +467,12 @@ class SheetBuilder {
     m_imports.push_back({placeholder, url, media});
   }
 
-  // A URL of the sheet resolved against the sheet's own URL (a linked or
-  // imported sheet in another folder than its document), or against the
-  // owner's base for a sheet inside the document or in a data: URL.
-  [[nodiscard]] uft::Value resolvedInSheet(const mdom::Node& owner, const uft::Value& href) const {
-    if (m_chain.empty() || m_chain.front().compare(0, 5, "data:") == 0 || href.isNull()) {
-      return resolvedURL(owner, href);
-    }
-    const uft::Value url = uft::URL::fromValue(href) != nullptr
-                               ? href
-                               : uft::URL::parse(href.isString() ? href : href.toString());
-    return uft::URL::resolve(uft::URL::parse(uft::String::fromBytes(m_chain.front().data(), m_chain.front().size())),
-                             url);
+  // The URL the sheet's URLs resolve against: the sheet's own URL (a linked
+  // or imported sheet in another folder than its document), or the owner's
+  // base for a sheet inside the document or in a data: URL.
+  [[nodiscard]] uft::Value base(const mdom::Node& owner) const {
+    if (m_chain.empty() || m_chain.front().compare(0, 5, "data:") == 0) return baseOf(owner);
+    return uft::URL::parse(uft::String::fromBytes(m_chain.front().data(), m_chain.front().size()));
   }
 
   mdom::Node m_container;
@@ -364,7 +498,7 @@ void attachSheet(Processor* processor, const mdom::Node& owner, const mdom::Node
   if (parsed == nullptr) return;
   if (processor != nullptr) css::applyPageRules(sheet, processor->sharedDocumentCache());
   SheetBuilder builder(target, depth, processor, chain);
-  builder.addRules(parsed->rules, condition, owner);
+  builder.build(sheet, condition, owner);
   if (builder.container().handle() == 0) return;
   target.traversal()->insertChild(target, builder.container(), nullptr);
   builder.setSelectors();

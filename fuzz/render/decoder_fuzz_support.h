@@ -1,8 +1,9 @@
 #pragma once
 
 // Feeds the input to a decoder twice: whole, and in pieces whose sizes come
-// from the input's first bytes. Both must leave the same result; any
-// difference, like any sanitizer report, is a failure.
+// from the input's first bytes. Both must leave the same result, and a size
+// the file's header tells must be the picture's; any difference, like any
+// sanitizer report, is a failure.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -69,6 +70,13 @@ inline int fuzzDecoder(const char* type, const uint8_t* data, size_t size) {
   const Result split = decodeInPieces(type, file, fileSize, pieces, pieceCount);
   if (whole.complete != split.complete || whole.kind != split.kind || whole.width != split.width ||
       whole.height != split.height || whole.stride != split.stride || whole.hash != split.hash) {
+    std::abort();
+  }
+  // A size the header tells is the size of a decode that gives a picture.
+  int32_t width = -1, height = -1;
+  auto sizer = image::createDecoder(uft::String::fromCString(type), file, fileSize);
+  if (sizer && sizer->sizeFromHeader(file, fileSize, &width, &height) && whole.kind == 1 && whole.width > 0 &&
+      (width != whole.width || height != whole.height)) {
     std::abort();
   }
   return 0;

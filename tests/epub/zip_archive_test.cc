@@ -84,6 +84,45 @@ TEST_F(ZipCasesTest, ReadsWhatPythonReads) {
   }
 }
 
+// An entry read a second time is kept and shared by later reads, within
+// the kept bytes' limit; a failing entry fails every time.
+TEST_F(ZipCasesTest, KeepsEntriesReadAgain) {
+  struct Case {
+    const char* archive;
+    uint64_t keptBytes;
+  };
+  for (const Case& c : {Case{"stored_deflated.zip", Limits().maxKeptBytes}, Case{"stored_deflated.zip", 0},
+                        Case{"bad_crc.zip", Limits().maxKeptBytes}}) {
+    SCOPED_TRACE(std::string(c.archive) + " " + std::to_string(c.keptBytes));
+    std::string error;
+    Limits limits;
+    limits.maxKeptBytes = c.keptBytes;
+    auto archive = open(c.archive, &error, nullptr, limits);
+    ASSERT_NE(archive, nullptr) << error;
+    for (size_t i = 0; i < archive->entryCount(); ++i) {
+      const Entry& entry = archive->entry(i);
+      SCOPED_TRACE(entry.name);
+      const OracleEntry& want = s_oracle[c.archive].at(entry.name);
+      std::vector<dp::Data> reads;  // held: a freed buffer could come back
+      for (int read = 0; read < 3; ++read) {
+        std::string readError;
+        dp::Data bytes = archive->read(entry, &readError);
+        if (want.status != "ok") {
+          EXPECT_TRUE(bytes.isNull());
+          EXPECT_EQ(readError, "E_ZIP_CRC_MISMATCH " + entry.name);
+          continue;
+        }
+        ASSERT_FALSE(bytes.isNull()) << readError;
+        EXPECT_EQ(epub_test::sha1Hex(bytes), want.sha1);
+        reads.push_back(bytes);
+      }
+      if (entry.method != kDeflated || entry.size == 0 || reads.empty()) continue;
+      EXPECT_NE(reads[0].data(), reads[1].data());  // read once before: inflated again
+      EXPECT_EQ(reads[1].data() == reads[2].data(), c.keptBytes != 0);
+    }
+  }
+}
+
 TEST_F(ZipCasesTest, RefusesArchivesItCannotRead) {
   struct Case {
     const char* name;

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "decode_test_support.h"
 #include "document_test_support.h"
 #include "render/image_document.h"
 #include "runtime/app_context.h"
@@ -27,11 +28,10 @@ struct View {
   std::unique_ptr<ImageDocument, Deleter> document;
   std::unique_ptr<dpdoc::Renderer, Deleter> renderer;
 
-  explicit View(std::vector<uint8_t> bytes, uint32_t capabilities = 0) {
-    documentClient.makeStream = [=] {
-      return new ChunkStream(bytes, 0, capabilities, ChunkStream::Ending::kFinal);
-    };
-    document.reset(new ImageDocument(&documentClient, dp::String("image/bmp"), quorrin::defaultAppContext()));
+  explicit View(std::vector<uint8_t> bytes, uint32_t capabilities = 0, const char* mimeType = "image/bmp",
+                size_t chunk = 0, ChunkStream::Ending ending = ChunkStream::Ending::kFinal) {
+    documentClient.makeStream = [=] { return new ChunkStream(bytes, chunk, capabilities, ending); };
+    document.reset(new ImageDocument(&documentClient, dp::String(mimeType), quorrin::defaultAppContext()));
     document->setURL(dp::String("file:///p.bmp"));
     renderer.reset(document->createRenderer(&rendererClient));
   }
@@ -125,6 +125,52 @@ TEST(ImageRendererTest, DeferredDocumentsDecodeOnceAndKeepThePicture) {
   EXPECT_FALSE(view.document->decodedImage().isNull());
   view.document->loadDeferredBytes();  // the kept picture: no second read
   EXPECT_EQ(view.documentClient.states, (std::vector<int>{1, 2}));
+}
+
+TEST(ImageRendererTest, ADeferredJpegIsMeasuredByItsHeaderAndDecodedWhenPainted) {
+  const std::vector<uint8_t> whole = imagetest::readFile(std::string(BOOKENGINE_TEST_DATA) + "/render/gray8x8.jpg");
+  ASSERT_FALSE(whole.empty());
+  // A quantization table numbered past the four there are, ahead of the end
+  // marker: the header is sound, the decode fails at its end.
+  std::vector<uint8_t> badEnd = whole;
+  badEnd.insert(badEnd.end() - 2, {0xFF, 0xDB, 0x00, 0x03, 0x05});
+  using Ending = ChunkStream::Ending;
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+    size_t chunk;
+    Ending ending;
+    int side;       // the measured width and height
+    bool byHeader;  // measured without decoding, decoded when painted
+    bool decodes;
+    size_t errorsMeasured;  // in the error list once measured
+  };
+  const Case cases[] = {
+      {"whole", whole, 0, Ending::kFinal, 8, true, true, 0},
+      {"in pieces", whole, 3, Ending::kFinal, 8, true, true, 0},
+      {"failing at its end", badEnd, 0, Ending::kFinal, 8, true, false, 0},
+      // Decoded to be measured, as ever.
+      {"cut", std::vector<uint8_t>(whole.begin(), whole.end() - 2), 0, Ending::kFinal, 0, false, false, 1},
+      {"whose stream fails after its bytes", whole, 0, Ending::kError, 8, false, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    View view(c.file, dpio::kStreamCapabilityBasic, "image/jpeg", c.chunk, c.ending);
+    dpdoc::Rectangle size;
+    view.renderer->getNaturalSize(&size, 0);
+    EXPECT_EQ(size.x1, c.side);
+    EXPECT_EQ(size.y1, c.side);
+    const std::vector<int> decoded{1, c.decodes ? 2 : 3};
+    EXPECT_EQ(view.documentClient.states, c.byHeader ? std::vector<int>{1} : decoded);
+    EXPECT_EQ(view.document->decodedImage().isNull(), c.byHeader || !c.decodes);
+    EXPECT_EQ(imagetest::errorsOf(view.document.get()).size(), c.errorsMeasured);
+    view.renderer->paint(0, 0, 8, 8, nullptr);
+    EXPECT_EQ(!view.document->decodedImage().isNull(), c.decodes);
+    // Read once: what the measure read is decoded when painted.
+    EXPECT_EQ(view.documentClient.states, decoded);
+    // A failure the measure did not meet shows when painted.
+    EXPECT_EQ(imagetest::errorsOf(view.document.get()).size(), c.errorsMeasured + (c.byHeader && !c.decodes));
+  }
 }
 
 TEST(ImageRendererTest, NeutralAnswers) {

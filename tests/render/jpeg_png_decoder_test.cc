@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../test_io.h"
@@ -68,6 +70,67 @@ TEST(JpegDecoderTest, LargerThanABitmapDecodesAtAReducedSize) {
     EXPECT_FALSE(image.errorValue);
     EXPECT_EQ(image.width, c.decodedSide);
     EXPECT_EQ(image.height, c.decodedSide);
+  }
+}
+
+// The header's answer for the whole file `file`, or {-1, -1} when it tells
+// nothing.
+std::pair<int32_t, int32_t> headerSize(const char* mimeType, const Bytes& file) {
+  const uft::Value type = mimeType ? uft::String::fromCString(mimeType) : uft::Value();
+  std::unique_ptr<ImageDecoder> decoder = createDecoder(type, file.data(), file.size());
+  int32_t width = -1, height = -1;
+  if (decoder && decoder->sizeFromHeader(file.data(), file.size(), &width, &height)) return {width, height};
+  return {-1, -1};
+}
+
+TEST(JpegDecoderTest, TheHeaderTellsTheSizeOfTheDecodeOfAWholeFileOnly) {
+  const Bytes gray = imagetest::readFile(kData + "gray8x8.jpg");
+  ASSERT_FALSE(gray.empty());
+  // An application segment holding an end-of-image marker ahead of the frame
+  // (as an embedded thumbnail does) does not make a cut file whole.
+  Bytes withThumbnail(gray.begin(), gray.begin() + 2);
+  for (uint8_t byte : {0xFF, 0xE1, 0x00, 0x06, 0xFF, 0xD9, 0xFF, 0xD9}) withThumbnail.push_back(byte);
+  withThumbnail.insert(withThumbnail.end(), gray.begin() + 2, gray.end());
+  Bytes badTable = gray;  // the first table's length runs past the file
+  for (size_t i = 2; i + 3 < badTable.size(); ++i) {
+    if (badTable[i] == 0xFF && (badTable[i + 1] == 0xDB || badTable[i + 1] == 0xC4)) {
+      badTable[i + 2] = 0x7F;
+      break;
+    }
+  }
+  struct Case {
+    const char* name;
+    const char* mimeType;
+    Bytes file;
+    bool told;
+  };
+  const Case cases[] = {
+      {"baseline", "image/jpeg", gray, true},
+      {"by its signature", nullptr, gray, true},
+      {"arithmetic-coded", "image/jpeg", imagetest::readFile(kData + "arith-64x48.jpg"), true},
+      {"reduced by half", "image/jpeg", withJpegSize(gray, 2000, 2000), true},
+      {"reduced by 1/16", "image/jpeg", withJpegSize(gray, 16384, 16384), true},
+      {"with a thumbnail", "image/jpeg", withThumbnail, true},
+      {"cut before its end", "image/jpeg", Bytes(gray.begin(), gray.end() - 2), false},
+      {"with a thumbnail, cut", "image/jpeg", Bytes(withThumbnail.begin(), withThumbnail.end() - 2), false},
+      {"cut in its header", "image/jpeg", Bytes(gray.begin(), gray.begin() + 24), false},
+      {"a table past the file", "image/jpeg", badTable, false},
+      {"without pixels", "image/jpeg", withJpegSize(gray, 0, 8), false},
+      {"a PNG", "image/png", imagetest::readFile(kData + "palette-short.png"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Decoded decoded = imagetest::decode(c.mimeType, c.file);
+    const bool decodes = !decoded.pixels.empty();
+    const std::pair<int32_t, int32_t> size = headerSize(c.mimeType, c.file);
+    EXPECT_EQ(size.first >= 0, c.told);
+    // A told size is the decode's; a JPEG it refuses does not decode either.
+    if (c.told) {
+      EXPECT_TRUE(decodes);
+      EXPECT_EQ(size, std::make_pair(decoded.width, decoded.height));
+    } else if (c.mimeType == nullptr || std::string(c.mimeType) == "image/jpeg") {
+      EXPECT_FALSE(decodes);
+    }
   }
 }
 

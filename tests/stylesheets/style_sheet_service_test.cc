@@ -137,6 +137,39 @@ TEST(StyleSheetServiceTest, ChaptersLinkingOneSheetTextEachResolveItsImports) {
   }
 }
 
+// Chapters attaching one sheet each build its rules for themselves: its
+// font faces resolve against each chapter's base, and an edit of one
+// chapter's rule leaves the others' as the sheet gave them.
+TEST(StyleSheetServiceTest, ChaptersAttachingOneSheetEachBuildTheirOwnRules) {
+  const std::string html = std::string(kHtml) +
+                           "<head><style>@font-face { font-family: F; src: url(f.otf) }"
+                           " @media screen { p { font-size: 20px } } p { font-style: italic;"
+                           " color: red !important }</style></head><body><p>a</p></body></html>";
+  for (const char* folder : {"a", "b", "a"}) {
+    SCOPED_TRACE(folder);
+    const std::string base = std::string("epub://book/OEBPS/") + folder + "/";
+    Loaded book(html, (base + "ch.xhtml").c_str());
+    EXPECT_EQ(book.style({0, 1, 0}, kFontStyle), "italic");
+    EXPECT_EQ(book.style({0, 1, 0}, kFontSize), "20px");
+    EXPECT_EQ(book.style({0, 1, 0}, kColor), "red");
+    mdom::Node root;
+    book.dom->getRootNode(&root);
+    mdom::Node container = mdom::elementAt(root, {0, 0, 0});
+    container.traversal()->moveToChild(container, -1, false);
+    const mdom::Node uri = mdom::elementAt(container, {0, 0, 0});
+    uft::Value href;
+    uri.traversal()->getAttribute(&href, uri, attributeConfig(kFontFaceUriHrefOrdinal));
+    EXPECT_EQ(text(uft::URL::toString(href)), base + "f.otf");
+    // The rule of "p { font-style: italic }" (after the face and the
+    // media's rule), edited in this chapter only.
+    const mdom::Node rule = mdom::elementAt(container, {2});
+    rule.traversal()->setAttribute(rule, attributeConfig(kFontStyle), uft::String::atomFromCString("oblique"));
+    uft::Value style;
+    rule.traversal()->getAttribute(&style, rule, attributeConfig(kFontStyle));
+    EXPECT_EQ(text(style), "oblique");
+  }
+}
+
 // The URLs of a linked sheet in another folder than its document (its
 // imports, its fonts) are read against the sheet's own URL: before, against
 // the document's, a book's fonts in OEBPS/fonts named by OEBPS/css/a.css as
