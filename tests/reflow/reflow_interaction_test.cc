@@ -192,6 +192,17 @@ std::string hitElement(dpdoc::Renderer& renderer, int x, int y) {
   return textOf(uft::QName::localName(name));
 }
 
+// Serves file:///book/c.xhtml: a chapter of `body` whose sheet holds the
+// square face (file:///book/Ahem.ttf) and `style`.
+void addSquareFaceChapter(DocumentClient& client, const std::string& style, const std::string& body) {
+  client.add("file:///book/Ahem.ttf", "application/x-font-ttf",
+             testio::readFile(BOOKENGINE_CORPUS_DIR "/fonts/Ahem.ttf"));
+  client.add("file:///book/c.xhtml", "application/xhtml+xml",
+             "<html xmlns='http://www.w3.org/1999/xhtml'><head><style type='text/css'>"
+             "@font-face { font-family: Ahem; src: url(Ahem.ttf) } " +
+                 style + "</style></head><body>" + body + "</body></html>");
+}
+
 // Hit tests follow the clips that cut pictures and text away from the
 // paint: a point in the cut-away part finds what lies below (here the outer
 // box's background) or nothing; a point inside the clip finds the picture
@@ -224,15 +235,9 @@ TEST(ReflowInteractionTest, HitsMissWhatClipsCutAway) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     DocumentClient client;
-    client.add("file:///book/Ahem.ttf", "application/x-font-ttf",
-               testio::readFile(BOOKENGINE_CORPUS_DIR "/fonts/Ahem.ttf"));
     client.add("file:///book/p.png", "image/png",
                testio::readFile(BOOKENGINE_TEST_DATA "/arearender/box_decorations/solid-thin.png"));
-    client.add("file:///book/c.xhtml", "application/xhtml+xml",
-               "<html xmlns='http://www.w3.org/1999/xhtml'><head><style type='text/css'>"
-               "@font-face { font-family: Ahem; src: url(Ahem.ttf) } body { margin: 0; font: 20px/20px Ahem } "
-               "img { display: block }</style></head><body>" +
-                   c.body + "</body></html>");
+    addSquareFaceChapter(client, "body { margin: 0; font: 20px/20px Ahem } img { display: block }", c.body);
     dpdoc::Document* document = dpdoc::createDocument(&client, dp::String("application/xhtml+xml"));
     document->setURL(dp::String("file:///book/c.xhtml"));
     ViewClient view;
@@ -516,8 +521,8 @@ TEST(ReflowInteractionTest, RangeInfoFollowsTheScreen) {
 TEST(ReflowInteractionTest, HitsOnACarriedOverBlockAnswerTheScreenShown) {
   if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
   std::string lines;
-  for (const char* line : {"mn op", "qr st", "uv wx", "yz ab", "cd ef", "gh ij", "kl mn", "op qr", "st uv", "wx yz",
-                           "ab cd", "ef gh"}) {
+  for (const char* line :
+       {"mn op", "qr st", "uv wx", "yz ab", "cd ef", "gh ij", "kl mn", "op qr", "st uv", "wx yz", "ab cd", "ef gh"}) {
     lines += std::string(lines.empty() ? "" : "\n") + line;
   }
   struct Hit {
@@ -532,12 +537,12 @@ TEST(ReflowInteractionTest, HitsOnACarriedOverBlockAnswerTheScreenShown) {
       // Lines 20 high from the screen's top, the text 15 pixels in from
       // the box's left side; below them the bottom padding and border.
       {"horizontal-tb",
-       {{{20, 10}, 36, 36},     // the left half of "k"
-        {{50, 30}, 44, 44},     // the right half of "p" in "op qr"
-        {{2, 50}, 48, 53},      // the left border beside "st uv"
-        {{180, 70}, 54, 59},    // the background right of "wx yz"
-        {{60, 125}, 66, 71},    // the bottom padding below "ef gh"
-        {{100, 133}, 66, 71}}}, // the bottom border
+       {{{20, 10}, 36, 36},      // the left half of "k"
+        {{50, 30}, 44, 44},      // the right half of "p" in "op qr"
+        {{2, 50}, 48, 53},       // the left border beside "st uv"
+        {{180, 70}, 54, 59},     // the background right of "wx yz"
+        {{60, 125}, 66, 71},     // the bottom padding below "ef gh"
+        {{100, 133}, 66, 71}}},  // the bottom border
       // Columns 20 wide from the screen's right side, the text 15 pixels
       // down from the box's top; the box as long as the screen is high.
       {"vertical-rl",
@@ -552,16 +557,12 @@ TEST(ReflowInteractionTest, HitsOnACarriedOverBlockAnswerTheScreenShown) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.mode);
     DocumentClient client;
-    client.add("file:///book/Ahem.ttf", "application/x-font-ttf",
-               testio::readFile(BOOKENGINE_CORPUS_DIR "/fonts/Ahem.ttf"));
-    client.add("file:///book/c.xhtml", "application/xhtml+xml",
-               std::string("<html xmlns='http://www.w3.org/1999/xhtml'><head><style type='text/css'>"
-                           "@font-face { font-family: Ahem; src: url(Ahem.ttf) } html { -epub-writing-mode: ") +
-                   c.mode +
-                   " } body { margin: 0; font: 20px/20px Ahem; white-space: pre } div { margin: 0 }</style></head>"
-                   "<body><div>Ab cd</div><div style='background-color: #c0c0c0; border: 5px solid #000000; "
-                   "padding: 10px'>" +
-                   lines + "</div></body></html>");
+    addSquareFaceChapter(client,
+                         std::string("html { -epub-writing-mode: ") + c.mode +
+                             " } body { margin: 0; font: 20px/20px Ahem; white-space: pre } div { margin: 0 }",
+                         "<div>Ab cd</div><div style='background-color: #c0c0c0; border: 5px solid #000000; "
+                         "padding: 10px'>" +
+                             lines + "</div>");
     testrelease::Held<dpdoc::Document> document(dpdoc::createDocument(&client, dp::String("application/xhtml+xml")));
     document->setURL(dp::String("file:///book/c.xhtml"));
     ViewClient view;
