@@ -23,8 +23,6 @@ namespace {
 
 namespace imaging = quorrin::imaging;
 
-// Bit 2 of the flags: a point beside the text snaps to the nearest text.
-constexpr int32_t kNearestText = 4;
 // How much less a horizontal distance along a line counts than one across
 // lines when the nearest text is looked for.
 constexpr float kAlongLineWeight = 1.0f / 12;
@@ -75,7 +73,7 @@ class HitWalk final : public ShownPageWalk {
       path(node);
     } else if (kind == kTextKind) {
       text(node);
-    } else if (kind == kEmbedKind && (m_record.mode & kNearestText) == 0) {
+    } else if (kind == kEmbedKind && (m_record.mode & kHitNearestText) == 0) {
       embedded(node);
     }
   }
@@ -95,7 +93,7 @@ class HitWalk final : public ShownPageWalk {
   // A shape whose counting areas, filled white into the one-pixel canvas,
   // reach the pixel.
   void path(const mdom::Node& shape) {
-    if ((m_record.mode & kNearestText) != 0) return;
+    if ((m_record.mode & kHitNearestText) != 0) return;
     StyleScope scope(m_pass, shape);
     const PointerAreas areas = pointerAreas(scope);
     if (!areas.fill && !areas.stroke) return;
@@ -162,7 +160,7 @@ class HitWalk final : public ShownPageWalk {
         m_record.transform = state.transform();
       }
     }
-    if (hit || (m_record.mode & kNearestText) == 0) return;
+    if (hit || (m_record.mode & kHitNearestText) == 0) return;
     const GlyphRunIterator first(glyphs, state.transform());
     if (!first.valid() || first.glyphCount() <= 0) return;
     quorrin::FloatRect box = kEmptyBox;
@@ -248,7 +246,7 @@ void Renderer::hitTest(HitResult& out, int32_t x, int32_t y, int32_t, int32_t fl
       const mdom::Node document = m_treeSource->rootNode(0);
       if (!document.isNull()) HitWalk(pass, record).node(document);
     }
-    if ((flags & kNearestText) != 0 && record.node.isNull() && !record.nearest.isNull()) snapToNearest(record);
+    if ((flags & kHitNearestText) != 0 && record.node.isNull() && !record.nearest.isNull()) snapToNearest(record);
     HitResult result;
     if (!record.node.isNull()) {
       imaging::Matrix inverse;

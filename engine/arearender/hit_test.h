@@ -6,6 +6,10 @@
 
 namespace mrend {
 
+// The flag of Renderer::hitTest by which a point beside the text snaps to
+// the nearest text.
+constexpr int32_t kHitNearestText = 4;
+
 // What Renderer::hitTest found at a view point: the element (null for
 // none), the cluster of a text hit in the element's glyph-run list (-1 for a
 // hit that is on no character), the point in the element's user space, the

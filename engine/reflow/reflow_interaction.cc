@@ -306,13 +306,26 @@ dpdoc::Location* ReflowInteraction::hitTest(double x, double y, int flags) {
   if (!m_document->loader().isReady()) return nullptr;
   const int32_t page = shownPage(m_renderer);
   if (page < 0) return nullptr;
-  mrend::HitResult hit;
-  m_document->layout().withShownPage(page, m_renderer->viewMatrix(), [&](mrend::Renderer& area) {
-    // A point no int holds (NaN, infinite, huge) saturates: it hits nothing.
-    area.hitTest(hit, quorrin::truncateToInt(std::floor(float(x) + 0.5f)),
-                 quorrin::truncateToInt(std::floor(float(y) + 0.5f)), 0, flags);
-  });
-  return locationOfHit(hit).release();
+  const auto hitAt = [&](int hitFlags) {
+    mrend::HitResult hit;
+    m_document->layout().withShownPage(page, m_renderer->viewMatrix(), [&](mrend::Renderer& area) {
+      // A point no int holds (NaN, infinite, huge) saturates: it hits nothing.
+      area.hitTest(hit, quorrin::truncateToInt(std::floor(float(x) + 0.5f)),
+                   quorrin::truncateToInt(std::floor(float(y) + 0.5f)), 0, hitFlags);
+    });
+    return hit;
+  };
+  const mrend::HitResult hit = hitAt(flags);
+  LocationRef location = locationOfHit(hit);
+  // A box (a border, a background) stands for the start of its element,
+  // which for a block carried over from an earlier page (a paragraph broken
+  // across pages) lies on that page: a point over this page's part of the
+  // box takes the nearest text of this page instead.
+  if (location && !isAreaText(hit.node) && static_cast<int32_t>(location->getPagePosition()) != page) {
+    LocationRef nearest = locationOfHit(hitAt(flags | mrend::kHitNearestText));
+    if (nearest) location = nearest;
+  }
+  return location.release();
 }
 
 LocationRef ReflowInteraction::locationOfHit(const mrend::HitResult& hit) {

@@ -65,7 +65,8 @@ class ReflowInteraction {
   ReflowInteraction& operator=(const ReflowInteraction&) = delete;
 
   // The text location at a view point (before the caret that the point
-  // gives), or null.
+  // gives), or null. A point over a box carried over from an earlier page
+  // answers the nearest text of the page shown.
   [[nodiscard]] dpdoc::Location* hitTest(double x, double y, int flags);
   // Pointer events (records of kind 2, or pointer events of the platform),
   // link navigation (kind 1), text (3) and key (4) events.

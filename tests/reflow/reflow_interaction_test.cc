@@ -11,6 +11,7 @@
 #ifdef BOOKENGINE_CORPUS_DIR
 
 #include <array>
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <initializer_list>
@@ -191,6 +192,17 @@ std::string hitElement(dpdoc::Renderer& renderer, int x, int y) {
   return textOf(uft::QName::localName(name));
 }
 
+// Serves file:///book/c.xhtml: a chapter of `body` whose sheet holds the
+// square face (file:///book/Ahem.ttf) and `style`.
+void addSquareFaceChapter(DocumentClient& client, const std::string& style, const std::string& body) {
+  client.add("file:///book/Ahem.ttf", "application/x-font-ttf",
+             testio::readFile(BOOKENGINE_CORPUS_DIR "/fonts/Ahem.ttf"));
+  client.add("file:///book/c.xhtml", "application/xhtml+xml",
+             "<html xmlns='http://www.w3.org/1999/xhtml'><head><style type='text/css'>"
+             "@font-face { font-family: Ahem; src: url(Ahem.ttf) } " +
+                 style + "</style></head><body>" + body + "</body></html>");
+}
+
 // Hit tests follow the clips that cut pictures and text away from the
 // paint: a point in the cut-away part finds what lies below (here the outer
 // box's background) or nothing; a point inside the clip finds the picture
@@ -223,15 +235,9 @@ TEST(ReflowInteractionTest, HitsMissWhatClipsCutAway) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     DocumentClient client;
-    client.add("file:///book/Ahem.ttf", "application/x-font-ttf",
-               testio::readFile(BOOKENGINE_CORPUS_DIR "/fonts/Ahem.ttf"));
     client.add("file:///book/p.png", "image/png",
                testio::readFile(BOOKENGINE_TEST_DATA "/arearender/box_decorations/solid-thin.png"));
-    client.add("file:///book/c.xhtml", "application/xhtml+xml",
-               "<html xmlns='http://www.w3.org/1999/xhtml'><head><style type='text/css'>"
-               "@font-face { font-family: Ahem; src: url(Ahem.ttf) } body { margin: 0; font: 20px/20px Ahem } "
-               "img { display: block }</style></head><body>" +
-                   c.body + "</body></html>");
+    addSquareFaceChapter(client, "body { margin: 0; font: 20px/20px Ahem } img { display: block }", c.body);
     dpdoc::Document* document = dpdoc::createDocument(&client, dp::String("application/xhtml+xml"));
     document->setURL(dp::String("file:///book/c.xhtml"));
     ViewClient view;
@@ -502,6 +508,80 @@ TEST(ReflowInteractionTest, RangeInfoFollowsTheScreen) {
   EXPECT_EQ(none->getBoxCount(), 0);
   for (dpdoc::RangeInfo* range : {first, both, none}) range->release();
   later = mdom::Node();
+}
+
+// A block with a background and a border carried over from the first
+// screen to the second, its lines (columns in vertical-rl) of the square
+// face 20 pixels apart: a point over the second screen's part of it, over a
+// line or over the box beside the lines, answers a position of that screen,
+// never the block's start on the first: the caret at the character under
+// the point, or a position in the nearest line. The block's text is
+// "mn op", "qr st" and so on, a line each; the second screen shows it from
+// "kl mn" (offset 36) in horizontal lines, from "wx yz" (54) in columns.
+TEST(ReflowInteractionTest, HitsOnACarriedOverBlockAnswerTheScreenShown) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  std::string lines;
+  for (const char* line :
+       {"mn op", "qr st", "uv wx", "yz ab", "cd ef", "gh ij", "kl mn", "op qr", "st uv", "wx yz", "ab cd", "ef gh"}) {
+    lines += std::string(lines.empty() ? "" : "\n") + line;
+  }
+  struct Hit {
+    std::array<int, 2> point;
+    // The offsets in the block's text between which the answer lies.
+    int32_t first, last;
+  };
+  const struct {
+    const char* mode;
+    std::vector<Hit> hits;
+  } kCases[] = {
+      // Lines 20 high from the screen's top, the text 15 pixels in from
+      // the box's left side; below them the bottom padding and border.
+      {"horizontal-tb",
+       {{{20, 10}, 36, 36},      // the left half of "k"
+        {{50, 30}, 44, 44},      // the right half of "p" in "op qr"
+        {{2, 50}, 48, 53},       // the left border beside "st uv"
+        {{180, 70}, 54, 59},     // the background right of "wx yz"
+        {{60, 125}, 66, 71},     // the bottom padding below "ef gh"
+        {{100, 133}, 66, 71}}},  // the bottom border
+      // Columns 20 wide from the screen's right side, the text 15 pixels
+      // down from the box's top; the box as long as the screen is high.
+      {"vertical-rl",
+       {{{210, 20}, 54, 54},     // the top half of "w"
+        {{190, 40}, 61, 61},     // the top half of "b" in "ab cd"
+        {{147, 80}, 66, 71},     // the left border beside "ef gh"
+        {{190, 2}, 60, 65},      // the top border above "ab cd"
+        {{210, 130}, 54, 59},    // the background below "wx yz"
+        {{170, 158}, 66, 71}}},  // the bottom border below "ef gh"
+  };
+  registerReflowDocumentProvider();
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.mode);
+    DocumentClient client;
+    addSquareFaceChapter(client,
+                         std::string("html { -epub-writing-mode: ") + c.mode +
+                             " } body { margin: 0; font: 20px/20px Ahem; white-space: pre } div { margin: 0 }",
+                         "<div>Ab cd</div><div style='background-color: #c0c0c0; border: 5px solid #000000; "
+                         "padding: 10px'>" +
+                             lines + "</div>");
+    testrelease::Held<dpdoc::Document> document(dpdoc::createDocument(&client, dp::String("application/xhtml+xml")));
+    document->setURL(dp::String("file:///book/c.xhtml"));
+    ViewClient view;
+    testrelease::Held<dpdoc::Renderer> renderer(document->createRenderer(&view));
+    renderer->setViewport(kWidth, 160, 1);
+    ASSERT_EQ(document->getPageCount(), 2);
+    ASSERT_TRUE(renderer->nextScreen());
+    const LocationRef beginning = LocationRef::adopt(ReflowLocation::of(renderer->getScreenBeginning()));
+    ASSERT_TRUE(beginning);
+    for (const Hit& h : c.hits) {
+      SCOPED_TRACE(testing::Message() << h.point[0] << ", " << h.point[1]);
+      const LocationRef hit = LocationRef::adopt(ReflowLocation::of(renderer->hitTest(h.point[0], h.point[1], 0)));
+      ASSERT_TRUE(hit);
+      EXPECT_EQ(hit->node(), beginning->node());
+      EXPECT_GE(hit->offset(), h.first);
+      EXPECT_LE(hit->offset(), h.last);
+      EXPECT_EQ(std::floor(hit->getPagePosition()), 1);
+    }
+  }
 }
 
 // A mouse record's click on a link reaches the link's element as a DOM

@@ -17,9 +17,11 @@ import java.util.Locale;
  * as that text; the
  * pages of a right-to-left book begin where words begin; a bookmark comes
  * back to its page after the book is opened again and after a font change
- * and back; a book whose sheet sets its font size in points (a vertical one
- * whose html element sizes its columns) counts the same pages after its font
- * size changes and comes back. Arguments: the corpus folder, the tests' data
+ * and back, in a horizontal and a vertical book (whose last page begins
+ * inside a bordered block carried over from the page before); a book whose
+ * sheet sets its font size in points (a vertical one whose html element
+ * sizes its columns) counts the same pages after its font size changes and
+ * comes back. Arguments: the corpus folder, the tests' data
  * folder and a folder for the engine's faces (see ReflowTest).
  */
 public final class BookTextTest {
@@ -213,8 +215,11 @@ public final class BookTextTest {
         }
     }
 
-    /** Bookmarks on 20 pages of a big book: back on their page after reopening and after a font change and back. */
-    private static void checkBookmarks(NativeKelvaneEngine engine, String book) {
+    /**
+     * Bookmarks on 20 pages of a big book: back on their page after reopening and after a font change and back.
+     * `grows`: the book takes more pages at a larger font (not one whose sheet sets its font size in points).
+     */
+    private static void checkBookmarks(NativeKelvaneEngine engine, String book, boolean grows) {
         open(engine, book, FONT);
         int count = engine.native_getPageCount();
         int[] pages = new int[20];
@@ -232,7 +237,7 @@ public final class BookTextTest {
         open(engine, book, FONT);
         checkBookmarksBack(engine, book + " opened again", marks, pages);
         engine.native_setupLayout(W, H, W, H, 96, "", 18, -1, 0, 0, 0, 0, false);
-        Check.isTrue(engine.native_getPageCount() > count, book + ": more pages at a larger font");
+        Check.isTrue(!grows || engine.native_getPageCount() > count, book + ": more pages at a larger font");
         engine.native_setupLayout(W, H, W, H, 96, "", FONT, -1, 0, 0, 0, 0, false);
         checkBookmarksBack(engine, book + " at a font size and back", marks, pages);
         Check.equal(count, engine.native_getPageCount(), book + ": the count at the font size again");
@@ -269,8 +274,10 @@ public final class BookTextTest {
         checkGrid(engine, ReflowTest.fileUrl(new File(corpus, "epub2-metamorphosis.epub")), new int[] {2, 30});
         checkRanges(engine, new File(corpus, "epub2-metamorphosis.epub"));
         checkPageStarts(engine, ReflowTest.fileUrl(new File(corpus, "israelsailing-hebrew.epub")), 40);
-        checkBookmarks(engine, moby);
-        checkCountAtFontSizes(engine, ReflowTest.fileUrl(new File(corpus, "kusamakura-vertical.epub")));
+        checkBookmarks(engine, moby, true);
+        String kusamakura = ReflowTest.fileUrl(new File(corpus, "kusamakura-vertical.epub"));
+        checkBookmarks(engine, kusamakura, false);
+        checkCountAtFontSizes(engine, kusamakura);
         engine.native_closeEngine();
         Check.done("BookTextTest");
     }
