@@ -366,8 +366,7 @@ int32_t shapeWord(ShapedWordCache* words, TextRun* run, int32_t w0, int32_t w1, 
 // (spaceSeparatesWords), word by word: each word with the space glyphs
 // after it is shaped with the group's traits, or taken from the book's
 // words; returns the group's new end.
-int32_t shapeWords(TextRun* run, int32_t g0, int32_t g1, const ShapingEngine& engine, int32_t pixelSize,
-                   ShapedWordCache* words) {
+int32_t shapeWords(TextRun* run, int32_t g0, int32_t g1, int32_t pixelSize, ShapedWordCache* words) {
   const Font* font = fontOf(run, g0);
   int32_t status = 0;
   const auto space = static_cast<int32_t>(glyphOf(font, &status, 0x20));
@@ -375,7 +374,12 @@ int32_t shapeWords(TextRun* run, int32_t g0, int32_t g1, const ShapingEngine& en
   TextRun::collectTraits(run, g0, g1, traits);
   const uint64_t traitKey = uint64_t(traits[0]) | uint64_t(traits[1]) << 32;
   const uint64_t serial = FontLayoutCache::serialOf(font);
-  auto shapePiece = [&](TextRun* r, int32_t s, int32_t e) { return engine.shapePiece(r, s, e, pixelSize, traits); };
+  // Made at the group's first word the cache does not hold.
+  std::optional<FeatureShaping> shaping;
+  auto shapePiece = [&](TextRun* r, int32_t s, int32_t e) {
+    if (!shaping) shaping.emplace(pieceShaping(r, s, traits));
+    return shaping->shape(r, s, e);
+  };
   int32_t end = g1;
   for (int32_t w0 = g0; w0 < end;) {
     int32_t w1 = w0;
@@ -418,8 +422,8 @@ int32_t shapeSegment(TextRun* run, int32_t i, int32_t* end, FontFallbackMap* map
     while (g1 < e && sameGroup(run, g0, g1)) ++g1;
     int32_t e2 = g1;
     if (const Font* font = fontOf(run, g0)) {
-      const bool byWords = words != nullptr && engine.shapePiece != nullptr && FontLayoutCache::separatesWords(font);
-      e2 = byWords ? shapeWords(run, g0, g1, engine, pixelSize, words) : shapeGroup(run, g0, g1, engine, pixelSize);
+      const bool byWords = words != nullptr && engine.shapesPieces && FontLayoutCache::separatesWords(font);
+      e2 = byWords ? shapeWords(run, g0, g1, pixelSize, words) : shapeGroup(run, g0, g1, engine, pixelSize);
       convertUnits(run, g0, e2);
     }
     e += e2 - g1;
