@@ -50,6 +50,9 @@ class GroupState : public GroupWords {
   };
 
   [[nodiscard]] const Key& key() const { return m_key; }
+  // A seeded hash of the codes of the items [start, end) alone: cheap, and
+  // known before their state is taken, so that a look-up can start early.
+  static uint64_t codesHash(const TextRun* run, int32_t start, int32_t end);
   // For tests: gives every state made from now on the key *key (none: its
   // own), so that different groups collide.
   static void setKeyForTesting(const Key* key);

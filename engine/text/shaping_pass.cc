@@ -342,6 +342,20 @@ int32_t shapeGroup(TextRun* run, int32_t g0, int32_t g1, const ShapingEngine& en
                            [&](TextRun* r, int32_t s, int32_t e) { return engine.shape(r, s, e, pixelSize); });
 }
 
+// The book's words at one place (ShapedWordCache::placeOf), as
+// shapeThroughCache asks a cache.
+struct PlacedWords {
+  ShapedWordCache* words;
+  uint64_t place;
+
+  bool restore(TextRun* run, int32_t start, const GroupState& before, int32_t* end) {
+    return words->restore(run, start, before, place, end);
+  }
+  void keep(const TextRun* run, int32_t start, int32_t end, const GroupState& before) {
+    words->keep(run, start, end, before, place);
+  }
+};
+
 // Shapes the piece [w0, w1) of a group with `shape`, through the book's
 // words when a coding carries it (no attachment, saved items or merged
 // characters), else with its own tags; returns its new end.
@@ -349,10 +363,13 @@ template <typename Shape>
 int32_t shapeWord(ShapedWordCache* words, TextRun* run, int32_t w0, int32_t w1, uint64_t serial, int32_t pixelSize,
                   uint64_t traits, Shape shape) {
   {
+    // The slots are fetched while the word's state is taken.
+    PlacedWords placed{words, ShapedWordCache::placeOf(run, w0, w1)};
+    words->prefetch(placed.place);
     RelativeTags relative(run, w0, w1);
     GroupState before(run, w0, w1, serial, pixelSize, traits);
     if (before.cacheable()) {
-      const int32_t e = shapeThroughCache(words, run, w0, w1, before, shape);
+      const int32_t e = shapeThroughCache(&placed, run, w0, w1, before, shape);
       relative.setEnd(e);
       return e;
     }
