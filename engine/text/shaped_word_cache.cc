@@ -17,8 +17,18 @@ uint64_t ShapedWordCache::placeOf(const TextRun* run, int32_t start, int32_t end
   return GroupState::codesHash(run, start, end);
 }
 
-void ShapedWordCache::prefetch(uint64_t place) const {
+void ShapedWordCache::prefetchSlots(uint64_t place) const {
   if (!m_slots.empty()) __builtin_prefetch(&m_slots[static_cast<uint32_t>(place) & (m_slots.size() - 1)]);
+}
+
+void ShapedWordCache::prefetchCoding(uint64_t place) const {
+  if (m_slots.empty()) return;
+  const Slot& slot = m_slots[static_cast<uint32_t>(place) & (m_slots.size() - 1)];
+  if (slot.items == 0) return;
+  // A coding may lie across two cache lines.
+  const uint8_t* coding = m_codings.data() + slot.offset;
+  __builtin_prefetch(coding);
+  __builtin_prefetch(coding + slot.length - 1);
 }
 
 ShapedWordCache::Slot& ShapedWordCache::slotOf(const GroupState::Key& key, uint32_t place) {

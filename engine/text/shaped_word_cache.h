@@ -40,11 +40,14 @@ class ShapedWordCache {
 
   // Where the word of the items [start, end) is looked for: a hash of its
   // glyph codes alone (GroupState::codesHash). Words in other states share
-  // it, and their keys tell them apart; it is known before the word's state
-  // is taken, so that prefetch can fetch the slots while that is done.
+  // it, and their keys tell them apart. It is known before the word's state
+  // is taken, so that the memory of its look-up can be fetched ahead.
   static uint64_t placeOf(const TextRun* run, int32_t start, int32_t end);
-  // Starts bringing the slots at `place` into the processor's cache.
-  void prefetch(uint64_t place) const;
+  // Start bringing into the processor's cache the slots at `place` (a
+  // word ahead of its look-up), then, once they are in, the coding of the
+  // word in the first of them.
+  void prefetchSlots(uint64_t place) const;
+  void prefetchCoding(uint64_t place) const;
 
   // As ShapedGroupCache::restore and keep, for the word at `place`;
   // nothing is restored into a run with an error.

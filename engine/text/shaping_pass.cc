@@ -357,15 +357,15 @@ struct PlacedWords {
 };
 
 // Shapes the piece [w0, w1) of a group with `shape`, through the book's
-// words when a coding carries it (no attachment, saved items or merged
-// characters), else with its own tags; returns its new end.
+// words at `place` when a coding carries it (no attachment, saved items or
+// merged characters), else with its own tags; returns its new end.
 template <typename Shape>
-int32_t shapeWord(ShapedWordCache* words, TextRun* run, int32_t w0, int32_t w1, uint64_t serial, int32_t pixelSize,
-                  uint64_t traits, Shape shape) {
+int32_t shapeWord(ShapedWordCache* words, TextRun* run, int32_t w0, int32_t w1, uint64_t place, uint64_t serial,
+                  int32_t pixelSize, uint64_t traits, Shape shape) {
   {
-    // The slots are fetched while the word's state is taken.
-    PlacedWords placed{words, ShapedWordCache::placeOf(run, w0, w1)};
-    words->prefetch(placed.place);
+    // Its coding is fetched while its state is taken.
+    words->prefetchCoding(place);
+    PlacedWords placed{words, place};
     RelativeTags relative(run, w0, w1);
     GroupState before(run, w0, w1, serial, pixelSize, traits);
     if (before.cacheable()) {
@@ -398,13 +398,26 @@ int32_t shapeWords(TextRun* run, int32_t g0, int32_t g1, int32_t pixelSize, Shap
     return shaping->shape(r, s, e);
   };
   int32_t end = g1;
+  // The end of the word at w with the space glyphs after it.
+  auto wordEnd = [&](int32_t w) {
+    while (w < end && TextRun::itemCode(run, w) != space) ++w;
+    while (w < end && TextRun::itemCode(run, w) == space) ++w;
+    return w;
+  };
+  int32_t w1 = wordEnd(g0);
+  uint64_t place = ShapedWordCache::placeOf(run, g0, w1);
+  words->prefetchSlots(place);
   for (int32_t w0 = g0; w0 < end;) {
-    int32_t w1 = w0;
-    while (w1 < end && TextRun::itemCode(run, w1) != space) ++w1;
-    while (w1 < end && TextRun::itemCode(run, w1) == space) ++w1;
-    const int32_t e = shapeWord(words, run, w0, w1, serial, pixelSize, traitKey, shapePiece);
+    // The next word's slots are fetched a word ahead: shaping a word edits
+    // nothing after it, so the next word keeps its codes and place.
+    const int32_t next = wordEnd(w1);
+    const uint64_t nextPlace = ShapedWordCache::placeOf(run, w1, next);
+    words->prefetchSlots(nextPlace);
+    const int32_t e = shapeWord(words, run, w0, w1, place, serial, pixelSize, traitKey, shapePiece);
     end += e - w1;
     w0 = e;
+    w1 = next + (e - w1);
+    place = nextPlace;
   }
   return end;
 }
