@@ -66,8 +66,8 @@ RequestPlan FontLayoutCache::plan(const Font* font, TableWindow* window, const L
 const LookupPlan* FontLayoutCache::find(const LayoutRequest& request) {
   for (size_t i = 0; i < m_entries.size(); ++i) {
     if (!m_entries[i].answers(request)) continue;
-    std::rotate(m_entries.begin(), m_entries.begin() + i, m_entries.begin() + i + 1);
-    return m_entries[0].plan;
+    m_entries[i].lastUse = ++m_uses;
+    return m_entries[i].plan;
   }
   return nullptr;
 }
@@ -75,8 +75,10 @@ const LookupPlan* FontLayoutCache::find(const LayoutRequest& request) {
 const LookupPlan* FontLayoutCache::keep(const Font* font, TableWindow* window, const LayoutRequest& request,
                                         LookupPlan* plan) {
   if (m_entries.size() >= kMaxPlans) {
-    LookupPlan::destroy(m_entries.back().plan);
-    m_entries.pop_back();
+    const auto oldest = std::min_element(m_entries.begin(), m_entries.end(),
+                                         [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
+    LookupPlan::destroy(oldest->plan);
+    m_entries.erase(oldest);
   }
   Entry entry{request.tableTag,
               request.scriptTag,
@@ -84,7 +86,8 @@ const LookupPlan* FontLayoutCache::keep(const Font* font, TableWindow* window, c
               request.addVertical,
               std::vector<uint32_t>(request.tags, request.tags + std::max(request.count, 0)),
               plan,
-              {}};
+              {},
+              ++m_uses};
   LayoutTable table(window);
   for (int32_t k = 0; k < plan->count; ++k) {
     entry.startGlyphs.push_back(startGlyphs(font, &table, request.tableTag, plan->lookupOffsets[k]));
@@ -94,7 +97,7 @@ const LookupPlan* FontLayoutCache::keep(const Font* font, TableWindow* window, c
     plan->pairSetOrder = &m_pairSetOrder;
     plan->pairClasses = &m_pairClasses;
   }
-  m_entries.insert(m_entries.begin(), std::move(entry));
+  m_entries.push_back(std::move(entry));
   return plan;
 }
 

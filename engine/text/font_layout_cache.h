@@ -76,6 +76,7 @@ class FontLayoutCache final : public LayoutCache {
     std::vector<uint32_t> tags;
     LookupPlan* plan;
     std::vector<const LookupStartGlyphs*> startGlyphs;
+    uint64_t lastUse;  // m_uses when it was last found or kept
 
     bool answers(const LayoutRequest& request) const;
   };
@@ -88,7 +89,9 @@ class FontLayoutCache final : public LayoutCache {
   const uint64_t m_serial = ShapedGroupCache::newFontSerial();
   enum class Answer : uint8_t { kUnknown, kNo, kYes };
   Answer m_separatesWords = Answer::kUnknown;
-  std::vector<Entry> m_entries;  // most recently used first
+  // In the order they were kept: a find moves none.
+  std::vector<Entry> m_entries;
+  uint64_t m_uses = 0;
   // Per table (GSUB, GPOS) and lookup offset; a null set: any glyph.
   std::unordered_map<uint64_t, std::unique_ptr<LookupStartGlyphs>> m_startGlyphs;
   // Of the font's GPOS table, for every plan of that table.

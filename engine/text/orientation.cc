@@ -25,8 +25,9 @@ void resolveRange(TextRun* run, int32_t start, int32_t end, bool nested, int32_t
     }
     int32_t e = TextRun::clusterEnd(run, i, end);
     if (TextRun::itemLevel(run, i) == kAutomatic) {
+      // Where both values are alike (horizontal text) no character is asked.
       int32_t value = 0;
-      if (!nested) value = isWide(TextRun::itemCode(run, i)) != 0 ? upright : other;
+      if (!nested) value = upright == other || isWide(TextRun::itemCode(run, i)) == 0 ? other : upright;
       for (int32_t j = i; j < e; ++j) TextRun::setItemLevel(run, j, value);
     }
     i = e;

@@ -69,9 +69,10 @@ bool isHangulPair(int32_t prev, int32_t w) {
   return false;
 }
 
-// Whether a cluster breaks before a character of class w; may change w (a
-// mark after a virama keeps counting as the virama) and the remembered script.
-bool graphemeBreaks(int32_t prev, int32_t* w, int32_t script, int32_t* viramaScript) {
+// Whether a cluster breaks before the character `code` of class w; may
+// change w (a mark after a virama keeps counting as the virama) and the
+// remembered script. Only viramas and what follows them read the script.
+bool graphemeBreaks(int32_t prev, int32_t* w, int32_t code, int32_t* viramaScript) {
   if (*w == kOther) return prev != kPrepend;
   if (prev < 0) return true;
   if (prev == kCR && *w == kLF) return false;
@@ -82,7 +83,7 @@ bool graphemeBreaks(int32_t prev, int32_t* w, int32_t script, int32_t* viramaScr
   if (isHangulPair(prev, *w)) return false;
   if (*w == kExtend || *w == kSpacingMark || *w == kSpacingVirama || *w == kVirama) {
     if (*w == kSpacingVirama || *w == kVirama) {
-      *viramaScript = script;
+      *viramaScript = scriptCode(code);
     } else if (prev == kSpacingVirama || prev == kVirama) {
       *w = prev;
     }
@@ -90,7 +91,7 @@ bool graphemeBreaks(int32_t prev, int32_t* w, int32_t script, int32_t* viramaScr
   }
   if (prev == kPrepend) return false;
   if ((prev == kSpacingVirama || prev == kVirama) && *w == kConsonant) {
-    return script != *viramaScript;
+    return scriptCode(code) != *viramaScript;
   }
   return true;
 }
@@ -126,7 +127,7 @@ void markGraphemeClusters(TextRun* run, int32_t start, int32_t end) {
     }
     int32_t code = TextRun::itemCode(run, i);
     int32_t w = graphemeClusterClass(code);
-    setClusterStart(run, i, graphemeBreaks(prev, &w, scriptCode(code), &viramaScript));
+    setClusterStart(run, i, graphemeBreaks(prev, &w, code, &viramaScript));
     prev = w;
   }
   TextRun::setBoundaryValue(run, end, setBoundaryBit29(TextRun::boundaryValue(run, end), 1));

@@ -38,19 +38,16 @@ uint32_t languageTag(const TextRun* run, int32_t i) {
   return localeOpenTypeTag(static_cast<const LocaleRecord*>(TextRun::itemObject(run, i)));
 }
 
-// One table's request: the general features, then the engine's.
-struct FeatureRequest {
-  uint32_t tags[kGeneralGsubCount + kMaxExtraFeatures];
-  FeatureRecord records[kGeneralGsubCount + kMaxExtraFeatures];
-  int32_t count = 0;
+}  // namespace
 
-  FeatureRequest(const uint32_t settings[2], bool gpos, ExtraFeatures extra, int32_t extraCount) {
-    count = generalFeatures(settings, gpos, tags, records);
-    if (extra != nullptr && extraCount > 0 && extraCount <= kMaxExtraFeatures) {
-      count += std::clamp(extra(settings, tags + count, records + count), 0, extraCount);
-    }
+FeatureRequest::FeatureRequest(const uint32_t settings[2], bool gpos, ExtraFeatures extra, int32_t extraCount) {
+  count = generalFeatures(settings, gpos, tags, records);
+  if (extra != nullptr && extraCount > 0 && extraCount <= kMaxExtraFeatures) {
+    count += std::clamp(extra(settings, tags + count, records + count), 0, extraCount);
   }
-};
+}
+
+namespace {
 
 int32_t applyRequest(const Font* font, uint32_t table, uint32_t script, uint32_t language,
                      const FeatureRequest& request, TextRun* run, int32_t start, int32_t end) {
@@ -233,43 +230,45 @@ void markNonSpacingMarks(TextRun* run, int32_t start, int32_t end) {
   }
 }
 
-namespace {
-
-// shapeWithFeatures with the traits of the items collected.
-int32_t shapeWithTraits(TextRun* run, int32_t start, int32_t end, const uint32_t settings[2], uint32_t scriptTag,
-                        ExtraFeatures gsubExtra, int32_t gsubExtraCount, ExtraFeatures gposExtra,
-                        int32_t gposExtraCount) {
-  const Font* font = fontOf(run, start);
-  if (font == nullptr || start >= end) return end;
-  uint32_t language = languageTag(run, start);
-  int32_t status = 0;
-  if (font->hasGSUB()) {
-    FeatureRequest gsub(settings, false, gsubExtra, gsubExtraCount);
-    end = applyRequest(font, kTagGSUB, scriptTag, language, gsub, run, start, end);
-  }
-  measureGlyphs(font, &status, run, start, end);
+FeatureShaping::FeatureShaping(const TextRun* run, int32_t start, const uint32_t settings[2], uint32_t scriptTag,
+                               ExtraFeatures gsubExtra, int32_t gsubExtraCount, ExtraFeatures gposExtra,
+                               int32_t gposExtraCount)
+    : m_font(fontOf(run, start)),
+      m_scriptTag(scriptTag),
+      m_gsub(settings, false, gsubExtra, gsubExtraCount),
+      m_gpos(settings, true, gposExtra, gposExtraCount) {
+  if (m_font == nullptr) return;
+  m_language = languageTag(run, start);
   const uint32_t kern[] = {kKernFeature};
-  if (traitBit(settings, kJoinStateSetting, 1) != 0 && font->hasKern() &&
-      font->hasLayoutFeatures(&status, kTagGPOS, scriptTag, language, kern, 1) == 0) {
-    kernPairs(font, &status, run, start, end);
-  }
-  if (font->hasGPOS()) {
-    FeatureRequest gpos(settings, true, gposExtra, gposExtraCount);
-    end = applyRequest(font, kTagGPOS, scriptTag, language, gpos, run, start, end);
-  }
+  m_kern = traitBit(settings, kJoinStateSetting, 1) != 0 && m_font->hasKern() &&
+           m_font->hasLayoutFeatures(&m_kernStatus, kTagGPOS, scriptTag, m_language, kern, 1) == 0;
+}
+
+int32_t FeatureShaping::shape(TextRun* run, int32_t start, int32_t end) const {
+  if (m_font == nullptr || start >= end) return end;
+  int32_t status = 0;
+  if (m_font->hasGSUB()) end = applyRequest(m_font, kTagGSUB, m_scriptTag, m_language, m_gsub, run, start, end);
+  measureGlyphs(m_font, &status, run, start, end);
+  setError(&status, m_kernStatus);
+  if (m_kern) kernPairs(m_font, &status, run, start, end);
+  if (m_font->hasGPOS()) end = applyRequest(m_font, kTagGPOS, m_scriptTag, m_language, m_gpos, run, start, end);
   if (status != 0) TextRun::setError(run, status);
   return end;
 }
 
-}  // namespace
+FeatureShaping pieceShaping(const TextRun* run, int32_t start, const uint32_t traits[2]) {
+  return FeatureShaping(run, start, traits, scriptTag(TextRun::itemScript(run, start)), nullptr, 0, nullptr, 0);
+}
 
 int32_t shapeWithFeatures(TextRun* run, int32_t start, int32_t end, int32_t resolution,
                           uint32_t scriptTag, ExtraFeatures gsubExtra, int32_t gsubExtraCount,
                           ExtraFeatures gposExtra, int32_t gposExtraCount) {
   (void)resolution;  // device advances need a device table source, which fonts do not expose
+  if (start >= end) return end;
   uint32_t settings[2];
   TextRun::collectTraits(run, start, end, settings);
-  return shapeWithTraits(run, start, end, settings, scriptTag, gsubExtra, gsubExtraCount, gposExtra, gposExtraCount);
+  return FeatureShaping(run, start, settings, scriptTag, gsubExtra, gsubExtraCount, gposExtra, gposExtraCount)
+      .shape(run, start, end);
 }
 
 int32_t analyzeDefault(TextRun* run, int32_t start, int32_t end) {
@@ -279,11 +278,6 @@ int32_t analyzeDefault(TextRun* run, int32_t start, int32_t end) {
 int32_t shapeDefault(TextRun* run, int32_t start, int32_t end, int32_t resolution) {
   return shapeWithFeatures(run, start, end, resolution, scriptTag(TextRun::itemScript(run, start)),
                            nullptr, 0, nullptr, 0);
-}
-
-int32_t shapeDefaultPiece(TextRun* run, int32_t start, int32_t end, int32_t resolution, const uint32_t traits[2]) {
-  (void)resolution;
-  return shapeWithTraits(run, start, end, traits, scriptTag(TextRun::itemScript(run, start)), nullptr, 0, nullptr, 0);
 }
 
 int32_t analyzeHebrew(TextRun* run, int32_t start, int32_t end) {
@@ -297,13 +291,13 @@ int32_t shapeHebrew(TextRun* run, int32_t start, int32_t end, int32_t resolution
 
 const ShapingEngine& shapingEngine(int32_t script) {
   // Hebrew shapes as the default engine does.
-  static constexpr ShapingEngine kDefault{analyzeDefault, shapeDefault, shapeDefaultPiece};
-  static constexpr ShapingEngine kHebrew{analyzeHebrew, shapeHebrew, shapeDefaultPiece};
-  static constexpr ShapingEngine kArabic{analyzeArabic, shapeArabic, nullptr};
-  static constexpr ShapingEngine kThai{analyzeThai, shapeThai, nullptr};
-  static constexpr ShapingEngine kIndic{analyzeIndic, shapeIndic, nullptr};
-  static constexpr ShapingEngine kKhmer{analyzeKhmer, shapeKhmer, nullptr};
-  static constexpr ShapingEngine kTibetan{analyzeTibetan, shapeTibetan, nullptr};
+  static constexpr ShapingEngine kDefault{analyzeDefault, shapeDefault, true};
+  static constexpr ShapingEngine kHebrew{analyzeHebrew, shapeHebrew, true};
+  static constexpr ShapingEngine kArabic{analyzeArabic, shapeArabic, false};
+  static constexpr ShapingEngine kThai{analyzeThai, shapeThai, false};
+  static constexpr ShapingEngine kIndic{analyzeIndic, shapeIndic, false};
+  static constexpr ShapingEngine kKhmer{analyzeKhmer, shapeKhmer, false};
+  static constexpr ShapingEngine kTibetan{analyzeTibetan, shapeTibetan, false};
   switch (script) {
     case kBengaliScript:
     case kDevanagariScript:

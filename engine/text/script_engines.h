@@ -12,6 +12,7 @@
 // can do.
 namespace mtext::cts {
 
+class Font;
 class TextRun;
 
 // An engine's extra features: writes tags and records after the general
@@ -24,23 +25,59 @@ struct ShapingEngine {
   int32_t (*analyze)(TextRun* run, int32_t start, int32_t end);
   // (run, start, end, resolution) -> the new end of the group.
   int32_t (*shape)(TextRun* run, int32_t start, int32_t end, int32_t resolution);
-  // (run, start, end, resolution, traits) -> the new end of a piece of a
-  // group shaped as shape() shapes it within the group, whose collected
-  // traits (TextRun::collectTraits) are given; null for an engine whose
+  // Whether a piece of a group, shaped by the group's pieceShaping, shapes
+  // as shape() shapes it within the group; false for an engine whose
   // shaping reads what lies around the piece.
-  int32_t (*shapePiece)(TextRun* run, int32_t start, int32_t end, int32_t resolution, const uint32_t traits[2]);
+  bool shapesPieces;
 };
 
 // The engine of a script code.
 const ShapingEngine& shapingEngine(int32_t script);
 
-// The shaping every engine ends in, over a group [start, end) whose items
-// share font, size, locale and rotation: GSUB with the general features and
-// the engine's extra ones, the glyphs' metrics in font units, classic
-// kerning where the font has a 'kern' table and no GPOS kerning, then GPOS.
-// A callback writes at most its count (itself at most kMaxExtraFeatures) of
-// extra features; null callbacks add none.
 constexpr int32_t kMaxExtraFeatures = 32;
+
+// One table's request: the general features, then the engine's.
+struct FeatureRequest {
+  uint32_t tags[kGeneralGsubCount + kMaxExtraFeatures];
+  FeatureRecord records[kGeneralGsubCount + kMaxExtraFeatures];
+  int32_t count = 0;
+
+  FeatureRequest(const uint32_t settings[2], bool gpos, ExtraFeatures extra, int32_t extraCount);
+};
+
+// The shaping every engine ends in, over groups whose items share font,
+// size, locale, rotation and the traits `settings`: GSUB with the general
+// features and the engine's extra ones, the glyphs' metrics in font units,
+// classic kerning where the font has a 'kern' table and no GPOS kerning,
+// then GPOS. A callback writes at most its count (itself at most
+// kMaxExtraFeatures) of extra features; null callbacks add none. What the
+// groups share (the font, the language, the requests and whether classic
+// kerning applies) is worked out once, from the item at `start`, so that
+// the pieces of one group pay for it once.
+class FeatureShaping {
+ public:
+  FeatureShaping(const TextRun* run, int32_t start, const uint32_t settings[2], uint32_t scriptTag,
+                 ExtraFeatures gsubExtra, int32_t gsubExtraCount, ExtraFeatures gposExtra, int32_t gposExtraCount);
+
+  // Shapes [start, end) of the run; returns its new end.
+  int32_t shape(TextRun* run, int32_t start, int32_t end) const;
+
+ private:
+  const Font* m_font;
+  uint32_t m_scriptTag;
+  uint32_t m_language = 0;
+  FeatureRequest m_gsub;
+  FeatureRequest m_gpos;
+  bool m_kern = false;
+  int32_t m_kernStatus = 0;  // what asking for GPOS kerning recorded
+};
+
+// The shaping of the pieces of the group at start of an engine that shapes
+// pieces (ShapingEngine::shapesPieces), whose collected traits
+// (TextRun::collectTraits) are given.
+FeatureShaping pieceShaping(const TextRun* run, int32_t start, const uint32_t traits[2]);
+
+// shapeWithFeatures over a group [start, end).
 int32_t shapeWithFeatures(TextRun* run, int32_t start, int32_t end, int32_t resolution,
                           uint32_t scriptTag, ExtraFeatures gsubExtra, int32_t gsubExtraCount,
                           ExtraFeatures gposExtra, int32_t gposExtraCount);
@@ -81,7 +118,6 @@ int32_t hideCharacter(TextRun* run, int32_t i, int32_t previous);
 
 int32_t analyzeDefault(TextRun* run, int32_t start, int32_t end);
 int32_t shapeDefault(TextRun* run, int32_t start, int32_t end, int32_t resolution);
-int32_t shapeDefaultPiece(TextRun* run, int32_t start, int32_t end, int32_t resolution, const uint32_t traits[2]);
 int32_t analyzeHebrew(TextRun* run, int32_t start, int32_t end);
 int32_t shapeHebrew(TextRun* run, int32_t start, int32_t end, int32_t resolution);
 

@@ -106,6 +106,12 @@ GroupState::GroupState(const TextRun* run, int32_t start, int32_t end, uint64_t 
   m_key = g_keyForTesting != nullptr ? *g_keyForTesting : h.key();
 }
 
+uint64_t GroupState::codesHash(const TextRun* run, int32_t start, int32_t end) {
+  KeyHasher h;
+  for (int32_t k = start; k < end; ++k) h.add(static_cast<uint32_t>(TextRun::itemCode(run, k)));
+  return h.key().a;
+}
+
 namespace {
 // Whether the process's cache exists: fonts may close in the process's exit
 // after it is gone.

@@ -38,7 +38,7 @@ class GroupState : public GroupWords {
  public:
   // The state of [start, end) of the run, keyed with the font's serial, the
   // resolution and `traits`: for a word of a group shaped with the group's
-  // traits (ShapingEngine::shapePiece) those traits, for a whole group 0
+  // traits (pieceShaping) those traits, for a whole group 0
   // (its own items give them).
   GroupState(const TextRun* run, int32_t start, int32_t end, uint64_t fontSerial, int32_t resolution,
              uint64_t traits);
@@ -50,6 +50,9 @@ class GroupState : public GroupWords {
   };
 
   [[nodiscard]] const Key& key() const { return m_key; }
+  // A seeded hash of the codes of the items [start, end) alone: cheap, and
+  // known before their state is taken, so that a look-up can start early.
+  static uint64_t codesHash(const TextRun* run, int32_t start, int32_t end);
   // For tests: gives every state made from now on the key *key (none: its
   // own), so that different groups collide.
   static void setKeyForTesting(const Key* key);

@@ -13,19 +13,37 @@ ShapedWordCache::ShapedWordCache(size_t budgetBytes) : m_budget(std::min<size_t>
 
 size_t ShapedWordCache::bytesUsed() const { return m_slots.capacity() * sizeof(Slot) + m_codings.capacity(); }
 
-ShapedWordCache::Slot& ShapedWordCache::slotOf(const GroupState::Key& key) {
+uint64_t ShapedWordCache::placeOf(const TextRun* run, int32_t start, int32_t end) {
+  return GroupState::codesHash(run, start, end);
+}
+
+void ShapedWordCache::prefetchSlots(uint64_t place) const {
+  if (!m_slots.empty()) __builtin_prefetch(&m_slots[static_cast<uint32_t>(place) & (m_slots.size() - 1)]);
+}
+
+void ShapedWordCache::prefetchCoding(uint64_t place) const {
+  if (m_slots.empty()) return;
+  const Slot& slot = m_slots[static_cast<uint32_t>(place) & (m_slots.size() - 1)];
+  if (slot.items == 0) return;
+  // A coding may lie across two cache lines.
+  const uint8_t* coding = m_codings.data() + slot.offset;
+  __builtin_prefetch(coding);
+  __builtin_prefetch(coding + slot.length - 1);
+}
+
+ShapedWordCache::Slot& ShapedWordCache::slotOf(const GroupState::Key& key, uint32_t place) {
   const size_t mask = m_slots.size() - 1;
-  for (size_t i = static_cast<size_t>(key.a) & mask;; i = (i + 1) & mask) {
+  for (size_t i = place & mask;; i = (i + 1) & mask) {
     Slot& slot = m_slots[i];
     if (slot.items == 0 || slot.key == key) return slot;
   }
 }
 
-bool ShapedWordCache::restore(TextRun* run, int32_t start, const GroupState& before, int32_t* end) {
+bool ShapedWordCache::restore(TextRun* run, int32_t start, const GroupState& before, uint64_t place, int32_t* end) {
   // A run with an error edits no more items (a fresh shaping of the word
   // would merge nothing): its words are shaped as they then are.
   if (m_count == 0 || !before.cacheable() || TextRun::errorCode(run) != 0) return false;
-  const Slot& slot = slotOf(before.key());
+  const Slot& slot = slotOf(before.key(), static_cast<uint32_t>(place));
   // A word of another font or length that shares the key is not this one.
   if (slot.items != before.itemCount() || slot.font != static_cast<uint32_t>(before.fontSerial())) return false;
   if (!ShapedGroupCoding::restore(run, start, before, m_codings.data() + slot.offset, slot.length, end)) return false;
@@ -33,7 +51,8 @@ bool ShapedWordCache::restore(TextRun* run, int32_t start, const GroupState& bef
   return true;
 }
 
-void ShapedWordCache::keep(const TextRun* run, int32_t start, int32_t end, const GroupState& before) {
+void ShapedWordCache::keep(const TextRun* run, int32_t start, int32_t end, const GroupState& before,
+                           uint64_t place) {
   const size_t items = before.itemCount();
   if (!before.cacheable() || TextRun::errorCode(run) != 0 || items == 0 || items > kMaxWordItems) return;
   try {
@@ -41,10 +60,10 @@ void ShapedWordCache::keep(const TextRun* run, int32_t start, int32_t end, const
         !makeRoom(m_changes.size())) {
       return;
     }
-    Slot& slot = slotOf(before.key());
+    Slot& slot = slotOf(before.key(), static_cast<uint32_t>(place));
     if (slot.items != 0) return;  // a word of another font or length holds the key
     slot = Slot{before.key(), static_cast<uint32_t>(m_codings.size()), static_cast<uint32_t>(before.fontSerial()),
-                static_cast<uint16_t>(items), static_cast<uint16_t>(m_changes.size())};
+                static_cast<uint16_t>(items), static_cast<uint16_t>(m_changes.size()), static_cast<uint32_t>(place)};
     m_codings.insert(m_codings.end(), m_changes.begin(), m_changes.end());
     ++m_count;
   } catch (const std::bad_alloc&) {
@@ -78,7 +97,7 @@ bool ShapedWordCache::grow() {
   std::vector<Slot> old(size, Slot{});
   old.swap(m_slots);
   for (const Slot& slot : old) {
-    if (slot.items != 0) slotOf(slot.key) = slot;
+    if (slot.items != 0) slotOf(slot.key, slot.place) = slot;
   }
   return true;
 }

@@ -38,10 +38,21 @@ class ShapedWordCache {
   ShapedWordCache(const ShapedWordCache&) = delete;
   ShapedWordCache& operator=(const ShapedWordCache&) = delete;
 
-  // As ShapedGroupCache::restore and keep, for words; nothing is restored
-  // into a run with an error.
-  bool restore(TextRun* run, int32_t start, const GroupState& before, int32_t* end);
-  void keep(const TextRun* run, int32_t start, int32_t end, const GroupState& before);
+  // Where the word of the items [start, end) is looked for: a hash of its
+  // glyph codes alone (GroupState::codesHash). Words in other states share
+  // it, and their keys tell them apart. It is known before the word's state
+  // is taken, so that the memory of its look-up can be fetched ahead.
+  static uint64_t placeOf(const TextRun* run, int32_t start, int32_t end);
+  // Start bringing into the processor's cache the slots at `place` (a
+  // word ahead of its look-up), then, once they are in, the coding of the
+  // word in the first of them.
+  void prefetchSlots(uint64_t place) const;
+  void prefetchCoding(uint64_t place) const;
+
+  // As ShapedGroupCache::restore and keep, for the word at `place`;
+  // nothing is restored into a run with an error.
+  bool restore(TextRun* run, int32_t start, const GroupState& before, uint64_t place, int32_t* end);
+  void keep(const TextRun* run, int32_t start, int32_t end, const GroupState& before, uint64_t place);
 
   // The bytes the slots and codings take (their capacity).
   [[nodiscard]] size_t bytesUsed() const;
@@ -56,14 +67,16 @@ class ShapedWordCache {
     uint32_t font;    // the low bits of the font's serial
     uint16_t items;   // the word's item count before shaping; 0: an empty slot
     uint16_t length;  // of the coding
+    uint32_t place;   // the low bits of placeOf, where its search starts
   };
   // Longer words, or longer codings, are not kept.
   static constexpr size_t kMaxWordItems = 0xFFFF;
   static constexpr size_t kMaxCodingBytes = 0xFFFF;
   static constexpr size_t kFirstSlots = 1024;
 
-  // The slot holding the key, or the empty slot where it would go.
-  Slot& slotOf(const GroupState::Key& key);
+  // The slot holding the key, or the empty slot where it would go, found
+  // from the place.
+  Slot& slotOf(const GroupState::Key& key, uint32_t place);
   // Room for one more word whose coding takes `length` bytes, within the
   // budget: the cache starts over when it has none. False when even an
   // empty cache has none.

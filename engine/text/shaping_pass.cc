@@ -342,17 +342,34 @@ int32_t shapeGroup(TextRun* run, int32_t g0, int32_t g1, const ShapingEngine& en
                            [&](TextRun* r, int32_t s, int32_t e) { return engine.shape(r, s, e, pixelSize); });
 }
 
+// The book's words at one place (ShapedWordCache::placeOf), as
+// shapeThroughCache asks a cache.
+struct PlacedWords {
+  ShapedWordCache* words;
+  uint64_t place;
+
+  bool restore(TextRun* run, int32_t start, const GroupState& before, int32_t* end) {
+    return words->restore(run, start, before, place, end);
+  }
+  void keep(const TextRun* run, int32_t start, int32_t end, const GroupState& before) {
+    words->keep(run, start, end, before, place);
+  }
+};
+
 // Shapes the piece [w0, w1) of a group with `shape`, through the book's
-// words when a coding carries it (no attachment, saved items or merged
-// characters), else with its own tags; returns its new end.
+// words at `place` when a coding carries it (no attachment, saved items or
+// merged characters), else with its own tags; returns its new end.
 template <typename Shape>
-int32_t shapeWord(ShapedWordCache* words, TextRun* run, int32_t w0, int32_t w1, uint64_t serial, int32_t pixelSize,
-                  uint64_t traits, Shape shape) {
+int32_t shapeWord(ShapedWordCache* words, TextRun* run, int32_t w0, int32_t w1, uint64_t place, uint64_t serial,
+                  int32_t pixelSize, uint64_t traits, Shape shape) {
   {
+    // Its coding is fetched while its state is taken.
+    words->prefetchCoding(place);
+    PlacedWords placed{words, place};
     RelativeTags relative(run, w0, w1);
     GroupState before(run, w0, w1, serial, pixelSize, traits);
     if (before.cacheable()) {
-      const int32_t e = shapeThroughCache(words, run, w0, w1, before, shape);
+      const int32_t e = shapeThroughCache(&placed, run, w0, w1, before, shape);
       relative.setEnd(e);
       return e;
     }
@@ -366,8 +383,7 @@ int32_t shapeWord(ShapedWordCache* words, TextRun* run, int32_t w0, int32_t w1, 
 // (spaceSeparatesWords), word by word: each word with the space glyphs
 // after it is shaped with the group's traits, or taken from the book's
 // words; returns the group's new end.
-int32_t shapeWords(TextRun* run, int32_t g0, int32_t g1, const ShapingEngine& engine, int32_t pixelSize,
-                   ShapedWordCache* words) {
+int32_t shapeWords(TextRun* run, int32_t g0, int32_t g1, int32_t pixelSize, ShapedWordCache* words) {
   const Font* font = fontOf(run, g0);
   int32_t status = 0;
   const auto space = static_cast<int32_t>(glyphOf(font, &status, 0x20));
@@ -375,15 +391,33 @@ int32_t shapeWords(TextRun* run, int32_t g0, int32_t g1, const ShapingEngine& en
   TextRun::collectTraits(run, g0, g1, traits);
   const uint64_t traitKey = uint64_t(traits[0]) | uint64_t(traits[1]) << 32;
   const uint64_t serial = FontLayoutCache::serialOf(font);
-  auto shapePiece = [&](TextRun* r, int32_t s, int32_t e) { return engine.shapePiece(r, s, e, pixelSize, traits); };
+  // Made at the group's first word the cache does not hold.
+  std::optional<FeatureShaping> shaping;
+  auto shapePiece = [&](TextRun* r, int32_t s, int32_t e) {
+    if (!shaping) shaping.emplace(pieceShaping(r, s, traits));
+    return shaping->shape(r, s, e);
+  };
   int32_t end = g1;
+  // The end of the word at w with the space glyphs after it.
+  auto wordEnd = [&](int32_t w) {
+    while (w < end && TextRun::itemCode(run, w) != space) ++w;
+    while (w < end && TextRun::itemCode(run, w) == space) ++w;
+    return w;
+  };
+  int32_t w1 = wordEnd(g0);
+  uint64_t place = ShapedWordCache::placeOf(run, g0, w1);
+  words->prefetchSlots(place);
   for (int32_t w0 = g0; w0 < end;) {
-    int32_t w1 = w0;
-    while (w1 < end && TextRun::itemCode(run, w1) != space) ++w1;
-    while (w1 < end && TextRun::itemCode(run, w1) == space) ++w1;
-    const int32_t e = shapeWord(words, run, w0, w1, serial, pixelSize, traitKey, shapePiece);
+    // The next word's slots are fetched a word ahead: shaping a word edits
+    // nothing after it, so the next word keeps its codes and place.
+    const int32_t next = wordEnd(w1);
+    const uint64_t nextPlace = ShapedWordCache::placeOf(run, w1, next);
+    words->prefetchSlots(nextPlace);
+    const int32_t e = shapeWord(words, run, w0, w1, place, serial, pixelSize, traitKey, shapePiece);
     end += e - w1;
     w0 = e;
+    w1 = next + (e - w1);
+    place = nextPlace;
   }
   return end;
 }
@@ -418,8 +452,8 @@ int32_t shapeSegment(TextRun* run, int32_t i, int32_t* end, FontFallbackMap* map
     while (g1 < e && sameGroup(run, g0, g1)) ++g1;
     int32_t e2 = g1;
     if (const Font* font = fontOf(run, g0)) {
-      const bool byWords = words != nullptr && engine.shapePiece != nullptr && FontLayoutCache::separatesWords(font);
-      e2 = byWords ? shapeWords(run, g0, g1, engine, pixelSize, words) : shapeGroup(run, g0, g1, engine, pixelSize);
+      const bool byWords = words != nullptr && engine.shapesPieces && FontLayoutCache::separatesWords(font);
+      e2 = byWords ? shapeWords(run, g0, g1, pixelSize, words) : shapeGroup(run, g0, g1, engine, pixelSize);
       convertUnits(run, g0, e2);
     }
     e += e2 - g1;

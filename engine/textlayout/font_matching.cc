@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstring>
 
 #include "foundation/set.h"
 #include "text/text_encoding.h"
@@ -147,6 +148,13 @@ class Selector {
   bool m_withFallbacks;
 };
 
+// Whether the eight bytes at p are all ASCII.
+bool isAsciiBlock(const char* p) {
+  uint64_t bytes;
+  std::memcpy(&bytes, p, sizeof bytes);
+  return (bytes & 0x8080808080808080ull) == 0;
+}
+
 }  // namespace
 
 uft::Value matchFace(const std::vector<uft::Value>& candidates, const FaceRequest& request) {
@@ -180,8 +188,15 @@ TextCoverage textCoverage(const char* text, size_t length) {
   TextCoverage coverage;
   const int32_t end = static_cast<int32_t>(std::min<size_t>(length, INT32_MAX));
   int32_t at = 0;
-  for (int32_t cp = cts::nextUtf8Inline(text, &at, end); cp != -1; cp = cts::nextUtf8Inline(text, &at, end)) {
-    // Below the script blocks nothing needs a face of its own.
+  while (at < end) {
+    // Below the script blocks nothing needs a face of its own: most text
+    // is ASCII, passed over eight bytes at a time.
+    if (end - at >= 8 && isAsciiBlock(text + at)) {
+      at += 8;
+      continue;
+    }
+    const int32_t cp = cts::nextUtf8Inline(text, &at, end);
+    if (cp == -1) break;
     if (cp < kFirstScriptCodePoint) continue;
     coverage.wide = coverage.wide || cts::isWide(cp) != 0;
     coverage.scriptGroups |= scriptFaceGroups(cp);

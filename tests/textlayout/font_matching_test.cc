@@ -110,6 +110,41 @@ TEST(FontMatching, WeightsFollowTheCssRules) {
 
 // A face the provider does not deliver is asked of it once, not again for
 // every text run, until another provider is installed.
+// What needs a face of its own counts wherever it stands among ASCII
+// (which the coverage passes over a block at a time); an ill-formed
+// sequence counts as nothing, and what follows it still counts.
+TEST(FontMatching, TextCoverageSeesPastAsciiStretches) {
+  struct Case {
+    const char* text;  // UTF-8
+    bool wide;
+    uint32_t groups;
+  } const kCases[] = {
+      {"\xCE\xB1", false, scriptFaceGroups(0x03B1)},              // Greek alpha
+      {"\xE4\xB8\x80", true, scriptFaceGroups(0x4E00)},          // a CJK ideograph
+      {"\xC3\xA9", false, 0},                                   // e acute, Latin-1
+      {"\xE4\xB8", false, 0},                                   // a sequence cut short
+      {"\xE4\xB8\xCE\xB1", false, scriptFaceGroups(0x03B1)},    // the same, then alpha
+  };
+  ASSERT_NE(scriptFaceGroups(0x03B1), 0u);
+  for (const Case& c : kCases) {
+    for (size_t before = 0; before <= 17; ++before) {
+      for (size_t after : {size_t(0), size_t(9)}) {
+        const std::string text = std::string(before, 'a') + c.text + std::string(after, 'b');
+        SCOPED_TRACE(text);
+        const TextCoverage coverage = textCoverage(text.data(), text.size());
+        EXPECT_EQ(coverage.wide, c.wide);
+        EXPECT_EQ(coverage.scriptGroups, c.groups);
+      }
+    }
+  }
+  for (size_t length = 0; length <= 17; ++length) {
+    const std::string ascii(length, 'x');
+    const TextCoverage coverage = textCoverage(ascii.data(), ascii.size());
+    EXPECT_FALSE(coverage.wide);
+    EXPECT_EQ(coverage.scriptGroups, 0u);
+  }
+}
+
 TEST(BuiltinFontFace, RemembersAMissingFace) {
   struct CountingResources final : dp::ResourceProvider {
     dpio::Stream* getResourceStream(const dp::String&, int) override {
