@@ -217,6 +217,8 @@ mdom::Node ExpanderDOM::expandedNodeOf(const mdom::Node& sourceNode) {
 
 void ExpanderDOM::lowerAttributeCacheDepth() {
   if (m_attributeCacheDepth > 0) --m_attributeCacheDepth;
+  // The rules' attributes are kept for one stretch of the cache at most.
+  if (m_attributeCacheDepth == 0) m_ruleAttributes.values.clear();
 }
 
 void ExpanderDOM::resetCaches() {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "dom/delegating_traversal.h"
@@ -120,13 +121,20 @@ class ExpanderDOM final : public mdom::DelegationHost {
   friend class StyledAttributes;
 
   // Runs f with the attribute cache off (rule handlers read other elements).
+  // The collected attributes of rules stay kept while it runs for a cache
+  // that was on.
   template <typename F>
   auto withCacheOff(F f) {
     struct Restore {
-      int32_t& depth;
-      int32_t saved;
-      ~Restore() { depth = saved; }
-    } restore{m_attributeCacheDepth, m_attributeCacheDepth};
+      ExpanderDOM& layer;
+      int32_t depth;
+      bool rulesKept;
+      ~Restore() {
+        layer.m_attributeCacheDepth = depth;
+        layer.m_ruleAttributesKept = rulesKept;
+      }
+    } restore{*this, m_attributeCacheDepth, m_ruleAttributesKept};
+    m_ruleAttributesKept = m_ruleAttributesKept || m_attributeCacheDepth > 0;
     m_attributeCacheDepth = 0;
     return f();
   }
@@ -135,6 +143,15 @@ class ExpanderDOM final : public mdom::DelegationHost {
   struct AttributeState {
     uft::Value values;  // Dict: configuration (or other key) -> value
     int32_t index = 0;  // next Dict position; -1: not collected
+  };
+
+  // The collected attributes of the nodes that take no rule values (the
+  // style rules), by handle: the cascade of every element a rule styles
+  // enumerates the rule's attributes. They hold while the attribute cache
+  // is on (or held off for the rules), until the next counted change.
+  struct RuleAttributes {
+    uint64_t changeCount = 0;
+    std::unordered_map<uintptr_t, uft::Value> values;  // Dicts
   };
 
   mdom::DOM* m_inner;  // not owned
@@ -148,6 +165,8 @@ class ExpanderDOM final : public mdom::DelegationHost {
   uint64_t m_cachedChangeCount = 0;  // the change count when m_cachedNode was cached
   std::vector<mdom::Node> m_cachedRules;  // the rule nodes found for m_cachedNode
   AttributeState m_cacheState;
+  bool m_ruleAttributesKept = false;
+  RuleAttributes m_ruleAttributes;
   int32_t m_liveViews = 0;
   uint64_t m_changeCount = 0;
 };

@@ -1,7 +1,7 @@
 #include "expansion/expansion_functions.h"
 
 #include <iterator>
-#include <string>
+#include <string_view>
 
 #include "dom/node.h"
 #include "dom/traversal.h"
@@ -52,16 +52,23 @@ constexpr Entry kFunctions[] = {
     {"page-aspect", Function::kPageAspect, false},
 };
 
-std::string textOf(const uft::Value& value) {
-  uft::Value text = value.isString() ? value : value.toString();
-  return text.isString() ? std::string(uft::String::data(text), uft::String::length(text))
-                         : std::string();
-}
+// The text of a value, its string form when it is no string, read in place:
+// conditions call these functions for every element a rule may style.
+class Text {
+ public:
+  explicit Text(const uft::Value& value) : m_text(value.isString() ? value : value.toString()) {}
+  [[nodiscard]] std::string_view view() const {
+    return m_text.isString() ? std::string_view(uft::String::data(m_text), uft::String::length(m_text))
+                             : std::string_view();
+  }
+
+ private:
+  uft::Value m_text;
+};
 
 // Whether name is one of the engine's: its prefix or namespace is kvq's.
 bool isOwnName(const uft::Value& name) {
-  std::string qualified = textOf(uft::QName::qualifiedName(name));
-  if (qualified.compare(0, 4, "kvq:") == 0) return true;
+  if (Text(uft::QName::qualifiedName(name)).view().compare(0, 4, "kvq:") == 0) return true;
   uft::Value space = uft::QName::namespaceURI(name);
   return !space.isNull() && space == uft::predefinedAtom(uft::atoms::kNsVendor_2006_kvq);
 }
@@ -110,9 +117,11 @@ void call(uft::Value* out, uintptr_t userWord, const uft::Value&, const uft::Val
       uft::Value medium;
       xpath::convertValue(&medium, uft::Tuple::at(arguments, 0), node, context,
                           uft::predefinedAtom(uft::atoms::k_string));
-      std::string text = textOf(medium);
-      std::string own = processor != nullptr ? textOf(processor->environment().medium()) : "screen";
-      return answer(text == own || text == "all" || text == "kelvane-ardenquill");
+      const Text asked(medium);
+      const Text own(processor != nullptr ? processor->environment().medium()
+                                          : uft::predefinedAtom(uft::atoms::k_screen));
+      return answer(asked.view() == own.view() || asked.view() == "all" ||
+                    asked.view() == "kelvane-ardenquill");
     }
     case Function::kDeviceIsColor:
       return answer(false);
@@ -148,9 +157,9 @@ class ExpansionFunctions final : public xpath::Resolver {
   void function(uft::Value* out, const uft::Value& name) override {
     *out = uft::Value();
     if (!isOwnName(name)) return;
-    std::string local = textOf(uft::QName::localName(name));
+    const Text local(uft::QName::localName(name));
     for (size_t i = 0; i < std::size(kFunctions); ++i) {
-      if (local == kFunctions[i].name) {
+      if (local.view() == kFunctions[i].name) {
         *out = record(i);
         return;
       }

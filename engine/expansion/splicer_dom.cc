@@ -113,9 +113,15 @@ NameId displayKind(const uft::Value& display) {
       {"kelvane-other-region", kCssKelvaneOtherRegion},
       {"none", kXdaNoop},
   }};
+  // The keywords' atoms, made once: every element's display is read here.
+  static const std::array<uft::Value, kKinds.size()> kAtoms = [] {
+    std::array<uft::Value, kKinds.size()> atoms;
+    for (size_t i = 0; i < kKinds.size(); ++i) atoms[i] = uft::String::atomFromCString(kKinds[i].first);
+    return atoms;
+  }();
   if (!display.isString()) return 0;
-  for (const auto& [keyword, index] : kKinds) {
-    if (display == uft::String::atomFromCString(keyword)) return nameIdOf(index);
+  for (size_t i = 0; i < kKinds.size(); ++i) {
+    if (display == kAtoms[i]) return nameIdOf(kKinds[i].second);
   }
   return 0;
 }

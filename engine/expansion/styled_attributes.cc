@@ -103,6 +103,10 @@ class StyledAttributes {
   bool styled(const mdom::AttrConfig& config) const {
     return (config.flags & kStyleProperty) != 0 && takesRuleValues();
   }
+  // Whether this node takes no rule values and the rules' attributes are
+  // kept; then keptRuleAttributes is its slot (null until collected).
+  bool keepsRuleAttributes();
+  uft::Value& keptRuleAttributes() { return m_layer.m_ruleAttributes.values[m_inner.handle()]; }
   // Starts caching this element when the cache is on and holds another one;
   // answers whether rules found now are to be recorded.
   bool beginCollecting();
@@ -139,6 +143,16 @@ bool StyledAttributes::beginCollecting() {
   m_layer.resetCaches();
   m_layer.m_cachedNode = m_node;
   m_layer.m_cachedChangeCount = m_layer.m_changeCount;
+  return true;
+}
+
+bool StyledAttributes::keepsRuleAttributes() {
+  if (cacheOn() || !m_layer.m_ruleAttributesKept || takesRuleValues()) return false;
+  ExpanderDOM::RuleAttributes& kept = m_layer.m_ruleAttributes;
+  if (kept.changeCount != m_layer.m_changeCount) {
+    kept.values.clear();
+    kept.changeCount = m_layer.m_changeCount;
+  }
   return true;
 }
 
@@ -382,13 +396,19 @@ intptr_t StyledAttributes::first(int mask, const uft::Value** name, const uft::V
   std::unique_ptr<ExpanderDOM::AttributeState> own;
   if (!cacheOn()) {
     own = std::make_unique<ExpanderDOM::AttributeState>();
-    own->values = uft::Dict::create(8);
     state = own.get();
   }
+  const bool keeps = keepsRuleAttributes();
   if (isCachedNode() && state->index != -1) {
     state->index = 0;
+  } else if (keeps && !keptRuleAttributes().isNull()) {
+    state->values = keptRuleAttributes();
+    state->index = 0;
   } else {
+    if (own != nullptr) own->values = uft::Dict::create(8);
     collect(*state);
+    // Looked up again: collecting may have kept the attributes of others.
+    if (keeps) keptRuleAttributes() = state->values;
   }
   if (mask == 0) return 0;
   own.release();

@@ -31,6 +31,20 @@ bool hasVisibleText(const mdom::Node& node) {
   return false;
 }
 
+// Holds the count-only flag at a value for the length of a scope, then puts
+// back the value it had, so that nested layouts leave the caller's flag.
+class CountingScope {
+ public:
+  CountingScope(bool& flag, bool value) : m_flag(flag), m_saved(flag) { flag = value; }
+  ~CountingScope() { m_flag = m_saved; }
+  CountingScope(const CountingScope&) = delete;
+  CountingScope& operator=(const CountingScope&) = delete;
+
+ private:
+  bool& m_flag;
+  const bool m_saved;
+};
+
 }  // namespace
 
 DocumentLayout::DocumentLayout(PXFDocument& document, quorrin::AppContext& context, mrend::RendererHost* host)
@@ -161,10 +175,8 @@ void DocumentLayout::ensureLayout() {
 
 int32_t DocumentLayout::laidOutPageCount() {
   // Pages laid out count-only are laid out: they stay.
-  const bool counting = m_countingOnly;
-  m_countingOnly = m_pages.isCountOnly();
+  const CountingScope counting(m_countingOnly, m_pages.isCountOnly());
   ensureLayout();
-  m_countingOnly = counting;
   return m_pages.pageCount();
 }
 
@@ -182,11 +194,8 @@ int32_t DocumentLayout::laidOutPages(int32_t wanted) {
   if (!m_pages.isComplete()) return m_pages.pageCount();
   if (m_shownPagesGeneration != m_layoutGeneration && !findShownPages()) {
     // The count-only pages cannot tell their last pages: laid out in full.
-    const bool counting = m_countingOnly;
-    m_countingOnly = false;
-    const int32_t pages = laidOutPages(wanted);
-    m_countingOnly = counting;
-    return pages;
+    const CountingScope counting(m_countingOnly, false);
+    return laidOutPages(wanted);
   }
   return m_shownPages;
 }
@@ -206,10 +215,8 @@ bool DocumentLayout::findShownPages() {
 }
 
 int32_t DocumentLayout::countedPageCount() {
-  m_countingOnly = true;
-  const int32_t pages = completePageCount();
-  m_countingOnly = false;
-  return pages;
+  const CountingScope counting(m_countingOnly, true);
+  return completePageCount();
 }
 
 void DocumentLayout::paintPage(int32_t page, const PaintRequest& request) {

@@ -219,6 +219,37 @@ TEST(StyledAttributesTest, CachedElementReusesItsRules) {
   layer->lowerAttributeCacheDepth();
 }
 
+// The built-in rule handler enumerates a rule through the expanding layer;
+// while the cache is on the rule's attributes are kept for every element it
+// styles, until a change of the document is counted or the cache goes off.
+TEST(StyledAttributesTest, KeptRuleAttributesFollowChanges) {
+  Expanded doc(document("svg:svg", "", "<kvq:styling-rule font-style='oblique'/>"));
+  ExpanderDOM* layer = doc.processor->expanderDOM();
+  mdom::Node element = styledElement(doc);
+  mdom::Node body = test::at(doc.expandedRoot(), {0, 0});
+  mdom::Node rule = test::at(doc.source.root, {0, 0, 0, 0});
+  const uft::Value fontStyle = test::config(test::kFontStyle);
+  layer->raiseAttributeCacheDepth();
+  EXPECT_EQ(enumerated(element, fontStyle), "oblique");
+  // Another element in between: the element's values are collected again,
+  // the rule's come from what was kept.
+  EXPECT_EQ(enumerated(body, fontStyle), "<null>");
+  EXPECT_EQ(enumerated(element, fontStyle), "oblique");
+  // A change nobody counts (the document does not report them yet) is seen
+  // once the cache was off, and its holder reset it.
+  rule.traversal()->setAttribute(rule, fontStyle, test::atom("italic"));
+  layer->lowerAttributeCacheDepth();
+  layer->resetCaches();
+  layer->raiseAttributeCacheDepth();
+  EXPECT_EQ(enumerated(element, fontStyle), "italic");
+  // A counted change is seen at once.
+  doc.processor->attachment().listenForMutations();
+  rule.traversal()->setAttribute(rule, fontStyle, test::atom("normal"));
+  EXPECT_EQ(enumerated(body, fontStyle), "<null>");
+  EXPECT_EQ(enumerated(element, fontStyle), "normal");
+  layer->lowerAttributeCacheDepth();
+}
+
 TEST(StyledAttributesTest, EnumerationLeftEarlyIsEnded) {
   for (int depth : {0, 1}) {
     SCOPED_TRACE(depth);
