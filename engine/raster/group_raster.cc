@@ -3,9 +3,11 @@
 #include <optional>
 
 #include "raster/blend_mode.h"
+#include "raster/clip_region.h"
 #include "raster/color_space.h"
 #include "raster/layer_compositing.h"
 #include "raster/mask_layer.h"
+#include "raster/painted_pixels.h"
 #include "raster/raster_pipeline.h"
 #include "runtime/app_context.h"
 #include "runtime/transient_heap.h"
@@ -81,6 +83,13 @@ void GroupRaster::compositeInto(AppContext& context, const PaintArea& area, floa
                         layer.contentSource(b, destination.parameters()));
     return compositeAsPaint(area, colour.data(), m_groupAlpha.data(), alpha);
   }
+  // Where the group painted nothing its result is transparent and leaves
+  // the parent as it is: the composite keeps to the pixels it painted, in
+  // their box.
+  PaintedPixels painted(*own);
+  const ClipRegion region = ClipRegion::fromCoverage(b, painted);
+  const IntRect r = IntRect::intersect(region.bounds(), painted.box());
+  if (r.x0 >= r.x1 || r.y0 >= r.y1) return;
   // Each pixel's weight: the clip, the soft mask (a mask layer) and the
   // constant alpha, in single precision for an isolated group; a
   // non-isolated group composites at the byte of its alpha, as its paints'
@@ -90,21 +99,21 @@ void GroupRaster::compositeInto(AppContext& context, const PaintArea& area, floa
   RasterView clipView{};
   std::optional<PlaneSource> coverage;
   if (area.clipMask != nullptr || byteAlpha < 1.0f) {
-    const int32_t width = b.x1 - b.x0;
-    clip.resize(m_alpha.size());
+    const int32_t width = r.x1 - r.x0;
+    clip.resize(size_t(width) * size_t(r.y1 - r.y0));
     const std::vector<uint8_t> full(size_t(width), 255);
     PaintArea clipOnly = area;
     clipOnly.softMask = nullptr;
     const PaintCompositor weights(clipOnly);
-    for (int32_t y = b.y0; y < b.y1; ++y) {
-      weights.weighRow(y, b.x0, width, full.data(), byteAlpha, clip.data() + size_t(y - b.y0) * size_t(width));
+    for (int32_t y = r.y0; y < r.y1; ++y) {
+      weights.weighRow(y, r.x0, width, full.data(), byteAlpha, clip.data() + size_t(y - r.y0) * size_t(width));
     }
-    clipView = bytePlaneView(clip.data(), b);
+    clipView = bytePlaneView(clip.data(), r);
     coverage.emplace(PlaneTriple{nullptr, &clipView, nullptr});
   }
-  PixelStage* mask = area.softMask != nullptr ? &area.softMask->source(heap, b) : nullptr;
+  PixelStage* mask = area.softMask != nullptr ? &area.softMask->source(heap, r) : nullptr;
   const BlendMode* mode = blendModeObject(heap, area.blendMode);
-  compositeLayer(destination, b, nullptr, coverage ? &*coverage : nullptr, mask, layer, mode,
+  compositeLayer(destination, r, &region, coverage ? &*coverage : nullptr, mask, layer, mode,
                  m_kind.isolated ? alpha : 1.0f);
 }
 
