@@ -125,7 +125,21 @@ void GlyphRunSource::setRow(int32_t y) {
     const GlyphImage& image = *p.image;
     const uint8_t* source = image.pixels + static_cast<intptr_t>(y - p.box.y0) * image.stride;
     uint8_t* out = m_rowBytes + (p.box.x0 - bounds.x0);
-    for (int32_t x = 0; x < p.box.x1 - p.box.x0; ++x) out[x] = unite<ByteWeights>(out[x], source[x]);
+    const int32_t glyphWidth = p.box.x1 - p.box.x0;
+    // Glyphs side by side meet at most at their edges: where the row holds
+    // nothing yet the glyph's coverage is copied, eight bytes at a time,
+    // which is what uniting it with nothing gives.
+    int32_t x = 0;
+    for (; x + 8 <= glyphWidth; x += 8) {
+      uint64_t held = 0;
+      std::memcpy(&held, out + x, sizeof held);
+      if (held == 0) {
+        std::memcpy(out + x, source + x, sizeof held);
+        continue;
+      }
+      for (int32_t k = x; k < x + 8; ++k) out[k] = unite<ByteWeights>(out[k], source[k]);
+    }
+    for (; x < glyphWidth; ++x) out[x] = unite<ByteWeights>(out[x], source[x]);
   }
 }
 

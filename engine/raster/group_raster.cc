@@ -1,43 +1,74 @@
 #include "raster/group_raster.h"
 
+#include <cstring>
 #include <optional>
 
 #include "raster/blend_mode.h"
+#include "raster/clip_region.h"
 #include "raster/color_space.h"
 #include "raster/layer_compositing.h"
 #include "raster/mask_layer.h"
+#include "raster/painted_pixels.h"
 #include "raster/raster_pipeline.h"
 #include "runtime/app_context.h"
 #include "runtime/transient_heap.h"
 
 namespace quorrin::imaging {
 
+namespace {
+
+// `count` bytes, cleared when `cleared`.
+std::unique_ptr<uint8_t[]> planeBytes(size_t count, bool cleared) {
+  return std::unique_ptr<uint8_t[]>(cleared ? new uint8_t[count]() : new uint8_t[count]);
+}
+
+}  // namespace
+
 GroupRaster::GroupRaster(const PageTarget& parent, const PageTarget* parentKnockout, const IntRect& bounds,
                          GroupKind kind)
     : m_kind(kind), m_bounds(bounds), m_channels(parent.gray ? 1 : 3) {
   const int32_t width = bounds.x1 - bounds.x0;
   const size_t pixels = size_t(width) * size_t(bounds.y1 - bounds.y0);
-  m_colour.assign(pixels * size_t(m_channels), 0);
-  m_alpha.assign(pixels, 0);
-  m_target = PageTarget{m_colour.data(), ptrdiff_t{width} * m_channels,
-                        width,           bounds.y1 - bounds.y0,
-                        m_channels,      {0, 1, 2},
-                        parent.gray,     m_alpha.data(),
-                        nullptr,         bounds.x0,
+  // A non-isolated group's colour and alpha are its backdrop's, copied
+  // below over every pixel: only an isolated group's start cleared.
+  m_colour = planeBytes(pixels * size_t(m_channels), kind.isolated);
+  m_alpha = planeBytes(pixels, kind.isolated);
+  m_target = PageTarget{m_colour.get(), ptrdiff_t{width} * m_channels,
+                        width,          bounds.y1 - bounds.y0,
+                        m_channels,     {0, 1, 2},
+                        parent.gray,    m_alpha.get(),
+                        nullptr,        bounds.x0,
                         bounds.y0};
   if (!kind.isolated) {
     m_groupAlpha.assign(pixels, 0);
     m_target.groupAlpha = m_groupAlpha.data();
     const PageTarget& backdrop = parentKnockout != nullptr ? *parentKnockout : parent;
+    // The backdrop's pixels into the group's packed ones: a row at a time
+    // where the backdrop is packed alike (a parent group), else with the
+    // channel offsets held for the row (the page's pixels).
+    const bool packed = backdrop.pixelBytes == m_channels && backdrop.channels[0] == 0 &&
+                        (m_channels == 1 || (backdrop.channels[1] == 1 && backdrop.channels[2] == 2));
+    const int32_t* offsets = backdrop.channels;
     for (int32_t y = bounds.y0; y < bounds.y1; ++y) {
       const uint8_t* from = backdrop.pixelAt(bounds.x0, y);
       uint8_t* to = m_target.pixelAt(bounds.x0, y);
       uint8_t* alpha = m_target.alphaAt(bounds.x0, y);
-      const uint8_t* backdropAlpha = backdrop.alpha != nullptr ? backdrop.alphaAt(bounds.x0, y) : nullptr;
-      for (int32_t i = 0; i < width; ++i) {
-        const uint8_t* pixel = from + ptrdiff_t{i} * backdrop.pixelBytes;
-        for (int32_t k = 0; k < m_channels; ++k) to[i * m_channels + k] = pixel[backdrop.channels[k]];
-        alpha[i] = backdropAlpha != nullptr ? backdropAlpha[i] : 255;
+      if (backdrop.alpha != nullptr) {
+        std::memcpy(alpha, backdrop.alphaAt(bounds.x0, y), size_t(width));
+      } else {
+        std::memset(alpha, 255, size_t(width));
+      }
+      if (packed) {
+        std::memcpy(to, from, size_t(width) * size_t(m_channels));
+      } else if (m_channels == 3) {
+        const int32_t r = offsets[0], g = offsets[1], b = offsets[2];
+        for (int32_t i = 0; i < width; ++i, from += backdrop.pixelBytes, to += 3) {
+          to[0] = from[r];
+          to[1] = from[g];
+          to[2] = from[b];
+        }
+      } else {
+        for (int32_t i = 0; i < width; ++i, from += backdrop.pixelBytes) to[i] = from[offsets[0]];
       }
     }
   }
@@ -50,7 +81,7 @@ void GroupRaster::compositeInto(AppContext& context, const PaintArea& area, floa
   // In a knockout group the group is one of its paints: its own result,
   // which an isolated group's planes are.
   if (area.knockout != nullptr && m_kind.isolated) {
-    return compositeAsPaint(area, m_colour.data(), m_alpha.data(), alpha);
+    return compositeAsPaint(area, m_colour.get(), m_alpha.get(), alpha);
   }
   const PageTarget& parent = *area.target;
   TransientHeap& heap = context.transientHeap();
@@ -74,13 +105,20 @@ void GroupRaster::compositeInto(AppContext& context, const PaintArea& area, floa
   BackdropHeldLayer layer(context, *space, PlaneTriple{own, own, from.colour()}, backdrop);
   if (area.knockout != nullptr) {
     // A non-isolated group's result is taken out of the backdrop first.
-    std::vector<uint8_t> colour(m_colour.size());
+    std::vector<uint8_t> colour(size_t(b.x1 - b.x0) * size_t(b.y1 - b.y0) * size_t(m_channels));
     RasterView colourView = *from.colour();
     colourView.data = colour.data();
     RasterPipeline::run(context, b, PlaneTriple{nullptr, nullptr, &colourView}, nullptr,
                         layer.contentSource(b, destination.parameters()));
     return compositeAsPaint(area, colour.data(), m_groupAlpha.data(), alpha);
   }
+  // Where the group painted nothing its result is transparent and leaves
+  // the parent as it is: the composite keeps to the pixels it painted, in
+  // their box.
+  PaintedPixels painted(*own);
+  const ClipRegion region = ClipRegion::fromCoverage(b, painted);
+  const IntRect r = IntRect::intersect(region.bounds(), painted.box());
+  if (r.x0 >= r.x1 || r.y0 >= r.y1) return;
   // Each pixel's weight: the clip, the soft mask (a mask layer) and the
   // constant alpha, in single precision for an isolated group; a
   // non-isolated group composites at the byte of its alpha, as its paints'
@@ -90,21 +128,21 @@ void GroupRaster::compositeInto(AppContext& context, const PaintArea& area, floa
   RasterView clipView{};
   std::optional<PlaneSource> coverage;
   if (area.clipMask != nullptr || byteAlpha < 1.0f) {
-    const int32_t width = b.x1 - b.x0;
-    clip.resize(m_alpha.size());
+    const int32_t width = r.x1 - r.x0;
+    clip.resize(size_t(width) * size_t(r.y1 - r.y0));
     const std::vector<uint8_t> full(size_t(width), 255);
     PaintArea clipOnly = area;
     clipOnly.softMask = nullptr;
     const PaintCompositor weights(clipOnly);
-    for (int32_t y = b.y0; y < b.y1; ++y) {
-      weights.weighRow(y, b.x0, width, full.data(), byteAlpha, clip.data() + size_t(y - b.y0) * size_t(width));
+    for (int32_t y = r.y0; y < r.y1; ++y) {
+      weights.weighRow(y, r.x0, width, full.data(), byteAlpha, clip.data() + size_t(y - r.y0) * size_t(width));
     }
-    clipView = bytePlaneView(clip.data(), b);
+    clipView = bytePlaneView(clip.data(), r);
     coverage.emplace(PlaneTriple{nullptr, &clipView, nullptr});
   }
-  PixelStage* mask = area.softMask != nullptr ? &area.softMask->source(heap, b) : nullptr;
+  PixelStage* mask = area.softMask != nullptr ? &area.softMask->source(heap, r) : nullptr;
   const BlendMode* mode = blendModeObject(heap, area.blendMode);
-  compositeLayer(destination, b, nullptr, coverage ? &*coverage : nullptr, mask, layer, mode,
+  compositeLayer(destination, r, &region, coverage ? &*coverage : nullptr, mask, layer, mode,
                  m_kind.isolated ? alpha : 1.0f);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "base/rect.h"
@@ -53,8 +54,8 @@ class GroupRaster {
   GroupKind m_kind;
   IntRect m_bounds;
   int32_t m_channels;
-  std::vector<uint8_t> m_colour;
-  std::vector<uint8_t> m_alpha;
+  std::unique_ptr<uint8_t[]> m_colour;
+  std::unique_ptr<uint8_t[]> m_alpha;
   std::vector<uint8_t> m_groupAlpha;  // non-isolated groups only
   PageTarget m_target;
   BackdropCopy m_initial;  // knockout groups only

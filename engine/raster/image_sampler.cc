@@ -246,9 +246,14 @@ void ImageSampler::nearestRowOf(int32_t y, int32_t x0, int32_t x1) {
     }
     m_columnsX0 = x0;
     m_columnsX1 = x1;
+    m_filledFrom = nullptr;
   }
+  // The device rows of an image drawn taller than it is read the same
+  // source row in turn: the row buffer still holds it.
+  if (row == m_filledFrom) return;
   const int64_t* offsets = m_columns;
   for (int32_t i = 0, n = x1 - x0; i < n; ++i, out += k) std::memcpy(out, row + offsets[i], k);
+  m_filledFrom = row;
 }
 
 void ImageSampler::axisFilteredRow(int32_t y, int32_t x0, int32_t x1) {

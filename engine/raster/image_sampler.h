@@ -64,9 +64,12 @@ class ImageSampler {
                                             int32_t filterKind = 3, int32_t preset = 0);
 
   // Produces device row y for x in [x0, x1) (within the band) into the row
-  // buffer; an empty row produces nothing.
+  // buffer; an empty row produces nothing. What the buffer already holds of
+  // the same image pixels is not produced again: the image's pixels stay
+  // as they are while the sampler lives.
   void fetchRow(int32_t y, int32_t x0, int32_t x1);
-  // The row buffer: image pixels of the band's columns, row stride 0.
+  // The row buffer, which its readers do not write: image pixels of the
+  // band's columns, row stride 0.
   [[nodiscard]] const RasterView& outputRaster() const { return m_output; }
 
   [[nodiscard]] float scaleMeasure() const { return m_scaleMeasure; }
@@ -139,6 +142,9 @@ class ImageSampler {
   int64_t* m_columns = nullptr;
   int32_t m_columnsX0 = 0;
   int32_t m_columnsX1 = 0;
+  // With them: the source row the row buffer holds over those columns
+  // (null: none).
+  const uint8_t* m_filledFrom = nullptr;
   // Filtered sampling without rotation or shear: the footprint anchor and
   // phase of the device columns [m_columnsX0, m_columnsX1); null otherwise.
   int32_t* m_anchors = nullptr;

@@ -12,6 +12,7 @@
 #include "raster/fill_rows.h"
 #include "raster/glyph_run_source.h"
 #include "raster/layer_compositing.h"
+#include "raster/painted_pixels.h"
 #include "raster/path.h"
 #include "raster/pixel_stage.h"
 #include "raster/raster_planes.h"
@@ -79,70 +80,6 @@ bool rectangleOf(const Matrix& m, const Path& path, FloatRect& out) {
                   std::max({p[0]->x, p[1]->x, p[2]->x}), std::max({p[0]->y, p[1]->y, p[2]->y})};
   return true;
 }
-
-// A layer's alpha plane as a coverage: runs of transparent pixels as the
-// ZERO plane, the others as the FULL one, so that ClipRegion::fromCoverage
-// takes each run whole. It records the box of the painted runs it returns.
-class PaintedPixels final : public PixelStage {
- public:
-  explicit PaintedPixels(const RasterView& alpha)
-      : m_none{zeroSample(), *zeroPlane()}, m_all{fullSample(), *fullPlane()}, m_alpha{alpha.data, alpha} {
-    m_outputs[0] = CursorTriple{&m_none, nullptr, nullptr};
-    m_outputs[1] = CursorTriple{&m_all, nullptr, nullptr};
-    outputs = m_outputs;
-    outputCount = 2;
-    bounds = alpha.rect;
-  }
-
-  // The smallest rectangle holding every painted run returned so far; empty
-  // before the first.
-  [[nodiscard]] const IntRect& box() const { return m_box; }
-
-  void setRow(int32_t y) override {
-    m_alpha.setRow(y);
-    m_y = y;
-  }
-  void nextRow() override {
-    m_alpha.nextRow();
-    ++m_y;
-  }
-  int32_t run(int32_t x, int32_t xLimit) override {
-    const int32_t step = m_alpha.layout().pixelStep;
-    const uint8_t* p = m_alpha.pixel(x);
-    const bool transparent = *p == 0;
-    int32_t end = x + 1;
-    p += step;
-    // Most of a layer is transparent: packed alpha is passed over eight
-    // pixels a step.
-    if (transparent && step == 1) {
-      for (uint64_t word = 0; end + 8 <= xLimit; p += 8, end += 8) {
-        std::memcpy(&word, p, sizeof word);
-        if (word != 0) break;
-      }
-    }
-    for (; end < xLimit && (*p == 0) == transparent; p += step) ++end;
-    currentOutput = transparent ? 0 : 1;
-    if (!transparent) include(x, end);
-    return end;
-  }
-
- private:
-  void include(int32_t x0, int32_t x1) {
-    if (m_box.x0 >= m_box.x1) {
-      m_box = IntRect{x0, m_y, x1, m_y + 1};
-      return;
-    }
-    m_box =
-        IntRect{std::min(m_box.x0, x0), std::min(m_box.y0, m_y), std::max(m_box.x1, x1), std::max(m_box.y1, m_y + 1)};
-  }
-
-  RowCursor m_none;
-  RowCursor m_all;
-  RowCursor m_alpha;
-  CursorTriple m_outputs[2]{};
-  int32_t m_y = 0;
-  IntRect m_box{0, 0, 0, 0};
-};
 
 // Sends the colour of the pixels of `rect` whose composite weight (in
 // `weights`) lies strictly between 0 and 255 through the level table, as

@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "raster/blend_row.h"
 #include "raster/compositing_rule.h"
 #include "raster/mask_layer.h"
@@ -77,6 +81,38 @@ int32_t fullRunEnd(const uint8_t* weighted, int32_t from, int32_t count) {
   return end;
 }
 
+#if defined(__SSE2__)
+// The Normal rule for one colour on four pixels of four bytes at `word`
+// whose three samples lie one byte apart (the page's layouts): `colour`
+// holds the colour's samples in the lanes of their bytes, `kept` selects
+// the fourth byte, which stays as it is. Each pixel's samples move towards
+// the colour by weighted[p] times `scale`, a full weight at an opaque alpha
+// taking the colour, in the same single-precision steps as towards: the
+// glyph edges of a text run four pixels at a time.
+void towardsFour(uint8_t* word, const uint8_t* weighted, __m128 colour, __m128 kept, float scale, bool opaque) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(word));
+  const __m128i low = _mm_unpacklo_epi8(bytes, zero);
+  const __m128i high = _mm_unpackhi_epi8(bytes, zero);
+  const __m128i pixels[4] = {_mm_unpacklo_epi16(low, zero), _mm_unpackhi_epi16(low, zero),
+                             _mm_unpacklo_epi16(high, zero), _mm_unpackhi_epi16(high, zero)};
+  const __m128 half = _mm_set1_ps(0.5f);
+  __m128i out[4];
+  for (int32_t p = 0; p < 4; ++p) {
+    const __m128 d = _mm_cvtepi32_ps(pixels[p]);
+    if (opaque && weighted[p] == 255) {
+      out[p] = _mm_cvttps_epi32(_mm_or_ps(_mm_and_ps(kept, d), colour));
+      continue;
+    }
+    const __m128 a = _mm_set1_ps(static_cast<float>(weighted[p]) * scale);
+    const __m128 towards = _mm_mul_ps(_mm_andnot_ps(kept, _mm_sub_ps(colour, d)), a);
+    out[p] = _mm_cvttps_epi32(_mm_add_ps(_mm_add_ps(d, towards), half));
+  }
+  const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(out[0], out[1]), _mm_packs_epi32(out[2], out[3]));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(word), packed);
+}
+#endif
+
 // The Normal rule over `count` pixels of weights `weighted`, on planes of
 // `Channels` colour samples, for the colours at `colour` a `colourStep`
 // apart: with OneColour a fill's or a glyph's one colour (step 0), kept in
@@ -92,6 +128,21 @@ void paintNormal(const uint8_t* weighted, int32_t count, const uint8_t* colour, 
   std::array<int32_t, Channels> source{};
   for (int32_t k = 0; k < Channels; ++k) source[size_t(k)] = colour[k];
   const ptrdiff_t step = OneColour ? 0 : colourStep;
+#if defined(__SSE2__)
+  // One colour on opaque pixels of four bytes, samples one byte apart:
+  // partly covered pixels go four at a time. The pixel's bytes start at
+  // its lowest sample; its fourth byte is the last.
+  const bool four = OneColour && Channels == 3 && pixelStep == 4 && (sampleStep == 1 || sampleStep == -1) &&
+                    alphaRow == nullptr && scale >= 0;
+  const ptrdiff_t firstByte = sampleStep < 0 ? 2 * ptrdiff_t{sampleStep} : 0;
+  __m128 lanes = _mm_setzero_ps();
+  if (four) {
+    float samples[4] = {0, 0, 0, 0};
+    for (int32_t k = 0; k < Channels; ++k) samples[k * sampleStep - firstByte] = static_cast<float>(source[size_t(k)]);
+    lanes = _mm_loadu_ps(samples);
+  }
+  const __m128 kept = _mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0));
+#endif
   for (int32_t i = 0; i < count; ++i) {
     if (i + 8 <= count) {
       uint64_t eight = 0;
@@ -117,6 +168,13 @@ void paintNormal(const uint8_t* weighted, int32_t count, const uint8_t* colour, 
       i = end - 1;
       continue;
     }
+#if defined(__SSE2__)
+    if (four && i + 4 <= count) {
+      towardsFour(colourRow + i * pixelStep + firstByte, weighted + i, lanes, kept, scale, opaque);
+      i += 3;
+      continue;
+    }
+#endif
     if (!OneColour) {
       for (int32_t k = 0; k < Channels; ++k) source[size_t(k)] = colour[i * step + k];
     }

@@ -64,5 +64,39 @@ TEST_F(RasterGlyphRunTest, CoverageInThePipeline) {
   EXPECT_EQ(shape, want);
 }
 
+// Every glyph is one row of 19 bytes above its origin, some of them 0, the
+// others telling the glyph and the column.
+class RowStrike final : public GlyphStrike {
+ public:
+  static constexpr int32_t kWidth = 19;
+  RowStrike() : GlyphStrike(1, 1, true) {}
+  GlyphImage* renderGlyph(TransientHeap& heap, int32_t glyphId, int32_t, int32_t, const IntRect*) override {
+    auto* pixels = static_cast<uint8_t*>(heap.alloc(kWidth));
+    for (int32_t x = 0; x < kWidth; ++x) pixels[x] = x % 6 == 0 ? 0 : static_cast<uint8_t>(glyphId * 40 + x * 13);
+    auto* image = static_cast<GlyphImage*>(heap.alloc(sizeof(GlyphImage)));
+    *image = GlyphImage{{}, glyphId, 0, 0, -1, kWidth, 0, kWidth, pixels};
+    return image;
+  }
+};
+
+// Glyphs wider than a word, apart, side by side, overlapping partly and
+// almost whole, give the row the union of their coverage byte by byte.
+TEST_F(RasterGlyphRunTest, WideGlyphsUniteWhereTheyMeet) {
+  RowStrike strike;
+  const GlyphPosition glyphs[] = {{0, 1, 1}, {12, 1, 2}, {31, 1, 3}, {50, 1, 4}, {51, 1, 5}};
+  GlyphRunSource run(heap, IntRect{0, 0, 100, 2}, strike, Matrix{}, glyphs, 5);
+  ASSERT_EQ(run.placedCount(), 5);
+  std::vector<uint8_t> want(size_t(run.bounds.x1 - run.bounds.x0), 0);
+  for (int32_t i = 0; i < run.placedCount(); ++i) {
+    const GlyphRunSource::Placed& p = run.placed(i);
+    for (int32_t x = 0; x < RowStrike::kWidth; ++x) {
+      uint8_t& held = want[size_t(p.box.x0 - run.bounds.x0 + x)];
+      held = unite<ByteWeights>(held, p.image->pixels[x]);
+    }
+  }
+  run.setRow(0);
+  EXPECT_EQ(std::vector<uint8_t>(run.rowCoverage(), run.rowCoverage() + want.size()), want);
+}
+
 }  // namespace
 }  // namespace quorrin::imaging

@@ -283,6 +283,31 @@ TEST(PaintRowCompositorTest, RunsOfFullWeightTakeTheirColours) {
   }
 }
 
+// One colour on an opaque raster of four-byte pixels (the page's layout)
+// lands as it does composited one pixel at a time, at a constant alpha of
+// 1 and below, and leaves every pixel's fourth byte as it was: there the
+// partly covered pixels go several at a time.
+TEST(PaintRowCompositorTest, OneColourOnFourBytePixelsLandsAsPixelByPixel) {
+  const Paint paint(kWidth);
+  for (const float alpha : {1.0f, 0.6f}) {
+    SCOPED_TRACE(testing::Message() << "alpha " << alpha);
+    Raster whole(kWidth, true), single(kWidth, true);
+    whole.hasAlpha = single.hasAlpha = false;
+    for (size_t i = 3; i < whole.colour.size(); i += 4) whole.colour[i] = single.colour[i] = uint8_t(i * 13);
+    const Raster before = whole;
+    const PaintRowCompositor wholeRows(whole.planes(false), nullptr, nullptr);
+    wholeRows.composite(PaintRow{0, 0, kWidth, paint.coverage.data(), paint.clip.data(), paint.colour.data(), 0, alpha});
+    const PaintRowCompositor singleRows(single.planes(false), nullptr, nullptr);
+    for (int32_t x = 0; x < kWidth; ++x) {
+      singleRows.composite(PaintRow{0, x, 1, paint.coverage.data() + x, paint.clip.data() + x, paint.colour.data(), 0,
+                                    alpha});
+    }
+    EXPECT_EQ(whole.colour, single.colour);
+    for (size_t i = 3; i < whole.colour.size(); i += 4) ASSERT_EQ(whole.colour[i], before.colour[i]) << i;
+    EXPECT_NE(whole.colour, before.colour);
+  }
+}
+
 // blendRow takes rows of any length, gray or RGB, landing as the same row
 // blended in short pieces; blendAtFullWeight gives what blendRow leaves
 // with every weight full, and leaves its backdrop as it was.
