@@ -11,9 +11,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <ios>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -66,12 +68,46 @@ inline void writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// A path for a scratch file of this process: `name` in the temporary
-// folder, after the process id, so that tests running at once (ctest -j, or
-// two checkouts on one machine) never write each other's files.
+// The folder of this process's scratch files: made in the temporary folder
+// on first use, under a name of its own, so that tests running at once
+// (ctest -j, or two checkouts on one machine) never write each other's
+// files, and removed with everything in it when the process exits, so that
+// test runs leave nothing behind. A forked child that exits normally leaves
+// it to its parent. Where no folder can be made, names go into the temporary
+// folder itself after the process id.
+class ScratchFolder {
+ public:
+  ScratchFolder() : m_owner(getpid()) {
+    const char* temporary = std::getenv("TMPDIR");
+    const std::string parent = temporary != nullptr && *temporary != 0 ? temporary : "/tmp";
+    std::string pattern = parent + "/bookengine-tests-XXXXXX";
+    if (mkdtemp(pattern.data()) != nullptr) {
+      m_folder = pattern;
+      m_prefix = pattern + "/";
+    } else {
+      m_prefix = parent + "/" + std::to_string(m_owner) + "-";
+    }
+  }
+  ~ScratchFolder() {
+    if (m_folder.empty() || getpid() != m_owner) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(m_folder, ignored);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  std::string pathOf(const std::string& name) const { return m_prefix + name; }
+
+ private:
+  pid_t m_owner;
+  std::string m_folder;
+  std::string m_prefix;
+};
+
+// A path for a scratch file `name` of this process.
 inline std::string scratchPath(const std::string& name) {
-  const char* folder = std::getenv("TMPDIR");
-  return std::string(folder != nullptr && *folder != 0 ? folder : "/tmp") + "/" + std::to_string(getpid()) + "-" + name;
+  static const ScratchFolder folder;
+  return folder.pathOf(name);
 }
 
 // What a shell command wrote to its standard output, whether the shell

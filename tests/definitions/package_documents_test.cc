@@ -80,7 +80,7 @@ TEST(PackageDocumentsTest, EveryElementGetsTheIdOfItsName) {
                           "israelsailing-hebrew",   "kusamakura-vertical",     "moby-dick",
                           "regime-anticancer-arabic", "svg-in-spine",          "wasteland-otf-obf",
                           "wasteland"};
-  std::string scratch = "/tmp/definitions_package_documents_" + std::to_string(getpid());
+  std::string scratch = testio::scratchPath("package_documents");
   std::string command = "mkdir -p '" + scratch + "' && python3 '" +
                         std::string(BOOKENGINE_TEST_DATA) + "/../definitions/xmllint_elements.py' '" +
                         scratch + "'";

@@ -48,7 +48,7 @@ std::vector<std::string> books() {
 class EpubXmlCorpusTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(EpubXmlCorpusTest, VerdictsAndTreesMatchXmllintAndLxml) {
-  const std::string folder = ::testing::TempDir() + "epub_xml_" + std::to_string(getpid());
+  const std::string folder = testio::scratchPath("epub_xml");
   std::filesystem::create_directories(folder);
   std::istringstream members(run("/usr/bin/python3 '" BOOKENGINE_TEST_DATA "/../dom/epub_xml_oracle.py' '" +
                                  std::string(BOOKENGINE_CORPUS_DIR "/epub/") + GetParam() + "' '" + folder + "'"));

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../test_io.h"
 #include "../pdf/store/document_dump.h"
 #include "font_test_support.h"
 #include "program_tables.h"
@@ -40,7 +41,7 @@ class EmbeddedFontCorpusTest : public FontTest {
   // FreeType's outlines of the same bytes; answers the glyph count.
   uint32_t compare(const std::vector<uint8_t>& bytes, Kind kind, const std::string& what) {
     SCOPED_TRACE(what);
-    const std::string file = ::testing::TempDir() + "embedded_font_" + std::to_string(getpid());
+    const std::string file = testio::scratchPath("embedded_font");
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                 static_cast<std::streamsize>(bytes.size()));
     const std::vector<uint8_t> drawn = kind == Kind::kSfnt ? withoutHinting(bytes) : bytes;

@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "../test_io.h"
 #include "font_test_support.h"
 #include "fonts/sfnt_font_program.h"
 #include "raster/path.h"
@@ -184,8 +185,7 @@ TEST_F(SfntHintingTest, ScaledComponentsMatchFreeType) {
   for (const std::string source : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
                                    "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"}) {
     if (readFile(source).empty()) continue;
-    const std::string font =
-        "/tmp/pdf_fonts_scaled_composites_" + std::to_string(getpid()) + ".ttf";
+    const std::string font = testio::scratchPath("scaled_composites.ttf");
     const std::string made =
         testing::runScript("scaled_composites.py", "'" + source + "' '" + font + "'");
     ASSERT_FALSE(made.empty()) << source;

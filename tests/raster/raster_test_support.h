@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "../test_io.h"
 #include "raster/path.h"
 #include "runtime/app_context.h"
 #include "runtime/error_record.h"
@@ -57,7 +58,7 @@ inline std::vector<uint8_t> renderSvgRgba(const std::string& python, const std::
   // Names of this process's own: ctest runs the tests of several binaries
   // side by side, and each may call the oracle.
   static int calls = 0;
-  std::string stem = ::testing::TempDir() + "/oracle-" + std::to_string(getpid()) + "-" + std::to_string(++calls);
+  std::string stem = testio::scratchPath("oracle-" + std::to_string(++calls));
   std::string in = stem + ".svg", out = stem + ".raw";
   FILE* f = std::fopen(in.c_str(), "w");
   if (f == nullptr) return {};

@@ -55,7 +55,7 @@ struct Coverage {
 // `features`, black on white), turned into coverage; empty when hb-view
 // (libharfbuzz-bin) or PIL (python3-pil) is missing.
 Coverage hbView(const std::string& font, const std::string& text, const std::string& features) {
-  const std::string stem = "/tmp/bookengine_hb_view_" + std::to_string(getpid());
+  const std::string stem = testio::scratchPath("hb_view");
   std::ofstream(stem + ".txt", std::ios::binary) << text;
   const std::string command = "hb-view --font-size=" + std::to_string(kSize) + " --margin=" + std::to_string(kMargin) +
                               " --font-extents=" + std::to_string(kAscent) + "," + std::to_string(kDescent) +

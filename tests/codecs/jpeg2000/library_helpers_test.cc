@@ -15,7 +15,7 @@ namespace quorrin::jp2k {
 namespace {
 
 std::string tempPath(const char* name) {
-  return ::testing::TempDir() + "jp2k_helpers_" + std::to_string(getpid()) + "_" + name;
+  return testio::scratchPath(std::string("jp2k_helpers_") + name);
 }
 
 TEST(LibraryHelpersTest, PackedPlanesAndRanges) {

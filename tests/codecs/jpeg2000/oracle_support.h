@@ -80,7 +80,7 @@ inline std::vector<uint8_t> codestreamOf(const std::vector<uint8_t>& file) {
 // A scratch file name of this test process: ctest runs cases as parallel
 // processes, so names carry the process id.
 inline std::string scratchPath(const std::string& name) {
-  return ::testing::TempDir() + "jp2k_" + std::to_string(getpid()) + "_" + name;
+  return testio::scratchPath("jp2k_" + name);
 }
 
 // opj_decompress of a codestream at reduction `reduce`: one plane per

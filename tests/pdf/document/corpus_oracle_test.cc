@@ -47,12 +47,6 @@ std::string oraclePassword(const std::string& file) {
   return file == "pdf/enc-pdfjs-saslprep-r6.pdf" ? "SaSLprep" : userPassword(file);
 }
 
-// A file name of this process's own in the temporary folder, which other
-// checkouts' test runs share.
-std::string scratchPath(const std::string& name) {
-  return ::testing::TempDir() + std::to_string(getpid()) + "_" + name;
-}
-
 std::string boxText(const PageBox& box) {
   char text[128];
   std::snprintf(text, sizeof text, "%.2f\t%.2f\t%.2f\t%.2f", box.x0, box.y0, box.x1, box.y1);
@@ -119,7 +113,7 @@ TEST_P(DocumentCorpusTest, AgreesWithPdfinfoAndQpdf) {
   OpenedDocument opened(testio::readFile(path), {password});
   ASSERT_TRUE(opened.loaded()) << ::testing::PrintToString(opened.client->errors);
   const std::string facts = dump(opened);
-  const std::string dumpPath = scratchPath("pdf_document_" + corpusTestName(GetParam()) + ".txt");
+  const std::string dumpPath = testio::scratchPath("pdf_document_" + corpusTestName(GetParam()) + ".txt");
   testio::writeFile(dumpPath, facts);
   const testio::CommandResult differences =
       testio::runCommand("/usr/bin/python3 '" BOOKENGINE_TEST_DATA "/../pdf/document/document_oracle.py' '" + path +
@@ -152,7 +146,7 @@ TEST_P(DocumentCorpusTest, SavedCopyWithAChangeChecksAndReadsTheSame) {
   const std::string password = oraclePassword(GetParam());
   quorrin::pdf::store::Dictionary catalog = opened.pdf()->store()->trailer().getDictionary("Root");
   catalog.setName("PageMode", "UseNone");
-  const std::string copy = scratchPath("pdf_document_saved_" + corpusTestName(GetParam()) + ".pdf");
+  const std::string copy = testio::scratchPath("pdf_document_saved_" + corpusTestName(GetParam()) + ".pdf");
   std::remove(copy.c_str());
   saveDocumentCopyToPath(*opened.pdf()->store(), copy);
   // A file whose cross-reference data had to be rebuilt gets a complete

@@ -14,8 +14,8 @@ namespace {
 // `bytes` encrypted by qpdf with the user password "user" and the owner
 // password "owner"; empty when qpdf fails.
 std::string encrypted(const std::string& bytes, const std::string& method) {
-  const std::string plain = ::testing::TempDir() + "pdf_password_plain_" + std::to_string(getpid()) + ".pdf";
-  const std::string locked = ::testing::TempDir() + "pdf_password_locked_" + std::to_string(getpid()) + ".pdf";
+  const std::string plain = testio::scratchPath("pdf_password_plain.pdf");
+  const std::string locked = testio::scratchPath("pdf_password_locked.pdf");
   testio::writeFile(plain, bytes);
   const testio::CommandResult made = testio::runCommand("qpdf --allow-weak-crypto --encrypt user owner " + method +
                                                         " -- '" + plain + "' '" + locked + "' 2>&1");

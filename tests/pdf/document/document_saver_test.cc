@@ -45,7 +45,7 @@ class FolderDevice final : public dp::Device, public dp::DeviceProvider {
 // The folder of the registered partition, made once per process.
 const std::string& partitionFolder() {
   static const std::string folder = [] {
-    std::string path = ::testing::TempDir() + "pdf_save_" + std::to_string(getpid());
+    std::string path = testio::scratchPath("pdf_save");
     mkdir(path.c_str(), 0755);
     static FolderDevice device("file://" + path);
     dp::DeviceRegistry::instance().addProvider(&device);

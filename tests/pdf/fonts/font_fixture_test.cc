@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../../test_io.h"
 #include "font_listing.h"
 #include "../../fontscaler/test_support.h"
 #include "runtime/app_context.h"
@@ -25,7 +26,7 @@ struct Expected {
 };
 
 TEST(FontFixtureTest, FixturesAgreeWithPdffontsAndFontTools) {
-  const std::string folder = ::testing::TempDir() + "font_fixtures_" + std::to_string(getpid());
+  const std::string folder = testio::scratchPath("font_fixtures");
   std::istringstream lines(mtext::cts::testing::runPythonScript(
       std::string(BOOKENGINE_TEST_DATA) + "/../pdf/fonts/font_fixtures.py", "'" + folder + "'"));
   std::map<std::string, std::vector<Expected>> expected;

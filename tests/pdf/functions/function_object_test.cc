@@ -300,7 +300,7 @@ TEST_F(FunctionTest, EveryTypeMatchesTheIndependentEvaluatorAtRandomPoints) {
   std::mt19937 random(27);
   std::vector<OracleCase> cases = oracleCases();
   std::vector<std::vector<std::vector<float>>> points(cases.size());
-  std::string path = ::testing::TempDir() + "function_oracle_" + std::to_string(getpid()) + ".txt";
+  std::string path = testio::scratchPath("function_oracle.txt");
   FILE* file = std::fopen(path.c_str(), "w");
   ASSERT_NE(file, nullptr);
   for (size_t k = 0; k < cases.size(); ++k) {

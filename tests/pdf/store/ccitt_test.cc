@@ -284,7 +284,7 @@ TEST_F(CCITTCorpusTest, ImagesMatchPdfimages) {
   for (const Case& c : cases) {
     std::string path = std::string(BOOKENGINE_CORPUS_DIR "/pdf/") + c.file;
     store::Store& document = open(testio::readFile(path));
-    std::string prefix = ::testing::TempDir() + "ccitt_" + std::to_string(getpid());
+    std::string prefix = testio::scratchPath("ccitt");
     std::string command = "pdfimages '" + path + "' '" + prefix + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << "pdfimages (poppler-utils) is not available";
     for (size_t i = 0; i < c.objects.size(); ++i) {

@@ -173,7 +173,7 @@ inline std::string dumpDocument(Store& store, std::string& failures) {
 inline std::string compareWithQpdf(const std::string& path, const std::string& dump,
                                    const std::string& manifest, const std::string& password,
                                    int& status) {
-  std::string dumpPath = ::testing::TempDir() + "pdf_store_" + std::to_string(getpid()) + ".json";
+  std::string dumpPath = testio::scratchPath("pdf_store.json");
   {
     FILE* file = std::fopen(dumpPath.c_str(), "wb");
     if (file == nullptr) {

@@ -60,7 +60,7 @@ Pnm readPnm(const std::string& bytes) {
 }
 
 std::string tempPath(const std::string& name) {
-  return ::testing::TempDir() + "image_filters_" + std::to_string(getpid()) + "_" + name;
+  return testio::scratchPath("image_filters_" + name);
 }
 
 // A test picture: smooth gradients with some edges.

@@ -42,7 +42,7 @@ std::string run(const std::string& command) { return testio::runCommand(command)
 
 // A temporary file of this process and test: ctest runs tests side by side.
 std::string temporaryPath(const char* name) {
-  return ::testing::TempDir() + name + "-" + std::to_string(getpid()) + ".pdf";
+  return testio::scratchPath(std::string(name) + ".pdf");
 }
 
 using testio::readFile;

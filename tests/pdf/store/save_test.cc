@@ -78,7 +78,7 @@ std::string xrefStreamFile() {
 class SaveTest : public testing::StoreTestBase {
  protected:
   std::string tempPath(const char* name) {
-    return ::testing::TempDir() + "pdfsec_save_" + name + "_" + std::to_string(getpid()) + ".pdf";
+    return testio::scratchPath(std::string("pdfsec_save_") + name + ".pdf");
   }
   // `qpdf --check` of a file; empty when it passes.
   static std::string qpdfCheck(const std::string& path, const std::string& password = "") {

@@ -51,8 +51,8 @@ using testio::writeFile;
 
 // Runs qpdf over the plain document with `arguments`; answers the output path.
 std::string encryptWithQpdf(const std::string& name, const std::string& arguments) {
-  std::string in = ::testing::TempDir() + "pdfsec_plain_" + std::to_string(getpid()) + ".pdf";
-  std::string out = ::testing::TempDir() + "pdfsec_" + name + "_" + std::to_string(getpid()) + ".pdf";
+  std::string in = testio::scratchPath("pdfsec_plain.pdf");
+  std::string out = testio::scratchPath("pdfsec_" + name + ".pdf");
   writeFile(in, plainDocument());
   std::string command = "qpdf " + arguments + " '" + in + "' '" + out + "' 2>&1";
   int status = std::system(command.c_str());

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "../../test_io.h"
 #include "../../fontscaler/test_support.h"
 #include "../store/pdf_test_support.h"
 #include "corpus_pages.h"
@@ -45,7 +46,7 @@ class FontTextFixtureTest : public store::testing::StoreTestBase {
 };
 
 TEST_F(FontTextFixtureTest, EachFontGivesTheTextItShows) {
-  const std::string folder = ::testing::TempDir() + "font_text_fixtures_" + std::to_string(getpid());
+  const std::string folder = testio::scratchPath("font_text_fixtures");
   std::istringstream names(mtext::cts::testing::runPythonScript(
       std::string(BOOKENGINE_TEST_DATA) + "/../pdf/text/font_text_fixtures.py", "'" + folder + "'"));
   // Japan1 CIDs read as the glyphs they are in the program: pdftotext and
