@@ -90,7 +90,7 @@ public final class AnnotSaveTest {
     public static void main(String[] args) throws Exception {
         System.loadLibrary("bookengine");
         System.loadLibrary("bookengine_test_hooks");
-        Path root = Files.createTempDirectory("pomaxe-annot-save");
+        Path root = Scratch.folder("annot-save");
         String rootUrl = "file://" + root.toAbsolutePath();
         Hooks.mountFolder(rootUrl);
         Path source = root.resolve("source.pdf");

@@ -23,7 +23,7 @@ public final class AnnotTest {
     public static void main(String[] args) throws Exception {
         System.loadLibrary("bookengine");
         System.loadLibrary("bookengine_test_hooks");
-        Path root = Files.createTempDirectory("pomaxe-annotations");
+        Path root = Scratch.folder("annotations");
         String rootUrl = "file://" + root.toAbsolutePath();
         Hooks.mountFolder(rootUrl);
         Files.copy(new File(args[0], "font-type1-pdflatex-4-pages.pdf").toPath(), root.resolve("source.pdf"),

@@ -108,7 +108,7 @@ public final class ChapterInteractionTest {
 
     public static void main(String[] args) throws Exception {
         File faces = ReflowTest.faces(new File(args[1]), new File(args[2]));
-        File folder = Files.createTempDirectory("pomaxe-chapter").toFile();
+        File folder = Scratch.folder("chapter").toFile();
         String url = "file://" + book(folder, new File(args[0], "fonts/Ahem.ttf")).getAbsoluteFile().toURI().getRawPath();
         System.loadLibrary("bookengine");
         NativeKelvaneEngine engine = new ReflowTest.FolderAssets(faces);

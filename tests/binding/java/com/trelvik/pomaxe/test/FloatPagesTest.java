@@ -61,7 +61,7 @@ public final class FloatPagesTest {
 
     public static void main(String[] args) throws Exception {
         File faces = ReflowTest.faces(new File(args[1]), new File(args[2]));
-        File folder = Files.createTempDirectory("pomaxe-float").toFile();
+        File folder = Scratch.folder("float").toFile();
         Files.copy(new File(args[0], "fonts/Ahem.ttf").toPath(), new File(folder, "Ahem.ttf").toPath());
         System.loadLibrary("bookengine");
         NativeKelvaneEngine engine = new ReflowTest.FolderAssets(faces);

@@ -33,7 +33,7 @@ final class IsolatedLoad {
 
     /** A new folder with the library loader class. */
     static Path newFolder() throws Exception {
-        Path folder = Files.createTempDirectory("pomaxe-classes");
+        Path folder = Scratch.folder("classes");
         folder.toFile().deleteOnExit();
         String loaderName = LibraryLoader.class.getName().replace('.', '/') + ".class";
         try (InputStream in = LibraryLoader.class.getClassLoader().getResourceAsStream(loaderName)) {

@@ -168,8 +168,8 @@ public final class ReflowTest {
                     + "<rect x='" + (pw - 80) + "' width='80' height='80' fill='#00ff00'/>"
                     + "<rect y='" + (ph - 80) + "' width='80' height='80' fill='#0000ff'/>"
                     + "<rect x='" + (pw - 80) + "' y='" + (ph - 80) + "' width='80' height='80' fill='#ff00ff'/></svg>";
-            File file = File.createTempFile("svgfit", ".svg");
-            File png = File.createTempFile("svgfit", ".png");
+            File file = Scratch.file("svgfit", ".svg");
+            File png = Scratch.file("svgfit", ".png");
             try {
                 Files.writeString(file.toPath(), svg);
                 boolean larger = pw > w || ph > h;

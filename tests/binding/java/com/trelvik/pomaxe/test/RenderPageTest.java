@@ -24,7 +24,7 @@ public final class RenderPageTest {
         };
         int[] page = new int[cases.length];
         for (int i = 0; i < cases.length; i++) page[i] = cases[i][0];
-        File png = File.createTempFile("render-page", ".png");
+        File png = Scratch.file("render-page", ".png");
         try {
             RenderPage.writePng(page, cases.length, 1, cases.length + 2, 3, png);
             BufferedImage image = ImageIO.read(png);
@@ -53,7 +53,7 @@ public final class RenderPageTest {
         for (String[] view : views) {
             PeerPage theirs = PeerPage.draw("pdftoppm", pdf, Integer.parseInt(view[0]), 144);
             if (theirs == null) return;
-            File png = File.createTempFile("render-command", ".png");
+            File png = Scratch.file("render-command", ".png");
             try {
                 Process render = new ProcessBuilder(new File(System.getProperty("java.home"), "bin/java").getPath(),
                         "-Xcheck:jni", "-Djava.library.path=" + System.getProperty("java.library.path"), "-cp",

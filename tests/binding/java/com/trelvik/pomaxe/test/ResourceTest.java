@@ -36,7 +36,7 @@ public final class ResourceTest {
         AssetEngine engine = new AssetEngine();
         engine.native_initEngine("Reader", "1.0");
 
-        Path root = Files.createTempDirectory("pomaxe-partition");
+        Path root = Scratch.folder("partition");
         Path folder = Files.createDirectories(root.resolve("books"));
         Files.write(folder.resolve("a.txt"), bytes("inside"));
         Files.write(root.resolve("secret.txt"), bytes("outside"));

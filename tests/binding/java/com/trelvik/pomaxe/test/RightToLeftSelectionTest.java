@@ -62,7 +62,7 @@ public final class RightToLeftSelectionTest {
 
     public static void main(String[] args) throws Exception {
         File faces = ReflowTest.faces(new File(args[0]), new File(args[1]));
-        File folder = Files.createTempDirectory("pomaxe-rtl").toFile();
+        File folder = Scratch.folder("rtl").toFile();
         System.loadLibrary("bookengine");
         NativeKelvaneEngine engine = new ReflowTest.FolderAssets(faces);
         engine.native_initEngine("RightToLeftSelectionTest", "1.0");
