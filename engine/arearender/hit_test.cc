@@ -212,8 +212,8 @@ void snapToNearest(HitRecord& record) {
     record.characterIndex = (list != nullptr ? list->getClusterCount(glyphs) : 0) - 1;
     record.textA = record.textB = FLT_MAX;
   } else {
-    const imaging::FloatPoint onMiddle = vertical ? imaging::FloatPoint{(box.x0 + box.x1) * 0.5f, 0}
-                                                  : imaging::FloatPoint{0, (box.y0 + box.y1) * 0.5f};
+    const imaging::FloatPoint onMiddle =
+        vertical ? imaging::FloatPoint{(box.x0 + box.x1) * 0.5f, 0} : imaging::FloatPoint{0, (box.y0 + box.y1) * 0.5f};
     snapToClusterAt(record, glyphs, onMiddle);
   }
   record.node = record.nearest;
