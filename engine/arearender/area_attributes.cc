@@ -24,4 +24,8 @@ bool isKeyword(const uft::Value& value, const char* keyword) {
   return value.isString() && uft::String::equalsCString(value, keyword);
 }
 
+bool isVerticalText(const mdom::Node& text) {
+  return isKeyword(attributeOf(text, kWritingModeAttribute), "vertical-rl");
+}
+
 }  // namespace mrend

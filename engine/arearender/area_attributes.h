@@ -37,4 +37,9 @@ enum AreaAttribute : int32_t {
 // True when `value` is the string (or atom) `keyword`.
 [[nodiscard]] bool isKeyword(const uft::Value& value, const char* keyword);
 
+// True when the layout set the lines of the text element `text` as columns
+// running top to bottom (writing-mode vertical-rl, its one vertical mode),
+// whatever way the glyphs of its runs are turned.
+[[nodiscard]] bool isVerticalText(const mdom::Node& text);
+
 }  // namespace mrend

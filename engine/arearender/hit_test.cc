@@ -23,7 +23,7 @@ namespace {
 
 namespace imaging = quorrin::imaging;
 
-// How much less a horizontal distance along a line counts than one across
+// How much less a distance along a line counts than one across
 // lines when the nearest text is looked for.
 constexpr float kAlongLineWeight = 1.0f / 12;
 
@@ -56,11 +56,6 @@ PointerAreas pointerAreas(const StyleScope& scope) {
   areas.stroke =
       (always || code == 2 || code == 6 || (painted && scope.stroke() != nullptr)) && scope.paint().strokeWidth > 0;
   return areas;
-}
-
-bool rotated(const GlyphRunIterator& runs) {
-  const int32_t orientation = runs.accessor().getOrientation(runs.run());
-  return orientation == 1 || orientation == 3;
 }
 
 class HitWalk final : public ShownPageWalk {
@@ -167,7 +162,9 @@ class HitWalk final : public ShownPageWalk {
     addGlyphRunBounds(box, glyphs, state.transform());
     float dx = box.x0 > 0 ? box.x0 : box.x1 < 0 ? box.x1 : 0;
     float dy = box.y0 > 0 ? box.y0 : box.y1 < 0 ? box.y1 : 0;
-    (rotated(first) ? dy : dx) *= kAlongLineWeight;
+    // Along the lines is down the columns in vertical text, whether or not
+    // its glyphs stand upright (a sideways Latin run is not turned).
+    (isVerticalText(element) ? dy : dx) *= kAlongLineWeight;
     const float distance = dx * dx + dy * dy;
     if (!(distance < m_record.bestDistance)) return;
     m_record.bestDistance = distance;
@@ -178,37 +175,46 @@ class HitWalk final : public ShownPageWalk {
   HitRecord& m_record;
 };
 
-// The nearest text made the hit: its first cluster when it lies right of
-// the point, its last when left of it, else the cluster level with the
-// middle of its box.
+// Records the cluster of the nearest text under a device point, with the
+// run's two values; leaves the record as it is when no run answers.
+void snapToClusterAt(HitRecord& record, const uft::Value& glyphs, imaging::FloatPoint devicePoint) {
+  imaging::Matrix inverse;
+  if (imaging::invertMatrix(inverse, record.nearestTransform) == 0) return;
+  const imaging::FloatPoint p = imaging::transformPoint(inverse, devicePoint);
+  for (GlyphRunIterator runs(glyphs, imaging::Matrix{}); runs.valid(); runs.next()) {
+    const float* b = runs.accessor().getBoundingBox(runs.run());
+    if (p.x < b[0] && p.y > b[3]) continue;
+    float a = 0, c = 0;
+    const int32_t k = runs.accessor().getClusterAtPoint(runs.run(), p.x, p.y, &a, &c);
+    if (k < 0) continue;
+    record.characterIndex = k;
+    record.textA = a;
+    record.textB = c;
+    return;
+  }
+}
+
+// The nearest text made the hit, judged along its lines (left to right, or
+// top to bottom in columns): its first cluster when the text begins past
+// the point, its last when it ends before it, else the cluster level with
+// the point on the middle of the text's box across the lines.
 void snapToNearest(HitRecord& record) {
   const uft::Value glyphs = attributeOf(record.nearest, kGlyphsAttribute);
   quorrin::FloatRect box = kEmptyBox;
   addGlyphRunBounds(box, glyphs, record.nearestTransform);
+  const bool vertical = isVerticalText(record.nearest);
   record.characterIndex = 0;
   record.textA = record.textB = 0;
-  if (box.x0 > 0) {
-    // The text lies right of the point: its first cluster.
-  } else if (box.x1 < 0) {
+  if ((vertical ? box.y0 : box.x0) > 0) {
+    // The text begins past the point: its first cluster.
+  } else if ((vertical ? box.y1 : box.x1) < 0) {
     const mtext::GlyphSetListAccessor* list = mtext::glyphSetListAccessorOf(glyphs);
     record.characterIndex = (list != nullptr ? list->getClusterCount(glyphs) : 0) - 1;
     record.textA = record.textB = FLT_MAX;
   } else {
-    imaging::Matrix inverse;
-    if (imaging::invertMatrix(inverse, record.nearestTransform) != 0) {
-      const imaging::FloatPoint p = imaging::transformPoint(inverse, {0, (box.y0 + box.y1) * 0.5f});
-      for (GlyphRunIterator runs(glyphs, imaging::Matrix{}); runs.valid(); runs.next()) {
-        const float* b = runs.accessor().getBoundingBox(runs.run());
-        if (p.x < b[0] && p.y > b[3]) continue;
-        float a = 0, c = 0;
-        const int32_t k = runs.accessor().getClusterAtPoint(runs.run(), p.x, p.y, &a, &c);
-        if (k < 0) continue;
-        record.characterIndex = k;
-        record.textA = a;
-        record.textB = c;
-        break;
-      }
-    }
+    const imaging::FloatPoint onMiddle =
+        vertical ? imaging::FloatPoint{(box.x0 + box.x1) * 0.5f, 0} : imaging::FloatPoint{0, (box.y0 + box.y1) * 0.5f};
+    snapToClusterAt(record, glyphs, onMiddle);
   }
   record.node = record.nearest;
   record.transform = record.nearestTransform;

@@ -135,7 +135,7 @@ class TextBoxes {
       return (from < 0 || offset >= from) && (to < 0 || offset < to);
     };
     RangeBox box{text, 0, 0, 0, 0, transformBelow(text, m_range.page), {}, true};
-    const bool vertical = isKeyword(attributeOf(text, kWritingModeAttribute), "vertical-rl");
+    const bool vertical = isVerticalText(text);
     float previousBottom = 0;
     int32_t base = 0;
     for (GlyphRunIterator runs(glyphs, imaging::Matrix{}); runs.valid(); runs.next()) {

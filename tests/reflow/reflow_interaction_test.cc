@@ -203,6 +203,24 @@ void addSquareFaceChapter(DocumentClient& client, const std::string& style, cons
                  style + "</style></head><body>" + body + "</body></html>");
 }
 
+// The chapter of addSquareFaceChapter in a writing mode, shown by a renderer
+// kWidth wide and `height` high.
+struct WritingModeChapter {
+  WritingModeChapter(const char* mode, const std::string& style, const std::string& body, int height) {
+    registerReflowDocumentProvider();
+    addSquareFaceChapter(client, std::string("html { -epub-writing-mode: ") + mode + " } " + style, body);
+    document.reset(dpdoc::createDocument(&client, dp::String("application/xhtml+xml")));
+    document->setURL(dp::String("file:///book/c.xhtml"));
+    renderer.reset(document->createRenderer(&view));
+    renderer->setViewport(kWidth, height, 1);
+  }
+
+  DocumentClient client;
+  testrelease::Held<dpdoc::Document> document;
+  ViewClient view;
+  testrelease::Held<dpdoc::Renderer> renderer;
+};
+
 // Hit tests follow the clips that cut pictures and text away from the
 // paint: a point in the cut-away part finds what lies below (here the outer
 // box's background) or nothing; a point inside the clip finds the picture
@@ -553,33 +571,87 @@ TEST(ReflowInteractionTest, HitsOnACarriedOverBlockAnswerTheScreenShown) {
         {{210, 130}, 54, 59},    // the background below "wx yz"
         {{170, 158}, 66, 71}}},  // the bottom border below "ef gh"
   };
-  registerReflowDocumentProvider();
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.mode);
-    DocumentClient client;
-    addSquareFaceChapter(client,
-                         std::string("html { -epub-writing-mode: ") + c.mode +
-                             " } body { margin: 0; font: 20px/20px Ahem; white-space: pre } div { margin: 0 }",
-                         "<div>Ab cd</div><div style='background-color: #c0c0c0; border: 5px solid #000000; "
-                         "padding: 10px'>" +
-                             lines + "</div>");
-    testrelease::Held<dpdoc::Document> document(dpdoc::createDocument(&client, dp::String("application/xhtml+xml")));
-    document->setURL(dp::String("file:///book/c.xhtml"));
-    ViewClient view;
-    testrelease::Held<dpdoc::Renderer> renderer(document->createRenderer(&view));
-    renderer->setViewport(kWidth, 160, 1);
-    ASSERT_EQ(document->getPageCount(), 2);
-    ASSERT_TRUE(renderer->nextScreen());
-    const LocationRef beginning = LocationRef::adopt(ReflowLocation::of(renderer->getScreenBeginning()));
+    WritingModeChapter chapter(c.mode, "body { margin: 0; font: 20px/20px Ahem; white-space: pre } div { margin: 0 }",
+                               "<div>Ab cd</div><div style='background-color: #c0c0c0; border: 5px solid #000000; "
+                               "padding: 10px'>" +
+                                   lines + "</div>",
+                               160);
+    ASSERT_EQ(chapter.document->getPageCount(), 2);
+    ASSERT_TRUE(chapter.renderer->nextScreen());
+    const LocationRef beginning = LocationRef::adopt(ReflowLocation::of(chapter.renderer->getScreenBeginning()));
     ASSERT_TRUE(beginning);
     for (const Hit& h : c.hits) {
       SCOPED_TRACE(testing::Message() << h.point[0] << ", " << h.point[1]);
-      const LocationRef hit = LocationRef::adopt(ReflowLocation::of(renderer->hitTest(h.point[0], h.point[1], 0)));
+      const LocationRef hit =
+          LocationRef::adopt(ReflowLocation::of(chapter.renderer->hitTest(h.point[0], h.point[1], 0)));
       ASSERT_TRUE(hit);
       EXPECT_EQ(hit->node(), beginning->node());
       EXPECT_GE(hit->offset(), h.first);
       EXPECT_LE(hit->offset(), h.last);
       EXPECT_EQ(std::floor(hit->getPagePosition()), 1);
+    }
+  }
+}
+
+// A point beside the text, with the nearest-text flag, snaps along the
+// lines: before a line's start its first character, past its end its last,
+// else the character level with the point. Lines of the square face and one
+// of ideographs (turned upright in columns, unlike the sideways Latin), 20
+// pixels a character, from (20, 20) in horizontal lines; in vertical-rl
+// columns from the right, x 180-200, 160-180 and 140-160, down from y 20.
+// Offsets count bytes of the text: three an ideograph.
+TEST(ReflowInteractionTest, PointsBesideTheTextSnapAlongItsLines) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  struct Hit {
+    std::array<int, 2> point;
+    int line;
+    int32_t offset;
+  };
+  const struct {
+    const char* mode;
+    std::vector<Hit> hits;
+  } kCases[] = {
+      {"horizontal-tb",
+       {{{5, 30}, 0, 0},        // left of "Abcd"
+        {{150, 30}, 0, 4},      // right of it
+        {{45, 5}, 0, 1},        // above it, over the left half of "b"
+        {{90, 50}, 1, 3},       // right of "efg"
+        {{45, 130}, 2, 3},      // below the ideographs, under the second
+        {{150, 130}, 2, 12}}},  // below and right of them
+      {"vertical-rl",
+       {{{190, 5}, 0, 0},       // above "Abcd"
+        {{190, 130}, 0, 4},     // below it
+        {{210, 25}, 0, 0},      // right of it, level with the top half of "A"
+        {{210, 65}, 0, 2},      // level with the top half of "c"
+        {{210, 95}, 0, 4},      // level with the bottom half of "d"
+        {{170, 10}, 1, 0},      // above "efg"
+        {{170, 90}, 1, 3},      // below it
+        {{150, 5}, 2, 0},       // above the ideographs
+        {{150, 130}, 2, 12},    // below them
+        {{100, 65}, 2, 6},      // left of them, level with the third
+        {{100, 130}, 2, 12}}},  // below and left of them
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.mode);
+    WritingModeChapter chapter(
+        c.mode, "body { margin: 20px; font: 20px/20px Ahem; white-space: pre } div { margin: 0 }",
+        "<div>Abcd</div><div>efg</div><div>\xE5\x90\xBE\xE8\xBC\xA9\xE3\x81\xAF\xE7\x8C\xAB</div>", 160);
+    mdom::Node body;
+    dynamic_cast<PXFDocument&>(*chapter.document).processor()->expanderDOM()->getRootNode(&body);
+    body.traversal()->moveToChild(body, 0, true);
+    body.traversal()->moveToChild(body, 1, true);
+    for (const Hit& h : c.hits) {
+      SCOPED_TRACE(testing::Message() << h.point[0] << ", " << h.point[1]);
+      mdom::Node line = body;
+      line.traversal()->moveToChild(line, h.line, true);
+      line.traversal()->moveToChild(line, 0, false);
+      const LocationRef hit =
+          LocationRef::adopt(ReflowLocation::of(chapter.renderer->hitTest(h.point[0], h.point[1], 4)));
+      ASSERT_TRUE(hit);
+      EXPECT_EQ(hit->node(), line);
+      EXPECT_EQ(hit->offset(), h.offset);
     }
   }
 }
