@@ -507,12 +507,12 @@ bool QualityParagraph::composeLine(float width, float* lineWidth, int32_t* auxil
   *splitPoint = uft::makeStruct<SplitPoint>(splitPointDescriptor(), nextItem, result.contentEnd,
                                             result.nextStart,
                                             TextRun::itemCount(run) - m_shapedCount, m_paragraph);
-  // Sets go up to the item holding the next line's start (split keeps the
-  // items before it, and that one too when cut); the items after move to
-  // the rest and get theirs from the line of the rest that holds them. An
-  // item none holds gives every item its sets.
-  const size_t reach = last ? m_items.size() : std::min(itemHolding(result.nextStart) + 1, m_items.size());
   if (!m_withoutPrograms) {
+    // Sets go up to the item holding the next line's start (split keeps the
+    // items before it, and that one too when cut); the items after move to
+    // the rest and get theirs from the line of the rest that holds them. An
+    // item none holds gives every item its sets.
+    const size_t reach = last ? m_items.size() : std::min(itemHolding(result.nextStart) + 1, m_items.size());
     giveItemsGlyphSets(p.lineProgram, tagAt(run, m_lineStart), tagAt(run, result.contentEnd), result.setLength, reach);
   }
   return last;
