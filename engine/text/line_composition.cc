@@ -126,7 +126,7 @@ class Composer {
   bool scan(Candidate* line, Candidate* fitting, Candidate* overflow, Candidate* prefix,
             int32_t forceProgress);
   // Sets the chosen line; false after an error, with the result unwritten.
-  bool finish(Candidate* chosen, LineResult* result);
+  bool finish(Candidate* chosen, LineSetting setting, LineResult* result);
   int32_t end() const { return m_end; }
   int32_t restored() const { return m_restored; }
   TextRun* run() const { return m_run; }
@@ -261,7 +261,7 @@ bool Composer::scan(Candidate* line, Candidate* fitting, Candidate* overflow, Ca
   return true;
 }
 
-bool Composer::finish(Candidate* chosen, LineResult* result) {
+bool Composer::finish(Candidate* chosen, LineSetting setting, LineResult* result) {
   LineState& st = chosen->state;
   // A line with annotations is set from its widened form: the widening
   // that placing the annotations writes into the bases is then part of the
@@ -279,8 +279,11 @@ bool Composer::finish(Candidate* chosen, LineResult* result) {
   if (!justified(st) && natural < m_width) target = natural;
   GlueResolution resolution{};
   float set = GlueAccumulator::resolve(acc, target, &resolution);
-  distributeAdjustment(m_run, &resolution, m_start, contentEnd, m_start, contentEnd, st.tabItem,
-                       m_breaker, 1, st.glueEnabled);
+  // Annotations are placed over the glue as distributed.
+  if (setting == LineSetting::kSetItems || st.hasAnnotations != 0) {
+    distributeAdjustment(m_run, &resolution, m_start, contentEnd, m_start, contentEnd, st.tabItem,
+                         m_breaker, 1, st.glueEnabled);
+  }
   if (st.hasAnnotations != 0) {
     placeLineAnnotations(m_run, &resolution, m_start, contentEnd, st.tabItem, m_breaker);
     if (TextRun::errorCode(m_run) != 0) return false;
@@ -409,7 +412,7 @@ bool hyphenateChoice(Composer* c, Hyphenator* hyphenator, int32_t hyphenationMod
 int32_t composeLines(TextRun* run, int32_t start, int32_t end, float width,
                      int32_t forceProgress, int32_t hyphenationMode, LineBreaker* breaker,
                      TabStopQuery* tabStops, DecimalTest* decimalTest, Hyphenator* hyphenator,
-                     LineResult* result) {
+                     LineResult* result, LineSetting setting) {
   if (TextRun::errorCode(run) != 0) return end;
   const int32_t j = breaker->justify;
   LineChoice k;
@@ -422,8 +425,10 @@ int32_t composeLines(TextRun* run, int32_t start, int32_t end, float width,
   Candidate trial;
   if (!hyphenateChoice(&c, hyphenator, hyphenationMode, &k, &trial, &hyphenationChange)) return end;
   k.chosen->state.insertedItems = c.restored() + hyphenationChange;
-  if (!c.finish(k.chosen, result)) return end;
-  composeNestedRuns(run, start, result->contentEnd, breaker, tabStops, decimalTest, hyphenator);
+  if (!c.finish(k.chosen, setting, result)) return end;
+  if (setting == LineSetting::kSetItems) {
+    composeNestedRuns(run, start, result->contentEnd, breaker, tabStops, decimalTest, hyphenator);
+  }
   return end + k.chosen->state.insertedItems;
 }
 

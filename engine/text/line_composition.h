@@ -70,6 +70,14 @@ struct LineResult {
   int32_t hyphenated;
 };
 
+// What composeLines writes into the items of the line it sets: kSetItems
+// the shares of the resolved glue, which drawing the line reads, and the
+// lines of the nested runs it holds; kBreakOnly neither (a line with
+// annotations still gets its glue, which they are placed over), for a line
+// of which only the break and the widths are read, such as one whose pages
+// are only counted. Both choose the same line and give the same result.
+enum class LineSetting { kSetItems, kBreakOnly };
+
 // Sets the line starting at `start` of the item range [start, end) at
 // `width` (kUnboundedWidth for the natural width of the text up to the next
 // mandatory break). forceProgress non-zero takes at least the first cluster
@@ -84,6 +92,6 @@ struct LineResult {
 int32_t composeLines(TextRun* run, int32_t start, int32_t end, float width,
                      int32_t forceProgress, int32_t hyphenationMode, LineBreaker* breaker,
                      TabStopQuery* tabStops, DecimalTest* decimalTest, Hyphenator* hyphenator,
-                     LineResult* result);
+                     LineResult* result, LineSetting setting = LineSetting::kSetItems);
 
 }  // namespace mtext::cts

@@ -169,7 +169,11 @@ void ShapedGroupCache::keep(const TextRun* run, int32_t start, int32_t end, cons
   if (!before.cacheable() || TextRun::errorCode(run) != 0 || m_budget == 0) return;
   try {
     Entry entry{before.key(), before.fontSerial(), static_cast<uint32_t>(before.itemCount()), {}};
-    if (m_coding.code(run, start, end, before, &entry.changes)) add(std::move(entry));
+    if (m_coding.code(run, start, end, before, &entry.changes)) {
+      // The entry keeps its coding: no room past it.
+      entry.changes.shrink_to_fit();
+      add(std::move(entry));
+    }
   } catch (const std::bad_alloc&) {
     // Not kept; entries evicted to make room stay evicted, and the cache
     // stays consistent.

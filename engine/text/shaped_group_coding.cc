@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "text/bit_field.h"
@@ -358,6 +359,28 @@ void restoreMergedList(TextRun* run, Reader* in, StyleRecord* style) {
   }
 }
 
+// A copy of a group's records, inline for the few items of most words.
+template <typename Record>
+class RecordCopy {
+ public:
+  RecordCopy(const Record* from, size_t count) {
+    if (count > kInlineRecords) {
+      m_heap.reset(new Record[count]);
+      m_records = m_heap.get();
+    }
+    std::copy(from, from + count, m_records);
+  }
+  RecordCopy(const RecordCopy&) = delete;
+  RecordCopy& operator=(const RecordCopy&) = delete;
+  const Record& operator[](size_t i) const { return m_records[i]; }
+
+ private:
+  static constexpr size_t kInlineRecords = 24;
+  Record m_inline[kInlineRecords];
+  std::unique_ptr<Record[]> m_heap;
+  Record* m_records = m_inline;
+};
+
 // Writes a rebuilt coding's `shaped` items in place of the group at start;
 // sets *end to the group's new end. False, leaving the group as it was,
 // when the coding cannot hold them (every item takes three bytes) or the run
@@ -372,8 +395,8 @@ bool restoreRebuilt(TextRun* run, int32_t start, const GroupWords& before, size_
   if (!TextRun::reserve(run, newCount)) return false;
   // The group's records as they are (their style records released: every
   // item gets a new one from the coding).
-  std::vector<Item> items(&RunRecords::item(run, start), &RunRecords::item(run, start) + n);
-  std::vector<Boundary> boundaries(&RunRecords::boundary(run, start), &RunRecords::boundary(run, groupEnd) + 1);
+  const RecordCopy<Item> items(&RunRecords::item(run, start), n);
+  const RecordCopy<Boundary> boundaries(&RunRecords::boundary(run, start), n + 1);
   for (int32_t k = start; k < groupEnd; ++k) TextRun::releaseStyle(run, k);
   RunRecords::moveItems(run, groupEnd, shapedEnd, count - groupEnd);
   RunRecords::moveBoundaries(run, groupEnd + 1, shapedEnd + 1, count - groupEnd);
@@ -471,7 +494,6 @@ bool ShapedGroupCoding::codeInPlace(const TextRun* run, int32_t start, int32_t e
   out = putLastBoundaryChanges(out, &from[words - 2], RunRecords::boundary(run, end));
   changes->assign(buffer.data(), out);
   appendStyleChanges(run, start, end, before, changes);
-  changes->shrink_to_fit();
   return true;
 }
 

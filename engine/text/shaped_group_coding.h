@@ -89,7 +89,8 @@ class ShapedGroupCoding {
   // names its source (GroupWords::stampSources). False, *changes then
   // unspecified, when the result holds what no coding carries or an item
   // lost its source's maker fields. Throws std::bad_alloc. Either way its
-  // scratch past kScratchKeptBytes goes.
+  // scratch past kScratchKeptBytes goes. *changes keeps its capacity, so
+  // that one vector serves coding after coding.
   bool code(const TextRun* run, int32_t start, int32_t end, const GroupWords& before, std::vector<uint8_t>* changes);
 
   // Writes the coded changes into the group of `before` at start and sets

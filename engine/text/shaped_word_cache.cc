@@ -56,10 +56,13 @@ void ShapedWordCache::keep(const TextRun* run, int32_t start, int32_t end, const
   const size_t items = before.itemCount();
   if (!before.cacheable() || TextRun::errorCode(run) != 0 || items == 0 || items > kMaxWordItems) return;
   try {
-    if (!m_coding.code(run, start, end, before, &m_changes) || m_changes.size() > kMaxCodingBytes ||
-        !makeRoom(m_changes.size())) {
+    const bool coded = m_coding.code(run, start, end, before, &m_changes);
+    if (m_changes.size() > kMaxCodingBytes) {
+      // Too long to keep; the room it took goes with it.
+      std::vector<uint8_t>().swap(m_changes);
       return;
     }
+    if (!coded || !makeRoom(m_changes.size())) return;
     Slot& slot = slotOf(before.key(), static_cast<uint32_t>(place));
     if (slot.items != 0) return;  // a word of another font or length holds the key
     slot = Slot{before.key(), static_cast<uint32_t>(m_codings.size()), static_cast<uint32_t>(before.fontSerial()),

@@ -286,8 +286,12 @@ void QualityParagraph::prepare() {
     m_paragraphEnd = TextRun::errorCode(run) != 0 || breaker == nullptr ? 0 : m;
     m_lineStart = 0;
     m_firstItem = 0;
-    const float neutral[8] = {0, 0, 0, 0, 0, 0, 3.0f, 3.0f};
-    positionItems(run, 0, m_paragraphEnd, neutral);
+    // Positions are read by line programs alone, and each line positions
+    // its own items again: a paragraph composed without programs needs none.
+    if (!m_withoutPrograms) {
+      const float neutral[8] = {0, 0, 0, 0, 0, 0, 3.0f, 3.0f};
+      positionItems(run, 0, m_paragraphEnd, neutral);
+    }
     m_shapedCount = TextRun::itemCount(run);
     p.shapedCount = m_shapedCount;
     p.shapedEnd = m_paragraphEnd;
@@ -328,8 +332,10 @@ int32_t QualityParagraph::composeRange(int32_t end, float width, TabStopQuery* t
   const bool breaks = first < m_items.size() && m_items[first].record->breaksInsideWords();
   // Hyphenation mode 0: a word that overflows the line is offered to the
   // hyphenation callbacks whether or not the line is justified.
+  // A line drawn by no program needs no glue written into its items.
+  const LineSetting setting = m_withoutPrograms ? LineSetting::kBreakOnly : LineSetting::kSetItems;
   return composeLines(m_paragraph->run, m_lineStart, end, width, breaks ? 1 : kKeepWordsWhole, 0, m_paragraph->breaker,
-                      tabs, nullptr, withContext ? &m_hyphenator.base : nullptr, result);
+                      tabs, nullptr, withContext ? &m_hyphenator.base : nullptr, result, setting);
 }
 
 // A line that ends inside white-space-preserving text: a stretch that
@@ -473,16 +479,19 @@ bool QualityParagraph::composeLine(float width, float* lineWidth, int32_t* auxil
   LineResult result{};
   m_paragraphEnd = composeRange(m_paragraphEnd, width, tabQuery, &result);
   const int32_t positionEnd = protectPreservedStretch(width, tabQuery, &result);
-  float record[8];
-  // Only the line is positioned: what follows is positioned with its own line.
-  positionLine(std::min({positionEnd, m_paragraphEnd, result.nextStart}), record);
   TextRun* run = p.run;
-  uint32_t metrics[8];
-  std::memcpy(metrics, record, sizeof metrics);
   int32_t reordered = 0;
-  p.lineProgram = m_withoutPrograms ? nullptr
-                                    : holdProgram(buildLineProgram(run, m_lineStart, 0, result.contentEnd, metrics,
-                                                                   &reordered));
+  if (m_withoutPrograms) {
+    // Positions are read by the line's program alone.
+    p.lineProgram = nullptr;
+  } else {
+    float record[8];
+    // Only the line is positioned: what follows is positioned with its own line.
+    positionLine(std::min({positionEnd, m_paragraphEnd, result.nextStart}), record);
+    uint32_t metrics[8];
+    std::memcpy(metrics, record, sizeof metrics);
+    p.lineProgram = holdProgram(buildLineProgram(run, m_lineStart, 0, result.contentEnd, metrics, &reordered));
+  }
   claimAnnotationPrograms(*this, p.lineProgram);
   m_reordered = reordered != 0;
   if (auxiliary != nullptr) *auxiliary = result.hasTab;
@@ -498,12 +507,12 @@ bool QualityParagraph::composeLine(float width, float* lineWidth, int32_t* auxil
   *splitPoint = uft::makeStruct<SplitPoint>(splitPointDescriptor(), nextItem, result.contentEnd,
                                             result.nextStart,
                                             TextRun::itemCount(run) - m_shapedCount, m_paragraph);
-  // Sets go up to the item holding the next line's start (split keeps the
-  // items before it, and that one too when cut); the items after move to
-  // the rest and get theirs from the line of the rest that holds them. An
-  // item none holds gives every item its sets.
-  const size_t reach = last ? m_items.size() : std::min(itemHolding(result.nextStart) + 1, m_items.size());
   if (!m_withoutPrograms) {
+    // Sets go up to the item holding the next line's start (split keeps the
+    // items before it, and that one too when cut); the items after move to
+    // the rest and get theirs from the line of the rest that holds them. An
+    // item none holds gives every item its sets.
+    const size_t reach = last ? m_items.size() : std::min(itemHolding(result.nextStart) + 1, m_items.size());
     giveItemsGlyphSets(p.lineProgram, tagAt(run, m_lineStart), tagAt(run, result.contentEnd), result.setLength, reach);
   }
   return last;

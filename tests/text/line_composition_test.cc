@@ -58,13 +58,13 @@ struct Line {
 
   // Every line of the range at the width: {contentEnd, nextStart} pairs.
   std::vector<LineResult> compose(float width, int32_t force = 1, TabStopQuery* tabs = nullptr,
-                                  DecimalTest* decimal = nullptr) {
+                                  DecimalTest* decimal = nullptr, LineSetting setting = LineSetting::kSetItems) {
     std::vector<LineResult> lines;
     int32_t start = 0;
     int32_t end = count();
     while (start < end) {
       LineResult r{};
-      end = composeLines(run, start, end, width, force, 0, breaker, tabs, decimal, nullptr, &r);
+      end = composeLines(run, start, end, width, force, 0, breaker, tabs, decimal, nullptr, &r, setting);
       EXPECT_EQ(TextRun::errorCode(run), 0);
       lines.push_back(r);
       if (r.nextStart <= start) break;
@@ -134,6 +134,28 @@ TEST(LineComposition, JustificationFillsAllButTheLastLine) {
     EXPECT_EQ(TextRun::itemSpaceAfter(line.run, 2), justify == 0 ? 0.0f : 15.0f);
     // Composing again gives the same lines.
     EXPECT_EQ(ends(line.compose(60)), ends(lines));
+  }
+}
+
+TEST(LineComposition, BreakOnlyChoosesTheSameLinesAndSetsNoGlue) {
+  const auto same = [](const LineResult& a, const LineResult& b) {
+    return a.contentEnd == b.contentEnd && a.nextStart == b.nextStart && a.naturalLength == b.naturalLength &&
+           a.setLength == b.setLength && a.hasTab == b.hasTab && a.hyphenated == b.hyphenated;
+  };
+  for (int32_t justify : {0, 1, 2}) {
+    for (float width : {12.0f, 33.0f, 60.0f, 66.0f, kUnboundedWidth}) {
+      SCOPED_TRACE(testing::Message() << "justify " << justify << " width " << width);
+      Line set("aa bb cc dd\neee ff gggg h", justify);
+      Line counted("aa bb cc dd\neee ff gggg h", justify);
+      const std::vector<LineResult> want = set.compose(width);
+      const std::vector<LineResult> got = counted.compose(width, 1, nullptr, nullptr, LineSetting::kBreakOnly);
+      ASSERT_EQ(got.size(), want.size());
+      for (size_t k = 0; k < want.size(); ++k) EXPECT_TRUE(same(got[k], want[k])) << k;
+      for (int32_t k = 0; k < counted.count(); ++k) {
+        EXPECT_EQ(TextRun::itemSpaceBefore(counted.run, k), 0.0f) << k;
+        EXPECT_EQ(TextRun::itemSpaceAfter(counted.run, k), 0.0f) << k;
+      }
+    }
   }
 }
 

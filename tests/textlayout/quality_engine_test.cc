@@ -291,6 +291,49 @@ TEST_F(AhemParagraphs, SplitsOfRestsKeepEachLinesItems) {
   EXPECT_EQ(width, 40);
 }
 
+// A paragraph composed without programs (its pages only counted) breaks
+// into the same lines of the same widths as one composed to be drawn.
+TEST_F(AhemParagraphs, LinesWithoutProgramsBreakAsDrawnLines) {
+  struct Broken {
+    float width;
+    int32_t moved;
+    bool cut;
+    bool operator==(const Broken& o) const { return width == o.width && moved == o.moved && cut == o.cut; }
+  };
+  auto breaks = [&](uft::AtomIndex justification, float width, bool without) {
+    Ref<ListOfGlyphRuns> list = paragraph(atoms::k_horizontal_tb, justification);
+    for (const char* t : {"aaaa bbbb ", "cc dddddd e", " ff\u00ADgg hhh"}) list->appendItem(run(t).get());
+    std::vector<Broken> out;
+    for (int guard = 0; guard < 50 && list; ++guard) {
+      list->composeWithoutPrograms(without);
+      Broken b{-1, 0, false};
+      uft::Value point;
+      const bool last = list->composeLine(width, &b.width, nullptr, nullptr, &point, 0, 0);
+      Ref<ListOfGlyphRuns> rest;
+      if (!last) rest = list->split(point, 0, &b.moved, &b.cut, 0);
+      for (int32_t i = 0; i < list->getItemCount(); ++i) {
+        auto* glyphs = static_cast<GlyphRun*>(list->getItem(i).get());
+        EXPECT_EQ(glyphs->getRenderingGlyphSets().isNull(), without) << i;
+      }
+      out.push_back(b);
+      keep.push_back(list);
+      if (last) break;
+      list = rest;
+    }
+    return out;
+  };
+  for (uft::AtomIndex justification : {atoms::k_off, atoms::k_justify}) {
+    for (float width : {35.0f, 55.0f, 100.0f, 400.0f}) {
+      SCOPED_TRACE(testing::Message() << "justified " << (justification == atoms::k_justify) << " width " << width);
+      const std::vector<Broken> drawn = breaks(justification, width, false);
+      EXPECT_GT(drawn.size(), width < 400 ? 1u : 0u);
+      EXPECT_TRUE(breaks(justification, width, true) == drawn);
+      // Drawn again after a count, from the shaping the count kept.
+      EXPECT_TRUE(breaks(justification, width, false) == drawn);
+    }
+  }
+}
+
 TEST_F(AhemParagraphs, CutRunKeepsItsHeadAndSharesTheText) {
   Ref<ListOfGlyphRuns> list = paragraph();
   list->appendItem(run("aaaa bbbb cccc").get());
