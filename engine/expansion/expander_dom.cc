@@ -112,14 +112,9 @@ void ExpanderTraversal::getReference(uft::Value* out, const mdom::Node& node, in
 }
 
 ExpanderDOM::ExpanderDOM(mdom::DOM* inner, Processor* processor)
-    : DelegationHost(inner), m_inner(inner), m_processor(processor) {
-  m_cacheState.values = uft::Dict::create(8);
-}
+    : DelegationHost(inner), m_inner(inner), m_processor(processor) {}
 
-ExpanderDOM::~ExpanderDOM() {
-  m_cachedNode.clear();
-  m_cachedRules.clear();
-}
+ExpanderDOM::~ExpanderDOM() { resetCaches(); }
 
 void ExpanderDOM::getTypeName(uft::Value* out) {
   *out = uft::predefinedAtom(uft::atoms::k_xda__ExpanderDOM);
@@ -222,10 +217,58 @@ void ExpanderDOM::lowerAttributeCacheDepth() {
 }
 
 void ExpanderDOM::resetCaches() {
-  m_cachedNode.clear();
-  m_cachedRules.clear();
-  m_cacheState.index = -1;
-  m_cacheState.values = uft::Dict::create(8);
+  for (CachedElement& entry : m_cachedElements) entry = CachedElement();
+}
+
+ExpanderDOM::CachedElement* ExpanderDOM::cachedElement(const mdom::Node& node) {
+  if (m_attributeCacheDepth <= 0) return nullptr;
+  auto holds = [&](const CachedElement& entry) {
+    return !entry.node.isNull() && entry.node == node && entry.changeCount == m_changeCount;
+  };
+  if (holds(m_cachedElements[m_lastCachedElement])) return &m_cachedElements[m_lastCachedElement];
+  for (size_t i = 0; i < kCachedElements; ++i) {
+    if (holds(m_cachedElements[i])) {
+      m_lastCachedElement = i;
+      return &m_cachedElements[i];
+    }
+  }
+  return nullptr;
+}
+
+ExpanderDOM::CachedElement& ExpanderDOM::cacheElement(const mdom::Node& node) {
+  size_t slot = m_nextCachedElement;
+  for (size_t i = 0; i < kCachedElements; ++i) {
+    if (!node.isNull() && m_cachedElements[i].node == node) slot = i;
+  }
+  if (slot == m_nextCachedElement) m_nextCachedElement = (slot + 1) % kCachedElements;
+  m_lastCachedElement = slot;
+  CachedElement& entry = m_cachedElements[slot];
+  entry.node = node;
+  entry.changeCount = m_changeCount;
+  entry.rules.clear();
+  entry.values = uft::Value();
+  return entry;
+}
+
+ExpanderDOM::AttributeState* ExpanderDOM::beginEnumeration(const uft::Value& values) {
+  AttributeState* state = &m_spareState;
+  if (m_spareStateBusy) {
+    state = new AttributeState();
+  } else {
+    m_spareStateBusy = true;
+  }
+  state->values = values;
+  state->index = 0;
+  return state;
+}
+
+void ExpanderDOM::endEnumeration(AttributeState* state) {
+  if (state != &m_spareState) {
+    delete state;
+    return;
+  }
+  m_spareState.values = uft::Value();
+  m_spareStateBusy = false;
 }
 
 }  // namespace xda

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -109,11 +110,14 @@ class ExpanderDOM final : public mdom::DelegationHost {
   void countChange() { ++m_changeCount; }
 
   // The attribute cache is on while the depth is above 0; what it holds
-  // stands until the next counted change.
+  // stands until the next counted change. It holds the last few elements
+  // asked about, so that an element styled again soon after (its parent
+  // once its first child was styled, the elements a layout takes up again
+  // after a break) is not cascaded twice.
   void raiseAttributeCacheDepth() { ++m_attributeCacheDepth; }
   void lowerAttributeCacheDepth();
   [[nodiscard]] int32_t attributeCacheDepth() const { return m_attributeCacheDepth; }
-  // Forgets the cached element and its values.
+  // Forgets the cached elements and their values.
   void resetCaches();
 
  private:
@@ -139,11 +143,32 @@ class ExpanderDOM final : public mdom::DelegationHost {
     return f();
   }
 
-  // The collected values of one element and the position of an enumeration.
+  // One enumeration: the collected values of its element and its position.
+  // Each enumeration holds its own, so that reading other elements while it
+  // runs (which may replace what the cache holds) never moves it.
   struct AttributeState {
     uft::Value values;  // Dict: configuration (or other key) -> value
-    int32_t index = 0;  // next Dict position; -1: not collected
+    uint32_t index = 0;  // next Dict position
   };
+
+  // An element the attribute cache holds: the rules found for it, and its
+  // collected values once an enumeration asked for them.
+  struct CachedElement {
+    mdom::Node node;
+    uint64_t changeCount = 0;  // the change count when node was cached
+    std::vector<mdom::Node> rules;
+    uft::Value values;  // Dict, null until collected
+  };
+  static constexpr size_t kCachedElements = 16;
+
+  // The cached entry of node that still holds, or null.
+  [[nodiscard]] CachedElement* cachedElement(const mdom::Node& node);
+  // A new entry for node, in place of the oldest one (or of node's own,
+  // left behind by a change).
+  CachedElement& cacheElement(const mdom::Node& node);
+  // The state of a new enumeration, and its end.
+  AttributeState* beginEnumeration(const uft::Value& values);
+  void endEnumeration(AttributeState* state);
 
   // The collected attributes of the nodes that take no rule values (the
   // style rules), by handle: the cascade of every element a rule styles
@@ -161,10 +186,12 @@ class ExpanderDOM final : public mdom::DelegationHost {
   uft::Value m_scratchName;
   uft::Value m_scratchValue;
   int32_t m_attributeCacheDepth = 0;
-  mdom::Node m_cachedNode;
-  uint64_t m_cachedChangeCount = 0;  // the change count when m_cachedNode was cached
-  std::vector<mdom::Node> m_cachedRules;  // the rule nodes found for m_cachedNode
-  AttributeState m_cacheState;
+  std::array<CachedElement, kCachedElements> m_cachedElements;
+  size_t m_nextCachedElement = 0;  // the slot the next element takes
+  size_t m_lastCachedElement = 0;  // the slot found last, looked at first
+  // Enumerations mostly run one at a time: one state is kept for them.
+  AttributeState m_spareState;
+  bool m_spareStateBusy = false;
   bool m_ruleAttributesKept = false;
   RuleAttributes m_ruleAttributes;
   int32_t m_liveViews = 0;

@@ -153,6 +153,16 @@ void call(uft::Value* out, uintptr_t userWord, const uft::Value&, const uft::Val
 
 class ExpansionFunctions final : public xpath::Resolver {
  public:
+  // Every function record is made here, once, under the guard of the
+  // process-wide instance: lookups only read them.
+  ExpansionFunctions() {
+    for (size_t i = 0; i < std::size(kFunctions); ++i) {
+      xpath::SimpleUserFunction::make(&m_records[i],
+                                      kFunctions[i].boolean ? uft::atoms::k_boolean : uft::atoms::k_number,
+                                      static_cast<uintptr_t>(kFunctions[i].function), call);
+    }
+  }
+
   void variable(uft::Value* out, const uft::Value&) override { *out = uft::Value(); }
   void function(uft::Value* out, const uft::Value& name) override {
     *out = uft::Value();
@@ -160,23 +170,13 @@ class ExpansionFunctions final : public xpath::Resolver {
     const Text local(uft::QName::localName(name));
     for (size_t i = 0; i < std::size(kFunctions); ++i) {
       if (local.view() == kFunctions[i].name) {
-        *out = record(i);
+        *out = m_records[i];
         return;
       }
     }
   }
 
  private:
-  // The function records, made on first lookup.
-  const uft::Value& record(size_t i) {
-    if (m_records[i].isNull()) {
-      xpath::SimpleUserFunction::make(
-          &m_records[i],
-          kFunctions[i].boolean ? uft::atoms::k_boolean : uft::atoms::k_number,
-          static_cast<uintptr_t>(kFunctions[i].function), call);
-    }
-    return m_records[i];
-  }
   uft::Value m_records[std::size(kFunctions)];
 };
 

@@ -4,13 +4,12 @@
 // the element kind's default; other configurations take the source value
 // only. Curly-bracket expressions are evaluated and link values re-wrapped
 // so that they resolve in this layer. While the attribute cache is on, the
-// rules and values of the element last asked about are kept until the
+// rules and values of the last few elements asked about are kept until the
 // layer counts a change.
 
 #include <algorithm>
 #include <array>
 #include <limits>
-#include <memory>
 
 #include "dom/attr_config.h"
 #include "dom/link_value.h"
@@ -87,11 +86,9 @@ class StyledAttributes {
 
  private:
   bool cacheOn() const { return m_layer.m_attributeCacheDepth > 0; }
-  // The cached values hold while no change was counted since they were
-  // collected.
-  bool isCachedNode() const {
-    return cacheOn() && m_layer.m_cachedNode == m_node && m_layer.m_cachedChangeCount == m_layer.m_changeCount;
-  }
+  // The cache's entry of this element, while no change was counted since it
+  // was made; null when the cache is off or holds none.
+  ExpanderDOM::CachedElement* cached() const { return m_layer.cachedElement(m_node); }
   // Whether rules and the style attribute give the element values: not for
   // svg:font-face, nor for a style rule itself, which a universal selector
   // selects too (its values are its own: read through the rules, each would
@@ -107,13 +104,13 @@ class StyledAttributes {
   // kept; then keptRuleAttributes is its slot (null until collected).
   bool keepsRuleAttributes();
   uft::Value& keptRuleAttributes() { return m_layer.m_ruleAttributes.values[m_inner.handle()]; }
-  // Starts caching this element when the cache is on and holds another one;
-  // answers whether rules found now are to be recorded.
-  bool beginCollecting();
+  // Starts caching this element when the cache is on and holds nothing of
+  // it: the entry that records the rules found now, else null.
+  ExpanderDOM::CachedElement* beginCollecting();
   // Calls visit(rule node) for every rule of the element, in finding order
-  // (the recorded rules in replay mode).
+  // (the rules recorded in replayed when it is given).
   template <typename Visit>
-  void forEachRule(bool replay, Visit visit);
+  void forEachRule(const ExpanderDOM::CachedElement* replayed, Visit visit);
   // At most kKeysPerPass keys.
   void getInOnePass(uft::Value* out, const uft::Value* keys, size_t count);
   // Into values[i], for each i with wanted[i], the value of configs[i] that
@@ -122,7 +119,8 @@ class StyledAttributes {
   // Whether rule a comes after rule b in the source document. Rules are
   // nodes of the source or of this view, which share handles.
   bool laterInDocument(const mdom::Node& a, const mdom::Node& b) const;
-  void collect(ExpanderDOM::AttributeState& state);
+  // Into values (a Dict), every attribute of the element.
+  void collect(uft::Value& values);
   // Whether the element is an XHTML one with the hidden attribute: its
   // display defaults to none, below the author's rules and style attribute
   // (which may still show it), as in browsers.
@@ -138,12 +136,9 @@ class StyledAttributes {
   int m_type;
 };
 
-bool StyledAttributes::beginCollecting() {
-  if (!cacheOn() || isCachedNode()) return false;
-  m_layer.resetCaches();
-  m_layer.m_cachedNode = m_node;
-  m_layer.m_cachedChangeCount = m_layer.m_changeCount;
-  return true;
+ExpanderDOM::CachedElement* StyledAttributes::beginCollecting() {
+  if (!cacheOn()) return nullptr;
+  return &m_layer.cacheElement(m_node);
 }
 
 bool StyledAttributes::keepsRuleAttributes() {
@@ -157,10 +152,10 @@ bool StyledAttributes::keepsRuleAttributes() {
 }
 
 template <typename Visit>
-void StyledAttributes::forEachRule(bool replay, Visit visit) {
-  if (replay) {
+void StyledAttributes::forEachRule(const ExpanderDOM::CachedElement* replayed, Visit visit) {
+  if (replayed != nullptr) {
     // The list is copied: a handler may read attributes of other elements.
-    std::vector<mdom::Node> rules = m_layer.m_cachedRules;
+    std::vector<mdom::Node> rules = replayed->rules;
     for (const mdom::Node& rule : rules) visit(rule);
     return;
   }
@@ -196,13 +191,14 @@ bool StyledAttributes::laterInDocument(const mdom::Node& a, const mdom::Node& b)
 }
 
 void StyledAttributes::bestRuleValues(const uft::Value* configs, const bool* wanted, uft::Value* values, size_t count) {
-  bool replay = isCachedNode();
-  bool collecting = beginCollecting();
+  // Rule handlers run with the cache off: the entry stays this element's.
+  ExpanderDOM::CachedElement* replayed = cached();
+  ExpanderDOM::CachedElement* collecting = replayed == nullptr ? beginCollecting() : nullptr;
   std::array<mdom::Node, kKeysPerPass> bestRules;
   std::array<int32_t, kKeysPerPass> bestPriorities;
   bestPriorities.fill(std::numeric_limits<int32_t>::min() + 1);
-  forEachRule(replay, [&](const mdom::Node& rule) {
-    if (collecting) m_layer.m_cachedRules.push_back(rule);
+  forEachRule(replayed, [&](const mdom::Node& rule) {
+    if (collecting != nullptr) collecting->rules.push_back(rule);
     StyleRuleSource* handler =
         m_layer.processor()->services().styleRules.forId(static_cast<NameId>(rule.traversal()->nodeType(rule)));
     if (handler == nullptr) return;
@@ -248,11 +244,15 @@ void StyledAttributes::getInOnePass(uft::Value* out, const uft::Value* keys, siz
     anyStyled = anyStyled || (payloads[i] != nullptr && styled(*payloads[i]));
   }
   std::array<uft::Value, kKeysPerPass + 1> values;
-  if (isCachedNode() && m_layer.m_cacheState.index != -1) {
+  const ExpanderDOM::CachedElement* entry = cached();
+  if (entry != nullptr && !entry->values.isNull()) {
+    // Held apart from the entry: the source reads leave the cache alone, but
+    // the values stay valid whatever happens to it.
+    const uft::Value collected = entry->values;
     for (size_t i = 0; i < count; ++i) {
       if (payloads[i] == nullptr) {
         m_view.target()->getAttribute(&values[i], m_inner, names[i]);
-      } else if (const uft::Value* found = findIn(m_layer.m_cacheState.values, names[i])) {
+      } else if (const uft::Value* found = findIn(collected, names[i])) {
         values[i] = *found;
       }
     }
@@ -335,14 +335,15 @@ void StyledAttributes::finish(uft::Value* value, const uft::Value& config,
   }
 }
 
-void StyledAttributes::collect(ExpanderDOM::AttributeState& state) {
-  bool replay = isCachedNode();
-  bool collecting = beginCollecting();
+void StyledAttributes::collect(uft::Value& values) {
+  // Rule handlers run with the cache off: the entry stays this element's.
+  ExpanderDOM::CachedElement* replayed = cached();
+  ExpanderDOM::CachedElement* collecting = replayed == nullptr ? beginCollecting() : nullptr;
   // Highest priority first; among equal ones the later-found rule first.
   std::vector<RuleRecord> records;
   // In enumerations as in single reads.
   const bool ruleValues = takesRuleValues();
-  if (ruleValues) forEachRule(replay, [&](const mdom::Node& rule) {
+  if (ruleValues) forEachRule(replayed, [&](const mdom::Node& rule) {
     StyleRuleSource* handler =
         m_layer.processor()->services().styleRules.forId(static_cast<NameId>(rule.traversal()->nodeType(rule)));
     if (handler == nullptr) return;
@@ -355,13 +356,13 @@ void StyledAttributes::collect(ExpanderDOM::AttributeState& state) {
     records.insert(at, RuleRecord{rule, handler, priority});
   });
   for (RuleRecord& record : records) {
-    if (collecting) m_layer.m_cachedRules.push_back(record.rule);
+    if (collecting != nullptr) collecting->rules.push_back(record.rule);
     m_layer.withCacheOff([&] {
       const uft::Value* name = nullptr;
       const uft::Value* value = nullptr;
       for (intptr_t p = record.handler->nextProperty(m_view, m_node, record.rule, -1, 0, &name, &value);
            p != 0; p = record.handler->nextProperty(m_view, m_node, record.rule, -1, p, &name, &value)) {
-        storeAbsent(state.values, *name, *value);
+        storeAbsent(values, *name, *value);
       }
       return 0;
     });
@@ -374,45 +375,39 @@ void StyledAttributes::collect(ExpanderDOM::AttributeState& state) {
        p = inner->nextAttribute(m_inner, -1, p, &name, &value)) {
     if (*name == styleConfig) {
       if (uft::Dict::isDict(*value) && ruleValues) {
-        uft::Dict::merge(state.values, *value, true);
+        uft::Dict::merge(values, *value, true);
       }
     } else {
-      storeAbsent(state.values, *name, *value);
+      storeAbsent(values, *name, *value);
     }
   }
   if (mdom::nodeKind(m_type) == mdom::kElementNode) {
     if (hiddenByAttribute()) {
-      storeAbsent(state.values, attributeConfig(kDisplayOrdinal), uft::predefinedAtom(uft::atoms::k_none));
+      storeAbsent(values, attributeConfig(kDisplayOrdinal), uft::predefinedAtom(uft::atoms::k_none));
     }
     uft::Value defaults = m_layer.processor()->ownNames().defaultStyleOf(static_cast<NameId>(m_type));
-    if (uft::Dict::isDict(defaults)) uft::Dict::merge(state.values, defaults, false);
+    if (uft::Dict::isDict(defaults)) uft::Dict::merge(values, defaults, false);
   }
-  state.index = 0;
 }
 
 intptr_t StyledAttributes::first(int mask, const uft::Value** name, const uft::Value** value) {
   if (mask == 0 && !cacheOn()) return 0;
-  ExpanderDOM::AttributeState* state = &m_layer.m_cacheState;
-  std::unique_ptr<ExpanderDOM::AttributeState> own;
-  if (!cacheOn()) {
-    own = std::make_unique<ExpanderDOM::AttributeState>();
-    state = own.get();
-  }
   const bool keeps = keepsRuleAttributes();
-  if (isCachedNode() && state->index != -1) {
-    state->index = 0;
+  uft::Value values;
+  if (const ExpanderDOM::CachedElement* entry = cached(); entry != nullptr && !entry->values.isNull()) {
+    values = entry->values;
   } else if (keeps && !keptRuleAttributes().isNull()) {
-    state->values = keptRuleAttributes();
-    state->index = 0;
+    values = keptRuleAttributes();
   } else {
-    if (own != nullptr) own->values = uft::Dict::create(8);
-    collect(*state);
+    values = uft::Dict::create(8);
+    collect(values);
     // Looked up again: collecting may have kept the attributes of others.
-    if (keeps) keptRuleAttributes() = state->values;
+    if (keeps) keptRuleAttributes() = values;
+    // Collecting made or found this element's entry.
+    if (ExpanderDOM::CachedElement* entry = cached()) entry->values = values;
   }
   if (mask == 0) return 0;
-  own.release();
-  return next(state, mask, name, value);
+  return next(m_layer.beginEnumeration(values), mask, name, value);
 }
 
 intptr_t StyledAttributes::next(ExpanderDOM::AttributeState* state, int mask,
@@ -420,25 +415,20 @@ intptr_t StyledAttributes::next(ExpanderDOM::AttributeState* state, int mask,
   const uft::Value* key = nullptr;
   uft::Value* entry = nullptr;
   for (;;) {
-    // A read of another element reset the cache under this enumeration.
-    uint32_t position =
-        state->index < 0
-            ? 0
-            : uft::Dict::next(uft::Dict::payload(state->values),
-                              static_cast<uint32_t>(state->index), &key, &entry);
+    const uint32_t position = uft::Dict::next(uft::Dict::payload(state->values), state->index, &key, &entry);
     if (position == 0) {
-      if (state != &m_layer.m_cacheState) delete state;
+      m_layer.endEnumeration(state);
       return 0;
     }
-    state->index = static_cast<int32_t>(position);
+    state->index = position;
     const mdom::AttrConfig* config = mdom::AttrConfig::fromValue(*key);
     if (config != nullptr ? (config->flags & mask) == 0 : (mask & kPlainAttribute) == 0) continue;
     *name = key;
     *value = entry;
     if (xpath::CurlyBracketExpression::fromValue(*entry) != nullptr ||
         (config != nullptr && (config->flags & kLinkBits) != 0)) {
-      // Evaluating may read other elements and reset the cache: the entry is
-      // copied out first.
+      // Evaluating may read other elements, and other enumerations take the
+      // same scratch values: the entry is copied out first.
       m_layer.m_scratchName = *key;
       m_layer.m_scratchValue = *entry;
       finish(&m_layer.m_scratchValue, m_layer.m_scratchName, m_inner);
@@ -468,12 +458,7 @@ intptr_t ExpanderTraversal::nextAttribute(const mdom::Node& node, int selector, 
 
 void ExpanderTraversal::endAttributes(const mdom::Node&, int, intptr_t position) {
   auto* state = reinterpret_cast<ExpanderDOM::AttributeState*>(position);
-  if (state == nullptr) return;
-  if (state == &m_layer->m_cacheState) {
-    state->index = 0;
-  } else {
-    delete state;
-  }
+  if (state != nullptr) m_layer->endEnumeration(state);
 }
 
 }  // namespace xda

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "dom/traversal.h"
 #include "foundation/dict.h"
@@ -16,18 +16,33 @@ namespace layout {
 
 namespace {
 
-// The branch keys "layout<n>" and "layout<n>.<m>", made once each.
-const uft::Value& branchKey(int32_t branch, int32_t subIndex) {
-  static std::unordered_map<uint64_t, uft::Value> table;
-  const uint64_t code =
-      (static_cast<uint64_t>(static_cast<uint32_t>(branch)) << 32) | static_cast<uint32_t>(subIndex + 1);
-  uft::Value& slot = table[code];
-  if (slot.isNull()) {
-    std::string text = "layout" + std::to_string(branch);
-    if (subIndex >= 0) text += "." + std::to_string(subIndex);
-    slot = uft::String::atomFromCString(text.c_str());
+uft::Value makeBranchKey(int32_t branch, int32_t subIndex) {
+  std::string text = "layout" + std::to_string(branch);
+  if (subIndex >= 0) text += "." + std::to_string(subIndex);
+  return uft::String::atomFromCString(text.c_str());
+}
+
+// The branch keys "layout<n>" and "layout<n>.<m>". The common ones are made
+// once for the process, all together under the guard of a function-local
+// static, so that layouts on several threads only read the table; the rare
+// others are made when asked.
+constexpr int32_t kTabledBranches = 16;
+constexpr int32_t kTabledSubIndices = 8;
+
+uft::Value branchKey(int32_t branch, int32_t subIndex) {
+  using Table = std::vector<uft::Value>;
+  static const Table table = [] {
+    Table made;
+    made.reserve(static_cast<size_t>(kTabledBranches) * (kTabledSubIndices + 1));
+    for (int32_t b = 0; b < kTabledBranches; ++b) {
+      for (int32_t sub = -1; sub < kTabledSubIndices; ++sub) made.push_back(makeBranchKey(b, sub));
+    }
+    return made;
+  }();
+  if (branch < 0 || branch >= kTabledBranches || subIndex < -1 || subIndex >= kTabledSubIndices) {
+    return makeBranchKey(branch, subIndex);
   }
-  return slot;
+  return table[static_cast<size_t>(branch) * (kTabledSubIndices + 1) + static_cast<size_t>(subIndex + 1)];
 }
 
 NodeClass classOfCode(AreaCode code) {
@@ -66,9 +81,9 @@ const uft::Value& showsCharactersAttribute() {
   return key;
 }
 
-const uft::Value& chunkKey(int32_t chunk) { return branchKey(chunk, -1); }
+uft::Value chunkKey(int32_t chunk) { return branchKey(chunk, -1); }
 
-const uft::Value& pieceKey(int32_t chunk, int32_t piece) { return branchKey(chunk, piece); }
+uft::Value pieceKey(int32_t chunk, int32_t piece) { return branchKey(chunk, piece); }
 
 uft::Value AreaCursor::parentKey(int32_t level) {
   const FrameArea& parent = at(level);
@@ -88,7 +103,7 @@ AreaTreeNode* AreaCursor::openArea(uint32_t kind, int32_t level, int32_t branch,
   const ElementFrame& element = m_elements->frame(level);
   FrameArea& f = at(level);
   if (branch < 0) branch = f.breaks;
-  const uft::Value& key = branchKey(branch, subIndex);
+  const uft::Value key = branchKey(branch, subIndex);
   AreaTreeNode* parent = nullptr;
   uft::Value space;
   if (subIndex < 0 && level > 0) {

@@ -127,9 +127,8 @@ void setGeometry(BoxNode* box, float x, float y, float width, float height);
 
 // The keys under which a source element keeps its area nodes: "layout<i>"
 // for its first piece in page set i, "layout<i>.<j>" for piece j after it.
-// Made once each and returned again.
-[[nodiscard]] const uft::Value& chunkKey(int32_t chunk);
-[[nodiscard]] const uft::Value& pieceKey(int32_t chunk, int32_t piece);
+[[nodiscard]] uft::Value chunkKey(int32_t chunk);
+[[nodiscard]] uft::Value pieceKey(int32_t chunk, int32_t piece);
 // The attribute under which a split element's area names the namespace
 // (a Token) where its children keep their pieces.
 [[nodiscard]] const uft::Value& branchKeyAttribute();

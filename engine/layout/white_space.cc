@@ -1,6 +1,8 @@
 #include "layout/white_space.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "foundation/predefined_atoms.h"
@@ -21,6 +23,32 @@ constexpr char kCarriageReturn = '\r';
 constexpr char kTab = '\t';
 
 bool isWhite(char byte) { return static_cast<unsigned char>(byte) <= 0x20; }
+
+constexpr uint64_t kEachByte = 0x0101010101010101ULL;
+constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+
+// Of eight bytes that are all ASCII (the first in the low bits, as on
+// every target), the high bit of every space.
+uint64_t spaceBits(uint64_t word) {
+  const uint64_t spaceless = word ^ (0x20 * kEachByte);
+  return ~(((spaceless & ~kHighBits) + ~kHighBits) | spaceless) & kHighBits;
+}
+
+// Whether eight bytes are printable ASCII but for single spaces (none
+// when spaces is false) and, when the first is a space, a space may be
+// kept there: what the byte loop would keep whole, leaving the pending
+// space set after a final space. *lastIsSpace says whether it is.
+bool keepsWhole(const char* bytes, bool spaces, bool spacePending, bool* lastIsSpace) {
+  uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  // None of 0x80 or above, and none below the space: with the high bit
+  // set, each byte less 0x20 keeps it exactly when it was at least 0x20.
+  if ((word & kHighBits) != 0 || (((word | kHighBits) - 0x20 * kEachByte) & kHighBits) != kHighBits) return false;
+  const uint64_t found = spaceBits(word);
+  if (found != 0 && (!spaces || (found & (found << 8)) != 0 || ((found & 0x80) != 0 && spacePending))) return false;
+  *lastIsSpace = (found >> 63) != 0;
+  return true;
+}
 
 // The buffer the processed text is written to: one process-wide buffer,
 // reused while nobody else holds it, so that one text node after another
@@ -151,6 +179,21 @@ CollapsedText::CollapsedText(const uft::Value& source, uint8_t* pending,
   int32_t end = input.length;
   int64_t continuations = 0;
   for (int32_t i = 0; i < end; ++i) {
+    // Eight bytes at a time through prose, within one stretch of 1024
+    // bytes (the budget is checked where one starts).
+    bool lastIsSpace = false;
+    if ((i & 1023) != 0 && (i & 1023) <= 1024 - 8 && end - i >= 8 &&
+        keepsWhole(input.data + i, !preserving, *pendingSpace != 0, &lastIsSpace)) {
+      if (removedRun > 0) {
+        map.remove(removedRun);
+        removedRun = 0;
+      }
+      map.keep(8);
+      *pendingSpace = lastIsSpace ? 1 : 0;
+      allWhite = false;
+      i += 7;
+      continue;
+    }
     const char byte = input.data[i];
     const bool continuation = (static_cast<uint8_t>(byte) & 0xC0) == 0x80;
     continuations += continuation ? 1 : 0;

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
 #include "expansion_test_util.h"
+#include "vocabulary/attribute_ordinals.h"
 #include "vocabulary/style_rule_source.h"
 
 namespace xda {
@@ -211,12 +213,53 @@ TEST(StyledAttributesTest, CachedElementReusesItsRules) {
   int afterCollect = rules().priorityCalls;
   EXPECT_EQ(test::textOf(test::attribute(element, test::config(test::kFontStyle))), "oblique");
   EXPECT_EQ(rules().priorityCalls, afterCollect);
-  // Another element resets the cache.
+  // Another element in between leaves it cached; a reset forgets it.
   mdom::Node body = test::at(doc.expandedRoot(), {0, 0});
   EXPECT_TRUE(test::attribute(body, test::config(test::kFontStyle)).isNull());
+  EXPECT_EQ(enumerated(body, test::config(test::kFontStyle)), "<null>");
+  EXPECT_EQ(test::textOf(test::attribute(element, test::config(test::kFontStyle))), "oblique");
+  EXPECT_EQ(enumerated(element, test::config(test::kFontStyle)), "oblique");
+  EXPECT_EQ(rules().priorityCalls, afterCollect);
+  layer->resetCaches();
   EXPECT_EQ(test::textOf(test::attribute(element, test::config(test::kFontStyle))), "oblique");
   EXPECT_GT(rules().priorityCalls, afterCollect);
   layer->lowerAttributeCacheDepth();
+}
+
+// An enumeration gives every attribute of its element even when other
+// elements are read while it runs (what a consumer does that evaluates a
+// value against the parent): with the cache on, those reads replace what
+// the cache holds, and must not end the enumeration or move it.
+TEST(StyledAttributesTest, EnumerationOutlivesReadsOfOtherElements) {
+  for (int depth : {0, 1}) {
+    SCOPED_TRACE(depth ? "cache on" : "cache off");
+    Expanded doc(document("svg:svg", "font-size='3' font-style='x' display='block'",
+                          "<kvq:styling-rule weight='1' font-weight='bold'/>"),
+                 nullptr, weightedServices());
+    ExpanderDOM* layer = doc.processor->expanderDOM();
+    if (depth) layer->raiseAttributeCacheDepth();
+    mdom::Node element = styledElement(doc);
+    mdom::Node body = test::at(doc.expandedRoot(), {0, 0});
+    mdom::Node html = doc.expandedRoot();
+    const uft::Value wanted[] = {test::config(test::kFontSize), test::config(test::kFontStyle),
+                                 test::config(test::kDisplay), test::config(kFontWeightOrdinal)};
+    std::vector<std::string> found;
+    const uft::Value* name = nullptr;
+    const uft::Value* value = nullptr;
+    mdom::Traversal* t = element.traversal();
+    for (intptr_t p = t->nextAttribute(element, -1, 0, &name, &value); p != 0;
+         p = t->nextAttribute(element, -1, p, &name, &value)) {
+      for (const uft::Value& configuration : wanted) {
+        if (*name == configuration) found.push_back(test::textOf(*value));
+      }
+      // Both a single read and an enumeration of others, between steps.
+      EXPECT_TRUE(test::attribute(body, test::config(kFontWeightOrdinal)).isNull());
+      EXPECT_EQ(enumerated(html, test::config(kFontWeightOrdinal)), "<null>");
+    }
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{"3", "block", "bold", "x"}));
+    if (depth) layer->lowerAttributeCacheDepth();
+  }
 }
 
 // The built-in rule handler enumerates a rule through the expanding layer;

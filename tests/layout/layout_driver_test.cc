@@ -7,7 +7,10 @@
 
 #ifdef BOOKENGINE_CORPUS_DIR
 
+#include <atomic>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ahem_text_context.h"
@@ -15,6 +18,7 @@
 #include "foundation/predefined_atoms.h"
 #include "layout/area_tree_node.h"
 #include "layout_test_util.h"
+#include "runtime/entry_scope.h"
 #include "vocabulary/known_name_table.h"
 
 namespace layout {
@@ -130,6 +134,38 @@ TEST(LayoutDriverTest, APageSetGoesOnAfterWaitingWithoutTheDocumentsNodes) {
     EXPECT_EQ(held, std::vector<int32_t>(held.size(), held.back()));
     EXPECT_EQ(textBelow(grown, source), textBelow(all, once.element({})));
   }
+}
+
+// Two threads each lay a flow of forty 60px blocks out on pages 100px tall,
+// in turns inside entry scopes as the binding runs its natives; they start
+// together, so either may be the first to use the process's tables (the
+// branch keys, made ahead for the first breaks of an area and when asked
+// past them: the flow breaks forty times). Each gets the pages one layout
+// alone gets, again when laid out afresh.
+TEST(LayoutDriverTest, LayoutsOfTwoThreadsInTurnsGiveThePagesOfOne) {
+  std::string blocks;
+  for (int i = 0; i < 40; ++i) blocks += "<atf:block height='60px'/>";
+  const std::string body =
+      "<atf:layout><atf:layout-master master-name='page' host-width='500px' host-height='100px'>"
+      "<atf:region-general region-name='body'/></atf:layout-master></atf:layout>"
+      "<atf:page-sequence master-reference='page'><atf:flow flow-name='body'>" +
+      blocks + "</atf:flow></atf:page-sequence>";
+  std::atomic<int> waiting{2};
+  auto layOut = [&] {
+    --waiting;
+    while (waiting.load() > 0) std::this_thread::yield();
+    quorrin::EntryScope scope;
+    test::LayoutFixture fixture(body);
+    fixture.processor.fonts = test::ahemTextContext(BOOKENGINE_CORPUS_DIR);
+    fixture.processor.pageTarget = 100;
+    const int32_t first = pagesBelow(areaOf(AreaTreeDOM::rootFor(fixture.element({}), &fixture.processor, false)));
+    const int32_t afresh = pagesBelow(areaOf(AreaTreeDOM::rootFor(fixture.element({}), &fixture.processor, true)));
+    return std::vector<int32_t>{first, afresh};
+  };
+  std::future<std::vector<int32_t>> other = std::async(std::launch::async, layOut);
+  const std::vector<int32_t> own = layOut();
+  EXPECT_EQ(own, (std::vector<int32_t>{40, 40}));
+  EXPECT_EQ(other.get(), own);
 }
 
 TEST(LayoutDriverTest, PageSetsThatChangedAreLaidOutAgain) {

@@ -77,6 +77,18 @@ TEST(WhiteSpaceTest, CollapsesOrKeepsByMode) {
       // spaces, and runs that collapse, in one text.
       {"normal", false, "one two  three\tfour \n five", "one two three four five", {0, 8, 1, 11, 2}, false, false},
       {"normal", true, " a b  c ", "a b c ", {1, 4, 1}, false, true},
+      // Prose is read eight bytes at a time from the second byte on: runs
+      // to collapse, a tab, a pending space and other than ASCII at the
+      // edges and inside of those eight.
+      {"normal", false, "abcdefgh  ijklmno", "abcdefgh ijklmno", {0, 9, 1}, false, false},
+      {"normal", false, "abcdefgh\tijklmno", "abcdefgh ijklmno", {}, false, false},
+      {"normal", false, "abc  defghijklmno", "abc defghijklmno", {0, 4, 1}, false, false},
+      {"normal", false, "ab c d e f g h i ", "ab c d e f g h i ", {}, false, true},
+      {"normal", true, " bcdefgh ", "bcdefgh ", {1}, false, true},
+      {"normal", false, "abc\xc3\xa9 fghijk", "abc\xc3\xa9 fghijk", {}, false, false},
+      {"pre", false, "ab c  d e fghijk  ", "ab c  d e fghijk  ", {}, false, true},
+      {"normal", false, repeated("one two ", 200) + " x", repeated("one two ", 200) + "x", {0, 1600, 1}, false,
+       false},
       // Past the budget at the 1024th byte, all of it still in the run
       // not yet written: reading stops there.
       {"normal", false, repeated("ab ", 700), repeated("ab ", 341) + "a", {}, false, false, 100},
