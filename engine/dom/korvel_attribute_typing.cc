@@ -12,6 +12,7 @@
 #include "dom/korvel_links.h"
 #include "dom/korvel_parse_context.h"
 #include "dom/korvel_traversal.h"
+#include "dom/value_memo_internal.h"
 #include "dom/xpath/expression_builders.h"
 #include "foundation/dict.h"
 #include "foundation/predefined_atoms.h"
@@ -19,6 +20,7 @@
 #include "foundation/string.h"
 #include "foundation/url.h"
 #include "foundation/value_parsers.h"
+#include "foundation/vector.h"
 
 namespace mdom {
 
@@ -82,16 +84,34 @@ const KorvelNodeClass* KorvelAttributeTyping::classOf(int32_t element) const {
 uft::Value KorvelAttributeTyping::parseAttributeValue(int32_t element, const uft::Value& config,
                                                       const uft::Value& value) const {
   if (value.isNull()) return uft::Value();
+  const KorvelRecord& record = m_traversal.store().record(element);
   Node node = m_traversal.nodeOf(element);
-  KorvelParseContext context(m_traversal.dom()->getContext(), &node,
-                             static_cast<intptr_t>(m_traversal.store().record(element).typeWord));
-  if (uft::ValueParser* installed = m_traversal.dom()->valueParser()) {
-    uft::Value parsed = installed->parse(&context, value);
-    if (!parsed.isNull()) return parsed;
-  }
-  const AttrConfig* payload = AttrConfig::fromValue(config);
-  if (payload == nullptr || payload->parser == nullptr) return value;
-  return payload->parser->parse(&context, value);
+  const uintptr_t host = m_traversal.dom()->getContext();
+  uft::ValueParser* installed = m_traversal.dom()->valueParser();
+  KorvelParseContext context(host, &node, static_cast<intptr_t>(record.typeWord));
+  auto parse = [&]() -> uft::Value {
+    if (installed != nullptr) {
+      uft::Value parsed = installed->parse(&context, value);
+      if (!parsed.isNull()) return parsed;
+    }
+    const AttrConfig* payload = AttrConfig::fromValue(config);
+    if (payload == nullptr || payload->parser == nullptr) return value;
+    return payload->parser->parse(&context, value);
+  };
+  // An element with no parent and no namespace declarations of its own
+  // binds no prefix: a value parses there as at every such element of its
+  // type, whatever the document. The rules a style sheet becomes are built
+  // so, with the sheet's values, in every document that attaches it. A Dict
+  // or a Vector may change after it is parsed: those are parsed each time.
+  if (record.parent >= 0 || record.dataLength > 0 || uft::Dict::isDict(value) || uft::Vector::isVector(value))
+    return parse();
+  thread_local ValueIdentityMemo<uft::Value> parses;
+  const ValueIdentityMemo<uft::Value>::Words words{reinterpret_cast<uintptr_t>(installed), host,
+                                                   record.typeWord};
+  if (const uft::Value* known = parses.find(config, value, words)) return *known;
+  uft::Value parsed = parse();
+  parses.keep(config, value, words, parsed);
+  return parsed;
 }
 
 // A parsed style attribute is a Dict of declarations keyed by

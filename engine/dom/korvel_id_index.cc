@@ -93,7 +93,16 @@ uft::Value KorvelIdIndex::lookupId(int32_t node, const uft::Value& id) {
 
 uft::Value KorvelIdIndex::idValueOf(int32_t element) {
   KorvelStore& store = m_traversal.store();
-  if (!store.record(element).isElement()) return uft::Value();
+  const KorvelRecord& record = store.record(element);
+  if (!record.isElement()) return uft::Value();
+  // Only an id value makes an id: an element holding none (most, such as
+  // the rules of a style sheet) is passed without matching names.
+  bool holdsId = false;
+  for (int32_t ref = record.dataRef; !holdsId && ref != -1 && store.attributeOwner(ref) == element;
+       ref = store.nextAttributeRef(element, ref)) {
+    holdsId = KRIdAttrValue::fromValue(store.attributeValue(ref)) != nullptr;
+  }
+  if (!holdsId) return uft::Value();
   const uft::Value& plainId = AttrConfig::plainId();
   int32_t ref = store.findAttributeByConfigOrName(element, plainId);
   if (ref == -1) return uft::Value();

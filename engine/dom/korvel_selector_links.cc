@@ -11,6 +11,7 @@
 #include "dom/korvel_links.h"
 #include "dom/korvel_reference.h"
 #include "dom/korvel_traversal.h"
+#include "dom/value_memo_internal.h"
 #include "dom/xpath/context.h"
 #include "dom/xpath/expression_builders.h"
 #include "dom/xpath/selector_match.h"
@@ -59,9 +60,27 @@ uft::Value dictIn(uft::Value& dict, const uft::Value& key) {
   return *slot;
 }
 
+// Whether a compiled path has the simple shape, and its key: worked out
+// once for each path, which the documents attaching one sheet share.
+bool analyzedSelectorPath(const uft::Value& expression, xpath::SelectorKey* key) {
+  struct Analysis {
+    bool simple;
+    xpath::SelectorKey key;
+  };
+  thread_local ValueIdentityMemo<Analysis> analyses;
+  const uft::Value none;
+  if (const Analysis* known = analyses.find(expression, none, {})) {
+    *key = known->key;
+    return known->simple;
+  }
+  const bool simple = xpath::analyzeSelectorPath(expression, key);
+  analyses.keep(expression, none, {}, Analysis{simple, *key});
+  return simple;
+}
+
 // A simple path of one of the shapes the selector index answers for.
 bool qualifiesForIndex(const uft::Value& expression, xpath::SelectorKey* key) {
-  if (expression.isNull() || !xpath::analyzeSelectorPath(expression, key)) return false;
+  if (expression.isNull() || !analyzedSelectorPath(expression, key)) return false;
   bool isClass = !key->attributeName.isNull() &&
                  qualifiedAtom(key->attributeName).word() ==
                      uft::predefinedAtomBareWord(uft::atoms::k_class);

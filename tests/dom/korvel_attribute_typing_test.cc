@@ -295,5 +295,62 @@ TEST(KorvelAttributesTest, ExpressionPrefixesResolveAtTheirElement) {
             KorvelParseContext::kFooPlaceholderNamespace);
 }
 
+// A parser that tells what it saw: the namespace the prefix "p" resolves
+// to, and how many values it has parsed.
+class CountingParser final : public uft::ValueParser {
+ public:
+  uft::Value parse(uft::ParseContext* context, const uft::Value&) const override {
+    ++calls;
+    std::string seen = textOf(context->resolvePrefix(atomOf("p"))) + "#" + std::to_string(calls);
+    return str(seen.c_str());
+  }
+  const char* firstChars() const override { return nullptr; }
+  mutable int calls = 0;
+};
+
+// The rules of a style sheet are elements made apart from any tree and
+// given the sheet's values, in each document that attaches it: a value is
+// parsed there once for every document, with the same parser, while an
+// element whose context can bind a prefix, or a value that can change,
+// is parsed each time.
+TEST(KorvelAttributesTest, ValuesAtElementsStandingAloneAreParsedOnce) {
+  CountingParser counting, other;
+  const uft::Value config = AttrConfig::make(str("v"), &counting, 0, 1, uft::Value(), 0);
+  const uft::Value otherConfig = AttrConfig::make(str("v"), &other, 0, 1, uft::Value(), 0);
+  const uft::Value value = uft::String::fromCString("1em");
+  const uft::Value name = uft::QName::create(atomOf(""), atomOf(""), atomOf("rule"));
+  Parsed first = parseXML("<r xmlns:p='urn:tree'/>");
+  Parsed second = parseXML("<r/>");
+  auto standingAlone = [&](const Parsed& parsed) {
+    Node made(0, parsed.root.traversal());
+    (void)made.traversal()->createNode(made, kElementNode, &name);
+    return made;
+  };
+  auto typed = [](const Node& element, const uft::Value& with, const uft::Value& set) {
+    element.traversal()->setAttribute(element, with, set);
+    uft::Value stored;
+    element.traversal()->getAttribute(&stored, element, with);
+    return textOf(stored);
+  };
+  Node alone = standingAlone(first);
+  EXPECT_EQ(typed(alone, config, value), "#1");
+  EXPECT_EQ(typed(standingAlone(second), config, value), "#1");
+  EXPECT_EQ(typed(standingAlone(second), otherConfig, value), "#1");
+  EXPECT_EQ(counting.calls, 1);
+  // Its own declaration binds the prefix; so does the tree it is in.
+  Node declaring = standingAlone(second);
+  declaring.traversal()->setAttribute(
+      declaring,
+      uft::QName::create(uft::predefinedAtom(uft::atoms::kNsXmlns), uft::predefinedAtom(uft::atoms::k_xmlns),
+                         atomOf("p")),
+      str("urn:own"));
+  EXPECT_EQ(typed(declaring, config, value), "urn:own#2");
+  first.root.traversal()->insertChild(childAt(first.root, {0}), alone, nullptr);
+  EXPECT_EQ(typed(alone, config, value), "urn:tree#3");
+  uft::Value declarations = uft::Dict::create(1);
+  EXPECT_EQ(typed(standingAlone(second), config, declarations), "#4");
+  EXPECT_EQ(typed(standingAlone(second), config, declarations), "#5");
+}
+
 }  // namespace
 }  // namespace mdom
