@@ -54,9 +54,10 @@ class PaintCompositor {
 
   // Composites `count` pixels of target row `y` from column `x`, pixel i
   // with shape coverage[i] (0..255) and the target components at colour +
-  // i x colourStep (step 0: one colour for all), at constant alpha `alpha`
-  // (0..1); see PaintRowCompositor for the rule. The pixels must
-  // lie in the clip rectangle.
+  // i x colourStep (step 0: one colour for all; step 1 on a colour target:
+  // one gray sample a pixel, standing for three equal ones), at constant
+  // alpha `alpha` (0..1); see PaintRowCompositor for the rule. The pixels
+  // must lie in the clip rectangle.
   void compositeRow(int32_t y, int32_t x, int32_t count, const uint8_t* coverage, const uint8_t* colour,
                     int32_t colourStep, float alpha) const;
 
