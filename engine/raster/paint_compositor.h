@@ -43,7 +43,8 @@ struct PaintArea {
 // opacity only (then every paint lands in white, unblended). Rows take the
 // area's clip mask. Holds views of the target's and knockout backdrop's
 // planes, and the clip and soft masks by pointer: those buffers must
-// outlive it and stay put; BackdropCopy::cover invalidates it.
+// outlive it and stay put; BackdropCopy::cover invalidates it. The rows
+// it composites are noted in the target's painted rows, where it has them.
 class PaintCompositor {
  public:
   explicit PaintCompositor(const PaintArea& area);
@@ -68,6 +69,9 @@ class PaintCompositor {
   const ClipMask* m_clipMask;
   bool m_opacityOnly;
   PaintRowCompositor m_rows;
+  PaintedRows* m_painted;
+  int32_t m_x0;
+  int32_t m_y0;
 };
 
 }  // namespace quorrin::imaging
