@@ -224,32 +224,6 @@ TEST(PDFRendererTest, PaintsTheBlankPageWhereTheViewShowsIt) {
   EXPECT_FALSE(surface.white(59, 30));
 }
 
-// RGBA pixels that start white and hand that white to the painter, which
-// then tells what it wrote: the surface keeps what it was told.
-class WhiteSurface final : public dpdoc::Surface {
- public:
-  WhiteSurface(int width, int height) : m_width(width), m_pixels(size_t(width) * height * 4, 0xFF) {}
-  int getSurfaceKind() override { return 0; }
-  int getPixelLayout() override { return dpdoc::kPixelRGBA; }
-  const uint8_t* getGammaTable() override { return nullptr; }
-  const void* getPalette() override { return nullptr; }
-  int getPaletteSize() override { return 0; }
-  uint8_t* lockPixels(int x, int y, int, int, int* stride) override {
-    *stride = m_width * 4;
-    return m_pixels.data() + (size_t(y) * m_width + x) * 4;
-  }
-  void unlockPixels(uintptr_t, uintptr_t) override {}
-  bool takeWhitePixels() override { return m_takes; }
-  void notePaintedRows(const quorrin::PaintedRows& rows) override { m_told.push_back(rows); }
-
-  bool m_takes = true;
-  std::vector<quorrin::PaintedRows> m_told;
-
- private:
-  int m_width;
-  std::vector<uint8_t> m_pixels;
-};
-
 // A painter that takes a surface's white tells it which pixels it wrote:
 // here the rows of the blue square at the page's foot, 20 by 10 pixels,
 // and nothing of the rows above. One that paints the white itself tells
@@ -257,10 +231,10 @@ class WhiteSurface final : public dpdoc::Surface {
 TEST(PDFRendererTest, TellsASurfaceThatGaveItsWhiteWhatThePagePainted) {
   OpenedDocument opened(contentPageFile("0 0 1 rg 0 0 20 10 re f"));
   Held<dpdoc::Renderer> renderer(opened.document->createRenderer(nullptr));
-  WhiteSurface surface(100, 50);
+  PixelSurface surface(100, 50, true);
   renderer->paint(0, 0, 100, 50, &surface);
-  ASSERT_EQ(surface.m_told.size(), 1u);
-  const std::vector<quorrin::PaintedRows::Span>& rows = surface.m_told[0].rows();
+  ASSERT_EQ(surface.told().size(), 1u);
+  const std::vector<quorrin::PaintedRows::Span>& rows = surface.told()[0].rows();
   ASSERT_EQ(rows.size(), 50u);
   for (size_t y = 0; y < rows.size(); ++y) {
     SCOPED_TRACE(y);
@@ -271,10 +245,9 @@ TEST(PDFRendererTest, TellsASurfaceThatGaveItsWhiteWhatThePagePainted) {
       EXPECT_EQ(rows[y].x1, 20);
     }
   }
-  WhiteSurface painted(100, 50);
-  painted.m_takes = false;
+  PixelSurface painted(100, 50);
   renderer->paint(0, 0, 100, 50, &painted);
-  EXPECT_TRUE(painted.m_told.empty());
+  EXPECT_TRUE(painted.told().empty());
 }
 
 // The painting entry points with a matrix of their own paint as paint does
