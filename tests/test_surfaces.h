@@ -16,10 +16,13 @@
 
 namespace testsurface {
 
-// RGBA pixels of a view.
+// RGBA pixels of a view. With `givesWhite` they start white, the surface
+// hands that white to the painter (takeWhitePixels) and keeps what the
+// painter then tells it it wrote (told).
 class PixelSurface final : public dpdoc::Surface {
  public:
-  PixelSurface(int width, int height) : m_width(width), m_pixels(size_t(width) * height * 4, 0) {}
+  PixelSurface(int width, int height, bool givesWhite = false)
+      : m_width(width), m_pixels(size_t(width) * height * 4, givesWhite ? 0xFF : 0), m_givesWhite(givesWhite) {}
   int getSurfaceKind() override { return 0; }
   int getPixelLayout() override { return dpdoc::kPixelRGBA; }
   const uint8_t* getGammaTable() override { return nullptr; }
@@ -30,6 +33,9 @@ class PixelSurface final : public dpdoc::Surface {
     return m_pixels.data() + (size_t(y) * m_width + x) * 4;
   }
   void unlockPixels(uintptr_t, uintptr_t) override {}
+  bool takeWhitePixels() override { return m_givesWhite; }
+  void notePaintedRows(const quorrin::PaintedRows& rows) override { m_told.push_back(rows); }
+  [[nodiscard]] const std::vector<quorrin::PaintedRows>& told() const { return m_told; }
   [[nodiscard]] const std::vector<uint8_t>& pixels() const { return m_pixels; }
   // The red, green and blue bytes of pixel (x, y).
   [[nodiscard]] std::array<int, 3> rgb(int x, int y) const {
@@ -54,6 +60,8 @@ class PixelSurface final : public dpdoc::Surface {
  private:
   int m_width;
   std::vector<uint8_t> m_pixels;
+  bool m_givesWhite;
+  std::vector<quorrin::PaintedRows> m_told;
 };
 
 // One-byte grey pixels in memory, with the screen type and tone table a

@@ -129,6 +129,26 @@ void copyAndRefill(uint8_t* to, uint8_t* from, size_t bytes, uint8_t fill) {
   std::memset(from + i, fill, bytes - i);
 }
 
+// copyAndRefill over the pixels of `changed` (rows `rowBytes` apart, four
+// bytes a pixel) alone: every other byte at `from` is `fill` already and
+// is written to `to` as it, without reading it.
+template <bool Streamed>
+void copyChangedAndRefill(uint8_t* to, uint8_t* from, const quorrin::PaintedRows& changed, size_t rowBytes,
+                          uint8_t fill) {
+  size_t done = 0;
+  const std::vector<quorrin::PaintedRows::Span>& rows = changed.rows();
+  for (size_t y = 0; y < rows.size(); ++y) {
+    const quorrin::PaintedRows::Span& span = rows[y];
+    if (span.x0 >= span.x1) continue;
+    const size_t start = y * rowBytes + size_t(span.x0) * sizeof(uint32_t);
+    const size_t end = y * rowBytes + size_t(span.x1) * sizeof(uint32_t);
+    std::memset(to + done, fill, start - done);
+    copyAndRefill<Streamed>(to + start, from + start, end - start, fill);
+    done = end;
+  }
+  std::memset(to + done, fill, rows.size() * rowBytes - done);
+}
+
 }  // namespace
 
 bool isBufferSizeValid(int64_t width, int64_t height) {
@@ -235,8 +255,12 @@ PixelBuffer::PixelBuffer(int32_t width, int32_t height, PixelStore* store, bool 
   const auto count = static_cast<size_t>(int64_t{width} * height);
   PixelStore fresh;
   m_pixels = (store ? *store : fresh).take(count, m_fill, &m_capacity);
-  if (m_pixels) m_filled = count;
+  if (!m_pixels) return;
+  m_filled = count;
+  resetChanged();
 }
+
+void PixelBuffer::resetChanged() { m_changed.emplace(width(), height()); }
 
 PixelBuffer::~PixelBuffer() {
   if (m_store && m_pixels) m_store->keep(std::move(m_pixels), m_capacity, m_filled, m_fill);
@@ -269,21 +293,53 @@ void PixelBuffer::moveTo(uint32_t* destination) {
   if (!m_pixels) return;
   const auto count = static_cast<size_t>(int64_t{width()} * height());
   const size_t bytes = count * sizeof(uint32_t);
-  (bytes >= kStreamedCopyBytes ? copyAndRefill<true> : copyAndRefill<false>)(
-      reinterpret_cast<uint8_t*>(destination), reinterpret_cast<uint8_t*>(m_pixels.get()), bytes, m_fill);
+  const bool streamed = bytes >= kStreamedCopyBytes;
+  auto* to = reinterpret_cast<uint8_t*>(destination);
+  auto* from = reinterpret_cast<uint8_t*>(m_pixels.get());
+  if (m_changed && !m_locked) {
+    const size_t rowBytes = size_t(width()) * sizeof(uint32_t);
+    (streamed ? copyChangedAndRefill<true> : copyChangedAndRefill<false>)(to, from, *m_changed, rowBytes, m_fill);
+  } else {
+    (streamed ? copyAndRefill<true> : copyAndRefill<false>)(to, from, bytes, m_fill);
+  }
   // A locker may still write: nothing is then known of the memory.
-  m_filled = m_locked ? 0 : count;
+  if (m_locked) {
+    m_filled = 0;
+    m_changed.reset();
+    return;
+  }
+  m_filled = count;
+  resetChanged();
+}
+
+void PixelBuffer::notePainted(int x0, int y0, const quorrin::PaintedRows& rows) {
+  if (!m_locked) return;
+  m_told = true;
+  if (!m_changed) return;
+  const std::vector<quorrin::PaintedRows::Span>& spans = rows.rows();
+  for (size_t i = 0; i < spans.size(); ++i) {
+    m_changed->note(static_cast<int32_t>(int64_t{y0} + int64_t(i)), x0 + spans[i].x0, x0 + spans[i].x1);
+  }
 }
 
 uint8_t* PixelBuffer::lockPixels() {
   if (!m_pixels || m_locked) return nullptr;
   m_locked = true;
+  m_told = false;
   m_filled = 0;  // the locker may write anywhere
   return reinterpret_cast<uint8_t*>(m_pixels.get());
 }
 
+void PixelBuffer::unlockPixels() {
+  m_locked = false;
+  // A locker that did not tell what it wrote may have written anywhere.
+  if (!m_told) m_changed.reset();
+}
+
 uint8_t* BitmapSurface::lockPixels(int x, int y, int width, int height, int* stride) {
   if (m_white) clearBeforeFirstLock(x, y, width, height);
+  m_lockX = std::max(x, 0);
+  m_lockY = std::max(y, 0);
   size_t rowBytes = 0;
   uint8_t* pixels = m_buffer.lock(x, y, &rowBytes);
   if (pixels && stride) {
@@ -293,6 +349,8 @@ uint8_t* BitmapSurface::lockPixels(int x, int y, int width, int height, int* str
   }
   return pixels;
 }
+
+void BitmapSurface::notePaintedRows(const quorrin::PaintedRows& rows) { m_buffer.notePainted(m_lockX, m_lockY, rows); }
 
 bool BitmapSurface::takeWhitePixels() {
   if (!m_white || m_taken) return false;

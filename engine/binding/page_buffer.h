@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
+#include "base/painted_rows.h"
 #include "platform/renderer.h"
 
 // The pixel stores that renderers paint into: the Java int[] that an int[]
@@ -38,6 +40,11 @@ class RasterBuffer {
   // distance between rows.
   [[nodiscard]] uint8_t* lock(int x0, int y0, size_t* rowBytes);
   void unlock() { unlockPixels(); }
+  // Told, before the unlock, which pixels the locker wrote: `rows`
+  // counted from pixel (x0, y0) of the buffer; the others hold what they
+  // held at the lock. A buffer that is not told counts every pixel as
+  // written. Nothing by default.
+  virtual void notePainted(int /*x0*/, int /*y0*/, const quorrin::PaintedRows& /*rows*/) {}
 
   [[nodiscard]] int32_t width() const { return m_width; }
   [[nodiscard]] int32_t height() const { return m_height; }
@@ -107,6 +114,9 @@ class PixelStore {
 // belongs to the caller: no later render writes to it. Painting in native
 // memory keeps the VM's array out of the paint, which may call back into
 // Java (fonts and images come through the engine's resource callbacks).
+// While every locker tells what it wrote, the buffer knows the pixels that
+// still hold the starting colour: the move writes that colour for them
+// without reading them.
 class PixelBuffer final : public RasterBuffer {
  public:
   // The pixels stay missing when the size is refused or memory runs out.
@@ -126,10 +136,13 @@ class PixelBuffer final : public RasterBuffer {
   // only where the paint changed them: the memory then starts the next
   // page of that colour without being cleared again.
   void moveTo(uint32_t* destination);
+  void notePainted(int x0, int y0, const quorrin::PaintedRows& rows) override;
 
  private:
   uint8_t* lockPixels() override;
-  void unlockPixels() override { m_locked = false; }
+  void unlockPixels() override;
+  // Every pixel holds the starting colour again: none changed.
+  void resetChanged();
 
   PixelStore* m_store;
   size_t m_capacity = 0;
@@ -139,6 +152,10 @@ class PixelBuffer final : public RasterBuffer {
   uint8_t m_fill;
   size_t m_filled = 0;
   bool m_locked = false;
+  // The pixels lockers wrote since the memory held the starting colour
+  // throughout, while each of them told them (notePainted).
+  std::optional<quorrin::PaintedRows> m_changed;
+  bool m_told = false;
 };
 
 // The locked pixels of an Android bitmap (RGBA_8888), rows `rowBytes`
@@ -181,6 +198,8 @@ class BitmapSurface final : public dpdoc::Surface {
   void unlockPixels(uintptr_t, uintptr_t) override { m_buffer.unlock(); }
   // True once, before any lock, over a buffer that starts white.
   [[nodiscard]] bool takeWhitePixels() override;
+  // Passed on to the buffer for the rectangle locked last.
+  void notePaintedRows(const quorrin::PaintedRows& rows) override;
   // After the paint: every pixel := 0 when the buffer starts white and
   // nothing locked it.
   void finish();
@@ -194,6 +213,9 @@ class BitmapSurface final : public dpdoc::Surface {
   RasterBuffer& m_buffer;
   bool m_white;
   bool m_taken = false;
+  // The buffer pixel the last lock's rectangle starts at.
+  int m_lockX = 0;
+  int m_lockY = 0;
 };
 
 }  // namespace tarn

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "base/matrix.h"
+#include "base/painted_rows.h"
 #include "platform/data_string.h"
 #include "platform/document.h"
 #include "platform/interface.h"
@@ -305,6 +306,11 @@ class Surface : public dp::Interface {
   // already, so that the painter leaves the fill out (the surface then
   // counts on it to paint every pixel of that rectangle). False by default.
   [[nodiscard]] virtual bool takeWhitePixels() { return false; }
+  // Told by a painter that took the white, before it unlocks, which pixels
+  // of the rectangle it locked it wrote (`rows` counts from the
+  // rectangle's top left): the others are the white they were. A surface
+  // not told counts every pixel it locked as written. Nothing by default.
+  virtual void notePaintedRows(const quorrin::PaintedRows& /*rows*/) {}
 };
 
 }  // namespace dpdoc

@@ -44,6 +44,7 @@ void BackdropCopy::cover(const PageTarget& from, const IntRect& rect) {
   grown.height = b.y1 - b.y0;
   grown.alpha = from.alpha != nullptr ? alpha.data() : nullptr;
   grown.groupAlpha = nullptr;
+  grown.painted = nullptr;  // a copy of the pixels, not the page's own
   grown.x0 = b.x0;
   grown.y0 = b.y0;
   copyPixels(from, b, grown);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <optional>
 
+#include "base/painted_rows.h"
 #include "raster/blend_mode.h"
 #include "raster/clip_region.h"
 #include "raster/color_space.h"
@@ -144,6 +145,9 @@ void GroupRaster::compositeInto(AppContext& context, const PaintArea& area, floa
   const BlendMode* mode = blendModeObject(heap, area.blendMode);
   compositeLayer(destination, r, &region, coverage ? &*coverage : nullptr, mask, layer, mode,
                  m_kind.isolated ? alpha : 1.0f);
+  if (parent.painted != nullptr) {
+    parent.painted->note(IntRect{r.x0 - parent.x0, r.y0 - parent.y0, r.x1 - parent.x0, r.y1 - parent.y0});
+  }
 }
 
 void GroupRaster::compositeAsPaint(const PaintArea& area, const uint8_t* colour, const uint8_t* ownAlpha,

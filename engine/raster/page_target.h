@@ -6,6 +6,10 @@
 #include "base/rect.h"
 #include "raster/raster_view.h"
 
+namespace quorrin {
+class PaintedRows;
+}
+
 namespace quorrin::imaging {
 
 // The pixels a page is painted into: `width` x `height` pixels of
@@ -17,7 +21,10 @@ namespace quorrin::imaging {
 // premultiplied by that alpha. Without one the target is opaque. A
 // non-isolated group's raster also keeps `groupAlpha`: the alpha of what
 // the group painted itself, without the backdrop it started from (same
-// layout as `alpha`). The accessors take device pixels inside the bounds.
+// layout as `alpha`). Where `painted` is set, every paint that writes
+// pixels of the target notes them there (rows and columns counted from the
+// bounds' top left); the target's surface then copies only those on. The
+// accessors take device pixels inside the bounds.
 struct PageTarget {
   uint8_t* base;
   ptrdiff_t stride;
@@ -30,6 +37,7 @@ struct PageTarget {
   uint8_t* groupAlpha = nullptr;
   int32_t x0 = 0;
   int32_t y0 = 0;
+  PaintedRows* painted = nullptr;
 
   [[nodiscard]] IntRect bounds() const { return IntRect{x0, y0, x0 + width, y0 + height}; }
   [[nodiscard]] uint8_t* pixelAt(int32_t x, int32_t y) const {

@@ -1,5 +1,6 @@
 #include "raster/paint_compositor.h"
 
+#include "base/painted_rows.h"
 #include "raster/blend_mode.h"
 
 namespace quorrin::imaging {
@@ -30,7 +31,10 @@ SpanKernel blendKernelFor(int32_t index, bool gray) { return chooseBlendKernel(i
 PaintCompositor::PaintCompositor(const PaintArea& area)
     : m_clipMask(area.clipMask),
       m_opacityOnly(area.opacityOnly),
-      m_rows(planesOf(area), area.softMask, area.opacityOnly ? nullptr : area.blend) {}
+      m_rows(planesOf(area), area.softMask, area.opacityOnly ? nullptr : area.blend),
+      m_painted(area.target->painted),
+      m_x0(area.target->x0),
+      m_y0(area.target->y0) {}
 
 PaintRow PaintCompositor::row(int32_t y, int32_t x, int32_t count, const uint8_t* coverage, const uint8_t* colour,
                               int32_t colourStep, float alpha) const {
@@ -48,6 +52,7 @@ void PaintCompositor::weighRow(int32_t y, int32_t x, int32_t count, const uint8_
 void PaintCompositor::compositeRow(int32_t y, int32_t x, int32_t count, const uint8_t* coverage, const uint8_t* colour,
                                    int32_t colourStep, float alpha) const {
   m_rows.composite(row(y, x, count, coverage, colour, colourStep, alpha));
+  if (m_painted != nullptr) m_painted->note(y - m_y0, x - m_x0, x - m_x0 + count);
 }
 
 }  // namespace quorrin::imaging

@@ -43,7 +43,8 @@ struct PaintArea {
 // opacity only (then every paint lands in white, unblended). Rows take the
 // area's clip mask. Holds views of the target's and knockout backdrop's
 // planes, and the clip and soft masks by pointer: those buffers must
-// outlive it and stay put; BackdropCopy::cover invalidates it.
+// outlive it and stay put; BackdropCopy::cover invalidates it. The rows
+// it composites are noted in the target's painted rows, where it has them.
 class PaintCompositor {
  public:
   explicit PaintCompositor(const PaintArea& area);
@@ -54,9 +55,10 @@ class PaintCompositor {
 
   // Composites `count` pixels of target row `y` from column `x`, pixel i
   // with shape coverage[i] (0..255) and the target components at colour +
-  // i x colourStep (step 0: one colour for all), at constant alpha `alpha`
-  // (0..1); see PaintRowCompositor for the rule. The pixels must
-  // lie in the clip rectangle.
+  // i x colourStep (step 0: one colour for all; step 1 on a colour target:
+  // one gray sample a pixel, standing for three equal ones), at constant
+  // alpha `alpha` (0..1); see PaintRowCompositor for the rule. The pixels
+  // must lie in the clip rectangle.
   void compositeRow(int32_t y, int32_t x, int32_t count, const uint8_t* coverage, const uint8_t* colour,
                     int32_t colourStep, float alpha) const;
 
@@ -67,6 +69,9 @@ class PaintCompositor {
   const ClipMask* m_clipMask;
   bool m_opacityOnly;
   PaintRowCompositor m_rows;
+  PaintedRows* m_painted;
+  int32_t m_x0;
+  int32_t m_y0;
 };
 
 }  // namespace quorrin::imaging

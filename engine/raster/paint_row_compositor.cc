@@ -81,6 +81,47 @@ int32_t fullRunEnd(const uint8_t* weighted, int32_t from, int32_t count) {
   return end;
 }
 
+// Each of `count` gray samples as the three equal samples of a colour
+// pixel, into `colours` (room for 3 x count + 1 bytes): a pixel is one
+// four-byte store of the sample repeated, whose fourth byte the next
+// pixel's store overwrites.
+void spreadGray(const uint8_t* gray, int32_t count, uint8_t* colours) {
+  for (int32_t i = 0; i < count; ++i) {
+    const uint32_t repeated = gray[i] * 0x01010101u;
+    std::memcpy(colours + 3 * static_cast<size_t>(i), &repeated, sizeof repeated);
+  }
+}
+
+// The `count` gray samples at `gray` as the colours of as many pixels of
+// four bytes from `word`, whose first three bytes are its samples: each
+// pixel's samples take its gray sample, its fourth byte stays as it is.
+void grayIntoWords(uint8_t* word, const uint8_t* gray, int32_t count) {
+  constexpr uint32_t kFourth = 0xFF000000u;
+  int32_t i = 0;
+#if defined(__SSE2__)
+  const __m128i fourth = _mm_set1_epi32(static_cast<int32_t>(kFourth));
+  for (; i + 16 <= count; i += 16) {
+    const __m128i samples = _mm_loadu_si128(reinterpret_cast<const __m128i*>(gray + i));
+    const __m128i low = _mm_unpacklo_epi8(samples, samples);
+    const __m128i high = _mm_unpackhi_epi8(samples, samples);
+    const __m128i repeated[4] = {_mm_unpacklo_epi16(low, low), _mm_unpackhi_epi16(low, low),
+                                 _mm_unpacklo_epi16(high, high), _mm_unpackhi_epi16(high, high)};
+    for (int32_t q = 0; q < 4; ++q) {
+      auto* at = reinterpret_cast<__m128i*>(word + 4 * ptrdiff_t{i + 4 * q});
+      const __m128i kept = _mm_and_si128(_mm_loadu_si128(at), fourth);
+      _mm_storeu_si128(at, _mm_or_si128(kept, _mm_andnot_si128(fourth, repeated[q])));
+    }
+  }
+#endif
+  for (; i < count; ++i) {
+    uint8_t* at = word + 4 * ptrdiff_t{i};
+    uint32_t pixel = 0;
+    std::memcpy(&pixel, at, sizeof pixel);
+    pixel = (pixel & kFourth) | (gray[i] * 0x010101u);
+    std::memcpy(at, &pixel, sizeof pixel);
+  }
+}
+
 #if defined(__SSE2__)
 // The Normal rule for one colour on four pixels of four bytes at `word`
 // whose three samples lie one byte apart (the page's layouts): `colour`
@@ -114,27 +155,33 @@ void towardsFour(uint8_t* word, const uint8_t* weighted, __m128 colour, __m128 k
 #endif
 
 // The Normal rule over `count` pixels of weights `weighted`, on planes of
-// `Channels` colour samples, for the colours at `colour` a `colourStep`
-// apart: with OneColour a fill's or a glyph's one colour (step 0), kept in
-// registers; else an image's row. A pixel of weight 0 is left as it is
-// (eight at a time where a run of them lies between glyphs), a full weight
-// at an opaque alpha takes the colour, any other moves each sample towards
-// it by the weight times `scale` and unites the alpha (null: opaque
-// planes) with that weight.
-template <int32_t Channels, bool OneColour>
-void paintNormal(const uint8_t* weighted, int32_t count, const uint8_t* colour, int32_t colourStep,
-                 uint8_t* colourRow, ptrdiff_t pixelStep, int32_t sampleStep, uint8_t* alphaRow, float scale,
+// `Channels` colour samples, for the colours at `colour`, `Step` bytes a
+// pixel: step 0 a fill's or a glyph's one colour, kept in registers; 3 an
+// image's colour row (gray planes take each pixel's first sample); 1 a
+// gray row, on colour planes each sample standing for three equal ones. A pixel of weight 0 is left as it
+// is (eight at a time where a run of them lies between glyphs), a full
+// weight at an opaque alpha takes the colour, any other moves each sample
+// towards it by the weight times `scale` and unites the alpha (null:
+// opaque planes) with that weight. `firstThree` tells that a pixel's
+// samples are its first three bytes.
+template <int32_t Channels, int32_t Step>
+void paintNormal(const uint8_t* weighted, int32_t count, const uint8_t* colour, uint8_t* colourRow,
+                 ptrdiff_t pixelStep, int32_t sampleStep, bool firstThree, uint8_t* alphaRow, float scale,
                  bool opaque) {
+  constexpr bool kOneColour = Step == 0;
+  // The sample of channel k of pixel j's colour.
+  const auto sourceSample = [colour](int32_t j, int32_t k) { return colour[j * Step + (Step == 1 ? 0 : k)]; };
   std::array<int32_t, Channels> source{};
-  for (int32_t k = 0; k < Channels; ++k) source[size_t(k)] = colour[k];
-  const ptrdiff_t step = OneColour ? 0 : colourStep;
-#if defined(__SSE2__)
-  // One colour on opaque pixels of four bytes, samples one byte apart:
-  // partly covered pixels go four at a time. The pixel's bytes start at
-  // its lowest sample; its fourth byte is the last.
-  const bool four = OneColour && Channels == 3 && pixelStep == 4 && (sampleStep == 1 || sampleStep == -1) &&
-                    alphaRow == nullptr && scale >= 0;
+  for (int32_t k = 0; k < Channels; ++k) source[size_t(k)] = sourceSample(0, k);
+  // Pixels of four bytes whose first three are the samples, one byte
+  // apart: they take a gray row's runs of full weight a word a pixel. The
+  // pixel's bytes start at its lowest sample.
+  const bool words = Channels == 3 && pixelStep == 4 && (sampleStep == 1 || sampleStep == -1) && firstThree;
   const ptrdiff_t firstByte = sampleStep < 0 ? 2 * ptrdiff_t{sampleStep} : 0;
+#if defined(__SSE2__)
+  // One colour on such pixels of an opaque raster: partly covered pixels go
+  // four at a time.
+  const bool four = kOneColour && words && alphaRow == nullptr && scale >= 0;
   __m128 lanes = _mm_setzero_ps();
   if (four) {
     float samples[4] = {0, 0, 0, 0};
@@ -158,10 +205,14 @@ void paintNormal(const uint8_t* weighted, int32_t count, const uint8_t* colour, 
       // A run of full weights (an image's inside, a glyph's stem) takes
       // its colours in a loop of its own.
       const int32_t end = fullRunEnd(weighted, i + 1, count);
-      for (int32_t j = i; j < end; ++j) {
-        uint8_t* pixel = colourRow + j * pixelStep;
-        for (int32_t k = 0; k < Channels; ++k) {
-          pixel[k * sampleStep] = OneColour ? static_cast<uint8_t>(source[size_t(k)]) : colour[j * step + k];
+      if (Step == 1 && words) {
+        grayIntoWords(colourRow + i * pixelStep + firstByte, colour + i, end - i);
+      } else {
+        for (int32_t j = i; j < end; ++j) {
+          uint8_t* pixel = colourRow + j * pixelStep;
+          for (int32_t k = 0; k < Channels; ++k) {
+            pixel[k * sampleStep] = kOneColour ? static_cast<uint8_t>(source[size_t(k)]) : sourceSample(j, k);
+          }
         }
       }
       if (alphaRow != nullptr) std::memset(alphaRow + i, 255, size_t(end - i));
@@ -175,8 +226,8 @@ void paintNormal(const uint8_t* weighted, int32_t count, const uint8_t* colour, 
       continue;
     }
 #endif
-    if (!OneColour) {
-      for (int32_t k = 0; k < Channels; ++k) source[size_t(k)] = colour[i * step + k];
+    if (!kOneColour) {
+      for (int32_t k = 0; k < Channels; ++k) source[size_t(k)] = sourceSample(i, k);
     }
     uint8_t* pixel = colourRow + i * pixelStep;
     const float a = static_cast<float>(covered) * scale;
@@ -242,31 +293,44 @@ void PaintRowCompositor::compositeSpan(const PaintRow& row) const {
   if (ownAlpha || blendsWeighted) byteWeights(weighted, count, row.alpha, weights.data());
   if (ownAlpha) accumulateOwnAlpha(row, shapes, weights.data());
   // Gray or RGB: two counts the compiler may lay the loops out for.
-  const bool gray = planes.colour.layout.samples() == 1;
+  const PixelLayout& layout = planes.colour.layout;
+  const bool gray = layout.samples() == 1;
   const int32_t channels = gray ? 1 : 3;
-  const ptrdiff_t pixelStep = planes.colour.layout.pixelStep;
-  const int32_t sampleStep = planes.colour.layout.sampleStep;
+  const ptrdiff_t pixelStep = layout.pixelStep;
+  const int32_t sampleStep = layout.sampleStep;
   uint8_t* colourRow = planes.colour.pixel(row.x, row.y);
   uint8_t* alphaRow = planes.alpha.data != nullptr ? planes.alpha.pixel(row.x, row.y) : nullptr;
+  const float scale = std::clamp(row.alpha, 0.0f, 1.0f) / 255.0f;
+  const bool opaque = row.alpha >= 1.0f;
+  const bool grayColours = !gray && row.colourStep == 1;
+  if (m_blend == nullptr && !planes.knockout) {
+    const auto paint = row.colourStep == 0 ? (gray ? paintNormal<1, 0> : paintNormal<3, 0>)
+                       : row.colourStep == 1 ? (gray ? paintNormal<1, 1> : paintNormal<3, 1>)
+                                             : (gray ? paintNormal<1, 3> : paintNormal<3, 3>);
+    const bool firstThree = layout.firstOffset + std::min(0, 2 * sampleStep) == 0;
+    paint(weighted, count, row.colour, colourRow, pixelStep, sampleStep, firstThree, alphaRow, scale, opaque);
+    return;
+  }
+  // The blend kernels take a colour target's colours three samples a
+  // pixel: a gray row is spread first.
+  PaintRow source = row;
+  std::array<uint8_t, kSpan * 3 + 1> spread;
+  if (grayColours) {
+    spreadGray(row.colour, count, spread.data());
+    source.colour = spread.data();
+    source.colourStep = 3;
+  }
   if (blendsWeighted) {
-    blendRow(m_blend, gray, count, weights.data(), row.colour, row.colourStep, colourRow, int32_t(pixelStep),
+    blendRow(m_blend, gray, count, weights.data(), source.colour, source.colourStep, colourRow, int32_t(pixelStep),
              sampleStep, alphaRow);
     return;
   }
-  const float scale = std::clamp(row.alpha, 0.0f, 1.0f) / 255.0f;
-  const bool opaque = row.alpha >= 1.0f;
-  if (m_blend == nullptr && !planes.knockout) {
-    const auto paint = row.colourStep == 0 ? (gray ? paintNormal<1, true> : paintNormal<3, true>)
-                                           : (gray ? paintNormal<1, false> : paintNormal<3, false>);
-    paint(weighted, count, row.colour, row.colourStep, colourRow, pixelStep, sampleStep, alphaRow, scale, opaque);
-    return;
-  }
   // A knockout group's paint, under any blend mode.
-  const uint8_t* colour = row.colour;
-  int32_t colourStep = row.colourStep;
+  const uint8_t* colour = source.colour;
+  int32_t colourStep = source.colourStep;
   std::array<uint8_t, kSpan * 3> blended;
   if (m_blend != nullptr) {
-    blendOverInitial(row, blended.data());
+    blendOverInitial(source, blended.data());
     colour = blended.data();
     colourStep = channels;
   }

@@ -27,7 +27,9 @@ struct PaintPlanes {
 
 // One row of a paint: `count` pixels from column x of row y, pixel i with
 // the shape coverage[i] and the clip coverage clip[i] (clip null: none),
-// the colour at colour + i x colourStep (step 0: one colour for all; not
+// the colour at colour + i x colourStep (step 0: one colour for all; 3:
+// three samples, of which gray planes take the first; 1: one sample, on
+// colour planes a gray one standing for three equal ones; not
 // premultiplied), and the constant alpha `alpha` (0..1).
 struct PaintRow {
   int32_t y;

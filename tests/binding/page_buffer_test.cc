@@ -134,6 +134,82 @@ TEST(PixelStoreTest, AMovedPageLeavesItsMemoryInItsColour) {
   }
 }
 
+// A page whose lockers tell what they wrote moves those pixels and its
+// colour everywhere else, and leaves its memory in that colour; a locker
+// that does not tell may have written anywhere, and all of the page is
+// copied. Rectangles x0, y0, x1, y1 of a 13 x 9 page (rows not a whole
+// number of the copy's blocks), each written with 0x5A by one lock.
+TEST(PixelStoreTest, APageMovesTheColourWhereItsLockersToldNothingWasWritten) {
+  struct Write {
+    int x0, y0, x1, y1;
+    bool told;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Write> writes;
+  };
+  const Case cases[] = {
+      {"nothing written", {{0, 0, 0, 0, true}}},
+      {"one span", {{3, 2, 9, 3, true}}},
+      {"two locks, spans merged in a row", {{1, 4, 3, 6, true}, {8, 5, 13, 8, true}}},
+      {"whole rows", {{0, 0, 13, 9, true}}},
+      {"a lock that does not tell", {{2, 1, 4, 2, true}, {5, 6, 7, 7, false}}},
+  };
+  constexpr int kWidth = 13, kHeight = 9;
+  for (const bool white : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.what << (white ? ", white" : ", zero"));
+      const uint32_t fill = white ? 0xFFFFFFFFu : 0;
+      PixelStore store;
+      for (int round = 0; round < 2; ++round) {
+        PixelBuffer page(kWidth, kHeight, &store, white);
+        std::vector<uint32_t> want(kWidth * kHeight, fill);
+        for (const Write& w : c.writes) {
+          size_t rowBytes = 0;
+          uint8_t* pixels = page.lock(0, 0, &rowBytes);
+          ASSERT_NE(pixels, nullptr);
+          quorrin::PaintedRows painted(kWidth, kHeight);
+          for (int y = w.y0; y < w.y1; ++y) {
+            std::memset(pixels + size_t(y) * rowBytes + size_t(w.x0) * 4, 0x5A, size_t(w.x1 - w.x0) * 4);
+            for (int x = w.x0; x < w.x1; ++x) want[size_t(y * kWidth + x)] = 0x5A5A5A5Au;
+            painted.note(y, w.x0, w.x1);
+          }
+          if (w.told) page.notePainted(0, 0, painted);
+          page.unlock();
+        }
+        std::vector<uint32_t> moved(kWidth * kHeight, 0x12345678u);
+        page.moveTo(moved.data());
+        EXPECT_EQ(moved, want) << "round " << round;
+        EXPECT_TRUE(allBytes(page, uint8_t(fill)));
+      }
+    }
+  }
+}
+
+// A surface tells its buffer what a painter wrote in the rectangle it
+// locked, counted from that rectangle's corner.
+TEST(BitmapSurfaceTest, PassesWhatAPainterWroteOnFromItsRectangle) {
+  PixelStore store;
+  PixelBuffer page(8, 6, &store, true);
+  {
+    BitmapSurface surface(page);
+    int stride = 0;
+    uint8_t* pixels = surface.lockPixels(2, 3, 5, 2, &stride);
+    ASSERT_NE(pixels, nullptr);
+    std::memset(pixels + stride + 4, 0x33, 8);  // pixels (3, 4) and (4, 4)
+    quorrin::PaintedRows painted(5, 2);
+    painted.note(1, 1, 3);
+    surface.notePaintedRows(painted);
+    surface.unlockPixels(0, 0);
+    surface.finish();
+  }
+  std::vector<uint32_t> moved(48, 0);
+  page.moveTo(moved.data());
+  for (size_t i = 0; i < moved.size(); ++i) {
+    ASSERT_EQ(moved[i], i == 4 * 8 + 3 || i == 4 * 8 + 4 ? 0x33333333u : 0xFFFFFFFFu) << "pixel " << i;
+  }
+}
+
 // Pages of more than a few megabytes have fresh memory of another kind
 // (laid on huge pages where the system has them): it starts in the page's
 // colour as well, and goes on to the next page.

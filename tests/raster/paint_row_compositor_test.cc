@@ -308,6 +308,79 @@ TEST(PaintRowCompositorTest, OneColourOnFourBytePixelsLandsAsPixelByPixel) {
   }
 }
 
+// A gray row (one sample a pixel) lands on colour planes as the same row
+// with each sample spread over three, under every rule, on packed planes,
+// on BGRx planes with an alpha and on the page's opaque four-byte pixels,
+// whose fourth byte stays as it was.
+TEST(PaintRowCompositorTest, GrayRowLandsAsItsSamplesSpreadOverThree) {
+  const SoftMask soft;
+  const Paint paint(kWidth);
+  std::vector<uint8_t> gray(kWidth), spread(size_t(kWidth) * 3);
+  for (int32_t i = 0; i < kWidth; ++i) {
+    gray[size_t(i)] = uint8_t((i * 89) % 256);
+    for (int32_t k = 0; k < 3; ++k) spread[size_t(i * 3 + k)] = gray[size_t(i)];
+  }
+  struct Planes {
+    const char* name;
+    bool reversed;
+    bool hasAlpha;
+  };
+  for (const Planes& planes : {Planes{"packed", false, true}, Planes{"BGRx", true, true}, Planes{"page", true, false}}) {
+    for (const Rule& rule : kRules) {
+      for (const float alpha : {1.0f, 0.7f}) {
+        SCOPED_TRACE(testing::Message() << planes.name << ", " << rule.name << ", alpha " << alpha);
+        Raster fromGray(kWidth, planes.reversed), fromSpread(kWidth, planes.reversed);
+        fromGray.hasAlpha = fromSpread.hasAlpha = planes.hasAlpha;
+        if (planes.reversed) {
+          for (size_t i = 3; i < fromGray.colour.size(); i += 4) fromGray.colour[i] = fromSpread.colour[i] = uint8_t(i);
+        }
+        const Raster before = fromGray;
+        const SpanKernel kernel = chooseBlendKernel(rule.mode, false, 3);
+        const MaskLayer* mask = alpha < 1.0f ? &soft.mask : nullptr;
+        PaintRowCompositor(fromGray.planes(rule.knockout), mask, kernel)
+            .composite(PaintRow{0, 0, kWidth, paint.coverage.data(), nullptr, gray.data(), 1, alpha});
+        PaintRowCompositor(fromSpread.planes(rule.knockout), mask, kernel)
+            .composite(PaintRow{0, 0, kWidth, paint.coverage.data(), nullptr, spread.data(), 3, alpha});
+        EXPECT_EQ(fromGray.colour, fromSpread.colour);
+        expectSamePlanes(fromGray, fromSpread);
+        EXPECT_NE(fromGray.colour, before.colour);
+      }
+    }
+  }
+}
+
+// On four-byte pixels whose samples are their last three bytes (XRGB), one
+// colour and a gray row land as they do composited one pixel at a time,
+// and no byte past the row's last pixel is read or written: the row fills
+// its memory exactly.
+TEST(PaintRowCompositorTest, PaintsPixelsWhoseSamplesAreTheirLastThreeBytes) {
+  const Paint paint(kWidth);
+  std::vector<uint8_t> gray(kWidth);
+  for (int32_t i = 0; i < kWidth; ++i) gray[size_t(i)] = uint8_t((i * 89) % 256);
+  for (const int32_t colourStep : {0, 1}) {
+    SCOPED_TRACE(testing::Message() << "colour step " << colourStep);
+    std::vector<uint8_t> whole(size_t(kWidth) * 4), single(size_t(kWidth) * 4);
+    for (size_t i = 0; i < whole.size(); ++i) whole[i] = single[i] = uint8_t(i * 7);
+    const std::vector<uint8_t> before = whole;
+    const auto planes = [](std::vector<uint8_t>& pixels) {
+      PaintPlanes p;
+      p.colour = RasterView{pixels.data(), IntRect{0, 0, kWidth, 1}, PixelLayout{3, 1, 1, 4, 4 * kWidth, 0}};
+      return p;
+    };
+    const uint8_t* colour = colourStep == 0 ? paint.colour.data() : gray.data();
+    PaintRowCompositor(planes(whole), nullptr, nullptr)
+        .composite(PaintRow{0, 0, kWidth, paint.coverage.data(), nullptr, colour, colourStep, 1.0f});
+    const PaintRowCompositor singleRows(planes(single), nullptr, nullptr);
+    for (int32_t x = 0; x < kWidth; ++x) {
+      singleRows.composite(
+          PaintRow{0, x, 1, paint.coverage.data() + x, nullptr, colour + ptrdiff_t{x} * colourStep, colourStep, 1.0f});
+    }
+    EXPECT_EQ(whole, single);
+    for (size_t i = 0; i < whole.size(); i += 4) ASSERT_EQ(whole[i], before[i]) << i;
+    EXPECT_NE(whole, before);
+  }
+}
+
 // blendRow takes rows of any length, gray or RGB, landing as the same row
 // blended in short pieces; blendAtFullWeight gives what blendRow leaves
 // with every weight full, and leaves its backdrop as it was.

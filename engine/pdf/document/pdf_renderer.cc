@@ -118,7 +118,8 @@ void drawPage(PDFDocument& document, int32_t page, const quorrin::imaging::Matri
 }
 
 // Paints page `page` white over the pixels x0..x1, y0..y1 of the surface,
-// then draws it there under `pageToDevice` (drawPage).
+// then draws it there under `pageToDevice` (drawPage). Over pixels that
+// are white already the surface is told which pixels the drawing wrote.
 void paintPage(PDFDocument& document, int32_t page, const dpdoc::Matrix& pageToDevice,
                const dpdoc::Matrix& baseMatrix, quorrin::pdf::render::PaintCaches& caches, dpdoc::Surface* surface,
                int x0, int y0, int x1, int y1) {
@@ -127,7 +128,10 @@ void paintPage(PDFDocument& document, int32_t page, const dpdoc::Matrix& pageToD
   if (pixels.base() == nullptr) return;
   quorrin::imaging::PageTarget target{};
   if (!whiteTarget(surface, white, pixels, x1 - x0, y1 - y0, target)) return;
+  quorrin::PaintedRows painted(x1 - x0, white ? y1 - y0 : 0);
+  if (white) target.painted = &painted;
   drawPage(document, page, narrowedMatrix(pageToDevice, x0, y0), baseMatrix, target, caches);
+  if (white) surface->notePaintedRows(painted);
 }
 
 // A reflowed page's pixels: the part of the raster that `deviceToRaster`

@@ -318,30 +318,18 @@ class ImageShape {
   IntRect m_bounds{0, 0, 0, 0};
 };
 
-// Each of `count` gray samples as the three equal samples of a colour
-// pixel, into `colours` (room for 3 x count + 1 bytes): a pixel is one
-// four-byte store of the sample repeated, whose fourth byte the next
-// pixel's store overwrites.
-void spreadGray(const uint8_t* gray, int32_t count, uint8_t* colours) {
-  for (int32_t i = 0; i < count; ++i) {
-    const uint32_t repeated = gray[i] * 0x01010101u;
-    std::memcpy(colours + 3 * static_cast<size_t>(i), &repeated, sizeof repeated);
-  }
-}
-
 // Composites an image over its shape: the colour samples of `colour` (or
 // the fill colour when it is null), weighed by the samples of `mask` when
-// given.
+// given. A gray image's samples go to a colour target as they are, each
+// standing for three equal ones.
 void composite(const ImagePaint& paint, ImageShape& shape, Placed* colour, Placed* mask) {
   TransientHeap& heap = paint.context->transientHeap();
   const IntRect& b = shape.bounds();
   const int32_t n = b.x1 - b.x0;
   auto* coverage = static_cast<uint8_t*>(heap.alloc(static_cast<size_t>(n)));
   const int32_t targetChannels = paint.area.target->gray ? 1 : 3;
-  const bool spread = colour != nullptr && colour->channels == 1 && targetChannels == 3;
   PaintSource* source = colour == nullptr ? paint.fillSource : nullptr;
-  auto* rowColours =
-      spread || source != nullptr ? static_cast<uint8_t*>(heap.alloc(3 * static_cast<size_t>(n) + 1)) : nullptr;
+  auto* rowColours = source != nullptr ? static_cast<uint8_t*>(heap.alloc(3 * static_cast<size_t>(n))) : nullptr;
   auto* shapes = source != nullptr ? static_cast<uint8_t*>(heap.alloc(static_cast<size_t>(n))) : nullptr;
   const imaging::PaintCompositor compositor(paint.area);
   for (int32_t y = b.y0; y < b.y1; ++y) {
@@ -352,12 +340,8 @@ void composite(const ImagePaint& paint, ImageShape& shape, Placed* colour, Place
     }
     if (colour != nullptr) {
       colour->sampler->fetchRow(y, b.x0, b.x1);
-      const uint8_t* samples = colour->sampler->outputRaster().data;
-      if (spread) {
-        spreadGray(samples, n, rowColours);
-        samples = rowColours;
-      }
-      compositor.compositeRow(y, b.x0, n, coverage, samples, spread ? 3 : colour->channels, paint.alpha);
+      compositor.compositeRow(y, b.x0, n, coverage, colour->sampler->outputRaster().data, colour->channels,
+                              paint.alpha);
     } else if (source != nullptr) {
       source->row(y, b.x0, b.x1, rowColours, shapes);
       imaging::bytemath::multiplyRow(coverage, shapes, n, coverage);

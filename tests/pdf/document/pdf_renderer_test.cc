@@ -224,6 +224,32 @@ TEST(PDFRendererTest, PaintsTheBlankPageWhereTheViewShowsIt) {
   EXPECT_FALSE(surface.white(59, 30));
 }
 
+// A painter that takes a surface's white tells it which pixels it wrote:
+// here the rows of the blue square at the page's foot, 20 by 10 pixels,
+// and nothing of the rows above. One that paints the white itself tells
+// nothing.
+TEST(PDFRendererTest, TellsASurfaceThatGaveItsWhiteWhatThePagePainted) {
+  OpenedDocument opened(contentPageFile("0 0 1 rg 0 0 20 10 re f"));
+  Held<dpdoc::Renderer> renderer(opened.document->createRenderer(nullptr));
+  PixelSurface surface(100, 50, true);
+  renderer->paint(0, 0, 100, 50, &surface);
+  ASSERT_EQ(surface.told().size(), 1u);
+  const std::vector<quorrin::PaintedRows::Span>& rows = surface.told()[0].rows();
+  ASSERT_EQ(rows.size(), 50u);
+  for (size_t y = 0; y < rows.size(); ++y) {
+    SCOPED_TRACE(y);
+    if (y < 40) {
+      EXPECT_GE(rows[y].x0, rows[y].x1);
+    } else {
+      EXPECT_EQ(rows[y].x0, 0);
+      EXPECT_EQ(rows[y].x1, 20);
+    }
+  }
+  PixelSurface painted(100, 50);
+  renderer->paint(0, 0, 100, 50, &painted);
+  EXPECT_TRUE(painted.told().empty());
+}
+
 // The painting entry points with a matrix of their own paint as paint does
 // under that navigation matrix, for that call alone; without one they are
 // paint.

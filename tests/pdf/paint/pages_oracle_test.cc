@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "../../page_comparison.h"
+#include "base/painted_rows.h"
 #include "../../test_io.h"
 #include "../../textlayout/resource_folder.h"
 #include "../store/corpus_files.h"
@@ -146,15 +147,34 @@ class PagesOracleTest : public store::testing::StoreTestBase {
   // Page `index` of the open document with its annotations painted at
   // `dpi` into a white image (its crop box, turned by its Rotate, as
   // pdftoppm shows it) of the size of `oracle`, or of the box when the
-  // oracle has none.
+  // oracle has none. Every pixel the paint changed must lie in the rows'
+  // spans it noted as painted: the page's surface copies only those.
   Image paintPage(int32_t index, int dpi, PaintCaches& caches, const Image& oracle) {
     imaging::Matrix device;
     Image image = pageImage(index, dpi, oracle, device);
     const store::Dictionary page = m_store->pages().pageDictionary(index);
+    PaintedRows painted(image.width, image.height);
     imaging::PageTarget target{image.rgb.data(), image.width * 3, image.width, image.height, 3, {0, 1, 2}, false};
+    target.painted = &painted;
     drawPageContent(*m_store, page, device, target, &caches);
     drawPageAnnotations(*m_store, page, device, device, target, caches);
+    expectWhiteOutside(image, painted, index);
     return image;
+  }
+
+  static void expectWhiteOutside(const Image& image, const PaintedRows& painted, int32_t index) {
+    for (int32_t y = 0; y < image.height; ++y) {
+      const PaintedRows::Span span = painted.rows()[size_t(y)];
+      for (int32_t x = 0; x < image.width; ++x) {
+        if (x >= span.x0 && x < span.x1) continue;
+        const uint8_t* rgb = image.rgb.data() + (size_t(y) * size_t(image.width) + size_t(x)) * 3;
+        if (rgb[0] != 255 || rgb[1] != 255 || rgb[2] != 255) {
+          ADD_FAILURE() << "page " << index + 1 << ": pixel (" << x << ", " << y << ") changed outside the span "
+                        << span.x0 << ".." << span.x1 << " noted as painted";
+          return;
+        }
+      }
+    }
   }
 
   // A white image of page `index` at `dpi` (its crop box turned by its
