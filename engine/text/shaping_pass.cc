@@ -356,9 +356,10 @@ struct PlacedWords {
   }
 };
 
-// Shapes the piece [w0, w1) of a group with `shape`, through the book's
-// words at `place` when a coding carries it (no attachment, saved items or
-// merged characters), else with its own tags; returns its new end.
+// Shapes the piece [w0, w1) of the group of `seed` with `shape`, through
+// the book's words at `place` when a coding carries it (no attachment,
+// saved items or merged characters), else with its own tags; returns its
+// new end.
 template <typename Shape>
 int32_t shapeWord(ShapedWordCache* words, TextRun* run, int32_t w0, int32_t w1, uint64_t place,
                   const GroupState::Seed& seed, Shape shape) {
