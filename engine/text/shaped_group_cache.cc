@@ -74,6 +74,8 @@ class KeyHasher {
     m_lanes[3] = l3;
   }
   void copyLanes(uint64_t (&lanes)[4]) const { std::copy(m_lanes.begin(), m_lanes.end(), lanes); }
+  // A 64-bit hash of the chunks add() took, which only the first lane holds.
+  [[nodiscard]] uint64_t firstLane() const { return mix(m_lanes[0]); }
   [[nodiscard]] GroupState::Key key() const {
     const uint64_t a = mix(m_lanes[0] ^ rotl(m_lanes[1], 17));
     const uint64_t b = mix(m_lanes[2] ^ rotl(m_lanes[3], 23) ^ a);
@@ -117,7 +119,7 @@ GroupState::GroupState(const TextRun* run, int32_t start, int32_t end, const See
 uint64_t GroupState::codesHash(const TextRun* run, int32_t start, int32_t end) {
   KeyHasher h;
   for (int32_t k = start; k < end; ++k) h.add(static_cast<uint32_t>(TextRun::itemCode(run, k)));
-  return h.key().a;
+  return h.firstLane();
 }
 
 namespace {
