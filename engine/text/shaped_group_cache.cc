@@ -55,6 +55,8 @@ const std::array<uint64_t, 4>& laneSeeds() {
 // lane collide with a chance of about 2^-64, not 2^-128.
 class KeyHasher {
  public:
+  KeyHasher() = default;
+  explicit KeyHasher(const uint64_t (&lanes)[4]) : m_lanes{lanes[0], lanes[1], lanes[2], lanes[3]} {}
   void add(uint64_t chunk) { m_lanes[0] = round(m_lanes[0], chunk); }
   void addWords(const uint32_t* w, size_t n) {
     uint64_t l0 = m_lanes[0], l1 = m_lanes[1], l2 = m_lanes[2], l3 = m_lanes[3];
@@ -71,6 +73,9 @@ class KeyHasher {
     m_lanes[2] = l2;
     m_lanes[3] = l3;
   }
+  void copyLanes(uint64_t (&lanes)[4]) const { std::copy(m_lanes.begin(), m_lanes.end(), lanes); }
+  // A 64-bit hash of the chunks add() took, which only the first lane holds.
+  [[nodiscard]] uint64_t firstLane() const { return mix(m_lanes[0]); }
   [[nodiscard]] GroupState::Key key() const {
     const uint64_t a = mix(m_lanes[0] ^ rotl(m_lanes[1], 17));
     const uint64_t b = mix(m_lanes[2] ^ rotl(m_lanes[3], 23) ^ a);
@@ -91,9 +96,8 @@ const GroupState::Key* g_keyForTesting = nullptr;
 
 void GroupState::setKeyForTesting(const Key* key) { g_keyForTesting = key; }
 
-GroupState::GroupState(const TextRun* run, int32_t start, int32_t end, uint64_t fontSerial, int32_t resolution,
-                       uint64_t traits)
-    : GroupWords(run, start, end), m_fontSerial(fontSerial) {
+GroupState::Seed::Seed(const TextRun* run, int32_t start, uint64_t fontSerial, int32_t resolution, uint64_t traits)
+    : m_fontSerial(fontSerial) {
   KeyHasher h;
   h.add(fontSerial);
   h.add(static_cast<uint32_t>(resolution));
@@ -101,6 +105,12 @@ GroupState::GroupState(const TextRun* run, int32_t start, int32_t end, uint64_t 
   h.add(static_cast<uint32_t>(TextRun::paragraphLevel(run)) | uint64_t(TextRun::hasLetterSpacing(run)) << 32);
   // The group shares one locale record (a static record of the locale table).
   h.add(reinterpret_cast<uintptr_t>(TextRun::itemObject(run, start)));
+  h.copyLanes(m_lanes);
+}
+
+GroupState::GroupState(const TextRun* run, int32_t start, int32_t end, const Seed& seed)
+    : GroupWords(run, start, end), m_fontSerial(seed.m_fontSerial) {
+  KeyHasher h(seed.m_lanes);
   h.addWords(itemWords(), wordCount());
   h.addWords(styleWords().data(), styleWords().size());
   m_key = g_keyForTesting != nullptr ? *g_keyForTesting : h.key();
@@ -109,7 +119,7 @@ GroupState::GroupState(const TextRun* run, int32_t start, int32_t end, uint64_t 
 uint64_t GroupState::codesHash(const TextRun* run, int32_t start, int32_t end) {
   KeyHasher h;
   for (int32_t k = start; k < end; ++k) h.add(static_cast<uint32_t>(TextRun::itemCode(run, k)));
-  return h.key().a;
+  return h.firstLane();
 }
 
 namespace {

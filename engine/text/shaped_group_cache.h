@@ -36,12 +36,27 @@ namespace mtext::cts {
 // make with the group's font and run settings.
 class GroupState : public GroupWords {
  public:
-  // The state of [start, end) of the run, keyed with the font's serial, the
-  // resolution and `traits`: for a word of a group shaped with the group's
-  // traits (pieceShaping) those traits, for a whole group 0
-  // (its own items give them).
+  // What the keys of the pieces of one group share, hashed once for them
+  // all: the font's serial, the resolution, `traits` (for a word of a
+  // group shaped with the group's traits, pieceShaping, those traits; for
+  // a whole group 0, its own items give them), the run's settings and the
+  // group's locale record, that of its item at start.
+  class Seed {
+   public:
+    Seed(const TextRun* run, int32_t start, uint64_t fontSerial, int32_t resolution, uint64_t traits);
+
+   private:
+    friend class GroupState;
+    uint64_t m_lanes[4];
+    uint64_t m_fontSerial;
+  };
+
+  // The state of [start, end) of the run, a piece of the group of `seed`.
+  GroupState(const TextRun* run, int32_t start, int32_t end, const Seed& seed);
+  // The state of the whole group [start, end), keyed as with its own seed.
   GroupState(const TextRun* run, int32_t start, int32_t end, uint64_t fontSerial, int32_t resolution,
-             uint64_t traits);
+             uint64_t traits)
+      : GroupState(run, start, end, Seed(run, start, fontSerial, resolution, traits)) {}
 
   struct Key {
     uint64_t a;

@@ -356,18 +356,19 @@ struct PlacedWords {
   }
 };
 
-// Shapes the piece [w0, w1) of a group with `shape`, through the book's
-// words at `place` when a coding carries it (no attachment, saved items or
-// merged characters), else with its own tags; returns its new end.
+// Shapes the piece [w0, w1) of the group of `seed` with `shape`, through
+// the book's words at `place` when a coding carries it (no attachment,
+// saved items or merged characters), else with its own tags; returns its
+// new end.
 template <typename Shape>
-int32_t shapeWord(ShapedWordCache* words, TextRun* run, int32_t w0, int32_t w1, uint64_t place, uint64_t serial,
-                  int32_t pixelSize, uint64_t traits, Shape shape) {
+int32_t shapeWord(ShapedWordCache* words, TextRun* run, int32_t w0, int32_t w1, uint64_t place,
+                  const GroupState::Seed& seed, Shape shape) {
   {
     // Its coding is fetched while its state is taken.
     words->prefetchCoding(place);
     PlacedWords placed{words, place};
     RelativeTags relative(run, w0, w1);
-    GroupState before(run, w0, w1, serial, pixelSize, traits);
+    GroupState before(run, w0, w1, seed);
     if (before.cacheable()) {
       const int32_t e = shapeThroughCache(&placed, run, w0, w1, before, shape);
       relative.setEnd(e);
@@ -389,8 +390,9 @@ int32_t shapeWords(TextRun* run, int32_t g0, int32_t g1, int32_t pixelSize, Shap
   const auto space = static_cast<int32_t>(glyphOf(font, &status, 0x20));
   uint32_t traits[2];
   TextRun::collectTraits(run, g0, g1, traits);
-  const uint64_t traitKey = uint64_t(traits[0]) | uint64_t(traits[1]) << 32;
-  const uint64_t serial = FontLayoutCache::serialOf(font);
+  // The words' keys share the group's font, size, traits and locale record.
+  const GroupState::Seed seed(run, g0, FontLayoutCache::serialOf(font), pixelSize,
+                              uint64_t(traits[0]) | uint64_t(traits[1]) << 32);
   // Made at the group's first word the cache does not hold.
   std::optional<FeatureShaping> shaping;
   auto shapePiece = [&](TextRun* r, int32_t s, int32_t e) {
@@ -413,7 +415,7 @@ int32_t shapeWords(TextRun* run, int32_t g0, int32_t g1, int32_t pixelSize, Shap
     const int32_t next = wordEnd(w1);
     const uint64_t nextPlace = ShapedWordCache::placeOf(run, w1, next);
     words->prefetchSlots(nextPlace);
-    const int32_t e = shapeWord(words, run, w0, w1, place, serial, pixelSize, traitKey, shapePiece);
+    const int32_t e = shapeWord(words, run, w0, w1, place, seed, shapePiece);
     end += e - w1;
     w0 = e;
     w1 = next + (e - w1);

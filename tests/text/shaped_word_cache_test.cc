@@ -7,6 +7,7 @@
 
 #include "opentype_test_support.h"
 #include "shaped_line.h"
+#include "text/locale_record.h"
 #include "text/shaped_group_cache.h"
 #include "text/space_separation.h"
 
@@ -96,15 +97,24 @@ TEST_F(ShapedWordCacheTest, WordsFromTheCacheEqualTheLineShapedWhole) {
 }
 
 // What shaping reads is in the key: a word kept from a line whose kerning
-// is off serves no line with kerning on. Shaping works in font units, so
-// the words kept at one size serve another.
+// is off, or from a line of another language, serves no other line.
+// Shaping works in font units, so the words kept at one size serve another.
 TEST_F(ShapedWordCacheTest, WordsOfOtherTraitsAreShapedAnewAndOtherSizesShareThem) {
   const std::string text = "To nAV fin";
   auto unjoined = [](TextRun* run) {
     for (int32_t k = 1; k < TextRun::itemCount(run); ++k) TextRun::setBoundaryBits6to7(run, k, 2);
   };
+  auto turkish = [](TextRun* run) {
+    const LocaleRecord* locale = parseLocaleTag("tr");
+    ASSERT_NE(locale, nullptr);
+    for (int32_t k = 0; k < TextRun::itemCount(run); ++k) {
+      TextRun::setItemObject(run, k, const_cast<LocaleRecord*>(locale));
+    }
+  };
   ShapedWordCache cache;
   shapeLine(words.font, text, 12, 0, unjoined, &cache);
+  shapeLine(words.font, text, 12, 0, turkish, &cache);
+  EXPECT_EQ(cache.hitCount(), 0u);
   EXPECT_EQ(shapeLine(words.font, text, 12, 0, nullptr, &cache), shapeLine(words.font, text, 12));
   EXPECT_EQ(cache.hitCount(), 0u);
   EXPECT_EQ(shapeLine(words.font, text, 18, 0, nullptr, &cache), shapeLine(words.font, text, 18));
