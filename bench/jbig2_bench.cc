@@ -10,16 +10,19 @@
 #include <string>
 #include <vector>
 
-#ifdef BOOKENGINE_HAVE_JBIG2DEC
-#include <cstdint>
-// The library's header needs the fixed-width types declared first.
-#include <jbig2.h>
-#endif
-
 #include "../tests/test_io.h"
 #include "codecs/jbig2/jbig2_decoder.h"
 #include "codecs/jbig2/jbig2_memory.h"
 #include "runtime/app_context.h"
+
+#ifdef BOOKENGINE_HAVE_JBIG2DEC
+#include <cstdint>
+// The library's header needs the fixed-width types declared first, and
+// defines `inline` away for what follows it (the standard headers' inline
+// namespaces among them): it comes last, and the keyword is given back.
+#include <jbig2.h>
+#undef inline
+#endif
 
 namespace {
 
