@@ -784,9 +784,7 @@ void ReflowInteraction::handleMouse(const char* type, int x, int y, int button, 
   const mdom::Node targetNode = target ? target->node() : mdom::Node();
   int fallback = kPointerDefault;
   if (textHit) {
-    fallback = mrend::isKeyword(mrend::attributeOf(hit.node, mrend::kWritingModeAttribute), "vertical-rl")
-                   ? kPointerVerticalText
-                   : kPointerText;
+    fallback = mrend::isVerticalText(hit.node) ? kPointerVerticalText : kPointerText;
   }
   xda::InteractiveInfo interactive;
   processor->interactiveState().setHovered(targetNode, &interactive);

@@ -23,6 +23,7 @@
 #include "../test_event_records.h"
 #include "../test_io.h"
 #include "../test_release.h"
+#include "arearender/hit_test.h"
 #include "chapter_text_fixture.h"
 #include "document_client.h"
 #include "dom/traversal.h"
@@ -647,8 +648,8 @@ TEST(ReflowInteractionTest, PointsBesideTheTextSnapAlongItsLines) {
       mdom::Node line = body;
       line.traversal()->moveToChild(line, h.line, true);
       line.traversal()->moveToChild(line, 0, false);
-      const LocationRef hit =
-          LocationRef::adopt(ReflowLocation::of(chapter.renderer->hitTest(h.point[0], h.point[1], 4)));
+      const LocationRef hit = LocationRef::adopt(
+          ReflowLocation::of(chapter.renderer->hitTest(h.point[0], h.point[1], mrend::kHitNearestText)));
       ASSERT_TRUE(hit);
       EXPECT_EQ(hit->node(), line);
       EXPECT_EQ(hit->offset(), h.offset);

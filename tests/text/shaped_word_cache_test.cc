@@ -113,8 +113,9 @@ TEST_F(ShapedWordCacheTest, WordsOfOtherTraitsAreShapedAnewAndOtherSizesShareThe
   };
   ShapedWordCache cache;
   shapeLine(words.font, text, 12, 0, unjoined, &cache);
+  const size_t keptBefore = cache.wordCount();
   shapeLine(words.font, text, 12, 0, turkish, &cache);
-  EXPECT_EQ(cache.hitCount(), 0u);
+  EXPECT_GT(cache.wordCount(), keptBefore);
   EXPECT_EQ(shapeLine(words.font, text, 12, 0, nullptr, &cache), shapeLine(words.font, text, 12));
   EXPECT_EQ(cache.hitCount(), 0u);
   EXPECT_EQ(shapeLine(words.font, text, 18, 0, nullptr, &cache), shapeLine(words.font, text, 18));

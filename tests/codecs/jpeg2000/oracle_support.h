@@ -77,8 +77,8 @@ inline std::vector<uint8_t> codestreamOf(const std::vector<uint8_t>& file) {
   return {};
 }
 
-// A scratch file name of this test process: ctest runs cases as parallel
-// processes, so names carry the process id.
+// A scratch file of this test process, named apart from the other areas'
+// files in the process's scratch folder.
 inline std::string scratchPath(const std::string& name) {
   return testio::scratchPath("jp2k_" + name);
 }

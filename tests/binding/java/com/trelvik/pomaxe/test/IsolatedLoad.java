@@ -34,7 +34,6 @@ final class IsolatedLoad {
     /** A new folder with the library loader class. */
     static Path newFolder() throws Exception {
         Path folder = Scratch.folder("classes");
-        folder.toFile().deleteOnExit();
         String loaderName = LibraryLoader.class.getName().replace('.', '/') + ".class";
         try (InputStream in = LibraryLoader.class.getClassLoader().getResourceAsStream(loaderName)) {
             copy(in, folder.resolve(loaderName));

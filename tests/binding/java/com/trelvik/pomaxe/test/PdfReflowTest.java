@@ -256,7 +256,6 @@ public final class PdfReflowTest {
         out.write((xref + "trailer\n<< /Size " + (objects.length + 1) + " /Root 1 0 R >>\nstartxref\n" + start
                 + "\n%%EOF\n").getBytes(StandardCharsets.ISO_8859_1));
         File file = Scratch.file(name, ".pdf");
-        file.deleteOnExit();
         Files.write(file.toPath(), out.toByteArray());
         return file;
     }
