@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 
@@ -303,6 +304,8 @@ void PaintRowCompositor::compositeSpan(const PaintRow& row) const {
   const float scale = std::clamp(row.alpha, 0.0f, 1.0f) / 255.0f;
   const bool opaque = row.alpha >= 1.0f;
   const bool grayColours = !gray && row.colourStep == 1;
+  // The kernels are made for the three steps a row may have.
+  assert(row.colourStep == 0 || row.colourStep == 1 || row.colourStep == 3);
   if (m_blend == nullptr && !planes.knockout) {
     const auto paint = row.colourStep == 0 ? (gray ? paintNormal<1, 0> : paintNormal<3, 0>)
                        : row.colourStep == 1 ? (gray ? paintNormal<1, 1> : paintNormal<3, 1>)
