@@ -33,6 +33,9 @@ constexpr uint64_t kShortBookBytes = 64 * 1024;
 // A chapter not counted yet ends before a page position at least this many
 // times its estimated pages (plus one) past its first page, when the
 // estimate comes from at least kSureEstimateBytes of counted chapters.
+// While it comes from less, a chapter of fewer bytes than that is taken to
+// end there too: counting it costs less than laying it out in full to be
+// shown, and a wrong guess costs only the count of a short chapter.
 constexpr double kSurePagesBeyond = 1.25;
 constexpr uint64_t kSureEstimateBytes = 64 * 1024;
 // The views whose page counts are remembered, the current one among them.
@@ -329,11 +332,13 @@ int PackageDocument::chapterAtPosition(double position) {
     if (uncounted == chapterCount()) return -1;
     // The first chapter not counted holds the position when its own pages
     // reach it: it is laid out only as far as that page. One whose estimate
-    // (from enough text counted) ends well before the position is counted
-    // instead, which costs less than laying its pages out to be shown.
+    // ends well before the position is counted instead, which costs less
+    // than laying its pages out to be shown: when the estimate comes from
+    // enough text counted, or the chapter is short.
     const Chapter& next = m_chapters[uncounted];
     const double own = position - next.pageOffset;
-    const bool surelyBefore = m_estimatedFrom >= kSureEstimateBytes && own >= kSurePagesBeyond * next.pageCount + 1;
+    const bool estimateHolds = m_estimatedFrom >= kSureEstimateBytes || next.bytes < kSureEstimateBytes;
+    const bool surelyBefore = estimateHolds && own >= kSurePagesBeyond * next.pageCount + 1;
     if (m_bookBytes > kShortBookBytes && !surelyBefore && chapterHolds(uncounted, own)) return uncounted;
     countForPositions(uncounted);
   }
