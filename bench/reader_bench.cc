@@ -140,8 +140,7 @@ Reader makeReader() {
                                      "String;)Lcom/trelvik/pomaxe/SearchResult;");
   reader.getText = env->GetMethodID(engineClass, "native_getText", "(DD)Ljava/lang/String;");
   reader.enableEpub = env->GetMethodID(engineClass, "native_enableEpubFormat", "()V");
-  reader.setupReflow =
-      env->GetMethodID(engineClass, "native_setupLayout", "(DDIIDLjava/lang/String;DIDDDDZ)V");
+  reader.setupReflow = env->GetMethodID(engineClass, "native_setupLayout", "(DDIIDLjava/lang/String;DIDDDDZ)V");
   reader.renderReflow = env->GetMethodID(engineClass, "native_renderPage", "(DI)Lcom/trelvik/pomaxe/BitmapBuffer;");
   reader.pageCount = env->GetMethodID(engineClass, "native_getPageCount", "()I");
   jclass bitmapBuffer = env->FindClass("com/trelvik/pomaxe/BitmapBuffer");
@@ -402,8 +401,8 @@ bool openBook(const Reader& r, JNIEnv* env) {
   env->CallVoidMethod(r.engine, r.load, url);
   env->DeleteLocalRef(url);
   if (!failed(env)) {
-    env->CallVoidMethod(r.engine, r.setupReflow, double(kBookWidth), double(kBookHeight), kBookWidth, kBookHeight,
-                        96.0, nullptr, kBookFontSize, static_cast<jint>(0xFFFFFFFF), 0.0, 0.0, 0.0, 0.0, JNI_FALSE);
+    env->CallVoidMethod(r.engine, r.setupReflow, double(kBookWidth), double(kBookHeight), kBookWidth, kBookHeight, 96.0,
+                        nullptr, kBookFontSize, static_cast<jint>(0xFFFFFFFF), 0.0, 0.0, 0.0, 0.0, JNI_FALSE);
     if (!failed(env)) return true;
   }
   closeDocument(r, env);
@@ -489,14 +488,16 @@ int mutoolBookPages() {
   static const int pages = [] {
     const std::string script = "/tmp/reader_bench_pages.js", counted = "/tmp/reader_bench_pages.txt";
     if (FILE* file = std::fopen(script.c_str(), "w")) {
-      std::fputs("var book = new Document(scriptArgs[0]);\n"
-                 "book.layout(600, 800, parseFloat(scriptArgs[1]));\n"
-                 "print(book.countPages());\n",
-                 file);
+      std::fputs(
+          "var book = new Document(scriptArgs[0]);\n"
+          "book.layout(parseFloat(scriptArgs[1]), parseFloat(scriptArgs[2]), parseFloat(scriptArgs[3]));\n"
+          "print(book.countPages());\n",
+          file);
       std::fclose(file);
     }
-    const std::string line = "mutool run " + script + " '" + kBook + "' " + std::to_string(kMutoolEmSize) + " > " +
-                             counted + " 2> /dev/null";
+    const std::string line = "mutool run " + script + " '" + kBook + "' " + std::to_string(kBookWidth) + " " +
+                             std::to_string(kBookHeight) + " " + std::to_string(kMutoolEmSize) + " > " + counted +
+                             " 2> /dev/null";
     int count = 0;
     FILE* file = benchtime::commandUsage(line).status == 0 ? std::fopen(counted.c_str(), "r") : nullptr;
     if (file) {
@@ -522,8 +523,7 @@ void readerBookMutool(benchmark::State& state, int page) {
   }();
   const int pages = mutoolBookPages();
   if (enginePages <= 0 || pages <= 0) return state.SkipWithError("the engine or mutool does not count the book");
-  const int target =
-      page > 0 ? std::max(1, static_cast<int>(std::lround(double(page) * pages / enginePages))) : pages;
+  const int target = page > 0 ? std::max(1, static_cast<int>(std::lround(double(page) * pages / enginePages))) : pages;
   runPeer(state, "mutool draw -a -q -r 72 -W " + std::to_string(kBookWidth) + " -H " + std::to_string(kBookHeight) +
                      " -S " + std::to_string(kMutoolEmSize) + " -o /tmp/reader_bench_book.ppm '" + kBook + "' " +
                      std::to_string(target) + " > /dev/null 2>&1");
