@@ -235,9 +235,10 @@ for goal in goals:
         for page in ("1", "300", "500", "last"):
             shown = runs.get("BM_ReaderBook/" + page, {})
             drawn = runs.get("BM_ReaderBookMutool/" + page, {})
-            pair("biggest corpus book opened at page %s through the Java API on a 1 MiB thread (shows %d of %d)"
+            where = "its last page" if page == "last" else "page " + page
+            pair("biggest corpus book opened at %s through the Java API on a 1 MiB thread (shows %d of %d)"
                  " vs mutool draw (its page %d of %d)"
-                 % (page, shown.get("shown_page", 0), shown.get("pages", 0), drawn.get("mutool_page", 0),
+                 % (where, shown.get("shown_page", 0), shown.get("pages", 0), drawn.get("mutool_page", 0),
                     drawn.get("mutool_pages", 0)), "BM_ReaderBook/" + page, "BM_ReaderBookMutool/" + page, "< 0.5 s")
     elif goal == "firstpage":
         for arg in range(7):
