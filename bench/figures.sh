@@ -29,6 +29,7 @@ goals=(
   "corpus|pdf_paint_bench|^BM_CorpusPaint/|^BM_CorpusMutool/"
   "firstpage|pdf_document_bench|^BM_FirstPage/|^BM_FirstPage(Mutool|Pdftoppm)/"
   "reader|reader_bench|^BM_ReaderFirstPage/|^BM_ReaderMutool/"
+  "readerbook|reader_bench|^BM_ReaderBook/|^BM_ReaderBookMutool/"
   "book|book_bench|^BM_BookPaginated/|^BM_BookChaptersPaginatedAlone/"
   "open|book_bench|^BM_(Corpus)?BookOpenedAtPage/|"
   "fontsize|book_bench|^BM_BookFontSizeChangedAndBack/|"
@@ -228,6 +229,17 @@ for goal in goals:
             corpus(dpi, "BM_ReaderFirstPage", "BM_ReaderMutool", "page 1 painted into a Java int[]", paint_alone,
                    "2")
             first_page(dpi)
+    elif goal == "readerbook":
+        # The page a reader is shown, as the render says, and mutool's page
+        # at the same place of its own layout.
+        for page in ("1", "300", "500", "last"):
+            shown = runs.get("BM_ReaderBook/" + page, {})
+            drawn = runs.get("BM_ReaderBookMutool/" + page, {})
+            where = "its last page" if page == "last" else "page " + page
+            pair("biggest corpus book opened at %s through the Java API on a 1 MiB thread (shows %d of %d)"
+                 " vs mutool draw (its page %d of %d)"
+                 % (where, shown.get("shown_page", 0), shown.get("pages", 0), drawn.get("mutool_page", 0),
+                    drawn.get("mutool_pages", 0)), "BM_ReaderBook/" + page, "BM_ReaderBookMutool/" + page, "< 0.5 s")
     elif goal == "firstpage":
         for arg in range(7):
             label = runs.get("BM_FirstPage/%d" % arg, {}).get("label", str(arg))

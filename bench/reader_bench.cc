@@ -24,13 +24,32 @@
 // process's peak resident growth, the Java heap's with it) against
 // pdftotext writing the text of the file (BM_ReaderPageTextPdftotext,
 // peak_MB its process's peak resident size, which /usr/bin/time tells).
+//
+// And the corpus's biggest book (moby-dick.epub, 507 pages at a view of 600
+// x 800 pixels and 12 points, the view of book_bench) opened at pages 1,
+// 300, 500 and its last through the same API, on a thread of a 1 MiB stack
+// attached to the VM as a reading application's background thread
+// (BM_ReaderBook/<page>): each iteration loads the book, lays it out,
+// paints the page into a new Java int[] (native_renderPage at the page's
+// position; the last page's position from native_getPageCount) and closes
+// the book, the time up to the paint. The counter shown_page is the page
+// the render says it shows (its screen's start), pages the book's whole
+// count (asked once, outside the time). The peer is `mutool draw` laying
+// the book out at the same view (-W 600 -H 800 -S 16: 12 points at 96
+// pixels an inch) without an accelerator file and drawing the page at the
+// same place of its own pages in a process of its own
+// (BM_ReaderBookMutool/<page>, its page and page count the counters
+// mutool_page and mutool_pages).
 #include <benchmark/benchmark.h>
 #include <jni.h>
 #include <malloc.h>
+#include <pthread.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -43,6 +62,7 @@ namespace {
 
 // The VM, its engine object and the methods the benchmarks call.
 struct Reader {
+  JavaVM* vm = nullptr;
   JNIEnv* env = nullptr;
   jobject engine = nullptr;
   jmethodID load = nullptr;
@@ -53,6 +73,13 @@ struct Reader {
   jmethodID closeDocument = nullptr;
   jmethodID findText = nullptr;
   jmethodID getText = nullptr;
+  jmethodID enableEpub = nullptr;
+  jmethodID setupReflow = nullptr;
+  jmethodID renderReflow = nullptr;
+  jmethodID pageCount = nullptr;
+  jfieldID bufferPixels = nullptr;
+  jfieldID bufferStart = nullptr;
+  jmethodID asDouble = nullptr;
   jclass location = nullptr;
   jmethodID newLocation = nullptr;
   jfieldID found = nullptr;
@@ -78,8 +105,7 @@ Reader makeReader() {
   std::string classPath = "-Djava.class.path=" BOOKENGINE_POMAXE_JAR ":" BOOKENGINE_EXAMPLE_JAR;
   JavaVMOption options[] = {{classPath.data(), nullptr}, {const_cast<char*>("-Xmx1g"), nullptr}};
   JavaVMInitArgs args{JNI_VERSION_1_8, 2, options, JNI_FALSE};
-  JavaVM* vm = nullptr;
-  if (JNI_CreateJavaVM(&vm, reinterpret_cast<void**>(&reader.env), &args) != JNI_OK) {
+  if (JNI_CreateJavaVM(&reader.vm, reinterpret_cast<void**>(&reader.env), &args) != JNI_OK) {
     reader.error = "no Java VM";
     return reader;
   }
@@ -113,8 +139,16 @@ Reader makeReader() {
                                      "(Lcom/trelvik/pomaxe/Location;Lcom/trelvik/pomaxe/Location;ILjava/lang/"
                                      "String;)Lcom/trelvik/pomaxe/SearchResult;");
   reader.getText = env->GetMethodID(engineClass, "native_getText", "(DD)Ljava/lang/String;");
+  reader.enableEpub = env->GetMethodID(engineClass, "native_enableEpubFormat", "()V");
+  reader.setupReflow = env->GetMethodID(engineClass, "native_setupLayout", "(DDIIDLjava/lang/String;DIDDDDZ)V");
+  reader.renderReflow = env->GetMethodID(engineClass, "native_renderPage", "(DI)Lcom/trelvik/pomaxe/BitmapBuffer;");
+  reader.pageCount = env->GetMethodID(engineClass, "native_getPageCount", "()I");
+  jclass bitmapBuffer = env->FindClass("com/trelvik/pomaxe/BitmapBuffer");
+  reader.bufferPixels = env->GetFieldID(bitmapBuffer, "pixels", "[I");
+  reader.bufferStart = env->GetFieldID(bitmapBuffer, "start", "Lcom/trelvik/pomaxe/Location;");
   reader.location = static_cast<jclass>(env->NewGlobalRef(env->FindClass("com/trelvik/pomaxe/Location")));
   reader.newLocation = env->GetMethodID(reader.location, "<init>", "(DLjava/lang/String;)V");
+  reader.asDouble = env->GetMethodID(reader.location, "asDouble", "()D");
   reader.found = env->GetFieldID(env->FindClass("com/trelvik/pomaxe/SearchResult"), "found", "Z");
   jclass rect = env->FindClass("com/trelvik/pomaxe/RectD");
   reader.x0 = env->GetFieldID(rect, "x0", "D");
@@ -128,6 +162,12 @@ Reader makeReader() {
 Reader& reader() {
   static Reader made = makeReader();
   return made;
+}
+
+// Closes the open document (a call without one is harmless).
+void closeDocument(const Reader& r, JNIEnv* env) {
+  env->CallVoidMethod(r.engine, r.closeDocument);
+  failed(env);
 }
 
 // Opens `pdf` and lays it out; its page 1's size in points goes to
@@ -144,8 +184,7 @@ bool openPdf(Reader& r, const benchpdf::Pdf& pdf, double* width, double* height)
   if (!failed(env)) env->CallVoidMethod(r.engine, r.setupLayout, 600.0, 800.0, 600, 800, 96.0, JNI_FALSE);
   jobject size = failed(env) ? nullptr : env->CallObjectMethod(r.engine, r.pageSize);
   if (failed(env) || !size) {
-    env->CallVoidMethod(r.engine, r.closeDocument);
-    failed(env);
+    closeDocument(r, env);
     return false;
   }
   *width = env->GetDoubleField(size, r.x1) - env->GetDoubleField(size, r.x0);
@@ -174,8 +213,7 @@ void readerFirstPage(benchmark::State& state, const benchpdf::Pdf& pdf, int dpi)
     const double painting = benchtime::processSeconds();
     const bool painted = paintFirstPage(r, dpi);
     const double end = benchtime::processSeconds();
-    r.env->CallVoidMethod(r.engine, r.closeDocument);
-    failed(r.env);
+    closeDocument(r, r.env);
     if (!painted) return state.SkipWithError("the engine does not paint page 1");
     paint += end - painting;
     state.SetIterationTime(end - start);
@@ -188,8 +226,7 @@ void readerMutool(benchmark::State& state, const benchpdf::Pdf& pdf, int dpi) {
   if (!r.error.empty()) return state.SkipWithError(r.error.c_str());
   double width = 0, height = 0;
   if (!openPdf(r, pdf, &width, &height)) return state.SkipWithError("the engine does not open the file");
-  r.env->CallVoidMethod(r.engine, r.closeDocument);
-  failed(r.env);
+  closeDocument(r, r.env);
   benchpdf::mutoolFirstPage(state, pdf, dpi, static_cast<int>(width + 0.5), static_cast<int>(height + 0.5));
 }
 
@@ -260,8 +297,7 @@ void readerSearch(benchmark::State& state, int copies, const std::string& word) 
     }
   }
   for (jobject local : {start, end, static_cast<jobject>(text)}) env->DeleteLocalRef(local);
-  env->CallVoidMethod(r.engine, r.closeDocument);
-  failed(env);
+  closeDocument(r, env);
 }
 
 // Runs `command` once per iteration, timed by the CPU time of its
@@ -329,8 +365,7 @@ void readerPageText(benchmark::State& state, int copies) {
       }
       nativePeak = std::max(nativePeak, mallocMegabytes() - heapBefore);
     }
-    env->CallVoidMethod(r.engine, r.closeDocument);
-    failed(env);
+    closeDocument(r, env);
     state.SetIterationTime(benchtime::processSeconds() - began);
     residentPeak = std::max(residentPeak, double(benchmemory::residentPeakKiB() - residentBefore) / 1024);
   }
@@ -343,6 +378,157 @@ void readerPageTextPdftotext(benchmark::State& state, int copies) {
   const TextFile& file = textFile(copies);
   if (file.pages < 0) return state.SkipWithError("qpdf or pdftotext could not make the file");
   runPeer(state, "pdftotext '" + file.pdf.path + "' /tmp/reader_bench_pdftotext.txt", true);
+}
+
+// The biggest book of the corpus as a reader shows it: a view of 600 x 800
+// pixels at 12 points (a root font of 16 pixels), no margins, on white,
+// without page numbers painted.
+const std::string kBook = BOOKENGINE_CORPUS_DIR "/epub/moby-dick.epub";
+constexpr int kBookWidth = 600;
+constexpr int kBookHeight = 800;
+constexpr double kBookFontSize = 12;
+// mutool's em size for the same view (its page of 600 x 800 points drawn at
+// 72 dpi): the engine's 12 points at 96 pixels an inch.
+constexpr int kMutoolEmSize = 16;
+// The stack of a reading application's background thread.
+constexpr size_t kReaderThreadStack = size_t{1} << 20;
+
+// Loads the book and lays it out for the view; false (the book closed)
+// when the engine refused it.
+bool openBook(const Reader& r, JNIEnv* env) {
+  env->CallVoidMethod(r.engine, r.enableEpub);
+  jstring url = env->NewStringUTF(("file://" + kBook).c_str());
+  env->CallVoidMethod(r.engine, r.load, url);
+  env->DeleteLocalRef(url);
+  if (!failed(env)) {
+    env->CallVoidMethod(r.engine, r.setupReflow, double(kBookWidth), double(kBookHeight), kBookWidth, kBookHeight, 96.0,
+                        nullptr, kBookFontSize, static_cast<jint>(0xFFFFFFFF), 0.0, 0.0, 0.0, 0.0, JNI_FALSE);
+    if (!failed(env)) return true;
+  }
+  closeDocument(r, env);
+  return false;
+}
+
+// The book's page count at the view; 0 when the engine does not answer.
+int bookPages(const Reader& r, JNIEnv* env) {
+  const int pages = env->CallIntMethod(r.engine, r.pageCount);
+  return failed(env) ? 0 : pages;
+}
+
+// Shows page `page` of the open book (counted from 1; 0 for the last) and
+// paints it into a new int[], as a reader goes to a page: the number of the
+// page the render says it shows (its screen's start, counted from 1), or 0
+// when the engine refused or painted no whole view.
+int showPage(const Reader& r, JNIEnv* env, int page) {
+  const double position = page > 0 ? page - 1 : bookPages(r, env) - 1;
+  jobject buffer = env->CallObjectMethod(r.engine, r.renderReflow, position, 0);
+  if (failed(env) || !buffer) return 0;
+  jobject start = env->GetObjectField(buffer, r.bufferStart);
+  auto pixels = static_cast<jintArray>(env->GetObjectField(buffer, r.bufferPixels));
+  const bool whole = pixels && env->GetArrayLength(pixels) == kBookWidth * kBookHeight;
+  const int shown = whole && start ? static_cast<int>(std::floor(env->CallDoubleMethod(start, r.asDouble))) + 1 : 0;
+  for (jobject local : {buffer, start, static_cast<jobject>(pixels)}) env->DeleteLocalRef(local);
+  return shown;
+}
+
+// Runs `body` on a new thread of a 1 MiB stack attached to the VM, as a
+// reading application's background thread; false when the thread could not
+// be started or attached.
+bool onReaderThread(JavaVM* vm, const std::function<void(JNIEnv*)>& body) {
+  struct Work {
+    JavaVM* vm;
+    const std::function<void(JNIEnv*)>* body;
+    bool attached = false;
+  } work{vm, &body};
+  const auto run = [](void* argument) -> void* {
+    auto* w = static_cast<Work*>(argument);
+    JNIEnv* env = nullptr;
+    JavaVMAttachArgs args{JNI_VERSION_1_8, const_cast<char*>("ReaderBook"), nullptr};
+    if (w->vm->AttachCurrentThread(reinterpret_cast<void**>(&env), &args) != JNI_OK) return nullptr;
+    w->attached = true;
+    (*w->body)(env);
+    w->vm->DetachCurrentThread();
+    return nullptr;
+  };
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, kReaderThreadStack);
+  pthread_t thread;
+  const bool started = pthread_create(&thread, &attributes, run, &work) == 0;
+  pthread_attr_destroy(&attributes);
+  if (started) pthread_join(thread, nullptr);
+  return started && work.attached;
+}
+
+void readerBook(benchmark::State& state, int page) {
+  Reader& r = reader();
+  if (!r.error.empty()) return state.SkipWithError(r.error.c_str());
+  int shown = 0, pages = 0;
+  const bool ran = onReaderThread(r.vm, [&](JNIEnv* env) {
+    for (auto _ : state) {
+      const double start = benchtime::processSeconds();
+      if (!openBook(r, env)) return state.SkipWithError("the engine does not open the book");
+      shown = showPage(r, env, page);
+      const double end = benchtime::processSeconds();
+      // The whole count once, outside the time: the "of N" a reader shows.
+      if (pages == 0) pages = bookPages(r, env);
+      closeDocument(r, env);
+      if (shown == 0) return state.SkipWithError("the engine does not paint the page");
+      state.SetIterationTime(end - start);
+    }
+  });
+  if (!ran) return state.SkipWithError("no thread of a 1 MiB stack attached to the VM");
+  state.counters["shown_page"] = shown;
+  state.counters["pages"] = pages;
+}
+
+// The book's page count in mutool's layout of the view, counted once by a
+// script of its own; 0 when mutool could not count it.
+int mutoolBookPages() {
+  static const int pages = [] {
+    const std::string script = "/tmp/reader_bench_pages.js", counted = "/tmp/reader_bench_pages.txt";
+    if (FILE* file = std::fopen(script.c_str(), "w")) {
+      std::fputs(
+          "var book = new Document(scriptArgs[0]);\n"
+          "book.layout(parseFloat(scriptArgs[1]), parseFloat(scriptArgs[2]), parseFloat(scriptArgs[3]));\n"
+          "print(book.countPages());\n",
+          file);
+      std::fclose(file);
+    }
+    const std::string line = "mutool run " + script + " '" + kBook + "' " + std::to_string(kBookWidth) + " " +
+                             std::to_string(kBookHeight) + " " + std::to_string(kMutoolEmSize) + " > " + counted +
+                             " 2> /dev/null";
+    int count = 0;
+    FILE* file = benchtime::commandUsage(line).status == 0 ? std::fopen(counted.c_str(), "r") : nullptr;
+    if (file) {
+      if (std::fscanf(file, "%d", &count) != 1) count = 0;
+      std::fclose(file);
+    }
+    return count;
+  }();
+  return pages;
+}
+
+// The peer: `mutool draw` in its own process laying the book out at the
+// same view and drawing the page at the same place of the book (page p of
+// the engine's N pages is mutool's page p x M / N of its M, rounded; the
+// last is its last), cold: no accelerator file kept from an earlier run.
+void readerBookMutool(benchmark::State& state, int page) {
+  Reader& r = reader();
+  if (!r.error.empty()) return state.SkipWithError(r.error.c_str());
+  static const int enginePages = [&r] {
+    const int pages = openBook(r, r.env) ? bookPages(r, r.env) : 0;
+    closeDocument(r, r.env);
+    return pages;
+  }();
+  const int pages = mutoolBookPages();
+  if (enginePages <= 0 || pages <= 0) return state.SkipWithError("the engine or mutool does not count the book");
+  const int target = page > 0 ? std::max(1, static_cast<int>(std::lround(double(page) * pages / enginePages))) : pages;
+  runPeer(state, "mutool draw -a -q -r 72 -W " + std::to_string(kBookWidth) + " -H " + std::to_string(kBookHeight) +
+                     " -S " + std::to_string(kMutoolEmSize) + " -o /tmp/reader_bench_book.ppm '" + kBook + "' " +
+                     std::to_string(target) + " > /dev/null 2>&1");
+  state.counters["mutool_page"] = target;
+  state.counters["mutool_pages"] = pages;
 }
 
 const bool kRegistered = [] {
@@ -382,6 +568,15 @@ const bool kRegistered = [] {
           ->UseManualTime()
           ->Unit(benchmark::kMillisecond);
     }
+  }
+  for (int page : {1, 300, 500, 0}) {
+    const std::string name = "/" + (page > 0 ? std::to_string(page) : std::string("last"));
+    benchmark::RegisterBenchmark(("BM_ReaderBook" + name).c_str(), readerBook, page)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("BM_ReaderBookMutool" + name).c_str(), readerBookMutool, page)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
   }
   return true;
 }();
