@@ -399,7 +399,8 @@ intptr_t StyledAttributes::first(int mask, const uft::Value** name, const uft::V
   } else if (keeps && !keptRuleAttributes().isNull()) {
     values = keptRuleAttributes();
   } else {
-    values = uft::Dict::create(8);
+    // Room for the dozen or so values an element mostly collects.
+    values = uft::Dict::create(16);
     collect(values);
     // Looked up again: collecting may have kept the attributes of others.
     if (keeps) keptRuleAttributes() = values;
