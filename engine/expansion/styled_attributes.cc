@@ -343,6 +343,8 @@ void StyledAttributes::collect(uft::Value& values) {
   std::vector<RuleRecord> records;
   // In enumerations as in single reads.
   const bool ruleValues = takesRuleValues();
+  // One allocation for the few rules an element mostly has.
+  if (ruleValues) records.reserve(8);
   if (ruleValues) forEachRule(replayed, [&](const mdom::Node& rule) {
     StyleRuleSource* handler =
         m_layer.processor()->services().styleRules.forId(static_cast<NameId>(rule.traversal()->nodeType(rule)));
