@@ -305,15 +305,16 @@ NameId SplicerTraversal::displayKindOf(const mdom::Node& node, bool containerByD
   const uft::Value* name = nullptr;
   const uft::Value* value = nullptr;
   (void)target()->nextAttribute(inner, 0, 0, &name, &value);
-  uft::Value floating;
-  target()->getAttribute(&floating, inner, attributeConfig(kFloatOrdinal));
+  // Float and display in one read: the layer looks both up in one pass.
+  const uft::Value names[2] = {attributeConfig(kFloatOrdinal), attributeConfig(kDisplayOrdinal)};
+  uft::Value values[2];
+  target()->getAttributes(values, inner, names, 2);
+  const uft::Value& floating = values[0];
   if (floating == uft::predefinedAtom(uft::atoms::k_left) ||
       floating == uft::predefinedAtom(uft::atoms::k_right)) {
     return nameIdOf(kCssFloat);
   }
-  uft::Value display;
-  target()->getAttribute(&display, inner, attributeConfig(kDisplayOrdinal));
-  NameId kind = displayKind(display);
+  NameId kind = displayKind(values[1]);
   // A reading flow's document element is a block box even when its display
   // says inline (or nothing), as in CSS: a book of a vocabulary without a
   // built-in root style, a DTBook or a plain XML file, gets a flow too.

@@ -343,6 +343,8 @@ void StyledAttributes::collect(uft::Value& values) {
   std::vector<RuleRecord> records;
   // In enumerations as in single reads.
   const bool ruleValues = takesRuleValues();
+  // One allocation for the few rules an element mostly has.
+  if (ruleValues) records.reserve(8);
   if (ruleValues) forEachRule(replayed, [&](const mdom::Node& rule) {
     StyleRuleSource* handler =
         m_layer.processor()->services().styleRules.forId(static_cast<NameId>(rule.traversal()->nodeType(rule)));
@@ -399,7 +401,8 @@ intptr_t StyledAttributes::first(int mask, const uft::Value** name, const uft::V
   } else if (keeps && !keptRuleAttributes().isNull()) {
     values = keptRuleAttributes();
   } else {
-    values = uft::Dict::create(8);
+    // Room for the dozen or so values an element mostly collects.
+    values = uft::Dict::create(16);
     collect(values);
     // Looked up again: collecting may have kept the attributes of others.
     if (keeps) keptRuleAttributes() = values;

@@ -86,8 +86,6 @@ void ElementStack::push(const mdom::Node& node, int32_t ordinal) {
   next.node = node;
   next.m_ordinal = ordinal >= 0 ? ordinal : m_nextOrdinal;
   m_nextOrdinal = 0;
-  next.inheritedLog = uft::Dict::create(1);
-  next.local = uft::Dict::create(1);
   next.nodeType = node.isNull() ? 0 : node.traversal()->nodeType(node);
   m_frames.push_back(std::move(next));
 }
@@ -127,8 +125,8 @@ uft::Value ElementStack::getPropertyAtLevel(int32_t level, const uft::Value& con
   if (!isInheritedConfig(config)) return findIn(frame(level).local, config);
   uft::Value value = inherited(config);
   for (int32_t at = depth(); at > level; --at) {
-    const uft::Value* logged = uft::Dict::find(frame(at).inheritedLog, config);
-    if (logged != nullptr && !logged->isNull()) value = *logged == absentMarker() ? uft::Value() : *logged;
+    const uft::Value logged = findIn(frame(at).inheritedLog, config);
+    if (!logged.isNull()) value = logged == absentMarker() ? uft::Value() : logged;
   }
   return value;
 }

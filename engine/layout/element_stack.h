@@ -18,6 +18,7 @@ struct ElementFrame {
   mdom::Node node;
   int32_t nodeType = 0;     // name id of vocabulary elements; low byte the node kind
   uft::Value text;          // the node's text once asked for
+  // Both null until the element sets a value.
   uft::Value inheritedLog;  // Dict: value of each inherited key before this element changed it
   uft::Value local;         // Dict: non-inherited values and the box records
   uft::Value presentation;  // Dict of paint values, or null
