@@ -46,13 +46,14 @@ class KorvelTopology {
 template <typename Visit>
 void KorvelTopology::forEachSubtreeElement(int32_t index, Visit&& visit) const {
   std::vector<int32_t> pending{index};
+  std::vector<int32_t> children;  // of the node visited, reused
   while (!pending.empty()) {
     int32_t node = pending.back();
     pending.pop_back();
     const KorvelRecord& record = m_store.record(node);
     if (record.typeWord == kKorvelText) continue;
     if (record.isElement()) visit(node);
-    std::vector<int32_t> children;
+    children.clear();
     for (int32_t child = firstChild(node); child > 0; child = m_store.record(child).nextSibling)
       children.push_back(child);
     pending.insert(pending.end(), children.rbegin(), children.rend());
