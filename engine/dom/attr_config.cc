@@ -19,15 +19,6 @@ uft::Value attrConfigToString(const uft::StructDescriptor*, void* payload) {
   return static_cast<AttrConfig*>(payload)->name.toString();
 }
 
-const uft::StructDescriptor* attrConfigDescriptor() {
-  static const uft::StructDescriptor kDescriptor = [] {
-    uft::StructDescriptor record = uft::StructTypeOps<AttrConfig>::make("mdom::AttrConfig");
-    record.toString = attrConfigToString;
-    return record;
-  }();
-  return &kDescriptor;
-}
-
 // Flags, kind and parsers of the built-in configurations.
 constexpr int32_t kBuiltInKind = 3;
 
@@ -70,10 +61,23 @@ const BuiltIns& builtIns() {
 
 }  // namespace
 
+// Constant: filled before any code runs, whatever the order of static
+// construction.
+const uft::StructDescriptor AttrConfig::kDescriptor = {
+    sizeof(AttrConfig),
+    "mdom::AttrConfig",
+    uft::StructTypeOps<AttrConfig>::destroy,
+    uft::StructTypeOps<AttrConfig>::copy,
+    attrConfigToString,
+    uft::StructDescriptor::defaultQuery,
+    uft::StructDescriptor::defaultWeakSlot,
+    nullptr,
+    0};
+
 uft::Value AttrConfig::make(const uft::Value& name, uft::ValueParser* parser, int32_t flags,
                             int32_t kind, const uft::Value& initial, int32_t ordinal) {
   uft::Value result;
-  AttrConfig* config = new (result.allocStruct(attrConfigDescriptor())) AttrConfig{};
+  AttrConfig* config = new (result.allocStruct(&kDescriptor)) AttrConfig{};
   config->fill(name, parser, flags, kind, initial, ordinal);
   return result;
 }
@@ -87,10 +91,6 @@ void AttrConfig::fill(const uft::Value& newName, uft::ValueParser* newParser, in
   initial = newInitial;
   ordinal = newOrdinal;
   spare = 0;
-}
-
-AttrConfig* AttrConfig::fromValue(const uft::Value& value) {
-  return uft::structPayload<AttrConfig>(value, attrConfigDescriptor());
 }
 
 const uft::Value& AttrConfig::plainName(const uft::Value& name) {

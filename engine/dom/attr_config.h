@@ -6,6 +6,7 @@
 
 namespace uft {
 class ValueParser;
+struct StructDescriptor;
 }
 
 namespace mdom {
@@ -39,8 +40,14 @@ struct AttrConfig {
             const uft::Value& initial, int32_t ordinal);
   void setFlags(int32_t newFlags) { flags = newFlags; }
 
+  // The descriptor of the struct type; constant, so the test below is
+  // inline (every attribute read and style lookup asks it).
+  static const uft::StructDescriptor kDescriptor;
+
   // The payload when value is an "mdom::AttrConfig" struct, else null.
-  [[nodiscard]] static AttrConfig* fromValue(const uft::Value& value);
+  [[nodiscard]] static AttrConfig* fromValue(const uft::Value& value) {
+    return value.isStructOf(&kDescriptor) ? static_cast<AttrConfig*>(value.block()->payload()) : nullptr;
+  }
   // The attribute name an attribute record's name stands for: a
   // configuration's own name, any other name itself.
   [[nodiscard]] static const uft::Value& plainName(const uft::Value& name);

@@ -254,16 +254,18 @@ void KorvelAttributeTyping::setTypedAttribute(int32_t element, const uft::Value&
       if (connected) m_traversal.ids().resolveLink(stored, url, element);
     }
   }
-  storeTypedValue(element, name, config, ref, stored, old, wanted);
+  // A detached element hears nothing above, so it is still detached; a
+  // connected one is asked again, as a listener may have moved it.
+  storeTypedValue(element, name, config, ref, stored, old, wanted,
+                  connected && m_traversal.topology().isConnected(element));
 }
 
 void KorvelAttributeTyping::storeTypedValue(int32_t element, const uft::Value& name,
                                             const uft::Value& config, int32_t ref,
                                             const uft::Value& stored, const uft::Value& old,
-                                            bool wanted) {
+                                            bool wanted, bool connected) {
   KorvelStore& store = m_traversal.store();
   const AttrConfig* payload = AttrConfig::fromValue(config);
-  bool connected = m_traversal.topology().isConnected(element);
   if (ref == -1) {
     if (stored.isNull()) return;
     m_traversal.store().addAttribute(element, config, stored);

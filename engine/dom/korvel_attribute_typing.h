@@ -50,8 +50,10 @@ class KorvelAttributeTyping {
   // document's error list: the value of a typed attribute did not parse
   // (a syntax error, an expression nested too deeply), so it was not stored.
   void reportRefusedValue(int32_t element, const uft::Value& config);
+  // `connected`: whether the element is in its document now.
   void storeTypedValue(int32_t element, const uft::Value& name, const uft::Value& config,
-                       int32_t ref, const uft::Value& stored, const uft::Value& old, bool wanted);
+                       int32_t ref, const uft::Value& stored, const uft::Value& old, bool wanted,
+                       bool connected);
 
   KorvelTraversal& m_traversal;
 };

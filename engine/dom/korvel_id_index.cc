@@ -66,8 +66,12 @@ uft::Value KorvelIdIndex::idIndexFor(int32_t node, bool create) {
   // a record.
   int32_t top = node == 0 ? 0 : topOf(node);
   bool documentLevel = top == 0 || store.record(top).orderPosition >= 0;
-  const uft::Value* found = documentLevel ? store.traversalProperties.find(idMapKey())
-                                          : store.nodeProperties[top].find(idMapKey());
+  const uft::Value* found = nullptr;
+  if (documentLevel) {
+    found = store.traversalProperties.find(idMapKey());
+  } else if (auto properties = store.nodeProperties.find(top); properties != store.nodeProperties.end()) {
+    found = properties->second.find(idMapKey());
+  }
   if (found != nullptr) return *found;
   if (!create) return uft::Value();
   uft::Value index = uft::Dict::create(1);
@@ -164,10 +168,14 @@ void KorvelIdIndex::releaseId(const uft::Value& idValue) {
 }
 
 void KorvelIdIndex::registerSubtreeIds(int32_t index) {
-  uft::Value ids = idIndexFor(index, true);
+  // The index is made for the first id found: most subtrees inserted (the
+  // rules of a style sheet, one element at a time) hold none.
+  uft::Value ids;
   m_traversal.topology().forEachSubtreeElement(index, [&](int32_t element) {
     uft::Value id = idValueOf(element);
-    if (!id.isNull()) registerId(ids, id);
+    if (id.isNull()) return;
+    if (ids.isNull()) ids = idIndexFor(index, true);
+    registerId(ids, id);
   });
 }
 

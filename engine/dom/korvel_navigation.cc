@@ -529,13 +529,10 @@ void KorvelNavigation::getAttributes(uft::Value* out, const Node& node, const uf
 }
 
 uft::Value KorvelNavigation::storedValue(int32_t element, const uft::Value& name) const {
-  int32_t ref = -1;
-  if (const AttrConfig* config = name.isStruct() ? AttrConfig::fromValue(name) : nullptr) {
-    ref = m_store->findAttributeByConfigName(element, name);
-    if (ref == -1) ref = m_store->findAttribute(element, config->name);
-  } else {
-    ref = m_store->findAttribute(element, name);
-  }
+  // A configuration finds its configured record, else one stored under its
+  // name: one pass over the attributes, which an absent one costs too.
+  const int32_t ref = AttrConfig::fromValue(name) != nullptr ? m_store->findAttributeByConfigOrName(element, name)
+                                                             : m_store->findAttribute(element, name);
   if (ref == -1) return uft::Value();
   const uft::Value& value = m_store->attributeValue(ref);
   const KRSelectorLink* link = KRSelectorLink::fromValue(value);

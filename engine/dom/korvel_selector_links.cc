@@ -60,32 +60,31 @@ uft::Value dictIn(uft::Value& dict, const uft::Value& key) {
   return *slot;
 }
 
-// Whether a compiled path has the simple shape, and its key: worked out
-// once for each path, which the documents attaching one sheet share.
-bool analyzedSelectorPath(const uft::Value& expression, xpath::SelectorKey* key) {
+// A simple path of one of the shapes the selector index answers for, and
+// its key: worked out once for each path, which the documents attaching one
+// sheet share.
+bool qualifiesForIndex(const uft::Value& expression, xpath::SelectorKey* key) {
+  if (expression.isNull()) return false;
   struct Analysis {
-    bool simple;
+    bool qualifies;
     xpath::SelectorKey key;
   };
   thread_local ValueIdentityMemo<Analysis> analyses;
   const uft::Value none;
   if (const Analysis* known = analyses.find(expression, none, {})) {
     *key = known->key;
-    return known->simple;
+    return known->qualifies;
   }
-  const bool simple = xpath::analyzeSelectorPath(expression, key);
-  analyses.keep(expression, none, {}, Analysis{simple, *key});
-  return simple;
-}
-
-// A simple path of one of the shapes the selector index answers for.
-bool qualifiesForIndex(const uft::Value& expression, xpath::SelectorKey* key) {
-  if (expression.isNull() || !analyzedSelectorPath(expression, key)) return false;
-  bool isClass = !key->attributeName.isNull() &&
-                 qualifiedAtom(key->attributeName).word() ==
-                     uft::predefinedAtomBareWord(uft::atoms::k_class);
-  return key->conditionKind == 0 || (key->conditionKind == 1 && !isClass) ||
-         (key->conditionKind == 2 && isClass);
+  bool qualifies = xpath::analyzeSelectorPath(expression, key);
+  if (qualifies) {
+    const bool isClass = !key->attributeName.isNull() &&
+                         qualifiedAtom(key->attributeName).word() ==
+                             uft::predefinedAtomBareWord(uft::atoms::k_class);
+    qualifies = key->conditionKind == 0 || (key->conditionKind == 1 && !isClass) ||
+                (key->conditionKind == 2 && isClass);
+  }
+  analyses.keep(expression, none, {}, Analysis{qualifies, *key});
+  return qualifies;
 }
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }

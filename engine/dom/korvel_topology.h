@@ -45,17 +45,25 @@ class KorvelTopology {
 
 template <typename Visit>
 void KorvelTopology::forEachSubtreeElement(int32_t index, Visit&& visit) const {
-  std::vector<int32_t> pending{index};
-  while (!pending.empty()) {
-    int32_t node = pending.back();
-    pending.pop_back();
+  // Empty until a node has children: a subtree of one element (most that
+  // are inserted or moved) is passed without allocating.
+  std::vector<int32_t> pending;
+  std::vector<int32_t> children;  // of the node visited, reused
+  // Visits node and queues its children, the first to be taken first.
+  auto step = [&](int32_t node) {
     const KorvelRecord& record = m_store.record(node);
-    if (record.typeWord == kKorvelText) continue;
+    if (record.typeWord == kKorvelText) return;
     if (record.isElement()) visit(node);
-    std::vector<int32_t> children;
+    children.clear();
     for (int32_t child = firstChild(node); child > 0; child = m_store.record(child).nextSibling)
       children.push_back(child);
     pending.insert(pending.end(), children.rbegin(), children.rend());
+  };
+  step(index);
+  while (!pending.empty()) {
+    const int32_t node = pending.back();
+    pending.pop_back();
+    step(node);
   }
 }
 

@@ -177,22 +177,17 @@ struct QNameDescriptor {
   static void copy(const StructDescriptor*, void* destination, const void* source) {
     new (destination) QName(*static_cast<const QName*>(source));
   }
-  static constexpr StructDescriptor kRecord = {
-      sizeof(QName), "QName", destroy, copy, qnameToString, StructDescriptor::defaultQuery,
-      StructDescriptor::defaultWeakSlot, nullptr, 0};
 };
+
+const StructDescriptor QName::kDescriptor = {
+    sizeof(QName), "QName", QNameDescriptor::destroy, QNameDescriptor::copy, qnameToString,
+    StructDescriptor::defaultQuery, StructDescriptor::defaultWeakSlot, nullptr, 0};
 
 QName::QName(const Value& namespaceURI, const Value& prefix, const Value& localName)
     : m_prefix(prefix),
       m_localName(localName),
       m_namespaceURI(namespaceURI),
       m_qualifiedName(qualifiedForm(namespaceURI, localName)) {}
-
-const StructDescriptor* QName::descriptor() { return &QNameDescriptor::kRecord; }
-
-const QName* QName::fromValue(const Value& name) {
-  return name.isStructOf(descriptor()) ? static_cast<const QName*>(name.payload()) : nullptr;
-}
 
 const Value& knownPrefixByNamespace() {
   static const Value table = knownTable(true);
@@ -287,19 +282,9 @@ const Value& QName::prefix(const Value& name) {
   return payload != nullptr ? payload->m_prefix : sharedNull();
 }
 
-const Value& QName::localName(const Value& name) {
-  const QName* payload = fromValue(name);
-  return payload != nullptr ? payload->m_localName : name;
-}
-
 const Value& QName::namespaceURI(const Value& name) {
   const QName* payload = fromValue(name);
   return payload != nullptr ? payload->m_namespaceURI : sharedNull();
-}
-
-const Value& QName::qualifiedName(const Value& name) {
-  const QName* payload = fromValue(name);
-  return payload != nullptr ? payload->m_qualifiedName : name;
 }
 
 AtomIndex QName::atomIndex(const Value& name) { return qualifiedName(name).atomIndex(); }

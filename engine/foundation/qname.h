@@ -58,8 +58,10 @@ class QName {
   [[nodiscard]] static AtomIndex atomIndex(const Value& name);
 
   // The payload of a QName value, else null.
-  [[nodiscard]] static const QName* fromValue(const Value& name);
-  static const StructDescriptor* descriptor();
+  [[nodiscard]] static const QName* fromValue(const Value& name) {
+    return name.isStructOf(&kDescriptor) ? static_cast<const QName*>(name.block()->payload()) : nullptr;
+  }
+  static const StructDescriptor* descriptor() { return &kDescriptor; }
 
   const Value& prefix() const { return m_prefix; }
   const Value& localName() const { return m_localName; }
@@ -70,11 +72,25 @@ class QName {
   friend struct QNameDescriptor;
   QName(const QName& other) = default;
 
+  // Constant, so that the tests of names (every attribute and element
+  // match asks them) are inline.
+  static const StructDescriptor kDescriptor;
+
   Value m_prefix;
   Value m_localName;
   Value m_namespaceURI;  // never null
   Value m_qualifiedName;
 };
+
+inline const Value& QName::localName(const Value& name) {
+  const QName* payload = fromValue(name);
+  return payload != nullptr ? payload->m_localName : name;
+}
+
+inline const Value& QName::qualifiedName(const Value& name) {
+  const QName* payload = fromValue(name);
+  return payload != nullptr ? payload->m_qualifiedName : name;
+}
 
 // The well-known namespace table as two Dict values (built on first use):
 // namespace-URI atom to prefix atom, and prefix atom to namespace-URI atom.

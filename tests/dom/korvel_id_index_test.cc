@@ -54,6 +54,28 @@ TEST(KorvelIdIndexTest, DocumentAndDetachedTreesKeepTheirOwnIndexes) {
   EXPECT_EQ(ownerOfId(ids, r, "y"), indexOf(d));
 }
 
+// A subtree holding no id makes no index where it joins a detached tree,
+// nor does asking that tree for an id; the first id does.
+TEST(KorvelIdIndexTest, ATreeGetsAnIndexWithItsFirstId) {
+  Parsed parsed = parseXML("<r/>");
+  Node r = childAt(parsed.root, {0});
+  Traversal* t = r.traversal();
+  KorvelIdIndex& ids = korvelOf(r)->ids();
+  const KorvelStore& store = korvelOf(r)->store();
+  Node c(0, t), plain(0, t), named(0, t);
+  uft::Value name = str("c");
+  for (Node* node : {&c, &plain, &named}) t->createNode(*node, kElementNode, &name);
+  t->setAttribute(plain, atomOf("class"), str("k"));
+  t->insertChild(c, plain, nullptr);
+  EXPECT_EQ(ownerOfId(ids, plain, "y"), -1);
+  EXPECT_TRUE(ids.idIndexFor(indexOf(c), false).isNull());
+  EXPECT_EQ(store.nodeProperties.count(indexOf(c)), 0u);
+  t->setAttribute(named, AttrConfig::plainId(), str("y"));
+  t->insertChild(c, named, nullptr);
+  EXPECT_FALSE(ids.idIndexFor(indexOf(c), false).isNull());
+  EXPECT_EQ(ownerOfId(ids, plain, "y"), indexOf(named));
+}
+
 // A link into another document asks that document's index before the
 // document has any record (it has not loaded, or never will).
 TEST(KorvelIdIndexTest, ADocumentWithoutRecordsAnswersNoIdAndTakesPlaceholders) {

@@ -18,7 +18,9 @@ namespace {
 // One read of several names gives what each read alone gives: on elements
 // with parsed or added attributes, on one without and on a text.
 TEST(KorvelNavigationTest, SeveralAttributesInOneRead) {
-  Parsed parsed = parseXML("<r xmlns:a='urn:a'><e a:k='1' plain='2' xml:id='i3'/><f>t</f><g/></r>");
+  // id is stored under its plain name here (no class types it): a read by
+  // the id configuration finds it by that name.
+  Parsed parsed = parseXML("<r xmlns:a='urn:a'><e a:k='1' plain='2' xml:id='i3' id='p4'/><f>t</f><g/></r>");
   const Node e = elementAt(parsed.root, {0, 0});
   const Node f = elementAt(parsed.root, {0, 1});
   Node text = f;
@@ -26,16 +28,17 @@ TEST(KorvelNavigationTest, SeveralAttributesInOneRead) {
   ASSERT_EQ(nodeKind(text.traversal()->nodeType(text)), kTextNode);
   f.traversal()->setAttribute(f, atomOf("plain"), str("added"));
   const std::vector<uft::Value> names = {atomOf("plain"), uft::QName::create(atomOf("urn:a"), atomOf("a"), atomOf("k")),
-                                         AttrConfig::xmlId(), atomOf("missing"), uft::Value::fromInt(1)};
+                                         AttrConfig::xmlId(), atomOf("missing"), uft::Value::fromInt(1),
+                                         AttrConfig::plainId()};
   const struct {
     const char* label;
     Node node;
     std::vector<std::string> want;
   } cases[] = {
-      {"parsed", e, {"2", "1", "i3", "<null>", "<null>"}},
-      {"added", f, {"added", "<null>", "<null>", "<null>", "<null>"}},
-      {"none", elementAt(parsed.root, {0, 2}), {"<null>", "<null>", "<null>", "<null>", "<null>"}},
-      {"text", text, {"<null>", "<null>", "<null>", "<null>", "<null>"}},
+      {"parsed", e, {"2", "1", "i3", "<null>", "<null>", "p4"}},
+      {"added", f, {"added", "<null>", "<null>", "<null>", "<null>", "<null>"}},
+      {"none", elementAt(parsed.root, {0, 2}), {"<null>", "<null>", "<null>", "<null>", "<null>", "<null>"}},
+      {"text", text, {"<null>", "<null>", "<null>", "<null>", "<null>", "<null>"}},
   };
   auto shown = [](const uft::Value& value) {
     return value.isNull() ? std::string("<null>") : textOf(value.toString());
