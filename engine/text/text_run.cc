@@ -120,19 +120,25 @@ bool TextRun::reserveToAppend(TextRun* run, int64_t n) {
 
 void TextRun::appendText(TextRun* run, const void* text, int32_t start, int32_t end,
                          DecodeFunction decode, int32_t tag) {
+  appendText(run, text, start, end, decode, tag, MakerFields{});
+}
+
+void TextRun::appendText(TextRun* run, const void* text, int32_t start, int32_t end,
+                         DecodeFunction decode, int32_t tag, const MakerFields& fields) {
   // UTF-8, the engine's own text, is read with its one-byte characters in
   // line: two decoder calls per character cost more than most of them.
   if (decode == nextUtf8) {
     auto utf8 = [](const void* bytes, int32_t* position, int32_t stop) {
       return nextUtf8Inline(bytes, position, stop);
     };
-    return appendDecoded(run, text, start, end, utf8, tag);
+    return appendDecoded(run, text, start, end, utf8, tag, fields);
   }
-  appendDecoded(run, text, start, end, decode, tag);
+  appendDecoded(run, text, start, end, decode, tag, fields);
 }
 
 template <typename Decode>
-void TextRun::appendDecoded(TextRun* run, const void* text, int32_t start, int32_t end, Decode decode, int32_t tag) {
+void TextRun::appendDecoded(TextRun* run, const void* text, int32_t start, int32_t end, Decode decode, int32_t tag,
+                            const MakerFields& fields) {
   if (start >= end || run->m_error != 0) return;
   int64_t n = countCodePoints(text, start, end, decode);
   if (n < 0) {
@@ -147,22 +153,34 @@ void TextRun::appendDecoded(TextRun* run, const void* text, int32_t start, int32
     if (n == 0) return;
   }
   if (!reserveToAppend(run, run->m_count + n)) return;
+  // Every item is a copy of one made here, its code and user value apart.
+  Item made;
+  initItem(&made);
+  made.object = fields.object;
+  made.font = fields.font;
+  made.size = fields.scale;
+  made.userData = fields.userData;
+  made.fallback = fields.fallback;
+  made.flags = item_flags::kLevel.put(made.flags, fields.level);
+  Item* items = run->m_items.get();
+  Boundary* boundaries = run->m_boundaries.get();
+  int32_t i = run->m_count;
+  int32_t userValue = fields.firstUserValue;
   int32_t position = start;
   uint32_t source = static_cast<uint32_t>(tag);
+  boundaries[i].value = (source & kTagMask) | kCharacterStart;
   while (position < end) {
-    int32_t i = run->m_count;
-    run->m_boundaries[i].value = (source & kTagMask) | kCharacterStart;
-    Item* item = &run->m_items[i];
-    initItem(item);
-    int32_t before = position;
-    item->code = decode(text, &position, end);
-    item->character = item->code;
-    run->m_boundaries[i + 1] = {0, kFreshBoundarySettings, nullptr};
+    const int32_t before = position;
+    Item& item = items[i];
+    item = made;
+    item.code = decode(text, &position, end);
+    item.character = item.code;
+    item.userValue = userValue;
+    userValue += fields.userValueStep;
     source += static_cast<uint32_t>(position - before);
-    run->m_count = i + 1;
+    boundaries[++i] = {(source & kTagMask) | kCharacterStart, kFreshBoundarySettings, nullptr};
   }
-  run->m_boundaries[run->m_count] = {(source & kTagMask) | kCharacterStart,
-                                     kFreshBoundarySettings, nullptr};
+  run->m_count = i;
 }
 
 void RunRecords::moveItems(TextRun* r, int32_t from, int32_t to, int32_t n) {
