@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "text/text_run_internal.h"
 
@@ -12,6 +13,14 @@ namespace {
 constexpr uint32_t kCharacterStart = 0x80000000u;
 constexpr uint32_t kTagMask = 0x0FFFFFFFu;
 
+// UTF-8, the engine's own text, read with its one-byte characters in line:
+// two decoder calls per character cost more than most of them.
+struct InlineUtf8 {
+  int32_t operator()(const void* bytes, int32_t* position, int32_t stop) const {
+    return nextUtf8Inline(bytes, position, stop);
+  }
+};
+
 // Counts the code points of text[start, end); -1 when the decoder rejects the
 // text or does not move forward within [start, end].
 template <typename Decode>
@@ -19,6 +28,15 @@ int64_t countCodePoints(const void* text, int32_t start, int32_t end, Decode dec
   int64_t n = 0;
   int32_t position = start;
   while (position < end) {
+    if constexpr (std::is_same_v<Decode, InlineUtf8>) {
+      // Eight ASCII bytes are eight code points.
+      const auto* bytes = static_cast<const uint8_t*>(text);
+      for (uint64_t word; end - position >= 8; position += 8, n += 8) {
+        std::memcpy(&word, bytes + position, 8);
+        if ((word & 0x8080808080808080ull) != 0) break;
+      }
+      if (position >= end) break;
+    }
     int32_t before = position;
     if (decode(text, &position, end) < 0 || position <= before || position > end) return -1;
     ++n;
@@ -79,13 +97,19 @@ void TextRun::destroy(TextRun* run) {
 
 void TextRun::releaseEntries() {
   if (!m_items || !m_boundaries) return;
-  for (int32_t i = 0; i < m_count; ++i) {
-    releaseBlock(m_client, m_boundaries[i].attachment);
-    m_boundaries[i].attachment = nullptr;
-    releaseItemRecords(this, i);
+  for (int32_t i = 0; i <= m_count; ++i) {
+    Boundary& boundary = m_boundaries[i];
+    if (boundary.attachment == nullptr) continue;
+    releaseBlock(m_client, boundary.attachment);
+    boundary.attachment = nullptr;
   }
-  releaseBlock(m_client, m_boundaries[m_count].attachment);
-  m_boundaries[m_count].attachment = nullptr;
+  // Most items own nothing: a character of the shared default style.
+  const StyleRecord* shared = sharedDefaultStyle();
+  for (int32_t i = 0; i < m_count; ++i) {
+    const Item& item = m_items[i];
+    const bool ownsRecords = item_flags::kKind.get(item.flags) >= 4 || (item.style != nullptr && item.style != shared);
+    if (ownsRecords) releaseItemRecords(this, i);
+  }
 }
 
 void TextRun::clear(TextRun* run) {
@@ -125,14 +149,7 @@ void TextRun::appendText(TextRun* run, const void* text, int32_t start, int32_t 
 
 void TextRun::appendText(TextRun* run, const void* text, int32_t start, int32_t end,
                          DecodeFunction decode, int32_t tag, const MakerFields& fields) {
-  // UTF-8, the engine's own text, is read with its one-byte characters in
-  // line: two decoder calls per character cost more than most of them.
-  if (decode == nextUtf8) {
-    auto utf8 = [](const void* bytes, int32_t* position, int32_t stop) {
-      return nextUtf8Inline(bytes, position, stop);
-    };
-    return appendDecoded(run, text, start, end, utf8, tag, fields);
-  }
+  if (decode == nextUtf8) return appendDecoded(run, text, start, end, InlineUtf8{}, tag, fields);
   appendDecoded(run, text, start, end, decode, tag, fields);
 }
 

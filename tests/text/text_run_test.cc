@@ -154,6 +154,12 @@ TEST(TextRun, Utf8ReadInLineAppendsWhatTheDecoderReads) {
       {"ab\xC3\xA9", 3},   // cut by the range's end, the bytes after it completing the sequence
       {"a\x80z", -1},      // a stray continuation byte
       {"x\xC0\xAFy", -1},  // an overlong slash
+      // ASCII counted eight bytes at a time: what follows it, and where
+      // the range cuts it, are read as they are elsewhere.
+      {"sixteen bytes ok \xC3\xA9 and more ascii", -1},
+      {"sixteen bytes ok\xC0\xAF", -1},
+      {"twelve bytes", 9},
+      {"eight by\xE2\x80", -1},
   };
   for (const auto& t : kTexts) {
     SCOPED_TRACE(t.bytes);
