@@ -66,8 +66,12 @@ void ShapedWordCache::keep(const TextRun* run, int32_t start, int32_t end, const
     Slot& slot = slotOf(before.key(), static_cast<uint32_t>(place));
     if (slot.items != 0) return;  // a word of another font or length holds the key
     const uint32_t offset = static_cast<uint32_t>((m_blocks.size() - 1) << kBlockBits | m_lastBlockUsed);
-    slot = Slot{before.key(), offset, static_cast<uint32_t>(before.fontSerial()), static_cast<uint16_t>(items),
-                static_cast<uint16_t>(m_changes.size()), static_cast<uint32_t>(place)};
+    slot = Slot{before.key(),
+                offset,
+                static_cast<uint32_t>(before.fontSerial()),
+                static_cast<uint16_t>(items),
+                static_cast<uint16_t>(m_changes.size()),
+                static_cast<uint32_t>(place)};
     std::copy(m_changes.begin(), m_changes.end(), m_blocks.back().bytes.get() + m_lastBlockUsed);
     m_lastBlockUsed += m_changes.size();
     ++m_count;

@@ -76,7 +76,8 @@ class ShapedWordCache {
   static constexpr size_t kFirstSlots = 1024;
   // The codings lie in blocks that never move, each new one twice the last
   // (at most kMaxBlockBytes, at least the coding that needs it): the store
-  // grows by a block and copies nothing. A coding's offset holds its block's index above kBlockBits.
+  // grows by a block and copies nothing. A coding's offset holds its
+  // block's index above kBlockBits.
   static constexpr size_t kFirstBlockBytes = size_t(16) << 10;
   static constexpr int kBlockBits = 26;
   static constexpr size_t kMaxBlockBytes = size_t(1) << kBlockBits;

@@ -147,8 +147,8 @@ void TextRun::appendText(TextRun* run, const void* text, int32_t start, int32_t 
   appendText(run, text, start, end, decode, tag, MakerFields{});
 }
 
-void TextRun::appendText(TextRun* run, const void* text, int32_t start, int32_t end,
-                         DecodeFunction decode, int32_t tag, const MakerFields& fields) {
+void TextRun::appendText(TextRun* run, const void* text, int32_t start, int32_t end, DecodeFunction decode, int32_t tag,
+                         const MakerFields& fields) {
   if (decode == nextUtf8) return appendDecoded(run, text, start, end, InlineUtf8{}, tag, fields);
   appendDecoded(run, text, start, end, decode, tag, fields);
 }

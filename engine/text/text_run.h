@@ -152,8 +152,8 @@ class TextRun : public ItemFields,
     int32_t userValueStep = 0;
   };
   // appendText giving the new items `fields`.
-  static void appendText(TextRun* run, const void* text, int32_t start, int32_t end,
-                         DecodeFunction decode, int32_t tag, const MakerFields& fields);
+  static void appendText(TextRun* run, const void* text, int32_t start, int32_t end, DecodeFunction decode, int32_t tag,
+                         const MakerFields& fields);
   // Grows the arrays to hold n items (exact size); false after an error.
   static bool reserve(TextRun* run, int32_t n);
   // Makes room for n items (at most kMaxItems taken) as appending does:
@@ -203,8 +203,8 @@ class TextRun : public ItemFields,
 
   // appendText with the decoder as a type, so that it can be in line.
   template <typename Decode>
-  static void appendDecoded(TextRun* run, const void* text, int32_t start, int32_t end, Decode decode,
-                            int32_t tag, const MakerFields& fields);
+  static void appendDecoded(TextRun* run, const void* text, int32_t start, int32_t end, Decode decode, int32_t tag,
+                            const MakerFields& fields);
   // Releases the records every item and entry owns.
   void releaseEntries();
   bool buildIndex();

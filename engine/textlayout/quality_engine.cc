@@ -179,21 +179,16 @@ ParagraphRun::~ParagraphRun() {
 void ParagraphRun::retainFace(const uft::Value& face) { retainFaces(&face, 1); }
 
 void ParagraphRun::retainFaces(const uft::Value* given, size_t count) {
-  auto retained = [this](const uft::Value& face) {
-    return faces != nullptr && std::find(faces->begin(), faces->end(), face) != faces->end();
-  };
   std::shared_ptr<std::vector<uft::Value>> grown;
   for (size_t i = 0; i < count; ++i) {
-    const uft::Value& face = given[i];
-    if (retained(face) || (grown != nullptr && std::find(grown->begin(), grown->end(), face) != grown->end())) {
-      continue;
-    }
+    const std::vector<uft::Value>* held = grown != nullptr ? grown.get() : faces.get();
+    if (held != nullptr && std::find(held->begin(), held->end(), given[i]) != held->end()) continue;
     if (grown == nullptr) {
       grown = faces != nullptr ? std::make_shared<std::vector<uft::Value>>(*faces)
                                : std::make_shared<std::vector<uft::Value>>();
       grown->reserve(grown->size() + count - i);
     }
-    grown->push_back(face);
+    grown->push_back(given[i]);
   }
   if (grown != nullptr) faces = std::move(grown);
 }
