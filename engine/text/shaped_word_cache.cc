@@ -11,7 +11,7 @@ namespace mtext::cts {
 // The codings' offsets are 32-bit.
 ShapedWordCache::ShapedWordCache(size_t budgetBytes) : m_budget(std::min<size_t>(budgetBytes, UINT32_MAX)) {}
 
-size_t ShapedWordCache::bytesUsed() const { return m_slots.capacity() * sizeof(Slot) + m_codings.capacity(); }
+size_t ShapedWordCache::bytesUsed() const { return m_slots.capacity() * sizeof(Slot) + m_blockBytes; }
 
 uint64_t ShapedWordCache::placeOf(const TextRun* run, int32_t start, int32_t end) {
   return GroupState::codesHash(run, start, end);
@@ -26,7 +26,7 @@ void ShapedWordCache::prefetchCoding(uint64_t place) const {
   const Slot& slot = m_slots[static_cast<uint32_t>(place) & (m_slots.size() - 1)];
   if (slot.items == 0) return;
   // A coding may lie across two cache lines.
-  const uint8_t* coding = m_codings.data() + slot.offset;
+  const uint8_t* coding = codingAt(slot.offset);
   __builtin_prefetch(coding);
   __builtin_prefetch(coding + slot.length - 1);
 }
@@ -46,7 +46,7 @@ bool ShapedWordCache::restore(TextRun* run, int32_t start, const GroupState& bef
   const Slot& slot = slotOf(before.key(), static_cast<uint32_t>(place));
   // A word of another font or length that shares the key is not this one.
   if (slot.items != before.itemCount() || slot.font != static_cast<uint32_t>(before.fontSerial())) return false;
-  if (!ShapedGroupCoding::restore(run, start, before, m_codings.data() + slot.offset, slot.length, end)) return false;
+  if (!ShapedGroupCoding::restore(run, start, before, codingAt(slot.offset), slot.length, end)) return false;
   ++m_hits;
   return true;
 }
@@ -65,9 +65,15 @@ void ShapedWordCache::keep(const TextRun* run, int32_t start, int32_t end, const
     if (!coded || !makeRoom(m_changes.size())) return;
     Slot& slot = slotOf(before.key(), static_cast<uint32_t>(place));
     if (slot.items != 0) return;  // a word of another font or length holds the key
-    slot = Slot{before.key(), static_cast<uint32_t>(m_codings.size()), static_cast<uint32_t>(before.fontSerial()),
-                static_cast<uint16_t>(items), static_cast<uint16_t>(m_changes.size()), static_cast<uint32_t>(place)};
-    m_codings.insert(m_codings.end(), m_changes.begin(), m_changes.end());
+    const uint32_t offset = static_cast<uint32_t>((m_blocks.size() - 1) << kBlockBits | m_lastBlockUsed);
+    slot = Slot{before.key(),
+                offset,
+                static_cast<uint32_t>(before.fontSerial()),
+                static_cast<uint16_t>(items),
+                static_cast<uint16_t>(m_changes.size()),
+                static_cast<uint32_t>(place)};
+    std::copy(m_changes.begin(), m_changes.end(), m_blocks.back().bytes.get() + m_lastBlockUsed);
+    m_lastBlockUsed += m_changes.size();
     ++m_count;
   } catch (const std::bad_alloc&) {
     clear();  // not kept; the cache starts over
@@ -85,18 +91,22 @@ bool ShapedWordCache::makeRoom(size_t length) {
 }
 
 bool ShapedWordCache::codingFits(size_t length) {
-  const size_t need = m_codings.size() + length;
-  if (need <= m_codings.capacity()) return true;
-  const size_t slotBytes = m_slots.capacity() * sizeof(Slot);
-  const size_t room = m_budget > slotBytes ? m_budget - slotBytes : 0;
-  if (need > room) return false;
-  m_codings.reserve(std::min(room, std::max(2 * m_codings.capacity(), need)));
+  if (!m_blocks.empty() && m_lastBlockUsed + length <= m_blocks.back().size) return true;
+  const size_t used = m_slots.capacity() * sizeof(Slot) + m_blockBytes;
+  const size_t room = m_budget > used ? m_budget - used : 0;
+  const size_t next = m_blocks.empty() ? kFirstBlockBytes : std::min(2 * m_blocks.back().size, kMaxBlockBytes);
+  const size_t size = std::min(std::max(next, length), room);
+  if (size < length || size == 0 || m_blocks.size() == kMaxBlocks) return false;
+  // Not zeroed: its pages are touched only as codings fill them.
+  m_blocks.push_back({std::unique_ptr<uint8_t[]>(new uint8_t[size]), size});
+  m_blockBytes += size;
+  m_lastBlockUsed = 0;
   return true;
 }
 
 bool ShapedWordCache::grow() {
   const size_t size = m_slots.empty() ? kFirstSlots : 2 * m_slots.size();
-  if (size * sizeof(Slot) + m_codings.capacity() > m_budget) return false;
+  if (size * sizeof(Slot) + m_blockBytes > m_budget) return false;
   std::vector<Slot> old(size, Slot{});
   old.swap(m_slots);
   for (const Slot& slot : old) {
@@ -107,7 +117,9 @@ bool ShapedWordCache::grow() {
 
 void ShapedWordCache::clear() {
   std::vector<Slot>().swap(m_slots);
-  std::vector<uint8_t>().swap(m_codings);
+  std::vector<Block>().swap(m_blocks);
+  m_blockBytes = 0;
+  m_lastBlockUsed = 0;
   m_count = 0;
 }
 

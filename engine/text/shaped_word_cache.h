@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "text/shaped_group_cache.h"
@@ -63,7 +64,7 @@ class ShapedWordCache {
  private:
   struct Slot {
     GroupState::Key key;
-    uint32_t offset;  // of the coding in m_codings
+    uint32_t offset;  // of the coding: its block's index, then its place in the block
     uint32_t font;    // the low bits of the font's serial
     uint16_t items;   // the word's item count before shaping; 0: an empty slot
     uint16_t length;  // of the coding
@@ -73,6 +74,19 @@ class ShapedWordCache {
   static constexpr size_t kMaxWordItems = 0xFFFF;
   static constexpr size_t kMaxCodingBytes = 0xFFFF;
   static constexpr size_t kFirstSlots = 1024;
+  // The codings lie in blocks that never move, each new one twice the last
+  // (at most kMaxBlockBytes, at least the coding that needs it): the store
+  // grows by a block and copies nothing. A coding's offset holds its
+  // block's index above kBlockBits.
+  static constexpr size_t kFirstBlockBytes = size_t(16) << 10;
+  static constexpr int kBlockBits = 26;
+  static constexpr size_t kMaxBlockBytes = size_t(1) << kBlockBits;
+  static constexpr size_t kMaxBlocks = size_t(1) << (32 - kBlockBits);
+  static_assert(kMaxCodingBytes <= kMaxBlockBytes);
+  struct Block {
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t size;
+  };
 
   // The slot holding the key, or the empty slot where it would go, found
   // from the place.
@@ -83,13 +97,18 @@ class ShapedWordCache {
   bool makeRoom(size_t length);
   // Doubles the slots; false when they would pass the budget.
   bool grow();
-  // Room in the byte store for `length` more bytes within the budget.
+  // Room in the last block for `length` more bytes, within the budget.
   bool codingFits(size_t length);
+  [[nodiscard]] const uint8_t* codingAt(uint32_t offset) const {
+    return m_blocks[offset >> kBlockBits].bytes.get() + (offset & (kMaxBlockBytes - 1));
+  }
   // Lets every word go.
   void clear();
 
   std::vector<Slot> m_slots;
-  std::vector<uint8_t> m_codings;
+  std::vector<Block> m_blocks;
+  size_t m_blockBytes = 0;     // the blocks' sizes together
+  size_t m_lastBlockUsed = 0;  // bytes of the last block that hold codings
   size_t m_count = 0;
   size_t m_hits = 0;
   size_t m_budget;

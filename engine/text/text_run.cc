@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "text/text_run_internal.h"
 
@@ -12,6 +13,14 @@ namespace {
 constexpr uint32_t kCharacterStart = 0x80000000u;
 constexpr uint32_t kTagMask = 0x0FFFFFFFu;
 
+// UTF-8, the engine's own text, read with its one-byte characters in line:
+// two decoder calls per character cost more than most of them.
+struct InlineUtf8 {
+  int32_t operator()(const void* bytes, int32_t* position, int32_t stop) const {
+    return nextUtf8Inline(bytes, position, stop);
+  }
+};
+
 // Counts the code points of text[start, end); -1 when the decoder rejects the
 // text or does not move forward within [start, end].
 template <typename Decode>
@@ -19,6 +28,15 @@ int64_t countCodePoints(const void* text, int32_t start, int32_t end, Decode dec
   int64_t n = 0;
   int32_t position = start;
   while (position < end) {
+    if constexpr (std::is_same_v<Decode, InlineUtf8>) {
+      // Eight ASCII bytes are eight code points.
+      const auto* bytes = static_cast<const uint8_t*>(text);
+      for (uint64_t word; end - position >= 8; position += 8, n += 8) {
+        std::memcpy(&word, bytes + position, 8);
+        if ((word & 0x8080808080808080ull) != 0) break;
+      }
+      if (position >= end) break;
+    }
     int32_t before = position;
     if (decode(text, &position, end) < 0 || position <= before || position > end) return -1;
     ++n;
@@ -79,13 +97,19 @@ void TextRun::destroy(TextRun* run) {
 
 void TextRun::releaseEntries() {
   if (!m_items || !m_boundaries) return;
-  for (int32_t i = 0; i < m_count; ++i) {
-    releaseBlock(m_client, m_boundaries[i].attachment);
-    m_boundaries[i].attachment = nullptr;
-    releaseItemRecords(this, i);
+  for (int32_t i = 0; i <= m_count; ++i) {
+    Boundary& boundary = m_boundaries[i];
+    if (boundary.attachment == nullptr) continue;
+    releaseBlock(m_client, boundary.attachment);
+    boundary.attachment = nullptr;
   }
-  releaseBlock(m_client, m_boundaries[m_count].attachment);
-  m_boundaries[m_count].attachment = nullptr;
+  // Most items own nothing: a character of the shared default style.
+  const StyleRecord* shared = sharedDefaultStyle();
+  for (int32_t i = 0; i < m_count; ++i) {
+    const Item& item = m_items[i];
+    const bool ownsRecords = item_flags::kKind.get(item.flags) >= 4 || (item.style != nullptr && item.style != shared);
+    if (ownsRecords) releaseItemRecords(this, i);
+  }
 }
 
 void TextRun::clear(TextRun* run) {
@@ -120,19 +144,18 @@ bool TextRun::reserveToAppend(TextRun* run, int64_t n) {
 
 void TextRun::appendText(TextRun* run, const void* text, int32_t start, int32_t end,
                          DecodeFunction decode, int32_t tag) {
-  // UTF-8, the engine's own text, is read with its one-byte characters in
-  // line: two decoder calls per character cost more than most of them.
-  if (decode == nextUtf8) {
-    auto utf8 = [](const void* bytes, int32_t* position, int32_t stop) {
-      return nextUtf8Inline(bytes, position, stop);
-    };
-    return appendDecoded(run, text, start, end, utf8, tag);
-  }
-  appendDecoded(run, text, start, end, decode, tag);
+  appendText(run, text, start, end, decode, tag, MakerFields{});
+}
+
+void TextRun::appendText(TextRun* run, const void* text, int32_t start, int32_t end, DecodeFunction decode, int32_t tag,
+                         const MakerFields& fields) {
+  if (decode == nextUtf8) return appendDecoded(run, text, start, end, InlineUtf8{}, tag, fields);
+  appendDecoded(run, text, start, end, decode, tag, fields);
 }
 
 template <typename Decode>
-void TextRun::appendDecoded(TextRun* run, const void* text, int32_t start, int32_t end, Decode decode, int32_t tag) {
+void TextRun::appendDecoded(TextRun* run, const void* text, int32_t start, int32_t end, Decode decode, int32_t tag,
+                            const MakerFields& fields) {
   if (start >= end || run->m_error != 0) return;
   int64_t n = countCodePoints(text, start, end, decode);
   if (n < 0) {
@@ -147,22 +170,34 @@ void TextRun::appendDecoded(TextRun* run, const void* text, int32_t start, int32
     if (n == 0) return;
   }
   if (!reserveToAppend(run, run->m_count + n)) return;
+  // Every item is a copy of one made here, its code and user value apart.
+  Item made;
+  initItem(&made);
+  made.object = fields.object;
+  made.font = fields.font;
+  made.size = fields.scale;
+  made.userData = fields.userData;
+  made.fallback = fields.fallback;
+  made.flags = item_flags::kLevel.put(made.flags, fields.level);
+  Item* items = run->m_items.get();
+  Boundary* boundaries = run->m_boundaries.get();
+  int32_t i = run->m_count;
+  int32_t userValue = fields.firstUserValue;
   int32_t position = start;
   uint32_t source = static_cast<uint32_t>(tag);
+  boundaries[i].value = (source & kTagMask) | kCharacterStart;
   while (position < end) {
-    int32_t i = run->m_count;
-    run->m_boundaries[i].value = (source & kTagMask) | kCharacterStart;
-    Item* item = &run->m_items[i];
-    initItem(item);
-    int32_t before = position;
-    item->code = decode(text, &position, end);
-    item->character = item->code;
-    run->m_boundaries[i + 1] = {0, kFreshBoundarySettings, nullptr};
+    const int32_t before = position;
+    Item& item = items[i];
+    item = made;
+    item.code = decode(text, &position, end);
+    item.character = item.code;
+    item.userValue = userValue;
+    userValue += fields.userValueStep;
     source += static_cast<uint32_t>(position - before);
-    run->m_count = i + 1;
+    boundaries[++i] = {(source & kTagMask) | kCharacterStart, kFreshBoundarySettings, nullptr};
   }
-  run->m_boundaries[run->m_count] = {(source & kTagMask) | kCharacterStart,
-                                     kFreshBoundarySettings, nullptr};
+  run->m_count = i;
 }
 
 void RunRecords::moveItems(TextRun* r, int32_t from, int32_t to, int32_t n) {

@@ -135,6 +135,25 @@ class TextRun : public ItemFields,
   // past kMaxItems items are left out and added to leftOutCount.
   static void appendText(TextRun* run, const void* text, int32_t start, int32_t end,
                          DecodeFunction decode, int32_t tag);
+  // The fields of its maker that every character item of one appended text
+  // shares (all null or 0 but the scale as appendText leaves them), and its
+  // user values: counted up from firstUserValue by `userValueStep` (0 gives
+  // every item the same one). Set as each item is made, they cost nothing
+  // over the item itself, where setting them item by item afterwards walks
+  // the new items once more.
+  struct MakerFields {
+    void* object = nullptr;  // the locale record
+    void* font = nullptr;
+    float scale = 1.0f;
+    void* userData = nullptr;
+    void* fallback = nullptr;
+    int32_t level = 0;
+    int32_t firstUserValue = 0;
+    int32_t userValueStep = 0;
+  };
+  // appendText giving the new items `fields`.
+  static void appendText(TextRun* run, const void* text, int32_t start, int32_t end, DecodeFunction decode, int32_t tag,
+                         const MakerFields& fields);
   // Grows the arrays to hold n items (exact size); false after an error.
   static bool reserve(TextRun* run, int32_t n);
   // Makes room for n items (at most kMaxItems taken) as appending does:
@@ -184,8 +203,8 @@ class TextRun : public ItemFields,
 
   // appendText with the decoder as a type, so that it can be in line.
   template <typename Decode>
-  static void appendDecoded(TextRun* run, const void* text, int32_t start, int32_t end, Decode decode,
-                            int32_t tag);
+  static void appendDecoded(TextRun* run, const void* text, int32_t start, int32_t end, Decode decode, int32_t tag,
+                            const MakerFields& fields);
   // Releases the records every item and entry owns.
   void releaseEntries();
   bool buildIndex();

@@ -49,15 +49,16 @@ void advancePoint(HyphenationPoints* self, int32_t*) {
 void appendWordPart(TextRun* run, const char* bytes, int32_t length, int32_t tag,
                  const RunRecord& record, int32_t* userValue) {
   const int32_t first = TextRun::itemCount(run);
-  TextRun::appendText(run, bytes, 0, length, nextUtf8, tag);
-  for (int32_t i = first; i < TextRun::itemCount(run); ++i) {
-    TextRun::setItemScale(run, i, record.size);
-    TextRun::setItemFont(run, i, const_cast<Font*>(record.ctsFont));
-    TextRun::setItemObject(run, i, const_cast<LocaleRecord*>(record.localeTag));
-    TextRun::setItemUserData(run, i, const_cast<void*>(record.run->shapingKey));
-    TextRun::setItemFontFallback(run, i, record.fallbackMap);
-    TextRun::setItemUserValue(run, i, (*userValue)++);
-  }
+  TextRun::MakerFields fields;
+  fields.object = const_cast<LocaleRecord*>(record.localeTag);
+  fields.font = const_cast<Font*>(record.ctsFont);
+  fields.scale = record.size;
+  fields.userData = const_cast<void*>(record.run->shapingKey);
+  fields.fallback = record.fallbackMap;
+  fields.firstUserValue = *userValue;
+  fields.userValueStep = 1;
+  TextRun::appendText(run, bytes, 0, length, nextUtf8, tag, fields);
+  *userValue += TextRun::itemCount(run) - first;
 }
 
 TextRun* buildReplacement(HyphenationPoints* self, int32_t* status, int32_t* first,

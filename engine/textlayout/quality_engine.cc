@@ -85,20 +85,33 @@ int32_t endTag(const TextRun* run) {
   return n == 0 ? 0 : boundaryTag(TextRun::boundaryValue(run, n));
 }
 
+// The boundaries between new items are made with the settings the text's
+// boundaries take: only the one before its first item needs them set.
+static_assert(boundary_settings::kLigatureLevel.get(kFreshBoundarySettings) == 2 &&
+              boundary_settings::kJoinState.get(kFreshBoundarySettings) == 2);
+
 int32_t appendRunText(TextRun* run, const char* text, int32_t length, int32_t tag,
                       const TextItemSettings& s) {
   const int32_t first = TextRun::itemCount(run);
-  TextRun::appendText(run, text, 0, length, nextUtf8, tag);
-  for (int32_t i = first; i < TextRun::itemCount(run); ++i) {
-    TextRun::setItemObject(run, i, const_cast<LocaleRecord*>(s.localeTag));
-    TextRun::setItemFont(run, i, const_cast<Font*>(s.font));
-    TextRun::setItemScale(run, i, s.size);
-    TextRun::setBoundaryBits0to2(run, i, 2);
-    TextRun::setBoundaryBits6to7(run, i, 2);
-    TextRun::setItemUserData(run, i, s.userData);
-    TextRun::setItemUserValue(run, i, s.userValue < 0 ? i : s.userValue);
-    TextRun::setItemFontFallback(run, i, s.fallbackMap);
-    TextRun::setItemLevel(run, i, s.level);
+  TextRun::MakerFields fields;
+  fields.object = const_cast<LocaleRecord*>(s.localeTag);
+  fields.font = const_cast<Font*>(s.font);
+  fields.scale = s.size;
+  fields.userData = s.userData;
+  fields.fallback = s.fallbackMap;
+  fields.level = s.level;
+  fields.firstUserValue = s.userValue < 0 ? first : s.userValue;
+  fields.userValueStep = s.userValue < 0 ? 1 : 0;
+  TextRun::appendText(run, text, 0, length, nextUtf8, tag, fields);
+  const int32_t end = TextRun::itemCount(run);
+  if (end == first) return first;
+  TextRun::setBoundaryBits0to2(run, first, 2);
+  TextRun::setBoundaryBits6to7(run, first, 2);
+  // New items share the default style record: only other style values
+  // give each a record of its own.
+  const ItemStyle::StyleValues fresh = TextRun::itemStyleValues(run, first);
+  if (fresh.shift == 0.0f && fresh.codes == s.codes && s.letterSpacing == 0) return first;
+  for (int32_t i = first; i < end; ++i) {
     TextRun::setItemStyleValues(run, i, 0.0f, s.codes);
     if (s.letterSpacing != 0) TextRun::setItemLetterSpacingAfter(run, i, s.letterSpacing);
   }
@@ -163,12 +176,21 @@ ParagraphRun::~ParagraphRun() {
   for (const FallbackMapEntry& entry : fallbackMaps) FontFallbackMap::destroy(entry.map, nullptr);
 }
 
-void ParagraphRun::retainFace(const uft::Value& face) {
-  if (faces != nullptr && std::find(faces->begin(), faces->end(), face) != faces->end()) return;
-  auto grown = faces != nullptr ? std::make_shared<std::vector<uft::Value>>(*faces)
-                                : std::make_shared<std::vector<uft::Value>>();
-  grown->push_back(face);
-  faces = std::move(grown);
+void ParagraphRun::retainFace(const uft::Value& face) { retainFaces(&face, 1); }
+
+void ParagraphRun::retainFaces(const uft::Value* given, size_t count) {
+  std::shared_ptr<std::vector<uft::Value>> grown;
+  for (size_t i = 0; i < count; ++i) {
+    const std::vector<uft::Value>* held = grown != nullptr ? grown.get() : faces.get();
+    if (held != nullptr && std::find(held->begin(), held->end(), given[i]) != held->end()) continue;
+    if (grown == nullptr) {
+      grown = faces != nullptr ? std::make_shared<std::vector<uft::Value>>(*faces)
+                               : std::make_shared<std::vector<uft::Value>>();
+      grown->reserve(grown->size() + count - i);
+    }
+    grown->push_back(given[i]);
+  }
+  if (grown != nullptr) faces = std::move(grown);
 }
 
 const LocaleRecord* ParagraphRun::localeRecordOf(const uft::Value& locale) {
@@ -186,12 +208,17 @@ FontFallbackMap* ParagraphRun::fallbackMapOf(const std::vector<uft::Value>& fall
   int32_t status = 0;
   FontFallbackMap* map = FontFallbackMap::create(heapClient(), &status, &gResolver);
   if (map == nullptr) return nullptr;
+  // The faces are retained together: one new list for the map, not one
+  // per face.
+  std::vector<uft::Value> fontFaces;
+  fontFaces.reserve(fallbackFaces.size());
   for (const uft::Value& fallback : fallbackFaces) {
     if (const Font* f = fontOfFace(fallback)) {
-      retainFace(FontFaceInfo::fromValue(fallback)->face);
+      fontFaces.push_back(FontFaceInfo::fromValue(fallback)->face);
       FontFallbackMap::addDefaultFont(map, reinterpret_cast<uintptr_t>(f));
     }
   }
+  retainFaces(fontFaces.data(), fontFaces.size());
   fallbackMaps.push_back({fallbackFaces, map});
   return map;
 }

@@ -84,6 +84,8 @@ struct ParagraphRun {
   FontFallbackMap* fallbackMapOf(const std::vector<uft::Value>& faces);
   // Keeps a face's font data for the paragraph's life (once per record).
   void retainFace(const uft::Value& face);
+  // The same for `count` faces, in one new list when any is new.
+  void retainFaces(const uft::Value* faces, size_t count);
   // The shaping core's record of a locale value's tag (parseLocaleTag).
   [[nodiscard]] const LocaleRecord* localeRecordOf(const uft::Value& locale);
 

@@ -60,6 +60,67 @@ TEST(TextRun, CreateAndAppend) {
   EXPECT_EQ(client.live, 0);
 }
 
+// Text appended with its maker's fields gives every new item those fields
+// and its user value (counted up or shared), and is otherwise the text the
+// plain append makes: the same codes, tags, boundaries and default fields.
+TEST(TextRun, AppendWithMakerFields) {
+  FailingClient client = makeClient();
+  int marker[3];
+  TextRun::MakerFields fields;
+  fields.object = &marker[0];
+  fields.font = &marker[1];
+  fields.scale = 12.5f;
+  fields.userData = &marker[2];
+  fields.fallback = &marker[0];
+  fields.level = 4;
+  const struct {
+    int32_t first;
+    int32_t step;
+  } kUserValues[] = {{7, 1}, {3, 0}};
+  for (const auto& u : kUserValues) {
+    SCOPED_TRACE(u.step);
+    TextRun* plain = newRun(&client);
+    TextRun* made = newRun(&client);
+    appendUtf8(plain, "x", 40);
+    appendUtf8(made, "x", 40);
+    // The entry before the new text keeps its settings.
+    TextRun::setBoundaryBits3to4(plain, 1, 2);
+    TextRun::setBoundaryBits3to4(made, 1, 2);
+    const char* text = "a\xC3\xA9\xE2\x80\x94z";
+    const auto length = static_cast<int32_t>(std::strlen(text));
+    fields.firstUserValue = u.first;
+    fields.userValueStep = u.step;
+    TextRun::appendText(plain, text, 0, length, nextUtf8, 50);
+    TextRun::appendText(made, text, 0, length, nextUtf8, 50, fields);
+    ASSERT_EQ(TextRun::itemCount(made), 5);
+    ASSERT_EQ(TextRun::itemCount(plain), 5);
+    for (int32_t i = 0; i <= 5; ++i) {
+      EXPECT_EQ(TextRun::boundaryValue(made, i), TextRun::boundaryValue(plain, i)) << i;
+      EXPECT_EQ(TextRun::boundarySettings(made, i), TextRun::boundarySettings(plain, i)) << i;
+    }
+    EXPECT_EQ(TextRun::itemScale(made, 0), 1.0f);  // the item before keeps its own
+    for (int32_t i = 1; i < 5; ++i) {
+      EXPECT_EQ(TextRun::itemCode(made, i), TextRun::itemCode(plain, i)) << i;
+      EXPECT_EQ(TextRun::itemCharacter(made, i), TextRun::itemCharacter(plain, i)) << i;
+      EXPECT_EQ(TextRun::itemMirroredGlyph(made, i), -1);
+      EXPECT_EQ(TextRun::itemOrientation(made, i), TextRun::itemOrientation(plain, i));
+      EXPECT_EQ(TextRun::itemScript(made, i), TextRun::itemScript(plain, i));
+      EXPECT_EQ(TextRun::itemKind(made, i), TextRun::itemKind(plain, i));
+      EXPECT_FALSE(TextRun::hasPrivateStyle(made, i));
+      EXPECT_EQ(TextRun::itemObject(made, i), &marker[0]);
+      EXPECT_EQ(TextRun::itemFont(made, i), &marker[1]);
+      EXPECT_EQ(TextRun::itemScale(made, i), 12.5f);
+      EXPECT_EQ(TextRun::itemUserData(made, i), &marker[2]);
+      EXPECT_EQ(TextRun::itemFontFallback(made, i), &marker[0]);
+      EXPECT_EQ(TextRun::itemLevel(made, i), 4);
+      EXPECT_EQ(TextRun::itemUserValue(made, i), u.first + (i - 1) * u.step);
+    }
+    TextRun::destroy(plain);
+    TextRun::destroy(made);
+  }
+  EXPECT_EQ(client.live, 0);
+}
+
 TEST(TextRun, InvalidTextAppendsNothing) {
   FailingClient client = makeClient();
   TextRun* run = newRun(&client);
@@ -93,6 +154,12 @@ TEST(TextRun, Utf8ReadInLineAppendsWhatTheDecoderReads) {
       {"ab\xC3\xA9", 3},   // cut by the range's end, the bytes after it completing the sequence
       {"a\x80z", -1},      // a stray continuation byte
       {"x\xC0\xAFy", -1},  // an overlong slash
+      // ASCII counted eight bytes at a time: what follows it, and where
+      // the range cuts it, are read as they are elsewhere.
+      {"sixteen bytes ok \xC3\xA9 and more ascii", -1},
+      {"sixteen bytes ok\xC0\xAF", -1},
+      {"twelve bytes", 9},
+      {"eight by\xE2\x80", -1},
   };
   for (const auto& t : kTexts) {
     SCOPED_TRACE(t.bytes);
