@@ -96,8 +96,34 @@ bool graphemeBreaks(int32_t prev, int32_t* w, int32_t code, int32_t* viramaScrip
   return true;
 }
 
-int32_t classAtIndex(const WordClassSource* source, int32_t index) {
-  return source->classAt(source, index);
+// The word-break class of item index of run: the character's class for
+// kind 0, ALetter (3) for an object that stays inside a word (kind 6),
+// Other (7) else.
+int32_t wordClassOfItem(const TextRun* run, int32_t index, const CharacterLookup& lookup) {
+  int32_t kind = TextRun::itemKind(run, index);
+  if (kind == 0) return lookup.wordBreakClass(TextRun::itemCode(run, index));
+  return kind == 6 ? 3 : 7;
+}
+
+// The word segmenter from position, the class of each index read by
+// classAt: inlined where the walk knows its source.
+template <typename ClassAt>
+int32_t wordBoundaryAfter(int32_t position, int32_t end, ClassAt classAt) {
+  int32_t state = 13;
+  int32_t mark = position;
+  for (int32_t a = position; a < end; ++a) {
+    int32_t c = classAt(a);
+    if (c < 0 || c > 12) c = 7;
+    int32_t t = kWordStates[state][c];
+    if (t == M) return mark;
+    if (t == E) return a;
+    if ((t & kMark) != 0) {
+      mark = a;
+      t -= kMark;
+    }
+    state = t;
+  }
+  return state <= 13 ? end : mark;
 }
 
 void resolveRangeSteps(TextRun* run, int32_t start, int32_t end) {
@@ -116,6 +142,7 @@ void resolveChildList(TextRun* run) {
 }  // namespace
 
 void markGraphemeClusters(TextRun* run, int32_t start, int32_t end) {
+  const CharacterLookup lookup;
   int32_t prev = -1;
   int32_t viramaScript = -1;
   for (int32_t i = start; i < end; ++i) {
@@ -126,7 +153,7 @@ void markGraphemeClusters(TextRun* run, int32_t start, int32_t end) {
       continue;
     }
     int32_t code = TextRun::itemCode(run, i);
-    int32_t w = graphemeClusterClass(code);
+    int32_t w = lookup.graphemeClass(code);
     setClusterStart(run, i, graphemeBreaks(prev, &w, code, &viramaScript));
     prev = w;
   }
@@ -134,31 +161,17 @@ void markGraphemeClusters(TextRun* run, int32_t start, int32_t end) {
 }
 
 int32_t wordBreakClassSource(const WordClassSource* source, int32_t index) {
-  int32_t kind = TextRun::itemKind(source->run, index);
-  if (kind == 0) return unicodeProperty4(TextRun::itemCode(source->run, index));
-  return kind == 6 ? 3 : 7;
+  return wordClassOfItem(source->run, index, CharacterLookup());
 }
 
 int32_t nextWordBoundary(int32_t position, int32_t end, const WordClassSource* source) {
-  int32_t state = 13;
-  int32_t mark = position;
-  for (int32_t a = position; a < end; ++a) {
-    int32_t c = classAtIndex(source, a);
-    if (c < 0 || c > 12) c = 7;
-    int32_t t = kWordStates[state][c];
-    if (t == M) return mark;
-    if (t == E) return a;
-    if ((t & kMark) != 0) {
-      mark = a;
-      t -= kMark;
-    }
-    state = t;
-  }
-  return state <= 13 ? end : mark;
+  return wordBoundaryAfter(position, end,
+                           [source](int32_t index) { return source->classAt(source, index); });
 }
 
 void markWordBoundaries(TextRun* run, int32_t start, int32_t end) {
-  WordClassSource source{wordBreakClassSource, run};
+  const CharacterLookup lookup;
+  auto classAt = [run, &lookup](int32_t index) { return wordClassOfItem(run, index, lookup); };
   for (int32_t i = start; i < end;) {
     TextRun::setBoundaryValue(run, i, setBoundaryBit30(TextRun::boundaryValue(run, i), 1));
     if (TextRun* nested = nestedOf(run, i)) {
@@ -173,7 +186,7 @@ void markWordBoundaries(TextRun* run, int32_t start, int32_t end) {
     int32_t k = TextRun::nextNestedItem(run, i + 1, end);
     int32_t j = i;
     while (j < k) {
-      int32_t b = nextWordBoundary(j, end, &source);
+      int32_t b = wordBoundaryAfter(j, end, classAt);
       for (int32_t m = j + 1; m < b; ++m) {
         if (TextRun::itemKind(run, m) == 6) TextRun::setBoundaryBits3to4(run, m, 1);
       }
@@ -186,6 +199,7 @@ void markWordBoundaries(TextRun* run, int32_t start, int32_t end) {
 }
 
 void resolveScripts(TextRun* run, int32_t start, int32_t end) {
+  const CharacterLookup lookup;
   int32_t prev = kUnresolvedScript;
   int32_t first = kLatin;
   int32_t deferEnd = start;
@@ -199,7 +213,7 @@ void resolveScripts(TextRun* run, int32_t start, int32_t end) {
     int32_t found = kUnresolvedScript;
     for (int32_t j = i; j < c; ++j) {
       if (!isCharacter(run, j)) continue;
-      int32_t sc = scriptCode(TextRun::itemCode(run, j));
+      int32_t sc = lookup.script(TextRun::itemCode(run, j));
       if (sc == kNoScript || sc == kOtherNoScript) continue;
       found = sc;
       break;
