@@ -119,6 +119,35 @@ TEST(PropertyResolution, NestedRunsAndChildRuns) {
   TextRun::destroy(run);
 }
 
+// The word walk reads Latin-1 classes from a table and inlines its reads:
+// its words are those of the segmenter over a source that asks the range
+// lookup of every character; characters with a script of their own keep it.
+int32_t rangeWordClass(const WordClassSource* source, int32_t index) {
+  return unicodeProperty4(TextRun::itemCode(source->run, index));
+}
+
+TEST(PropertyResolution, LatinWalksAgreeWithTheRangeLookups) {
+  for (const V& codes : latinAndMixedTexts()) {
+    SCOPED_TRACE(testing::PrintToString(codes));
+    TextRun* run = runOf(codes);
+    const auto n = static_cast<int32_t>(codes.size());
+    resolveCharacterProperties(run, 0, n);
+    const WordClassSource source{rangeWordClass, run};
+    V words;
+    for (int32_t p = 0; p < n;) {
+      p = nextWordBoundary(p, n, &source);
+      if (p < n && boundaryBit29(TextRun::boundaryValue(run, p)) != 0) words.push_back(p);
+    }
+    V marks = marked(run, 30);
+    EXPECT_EQ(marks, words);
+    for (int32_t i = 0; i < n; ++i) {
+      const int32_t own = scriptCode(codes[size_t(i)]);
+      if (own != 125 && own != 126) EXPECT_EQ(TextRun::itemScript(run, i), own) << i;
+    }
+    TextRun::destroy(run);
+  }
+}
+
 #ifdef BOOKENGINE_UNICODE_DIR
 // The published grapheme and word break tests of Unicode 5.1.0.
 // Departures of the grapheme test (line numbers of GraphemeBreakTest.txt):
