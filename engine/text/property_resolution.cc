@@ -126,11 +126,50 @@ int32_t wordBoundaryAfter(int32_t position, int32_t end, ClassAt classAt) {
   return state <= 13 ? end : mark;
 }
 
+// The script of the cluster [i, c): that of its first character with a
+// script of its own, else unresolved.
+int32_t clusterScript(const TextRun* run, int32_t i, int32_t c, const CharacterLookup& lookup) {
+  for (int32_t j = i; j < c; ++j) {
+    if (!isCharacter(run, j)) continue;
+    int32_t sc = lookup.script(TextRun::itemCode(run, j));
+    if (sc != kNoScript && sc != kOtherNoScript) return sc;
+  }
+  return kUnresolvedScript;
+}
+
+void setCharacterScripts(TextRun* run, int32_t from, int32_t to, int32_t script) {
+  for (int32_t j = from; j < to; ++j) {
+    if (isCharacter(run, j)) TextRun::setItemScript(run, j, script);
+  }
+}
+
+// The join states of the boundaries before the items, walked behind the
+// scripts: an automatic state (2) becomes 1 between two characters of
+// scripts that do not join cursively, 0 beside one that does or beside an
+// object.
+struct JoinWalk {
+  int32_t next;  // the first item not walked yet
+  int32_t prevFlag = 0;
+
+  void walkTo(TextRun* run, int32_t to) {
+    for (; next < to; ++next) {
+      int32_t flag = 0;
+      if (isCharacter(run, next)) {
+        int32_t sc = TextRun::itemScript(run, next);
+        flag = (sc == 24 || sc == 27 || sc == 28 || sc == 30) ? 0 : 1;
+      }
+      if (TextRun::boundaryBits6to7(run, next) == 2) {
+        TextRun::setBoundaryBits6to7(run, next, prevFlag & flag);
+      }
+      prevFlag = flag;
+    }
+  }
+};
+
 void resolveRangeSteps(TextRun* run, int32_t start, int32_t end) {
   markGraphemeClusters(run, start, end);
   markWordBoundaries(run, start, end);
-  resolveScripts(run, start, end);
-  resolveJoinStates(run, start, end);
+  resolveScriptsAndJoins(run, start, end);
 }
 
 void resolveChildList(TextRun* run) {
@@ -198,57 +237,30 @@ void markWordBoundaries(TextRun* run, int32_t start, int32_t end) {
   }
 }
 
-void resolveScripts(TextRun* run, int32_t start, int32_t end) {
+void resolveScriptsAndJoins(TextRun* run, int32_t start, int32_t end) {
   const CharacterLookup lookup;
+  JoinWalk joins{start};
   int32_t prev = kUnresolvedScript;
-  int32_t first = kLatin;
-  int32_t deferEnd = start;
   for (int32_t i = start; i < end;) {
     if (!isCharacter(run, i)) {
-      if (TextRun* nested = nestedOf(run, i)) resolveScripts(nested, 0, TextRun::itemCount(nested));
+      if (TextRun* nested = nestedOf(run, i)) resolveScriptsAndJoins(nested, 0, TextRun::itemCount(nested));
       ++i;
       continue;
     }
     int32_t c = TextRun::clusterEnd(run, i, end);
-    int32_t found = kUnresolvedScript;
-    for (int32_t j = i; j < c; ++j) {
-      if (!isCharacter(run, j)) continue;
-      int32_t sc = lookup.script(TextRun::itemCode(run, j));
-      if (sc == kNoScript || sc == kOtherNoScript) continue;
-      found = sc;
-      break;
-    }
+    int32_t found = clusterScript(run, i, c, lookup);
+    if (found == kUnresolvedScript) found = prev;
     if (found != kUnresolvedScript) {
-      for (int32_t j = i; j < c; ++j) TextRun::setItemScript(run, j, found);
-      if (prev == kUnresolvedScript) first = found;
+      // The clusters before the first with a script take its script.
+      if (prev == kUnresolvedScript) setCharacterScripts(run, start, i, found);
+      setCharacterScripts(run, i, c, found);
       prev = found;
-    } else if (prev != kUnresolvedScript) {
-      for (int32_t j = i; j < c; ++j) TextRun::setItemScript(run, j, prev);
-    } else {
-      deferEnd = c;
+      joins.walkTo(run, c);
     }
     i = c;
   }
-  for (int32_t i = start; i < deferEnd; ++i) {
-    if (isCharacter(run, i)) TextRun::setItemScript(run, i, first);
-  }
-}
-
-void resolveJoinStates(TextRun* run, int32_t start, int32_t end) {
-  int32_t prevFlag = 0;
-  for (int32_t i = start; i < end; ++i) {
-    int32_t flag = 0;
-    if (isCharacter(run, i)) {
-      int32_t sc = TextRun::itemScript(run, i);
-      flag = (sc == 24 || sc == 27 || sc == 28 || sc == 30) ? 0 : 1;
-    } else if (TextRun* nested = nestedOf(run, i)) {
-      resolveJoinStates(nested, 0, TextRun::itemCount(nested));
-    }
-    if (TextRun::boundaryBits6to7(run, i) == 2) {
-      TextRun::setBoundaryBits6to7(run, i, prevFlag & flag);
-    }
-    prevFlag = flag;
-  }
+  if (prev == kUnresolvedScript) setCharacterScripts(run, start, end, kLatin);
+  joins.walkTo(run, end);
 }
 
 void resolveChildRunProperties(TextRun* run, int32_t count) {

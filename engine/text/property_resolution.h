@@ -18,8 +18,9 @@ void resolveChildRunProperties(TextRun* run, int32_t count);
 
 void markGraphemeClusters(TextRun* run, int32_t start, int32_t end);
 void markWordBoundaries(TextRun* run, int32_t start, int32_t end);
-void resolveScripts(TextRun* run, int32_t start, int32_t end);
-void resolveJoinStates(TextRun* run, int32_t start, int32_t end);
+// Scripts cluster by cluster, then the automatic join states of the
+// boundaries from the scripts on both sides, in the same walk.
+void resolveScriptsAndJoins(TextRun* run, int32_t start, int32_t end);
 
 // Class source of the word segmenter: its first member is the callback.
 struct WordClassSource {
