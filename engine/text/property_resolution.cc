@@ -199,10 +199,6 @@ void markGraphemeClusters(TextRun* run, int32_t start, int32_t end) {
   TextRun::setBoundaryValue(run, end, setBoundaryBit29(TextRun::boundaryValue(run, end), 1));
 }
 
-int32_t wordBreakClassSource(const WordClassSource* source, int32_t index) {
-  return wordClassOfItem(source->run, index, CharacterLookup());
-}
-
 int32_t nextWordBoundary(int32_t position, int32_t end, const WordClassSource* source) {
   return wordBoundaryAfter(position, end,
                            [source](int32_t index) { return source->classAt(source, index); });

@@ -28,10 +28,6 @@ struct WordClassSource {
   const TextRun* run;
 };
 
-// The word-break class of item index: the character's class for kind 0,
-// ALetter (3) for an object that stays inside a word (kind 6), Other (7) else.
-int32_t wordBreakClassSource(const WordClassSource* source, int32_t index);
-
 // End of the word segment that begins at position: never above end, and
 // above position whenever position < end.
 int32_t nextWordBoundary(int32_t position, int32_t end, const WordClassSource* source);
