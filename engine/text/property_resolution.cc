@@ -137,18 +137,24 @@ int32_t clusterScript(const TextRun* run, int32_t i, int32_t c, const CharacterL
   return kUnresolvedScript;
 }
 
+void setScripts(TextRun* run, int32_t from, int32_t to, int32_t script) {
+  for (int32_t j = from; j < to; ++j) TextRun::setItemScript(run, j, script);
+}
+
 void setCharacterScripts(TextRun* run, int32_t from, int32_t to, int32_t script) {
   for (int32_t j = from; j < to; ++j) {
     if (isCharacter(run, j)) TextRun::setItemScript(run, j, script);
   }
 }
 
-// The join states of the boundaries before the items, walked behind the
-// scripts: an automatic state (2) becomes 1 between two characters of
-// scripts that do not join cursively, 0 beside one that does or beside an
-// object.
+// The join states of the boundaries before the items, from their scripts:
+// an automatic state (2) becomes 1 (kerning and the joined features act
+// across it) between two characters outside Han and Kana, else 0. The walk
+// goes on from where it stopped; a walk behind the script step leaves the
+// nested runs to that step.
 struct JoinWalk {
   int32_t next;  // the first item not walked yet
+  bool visitsNested;
   int32_t prevFlag = 0;
 
   void walkTo(TextRun* run, int32_t to) {
@@ -157,6 +163,8 @@ struct JoinWalk {
       if (isCharacter(run, next)) {
         int32_t sc = TextRun::itemScript(run, next);
         flag = (sc == 24 || sc == 27 || sc == 28 || sc == 30) ? 0 : 1;
+      } else if (TextRun* nested = visitsNested ? nestedOf(run, next) : nullptr) {
+        resolveJoinStates(nested, 0, TextRun::itemCount(nested));
       }
       if (TextRun::boundaryBits6to7(run, next) == 2) {
         TextRun::setBoundaryBits6to7(run, next, prevFlag & flag);
@@ -166,10 +174,42 @@ struct JoinWalk {
   }
 };
 
+// The script step; with kJoins the join states follow the scripts in the
+// same walk, while the items are still in cache (the join state of a
+// boundary needs the final scripts on both sides: those of the leading
+// clusters without a script are known at the first cluster with one).
+template <bool kJoins>
+void resolveScriptWalk(TextRun* run, int32_t start, int32_t end) {
+  const CharacterLookup lookup;
+  JoinWalk joins{start, false};
+  int32_t prev = kUnresolvedScript;
+  for (int32_t i = start; i < end;) {
+    if (!isCharacter(run, i)) {
+      if (TextRun* nested = nestedOf(run, i)) resolveScriptWalk<kJoins>(nested, 0, TextRun::itemCount(nested));
+      ++i;
+      continue;
+    }
+    int32_t c = TextRun::clusterEnd(run, i, end);
+    int32_t found = clusterScript(run, i, c, lookup);
+    if (found == kUnresolvedScript) found = prev;
+    if (found != kUnresolvedScript) {
+      // The clusters before the first with a script take its script.
+      if (prev == kUnresolvedScript) setCharacterScripts(run, start, i, found);
+      setScripts(run, i, c, found);
+      prev = found;
+      if (kJoins) joins.walkTo(run, c);
+    }
+    i = c;
+  }
+  // A range without a script character is Latin.
+  if (prev == kUnresolvedScript) setCharacterScripts(run, start, end, kLatin);
+  if (kJoins) joins.walkTo(run, end);
+}
+
 void resolveRangeSteps(TextRun* run, int32_t start, int32_t end) {
   markGraphemeClusters(run, start, end);
   markWordBoundaries(run, start, end);
-  resolveScriptsAndJoins(run, start, end);
+  resolveScriptWalk<true>(run, start, end);
 }
 
 void resolveChildList(TextRun* run) {
@@ -197,6 +237,10 @@ void markGraphemeClusters(TextRun* run, int32_t start, int32_t end) {
     prev = w;
   }
   TextRun::setBoundaryValue(run, end, setBoundaryBit29(TextRun::boundaryValue(run, end), 1));
+}
+
+int32_t wordBreakClassSource(const WordClassSource* source, int32_t index) {
+  return wordClassOfItem(source->run, index, CharacterLookup());
 }
 
 int32_t nextWordBoundary(int32_t position, int32_t end, const WordClassSource* source) {
@@ -233,30 +277,11 @@ void markWordBoundaries(TextRun* run, int32_t start, int32_t end) {
   }
 }
 
-void resolveScriptsAndJoins(TextRun* run, int32_t start, int32_t end) {
-  const CharacterLookup lookup;
-  JoinWalk joins{start};
-  int32_t prev = kUnresolvedScript;
-  for (int32_t i = start; i < end;) {
-    if (!isCharacter(run, i)) {
-      if (TextRun* nested = nestedOf(run, i)) resolveScriptsAndJoins(nested, 0, TextRun::itemCount(nested));
-      ++i;
-      continue;
-    }
-    int32_t c = TextRun::clusterEnd(run, i, end);
-    int32_t found = clusterScript(run, i, c, lookup);
-    if (found == kUnresolvedScript) found = prev;
-    if (found != kUnresolvedScript) {
-      // The clusters before the first with a script take its script.
-      if (prev == kUnresolvedScript) setCharacterScripts(run, start, i, found);
-      setCharacterScripts(run, i, c, found);
-      prev = found;
-      joins.walkTo(run, c);
-    }
-    i = c;
-  }
-  if (prev == kUnresolvedScript) setCharacterScripts(run, start, end, kLatin);
-  joins.walkTo(run, end);
+void resolveScripts(TextRun* run, int32_t start, int32_t end) { resolveScriptWalk<false>(run, start, end); }
+
+void resolveJoinStates(TextRun* run, int32_t start, int32_t end) {
+  JoinWalk walk{start, true};
+  walk.walkTo(run, end);
 }
 
 void resolveChildRunProperties(TextRun* run, int32_t count) {

@@ -18,15 +18,18 @@ void resolveChildRunProperties(TextRun* run, int32_t count);
 
 void markGraphemeClusters(TextRun* run, int32_t start, int32_t end);
 void markWordBoundaries(TextRun* run, int32_t start, int32_t end);
-// Scripts cluster by cluster, then the automatic join states of the
-// boundaries from the scripts on both sides, in the same walk.
-void resolveScriptsAndJoins(TextRun* run, int32_t start, int32_t end);
+void resolveScripts(TextRun* run, int32_t start, int32_t end);
+void resolveJoinStates(TextRun* run, int32_t start, int32_t end);
 
 // Class source of the word segmenter: its first member is the callback.
 struct WordClassSource {
   int32_t (*classAt)(const WordClassSource* source, int32_t index);
   const TextRun* run;
 };
+
+// The word-break class of item index: the character's class for kind 0,
+// ALetter (3) for an object that stays inside a word (kind 6), Other (7) else.
+int32_t wordBreakClassSource(const WordClassSource* source, int32_t index);
 
 // End of the word segment that begins at position: never above end, and
 // above position whenever position < end.

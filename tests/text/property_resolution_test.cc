@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "text/bidi_levels.h"
 #include "text/text_run.h"
 #include "text/unicode_properties.h"
 #include "text_test_support.h"
@@ -144,6 +145,20 @@ TEST(PropertyResolution, LatinWalksAgreeWithTheRangeLookups) {
       const int32_t own = scriptCode(codes[size_t(i)]);
       if (own != 125 && own != 126) EXPECT_EQ(TextRun::itemScript(run, i), own) << i;
     }
+    // The pass sets the join states in the walk of the scripts: as the
+    // steps one after the other do.
+    TextRun* stepped = runOf(codes);
+    resolveBidiLevelsInRange(stepped, 0, n);
+    markGraphemeClusters(stepped, 0, n);
+    markWordBoundaries(stepped, 0, n);
+    resolveScripts(stepped, 0, n);
+    resolveJoinStates(stepped, 0, n);
+    for (int32_t i = 0; i <= n; ++i) {
+      EXPECT_EQ(TextRun::boundaryValue(run, i), TextRun::boundaryValue(stepped, i)) << i;
+      EXPECT_EQ(TextRun::boundarySettings(run, i), TextRun::boundarySettings(stepped, i)) << i;
+      if (i < n) EXPECT_EQ(TextRun::itemScript(run, i), TextRun::itemScript(stepped, i)) << i;
+    }
+    TextRun::destroy(stepped);
     TextRun::destroy(run);
   }
 }

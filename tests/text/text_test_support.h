@@ -85,6 +85,7 @@ inline std::vector<std::vector<int32_t>> latinAndMixedTexts() {
                    0x00AD, 'x', '\r', '\n', 0x0915, 0x094D, 0x0937, '-', '-', 0x1F600, 'z'});
   texts.push_back({'(', 'a', ')', '[', 0x00C6, ']', '{', '}', '<', '>', '\t', 0x00BF, '?',
                    0x00D7, 0x00F7, 0xFEFF, 0x200D, 0x0410, 0x0301, '\'', 's'});
+  texts.push_back({' ', '1', 0x30A2, 0x30A3, 'k', 'a', 0x3042, ' ', 0x4E00, 0x4E8C, '.', 'B'});
   return texts;
 }
 
