@@ -21,6 +21,24 @@ void breakClassesWholeRun(TextRun* run, LineBreaker* breaker) {
   assignBreakClasses(run, 0, TextRun::itemCount(run), breaker);
 }
 
+// The line-break class of item index: ID for a nested run, the inline
+// object class for other objects, the breaker's override or the
+// character's class for characters.
+int32_t lineClassOfItem(const TextRun* run, int32_t index, const LineBreaker* breaker,
+                        const CharacterLookup& lookup) {
+  int32_t kind = TextRun::itemKind(run, index);
+  if (kind == 4) return kClassID;
+  if (kind != 0) return kClassInlineObject;
+  int32_t code = TextRun::itemCode(run, index);
+  if (breaker->classOverride != nullptr) return breaker->classOverride(breaker, code);
+  return lookup.lineBreakClass(code);
+}
+
+// Sets the break action of boundary i unless the client set one.
+void keepOrSetBreakAction(TextRun* run, int32_t i, int32_t action) {
+  if (TextRun::breakAction(run, i) == 0) TextRun::setBoundaryBits3to4(run, i, action);
+}
+
 // Both steps visit the child list themselves before the range.
 void classifyItems(TextRun* run, int32_t start, int32_t end, LineBreaker* breaker) {
   assignTrimClasses(run, start, end, 0, breaker);
@@ -75,27 +93,24 @@ void assignBreakClasses(TextRun* run, int32_t from, int32_t to, LineBreaker* bre
 
 int32_t breakClassSource(const BreakClassSource* source, int32_t index) {
   const auto* s = reinterpret_cast<const BreakClassRunSource*>(source);
-  int32_t kind = TextRun::itemKind(s->run, index);
-  if (kind == 4) return kClassID;
-  if (kind != 0) return kClassInlineObject;
-  int32_t code = TextRun::itemCode(s->run, index);
-  if (s->breaker->classOverride != nullptr) return s->breaker->classOverride(s->breaker, code);
-  return defaultLineBreakClass(code);
+  return lineClassOfItem(s->run, index, s->breaker, CharacterLookup());
 }
 
 void classifyBreaks(TextRun* run, int32_t start, int32_t end, LineBreaker* breaker) {
   if (TextRun::errorCode(run) != 0 || start >= end) return;
   classifyItems(run, start, end, breaker);
-  BreakClassRunSource source{{breakClassSource}, run, breaker};
+  const CharacterLookup lookup;
+  auto classAt = [run, breaker, &lookup](int32_t index) {
+    return lineClassOfItem(run, index, breaker, lookup);
+  };
+  // Boundaries between opportunities get no break, in the same walk.
+  keepOrSetBreakAction(run, start, 1);
   for (int32_t p = start; p < end;) {
     int32_t kind = 0;
-    p = nextBreakOpportunity(p, end, &source.base, &kind);
-    if (TextRun::breakAction(run, p) == 0) {
-      TextRun::setBoundaryBits3to4(run, p, kind == kBreakOpportunity ? 2 : 3);
-    }
-  }
-  for (int32_t i = start; i <= end; ++i) {
-    if (TextRun::breakAction(run, i) == 0) TextRun::setBoundaryBits3to4(run, i, 1);
+    const int32_t next = breakOpportunityAfter(p, end, classAt, &kind);
+    for (int32_t i = p + 1; i < next; ++i) keepOrSetBreakAction(run, i, 1);
+    keepOrSetBreakAction(run, next, kind == kBreakOpportunity ? 2 : 3);
+    p = next;
   }
   TextRun::setBoundaryBits3to4(run, end, 3);
 }

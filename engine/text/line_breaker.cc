@@ -34,6 +34,7 @@ int32_t frenchSpaceClass(const TextRun* run, int32_t i, int32_t start, int32_t e
 }
 
 void generalClassify(LineBreaker* breaker, TextRun* run, int32_t start, int32_t end) {
+  const CharacterLookup lookup;
   for (int32_t i = start; i < end;) {
     int32_t e = TextRun::clusterEnd(run, i, end);
     int32_t c = TextRun::itemCode(run, i);
@@ -53,7 +54,7 @@ void generalClassify(LineBreaker* breaker, TextRun* run, int32_t start, int32_t 
           if (TextRun::breakAction(run, i + 1) == 0) TextRun::setBoundaryBits3to4(run, i + 1, 1);
         }
       }
-    } else if (isWhiteSpace(c) != 0) {
+    } else if (lookup.whiteSpace(c) != 0) {
       cls = kFixedSpace;
     }
     for (int32_t j = i; j < e; ++j) TextRun::setItemBreakClass(run, j, cls);

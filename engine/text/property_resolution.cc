@@ -96,54 +96,23 @@ bool graphemeBreaks(int32_t prev, int32_t* w, int32_t code, int32_t* viramaScrip
   return true;
 }
 
-int32_t classAtIndex(const WordClassSource* source, int32_t index) {
-  return source->classAt(source, index);
-}
-
-void resolveRangeSteps(TextRun* run, int32_t start, int32_t end) {
-  markGraphemeClusters(run, start, end);
-  markWordBoundaries(run, start, end);
-  resolveScripts(run, start, end);
-  resolveJoinStates(run, start, end);
-}
-
-void resolveChildList(TextRun* run) {
-  for (ChildRunNode* node = TextRun::childRuns(run); node != nullptr; node = node->next) {
-    if (node->run != nullptr) resolveChildRunProperties(node->run, TextRun::itemCount(node->run));
-  }
-}
-
-}  // namespace
-
-void markGraphemeClusters(TextRun* run, int32_t start, int32_t end) {
-  int32_t prev = -1;
-  int32_t viramaScript = -1;
-  for (int32_t i = start; i < end; ++i) {
-    if (!isCharacter(run, i)) {
-      if (TextRun* nested = nestedOf(run, i)) markGraphemeClusters(nested, 0, TextRun::itemCount(nested));
-      setClusterStart(run, i, true);
-      prev = kControl;
-      continue;
-    }
-    int32_t code = TextRun::itemCode(run, i);
-    int32_t w = graphemeClusterClass(code);
-    setClusterStart(run, i, graphemeBreaks(prev, &w, code, &viramaScript));
-    prev = w;
-  }
-  TextRun::setBoundaryValue(run, end, setBoundaryBit29(TextRun::boundaryValue(run, end), 1));
-}
-
-int32_t wordBreakClassSource(const WordClassSource* source, int32_t index) {
-  int32_t kind = TextRun::itemKind(source->run, index);
-  if (kind == 0) return unicodeProperty4(TextRun::itemCode(source->run, index));
+// The word-break class of item index of run: the character's class for
+// kind 0, ALetter (3) for an object that stays inside a word (kind 6),
+// Other (7) else.
+int32_t wordClassOfItem(const TextRun* run, int32_t index, const CharacterLookup& lookup) {
+  int32_t kind = TextRun::itemKind(run, index);
+  if (kind == 0) return lookup.wordBreakClass(TextRun::itemCode(run, index));
   return kind == 6 ? 3 : 7;
 }
 
-int32_t nextWordBoundary(int32_t position, int32_t end, const WordClassSource* source) {
+// The word segmenter from position, the class of each index read by
+// classAt: inlined where the walk knows its source.
+template <typename ClassAt>
+int32_t wordBoundaryAfter(int32_t position, int32_t end, ClassAt classAt) {
   int32_t state = 13;
   int32_t mark = position;
   for (int32_t a = position; a < end; ++a) {
-    int32_t c = classAtIndex(source, a);
+    int32_t c = classAt(a);
     if (c < 0 || c > 12) c = 7;
     int32_t t = kWordStates[state][c];
     if (t == M) return mark;
@@ -157,8 +126,131 @@ int32_t nextWordBoundary(int32_t position, int32_t end, const WordClassSource* s
   return state <= 13 ? end : mark;
 }
 
+// The script of the cluster [i, c): that of its first character with a
+// script of its own, else unresolved.
+int32_t clusterScript(const TextRun* run, int32_t i, int32_t c, const CharacterLookup& lookup) {
+  for (int32_t j = i; j < c; ++j) {
+    if (!isCharacter(run, j)) continue;
+    int32_t sc = lookup.script(TextRun::itemCode(run, j));
+    if (sc != kNoScript && sc != kOtherNoScript) return sc;
+  }
+  return kUnresolvedScript;
+}
+
+void setScripts(TextRun* run, int32_t from, int32_t to, int32_t script) {
+  for (int32_t j = from; j < to; ++j) TextRun::setItemScript(run, j, script);
+}
+
+void setCharacterScripts(TextRun* run, int32_t from, int32_t to, int32_t script) {
+  for (int32_t j = from; j < to; ++j) {
+    if (isCharacter(run, j)) TextRun::setItemScript(run, j, script);
+  }
+}
+
+// The join states of the boundaries before the items, from their scripts:
+// an automatic state (2) becomes 1 (kerning and the joined features act
+// across it) between two characters outside Han and Kana, else 0. The walk
+// goes on from where it stopped; a walk behind the script step leaves the
+// nested runs to that step.
+struct JoinWalk {
+  int32_t next;  // the first item not walked yet
+  bool visitsNested;
+  int32_t prevFlag = 0;
+
+  void walkTo(TextRun* run, int32_t to) {
+    for (; next < to; ++next) {
+      int32_t flag = 0;
+      if (isCharacter(run, next)) {
+        int32_t sc = TextRun::itemScript(run, next);
+        flag = (sc == 24 || sc == 27 || sc == 28 || sc == 30) ? 0 : 1;
+      } else if (TextRun* nested = visitsNested ? nestedOf(run, next) : nullptr) {
+        resolveJoinStates(nested, 0, TextRun::itemCount(nested));
+      }
+      if (TextRun::boundaryBits6to7(run, next) == 2) {
+        TextRun::setBoundaryBits6to7(run, next, prevFlag & flag);
+      }
+      prevFlag = flag;
+    }
+  }
+};
+
+// The script step; with kJoins the join states follow the scripts in the
+// same walk, while the items are still in cache (the join state of a
+// boundary needs the final scripts on both sides: those of the leading
+// clusters without a script are known at the first cluster with one).
+template <bool kJoins>
+void resolveScriptWalk(TextRun* run, int32_t start, int32_t end) {
+  const CharacterLookup lookup;
+  JoinWalk joins{start, false};
+  int32_t prev = kUnresolvedScript;
+  for (int32_t i = start; i < end;) {
+    if (!isCharacter(run, i)) {
+      if (TextRun* nested = nestedOf(run, i)) resolveScriptWalk<kJoins>(nested, 0, TextRun::itemCount(nested));
+      ++i;
+      continue;
+    }
+    int32_t c = TextRun::clusterEnd(run, i, end);
+    int32_t found = clusterScript(run, i, c, lookup);
+    if (found == kUnresolvedScript) found = prev;
+    if (found != kUnresolvedScript) {
+      // The clusters before the first with a script take its script.
+      if (prev == kUnresolvedScript) setCharacterScripts(run, start, i, found);
+      setScripts(run, i, c, found);
+      prev = found;
+      if (kJoins) joins.walkTo(run, c);
+    }
+    i = c;
+  }
+  // A range without a script character is Latin.
+  if (prev == kUnresolvedScript) setCharacterScripts(run, start, end, kLatin);
+  if (kJoins) joins.walkTo(run, end);
+}
+
+void resolveRangeSteps(TextRun* run, int32_t start, int32_t end) {
+  markGraphemeClusters(run, start, end);
+  markWordBoundaries(run, start, end);
+  resolveScriptWalk<true>(run, start, end);
+}
+
+void resolveChildList(TextRun* run) {
+  for (ChildRunNode* node = TextRun::childRuns(run); node != nullptr; node = node->next) {
+    if (node->run != nullptr) resolveChildRunProperties(node->run, TextRun::itemCount(node->run));
+  }
+}
+
+}  // namespace
+
+void markGraphemeClusters(TextRun* run, int32_t start, int32_t end) {
+  const CharacterLookup lookup;
+  int32_t prev = -1;
+  int32_t viramaScript = -1;
+  for (int32_t i = start; i < end; ++i) {
+    if (!isCharacter(run, i)) {
+      if (TextRun* nested = nestedOf(run, i)) markGraphemeClusters(nested, 0, TextRun::itemCount(nested));
+      setClusterStart(run, i, true);
+      prev = kControl;
+      continue;
+    }
+    int32_t code = TextRun::itemCode(run, i);
+    int32_t w = lookup.graphemeClass(code);
+    setClusterStart(run, i, graphemeBreaks(prev, &w, code, &viramaScript));
+    prev = w;
+  }
+  TextRun::setBoundaryValue(run, end, setBoundaryBit29(TextRun::boundaryValue(run, end), 1));
+}
+
+int32_t wordBreakClassSource(const WordClassSource* source, int32_t index) {
+  return wordClassOfItem(source->run, index, CharacterLookup());
+}
+
+int32_t nextWordBoundary(int32_t position, int32_t end, const WordClassSource* source) {
+  return wordBoundaryAfter(position, end,
+                           [source](int32_t index) { return source->classAt(source, index); });
+}
+
 void markWordBoundaries(TextRun* run, int32_t start, int32_t end) {
-  WordClassSource source{wordBreakClassSource, run};
+  const CharacterLookup lookup;
+  auto classAt = [run, &lookup](int32_t index) { return wordClassOfItem(run, index, lookup); };
   for (int32_t i = start; i < end;) {
     TextRun::setBoundaryValue(run, i, setBoundaryBit30(TextRun::boundaryValue(run, i), 1));
     if (TextRun* nested = nestedOf(run, i)) {
@@ -173,7 +265,7 @@ void markWordBoundaries(TextRun* run, int32_t start, int32_t end) {
     int32_t k = TextRun::nextNestedItem(run, i + 1, end);
     int32_t j = i;
     while (j < k) {
-      int32_t b = nextWordBoundary(j, end, &source);
+      int32_t b = wordBoundaryAfter(j, end, classAt);
       for (int32_t m = j + 1; m < b; ++m) {
         if (TextRun::itemKind(run, m) == 6) TextRun::setBoundaryBits3to4(run, m, 1);
       }
@@ -185,56 +277,11 @@ void markWordBoundaries(TextRun* run, int32_t start, int32_t end) {
   }
 }
 
-void resolveScripts(TextRun* run, int32_t start, int32_t end) {
-  int32_t prev = kUnresolvedScript;
-  int32_t first = kLatin;
-  int32_t deferEnd = start;
-  for (int32_t i = start; i < end;) {
-    if (!isCharacter(run, i)) {
-      if (TextRun* nested = nestedOf(run, i)) resolveScripts(nested, 0, TextRun::itemCount(nested));
-      ++i;
-      continue;
-    }
-    int32_t c = TextRun::clusterEnd(run, i, end);
-    int32_t found = kUnresolvedScript;
-    for (int32_t j = i; j < c; ++j) {
-      if (!isCharacter(run, j)) continue;
-      int32_t sc = scriptCode(TextRun::itemCode(run, j));
-      if (sc == kNoScript || sc == kOtherNoScript) continue;
-      found = sc;
-      break;
-    }
-    if (found != kUnresolvedScript) {
-      for (int32_t j = i; j < c; ++j) TextRun::setItemScript(run, j, found);
-      if (prev == kUnresolvedScript) first = found;
-      prev = found;
-    } else if (prev != kUnresolvedScript) {
-      for (int32_t j = i; j < c; ++j) TextRun::setItemScript(run, j, prev);
-    } else {
-      deferEnd = c;
-    }
-    i = c;
-  }
-  for (int32_t i = start; i < deferEnd; ++i) {
-    if (isCharacter(run, i)) TextRun::setItemScript(run, i, first);
-  }
-}
+void resolveScripts(TextRun* run, int32_t start, int32_t end) { resolveScriptWalk<false>(run, start, end); }
 
 void resolveJoinStates(TextRun* run, int32_t start, int32_t end) {
-  int32_t prevFlag = 0;
-  for (int32_t i = start; i < end; ++i) {
-    int32_t flag = 0;
-    if (isCharacter(run, i)) {
-      int32_t sc = TextRun::itemScript(run, i);
-      flag = (sc == 24 || sc == 27 || sc == 28 || sc == 30) ? 0 : 1;
-    } else if (TextRun* nested = nestedOf(run, i)) {
-      resolveJoinStates(nested, 0, TextRun::itemCount(nested));
-    }
-    if (TextRun::boundaryBits6to7(run, i) == 2) {
-      TextRun::setBoundaryBits6to7(run, i, prevFlag & flag);
-    }
-    prevFlag = flag;
-  }
+  JoinWalk walk{start, true};
+  walk.walkTo(run, end);
 }
 
 void resolveChildRunProperties(TextRun* run, int32_t count) {

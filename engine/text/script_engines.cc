@@ -181,7 +181,11 @@ bool isLineEndCharacter(int32_t c) {
   return c == 0x0A || c == 0x0D || c == 0x09 || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
-bool isHiddenCharacter(int32_t c) { return isDefaultIgnorable(c) != 0 || c < 0x20; }
+// Printable ASCII, most of the text, is never default-ignorable: it needs
+// no table search.
+bool isHiddenCharacter(int32_t c) {
+  return c < 0x20 || (c > 0x7E && isDefaultIgnorable(c) != 0);
+}
 
 int32_t decomposeItem(TextRun* run, int32_t i, const Decomposition* table, int32_t count) {
   int32_t c = TextRun::itemCode(run, i);

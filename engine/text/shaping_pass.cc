@@ -54,7 +54,7 @@ uint32_t glyphOf(const Font* font, int32_t* status, int32_t c) {
 // and the font has one.
 void storeMirroredGlyph(TextRun* run, int32_t i, const Font* font, int32_t* status) {
   int32_t c = TextRun::itemCharacter(run, i);
-  int32_t mirrored = mirroredCharacter(c);
+  int32_t mirrored = CharacterLookup().mirror(c);
   if (mirrored == c) return;
   uint32_t g = glyphOf(font, status, mirrored);
   if (g > 0) TextRun::setItemMirroredGlyph(run, i, static_cast<int32_t>(g));

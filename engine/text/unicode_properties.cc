@@ -257,6 +257,22 @@ int32_t mirroredCharacter(int32_t cp) {
   return entry != 0 ? static_cast<int32_t>(entry >> 16) : cp;
 }
 
+const LatinCharacter* latinCharacters() {
+  static const std::array<LatinCharacter, 256> kTable = [] {
+    std::array<LatinCharacter, 256> table{};
+    for (int32_t c = 0; c < 256; ++c) {
+      table[size_t(c)] = {static_cast<uint8_t>(defaultLineBreakClass(c)),
+                          static_cast<uint8_t>(unicodeProperty4(c)),
+                          static_cast<uint8_t>(graphemeClusterClass(c)),
+                          static_cast<uint8_t>(scriptCode(c)),
+                          static_cast<uint8_t>(isWhiteSpace(c)),
+                          static_cast<uint8_t>(mirroredCharacter(c))};
+    }
+    return table;
+  }();
+  return kTable.data();
+}
+
 int32_t composeSequence(const int32_t* codes, int32_t n) {
   uint32_t node = 0;
   for (int32_t k = 0;; ++k) {

@@ -44,6 +44,47 @@ int32_t isCompatibilityCharacter(int32_t cp);
 // The bidirectional mirror of cp, or cp itself.
 int32_t mirroredCharacter(int32_t cp);
 
+// What the per-character passes of paragraph preparation read of one Latin-1
+// character (U+0000 to U+00FF), the lookups above answer for it.
+struct LatinCharacter {
+  uint8_t lineBreakClass;  // defaultLineBreakClass
+  uint8_t wordBreakClass;  // unicodeProperty4
+  uint8_t graphemeClass;   // graphemeClusterClass
+  uint8_t script;          // scriptCode
+  uint8_t whiteSpace;      // isWhiteSpace
+  uint8_t mirror;          // mirroredCharacter: the mirrors of Latin-1 are Latin-1
+};
+// The 256 entries, indexed by the code point; made once, on first use.
+const LatinCharacter* latinCharacters();
+
+// The lookups of the passes that walk every character: book text is mostly
+// Latin-1, answered by one table read; other code points go to the lookups
+// above. Take one per walk (fetching the table is a guarded static).
+class CharacterLookup {
+ public:
+  CharacterLookup() : m_latin(latinCharacters()) {}
+  int32_t lineBreakClass(int32_t cp) const {
+    return isLatin(cp) ? m_latin[cp].lineBreakClass : defaultLineBreakClass(cp);
+  }
+  int32_t wordBreakClass(int32_t cp) const {
+    return isLatin(cp) ? m_latin[cp].wordBreakClass : unicodeProperty4(cp);
+  }
+  int32_t graphemeClass(int32_t cp) const {
+    return isLatin(cp) ? m_latin[cp].graphemeClass : graphemeClusterClass(cp);
+  }
+  int32_t script(int32_t cp) const { return isLatin(cp) ? m_latin[cp].script : scriptCode(cp); }
+  int32_t whiteSpace(int32_t cp) const {
+    return isLatin(cp) ? m_latin[cp].whiteSpace : isWhiteSpace(cp);
+  }
+  int32_t mirror(int32_t cp) const {
+    return isLatin(cp) ? m_latin[cp].mirror : mirroredCharacter(cp);
+  }
+
+ private:
+  static bool isLatin(int32_t cp) { return static_cast<uint32_t>(cp) < 256; }
+  const LatinCharacter* m_latin;
+};
+
 // The whole entry of a packed range table (`end` entries and a sentinel) whose
 // range holds cp, or 0. end128 and end256 are one past the entries holding
 // code points 127 and 255: they bound the search windows of Latin text.

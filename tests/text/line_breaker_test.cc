@@ -15,6 +15,8 @@
 #include "text/locale_record.h"
 #include "text/property_resolution.h"
 #include "text/text_run.h"
+#include "text/unicode_properties.h"
+#include "break_walk.h"
 #include "text_test_support.h"
 
 namespace mtext::cts {
@@ -210,6 +212,36 @@ TEST(LineBreaker, CjkChooseBreak) {
   GlueAccumulator::destroy(over);
   TextRun::destroy(run);
   invokeSlot2(ja);
+}
+
+// The run's break walk reads Latin-1 classes from a table and inlines its
+// reads: its actions are those of the iterator over the range lookup's
+// classes, and its white space that of the range lookup.
+TEST(BreakClassification, LatinWalkAgreesWithTheRangeLookups) {
+  LineBreaker* en = breakerFor("en");
+  for (const V& codes : latinAndMixedTexts()) {
+    SCOPED_TRACE(testing::PrintToString(codes));
+    TextRun* run = runOfCodes(codes);
+    const auto n = static_cast<int32_t>(codes.size());
+    for (int32_t i = 1; i <= n; ++i) {  // one item a cluster: classes straight from the code
+      TextRun::setBoundaryValue(run, i, setBoundaryBit29(TextRun::boundaryValue(run, i), 1));
+    }
+    classifyBreaks(run, 0, n, en);
+    V classes;
+    for (int32_t c : codes) classes.push_back(defaultLineBreakClass(c));
+    V expected(size_t(n) + 1, 1);
+    for (auto [p, kind] : walk(classes)) expected[size_t(p)] = kind == kBreakOpportunity ? 2 : 3;
+    expected[size_t(n)] = 3;
+    EXPECT_EQ(actions(run), expected);
+    for (int32_t i = 0; i < n; ++i) {
+      const int32_t c = codes[size_t(i)];
+      if (c != 0x20 && c != 0x09 && c != 0x0A && c != 0x0D && c != 0x85) {
+        EXPECT_EQ(TextRun::itemBreakClass(run, i), isWhiteSpace(c) != 0 ? 6 : 0) << i;
+      }
+    }
+    TextRun::destroy(run);
+  }
+  invokeSlot2(en);
 }
 
 TEST(BreakClassification, ActionsAndClasses) {

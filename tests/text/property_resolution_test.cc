@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "text/bidi_levels.h"
 #include "text/text_run.h"
 #include "text/unicode_properties.h"
 #include "text_test_support.h"
@@ -117,6 +118,49 @@ TEST(PropertyResolution, NestedRunsAndChildRuns) {
   EXPECT_EQ(TextRun::itemBidiLevel(nested, 0), 1);
   EXPECT_EQ(TextRun::itemBidiLevel(run, 1), 0);
   TextRun::destroy(run);
+}
+
+// The word walk reads Latin-1 classes from a table and inlines its reads:
+// its words are those of the segmenter over a source that asks the range
+// lookup of every character; characters with a script of their own keep it.
+int32_t rangeWordClass(const WordClassSource* source, int32_t index) {
+  return unicodeProperty4(TextRun::itemCode(source->run, index));
+}
+
+TEST(PropertyResolution, LatinWalksAgreeWithTheRangeLookups) {
+  for (const V& codes : latinAndMixedTexts()) {
+    SCOPED_TRACE(testing::PrintToString(codes));
+    TextRun* run = runOf(codes);
+    const auto n = static_cast<int32_t>(codes.size());
+    resolveCharacterProperties(run, 0, n);
+    const WordClassSource source{rangeWordClass, run};
+    V words;
+    for (int32_t p = 0; p < n;) {
+      p = nextWordBoundary(p, n, &source);
+      if (p < n && boundaryBit29(TextRun::boundaryValue(run, p)) != 0) words.push_back(p);
+    }
+    V marks = marked(run, 30);
+    EXPECT_EQ(marks, words);
+    for (int32_t i = 0; i < n; ++i) {
+      const int32_t own = scriptCode(codes[size_t(i)]);
+      if (own != 125 && own != 126) EXPECT_EQ(TextRun::itemScript(run, i), own) << i;
+    }
+    // The pass sets the join states in the walk of the scripts: as the
+    // steps one after the other do.
+    TextRun* stepped = runOf(codes);
+    resolveBidiLevelsInRange(stepped, 0, n);
+    markGraphemeClusters(stepped, 0, n);
+    markWordBoundaries(stepped, 0, n);
+    resolveScripts(stepped, 0, n);
+    resolveJoinStates(stepped, 0, n);
+    for (int32_t i = 0; i <= n; ++i) {
+      EXPECT_EQ(TextRun::boundaryValue(run, i), TextRun::boundaryValue(stepped, i)) << i;
+      EXPECT_EQ(TextRun::boundarySettings(run, i), TextRun::boundarySettings(stepped, i)) << i;
+      if (i < n) EXPECT_EQ(TextRun::itemScript(run, i), TextRun::itemScript(stepped, i)) << i;
+    }
+    TextRun::destroy(stepped);
+    TextRun::destroy(run);
+  }
 }
 
 #ifdef BOOKENGINE_UNICODE_DIR

@@ -8,6 +8,7 @@
 
 #include "opentype_test_support.h"
 #include "text/text_run.h"
+#include "text/unicode_properties.h"
 #include "text_test_support.h"
 
 namespace mtext::cts {
@@ -121,6 +122,10 @@ TEST(ScriptEngines, PrepareCharacters) {
   EXPECT_EQ(itemCodes(run), (V{'a', 0x20, 0x20, 'b'}));
   EXPECT_EQ(TextRun::itemIsMark(run, 2), 1);
   TextRun::destroy(run);
+  // Printable ASCII skips the table: hidden means what the table says.
+  for (int32_t c = -1; c < 0x400; ++c) {
+    EXPECT_EQ(isHiddenCharacter(c), c < 0x20 || isDefaultIgnorable(c) != 0) << c;
+  }
 }
 
 // Everything the preparation of characters leaves in a run: per item its

@@ -68,6 +68,27 @@ inline std::vector<int32_t> itemCodes(const TextRun* run) {
   return out;
 }
 
+// Texts that put every Latin-1 character next to letters, digits, spaces,
+// marks and itself, and mixed strings of Latin and other scripts: the walks
+// that answer Latin-1 from a table must agree with the general lookups on
+// them.
+inline std::vector<std::vector<int32_t>> latinAndMixedTexts() {
+  std::vector<std::vector<int32_t>> texts;
+  for (int32_t c = 0; c < 256; ++c) {
+    texts.push_back({'a', c, 'b'});
+    texts.push_back({'1', c, '2', c, c});
+    texts.push_back({' ', c, 0x0301, ' ', 0x05D0, c, 0x4E00, c, '.'});
+  }
+  texts.push_back({'T', 'h', 'e', ' ', 0x00E9, 0x0301, 't', 0x00E9, ',', ' ', 0x03B1, 0x03B2, ' ',
+                   '3', '.', '1', '4', 0x00A0, 0x20AC, ' ', 0x00AB, 'o', 'u', 'i', 0x00BB, '!'});
+  texts.push_back({'c', 'a', 'n', 0x2019, 't', 0x2014, 0x4E00, 0x3002, 0x0627, 0x0644, ' ',
+                   0x00AD, 'x', '\r', '\n', 0x0915, 0x094D, 0x0937, '-', '-', 0x1F600, 'z'});
+  texts.push_back({'(', 'a', ')', '[', 0x00C6, ']', '{', '}', '<', '>', '\t', 0x00BF, '?',
+                   0x00D7, 0x00F7, 0xFEFF, 0x200D, 0x0410, 0x0301, '\'', 's'});
+  texts.push_back({' ', '1', 0x30A2, 0x30A3, 'k', 'a', 0x3042, ' ', 0x4E00, 0x4E8C, '.', 'B'});
+  return texts;
+}
+
 // The visual order of UAX #9 L2: reverse every span at or above each level,
 // from the highest down to the lowest odd one.
 inline std::vector<int32_t> visualOrder(const std::vector<int32_t>& levels) {

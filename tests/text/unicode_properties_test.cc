@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -53,6 +54,21 @@ TEST(UnicodeProperties, LookupsOfSingleCharacters) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.lookup(c.cp), c.expected) << std::hex << "U+" << c.cp;
+  }
+}
+
+TEST(UnicodeProperties, LatinTableAgreesWithTheRangeLookups) {
+  const CharacterLookup lookup;
+  std::vector<int32_t> codes = {-1, INT32_MIN, 0xFFFF, 0x10000, 0x10FFFF, 0x110000};
+  for (int32_t c = 0; c < 0x400; ++c) codes.push_back(c);
+  for (int32_t c : codes) {
+    SCOPED_TRACE(c);
+    EXPECT_EQ(lookup.lineBreakClass(c), defaultLineBreakClass(c));
+    EXPECT_EQ(lookup.wordBreakClass(c), unicodeProperty4(c));
+    EXPECT_EQ(lookup.graphemeClass(c), graphemeClusterClass(c));
+    EXPECT_EQ(lookup.script(c), scriptCode(c));
+    EXPECT_EQ(lookup.whiteSpace(c), isWhiteSpace(c));
+    EXPECT_EQ(lookup.mirror(c), mirroredCharacter(c));
   }
 }
 
