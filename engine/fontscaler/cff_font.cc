@@ -122,8 +122,11 @@ void CffFont::parseDict(uint32_t start, uint32_t end, bool isFontDict) {
     return;
   }
   (void)isFontDict;
-  for (int64_t at = start; at < end && *m_status == 0;) {
-    const fontdata::CffDictTokenRead read = fontdata::readCffDictToken(m_reader, at, end);
+  // A DICT said to run past the table ends with it: a real number read on
+  // to the stated end would go over up to 4 GB of bytes that are not there.
+  const int64_t dictEnd = std::min<int64_t>(end, m_reader.window()->length());
+  for (int64_t at = start; at < dictEnd && *m_status == 0;) {
+    const fontdata::CffDictTokenRead read = fontdata::readCffDictToken(m_reader, at, dictEnd);
     const fontdata::CffDictToken& token = read.token;
     if (read.fault == fontdata::CffDictFault::kReservedByte) {
       setError(m_status, kStatusCffDictReservedByte);
@@ -141,7 +144,7 @@ void CffFont::parseDict(uint32_t start, uint32_t end, bool isFontDict) {
       stack->pushInteger(token.integer);
     } else if (token.kind == fontdata::CffDictTokenKind::kReal) {
       m_reader.seek(uint32_t(token.realStart));
-      parseReal(stack, end);
+      parseReal(stack, dictEnd);
     } else {
       if (!handleOperator(token.escaped ? 1200 + uint32_t(token.op) : token.op, stack, start)) break;
       stack->clear();

@@ -46,6 +46,7 @@ struct CffParts {
   std::vector<Bytes> globalSubrs;
   std::vector<Bytes> localSubrs;
   Bytes charset;  // empty: the predefined ISOAdobe charset
+  uint32_t privateSize = 0;  // the size the Top DICT gives; 0: the Private DICT's own
 };
 
 Bytes buildCff(const CffParts& p) {
@@ -72,7 +73,7 @@ Bytes buildCff(const CffParts& p) {
   }
   dictInt(top, int32_t(charStringsAt));
   top.push_back(17);
-  dictInt(top, int32_t(privateDict.size()));
+  dictInt(top, int32_t(p.privateSize != 0 ? p.privateSize : privateDict.size()));
   dictInt(top, int32_t(privateAt));
   top.push_back(18);
   Bytes out = header;
@@ -211,6 +212,14 @@ TEST(CffFont, OpenAndGlyphFailures) {
   {
     FailureCase c{"integer operator given 1e1", {}, 0x00623302, 0};
     c.parts.topExtra = {30, 0x1B, 0x1F, 13};
+    cases.push_back(c);
+  }
+  {
+    // Said to run past the table (and to 2 GB): the real number is cut off
+    // at the table's end, not read on byte by byte to the stated end.
+    FailureCase c{"a real number in a Private DICT past the table", {}, 0x02CF2D07, 0};
+    c.parts.privateExtra = {30, 0x11};
+    c.parts.privateSize = 0x7FFFFFF0;
     cases.push_back(c);
   }
   {
