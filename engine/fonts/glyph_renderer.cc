@@ -55,8 +55,13 @@ GlyphRenderer::GlyphRenderer(FontProgram& program, const imaging::Matrix& matrix
     imaging::Matrix eight = matrix;
     eight.a *= 8, eight.b *= 8, eight.c *= 8, eight.d *= 8, eight.e *= 8, eight.f *= 8;
     imaging::transformRect(box, program.getFontBBox(), eight);
-    m_cell = IntRect{static_cast<int32_t>(std::floor(box.x0)), static_cast<int32_t>(std::floor(box.y0)),
-                     static_cast<int32_t>(std::ceil(box.x1)), static_cast<int32_t>(std::ceil(box.y1))};
+    // A matrix that places the glyph where no integer reaches (a font size
+    // or position past the float range) keeps the default cell.
+    const auto inRange = [](float v) { return std::fabs(v) < 1e9f; };
+    if (inRange(box.x0) && inRange(box.y0) && inRange(box.x1) && inRange(box.y1)) {
+      m_cell = IntRect{static_cast<int32_t>(std::floor(box.x0)), static_cast<int32_t>(std::floor(box.y0)),
+                       static_cast<int32_t>(std::ceil(box.x1)), static_cast<int32_t>(std::ceil(box.y1))};
+    }
   }
 }
 

@@ -213,6 +213,24 @@ TEST(LaidOutChapterTest, LongChapterFillsSeveralPages) {
   EXPECT_FALSE(inkedRows(rgb, kWidth, kHeight).empty());
 }
 
+// A font size past the float range (a style value of 120 digits) gives its
+// glyphs a matrix of infinite size: each page is painted without undefined
+// arithmetic (before, the cell of such a glyph was made an integer from no
+// number, which the sanitizers trap), whatever face serves the text.
+TEST(LaidOutChapterTest, AFontSizePastTheFloatRangeIsPainted) {
+  constexpr int32_t kSmallWidth = 64;
+  constexpr int32_t kSmallHeight = 48;
+  const std::string xhtml = "<html xmlns='http://www.w3.org/1999/xhtml'><body><p style='font-size:" +
+                            std::string(120, '8') + "px'>A <b>b</b> c</p><div>d&#233;</div></body></html>";
+  LaidOutChapter chapter(kSmallWidth, kSmallHeight, quorrin::defaultAppContext());
+  ASSERT_TRUE(chapter.load(xhtml.data(), xhtml.size(), uft::Value())) << chapter.error();
+  ASSERT_GE(chapter.pageCount(), 1);
+  std::vector<uint8_t> rgb(size_t(kSmallWidth * kSmallHeight * 3));
+  for (int32_t page = 0; page < chapter.pageCount() && page < 3; ++page) {
+    chapter.paint(page, kIdentity, mrend::test::viewRequest(1, 3, kSmallWidth, kSmallHeight, rgb.data()));
+  }
+}
+
 // Japanese text in a chapter that names no language, whose faces are the
 // Western ones: its characters are drawn from the East Asian face, written
 // across or down the page, not left blank.
